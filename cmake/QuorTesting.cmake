@@ -1,0 +1,24 @@
+# quor_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
+# Builds one GoogleTest program and registers each of its tests with CTest.
+# Tests run in a scratch folder of their own so that files they write never
+# land in the source tree.
+function(quor_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} quor_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  set(work_dir ${CMAKE_CURRENT_BINARY_DIR}/${name}.work)
+  file(MAKE_DIRECTORY ${work_dir})
+  # Where the tests find the outside readers and the project's own files.
+  target_compile_definitions(${name} PRIVATE
+    QUOR_PYTHON="${QUOR_PYTHON}"
+    QUOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    QUOR_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(properties "")
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${work_dir}
+    PROPERTIES ${properties}
+    DISCOVERY_TIMEOUT 60)
+endfunction()

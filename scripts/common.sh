@@ -1,0 +1,8 @@
+# Shared by the build scripts: the number of parallel jobs and a configure
+# step that reuses an existing build folder.
+jobs=$(nproc 2>/dev/null || echo 2)
+
+configure() { # configure <build dir> <cmake args...>
+    local dir=$1; shift
+    cmake -S "$root" -B "$dir" -G Ninja "$@"
+}

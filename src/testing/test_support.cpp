@@ -1,0 +1,37 @@
+#include "testing/test_support.h"
+
+#include <array>
+#include <cstdio>
+#include <random>
+#include <sys/wait.h>
+
+namespace quor_test {
+
+ScratchDir::ScratchDir() {
+    std::random_device seed;
+    std::mt19937_64 generator(seed());
+    path_ = std::filesystem::temp_directory_path() /
+            ("quor-test-" + std::to_string(generator()));
+    std::filesystem::create_directories(path_);
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+CommandResult runCommand(const std::string& commandLine) {
+    CommandResult result;
+    FILE* pipe = popen(commandLine.c_str(), "r");
+    if (pipe == nullptr) return result;
+    std::array<char, 4096> chunk;
+    size_t n;
+    while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) result.output.append(chunk.data(), n);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string python() { return QUOR_PYTHON; }
+
+} // namespace quor_test
