@@ -96,7 +96,7 @@ extern "C" void fstr(char* field, const char* text, int fill, int n) {
         return;
     const size_t room = static_cast<size_t>(n) - 1;
     const size_t length = strnlen(text, room);
-    std::memcpy(field, text, length);
+    std::memmove(field, text, length);
     std::memset(field + length, fill, room - length);
     field[room] = '\0';
 }
