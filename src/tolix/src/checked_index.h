@@ -10,3 +10,9 @@ template <class Vector> auto& checkedAt(Vector& table, long index) {
         throw std::out_of_range("Attempted to access a non existent entry");
     return table[static_cast<size_t>(index)];
 }
+
+// Full text of the container library's error for an index outside a table,
+// as the library's messages that end in ": %s" show it.
+inline const char* txBadEntryText() {
+    return "ProgramUnknown: Attempted to access a non existent entry";
+}

@@ -23,7 +23,29 @@ void copyTrimmed(char* field, size_t size, const char* text) {
     field[length] = '\0';
 }
 
+// Makers of the scheme kinds, by the position of their type bit.
+TXSchemeMaker schemeMakers[5] = {};
+
+int makerSlot(int typeBit) {
+    for (int slot = 0; slot < 5; ++slot)
+        if (typeBit == (1 << slot)) return slot;
+    return -1;
+}
+
 } // namespace
+
+TXSchemeMaker TXSetSchemeMaker(int typeBit, TXSchemeMaker maker) {
+    const int slot = makerSlot(typeBit);
+    if (slot < 0) return nullptr;
+    const TXSchemeMaker previous = schemeMakers[slot];
+    schemeMakers[slot] = maker;
+    return previous;
+}
+
+TXSchemeMaker TXGetSchemeMaker(int typeBit) {
+    const int slot = makerSlot(typeBit);
+    return slot < 0 ? nullptr : schemeMakers[slot];
+}
 
 TXScheme::TXScheme() { InitializeObject(); }
 

@@ -12,6 +12,18 @@
 #include "tolix/error_stack.h"
 
 class TXDataSet;
+class TXScheme;
+
+// Builds an empty, closed scheme object of one kind, sized by the point
+// counts of its first frame (a gridded kind chooses its two- or
+// three-dimensional form by them).  Each kind registers its maker under its
+// type bit so that the data set can build objects by type.
+using TXSchemeMaker = TXScheme* (*)(int32_t nx, int32_t ny, int32_t nz);
+// Registers the maker of a type bit (1, 2, 4, 8 or 0x10); returns the one it
+// replaces.
+TXSchemeMaker TXSetSchemeMaker(int typeBit, TXSchemeMaker maker);
+// The maker of a type bit, or null.
+TXSchemeMaker TXGetSchemeMaker(int typeBit);
 
 class TXScheme {
 public:
@@ -80,6 +92,7 @@ public:
 protected:
     // The data set renumbers and detaches its open schemes.
     friend class TXDataSet;
+    friend class TXFileLock;
 
     // Fixed text fields of the scheme, with their terminators.
     static constexpr int NameSize = 257;
@@ -104,9 +117,14 @@ protected:
     char messageText[MessageSize] = {};
     int fileNameFlags = 1;
     short schemeFormatVersion = -1;
-    int readXPoints = 1;
-    int readYPoints = 1;
-    int readZPoints = 1;
+    // Point counts of frame 0 of a scheme being created, and of the current
+    // read frame.
+    int32_t firstXPoints = 1;
+    int32_t firstYPoints = 1;
+    int32_t firstZPoints = 1;
+    int32_t readXPoints = 1;
+    int32_t readYPoints = 1;
+    int32_t readZPoints = 1;
     short modelRunning = 0;
     short numberOfDimensions = 0;
     int openedForWriting = 0;
