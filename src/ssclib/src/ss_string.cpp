@@ -103,7 +103,9 @@ ssString::ssString(const ssString& other) {
 
 ssString::~ssString() {
     Check();
-    check_ = ssDeadCheckValue;
+    // A volatile store: the dead marker must survive optimisation so that a
+    // later use of this storage is caught.
+    *static_cast<volatile int*>(&check_) = ssDeadCheckValue;
     buf_.reset();
 }
 

@@ -28,7 +28,9 @@ protected:
     ssRefPtrBase& operator=(const ssRefPtrBase&) { return *this; }
     ~ssRefPtrBase() = default;
 
-    void MarkDead() { check_ = ssDeadCheckValue; }
+    // A volatile store: the dead marker must survive optimisation so that a
+    // later use of this storage is caught.
+    void MarkDead() { *static_cast<volatile int*>(&check_) = ssDeadCheckValue; }
 
 private:
     int check_;
