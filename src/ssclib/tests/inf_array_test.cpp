@@ -206,4 +206,25 @@ TEST(SsInfArray, NonPositiveStepStillGrows) {
     EXPECT_EQ(array[2], 2);
 }
 
+TEST(SsInfArray, PointerElementsStayWithTheirOwners) {
+    int values[3] = {1, 2, 3};
+    {
+        ssInfArray<int*> pointers(10, nullptr);
+        for (int& v : values)
+            pointers.Append(&v);
+        EXPECT_EQ(*pointers[2], 3);
+        EXPECT_EQ(pointers.RemoveAt(0), 2);
+        EXPECT_EQ(pointers.Pop(), &values[2]);
+        EXPECT_EQ(pointers.Pop(), &values[1]);
+        EXPECT_EQ(pointers.Pop(), nullptr) << "an empty array pops its fill value";
+        pointers.Append(&values[0]);
+    }
+    // Destroying the array left the pointed-to values alone.
+    EXPECT_EQ(values[0], 1);
+
+    ssInfArray<short> shorts(5, -1, 2);
+    EXPECT_EQ(shorts[0], -1);
+    EXPECT_EQ(shorts.Capacity(), 5);
+}
+
 } // namespace
