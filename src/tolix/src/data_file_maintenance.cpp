@@ -179,7 +179,7 @@ int TXDataSet::ChangeFileNameFormat(int longNames) {
     if (RenameDataSetFile(fileName) == -1) return -1;
     for (int i = 0; i < schemeCount; ++i) {
         if (i >= static_cast<int>(schemeTable.size()) || schemeTable[static_cast<size_t>(i)] == nullptr)
-            return TX_FAIL(44, "Unable to Change Format for scheme %d : %s", i, txBadEntryText());
+            return TX_FAIL(44, "Unable to Change Format for scheme %d : %s", i, txBadEntryText().c_str());
         TXSchemeInfo_c* record = schemeTable[static_cast<size_t>(i)].get();
         const bool openedHere = record->openScheme == nullptr;
         TXScheme* scheme = openedHere ? OpenScheme(i, -1) : record->openScheme;
@@ -201,7 +201,7 @@ int TXDataSet::SetVL(int level) {
         return TX_FAIL(44, "Unable to write to file.");
     for (int i = 0; i < schemeCount; ++i) {
         if (i >= static_cast<int>(schemeTable.size()) || schemeTable[static_cast<size_t>(i)] == nullptr)
-            return TX_FAIL(44, "Unable to Change Format for scheme %d : %s", i, txBadEntryText());
+            return TX_FAIL(44, "Unable to Change Format for scheme %d : %s", i, txBadEntryText().c_str());
         TXSchemeInfo_c* record = schemeTable[static_cast<size_t>(i)].get();
         const bool openedHere = record->openScheme == nullptr;
         TXScheme* scheme = openedHere ? OpenScheme(i, -1) : record->openScheme;

@@ -8,12 +8,9 @@
 #include <cstring>
 
 #include "global_error_text.h"
+#include "ssclib/debug_log.h"
 #include "tolix/tolixc.h"
 
-#if __has_include("ssclib/debug_log.h")
-#include "ssclib/debug_log.h"
-#define TOLIX_HAVE_DEBUG_LOG 1
-#endif
 
 const char* const TXErrorTexts[TXErrorCodeCount] = {
     "No Error Reported",
@@ -98,10 +95,8 @@ const char* codeText(int code) {
 
 // Writes the echo of one pushed entry to the debug log.  netCDF 4 reports its
 // own (negative) error numbers, so the last line shows netCDF's own text.
-void echoToDebugLog([[maybe_unused]] int index, [[maybe_unused]] const char* codeName,
-                    [[maybe_unused]] const char* message, [[maybe_unused]] const char* file,
-                    [[maybe_unused]] int32_t line, [[maybe_unused]] int netcdfCode) {
-#ifdef TOLIX_HAVE_DEBUG_LOG
+void echoToDebugLog(int index, const char* codeName, const char* message, const char* file,
+                    int32_t line, int netcdfCode) {
     ssDebugSetSource(__FILE__, __LINE__);
     ssDebugPrintf("\n*ERROR CONTROL: %d", index);
     ssDebugSetSource(__FILE__, __LINE__);
@@ -112,7 +107,6 @@ void echoToDebugLog([[maybe_unused]] int index, [[maybe_unused]] const char* cod
         ssDebugSetSource(__FILE__, __LINE__);
         ssDebugPrintf(" - %d %s", netcdfCode, nc_strerror(netcdfCode));
     }
-#endif
 }
 
 } // namespace

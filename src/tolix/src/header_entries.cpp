@@ -286,7 +286,7 @@ int TXDataSet::GetSchemeID(const char* schemeName) {
 
 int TXDataSet::RemoveDeadSchemeInfo(int index) {
     if (index < 0 || index >= static_cast<int>(schemeTable.size()))
-        return TX_FAIL(44, "Invalid Scheme %d : %s", index, txBadEntryText());
+        return TX_FAIL(44, "Invalid Scheme %d : %s", index, txBadEntryText().c_str());
     // Out of the table before it goes, so that a scheme object it deletes
     // finds no record of itself.
     std::unique_ptr<TXSchemeInfo_c> record = std::move(schemeTable[static_cast<size_t>(index)]);

@@ -20,7 +20,7 @@ bool isNumberAtLeastZero(float value) { return value >= 0.0f; }
 
 float TXDataSet::GetPathSizeUsed(int pathId) {
     if (pathId < 0 || pathId >= static_cast<int>(pathTable.size())) {
-        TX_FAIL(44, "Invalid Pathid %d : %s", pathId, txBadEntryText());
+        TX_FAIL(44, "Invalid Pathid %d : %s", pathId, txBadEntryText().c_str());
         return -1.0f;
     }
     return pathTable[static_cast<size_t>(pathId)]->spaceUsed;
@@ -28,7 +28,7 @@ float TXDataSet::GetPathSizeUsed(int pathId) {
 
 float TXDataSet::GetMaxPathSize(int pathId) {
     if (pathId < 0 || pathId >= static_cast<int>(pathTable.size())) {
-        TX_FAIL(44, "Invalid Pathid %d : %s", pathId, txBadEntryText());
+        TX_FAIL(44, "Invalid Pathid %d : %s", pathId, txBadEntryText().c_str());
         return -1.0f;
     }
     return pathTable[static_cast<size_t>(pathId)]->maxSpace;
@@ -37,7 +37,7 @@ float TXDataSet::GetMaxPathSize(int pathId) {
 int TXDataSet::SetMaxPathSize(int pathId, float maxKB) {
     if (!isNumberAtLeastZero(maxKB)) maxKB = NoLimit;
     if (pathId < 0 || pathId >= static_cast<int>(pathTable.size()))
-        return TX_FAIL(44, "Invalid Pathid %d : %s", pathId, txBadEntryText());
+        return TX_FAIL(44, "Invalid Pathid %d : %s", pathId, txBadEntryText().c_str());
     pathTable[static_cast<size_t>(pathId)]->maxSpace = maxKB;
     if (pathSpaceMaxVar < 0) return 1;
     TXDataSetLockGuard lock(this);
@@ -112,7 +112,7 @@ int TXDataSet::ChangePath(const char* oldPath, const char* newPath) {
 
 char* TXDataSet::GetPath(int pathId) {
     if (pathId < 0 || pathId >= static_cast<int>(pathTable.size())) {
-        TX_FAIL(3, "Path %d : %s", pathId, txBadEntryText());
+        TX_FAIL(3, "Path %d : %s", pathId, txBadEntryText().c_str());
         return nullptr;
     }
     std::string& text = pathTable[static_cast<size_t>(pathId)]->path;

@@ -18,7 +18,7 @@ int TXDataSet::WriteSchemeVariableLists(int schemeNumber, int nGlobals, const ch
     ncopts |= NC_VERBOSE;
     if (schemeNumber < 0 || schemeNumber >= static_cast<int>(schemeTable.size()) ||
         schemeTable[static_cast<size_t>(schemeNumber)] == nullptr)
-        return TX_FAIL(44, "Scheme %d Invalid : %s", schemeNumber, txBadEntryText());
+        return TX_FAIL(44, "Scheme %d Invalid : %s", schemeNumber, txBadEntryText().c_str());
     const TXSchemeInfo_c& record = *schemeTable[static_cast<size_t>(schemeNumber)];
     if (record.entryName.empty())
         return TX_FAIL(44, "Scheme %d has invalid internal data", schemeNumber);

@@ -183,7 +183,7 @@ int TXDataSet::RemoveScheme(int schemeNumber) {
     if (schemeNumber < 0 || schemeNumber >= schemeCount ||
         schemeNumber >= static_cast<int>(schemeTable.size()) ||
         schemeTable[static_cast<size_t>(schemeNumber)] == nullptr)
-        return TX_FAIL(44, "SchemeNumber out of range : %s", txBadEntryText());
+        return TX_FAIL(44, "SchemeNumber out of range : %s", txBadEntryText().c_str());
     // Nothing is closed or deleted when the header cannot be written.
     if (writeFlag != 1)
         return TX_FAIL(44, "Unable to Remove Scheme (DataSet was loaded Write Only)");

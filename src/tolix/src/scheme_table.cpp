@@ -26,7 +26,7 @@ TXSchemeInfo_c::~TXSchemeInfo_c() {
 TXSchemeInfo_c* TXDataSet::GetSchemeInfo(int index) {
     if (index < 0 || index >= static_cast<int>(schemeTable.size()) ||
         schemeTable[static_cast<size_t>(index)] == nullptr) {
-        TX_FAIL(44, "Invalid Scheme %d : %s", index, txBadEntryText());
+        TX_FAIL(44, "Invalid Scheme %d : %s", index, txBadEntryText().c_str());
         return nullptr;
     }
     return schemeTable[static_cast<size_t>(index)].get();
@@ -62,7 +62,7 @@ char* TXDataSet::GetSchemeClass(int index) {
 
 int TXDataSet::GetNumSchemesofType(unsigned int bits) {
     if (static_cast<int>(schemeTable.size()) < schemeCount)
-        return TX_FAIL(44, "DataSet corrupt : %s", txBadEntryText());
+        return TX_FAIL(44, "DataSet corrupt : %s", txBadEntryText().c_str());
     int count = 0;
     for (int i = 0; i < schemeCount; ++i) {
         const auto& record = schemeTable[static_cast<size_t>(i)];

@@ -4,8 +4,12 @@
 #include <netcdf.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "ssclib/debug_log.h"
+#include "testing/test_support.h"
 #include "tolix/tolixc.h"
 
 namespace {
@@ -123,6 +127,35 @@ TEST(ErrorStack, CodeTablesHaveTheirTexts) {
     EXPECT_STREQ(TXErrorTexts[44], "");
     EXPECT_EQ(TXFileLock_Unlock, 34);
     EXPECT_STREQ(TXNetCDFErrorTexts[23], " ? ");
+}
+
+TEST(ErrorStack, EchoesPushedErrorsToTheDebugLogWhenSwitchedOn) {
+    quor_test::ScratchDir dir;
+    const std::string log = dir.file("echo.log");
+    ssDebugWriteTo(log.c_str());
+    TXErr err;
+    mSetErr(1);
+    err.AddErr("first echo", "reporter.cpp", 12, 7, -49);
+    mSetErr(0);
+    err.AddErr("silent", "reporter.cpp", 13, 7, 0);
+    ssDebugClose();
+    ncopts = NC_VERBOSE;
+
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string written = text.str();
+    const char* const lines[] = {"*ERROR CONTROL: 0", "* Invalid Parameter - first echo",
+                                 "- File: reporter.cpp Line: 12", " - -49"};
+    size_t at = 0;
+    for (const char* line : lines) {
+        const size_t found = written.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << written;
+        at = found;
+    }
+    // Each line carries the error stack's own source position.
+    EXPECT_NE(written.find("error_stack.cpp("), std::string::npos) << written;
+    EXPECT_EQ(written.find("silent"), std::string::npos);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "testing/test_support.h"
+#include "ssclib/ss_error.h"
 #include "tolix/error_stack.h"
 
 namespace {
@@ -177,9 +178,9 @@ TEST(FileDimensions, NetcdfIdsMapBackToIndexes) {
 
 TEST(FileDimensions, IndexOutsideTheTableIsAContainerError) {
     GridTable g;
-    EXPECT_ANY_THROW(g.table.GetMaxDimLength(4));
-    EXPECT_ANY_THROW(g.table.Name(-1));
-    EXPECT_ANY_THROW(g.table.GetFileDimID(0, 3));
+    EXPECT_THROW(g.table.GetMaxDimLength(4), ssInfAry_BadEntry);
+    EXPECT_THROW(g.table.Name(-1), ssInfAry_BadEntry);
+    EXPECT_THROW(g.table.GetFileDimID(0, 3), ssInfAry_BadEntry);
 }
 
 } // namespace
