@@ -234,7 +234,7 @@ int TXDataSet::CreateDataSet(const char* dataSetName, const char* date,
     std::snprintf(directory, sizeof directory, "%s", dir.c_str());
     std::snprintf(fileName, sizeof fileName, "%s", file.c_str());
 
-    if (ReadLink(formed, 0, 0, static_cast<std::string*>(nullptr), nullptr) != 1 &&
+    if (ReadLinkParts(formed, 0, 0, nullptr, nullptr) != 1 &&
         overwrite == 0) {
         TX_FAIL(20, "File %s already exists", formed);
         return InvalidateDataSet();

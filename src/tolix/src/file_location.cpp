@@ -18,8 +18,8 @@ bool statOf(const std::string& storedPath, struct stat& status) {
 
 } // namespace
 
-int TXDataSet::ReadLink(const char* path, int kind, int report, std::string* outFile,
-                        std::string* outDir) {
+int TXDataSet::ReadLinkParts(const char* path, int kind, int report, std::string* outFile,
+                             std::string* outDir) {
     std::string copy = path != nullptr ? path : "";
     for (char& c : copy)
         if (c == '/') c = '\\';
@@ -70,7 +70,9 @@ int TXDataSet::ReadLink(const char* path, int kind, int report, std::string* out
 
 int TXDataSet::ReadLink(const char* path, int kind, int report, char* outFile, char* outDir) {
     std::string file, dir;
-    const int result = ReadLink(path, kind, report, &file, &dir);
+    const int result = ReadLinkParts(path, kind, report, &file, &dir);
+    // An empty directory means the check ended before the path was split.
+    if (dir.empty()) return result;
     if (outFile != nullptr) std::snprintf(outFile, FileNameSize, "%s", file.c_str());
     if (outDir != nullptr) std::snprintf(outDir, DirectorySize, "%s", dir.c_str());
     return result;

@@ -65,5 +65,6 @@ int TXDataSet::WriteSchemeVariableLists(int schemeNumber, int nGlobals, const ch
             result = -1;
         }
     }
+    TXFileFlush(headerID);
     return result;
 }

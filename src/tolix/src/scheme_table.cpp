@@ -166,7 +166,7 @@ int TXDataSet::AddScheme(const char* schemeName, const char* type, char* schemeF
     std::string chosen = " ";
     if (schemeFileName != nullptr) {
         std::string file, dir;
-        ReadLink(schemeFileName, 0, 0, &file, &dir);
+        ReadLinkParts(schemeFileName, 0, 0, &file, &dir);
         if (dir != ".\\") {
             int pathId = -1;
             if (AddPath(dir.c_str(), &pathId) < 0) return -1;

@@ -256,8 +256,8 @@ protected:
     // kind 0: a file to be created, 1 an existing file, 2 an existing
     // directory.  outFile and outDir need FileNameSize and DirectorySize bytes.
     int ReadLink(const char* path, int kind, int report, char* outFile, char* outDir);
-    int ReadLink(const char* path, int kind, int report, std::string* outFile,
-                 std::string* outDir);
+    int ReadLinkParts(const char* path, int kind, int report, std::string* outFile,
+                      std::string* outDir);
     int AddScheme(const char* schemeName, const char* type, char* schemeFileName);
     int AddScheme(TXScheme* scheme);
 
