@@ -53,11 +53,15 @@ void splitPath(const std::string& path, std::string& dir, std::string& file) {
 }
 
 // The current time as a time-base text with the unit word "NoOffset".
-std::string nowAsTimeBase() { return GetNCTimeUU("NoOffset", TX_TIME_FILL); }
+std::string nowAsTimeBase() {
+    return GetNCTimeUU("NoOffset", TX_TIME_FILL);
+}
 
 } // namespace
 
-TXDataSet::TXDataSet() { InitializeObject(); }
+TXDataSet::TXDataSet() {
+    InitializeObject();
+}
 
 TXDataSet::TXDataSet(const char* dataSetName, const char* date, const char* organizationName,
                      int overwrite) {
@@ -80,21 +84,26 @@ TXDataSet::TXDataSet(const char* dataSetName, int mode) {
     Open(dataSetName, mode);
 }
 
-TXDataSet::~TXDataSet() { CloseAll(); }
+TXDataSet::~TXDataSet() {
+    CloseAll();
+}
 
 void TXDataSet::CloseAll() {
     // Schemes go first: closing a scheme may still write its header rows.
     for (auto& record : schemeTable) {
-        if (record == nullptr || record->openScheme == nullptr) continue;
+        if (record == nullptr || record->openScheme == nullptr)
+            continue;
         TXScheme* scheme = record->openScheme;
         const bool owned = record->ownsScheme;
         record->openScheme = nullptr;
         record->ownsScheme = false;
-        TXForgetSchemeHandles(scheme);
         if (owned) {
+            // No flat handle may lead to the deleted object.
+            TXForgetSchemeHandles(scheme);
             delete scheme;
         } else {
-            // The caller's object stays alive; it no longer reaches this data set.
+            // The caller's object stays alive and keeps its handle, so that its
+            // owner can still close it; it no longer reaches this data set.
             scheme->dataSet = nullptr;
             scheme->entryID = -1;
         }
@@ -206,13 +215,14 @@ int TXDataSet::CreateDataSet(const char* dataSetName, const char* date,
     formatVersion = TXLibraryFormatVersion;
     writeFlag = 1;
 
-    const double estimate =
-        static_cast<double>(maxSchemes) * maxVariables * maxNameLength +
-        static_cast<double>(maxSchemes) * maxVectors * maxNameLength +
-        static_cast<double>(maxPaths) * maxPathName + 3840.0 * maxSchemes + 10000.0;
+    const double estimate = static_cast<double>(maxSchemes) * maxVariables * maxNameLength +
+                            static_cast<double>(maxSchemes) * maxVectors * maxNameLength +
+                            static_cast<double>(maxPaths) * maxPathName + 3840.0 * maxSchemes +
+                            10000.0;
 
     std::string given = dataSetName != nullptr ? dataSetName : "NewTolixHeader";
-    if (given.size() > LongestName) return UnableToCreate("name too long");
+    if (given.size() > LongestName)
+        return UnableToCreate("name too long");
     if (given.size() >= 2 && given.compare(given.size() - 2, 2, "$D") == 0) {
         const std::time_t now = std::time(nullptr);
         std::tm gmt{};
@@ -228,14 +238,14 @@ int TXDataSet::CreateDataSet(const char* dataSetName, const char* date,
         return UnableToCreate("name too long");
     std::string dir, file;
     splitPath(formed, dir, file);
-    if (dir == ".\\") dir.clear();
+    if (dir == ".\\")
+        dir.clear();
     if (file.empty() || file.size() >= FileNameSize || dir.size() >= DirectorySize)
         return UnableToCreate("name too long");
     std::snprintf(directory, sizeof directory, "%s", dir.c_str());
     std::snprintf(fileName, sizeof fileName, "%s", file.c_str());
 
-    if (ReadLinkParts(formed, 0, 0, nullptr, nullptr) != 1 &&
-        overwrite == 0) {
+    if (ReadLinkParts(formed, 0, 0, nullptr, nullptr) != 1 && overwrite == 0) {
         TX_FAIL(20, "File %s already exists", formed);
         return InvalidateDataSet();
     }
@@ -267,7 +277,8 @@ int TXDataSet::CreateDataSet(const char* dataSetName, const char* date,
 
     const std::string nativePath = txNativePath(HeaderPath());
     const int ncid = TXCreateFile(nativePath.c_str(), NC_CLOBBER);
-    if (ncid == -1) return UnableToCreate("file create failed");
+    if (ncid == -1)
+        return UnableToCreate("file create failed");
 
     // A failed definition removes the half-written file.
     const auto fail = [&](const char* reason) {
@@ -294,7 +305,8 @@ int TXDataSet::CreateDataSet(const char* dataSetName, const char* date,
     };
     for (const auto& d : dims) {
         *d.id = TXDimensionDefine(ncid, d.dimension, d.length);
-        if (*d.id == -1) return fail("error writing file");
+        if (*d.id == -1)
+            return fail("error writing file");
     }
 
     const int pathDims[2] = {maxPathsDim, maxPathNameDim};
@@ -321,10 +333,12 @@ int TXDataSet::CreateDataSet(const char* dataSetName, const char* date,
     txWriteTextAttribute(ncid, NC_GLOBAL, "Description", description);
     TXWriteAttribute(ncid, NC_GLOBAL, "MemoryMode", NC_SHORT, 1, &memoryMode);
     txWriteTextAttribute(ncid, NC_GLOBAL, "NameOfDataSet", name);
-    if (TXDefineToggle(0, ncid) == -1) return fail("error writing file");
+    if (TXDefineToggle(0, ncid) == -1)
+        return fail("error writing file");
 
     for (int i = 0; i < pathCount; ++i)
-        txWriteTextRow(ncid, pathsVar, i, maxPathName + 1, pathTable[static_cast<size_t>(i)]->path.c_str());
+        txWriteTextRow(ncid, pathsVar, i, maxPathName + 1,
+                       pathTable[static_cast<size_t>(i)]->path.c_str());
     TXFileFlush(ncid);
     headerID = ncid;
     return 1;
@@ -364,9 +378,9 @@ int TXDataSet::Open(const char* dataSetName, int mode) {
         std::string found;
         const bool exists = findNameForm(dataSetName, fileNameFlags & 1, found);
         if (mode == 4)
-            return CreateDataSet(dataSetName, nullptr, nullptr, DefaultMaxSchemes,
-                                 DefaultMaxPaths, DefaultMaxVariables, DefaultMaxVectors,
-                                 DefaultMaxPathName, DefaultMaxNameLength, 1);
+            return CreateDataSet(dataSetName, nullptr, nullptr, DefaultMaxSchemes, DefaultMaxPaths,
+                                 DefaultMaxVariables, DefaultMaxVectors, DefaultMaxPathName,
+                                 DefaultMaxNameLength, 1);
         if (mode == 2) {
             if (!exists) {
                 TX_FAIL(44, "Unable to open Datafile: %s does not exist", dataSetName);
@@ -410,12 +424,18 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
         return InvalidateDataSet();
     // The header may have been found with ".Tolix" appended.
     splitPath(fullName, dir, file);
-    if (file.size() < FileNameSize) std::snprintf(fileName, sizeof fileName, "%s", file.c_str());
+    if (file.size() < FileNameSize)
+        std::snprintf(fileName, sizeof fileName, "%s", file.c_str());
 
     if (mode != 0 && mode != 1) {
         TX_FAIL(7, "Read/Write flag");
         mode = 0;
     }
+    // The header is read while no other process is changing it: a reader
+    // waits for a lock another process holds, a writer takes the lock.
+    TXFileLock lock(this, nullptr, 2);
+    if (mode == 1 && (lock.IsLocked() == 0 || IsLockedByThisProcess() > 0))
+        lock.LockFile();
     writeFlag = mode;
     int ncid;
     {
@@ -436,7 +456,8 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
         version = TXVerCheck(ncid, &isHeader, nullptr);
     }
     formatVersion = static_cast<short>(version);
-    if (isHeader == 1) return OpenTolixFile();
+    if (isHeader == 1)
+        return OpenTolixFile();
     if (version == -3) {
         // A netCDF file that is neither a header nor a scheme file.
         TX_FAIL(8, "Cannot Read Tolix Header");
@@ -484,7 +505,8 @@ int TXDataSet::OpenTolixFile() {
             TXCloseFile(headerID);
             return InvalidateDataSet();
         }
-        if (d.limit == nullptr) continue;
+        if (d.limit == nullptr)
+            continue;
         long length = 0;
         if (*d.id >= 0 && TXDimensionInq(ncid, *d.id, nullptr, &length) != -1 && length >= 1)
             *d.limit = static_cast<int>(length - 1);
@@ -514,7 +536,8 @@ int TXDataSet::OpenTolixFile() {
 
     schemeCount = schemes;
     for (int i = 0; i < schemeCount; ++i)
-        if (InitializeSchemeInfo(i) != 1) return -1;
+        if (InitializeSchemeInfo(i) != 1)
+            return -1;
     return 1;
 }
 
@@ -523,15 +546,18 @@ int TXDataSet::ReadPaths(int from) {
     for (int i = from; i < pathCount; ++i) {
         auto record = std::make_unique<TXPathInfo_c>();
         std::string row;
-        if (!txReadTextRow(headerID, pathsVar, i, maxPathName + 1, row)) return -1;
+        if (!txReadTextRow(headerID, pathsVar, i, maxPathName + 1, row))
+            return -1;
         row = txTrimTrailingBlanks(row);
         record->path = row.empty() ? ".\\" : txStoredPath(row);
         if (formatVersion > 2) {
             const long index[1] = {i};
             float value;
-            if (pathSpaceUsedVar >= 0 && TXGetVariable1(headerID, pathSpaceUsedVar, index, &value) != -1)
+            if (pathSpaceUsedVar >= 0 &&
+                TXGetVariable1(headerID, pathSpaceUsedVar, index, &value) != -1)
                 record->spaceUsed = value;
-            if (pathSpaceMaxVar >= 0 && TXGetVariable1(headerID, pathSpaceMaxVar, index, &value) != -1)
+            if (pathSpaceMaxVar >= 0 &&
+                TXGetVariable1(headerID, pathSpaceMaxVar, index, &value) != -1)
                 record->maxSpace = value;
         }
         pathTable.push_back(std::move(record));
@@ -542,7 +568,8 @@ int TXDataSet::ReadPaths(int from) {
 int TXDataSet::OpenSchemeFile(const std::string& schemeFilePath) {
     TXQuietNetcdf quiet;
     const int ncid = headerID;
-    if (!txReadTextAttribute(ncid, NC_GLOBAL, "title", name)) name = "no title";
+    if (!txReadTextAttribute(ncid, NC_GLOBAL, "title", name))
+        name = "no title";
     if (!txReadTextAttribute(ncid, NC_GLOBAL, "Creator", organization))
         organization = "No Creator";
     if (!txReadTextAttribute(ncid, NC_GLOBAL, "Description", description))
@@ -576,7 +603,8 @@ int TXDataSet::OpenSchemeFile(const std::string& schemeFilePath) {
         type = "unknown type";
     record->typeText = txTrimTrailingBlanks(type);
     record->typeBits = TypeBitsOf(record->typeText.c_str());
-    if (record->typeBits == 0) record->typeBits = TXGriddedBit;
+    if (record->typeBits == 0)
+        record->typeBits = TXGriddedBit;
     record->derivedFlag = 0;
     schemeTable.clear();
     schemeTable.push_back(std::move(record));
@@ -588,7 +616,8 @@ int TXDataSet::OpenSchemeFile(const std::string& schemeFilePath) {
 int TXDataSet::DetermineSchemeFileType(std::string& typeOut) {
     char dimension[NC_MAX_NAME + 1];
     long length = 0;
-    if (TXDimensionInq(headerID, 1, dimension, &length) == -1) return -1;
+    if (TXDimensionInq(headerID, 1, dimension, &length) == -1)
+        return -1;
     if (std::strcmp(dimension, "NumberofPoints") == 0)
         typeOut = "Discrete";
     else if (std::strcmp(dimension, "NumberofXPoints") == 0)
@@ -597,36 +626,51 @@ int TXDataSet::DetermineSchemeFileType(std::string& typeOut) {
 }
 
 int TXDataSet::TypeBitsOf(const char* typeText) const {
-    if (typeText == nullptr) return 0;
-    if (std::strcmp(typeText, "Discrete") == 0) return TXDiscreteBit;
-    if (std::strcmp(typeText, "Gridded") == 0) return TXGriddedBit;
-    if (std::strcmp(typeText, "Particle") == 0) return TXParticleBit;
-    if (std::strcmp(typeText, "Mesh") == 0) return TXMeshBit;
-    if (std::strcmp(typeText, "TIN") == 0) return TXTINBit;
+    if (typeText == nullptr)
+        return 0;
+    if (std::strcmp(typeText, "Discrete") == 0)
+        return TXDiscreteBit;
+    if (std::strcmp(typeText, "Gridded") == 0)
+        return TXGriddedBit;
+    if (std::strcmp(typeText, "Particle") == 0)
+        return TXParticleBit;
+    if (std::strcmp(typeText, "Mesh") == 0)
+        return TXMeshBit;
+    if (std::strcmp(typeText, "TIN") == 0)
+        return TXTINBit;
     return 0;
 }
 
 int TXDataSet::GetPathID(const char* path) {
-    if (path == nullptr) return -1;
+    if (path == nullptr)
+        return -1;
     for (int i = 0; i < pathCount; ++i) {
         const char* full = GetPath(i);
-        if (full != nullptr && std::strcmp(full, path) == 0) return i;
+        if (full != nullptr && std::strcmp(full, path) == 0)
+            return i;
     }
     return -1;
 }
 
 int TXDataSet::GetDataSetParameters(int* schemesOut, int* pathsOut, int* variablesOut,
                                     int* vectorsOut, int* pathNameOut, int* nameLengthOut) {
-    if (schemesOut != nullptr) *schemesOut = maxSchemes;
-    if (pathsOut != nullptr) *pathsOut = maxPaths;
-    if (variablesOut != nullptr) *variablesOut = maxVariables;
-    if (vectorsOut != nullptr) *vectorsOut = maxVectors;
-    if (pathNameOut != nullptr) *pathNameOut = maxPathName;
-    if (nameLengthOut != nullptr) *nameLengthOut = maxNameLength;
+    if (schemesOut != nullptr)
+        *schemesOut = maxSchemes;
+    if (pathsOut != nullptr)
+        *pathsOut = maxPaths;
+    if (variablesOut != nullptr)
+        *variablesOut = maxVariables;
+    if (vectorsOut != nullptr)
+        *vectorsOut = maxVectors;
+    if (pathNameOut != nullptr)
+        *pathNameOut = maxPathName;
+    if (nameLengthOut != nullptr)
+        *nameLengthOut = maxNameLength;
     return 1;
 }
 
 void TXDataSet::GetFullCurrentPath(char* out) {
-    if (out == nullptr) return;
+    if (out == nullptr)
+        return;
     std::snprintf(out, DirectorySize + FileNameSize, "%s%s", directory, fileName);
 }

@@ -53,7 +53,8 @@ TXFileLock::TXFileLock(TXDataSet* owner, TXScheme* schemeToLock, int mode) : dat
         }
         scheme = schemeToLock;
         // Both kinds of lock count on the data set.
-        if (dataSet == nullptr) dataSet = scheme->GetDataSet();
+        if (dataSet == nullptr)
+            dataSet = scheme->GetDataSet();
         if (dataSet == nullptr) {
             std::printf("%s:%d Fatal error in TXFileLock().  myDataSet = NULL\n", __FILE__,
                         __LINE__);
@@ -70,18 +71,22 @@ TXFileLock::TXFileLock(TXDataSet* owner, TXScheme* schemeToLock, int mode) : dat
 }
 
 TXFileLock::~TXFileLock() {
-    if (taken == 1) UnlockFile();
+    if (taken == 1)
+        UnlockFile();
 }
 
 int TXFileLock::Fail(const char* message, int code) {
-    if (IsDataSetLock()) return dataSet->ErrorHandler(message, TXFileLock_Unlock, code);
+    if (IsDataSetLock())
+        return dataSet->ErrorHandler(message, TXFileLock_Unlock, code);
     scheme->err.AddErr(message, TXFileLock_Unlock, code, ncerr);
     return -1;
 }
 
 int TXFileLock::CheckFileLock() {
-    if (dataSet == nullptr || lockFileName.empty()) return -1;
-    if (dataSet->IsLockedByThisProcess() > 0) return 1;
+    if (dataSet == nullptr || lockFileName.empty())
+        return -1;
+    if (dataSet->IsLockedByThisProcess() > 0)
+        return 1;
     for (int attempt = 0; attempt < WaitTries; ++attempt) {
         locked = 1;
         bool exists = false, stale = false;
@@ -90,14 +95,16 @@ int TXFileLock::CheckFileLock() {
             locked = 0;
             return 1;
         }
-        if (stale && UnlockFile() == 1) return 1;
+        if (stale && UnlockFile() == 1)
+            return 1;
         SleepMicroseconds(WaitMicroseconds);
     }
     return -1;
 }
 
 int TXFileLock::LockFile() {
-    if (dataSet == nullptr || lockFileName.empty()) return -1;
+    if (dataSet == nullptr || lockFileName.empty())
+        return -1;
     for (int round = 0; round < 3; ++round) {
         CheckFileLock();
         if (dataSet->IsLockedByThisProcess() > 0) {
@@ -106,12 +113,14 @@ int TXFileLock::LockFile() {
             locked = 1;
             return 1;
         }
-        if (locked == 1) return Fail("Unable to Lock File", 26);
+        if (locked == 1)
+            return Fail("Unable to Lock File", 26);
 
         // Created only when absent, so two processes never both take it.
         const int fd = ::open(lockFileName.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
         if (fd < 0) {
-            if (errno == EEXIST) continue; // another process came first: wait for it
+            if (errno == EEXIST)
+                continue; // another process came first: wait for it
             return -1;
         }
         ::close(fd);
@@ -128,7 +137,8 @@ int TXFileLock::LockFile() {
 }
 
 int TXFileLock::UnlockFile() {
-    if (dataSet == nullptr || lockFileName.empty()) return -1;
+    if (dataSet == nullptr || lockFileName.empty())
+        return -1;
     if (dataSet->IsLockedByThisProcess() > 1) {
         dataSet->UnlockThisProcess();
         locked = 0;
@@ -152,14 +162,17 @@ int TXFileLock::UnlockFile() {
                                         : "Cannot Remove FileLock- File Permission",
                         27);
     }
-    if (dataSet->IsLockedByThisProcess() > 0) dataSet->UnlockThisProcess();
+    if (dataSet->IsLockedByThisProcess() > 0)
+        dataSet->UnlockThisProcess();
     locked = 0;
     taken = -1;
     return 1;
 }
 
 TXDataSetLockGuard::TXDataSetLockGuard(TXDataSet* owner) : lock(owner, nullptr, 2) {
-    if (owner == nullptr) return;
-    if (lock.IsLocked() == 1 && owner->IsLockedByThisProcess() == 0) return;
+    if (owner == nullptr)
+        return;
+    if (lock.IsLocked() == 1 && owner->IsLockedByThisProcess() == 0)
+        return;
     held = lock.LockFile() == 1;
 }

@@ -11,8 +11,7 @@ bool txEnsureGlobalErrorString(int size);
 
 // Formats into TXGlobalErrorString when it exists, never past its end nor
 // past `limit` characters.
-void txFormatGlobalError(int limit, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void txFormatGlobalError(int limit, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Error echo: with 1 every pushed error is also written to the debug log.
 int txErrorEchoMode();

@@ -28,7 +28,8 @@ const char* orDefault(const char* text, const char* fallback) {
 } // namespace
 
 char* TXDataSet::GetSchemePrefix(int index, const char* typeText, int version) {
-    if (version < 0) version = formatVersion;
+    if (version < 0)
+        version = formatVersion;
     const char* type = typeText != nullptr ? typeText : "";
     if (version > 2)
         std::snprintf(scratchText, sizeof scratchText, "Scheme-%d", index);
@@ -51,8 +52,10 @@ int TXDataSet::InitializeScheme(
     const double* timeStamps, const int32_t* fileNumbers, const short* internalFrames,
     const short* pathIds) {
     TXDataSetLockGuard lock(this);
-    if (!lock.Held()) return -1;
-    if (IsFloating()) return TX_FAIL(44, "Not Available for Floating Schemes");
+    if (!lock.Held())
+        return -1;
+    if (IsFloating())
+        return TX_FAIL(44, "Not Available for Floating Schemes");
 
     std::string entry;
     std::string fileForEntry = orDefault(schemeFileName, "");
@@ -61,8 +64,10 @@ int TXDataSet::InitializeScheme(
     } else {
         char chosen[TX_FILE_NAME_SIZE];
         std::snprintf(chosen, sizeof chosen, "%s", fileForEntry.c_str());
-        const int index = AddScheme(schemeName, schemeType, schemeFileName != nullptr ? chosen : nullptr);
-        if (index < 0) return -1;
+        const int index =
+            AddScheme(schemeName, schemeType, schemeFileName != nullptr ? chosen : nullptr);
+        if (index < 0)
+            return -1;
         fileForEntry = schemeTable[static_cast<size_t>(index)]->fileName;
         entry = GetSchemePrefix(index, schemeType, -1);
     }
@@ -174,29 +179,34 @@ int TXDataSet::InitializeScheme(
     const long start[1] = {0};
     const long frames[1] = {totalFrames};
     const long files[1] = {totalFiles};
-    bool written = timeStamps != nullptr && fileNumbers != nullptr &&
-                   internalFrames != nullptr && xPoints != nullptr &&
-                   (yVar < 0 || yPoints != nullptr) && (zVar < 0 || zPoints != nullptr) &&
-                   (totalFiles < 1 || pathIds != nullptr);
+    bool written = timeStamps != nullptr && fileNumbers != nullptr && internalFrames != nullptr &&
+                   xPoints != nullptr && (yVar < 0 || yPoints != nullptr) &&
+                   (zVar < 0 || zPoints != nullptr) && (totalFiles < 1 || pathIds != nullptr);
     written = written && TXWriteVariable(ncid, timeStampVar, start, frames, timeStamps) != -1;
     written = written && TXWriteVariable(ncid, fileNoVar, start, frames, fileNumbers) != -1;
     written = written && TXWriteVariable(ncid, internalVar, start, frames, internalFrames) != -1;
     written = written && TXWriteVariable(ncid, xVar, start, frames, xPoints) != -1;
-    if (yVar >= 0) written = written && TXWriteVariable(ncid, yVar, start, frames, yPoints) != -1;
-    if (zVar >= 0) written = written && TXWriteVariable(ncid, zVar, start, frames, zPoints) != -1;
+    if (yVar >= 0)
+        written = written && TXWriteVariable(ncid, yVar, start, frames, yPoints) != -1;
+    if (zVar >= 0)
+        written = written && TXWriteVariable(ncid, zVar, start, frames, zPoints) != -1;
     if (totalFiles > 0)
         written = written && TXWriteVariable(ncid, pathListVar, start, files, pathIds) != -1;
-    if (!written) return TX_FAIL(44, "Unable to Write Frame Data to Header");
+    if (!written)
+        return TX_FAIL(44, "Unable to Write Frame Data to Header");
     TXFileFlush(ncid);
     return entryVar;
 }
 
 int TXDataSet::InitializeSchemeInfo(int index) {
-    if (index < 0) return TX_FAIL(3, "Scheme %d", index);
+    if (index < 0)
+        return TX_FAIL(3, "Scheme %d", index);
     TXQuietNetcdf quiet;
-    while (static_cast<int>(schemeTable.size()) <= index) schemeTable.emplace_back();
+    while (static_cast<int>(schemeTable.size()) <= index)
+        schemeTable.emplace_back();
     auto& slot = schemeTable[static_cast<size_t>(index)];
-    if (slot == nullptr) slot = std::make_unique<TXSchemeInfo_c>();
+    if (slot == nullptr)
+        slot = std::make_unique<TXSchemeInfo_c>();
     TXSchemeInfo_c& record = *slot;
     record.schemeNumber = index;
     const int ncid = headerID;
@@ -219,13 +229,16 @@ int TXDataSet::InitializeSchemeInfo(int index) {
         // Entry names of the current form first, then the older forms.
         for (const int version : {TXLibraryFormatVersion, 2, 1}) {
             record.entryName = GetSchemePrefix(index, typeRow.c_str(), version);
-            if (TXVariableID(ncid, record.entryName.c_str()) != -1) break;
-            if (version == 1) TX_FAIL(2, "Unable to Find %s in DataSet", record.schemeName.c_str());
+            if (TXVariableID(ncid, record.entryName.c_str()) != -1)
+                break;
+            if (version == 1)
+                TX_FAIL(2, "Unable to Find %s in DataSet", record.schemeName.c_str());
         }
     }
     if (record.entryID < 0) {
         record.entryID = TXVariableID(ncid, record.entryName.c_str());
-        if (record.entryID == -1) return UnableToOpen("header incompatible");
+        if (record.entryID == -1)
+            return UnableToOpen("header incompatible");
     }
 
     if (record.typeText.empty()) {
@@ -237,7 +250,8 @@ int TXDataSet::InitializeSchemeInfo(int index) {
     }
     if (record.typeBits == 0) {
         record.typeBits = TypeBitsOf(record.typeText.c_str());
-        if (record.typeBits == 0) record.typeBits = TXGriddedBit;
+        if (record.typeBits == 0)
+            record.typeBits = TXGriddedBit;
     }
 
     if (record.fileName.empty()) {
@@ -278,7 +292,8 @@ int TXDataSet::GetSchemeID(const char* schemeName) {
     if (schemeName != nullptr) {
         for (int i = 0; i < schemeCount && i < static_cast<int>(schemeTable.size()); ++i) {
             const auto& record = schemeTable[static_cast<size_t>(i)];
-            if (record != nullptr && record->schemeName == schemeName) return i;
+            if (record != nullptr && record->schemeName == schemeName)
+                return i;
         }
     }
     return TX_FAIL(44, "Scheme %s not found", schemeName != nullptr ? schemeName : "");
@@ -324,14 +339,16 @@ void TXDataSet::DetachScheme(TXScheme* scheme) {
 }
 
 void TXDataSet::RetireScheme(TXScheme* scheme) {
-    if (scheme == nullptr) return;
+    if (scheme == nullptr)
+        return;
     scheme->entryID = -1;
     if (std::find(retiredSchemes.begin(), retiredSchemes.end(), scheme) == retiredSchemes.end())
         retiredSchemes.push_back(scheme);
 }
 
 int TXDataSet::RefreshFromHeader() {
-    if (headerID < 0 || writeFlag != 1 || IsFloating()) return 1;
+    if (headerID < 0 || writeFlag != 1 || IsFloating())
+        return 1;
     // Reopening drops netCDF's cached copy of the header, which another
     // process may have changed since.
     TXQuietNetcdf quiet;
@@ -363,35 +380,43 @@ int TXDataSet::RefreshFromHeader() {
         paths <= maxPaths + 1) {
         const int known = pathCount;
         pathCount = paths;
-        if (ReadPaths(known) != 1) pathCount = static_cast<short>(pathTable.size());
+        if (ReadPaths(known) != 1)
+            pathCount = static_cast<short>(pathTable.size());
     }
     if (formatVersion > 2) {
         for (int i = 0; i < static_cast<int>(pathTable.size()); ++i) {
             const long index[1] = {i};
             float value;
-            if (pathSpaceUsedVar >= 0 && TXGetVariable1(headerID, pathSpaceUsedVar, index, &value) != -1)
+            if (pathSpaceUsedVar >= 0 &&
+                TXGetVariable1(headerID, pathSpaceUsedVar, index, &value) != -1)
                 pathTable[static_cast<size_t>(i)]->spaceUsed = value;
-            if (pathSpaceMaxVar >= 0 && TXGetVariable1(headerID, pathSpaceMaxVar, index, &value) != -1)
+            if (pathSpaceMaxVar >= 0 &&
+                TXGetVariable1(headerID, pathSpaceMaxVar, index, &value) != -1)
                 pathTable[static_cast<size_t>(i)]->maxSpace = value;
         }
     }
 
     // Schemes another process added or removed.
     short schemes = schemeCount;
-    if (!txReadShortAttribute(headerID, NC_GLOBAL, "NumberofSchemes", schemes)) return 1;
+    if (!txReadShortAttribute(headerID, NC_GLOBAL, "NumberofSchemes", schemes))
+        return 1;
     bool same = schemes == schemeCount;
     for (int i = 0; same && i < schemeCount && i < static_cast<int>(schemeTable.size()); ++i) {
         std::string row;
         const auto& record = schemeTable[static_cast<size_t>(i)];
-        same = record != nullptr && txReadTextRow(headerID, schemeNamesVar, i, maxNameLength, row) &&
-               txTrimTrailingBlanks(row) == record->schemeName.substr(0, static_cast<size_t>(maxNameLength));
+        same = record != nullptr &&
+               txReadTextRow(headerID, schemeNamesVar, i, maxNameLength, row) &&
+               txTrimTrailingBlanks(row) ==
+                   record->schemeName.substr(0, static_cast<size_t>(maxNameLength));
     }
     if (same) {
-        if (schemes > schemeCount) {
-            const int known = schemeCount;
-            schemeCount = schemes;
-            for (int i = known; i < schemeCount; ++i)
-                if (InitializeSchemeInfo(i) != 1) return -1;
+        // Schemes whose entry is not written yet are left for a later look.
+        for (int i = schemeCount; i < schemes; ++i) {
+            if (formatVersion > 2 && TXVariableID(headerID, GetSchemePrefix(i, "", -1)) == -1)
+                break;
+            schemeCount = static_cast<short>(i + 1);
+            if (InitializeSchemeInfo(i) != 1)
+                return -1;
         }
         return 1;
     }
@@ -414,7 +439,8 @@ int TXDataSet::RebuildSchemeTable(short schemes) {
         }
     }
     for (auto& record : old) {
-        if (record == nullptr || record->openScheme == nullptr) continue;
+        if (record == nullptr || record->openScheme == nullptr)
+            continue;
         TXScheme* scheme = record->openScheme;
         const bool owned = record->ownsScheme;
         record->openScheme = nullptr;

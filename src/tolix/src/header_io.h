@@ -12,8 +12,7 @@ bool txReadTextAttribute(int ncid, int varid, const char* name, std::string& out
 // Writes text and its terminating zero as a text attribute; 0 or -1.
 int txWriteTextAttribute(int ncid, int varid, const char* name, const std::string& text);
 // Writes text cut and zero-padded to `length` characters; 0 or -1.
-int txWriteFixedTextAttribute(int ncid, int varid, const char* name, const char* text,
-                              int length);
+int txWriteFixedTextAttribute(int ncid, int varid, const char* name, const char* text, int length);
 // Reads one short or double attribute value; false when missing.
 bool txReadShortAttribute(int ncid, int varid, const char* name, short& value);
 // Reads row `row` of a two-dimensional text variable `width` characters wide.

@@ -16,7 +16,8 @@ bool exists(const std::string& path) {
 // The entry of `folder` named `component` without regard to case, or empty.
 std::string matchIgnoringCase(const std::string& folder, const std::string& component) {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (dir == nullptr) return {};
+    if (dir == nullptr)
+        return {};
     std::string found;
     while (const dirent* entry = ::readdir(dir)) {
         if (::strcasecmp(entry->d_name, component.c_str()) == 0) {
@@ -38,8 +39,10 @@ std::string txStoredPath(std::string path) {
 std::string txNativePath(const std::string& stored) {
     std::string path = stored;
     std::replace(path.begin(), path.end(), '\\', '/');
-    while (path.rfind("./", 0) == 0 && path.size() > 2) path.erase(0, 2);
-    if (path.empty() || exists(path)) return path;
+    while (path.rfind("./", 0) == 0 && path.size() > 2)
+        path.erase(0, 2);
+    if (path.empty() || exists(path))
+        return path;
 
     // Walk the components, repairing the case of those that are missing.
     std::string result;
@@ -56,14 +59,17 @@ std::string txNativePath(const std::string& stored) {
             const std::string candidate = result + component;
             if (!exists(candidate)) {
                 std::string folder = result;
-                if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+                if (folder.size() > 1 && folder.back() == '/')
+                    folder.pop_back();
                 const std::string match = matchIgnoringCase(folder, component);
-                if (match.empty()) return path; // nothing better: as written
+                if (match.empty())
+                    return path; // nothing better: as written
                 component = match;
             }
         }
         result += component;
-        if (slash == std::string::npos) break;
+        if (slash == std::string::npos)
+            break;
         result += '/';
         position = slash + 1;
     }

@@ -14,7 +14,9 @@ namespace {
 
 constexpr float NoLimit = 9.96921e36f;
 
-bool isNumberAtLeastZero(float value) { return value >= 0.0f; }
+bool isNumberAtLeastZero(float value) {
+    return value >= 0.0f;
+}
 
 } // namespace
 
@@ -35,14 +37,18 @@ float TXDataSet::GetMaxPathSize(int pathId) {
 }
 
 int TXDataSet::SetMaxPathSize(int pathId, float maxKB) {
-    if (!isNumberAtLeastZero(maxKB)) maxKB = NoLimit;
+    if (!isNumberAtLeastZero(maxKB))
+        maxKB = NoLimit;
     if (pathId < 0 || pathId >= static_cast<int>(pathTable.size()))
         return TX_FAIL(44, "Invalid Pathid %d : %s", pathId, txBadEntryText().c_str());
     pathTable[static_cast<size_t>(pathId)]->maxSpace = maxKB;
-    if (pathSpaceMaxVar < 0) return 1;
+    if (pathSpaceMaxVar < 0)
+        return 1;
     TXDataSetLockGuard lock(this);
-    if (!lock.Held()) return -1;
-    if (IsFloating()) return 1;
+    if (!lock.Held())
+        return -1;
+    if (IsFloating())
+        return 1;
     const long index[1] = {pathId};
     if (TXWriteVariable1(headerID, pathSpaceMaxVar, index, &maxKB) == -1)
         return TX_FAIL(1, "Unable to Update Path Space Max");
@@ -54,19 +60,24 @@ int TXDataSet::UpdatePathSizeUsed(int pathId, float addKB) {
         return TX_FAIL(3, "Path # %d", pathId);
     if (pathSpaceUsedVar < 0) {
         TXPathInfo_c& path = *pathTable[static_cast<size_t>(pathId)];
-        if (!isNumberAtLeastZero(path.spaceUsed)) path.spaceUsed = 0.0f;
+        if (!isNumberAtLeastZero(path.spaceUsed))
+            path.spaceUsed = 0.0f;
         path.spaceUsed += addKB;
         return 1;
     }
     // Under the lock the budget is read afresh first, so that space booked by
     // another process is not lost.
     TXDataSetLockGuard lock(this);
-    if (pathId >= static_cast<int>(pathTable.size())) return TX_FAIL(3, "Path # %d", pathId);
+    if (pathId >= static_cast<int>(pathTable.size()))
+        return TX_FAIL(3, "Path # %d", pathId);
     TXPathInfo_c& path = *pathTable[static_cast<size_t>(pathId)];
-    if (!isNumberAtLeastZero(path.spaceUsed)) path.spaceUsed = 0.0f;
+    if (!isNumberAtLeastZero(path.spaceUsed))
+        path.spaceUsed = 0.0f;
     path.spaceUsed += addKB;
-    if (!lock.Held()) return -1;
-    if (IsFloating()) return 1;
+    if (!lock.Held())
+        return -1;
+    if (IsFloating())
+        return 1;
     const long index[1] = {pathId};
     if (TXWriteVariable1(headerID, pathSpaceUsedVar, index, &path.spaceUsed) == -1)
         return TX_FAIL(1, "Unable to Update Path Space Used");
@@ -80,8 +91,10 @@ int TXDataSet::ChangePath(short pathId, const char* newPath) {
     if (static_cast<int>(copy.size()) >= maxPathName)
         return TX_FAIL(7, "Path Length > Max Path Length");
     for (char& c : copy)
-        if (c == '/') c = '\\';
-    if (copy.empty() || copy.back() != '\\') copy += '\\';
+        if (c == '/')
+            c = '\\';
+    if (copy.empty() || copy.back() != '\\')
+        copy += '\\';
     if (static_cast<int>(copy.size()) > maxPathName)
         return TX_FAIL(7, "Path Length > Max Path Length");
 
@@ -92,10 +105,12 @@ int TXDataSet::ChangePath(short pathId, const char* newPath) {
         return -1;
 
     pathTable[static_cast<size_t>(pathId)]->path = copy;
-    if (IsFloating()) return 1;
+    if (IsFloating())
+        return 1;
 
     TXDataSetLockGuard lock(this);
-    if (!lock.Held()) return -1;
+    if (!lock.Held())
+        return -1;
     if (txWriteTextRow(headerID, pathsVar, pathId, maxPathName + 1, copy.c_str()) == -1)
         return TX_FAIL(1, "Write Failed");
     TXFileFlush(headerID);
@@ -117,17 +132,22 @@ char* TXDataSet::GetPath(int pathId) {
     }
     std::string& text = pathTable[static_cast<size_t>(pathId)]->path;
     for (char& c : text)
-        if (c == '/') c = '\\';
-    if (IsPathAbsolute(text.data()) == 1 || std::strcmp(directory, ".\\") == 0) return text.data();
+        if (c == '/')
+            c = '\\';
+    if (IsPathAbsolute(text.data()) == 1 || std::strcmp(directory, ".\\") == 0)
+        return text.data();
     std::snprintf(scratchText, sizeof scratchText, "%s%s", directory, text.c_str());
     return scratchText;
 }
 
 int TXDataSet::IsPathAbsolute(char* path) {
-    if (path == nullptr) return 0;
+    if (path == nullptr)
+        return 0;
     for (char* c = path; *c != '\0'; ++c)
-        if (*c == '/') *c = '\\';
-    if (path[0] == '\\') return 1;
+        if (*c == '/')
+            *c = '\\';
+    if (path[0] == '\\')
+        return 1;
     return path[0] != '\0' && path[1] == ':' ? 1 : 0;
 }
 

@@ -17,8 +17,10 @@ namespace {
 // Copies text without its trailing blanks into a field of `size` bytes.
 void copyTrimmed(char* field, size_t size, const char* text) {
     size_t length = std::strlen(text);
-    while (length > 0 && text[length - 1] == ' ') --length;
-    if (length >= size) length = size - 1;
+    while (length > 0 && text[length - 1] == ' ')
+        --length;
+    if (length >= size)
+        length = size - 1;
     std::memcpy(field, text, length);
     field[length] = '\0';
 }
@@ -28,7 +30,8 @@ TXSchemeMaker schemeMakers[5] = {};
 
 int makerSlot(int typeBit) {
     for (int slot = 0; slot < 5; ++slot)
-        if (typeBit == (1 << slot)) return slot;
+        if (typeBit == (1 << slot))
+            return slot;
     return -1;
 }
 
@@ -36,7 +39,8 @@ int makerSlot(int typeBit) {
 
 TXSchemeMaker TXSetSchemeMaker(int typeBit, TXSchemeMaker maker) {
     const int slot = makerSlot(typeBit);
-    if (slot < 0) return nullptr;
+    if (slot < 0)
+        return nullptr;
     const TXSchemeMaker previous = schemeMakers[slot];
     schemeMakers[slot] = maker;
     return previous;
@@ -47,7 +51,9 @@ TXSchemeMaker TXGetSchemeMaker(int typeBit) {
     return slot < 0 ? nullptr : schemeMakers[slot];
 }
 
-TXScheme::TXScheme() { InitializeObject(); }
+TXScheme::TXScheme() {
+    InitializeObject();
+}
 
 TXScheme::TXScheme(const char* schemeName, const char* file) {
     InitializeObject();
@@ -57,7 +63,8 @@ TXScheme::TXScheme(const char* schemeName, const char* file) {
 }
 
 TXScheme::~TXScheme() {
-    if (dataSet != nullptr) dataSet->DetachScheme(this);
+    if (dataSet != nullptr)
+        dataSet->DetachScheme(this);
     dataSet = nullptr;
     entryID = -1;
     UnregisterSchemeObject(this);
@@ -73,8 +80,10 @@ int TXScheme::InitializeObject() {
 }
 
 int TXScheme::Is_Valid() {
-    if (dataSet == nullptr) return -1;
-    if ((dataSet->kind & 2) != 0) return entryID == -1 ? 1 : -1;
+    if (dataSet == nullptr)
+        return -1;
+    if ((dataSet->kind & 2) != 0)
+        return entryID == -1 ? 1 : -1;
     return entryID >= 0 ? 1 : -1;
 }
 
@@ -84,15 +93,19 @@ int TXScheme::InvalidateScheme() {
 }
 
 int TXScheme::GetNumPoints(int32_t* nx, int32_t* ny, int32_t* nz) {
-    if (nx != nullptr) *nx = readXPoints;
-    if (ny != nullptr) *ny = readYPoints;
-    if (nz != nullptr) *nz = readZPoints;
+    if (nx != nullptr)
+        *nx = readXPoints;
+    if (ny != nullptr)
+        *ny = readYPoints;
+    if (nz != nullptr)
+        *nz = readZPoints;
     return 1;
 }
 
 char* TXScheme::ReadEntryText(const char* attribute) {
     scratchText[0] = '\0';
-    if (dataSet == nullptr || dataSet->GetTxkaID() < 0) return scratchText;
+    if (dataSet == nullptr || dataSet->GetTxkaID() < 0)
+        return scratchText;
     const int savedOptions = ncopts;
     const int savedError = ncerr;
     ncopts = 0;
@@ -111,13 +124,20 @@ char* TXScheme::ReadEntryText(const char* attribute) {
     return scratchText;
 }
 
-char* TXScheme::GetDataClass() { return ReadEntryText("DataClass"); }
-char* TXScheme::GetSource() { return ReadEntryText("SchemeSource"); }
-char* TXScheme::GetModel() { return ReadEntryText("SchemeModel"); }
+char* TXScheme::GetDataClass() {
+    return ReadEntryText("DataClass");
+}
+char* TXScheme::GetSource() {
+    return ReadEntryText("SchemeSource");
+}
+char* TXScheme::GetModel() {
+    return ReadEntryText("SchemeModel");
+}
 
 Buffer_c* TXScheme::GetBuffer() {
     for (Buffer_c& buffer : writeBuffers)
-        if (!buffer.IsUsed()) return &buffer;
+        if (!buffer.IsUsed())
+            return &buffer;
     return nullptr;
 }
 

@@ -25,7 +25,8 @@ int TXDataSet::WriteSchemeVariableLists(int schemeNumber, int nGlobals, const ch
 
     int result = 1;
     const auto writeList = [&](const char* suffix, int count, const char* names) {
-        if (count < 0) count = 0;
+        if (count < 0)
+            count = 0;
         const int varId = TXVariableID(headerID, (record.entryName + suffix).c_str());
         const long start[2] = {0, 0};
         const long extent[2] = {count, maxNameLength};
@@ -35,23 +36,29 @@ int TXDataSet::WriteSchemeVariableLists(int schemeNumber, int nGlobals, const ch
             result = -1;
         }
     };
-    if (nGlobals > 0) writeList("--GlobalList", nGlobals, globals);
-    if (nClocks > 0) writeList("--ClockList", nClocks, clocks);
-    if (nPntAtts > 0) writeList("--PntAttList", nPntAtts, pntAtts);
-    if (nGenerics > 0) writeList("--GenericList", nGenerics, generics);
-    if (nSubstances > 0) writeList("--SubstanceList", nSubstances, substances);
+    if (nGlobals > 0)
+        writeList("--GlobalList", nGlobals, globals);
+    if (nClocks > 0)
+        writeList("--ClockList", nClocks, clocks);
+    if (nPntAtts > 0)
+        writeList("--PntAttList", nPntAtts, pntAtts);
+    if (nGenerics > 0)
+        writeList("--GenericList", nGenerics, generics);
+    if (nSubstances > 0)
+        writeList("--SubstanceList", nSubstances, substances);
     writeList("--VectorList", nVectors, vectors);
     writeList("--ScalarList", nScalars, scalars);
 
-    if (record.entryID < 0) return TX_FAIL(44, "Scheme %d has invalid internal data", schemeNumber);
+    if (record.entryID < 0)
+        return TX_FAIL(44, "Scheme %d has invalid internal data", schemeNumber);
     {
         SuppressOptions_c guard(&ncopts, &ncerr);
         const struct {
             const char* attribute;
             int count;
-        } counts[] = {{"NumberofVectors", nVectors},   {"NumberofScalars", nScalars},
-                      {"NumberofGlobals", nGlobals},   {"NumberofClocks", nClocks},
-                      {"NumberofPntAtts", nPntAtts},   {"NumberofGenerics", nGenerics},
+        } counts[] = {{"NumberofVectors", nVectors},      {"NumberofScalars", nScalars},
+                      {"NumberofGlobals", nGlobals},      {"NumberofClocks", nClocks},
+                      {"NumberofPntAtts", nPntAtts},      {"NumberofGenerics", nGenerics},
                       {"NumberofSubstances", nSubstances}};
         ncerr = 0;
         bool failed = false;

@@ -27,12 +27,16 @@ namespace {
 // "Scheme %d:" (version 1 and below).  -1 for any other name.
 int entryNumber(const std::string& name, int version, size_t& digitsAt, size_t& digitsLength) {
     const char* prefix = version <= 1 ? "Scheme " : "Scheme-";
-    if (name.rfind(prefix, 0) != 0) return -1;
+    if (name.rfind(prefix, 0) != 0)
+        return -1;
     size_t end = 7;
-    while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) ++end;
-    if (end == 7 || end - 7 > 5) return -1;
+    while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end])))
+        ++end;
+    if (end == 7 || end - 7 > 5)
+        return -1;
     if (version <= 1) {
-        if (end >= name.size() || name[end] != ':') return -1;
+        if (end >= name.size() || name[end] != ':')
+            return -1;
     } else if (end < name.size() && name[end] != '-') {
         return -1;
     }
@@ -49,11 +53,13 @@ std::string withNumber(const std::string& name, size_t at, size_t length, int nu
 
 int TXDataSet::DecrementName(const char* oldName, char* out) {
     const std::string source = oldName != nullptr ? oldName : "";
-    if (out == nullptr) return -1;
+    if (out == nullptr)
+        return -1;
     std::memmove(out, source.c_str(), source.size() + 1);
     size_t at = 0, length = 0;
     const int number = entryNumber(source, formatVersion, at, length);
-    if (number <= 0 || number >= maxSchemes) return -1;
+    if (number <= 0 || number >= maxSchemes)
+        return -1;
     const std::string renamed = withNumber(source, at, length, number - 1);
     std::memcpy(out, renamed.c_str(), renamed.size() + 1); // never longer
     return 1;
@@ -61,7 +67,8 @@ int TXDataSet::DecrementName(const char* oldName, char* out) {
 
 int TXDataSet::RemoveScheme(const char* schemeName) {
     const int number = FindSchemeByName(schemeName);
-    if (number < 0) return TX_FAIL(6, "Scheme %s", schemeName != nullptr ? schemeName : "");
+    if (number < 0)
+        return TX_FAIL(6, "Scheme %s", schemeName != nullptr ? schemeName : "");
     return RemoveScheme(number);
 }
 
@@ -69,7 +76,8 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
     TXQuietNetcdf quiet;
     const int source = headerID;
     const int target = TXCreateFile(txNativePath(newPath).c_str(), NC_CLOBBER);
-    if (target == -1) return TX_FAIL(21, "Unable to Build New DataSet");
+    if (target == -1)
+        return TX_FAIL(21, "Unable to Build New DataSet");
     const auto abandon = [&](int code, const char* message) {
         TXCloseFile(target);
         ::unlink(txNativePath(newPath).c_str());
@@ -84,7 +92,8 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
     for (int d = 0; d < ndims; ++d) {
         char dimName[NC_MAX_NAME + 1];
         if (TXDimensionInq(source, d, dimName, &lengths[static_cast<size_t>(d)]) == -1 ||
-            TXDimensionDefine(target, dimName, d == 0 ? NC_UNLIMITED : lengths[static_cast<size_t>(d)]) == -1)
+            TXDimensionDefine(target, dimName,
+                              d == 0 ? NC_UNLIMITED : lengths[static_cast<size_t>(d)]) == -1)
             return abandon(1, "Unable to Build New DataSet");
     }
 
@@ -105,10 +114,13 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
         std::string newName = varName;
         size_t at = 0, length = 0;
         const int number = entryNumber(newName, formatVersion, at, length);
-        if (number == removed) continue;
-        if (number > removed) newName = withNumber(newName, at, length, number - 1);
+        if (number == removed)
+            continue;
+        if (number > removed)
+            newName = withNumber(newName, at, length, number - 1);
         const int to = TXVariableDefine(target, newName.c_str(), type, varDims, dimIds);
-        if (to == -1) return abandon(1, "Unable to Build New DataSet");
+        if (to == -1)
+            return abandon(1, "Unable to Build New DataSet");
         for (int a = 0; a < natts; ++a) {
             char attName[NC_MAX_NAME + 1];
             if (TXAttributeName(source, v, a, attName) == -1 ||
@@ -126,7 +138,8 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
     const short remaining = static_cast<short>(schemeCount - 1);
     if (TXWriteAttribute(target, NC_GLOBAL, "NumberofSchemes", NC_SHORT, 1, &remaining) == -1)
         return abandon(1, "Write Failure");
-    if (TXDefineToggle(0, target) == -1) return abandon(1, "Unable to Build New DataSet");
+    if (TXDefineToggle(0, target) == -1)
+        return abandon(1, "Unable to Build New DataSet");
 
     for (const Copied& variable : copied) {
         std::vector<long> start(variable.dims.size(), 0), count(variable.dims.size());
@@ -135,7 +148,8 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
             count[i] = lengths[static_cast<size_t>(variable.dims[i])];
             values *= static_cast<size_t>(count[i]);
         }
-        if (values == 0) continue;
+        if (values == 0)
+            continue;
         std::vector<char> buffer;
         try {
             buffer.resize(values * static_cast<size_t>(TXTypeSize(variable.type)));
@@ -154,10 +168,12 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
     // empty rows.
     const int namesVar = TXVariableID(target, "SchemeNames");
     const int typesVar = TXVariableID(target, "SchemeTypes");
-    if (namesVar == -1 || typesVar == -1) return abandon(2, "Unable to re-read DataSet info");
+    if (namesVar == -1 || typesVar == -1)
+        return abandon(2, "Unable to re-read DataSet info");
     int row = 0;
     for (int i = 0; i < schemeCount && i < static_cast<int>(schemeTable.size()); ++i) {
-        if (i == removed) continue;
+        if (i == removed)
+            continue;
         const auto& record = schemeTable[static_cast<size_t>(i)];
         txWriteTextRow(target, namesVar, row, maxNameLength + 1,
                        record != nullptr ? record->schemeName.c_str() : "");
@@ -177,9 +193,11 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
 }
 
 int TXDataSet::RemoveScheme(int schemeNumber) {
-    if (IsFloating()) return TX_FAIL(44, "Not Available for Floating Schemes");
+    if (IsFloating())
+        return TX_FAIL(44, "Not Available for Floating Schemes");
     TXDataSetLockGuard lock(this);
-    if (!lock.Held()) return -1;
+    if (!lock.Held())
+        return -1;
     if (schemeNumber < 0 || schemeNumber >= schemeCount ||
         schemeNumber >= static_cast<int>(schemeTable.size()) ||
         schemeTable[static_cast<size_t>(schemeNumber)] == nullptr)
@@ -205,7 +223,8 @@ int TXDataSet::RemoveScheme(int schemeNumber) {
 
     const std::string headerPath = HeaderPath();
     const std::string newPath = headerPath + ".New";
-    if (RebuildHeaderWithout(schemeNumber, newPath) != 1) return -1;
+    if (RebuildHeaderWithout(schemeNumber, newPath) != 1)
+        return -1;
 
     // The rebuilt header replaces the old one in one step: the data file
     // always has a complete header under its name.
@@ -221,7 +240,8 @@ int TXDataSet::RemoveScheme(int schemeNumber) {
         TXQuietNetcdf quiet;
         headerID = TXOpenFile(txNativePath(headerPath).c_str(), NC_WRITE);
     }
-    if (headerID == -1) return TX_FAIL(21, "Unable to re-open new DataSet");
+    if (headerID == -1)
+        return TX_FAIL(21, "Unable to re-open new DataSet");
 
     TXQuietNetcdf quiet;
     timeStepsDim = TXDimensionID(headerID, "TimeSteps");

@@ -19,7 +19,8 @@
 TXSchemeInfo_c::~TXSchemeInfo_c() {
     TXScheme* scheme = openScheme;
     openScheme = nullptr;
-    if (ownsScheme && scheme != nullptr) delete scheme;
+    if (ownsScheme && scheme != nullptr)
+        delete scheme;
     ownsScheme = false;
 }
 
@@ -54,8 +55,8 @@ char* TXDataSet::GetSchemeClass(int index) {
         return scratchText;
     TXQuietNetcdf quiet;
     std::string dataClass;
-    if (txReadTextAttribute(headerID, schemeTable[static_cast<size_t>(index)]->entryID,
-                            "DataClass", dataClass))
+    if (txReadTextAttribute(headerID, schemeTable[static_cast<size_t>(index)]->entryID, "DataClass",
+                            dataClass))
         std::snprintf(scratchText, sizeof scratchText, "%s", dataClass.c_str());
     return scratchText;
 }
@@ -66,7 +67,8 @@ int TXDataSet::GetNumSchemesofType(unsigned int bits) {
     int count = 0;
     for (int i = 0; i < schemeCount; ++i) {
         const auto& record = schemeTable[static_cast<size_t>(i)];
-        if (record != nullptr && (static_cast<unsigned int>(record->typeBits) & bits) != 0) ++count;
+        if (record != nullptr && (static_cast<unsigned int>(record->typeBits) & bits) != 0)
+            ++count;
     }
     return count;
 }
@@ -75,9 +77,12 @@ char* TXDataSet::GetSchemeNameofType(int n, unsigned int bits) {
     int seen = 0;
     for (int i = 0; i < schemeCount; ++i) {
         TXSchemeInfo_c* record = GetSchemeInfo(i);
-        if (record == nullptr) continue;
-        if ((static_cast<unsigned int>(record->typeBits) & bits) == 0) continue;
-        if (seen++ == n) return record->schemeName.data();
+        if (record == nullptr)
+            continue;
+        if ((static_cast<unsigned int>(record->typeBits) & bits) == 0)
+            continue;
+        if (seen++ == n)
+            return record->schemeName.data();
     }
     return nullptr;
 }
@@ -86,28 +91,36 @@ int TXDataSet::GetModelsRunning(int* flags) {
     int running = 0;
     for (int i = 0; i < schemeCount && i < static_cast<int>(schemeTable.size()); ++i) {
         const auto& record = schemeTable[static_cast<size_t>(i)];
-        if (record == nullptr || record->openScheme == nullptr) continue;
+        if (record == nullptr || record->openScheme == nullptr)
+            continue;
         const short value = record->openScheme->GetModelRunning();
-        if (flags != nullptr) flags[i] = value;
-        if (value > 0) running = 1;
+        if (flags != nullptr)
+            flags[i] = value;
+        if (value > 0)
+            running = 1;
     }
     return running;
 }
 
-int TXDataSet::GetModelsRunning(short*, short*, short*) { return GetModelsRunning(nullptr); }
+int TXDataSet::GetModelsRunning(short*, short*, short*) {
+    return GetModelsRunning(nullptr);
+}
 
 int TXDataSet::PickSchemeFileName(char* buffer, int schemeNumber) {
-    if (buffer == nullptr) return 0;
+    if (buffer == nullptr)
+        return 0;
     std::string base;
     if (buffer[0] != ' ' && buffer[0] != '\0') {
         base = buffer;
     } else {
         for (char* c = fileName; *c != '\0'; ++c)
-            if (*c == '/') *c = '\\';
+            if (*c == '/')
+                *c = '\\';
         const char* start = std::strrchr(fileName, '\\');
         base = start != nullptr ? start + 1 : fileName;
         base = base.substr(0, base.find('.'));
-        if (base.empty()) return 0;
+        if (base.empty())
+            return 0;
     }
     char formed[TX_FILE_NAME_SIZE];
     if (FormatSchemeFileName(formed, fileNameFlags & 1, base.c_str(), schemeNumber, -10, nullptr,
@@ -118,7 +131,8 @@ int TXDataSet::PickSchemeFileName(char* buffer, int schemeNumber) {
 }
 
 int TXDataSet::AddScheme(TXScheme* scheme) {
-    if (scheme == nullptr) return TX_FAIL(7, "User-allocated scheme must not be NULL");
+    if (scheme == nullptr)
+        return TX_FAIL(7, "User-allocated scheme must not be NULL");
     char file[TX_FILE_NAME_SIZE];
     std::snprintf(file, sizeof file, "%s", scheme->GetFileName());
     return AddScheme(scheme->GetName(), scheme->GetType(), file);
@@ -127,16 +141,20 @@ int TXDataSet::AddScheme(TXScheme* scheme) {
 int TXDataSet::AddScheme(const char* schemeName, const char* type, char* schemeFileName) {
     if (schemeName == nullptr || type == nullptr)
         return TX_FAIL(7, "Scheme Name and Type must be non-null");
-    if (IsFloating()) return TX_FAIL(44, "Not Available for Floating Schemes");
+    if (IsFloating())
+        return TX_FAIL(44, "Not Available for Floating Schemes");
     // The whole entry is made under the lock, after the table has been
     // brought up to date with what other processes entered.
     TXDataSetLockGuard lock(this);
-    if (!lock.Held()) return -1;
-    if (schemeCount >= maxSchemes) return TX_FAIL(32, "MaxSchemes set to %d", maxSchemes);
+    if (!lock.Held())
+        return -1;
+    if (schemeCount >= maxSchemes)
+        return TX_FAIL(32, "MaxSchemes set to %d", maxSchemes);
 
     std::string copy = schemeName;
     for (char& c : copy)
-        if (c == '/') c = '\\';
+        if (c == '/')
+            c = '\\';
     const size_t cut = copy.rfind('\\');
     const std::string nameDir = cut == std::string::npos ? ".\\" : copy.substr(0, cut + 1);
     const std::string bare = cut == std::string::npos ? copy : copy.substr(cut + 1);
@@ -148,7 +166,8 @@ int TXDataSet::AddScheme(const char* schemeName, const char* type, char* schemeF
     }
 
     const int number = schemeCount;
-    while (static_cast<int>(schemeTable.size()) <= number) schemeTable.emplace_back();
+    while (static_cast<int>(schemeTable.size()) <= number)
+        schemeTable.emplace_back();
     // A record left at this index by an earlier failed entry is replaced.
     if (schemeTable[static_cast<size_t>(number)] != nullptr &&
         schemeTable[static_cast<size_t>(number)]->openScheme != nullptr)
@@ -160,7 +179,8 @@ int TXDataSet::AddScheme(const char* schemeName, const char* type, char* schemeF
 
     if (nameDir != ".\\") {
         int pathId = -1;
-        if (AddPath(nameDir.c_str(), &pathId) < 0) return -1;
+        if (AddPath(nameDir.c_str(), &pathId) < 0)
+            return -1;
         record.basePathID = pathId;
     }
     std::string chosen = " ";
@@ -169,14 +189,16 @@ int TXDataSet::AddScheme(const char* schemeName, const char* type, char* schemeF
         ReadLinkParts(schemeFileName, 0, 0, &file, &dir);
         if (dir != ".\\") {
             int pathId = -1;
-            if (AddPath(dir.c_str(), &pathId) < 0) return -1;
+            if (AddPath(dir.c_str(), &pathId) < 0)
+                return -1;
             record.basePathID = pathId;
         } else {
             record.basePathID = 0;
         }
         // The caller's buffer gets the bare file name, which is never longer.
         std::memmove(schemeFileName, file.c_str(), file.size() + 1);
-        if (!file.empty()) chosen = file;
+        if (!file.empty())
+            chosen = file;
     }
     char picked[TX_FILE_NAME_SIZE];
     std::snprintf(picked, sizeof picked, "%s", chosen.c_str());
@@ -189,7 +211,8 @@ int TXDataSet::AddScheme(const char* schemeName, const char* type, char* schemeF
         int discretes = 0, grids = 0, particles = 0;
         for (int i = 0; i < number; ++i) {
             const auto& other = schemeTable[static_cast<size_t>(i)];
-            if (other == nullptr) continue;
+            if (other == nullptr)
+                continue;
             if (other->typeBits & TXDiscreteBit)
                 ++discretes;
             else if (other->typeBits & TXGriddedBit)
@@ -217,7 +240,8 @@ int TXDataSet::AddScheme(const char* schemeName, const char* type, char* schemeF
     ncerr = 0;
 
     record.typeBits = TypeBitsOf(type);
-    if (record.typeBits == 0) return TX_FAIL(44, "SchemeType: %s not recognized.", type);
+    if (record.typeBits == 0)
+        return TX_FAIL(44, "SchemeType: %s not recognized.", type);
     if (txWriteTextRow(headerID, schemeNamesVar, number, maxNameLength + 1,
                        record.schemeName.c_str()) == -1)
         return TX_FAIL(1, "Write Failure");
@@ -233,9 +257,8 @@ int TXDataSet::AddScheme(const char* schemeName, const char* type, char* schemeF
     return schemeCount - 1;
 }
 
-TXScheme* TXDataSet::BuildScheme(TXSchemeInfo_c* record, const char* dataClass,
-                                 const char* source, const char* model, int32_t nx, int32_t ny,
-                                 int32_t nz) {
+TXScheme* TXDataSet::BuildScheme(TXSchemeInfo_c* record, const char* dataClass, const char* source,
+                                 const char* model, int32_t nx, int32_t ny, int32_t nz) {
     const TXSchemeMaker maker = TXGetSchemeMaker(record->typeBits);
     if (maker == nullptr) {
         TX_FAIL(8, "Unknown Scheme Type: %s (see Tolix Prog Guide)", record->typeText.c_str());
@@ -258,9 +281,11 @@ TXScheme* TXDataSet::BuildScheme(TXSchemeInfo_c* record, const char* dataClass,
     std::string cls = dataClass != nullptr ? dataClass : "";
     std::string src = source != nullptr ? source : "";
     std::string mdl = model != nullptr ? model : "";
-    scheme->Create(headerID, record->schemeNumber, this, dataClass != nullptr ? cls.data() : nullptr,
-                   source != nullptr ? src.data() : nullptr, model != nullptr ? mdl.data() : nullptr);
-    if (scheme->Is_Valid() == 1) return scheme;
+    scheme->Create(
+        headerID, record->schemeNumber, this, dataClass != nullptr ? cls.data() : nullptr,
+        source != nullptr ? src.data() : nullptr, model != nullptr ? mdl.data() : nullptr);
+    if (scheme->Is_Valid() == 1)
+        return scheme;
     if (record->openScheme == scheme) {
         record->openScheme = nullptr;
         record->ownsScheme = false;
@@ -272,9 +297,14 @@ TXScheme* TXDataSet::BuildScheme(TXSchemeInfo_c* record, const char* dataClass,
 TXScheme* TXDataSet::CreateDiscrete(const char* schemeName, char* schemeFileName,
                                     const char* dataClass, int32_t numPoints, const char* source,
                                     const char* model) {
+    // Entered and created under one lock, so that no other process sees the
+    // scheme before its header entry exists.
     TXDataSetLockGuard lock(this);
+    if (!lock.Held())
+        return nullptr;
     const int number = AddScheme(schemeName, "Discrete", schemeFileName);
-    if (number < 0) return nullptr;
+    if (number < 0)
+        return nullptr;
     return BuildScheme(schemeTable[static_cast<size_t>(number)].get(), dataClass, source, model,
                        numPoints, 1, 1);
 }
@@ -282,28 +312,43 @@ TXScheme* TXDataSet::CreateDiscrete(const char* schemeName, char* schemeFileName
 TXScheme* TXDataSet::CreateParticle(const char* schemeName, char* schemeFileName,
                                     const char* dataClass, int32_t numPoints, const char* source,
                                     const char* model) {
+    // Entered and created under one lock, so that no other process sees the
+    // scheme before its header entry exists.
     TXDataSetLockGuard lock(this);
+    if (!lock.Held())
+        return nullptr;
     const int number = AddScheme(schemeName, "Particle", schemeFileName);
-    if (number < 0) return nullptr;
+    if (number < 0)
+        return nullptr;
     return BuildScheme(schemeTable[static_cast<size_t>(number)].get(), dataClass, source, model,
                        numPoints, 1, 1);
 }
 
-TXScheme* TXDataSet::CreateTIN(const char* schemeName, char* schemeFileName,
-                               const char* dataClass, const char* source, const char* model) {
+TXScheme* TXDataSet::CreateTIN(const char* schemeName, char* schemeFileName, const char* dataClass,
+                               const char* source, const char* model) {
+    // Entered and created under one lock, so that no other process sees the
+    // scheme before its header entry exists.
     TXDataSetLockGuard lock(this);
+    if (!lock.Held())
+        return nullptr;
     const int number = AddScheme(schemeName, "TIN", schemeFileName);
-    if (number < 0) return nullptr;
-    return BuildScheme(schemeTable[static_cast<size_t>(number)].get(), dataClass, source, model,
-                       1, 1, 1);
+    if (number < 0)
+        return nullptr;
+    return BuildScheme(schemeTable[static_cast<size_t>(number)].get(), dataClass, source, model, 1,
+                       1, 1);
 }
 
-TXScheme* TXDataSet::CreateGrid(const char* schemeName, char* schemeFileName,
-                                const char* dataClass, int32_t nx, int32_t ny, int32_t nz,
-                                const char* source, const char* model) {
+TXScheme* TXDataSet::CreateGrid(const char* schemeName, char* schemeFileName, const char* dataClass,
+                                int32_t nx, int32_t ny, int32_t nz, const char* source,
+                                const char* model) {
+    // Entered and created under one lock, so that no other process sees the
+    // scheme before its header entry exists.
     TXDataSetLockGuard lock(this);
+    if (!lock.Held())
+        return nullptr;
     const int number = AddScheme(schemeName, "Gridded", schemeFileName);
-    if (number < 0) return nullptr;
+    if (number < 0)
+        return nullptr;
     return BuildScheme(schemeTable[static_cast<size_t>(number)].get(), dataClass, source, model,
                        nx < 1 ? 1 : nx, ny < 1 ? 1 : ny, nz < 1 ? 1 : nz);
 }
@@ -323,7 +368,8 @@ TXScheme* TXDataSet::CreateDerivedDataset(const char* schemeName, TXScheme* pare
     const std::string source = parent->GetSource();
     const std::string model = parent->GetModel();
     int32_t nx = 1, ny = 1, nz = 1;
-    if (parent->GetNumPoints(&nx, &ny, &nz) == -1) return nullptr;
+    if (parent->GetNumPoints(&nx, &ny, &nz) == -1)
+        return nullptr;
 
     TXScheme* scheme = nullptr;
     const std::string type = parent->GetType();
@@ -343,13 +389,15 @@ TXScheme* TXDataSet::CreateDerivedDataset(const char* schemeName, TXScheme* pare
         TX_FAIL(44, "SchemeType: %s not recognized.", type.c_str());
         return nullptr;
     }
-    if (scheme == nullptr) return nullptr;
+    if (scheme == nullptr)
+        return nullptr;
 
     if (derivedKind == 1)
         scheme->ConfigureDatasetAsDerivedVariables(parent);
     else if (derivedKind == 2)
         scheme->ConfigureDatasetAsDerivedOffBaseGrid(parent);
-    if (scheme->Is_Valid() == 1) return scheme;
+    if (scheme->Is_Valid() == 1)
+        return scheme;
     delete scheme; // its destructor detaches it from its record
     return nullptr;
 }

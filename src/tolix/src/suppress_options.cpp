@@ -2,7 +2,8 @@
 
 SuppressOptions_c::SuppressOptions_c(int* optionsWord, int* errorWord)
     : errorCode(errorWord), options(optionsWord) {
-    if (errorCode != nullptr) savedError = *errorCode;
+    if (errorCode != nullptr)
+        savedError = *errorCode;
     if (options != nullptr) {
         savedOptions = *options;
         *options = 0;
@@ -10,16 +11,20 @@ SuppressOptions_c::SuppressOptions_c(int* optionsWord, int* errorWord)
 }
 
 SuppressOptions_c::~SuppressOptions_c() {
-    if (errorCode != nullptr) *errorCode = savedError;
-    if (options != nullptr) *options = savedOptions;
+    if (errorCode != nullptr)
+        *errorCode = savedError;
+    if (options != nullptr)
+        *options = savedOptions;
     errorCode = nullptr;
     options = nullptr;
 }
 
 void SuppressOptions_c::On() {
-    if (options != nullptr) *options = savedOptions;
+    if (options != nullptr)
+        *options = savedOptions;
 }
 
 void SuppressOptions_c::Off() {
-    if (options != nullptr) *options = 0;
+    if (options != nullptr)
+        *options = 0;
 }

@@ -30,7 +30,8 @@ void expectIntact(TXDataSet& dataSet, int schemes) {
     dataSet.GetFullCurrentPath(full);
     std::string native = full;
     for (char& c : native)
-        if (c == '\\') c = '/';
+        if (c == '\\')
+            c = '/';
     EXPECT_TRUE(std::filesystem::exists(native)) << native;
     for (int i = 0; i < schemes; ++i) {
         const TXSchemeInfo_c* record = dataSet.GetSchemeInfo(i);
@@ -41,7 +42,8 @@ void expectIntact(TXDataSet& dataSet, int schemes) {
     for (int i = 0; i < dataSet.GetNumPaths(); ++i) {
         std::string folder = dataSet.GetPath(i);
         for (char& c : folder)
-            if (c == '\\') c = '/';
+            if (c == '\\')
+                c = '/';
         EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
     }
 }
@@ -77,6 +79,17 @@ TEST_F(Maintenance, BackupAndRestoreRoundTrip) {
     // A restore without a backup reports and keeps the header usable.
     EXPECT_EQ(dataSet.RestoreBackup(), -1);
     EXPECT_EQ(latestMessage(dataSet.err), "Unable restore Backup DataSet");
+    expectIntact(dataSet, 2);
+}
+
+TEST_F(Maintenance, FailedBackupKeepsTheHeaderUsable) {
+    TXDataSet dataSet(path("nobak").c_str(), nullptr, nullptr, 0);
+    ASSERT_NE(dataSet.CreateGrid("a", nullptr, nullptr, 2, 2, 2, nullptr, nullptr), nullptr);
+    std::filesystem::create_directories(path("nobak.TLX.bak"));
+    EXPECT_EQ(dataSet.MakeBackup(), -1);
+    EXPECT_EQ(latestMessage(dataSet.err), "Unable to Backup the DataSet");
+    expectIntact(dataSet, 1);
+    ASSERT_NE(dataSet.CreateGrid("b", nullptr, nullptr, 2, 2, 2, nullptr, nullptr), nullptr);
     expectIntact(dataSet, 2);
 }
 
@@ -182,8 +195,8 @@ TEST_F(Maintenance, NameListsOfOldHeaders) {
     vectors.replace(0, 4, "wind");
     scalars.replace(static_cast<size_t>(width), 4, "temp");
     ncopts = 0;
-    ASSERT_EQ(dataSet.WriteSchemeVariableLists(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr,
-                                               0, nullptr, 2, vectors.data(), 5, scalars.data()),
+    ASSERT_EQ(dataSet.WriteSchemeVariableLists(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0,
+                                               nullptr, 2, vectors.data(), 5, scalars.data()),
               1)
         << latestMessage(dataSet.err);
     EXPECT_EQ(ncopts, NC_VERBOSE);
@@ -195,8 +208,8 @@ TEST_F(Maintenance, NameListsOfOldHeaders) {
         EXPECT_NE(dump.find(line), std::string::npos) << line;
     EXPECT_NE(ncdumpVariable(path("v5.TLX"), "Scheme-0--ScalarList").find("\"temp\""),
               std::string::npos);
-    EXPECT_EQ(dataSet.WriteSchemeVariableLists(4, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr,
-                                               0, nullptr, 0, nullptr, 0, nullptr),
+    EXPECT_EQ(dataSet.WriteSchemeVariableLists(4, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0,
+                                               nullptr, 0, nullptr, 0, nullptr),
               -1);
     EXPECT_EQ(latestMessage(dataSet.err).rfind("Scheme 4 Invalid : ", 0), 0u);
 }

@@ -78,7 +78,9 @@ TEST_F(CreateDataSet, DefaultHeaderAsOutsideReadersSeeIt) {
 
     const std::string python = runPython(
         "import netCDF4\n"
-        "d = netCDF4.Dataset('" + path("run.TLX") + "')\n"
+        "d = netCDF4.Dataset('" +
+        path("run.TLX") +
+        "')\n"
         "print(d.file_format)\n"
         "print(' '.join('%s=%d' % (k, len(v)) for k, v in d.dimensions.items()))\n"
         "print(d.dimensions['TimeSteps'].isunlimited())\n"
@@ -86,15 +88,14 @@ TEST_F(CreateDataSet, DefaultHeaderAsOutsideReadersSeeIt) {
         "print(d.getncattr('TXKA'), d.getncattr('NumberofPaths'), d.getncattr('MemoryMode'))\n"
         "print(repr(d.getncattr('NameOfDataSet').rstrip('\\x00')))\n"
         "print(repr(d.getncattr('OrganizationName').rstrip('\\x00')))\n");
-    EXPECT_EQ(python,
-              "NETCDF3_CLASSIC\n"
-              "TimeSteps=0 MaxSchemes=33 MaxPaths=17 MaxVariables=101 MaxVectors=31 "
-              "MaxPathName=129 MaxNameLength=65\n"
-              "True\n"
-              "['Paths', 'PathSpaceUsed', 'PathSpaceMax', 'SchemeNames', 'SchemeTypes']\n"
-              "2307 1 2\n"
-              "'run.TLX'\n"
-              "'Default-Organization'\n");
+    EXPECT_EQ(python, "NETCDF3_CLASSIC\n"
+                      "TimeSteps=0 MaxSchemes=33 MaxPaths=17 MaxVariables=101 MaxVectors=31 "
+                      "MaxPathName=129 MaxNameLength=65\n"
+                      "True\n"
+                      "['Paths', 'PathSpaceUsed', 'PathSpaceMax', 'SchemeNames', 'SchemeTypes']\n"
+                      "2307 1 2\n"
+                      "'run.TLX'\n"
+                      "'Default-Organization'\n");
 }
 
 TEST_F(CreateDataSet, CreationDateIsNowInTheNoOffsetForm) {
@@ -198,8 +199,8 @@ TEST_F(CreateDataSet, DataFileWrapperCreatesTheSameHeader) {
     EXPECT_EQ(nameLength, 64);
     EXPECT_EQ(file.GetNumDataSets(), 0);
     EXPECT_STREQ(file.GetFileName(), "wrapped.TLX");
-    TXDataSet* asDataSet = new txDataFile_c(path("wrapped2").c_str(), nullptr, nullptr, 32, 16,
-                                            100, 30, 128, 64, 0);
+    TXDataSet* asDataSet =
+        new txDataFile_c(path("wrapped2").c_str(), nullptr, nullptr, 32, 16, 100, 30, 128, 64, 0);
     EXPECT_EQ(asDataSet->Is_Valid(), 1);
     delete asDataSet;
 }

@@ -73,28 +73,44 @@ TEST_F(OpenDataSet, SchemeEntriesAppearInTheHeader) {
          {"\tchar Scheme-0(MaxNameLength) ;", "\t\tScheme-0:SchemeName = \"ozone\" ;",
           "\t\tScheme-0:SchemeType = \"Gridded\" ;", "\t\tScheme-0:DataClass = \"Air\" ;",
           "\t\tScheme-0:NumberofDimensions = 3s ;", "\t\tScheme-0:TotalFrames = 0 ;",
-          "\tdouble Scheme-0--TimeStamp(TimeSteps) ;", "\tshort Scheme-0--InternalFrameNo(TimeSteps) ;",
-          "\tint Scheme-0--FileNo(TimeSteps) ;", "\tshort Scheme-0--PathidList(TimeSteps) ;",
+          "\tdouble Scheme-0--TimeStamp(TimeSteps) ;",
+          "\tshort Scheme-0--InternalFrameNo(TimeSteps) ;", "\tint Scheme-0--FileNo(TimeSteps) ;",
+          "\tshort Scheme-0--PathidList(TimeSteps) ;",
           "\tdouble Scheme-0--VarUpdateRecord(TimeSteps, MaxVariables) ;",
-          "\t\tScheme-0--VarUpdateRecord:_FillValue = 0. ;", "\tint Scheme-0--NumZPoints(TimeSteps) ;",
-          "\tchar Scheme-1(MaxNameLength) ;", "\tint Scheme-1--NumXPoints(TimeSteps) ;",
-          "\t\t:NumberofSchemes = 2s ;", "\t\t:NumberofPaths = 2s ;", "\t\t:NumberofGrids = 0s ;",
+          "\t\tScheme-0--VarUpdateRecord:_FillValue = 0. ;",
+          "\tint Scheme-0--NumZPoints(TimeSteps) ;", "\tchar Scheme-1(MaxNameLength) ;",
+          "\tint Scheme-1--NumXPoints(TimeSteps) ;", "\t\t:NumberofSchemes = 2s ;",
+          "\t\t:NumberofPaths = 2s ;", "\t\t:NumberofGrids = 0s ;",
           "\t\t:NumberofDiscretes = 0s ;"})
         EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
     // A point scheme has one dimension: no Y or Z counts.
     EXPECT_EQ(header.find("Scheme-1--NumYPoints"), std::string::npos);
     EXPECT_EQ(header.find("Scheme-0--VectorList"), std::string::npos);
 
-    const std::string python = runPython(
-        "import netCDF4\n"
-        "d = netCDF4.Dataset('" + path("run.TLX") + "')\n"
-        "d.set_auto_mask(False)\n"
-        "names = netCDF4.chartostring(d.variables['SchemeNames'][:])\n"
-        "print(list(names[:3]))\n"
-        "print(d.variables['Scheme-0'].getncattr('SchemeModel').rstrip('\\x00'))\n"
-        "print(d.variables['Scheme-1'].getncattr('FileName').rstrip('\\x00'))\n"
-        "print(d.getncattr('NumberofSchemes'))\n");
+    const std::string python =
+        runPython("import netCDF4\n"
+                  "d = netCDF4.Dataset('" +
+                  path("run.TLX") +
+                  "')\n"
+                  "d.set_auto_mask(False)\n"
+                  "names = netCDF4.chartostring(d.variables['SchemeNames'][:])\n"
+                  "print(list(names[:3]))\n"
+                  "print(d.variables['Scheme-0'].getncattr('SchemeModel').rstrip('\\x00'))\n"
+                  "print(d.variables['Scheme-1'].getncattr('FileName').rstrip('\\x00'))\n"
+                  "print(d.getncattr('NumberofSchemes'))\n");
     EXPECT_EQ(python, "['ozone', 'stations', '']\nmdl\nrun.2\n2\n");
+}
+
+TEST_F(OpenDataSet, ModeFourCreatesAnew) {
+    {
+        TXDataSet first(path("anew").c_str(), nullptr, "first", 0);
+        ASSERT_NE(first.CreateGrid("g", nullptr, nullptr, 2, 2, 2, nullptr, nullptr), nullptr);
+    }
+    TXDataSet dataSet(path("anew").c_str(), 4);
+    ASSERT_EQ(dataSet.Is_Valid(), 1);
+    EXPECT_EQ(dataSet.GetNumSchemes(), 0);
+    EXPECT_STREQ(dataSet.GetOrganizationName(), "Default-Organization");
+    EXPECT_EQ(dataSet.GetWriteFlag(), 1);
 }
 
 TEST_F(OpenDataSet, MissingFilesAndBadInput) {
@@ -127,11 +143,13 @@ TEST_F(OpenDataSet, MissingFilesAndBadInput) {
 }
 
 // A netCDF file with the given global attributes and dimensions.
-void writeNetcdf(const std::string& file, std::initializer_list<std::pair<const char*, size_t>> dims,
+void writeNetcdf(const std::string& file,
+                 std::initializer_list<std::pair<const char*, size_t>> dims,
                  std::initializer_list<std::pair<const char*, const char*>> texts, int txka) {
     int ncid, id;
     ASSERT_EQ(nc_create(file.c_str(), NC_CLOBBER, &ncid), NC_NOERR);
-    for (const auto& [name, length] : dims) nc_def_dim(ncid, name, length, &id);
+    for (const auto& [name, length] : dims)
+        nc_def_dim(ncid, name, length, &id);
     for (const auto& [name, text] : texts)
         nc_put_att_text(ncid, NC_GLOBAL, name, std::strlen(text) + 1, text);
     if (txka != 0) {
@@ -151,14 +169,30 @@ TEST_F(OpenDataSet, NetcdfFilesThatAreNoHeaders) {
         const char* message;
     } cases[] = {
         {"plain netCDF", 0, {{"x", 3}}, {}, 8, "Cannot Read Tolix Header"},
-        {"header without name", 2307, {{"TimeSteps", 0}}, {}, 21,
+        {"header without name",
+         2307,
+         {{"TimeSteps", 0}},
+         {},
+         21,
          "Unable to Open DataSet, Required Attribute NameOfDataSet not found"},
-        {"header without dimensions", 2307, {{"TimeSteps", 0}}, {{"NameOfDataSet", "x"}}, 8,
+        {"header without dimensions",
+         2307,
+         {{"TimeSteps", 0}},
+         {{"NameOfDataSet", "x"}},
+         8,
          "Cannot Read Tolix Header"},
-        {"header without attributes", 2307,
-         {{"TimeSteps", 0}, {"MaxSchemes", 3}, {"MaxPaths", 3}, {"MaxVariables", 3},
-          {"MaxVectors", 3}, {"MaxPathName", 20}, {"MaxNameLength", 36}},
-         {{"NameOfDataSet", "x"}}, 8, "Error Reading Tolix Header"},
+        {"header without attributes",
+         2307,
+         {{"TimeSteps", 0},
+          {"MaxSchemes", 3},
+          {"MaxPaths", 3},
+          {"MaxVariables", 3},
+          {"MaxVectors", 3},
+          {"MaxPathName", 20},
+          {"MaxNameLength", 36}},
+         {{"NameOfDataSet", "x"}},
+         8,
+         "Error Reading Tolix Header"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);

@@ -48,6 +48,31 @@ TEST_F(FileLock, LockFileLiesBesideTheHeader) {
     EXPECT_EQ(shortLock.LockFileName(), path(expected));
 }
 
+TEST_F(FileLock, LockWithoutADataSetReportsItselfLocked) {
+    testing::internal::CaptureStdout();
+    TXFileLock orphan(nullptr, nullptr, 2);
+    TXFileLock schemeless(nullptr, nullptr, 4);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Fatal error in TXFileLock().  myDataSet = NULL"), std::string::npos);
+    EXPECT_NE(printed.find("Fatal error in TXFileLock().  myScheme = NULL"), std::string::npos);
+    EXPECT_EQ(orphan.IsLocked(), 1);
+    EXPECT_EQ(orphan.LockFile(), -1);
+    EXPECT_EQ(orphan.UnlockFile(), -1);
+    EXPECT_EQ(schemeless.IsLocked(), 1);
+}
+
+TEST_F(FileLock, SchemeLockIsNamedAfterTheSchemeAndCountsOnItsDataSet) {
+    TXDataSet dataSet(path("run").c_str(), nullptr, nullptr, 0);
+    TXScheme* scheme = dataSet.CreateGrid("g", nullptr, nullptr, 2, 2, 2, nullptr, nullptr);
+    ASSERT_NE(scheme, nullptr);
+    TXFileLock lock(nullptr, scheme, 4);
+    EXPECT_EQ(lock.LockFileName(), path(std::string(scheme->GetFileName()) + ".LOCK"));
+    EXPECT_EQ(lock.LockFile(), 1);
+    EXPECT_EQ(dataSet.IsLockedByThisProcess(), 1);
+    EXPECT_EQ(lock.UnlockFile(), 1);
+    EXPECT_EQ(dataSet.IsLockedByThisProcess(), 0);
+}
+
 TEST_F(FileLock, TakeAndReleaseCreatesAndRemovesTheFile) {
     TXDataSet dataSet(path("run").c_str(), nullptr, nullptr, 0);
     const auto start = Clock::now();
@@ -159,7 +184,8 @@ TEST_F(FileLock, AnotherProcessHoldingTheLockMakesAChangeWaitAndFail) {
     }
     TXDataSet check(path("shared").c_str(), 0);
     EXPECT_STREQ(check.GetOrganizationName(), "after");
-    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        close(fd);
 }
 
 TEST_F(FileLock, TwoWritersNeverLoseASchemeEntry) {
@@ -173,19 +199,26 @@ TEST_F(FileLock, TwoWritersNeverLoseASchemeEntry) {
             int failures = 0;
             {
                 TXDataSet dataSet(path("busy").c_str(), 1);
+                if (dataSet.Is_Valid() != 1) {
+                    std::fprintf(stderr, "writer %d cannot open: %s\n", w,
+                                 DataFileFixture::latestMessage(dataSet.err).c_str());
+                    ++failures;
+                }
                 for (int i = 0; i < perWriter; ++i) {
                     const std::string name = "w" + std::to_string(w) + "-" + std::to_string(i);
                     TXScheme* scheme = nullptr;
                     for (int attempt = 0; attempt < 40 && scheme == nullptr; ++attempt)
                         scheme = dataSet.CreateGrid(name.c_str(), nullptr, nullptr, 2, 2, 2,
                                                     nullptr, nullptr);
-                    if (scheme == nullptr) ++failures;
+                    if (scheme == nullptr)
+                        ++failures;
                     const std::string dir = path("w" + std::to_string(w) + std::to_string(i));
                     std::filesystem::create_directories(dir);
                     int pathId = -1;
                     for (int attempt = 0; attempt < 40 && pathId < 0; ++attempt)
                         dataSet.AddPath(dir.c_str(), &pathId);
-                    if (pathId < 0) ++failures;
+                    if (pathId < 0)
+                        ++failures;
                 }
             }
             _exit(failures == 0 ? 0 : 1);
@@ -194,7 +227,9 @@ TEST_F(FileLock, TwoWritersNeverLoseASchemeEntry) {
     for (pid_t writer : writers) {
         int status = -1;
         waitpid(writer, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << " exit "
+            << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     }
 
     TXDataSet dataSet(path("busy").c_str(), 0);
@@ -210,7 +245,8 @@ TEST_F(FileLock, TwoWritersNeverLoseASchemeEntry) {
     }
     EXPECT_EQ(names.size(), static_cast<size_t>(2 * perWriter));
     std::set<std::string> paths;
-    for (int i = 0; i < dataSet.GetNumPaths(); ++i) paths.insert(dataSet.GetPath(i));
+    for (int i = 0; i < dataSet.GetNumPaths(); ++i)
+        paths.insert(dataSet.GetPath(i));
     EXPECT_EQ(paths.size(), static_cast<size_t>(1 + 2 * perWriter));
     EXPECT_FALSE(std::filesystem::exists(path("busy.TLX.LOCK")));
 }

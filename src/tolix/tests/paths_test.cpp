@@ -17,14 +17,16 @@ using Paths = DataFileFixture;
 // Stored form of a path: '\' separators.
 std::string stored(std::string text) {
     for (char& c : text)
-        if (c == '/') c = '\\';
+        if (c == '/')
+            c = '\\';
     return text;
 }
 
 float floatElement(const std::string& file, const char* variable, size_t index) {
     int ncid, varid;
     float value = -123.0f;
-    if (nc_open(file.c_str(), NC_NOWRITE, &ncid) != NC_NOERR) return value;
+    if (nc_open(file.c_str(), NC_NOWRITE, &ncid) != NC_NOERR)
+        return value;
     if (nc_inq_varid(ncid, variable, &varid) == NC_NOERR)
         nc_get_var1_float(ncid, varid, &index, &value);
     nc_close(ncid);
@@ -127,8 +129,11 @@ TEST_F(Paths, AbsolutePaths) {
         const char* text;
         int absolute;
         const char* after;
-    } cases[] = {{"c:/x", 1, "c:\\x"}, {"x/y", 0, "x\\y"}, {"/abs/p", 1, "\\abs\\p"},
-                 {"\\abs", 1, "\\abs"}, {"", 0, ""}};
+    } cases[] = {{"c:/x", 1, "c:\\x"},
+                 {"x/y", 0, "x\\y"},
+                 {"/abs/p", 1, "\\abs\\p"},
+                 {"\\abs", 1, "\\abs"},
+                 {"", 0, ""}};
     for (const auto& c : cases) {
         char text[32];
         std::strcpy(text, c.text);
@@ -209,9 +214,9 @@ TEST_F(Paths, FindFileSearchesTheDataFilesFolders) {
     EXPECT_EQ(dataSet.FindFile("only.dat", 1, nullptr, nullptr, 0, found, &pathId), 1);
     EXPECT_EQ(pathId, 2);
     EXPECT_EQ(std::string(found), stored(path("p2")) + "\\only.dat");
-    EXPECT_EQ(dataSet.FindFile("only", 1, ".dat", (stored(path("p2")) + "\\").c_str(), 0, found,
-                               &pathId),
-              1);
+    EXPECT_EQ(
+        dataSet.FindFile("only", 1, ".dat", (stored(path("p2")) + "\\").c_str(), 0, found, &pathId),
+        1);
 
     const int before = dataSet.err.Is_Err();
     EXPECT_EQ(dataSet.FindFile("none", 0, nullptr, nullptr, 1, found, nullptr), -1);

@@ -75,7 +75,9 @@ TEST_F(RemoveScheme, MiddleSchemeGoesAndTheLaterOnesMoveDown) {
     EXPECT_NE(dump.find("Scheme-1--TimeStamp(TimeSteps)"), std::string::npos);
     EXPECT_NE(dump.find(":NumberofSchemes = 2s ;"), std::string::npos);
     EXPECT_EQ(runPython("import netCDF4\n"
-                        "d = netCDF4.Dataset('" + header + "')\n"
+                        "d = netCDF4.Dataset('" +
+                        header +
+                        "')\n"
                         "print(list(netCDF4.chartostring(d.variables['SchemeNames'][:])[:3]))\n"),
               "['a', 'c', '']\n");
 
@@ -111,7 +113,8 @@ TEST_F(RemoveScheme, ReadOnlyDataSetIsLeftAlone) {
     TXScheme* open = dataSet.OpenScheme(1, 0);
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(dataSet.RemoveScheme(1), -1);
-    EXPECT_EQ(latestMessage(dataSet.err), "Unable to Remove Scheme (DataSet was loaded Write Only)");
+    EXPECT_EQ(latestMessage(dataSet.err),
+              "Unable to Remove Scheme (DataSet was loaded Write Only)");
     EXPECT_EQ(dataSet.GetSchemeInfo(1)->openScheme, open); // nothing deleted
     EXPECT_EQ(open->Is_Valid(), 1);
     EXPECT_EQ(fileBytes(path("ro.TLX")), before);
@@ -149,7 +152,8 @@ TEST_F(RemoveScheme, VersionOneEntriesAreParsedByTheirForm) {
         char name[NC_MAX_NAME + 1];
         nc_inq_varname(ncid, v, name);
         std::string text = name;
-        if (text.rfind("Scheme-", 0) != 0) continue;
+        if (text.rfind("Scheme-", 0) != 0)
+            continue;
         const size_t end = text.find_first_not_of("0123456789", 7);
         const std::string renamed = "Scheme " + text.substr(7, end - 7) + ":Gridded" +
                                     (end == std::string::npos ? "" : text.substr(end));
@@ -170,6 +174,27 @@ TEST_F(RemoveScheme, VersionOneEntriesAreParsedByTheirForm) {
     expectEntriesMatchRows(dataSet);
     const std::string dump = ncdumpHeader(path("old.TLX"));
     EXPECT_NE(dump.find("Scheme\\ 1\\:Gridded--TimeStamp"), std::string::npos) << dump;
+}
+
+TEST_F(RemoveScheme, FailureWhileRebuildingLeavesTheHeaderAsItWas) {
+    TXDataSet dataSet(path("keep").c_str(), nullptr, nullptr, 0);
+    createSchemes(dataSet, {"a", "b"});
+    ASSERT_EQ(dataSet.Describe("before", 0), 1);
+    const std::string before = fileBytes(path("keep.TLX"));
+    // The rebuilt header cannot be made: a folder has its name.
+    std::filesystem::create_directories(path("keep.TLX.New"));
+    ncopts = 0;
+    EXPECT_EQ(dataSet.RemoveScheme(0), -1);
+    ncopts = NC_VERBOSE;
+    EXPECT_EQ(latestMessage(dataSet.err), "Unable to Build New DataSet");
+    EXPECT_EQ(latestCode(dataSet.err), 21);
+    EXPECT_EQ(fileBytes(path("keep.TLX")), before);
+    EXPECT_EQ(dataSet.Is_Valid(), 1);
+    expectEntriesMatchRows(dataSet);
+    EXPECT_EQ(dataSet.GetNumSchemes(), 2);
+    std::filesystem::remove(path("keep.TLX.New"));
+    EXPECT_EQ(dataSet.RemoveScheme(0), 1);
+    expectEntriesMatchRows(dataSet);
 }
 
 TEST_F(RemoveScheme, DecrementName) {

@@ -39,10 +39,10 @@ TEST_F(SchemeTable, FactoriesEnterSchemesOfEachKind) {
 
     // Counters hold the number of schemes of the kind before the newest.
     const std::string header = ncdumpHeader(path("kinds.TLX"));
-    for (const char* line : {":NumberofDiscretes = 1s ;", ":NumberofGrids = 1s ;",
-                             ":NumberofParticles = 0s ;", ":NumberofSchemes = 6s ;",
-                             "Scheme-0:NumberofDimensions = 1s ;",
-                             "Scheme-3:NumberofDimensions = 3s ;", "Scheme-3--NumZPoints"})
+    for (const char* line :
+         {":NumberofDiscretes = 1s ;", ":NumberofGrids = 1s ;", ":NumberofParticles = 0s ;",
+          ":NumberofSchemes = 6s ;", "Scheme-0:NumberofDimensions = 1s ;",
+          "Scheme-3:NumberofDimensions = 3s ;", "Scheme-3--NumZPoints"})
         EXPECT_NE(header.find(line), std::string::npos) << line;
     EXPECT_EQ(header.find("Scheme-0--NumYPoints"), std::string::npos);
 }

@@ -22,19 +22,21 @@ public:
 
     int Create(int headerId, int number, TXDataSet* owner, char* dataClass, char* source,
                char* model) override {
-        if (owner == nullptr) return InvalidateScheme();
+        if (owner == nullptr)
+            return InvalidateScheme();
         dataSet = owner;
         headerFileID = headerId;
         schemeNumber = static_cast<short>(number);
         numberOfDimensions = static_cast<short>(firstZPoints > 1 ? 3 : firstYPoints > 1 ? 2 : 1);
         std::snprintf(entryPrefix, sizeof entryPrefix, "%s",
                       owner->GetSchemePrefix(number, type, -1));
-        const int id = owner->InitializeScheme(
-            entryPrefix, name, fileName, type, dataClass, source, model, nullptr,
-            numberOfDimensions, 0.0, nullptr, nullptr, 0.0, 0.0, 0.0, 0, 1, 0, -1, 0, 0, 0, 0, 0,
-            0, 0, 0, 9.96921e36f, 0, 0.0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-            nullptr);
-        if (id < 0 || owner->InitializeSchemeInfo(number) != 1) return InvalidateScheme();
+        const int id =
+            owner->InitializeScheme(entryPrefix, name, fileName, type, dataClass, source, model,
+                                    nullptr, numberOfDimensions, 0.0, nullptr, nullptr, 0.0, 0.0,
+                                    0.0, 0, 1, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 9.96921e36f, 0, 0.0,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (id < 0 || owner->InitializeSchemeInfo(number) != 1)
+            return InvalidateScheme();
         readXPoints = firstXPoints;
         readYPoints = firstYPoints;
         readZPoints = firstZPoints;
@@ -51,13 +53,15 @@ public:
     }
     int Open(char* schemeName, int headerId, int number, char*, int mode,
              TXDataSet* owner) override {
-        if (owner == nullptr) return InvalidateScheme();
+        if (owner == nullptr)
+            return InvalidateScheme();
         dataSet = owner;
         headerFileID = headerId;
         schemeNumber = static_cast<short>(number);
         std::snprintf(name, sizeof name, "%s", schemeName != nullptr ? schemeName : "");
         TXSchemeInfo_c* record = owner->GetSchemeInfo(number);
-        if (record == nullptr) return InvalidateScheme();
+        if (record == nullptr)
+            return InvalidateScheme();
         std::snprintf(type, sizeof type, "%s", record->typeText.c_str());
         std::snprintf(fileName, sizeof fileName, "%s", record->fileName.c_str());
         std::snprintf(entryPrefix, sizeof entryPrefix, "%s", record->entryName.c_str());
@@ -101,8 +105,7 @@ inline void useTestSchemeKinds() {
         int bit;
         TXSchemeMaker maker;
     } makers[] = {
-        {TXGriddedBit,
-         [](int32_t, int32_t, int32_t) -> TXScheme* { return new TestSchemeKind(); }},
+        {TXGriddedBit, [](int32_t, int32_t, int32_t) -> TXScheme* { return new TestSchemeKind(); }},
         {TXDiscreteBit,
          [](int32_t, int32_t, int32_t) -> TXScheme* {
              auto* scheme = new TestSchemeKind("-Empty-", "UnNamedScheme");
@@ -122,5 +125,6 @@ inline void useTestSchemeKinds() {
              return scheme;
          }},
     };
-    for (const auto& m : makers) TXSetSchemeMaker(m.bit, m.maker);
+    for (const auto& m : makers)
+        TXSetSchemeMaker(m.bit, m.maker);
 }

@@ -36,17 +36,17 @@ public:
     TXSchemeInfo_c(const TXSchemeInfo_c&) = delete;
     TXSchemeInfo_c& operator=(const TXSchemeInfo_c&) = delete;
 
-    std::string schemeName;     // as entered, trailing blanks removed
-    std::string typeText;       // "Gridded", "Discrete", "Particle", "Mesh" or "TIN"
-    std::string fileName;       // base of the scheme's file names, no directory
-    std::string entryName;      // name of the header entry variable ("Scheme-%d")
-    int schemeNumber = -1;      // index in the table
-    int entryID = -1;           // netCDF id of the header entry variable
+    std::string schemeName; // as entered, trailing blanks removed
+    std::string typeText;   // "Gridded", "Discrete", "Particle", "Mesh" or "TIN"
+    std::string fileName;   // base of the scheme's file names, no directory
+    std::string entryName;  // name of the header entry variable ("Scheme-%d")
+    int schemeNumber = -1;  // index in the table
+    int entryID = -1;       // netCDF id of the header entry variable
     TXScheme* openScheme = nullptr;
-    bool ownsScheme = false;    // the data set built the open scheme and deletes it
+    bool ownsScheme = false; // the data set built the open scheme and deletes it
     int typeBits = 0;
-    int basePathID = -1;        // path holding the scheme's base file; -1 none chosen
-    int derivedFlag = -1;       // -1 not read yet; 0 not derived
+    int basePathID = -1;  // path holding the scheme's base file; -1 none chosen
+    int derivedFlag = -1; // -1 not read yet; 0 not derived
     std::string parentDataFileName;
     std::string parentDataSetName;
 };
@@ -57,9 +57,9 @@ public:
     TXPathInfo_c() = default;
     virtual ~TXPathInfo_c() = default;
 
-    std::string path;              // '\' separators, ending with '\'
-    float maxSpace = 9.96921e36f;  // no limit
-    float spaceUsed = -1.0f;       // not known yet
+    std::string path;             // '\' separators, ending with '\'
+    float maxSpace = 9.96921e36f; // no limit
+    float spaceUsed = -1.0f;      // not known yet
 };
 
 class TXDataSet {
@@ -84,9 +84,9 @@ public:
     virtual int ErrorHandler(const char* message, int origin, int code);
 
     // Creating and opening.
-    int CreateDataSet(const char* name, const char* date, const char* organization,
-                      int maxSchemes, int maxPaths, int maxVariables, int maxVectors,
-                      int maxPathName, int maxNameLength, int overwrite);
+    int CreateDataSet(const char* name, const char* date, const char* organization, int maxSchemes,
+                      int maxPaths, int maxVariables, int maxVectors, int maxPathName,
+                      int maxNameLength, int overwrite);
     int Open(const char* name, int mode);
     int OpenDataSet(const char* name, int mode);
     int Is_Valid() const { return headerID >= 0 ? 1 : -1; }
@@ -227,8 +227,8 @@ public:
     void GetFullCurrentPath(char* out);
 
     // Locating files.  outFullName needs ScratchTextSize bytes.
-    int FindFile(const char* fileToFind, int report, const char* extension,
-                 const char* firstFolder, int useDataDir, char* outFullName, int* outPathId);
+    int FindFile(const char* fileToFind, int report, const char* extension, const char* firstFolder,
+                 int useDataDir, char* outFullName, int* outPathId);
 
     // Scheme name lists of the header (format versions 5 and below).
     int WriteSchemeVariableLists(int schemeNumber, int nGlobals, const char* globals, int nClocks,
@@ -341,8 +341,8 @@ public:
     txDataFile_c() = default;
     txDataFile_c(const char* name, int mode) : TXDataSet(name, mode) {}
     txDataFile_c(const char* name, const char* date, const char* organization, int maxSchemes,
-                 int maxPaths, int maxVariables, int maxVectors, int maxPathName,
-                 int maxNameLength, int overwrite)
+                 int maxPaths, int maxVariables, int maxVectors, int maxPathName, int maxNameLength,
+                 int overwrite)
         : TXDataSet(name, date, organization, maxSchemes, maxPaths, maxVariables, maxVectors,
                     maxPathName, maxNameLength, overwrite) {}
     ~txDataFile_c() override = default;
