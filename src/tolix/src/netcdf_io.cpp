@@ -5,6 +5,13 @@
 
 namespace {
 
+// From the moment the library is loaded a failing netCDF call reports and
+// returns; netCDF's own default would end the process.
+const bool netcdfReportsAndReturns = [] {
+    ncopts = NC_VERBOSE;
+    return true;
+}();
+
 // Calls that return only a status give 0 for success.
 int status(int result) {
     return result == -1 ? -1 : 0;

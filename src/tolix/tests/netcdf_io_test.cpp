@@ -10,6 +10,11 @@ namespace {
 
 using quor_test::ScratchDir;
 
+TEST(NetcdfAccess, NetcdfFailuresNeverEndTheProcess) {
+    // Set when the library loads: reported, not fatal.
+    EXPECT_EQ(ncopts & NC_FATAL, 0);
+}
+
 TEST(NetcdfAccess, TypeSizes) {
     const struct {
         nc_type type;
