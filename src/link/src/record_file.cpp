@@ -39,21 +39,23 @@ std::vector<unsigned char>& Scratch() {
     return scratch;
 }
 
-// Copies length bytes into the scratch buffer, reversing the bytes of each
+// Copies length bytes into a new scratch buffer, reversing the bytes of each
 // whole element of the type; reversal is its own inverse, so this serves
 // reading and writing alike.  Bytes past the last whole element and data of
 // an unknown type are copied unchanged, so the copy always holds length bytes.
+// The previous buffer is freed only after the copy, so data just read may be
+// written straight back.
 const unsigned char* ConvertData(int type, const void* data, size_t length) {
-    std::vector<unsigned char>& scratch = Scratch();
-    scratch.assign(length + 1, 0);
+    std::vector<unsigned char> converted(length + 1, 0);
     if (length > 0)
-        std::memcpy(scratch.data(), data, length);
-    const int width = ElementWidth(type);
+        std::memcpy(converted.data(), data, length);
+    const size_t width = static_cast<size_t>(ElementWidth(type));
     if (width > 1) {
         for (size_t at = 0; at + width <= length; at += width)
-            std::reverse(scratch.begin() + at, scratch.begin() + at + width);
+            std::reverse(converted.begin() + at, converted.begin() + at + width);
     }
-    return scratch.data();
+    Scratch().swap(converted);
+    return Scratch().data();
 }
 
 void PutBigEndian16(unsigned char* out, int value) {
@@ -355,7 +357,8 @@ int RecordCopyText(int type, int length, const void* data, char* buf, size_t siz
     const size_t limit = std::min(static_cast<size_t>(length), size - 1);
     while (n < limit && text[n] != '\0')
         ++n;
-    std::memcpy(buf, text, n);
+    if (n > 0)
+        std::memcpy(buf, text, n);
     buf[n] = '\0';
     return 1;
 }
