@@ -16,7 +16,8 @@ constexpr int kStartWidth = 9;
 constexpr int kMaxWidth = 12;
 // The table is emptied before a code number past this one would be needed.
 constexpr int kLastCode = 4093;
-// Strings grow to at most this many bytes before the table takes their code.
+// A string of at most this many bytes may still grow by one; a longer one
+// is written out as it is.
 constexpr int kLongestGrowingString = 59;
 // The string store: each string costs its length + 3 bytes, and the table is
 // emptied once less than room for the longest string remains.

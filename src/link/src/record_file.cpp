@@ -13,9 +13,6 @@
 
 namespace {
 
-// Spare bytes kept after the file's contents in the read buffer.
-constexpr size_t kBufferSpare = 12;
-
 int ElementWidth(int type) {
     switch (type) {
     case RecordInt16:
@@ -151,11 +148,11 @@ int RecordFile_c::OpenRead(const char* path) {
         return 0;
     }
     try {
-        buffer_.assign(static_cast<size_t>(fileSize) + kBufferSpare, 0);
+        buffer_.assign(static_cast<size_t>(fileSize), 0);
     } catch (const std::exception&) {
         std::fclose(in);
         ReportFailure("Unable to allocate %llu bytes of memory for I/O buffer\n",
-                      static_cast<unsigned long long>(fileSize) + kBufferSpare);
+                      static_cast<unsigned long long>(fileSize));
         return 0;
     }
     if (fileSize > 0) {

@@ -31,7 +31,7 @@ def check(gif, indexes_path, palette_path, width, height):
             if got_palette[3 * index:3 * index + 3] != palette[3 * index:3 * index + 3]:
                 return "Pillow colour of index %d" % index
 
-    size = subprocess.run(["identify", "-format", "%w %h", gif], capture_output=True, text=True)
+    size = subprocess.run(["/usr/bin/identify", "-format", "%w %h", gif], capture_output=True, text=True)
     if size.returncode != 0 or size.stdout.strip() != "%d %d" % (width, height):
         return "identify says %r %r" % (size.stdout, size.stderr)
     rgb = subprocess.run(["/usr/bin/convert", gif, "-depth", "8", "rgb:-"], capture_output=True)

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,35 @@ TEST(RecordFile, TruncatedFilesGiveTheRecordsTheyHoldAndNoMore) {
     }
 }
 
+TEST(RecordFile, GarbageAfterTheHeaderIsReadWithinTheFile) {
+    // Random bytes, biased towards block records and small lengths so that
+    // the loaders' paths are taken often; the buffer holds exactly the file,
+    // so any read past its end is caught.
+    quor_test::ScratchDir dir;
+    const std::string path = dir.file("garbage.cfg");
+    std::mt19937 random(99);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes = header(round % 2 ? "{1.1}" : "{1.0}");
+        const int size = static_cast<int>(random() % 200);
+        for (int k = 0; k < size; ++k) {
+            const unsigned r = random() % 8;
+            bytes += static_cast<char>(r == 0 ? 0x7E : r < 4 ? 0 : random() % 16);
+        }
+        writeFile(path, bytes);
+        TestRecordFile file;
+        ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+        size_t total = 42;
+        int tag, type, length;
+        const void* data;
+        while (file.ReadRecord(&tag, &type, &length, &data) != RecordEndOfData) {
+            total += 6 + static_cast<size_t>(length);
+            ASSERT_LE(total, bytes.size()) << round;
+            if (tag == RecordBlockStart && random() % 2)
+                file.SkipToBlockEnd(1, 2, 3);
+        }
+    }
+}
+
 TEST(RecordFile, SkipToBlockEndFindsTheMatchingEnd) {
     quor_test::ScratchDir dir;
     const std::string path = dir.file("blocks.cfg");
@@ -507,8 +537,9 @@ TEST(RecordFile, LoaderHelpersTakeOnlyWhatARecordHolds) {
             c.result)
             << c.name;
         EXPECT_STREQ(buf, c.want) << c.name;
-        if (c.size < sizeof buf)
+        if (c.size < sizeof buf) {
             EXPECT_EQ(buf[c.size], 'Z') << c.name; // nothing past the size
+        }
     }
 }
 
