@@ -1,10 +1,11 @@
 #include "link/geometry.h"
 
+#include "ssclib/nanq.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -276,7 +277,7 @@ float EyeFacingCosine(const float* quad, const float* model) {
 }
 
 void DVec3::SetNaN() {
-    x = y = z = std::numeric_limits<double>::quiet_NaN();
+    x = y = z = NANQ_c::NaN.d;
 }
 
 int DVec3::HasValue() const {

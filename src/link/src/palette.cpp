@@ -1,5 +1,7 @@
 #include "link/palette.h"
 
+#include "ssclib/debug_log.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -34,7 +36,10 @@ int ReadSystemPalette(std::array<PaletteEntry, 256>& /*entries*/) {
     return 0;
 }
 
-void LogSystemPaletteFailure(int /*error*/, int /*count*/) {}
+void LogSystemPaletteFailure(int error, int count) {
+    ssDebugPrintf(" GetSystemPaletteEntries failed errno=%d", error);
+    ssDebugPrintf("palstatus= %d", count);
+}
 
 uint8_t ClampColour(int16_t value) {
     return static_cast<uint8_t>(std::clamp<int>(value, 0, 255));

@@ -1,9 +1,13 @@
 #include "link/geometry.h"
 
+#include "ssclib/nanq.h"
+
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 
@@ -257,6 +261,8 @@ TEST(Geometry, UnsetPoints) {
     p.SetNaN();
     EXPECT_EQ(p.HasValue(), 0);
     EXPECT_TRUE(std::isnan(p.y) && std::isnan(p.z));
+    // The system's own missing value, bit for bit.
+    EXPECT_EQ(std::bit_cast<uint64_t>(p.x), std::bit_cast<uint64_t>(NANQ_c::NaN.d));
     p.x = INFINITY;
     EXPECT_EQ(p.HasValue(), 1);
 }

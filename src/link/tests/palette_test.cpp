@@ -1,8 +1,14 @@
 #include "link/palette.h"
 
+#include "ssclib/debug_log.h"
+#include "testing/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -128,6 +134,20 @@ TEST(Palette, GetColorsFillsRecordsAndLeavesTheirOtherFields) {
     PalGetColors(again.data());
     EXPECT_EQ(again[100].red, 9);
     expectEntry(PalGetHandle()->entries[100], {100, 9, 9, 9}, 0);
+}
+
+TEST(Palette, UnreadableSystemPaletteIsLogged) {
+    // The displays served have no system palette: creation notes it in the
+    // debug log and keeps the initial values in its entries.
+    quor_test::ScratchDir dir;
+    const std::string log = dir.file("palette.log");
+    ssDebugWriteTo(log.c_str());
+    PalCreate();
+    ssDebugClose();
+    std::ifstream in(log);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("\n GetSystemPaletteEntries failed errno="), std::string::npos) << text;
+    EXPECT_NE(text.find("\npalstatus= 0"), std::string::npos) << text;
 }
 
 } // namespace
