@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "tolix/data_set.h"
+#include "tolix/file_names.h"
 #include "tolix/handle_tables.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/tolixc.h"
@@ -74,6 +75,7 @@ int TXScheme::InitializeObject() {
     headerFileID = -1;
     entryID = -1;
     dataSet = nullptr;
+    fileNameFlags = TXFileFormatFlags;
     InitializeTolix();
     RegisterSchemeObject(this);
     return 1;

@@ -105,23 +105,13 @@ TXScheme* TXDataSet::OpenScheme(const char* schemeName, int mode) {
     return OpenScheme(number, mode);
 }
 
-namespace {
-
-// Opens by name for the typed shortcuts; the kind is not checked.
-TXScheme* openNamed(TXDataSet& dataSet, int number, const char* schemeName) {
-    (void)schemeName;
-    return dataSet.OpenScheme(number, -1);
-}
-
-} // namespace
-
 TXScheme* TXDataSet::OpenDiscrete(const char* schemeName) {
     const int number = FindSchemeByName(schemeName);
     if (number < 0) {
         TX_FAIL(6, "Discrete %s", schemeName != nullptr ? schemeName : "");
         return nullptr;
     }
-    return openNamed(*this, number, schemeName);
+    return OpenScheme(number, -1); // the kind is not checked
 }
 
 TXScheme* TXDataSet::OpenGrid(const char* schemeName) {
@@ -130,7 +120,7 @@ TXScheme* TXDataSet::OpenGrid(const char* schemeName) {
         TX_FAIL(6, "Grid %s", schemeName != nullptr ? schemeName : "");
         return nullptr;
     }
-    return openNamed(*this, number, schemeName);
+    return OpenScheme(number, -1); // the kind is not checked
 }
 
 TXScheme* TXDataSet::OpenMesh(const char* schemeName) {
@@ -139,7 +129,7 @@ TXScheme* TXDataSet::OpenMesh(const char* schemeName) {
         TX_FAIL(6, "Mesh %s", schemeName != nullptr ? schemeName : "");
         return nullptr;
     }
-    return openNamed(*this, number, schemeName);
+    return OpenScheme(number, -1); // the kind is not checked
 }
 
 TXScheme* TXDataSet::OpenParticle(const char* schemeName) {
@@ -148,7 +138,7 @@ TXScheme* TXDataSet::OpenParticle(const char* schemeName) {
         TX_FAIL(6, "Particle %s", schemeName != nullptr ? schemeName : "");
         return nullptr;
     }
-    return openNamed(*this, number, schemeName);
+    return OpenScheme(number, -1); // the kind is not checked
 }
 
 int TXDataSet::ChangeSchemeName(short schemeNumber, const char* newName) {
