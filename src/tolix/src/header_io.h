@@ -1,0 +1,40 @@
+#pragma once
+
+// Reading and writing the texts of header and scheme files: text attributes
+// hold the text and a zero byte; fixed rows are cut to one character less than
+// their width and filled with zero bytes; texts read back end at the first zero
+// byte.
+
+#include <string>
+
+// Reads a text attribute; false when it is missing or not text.
+bool txReadTextAttribute(int ncid, int varid, const char* name, std::string& out);
+// Writes text and its terminating zero as a text attribute; 0 or -1.
+int txWriteTextAttribute(int ncid, int varid, const char* name, const std::string& text);
+// Writes text cut and zero-padded to `length` characters; 0 or -1.
+int txWriteFixedTextAttribute(int ncid, int varid, const char* name, const char* text, int length);
+// Reads one short or double attribute value; false when missing.
+bool txReadShortAttribute(int ncid, int varid, const char* name, short& value);
+// Reads row `row` of a two-dimensional text variable `width` characters wide.
+bool txReadTextRow(int ncid, int varid, int row, int width, std::string& out);
+// Writes text into row `row` as a zero-filled field of `width` bytes; 0 or -1.
+int txWriteTextRow(int ncid, int varid, int row, int width, const char* text);
+// Drops trailing blanks.
+std::string txTrimTrailingBlanks(std::string text);
+
+// Saves netCDF's options and last error, switches the messages off, and puts
+// both back at the end of the scope.
+class TXQuietNetcdf {
+public:
+    TXQuietNetcdf();
+    ~TXQuietNetcdf();
+    TXQuietNetcdf(const TXQuietNetcdf&) = delete;
+    TXQuietNetcdf& operator=(const TXQuietNetcdf&) = delete;
+
+private:
+    int savedOptions;
+    int savedError;
+};
+
+// Pushes a formatted message through a data set's error handler.
+#define TX_FAIL(code, ...) Report(__FILE__, __LINE__, code, __VA_ARGS__)

@@ -1,0 +1,154 @@
+// The scheme base: construction, validity, detaching from the data set and
+// the live-scheme list, write buffers and error reporting.
+#include "tolix/scheme.h"
+
+#include <netcdf.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "tolix/data_set.h"
+#include "tolix/file_names.h"
+#include "tolix/handle_tables.h"
+#include "tolix/netcdf_io.h"
+#include "tolix/tolixc.h"
+
+namespace {
+
+// Copies text without its trailing blanks into a field of `size` bytes.
+void copyTrimmed(char* field, size_t size, const char* text) {
+    size_t length = std::strlen(text);
+    while (length > 0 && text[length - 1] == ' ')
+        --length;
+    if (length >= size)
+        length = size - 1;
+    std::memcpy(field, text, length);
+    field[length] = '\0';
+}
+
+// Makers of the scheme kinds, by the position of their type bit.
+TXSchemeMaker schemeMakers[5] = {};
+
+int makerSlot(int typeBit) {
+    for (int slot = 0; slot < 5; ++slot)
+        if (typeBit == (1 << slot))
+            return slot;
+    return -1;
+}
+
+} // namespace
+
+TXSchemeMaker TXSetSchemeMaker(int typeBit, TXSchemeMaker maker) {
+    const int slot = makerSlot(typeBit);
+    if (slot < 0)
+        return nullptr;
+    const TXSchemeMaker previous = schemeMakers[slot];
+    schemeMakers[slot] = maker;
+    return previous;
+}
+
+TXSchemeMaker TXGetSchemeMaker(int typeBit) {
+    const int slot = makerSlot(typeBit);
+    return slot < 0 ? nullptr : schemeMakers[slot];
+}
+
+TXScheme::TXScheme() {
+    InitializeObject();
+}
+
+TXScheme::TXScheme(const char* schemeName, const char* file) {
+    InitializeObject();
+    copyTrimmed(name, sizeof name, schemeName != nullptr ? schemeName : "-Empty-");
+    copyTrimmed(fileName, sizeof fileName, file != nullptr ? file : "UnNamedScheme");
+    std::snprintf(type, sizeof type, "%s", "TX_C_GRIDDED");
+}
+
+TXScheme::~TXScheme() {
+    if (dataSet != nullptr)
+        dataSet->DetachScheme(this);
+    dataSet = nullptr;
+    entryID = -1;
+    UnregisterSchemeObject(this);
+}
+
+int TXScheme::InitializeObject() {
+    headerFileID = -1;
+    entryID = -1;
+    dataSet = nullptr;
+    fileNameFlags = TXFileFormatFlags;
+    InitializeTolix();
+    RegisterSchemeObject(this);
+    return 1;
+}
+
+int TXScheme::Is_Valid() {
+    if (dataSet == nullptr)
+        return -1;
+    if ((dataSet->kind & 2) != 0)
+        return entryID == -1 ? 1 : -1;
+    return entryID >= 0 ? 1 : -1;
+}
+
+int TXScheme::InvalidateScheme() {
+    entryID = -1;
+    return -1;
+}
+
+int TXScheme::GetNumPoints(int32_t* nx, int32_t* ny, int32_t* nz) {
+    if (nx != nullptr)
+        *nx = readXPoints;
+    if (ny != nullptr)
+        *ny = readYPoints;
+    if (nz != nullptr)
+        *nz = readZPoints;
+    return 1;
+}
+
+char* TXScheme::ReadEntryText(const char* attribute) {
+    scratchText[0] = '\0';
+    if (dataSet == nullptr || dataSet->GetTxkaID() < 0)
+        return scratchText;
+    const int savedOptions = ncopts;
+    const int savedError = ncerr;
+    ncopts = 0;
+    nc_type valueType;
+    int length = 0;
+    const int ncid = dataSet->GetTxkaID();
+    if (TXAttributeInq(ncid, entryID, attribute, &valueType, &length) != -1 &&
+        valueType == NC_CHAR && length > 0 && length < ScratchSize) {
+        if (TXGetAttribute(ncid, entryID, attribute, scratchText) != -1)
+            scratchText[length] = '\0';
+        else
+            scratchText[0] = '\0';
+    }
+    ncopts = savedOptions;
+    ncerr = savedError;
+    return scratchText;
+}
+
+char* TXScheme::GetDataClass() {
+    return ReadEntryText("DataClass");
+}
+char* TXScheme::GetSource() {
+    return ReadEntryText("SchemeSource");
+}
+char* TXScheme::GetModel() {
+    return ReadEntryText("SchemeModel");
+}
+
+Buffer_c* TXScheme::GetBuffer() {
+    for (Buffer_c& buffer : writeBuffers)
+        if (!buffer.IsUsed())
+            return &buffer;
+    return nullptr;
+}
+
+int TXScheme::ErrorHandler(const char* message, int origin, int code) {
+    err.AddErr(message, origin, code, ncerr);
+    return -1;
+}
+
+int TXScheme::ErrorHandler(const char* message, const char* file, int32_t line, int code) {
+    err.AddErr(message, file, line, code, ncerr);
+    return -1;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// Shared set-up of the data-file tests: a scratch folder, the test scheme
+// kind, readers of the error stack, and the outside readers ncdump and
+// Python's netCDF4.
+
+#include <gtest/gtest.h>
+#include <netcdf.h>
+
+#include <fstream>
+#include <string>
+
+#include "test_scheme_kind.h"
+#include "testing/test_support.h"
+#include "tolix/data_set.h"
+#include "tolix/error_stack.h"
+
+struct DataFileFixture : testing::Test {
+    quor_test::ScratchDir dir;
+
+    DataFileFixture() {
+        useTestSchemeKinds();
+        ncopts = NC_VERBOSE;
+    }
+
+    std::string path(const std::string& name) const { return dir.file(name); }
+
+    static std::string latestMessage(const TXErr& err) {
+        char text[TXErrMessageBufferSize];
+        err.GetErr(text, nullptr, nullptr, nullptr, -1);
+        return text;
+    }
+    static int latestCode(const TXErr& err) {
+        int code = -1;
+        err.GetErr(nullptr, nullptr, &code, nullptr, -1);
+        return code;
+    }
+
+    static std::string ncdumpHeader(const std::string& file) {
+        return quor_test::runCommand("ncdump -h '" + file + "' 2>&1").output;
+    }
+    static std::string ncdumpVariable(const std::string& file, const std::string& variable) {
+        return quor_test::runCommand("ncdump -v '" + variable + "' '" + file + "' 2>&1").output;
+    }
+
+    // Runs a Python script with Debian's interpreter; its standard output.
+    std::string runPython(const std::string& script) const {
+        const std::string file = path("check.py");
+        std::ofstream(file) << script;
+        const auto result = quor_test::runCommand(quor_test::python() + " '" + file + "' 2>&1");
+        EXPECT_EQ(result.status, 0) << result.output;
+        return result.output;
+    }
+};

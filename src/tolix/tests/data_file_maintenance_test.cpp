@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+#include <netcdf.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "data_file_fixture.h"
+#include "header_io_probe.h"
+#include "tolix/data_set.h"
+#include "tolix/file_names.h"
+#include "tolix/tolixc.h"
+
+namespace {
+
+using Maintenance = DataFileFixture;
+
+std::string fileBytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every file the header names (the header itself) exists, and every entry
+// holds the name of its row.
+void expectIntact(TXDataSet& dataSet, int schemes) {
+    ASSERT_EQ(dataSet.Is_Valid(), 1) << DataFileFixture::latestMessage(dataSet.err);
+    ASSERT_EQ(dataSet.GetNumSchemes(), schemes);
+    char full[600];
+    dataSet.GetFullCurrentPath(full);
+    std::string native = full;
+    for (char& c : native)
+        if (c == '\\')
+            c = '/';
+    EXPECT_TRUE(std::filesystem::exists(native)) << native;
+    for (int i = 0; i < schemes; ++i) {
+        const TXSchemeInfo_c* record = dataSet.GetSchemeInfo(i);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(entryText(dataSet.GetTxkaID(), record->entryName, "SchemeName"),
+                  record->schemeName);
+    }
+    for (int i = 0; i < dataSet.GetNumPaths(); ++i) {
+        std::string folder = dataSet.GetPath(i);
+        for (char& c : folder)
+            if (c == '\\')
+                c = '/';
+        EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    }
+}
+
+TEST_F(Maintenance, BackupAndRestoreRoundTrip) {
+    TXDataSet dataSet(path("run1").c_str(), nullptr, nullptr, 0);
+    ASSERT_NE(dataSet.CreateGrid("a", nullptr, nullptr, 2, 2, 2, nullptr, nullptr), nullptr);
+    const int id = dataSet.MakeBackup();
+    EXPECT_GE(id, 0);
+    EXPECT_EQ(dataSet.GetTxkaID(), id);
+    EXPECT_EQ(fileBytes(path("run1.TLX.bak")), fileBytes(path("run1.TLX")));
+    expectIntact(dataSet, 1);
+
+    ASSERT_NE(dataSet.CreateGrid("b", nullptr, nullptr, 2, 2, 2, nullptr, nullptr), nullptr);
+    ASSERT_EQ(dataSet.Describe("changed", 0), 1);
+    expectIntact(dataSet, 2);
+    EXPECT_GE(dataSet.RestoreBackup(), 0);
+    expectIntact(dataSet, 1);
+    EXPECT_FALSE(std::filesystem::exists(path("run1.TLX.bak")));
+    EXPECT_EQ(dataSet.RemoveBackup(), -1);
+    EXPECT_EQ(latestMessage(dataSet.err), "Unable to remove Backup DataSet");
+
+    // After a restore the data set goes on working.
+    ASSERT_NE(dataSet.CreateGrid("c", nullptr, nullptr, 2, 2, 2, nullptr, nullptr), nullptr);
+    expectIntact(dataSet, 2);
+    EXPECT_GE(dataSet.MakeBackup(), 0);
+    EXPECT_EQ(dataSet.RemoveBackup(), 1);
+    EXPECT_FALSE(std::filesystem::exists(path("run1.TLX.bak")));
+    TXDataSet reopened(path("run1").c_str(), 0);
+    expectIntact(reopened, 2);
+    EXPECT_STREQ(reopened.GetSchemeName(1), "c");
+
+    // A restore without a backup reports and keeps the header usable.
+    EXPECT_EQ(dataSet.RestoreBackup(), -1);
+    EXPECT_EQ(latestMessage(dataSet.err), "Unable restore Backup DataSet");
+    expectIntact(dataSet, 2);
+}
+
+TEST_F(Maintenance, FailedBackupKeepsTheHeaderUsable) {
+    TXDataSet dataSet(path("nobak").c_str(), nullptr, nullptr, 0);
+    ASSERT_NE(dataSet.CreateGrid("a", nullptr, nullptr, 2, 2, 2, nullptr, nullptr), nullptr);
+    std::filesystem::create_directories(path("nobak.TLX.bak"));
+    EXPECT_EQ(dataSet.MakeBackup(), -1);
+    EXPECT_EQ(latestMessage(dataSet.err), "Unable to Backup the DataSet");
+    expectIntact(dataSet, 1);
+    ASSERT_NE(dataSet.CreateGrid("b", nullptr, nullptr, 2, 2, 2, nullptr, nullptr), nullptr);
+    expectIntact(dataSet, 2);
+}
+
+TEST_F(Maintenance, RenamingTheHeaderFile) {
+    TXDataSet dataSet(path("before").c_str(), nullptr, nullptr, 0);
+    ASSERT_NE(dataSet.CreateGrid("a", nullptr, nullptr, 2, 2, 2, nullptr, nullptr), nullptr);
+    ASSERT_EQ(dataSet.RenameDataSetFile("after"), 1) << latestMessage(dataSet.err);
+    EXPECT_STREQ(dataSet.GetFileName(), "after.TLX");
+    EXPECT_FALSE(std::filesystem::exists(path("before.TLX")));
+    expectIntact(dataSet, 1);
+    EXPECT_EQ(dataSet.GetWriteFlag(), 1);
+
+    // An unrelated file of the new name is kept, and so is the header.
+    std::ofstream(path("taken.TLX")) << "someone else's file";
+    EXPECT_EQ(dataSet.RenameDataSetFile("taken"), -1);
+    EXPECT_EQ(latestCode(dataSet.err), 20);
+    EXPECT_EQ(fileBytes(path("taken.TLX")), "someone else's file");
+    EXPECT_STREQ(dataSet.GetFileName(), "after.TLX");
+    expectIntact(dataSet, 1);
+    EXPECT_EQ(dataSet.RenameDataSetFile(nullptr), -1);
+
+    txDataFile_c wrapper;
+    ASSERT_EQ(wrapper.Create(path("wrapped").c_str(), nullptr, 0), 1);
+    EXPECT_EQ(wrapper.RenameFile("unwrapped"), 1);
+    EXPECT_TRUE(std::filesystem::exists(path("unwrapped.TLX")));
+}
+
+TEST_F(Maintenance, ReopenSyncAndVersionLevel) {
+    TXDataSet dataSet(path("sync").c_str(), nullptr, nullptr, 0);
+    auto* scheme = static_cast<TestSchemeKind*>(
+        dataSet.CreateGrid("a", nullptr, nullptr, 2, 2, 2, nullptr, nullptr));
+    ASSERT_NE(scheme, nullptr);
+    dataSet.CreateGrid("b", nullptr, nullptr, 2, 2, 2, nullptr, nullptr);
+    delete dataSet.GetSchemeInfo(1)->openScheme;
+
+    EXPECT_GE(dataSet.ReOpenDS(-3), 0);
+    EXPECT_EQ(dataSet.GetWriteFlag(), 1);
+    EXPECT_EQ(scheme->HeaderFileID(), dataSet.GetTxkaID());
+    EXPECT_EQ(dataSet.Sync(), 1);
+    EXPECT_EQ(scheme->syncCalls, 1);
+
+    EXPECT_EQ(dataSet.SetVL(5), 1);
+    EXPECT_EQ(scheme->lastVersion, 5);
+    EXPECT_EQ(dataSet.GetSchemeInfo(1)->openScheme, nullptr); // opened for it, closed again
+    EXPECT_EQ(dataSet.SetVL(100), 1);
+    EXPECT_EQ(scheme->lastVersion, 2407);
+    EXPECT_NE(ncdumpHeader(path("sync.TLX")).find(":TXKA = 2407s ;"), std::string::npos);
+
+    EXPECT_GE(dataSet.ReOpenDS(0), 0);
+    EXPECT_EQ(dataSet.GetWriteFlag(), 0);
+    EXPECT_EQ(dataSet.ChangeOrganization("read only"), -1);
+    EXPECT_EQ(TXCheckVersion(path("sync.TLX").c_str()), 7);
+}
+
+TEST_F(Maintenance, DescriptionNameDateAndOrganization) {
+    TXDataSet dataSet(path("texts").c_str(), nullptr, nullptr, 0);
+    EXPECT_EQ(dataSet.Describe("first", 0), 1);
+    EXPECT_EQ(dataSet.Describe("more", 1), 1);
+    EXPECT_STREQ(dataSet.GetDescription(), "first more");
+    EXPECT_EQ(dataSet.Describe(std::string(400, 'd').c_str(), 0), 1);
+    EXPECT_EQ(std::string(dataSet.GetDescription()).size(), 259u);
+    EXPECT_EQ(dataSet.ChangeName("x"), 1);
+    EXPECT_EQ(dataSet.ChangeName("a much longer name"), 1);
+    EXPECT_EQ(dataSet.ChangeName(nullptr), -1);
+    EXPECT_EQ(dataSet.ChangeDate("now"), 1);
+    EXPECT_STREQ(dataSet.GetCreationDate(), "now");
+    EXPECT_EQ(dataSet.ChangeDate(nullptr), 1);
+    EXPECT_EQ(std::string(dataSet.GetCreationDate()).rfind("NoOffset since ", 0), 0u);
+    EXPECT_EQ(dataSet.ChangeOrganization(nullptr), 1);
+
+    TXDataSet reopened(path("texts").c_str(), 0);
+    EXPECT_STREQ(reopened.GetName(), "a much longer name");
+    EXPECT_EQ(std::string(reopened.GetDescription()), std::string(259, 'd'));
+    EXPECT_STREQ(reopened.GetOrganizationName(), "");
+}
+
+TEST_F(Maintenance, SwitchingToShortFileNames) {
+    TXDataSet dataSet(path("run1").c_str(), nullptr, nullptr, 0);
+    auto* scheme = static_cast<TestSchemeKind*>(
+        dataSet.CreateGrid("a", nullptr, nullptr, 2, 2, 2, nullptr, nullptr));
+    ASSERT_NE(scheme, nullptr);
+    char expected[TX_HEADER_NAME_SIZE];
+    ASSERT_EQ(FormatTolixFileName(expected, 0, "run1.TLX", dataSet.GetFileVersionNumber()), 1);
+    ASSERT_EQ(dataSet.ChangeFileNameFormat(0), 1) << latestMessage(dataSet.err);
+    EXPECT_STREQ(dataSet.GetFileName(), expected);
+    EXPECT_EQ(dataSet.IsLongFileName(), 0);
+    char schemeFile[TX_FILE_NAME_SIZE] = " ";
+    dataSet.PickSchemeFileName(schemeFile, 0);
+    EXPECT_STREQ(scheme->GetFileName(), schemeFile);
+    expectIntact(dataSet, 1);
+}
+
+TEST_F(Maintenance, NameListsOfOldHeaders) {
+    {
+        TXDataSet dataSet(path("v5").c_str(), nullptr, nullptr, 0);
+        ASSERT_EQ(dataSet.SetVL(5), 1);
+    }
+    TXDataSet dataSet(path("v5").c_str(), 1);
+    ASSERT_EQ(dataSet.GetFileVersionNumber(), 5);
+    ASSERT_NE(dataSet.CreateGrid("g", nullptr, nullptr, 2, 2, 2, nullptr, nullptr), nullptr);
+    const int width = dataSet.GetMaxEntryLength();
+    std::string vectors(2 * width, '\0'), scalars(5 * width, '\0');
+    vectors.replace(0, 4, "wind");
+    scalars.replace(static_cast<size_t>(width), 4, "temp");
+    ncopts = 0;
+    ASSERT_EQ(dataSet.WriteSchemeVariableLists(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0,
+                                               nullptr, 2, vectors.data(), 5, scalars.data()),
+              1)
+        << latestMessage(dataSet.err);
+    EXPECT_EQ(ncopts, NC_VERBOSE);
+    const std::string dump = ncdumpHeader(path("v5.TLX"));
+    for (const char* line : {"Scheme-0:NumberofVectors = 2s ;", "Scheme-0:NumberofScalars = 5s ;",
+                             "Scheme-0:NumberofSubstances = 0s ;",
+                             "char Scheme-0--ScalarList(MaxVariables, MaxNameLength) ;",
+                             "char Scheme-0--VectorList(MaxVectors, MaxNameLength) ;"})
+        EXPECT_NE(dump.find(line), std::string::npos) << line;
+    EXPECT_NE(ncdumpVariable(path("v5.TLX"), "Scheme-0--ScalarList").find("\"temp\""),
+              std::string::npos);
+    EXPECT_EQ(dataSet.WriteSchemeVariableLists(4, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0,
+                                               nullptr, 0, nullptr, 0, nullptr),
+              -1);
+    EXPECT_EQ(latestMessage(dataSet.err).rfind("Scheme 4 Invalid : ", 0), 0u);
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+#include <netcdf.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "data_file_fixture.h"
+#include "tolix/data_set.h"
+#include "tolix/scheme.h"
+
+namespace {
+
+using OpenDataSet = DataFileFixture;
+
+// A data file with one gridded and one discrete scheme and a second path.
+void buildDataFile(const std::string& name, const std::string& folder) {
+    TXDataSet dataSet(name.c_str(), nullptr, "Org", 0);
+    ASSERT_EQ(dataSet.Is_Valid(), 1);
+    ASSERT_EQ(dataSet.AddPath(folder.c_str()), 1);
+    ASSERT_NE(dataSet.CreateGrid("ozone", nullptr, "Air", 10, 20, 5, "src", "mdl"), nullptr)
+        << DataFileFixture::latestMessage(dataSet.err);
+    ASSERT_NE(dataSet.CreateDiscrete("stations", nullptr, nullptr, 7, nullptr, nullptr), nullptr);
+}
+
+TEST_F(OpenDataSet, EveryModeReadsTheHeaderBack) {
+    std::filesystem::create_directories(path("more"));
+    buildDataFile(path("run"), path("more"));
+    const struct {
+        int mode;
+        int writeFlag;
+        bool readFlagError;
+    } cases[] = {{0, 0, false}, {1, 1, false}, {2, 0, false}, {8, 1, false}, {3, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TXDataSet dataSet(path(c.mode == 0 || c.mode == 1 ? "run.TLX" : "run").c_str(), c.mode);
+        ASSERT_EQ(dataSet.Is_Valid(), 1) << latestMessage(dataSet.err);
+        EXPECT_EQ(dataSet.GetWriteFlag(), c.writeFlag);
+        EXPECT_EQ(dataSet.err.Is_Err(), c.readFlagError ? 1 : 0);
+        if (c.readFlagError) {
+            EXPECT_EQ(latestMessage(dataSet.err), "Read/Write flag");
+            EXPECT_EQ(latestCode(dataSet.err), 7);
+        }
+        EXPECT_EQ(dataSet.GetFileVersionNumber(), 7);
+        EXPECT_EQ(dataSet.GetLibVersionNumber(), 2307);
+        EXPECT_STREQ(dataSet.GetName(), "run.TLX");
+        EXPECT_STREQ(dataSet.GetOrganizationName(), "Org");
+        EXPECT_EQ(dataSet.GetNumPaths(), 2);
+        EXPECT_EQ(dataSet.GetNumSchemes(), 2);
+        EXPECT_STREQ(dataSet.GetSchemeName(0), "ozone");
+        EXPECT_STREQ(dataSet.GetSchemeType(0), "Gridded");
+        EXPECT_STREQ(dataSet.GetSchemeName(1), "stations");
+        EXPECT_STREQ(dataSet.GetSchemeType(1), "Discrete");
+        EXPECT_STREQ(dataSet.GetSchemeFileName(0), "run.1"); // numbered from 1
+        EXPECT_STREQ(dataSet.GetSchemeClass(0), "Air");
+        EXPECT_STREQ(dataSet.GetSchemeClass(1), "Unknown DataClass");
+        EXPECT_EQ(dataSet.GetSchemeInfo(1)->entryName, "Scheme-1");
+        EXPECT_GE(dataSet.GetSchemeInfo(1)->entryID, 0);
+        EXPECT_EQ(dataSet.GetSchemeInfo(1)->derivedFlag, 0);
+        EXPECT_EQ(dataSet.GetNumGridSchemes(), 1);
+        EXPECT_EQ(dataSet.GetNumSchemesofType(3), 2);
+        const std::string morePath = std::string(dataSet.GetPath(1));
+        EXPECT_EQ(morePath.back(), '\\');
+        EXPECT_EQ(dataSet.GetPathID(morePath.c_str()), 1);
+    }
+}
+
+TEST_F(OpenDataSet, SchemeEntriesAppearInTheHeader) {
+    std::filesystem::create_directories(path("more"));
+    buildDataFile(path("run"), path("more"));
+    const std::string header = ncdumpHeader(path("run.TLX"));
+    for (const char* line :
+         {"\tchar Scheme-0(MaxNameLength) ;", "\t\tScheme-0:SchemeName = \"ozone\" ;",
+          "\t\tScheme-0:SchemeType = \"Gridded\" ;", "\t\tScheme-0:DataClass = \"Air\" ;",
+          "\t\tScheme-0:NumberofDimensions = 3s ;", "\t\tScheme-0:TotalFrames = 0 ;",
+          "\tdouble Scheme-0--TimeStamp(TimeSteps) ;",
+          "\tshort Scheme-0--InternalFrameNo(TimeSteps) ;", "\tint Scheme-0--FileNo(TimeSteps) ;",
+          "\tshort Scheme-0--PathidList(TimeSteps) ;",
+          "\tdouble Scheme-0--VarUpdateRecord(TimeSteps, MaxVariables) ;",
+          "\t\tScheme-0--VarUpdateRecord:_FillValue = 0. ;",
+          "\tint Scheme-0--NumZPoints(TimeSteps) ;", "\tchar Scheme-1(MaxNameLength) ;",
+          "\tint Scheme-1--NumXPoints(TimeSteps) ;", "\t\t:NumberofSchemes = 2s ;",
+          "\t\t:NumberofPaths = 2s ;", "\t\t:NumberofGrids = 0s ;",
+          "\t\t:NumberofDiscretes = 0s ;"})
+        EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
+    // A point scheme has one dimension: no Y or Z counts.
+    EXPECT_EQ(header.find("Scheme-1--NumYPoints"), std::string::npos);
+    EXPECT_EQ(header.find("Scheme-0--VectorList"), std::string::npos);
+
+    const std::string python =
+        runPython("import netCDF4\n"
+                  "d = netCDF4.Dataset('" +
+                  path("run.TLX") +
+                  "')\n"
+                  "d.set_auto_mask(False)\n"
+                  "names = netCDF4.chartostring(d.variables['SchemeNames'][:])\n"
+                  "print(list(names[:3]))\n"
+                  "print(d.variables['Scheme-0'].getncattr('SchemeModel').rstrip('\\x00'))\n"
+                  "print(d.variables['Scheme-1'].getncattr('FileName').rstrip('\\x00'))\n"
+                  "print(d.getncattr('NumberofSchemes'))\n");
+    EXPECT_EQ(python, "['ozone', 'stations', '']\nmdl\nrun.2\n2\n");
+}
+
+TEST_F(OpenDataSet, ModeFourCreatesAnew) {
+    {
+        TXDataSet first(path("anew").c_str(), nullptr, "first", 0);
+        ASSERT_NE(first.CreateGrid("g", nullptr, nullptr, 2, 2, 2, nullptr, nullptr), nullptr);
+    }
+    TXDataSet dataSet(path("anew").c_str(), 4);
+    ASSERT_EQ(dataSet.Is_Valid(), 1);
+    EXPECT_EQ(dataSet.GetNumSchemes(), 0);
+    EXPECT_STREQ(dataSet.GetOrganizationName(), "Default-Organization");
+    EXPECT_EQ(dataSet.GetWriteFlag(), 1);
+}
+
+TEST_F(OpenDataSet, MissingFilesAndBadInput) {
+    TXDataSet missing(path("nothing").c_str(), 2);
+    EXPECT_EQ(missing.Is_Valid(), -1);
+    EXPECT_EQ(latestCode(missing.err), 44);
+    EXPECT_EQ(latestMessage(missing.err).find("Unable to open Datafile: "), 0u);
+    // Messages are cut to the data set's message field.
+    EXPECT_LE(latestMessage(missing.err).size(), 79u);
+
+    TXDataSet unnamed(nullptr, 0);
+    EXPECT_EQ(unnamed.Is_Valid(), -1);
+    EXPECT_EQ(latestMessage(unnamed.err), "DSName may not be NULL");
+    EXPECT_EQ(latestCode(unnamed.err), 7);
+
+    TXDataSet nowhere(path("nothing").c_str(), 0);
+    EXPECT_EQ(latestCode(nowhere.err), 44);
+    EXPECT_EQ(latestMessage(nowhere.err).rfind("Unable to locate DataSet: ", 0), 0u);
+
+    const std::string longName(900, 'x');
+    TXDataSet tooLong(longName.c_str(), 1);
+    EXPECT_EQ(tooLong.Is_Valid(), -1);
+    EXPECT_EQ(tooLong.GetTxkaID(), -1);
+
+    std::ofstream(path("notes.TLX")) << "plain text, not netCDF\n";
+    TXDataSet text(path("notes").c_str(), 2);
+    EXPECT_EQ(text.Is_Valid(), -1);
+    EXPECT_EQ(latestCode(text.err), 21);
+    EXPECT_EQ(latestMessage(text.err).rfind("Unable to Open DataSet, Cannot Open file", 0), 0u);
+}
+
+// A netCDF file with the given global attributes and dimensions.
+void writeNetcdf(const std::string& file,
+                 std::initializer_list<std::pair<const char*, size_t>> dims,
+                 std::initializer_list<std::pair<const char*, const char*>> texts, int txka) {
+    int ncid, id;
+    ASSERT_EQ(nc_create(file.c_str(), NC_CLOBBER, &ncid), NC_NOERR);
+    for (const auto& [name, length] : dims)
+        nc_def_dim(ncid, name, length, &id);
+    for (const auto& [name, text] : texts)
+        nc_put_att_text(ncid, NC_GLOBAL, name, std::strlen(text) + 1, text);
+    if (txka != 0) {
+        const short value = static_cast<short>(txka);
+        nc_put_att_short(ncid, NC_GLOBAL, "TXKA", NC_SHORT, 1, &value);
+    }
+    ASSERT_EQ(nc_close(ncid), NC_NOERR);
+}
+
+TEST_F(OpenDataSet, NetcdfFilesThatAreNoHeaders) {
+    const struct {
+        const char* description;
+        int txka;
+        std::initializer_list<std::pair<const char*, size_t>> dims;
+        std::initializer_list<std::pair<const char*, const char*>> texts;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"plain netCDF", 0, {{"x", 3}}, {}, 8, "Cannot Read Tolix Header"},
+        {"header without name",
+         2307,
+         {{"TimeSteps", 0}},
+         {},
+         21,
+         "Unable to Open DataSet, Required Attribute NameOfDataSet not found"},
+        {"header without dimensions",
+         2307,
+         {{"TimeSteps", 0}},
+         {{"NameOfDataSet", "x"}},
+         8,
+         "Cannot Read Tolix Header"},
+        {"header without attributes",
+         2307,
+         {{"TimeSteps", 0},
+          {"MaxSchemes", 3},
+          {"MaxPaths", 3},
+          {"MaxVariables", 3},
+          {"MaxVectors", 3},
+          {"MaxPathName", 20},
+          {"MaxNameLength", 36}},
+         {{"NameOfDataSet", "x"}},
+         8,
+         "Error Reading Tolix Header"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        writeNetcdf(path("odd.TLX"), c.dims, c.texts, c.txka);
+        TXDataSet dataSet(path("odd.TLX").c_str(), 0);
+        EXPECT_EQ(dataSet.Is_Valid(), -1);
+        EXPECT_EQ(latestCode(dataSet.err), c.code);
+        EXPECT_EQ(latestMessage(dataSet.err), c.message);
+    }
+}
+
+TEST_F(OpenDataSet, SchemeFileOpensAsFloatingDataSet) {
+    const int scheme = 103;
+    int ncid, id;
+    ASSERT_EQ(nc_create(path("pts.nc").c_str(), NC_CLOBBER, &ncid), NC_NOERR);
+    nc_def_dim(ncid, "FrameNumber", NC_UNLIMITED, &id);
+    nc_def_dim(ncid, "NumberofPoints", 9, &id);
+    nc_put_att_int(ncid, NC_GLOBAL, "SCHEME", NC_SHORT, 1, &scheme);
+    nc_put_att_text(ncid, NC_GLOBAL, "title", 6, "trial");
+    nc_close(ncid);
+
+    TXDataSet dataSet(path("pts.nc").c_str(), 0);
+    ASSERT_EQ(dataSet.Is_Valid(), 1) << latestMessage(dataSet.err);
+    EXPECT_EQ(dataSet.IsFloating(), 1);
+    EXPECT_STREQ(dataSet.GetName(), "trial");
+    EXPECT_STREQ(dataSet.GetOrganizationName(), "No Creator");
+    EXPECT_EQ(dataSet.GetNumSchemes(), 1);
+    EXPECT_STREQ(dataSet.GetSchemeName(0), "trial");
+    EXPECT_STREQ(dataSet.GetSchemeType(0), "Discrete");
+    EXPECT_EQ(dataSet.GetSchemeInfo(0)->typeBits, TXDiscreteBit);
+    EXPECT_STREQ(dataSet.GetSchemeFileName(0), "pts.nc");
+    // The header operations refuse a floating data set.
+    EXPECT_EQ(dataSet.ChangeName("other"), -1);
+    EXPECT_EQ(latestMessage(dataSet.err), "Not Available for Floating Schemes");
+    EXPECT_EQ(dataSet.RemoveScheme(0), -1);
+
+    TestSchemeKind scheme0;
+    EXPECT_EQ(dataSet.OpenScheme("trial", &scheme0, 0), 1);
+    EXPECT_EQ(scheme0.Is_Valid(), 1);
+}
+
+TEST_F(OpenDataSet, StoredNameFindsAFileThatDiffersOnlyInCase) {
+    {
+        TXDataSet dataSet(path("Mixed").c_str(), nullptr, nullptr, 0);
+        ASSERT_EQ(dataSet.Is_Valid(), 1);
+        ASSERT_NE(dataSet.CreateGrid("g", nullptr, nullptr, 2, 2, 2, nullptr, nullptr), nullptr);
+    }
+    std::filesystem::rename(path("Mixed.TLX"), path("MIXED.tlx"));
+    TXDataSet dataSet(path("mixed.TLX").c_str(), 1);
+    ASSERT_EQ(dataSet.Is_Valid(), 1) << latestMessage(dataSet.err);
+    EXPECT_EQ(dataSet.GetNumSchemes(), 1);
+    EXPECT_EQ(dataSet.ChangeOrganization("case"), 1);
+    EXPECT_FALSE(std::filesystem::exists(path("mixed.TLX")));
+}
+
+} // namespace

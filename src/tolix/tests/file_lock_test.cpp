@@ -1,0 +1,254 @@
+#include "tolix/file_lock.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "data_file_fixture.h"
+#include "header_io_probe.h"
+#include "tolix/data_set.h"
+#include "tolix/file_names.h"
+
+namespace {
+
+using FileLock = DataFileFixture;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void ageFile(const std::string& file, int seconds) {
+    std::ofstream(file).flush();
+    const auto when = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(seconds);
+    std::filesystem::last_write_time(file, when);
+}
+
+TEST_F(FileLock, LockFileLiesBesideTheHeader) {
+    TXDataSet dataSet(path("run").c_str(), nullptr, nullptr, 0);
+    TXFileLock lock(&dataSet, nullptr, 2);
+    EXPECT_EQ(lock.LockFileName(), path("run.TLX.LOCK"));
+    EXPECT_EQ(lock.IsLocked(), 0);
+
+    const int saved = TXFileFormatFlags;
+    TXFileFormatFlags = 0;
+    TXDataSet shortNames(path("AB").c_str(), nullptr, nullptr, 0);
+    TXFileFormatFlags = saved;
+    ASSERT_EQ(shortNames.Is_Valid(), 1);
+    TXFileLock shortLock(&shortNames, nullptr, 2);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%6s.LCK", shortNames.GetFileName());
+    EXPECT_EQ(shortLock.LockFileName(), path(expected));
+}
+
+TEST_F(FileLock, LockWithoutADataSetReportsItselfLocked) {
+    testing::internal::CaptureStdout();
+    TXFileLock orphan(nullptr, nullptr, 2);
+    TXFileLock schemeless(nullptr, nullptr, 4);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Fatal error in TXFileLock().  myDataSet = NULL"), std::string::npos);
+    EXPECT_NE(printed.find("Fatal error in TXFileLock().  myScheme = NULL"), std::string::npos);
+    EXPECT_EQ(orphan.IsLocked(), 1);
+    EXPECT_EQ(orphan.LockFile(), -1);
+    EXPECT_EQ(orphan.UnlockFile(), -1);
+    EXPECT_EQ(schemeless.IsLocked(), 1);
+}
+
+TEST_F(FileLock, SchemeLockIsNamedAfterTheSchemeAndCountsOnItsDataSet) {
+    TXDataSet dataSet(path("run").c_str(), nullptr, nullptr, 0);
+    TXScheme* scheme = dataSet.CreateGrid("g", nullptr, nullptr, 2, 2, 2, nullptr, nullptr);
+    ASSERT_NE(scheme, nullptr);
+    TXFileLock lock(nullptr, scheme, 4);
+    EXPECT_EQ(lock.LockFileName(), path(std::string(scheme->GetFileName()) + ".LOCK"));
+    EXPECT_EQ(lock.LockFile(), 1);
+    EXPECT_EQ(dataSet.IsLockedByThisProcess(), 1);
+    EXPECT_EQ(lock.UnlockFile(), 1);
+    EXPECT_EQ(dataSet.IsLockedByThisProcess(), 0);
+}
+
+TEST_F(FileLock, TakeAndReleaseCreatesAndRemovesTheFile) {
+    TXDataSet dataSet(path("run").c_str(), nullptr, nullptr, 0);
+    const auto start = Clock::now();
+    {
+        TXFileLock lock(&dataSet, nullptr, 2);
+        EXPECT_EQ(lock.IsLocked(), 0);
+        EXPECT_LT(secondsSince(start), 0.5);
+        EXPECT_EQ(lock.LockFile(), 1);
+        EXPECT_TRUE(std::filesystem::exists(path("run.TLX.LOCK")));
+        EXPECT_EQ(dataSet.IsLockedByThisProcess(), 1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("run.TLX.LOCK")));
+    EXPECT_EQ(dataSet.IsLockedByThisProcess(), 0);
+}
+
+TEST_F(FileLock, NestedLocksCountInTheDataSet) {
+    TXDataSet dataSet(path("run").c_str(), nullptr, nullptr, 0);
+    TXFileLock outer(&dataSet, nullptr, 2);
+    ASSERT_EQ(outer.LockFile(), 1);
+    {
+        const auto start = Clock::now();
+        TXFileLock inner(&dataSet, nullptr, 2);
+        EXPECT_EQ(inner.IsLocked(), 1);
+        EXPECT_LT(secondsSince(start), 0.5);
+        EXPECT_EQ(inner.LockFile(), 1);
+        EXPECT_EQ(dataSet.IsLockedByThisProcess(), 2);
+        EXPECT_EQ(inner.UnlockFile(), 1);
+        EXPECT_EQ(dataSet.IsLockedByThisProcess(), 1);
+        EXPECT_TRUE(std::filesystem::exists(path("run.TLX.LOCK")));
+    }
+    // Released by another process already: the count still drops.
+    std::filesystem::remove(path("run.TLX.LOCK"));
+    EXPECT_EQ(outer.UnlockFile(), 1);
+    EXPECT_EQ(dataSet.IsLockedByThisProcess(), 0);
+    dataSet.UnlockThisProcess();
+    EXPECT_EQ(latestMessage(dataSet.err), "File not locked by this process");
+    EXPECT_EQ(dataSet.IsLockedByThisProcess(), 0);
+}
+
+TEST_F(FileLock, StaleLocksAreBrokenAndFreshOnesWaitedFor) {
+    TXDataSet dataSet(path("run").c_str(), nullptr, nullptr, 0);
+    ageFile(path("run.TLX.LOCK"), 195); // well inside the limit for the whole wait
+    auto start = Clock::now();
+    {
+        TXFileLock lock(&dataSet, nullptr, 2);
+        EXPECT_EQ(lock.IsLocked(), 1);
+        EXPECT_GE(secondsSince(start), 0.9);
+        const int before = dataSet.err.Is_Err();
+        EXPECT_EQ(lock.LockFile(), -1);
+        EXPECT_EQ(dataSet.err.Is_Err(), before + 1);
+        EXPECT_EQ(latestMessage(dataSet.err), "Unable to Lock File");
+        EXPECT_EQ(latestCode(dataSet.err), 26);
+        int origin = -1;
+        dataSet.err.GetErr(nullptr, &origin, nullptr, nullptr, -1);
+        EXPECT_EQ(origin, TXFileLock_Unlock);
+        EXPECT_EQ(dataSet.IsLockedByThisProcess(), 0);
+    }
+    EXPECT_TRUE(std::filesystem::exists(path("run.TLX.LOCK")));
+    // The operations give up without an entry of their own.
+    dataSet.err.KillErr(-9);
+    EXPECT_EQ(dataSet.Describe("blocked", 0), -1);
+    EXPECT_EQ(dataSet.err.Is_Err(), 0);
+
+    ageFile(path("run.TLX.LOCK"), 200);
+    start = Clock::now();
+    TXFileLock lock(&dataSet, nullptr, 2);
+    EXPECT_EQ(lock.IsLocked(), 0);
+    EXPECT_LT(secondsSince(start), 0.5);
+    EXPECT_FALSE(std::filesystem::exists(path("run.TLX.LOCK")));
+}
+
+TEST_F(FileLock, AnotherProcessHoldingTheLockMakesAChangeWaitAndFail) {
+    { TXDataSet created(path("shared").c_str(), nullptr, nullptr, 0); }
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 1;
+        {
+            TXDataSet holder(path("shared").c_str(), 1);
+            TXFileLock lock(&holder, nullptr, 2);
+            if (lock.LockFile() == 1) {
+                char byte = 'x';
+                (void)!write(ready[1], &byte, 1);
+                (void)!read(release[0], &byte, 1);
+                status = 0;
+            }
+        }
+        _exit(status);
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    {
+        TXDataSet dataSet(path("shared").c_str(), 1);
+        ASSERT_EQ(dataSet.Is_Valid(), 1);
+        const auto start = Clock::now();
+        EXPECT_EQ(dataSet.ChangeOrganization("waiting"), -1);
+        EXPECT_GE(secondsSince(start), 0.9);
+        EXPECT_EQ(dataSet.err.Is_Err(), 0);
+        EXPECT_EQ(dataSet.AddPath(path("").c_str()), -1);
+
+        (void)!write(release[1], &byte, 1);
+        int status = -1;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(dataSet.ChangeOrganization("after"), 1);
+    }
+    TXDataSet check(path("shared").c_str(), 0);
+    EXPECT_STREQ(check.GetOrganizationName(), "after");
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        close(fd);
+}
+
+TEST_F(FileLock, TwoWritersNeverLoseASchemeEntry) {
+    { TXDataSet created(path("busy").c_str(), nullptr, nullptr, 0); }
+    constexpr int perWriter = 6;
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            int failures = 0;
+            {
+                TXDataSet dataSet(path("busy").c_str(), 1);
+                if (dataSet.Is_Valid() != 1) {
+                    std::fprintf(stderr, "writer %d cannot open: %s\n", w,
+                                 DataFileFixture::latestMessage(dataSet.err).c_str());
+                    ++failures;
+                }
+                for (int i = 0; i < perWriter; ++i) {
+                    const std::string name = "w" + std::to_string(w) + "-" + std::to_string(i);
+                    TXScheme* scheme = nullptr;
+                    for (int attempt = 0; attempt < 40 && scheme == nullptr; ++attempt)
+                        scheme = dataSet.CreateGrid(name.c_str(), nullptr, nullptr, 2, 2, 2,
+                                                    nullptr, nullptr);
+                    if (scheme == nullptr)
+                        ++failures;
+                    const std::string dir = path("w" + std::to_string(w) + std::to_string(i));
+                    std::filesystem::create_directories(dir);
+                    int pathId = -1;
+                    for (int attempt = 0; attempt < 40 && pathId < 0; ++attempt)
+                        dataSet.AddPath(dir.c_str(), &pathId);
+                    if (pathId < 0)
+                        ++failures;
+                }
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+    }
+    for (pid_t writer : writers) {
+        int status = -1;
+        waitpid(writer, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << " exit "
+            << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+
+    TXDataSet dataSet(path("busy").c_str(), 0);
+    ASSERT_EQ(dataSet.Is_Valid(), 1) << latestMessage(dataSet.err);
+    ASSERT_EQ(dataSet.GetNumSchemes(), 2 * perWriter);
+    EXPECT_EQ(dataSet.GetNumPaths(), 1 + 2 * perWriter);
+    std::set<std::string> names;
+    for (int i = 0; i < dataSet.GetNumSchemes(); ++i) {
+        names.insert(dataSet.GetSchemeName(i));
+        // Each entry belongs to the scheme of its row.
+        EXPECT_EQ(entryText(dataSet.GetTxkaID(), "Scheme-" + std::to_string(i), "SchemeName"),
+                  dataSet.GetSchemeName(i));
+    }
+    EXPECT_EQ(names.size(), static_cast<size_t>(2 * perWriter));
+    std::set<std::string> paths;
+    for (int i = 0; i < dataSet.GetNumPaths(); ++i)
+        paths.insert(dataSet.GetPath(i));
+    EXPECT_EQ(paths.size(), static_cast<size_t>(1 + 2 * perWriter));
+    EXPECT_FALSE(std::filesystem::exists(path("busy.TLX.LOCK")));
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+#include "tolix/netcdf_io.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testing/test_support.h"
+
+namespace {
+
+using quor_test::ScratchDir;
+
+TEST(NetcdfAccess, NetcdfFailuresNeverEndTheProcess) {
+    // Set when the library loads: reported, not fatal.
+    EXPECT_EQ(ncopts & NC_FATAL, 0);
+}
+
+TEST(NetcdfAccess, TypeSizes) {
+    const struct {
+        nc_type type;
+        int size;
+    } cases[] = {{NC_BYTE, 1},   {NC_CHAR, 1}, {NC_SHORT, 2}, {NC_INT, 4}, {NC_FLOAT, 4},
+                 {NC_DOUBLE, 8}, {0, 0},       {7, 0},        {-3, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TXTypeSize(c.type), c.size) << c.type;
+}
+
+TEST(NetcdfAccess, ForwardsCallsAndGivesMinusOneOnFailure) {
+    ScratchDir dir;
+    ncopts = 0;
+    const std::string path = dir.file("layer.nc");
+    const int ncid = TXCreateFile(path.c_str(), NC_CLOBBER);
+    ASSERT_GE(ncid, 0);
+    // The first dimension and variable have id 0, which is a success.
+    EXPECT_EQ(TXDimensionDefine(ncid, "Rows", 3), 0);
+    EXPECT_EQ(TXDimensionDefine(ncid, "Rows", 3), -1);
+    const int dims[1] = {0};
+    EXPECT_EQ(TXVariableDefine(ncid, "Values", NC_INT, 1, dims), 0);
+    const short stamp = 7;
+    EXPECT_EQ(TXWriteAttribute(ncid, NC_GLOBAL, "Stamp", NC_SHORT, 1, &stamp), 0);
+    EXPECT_EQ(TXDefineToggle(0, ncid), 0);
+
+    const int32_t values[3] = {10, -20, 30};
+    const long start[1] = {0}, count[1] = {3};
+    EXPECT_EQ(TXWriteVariable(ncid, 0, start, count, values), 0);
+    const long index[1] = {1};
+    const int32_t one = 99;
+    EXPECT_EQ(TXWriteVariable1(ncid, 0, index, &one), 0);
+    EXPECT_EQ(TXFileFlush(ncid), 0);
+
+    int ndims = 0, nvars = 0, ngatts = 0, recdim = 0;
+    EXPECT_EQ(TXFileInq(ncid, &ndims, &nvars, &ngatts, &recdim), 0);
+    EXPECT_EQ(ndims, 1);
+    EXPECT_EQ(nvars, 1);
+    EXPECT_EQ(ngatts, 1);
+    EXPECT_EQ(TXDimensionID(ncid, "Rows"), 0);
+    EXPECT_EQ(TXDimensionID(ncid, "Columns"), -1);
+    char name[NC_MAX_NAME + 1];
+    long length = 0;
+    EXPECT_EQ(TXDimensionInq(ncid, 0, name, &length), 0);
+    EXPECT_STREQ(name, "Rows");
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(TXVariableID(ncid, "Values"), 0);
+    EXPECT_EQ(TXVariableID(ncid, "Other"), -1);
+
+    int32_t back[3] = {};
+    EXPECT_EQ(TXGetVariable(ncid, 0, start, count, back), 0);
+    EXPECT_EQ(back[0], 10);
+    EXPECT_EQ(back[1], 99);
+    int32_t single = 0;
+    EXPECT_EQ(TXGetVariable1(ncid, 0, index, &single), 0);
+    EXPECT_EQ(single, 99);
+
+    nc_type type;
+    int attLength = 0;
+    EXPECT_EQ(TXAttributeInq(ncid, NC_GLOBAL, "Stamp", &type, &attLength), 0);
+    EXPECT_EQ(type, NC_SHORT);
+    EXPECT_EQ(TXAttributeInq(ncid, NC_GLOBAL, "Missing", &type, &attLength), -1);
+    EXPECT_EQ(TXAttributeName(ncid, NC_GLOBAL, 0, name), 0);
+    EXPECT_STREQ(name, "Stamp");
+    short stampBack = 0;
+    EXPECT_EQ(TXGetAttribute(ncid, NC_GLOBAL, "Stamp", &stampBack), 0);
+    EXPECT_EQ(stampBack, 7);
+
+    const std::string copyPath = dir.file("copy.nc");
+    const int copy = TXCreateFile(copyPath.c_str(), NC_CLOBBER);
+    ASSERT_GE(copy, 0);
+    EXPECT_EQ(TXAttributeCopy(ncid, NC_GLOBAL, "Stamp", copy, NC_GLOBAL), 0);
+    EXPECT_EQ(TXCloseFile(copy), 0);
+    EXPECT_EQ(TXCloseFile(ncid), 0);
+    EXPECT_EQ(TXCloseFile(ncid), -1);
+    EXPECT_EQ(TXOpenFile(dir.file("missing.nc").c_str(), NC_NOWRITE), -1);
+    const int reopened = TXOpenFile(path.c_str(), NC_NOWRITE);
+    EXPECT_GE(reopened, 0);
+    EXPECT_EQ(TXDefineToggle(1, reopened), -1); // read-only file
+    EXPECT_EQ(TXCloseFile(reopened), 0);
+    ncopts = NC_VERBOSE;
+}
+
+TEST(NetcdfAccess, OnlyTheFreeReadFunctionPrintsItsFailure) {
+    ncopts = 0;
+    const long start[1] = {0}, count[1] = {1};
+    float value;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(TXGetVariable(-5, 0, start, count, &value), -1);
+    EXPECT_EQ(TXGetVariable(-5, 0, start, count, &value), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "TXGetVariable Error\nTXGetVariable Error\n");
+
+    NetCDFIO_c io;
+    FileIO_c& layer = io;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(layer.TXGetVariable(-5, 0, start, count, &value), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(layer.TXOpenFile("/nonexistent/file.nc", NC_NOWRITE), -1);
+    ncopts = NC_VERBOSE;
+}
+
+} // namespace
