@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <random>
 #include <sys/wait.h>
 
@@ -18,6 +20,25 @@ ScratchDir::ScratchDir() {
 ScratchDir::~ScratchDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+ScopedTimeZone::ScopedTimeZone() {
+    const char* previous = std::getenv("TZ");
+    hadZone_ = previous != nullptr;
+    if (hadZone_) previous_ = previous;
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+    if (hadZone_)
+        setenv("TZ", previous_.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+void ScopedTimeZone::use(const char* zone) {
+    setenv("TZ", zone, 1);
+    tzset();
 }
 
 CommandResult runCommand(const std::string& commandLine) {

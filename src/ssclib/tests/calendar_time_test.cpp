@@ -335,27 +335,10 @@ TEST(CalendarTime, TablesAndLeapYears) {
 // Sets the machine's zone for one test and restores it afterwards.
 class MachineZone : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* previous = std::getenv("TZ");
-        hadZone_ = previous != nullptr;
-        if (hadZone_)
-            previous_ = previous;
-    }
-    void TearDown() override {
-        if (hadZone_)
-            setenv("TZ", previous_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    static void useZone(const char* zone) {
-        setenv("TZ", zone, 1);
-        tzset();
-    }
+    static void useZone(const char* zone) { quor_test::ScopedTimeZone::use(zone); }
 
 private:
-    bool hadZone_ = false;
-    std::string previous_;
+    quor_test::ScopedTimeZone savedZone_;
 };
 
 TEST_F(MachineZone, ReportsOffsetDaylightAndName) {

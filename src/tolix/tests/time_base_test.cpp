@@ -231,24 +231,8 @@ TEST(TimeBase, ConvertsBetweenFieldsAndSeconds) {
 
 // Sets the machine's zone for one test and restores it afterwards.
 class MachineZoneTime : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const char* previous = std::getenv("TZ");
-        hadZone_ = previous != nullptr;
-        if (hadZone_)
-            previous_ = previous;
-    }
-    void TearDown() override {
-        if (hadZone_)
-            setenv("TZ", previous_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
 private:
-    bool hadZone_ = false;
-    std::string previous_;
+    quor_test::ScopedTimeZone savedZone_;
 };
 
 TEST_F(MachineZoneTime, ZoneHours999TakeTheMachineZoneAndDaylightNow) {

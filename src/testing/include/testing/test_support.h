@@ -20,6 +20,23 @@ private:
     std::filesystem::path path_;
 };
 
+// Remembers the machine's time-zone setting (TZ) and restores it when it goes
+// out of scope, so that a test may switch zones freely.
+class ScopedTimeZone {
+public:
+    ScopedTimeZone();
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+    // Sets TZ and makes the C library take it up.
+    static void use(const char* zone);
+
+private:
+    bool hadZone_ = false;
+    std::string previous_;
+};
+
 // Runs a command line and returns its exit status and what it printed on
 // standard output.
 struct CommandResult {
