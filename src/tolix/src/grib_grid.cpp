@@ -115,6 +115,11 @@ int signed24(const unsigned char* gds, int n) {
     return (octet(gds, n) & 0x80) ? -magnitude : magnitude;
 }
 
+// Latitudes, longitudes and angular increments are stored in millidegrees.
+float millidegrees(int value) {
+    return static_cast<float>(value * 0.001);
+}
+
 // The last octet that the decoder reads for each grid type, or 0 for a type
 // it does not know.
 int lastOctetRead(int type) {
@@ -153,23 +158,23 @@ bool decodeGDS(const unsigned char* gds, int verbosity, GridDefinition* grid) {
     const int type = octet(gds, 6);
     grid->nx = unsigned16(gds, 7);
     grid->ny = unsigned16(gds, 9);
-    grid->latSW = signed24(gds, 11) * 0.001f;
-    grid->lonSW = signed24(gds, 14) * 0.001f;
+    grid->latSW = millidegrees(signed24(gds, 11));
+    grid->lonSW = millidegrees(signed24(gds, 14));
     switch (type) {
     case 0: {
         const int scan = octet(gds, 28);
         grid->code = 4;
         grid->trueLatitudes[0] = grid->trueLatitudes[1] = 999;
         grid->rota = 999;
-        grid->dx = signed16(gds, 24) * 0.001f;
-        grid->dy = signed16(gds, 26) * 0.001f;
+        grid->dx = millidegrees(signed16(gds, 24));
+        grid->dy = millidegrees(signed16(gds, 26));
         if (scan & 0x80) // i runs towards the west
             grid->dx = -grid->dx;
         if (!(scan & 0x40)) // j runs towards the south
             grid->dy = -grid->dy;
         if (verbosity > 1) {
-            const float lat2 = signed24(gds, 18) * 0.001f;
-            const float lon2 = signed24(gds, 21) * 0.001f;
+            const float lat2 = millidegrees(signed24(gds, 18));
+            const float lon2 = millidegrees(signed24(gds, 21));
             std::printf("Projection LatLon: Dx:%f Dy:%f  NX:%d NY:%d  Scan:%d\n", grid->dx,
                         grid->dy, grid->nx, grid->ny, scan);
             std::printf("           LatSW:%f LonSW:%f  Lat2:%f  Lon2:%f\n", grid->latSW,
@@ -179,7 +184,7 @@ bool decodeGDS(const unsigned char* gds, int verbosity, GridDefinition* grid) {
     }
     case 1:
         grid->code = 3;
-        grid->trueLatitudes[0] = signed24(gds, 24) * 0.001f;
+        grid->trueLatitudes[0] = millidegrees(signed24(gds, 24));
         grid->trueLatitudes[1] = -1e12f;
         grid->rota = -999;
         grid->dx = static_cast<float>(signed24(gds, 29));
@@ -187,9 +192,9 @@ bool decodeGDS(const unsigned char* gds, int verbosity, GridDefinition* grid) {
         return true;
     case 3: {
         grid->code = (octet(gds, 27) & 0x80) ? -2 : 2;
-        grid->trueLatitudes[0] = signed24(gds, 29) * 0.001f;
-        grid->trueLatitudes[1] = signed24(gds, 32) * 0.001f;
-        float rota = signed24(gds, 18) * 0.001f;
+        grid->trueLatitudes[0] = millidegrees(signed24(gds, 29));
+        grid->trueLatitudes[1] = millidegrees(signed24(gds, 32));
+        float rota = millidegrees(signed24(gds, 18));
         if (rota > 180)
             rota -= 360;
         if (rota < -180)
@@ -213,7 +218,7 @@ bool decodeGDS(const unsigned char* gds, int verbosity, GridDefinition* grid) {
         grid->code = 4;
         grid->trueLatitudes[0] = grid->trueLatitudes[1] = 999;
         grid->rota = 999;
-        grid->dx = grid->dy = signed16(gds, 24) * 0.001f;
+        grid->dx = grid->dy = millidegrees(signed16(gds, 24));
         const int circles = unsigned16(gds, 26);
         std::printf("NumCircles: %d  - would suggest Dy: %f  -- Dx:%f\n", circles,
                     90.0 / (circles - 1.0), grid->dx);
@@ -226,7 +231,7 @@ bool decodeGDS(const unsigned char* gds, int verbosity, GridDefinition* grid) {
         grid->code = south ? -1 : 1;
         grid->trueLatitudes[0] = south ? -60.0f : 60.0f;
         grid->trueLatitudes[1] = 0;
-        grid->rota = signed24(gds, 18) * 0.001f;
+        grid->rota = millidegrees(signed24(gds, 18));
         grid->dx = static_cast<float>(signed24(gds, 21));
         grid->dy = static_cast<float>(signed24(gds, 24));
         return true;
