@@ -2,6 +2,8 @@
 
 // Umbrella header of the TOLIX data library's C++ interface.
 
+#include "tolix/ascii_reader.h"
+#include "tolix/data_file_readers.h"
 #include "tolix/file_names.h"
 #include "tolix/grib_grid.h"
 #include "tolix/map_projection.h"
