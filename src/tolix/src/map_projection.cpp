@@ -110,6 +110,8 @@ int setLambertConformal() {
             std::printf("Warning in SetMapProjection for Lambert Projection\n");
             std::printf(" changing poles\n");
             state.hemisphere = -state.hemisphere;
+            // The other pole's cone: its constants as well as its angle.
+            computeLambertDenominators();
             state.cone = std::sin(state.hemisphere * dtr * state.trueLat1);
         }
     }

@@ -98,6 +98,14 @@ std::vector<ProjectionCase> projectionCases() {
          "+proj=lcc +lat_0=90 +lat_1=45 +lat_2=45 +lon_0=10 " + sphere,
          latLongSphere,
          {{45, 15}, {30, -20}, {70, 60}, {10, 160}, {55, -150}}},
+        {"Lambert conformal tangent with the pole changed",
+         2,
+         1.0f,
+         {-45, -45},
+         10,
+         "+proj=lcc +lat_0=-90 +lat_1=-45 +lat_2=-45 +lon_0=10 " + sphere,
+         latLongSphere,
+         {{-45, -100}, {-60, 15}, {-20, 40}, {-75, 170}}},
         {"Lambert conformal south, scale 1.5",
          -2,
          1.5f,
@@ -210,7 +218,7 @@ TEST(MapProjection, ForwardAgreesWithProj) {
                                      << " against " << reference[i].second;
             worst = std::max({worst, dx, dy});
         }
-        std::printf("%-45s forward: largest relative difference %.2e\n", c.name, worst);
+        std::printf("%-48s forward: largest relative difference %.2e\n", c.name, worst);
     }
 }
 
@@ -243,7 +251,7 @@ TEST(MapProjection, InverseAgreesWithProj) {
                                        << " against " << reference[i].second;
             worst = std::max({worst, dlon, dlat});
         }
-        std::printf("%-45s inverse: largest relative difference %.2e\n", c.name, worst);
+        std::printf("%-48s inverse: largest relative difference %.2e\n", c.name, worst);
     }
 }
 
