@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <semaphore.h>
 #include <thread>
 #include <unistd.h>
 
@@ -24,16 +25,31 @@ constexpr int kWakeUpSliceMs = 5;
 
 } // namespace
 
+// The semaphore: a named one opened through the system, or one private to
+// this process held here.
+struct LinkEvent_c::Semaphore {
+    sem_t* handle = nullptr;
+    sem_t unnamed{};
+    bool isUnnamed = false;
+};
+
+LinkEvent_c::LinkEvent_c() = default;
+
 LinkEvent_c::~LinkEvent_c() {
     Close();
 }
 
+bool LinkEvent_c::IsOpen() const {
+    return semaphore_ != nullptr;
+}
+
 int LinkEvent_c::Create(const std::string& name) {
     Close();
-    sem_t* semaphore = sem_open(name.c_str(), O_CREAT, 0600, 0);
-    if (semaphore == SEM_FAILED)
+    sem_t* handle = sem_open(name.c_str(), O_CREAT, 0600, 0);
+    if (handle == SEM_FAILED)
         return errno;
-    semaphore_ = semaphore;
+    semaphore_ = std::make_unique<Semaphore>();
+    semaphore_->handle = handle;
     name_ = name;
     creator_ = getpid();
     RemoveAtExit(LinkObjectKind::Event, name_);
@@ -43,36 +59,37 @@ int LinkEvent_c::Create(const std::string& name) {
 
 int LinkEvent_c::Open(const std::string& name) {
     Close();
-    sem_t* semaphore = sem_open(name.c_str(), 0);
-    if (semaphore == SEM_FAILED)
+    sem_t* handle = sem_open(name.c_str(), 0);
+    if (handle == SEM_FAILED)
         return errno;
-    semaphore_ = semaphore;
+    semaphore_ = std::make_unique<Semaphore>();
+    semaphore_->handle = handle;
     name_ = name;
     return 0;
 }
 
 int LinkEvent_c::CreateUnnamed() {
     Close();
-    auto semaphore = std::make_unique<sem_t>();
-    if (sem_init(semaphore.get(), 0, 0) != 0)
+    auto semaphore = std::make_unique<Semaphore>();
+    if (sem_init(&semaphore->unnamed, 0, 0) != 0)
         return errno;
-    unnamed_ = std::move(semaphore);
-    semaphore_ = unnamed_.get();
+    semaphore->handle = &semaphore->unnamed;
+    semaphore->isUnnamed = true;
+    semaphore_ = std::move(semaphore);
     return 0;
 }
 
 void LinkEvent_c::Close() {
     if (semaphore_ == nullptr)
         return;
-    if (unnamed_) {
-        sem_destroy(unnamed_.get());
-        unnamed_.reset();
+    if (semaphore_->isUnnamed) {
+        sem_destroy(semaphore_->handle);
     } else {
-        sem_close(semaphore_);
+        sem_close(semaphore_->handle);
         if (creator_ != 0 && creator_ == getpid())
             RemoveNow(LinkObjectKind::Event, name_);
     }
-    semaphore_ = nullptr;
+    semaphore_.reset();
     creator_ = 0;
     name_.clear();
 }
@@ -82,13 +99,13 @@ int LinkEvent_c::Set() {
         return EBADF;
     // An event that is signalled already stays signalled once.
     int value = 0;
-    if (sem_getvalue(semaphore_, &value) == 0 && value > 0)
+    if (sem_getvalue(semaphore_->handle, &value) == 0 && value > 0)
         return 0;
-    return sem_post(semaphore_) == 0 ? 0 : errno;
+    return sem_post(semaphore_->handle) == 0 ? 0 : errno;
 }
 
 void LinkEvent_c::Drain() {
-    while (sem_trywait(semaphore_) == 0) {
+    while (sem_trywait(semaphore_->handle) == 0) {
     }
 }
 
@@ -99,7 +116,7 @@ int LinkEvent_c::Wait(int milliseconds) {
     }
     int result;
     if (milliseconds <= 0) {
-        result = sem_trywait(semaphore_);
+        result = sem_trywait(semaphore_->handle);
         if (result != 0 && errno == EAGAIN)
             return 0;
     } else {
@@ -112,7 +129,7 @@ int LinkEvent_c::Wait(int milliseconds) {
             deadline.tv_nsec -= 1000000000L;
         }
         do {
-            result = sem_clockwait(semaphore_, CLOCK_MONOTONIC, &deadline);
+            result = sem_clockwait(semaphore_->handle, CLOCK_MONOTONIC, &deadline);
         } while (result != 0 && errno == EINTR);
         if (result != 0 && errno == ETIMEDOUT)
             return 0;

@@ -165,6 +165,9 @@ TEST_F(ShmLink, FullRingKeepsOneByteFree) {
         toFill -= chunk;
     }
     EXPECT_EQ(front.FreeSpace(), 1005);
+    // One byte more would fill the ring to the last byte: refused.
+    std::vector<unsigned char> tooLong(1001, 1);
+    EXPECT_EQ(front.Put(tooLong.data(), 1001), -1);
     sent.push_back(Pattern(1000, 99));
     ASSERT_EQ(front.Put(sent.back().data(), 1000), 1000);
     EXPECT_EQ(front.FreeSpace(), 1);

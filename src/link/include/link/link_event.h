@@ -1,15 +1,13 @@
 #pragma once
 
 #include <memory>
-#include <semaphore.h>
 #include <string>
-#include <sys/types.h>
 
 // An auto-reset event on a POSIX semaphore. Set signals it; a wait that
 // succeeds consumes the signal, and sets made before that wait count as one.
 class LinkEvent_c {
 public:
-    LinkEvent_c() = default;
+    LinkEvent_c();
     ~LinkEvent_c();
     LinkEvent_c(const LinkEvent_c&) = delete;
     LinkEvent_c& operator=(const LinkEvent_c&) = delete;
@@ -30,15 +28,15 @@ public:
     int Wait(int milliseconds);
     void Close();
 
-    bool IsOpen() const { return semaphore_ != nullptr; }
+    bool IsOpen() const;
 
 private:
+    struct Semaphore;
     void Drain();
 
-    sem_t* semaphore_ = nullptr;
-    std::unique_ptr<sem_t> unnamed_;
+    std::unique_ptr<Semaphore> semaphore_;
     std::string name_;
-    pid_t creator_ = 0;
+    int creator_ = 0;
 };
 
 // The front end's link event "quorCommEventSem". Ends the program with exit

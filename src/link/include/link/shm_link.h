@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 
 // The shared-memory block between the front end and the graphics server: two
 // one-way ring queues behind two headers of four 32-bit words each.
@@ -105,5 +104,5 @@ private:
     ShmRingHeader writeLayout_{};
     int fd_ = -1;
     std::string name_;
-    pid_t creator_ = 0;
+    int creator_ = 0; // process that created the block
 };

@@ -159,6 +159,7 @@ public:
         }
     }
     bool Ready() const { return answers_ > 0; }
+    int32_t Answers() const { return answers_; }
     int failures = 0;
     std::vector<int32_t> delivered;
 
@@ -192,15 +193,25 @@ void Exchange(Mode mode, uint32_t seed, const std::string& folder, Outcome& outc
     ASSERT_TRUE(peer.Started());
     FrontEnd front(comm, seed);
 
-    // Wait until the server is up, as the front end waits for message 35.
+    // Between reads of the answers: fails when the server has ended, when
+    // the run takes too long, or when no answer has come for a while (a lost
+    // command leaves the front end waiting).
+    auto lastAnswer = Clock::now();
+    int32_t answers = 0;
     auto pause = [&](const char* waiting) {
-        if (!peer.Running() || Clock::now() > deadline) {
-            ADD_FAILURE() << "the server ended or took too long while " << waiting;
+        if (front.Answers() != answers) {
+            answers = front.Answers();
+            lastAnswer = Clock::now();
+        }
+        if (!peer.Running() || Clock::now() > deadline ||
+            Clock::now() - lastAnswer > std::chrono::seconds(20)) {
+            ADD_FAILURE() << "the server ended or did not answer while " << waiting;
             return false;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(100));
         return true;
     };
+    // Wait until the server is up, as the front end waits for message 35.
     while (front.ReadAnswers(), !front.Ready())
         if (!pause("starting"))
             return;
