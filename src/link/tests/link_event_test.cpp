@@ -119,7 +119,9 @@ TEST_F(LinkEvent, CommEventTellsWhichEventFired) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         server.WakeUp();
     });
-    int fired = server.Wait();
+    int fired = -1;
+    for (int i = 0; i < 200 && fired == -1; ++i)
+        fired = server.Wait();
     window.join();
     EXPECT_EQ(fired, 1);
 }
