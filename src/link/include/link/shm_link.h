@@ -23,9 +23,9 @@ inline constexpr int32_t kShmRingBEnd = 65535;
 // The longest record either side writes or accepts: one message frame.
 inline constexpr int32_t kShmMaxRecord = 3096;
 
-// Name of the block and of the link event. The environment variable
-// QUOR_LINK_SUFFIX, when set, is appended to both so that several links can
-// run side by side.
+// System names of the block ("/MMFSharedData") and of the link event
+// ("/quorCommEventSem"). The environment variable QUOR_LINK_SUFFIX, when set,
+// is appended to both so that several links can run side by side.
 std::string LinkBlockName();
 std::string LinkEventName();
 
@@ -53,7 +53,10 @@ public:
     ShmComm_c& operator=(const ShmComm_c&) = delete;
 
     // Maps the block. Ends the program with exit code -1 when the block
-    // cannot be created or mapped, or, in mode 1, when it already exists.
+    // cannot be created or mapped, or, in mode 1, when it already exists and
+    // some process still holds it (a block left by processes that have all
+    // ended is replaced). In mode 2 with no block to attach to, the rings are
+    // laid out in a block of this process's own, which leaves nothing behind.
     void Open(int mode);
     // Unmaps the block; the process that created it also removes its name.
     void Close();
