@@ -1,0 +1,308 @@
+#include "link/shm_link.h"
+
+#include "link_names.h"
+
+#include "ssclib/debug_log.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A writer checks for room this many times, 1 ms apart, before it gives up.
+constexpr int kPutChecks = 11;
+
+constexpr ShmRingHeader kRingA = {kShmRingAStart, kShmRingAStart, kShmRingAStart, kShmRingAEnd};
+constexpr ShmRingHeader kRingB = {kShmRingBStart, kShmRingBStart, kShmRingBStart, kShmRingBEnd};
+
+constexpr const char* kNotMapped =
+    " Unable to map communications buffer.\n"
+    " Make sure another copy of quor3D or quorWIN is not executing.\n"
+    " Program exitting";
+constexpr const char* kExists = " Communications buffer already exsists.\n"
+                                " Make sure another copy of quor3D or quorWIN is not executing.\n"
+                                " Program exitting";
+constexpr const char* kNotComplete =
+    " Unable to complete shared memory mapping of communications buffer.\n"
+    " Make sure another copy of quor3D or quorWIN is not executing.\n"
+    " Program exitting";
+
+LinkPopupHandler popupHandler = nullptr;
+
+int32_t LoadWord(const int32_t* word) {
+    return __atomic_load_n(word, __ATOMIC_ACQUIRE);
+}
+
+const char* RingName(const ShmRingHeader& layout) {
+    return layout.start == kShmRingAStart ? "A" : "B";
+}
+
+// Bytes waiting in a ring whose offsets lie within it.
+int32_t Used(const ShmRingHeader& ring, int32_t capacity) {
+    return ring.write >= ring.read ? ring.write - ring.read : capacity - (ring.read - ring.write);
+}
+
+bool InRing(const ShmRingHeader& ring, int32_t offset) {
+    return offset >= ring.start && offset <= ring.end + 1;
+}
+
+// A block left by a front end that ended without removing it: full size and
+// held by no process (every process that maps it holds a shared lock on it
+// until it ends). Such a block is removed; true when the name is free now.
+bool RemoveStaleBlock(const std::string& name) {
+    int fd = shm_open(name.c_str(), O_RDWR, 0);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat status {};
+    bool stale = fstat(fd, &status) == 0 && status.st_size == kShmBlockSize &&
+                 flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (stale) {
+        ssDebugPrintf("Removed the communications buffer of a link that has ended");
+        shm_unlink(name.c_str());
+    }
+    close(fd);
+    return stale;
+}
+
+} // namespace
+
+void ShmCommSetPopupHandler(LinkPopupHandler handler) {
+    popupHandler = handler;
+}
+
+ShmComm_c::~ShmComm_c() {
+    Close();
+}
+
+void ShmComm_c::Fail(const char* logText, const char* popupText) {
+    ssDebugPrintf("%s", logText);
+    if (popupHandler != nullptr)
+        popupHandler(popupText);
+    else
+        ssDebugPrintf("%s", popupText);
+    Close();
+    std::exit(-1);
+}
+
+void ShmComm_c::InitHeaders() {
+    auto* headers = reinterpret_cast<ShmRingHeader*>(base_);
+    headers[0] = kRingA;
+    headers[1] = kRingB;
+}
+
+void ShmComm_c::Open(int mode) {
+    if (installed_)
+        return;
+    name_ = LinkBlockName();
+    void* block = MAP_FAILED;
+    if (mode == 1) {
+        int fd = shm_open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        int error = errno;
+        if (fd < 0 && error == EEXIST && RemoveStaleBlock(name_)) {
+            fd = shm_open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            error = errno;
+        }
+        if (fd < 0) {
+            if (error == EEXIST)
+                Fail("Communications buffer already exsists!", kExists);
+            Fail("Unable to map communications buffer!", kNotMapped);
+        }
+        fd_ = fd;
+        creator_ = getpid();
+        RemoveAtExit(LinkObjectKind::Block, name_);
+        // The lock tells a later front end that this block is in use.
+        flock(fd_, LOCK_SH);
+        if (ftruncate(fd_, kShmBlockSize) != 0)
+            Fail("Unable to map communications buffer!", kNotMapped);
+        block = mmap(nullptr, kShmBlockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+        if (block == MAP_FAILED)
+            Fail("Unable to complete shared memory mapping of communications buffer!",
+                 kNotComplete);
+        base_ = static_cast<unsigned char*>(block);
+        InitHeaders();
+        readLayout_ = kRingA;
+        writeLayout_ = kRingB;
+    } else {
+        fd_ = shm_open(name_.c_str(), O_RDWR, 0);
+        if (fd_ >= 0) {
+            flock(fd_, LOCK_SH);
+            struct stat status {};
+            if (fstat(fd_, &status) != 0 || status.st_size < kShmBlockSize)
+                Fail("Unable to complete shared memory mapping of communications buffer!",
+                     kNotComplete);
+            block = mmap(nullptr, kShmBlockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+            if (block == MAP_FAILED)
+                Fail("Unable to complete shared memory mapping of communications buffer!",
+                     kNotComplete);
+            base_ = static_cast<unsigned char*>(block);
+        } else {
+            if (errno != ENOENT)
+                Fail("Unable to map communications buffer!", kNotMapped);
+            // No front end has made the block: run on a fresh block of our
+            // own, which leaves no name behind; the link event, made by the
+            // front end after the block, decides whether the server goes on.
+            block = mmap(nullptr, kShmBlockSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                         -1, 0);
+            if (block == MAP_FAILED)
+                Fail("Unable to complete shared memory mapping of communications buffer!",
+                     kNotComplete);
+            base_ = static_cast<unsigned char*>(block);
+            InitHeaders();
+        }
+        readLayout_ = kRingB;
+        writeLayout_ = kRingA;
+    }
+    auto* headers = reinterpret_cast<ShmRingHeader*>(base_);
+    readHeader_ = readLayout_.start == kShmRingAStart ? &headers[0] : &headers[1];
+    writeHeader_ = writeLayout_.start == kShmRingAStart ? &headers[0] : &headers[1];
+    readCache_ = readLayout_;
+    writeCache_ = writeLayout_;
+    capacity_ = kShmRingCapacity;
+    installed_ = 1;
+}
+
+void ShmComm_c::Close() {
+    if (base_ != nullptr)
+        munmap(base_, kShmBlockSize);
+    base_ = nullptr;
+    readHeader_ = nullptr;
+    writeHeader_ = nullptr;
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+    if (creator_ != 0 && creator_ == getpid())
+        RemoveNow(LinkObjectKind::Block, name_);
+    creator_ = 0;
+    installed_ = 0;
+}
+
+bool ShmComm_c::LoadHeader(const ShmRingHeader* shared, ShmRingHeader& cache, const char* ring) {
+    const ShmRingHeader& layout = &cache == &readCache_ ? readLayout_ : writeLayout_;
+    cache.start = layout.start;
+    cache.end = layout.end;
+    cache.write = LoadWord(&shared->write);
+    cache.read = LoadWord(&shared->read);
+    if (InRing(cache, cache.write) && InRing(cache, cache.read))
+        return true;
+    ssDebugPrintf("Link ring %s: offsets out of range (read %d, write %d)", ring, cache.read,
+                  cache.write);
+    return false;
+}
+
+void ShmComm_c::StoreOffset(int32_t* word, int32_t value) {
+    __atomic_store_n(word, value, __ATOMIC_RELEASE);
+}
+
+int32_t ShmComm_c::FreeSpace() const {
+    const ShmRingHeader& ring = writeCache_;
+    if (ring.write == ring.read)
+        return capacity_;
+    if (ring.write < ring.read)
+        return ring.read - ring.write - 1;
+    return capacity_ - (ring.write - ring.read);
+}
+
+void ShmComm_c::WriteBytes(const void* data, int32_t k) {
+    ShmRingHeader& ring = writeCache_;
+    const auto* in = static_cast<const unsigned char*>(data);
+    int32_t left = ring.end - ring.write + 1;
+    if (ring.write >= ring.read && left < k) {
+        if (left > 0)
+            std::memcpy(base_ + ring.write, in, left);
+        std::memcpy(base_ + ring.start, in + left, k - left);
+        ring.write = ring.start + (k - left);
+    } else {
+        std::memcpy(base_ + ring.write, in, k);
+        ring.write += k;
+    }
+}
+
+void ShmComm_c::ReadBytes(void* buffer, int32_t k) {
+    ShmRingHeader& ring = readCache_;
+    auto* out = static_cast<unsigned char*>(buffer);
+    int32_t left = ring.end - ring.read + 1;
+    if (ring.read >= ring.write && left < k) {
+        if (left > 0)
+            std::memcpy(out, base_ + ring.read, left);
+        std::memcpy(out + left, base_ + ring.start, k - left);
+        ring.read = ring.start + (k - left);
+    } else {
+        std::memcpy(out, base_ + ring.read, k);
+        ring.read += k;
+    }
+}
+
+int ShmComm_c::Put(const void* data, int32_t n) {
+    if (!installed_)
+        return -1;
+    const char* ring = RingName(writeLayout_);
+    if (n <= 0 || n > kShmMaxRecord) {
+        ssDebugPrintf("Link ring %s: a record of %d bytes cannot be sent", ring, n);
+        return -1;
+    }
+    for (int check = 1;; ++check) {
+        if (!LoadHeader(writeHeader_, writeCache_, ring))
+            return -1;
+        if (FreeSpace() >= n + 5)
+            break;
+        if (check >= kPutChecks)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    WriteBytes(&n, sizeof n);
+    WriteBytes(data, n);
+    // Publishing the offset last makes the whole record visible at once.
+    StoreOffset(&writeHeader_->write, writeCache_.write);
+    return n;
+}
+
+int ShmComm_c::Get(void* buffer, int32_t bufferSize) {
+    if (!installed_)
+        return 0;
+    const char* ring = RingName(readLayout_);
+    if (!LoadHeader(readHeader_, readCache_, ring)) {
+        // The reader owns its offset: one out of range is set back in step
+        // with a sound write offset, dropping what was waiting.
+        if (InRing(readCache_, readCache_.write) && !InRing(readCache_, readCache_.read)) {
+            readCache_.read = readCache_.write;
+            StoreOffset(&readHeader_->read, readCache_.read);
+        }
+        return 0;
+    }
+    if (readCache_.write == readCache_.read)
+        return 0;
+    const int32_t used = Used(readCache_, capacity_);
+    const int32_t at = readCache_.read;
+    int32_t n = 0;
+    if (used >= static_cast<int32_t>(sizeof n))
+        ReadBytes(&n, sizeof n);
+    const int32_t limit = bufferSize < kShmMaxRecord ? bufferSize : kShmMaxRecord;
+    if (n <= 0 || n > limit || n > used - static_cast<int32_t>(sizeof n)) {
+        // Without a sound length the records behind it cannot be found: drop
+        // everything waiting and go on from the writer's offset.
+        ssDebugPrintf("Link ring %s: bad record length %d at offset %d; %d waiting bytes dropped",
+                      ring, n, at, used);
+        readCache_.read = readCache_.write;
+        StoreOffset(&readHeader_->read, readCache_.read);
+        return 0;
+    }
+    ReadBytes(buffer, n);
+    StoreOffset(&readHeader_->read, readCache_.read);
+    return n;
+}
+
+int ShmComm_c::Pending() {
+    if (!installed_)
+        return 0;
+    if (!LoadHeader(readHeader_, readCache_, RingName(readLayout_)))
+        return 0;
+    return readCache_.write != readCache_.read;
+}
