@@ -11,7 +11,8 @@ int SleepMicroseconds(unsigned long microseconds) {
 
 int CompareNoCaseN(const char* a, const char* b, int n) {
     for (int i = 0; i < n; ++i) {
-        if (a == nullptr || b == nullptr || a[i] == '\0' || b[i] == '\0') return -1;
+        if (a == nullptr || b == nullptr || a[i] == '\0' || b[i] == '\0')
+            return -1;
         if (std::toupper(static_cast<unsigned char>(a[i])) !=
             std::toupper(static_cast<unsigned char>(b[i])))
             return -1;

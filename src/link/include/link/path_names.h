@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Joins a folder and a file name with a backslash, the separator kept in the
+// system's stored paths.  A name that is absolute (a leading backslash or
+// slash, or a drive colon as its second or third character) is returned alone,
+// without its leading white space; so is a name when no folder is given or the
+// joined text would pass 512 characters.  A missing name, or one longer than 512
+// characters, gives the empty text.  The result lives in a buffer of the
+// calling thread that the next call overwrites.
+const char* PathJoin(const char* dir, const char* name);
+
+// Splits a path at its last backslash (failing that its last colon, failing
+// that its last slash) into the folder before it and the file name after it.
+// Without a separator the folder is empty and the name is the whole path; a
+// separator at the very start gives that root as the folder.  Each part is cut
+// to its buffer (size counts the terminating NUL); a buffer may be null.
+void PathSplit(const char* path, char* dirbuf, size_t dirsize, char* namebuf, size_t namesize);
+
+// The form of a stored path that the host's file calls take: backslashes become
+// slashes.  Paths keep their backslashes inside files; this is applied only
+// where a file is opened.
+std::string HostPath(const char* path);

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+// Reserved record tags.
+enum RecordTag : int {
+    RecordBlockStart = 32467, // type 1, length 6: {block kind, block id, block counter}
+    RecordBlockEnd = 32468,   // the same three values as the block's start
+    RecordEndOfData = 9999,   // never stored: the reader's answer once the data are exhausted
+};
+
+// Record data types; every element is stored big-endian.
+enum RecordType : int {
+    RecordInt16 = 1,
+    RecordInt32 = 2,
+    RecordFloat = 3,
+    RecordDouble = 4,
+    RecordBytes = 5, // texts are stored with their terminating NUL
+};
+
+// A binary file of tagged, typed records grouped into nested blocks, behind a
+// header that each kind of file defines.  Records are {int16 tag, int16 type,
+// uint16 length, length bytes of data}, big-endian in files of stored version 2
+// ("{1.1}", the only one written) and in the little-endian order of the writing
+// machine in version 1 ("{1.0}").
+//
+// A record file lives for one load or save.  After any failure it stays
+// usable: writes become no-ops and reads yield RecordEndOfData.  Every failure
+// sets the error flag and puts its text into the status text, which is printed
+// on standard error at the failure and again when the object is destroyed.
+class RecordFile_c {
+public:
+    static constexpr size_t PathSize = 512;
+    static constexpr size_t StatusSize = 256;
+    static constexpr size_t NoPosition = static_cast<size_t>(-1);
+
+    RecordFile_c();
+    virtual ~RecordFile_c();
+    RecordFile_c(const RecordFile_c&) = delete;
+    RecordFile_c& operator=(const RecordFile_c&) = delete;
+
+    // Creates the file and writes the kind's header; 1 when the file is open
+    // for writing afterwards, else 0.
+    int OpenWrite(const char* path);
+    // Reads the whole file into memory and checks the kind's header; 1 when
+    // records can be read, else 0.
+    int OpenRead(const char* path);
+    // Closes the output stream, if any; 1 when everything written reached the
+    // file, else 0 with the failure reported.
+    int Close();
+
+    // Writes one record; tag, type and length are narrowed to 16 bits and the
+    // data converted to big-endian by type.  1 when written, else 0.
+    int WriteRecord(int tag, int type, int length, const void* data);
+    // Writes a block start and returns its counter (1 for the first block of a
+    // file), or -1 without an output stream.
+    int WriteBlockStart(int kind, int id);
+    void WriteBlockEnd(int kind, int id, int counter);
+
+    // Delivers the next record and returns its tag, RecordEndOfData when the
+    // data are exhausted or the next record runs past the end of the file.  The
+    // data are in the machine's order, valid until the next record is read or
+    // written by any record file, and not necessarily aligned: copy them out
+    // (RecordTake, RecordCopyText) before the next read.
+    int ReadRecord(int* tag, int* type, int* length, const void** data);
+    // Reads up to and including the block end {kind, id, counter}, or to the
+    // end of the data.
+    void SkipToBlockEnd(int kind, int id, int counter);
+    // Moves the read cursor n bytes on; at or past the end the data are exhausted.
+    void Advance(int n);
+    // The read cursor as an offset into the file, NoPosition once the data are
+    // exhausted; a loader may set it back to a position it took.
+    size_t ReadPosition() const;
+    void SetReadPosition(size_t position);
+
+    // Kind-specific operations.
+    virtual void WriteHeader() = 0;
+    // 1 when the data at the cursor begin with the kind's header; then the
+    // version is set and the cursor is past the header.
+    virtual int CheckHeader() = 0;
+    // Whether the object or operator of this name is to be written.
+    virtual int Includes(const char* name) = 0;
+    virtual void NoteNewObject(int id) = 0;
+    virtual void NoteUsedObject(int id) = 0;
+    virtual void NoteNewOperator(int id) = 0;
+
+    const char* Path() const { return path_; }
+    const char* Directory() const { return directory_; }
+    const char* FileName() const { return fileName_; }
+    const char* StatusText() const { return status_; }
+    int Version() const { return version_; }
+    bool ErrorFlag() const { return errorFlag_; }
+    void SetErrorFlag() { errorFlag_ = true; }
+    // Block loaders mark a code or block they could not use.
+    bool UnknownCode() const { return unknownCode_; }
+    void SetUnknownCode() { unknownCode_ = true; }
+
+protected:
+    // For the kinds' header operations.
+    bool IsWriting() const { return out_ != nullptr; }
+    // Writes bytes unchanged; false without a stream or on a short write.
+    bool WriteRaw(const void* data, size_t size);
+    // Closes the output stream without a report; later writes are no-ops.
+    void GiveUpStream();
+    // The unread data: null and 0 once exhausted.
+    const unsigned char* Cursor() const;
+    size_t Remaining() const;
+    void SetVersion(int version) { version_ = version; }
+    // Sets the status text, the error flag, and prints the text on standard error.
+    void ReportFailure(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+private:
+    void ResetForOpen();
+    void SetPath(const char* path);
+    // Takes a 16-bit value at the cursor in the file's order; false once exhausted.
+    bool TakeField(uint16_t* value);
+
+    char path_[PathSize] = {};
+    char directory_[PathSize] = {};
+    char fileName_[PathSize] = {};
+    char status_[StatusSize] = {};
+    FILE* out_ = nullptr;
+    std::vector<unsigned char> buffer_;
+    size_t size_ = 0;
+    size_t cursor_ = NoPosition;
+    int16_t blockCounter_ = 0;
+    bool unknownCode_ = false;
+    bool errorFlag_ = false;
+    int version_ = 0;
+};
+
+// Helpers for block loaders, which take a record's data only when its type is
+// the one expected and its length covers what they take.
+
+// True when a record of this type and length holds count elements of wantType.
+bool RecordHolds(int type, int length, int wantType, int count);
+// Copies count elements of wantType into dest when the record holds them
+// (RecordHolds); returns 1 then, else 0 with dest untouched.
+int RecordTake(int type, int length, const void* data, int wantType, void* dest, int count);
+// Copies a text record (type RecordBytes) into buf, up to its first NUL and at
+// most size - 1 bytes, and terminates the copy; returns 1.  Another type gives
+// the empty text and 0.
+int RecordCopyText(int type, int length, const void* data, char* buf, size_t size);

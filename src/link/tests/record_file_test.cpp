@@ -1,0 +1,546 @@
+#include "link/record_file.h"
+
+#include "testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A record file kind for the tests: "{Test_Records}" and a version text, each
+// NUL-padded to 32 and 10 bytes.
+class TestRecordFile : public RecordFile_c {
+public:
+    void WriteHeader() override {
+        char header[42] = {};
+        std::snprintf(header, 32, "%s", "{Test_Records}");
+        std::snprintf(header + 32, 10, "%s", "{1.1}");
+        if (!WriteRaw(header, sizeof header))
+            GiveUpStream();
+    }
+    int CheckHeader() override {
+        if (Remaining() < 42)
+            return 0;
+        const char* at = reinterpret_cast<const char*>(Cursor());
+        if (strncmp(at, "{Test_Records}", 32) != 0)
+            return 0;
+        if (strncmp(at + 32, "{1.1}", 10) == 0)
+            SetVersion(2);
+        else if (strncmp(at + 32, "{1.0}", 10) == 0)
+            SetVersion(1);
+        else
+            return 0;
+        Advance(42);
+        return 1;
+    }
+    int Includes(const char*) override { return 1; }
+    void NoteNewObject(int) override {}
+    void NoteUsedObject(int) override {}
+    void NoteNewOperator(int) override {}
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string header(const char* version) {
+    std::string h(42, '\0');
+    std::memcpy(h.data(), "{Test_Records}", 14);
+    std::memcpy(h.data() + 32, version, std::strlen(version));
+    return h;
+}
+
+// A record as a test knows it: tag, type and the data bytes in the machine's order.
+struct Record {
+    int tag;
+    int type;
+    std::string data;
+};
+
+template <typename T> std::string bytesOf(std::initializer_list<T> values) {
+    std::string out;
+    for (T v : values)
+        out.append(reinterpret_cast<const char*>(&v), sizeof v);
+    return out;
+}
+
+std::vector<Record> readAll(RecordFile_c& file) {
+    std::vector<Record> records;
+    int tag, type, length;
+    const void* data;
+    while (file.ReadRecord(&tag, &type, &length, &data) != RecordEndOfData)
+        records.push_back({tag, type, std::string(static_cast<const char*>(data), length)});
+    return records;
+}
+
+// A file of blocks and every kind of record, as savers write them.
+struct SampleFile {
+    std::vector<Record> records;
+    std::vector<std::string> lines; // what the independent reader prints
+
+    SampleFile() {
+        char text[64];
+        lines.push_back("header {Test_Records} {1.1}");
+        add(RecordBlockStart, RecordInt16, bytesOf<int16_t>({3, 0, 1}), "3 0 1");
+        add(100, RecordInt16, bytesOf<int16_t>({-1, SHRT_MIN, SHRT_MAX}), "-1 -32768 32767");
+        add(101, RecordInt32, bytesOf<int32_t>({INT32_MIN, 0, 123456789}),
+            "-2147483648 0 123456789");
+        add(RecordBlockStart, RecordInt16, bytesOf<int16_t>({14, 2, 2}), "14 2 2");
+        std::snprintf(text, sizeof text, "%.9g %.9g %.9g", 1.5, -FLT_MAX,
+                      static_cast<double>(1e-30f));
+        add(102, RecordFloat, bytesOf<float>({1.5f, -FLT_MAX, 1e-30f}), text);
+        add(RecordBlockEnd, RecordInt16, bytesOf<int16_t>({14, 2, 2}), "14 2 2");
+        std::snprintf(text, sizeof text, "%.17g %.17g", 1.0, 0.1);
+        add(103, RecordDouble, bytesOf<double>({1.0, 0.1}), text);
+        add(104, RecordBytes, std::string("C:\\data\\run.tlx", 16),
+            "433a5c646174615c72756e2e746c7800");
+        add(105, RecordBytes, "", "");
+        add(-7, RecordInt32, bytesOf<int32_t>({-7}), "-7");
+        add(RecordBlockEnd, RecordInt16, bytesOf<int16_t>({3, 0, 1}), "3 0 1");
+    }
+
+    void add(int tag, int type, std::string data, const std::string& values) {
+        lines.push_back(std::to_string(tag) + " " + std::to_string(type) + " " +
+                        std::to_string(data.size()) + ": " + values);
+        records.push_back({tag, type, std::move(data)});
+    }
+
+    void write(RecordFile_c& file) const {
+        for (const Record& r : records)
+            file.WriteRecord(r.tag, r.type, static_cast<int>(r.data.size()), r.data.data());
+    }
+};
+
+void expectSameRecords(const std::vector<Record>& got, const std::vector<Record>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) {
+        EXPECT_EQ(got[k].tag, want[k].tag) << "record " << k;
+        EXPECT_EQ(got[k].type, want[k].type) << "record " << k;
+        EXPECT_EQ(got[k].data, want[k].data) << "record " << k;
+    }
+}
+
+TEST(RecordFile, IndependentReaderAgreesAndResavingGivesTheSameBytes) {
+    quor_test::ScratchDir dir;
+    const SampleFile sample;
+    const std::string path = dir.file("scene.cfg");
+    {
+        TestRecordFile file;
+        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+        sample.write(file);
+        EXPECT_EQ(file.Close(), 1);
+        EXPECT_FALSE(file.ErrorFlag());
+        EXPECT_STREQ(file.StatusText(), "No Errors.");
+    }
+
+    const quor_test::CommandResult result = quor_test::runCommand(
+        quor_test::python() + " " QUOR_SOURCE_DIR "/src/link/tests/record_check.py " + path);
+    ASSERT_EQ(result.status, 0) << result.output;
+    std::string expected;
+    for (const std::string& line : sample.lines)
+        expected += line + "\n";
+    EXPECT_EQ(result.output, expected);
+
+    const std::string copy = dir.file("copy.cfg");
+    {
+        TestRecordFile in;
+        ASSERT_EQ(in.OpenRead(path.c_str()), 1);
+        EXPECT_EQ(in.Version(), 2);
+        TestRecordFile out;
+        ASSERT_EQ(out.OpenWrite(copy.c_str()), 1);
+        std::vector<Record> loaded;
+        int tag, type, length;
+        const void* data;
+        while (in.ReadRecord(&tag, &type, &length, &data) != RecordEndOfData) {
+            loaded.push_back({tag, type, std::string(static_cast<const char*>(data), length)});
+            out.WriteRecord(tag, type, length, data);
+        }
+        expectSameRecords(loaded, sample.records);
+    }
+    EXPECT_EQ(readFile(copy), readFile(path));
+}
+
+TEST(RecordFile, BigEndianLayoutAndBlockCounters) {
+    quor_test::ScratchDir dir;
+    for (const char* name : {"first.cfg", "second.cfg"}) {
+        TestRecordFile file;
+        ASSERT_EQ(file.OpenWrite(dir.file(name).c_str()), 1);
+        // Every file counts its blocks from 1.
+        EXPECT_EQ(file.WriteBlockStart(4, 2), 1);
+        const double one = 1.0;
+        file.WriteRecord(7, RecordDouble, 8, &one);
+        file.WriteBlockEnd(4, 2, 1);
+        EXPECT_EQ(file.WriteBlockStart(13, 0), 2);
+    }
+    const std::string bytes = readFile(dir.file("second.cfg"));
+    ASSERT_EQ(bytes.size(), 42u + 12 + 14 + 12 + 12);
+    EXPECT_EQ(bytes.substr(42, 12),
+              std::string("\x7E\xD3\x00\x01\x00\x06\x00\x04\x00\x02\x00\x01", 12));
+    EXPECT_EQ(bytes.substr(54, 14),
+              std::string("\x00\x07\x00\x04\x00\x08\x3F\xF0\x00\x00\x00\x00\x00\x00", 14));
+    EXPECT_EQ(bytes.substr(68, 12),
+              std::string("\x7E\xD4\x00\x01\x00\x06\x00\x04\x00\x02\x00\x01", 12));
+    EXPECT_EQ(bytes.substr(80, 12),
+              std::string("\x7E\xD3\x00\x01\x00\x06\x00\x0D\x00\x00\x00\x02", 12));
+}
+
+TEST(RecordFile, VersionOneFilesAreReadInLittleEndianOrder) {
+    quor_test::ScratchDir dir;
+    const SampleFile sample;
+    std::string bytes = header("{1.0}");
+    for (const Record& r : sample.records) {
+        bytes += bytesOf<int16_t>({static_cast<int16_t>(r.tag), static_cast<int16_t>(r.type)});
+        bytes += bytesOf<uint16_t>({static_cast<uint16_t>(r.data.size())});
+        bytes += r.data;
+    }
+    const std::string oldPath = dir.file("old.cfg");
+    writeFile(oldPath, bytes);
+
+    TestRecordFile in;
+    ASSERT_EQ(in.OpenRead(oldPath.c_str()), 1);
+    EXPECT_EQ(in.Version(), 1);
+    expectSameRecords(readAll(in), sample.records);
+}
+
+std::string sampleBytes() {
+    std::string bytes = header("{1.1}");
+    // tag 1, type 2, length 4, int32 5
+    bytes += std::string("\x00\x01\x00\x02\x00\x04\x00\x00\x00\x05", 10);
+    return bytes;
+}
+
+TEST(RecordFile, EndOfDataCases) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int delivered; // records before the end of data
+    };
+    const Case cases[] = {
+        {"header only", header("{1.1}"), 0},
+        {"record ends at the end of the file", sampleBytes(), 1},
+        {"zero-length record as the last bytes",
+         sampleBytes() + std::string("\x00\x02\x00\x05\x00\x00", 6), 1},
+        {"zero-length record before another",
+         header("{1.1}") + std::string("\x00\x02\x00\x05\x00\x00", 6) + sampleBytes().substr(42),
+         2},
+        {"record longer than its file",
+         sampleBytes() + std::string("\x00\x03\x00\x05\x03\xE8"
+                                     "abc",
+                                     9),
+         1},
+        {"length field cut off", sampleBytes() + std::string("\x00\x03\x00\x05\x03", 5), 1},
+        {"one byte after the last record", sampleBytes() + std::string("\x00", 1), 1},
+    };
+    quor_test::ScratchDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.file("case.cfg");
+        writeFile(path, c.bytes);
+        TestRecordFile file;
+        ASSERT_EQ(file.OpenRead(path.c_str()), 1) << c.name;
+        EXPECT_EQ(static_cast<int>(readAll(file).size()), c.delivered) << c.name;
+        // Once exhausted, reading stays at the end.
+        int tag, type, length;
+        const void* data;
+        EXPECT_EQ(file.ReadRecord(&tag, &type, &length, &data), RecordEndOfData) << c.name;
+        EXPECT_EQ(tag, RecordEndOfData);
+        EXPECT_EQ(data, nullptr);
+        EXPECT_FALSE(file.ErrorFlag()) << c.name;
+    }
+}
+
+TEST(RecordFile, TruncatedFilesGiveTheRecordsTheyHoldAndNoMore) {
+    quor_test::ScratchDir dir;
+    const SampleFile sample;
+    const std::string path = dir.file("full.cfg");
+    {
+        TestRecordFile file;
+        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+        sample.write(file);
+    }
+    const std::string bytes = readFile(path);
+    // The end offset of each record in the full file.
+    std::vector<size_t> ends;
+    size_t at = 42;
+    for (const Record& r : sample.records)
+        ends.push_back(at += 6 + r.data.size());
+
+    const std::string cutPath = dir.file("cut.cfg");
+    for (size_t size = 0; size < bytes.size(); ++size) {
+        writeFile(cutPath, bytes.substr(0, size));
+        testing::internal::CaptureStderr();
+        {
+            TestRecordFile file;
+            const int opened = file.OpenRead(cutPath.c_str());
+            EXPECT_EQ(opened, size >= 42 ? 1 : 0) << size;
+            size_t whole = 0;
+            // A record of no data that ends exactly at the end of the file is not delivered.
+            while (whole < ends.size() && ends[whole] <= size &&
+                   !(ends[whole] == size && sample.records[whole].data.empty()))
+                ++whole;
+            std::vector<Record> got = readAll(file);
+            std::vector<Record> want(sample.records.begin(),
+                                     sample.records.begin() + (opened ? whole : 0));
+            expectSameRecords(got, want);
+        }
+        const std::string printed = testing::internal::GetCapturedStderr();
+        if (size < 42) {
+            // Printed at the failure and once more when the file is destroyed.
+            const std::string text = "File '" + std::filesystem::absolute(cutPath).string() +
+                                     "' is not of the correct type\n";
+            EXPECT_EQ(printed, text + text) << size;
+        }
+    }
+}
+
+TEST(RecordFile, GarbageAfterTheHeaderIsReadWithinTheFile) {
+    // Random bytes, biased towards block records and small lengths so that
+    // the loaders' paths are taken often; the buffer holds exactly the file,
+    // so any read past its end is caught.
+    quor_test::ScratchDir dir;
+    const std::string path = dir.file("garbage.cfg");
+    std::mt19937 random(99);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes = header(round % 2 ? "{1.1}" : "{1.0}");
+        const int size = static_cast<int>(random() % 200);
+        for (int k = 0; k < size; ++k) {
+            const unsigned r = random() % 8;
+            bytes += static_cast<char>(r == 0 ? 0x7E : r < 4 ? 0 : random() % 16);
+        }
+        writeFile(path, bytes);
+        TestRecordFile file;
+        ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+        size_t total = 42;
+        int tag, type, length;
+        const void* data;
+        while (file.ReadRecord(&tag, &type, &length, &data) != RecordEndOfData) {
+            total += 6 + static_cast<size_t>(length);
+            ASSERT_LE(total, bytes.size()) << round;
+            if (tag == RecordBlockStart && random() % 2)
+                file.SkipToBlockEnd(1, 2, 3);
+        }
+    }
+}
+
+TEST(RecordFile, SkipToBlockEndFindsTheMatchingEnd) {
+    quor_test::ScratchDir dir;
+    const std::string path = dir.file("blocks.cfg");
+    {
+        TestRecordFile file;
+        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+        const int outer = file.WriteBlockStart(4, 1);
+        const int inner = file.WriteBlockStart(4, 1);
+        const int32_t value = 11;
+        file.WriteRecord(200, RecordInt32, 4, &value);
+        file.WriteBlockEnd(4, 1, inner);
+        // An end record with the right kind and id but of another type.
+        const int32_t lookalike[3] = {4, 1, outer};
+        file.WriteRecord(RecordBlockEnd, RecordInt32, 12, lookalike);
+        file.WriteBlockEnd(4, 1, outer);
+        file.WriteRecord(201, RecordInt32, 4, &value);
+    }
+    TestRecordFile file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    int tag, type, length;
+    const void* data;
+    ASSERT_EQ(file.ReadRecord(&tag, &type, &length, &data), RecordBlockStart);
+    int16_t start[3];
+    ASSERT_EQ(RecordTake(type, length, data, RecordInt16, start, 3), 1);
+    file.SkipToBlockEnd(start[0], start[1], start[2]);
+    EXPECT_EQ(file.ReadRecord(&tag, &type, &length, &data), 201);
+
+    // Without a matching end the rest of the data is passed over.
+    TestRecordFile again;
+    ASSERT_EQ(again.OpenRead(path.c_str()), 1);
+    again.SkipToBlockEnd(4, 1, 99);
+    EXPECT_EQ(again.ReadRecord(&tag, &type, &length, &data), RecordEndOfData);
+}
+
+TEST(RecordFile, ReadPositionCanBeSetBack) {
+    quor_test::ScratchDir dir;
+    const std::string path = dir.file("position.cfg");
+    writeFile(path, sampleBytes() + sampleBytes().substr(42));
+    TestRecordFile file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    const size_t start = file.ReadPosition();
+    EXPECT_EQ(start, 42u);
+    int tag, type, length;
+    const void* data;
+    file.ReadRecord(&tag, &type, &length, &data);
+    file.ReadRecord(&tag, &type, &length, &data);
+    EXPECT_EQ(file.ReadPosition(), RecordFile_c::NoPosition);
+    file.SetReadPosition(start);
+    EXPECT_EQ(readAll(file).size(), 2u);
+    file.SetReadPosition(10000);
+    EXPECT_EQ(file.ReadRecord(&tag, &type, &length, &data), RecordEndOfData);
+}
+
+TEST(RecordFile, OpenFailuresLeaveAnEmptyUsableFile) {
+    quor_test::ScratchDir dir;
+    const std::string missing = dir.file("missing.cfg");
+    testing::internal::CaptureStderr();
+    {
+        TestRecordFile file;
+        EXPECT_EQ(file.OpenRead(missing.c_str()), 0);
+        EXPECT_TRUE(file.ErrorFlag());
+        EXPECT_EQ(std::string(file.StatusText()),
+                  "Unable to open file " + missing + ". Reason: No such file or directory");
+        int tag, type, length;
+        const void* data;
+        EXPECT_EQ(file.ReadRecord(&tag, &type, &length, &data), RecordEndOfData);
+        EXPECT_EQ(std::string(file.Directory()), dir.path().string());
+        EXPECT_EQ(std::string(file.FileName()), "missing.cfg");
+    }
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("No such file"), std::string::npos);
+
+    const std::string noFolder = dir.file("none/new.cfg");
+    testing::internal::CaptureStderr();
+    {
+        TestRecordFile file;
+        EXPECT_EQ(file.OpenWrite(noFolder.c_str()), 0);
+        EXPECT_EQ(file.WriteBlockStart(1, 0), -1);
+        EXPECT_EQ(file.WriteRecord(1, RecordInt16, 0, nullptr), 0);
+        EXPECT_EQ(file.Close(), 1);
+        EXPECT_EQ(std::string(file.StatusText()),
+                  "Unable to open file " + noFolder + ". Reason: No such file or directory");
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(std::filesystem::exists(noFolder));
+
+    testing::internal::CaptureStderr();
+    {
+        TestRecordFile file;
+        EXPECT_EQ(file.OpenRead(dir.path().string().c_str()), 0);
+        EXPECT_TRUE(file.ErrorFlag());
+    }
+    testing::internal::GetCapturedStderr();
+}
+
+TEST(RecordFile, FullDiskIsReported) {
+    testing::internal::CaptureStderr();
+    {
+        // Small enough to stay in the stream's buffer until the close.
+        TestRecordFile file;
+        ASSERT_EQ(file.OpenWrite("/dev/full"), 1);
+        file.WriteBlockStart(1, 0);
+        EXPECT_EQ(file.Close(), 0);
+        EXPECT_STREQ(file.StatusText(),
+                     "Could not write to file /dev/full. Reason: No space left on device");
+    }
+    {
+        TestRecordFile file;
+        ASSERT_EQ(file.OpenWrite("/dev/full"), 1);
+        std::vector<char> text(60000, 'x');
+        int failedAt = -1;
+        for (int k = 0; k < 10 && failedAt < 0; ++k)
+            if (!file.WriteRecord(1, RecordBytes, static_cast<int>(text.size()), text.data()))
+                failedAt = k;
+        EXPECT_GE(failedAt, 0);
+        EXPECT_TRUE(file.ErrorFlag());
+        // The stream is given up: later writes do nothing.
+        EXPECT_EQ(file.WriteBlockStart(1, 0), -1);
+    }
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("No space left on device"), std::string::npos);
+}
+
+TEST(RecordFile, RecordsThatCannotBeStoredAreRefused) {
+    quor_test::ScratchDir dir;
+    const std::string path = dir.file("refused.cfg");
+    const char data[8] = {};
+    testing::internal::CaptureStderr();
+    {
+        TestRecordFile file;
+        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+        EXPECT_EQ(file.WriteRecord(1, RecordBytes, -1, data), 0);
+        EXPECT_EQ(file.WriteRecord(2, RecordBytes, 70000, data), 0);
+        EXPECT_EQ(file.WriteRecord(3, 9, 4, data), 0);
+        EXPECT_EQ(file.WriteRecord(4, RecordInt32, 4, nullptr), 0);
+        EXPECT_TRUE(file.ErrorFlag());
+        // The file goes on with the records that can be stored.
+        EXPECT_EQ(file.WriteRecord(5, RecordInt32, 4, data), 1);
+    }
+    testing::internal::GetCapturedStderr();
+    TestRecordFile in;
+    ASSERT_EQ(in.OpenRead(path.c_str()), 1);
+    const std::vector<Record> records = readAll(in);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].tag, 5);
+}
+
+TEST(RecordFile, RecordsWithPartElementsKeepTheirLength) {
+    // A damaged file: an int16 record of 3 bytes.  All 3 bytes are delivered,
+    // the whole element reversed and the odd byte as stored.
+    quor_test::ScratchDir dir;
+    const std::string path = dir.file("odd.cfg");
+    writeFile(path, header("{1.1}") + std::string("\x00\x01\x00\x01\x00\x03\x12\x34\x56", 9));
+    TestRecordFile file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    const std::vector<Record> records = readAll(file);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].data, std::string("\x34\x12\x56", 3));
+    int16_t values[2];
+    EXPECT_EQ(RecordTake(records[0].type, 3, records[0].data.data(), RecordInt16, values, 2), 0);
+}
+
+TEST(RecordFile, LoaderHelpersTakeOnlyWhatARecordHolds) {
+    const int32_t ints[2] = {7, 8};
+    int32_t out[2] = {-1, -1};
+    EXPECT_EQ(RecordTake(RecordInt32, 8, ints, RecordInt32, out, 2), 1);
+    EXPECT_EQ(out[1], 8);
+    out[0] = out[1] = -1;
+    EXPECT_EQ(RecordTake(RecordInt32, 4, ints, RecordInt32, out, 2), 0); // too short
+    EXPECT_EQ(RecordTake(RecordFloat, 8, ints, RecordInt32, out, 2), 0); // another type
+    EXPECT_EQ(out[0], -1);
+    EXPECT_TRUE(RecordHolds(RecordDouble, 16, RecordDouble, 2));
+    EXPECT_FALSE(RecordHolds(RecordDouble, 15, RecordDouble, 2));
+    EXPECT_FALSE(RecordHolds(7, 16, 7, 1));
+
+    struct TextCase {
+        const char* name;
+        int type;
+        std::string data;
+        size_t size;
+        const char* want;
+        int result;
+    };
+    const TextCase cases[] = {
+        {"text with its NUL", RecordBytes, std::string("abc\0", 4), 16, "abc", 1},
+        {"text without a NUL", RecordBytes, "abcdef", 16, "abcdef", 1},
+        {"text longer than the buffer", RecordBytes, std::string("abcdefgh\0", 9), 4, "abc", 1},
+        {"NUL inside", RecordBytes, std::string("ab\0cd\0", 6), 16, "ab", 1},
+        {"empty record", RecordBytes, "", 16, "", 1},
+        {"not a text", RecordInt32, "abcd", 16, "", 0},
+    };
+    for (const TextCase& c : cases) {
+        // The source is a separate allocation of exactly the record's length,
+        // so reading past it would be caught.
+        std::vector<char> source(c.data.begin(), c.data.end());
+        char buf[16];
+        std::memset(buf, 'Z', sizeof buf);
+        EXPECT_EQ(
+            RecordCopyText(c.type, static_cast<int>(source.size()), source.data(), buf, c.size),
+            c.result)
+            << c.name;
+        EXPECT_STREQ(buf, c.want) << c.name;
+        if (c.size < sizeof buf) {
+            EXPECT_EQ(buf[c.size], 'Z') << c.name; // nothing past the size
+        }
+    }
+}
+
+} // namespace

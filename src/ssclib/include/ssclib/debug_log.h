@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdio>
+
+// A plain-text diagnostic log: time-stamped start and end lines and one record
+// per message, each record beginning with a newline. Log objects that name no
+// file share one stream on "DEBUG.OUT" in the working folder.
+class Debug_c {
+public:
+    // How a named file is opened: appended to, or written from empty.
+    enum OpenState { Append = 0, Write = 1 };
+
+    // On the shared "DEBUG.OUT" (the state plays no part).
+    explicit Debug_c(OpenState state = Append);
+    // On a stream the caller opened; it is closed with the log.
+    explicit Debug_c(std::FILE* stream);
+    // On a named file; one that cannot be opened leaves a log that writes
+    // nothing.
+    Debug_c(const char* fileName, OpenState state);
+    ~Debug_c();
+
+    // Two logs on one stream would both close it.
+    Debug_c(const Debug_c&) = delete;
+    Debug_c& operator=(const Debug_c&) = delete;
+
+    void flush();
+    // Nonzero: flush after every record. Flushes now.
+    void alwaysFlush(int flag);
+
+    // Writes the formatted text as the record "\n%s". A null format writes
+    // nothing; texts are cut at 1023 characters.
+    void dprintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Writes the record "\n%s(%d): %s" with the source file and line.
+    void dprintf(const char* file, int line, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+
+    // Writes the text followed by the current local date and time (ctime's
+    // form without its newline) as one record.
+    void timeStamp(const char* text);
+
+    // Writes an already formatted text unchanged, as "\n%s" or, with a file,
+    // "\n%s(%d): %s".
+    void writeText(const char* text);
+    void writeText(const char* file, int line, const char* text);
+
+    bool isOpen() const { return file_ != nullptr; }
+
+    // The shared "DEBUG.OUT" stream (null while closed) and the number of log
+    // objects using it.
+    static std::FILE* default_file;
+    static int default_instance;
+
+protected:
+    void open(std::FILE* stream);
+    void open(const char* fileName, OpenState state);
+    void open(OpenState state);
+    void close();
+
+private:
+    std::FILE* file_ = nullptr;
+    int alwaysFlush_ = 0;
+    bool shared_ = false;
+};
+
+// The process-wide debug channel. Every function but ssDebugClose and
+// ssDebugSetSource opens the channel on the shared "DEBUG.OUT" when it is
+// closed. Meant for the main thread.
+
+// Opens the channel on the named file (null: the shared file) unless it is
+// open already.
+void ssDebugOpen(const char* fileName, int state);
+// Reopens the channel on the named file, appending.
+void ssDebugAppendTo(const char* fileName);
+// Reopens the channel on the named file, emptied first.
+void ssDebugWriteTo(const char* fileName);
+// Closes the channel (writing its closing stamp).
+void ssDebugClose();
+// Records the source file and line that the following messages carry, until
+// set again; a null or empty file records none. Names are cut at 255
+// characters.
+void ssDebugSetSource(const char* file, int line);
+// Formats into 1024 bytes and writes "\n%s(%d): %s" with the recorded source,
+// or "\n%s" when none is recorded. The formatted text is written unchanged.
+void ssDebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The text and the current date and time as one record.
+void ssDebugTimeStamp(const char* text);
+// Switches flushing after every message on or off.
+void ssDebugAlwaysFlush(int flag);

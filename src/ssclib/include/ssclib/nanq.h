@@ -1,0 +1,70 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+// The special floating values of model data (a quiet NaN for missing values,
+// plus and minus infinity) and the tests on them.  The tests read the bit
+// patterns, so they give the same answers whatever the processor's
+// floating-point exception settings are.
+class NANQ_c {
+public:
+    // Each special value in double and float form.
+    struct NAN_t {
+        double d;
+        float f;
+    };
+    struct PINF_t {
+        double d;
+        float f;
+    };
+    struct MINF_t {
+        double d;
+        float f;
+    };
+
+    // A quiet NaN whose payload sets the leading fraction bits.  Named NaN
+    // rather than after the C library's NAN macro, which would replace it.
+    static constexpr NAN_t NaN{std::bit_cast<double>(UINT64_C(0x7FFF000000000000)),
+                               std::bit_cast<float>(UINT32_C(0x7FFF0000))};
+    static constexpr PINF_t PINF{std::bit_cast<double>(UINT64_C(0x7FF0000000000000)),
+                                 std::bit_cast<float>(UINT32_C(0x7F800000))};
+    static constexpr MINF_t MINF{std::bit_cast<double>(UINT64_C(0xFFF0000000000000)),
+                                 std::bit_cast<float>(UINT32_C(0xFF800000))};
+
+    // Values at or beyond plus or minus this limit count as missing; the data
+    // files' fill value 9.96921e36 lies beyond it.
+    static constexpr double ValidLimit = std::bit_cast<double>(UINT64_C(0x479DF1338071DA80));
+
+    static float PlusInf() { return PINF.f; }
+    static float MinusInf() { return MINF.f; }
+    static double PlusInfDouble() { return PINF.d; }
+    static double MinusInfDouble() { return MINF.d; }
+    static float Nan() { return NaN.f; }
+    static double NanDouble() { return NaN.d; }
+
+    // So that client code can write a missing value as NANQ.
+    operator float() const { return NaN.f; }
+    operator double() const { return NaN.d; }
+
+    // 1 for any NaN (either sign, any payload), else 0.
+    static int IsNaN(float value);
+    static int IsNaN(double value);
+    // 1 for plus or minus infinity, else 0.
+    static int IsInfinity(float value);
+    static int IsInfinity(double value);
+    // 1 unless -ValidLimit < value < ValidLimit (so 1 for NaN and both
+    // infinities); a float is widened to double first.
+    static int IsTooBigSmall(float value);
+    static int IsTooBigSmall(double value);
+    // 0 for NaN and the infinities, otherwise 1 inside the valid band.
+    static int IsValid(float value);
+    static int IsValid(double value);
+    static int IsBad(float value) { return IsValid(value) ? 0 : 1; }
+
+private:
+    int32_t unused_ = 0;
+};
+
+// The library's instance: converted to float or double it gives the NaN.
+extern NANQ_c NANQ;

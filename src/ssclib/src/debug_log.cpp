@@ -1,0 +1,197 @@
+#include "ssclib/debug_log.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <ctime>
+
+std::FILE* Debug_c::default_file = nullptr;
+int Debug_c::default_instance = 0;
+
+namespace {
+
+constexpr const char* kSharedFileName = "DEBUG.OUT";
+constexpr size_t kTextSize = 1024;
+
+// The process-wide channel and the source position its messages carry. The
+// channel is closed only by ssDebugClose: a program that exits without it
+// leaves its log without the closing stamp.
+Debug_c* channel = nullptr;
+char recordedFile[256] = "";
+int recordedLine = 0;
+
+Debug_c& Channel() {
+    if (channel == nullptr)
+        ssDebugOpen(nullptr, Debug_c::Append);
+    return *channel;
+}
+
+} // namespace
+
+Debug_c::Debug_c(OpenState state) {
+    open(state);
+}
+
+Debug_c::Debug_c(std::FILE* stream) {
+    open(stream);
+}
+
+Debug_c::Debug_c(const char* fileName, OpenState state) {
+    open(fileName, state);
+}
+
+Debug_c::~Debug_c() {
+    close();
+}
+
+void Debug_c::open(std::FILE* stream) {
+    file_ = stream;
+    timeStamp("\nDebug Started: ");
+    flush();
+}
+
+void Debug_c::open(const char* fileName, OpenState state) {
+    std::FILE* stream = fileName ? std::fopen(fileName, state == Write ? "w" : "a") : nullptr;
+    if (stream == nullptr)
+        return;
+    open(stream);
+}
+
+void Debug_c::open(OpenState) {
+    if (default_file == nullptr) {
+        std::FILE* stream = std::fopen(kSharedFileName, "a");
+        if (stream == nullptr)
+            return;
+        default_file = stream;
+    }
+    shared_ = true;
+    ++default_instance;
+    open(default_file);
+}
+
+void Debug_c::close() {
+    if (file_ == nullptr)
+        return;
+    timeStamp("Debug Ended:   ");
+    if (shared_) {
+        if (--default_instance <= 0) {
+            default_instance = 0;
+            std::fclose(default_file);
+            default_file = nullptr;
+        } else {
+            flush();
+        }
+    } else {
+        std::fclose(file_);
+    }
+    file_ = nullptr;
+    shared_ = false;
+}
+
+void Debug_c::flush() {
+    if (file_)
+        std::fflush(file_);
+}
+
+void Debug_c::alwaysFlush(int flag) {
+    alwaysFlush_ = flag;
+    flush();
+}
+
+void Debug_c::writeText(const char* text) {
+    if (file_ == nullptr)
+        return;
+    std::fprintf(file_, "\n%s", text ? text : "");
+    if (alwaysFlush_)
+        flush();
+}
+
+void Debug_c::writeText(const char* file, int line, const char* text) {
+    if (file_ == nullptr)
+        return;
+    std::fprintf(file_, "\n%s(%d): %s", file ? file : "", line, text ? text : "");
+    if (alwaysFlush_)
+        flush();
+}
+
+void Debug_c::dprintf(const char* format, ...) {
+    if (format == nullptr)
+        return;
+    char text[kTextSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    writeText(text);
+}
+
+void Debug_c::dprintf(const char* file, int line, const char* format, ...) {
+    if (format == nullptr)
+        return;
+    char text[kTextSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    writeText(file, line, text);
+}
+
+void Debug_c::timeStamp(const char* text) {
+    const std::time_t now = std::time(nullptr);
+    char when[64] = "";
+    if (ctime_r(&now, when) == nullptr)
+        when[0] = '\0';
+    const size_t length = std::strlen(when);
+    if (length > 0 && when[length - 1] == '\n')
+        when[length - 1] = '\0';
+    dprintf("%s%s", text ? text : "", when);
+}
+
+void ssDebugOpen(const char* fileName, int state) {
+    if (channel != nullptr)
+        return;
+    channel = fileName ? new Debug_c(fileName, state == 1 ? Debug_c::Write : Debug_c::Append)
+                       : new Debug_c(Debug_c::Append);
+}
+
+void ssDebugAppendTo(const char* fileName) {
+    ssDebugClose();
+    ssDebugOpen(fileName, Debug_c::Append);
+}
+
+void ssDebugWriteTo(const char* fileName) {
+    ssDebugClose();
+    ssDebugOpen(fileName, Debug_c::Write);
+}
+
+void ssDebugClose() {
+    delete channel;
+    channel = nullptr;
+}
+
+void ssDebugSetSource(const char* file, int line) {
+    std::snprintf(recordedFile, sizeof recordedFile, "%s", file ? file : "");
+    recordedLine = line;
+}
+
+void ssDebugPrintf(const char* format, ...) {
+    Debug_c& log = Channel();
+    if (format == nullptr)
+        return;
+    char text[kTextSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (recordedFile[0] != '\0')
+        log.writeText(recordedFile, recordedLine, text);
+    else
+        log.writeText(text);
+}
+
+void ssDebugTimeStamp(const char* text) {
+    Channel().timeStamp(text);
+}
+
+void ssDebugAlwaysFlush(int flag) {
+    Channel().alwaysFlush(flag);
+}

@@ -1,0 +1,169 @@
+#include "ssclib/debug_log.h"
+
+#include "testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// ctime's date and time without its newline, e.g. "Thu Dec 12 13:37:00 2024".
+const std::string kTime = "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}";
+const std::string kStarted = "\n\nDebug Started: " + kTime;
+const std::string kEnded = "\nDebug Ended:   " + kTime;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool Matches(const std::string& text, const std::string& pattern) {
+    return std::regex_match(text, std::regex(pattern));
+}
+
+// Runs a test inside a scratch folder (the shared log lands in the working
+// folder) and leaves the channel closed and without a recorded source.
+class DebugLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(scratch_.path());
+        ssDebugClose();
+        ssDebugSetSource(nullptr, 0);
+    }
+    void TearDown() override {
+        ssDebugClose();
+        ssDebugSetSource(nullptr, 0);
+        std::filesystem::current_path(previous_);
+    }
+
+    quor_test::ScratchDir scratch_;
+    std::filesystem::path previous_;
+};
+
+TEST_F(DebugLog, FirstMessageOpensTheSharedFile) {
+    ssDebugPrintf("hello %d", 5);
+    ssDebugClose();
+    EXPECT_TRUE(Matches(ReadFile("DEBUG.OUT"), kStarted + "\nhello 5" + kEnded))
+        << ReadFile("DEBUG.OUT");
+    EXPECT_EQ(Debug_c::default_file, nullptr);
+    EXPECT_EQ(Debug_c::default_instance, 0);
+
+    // A later run appends.
+    ssDebugPrintf("again");
+    ssDebugClose();
+    EXPECT_TRUE(Matches(ReadFile("DEBUG.OUT"),
+                        kStarted + "\nhello 5" + kEnded + kStarted + "\nagain" + kEnded));
+}
+
+TEST_F(DebugLog, RecordedSourceStaysUntilSetAgain) {
+    ssDebugSetSource("memory.cpp", 120);
+    ssDebugPrintf("first");
+    ssDebugPrintf("second");
+    ssDebugSetSource("comm.cpp", 7);
+    ssDebugPrintf("third");
+    ssDebugSetSource(nullptr, 0);
+    ssDebugPrintf("plain");
+    ssDebugClose();
+    EXPECT_TRUE(Matches(ReadFile("DEBUG.OUT"), kStarted +
+                                                   "\nmemory.cpp\\(120\\): first"
+                                                   "\nmemory.cpp\\(120\\): second"
+                                                   "\ncomm.cpp\\(7\\): third"
+                                                   "\nplain" +
+                                                   kEnded))
+        << ReadFile("DEBUG.OUT");
+}
+
+TEST_F(DebugLog, FormattedTextIsWrittenUnchanged) {
+    ssDebugSetSource("x.cpp", 1);
+    ssDebugPrintf("%s", "100%d %s");
+    ssDebugClose();
+    EXPECT_NE(ReadFile("DEBUG.OUT").find("\nx.cpp(1): 100%d %s"), std::string::npos);
+}
+
+TEST_F(DebugLog, LongTextsAreCut) {
+    const std::string longText(3000, 'z');
+    ssDebugPrintf("%s", longText.c_str());
+    ssDebugClose();
+    const std::string content = ReadFile("DEBUG.OUT");
+    EXPECT_NE(content.find("\n" + std::string(1023, 'z') + "\nDebug Ended"), std::string::npos);
+    EXPECT_EQ(content.find(std::string(1024, 'z')), std::string::npos);
+}
+
+TEST_F(DebugLog, TwoLogsShareTheFileUntilTheLastCloses) {
+    auto* first = new Debug_c();
+    auto* second = new Debug_c(Debug_c::Append);
+    EXPECT_EQ(Debug_c::default_instance, 2);
+    first->dprintf("from first");
+    second->dprintf("source.cpp", 9, "from %s", "second");
+    delete first;
+    EXPECT_NE(Debug_c::default_file, nullptr);
+    EXPECT_EQ(Debug_c::default_instance, 1);
+    second->dprintf("still open");
+    delete second;
+    EXPECT_EQ(Debug_c::default_file, nullptr);
+    EXPECT_EQ(Debug_c::default_instance, 0);
+    EXPECT_TRUE(Matches(ReadFile("DEBUG.OUT"), kStarted + kStarted +
+                                                   "\nfrom first"
+                                                   "\nsource.cpp\\(9\\): from second" +
+                                                   kEnded + "\nstill open" + kEnded))
+        << ReadFile("DEBUG.OUT");
+}
+
+TEST_F(DebugLog, WriteToEmptiesAndAppendToKeeps) {
+    {
+        std::ofstream old("program.log");
+        old << "old contents";
+    }
+    ssDebugAppendTo("program.log");
+    ssDebugPrintf("appended");
+    ssDebugClose();
+    EXPECT_TRUE(
+        Matches(ReadFile("program.log"), "old contents" + kStarted + "\nappended" + kEnded));
+
+    ssDebugWriteTo("program.log");
+    ssDebugPrintf("fresh");
+    ssDebugWriteTo("program.log");
+    ssDebugPrintf("fresher");
+    ssDebugClose();
+    EXPECT_TRUE(Matches(ReadFile("program.log"), kStarted + "\nfresher" + kEnded));
+    EXPECT_FALSE(std::filesystem::exists("DEBUG.OUT"));
+}
+
+TEST_F(DebugLog, AlwaysFlushMakesMessagesVisibleAtOnce) {
+    ssDebugWriteTo("flushed.log");
+    ssDebugAlwaysFlush(1);
+    ssDebugPrintf("visible");
+    ssDebugTimeStamp("Now: ");
+    EXPECT_TRUE(Matches(ReadFile("flushed.log"), kStarted + "\nvisible\nNow: " + kTime));
+}
+
+TEST_F(DebugLog, UnopenableFileWritesNothing) {
+    std::filesystem::create_directory("folder");
+    Debug_c log("folder", Debug_c::Write);
+    EXPECT_FALSE(log.isOpen());
+    log.dprintf("lost");
+    log.timeStamp("lost");
+    log.flush();
+    EXPECT_EQ(Debug_c::default_file, nullptr);
+}
+
+TEST_F(DebugLog, StreamLogWritesStampsAndClosesTheStream) {
+    std::FILE* stream = std::fopen("stream.log", "w");
+    ASSERT_NE(stream, nullptr);
+    {
+        Debug_c log(stream);
+        log.dprintf(static_cast<const char*>(nullptr));
+        log.dprintf("one");
+    }
+    EXPECT_TRUE(Matches(ReadFile("stream.log"), kStarted + "\none" + kEnded));
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and builds a program outside the
+# build against the installed copy, using only what pkg-config tells about
+# "tolix".  Every installed header must compile on its own, and the program
+# must print what outside_program/expected_output.txt holds.
+#
+# usage: outside_program_test.sh <build dir> <c++ compiler> <c compiler> [compile flags...]
+# The compile flags are those the library was built with that a program
+# linking it needs too (the sanitizer flags of a sanitized build).
+set -euo pipefail
+
+build=$1
+cxx=$2
+cc=$3
+shift 3
+flags=("$@")
+here=$(cd "$(dirname "$0")" && pwd)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+
+if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+    cat "$work/install.log"
+    echo "installing the build failed"
+    exit 1
+fi
+
+pc=$(find "$prefix" -name tolix.pc -print -quit)
+if [ -z "$pc" ]; then
+    echo "no tolix.pc installed"
+    exit 1
+fi
+export PKG_CONFIG_PATH
+PKG_CONFIG_PATH=$(dirname "$pc")
+read -r -a cflags <<<"$(pkg-config --cflags tolix)"
+read -r -a libs <<<"$(pkg-config --libs tolix)"
+
+# The utilities' headers install beside the library's own.
+for header in tolix/tolix.h ssclib/calendar_time.h; do
+    if [ ! -f "$prefix/include/$header" ]; then
+        echo "missing installed header $header"
+        exit 1
+    fi
+done
+
+# Every installed header compiles alone; those with a C interface also as C.
+cd "$prefix/include"
+for header in tolix/*.h ssclib/*.h; do
+    printf '#include "%s"\n' "$header" >"$work/one_header.cpp"
+    if ! "$cxx" -std=c++20 -Wall -Wextra -fsyntax-only "${cflags[@]}" "$work/one_header.cpp"; then
+        echo "installed header $header does not compile on its own"
+        exit 1
+    fi
+    if grep -q '__cplusplus' "$header"; then
+        printf '#include "%s"\n' "$header" >"$work/one_header.c"
+        if ! "$cc" -std=c99 -Wall -Wextra -fsyntax-only "${cflags[@]}" "$work/one_header.c"; then
+            echo "installed header $header does not compile as C"
+            exit 1
+        fi
+    fi
+done
+cd "$work"
+
+"$cxx" -std=c++20 "${flags[@]}" "${cflags[@]}" "$here/outside_program/outside_program.cpp" \
+    -o "$work/outside_program" "${libs[@]}"
+
+# The program finds the installed library, not the one in the build.
+if ldd "$work/outside_program" | grep -q "$build"; then
+    echo "the outside program loads the library from the build folder"
+    exit 1
+fi
+
+"$work/outside_program" >"$work/output.txt"
+if ! diff -u "$here/outside_program/expected_output.txt" "$work/output.txt"; then
+    echo "the outside program printed something else"
+    exit 1
+fi
+echo "outside program built against the installed library and ran as expected"
