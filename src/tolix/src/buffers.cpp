@@ -16,12 +16,15 @@ int temporaryBuffersMade = 0;
 } // namespace
 
 void* Buffer_c::Allocate(int32_t n) {
-    if (data != nullptr && size >= n) return data;
+    if (data != nullptr && size >= n)
+        return data;
     DeAllocate();
-    if (n < 0) n = 0;
+    if (n < 0)
+        n = 0;
     const int64_t bytes = (static_cast<int64_t>(n) / 8 + 1) * 8;
     data = new (std::nothrow) char[static_cast<size_t>(bytes)];
-    if (data == nullptr) return nullptr;
+    if (data == nullptr)
+        return nullptr;
     size = static_cast<int32_t>(bytes);
     return data;
 }
@@ -35,8 +38,10 @@ void Buffer_c::DeAllocate() {
 UseBuffer_c::UseBuffer_c(TXScheme* owner) : scheme(owner) {}
 
 Buffer_c* UseBuffer_c::GetBuf() {
-    if (buffer != nullptr) return buffer;
-    if (scheme != nullptr) buffer = scheme->GetBuffer();
+    if (buffer != nullptr)
+        return buffer;
+    if (scheme != nullptr)
+        buffer = scheme->GetBuffer();
     if (buffer == nullptr) {
         buffer = new (std::nothrow) Buffer_c;
         if (buffer == nullptr) {
@@ -52,7 +57,8 @@ Buffer_c* UseBuffer_c::GetBuf() {
 }
 
 void UseBuffer_c::CloseDown() {
-    if (buffer == nullptr) return;
+    if (buffer == nullptr)
+        return;
     buffer->Done();
     if (temporaryNumber != 0) {
         delete buffer;

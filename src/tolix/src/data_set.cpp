@@ -5,7 +5,9 @@
 
 #include "tolix/netcdf_io.h"
 
-TXDataSet::TXDataSet() { InitializeObject(); }
+TXDataSet::TXDataSet() {
+    InitializeObject();
+}
 
 TXDataSet::~TXDataSet() {
     if (headerID >= 0) {

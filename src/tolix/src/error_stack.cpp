@@ -117,13 +117,16 @@ void echoToDebugLog([[maybe_unused]] int index, [[maybe_unused]] const char* cod
 
 } // namespace
 
-TXErr::TXErr() { txEnsureGlobalErrorString(81); }
+TXErr::TXErr() {
+    txEnsureGlobalErrorString(81);
+}
 
 TXErr::~TXErr() = default;
 
 int TXErr::AddErr(const char* message, const char* file, int32_t line, int origin, int code,
                   int netcdfCode) {
-    if (entries.size() >= TXMaxErrors) return -1;
+    if (entries.size() >= TXMaxErrors)
+        return -1;
     Entry entry;
     try {
         entry.message = message != nullptr ? message : "";
@@ -160,7 +163,8 @@ int TXErr::AddErr(const char* message, int origin, int code, int netcdfCode) {
 
 int TXErr::GetErr(char* message, int* origin, int* code, int* netcdfCode, int index) const {
     const int count = Is_Err();
-    if (index < 0) index = count - 1;
+    if (index < 0)
+        index = count - 1;
     if (index >= count || index < 0) {
         if (message != nullptr)
             std::snprintf(message, TXErrMessageBufferSize, "ReadError-Error %d > ErrorCount ( %d )",
@@ -170,9 +174,12 @@ int TXErr::GetErr(char* message, int* origin, int* code, int* netcdfCode, int in
     const Entry& entry = entries[static_cast<size_t>(index)];
     if (message != nullptr)
         std::snprintf(message, TXErrMessageBufferSize, "%s", entry.message.c_str());
-    if (origin != nullptr) *origin = entry.origin;
-    if (code != nullptr) *code = entry.code;
-    if (netcdfCode != nullptr) *netcdfCode = entry.netcdfCode;
+    if (origin != nullptr)
+        *origin = entry.origin;
+    if (code != nullptr)
+        *code = entry.code;
+    if (netcdfCode != nullptr)
+        *netcdfCode = entry.netcdfCode;
     return 1;
 }
 
@@ -181,8 +188,10 @@ int TXErr::KillErr(int index) {
         entries.clear();
         return -1;
     }
-    if (index == -2) index = Is_Err() - 1;
-    if (index < 0 || index >= Is_Err()) return -1;
+    if (index == -2)
+        index = Is_Err() - 1;
+    if (index < 0 || index >= Is_Err())
+        return -1;
     entries.erase(entries.begin() + index);
     return 1;
 }

@@ -36,16 +36,23 @@ void dimlengths_c::Set(int index, int32_t length, int id) {
     checkedAt(ids, index) = id;
 }
 
-int32_t dimlengths_c::GetLength(int index) const { return checkedAt(lengths, index); }
-int dimlengths_c::GetFileDimID(int index) const { return checkedAt(ids, index); }
+int32_t dimlengths_c::GetLength(int index) const {
+    return checkedAt(lengths, index);
+}
+int dimlengths_c::GetFileDimID(int index) const {
+    return checkedAt(ids, index);
+}
 
 TXFileDimensions_c::~TXFileDimensions_c() = default;
 
-dimlengths_c& TXFileDimensions_c::Row(int32_t frame) const { return *checkedAt(frames, frame); }
+dimlengths_c& TXFileDimensions_c::Row(int32_t frame) const {
+    return *checkedAt(frames, frame);
+}
 
 int TXFileDimensions_c::Add(const char* name, int flag, int32_t length, int ncDimId) {
     try {
-        if (frames.empty()) frames.push_back(std::make_unique<dimlengths_c>());
+        if (frames.empty())
+            frames.push_back(std::make_unique<dimlengths_c>());
         names.emplace_back(name != nullptr ? name : "");
     } catch (const std::bad_alloc&) {
         return -1;
@@ -54,7 +61,8 @@ int TXFileDimensions_c::Add(const char* name, int flag, int32_t length, int ncDi
     timeVarFlags.push_back(static_cast<short>(flag));
     maxMinIds.push_back(-1);
     // Every row gets the new dimension; frame 0 carries its file id.
-    for (size_t f = 0; f < frames.size(); ++f) frames[f]->Add(length, f == 0 ? ncDimId : -1);
+    for (size_t f = 0; f < frames.size(); ++f)
+        frames[f]->Add(length, f == 0 ? ncDimId : -1);
     return NumDims() - 1;
 }
 
@@ -70,32 +78,40 @@ int TXFileDimensions_c::AddFrame() {
 }
 
 int TXFileDimensions_c::ReadInDimensionsForFrame(int32_t frame, int ncid) {
-    if (frame < 0 || frame > GetNumFrames()) return -1;
-    if (frame == GetNumFrames() && AddFrame() != 1) return -1;
+    if (frame < 0 || frame > GetNumFrames())
+        return -1;
+    if (frame == GetNumFrames() && AddFrame() != 1)
+        return -1;
     dimlengths_c& row = Row(frame);
     for (int d = 0; d < NumDims(); ++d) {
         int id = ncid >= 0 ? quietDimensionID(ncid, names[static_cast<size_t>(d)].c_str()) : -1;
         int32_t length;
         if (id >= 0) {
             long found = 0;
-            if (TXDimensionInq(ncid, id, nullptr, &found) == -1) return -1;
+            if (TXDimensionInq(ncid, id, nullptr, &found) == -1)
+                return -1;
             length = static_cast<int32_t>(found);
         } else {
-            if (frame == 0) return -1;
+            if (frame == 0)
+                return -1;
             length = Row(frame - 1).GetLength(d);
             id = -1;
         }
         row.Set(d, length, id);
-        if (maxLengths[static_cast<size_t>(d)] < length) maxLengths[static_cast<size_t>(d)] = length;
+        if (maxLengths[static_cast<size_t>(d)] < length)
+            maxLengths[static_cast<size_t>(d)] = length;
     }
     return 1;
 }
 
 int TXFileDimensions_c::SetFrame(int32_t frame, int index, int32_t length) {
-    if (frame < 0) return -1;
+    if (frame < 0)
+        return -1;
     while (GetNumFrames() <= frame)
-        if (AddFrame() != 1) return -1;
-    if (index < 0) return 1;
+        if (AddFrame() != 1)
+            return -1;
+    if (index < 0)
+        return 1;
     if (frame != 0 && IsTimeVar(index) == 0 && length != Row(0).GetLength(index)) {
         char message[120];
         std::snprintf(message, sizeof message, "Dimension(%d): %s may not change length.", index,
@@ -106,11 +122,13 @@ int TXFileDimensions_c::SetFrame(int32_t frame, int index, int32_t length) {
 }
 
 int TXFileDimensions_c::SetFrame(int32_t frame, int32_t nx, int32_t ny, int32_t nz) {
-    if (SetFrame(frame, -1, -1) != 1) return -1;
+    if (SetFrame(frame, -1, -1) != 1)
+        return -1;
     const int32_t counts[3] = {nx, ny, nz};
     const int dims[3] = {xDim, yDim, zDim};
     for (int i = 0; i < 3; ++i) {
-        if (dims[i] < 0) continue;
+        if (dims[i] < 0)
+            continue;
         if (counts[i] > 0 && counts[i] != Row(frame).GetLength(dims[i]))
             ChangeLength(dims[i], frame, counts[i]);
     }
@@ -120,7 +138,8 @@ int TXFileDimensions_c::SetFrame(int32_t frame, int32_t nx, int32_t ny, int32_t 
 int TXFileDimensions_c::ChangeLength(int index, int32_t frame, int32_t length) {
     dimlengths_c& row = Row(frame);
     row.Set(index, length, row.GetFileDimID(index));
-    if (checkedAt(maxLengths, index) < length) maxLengths[static_cast<size_t>(index)] = length;
+    if (checkedAt(maxLengths, index) < length)
+        maxLengths[static_cast<size_t>(index)] = length;
     return 1;
 }
 
@@ -133,72 +152,90 @@ int32_t TXFileDimensions_c::GetLength(int index, int32_t frame) {
     return Row(frame).GetLength(index);
 }
 
-int32_t TXFileDimensions_c::GetMaxDimLength(int index) const { return checkedAt(maxLengths, index); }
+int32_t TXFileDimensions_c::GetMaxDimLength(int index) const {
+    return checkedAt(maxLengths, index);
+}
 
 int TXFileDimensions_c::GetFileDimID(int index, int32_t frame) const {
     return Row(frame).GetFileDimID(index);
 }
 
 int TXFileDimensions_c::GetFrameDimFileID() const {
-    if (frameDim < 0) return -1;
+    if (frameDim < 0)
+        return -1;
     return Row(0).GetFileDimID(frameDim);
 }
 
 int TXFileDimensions_c::GetDimID(const char* name) const {
-    if (name == nullptr) return -1;
+    if (name == nullptr)
+        return -1;
     for (int d = 0; d < NumDims(); ++d)
-        if (names[static_cast<size_t>(d)] == name) return d;
+        if (names[static_cast<size_t>(d)] == name)
+            return d;
     return -1;
 }
 
 int TXFileDimensions_c::GetDimIDfromnetCDFDimID(int ncDimId) const {
-    if (frames.empty()) return -1;
+    if (frames.empty())
+        return -1;
     const dimlengths_c& row = Row(0);
     if (ncDimId >= 0 && ncDimId < row.NumDims() && row.GetFileDimID(ncDimId) == ncDimId)
         return ncDimId;
     for (int d = 0; d < row.NumDims(); ++d)
-        if (row.GetFileDimID(d) == ncDimId) return d;
+        if (row.GetFileDimID(d) == ncDimId)
+            return d;
     return -1;
 }
 
-const char* TXFileDimensions_c::Name(int index) const { return checkedAt(names, index).c_str(); }
+const char* TXFileDimensions_c::Name(int index) const {
+    return checkedAt(names, index).c_str();
+}
 
 bool TXFileDimensions_c::Varies(int index) const {
-    if (frames.empty()) return false;
+    if (frames.empty())
+        return false;
     const int32_t first = Row(0).GetLength(index);
     for (int f = 1; f < GetNumFrames(); ++f)
-        if (Row(f).GetLength(index) != first) return true;
+        if (Row(f).GetLength(index) != first)
+            return true;
     return false;
 }
 
 int TXFileDimensions_c::IsTimeVar(int index) {
-    if (index < 0 || index >= NumDims()) return -1;
+    if (index < 0 || index >= NumDims())
+        return -1;
     const short flag = timeVarFlags[static_cast<size_t>(index)];
-    if (flag != 0 && flag != -1) return flag;
+    if (flag != 0 && flag != -1)
+        return flag;
     const int varies = DoesDimLengthVary(index);
     timeVarFlags[static_cast<size_t>(index)] = static_cast<short>(varies);
     return varies;
 }
 
 void TXFileDimensions_c::SetTimeVarFlag(int index, int flag) {
-    if (index < 0 || index >= NumDims()) return;
+    if (index < 0 || index >= NumDims())
+        return;
     timeVarFlags[static_cast<size_t>(index)] = static_cast<short>(flag);
 }
 
 int TXFileDimensions_c::DoesDimLengthVary(int index) {
-    if (index < 0 || index >= NumDims()) return 0;
-    if (!Varies(index)) return 0;
+    if (index < 0 || index >= NumDims())
+        return 0;
+    if (!Varies(index))
+        return 0;
     timeVarFlags[static_cast<size_t>(index)] = 1;
     return 1;
 }
 
 int TXFileDimensions_c::CalculateTimeVarFlag(int index) const {
-    if (GetNumFrames() < 2) return 0;
+    if (GetNumFrames() < 2)
+        return 0;
     return Varies(index) ? 1 : 0;
 }
 
 int TXFileDimensions_c::SetTimeVarFlags() {
-    if (GetNumFrames() < 2) return -1;
+    if (GetNumFrames() < 2)
+        return -1;
     for (int d = 0; d < NumDims(); ++d) {
         const int flag = d == yDim || d == zDim ? 0 : CalculateTimeVarFlag(d);
         timeVarFlags[static_cast<size_t>(d)] = static_cast<short>(flag);
@@ -207,29 +244,36 @@ int TXFileDimensions_c::SetTimeVarFlags() {
 }
 
 int TXFileDimensions_c::ChangingDims(int32_t frame) const {
-    if (frame < 1) return 0;
+    if (frame < 1)
+        return 0;
     for (int d = 0; d < NumDims(); ++d)
-        if (Row(frame).GetLength(d) != Row(frame - 1).GetLength(d)) return 1;
+        if (Row(frame).GetLength(d) != Row(frame - 1).GetLength(d))
+            return 1;
     return 0;
 }
 
 int TXFileDimensions_c::GetMaxMinFileDimID(int mmNcid, int index) {
-    if (index < 0 || index >= NumDims()) return -1;
+    if (index < 0 || index >= NumDims())
+        return -1;
     const int stored = maxMinIds[static_cast<size_t>(index)];
-    if (stored >= 0 || index == frameDim) return stored;
+    if (stored >= 0 || index == frameDim)
+        return stored;
     const int id = quietDimensionID(mmNcid, Name(index));
-    if (id < 0) return -1;
+    if (id < 0)
+        return -1;
     maxMinIds[static_cast<size_t>(index)] = id;
     return id;
 }
 
 int TXFileDimensions_c::SetMaxMinFileDimID(int index, int id) {
-    if (index < 0 || index >= NumDims()) return -1;
+    if (index < 0 || index >= NumDims())
+        return -1;
     maxMinIds[static_cast<size_t>(index)] = id;
     return 1;
 }
 
 int TXFileDimensions_c::ErrorHandler(const char* message, const char* file, int32_t line) {
-    if (err != nullptr) err->AddErr(message, file, line, 44, ncerr);
+    if (err != nullptr)
+        err->AddErr(message, file, line, 44, ncerr);
     return -1;
 }

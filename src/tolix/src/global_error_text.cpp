@@ -22,7 +22,8 @@ int echoMode = 0;
 } // namespace
 
 bool txEnsureGlobalErrorString(int size) {
-    if (TXGlobalErrorString != nullptr) return true;
+    if (TXGlobalErrorString != nullptr)
+        return true;
     if (size <= static_cast<int>(sizeof smallBuffer)) {
         TXGlobalErrorString = smallBuffer;
         globalSize = sizeof smallBuffer;
@@ -35,7 +36,8 @@ bool txEnsureGlobalErrorString(int size) {
 }
 
 void txFormatGlobalError(int limit, const char* format, ...) {
-    if (TXGlobalErrorString == nullptr) return;
+    if (TXGlobalErrorString == nullptr)
+        return;
     // A caller may have pointed the exported pointer elsewhere; then only the
     // smallest documented size is assumed.
     int size = globalSize;
@@ -48,5 +50,9 @@ void txFormatGlobalError(int limit, const char* format, ...) {
     va_end(args);
 }
 
-int txErrorEchoMode() { return echoMode; }
-void txSetErrorEchoMode(int mode) { echoMode = mode; }
+int txErrorEchoMode() {
+    return echoMode;
+}
+void txSetErrorEchoMode(int mode) {
+    echoMode = mode;
+}

@@ -23,9 +23,11 @@ bool initialized = false;
 // Lowest free slot, growing the table by 10 when full; -1 when the table is
 // at its limit or cannot grow (then `growthMessage` goes to the error text).
 template <class T> int newSlot(TXHandleTable<T>& table, const char* growthMessage) {
-    if (table.count >= TXMaxHandles) return -1;
+    if (table.count >= TXMaxHandles)
+        return -1;
     for (int i = 0; i < table.Capacity(); ++i)
-        if (table.slots[static_cast<size_t>(i)] == nullptr) return i;
+        if (table.slots[static_cast<size_t>(i)] == nullptr)
+            return i;
     const int oldCapacity = table.Capacity();
     try {
         table.slots.resize(static_cast<size_t>(oldCapacity + 10), nullptr);
@@ -38,24 +40,33 @@ template <class T> int newSlot(TXHandleTable<T>& table, const char* growthMessag
 
 } // namespace
 
-TXHandleTable<TXDataSet>& TXDataSetHandles() { return dataSets; }
-TXHandleTable<TXScheme>& TXSchemeHandles() { return schemes; }
-const std::vector<TXScheme*>& TXLiveSchemes() { return liveSchemes.slots; }
+TXHandleTable<TXDataSet>& TXDataSetHandles() {
+    return dataSets;
+}
+TXHandleTable<TXScheme>& TXSchemeHandles() {
+    return schemes;
+}
+const std::vector<TXScheme*>& TXLiveSchemes() {
+    return liveSchemes.slots;
+}
 
 int RegisterSchemeObject(TXScheme* scheme) {
-    if (scheme == nullptr) return -1;
+    if (scheme == nullptr)
+        return -1;
     const auto found = std::find(liveSchemes.slots.begin(), liveSchemes.slots.end(), scheme);
     if (found != liveSchemes.slots.end())
         return static_cast<int>(found - liveSchemes.slots.begin());
     const int slot = newSlot(liveSchemes, "Unable to allocate array for %d Scheme ptrs");
-    if (slot < 0) return -1;
+    if (slot < 0)
+        return -1;
     liveSchemes.slots[static_cast<size_t>(slot)] = scheme;
     ++liveSchemes.count;
     return slot;
 }
 
 void UnregisterSchemeObject(TXScheme* scheme) {
-    if (scheme == nullptr) return;
+    if (scheme == nullptr)
+        return;
     for (auto& slot : liveSchemes.slots) {
         if (slot == scheme) {
             slot = nullptr;
@@ -66,7 +77,8 @@ void UnregisterSchemeObject(TXScheme* scheme) {
 }
 
 void TXForgetSchemeHandles(const TXScheme* scheme) {
-    if (scheme == nullptr) return;
+    if (scheme == nullptr)
+        return;
     for (auto& slot : schemes.slots) {
         if (slot == scheme) {
             slot = nullptr;
@@ -87,8 +99,10 @@ extern "C" int InitializeTolix(void) {
 }
 
 extern "C" char* mGetError(void) {
-    if (!txEnsureGlobalErrorString(127)) return nullptr;
-    if (TXGlobalErrorString[0] == '\0') txFormatGlobalError(80, "%s", "No Error Reported");
+    if (!txEnsureGlobalErrorString(127))
+        return nullptr;
+    if (TXGlobalErrorString[0] == '\0')
+        txFormatGlobalError(80, "%s", "No Error Reported");
     return TXGlobalErrorString;
 }
 
@@ -107,31 +121,33 @@ extern "C" int GetNewSchemeID(void) {
 }
 
 extern "C" int IsDataSetIDBad(int id) {
-    if (dataSets.IsOccupied(id)) return 0;
+    if (dataSets.IsOccupied(id))
+        return 0;
     txFormatGlobalError(126, "DataSet ID %d is invalid.", id);
     return 1;
 }
 
 extern "C" int IsSchemeIDBad(int id) {
-    if (schemes.IsOccupied(id)) return 0;
+    if (schemes.IsOccupied(id))
+        return 0;
     txFormatGlobalError(126, "Scheme ID %d is invalid.", id);
     return 1;
 }
 
 extern "C" int mIsDataSetIDValid(int id) {
-    return dataSets.IsOccupied(id) && dataSets.slots[static_cast<size_t>(id)]->Is_Valid() == 1
-               ? 1
-               : 0;
+    return dataSets.IsOccupied(id) && dataSets.slots[static_cast<size_t>(id)]->Is_Valid() == 1 ? 1
+                                                                                               : 0;
 }
 
 extern "C" int mIsSchemeIDValid(int id) {
     return schemes.IsOccupied(id) && schemes.slots[static_cast<size_t>(id)]->Is_Valid() == 1 ? 1
-                                                                                            : 0;
+                                                                                             : 0;
 }
 
 extern "C" int mIsValid(int id) {
     // An identifier that holds no scheme counts as not valid instead of
     // being followed into a free slot.
-    if (!schemes.IsOccupied(id)) return -1;
+    if (!schemes.IsOccupied(id))
+        return -1;
     return schemes.slots[static_cast<size_t>(id)]->Is_Valid();
 }

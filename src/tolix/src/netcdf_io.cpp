@@ -6,29 +6,45 @@
 namespace {
 
 // Calls that return only a status give 0 for success.
-int status(int result) { return result == -1 ? -1 : 0; }
+int status(int result) {
+    return result == -1 ? -1 : 0;
+}
 
 } // namespace
 
-int TXCreateFile(const char* path, int cmode) { return nccreate(path, cmode); }
-int TXOpenFile(const char* path, int mode) { return ncopen(path, mode); }
-int TXCloseFile(int ncid) { return status(ncclose(ncid)); }
-int TXFileFlush(int ncid) { return status(ncsync(ncid)); }
-int TXDefineToggle(int flag, int ncid) { return status(flag != 0 ? ncredef(ncid) : ncendef(ncid)); }
+int TXCreateFile(const char* path, int cmode) {
+    return nccreate(path, cmode);
+}
+int TXOpenFile(const char* path, int mode) {
+    return ncopen(path, mode);
+}
+int TXCloseFile(int ncid) {
+    return status(ncclose(ncid));
+}
+int TXFileFlush(int ncid) {
+    return status(ncsync(ncid));
+}
+int TXDefineToggle(int flag, int ncid) {
+    return status(flag != 0 ? ncredef(ncid) : ncendef(ncid));
+}
 int TXFileInq(int ncid, int* ndims, int* nvars, int* ngatts, int* recdim) {
     return status(ncinquire(ncid, ndims, nvars, ngatts, recdim));
 }
 int TXDimensionDefine(int ncid, const char* name, long length) {
     return ncdimdef(ncid, name, length);
 }
-int TXDimensionID(int ncid, const char* name) { return ncdimid(ncid, name); }
+int TXDimensionID(int ncid, const char* name) {
+    return ncdimid(ncid, name);
+}
 int TXDimensionInq(int ncid, int dimid, char* name, long* length) {
     return status(ncdiminq(ncid, dimid, name, length));
 }
 int TXVariableDefine(int ncid, const char* name, nc_type type, int ndims, const int* dimids) {
     return ncvardef(ncid, name, type, ndims, dimids);
 }
-int TXVariableID(int ncid, const char* name) { return ncvarid(ncid, name); }
+int TXVariableID(int ncid, const char* name) {
+    return ncvarid(ncid, name);
+}
 int TXVariableInq(int ncid, int varid, char* name, nc_type* type, int* ndims, int* dimids,
                   int* natts) {
     return status(ncvarinq(ncid, varid, name, type, ndims, dimids, natts));
@@ -41,7 +57,8 @@ int TXWriteVariable1(int ncid, int varid, const long* index, const void* value) 
 }
 int TXGetVariable(int ncid, int varid, const long* start, const long* count, void* values) {
     const int result = status(ncvarget(ncid, varid, start, count, values));
-    if (result == -1) std::printf("TXGetVariable Error\n");
+    if (result == -1)
+        std::printf("TXGetVariable Error\n");
     return result;
 }
 int TXGetVariable1(int ncid, int varid, const long* index, void* value) {
@@ -98,21 +115,35 @@ int NetCDFIO_c::TXGetVariable(int ncid, int varid, const long* start, const long
 int NetCDFIO_c::TXGetVariable1(int ncid, int varid, const long* index, void* value) {
     return ::TXGetVariable1(ncid, varid, index, value);
 }
-int NetCDFIO_c::TXOpenFile(const char* path, int mode) { return ::TXOpenFile(path, mode); }
-int NetCDFIO_c::TXCloseFile(int ncid) { return ::TXCloseFile(ncid); }
-int NetCDFIO_c::TXCreateFile(const char* path, int cmode) { return ::TXCreateFile(path, cmode); }
+int NetCDFIO_c::TXOpenFile(const char* path, int mode) {
+    return ::TXOpenFile(path, mode);
+}
+int NetCDFIO_c::TXCloseFile(int ncid) {
+    return ::TXCloseFile(ncid);
+}
+int NetCDFIO_c::TXCreateFile(const char* path, int cmode) {
+    return ::TXCreateFile(path, cmode);
+}
 int NetCDFIO_c::TXVariableInq(int ncid, int varid, char* name, nc_type* type, int* ndims,
                               int* dimids, int* natts) {
     return ::TXVariableInq(ncid, varid, name, type, ndims, dimids, natts);
 }
-int NetCDFIO_c::TXDefineToggle(int flag, int ncid) { return ::TXDefineToggle(flag, ncid); }
-int NetCDFIO_c::TXFileFlush(int ncid) { return ::TXFileFlush(ncid); }
+int NetCDFIO_c::TXDefineToggle(int flag, int ncid) {
+    return ::TXDefineToggle(flag, ncid);
+}
+int NetCDFIO_c::TXFileFlush(int ncid) {
+    return ::TXFileFlush(ncid);
+}
 int NetCDFIO_c::TXVariableDefine(int ncid, const char* name, nc_type type, int ndims,
                                  const int* dimids) {
     return ::TXVariableDefine(ncid, name, type, ndims, dimids);
 }
-int NetCDFIO_c::TXDimensionID(int ncid, const char* name) { return ::TXDimensionID(ncid, name); }
-int NetCDFIO_c::TXVariableID(int ncid, const char* name) { return ::TXVariableID(ncid, name); }
+int NetCDFIO_c::TXDimensionID(int ncid, const char* name) {
+    return ::TXDimensionID(ncid, name);
+}
+int NetCDFIO_c::TXVariableID(int ncid, const char* name) {
+    return ::TXVariableID(ncid, name);
+}
 int NetCDFIO_c::TXDimensionInq(int ncid, int dimid, char* name, long* length) {
     return ::TXDimensionInq(ncid, dimid, name, length);
 }

@@ -8,24 +8,32 @@
 #include <cstring>
 
 #include "tolix/data_set.h"
+#include "tolix/element.h"
+#include "tolix/grib_gds.h"
 #include "tolix/handle_tables.h"
+#include "tolix/mask_info.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/tolixc.h"
+#include "tolix/variable.h"
 
 namespace {
 
 // Copies text without its trailing blanks into a field of `size` bytes.
 void copyTrimmed(char* field, size_t size, const char* text) {
     size_t length = std::strlen(text);
-    while (length > 0 && text[length - 1] == ' ') --length;
-    if (length >= size) length = size - 1;
+    while (length > 0 && text[length - 1] == ' ')
+        --length;
+    if (length >= size)
+        length = size - 1;
     std::memcpy(field, text, length);
     field[length] = '\0';
 }
 
 } // namespace
 
-TXScheme::TXScheme() { InitializeObject(); }
+TXScheme::TXScheme() {
+    InitializeObject();
+}
 
 TXScheme::TXScheme(const char* schemeName, const char* file) {
     InitializeObject();
@@ -35,7 +43,8 @@ TXScheme::TXScheme(const char* schemeName, const char* file) {
 }
 
 TXScheme::~TXScheme() {
-    if (dataSet != nullptr) dataSet->DetachScheme(this);
+    if (dataSet != nullptr)
+        dataSet->DetachScheme(this);
     dataSet = nullptr;
     entryID = -1;
     UnregisterSchemeObject(this);
@@ -45,14 +54,19 @@ int TXScheme::InitializeObject() {
     headerFileID = -1;
     entryID = -1;
     dataSet = nullptr;
+    // The dimension table reports on this scheme's stack.
+    dimensions.SetErr(&err);
+    dimensions.SetContainer(this);
     InitializeTolix();
     RegisterSchemeObject(this);
     return 1;
 }
 
 int TXScheme::Is_Valid() {
-    if (dataSet == nullptr) return -1;
-    if ((dataSet->kind & 2) != 0) return entryID == -1 ? 1 : -1;
+    if (dataSet == nullptr)
+        return -1;
+    if ((dataSet->kind & 2) != 0)
+        return entryID == -1 ? 1 : -1;
     return entryID >= 0 ? 1 : -1;
 }
 
@@ -62,15 +76,19 @@ int TXScheme::InvalidateScheme() {
 }
 
 int TXScheme::GetNumPoints(int32_t* nx, int32_t* ny, int32_t* nz) {
-    if (nx != nullptr) *nx = readXPoints;
-    if (ny != nullptr) *ny = readYPoints;
-    if (nz != nullptr) *nz = readZPoints;
+    if (nx != nullptr)
+        *nx = readXPoints;
+    if (ny != nullptr)
+        *ny = readYPoints;
+    if (nz != nullptr)
+        *nz = readZPoints;
     return 1;
 }
 
 char* TXScheme::ReadEntryText(const char* attribute) {
     scratchText[0] = '\0';
-    if (dataSet == nullptr || dataSet->GetTxkaID() < 0) return scratchText;
+    if (dataSet == nullptr || dataSet->GetTxkaID() < 0)
+        return scratchText;
     const int savedOptions = ncopts;
     const int savedError = ncerr;
     ncopts = 0;
@@ -89,13 +107,20 @@ char* TXScheme::ReadEntryText(const char* attribute) {
     return scratchText;
 }
 
-char* TXScheme::GetDataClass() { return ReadEntryText("DataClass"); }
-char* TXScheme::GetSource() { return ReadEntryText("SchemeSource"); }
-char* TXScheme::GetModel() { return ReadEntryText("SchemeModel"); }
+char* TXScheme::GetDataClass() {
+    return ReadEntryText("DataClass");
+}
+char* TXScheme::GetSource() {
+    return ReadEntryText("SchemeSource");
+}
+char* TXScheme::GetModel() {
+    return ReadEntryText("SchemeModel");
+}
 
 Buffer_c* TXScheme::GetBuffer() {
     for (Buffer_c& buffer : writeBuffers)
-        if (!buffer.IsUsed()) return &buffer;
+        if (!buffer.IsUsed())
+            return &buffer;
     return nullptr;
 }
 
