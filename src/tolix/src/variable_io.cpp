@@ -353,8 +353,9 @@ int TXVar_c::NetCDFReadVar(int fileId, int netcdfId, int recordFlag, const long*
             return Report(__LINE__, 44, "Unable to allocate memory");
     }
     if (TXGetVariable(fileId, netcdfId, start, count, target) == -1) {
+        // netCDF 4 reports a count past a dimension's end as an edge error.
         const int error = ncerr;
-        if (error != NC_EINVALCOORDS && error != NC_EINVAL)
+        if (error != NC_EINVALCOORDS && error != NC_EINVAL && error != NC_EEDGE)
             return Report(__LINE__, 2, "NetCDF Read Failed");
         if (recordFlag == 1)
             return Report(__LINE__, 2, "Coordinates out of range");

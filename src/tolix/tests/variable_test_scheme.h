@@ -35,6 +35,7 @@ public:
     // Creates the file with the grid dimensions, in define mode.
     VariableTestScheme(const std::string& path, int32_t nx, int32_t ny, int extraLength = 0)
         : TXScheme("Grid", "grid") {
+        ncopts = NC_VERBOSE; // as a data set runs netCDF: report and return
         ncid = TXCreateFile(path.c_str(), NC_CLOBBER);
         EXPECT_GE(ncid, 0);
         baseFileID = ncid;
@@ -158,6 +159,11 @@ public:
         fileIDs.assign(fileIDs.size(), -1);
     }
 
+    // Lets a dimension vary and gives it a length in a frame.
+    void SetFrameLength(int32_t frame, int dim, int32_t length) {
+        dimensions.SetTimeVarFlag(dim, 1);
+        EXPECT_EQ(dimensions.SetFrame(frame, dim, length), 1);
+    }
     void SetMaxMinFile(int id) { maxMinFileID = id; }
     void SetMaskInfo(std::unique_ptr<TXMaskInfo_c> info) { maskInfo = std::move(info); }
     void SetGribGDSVar(int id) { gribGDSVarID = id; }
