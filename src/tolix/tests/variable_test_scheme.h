@@ -110,7 +110,8 @@ public:
     // Defines every variable in the file in its storage type with its
     // "_FillValue" and packing attributes, then the pending attributes, and
     // leaves define mode.
-    void EndDefine() {
+    // cleanAttributes false: a pending attribute is expected to be refused.
+    void EndDefine(bool cleanAttributes = true) {
         for (auto& record : variables) {
             if (!record || record->IsVector())
                 continue;
@@ -132,7 +133,8 @@ public:
                 TXWriteAttribute(ncid, record->GetnetCDFVarID(), "add_offset", NC_FLOAT, 1,
                                  &offset);
             }
-            ASSERT_EQ(record->WriteAttributes(ncid), 1);
+            const int written = record->WriteAttributes(ncid);
+            if (cleanAttributes) EXPECT_EQ(written, 1) << record->GetVarName();
         }
         ASSERT_EQ(TXDefineToggle(0, ncid), 0);
         defineState = -11;
