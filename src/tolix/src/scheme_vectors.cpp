@@ -36,7 +36,11 @@ int TXScheme::FindVectorComponents(TXVector_c* vector, const char* xName, const 
                                    const char* zName) {
     if (vector == nullptr)
         return -1;
+    // A name that cannot be read from the file keeps the vector's own.
     char names[3][TXVector_c::ComponentNameSize] = {{}, {}, {}};
+    std::snprintf(names[0], sizeof names[0], "%s", vector->xName);
+    std::snprintf(names[1], sizeof names[1], "%s", vector->yName);
+    std::snprintf(names[2], sizeof names[2], "%s", vector->zName);
     if (xName != nullptr && yName != nullptr) {
         std::snprintf(names[0], sizeof names[0], "%s", xName);
         std::snprintf(names[1], sizeof names[1], "%s", yName);
@@ -50,7 +54,8 @@ int TXScheme::FindVectorComponents(TXVector_c* vector, const char* xName, const 
             ErrorHandler(messageText, "scheme", __LINE__, 2);
         }
         readComponentName(ncid, varId, "Ycomp", names[1], sizeof names[1]);
-        if (readComponentName(ncid, varId, "Zcomp", names[2], sizeof names[2]) != 1)
+        if (readComponentName(ncid, varId, "Zcomp", names[2], sizeof names[2]) != 1 &&
+            names[2][0] == '\0')
             std::snprintf(names[2], sizeof names[2], "NULL");
     }
     vector->SetXCompName(names[0]);

@@ -41,7 +41,8 @@ TEST(WriteBuffers, TemporaryBuffersAreNumberedAndGivenBack) {
     TestSchemeKind scheme;
     UseBuffer_c own[5] = {UseBuffer_c(&scheme), UseBuffer_c(&scheme), UseBuffer_c(&scheme),
                           UseBuffer_c(&scheme), UseBuffer_c(&scheme)};
-    for (auto& loan : own) ASSERT_NE(loan.GetBuf(), nullptr);
+    for (auto& loan : own)
+        ASSERT_NE(loan.GetBuf(), nullptr);
     EXPECT_EQ(scheme.GetBuffer(), nullptr);
 
     testing::internal::CaptureStderr();

@@ -76,7 +76,8 @@ TEST(ErrorStack, ReadingABadIndexExplainsItself) {
     };
     for (const auto& c : cases) {
         TXErr err;
-        for (int i = 0; i < c.entries; ++i) err.AddErr("e", TXUnknown_Orig, 44, 0);
+        for (int i = 0; i < c.entries; ++i)
+            err.AddErr("e", TXUnknown_Orig, 44, 0);
         char text[TXErrMessageBufferSize] = "untouched";
         EXPECT_EQ(err.GetErr(text, nullptr, nullptr, nullptr, c.index), -1);
         EXPECT_STREQ(text, c.text);

@@ -58,7 +58,8 @@ TEST(FileDimensions, AddBuildsFrameZero) {
 
 TEST(FileDimensions, OneFrameHasNoTimeVaryingDimension) {
     GridTable g;
-    for (int d = 0; d < 4; ++d) EXPECT_EQ(g.table.CalculateTimeVarFlag(d), 0);
+    for (int d = 0; d < 4; ++d)
+        EXPECT_EQ(g.table.CalculateTimeVarFlag(d), 0);
     g.table.SetTimeVarFlag(1, 0);
     EXPECT_EQ(g.table.SetTimeVarFlags(), -1);
     EXPECT_EQ(g.table.IsTimeVar(0), 1); // stored flag kept
@@ -120,8 +121,10 @@ TEST(FileDimensions, ReadingFramesFromFiles) {
     ncopts = 0;
     const std::string base = dir.file("base.nc"), next = dir.file("next.nc"),
                       partial = dir.file("partial.nc");
-    writeFileWithDimensions(base, {{"FrameNumber", 0}, {"NumberofXPoints", 8},
-                                   {"NumberofYPoints", 20}, {"NumberofZPoints", 5}});
+    writeFileWithDimensions(base, {{"FrameNumber", 0},
+                                   {"NumberofXPoints", 8},
+                                   {"NumberofYPoints", 20},
+                                   {"NumberofZPoints", 5}});
     writeFileWithDimensions(next, {{"NumberofXPoints", 30}, {"FrameNumber", 0}});
     writeFileWithDimensions(partial, {{"NumberofXPoints", 8}});
 

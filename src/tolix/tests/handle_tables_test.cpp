@@ -26,7 +26,8 @@ struct DataSetTableFixture : testing::Test {
     }
     int open() {
         const int id = GetNewDataSetID();
-        if (id < 0) return id;
+        if (id < 0)
+            return id;
         owned.push_back(std::make_unique<TXDataSet>());
         TXDataSetHandles().slots[static_cast<size_t>(id)] = owned.back().get();
         ++TXDataSetHandles().count;
@@ -49,13 +50,16 @@ TEST_F(DataSetTableFixture, IdentifiersAreLowestFreeSlots) {
 }
 
 TEST_F(DataSetTableFixture, TableGrowsByTenAndStopsAtOneHundred) {
-    for (int i = 0; i < 10; ++i) ASSERT_EQ(open(), i);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(open(), i);
     EXPECT_EQ(TXDataSetHandles().Capacity(), 10);
     EXPECT_EQ(open(), 10);
     EXPECT_EQ(TXDataSetHandles().Capacity(), 20);
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(TXDataSetHandles().slots[static_cast<size_t>(i)], owned[static_cast<size_t>(i)].get());
-    while (TXDataSetHandles().count < 100) ASSERT_GE(open(), 0);
+        EXPECT_EQ(TXDataSetHandles().slots[static_cast<size_t>(i)],
+                  owned[static_cast<size_t>(i)].get());
+    while (TXDataSetHandles().count < 100)
+        ASSERT_GE(open(), 0);
     EXPECT_EQ(GetNewDataSetID(), -1);
 }
 
@@ -137,7 +141,8 @@ TEST(FlatFrame, LiveListHoldsAtMostOneHundredSchemes) {
     for (int i = 0; i < 105; ++i) {
         schemes.push_back(std::make_unique<TestSchemeKind>());
         const auto& live = TXLiveSchemes();
-        if (std::find(live.begin(), live.end(), schemes.back().get()) != live.end()) ++listed;
+        if (std::find(live.begin(), live.end(), schemes.back().get()) != live.end())
+            ++listed;
     }
     EXPECT_EQ(listed, 100);
     EXPECT_EQ(RegisterSchemeObject(schemes.back().get()), -1);

@@ -14,9 +14,10 @@ TEST(NetcdfAccess, TypeSizes) {
     const struct {
         nc_type type;
         int size;
-    } cases[] = {{NC_BYTE, 1}, {NC_CHAR, 1},   {NC_SHORT, 2}, {NC_INT, 4},
-                 {NC_FLOAT, 4}, {NC_DOUBLE, 8}, {0, 0},        {7, 0}, {-3, 0}};
-    for (const auto& c : cases) EXPECT_EQ(TXTypeSize(c.type), c.size) << c.type;
+    } cases[] = {{NC_BYTE, 1},   {NC_CHAR, 1}, {NC_SHORT, 2}, {NC_INT, 4}, {NC_FLOAT, 4},
+                 {NC_DOUBLE, 8}, {0, 0},       {7, 0},        {-3, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TXTypeSize(c.type), c.size) << c.type;
 }
 
 TEST(NetcdfAccess, ForwardsCallsAndGivesMinusOneOnFailure) {

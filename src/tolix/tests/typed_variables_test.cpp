@@ -28,7 +28,8 @@ TEST(TypedVariables, ValidityPerType) {
         float value;
         int valid;
     } floats[] = {{1.0f, 1}, {floatFill, 0}, {-floatFill, 1}, {nan, 0}, {inf, 0}, {-inf, 0}};
-    for (const auto& c : floats) EXPECT_EQ(valid(f, c.value), c.valid) << c.value;
+    for (const auto& c : floats)
+        EXPECT_EQ(valid(f, c.value), c.valid) << c.value;
 
     TXDoubleVar_c d;
     EXPECT_EQ(valid(d, 1.0), 1);
@@ -52,7 +53,8 @@ TEST(TypedVariables, ValidityPerType) {
 
     // A byte variable over the whole signed range accepts its fill too.
     TXByteVar_c b;
-    for (int v = -128; v <= 127; ++v) EXPECT_EQ(valid(b, static_cast<signed char>(v)), 1) << v;
+    for (int v = -128; v <= 127; ++v)
+        EXPECT_EQ(valid(b, static_cast<signed char>(v)), 1) << v;
 
     // A valid max below the valid min makes every value invalid.
     const float lowF = 5.0f, highF = 1.0f;
@@ -120,11 +122,12 @@ TEST(TypedVariables, FillValuesInTheFile) {
     EXPECT_EQ(packedFill, floatFill);
     scheme.Close();
 
-    const auto result = quor_test::runCommand(
-        quor_test::python() +
-        " -c \"import sys,netCDF4; d=netCDF4.Dataset(sys.argv[1]); "
-        "print(d['s']._FillValue, d['s'].dtype, d['d']._FillValue, d['p']._FillValue, d['p'].dtype)\" " +
-        path);
+    const auto result =
+        quor_test::runCommand(quor_test::python() +
+                              " -c \"import sys,netCDF4; d=netCDF4.Dataset(sys.argv[1]); "
+                              "print(d['s']._FillValue, d['s'].dtype, d['d']._FillValue, "
+                              "d['p']._FillValue, d['p'].dtype)\" " +
+                              path);
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(result.output, "-5 int16 -2.5 -1 int16\n");
 }

@@ -59,11 +59,11 @@ TEST(VariableIO, HyperslabsWithTheEightBounds) {
     EXPECT_EQ(scheme.LastError(), "From: 2 To:4 Out of Range for Dim:NumberXPoints (4)");
     scheme.Close();
 
-    const auto result = quor_test::runCommand(
-        quor_test::python() +
-        " -c \"import sys,netCDF4; d=netCDF4.Dataset(sys.argv[1]); "
-        "print(d['t'][1].ravel().tolist(), float(d['depth'][2,3]))\" " +
-        path);
+    const auto result =
+        quor_test::runCommand(quor_test::python() +
+                              " -c \"import sys,netCDF4; d=netCDF4.Dataset(sys.argv[1]); "
+                              "print(d['t'][1].ravel().tolist(), float(d['depth'][2,3]))\" " +
+                              path);
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(result.output, "[100.0, 101.0, 102.0, 103.0, 104.0, 105.0, 106.0, 107.0, 108.0, "
                              "109.0, 110.0, 111.0] 7.5\n");
@@ -164,11 +164,21 @@ TEST(VariableIO, IndexMappersIntoTheWriteBuffer) {
         ASSERT_EQ(variable.AllocateSpace(c.bufferSize), 1); // cleared to the fill
         std::unique_ptr<TXIndex_c> mapper;
         switch (c.dims) {
-        case 0: mapper = std::make_unique<TXIndex0_c>(&variable); break;
-        case 1: mapper = std::make_unique<TXIndex1_c>(&variable); break;
-        case 2: mapper = std::make_unique<TXIndex2_c>(&variable); break;
-        case 3: mapper = std::make_unique<TXIndex3_c>(&variable); break;
-        default: mapper = std::make_unique<TXIndex4_c>(&variable); break;
+        case 0:
+            mapper = std::make_unique<TXIndex0_c>(&variable);
+            break;
+        case 1:
+            mapper = std::make_unique<TXIndex1_c>(&variable);
+            break;
+        case 2:
+            mapper = std::make_unique<TXIndex2_c>(&variable);
+            break;
+        case 3:
+            mapper = std::make_unique<TXIndex3_c>(&variable);
+            break;
+        default:
+            mapper = std::make_unique<TXIndex4_c>(&variable);
+            break;
         }
         std::vector<float> values(20);
         std::iota(values.begin(), values.end(), 1.0f);
@@ -204,9 +214,9 @@ TEST(VariableIO, BufferedWritesThroughTheMapper) {
 
     const long start[3] = {0, 0, 0};
     const long count[3] = {1, 3, 4};
-    ASSERT_EQ(t->NetCDFWriteVar(scheme.ncid, t->GetnetCDFVarID(), 0, start, count,
-                                t->GetBufferAddress()),
-              1);
+    ASSERT_EQ(
+        t->NetCDFWriteVar(scheme.ncid, t->GetnetCDFVarID(), 0, start, count, t->GetBufferAddress()),
+        1);
     // Reuse: a second buffer of the same size is cleared to the fill.
     void* first = t->GetBufferAddress();
     ASSERT_EQ(t->SetWriteBuffer(0), 1);
@@ -218,9 +228,10 @@ TEST(VariableIO, BufferedWritesThroughTheMapper) {
 
     float back[12] = {};
     ASSERT_EQ(t->GetValues(0, scheme.ncid, 0, -1, 0, -1, 0, 0, 0, 0, back), 1);
-    const float expected[12] = {floatFill, floatFill, floatFill, floatFill, 1, 2, 3, 4,
-                                floatFill, floatFill, floatFill, 9};
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(back[i], expected[i]) << i;
+    const float expected[12] = {floatFill, floatFill, floatFill, floatFill, 1,         2,
+                                3,         4,         floatFill, floatFill, floatFill, 9};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(back[i], expected[i]) << i;
 
     // A variable over the frame dimension alone holds one value per frame.
     EXPECT_EQ(single->GetElementID(), 0);

@@ -100,11 +100,11 @@ TEST(VariableRecords, PendingAttributesKeepTheirOwnCopies) {
     EXPECT_EQ(scheme.LastError(), "Attribute Data NULL-internal error");
     scheme.Close();
 
-    const auto result = quor_test::runCommand(
-        quor_test::python() +
-        " -c \"import sys,netCDF4; v=netCDF4.Dataset(sys.argv[1])['v']; "
-        "print(list(v.Counts), v.Note)\" " +
-        path);
+    const auto result =
+        quor_test::runCommand(quor_test::python() +
+                              " -c \"import sys,netCDF4; v=netCDF4.Dataset(sys.argv[1])['v']; "
+                              "print(list(v.Counts), v.Note)\" " +
+                              path);
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(result.output, "[7, 8] hello\n");
 }

@@ -84,21 +84,21 @@ public:
         record->SetVarName(varName);
         record->SetTypes(type, type);
         record->SetScheme(this);
+        // Roles: 0 the frame, 1 X, 2 Y; any other dimension its position
+        // among the non-frame dimensions, from 1.  Grids keep netCDF order
+        // Y, X: roles follow the dimension, not the place.
         std::vector<int> roles;
-        int other = 0;
+        int position = 0;
         for (int d : dims) {
-            if (d == frameDimension)
+            if (d == frameDimension) {
                 roles.push_back(0);
-            else if (d == xDimension)
-                roles.push_back(1);
-            else if (d == yDimension)
-                roles.push_back(2);
-            else
-                roles.push_back(++other + 2);
+                continue;
+            }
+            ++position;
+            roles.push_back(d == xDimension ? 1 : d == yDimension ? 2 : position);
         }
-        // Grids keep netCDF order Y, X: roles follow the dimension, not the place.
         record->SetDimensions(static_cast<int>(dims.size()), dims.data(), roles.data());
-        record->SetVarFlags(kindFlags);
+        record->SetVarFlags(kindFlags == 0 ? TXVarPlain : kindFlags);
         record->SetVarID(static_cast<int>(variables.size()));
         Var* raw = record.get();
         variables.push_back(std::move(record));
@@ -113,7 +113,9 @@ public:
     // cleanAttributes false: a pending attribute is expected to be refused.
     void EndDefine(bool cleanAttributes = true) {
         for (auto& record : variables) {
-            if (!record || record->IsVector())
+            // Vectors and virtual variables have no values in the file.
+            if (!record || record->IsVector() ||
+                dynamic_cast<TXVirtualScalar_c*>(record.get()) != nullptr)
                 continue;
             int dims[TXVar_c::MaxDims];
             for (int i = 0; i < record->GetNumDims(); ++i)
@@ -134,7 +136,9 @@ public:
                                  &offset);
             }
             const int written = record->WriteAttributes(ncid);
-            if (cleanAttributes) EXPECT_EQ(written, 1) << record->GetVarName();
+            if (cleanAttributes) {
+                EXPECT_EQ(written, 1) << record->GetVarName();
+            }
         }
         ASSERT_EQ(TXDefineToggle(0, ncid), 0);
         defineState = -11;
@@ -171,6 +175,8 @@ public:
     void SetGribGDSVar(int id) { gribGDSVarID = id; }
     void SetZLoc(int id) { zLocID = id; }
     void SetDefineState(short state) { defineState = state; }
+    // Empties the error stack (it keeps at most ten entries).
+    void ClearErrors() { err.KillErr(-9); }
     // The newest error text, or "" with no entry.
     std::string LastError() const {
         char text[TXErrMessageBufferSize] = {};

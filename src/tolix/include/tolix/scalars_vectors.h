@@ -72,6 +72,8 @@ public:
     int ConfigureVecPacking() { return 1; }
 
 private:
+    friend class TXScheme;
+
     // Resolves one component record from its id or name.
     TXVar_c* Resolve(TXVar_c*& record, int& id, const char* componentName);
 
