@@ -9,19 +9,15 @@
 #include "checked_index.h"
 #include "tolix/error_stack.h"
 #include "tolix/netcdf_io.h"
+#include "tolix/suppress_options.h"
 
 namespace {
 
 // netCDF stays quiet while a dimension that may be missing is looked up; the
 // options and the last error come back afterwards.
 int quietDimensionID(int ncid, const char* name) {
-    const int savedOptions = ncopts;
-    const int savedError = ncerr;
-    ncopts = 0;
-    const int id = TXDimensionID(ncid, name);
-    ncopts = savedOptions;
-    ncerr = savedError;
-    return id;
+    SuppressOptions_c quiet(&ncopts, &ncerr);
+    return TXDimensionID(ncid, name);
 }
 
 } // namespace

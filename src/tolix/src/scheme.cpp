@@ -1,6 +1,7 @@
 // The scheme base: construction, validity, detaching from the data set and
 // the live-scheme list, write buffers and error reporting.
 #include "tolix/scheme.h"
+#include "tolix/suppress_options.h"
 
 #include <netcdf.h>
 
@@ -9,9 +10,13 @@
 
 #include "tolix/data_set.h"
 #include "tolix/file_names.h"
+#include "tolix/element.h"
+#include "tolix/grib_grid.h"
 #include "tolix/handle_tables.h"
+#include "tolix/mask_info.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/tolixc.h"
+#include "tolix/variable.h"
 
 namespace {
 
@@ -76,6 +81,9 @@ int TXScheme::InitializeObject() {
     entryID = -1;
     dataSet = nullptr;
     fileNameFlags = TXFileFormatFlags;
+    // The dimension table reports on this scheme's stack.
+    dimensions.SetErr(&err);
+    dimensions.SetContainer(this);
     InitializeTolix();
     RegisterSchemeObject(this);
     return 1;
@@ -108,9 +116,7 @@ char* TXScheme::ReadEntryText(const char* attribute) {
     scratchText[0] = '\0';
     if (dataSet == nullptr || dataSet->GetTxkaID() < 0)
         return scratchText;
-    const int savedOptions = ncopts;
-    const int savedError = ncerr;
-    ncopts = 0;
+    SuppressOptions_c quiet(&ncopts, &ncerr);
     nc_type valueType;
     int length = 0;
     const int ncid = dataSet->GetTxkaID();
@@ -121,8 +127,6 @@ char* TXScheme::ReadEntryText(const char* attribute) {
         else
             scratchText[0] = '\0';
     }
-    ncopts = savedOptions;
-    ncerr = savedError;
     return scratchText;
 }
 

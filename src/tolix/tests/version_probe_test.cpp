@@ -18,12 +18,14 @@ struct GlobalAttribute {
 };
 
 // Writes a netCDF file that carries only the given global attributes.
-void writeFileWithAttributes(const std::string& path, std::initializer_list<GlobalAttribute> attributes) {
+void writeFileWithAttributes(const std::string& path,
+                             std::initializer_list<GlobalAttribute> attributes) {
     int ncid;
     ASSERT_EQ(nc_create(path.c_str(), NC_CLOBBER, &ncid), NC_NOERR);
     for (const auto& a : attributes) {
         if (a.type == NC_CHAR) {
-            ASSERT_EQ(nc_put_att_text(ncid, NC_GLOBAL, a.name, strlen(a.text) + 1, a.text), NC_NOERR);
+            ASSERT_EQ(nc_put_att_text(ncid, NC_GLOBAL, a.name, strlen(a.text) + 1, a.text),
+                      NC_NOERR);
         } else {
             ASSERT_EQ(nc_put_att_int(ncid, NC_GLOBAL, a.name, a.type, 1, &a.value), NC_NOERR);
         }
@@ -46,7 +48,9 @@ TEST(VersionProbe, TellsVersionAndKindFromGlobalAttributes) {
         {"scheme file", {{"SCHEME", NC_SHORT, 103, nullptr}}, 3, 0, 103},
         {"oldest scheme file",
          {{"SchemeType", NC_CHAR, 0, "Gridded"}, {"DataClass", NC_CHAR, 0, "Air"}},
-         1, 0, 1},
+         1,
+         0,
+         1},
         {"only one of the oldest attributes", {{"SchemeType", NC_CHAR, 0, "Gridded"}}, -3, 0, -3},
         {"plain netCDF file", {}, -3, 0, -3},
         {"version stored as a 32-bit integer", {{"SCHEME", NC_INT, 2306, nullptr}}, 6, 0, 2306},
