@@ -1,0 +1,32 @@
+#pragma once
+
+// The server's text output for the user: lines of the front end's messages
+// window (msgprintf) and pop-up messages (puprintf). Each text goes to the
+// installed output sink and is copied to the debug log. Main thread only.
+
+// Where formatted texts go besides the debug log. The console sink, in use
+// while no other is installed, writes messages to the standard output and
+// pop-ups to the standard error stream.
+class MessageOutputSink {
+public:
+    virtual ~MessageOutputSink() = default;
+    // One text for the messages window, at most 259 characters.
+    virtual void Message(const char* text) = 0;
+    // One pop-up text of the given kind, at most 1027 characters.
+    virtual void Popup(int kind, const char* text) = 0;
+};
+
+// Installs the sink that receives the texts (null: the console sink) and
+// returns the one installed before (null for the console sink). The sink
+// must stay alive while installed.
+MessageOutputSink* SetMessageOutputSink(MessageOutputSink* sink);
+
+// A text for the messages window. The two leading integers are ignored; the
+// rest is a printf format and its arguments. The text is cut at 259
+// characters. Logged with the source "msgprintf", line 41.
+void msgprintf(int, int, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// A pop-up text of the given kind (0 ordinary, 3 hints and missing files).
+// The two leading integers are ignored. The text is cut at 1027 characters.
+// Logged with the source "puprintf", line 41.
+void puprintf(int, int, int kind, const char* format, ...) __attribute__((format(printf, 4, 5)));
