@@ -8,10 +8,14 @@
 #include <cstring>
 
 #include "tolix/data_set.h"
+#include "tolix/element.h"
 #include "tolix/file_names.h"
+#include "tolix/grib_gds.h"
 #include "tolix/handle_tables.h"
+#include "tolix/mask_info.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/tolixc.h"
+#include "tolix/variable.h"
 
 namespace {
 
@@ -76,6 +80,9 @@ int TXScheme::InitializeObject() {
     entryID = -1;
     dataSet = nullptr;
     fileNameFlags = TXFileFormatFlags;
+    // The dimension table reports on this scheme's stack.
+    dimensions.SetErr(&err);
+    dimensions.SetContainer(this);
     InitializeTolix();
     RegisterSchemeObject(this);
     return 1;

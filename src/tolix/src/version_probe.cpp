@@ -23,11 +23,15 @@ bool hasGlobalAttribute(int ncid, const char* name) {
 bool readGlobalNumber(int ncid, const char* name, int* value) {
     nc_type type;
     size_t length = 0;
-    if (nc_inq_att(ncid, NC_GLOBAL, name, &type, &length) != NC_NOERR) return false;
-    if (type == NC_CHAR || length == 0) return false;
-    if (length == 1) return nc_get_att_int(ncid, NC_GLOBAL, name, value) == NC_NOERR;
+    if (nc_inq_att(ncid, NC_GLOBAL, name, &type, &length) != NC_NOERR)
+        return false;
+    if (type == NC_CHAR || length == 0)
+        return false;
+    if (length == 1)
+        return nc_get_att_int(ncid, NC_GLOBAL, name, value) == NC_NOERR;
     std::vector<int> values(length);
-    if (nc_get_att_int(ncid, NC_GLOBAL, name, values.data()) != NC_NOERR) return false;
+    if (nc_get_att_int(ncid, NC_GLOBAL, name, values.data()) != NC_NOERR)
+        return false;
     *value = values[0];
     return true;
 }
@@ -42,10 +46,12 @@ extern "C" int TXVerCheck(int ncid, int* isHeader, int* rawVersion) {
     int version = -2;
     int stored = 0;
     if (readGlobalNumber(ncid, "TXKA", &stored)) {
-        if (isHeader) *isHeader = 1;
+        if (isHeader)
+            *isHeader = 1;
         version = stored;
     } else {
-        if (isHeader) *isHeader = 0;
+        if (isHeader)
+            *isHeader = 0;
         if (readGlobalNumber(ncid, "SCHEME", &stored))
             version = stored;
         else if (hasGlobalAttribute(ncid, "SchemeType") && hasGlobalAttribute(ncid, "DataClass"))
@@ -53,7 +59,8 @@ extern "C" int TXVerCheck(int ncid, int* isHeader, int* rawVersion) {
         else
             version = -3;
     }
-    if (rawVersion) *rawVersion = version;
+    if (rawVersion)
+        *rawVersion = version;
     return version > 100 ? version % 100 : version;
 }
 

@@ -6,12 +6,22 @@
 // buffers use of a scheme today.  The scheme's own operations (creating and
 // opening its files, the frame protocol, reading values) extend it.
 
+#include <netcdf.h>
+
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "tolix/buffers.h"
 #include "tolix/error_stack.h"
+#include "tolix/file_dimensions.h"
 
 class TXDataSet;
+class TXMaskInfo_c;
+class TXVar_c;
+class TXVector_c;
+class TX_GDS_c;
+class mElement_c;
 class TXScheme;
 
 // Builds an empty, closed scheme object of one kind, sized by the point
@@ -87,6 +97,114 @@ public:
     int ErrorHandler(const char* message, int origin, int code);
     int ErrorHandler(const char* message, const char* file, int32_t line, int code);
 
+    // ---- What the variables use of their scheme ---------------------------
+    // Dimension table (a dimension's index is its netCDF id in the base
+    // file).  Names and lengths of an index outside the table throw
+    // std::out_of_range.
+    int NumDims() const { return dimensions.NumDims(); }
+    const char* GetDimName(int d) const { return dimensions.Name(d); }
+    int32_t GetMaxDimLength(int d) const { return dimensions.GetMaxDimLength(d); }
+    int GetDimID(const char* dimName) const { return dimensions.GetDimID(dimName); }
+    int IsDimTimeVar(int d) { return dimensions.IsTimeVar(d); }
+    void SetDimTimeVarFlag(int d, int flag) { dimensions.SetTimeVarFlag(d, flag); }
+    int32_t GetDimLength2(int d, int32_t frame) { return dimensions.GetLength(d, frame); }
+    // Length of a dimension in a frame (a negative frame counts as 0); -1
+    // with "Invalid DimID: %d or Frame %d: %s" outside the table.
+    int32_t GetDimLength(int d, int32_t frame);
+    int32_t GetWriteDimLength(int d) { return GetDimLength(d, writeFrame); }
+    int32_t GetReadDimLength(int d) { return GetDimLength(d, readFrame); }
+    int GetXDimID() const { return xDimension; }
+    int GetYDimID() const { return yDimension; }
+    int GetZDimID() const { return zDimension; }
+    int GetNodeID() const { return dimensions.GetXDimID(); }
+    int GetXLocID() const { return xLocID; }
+    int GetYLocID() const { return yLocID; }
+    int GetZLocID() const { return zLocID; }
+    // Index of the frame dimension "FrameNumber".
+    int GetFrameDimID() const { return frameDimension; }
+    // Number of location dimensions: 1 for point schemes, up to 3 for grids.
+    short GetNumDims() const { return numberOfDimensions; }
+
+    // Frames and files.
+    virtual int32_t NumFrames() { return totalFrames; }
+    int IsDefineMode() const { return defineState == 1 ? 1 : 0; }
+    // Record index of a frame inside its file; 0 for frame 0, a negative frame
+    // or one past the table.
+    int32_t GetInternalFrameNo(int32_t frame) const;
+    int32_t GetCurrentReadFrame() const { return readFrame; }
+    int32_t GetCurrentWriteFrame() const { return writeFrame; }
+    int GetReadFileID() const { return readFileID; }
+    int32_t GetReadInternalFrame() const { return readInternalFrame; }
+    int GetBaseFileID() const { return baseFileID; }
+    int GetMaxMinFileID() const { return maxMinFileID; }
+    // netCDF id of the data file holding a frame.
+    int GetFileIDForFrame(int32_t frame);
+    // Makes a frame the current read frame (mode has no effect).
+    int ReadFrame(int32_t frame, int mode);
+    // Point counts of a frame; out-of-range frames are corrected with an entry.
+    int GetNumPoints(int32_t frame, int32_t* nx, int32_t* ny, int32_t* nz);
+
+    // Variable table, by id (a slot may be empty) and by name with a kind
+    // mask (8 scalar, 16 vector, 24 both, all bits every kind).
+    int GetNumVars() const { return static_cast<int>(variables.size()); }
+    int GetVarID(const char* varName, uint32_t kindMask);
+    TXVar_c* GetVarRec(int id);
+    TXVar_c* GetVarRec(const char* varName, uint32_t kindMask);
+    int GetNumElementTypes() const { return static_cast<int>(elements.size()); }
+    // The element type of an id; null with "Element ID: %d is invalid.".
+    mElement_c* GetElement(int id);
+
+    // Raw reads of a variable's values: the current read (file < 0) or a
+    // frame of an open file.
+    virtual int SCRead(int file, int varId, int32_t frame, int32_t fromX, int32_t toX,
+                       int32_t fromY, int32_t toY, int32_t fromZ, int32_t toZ, float* values);
+    virtual int TXReadVar(int file, int varId, int32_t frame, int32_t fromX, int32_t toX,
+                          int32_t fromY, int32_t toY, int32_t fromZ, int32_t toZ, int32_t from4,
+                          int32_t to4, void* values);
+
+    // Vectors: magnitudes over the ranges in the current read frame, and the
+    // binding of a vector to its component scalars.
+    int GetVector(TXVector_c* vector, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                  int32_t fromZ, int32_t toZ, float* values);
+    TXVar_c* GetVectorComponentRec(const char* componentName);
+    int FindVectorComponents(TXVector_c* vector, const char* xName, const char* yName,
+                             const char* zName);
+
+    // Attributes of a variable of the base file ("NC_GLOBAL" for the file's
+    // own).  In define mode SetAttribute makes the attribute pending on the
+    // variable's record; the value block is copied.
+    int SetAttribute(const char* variable, const char* attribute, nc_type valueType, int32_t length,
+                     const void* value);
+    int SetAttribute(const char* variable, const char* attribute, nc_type valueType,
+                     const void* value);
+    // report 1 pushes the failures.
+    int GetAttribute(const char* variable, const char* attribute, void* out, int report);
+
+    // Max/min records.
+    virtual int CanVarMaxMinsExist() { return 1; }
+    int ReadMaxMinIDs(TXVar_c* variable);
+
+    // Data masks.
+    int ToggleAutomaticVarMasking(int mode);
+    int IsAutomaticVarMaskingOn() const { return automaticMasking != 0 ? 1 : 0; }
+    int ExistsMaskforScheme() const { return maskInfo ? 1 : 0; }
+    int MaskVar(int varId, int32_t from, int32_t to, float* values);
+
+    // Packing range errors: when on, a value outside a packed range fails.
+    short ShouldReportRangeError() const { return rangeErrorReporting; }
+    void RangeErrorReportingOn() { rangeErrorReporting = 1; }
+    void RangeErrorReportingOff() { rangeErrorReporting = 0; }
+
+    // GRIB grid definition (sampling values, block, level height, flags),
+    // read from the base file once and kept.
+    int GetGribGDS(int32_t* xStart, int32_t* xStop, int32_t* xStep, int32_t* yStart, int32_t* yStop,
+                   int32_t* yStep, int32_t* columns, int32_t* rows, int32_t* gridColumns,
+                   int32_t* gridRows, unsigned char** gds, float* levelHeight, int* mirrorRows,
+                   int* mirrorRowOrder, int* wrapGrid);
+    int HasGribGDS() const { return gribGDSVarID >= 0 ? 1 : 0; }
+    int32_t GetGribGDSSize();
+    // ------------------------------------------------------------------------
+
     TXErr err;
 
 protected:
@@ -131,4 +249,54 @@ protected:
     int derivedFlag = 0;
     Buffer_c writeBuffers[5];
     TXDataSet* dataSet = nullptr;
+
+    // ---- Scheme state the variables use ------------------------------------
+    friend class TXVar_c;
+
+    // Opens data file n (-2: the max/min file) or returns it when open.
+    int OpenFile(int n);
+    int TXReadVar(int file, TXVar_c* variable, int32_t frame, int32_t fromX, int32_t toX,
+                  int32_t fromY, int32_t toY, int32_t fromZ, int32_t toZ, int32_t from4,
+                  int32_t to4, void* values);
+
+    TXFileDimensions_c dimensions;
+    int frameDimension = -1;
+    int xDimension = -1;
+    int yDimension = -1;
+    int zDimension = -1;
+    short defineState = 0;
+    int errorReportFlags = 1;
+    int32_t totalFrames = 0;
+    short totalFiles = 1;
+    int32_t writeFrame = -1;
+    int32_t readFrame = -1;
+    int writeFileID = -1;
+    int readFileID = -1;
+    int32_t writeInternalFrame = 0;
+    int32_t readInternalFrame = 0;
+    int baseFileID = -1;
+    int maxMinFileID = -1;
+    // Per file: netCDF id (-1 closed).  Per frame: file number, record index
+    // in that file and X, Y, Z point counts.
+    std::vector<int> fileIDs;
+    std::vector<int32_t> frameFileNumbers;
+    std::vector<short> frameInternalNumbers;
+    std::vector<int32_t> frameXPoints{1};
+    std::vector<int32_t> frameYPoints{1};
+    std::vector<int32_t> frameZPoints{1};
+    // Variables by id (owned; ids 0-2 held for the locations), scalar and
+    // vector lists of variable ids, element types (owned).
+    std::vector<std::unique_ptr<TXVar_c>> variables;
+    std::vector<int> scalarList;
+    std::vector<int> vectorList;
+    std::vector<std::unique_ptr<mElement_c>> elements;
+    int xLocID = -1;
+    int yLocID = -1;
+    int zLocID = -1;
+    std::unique_ptr<TXMaskInfo_c> maskInfo;
+    short automaticMasking = 0;
+    short rangeErrorReporting = 0;
+    int gribGDSVarID = -1;
+    std::unique_ptr<TX_GDS_c> gribDefinition;
+    // ------------------------------------------------------------------------
 };

@@ -1,0 +1,72 @@
+#pragma once
+
+// Virtual variables: read like scalars and vectors but have no record of
+// their own in the scheme files.  A virtual scalar of kind 1 is a location
+// computed from the scheme's GRIB grid description; of kind 0 it reads the
+// variable it was copied from (the "SubstanceField").  A virtual vector keeps
+// its global maximum and minimum in memory.
+
+#include "tolix/scalars_vectors.h"
+
+class TXVirtualScalar_c : public TXScalar_c {
+public:
+    TXVirtualScalar_c() = default;
+    ~TXVirtualScalar_c() override;
+
+    int GetValues(int32_t frame, int fileId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                  int32_t fromZ, int32_t toZ, int32_t from4, int32_t to4, void* values) override;
+    using TXScalar_c::GetValues;
+    int NetCDFWriteVar(int fileId, int netcdfId, int recordFlag, const long* start,
+                       const long* count, const void* values) override;
+    int ReadMaxMin(int max, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY, int32_t fromZ,
+                   int32_t toZ, float* values) override;
+    int AddAttribute(const char* name, nc_type type, int32_t length, const void* data) override;
+    int WriteAttributes(int ncid) override;
+    int WriteFillValue(const void* value) override;
+    int ShouldDoRuntimeMaxMins() override { return 1; }
+    int GetGlobalMaxMin(float* max, float* min) override;
+    int GetMaxMinRecordType() override {
+        return kind == 1 ? TXMaxMinFromFrame : TXMaxMinGlobalOnly;
+    }
+    int HasGlobalMaxMin() override { return 1; }
+    int HasMaxMinRecord() override { return 1; }
+
+    void SetGlobalMax(float value) { globalMax = value; }
+    void SetGlobalMin(float value) { globalMin = value; }
+    float GetGlobalMax() const { return globalMax; }
+    float GetGlobalMin() const { return globalMin; }
+    int ConfigureRuntimeMaxMins() { return 1; }
+
+    // 1: a location computed from the GRIB grid description; 0 otherwise.
+    void SetKind(int value) { kind = value; }
+    int GetKind() const { return kind; }
+
+private:
+    int GridLocationValues(int32_t fromX, int32_t toX, int32_t fromY, int32_t toY, int32_t fromZ,
+                           int32_t toZ, float* values);
+
+    float globalMax = -static_cast<float>(TXFloatFill);
+    float globalMin = static_cast<float>(TXFloatFill);
+    int kind = 0;
+};
+
+// Global max and min start at the no-value marker and its negative, so that
+// the first widening takes the frame's values.
+class TXVirtualVector_c : public TXVector_c {
+public:
+    TXVirtualVector_c() = default;
+    ~TXVirtualVector_c() override = default;
+
+    int NetCDFWriteVar(int, int, int, const long*, const long*, const void*) override { return 0; }
+    int AddAttribute(const char*, nc_type, int32_t, const void*) override { return 0; }
+    int ShouldDoRuntimeMaxMins() override { return 1; }
+
+    void SetGlobalMax(float value) { globalMax = value; }
+    void SetGlobalMin(float value) { globalMin = value; }
+    float GetGlobalMax() const { return globalMax; }
+    float GetGlobalMin() const { return globalMin; }
+
+private:
+    float globalMax = -static_cast<float>(TXFloatFill);
+    float globalMin = static_cast<float>(TXFloatFill);
+};

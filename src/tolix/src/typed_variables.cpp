@@ -1,0 +1,84 @@
+// Fill values, valid ranges and validity tests of the typed variables.
+#include "tolix/typed_variables.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float floatFill = static_cast<float>(TXFloatFill);
+
+} // namespace
+
+TXFloatVar_c::TXFloatVar_c() : TXTypedVar_c<float>(floatFill, floatFill, -floatFill) {}
+
+int TXFloatVar_c::IsValueValid(const void* value) {
+    if (value == nullptr)
+        return 0;
+    const float v = ValueOf(value);
+    if (std::isnan(v))
+        return 0;
+    return validMin <= v && v <= validMax && v < floatFill ? 1 : 0;
+}
+
+int TXFloatVar_c::SetDefaultFillValue() {
+    const float value = floatFill;
+    return SetFillValue(&value);
+}
+
+TXDoubleVar_c::TXDoubleVar_c() : TXTypedVar_c<double>(TXFloatFill, TXFloatFill, -TXFloatFill) {}
+
+int TXDoubleVar_c::IsValueValid(const void* value) {
+    if (value == nullptr)
+        return 0;
+    const double v = ValueOf(value);
+    if (std::isnan(v))
+        return 0;
+    return validMin <= v && v <= validMax && v < TXFloatFill ? 1 : 0;
+}
+
+int TXDoubleVar_c::SetDefaultFillValue() {
+    const double value = TXFloatFill;
+    return SetFillValue(&value);
+}
+
+TXLongVar_c::TXLongVar_c() : TXTypedVar_c<int32_t>(-2147483647, 2147483647, -2147483647) {}
+
+int TXLongVar_c::IsValueValid(const void* value) {
+    if (value == nullptr)
+        return 0;
+    const int32_t v = ValueOf(value);
+    return validMin <= v && v <= validMax && v != -2147483647 ? 1 : 0;
+}
+
+int TXLongVar_c::SetDefaultFillValue() {
+    const int32_t value = -2147483647;
+    return SetFillValue(&value);
+}
+
+TXShortVar_c::TXShortVar_c() : TXTypedVar_c<int16_t>(-32767, 32767, -32768) {}
+
+int TXShortVar_c::IsValueValid(const void* value) {
+    if (value == nullptr)
+        return 0;
+    const int16_t v = ValueOf(value);
+    return validMin <= v && v <= validMax && v != -32767 ? 1 : 0;
+}
+
+int TXShortVar_c::SetDefaultFillValue() {
+    const int16_t value = -32767;
+    return SetFillValue(&value);
+}
+
+TXByteVar_c::TXByteVar_c() : TXTypedVar_c<signed char>(0, 127, -128) {}
+
+int TXByteVar_c::IsValueValid(const void* value) {
+    if (value == nullptr)
+        return 0;
+    const signed char v = ValueOf(value);
+    return validMin <= v && v <= validMax ? 1 : 0;
+}
+
+int TXByteVar_c::SetDefaultFillValue() {
+    const signed char value = 0;
+    return SetFillValue(&value);
+}

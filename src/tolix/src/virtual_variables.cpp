@@ -1,0 +1,115 @@
+// Virtual scalars and vectors.
+#include "tolix/virtual_variables.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "tolix/scheme.h"
+
+TXVirtualScalar_c::~TXVirtualScalar_c() {
+    globalMax = -static_cast<float>(TXFloatFill);
+    globalMin = static_cast<float>(TXFloatFill);
+}
+
+int TXVirtualScalar_c::GetValues(int32_t frame, int fileId, int32_t fromX, int32_t toX,
+                                 int32_t fromY, int32_t toY, int32_t fromZ, int32_t toZ,
+                                 int32_t from4, int32_t to4, void* values) {
+    if (kind == 1)
+        return GridLocationValues(fromX, toX, fromY, toY, fromZ, toZ, static_cast<float*>(values));
+    return TXScalar_c::GetValues(frame, fileId, fromX, toX, fromY, toY, fromZ, toZ, from4, to4,
+                                 values);
+}
+
+int TXVirtualScalar_c::NetCDFWriteVar(int, int, int, const long*, const long*, const void*) {
+    return Report(__LINE__, 44, "Unable to write virtual scalar:%s", name);
+}
+
+int TXVirtualScalar_c::ReadMaxMin(int, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                  float*) {
+    return Report(__LINE__, 44, "Unable to read maxmin field for scalar:%s", name);
+}
+
+int TXVirtualScalar_c::AddAttribute(const char*, nc_type, int32_t, const void*) {
+    return Report(__LINE__, 44, "Unable to write to virtual scalar:%s", name);
+}
+
+int TXVirtualScalar_c::WriteAttributes(int) {
+    return Report(__LINE__, 44, "Unable to write to virtual scalar:%s", name);
+}
+
+int TXVirtualScalar_c::WriteFillValue(const void*) {
+    return Report(__LINE__, 44, "Unable to write to virtual scalar:%s", name);
+}
+
+// Locations of a GRIB-described grid.  Negative upper bounds are resolved to
+// the stored grid and every range must lie inside it, so that the output
+// receives exactly the points the ranges select.
+int TXVirtualScalar_c::GridLocationValues(int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                                          int32_t fromZ, int32_t toZ, float* values) {
+    if (scheme == nullptr || values == nullptr)
+        return -1;
+    int32_t sampling[10];
+    unsigned char* gds = nullptr;
+    float levelHeight = 0.0f;
+    int gridFlags[3];
+    if (scheme->GetGribGDS(&sampling[0], &sampling[1], &sampling[2], &sampling[3], &sampling[4],
+                           &sampling[5], &sampling[6], &sampling[7], &sampling[8], &sampling[9],
+                           &gds, &levelHeight, &gridFlags[0], &gridFlags[1], &gridFlags[2]) != 1)
+        return Report(__LINE__, 44, "Unable to get GribGDS");
+    const int32_t columns = sampling[6];
+    const int32_t rows = sampling[7];
+    int32_t layers = 1;
+    scheme->GetNumPoints(nullptr, nullptr, &layers);
+
+    struct Range {
+        int32_t from;
+        int32_t to;
+        int32_t size;
+        const char* axis;
+    } ranges[3] = {{fromX, toX, columns, "X"}, {fromY, toY, rows, "Y"}, {fromZ, toZ, layers, "Z"}};
+    for (Range& range : ranges) {
+        if (range.to < 0)
+            range.to = range.size - 1;
+        if (range.from < 0 || range.from > range.to || range.to >= range.size)
+            return Report(__LINE__, 44, "From: %d To:%d Out of Range for Dim:%s (%d)", range.from,
+                          range.to, range.axis, range.size);
+    }
+    const int64_t n = static_cast<int64_t>(ranges[0].to - ranges[0].from + 1) *
+                      (ranges[1].to - ranges[1].from + 1) * (ranges[2].to - ranges[2].from + 1);
+
+    if (varID == scheme->GetZLocID()) {
+        std::fill(values, values + n, levelHeight);
+        return 1;
+    }
+    // The longitudes and latitudes of the grid's points come from the grid
+    // computation of the GRIB helpers, which this library does not hold yet.
+    return Report(__LINE__, 44, "Unable to Compute GDS XY Grid");
+}
+
+int TXVirtualScalar_c::GetGlobalMaxMin(float* max, float* min) {
+    if (globalMax < -1e31f && globalMin > 1e31f && kind == 1 && scheme != nullptr) {
+        int32_t nx = 1;
+        int32_t ny = 1;
+        int32_t nz = 1;
+        scheme->GetNumPoints(0, &nx, &ny, &nz);
+        const int64_t n = static_cast<int64_t>(nx) * ny * nz;
+        std::unique_ptr<float[]> area(n > 0 && n < INT32_MAX / 4
+                                          ? new (std::nothrow) float[static_cast<size_t>(n)]
+                                          : nullptr);
+        if (!area)
+            return Report(__LINE__, 44, "Alloc Failed (nbytes %d)", static_cast<int>(n * 4));
+        if (GetValues(0, -1, 0, nx - 1, 0, ny - 1, 0, nz - 1, 0, 0, area.get()) == -1)
+            return -1;
+        const int64_t plane = static_cast<int64_t>(nx) * ny;
+        const auto extremes = std::minmax_element(area.get(), area.get() + plane);
+        globalMin = *extremes.first;
+        globalMax = *extremes.second;
+    }
+    if (max != nullptr)
+        *max = globalMax;
+    if (min != nullptr)
+        *min = globalMin;
+    return 1;
+}
