@@ -547,7 +547,9 @@ protected:
     short maxMinPath = -1;
     short recordLock = 0;
     short locationFlags = 0;
-    float scalarFill = __builtin_huge_valf();
+    // The fill given to new scalars: the no-value marker, as the base file's
+    // and the header entry's "ScalarFill" hold it.
+    float scalarFill = 9.96921e36f;
     int substanceVarID = -1;
     // Header entry tables: "--PathidList", "--TimeStamp", "--FileNo",
     // "--InternalFrameNo", "--VectorList", "--ScalarList"; and the point counts.
