@@ -90,7 +90,7 @@ int TXDiscrete::CreateDiscrete(const char* schemeName, const char* file, int hea
     const int ncid = TXCreate(fullPath, source, name, dataClass, "Discrete");
     if (ncid < 0) {
         InvalidateScheme();
-        std::snprintf(messageText, sizeof messageText, "Unable to Create %s", fullPath);
+        std::snprintf(messageText, sizeof messageText, "Unable to Create %.299s", fullPath);
         return ErrorHandler(messageText, "mdisc0", __LINE__, 8);
     }
     fileIDs[0] = ncid;

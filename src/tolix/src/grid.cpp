@@ -83,7 +83,7 @@ int TXGrid::CreateGrid(const char* schemeName, const char* file, int headerId, i
     const int ncid = TXCreate(fullPath, source, name, dataClass, "Gridded");
     if (ncid < 0) {
         InvalidateScheme();
-        std::snprintf(messageText, sizeof messageText, "Unable to Create %s", fullPath);
+        std::snprintf(messageText, sizeof messageText, "Unable to Create %.299s", fullPath);
         return ErrorHandler(messageText, "mgrid", __LINE__, 8);
     }
     fileIDs[0] = ncid;

@@ -146,7 +146,7 @@ int TXScheme::OpenFile(int n) {
 
     const int id = TXOPEN(fullPath, openedForWriting);
     if (id < 0) {
-        std::snprintf(messageText, sizeof messageText, "File %s", fullPath);
+        std::snprintf(messageText, sizeof messageText, "File %.311s", fullPath);
         return ErrorHandler(messageText, "scheme1", __LINE__, 21);
     }
     if (n == -2) {

@@ -188,3 +188,80 @@ TEST_F(GridScheme, TimeBaseIsAFixedTextOf101Bytes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GridScheme, GribBlockReadsBackAndIsConfiguredOnce) {
+    TXGrid* grid = MakeGrid("Grib", 3, 2, 1);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->ConfigureLocations(0, 2, nullptr), 1);
+    EXPECT_EQ(grid->HasGribGDS(), 0);
+    EXPECT_EQ(grid->WriteGribGDS(0, 0, nullptr), -1);
+    EXPECT_EQ(latestMessage(grid->err), "No Grib GDS in Dataset");
+    const unsigned char block[6] = {1, 2, 3, 4, 5, 6};
+    const int id =
+        grid->ConfigureGribGDS(1, 3, 1, 2, 3, 1, 3, 2, 10, 10, 6, nullptr, 500.0f, 1, 0, 1);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(grid->ConfigureGribGDS(1, 3, 1, 2, 3, 1, 3, 2, 10, 10, 6, block, 500.0f, 1, 0, 1),
+              -1);
+    EXPECT_EQ(latestMessage(grid->err), "Grib GDS already configured.");
+    // Written in define mode, the bytes are queued until the definitions end.
+    ASSERT_EQ(grid->WriteGribGDS(0, 5, block), 1);
+    ASSERT_EQ(grid->EndDefine(), 1) << latestMessage(grid->err);
+    EXPECT_EQ(grid->GetGribGDSSize(), 6);
+    int32_t sampling[10] = {};
+    int flags[3] = {};
+    float height = 0.0f;
+    unsigned char bytes[6] = {};
+    ASSERT_EQ(grid->ReadGribGDS(0, 5, &sampling[0], &sampling[1], &sampling[2], &sampling[3],
+                                &sampling[4], &sampling[5], &sampling[6], &sampling[7],
+                                &sampling[8], &sampling[9], bytes, &height, &flags[0], &flags[1],
+                                &flags[2]),
+              1)
+        << latestMessage(grid->err);
+    EXPECT_EQ(sampling[0], 1);
+    EXPECT_EQ(sampling[8], 10);
+    EXPECT_EQ(flags[0], 1);
+    EXPECT_EQ(flags[2], 1);
+    EXPECT_FLOAT_EQ(height, 500.0f);
+    EXPECT_EQ(bytes[5], 6);
+    unsigned char* kept = nullptr;
+    ASSERT_EQ(grid->GetGribGDS(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, &kept, nullptr, nullptr, nullptr,
+                               nullptr),
+              1);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept[0], 1);
+}
+
+TEST_F(GridScheme, DefineModeAndLocationsAsScalars) {
+    TXGrid* grid = MakeGrid("Modes", 3, 2, 1);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->IsDefineMode(), 1);
+    EXPECT_EQ(grid->Define(), 1);
+    EXPECT_EQ(grid->IsGriddedData(), 1);
+    EXPECT_EQ(grid->DoLinesExist(), 0);
+    EXPECT_EQ(grid->DoTagsExist(), 0);
+    EXPECT_EQ(grid->GetNodeElementID(), -1);
+    ASSERT_EQ(grid->ConfigureLocations(3, 1, "meters"), 1);
+    EXPECT_EQ(grid->GetVarRec(0)->IsTimeVar(), 0); // X-Loc static
+    EXPECT_EQ(grid->GetVarRec(2)->IsTimeVar(), 1); // Z-Loc per frame
+    EXPECT_EQ(grid->GetLocConfig(), 1);
+    const int scalars = grid->GetNumScalars();
+    ASSERT_EQ(grid->AddLocationstoScalarList(1), 1);
+    ASSERT_EQ(grid->AddLocationstoScalarList(1), 1);
+    EXPECT_EQ(grid->GetNumScalars(), scalars); // already offered, each once
+    const int speed = grid->DefineScalar("Speed", nullptr, nullptr, nullptr, 1);
+    EXPECT_EQ(grid->GetVarIDforGridScalar(grid->GetNumScalarsOnGrid() - 1), speed);
+    EXPECT_EQ(grid->GetVarIDforGridScalar(grid->GetNumScalarsOnGrid()), -1);
+    ASSERT_EQ(grid->EndDefine(), 1);
+    EXPECT_EQ(grid->Define(), -1);
+    EXPECT_EQ(latestMessage(grid->err),
+              "Defines Finished, no new definitions allowed (check call order)");
+    int mode = -1, pathId = -1;
+    EXPECT_EQ(grid->MaxMinInq(&mode, &pathId), 0);
+    EXPECT_EQ(mode, 4);
+    EXPECT_EQ(pathId, 0);
+}
+
+} // namespace
