@@ -65,6 +65,11 @@ TEST_F(LinkEvent, SignalCrossesProcesses) {
     int go[2];
     ASSERT_EQ(pipe(woken), 0);
     ASSERT_EQ(pipe(go), 0);
+    // Two sets before anyone waits reach the other process as one signal.
+    // They come before the fork so that the waiter cannot take the first
+    // one before the second is made.
+    front.Set();
+    front.Set();
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -76,9 +81,6 @@ TEST_F(LinkEvent, SignalCrossesProcesses) {
         server.Set();
         _exit(0);
     }
-    // Two sets reach the other process as one signal.
-    front.Set();
-    front.Set();
     char result = 0;
     ASSERT_EQ(read(woken[0], &result, 1), 1);
     EXPECT_EQ(result, 1);

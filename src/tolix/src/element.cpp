@@ -1,13 +1,31 @@
-// Element types: data and variable list.
+// Element types of a scheme: definition, their dimensions and member variable
+// in the scheme's files, members and nodes, and the variables defined on them.
 #include "tolix/element.h"
 
 #include <netcdf.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #include "tolix/error_stack.h"
+#include "tolix/scheme.h"
 #include "tolix/variable.h"
+
+namespace {
+
+constexpr const char* memberComment =
+    "Indices indicating which members make up each element of this element type";
+
+} // namespace
+
+mElement_c::mElement_c(TXScheme* owner, const char* typeName, int baseId, int32_t count,
+                       int32_t members, int timeFlag, int* idOut) {
+    Initialize();
+    ConfigureElement(owner, typeName, baseId, count, members, timeFlag, 0, idOut);
+}
 
 void mElement_c::Initialize() {
     scheme = nullptr;
@@ -31,22 +49,368 @@ int mElement_c::ErrorHandler(const char* message, const char* file, int32_t line
     return -1;
 }
 
+mElement_c* mElement_c::BaseElement() const {
+    if (scheme == nullptr || baseElementID < 0 || baseElementID >= scheme->GetNumElementTypes())
+        return nullptr;
+    return scheme->elements[static_cast<size_t>(baseElementID)].get();
+}
+
+int mElement_c::ConfigureElement(TXScheme* owner, const char* typeName, int baseId, int32_t count,
+                                 int32_t members, int timeFlag, int* idOut) {
+    return ConfigureElement(owner, typeName, baseId, count, members, timeFlag, 0, idOut);
+}
+
+int mElement_c::ConfigureElement(TXScheme* owner, const char* typeName, int baseId, int32_t count,
+                                 int32_t members, int timeFlag, int virtualFlag, int* idOut) {
+    if (owner != nullptr)
+        scheme = owner;
+    if (scheme == nullptr || scheme->Is_Valid() != 1)
+        return -1;
+    if (typeName == nullptr)
+        return ErrorHandler("Name of Element may not be NULL", "melement", __LINE__);
+    try {
+        name = typeName;
+    } catch (const std::bad_alloc&) {
+        return ErrorHandler("Memory Allocation Failed", "melement", __LINE__);
+    }
+    if (name == "NumberofPoints" && members == 1)
+        baseId = -9;
+    else if (baseId < 0 || baseId >= scheme->GetNumElementTypes())
+        return ErrorHandler("BaseElementType is invalid", "melement", __LINE__);
+    baseElementID = baseId;
+    timeVaryingFlag = timeFlag == 1 ? 1 : 0;
+    if (virtualFlag == 1) {
+        const mElement_c* base = BaseElement();
+        if (base == nullptr || base->membersPerElement != members)
+            return ErrorHandler("Base Element does not match for direct indexing", "melement",
+                                __LINE__);
+    }
+    virtualIndexingFlag = virtualFlag == 1 ? 1 : 0;
+    elementCount = count;
+    membersPerElement = members;
+    if (scheme->AddElement(this) < 0) {
+        char message[320];
+        std::snprintf(message, sizeof message, "Element: %s already in Dataset.", name.c_str());
+        return ErrorHandler(message, "melement", __LINE__);
+    }
+    if (IntegrityCheck() != 1)
+        return -1;
+    if (idOut != nullptr)
+        *idOut = elementID;
+    return elementID;
+}
+
+int mElement_c::IntegrityCheck() {
+    if (scheme == nullptr)
+        return -1;
+    // Each step follows one base id; more steps than types means a loop.
+    int32_t id = baseElementID;
+    for (int steps = 0; id != -9; ++steps) {
+        if (id == elementID || steps > scheme->GetNumElementTypes())
+            return ErrorHandler("Element may not be defined recursively.", "melement", __LINE__);
+        if (id < 0 || id >= scheme->GetNumElementTypes() ||
+            !scheme->elements[static_cast<size_t>(id)])
+            return ErrorHandler("BaseElementID is invalid.", "melement", __LINE__);
+        id = scheme->elements[static_cast<size_t>(id)]->baseElementID;
+    }
+    return 1;
+}
+
+int mElement_c::AddElementToFile() {
+    if (scheme == nullptr)
+        return -1;
+    if (baseElementID == -9) {
+        countDimension = scheme->GetXDimID();
+        memberDimension = -9;
+        return elementID;
+    }
+    char dimName[300];
+    std::snprintf(dimName, sizeof dimName, "Element-%s", name.c_str());
+    const int countDim =
+        scheme->CreateNewDim(dimName, timeVaryingFlag == 1 ? 1 : 0, elementCount, 0);
+    if (countDim < 0)
+        return -1;
+    scheme->dimensions.SetTimeVarFlag(countDim, timeVaryingFlag == 1 ? 1 : 0);
+    char memberDimName[320];
+    std::snprintf(memberDimName, sizeof memberDimName, "%s-NumMembers", dimName);
+    const int memberDim = scheme->CreateNewDim(memberDimName, 0, membersPerElement, 0);
+    if (memberDim < 0)
+        return -1;
+    scheme->dimensions.SetTimeVarFlag(memberDim, 0);
+    countDimension = countDim;
+    memberDimension = memberDim;
+
+    char longName[340];
+    std::snprintf(longName, sizeof longName, "%s-MemberIDList", dimName);
+    memberVariableID = scheme->DefineVariable(
+        dimName, longName, NC_INT, "BaseElementIDs", memberComment, timeVaryingFlag == 1 ? 1 : 0, 1,
+        0, virtualIndexingFlag == 1 ? -1 : elementID, 1, nullptr);
+    if (memberVariableID < 0)
+        return -1;
+    const short base = static_cast<short>(baseElementID);
+    if (scheme->SetAttribute(dimName, "BaseElementID", NC_SHORT, 1, &base) != 1)
+        return -1;
+    return elementID;
+}
+
+int mElement_c::ConfigureOldElement(const char* variableName, TXScheme* owner) {
+    if (owner != nullptr)
+        scheme = owner;
+    if (scheme == nullptr || variableName == nullptr)
+        return -1;
+    name = variableName;
+    virtualIndexingFlag = 0;
+    if (name == "NumberofPoints") {
+        baseElementID = -9;
+        countDimension = scheme->GetXDimID();
+        memberDimension = -9;
+        memberVariableID = -1;
+        elementCount = scheme->GetDimLength(countDimension, 0);
+        membersPerElement = 1;
+        timeVaryingFlag = countDimension >= 0 ? scheme->IsDimTimeVar(countDimension) : 0;
+        return 1;
+    }
+    memberVariableID = -1;
+    for (int id = 0; id < scheme->GetNumVars(); ++id) {
+        const TXVar_c* record = scheme->variables[static_cast<size_t>(id)].get();
+        if (record != nullptr && name == record->GetVarName()) {
+            memberVariableID = id;
+            break;
+        }
+    }
+    countDimension = scheme->dimensions.GetDimID(variableName);
+    char memberDimName[320];
+    std::snprintf(memberDimName, sizeof memberDimName, "%s-NumMembers", variableName);
+    memberDimension = scheme->dimensions.GetDimID(memberDimName);
+    timeVaryingFlag = countDimension >= 0 ? scheme->IsDimTimeVar(countDimension) : 0;
+    TXVar_c* member = memberVariableID >= 0 ? scheme->GetVarRec(memberVariableID) : nullptr;
+    if (timeVaryingFlag != 1 && member != nullptr)
+        timeVaryingFlag = member->IsTimeVar();
+    short base = -1;
+    baseElementID = scheme->GetAttribute(variableName, "BaseElementID", &base, 1) == 1 ? base : -1;
+    elementCount = countDimension >= 0 ? scheme->GetDimLength(countDimension, 0) : -1;
+    membersPerElement = memberDimension >= 0 ? scheme->GetDimLength(memberDimension, 0) : -1;
+    const mElement_c* baseType = BaseElement();
+    const bool membersMatch =
+        baseType != nullptr && baseType->membersPerElement == membersPerElement;
+    if (member != nullptr)
+        virtualIndexingFlag = member->GetNumDims() < 2 && membersPerElement > 1 && membersMatch;
+    else
+        virtualIndexingFlag = baseElementID >= 0 && membersMatch;
+    return 1;
+}
+
+int mElement_c::Inquire(char* typeName, int* timeFlag, int* members, int* nodes,
+                        int* variableCount) {
+    if (typeName != nullptr)
+        std::strcpy(typeName, name.c_str());
+    if (timeFlag != nullptr)
+        *timeFlag = scheme != nullptr && countDimension >= 0 ? scheme->IsDimTimeVar(countDimension)
+                                                             : timeVaryingFlag;
+    if (members != nullptr)
+        *members = membersPerElement;
+    if (nodes != nullptr)
+        *nodes = GetNumNodesPerElement();
+    if (variableCount != nullptr)
+        *variableCount = GetNumVariables();
+    return elementID;
+}
+
+int32_t mElement_c::GetNumElements(int32_t frame) {
+    if (scheme == nullptr)
+        return -1;
+    if (frame == -5)
+        frame = scheme->readFrame;
+    if (frame < 0)
+        return ErrorHandler("Current Read Frame not set", "melement", __LINE__);
+    return scheme->dimensions.GetLength(countDimension, frame);
+}
+
+int32_t mElement_c::GetNumNodesPerElement() {
+    // Walks the base chain; a chain longer than the table is a loop.
+    int64_t product = 1;
+    const mElement_c* type = this;
+    for (int steps = 0; scheme != nullptr && steps <= scheme->GetNumElementTypes(); ++steps) {
+        if (type->baseElementID == -9)
+            return static_cast<int32_t>(product * type->membersPerElement);
+        const mElement_c* base = type->BaseElement();
+        if (base == nullptr)
+            return -1;
+        if (type->virtualIndexingFlag != 1)
+            product *= type->membersPerElement;
+        if (product > INT32_MAX)
+            return -1;
+        type = base;
+    }
+    return ErrorHandler("Element may not be defined recursively.", "melement", __LINE__);
+}
+
+int32_t mElement_c::GetSizeofFramePoints(int32_t frame) {
+    const int32_t count = GetNumElements(frame);
+    const int32_t nodes = GetNumNodesPerElement();
+    if (count <= 0 || nodes <= 0)
+        return -1;
+    const int64_t size = static_cast<int64_t>(count) * nodes;
+    return size > INT32_MAX ? -1 : static_cast<int32_t>(size);
+}
+
+int mElement_c::DetermineElementVarID() {
+    if (memberVariableID >= 0 || baseElementID == -9 || scheme == nullptr)
+        return memberVariableID;
+    const std::string wanted = "Element-" + name;
+    for (int32_t id : variables) {
+        TXVar_c* record = id >= 0 && id < scheme->GetNumVars()
+                              ? scheme->variables[static_cast<size_t>(id)].get()
+                              : nullptr;
+        if (record != nullptr && wanted == record->GetVarName()) {
+            memberVariableID = id;
+            break;
+        }
+    }
+    return memberVariableID;
+}
+
+int mElement_c::GetMembers(int32_t fromElement, int32_t toElement, int32_t fromMember,
+                           int32_t toMember, int32_t* out) {
+    if (memberVariableID < 0) {
+        if (virtualIndexingFlag == 1)
+            return VirtualIndex(fromElement, toElement, fromMember, toMember, out);
+        if (baseElementID == -9)
+            return ErrorHandler("Nodes do not have members.", "melement", __LINE__);
+        if (DetermineElementVarID() < 0)
+            return ErrorHandler("Unable to find Element's member ID variable.", "melement",
+                                __LINE__);
+    }
+    if (virtualIndexingFlag == 1)
+        return VirtualIndex(fromElement, toElement, fromMember, toMember, out);
+    return scheme->GetVar(memberVariableID, fromElement, toElement, fromMember, toMember, 0, 0, 0,
+                          0, out);
+}
+
+int mElement_c::VirtualIndex(int32_t fromElement, int32_t toElement, int32_t fromMember,
+                             int32_t toMember, int32_t* out) {
+    mElement_c* base = BaseElement();
+    if (base == nullptr || scheme == nullptr || out == nullptr)
+        return -1;
+    const int32_t baseCount = base->GetNumElements(-5);
+    const int32_t baseMembers = base->membersPerElement;
+    if (baseCount <= 0 || baseMembers <= 0)
+        return -1;
+    std::vector<int32_t>& scratch = scheme->elementMemberScratch;
+    const size_t needed = static_cast<size_t>(baseCount) * static_cast<size_t>(baseMembers);
+    if (scratch.size() < needed) {
+        try {
+            scratch.resize((needed * 4 / 8 + 1) * 8 / 4);
+        } catch (const std::bad_alloc&) {
+            scheme->ErrorHandler("Unable to allocate memory", "melement", __LINE__, 44);
+            return -1;
+        }
+    }
+    if (toElement == -9) {
+        toElement = GetNumElements(-5) - 1;
+        if (toElement < 0)
+            return -1;
+    }
+    const int32_t ownCount = GetNumElements(-5);
+    if (toElement >= ownCount)
+        return scheme->ErrorHandler("ToElement out of range", "melement", __LINE__, 44);
+    if (toMember == -9)
+        toMember = membersPerElement - 1;
+    if (toMember >= membersPerElement)
+        return scheme->ErrorHandler("ToMember out of range", "melement", __LINE__, 44);
+    if (fromElement < 0 || fromMember < 0 || fromElement > toElement || fromMember > toMember)
+        return scheme->ErrorHandler("ToElement out of range", "melement", __LINE__, 44);
+    if (base->GetMembers(0, baseCount - 1, 0, baseMembers - 1, scratch.data()) == -1)
+        return -1;
+    size_t k = 0;
+    for (int32_t e = fromElement; e <= toElement; ++e) {
+        const size_t row = static_cast<size_t>(e % baseCount) * static_cast<size_t>(baseMembers);
+        for (int32_t m = fromMember; m <= toMember; ++m)
+            out[k++] = scratch[row + static_cast<size_t>(m)];
+    }
+    return 1;
+}
+
+int mElement_c::GetNodes(int32_t element, int32_t* out) {
+    if (baseElementID == -9)
+        return ErrorHandler("Nodes have no NodeIDs", "melement", __LINE__);
+    if (out == nullptr)
+        return ErrorHandler("Parameter NULL", "melement", __LINE__);
+    if (scheme == nullptr)
+        return -1;
+    if (baseElementID == scheme->GetNodeElementID())
+        return GetMembers(element, element, 0, membersPerElement - 1, out);
+    mElement_c* base = BaseElement();
+    if (base == nullptr)
+        return -1;
+    std::unique_ptr<int32_t[]> members(new (std::nothrow)
+                                           int32_t[static_cast<size_t>(membersPerElement)]);
+    if (!members)
+        return ErrorHandler("Malloc Failed", "melement", __LINE__);
+    if (GetMembers(element, element, 0, membersPerElement - 1, members.get()) == -1)
+        return -1;
+    const int32_t perMember = base->GetNumNodesPerElement();
+    if (perMember <= 0)
+        return -1;
+    for (int32_t m = 0; m < membersPerElement; ++m)
+        if (base->GetNodes(members[static_cast<size_t>(m)], out + m * perMember) == -1)
+            return -1;
+    return 1;
+}
+
+int mElement_c::WriteElement(int32_t fromElement, int32_t toElement, int32_t fromMember,
+                             int32_t toMember, const int32_t* members) {
+    if (virtualIndexingFlag == 1)
+        return ErrorHandler("Virtual Elements may not be written", "melement", __LINE__);
+    if (scheme == nullptr || DetermineElementVarID() < 0)
+        return ErrorHandler("Unable to find Element's member ID variable.", "melement", __LINE__);
+    return scheme->WriteVarArray(memberVariableID, fromElement, toElement, fromMember, toMember, 0,
+                                 0, 0, 0, members);
+}
+
+int mElement_c::GetBaseElementMembers(int32_t fromElement, int32_t toElement, int32_t fromMember,
+                                      int32_t toMember, int32_t* out) {
+    mElement_c* base = BaseElement();
+    return base == nullptr ? -1
+                           : base->GetMembers(fromElement, toElement, fromMember, toMember, out);
+}
+
+int32_t mElement_c::GetBaseElementNumElements() {
+    mElement_c* base = BaseElement();
+    return base == nullptr ? -1 : base->GetNumElements(-5);
+}
+
+int32_t mElement_c::GetBaseElementNumMembers() {
+    const mElement_c* base = BaseElement();
+    return base == nullptr ? -1 : base->membersPerElement;
+}
+
 int mElement_c::AddVariable(int variableId) {
+    if (scheme != nullptr && scheme->GetVarRec(variableId) == nullptr)
+        return -1;
+    const auto found = std::find(variables.begin(), variables.end(), variableId);
+    if (found != variables.end())
+        return static_cast<int>(found - variables.begin());
     variables.push_back(variableId);
     return static_cast<int>(variables.size()) - 1;
 }
 
 int mElement_c::AddVariable(TXVar_c* variable) {
     if (variable == nullptr)
-        return ErrorHandler("Variable NULL", "melement", __LINE__);
-    return AddVariable(variable->GetVarID());
+        return ErrorHandler("Var may not be NULL", "melement", __LINE__);
+    const int32_t id = variable->GetVarID();
+    const auto found = std::find(variables.begin(), variables.end(), id);
+    if (found != variables.end())
+        return static_cast<int>(found - variables.begin());
+    variables.push_back(id);
+    return static_cast<int>(variables.size()) - 1;
 }
 
 int mElement_c::GetVariableID(int position) {
     if (position < 0 || position >= GetNumVariables()) {
-        char message[80];
-        std::snprintf(message, sizeof message, "Invalid Var # %d : %s", position,
-                      "Attempted to access a non existent entry");
+        char message[340];
+        std::snprintf(message, sizeof message, "Variable ID: %d in Element: %s is invalid.",
+                      position, name.c_str());
         return ErrorHandler(message, "melement", __LINE__);
     }
     return variables[static_cast<size_t>(position)];
@@ -57,4 +421,59 @@ int mElement_c::GetVarIDs(int* out) const {
         return -1;
     std::copy(variables.begin(), variables.end(), out);
     return 1;
+}
+
+int mElement_c::IsElementScalar(int position) {
+    const int id = GetVariableID(position);
+    if (id < 0 || scheme == nullptr)
+        return -1;
+    TXVar_c* record =
+        id < scheme->GetNumVars() ? scheme->variables[static_cast<size_t>(id)].get() : nullptr;
+    if (record == nullptr)
+        return scheme->ErrorHandler("Variable List corrupt", "melement", __LINE__, 44);
+    if (record->IsVector() == 1)
+        return 1;
+    return record->GetTargetVarType() == NC_FLOAT && record->GetNumDims() - record->IsTimeVar() == 1
+               ? 1
+               : 0;
+}
+
+int mElement_c::GetNumScalars() {
+    int count = 0;
+    for (int p = 0; p < GetNumVariables(); ++p) {
+        const int scalar = IsElementScalar(p);
+        if (scalar == -1)
+            return -1;
+        count += scalar;
+    }
+    return count;
+}
+
+int mElement_c::GetVarIDforElementScalar(int n) {
+    int seen = 0;
+    for (int p = 0; p < GetNumVariables(); ++p) {
+        const int scalar = IsElementScalar(p);
+        if (scalar == -1)
+            return -1;
+        if (scalar == 1 && seen++ == n)
+            return variables[static_cast<size_t>(p)];
+    }
+    if (scheme != nullptr)
+        scheme->ErrorHandler("Element Scalar Index out of range", "melement", __LINE__, 44);
+    return -1;
+}
+
+int mElement_c::GetDimIDs(int* out) const {
+    int n = 0;
+    if (countDimension >= 0) {
+        if (out != nullptr)
+            out[n] = countDimension;
+        ++n;
+    }
+    if (memberDimension >= 0) {
+        if (out != nullptr)
+            out[n] = memberDimension;
+        ++n;
+    }
+    return n;
 }

@@ -40,27 +40,3 @@ int TXScheme::GetFileIDForFrame(int32_t frame) {
         return ErrorHandler("FrameNumber out of range", "scheme", __LINE__, 44);
     return OpenFile(frameFileNumbers[static_cast<size_t>(frame)]);
 }
-
-int TXScheme::OpenFile(int n) {
-    if (n != -2 && (n < 0 || n >= totalFiles)) {
-        std::snprintf(messageText, sizeof messageText, "FileNumber %d, FileNumber set to 0", n);
-        ErrorHandler(messageText, "scheme", __LINE__, 3);
-        if (totalFiles < 1)
-            return -1;
-        n = 0;
-    }
-    if (n == -2) {
-        if (maxMinFileID >= 0)
-            return maxMinFileID;
-    } else if (static_cast<size_t>(n) < fileIDs.size() && fileIDs[static_cast<size_t>(n)] >= 0) {
-        if (n == 0)
-            baseFileID = fileIDs[0];
-        return fileIDs[static_cast<size_t>(n)];
-    }
-    char name[TX_FILE_NAME_SIZE];
-    if (FormatSchemeFileName(name, fileNameFlags & 1, fileName, -10, n, nullptr,
-                             schemeFormatVersion) != 1)
-        std::snprintf(name, sizeof name, "%s", fileName);
-    std::snprintf(messageText, sizeof messageText, "Unable to find %s", name);
-    return ErrorHandler(messageText, "scheme", __LINE__, 19);
-}

@@ -9,8 +9,9 @@
 #include <cstring>
 
 #include "tolix/data_set.h"
-#include "tolix/file_names.h"
+#include "tolix/deferred_writes.h"
 #include "tolix/element.h"
+#include "tolix/file_names.h"
 #include "tolix/grib_grid.h"
 #include "tolix/handle_tables.h"
 #include "tolix/mask_info.h"
@@ -69,6 +70,22 @@ TXScheme::TXScheme(const char* schemeName, const char* file) {
 }
 
 TXScheme::~TXScheme() {
+    // Every data file still open is closed; the base file may be known only
+    // by its own id when the scheme never recorded it as file 0.
+    for (int& id : fileIDs) {
+        if (id >= 0) {
+            if (id == baseFileID)
+                baseFileID = -1;
+            TXCloseFile(id);
+        }
+        id = -1;
+    }
+    if (baseFileID >= 0)
+        TXCloseFile(baseFileID);
+    baseFileID = -1;
+    if (maxMinFileID >= 0)
+        TXCloseFile(maxMinFileID);
+    maxMinFileID = -1;
     if (dataSet != nullptr)
         dataSet->DetachScheme(this);
     dataSet = nullptr;
@@ -155,4 +172,39 @@ int TXScheme::ErrorHandler(const char* message, int origin, int code) {
 int TXScheme::ErrorHandler(const char* message, const char* file, int32_t line, int code) {
     err.AddErr(message, file, line, code, ncerr);
     return -1;
+}
+
+void TXScheme::CleanupSchemeforClose() {
+    if (entryID < 0)
+        return;
+    if (defineState == 1)
+        EndDefine();
+    // Max/min records are completed by the max/min file's own operations;
+    // here an open max/min file is flushed and closed.
+    if (openedForWriting == 1 && maxMinMode == 0)
+        maxMinMode = 1;
+    if (maxMinFileID >= 0) {
+        if (openedForWriting == 1)
+            TXFileFlush(maxMinFileID);
+        TXCloseFile(maxMinFileID);
+    }
+    maxMinFileID = -1;
+}
+
+// Operations whose scheme-level forms belong to other parts of the library;
+// a kind without them answers that they are not available.
+int TXScheme::ConfigureDatasetAsDerivedOffBaseGrid(TXScheme*) {
+    return ErrorHandler("Not Defined for this Scheme or Variable", "scheme0", __LINE__, 30);
+}
+int TXScheme::ConfigureDatasetAsDerivedVariables(TXScheme*) {
+    return ErrorHandler("Not Defined for this Scheme or Variable", "scheme0", __LINE__, 30);
+}
+int TXScheme::SyncUpdate() {
+    return 1;
+}
+int TXScheme::SetVL(short) {
+    return ErrorHandler("Not Defined for this Scheme or Variable", "scheme0", __LINE__, 30);
+}
+int TXScheme::Rename(char*, int) {
+    return ErrorHandler("Not Defined for this Scheme or Variable", "scheme0", __LINE__, 30);
 }

@@ -1,7 +1,9 @@
 // Setting and reading attributes of a scheme's variables in its base file.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "tolix/file_lock.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
 #include "tolix/variable.h"
@@ -52,8 +54,6 @@ int TXScheme::SetAttribute(const char* variable, const char* attribute, nc_type 
         return record->AddAttribute(attribute, valueType, length, value) == 1 ? 1 : -1;
     }
 
-    // The scheme's lock on the data file is taken around this write once the
-    // data set provides it.
     int varId = -1;
     {
         QuietNetCDF quiet;
@@ -63,6 +63,11 @@ int TXScheme::SetAttribute(const char* variable, const char* attribute, nc_type 
         std::snprintf(messageText, sizeof messageText, "Unable to Find %s in DataFile", varName);
         return ErrorHandler(messageText, "scheme", __LINE__, 2);
     }
+    // Outside define mode the attribute changes the finished scheme: under
+    // the data file's lock.
+    std::optional<TXDataSetLockGuard> lock;
+    if (dataSet != nullptr && !lock.emplace(dataSet).Held())
+        return -1;
     int written = -1;
     if (TXDefineToggle(1, baseFileID) != -1) {
         written = TXWriteAttribute(baseFileID, varId, attribute, valueType, length, value);

@@ -78,6 +78,12 @@ public:
         derivedFlag = 1;
         return 1;
     }
+    int WriteDefinitions() override { return 1; }
+    int DoLinesExist() override { return 0; }
+    int GetNodeElementID() override { return -1; }
+    int IsNodeVar(TXVar_c*) override { return 0; }
+    int EndFrame() override { return 1; }
+    int FrameAlloc() override { return 1; }
     int SyncUpdate() override {
         ++syncCalls;
         return 1;

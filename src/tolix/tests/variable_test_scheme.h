@@ -66,6 +66,12 @@ public:
     int Open(char*, int, int, char*, int, TXDataSet*) override { return -1; }
     int ConfigureDatasetAsDerivedOffBaseGrid(TXScheme*) override { return 1; }
     int ConfigureDatasetAsDerivedVariables(TXScheme*) override { return 1; }
+    int WriteDefinitions() override { return 1; }
+    int DoLinesExist() override { return 0; }
+    int GetNodeElementID() override { return -1; }
+    int IsNodeVar(TXVar_c*) override { return 0; }
+    int EndFrame() override { return 1; }
+    int FrameAlloc() override { return 1; }
     int SyncUpdate() override { return 1; }
     int SetVL(short) override { return 1; }
     int Rename(char*, int) override { return 1; }

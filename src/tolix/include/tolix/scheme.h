@@ -17,6 +17,12 @@
 #include "tolix/file_dimensions.h"
 
 class TXDataSet;
+class TXMaskInfo_c;
+class TXVar_c;
+class TXVector_c;
+class TX_GDS_c;
+class TXSchemeDefinition_c;
+class mElement_c;
 class TXScheme;
 
 // Builds an empty, closed scheme object of one kind, sized by the point
@@ -29,11 +35,6 @@ using TXSchemeMaker = TXScheme* (*)(int32_t nx, int32_t ny, int32_t nz);
 TXSchemeMaker TXSetSchemeMaker(int typeBit, TXSchemeMaker maker);
 // The maker of a type bit, or null.
 TXSchemeMaker TXGetSchemeMaker(int typeBit);
-class TXMaskInfo_c;
-class TXVar_c;
-class TXVector_c;
-class TX_GDS_c;
-class mElement_c;
 
 class TXScheme {
 public:
@@ -57,17 +58,17 @@ public:
     virtual int Open(char* name, int headerId, int schemeNumber, char* directory, int mode,
                      TXDataSet* dataSet) = 0;
     // Makes a newly created scheme a derived data set of `parent`.
-    virtual int ConfigureDatasetAsDerivedOffBaseGrid(TXScheme* parent) = 0;
-    virtual int ConfigureDatasetAsDerivedVariables(TXScheme* parent) = 0;
+    virtual int ConfigureDatasetAsDerivedOffBaseGrid(TXScheme* parent);
+    virtual int ConfigureDatasetAsDerivedVariables(TXScheme* parent);
 
     // Re-reads the scheme when its header entry shows that another process
     // changed it; 1 when nothing changed, -1 on failure.
-    virtual int SyncUpdate() = 0;
+    virtual int SyncUpdate();
     // Writes the scheme's format version into every one of its files.
-    virtual int SetVL(short version) = 0;
+    virtual int SetVL(short version);
     // Renames the scheme's files after a new base name; longNames -1 keeps
     // the present form.
-    virtual int Rename(char* newName, int longNames) = 0;
+    virtual int Rename(char* newName, int longNames);
 
     // 1 when attached to a data set and open (entry id 0 or more, or -1 for a
     // floating scheme), else -1.
@@ -203,6 +204,175 @@ public:
                    int* mirrorRowOrder, int* wrapGrid);
     int HasGribGDS() const { return gribGDSVarID >= 0 ? 1 : 0; }
     int32_t GetGribGDSSize();
+    // ---- Creation and definitions -----------------------------------------
+    // Kind-specific parts of the definitions, written when they end.
+    virtual int WriteDefinitions() = 0;
+    // Element types the kinds keep.
+    virtual int DoLinesExist() = 0;
+    virtual int DoTagsExist() { return 0; }
+    virtual int GetLineElementID() { return -1; }
+    virtual int GetTagElementID() { return -1; }
+    virtual int GetTINElementID() { return -1; }
+    virtual int GetNodeElementID() = 0;
+    // 1 when the variable lies on the scheme's nodes.
+    virtual int IsNodeVar(TXVar_c* variable) = 0;
+    virtual int GetVarIDforElementScalar(int elementId, int n);
+    virtual int GetNumScalarsOnElement(int elementId);
+    virtual int IsGriddedData() { return -1; }
+    virtual int GetNumScalarsOnGrid() { return -1; }
+    virtual int GetVarIDforGridScalar(int) { return -1; }
+    virtual int EndFrame() = 0;
+    virtual int FrameAlloc() = 0;
+
+    // For a caller without a kind object: the header entry only; always 1.
+    int CreateGenericScheme(int headerId, int schemeNumber, TXDataSet* set);
+    // Enters define mode; every defining operation calls it first.
+    int Define();
+    // Offers the locations as scalars (bit value 1 of "VarListFlags").
+    int AddLocationstoScalarList(int on);
+    // Writes the definitions, the queued writes and the header tables.
+    int EndDefine();
+    // 1 when the locations are configured (or the scheme is derived).
+    int CheckBasicDefinitions();
+    void SyncLongFileNameFlag();
+    int IsLongFileName() const { return fileNameFlags & 1; }
+    void SwitchLongFileNameFlag() { fileNameFlags ^= 1; }
+    // Name of data file n of the scheme; out needs TX_FILE_NAME_SIZE bytes.
+    int FormatDataFileName(char* out, int n);
+    int IsDerivedDataset() const { return derivedFlag; }
+    int GetNumFiles() const { return totalFiles; }
+    short GetSchemeFormatVersion() const { return schemeFormatVersion; }
+    int GetCoordSystem() const { return coordSystem; }
+    int GetCoordUnits() const { return coordUnits; }
+    float GetScalarFill() const { return scalarFill; }
+    double GetLastUpdateTime() const { return lastUpdateTime; }
+    int GetNumScalars() const { return static_cast<int>(scalarList.size()); }
+    int GetNumVectors() const { return static_cast<int>(vectorList.size()); }
+    int GetTimeVarID() const { return timeVarID; }
+    short GetLocationFlags() const { return locationFlags; }
+    int GetDefineState() const { return defineState; }
+    int WriteModeError(const char* file, int32_t line);
+    int UnableToRead(int origin);
+
+    // Data files: the path of a new file (2 the start path, 1 another, 0
+    // none), a file found among the data set's paths.
+    int LocateFile(const char* fileToFind, int start, int* found, char* path);
+
+    // Coordinate system (1, 2 or 4), units and bases.
+    int SetCoordSystem(int system, const char* units);
+    int GetCoordSystem(char* text);
+    int SetCoordUnits(const char* units);
+    int GetCoordUnits(char* text);
+    int SetCartesianAnchor(double x, double y, double z);
+    int SetXYZBase(double x, double y, double z);
+    int SetBase(const char* attribute, double value);
+    int SetXBase(double value) { return SetBase("XBase", value); }
+    int SetYBase(double value) { return SetBase("YBase", value); }
+    int SetZBase(double value) { return SetBase("ZBase", value); }
+    // Descriptive attributes of a variable and the fill values.
+    int SetUnits(const char* variable, const char* units);
+    int SetComment(const char* variable, const char* comment);
+    int SetDerivedVarDefinition(const char* variable, const char* formula);
+    int SetDerivedVarDefinition(int varId, const char* formula);
+    int SetFillValue(int varId, const void* value);
+    int SetScalarFillValue(float fill);
+
+    // Locations: 0 static, 1 per frame, 3 static X and Y with Z per frame.
+    virtual int ConfigureLocations(int config);
+    virtual int ConfigureLocations(int config, int system, const char* units);
+    int SetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t toY, int32_t fromZ,
+                        int32_t toZ, float* x, float* y, float* z);
+    int SetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t toY, int32_t fromZ,
+                        int32_t toZ, const float* xyz);
+    int SetXYZLocation(int32_t i, int32_t j, int32_t k, float x, float y, float z);
+    int SetXYZLocation(int32_t i, int32_t j, int32_t k, const float* xyz);
+    int ConfigureLocationsAsDynamic(int dynamicType);
+    int ReadDynamicLocationAtt();
+    int HasDynamicLocations() const { return dynamicLocations != 0 ? 1 : 0; }
+    int ConfigureDynamicLocations();
+    int GetLocConfig() const;
+
+    // Variable definitions; each returns the new variable id, or -1.
+    int DefineScalar(const char* varName, const char* longName, const char* units,
+                     const char* comment, int timeVarying);
+    int DefineScalar(const char* varName, const char* longName, const char* units,
+                     const char* comment, int timeVarying, int elementId);
+    int DefineVariable(const char* varName, const char* longName, nc_type valueType, int length,
+                       int timeVarying, int pointVar);
+    int DefineVariable(const char* varName, const char* longName, nc_type valueType, int length,
+                       int timeVarying, int pointVar, int32_t kindFlags);
+    int DefineVariable(const char* varName, const char* longName, nc_type valueType,
+                       const char* units, const char* comment, int timeVarying, int length,
+                       int32_t kindFlags, int elementId, const void* fill);
+    int DefineVariable(const char* varName, const char* longName, nc_type valueType,
+                       const char* units, const char* comment, int timeVarying, int length,
+                       int32_t kindFlags, int elementId, short memberForm, const void* fill);
+    int DefineVariable(int dimIndex, const char* varName, nc_type valueType, int length,
+                       int timeVarying, int32_t kindFlags);
+    int IsVarPacked(int varId);
+    int GetVarPackingConfig(int varId, float* low, float* high, float* scale, float* offset,
+                            nc_type* packedType);
+    int ConfigureVarPacking(int varId, float low, float high, nc_type packedType);
+    int RenameVariable(int varId, const char* newName);
+
+    // Vectors from component scalars.
+    int DefineVector(const char* varName, const char* longName, const char* xName,
+                     const char* yName, const char* zName);
+    int DefineVector(const char* varName, const char* longName, int xId, int yId, int zId);
+    int ChangeVector(int varId, const char* xName, const char* yName, const char* zName);
+
+    // GRIB grid definition block.
+    int ConfigureGribGDS(int32_t xStart, int32_t xStop, int32_t xStep, int32_t yStart,
+                         int32_t yStop, int32_t yStep, int32_t columns, int32_t rows,
+                         int32_t gridColumns, int32_t gridRows, int32_t size,
+                         const unsigned char* gds, float levelHeight, int mirrorRows,
+                         int mirrorRowOrder, int wrapGrid);
+    int WriteGribGDS(int32_t from, int32_t to, const unsigned char* bytes);
+    int ReadGribGDS(int32_t from, int32_t to, int32_t* xStart, int32_t* xStop, int32_t* xStep,
+                    int32_t* yStart, int32_t* yStop, int32_t* yStep, int32_t* columns,
+                    int32_t* rows, int32_t* gridColumns, int32_t* gridRows, unsigned char* bytes,
+                    float* levelHeight, int* mirrorRows, int* mirrorRowOrder, int* wrapGrid);
+
+    // Element registry.
+    int DefineElement(const char* elementName, int baseId, int32_t count, int32_t members,
+                      int timeFlag, int* idOut);
+    int DefineElement(const char* elementName, int baseId, int32_t count, int32_t members,
+                      int timeFlag, int virtualFlag, int* idOut);
+    int AddElement(mElement_c* element);
+    int GetElementID(const char* elementName);
+    int AddElementToFile(int elementId);
+    int DetermineElements();
+
+    // Lookups by list position.
+    int GetScalarID(int n);
+    int GetVectorID(int n);
+    int GetScalarListID(const char* varName);
+    int GetScalarIDfromTXVarID(int varId);
+    int GetScalarVarID(int n) { return scalarList.at(static_cast<size_t>(n)); }
+
+    // Access by id.
+    int VarInq(int varId, char* varName, int* numDims, int* dimIds, nc_type* valueType);
+    int VarInq(int varId, char* varName, int* timeVar, int* record, int* point, int* depth,
+               nc_type* valueType, uint32_t* kindFlags);
+    int VarInq(const char* varName, int* timeVar, int* record, int* point, int* depth,
+               nc_type* valueType, uint32_t* kindFlags);
+    TXVar_c* VarInq(int varId) { return GetVarRec(varId); }
+    int GetVar(TXVar_c* variable, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+               int32_t fromZ, int32_t toZ, int32_t from4, int32_t to4, void* values);
+    int GetVar(int varId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY, int32_t fromZ,
+               int32_t toZ, int32_t from4, int32_t to4, void* values);
+    int GetVar(const char* varName, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+               int32_t fromZ, int32_t toZ, int32_t from4, int32_t to4, void* values);
+    int GetNetCDFInfo(int varId, char* varName, int* netcdfId);
+    int32_t GetNumNodes(int32_t frame) { return GetDimLength(GetXDimID(), frame); }
+    int MaxMinInq(int* mode, int* path);
+
+    // Writes of values (queued while definitions are open).
+    int WriteVarArray(int varId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                      int32_t fromZ, int32_t toZ, int from4, int to4, const void* values);
+    int WriteVarArray(const char* varName, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                      int32_t fromZ, int32_t toZ, int from4, int to4, const void* values);
+    int GetNumPendingWrites() const;
     // ------------------------------------------------------------------------
 
     TXErr err;
@@ -298,5 +468,101 @@ protected:
     short rangeErrorReporting = 0;
     int gribGDSVarID = -1;
     std::unique_ptr<TX_GDS_c> gribDefinition;
+    // ------------------------------------------------------------------------
+
+    // ---- Creation and definitions -----------------------------------------
+    friend class TXWrite_c;
+    friend class mElement_c;
+
+    // Prepares the object and writes its header entry.
+    int CreateScheme(const char* schemeName, const char* file, int headerId, short number,
+                     const char* dataClass, const char* source, const char* model, TXDataSet* set,
+                     int dimensions);
+    int CreateTolixScheme(const char* dataClass, const char* source, const char* model);
+    int NewCreateTolix(const char* dataClass, const char* source, const char* model);
+    int InitializeVarList();
+    // Finishes definitions and frames and completes the max/min file.
+    void CleanupSchemeforClose();
+    // Chooses a path with room for `size` KB; text (when given) gets its text.
+    int FindFreeSpace(short start, float size, short* path, char* text);
+    int ReOpenFile(int n);
+    int TXOPEN(const char* path, int mode);
+    int TXCLOSE(int n);
+    // The base data file and its dimensions.
+    int TXCreate(const char* path, const char* source, const char* title, const char* dataClass,
+                 const char* schemeType);
+    int SetupFrameDim();
+    int DefineFrameDim();
+    int ConfigureNodes(int32_t count, int flag);
+    int ConfigureGrid(int32_t nx, int32_t ny, int32_t nz);
+    void SetupWriteDimStuff();
+    int DefineBaseDimensions(int ncid);
+    int CreateNewDim(const char* dimName, int flag, int32_t length, int reuse);
+    // The builders behind the variable definitions.
+    int TXVarDefn(int ncid, const char* varName, const char* longName, nc_type valueType,
+                  int length, int timeVarying, int pointVar, int32_t kindFlags);
+    int TXVarDefn(int ncid, const char* varName, const char* longName, nc_type valueType,
+                  int length, int timeVarying, int x, int y, int z, const char* units,
+                  const char* comment, int32_t kindFlags, int furtherDim, const void* fill);
+    int TXVarDefn(int ncid, const char* varName, const char* longName, const char* units,
+                  const char* comment, nc_type valueType, int timeVarying, int elementId,
+                  short memberForm, int length, const void* fill);
+    int TXVarDefn(int ncid, const char* varName, const char* longName, const char* units,
+                  const char* comment, nc_type valueType, int numDims, const int* dimIndexes,
+                  const void* fill, int32_t kindFlags);
+    int WriteVarDefinitions();
+    int WriteVarDefinition(TXVar_c* variable);
+    int VEDEFN(int ncid, const char* varName, const char* longName, const char* xName,
+               const char* yName, const char* zName);
+    void ReConfigureVectors();
+    int WriteOutVariableLists(TXDataSet* set);
+    // Raw writes of a variable's values, and the scalar write.
+    int TXWriteVar(int file, int varId, int32_t frame, int32_t fromX, int32_t toX, int32_t fromY,
+                   int32_t toY, int32_t fromZ, int32_t toZ, int from4, int to4, const void* values);
+    int SCWrite(int file, int varId, int32_t frame, int32_t fromX, int32_t toX, int32_t fromY,
+                int32_t toY, int32_t fromZ, int32_t toZ, const float* values);
+    // Checks a name the way netCDF would, with this library's limits; 1 or -1
+    // with the definition's message.
+    int CheckVariableName(const char* varName);
+    // Writes one text attribute of the header entry and the base file, with
+    // netCDF define mode entered where needed.
+    int WriteEntryAndBaseAttribute(const char* attribute, nc_type valueType, int length,
+                                   const void* value, bool header, bool base);
+
+    std::vector<short> filePaths;
+    std::vector<double> timeStamps;
+    int ownNodeDimension = 0;
+    std::unique_ptr<TXSchemeDefinition_c> pendingDefinitions;
+    int32_t writeXPoints = 1;
+    int32_t writeYPoints = 1;
+    int32_t writeZPoints = 1;
+    double lastUpdateTime = 0.0;
+    double timeBaseOffset = 0.0;
+    int32_t lastFrameWritten = -1;
+    short maxMinMode = 0;
+    int timeVarID = -1;
+    int updateRecordID = -1;
+    int coordSystem = 2;
+    int coordUnits = 1;
+    short maxMinPath = -1;
+    short recordLock = 0;
+    short locationFlags = 0;
+    // The fill given to new scalars: the no-value marker, as the base file's
+    // and the header entry's "ScalarFill" hold it.
+    float scalarFill = 9.96921e36f;
+    int substanceVarID = -1;
+    // Header entry tables: "--PathidList", "--TimeStamp", "--FileNo",
+    // "--InternalFrameNo", "--VectorList", "--ScalarList"; and the point counts.
+    int headerTableIDs[6] = {-1, -1, -1, -1, -1, -1};
+    int headerPointIDs[3] = {-1, -1, -1};
+    int bufferedWrite = 0;
+    float currentFileSize = 0.0f;
+    float maximumFileSize = 9.96921e36f;
+    float maximumPathSize = 9.96921e36f;
+    int dynamicLocations = 0;
+    // An element being defined, until the element table takes it.
+    std::unique_ptr<mElement_c> pendingElement;
+    // Scratch for the members of virtually indexed elements.
+    std::vector<int32_t> elementMemberScratch;
     // ------------------------------------------------------------------------
 };

@@ -1,0 +1,151 @@
+#pragma once
+
+// TXDiscrete: the scheme kind of scattered points, each frame a list of
+// points with one value per point for every variable; optionally groups
+// (named lists of entries), lines (pairs of points), tags (a text per tagged
+// point) and substances.
+
+#include <memory>
+#include <vector>
+
+#include "tolix/scheme.h"
+
+class mElement_c;
+
+// One group of a discrete scheme: its name (without "Group-") and the
+// dimension ids of its entries.
+class TXGrouping_c {
+public:
+    static constexpr int NameSize = 257;
+    static constexpr int MaxDims = 7;
+
+    TXGrouping_c() { Reset(); }
+    virtual ~TXGrouping_c() { Reset(); }
+    TXGrouping_c(const TXGrouping_c&) = default;
+    TXGrouping_c& operator=(const TXGrouping_c&) = default;
+
+    const char* GetName() const { return name; }
+    int GetNumDims() const { return numDims; }
+    const int* GetDimIDs() const { return dimIDs; }
+    // Copies the name and the first n ids (at most 7).
+    void Set(const char* groupName, int n, const int* ids);
+
+private:
+    void Reset();
+
+    char name[NameSize];
+    int numDims;
+    int dimIDs[MaxDims];
+};
+
+class TXDiscrete : public TXScheme {
+public:
+    TXDiscrete();
+    TXDiscrete(const char* name, const char* file, int32_t points);
+    ~TXDiscrete() override;
+
+    int Create(int headerId, int schemeNumber, TXDataSet* set, char* dataClass, char* source,
+               char* model) override;
+    int Create(int headerId, int schemeNumber, TXDataSet* set) override;
+    int Open(char* name, int headerId, int schemeNumber, char* directory, int mode,
+             TXDataSet* set) override;
+    int WriteDefinitions() override { return Definitions(); }
+    int Definitions();
+    int EndFrame() override { return 1; }
+    int FrameAlloc() override { return 1; }
+    int UpdateData(int32_t, short, int) { return 1; }
+    int GetNodeElementID() override { return GetElementID("NumberofPoints"); }
+    int IsNodeVar(TXVar_c* variable) override;
+
+    // Groups.
+    int DefineGroup(const char* groupName, int entries, int depth, const char* comment);
+    int DefineGroupVar(int group, const char* varName, const char* text, nc_type valueType,
+                       int depth, int timeVarying, const char* comment);
+    int DefineGroupVar(const char* group, const char* varName, const char* text, nc_type valueType,
+                       int depth, int timeVarying, const char* comment);
+    int GetNumGroups() const { return numGroups; }
+    int GroupInq(int group, char* groupName, int* entries, int* depth, int32_t* fill);
+    int GroupInq(const char* group, int* entries, int* depth, int32_t* fill);
+    int WriteGroup(const char* group, int entry, int first, int last, const int32_t* values);
+    int WriteGroup(const char* group, int firstEntry, int lastEntry, int first, int last,
+                   const int32_t* values);
+
+    // Lines.
+    virtual int ConfigureLines(int32_t lines, int timeVarying);
+    virtual int ReadInLineInfo();
+    virtual int WriteLineNodeIDs(int32_t first, int32_t last, const int32_t* ids);
+    virtual int GetLineNodeIDs(int32_t first, int32_t last, int32_t* ids);
+    virtual int GetNumLineVars();
+    virtual int GetLineVarIDs(int* ids);
+    virtual int32_t GetNumLines(int32_t frame);
+    int DoLinesExist() override { return lineElementID >= 0 ? 1 : 0; }
+    int GetLineElementID() override { return lineElementID; }
+    int AreLinesTimeVariable();
+    mElement_c* GetLineElement();
+
+    // Tags.
+    int ConfigureTags(const char* longName, int32_t tags, int idsTimeVarying, int textsTimeVarying,
+                      int maxLength);
+    int ReadInTagInfo();
+    int WriteTagNodeIDs(int32_t first, int32_t last, const int32_t* ids);
+    int GetTagNodeIDs(int32_t first, int32_t last, int32_t* ids);
+    int32_t GetNumTags(int32_t frame);
+    int DoTagsExist() override { return tagElementID >= 0 && tagVarID >= 0 ? 1 : 0; }
+    int GetTagElementID() override { return tagElementID; }
+    int GetTagVarID() const { return tagVarID; }
+    int AreTagNodeIDsTimeVariable();
+    int AreTagValuesTimeVariable();
+    int32_t GetMaxTagLength();
+    TXVar_c* GetTagVarRec();
+    mElement_c* GetTagElement();
+
+    // One point index in place of the i, j, k ranges.
+    virtual int SetXYZLocation(int32_t point, float x, float y, float z) {
+        return TXScheme::SetXYZLocation(point, 0, 0, x, y, z);
+    }
+    virtual int SetXYZLocation(int32_t point, const float* xyz) {
+        return TXScheme::SetXYZLocation(point, 0, 0, xyz);
+    }
+    virtual int SetXYZLocations(int32_t first, int32_t last, float* x, float* y, float* z) {
+        return TXScheme::SetXYZLocations(first, last, 0, 0, 0, 0, x, y, z);
+    }
+    virtual int SetXYZLocations(int32_t first, int32_t last, const float* xyz) {
+        return TXScheme::SetXYZLocations(first, last, 0, 0, 0, 0, xyz);
+    }
+    using TXScheme::SetXYZLocation;
+    using TXScheme::SetXYZLocations;
+    int WriteVarPoint(const char* varName, int32_t point, int n, const void* values) {
+        return WriteVarArray(varName, point, point, 0, n - 1, 0, 0, 0, 0, values);
+    }
+    int WriteVarPoint(int varId, int32_t point, int n, const void* values) {
+        return WriteVarArray(varId, point, point, 0, n - 1, 0, 0, 0, 0, values);
+    }
+    int WriteVarCell(const char* varName, int32_t point, int cell, const void* value) {
+        return WriteVarArray(varName, point, point, cell, cell, 0, 0, 0, 0, value);
+    }
+    int WriteVarCell(int varId, int32_t point, int cell, const void* value) {
+        return WriteVarArray(varId, point, point, cell, cell, 0, 0, 0, 0, value);
+    }
+    int WriteVarArray(const char* varName, int32_t first, int32_t last, int c0, int c1,
+                      const void* values) {
+        return TXScheme::WriteVarArray(varName, first, last, c0, c1, 0, 0, 0, 0, values);
+    }
+    int WriteVarArray(int varId, int32_t first, int32_t last, int c0, int c1, const void* values) {
+        return TXScheme::WriteVarArray(varId, first, last, c0, c1, 0, 0, 0, 0, values);
+    }
+    using TXScheme::WriteVarArray;
+
+protected:
+    int CreateDiscrete(const char* name, const char* file, int headerId, int schemeNumber,
+                       int32_t points, const char* dataClass, const char* source, const char* model,
+                       TXDataSet* set);
+    // The group's variable name "Group-%s" in the scheme's scratch text.
+    const char* GroupVariableName(const char* group);
+
+    short numGroups = 0;
+    std::vector<std::unique_ptr<TXGrouping_c>> groups;
+    int groupListVarID = -1;
+    int tagElementID = -1;
+    int tagVarID = -1;
+    int lineElementID = -1;
+};

@@ -1,0 +1,131 @@
+// The gridded scheme kind.
+#include "tolix/grid.h"
+
+#include <cstdio>
+
+#include "tolix/data_set.h"
+#include "tolix/discrete.h"
+#include "tolix/file_names.h"
+#include "tolix/netcdf_io.h"
+#include "tolix/suppress_options.h"
+#include "tolix/variable.h"
+
+namespace {
+
+void setKind(char* type, size_t size) {
+    std::snprintf(type, size, "%s", "Gridded");
+}
+
+} // namespace
+
+TXGrid::TXGrid() {
+    setKind(type, sizeof type);
+}
+
+TXGrid::TXGrid(const char* schemeName, const char* file, int32_t nx, int32_t ny, int32_t nz)
+    : TXScheme(schemeName, file) {
+    setKind(type, sizeof type);
+    frameXPoints.at(0) = nx;
+    frameYPoints.at(0) = ny;
+    frameZPoints.at(0) = nz;
+}
+
+TXGrid::~TXGrid() {
+    CleanupSchemeforClose();
+}
+
+int TXGrid::Create(int headerId, int number, TXDataSet* set, char* dataClass, char* source,
+                   char* model) {
+    return CreateGrid(name, fileName, headerId, number, frameXPoints.at(0), frameYPoints.at(0),
+                      frameZPoints.at(0), dataClass, source, model, set);
+}
+
+int TXGrid::Create(int headerId, int number, TXDataSet* set) {
+    return Create(headerId, number, set, nullptr, nullptr, nullptr);
+}
+
+int TXGrid::Open(char*, int, int, char*, int mode, TXDataSet*) {
+    // Reading an existing scheme's files is not part of this kind yet.
+    openedForWriting = mode;
+    UnableToRead(TXGrid_Open);
+    return InvalidateScheme();
+}
+
+int TXGrid::CreateGrid(const char* schemeName, const char* file, int headerId, int number,
+                       int32_t nx, int32_t ny, int32_t nz, const char* dataClass,
+                       const char* source, const char* model, TXDataSet* set) {
+    if (set == nullptr)
+        return ErrorHandler("Internal Error: Address NULL", "mgrid", __LINE__, 44);
+    dataSet = set;
+    int maxVariables = 0, maxVectors = 0, maxNameLength = 0;
+    set->GetDataSetParameters(nullptr, nullptr, &maxVariables, &maxVectors, nullptr,
+                              &maxNameLength);
+    const float estimate = static_cast<float>(maxNameLength) * maxVectors +
+                           static_cast<float>(maxNameLength) * maxVariables + 2048.0f;
+    short path = -1;
+    char folder[ScratchSize] = {};
+    if (FindFreeSpace(static_cast<short>(set->GetBasePathID(number)), estimate, &path, folder) == 0)
+        return InvalidateScheme();
+    filePaths.assign(1, path);
+    fileIDs.assign(1, -1);
+    maxMinPath = path;
+    frameXPoints.at(0) = nx;
+    frameYPoints.at(0) = ny;
+    frameZPoints.at(0) = nz;
+    const int dims = nz < 2 ? 2 : 3;
+    if (CreateScheme(schemeName, file, headerId, static_cast<short>(number), dataClass, source,
+                     model, set, dims) == -1)
+        return -1;
+    char baseName[TX_FILE_NAME_SIZE] = {};
+    FormatDataFileName(baseName, 0);
+    char fullPath[ScratchSize + TX_FILE_NAME_SIZE];
+    std::snprintf(fullPath, sizeof fullPath, "%s%s", folder, baseName);
+    const int ncid = TXCreate(fullPath, source, name, dataClass, "Gridded");
+    if (ncid < 0) {
+        InvalidateScheme();
+        std::snprintf(messageText, sizeof messageText, "Unable to Create %.299s", fullPath);
+        return ErrorHandler(messageText, "mgrid", __LINE__, 8);
+    }
+    fileIDs[0] = ncid;
+    baseFileID = ncid;
+    {
+        SuppressOptions_c quiet(&ncopts, &ncerr);
+        if (TXDimensionID(ncid, "NumberXPoints") < 0 || TXDimensionID(ncid, "NumberYPoints") < 0)
+            return ErrorHandler("Dimensions not defined properly", "mgrid", __LINE__, 44);
+    }
+    return Define();
+}
+
+int TXGrid::WriteDefinitions() {
+    return CheckBasicDefinitions() == 1 ? 1 : -1;
+}
+
+int TXGrid::IsNodeVar(TXVar_c* variable) {
+    if (variable == nullptr)
+        return 0;
+    return variable->GetElementID() == GetNodeElementID() && variable->IsFullyPointVar() != 0 ? 1
+                                                                                              : 0;
+}
+
+void TXUseLibrarySchemeKinds() {
+    TXSetSchemeMaker(TXGriddedBit, [](int32_t nx, int32_t ny, int32_t nz) -> TXScheme* {
+        nx = nx < 1 ? 1 : nx;
+        ny = ny < 1 ? 1 : ny;
+        nz = nz < 1 ? 1 : nz;
+        if (nx == 1 || ny == 1 || nz == 1)
+            return new TXGrid2("-Empty-", "UnNamedScheme", nx, ny, nz);
+        return new TXGrid3("-Empty-", "UnNamedScheme", nx, ny, nz);
+    });
+    TXSetSchemeMaker(TXDiscreteBit, [](int32_t nx, int32_t, int32_t) -> TXScheme* {
+        return new TXDiscrete("-Empty-", "UnNamedScheme", nx);
+    });
+}
+
+namespace {
+
+const bool libraryKindsRegistered = [] {
+    TXUseLibrarySchemeKinds();
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,194 @@
+// Definitions a scheme refuses, and what it keeps afterwards.
+#include <gtest/gtest.h>
+#include <netcdf.h>
+
+#include <functional>
+#include <string>
+
+#include "scheme_fixture.h"
+#include "tolix/variable.h"
+
+namespace {
+
+using SchemeDefinitions = SchemeFixture;
+
+TEST_F(SchemeDefinitions, BadDefinitionsFailAndLeaveTheSchemeUsable) {
+    TXGrid* grid = MakeGrid("Checks", 4, 3, 2);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->ConfigureLocations(0, 1, "meters"), 1);
+    ASSERT_EQ(grid->DefineScalar("Speed", nullptr, nullptr, nullptr, 1), 3);
+    const std::string longName(65, 'a');
+    struct Case {
+        const char* what;
+        std::function<int()> define;
+        std::string message;
+        int code;
+    } cases[] = {
+        {"duplicate scalar",
+         [&] { return grid->DefineScalar("Speed", nullptr, nullptr, nullptr, 1); },
+         "Var: Speed already defined with VarID 3", 44},
+        {"duplicate variable",
+         [&] { return grid->DefineVariable("Speed", nullptr, NC_SHORT, 1, 1, 1); },
+         "Var: Speed already defined in scheme.", 44},
+        {"blank in name",
+         [&] { return grid->DefineScalar("Wind speed", nullptr, nullptr, nullptr, 1); },
+         "VarName Wind speed not an allowable netCDF variable name", 44},
+        {"slash in name", [&] { return grid->DefineVariable("a/b", nullptr, NC_FLOAT, 1, 0, 1); },
+         "VarName a/b not an allowable netCDF variable name", 44},
+        {"name too long",
+         [&] { return grid->DefineScalar(longName.c_str(), nullptr, nullptr, nullptr, 1); },
+         "VaName " + longName + " exceeds netCDF size limit", 44},
+        {"missing component",
+         [&] { return grid->DefineVector("Flow", nullptr, "Speed", "Missing", nullptr); },
+         "Var: Missing not found", 44},
+        {"component id 0", [&] { return grid->DefineVector("Flow", nullptr, 0, 3, -1); },
+         "Min 2 Components for Vector", 7},
+        {"type 7", [&] { return grid->DefineVariable("Odd", nullptr, 7, 1, 0, 1); },
+         "A call to allocate memory has failed", 44},
+        {"coordinate system 3", [&] { return grid->SetCoordSystem(3, "meters"); }, "CoordSystem 3",
+         7},
+        {"GRIB block of no bytes",
+         [&] {
+             return grid->ConfigureGribGDS(0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 0, nullptr, 0.0f, 0, 0, 0);
+         },
+         "Invalid parameters to ConfigureGribGDS", 44},
+    };
+    for (const Case& c : cases) {
+        grid->err.KillErr(-9);
+        const int before = grid->GetNumVars();
+        EXPECT_EQ(c.define(), -1) << c.what;
+        EXPECT_EQ(latestMessage(grid->err), c.message) << c.what;
+        EXPECT_EQ(latestCode(grid->err), c.code) << c.what;
+        EXPECT_EQ(grid->GetNumVars(), before) << c.what;
+    }
+    // The scheme goes on: a good definition and the end of definitions work.
+    grid->err.KillErr(-9);
+    EXPECT_EQ(grid->DefineScalar("Direction", nullptr, nullptr, nullptr, 1), 4);
+    ASSERT_EQ(grid->EndDefine(), 1) << latestMessage(grid->err);
+
+    // Definitions after the end are refused, and the file keeps what it had.
+    struct Late {
+        const char* what;
+        std::function<int()> define;
+    } late[] = {
+        {"scalar", [&] { return grid->DefineScalar("Late", nullptr, nullptr, nullptr, 1); }},
+        {"vector",
+         [&] { return grid->DefineVector("Late", nullptr, "Speed", "Direction", nullptr); }},
+        {"element", [&] { return grid->ConfigureLocations(0); }},
+    };
+    for (const Late& l : late) {
+        EXPECT_EQ(l.define(), -1) << l.what;
+        EXPECT_EQ(latestMessage(grid->err),
+                  "Defines Finished, no new definitions allowed (check call order)")
+            << l.what;
+    }
+    EXPECT_EQ(grid->EndDefine(), -1);
+    EXPECT_EQ(latestMessage(grid->err), "Cannot EndDefine without being in Define Mode");
+    EXPECT_EQ(grid->ConfigureVarPacking(3, 0.0f, 1.0f, NC_SHORT), -1);
+    EXPECT_EQ(latestMessage(grid->err), "Var Packing only in Define Mode");
+    const std::string file = BaseFile(grid);
+    dataSet.reset();
+    const std::string header = ncdumpHeader(file);
+    EXPECT_NE(header.find("float Direction(FrameNumber"), std::string::npos) << header;
+    EXPECT_EQ(header.find("Late"), std::string::npos) << header;
+    EXPECT_EQ(header.find("Odd"), std::string::npos) << header;
+}
+
+TEST_F(SchemeDefinitions, TooManyVariablesForTheDataFile) {
+    // A data file that allows 8 variables per scheme: the three location ids
+    // and five more.
+    dataSet =
+        std::make_unique<TXDataSet>(path("Small").c_str(), nullptr, "Lab", 4, 4, 8, 4, 64, 32, 1);
+    ASSERT_EQ(dataSet->Is_Valid(), 1);
+    TXGrid* grid = MakeGrid("Few", 2, 2, 1);
+    ASSERT_NE(grid, nullptr);
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = "S" + std::to_string(i);
+        EXPECT_EQ(grid->DefineScalar(name.c_str(), nullptr, nullptr, nullptr, 1), 3 + i);
+    }
+    EXPECT_EQ(grid->DefineScalar("S5", nullptr, nullptr, nullptr, 1), -1);
+    EXPECT_EQ(latestMessage(grid->err), "MxVars per scheme: 8");
+    EXPECT_EQ(latestCode(grid->err), 32);
+    EXPECT_EQ(grid->DefineVector("V", nullptr, "S0", "S1", nullptr), -1);
+    EXPECT_EQ(latestMessage(grid->err), "MxVars per scheme: 8");
+    EXPECT_EQ(grid->GetNumVars(), 8);
+}
+
+TEST_F(SchemeDefinitions, VariableKindsAndSharedLengthDimensions) {
+    TXDiscrete* scheme = MakeDiscrete("Kinds", 10);
+    ASSERT_NE(scheme, nullptr);
+    const int first = scheme->DefineVariable("Label", nullptr, NC_CHAR, 20, 0, 1);
+    const int second = scheme->DefineVariable("Note", nullptr, NC_CHAR, 20, 0, 1);
+    const int counts = scheme->DefineVariable("Counts", nullptr, NC_SHORT, 1, 1, 1);
+    ASSERT_GE(first, 3);
+    ASSERT_GE(second, 3);
+    ASSERT_GE(counts, 3);
+    EXPECT_EQ(scheme->GetVarRec(counts)->GetVarFlags() & 0x1F1, 0x101u);
+    EXPECT_EQ(scheme->GetVarRec(first)->GetDimID(1), scheme->GetVarRec(second)->GetDimID(1));
+    EXPECT_EQ(std::string(scheme->GetDimName(scheme->GetVarRec(second)->GetDimID(1))), "Label-len");
+    // Defining "Y-Loc" takes its reserved id and leaves the count.
+    const int before = scheme->GetNumVars();
+    EXPECT_EQ(scheme->DefineScalar("Y-Loc", nullptr, nullptr, nullptr, 0), 1);
+    EXPECT_EQ(scheme->GetNumVars(), before);
+    EXPECT_EQ(scheme->GetVarID("Counts", 8), -1);
+    EXPECT_EQ(latestMessage(scheme->err), "Var: Counts not found");
+    EXPECT_EQ(scheme->GetScalarID(-1), -1);
+    EXPECT_EQ(latestMessage(scheme->err),
+              "Invalid Scalar -1 : Attempted to access a non existent entry");
+}
+
+TEST_F(SchemeDefinitions, QueuedWritesReachTheFileInOrderAtTheEnd) {
+    TXDiscrete* scheme = MakeDiscrete("Queue", 4);
+    ASSERT_NE(scheme, nullptr);
+    const int id = scheme->DefineVariable("Codes", nullptr, NC_INT, 1, 0, 1);
+    ASSERT_GE(id, 0);
+    // Three overlapping writes: the last one made wins for point 1.
+    int32_t values[4] = {10, 11, 12, 13};
+    ASSERT_EQ(scheme->WriteVarArray(id, 0, 3, 0, 0, values), 1);
+    values[1] = 21;
+    ASSERT_EQ(scheme->WriteVarArray(id, 1, 1, 0, 0, &values[1]), 1);
+    values[1] = 31; // the caller's block is copied, not kept
+    ASSERT_EQ(scheme->WriteVarArray(id, 3, 3, 0, 0, &values[3]), 1);
+    EXPECT_EQ(scheme->GetNumPendingWrites(), 3);
+    ASSERT_EQ(scheme->EndDefine(), 1) << latestMessage(scheme->err);
+    const std::string file = BaseFile(scheme);
+    dataSet.reset();
+    const std::string dump = ncdumpVariable(file, "Codes");
+    EXPECT_NE(dump.find("Codes = 10, 21, 12, 13 ;"), std::string::npos) << dump;
+}
+
+TEST_F(SchemeDefinitions, SchemeDestroyedInDefineModeFreesItsQueue) {
+    auto* scheme = new TXDiscrete("Loose", "Loose", 4);
+    ASSERT_EQ(scheme->Create(dataSet->GetTxkaID(), 0, nullptr), -1);
+    EXPECT_EQ(latestMessage(scheme->err), "Internal Error: Address NULL");
+    delete scheme;
+    TXDiscrete* created = MakeDiscrete("Queue", 4);
+    ASSERT_NE(created, nullptr);
+    const int id = created->DefineVariable("Codes", nullptr, NC_INT, 1, 0, 1);
+    const int32_t values[4] = {1, 2, 3, 4};
+    ASSERT_EQ(created->WriteVarArray(id, 0, 3, 0, 0, values), 1);
+    dataSet.reset(); // the data set deletes the scheme it built
+}
+
+TEST_F(SchemeDefinitions, CoordinateUnits) {
+    TXGrid* grid = MakeGrid("Units", 2, 2, 1);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->SetCoordUnits(" leading blank"), 1);
+    EXPECT_EQ(grid->GetCoordUnits(), 1);
+    ASSERT_EQ(grid->SetCoordUnits("Meters"), 1);
+    EXPECT_EQ(grid->GetCoordUnits(), 100);
+    ASSERT_EQ(grid->SetCoordSystem(2, "kilometers"), 1);
+    EXPECT_EQ(grid->GetCoordUnits(), 2);
+    char text[64] = {};
+    EXPECT_EQ(grid->GetCoordSystem(text), 2);
+    EXPECT_STREQ(text, "Global Spherical");
+    ASSERT_EQ(grid->SetCartesianAnchor(1, 2, 3), -1);
+    EXPECT_EQ(latestMessage(grid->err), "Coordinate system is not Full Cartesian");
+    ASSERT_EQ(grid->SetCoordSystem(1, "meters"), 1);
+    ASSERT_EQ(grid->SetCartesianAnchor(1, 2, 3), 1);
+    EXPECT_EQ(grid->GetCoordSystem(), 4);
+    EXPECT_EQ(grid->GetCoordSystem(text), 1); // the base file keeps its own system
+    ASSERT_EQ(grid->SetXYZBase(10, 20, 30), 1);
+}
+
+} // namespace
