@@ -18,7 +18,13 @@ namespace {
 // do, and empties it again at the end of a test.
 struct DataSetTableFixture : testing::Test {
     std::vector<std::unique_ptr<TXDataSet>> owned;
-    DataSetTableFixture() { InitializeTolix(); }
+    DataSetTableFixture() {
+        InitializeTolix();
+        // The table starts empty and unallocated, whatever earlier tests of
+        // this process left in it.
+        TXDataSetHandles().slots.clear();
+        TXDataSetHandles().count = 0;
+    }
     ~DataSetTableFixture() override {
         auto& table = TXDataSetHandles();
         std::fill(table.slots.begin(), table.slots.end(), nullptr);
