@@ -233,6 +233,20 @@ TEST_F(FlatDataSets, SchemesOfEveryKindAreCreatedOpenedRenamedAndRemoved) {
     EXPECT_EQ(TXSchemeHandles().count, 0);
 }
 
+TEST_F(FlatDataSets, SchemeDeletedThroughItsClassLeavesNoIdentifier) {
+    TXUseLibrarySchemeKinds();
+    const int file = createFile("direct");
+    int first = -1, second = -1;
+    ASSERT_EQ(mCreateGrid2(file, "G", nullptr, "c", 2, 2, 1, "s", "m", &first), 1) << error();
+    ASSERT_EQ(mOpenScheme(file, "G", &second), 1) << error();
+    delete TXSchemeHandles().slots.at(static_cast<size_t>(first));
+    EXPECT_EQ(TXSchemeHandles().count, 0);
+    EXPECT_EQ(mIsValid(second), -1);
+    EXPECT_EQ(error(), "Scheme ID " + std::to_string(second) + " is invalid.");
+    EXPECT_EQ(mGetNumSchemes(file), 1);
+    EXPECT_EQ(mCloseDataSet(file), 1);
+}
+
 TEST_F(FlatDataSets, ClosingDataSetsWithOpenSchemesNeverFillsTheSchemeTable) {
     for (int round = 0; round < 150; ++round) {
         int file = -1, scheme = -1;

@@ -103,6 +103,7 @@ TEST(FlatFrame, SchemeIdentifiersAndValidity) {
     EXPECT_EQ(IsSchemeIDBad(id + 1), 1);
     EXPECT_STREQ(mGetError(), ("Scheme ID " + std::to_string(id + 1) + " is invalid.").c_str());
     EXPECT_EQ(mIsValid(id + 1), -1);
+    EXPECT_STREQ(mGetError(), ("Scheme ID " + std::to_string(id + 1) + " is invalid.").c_str());
     TXForgetSchemeHandles(&scheme);
     EXPECT_EQ(IsSchemeIDBad(id), 1);
     EXPECT_EQ(table.count, 0);

@@ -42,7 +42,8 @@ int IsSchemeIDBad(int id);
 int mIsDataSetIDValid(int id);
 int mIsSchemeIDValid(int id);
 
-/* Validity of a scheme: 1, or -1 (also for an identifier that holds none). */
+/* Validity of a scheme: 1, or -1 (also, with the identifier's message, for an
+ * identifier that holds none). */
 int mIsValid(int schemeId);
 
 /* Data sets and data files.
