@@ -15,6 +15,8 @@ C     with status 1 at the first check that does not hold.
       integer mstringcomp, mgetnctimeu, mconvertutime, mconverttimeu
       integer mcreatedataset, mclosedataset, mgetnumgrids
       integer mislongfilename, msetdsdescript, mgetdsdescript
+      integer mcreatedatasetcust, mgetdscreatedate, mchangeschemename
+      integer mremovescheme, msync, mgetnctime
       integer id, id2, isch, istat, iret, n, i
       integer iyr, imo, idy, ihr, imi, izh, izm
       integer*2 irun1, irun2, irun3
@@ -26,6 +28,7 @@ C     with status 1 at the first check that does not hold.
       character*4 four
       character*81 msg
       character*101 ctime
+      character*100 cdate
       character*300 toolong
 
       iret = initializetolix(istat)
@@ -110,6 +113,12 @@ C     index 0 counts from 1: it names no scheme
       iret = mgetmodrun(id, istat, irun1, irun2, irun3)
       call check(istat .eq. 0 .and. irun1 .eq. 9, 'mgetmodrun')
 
+      iret = mchangeschemename(id, 'Rain', 'Showers   ', istat)
+      call check(istat .eq. 1, 'mchangeschemename')
+      iret = mgetschemename(id, 2, name, istat)
+      call check(name(1:8) .eq. 'Showers ', 'renamed scheme')
+      iret = msync(id, istat)
+      call check(istat .eq. 1, 'msync')
       iret = mclosedatafile(id, istat)
       call check(istat .eq. 1, 'mclosedatafile')
 
@@ -120,7 +129,7 @@ C     ---- reopen it and read its catalogue
       iret = mgetnumdatasets(id2, istat)
       call check(istat .eq. 2, 'mgetnumdatasets')
       iret = mgetdatasettitle(id2, 2, name, istat)
-      call check(istat .eq. 1 .and. name(1:5) .eq. 'Rain ',
+      call check(istat .eq. 1 .and. name(1:8) .eq. 'Showers ',
      &           'mgetdatasettitle')
       iret = mgetdatasettype(id2, 2, kind, istat)
       call check(kind(1:7) .eq. 'Gridded', 'mgetdatasettype')
@@ -147,6 +156,8 @@ C     ---- bad input: unknown, closed and over-long
       call errtxt(msg, n)
       call check(index(msg(1:n), 'NoSuchScheme is not a SchemeName')
      &           .gt. 0, 'mopenscheme message')
+      iret = mremovescheme(id2, 'Showers', istat)
+      call check(istat .eq. -1, 'mremovescheme read only')
       iret = mclosedatafile(id2, istat)
       call check(istat .eq. 1, 'mclosedatafile again')
       iret = mclosedatafile(id2, istat)
@@ -172,6 +183,18 @@ C     the same variable holding a short name with trailing blanks fits
       iret = mcreatedataset(toolong, 'Lab', 1, id, istat)
       call check(istat .eq. 1 .and. id .ge. 0, 'blank-padded name')
       iret = mclosedataset(id, istat)
+      cdate = 'days since 2001-02-03 00:00:0.0 00:00'
+      iret = mcreatedatasetcust('fcust', cdate, 'Lab', 4, 3, 20, 5,
+     &                          90, 40, 1, id, istat)
+      call check(istat .eq. 1, 'mcreatedatasetcust')
+      cdate = '*'
+      iret = mgetdscreatedate(id, cdate, istat)
+      call check(istat .eq. 1 .and. cdate(1:99) .eq.
+     &  'days since 2001-02-03 00:00:0.0 00:00', 'mgetdscreatedate')
+      call check(cdate(100:100) .eq. char(0), 'mgetdscreatedate NUL')
+      iret = mremovescheme(id, 'Nothing', istat)
+      call check(istat .eq. -1, 'mremovescheme unknown')
+      iret = mclosedataset(id, istat)
 C     fnotes.txt, a plain text file, is written by the test beforehand
       iret = mopendatafile('fnotes.txt', 0, id, istat)
       call check(istat .eq. -1 .and. id .eq. -1, 'not a data file')
@@ -185,6 +208,10 @@ C     ---- time texts, conversions and comparison
       call check(istat .eq. 1 .and. ctime(1:100) .eq.
      &  'seconds since 1970-01-02 00:00:0.000000 00:00',
      &  'mgetnctimeu')
+      iret = mgetnctime(2001, 2, 3, 4, 5, 6.5d0, 1, 30, 'hours   ',
+     &                  ctime, istat)
+      call check(istat .eq. 1 .and. ctime .eq.
+     &  'hours since 2001-02-03 04:05:6.500000 01:30', 'mgetnctime')
       iret = mconvertutime(86400.5d0, iyr, imo, idy, ihr, imi, secs,
      &                     izh, izm, istat)
       call check(istat .eq. 1 .and. iyr .eq. 1970 .and. idy .eq. 2,
