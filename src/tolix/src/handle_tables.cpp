@@ -145,9 +145,9 @@ extern "C" int mIsSchemeIDValid(int id) {
 }
 
 extern "C" int mIsValid(int id) {
-    // An identifier that holds no scheme counts as not valid instead of
-    // being followed into a free slot.
-    if (!schemes.IsOccupied(id))
+    // An identifier that holds no scheme counts as not valid, with its
+    // message, instead of being followed into a free slot.
+    if (IsSchemeIDBad(id) != 0)
         return -1;
     return schemes.slots[static_cast<size_t>(id)]->Is_Valid();
 }

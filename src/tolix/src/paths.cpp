@@ -41,10 +41,16 @@ int TXDataSet::SetMaxPathSize(int pathId, float maxKB) {
         maxKB = NoLimit;
     if (pathId < 0 || pathId >= static_cast<int>(pathTable.size()))
         return TX_FAIL(44, "Invalid Pathid %d : %s", pathId, txBadEntryText().c_str());
-    pathTable[static_cast<size_t>(pathId)]->maxSpace = maxKB;
-    if (pathSpaceMaxVar < 0)
+    if (pathSpaceMaxVar < 0) {
+        pathTable[static_cast<size_t>(pathId)]->maxSpace = maxKB;
         return 1;
+    }
+    // The budget is set once the lock is taken: taking it reads every
+    // budget anew from the header.
     TXDataSetLockGuard lock(this);
+    if (pathId >= static_cast<int>(pathTable.size()))
+        return TX_FAIL(44, "Invalid Pathid %d : %s", pathId, txBadEntryText().c_str());
+    pathTable[static_cast<size_t>(pathId)]->maxSpace = maxKB;
     if (!lock.Held())
         return -1;
     if (IsFloating())

@@ -98,6 +98,8 @@ TXScheme::~TXScheme() {
     dataSet = nullptr;
     entryID = -1;
     UnregisterSchemeObject(this);
+    // However a scheme goes, no flat identifier leads to it afterwards.
+    TXForgetSchemeHandles(this);
 }
 
 int TXScheme::InitializeObject() {

@@ -18,7 +18,13 @@ namespace {
 // do, and empties it again at the end of a test.
 struct DataSetTableFixture : testing::Test {
     std::vector<std::unique_ptr<TXDataSet>> owned;
-    DataSetTableFixture() { InitializeTolix(); }
+    DataSetTableFixture() {
+        InitializeTolix();
+        // The table starts empty and unallocated, whatever earlier tests of
+        // this process left in it.
+        TXDataSetHandles().slots.clear();
+        TXDataSetHandles().count = 0;
+    }
     ~DataSetTableFixture() override {
         auto& table = TXDataSetHandles();
         std::fill(table.slots.begin(), table.slots.end(), nullptr);
@@ -97,6 +103,7 @@ TEST(FlatFrame, SchemeIdentifiersAndValidity) {
     EXPECT_EQ(IsSchemeIDBad(id + 1), 1);
     EXPECT_STREQ(mGetError(), ("Scheme ID " + std::to_string(id + 1) + " is invalid.").c_str());
     EXPECT_EQ(mIsValid(id + 1), -1);
+    EXPECT_STREQ(mGetError(), ("Scheme ID " + std::to_string(id + 1) + " is invalid.").c_str());
     TXForgetSchemeHandles(&scheme);
     EXPECT_EQ(IsSchemeIDBad(id), 1);
     EXPECT_EQ(table.count, 0);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and builds a program outside the
 # build against the installed copy, using only what pkg-config tells about
-# "tolix".  Every installed header must compile on its own, and the program
-# must print what outside_program/expected_output.txt holds.
+# "tolix".  Every installed header must compile on its own, and the programs
+# must print what outside_program/expected_output.txt and
+# outside_program/data_file_expected_output.txt hold.
 #
 # usage: outside_program_test.sh <build dir> <c++ compiler> <c compiler> [compile flags...]
 # The compile flags are those the library was built with that a program
@@ -76,4 +77,21 @@ if ! diff -u "$here/outside_program/expected_output.txt" "$work/output.txt"; the
     echo "the outside program printed something else"
     exit 1
 fi
-echo "outside program built against the installed library and ran as expected"
+
+# A C program of the flat interface, compiled as C.
+"$cc" -std=c99 -Wall -Wextra "${flags[@]}" "${cflags[@]}" \
+    "$here/outside_program/data_file_program.c" -o "$work/data_file_program" "${libs[@]}"
+if ldd "$work/data_file_program" | grep -q "$build"; then
+    echo "the C program loads the library from the build folder"
+    exit 1
+fi
+if ! "$work/data_file_program" >"$work/data_file_output.txt"; then
+    cat "$work/data_file_output.txt"
+    echo "the C program of the flat interface failed"
+    exit 1
+fi
+if ! diff -u "$here/outside_program/data_file_expected_output.txt" "$work/data_file_output.txt"; then
+    echo "the C program of the flat interface printed something else"
+    exit 1
+fi
+echo "outside programs built against the installed library and ran as expected"

@@ -35,5 +35,6 @@ void UnregisterSchemeObject(TXScheme* scheme);
 const std::vector<TXScheme*>& TXLiveSchemes();
 
 // Frees every scheme-handle slot that holds the object, so that a closed
-// scheme is never reached through an old handle.
+// scheme is never reached through an old handle.  A scheme's destructor calls
+// it, so deleting a scheme frees its identifiers and lowers the count.
 void TXForgetSchemeHandles(const TXScheme* scheme);

@@ -42,8 +42,128 @@ int IsSchemeIDBad(int id);
 int mIsDataSetIDValid(int id);
 int mIsSchemeIDValid(int id);
 
-/* Validity of a scheme: 1, or -1 (also for an identifier that holds none). */
+/* Validity of a scheme: 1, or -1 (also, with the identifier's message, for an
+ * identifier that holds none). */
 int mIsValid(int schemeId);
+
+/* Data sets and data files.
+ *
+ * A data set is one Tolix data file with its header file.  The functions
+ * whose names speak of data files are the same functions under the newer
+ * vocabulary; there a data file's schemes are called its datasets.  Every
+ * function below but the create and open functions first checks its data-set
+ * identifier: a bad one gives -1 (null for a text, -1.0 for a size or date)
+ * with "DataSet ID %d is invalid." in the error text.  The create and open
+ * functions set their identifier output to -1 first and store the new
+ * identifier there on success; a null identifier output gives -1 with a
+ * message.  Texts returned belong to the data set and stay valid until its
+ * next change.  Paths and schemes are counted from 0. */
+
+/* New header file with the default limits (32 schemes, 16 paths, 100
+ * variables, 30 vectors, paths of 128 and names of 64 characters), created
+ * now.  mode 0 refuses to replace an existing file. */
+int mCreateDataSet(const char* name, const char* organization, int mode, int* dataSetId);
+int mCreateDataFile(const char* name, const char* organization, int mode, int* dataSetId);
+/* The same with the caller's creation date (null or "now..." for now) and
+ * limits. */
+int mCreateDataSetCust(const char* name, const char* date, const char* organization,
+                       int maxSchemes, int maxPaths, int maxVariables, int maxVectors,
+                       int maxPathName, int maxNameLength, int mode, int* dataSetId);
+int mCreateDataFileCust(const char* name, const char* date, const char* organization,
+                        int maxSchemes, int maxPaths, int maxVariables, int maxVectors,
+                        int maxPathName, int maxNameLength, int mode, int* dataSetId);
+/* Opens an existing data file: mode 0 reads, 1 reads and writes. */
+int mOpenDataSet(const char* name, int mode, int* dataSetId);
+int mOpenTolix(const char* name, int mode, int* dataSetId);
+int mOpenDataFile(const char* name, int mode, int* dataSetId);
+/* Closes the data set; the schemes it opened are closed with it and their
+ * identifiers freed.  1. */
+int mCloseDataSet(int dataSetId);
+int mCloseDataFile(int dataSetId);
+
+/* Header properties. */
+int mChangeDSDate(int dataSetId, const char* date);
+int mChangeDFDate(int dataSetId, const char* date);
+int mChangeDSOrg(int dataSetId, const char* organization);
+int mChangeDFCreator(int dataSetId, const char* creator);
+int mChangeDFTitle(int dataSetId, const char* title);
+/* append 1 adds the text to the description after a blank. */
+int mSetDSDescript(int dataSetId, const char* text, int append);
+int mSetDFDescript(int dataSetId, const char* text, int append);
+const char* mGetDSDescript(int dataSetId);
+const char* mGetDFDescript(int dataSetId);
+const char* mGetDSName(int dataSetId);
+const char* mGetDFTitle(int dataSetId);
+const char* mGetDSCreateDate(int dataSetId);
+/* The creation date in seconds since 1970 GMT. */
+double mGetDFCreateDate(int dataSetId);
+const char* mGetDSOrgName(int dataSetId);
+const char* mGetDFCreator(int dataSetId);
+/* 1 when a model is writing into one of the open schemes, else 0; the three
+ * outputs may be null and are not written. */
+int mGetModelsRunning(int dataSetId, short* first, short* second, short* third);
+/* Switches the data set's files between long (1) and 8.3 (0) names. */
+int mChangeFileNameFormat(int dataSetId, int longNames);
+/* 1 for long file names, 0 for 8.3 names. */
+int mIsLongFileName(int dataSetId);
+int mSync(int dataSetId);
+/* Moving a data file is not supported: -1. */
+int mMoveDataSet(int dataSetId, const char* from, const char* to);
+
+/* Paths of a data set, with their space budgets in KB. */
+int mAddPath(int dataSetId, const char* path);
+int mChangePath(int dataSetId, const char* oldPath, const char* newPath);
+int mChangePathI(int dataSetId, int pathIndex, const char* newPath);
+const char* mGetPath(int dataSetId, int pathIndex);
+/* Stores the number of paths in *count; 1. */
+int mGetNumPaths(int dataSetId, int* count);
+int mSetMaxPathSize(int dataSetId, int pathIndex, float sizeKB);
+float mGetMaxPathSize(int dataSetId, int pathIndex);
+float mGetPathSizeUsed(int dataSetId, int pathIndex);
+
+/* Scheme catalogue: counts, and the kind text ("Gridded", "Discrete",
+ * "Particle", "Mesh", "TIN") or name of a scheme by its index among all
+ * schemes or among the schemes of one kind. */
+int mGetNumSchemes(int dataSetId);
+int mGetNumDatasets(int dataSetId);
+int mGetNumGrids(int dataSetId);
+int mGetNumDiscs(int dataSetId);
+int mGetNumParts(int dataSetId);
+const char* mGetSchemeType(int dataSetId, int schemeIndex);
+const char* mGetDatasetType(int dataSetId, int schemeIndex);
+const char* mGetSchemeName(int dataSetId, int schemeIndex);
+const char* mGetDatasetTitle(int dataSetId, int schemeIndex);
+const char* mGetGridName(int dataSetId, int gridIndex);
+const char* mGetPartName(int dataSetId, int particleIndex);
+const char* mGetDiscName(int dataSetId, int discreteIndex);
+int mRemoveScheme(int dataSetId, const char* schemeName);
+int mRemoveDataset(int dataSetId, const char* schemeName);
+int mChangeSchemeName(int dataSetId, const char* oldName, const char* newName);
+int mChangeDatasetName(int dataSetId, const char* oldName, const char* newName);
+
+/* New schemes of a data set, in define mode, under a new scheme identifier.
+ * path names the scheme's file (a folder is entered as a path of the data
+ * set); null picks a name from the data file's.  A bad data-set identifier
+ * leaves *schemeId as it was. */
+int mCreateGrid2(int dataSetId, const char* name, const char* path, const char* dataClass,
+                 int32_t nx, int32_t ny, int32_t nz, const char* source, const char* model,
+                 int* schemeId);
+/* mCreateGrid2 with one more argument, not used, before the sizes. */
+int mCreateGrid(int dataSetId, const char* name, const char* path, const char* dataClass,
+                int unused, int32_t nx, int32_t ny, int32_t nz, const char* source,
+                const char* model, int* schemeId);
+int mCreateDisc(int dataSetId, const char* name, const char* path, const char* dataClass,
+                int32_t points, const char* source, const char* model, int* schemeId);
+int mCreatePart(int dataSetId, const char* name, const char* path, const char* dataClass,
+                int32_t points, const char* source, const char* model, int* schemeId);
+int mCreateTIN(int dataSetId, const char* name, const char* path, const char* dataClass,
+               const char* source, const char* model, int* schemeId);
+/* Opens a scheme of the data set by name or index, for writing when the data
+ * set is open for writing. */
+int mOpenScheme(int dataSetId, const char* schemeName, int* schemeId);
+int mOpenDatasetN(int dataSetId, const char* schemeName, int* schemeId);
+int mOpenSchemeI(int dataSetId, int schemeIndex, int* schemeId);
+int mOpenDatasetI(int dataSetId, int schemeIndex, int* schemeId);
 
 /* Format version of a Tolix netCDF file given by its path, without opening it
  * as a data set: -2 when the file cannot be opened, -3 when it carries no

@@ -1,0 +1,36 @@
+#pragma once
+
+// What the flat functions share: looking up an identifier with its check,
+// refusing null outputs, and keeping exceptions from reaching a C caller.
+
+#include <exception>
+#include <new>
+
+#include "ssclib/ss_error.h"
+
+class TXDataSet;
+class TXScheme;
+
+// The data set of an identifier, or null after "DataSet ID %d is invalid."
+// has gone to the error text.
+TXDataSet* txCheckedDataSet(int id);
+// The scheme of an identifier, or null after "Scheme ID %d is invalid.".
+TXScheme* txCheckedScheme(int id);
+
+// False, with "NULL pointer passed for the %s." in the error text, when an
+// output or input the caller must provide is null.
+bool txPointerGiven(const void* pointer, const char* what);
+
+// Runs a flat function's body; an exception that would otherwise cross into
+// a C caller (memory exhausted, a container error) gives `failure` instead.
+template <class Result, class Body> Result txGuarded(Result failure, Body&& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return failure;
+    } catch (const ssError&) {
+        return failure;
+    } catch (const std::exception&) {
+        return failure;
+    }
+}
