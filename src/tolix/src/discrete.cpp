@@ -41,7 +41,8 @@ TXDiscrete::TXDiscrete(const char* schemeName, const char* file, int32_t points)
 }
 
 TXDiscrete::~TXDiscrete() {
-    CleanupSchemeforClose();
+    if (!closed)
+        CleanupSchemeforClose();
 }
 
 int TXDiscrete::Create(int headerId, int number, TXDataSet* set, char* dataClass, char* source,
@@ -278,6 +279,60 @@ int TXDiscrete::GroupInq(const char* group, int* entries, int* depth, int32_t* f
             return GroupInq(g, nullptr, entries, depth, fill);
     std::snprintf(messageText, sizeof messageText, "Group: %s not found", wanted);
     return ErrorHandler(messageText, "mdisc0", __LINE__, 44);
+}
+
+int TXDiscrete::ReadInDiscreteInfo() {
+    numGroups = 0;
+    groups.clear();
+    const bool newNames = dataSet == nullptr || dataSet->GetFileVersionNumber() >= 5;
+    for (auto& record : variables) {
+        if (!record || std::strncmp(record->GetVarName(), "Group-", 6) != 0)
+            continue;
+        record->SetVarFlags(record->GetVarFlags() | TXVarGroupFound);
+        std::unique_ptr<TXGrouping_c> group(new (std::nothrow) TXGrouping_c());
+        if (!group)
+            return ErrorHandler("Alloc Failed", "mdisc0", __LINE__, 44);
+        const char* groupName = record->GetVarName() + 6;
+        char dimName[TXGrouping_c::NameSize + 24];
+        std::snprintf(dimName, sizeof dimName, newNames ? "Group-%s" : "Group-%s-NumGroups",
+                      groupName);
+        const int dimId = GetDimID(dimName);
+        group->Set(groupName, 1, &dimId);
+        try {
+            groups.push_back(std::move(group));
+        } catch (const std::bad_alloc&) {
+            return ErrorHandler("Alloc Failed", "mdisc0", __LINE__, 44);
+        }
+        ++numGroups;
+    }
+    ReadInLineInfo();
+    ReadInTagInfo();
+    return 1;
+}
+
+int TXDiscrete::GetGroupEntry(const char* group, int entry, int first, int last, int32_t* values) {
+    const char* wanted = group != nullptr ? group : "";
+    for (int g = 0; g < numGroups && static_cast<size_t>(g) < groups.size(); ++g) {
+        if (std::strcmp(groups[static_cast<size_t>(g)]->GetName(), wanted) != 0)
+            continue;
+        char varName[TXGrouping_c::NameSize + 8];
+        std::snprintf(varName, sizeof varName, "Group-%s", wanted);
+        return TXScheme::GetVar(varName, entry, entry, first, last, 0, 0, 0, 0, values);
+    }
+    std::snprintf(messageText, sizeof messageText, "%s is not a Group", wanted);
+    return ErrorHandler(messageText, "mdisc0", __LINE__, 6);
+}
+
+int TXDiscrete::GetSubstance(int32_t first, int32_t last, short* ids) {
+    if (substanceVarID < 0)
+        return ErrorHandler("No Substances in Scheme", "mdisc0", __LINE__, 30);
+    return TXScheme::GetVar(substanceVarID, first, last, 0, 0, 0, 0, 0, 0, ids);
+}
+
+int TXDiscrete::WriteSubstance(int32_t first, int32_t last, const short* ids) {
+    if (substanceVarID < 0)
+        return ErrorHandler("No Substances in Scheme", "mdisc0", __LINE__, 30);
+    return TXScheme::WriteVarArray(substanceVarID, first, last, 0, 0, 0, 0, 0, 0, ids);
 }
 
 int TXDiscrete::WriteGroup(const char* group, int entry, int first, int last,

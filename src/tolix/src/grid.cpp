@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "tolix/data_set.h"
-#include "tolix/discrete.h"
 #include "tolix/file_names.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/suppress_options.h"
@@ -106,26 +105,3 @@ int TXGrid::IsNodeVar(TXVar_c* variable) {
     return variable->GetElementID() == GetNodeElementID() && variable->IsFullyPointVar() != 0 ? 1
                                                                                               : 0;
 }
-
-void TXUseLibrarySchemeKinds() {
-    TXSetSchemeMaker(TXGriddedBit, [](int32_t nx, int32_t ny, int32_t nz) -> TXScheme* {
-        nx = nx < 1 ? 1 : nx;
-        ny = ny < 1 ? 1 : ny;
-        nz = nz < 1 ? 1 : nz;
-        if (nx == 1 || ny == 1 || nz == 1)
-            return new TXGrid2("-Empty-", "UnNamedScheme", nx, ny, nz);
-        return new TXGrid3("-Empty-", "UnNamedScheme", nx, ny, nz);
-    });
-    TXSetSchemeMaker(TXDiscreteBit, [](int32_t nx, int32_t, int32_t) -> TXScheme* {
-        return new TXDiscrete("-Empty-", "UnNamedScheme", nx);
-    });
-}
-
-namespace {
-
-const bool libraryKindsRegistered = [] {
-    TXUseLibrarySchemeKinds();
-    return true;
-}();
-
-} // namespace

@@ -69,6 +69,14 @@ public:
     int WriteGroup(const char* group, int entry, int first, int last, const int32_t* values);
     int WriteGroup(const char* group, int firstEntry, int lastEntry, int first, int last,
                    const int32_t* values);
+    // Members first..last of one entry, from the current read frame; the name
+    // is the group's own (without "Group-").
+    int GetGroupEntry(const char* group, int entry, int first, int last, int32_t* values);
+
+    // Substance ids of a point range: of the current read frame, or written
+    // into the current write frame.
+    int GetSubstance(int32_t first, int32_t last, short* ids);
+    int WriteSubstance(int32_t first, int32_t last, const short* ids);
 
     // Lines.
     virtual int ConfigureLines(int32_t lines, int timeVarying);
@@ -134,8 +142,22 @@ public:
         return TXScheme::WriteVarArray(varId, first, last, c0, c1, 0, 0, 0, 0, values);
     }
     using TXScheme::WriteVarArray;
+    // A block of any variable of the current read frame: a point range and a
+    // range along the variable's second dimension.
+    int GetVar(const char* varName, int32_t first, int32_t last, int32_t firstCell,
+               int32_t lastCell, void* values) {
+        return TXScheme::GetVar(varName, first, last, firstCell, lastCell, 0, 0, 0, 0, values);
+    }
+    int GetVar(int varId, int32_t first, int32_t last, int32_t firstCell, int32_t lastCell,
+               void* values) {
+        return TXScheme::GetVar(varId, first, last, firstCell, lastCell, 0, 0, 0, 0, values);
+    }
+    using TXScheme::GetVar;
 
 protected:
+    // The discrete part of opening, after the scheme's own: the groups found
+    // among the variables, the lines and the tags.
+    int ReadInDiscreteInfo();
     int CreateDiscrete(const char* name, const char* file, int headerId, int schemeNumber,
                        int32_t points, const char* dataClass, const char* source, const char* model,
                        TXDataSet* set);
@@ -148,4 +170,6 @@ protected:
     int tagElementID = -1;
     int tagVarID = -1;
     int lineElementID = -1;
+    // Set by a kind's destructor once it has closed the scheme itself.
+    bool closed = false;
 };

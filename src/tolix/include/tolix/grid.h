@@ -49,7 +49,3 @@ public:
         : TXGrid(name, file, nx, ny, nz) {}
     ~TXGrid3() override = default;
 };
-
-// Registers the library's scheme kinds as the data set's makers (done when
-// the library loads; callable again after a caller replaced them).
-void TXUseLibrarySchemeKinds();
