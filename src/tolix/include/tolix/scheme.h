@@ -17,6 +17,7 @@
 #include "tolix/file_dimensions.h"
 
 class TXDataSet;
+class TXMaskCondition_c;
 class TXMaskInfo_c;
 class TXVar_c;
 class TXVector_c;
@@ -185,11 +186,39 @@ public:
     virtual int CanVarMaxMinsExist() { return 1; }
     int ReadMaxMinIDs(TXVar_c* variable);
 
-    // Data masks.
+    // Data masks: conditions (condition 0 "No_Mask"), a byte mask variable
+    // "%s-Mask" per masked scalar holding each point's condition number, and
+    // masking of reads by the conditions that are active.
+    int ConfigureMasking();
+    // Adds a condition (texts may be null); its number, or -1.
+    int DefineMaskCondition(const char* conditionName, const char* longName, const char* message,
+                            const char* comment, short badDataFlag, short* number);
+    int DefineVisualMaskCondition(short* number);
+    // Defines the mask variable of a scalar; the scalar's id, or -1.
+    int ConfigureVarMask(int varId, int timeFlag);
+    // Condition numbers of points first..last (-9: the last point) of the
+    // current write or read frame.
+    int WriteVarMask(int varId, int32_t first, int32_t last, const short* values);
+    int GetVarMask(int varId, int32_t first, int32_t last, short* values);
     int ToggleAutomaticVarMasking(int mode);
     int IsAutomaticVarMaskingOn() const { return automaticMasking != 0 ? 1 : 0; }
     int ExistsMaskforScheme() const { return maskInfo ? 1 : 0; }
+    int ExistsMaskData() const { return ExistsMaskforScheme(); }
+    // The id of the scalar's mask variable, 0 when it has none.
+    int ExistsMaskforVar(int varId);
+    int GetNumMaskConditions() const;
+    // Texts out need 257 bytes each; every output may be null.
+    int MaskConditionInq(int number, char* conditionName, char* longName, char* message,
+                         char* comment, short* badDataFlag, short* storedValue);
+    int ChangeMaskCondition(const char* conditionName, short active);
+    int ChangeMaskCondition(short number, short active);
+    int ToggleVisualMask(int active);
+    short GetVisualMaskID();
     int MaskVar(int varId, int32_t from, int32_t to, float* values);
+    // Rebuilds the mask of an opened scheme from its condition and mask
+    // variables.
+    int ReadMaskingInfo();
+    int ReadInMaskConditionInfo(TXMaskCondition_c* condition);
 
     // Packing range errors: when on, a value outside a packed range fails.
     short ShouldReportRangeError() const { return rangeErrorReporting; }
