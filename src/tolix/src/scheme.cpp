@@ -90,6 +90,10 @@ TXScheme::~TXScheme() {
         dataSet->DetachScheme(this);
     dataSet = nullptr;
     entryID = -1;
+    // Derived data sets that found this scheme as their parent forget it.
+    for (TXScheme* live : TXLiveSchemes())
+        if (live != nullptr && live->parentScheme == this)
+            live->parentScheme = nullptr;
     UnregisterSchemeObject(this);
 }
 
@@ -193,12 +197,6 @@ void TXScheme::CleanupSchemeforClose() {
 
 // Operations whose scheme-level forms belong to other parts of the library;
 // a kind without them answers that they are not available.
-int TXScheme::ConfigureDatasetAsDerivedOffBaseGrid(TXScheme*) {
-    return ErrorHandler("Not Defined for this Scheme or Variable", "scheme0", __LINE__, 30);
-}
-int TXScheme::ConfigureDatasetAsDerivedVariables(TXScheme*) {
-    return ErrorHandler("Not Defined for this Scheme or Variable", "scheme0", __LINE__, 30);
-}
 int TXScheme::SyncUpdate() {
     return 1;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tolix/buffers.h"
@@ -58,7 +59,9 @@ public:
     // left invalid.
     virtual int Open(char* name, int headerId, int schemeNumber, char* directory, int mode,
                      TXDataSet* dataSet) = 0;
-    // Makes a newly created scheme a derived data set of `parent`.
+    // Makes a newly created scheme a derived data set of `parent`: kind 2
+    // (off the base grid: the link is recorded, the parent is not looked for)
+    // or kind 1 (derived variables on the parent's points).
     virtual int ConfigureDatasetAsDerivedOffBaseGrid(TXScheme* parent);
     virtual int ConfigureDatasetAsDerivedVariables(TXScheme* parent);
 
@@ -269,6 +272,37 @@ public:
     // Name of data file n of the scheme; out needs TX_FILE_NAME_SIZE bytes.
     int FormatDataFileName(char* out, int n);
     int IsDerivedDataset() const { return derivedFlag; }
+
+    // ---- Derived data sets -------------------------------------------------
+    // Adds a derived data set of this scheme to a data set open for writing
+    // (name null: this scheme's name and "-derived"; ownFile 1: a file name
+    // after this scheme's); the new scheme, or null.
+    TXScheme* CreateDerivedDataset(TXDataSet* set, const char* derivedName, int ownFile);
+    // The parent link.  Names are kept whole, whatever their length.
+    int SetParentDatasetName(const char* parentName);
+    int SetParentDatafileFileName(const char* parentFile);
+    void SetParentDataset(TXScheme* parent) { parentScheme = parent; }
+    // The parent scheme: the one set or found before, or for a derived data
+    // set of kind 1 the live scheme that matches the link; null when none.
+    TXScheme* GetParentDatasetPointer();
+    TXScheme* FindParentDataset();
+    // 1 when the candidate's data file name (without folder), kind and name
+    // equal, ignoring case, those the link records; else 0.
+    int IsThisMyParentDataset(TXScheme* candidate);
+    const char* GetParentDatasetName() const { return parentDataSetName.c_str(); }
+    const char* GetParentSchemeName() const { return parentDataSetName.c_str(); }
+    // The parent data file's name after its last path separator.
+    const char* GetParentDatafileFileName() const;
+    // The folder of the parent data file with its last separator ("" when
+    // the name has none) into out of `size` bytes; -1 (out empty) when it
+    // does not fit.
+    int GetParentDatafileDir(char* out, size_t size = FileNameSize) const;
+    static int IsPathSep(char c) { return c == '\\' || c == '/' ? 1 : 0; }
+    // Full path of this scheme's data file (its header file).
+    const char* GetFullDFFileName();
+    // 1 for a derived data set without frames of its own whose scalar and
+    // vector lists are equally long.
+    int IsEmptyDerivedDataset();
     int GetNumFiles() const { return totalFiles; }
     short GetSchemeFormatVersion() const { return schemeFormatVersion; }
     int GetCoordSystem() const { return coordSystem; }
@@ -446,6 +480,16 @@ protected:
     short numberOfDimensions = 0;
     int openedForWriting = 0;
     int derivedFlag = 0;
+    // The derived-data-set link: the parent's data file (full path) and
+    // scheme names, and the open parent once known.
+    std::string parentDataFileName{"NONE"};
+    std::string parentDataSetName{"NONE"};
+    TXScheme* parentScheme = nullptr;
+    std::string fullDataFileName;
+    // Gives up the three entries held for the locations at the front of the
+    // variable list, renumbering every id that names a variable.
+    void ReleaseLocationEntries();
+    int ConfigureAsDerived(TXScheme* parent, int kind);
     Buffer_c writeBuffers[5];
     TXDataSet* dataSet = nullptr;
 
