@@ -97,6 +97,8 @@ int TXDiscrete::CreateDiscrete(const char* schemeName, const char* file, int hea
     fileIDs[0] = ncid;
     baseFileID = ncid;
     writeFileID = ncid;
+    // Until a frame is read, the point count is that of the first frame.
+    readXPoints = frameXPoints.at(0);
 
     // The header entry gets the group-name list and the group count.
     const int header = set->GetTxkaID();

@@ -87,6 +87,10 @@ int TXGrid::CreateGrid(const char* schemeName, const char* file, int headerId, i
     }
     fileIDs[0] = ncid;
     baseFileID = ncid;
+    // Until a frame is read, the sizes are those of the first frame.
+    readXPoints = frameXPoints.at(0);
+    readYPoints = frameYPoints.at(0);
+    readZPoints = dims >= 3 ? frameZPoints.at(0) : 1;
     {
         SuppressOptions_c quiet(&ncopts, &ncerr);
         if (TXDimensionID(ncid, "NumberXPoints") < 0 || TXDimensionID(ncid, "NumberYPoints") < 0)

@@ -368,17 +368,9 @@ TXScheme* TXDataSet::CreateDerivedDataset(const char* schemeName, TXScheme* pare
     const std::string dataClass = parent->GetDataClass();
     const std::string source = parent->GetSource();
     const std::string model = parent->GetModel();
-    // The parent's size: of the frame it reads, or of its first frame while
-    // it reads none (a parent being written).
     int32_t nx = 1, ny = 1, nz = 1;
-    if (parent->GetCurrentReadFrame() >= 0) {
-        if (parent->GetNumPoints(&nx, &ny, &nz) == -1)
-            return nullptr;
-    } else {
-        nx = parent->frameXPoints.empty() ? 1 : parent->frameXPoints.front();
-        ny = parent->frameYPoints.empty() ? 1 : parent->frameYPoints.front();
-        nz = parent->frameZPoints.empty() ? 1 : parent->frameZPoints.front();
-    }
+    if (parent->GetNumPoints(&nx, &ny, &nz) == -1)
+        return nullptr;
 
     TXScheme* scheme = nullptr;
     const std::string type = parent->GetType();

@@ -101,6 +101,7 @@ int txTIN_c::ConfigureTIN(int timeFlag, int32_t nodes, int32_t triangles, int32_
     if (ConfigureNodes(static_cast<int32_t>(points), flag) == -1)
         return -1;
     SetupWriteDimStuff();
+    readXPoints = static_cast<int32_t>(points);
     nodesPerLayerDim = CreateNewDim("NumNodesPerLayer", flag, nodes, 0);
     if (nodesPerLayerDim < 0)
         return -1;
