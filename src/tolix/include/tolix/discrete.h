@@ -107,6 +107,17 @@ public:
     TXVar_c* GetTagVarRec();
     mElement_c* GetTagElement();
 
+    // Point counts: of a frame, or of the current read frame; -1 on failure.
+    int32_t GetNumPoints(int32_t frame) {
+        int32_t n = 0;
+        return TXScheme::GetNumPoints(frame, &n, nullptr, nullptr) == -1 ? -1 : n;
+    }
+    int32_t GetNumPoints() {
+        int32_t n = 0;
+        return TXScheme::GetNumPoints(&n, nullptr, nullptr) == -1 ? -1 : n;
+    }
+    using TXScheme::GetNumPoints;
+
     // One point index in place of the i, j, k ranges.
     virtual int SetXYZLocation(int32_t point, float x, float y, float z) {
         return TXScheme::SetXYZLocation(point, 0, 0, x, y, z);
