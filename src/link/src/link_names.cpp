@@ -1,15 +1,8 @@
-#include "link_names.h"
-
 #include "link/shm_link.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
-#include <semaphore.h>
-#include <sys/mman.h>
-#include <unistd.h>
-#include <utility>
-#include <vector>
+#include <string>
 
 namespace {
 
@@ -29,32 +22,6 @@ std::string NameWithSuffix(const char* base) {
     return name;
 }
 
-struct OwnedName {
-    LinkObjectKind kind;
-    std::string name;
-    pid_t owner;
-};
-
-std::vector<OwnedName>& OwnedNames() {
-    static std::vector<OwnedName> names;
-    return names;
-}
-
-void Unlink(const OwnedName& entry) {
-    if (entry.owner != getpid())
-        return;
-    if (entry.kind == LinkObjectKind::Block)
-        shm_unlink(entry.name.c_str());
-    else
-        sem_unlink(entry.name.c_str());
-}
-
-void RemoveOwnedNames() {
-    for (const OwnedName& entry : OwnedNames())
-        Unlink(entry);
-    OwnedNames().clear();
-}
-
 } // namespace
 
 std::string LinkBlockName() {
@@ -63,30 +30,4 @@ std::string LinkBlockName() {
 
 std::string LinkEventName() {
     return NameWithSuffix("quorCommEventSem");
-}
-
-void RemoveAtExit(LinkObjectKind kind, const std::string& name) {
-    static const bool registered = [] {
-        OwnedNames(); // constructed before the handler is registered, so destroyed after it runs
-        return std::atexit(RemoveOwnedNames) == 0;
-    }();
-    (void)registered;
-    OwnedNames().push_back({kind, name, getpid()});
-}
-
-void KeepAtExit(LinkObjectKind kind, const std::string& name) {
-    auto& names = OwnedNames();
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [&](const OwnedName& entry) {
-                                   return entry.kind == kind && entry.name == name;
-                               }),
-                names.end());
-}
-
-void RemoveNow(LinkObjectKind kind, const std::string& name) {
-    auto& names = OwnedNames();
-    for (const OwnedName& entry : names)
-        if (entry.kind == kind && entry.name == name)
-            Unlink(entry);
-    KeepAtExit(kind, name);
 }

@@ -1,19 +1,12 @@
 #include "link/shm_link.h"
 
-#include "link_names.h"
-
 #include "ssclib/debug_log.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -54,22 +47,19 @@ bool InRing(const ShmRingHeader& ring, int32_t offset) {
     return offset >= ring.start && offset <= ring.end + 1;
 }
 
-// A block left by a front end that ended without removing it: full size and
-// held by no process (every process that maps it holds a shared lock on it
-// until it ends). Such a block is removed; true when the name is free now.
+// Removes a block left by a front end that ended without removing it: full
+// size and held by no process. True when the name is free now.
 bool RemoveStaleBlock(const std::string& name) {
-    int fd = shm_open(name.c_str(), O_RDWR, 0);
-    if (fd < 0)
-        return errno == ENOENT;
-    struct stat status {};
-    bool stale = fstat(fd, &status) == 0 && status.st_size == kShmBlockSize &&
-                 flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (stale) {
+    switch (platform::SharedMemory::RemoveAbandoned(name, kShmBlockSize)) {
+    case platform::SharedMemory::Leftover::Absent:
+        return true;
+    case platform::SharedMemory::Leftover::Removed:
         ssDebugPrintf("Removed the communications buffer of a link that has ended");
-        shm_unlink(name.c_str());
+        return true;
+    case platform::SharedMemory::Leftover::Kept:
+        break;
     }
-    close(fd);
-    return stale;
+    return false;
 }
 
 } // namespace
@@ -101,60 +91,41 @@ void ShmComm_c::InitHeaders() {
 void ShmComm_c::Open(int mode) {
     if (installed_)
         return;
-    name_ = LinkBlockName();
-    void* block = MAP_FAILED;
+    const std::string name = LinkBlockName();
     if (mode == 1) {
-        int fd = shm_open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-        int error = errno;
-        if (fd < 0 && error == EEXIST && RemoveStaleBlock(name_)) {
-            fd = shm_open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-            error = errno;
-        }
-        if (fd < 0) {
-            if (error == EEXIST)
-                Fail("Communications buffer already exsists!", kExists);
+        // The block stays held by this process, which tells a later front end
+        // that it is in use.
+        int error = block_.Create(name, kShmBlockSize);
+        if (error == EEXIST && RemoveStaleBlock(name))
+            error = block_.Create(name, kShmBlockSize);
+        if (error == EEXIST)
+            Fail("Communications buffer already exsists!", kExists);
+        if (error != 0)
             Fail("Unable to map communications buffer!", kNotMapped);
-        }
-        fd_ = fd;
-        creator_ = getpid();
-        RemoveAtExit(LinkObjectKind::Block, name_);
-        // The lock tells a later front end that this block is in use.
-        flock(fd_, LOCK_SH);
-        if (ftruncate(fd_, kShmBlockSize) != 0)
-            Fail("Unable to map communications buffer!", kNotMapped);
-        block = mmap(nullptr, kShmBlockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-        if (block == MAP_FAILED)
+        if (block_.Map(kShmBlockSize) != 0)
             Fail("Unable to complete shared memory mapping of communications buffer!",
                  kNotComplete);
-        base_ = static_cast<unsigned char*>(block);
+        base_ = static_cast<unsigned char*>(block_.Data());
         InitHeaders();
         readLayout_ = kRingA;
         writeLayout_ = kRingB;
     } else {
-        fd_ = shm_open(name_.c_str(), O_RDWR, 0);
-        if (fd_ >= 0) {
-            flock(fd_, LOCK_SH);
-            struct stat status {};
-            if (fstat(fd_, &status) != 0 || status.st_size < kShmBlockSize)
+        int error = block_.Open(name);
+        if (error == 0) {
+            if (block_.Map(kShmBlockSize) != 0)
                 Fail("Unable to complete shared memory mapping of communications buffer!",
                      kNotComplete);
-            block = mmap(nullptr, kShmBlockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-            if (block == MAP_FAILED)
-                Fail("Unable to complete shared memory mapping of communications buffer!",
-                     kNotComplete);
-            base_ = static_cast<unsigned char*>(block);
+            base_ = static_cast<unsigned char*>(block_.Data());
         } else {
-            if (errno != ENOENT)
+            if (error != ENOENT)
                 Fail("Unable to map communications buffer!", kNotMapped);
             // No front end has made the block: run on a fresh block of our
             // own, which leaves no name behind; the link event, made by the
             // front end after the block, decides whether the server goes on.
-            block = mmap(nullptr, kShmBlockSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
-                         -1, 0);
-            if (block == MAP_FAILED)
+            if (block_.CreatePrivate(kShmBlockSize) != 0)
                 Fail("Unable to complete shared memory mapping of communications buffer!",
                      kNotComplete);
-            base_ = static_cast<unsigned char*>(block);
+            base_ = static_cast<unsigned char*>(block_.Data());
             InitHeaders();
         }
         readLayout_ = kRingB;
@@ -170,17 +141,10 @@ void ShmComm_c::Open(int mode) {
 }
 
 void ShmComm_c::Close() {
-    if (base_ != nullptr)
-        munmap(base_, kShmBlockSize);
+    block_.Close();
     base_ = nullptr;
     readHeader_ = nullptr;
     writeHeader_ = nullptr;
-    if (fd_ >= 0)
-        close(fd_);
-    fd_ = -1;
-    if (creator_ != 0 && creator_ == getpid())
-        RemoveNow(LinkObjectKind::Block, name_);
-    creator_ = 0;
     installed_ = 0;
 }
 

@@ -64,6 +64,11 @@ int TXScheme::EndDefine() {
         return ErrorHandler("Unable to Sync Definitions to Disk", "scheme1", __LINE__, 1);
     if (maxMinMode == 0)
         maxMinMode = 4;
+    if (maxMinMode == 4 && maxMinFileID < 0) {
+        if (CreateMaxMinFile() == -1)
+            return -1;
+        CreateMaxMinRecord(-9, 0);
+    }
     return 1;
 }
 

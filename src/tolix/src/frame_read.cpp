@@ -1,42 +1,203 @@
-// Making a frame current for reading, and the data file that holds a frame.
-//
-// These work over the frame and file tables the scheme already holds: a
-// frame past the known end is corrected, not looked for in the files, and a
-// data file that is not open is not searched for in the data set's paths.
-// Following a running model, loading the frame's update times and closing
-// unneeded files join these operations with the scheme's frame reader.
+// Making a frame current for reading, the variables' update times of a
+// frame, and the closing of data files that reading no longer needs.
+#include <cmath>
 #include <cstdio>
 
-#include "tolix/file_names.h"
+#include "tolix/data_set.h"
+#include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
+#include "tolix/suppress_options.h"
+#include "tolix/variable.h"
 
-int TXScheme::ReadFrame(int32_t frame, int) {
+int TXScheme::ReadFrame(int32_t frame, int mode) {
     if (frame < 0) {
         ErrorHandler("Read Frame Can Not Be < 0", "scheme", __LINE__, 3);
         frame = 0;
     }
-    if (frame >= totalFrames) {
-        if (totalFrames < 1)
-            return ErrorHandler("No Frames of data in this scheme", "scheme", __LINE__, 44);
+    if (derivedFlag != 0 && totalFrames == 0 && scalarList.size() == vectorList.size()) {
+        // An empty derived data set reads its parent's frames.
+        TXScheme* parent = nullptr;
+        if (dataSet != nullptr)
+            for (int i = 0; i < dataSet->GetNumSchemes() && parent == nullptr; ++i) {
+                TXSchemeInfo_c* info = dataSet->GetSchemeInfo(i);
+                if (info != nullptr && info->openScheme != nullptr &&
+                    info->schemeName == parentDataSetName)
+                    parent = info->openScheme;
+            }
+        if (parent != nullptr && parent != this)
+            return parent->ReadFrame(frame, mode);
+        if (frame == 0)
+            return 1;
         std::snprintf(messageText, sizeof messageText, "Frame: %d >= TotalFrames: %d",
                       static_cast<int>(frame), static_cast<int>(totalFrames));
-        ErrorHandler(messageText, "scheme", __LINE__, 3);
-        frame = totalFrames - 1;
+        return ErrorHandler(messageText, "scheme", __LINE__, 3);
+    }
+    if (frame >= totalFrames) {
+        const int updated = Update(1);
+        if (updated == -1 || frame >= totalFrames) {
+            if (totalFrames < 1)
+                return ErrorHandler("No Frames of data in this scheme", "scheme", __LINE__, 44);
+            std::snprintf(messageText, sizeof messageText, "Frame: %d >= TotalFrames: %d",
+                          static_cast<int>(frame), static_cast<int>(totalFrames));
+            ErrorHandler(messageText, "scheme", __LINE__, 3);
+            frame = totalFrames - 1;
+        }
     }
     const size_t f = static_cast<size_t>(frame);
+    TXFrameInfo_c* record = f < frameRecords.size() ? frameRecords[f].get() : nullptr;
     const int32_t fileNumber = f < frameFileNumbers.size() ? frameFileNumbers[f] : 0;
     readFileID = OpenFile(fileNumber);
     readFrame = frame;
     readInternalFrame = f < frameInternalNumbers.size() ? frameInternalNumbers[f] : 0;
-    auto count = [f](const std::vector<int32_t>& table) { return f < table.size() ? table[f] : 1; };
+    auto count = [f](const std::vector<int32_t>& table) {
+        if (f >= table.size())
+            return 1;
+        return table[f] == -2147483647 ? 1 : table[f];
+    };
     readXPoints = count(frameXPoints);
     readYPoints = numberOfDimensions >= 2 ? count(frameYPoints) : 1;
     readZPoints = numberOfDimensions >= 3 ? count(frameZPoints) : 1;
-    return 1;
+    CleanupFiles(0);
+    return ReadInVarUpdateTimes(record);
 }
 
 int TXScheme::GetFileIDForFrame(int32_t frame) {
-    if (frame < 0 || frame >= static_cast<int32_t>(frameFileNumbers.size()))
+    if (frame >= static_cast<int32_t>(frameFileNumbers.size()))
+        return ErrorHandler("FrameNumber out of range", "scheme", __LINE__, 44);
+    if (frame < 0)
         return ErrorHandler("FrameNumber out of range", "scheme", __LINE__, 44);
     return OpenFile(frameFileNumbers[static_cast<size_t>(frame)]);
+}
+
+TXFrameInfo_c* TXScheme::GetFrameRec(int32_t frame) {
+    if (frame < 0 || static_cast<size_t>(frame) >= frameRecords.size()) {
+        std::snprintf(messageText, sizeof messageText, "Frame: %d : %s", static_cast<int>(frame),
+                      "Attempted to access a non existent entry");
+        ErrorHandler(messageText, "scheme", __LINE__, 44);
+        return nullptr;
+    }
+    return frameRecords[static_cast<size_t>(frame)].get();
+}
+
+int TXScheme::ReadInVarUpdateTimes(TXFrameInfo_c* record) {
+    if (updateRecordID < 0)
+        return 1;
+    if (record == nullptr)
+        return ErrorHandler("Necessary Parameter NULL", "scheme", __LINE__, 28);
+    const int n = GetNumVars();
+    if (record->AllocUpdateTimes(n) != 1)
+        return -1;
+    if (dataSet != nullptr && dataSet->IsFloating() == 1)
+        return 1;
+    if (n == 0)
+        return 1;
+    const long start[2] = {record->frameIndex < 0 ? 0 : record->frameIndex, 0};
+    const long count[2] = {1, n};
+    SuppressOptions_c quiet(&ncopts, nullptr);
+    if (TXGetVariable(headerFileID, updateRecordID, start, count, record->UpdateTimes()) == -1)
+        return ErrorHandler("Read Failed", "scheme", __LINE__, 2);
+    return 1;
+}
+
+int TXScheme::ReadInVarUpdateTimes(int32_t frame) {
+    if (frame < 0)
+        frame = readFrame;
+    if (frame < 0)
+        return 1;
+    TXFrameInfo_c* record = GetFrameRec(frame);
+    return record == nullptr ? -1 : ReadInVarUpdateTimes(record);
+}
+
+double TXScheme::GetVarUpdateTime(TXVar_c* variable, TXFrameInfo_c* record) {
+    if (variable == nullptr || record == nullptr) {
+        ErrorHandler("Necessary Parameter NULL", "scheme", __LINE__, 28);
+        return 0.0;
+    }
+    const int id = variable->GetVarID();
+    if (id < 0 || id >= record->NumUpdateTimes())
+        return 0.0;
+    return record->UpdateTimes()[id];
+}
+
+double TXScheme::GetVarUpdateTime(int varId, int32_t frame) {
+    if (frame < 0)
+        frame = readFrame;
+    if (varId < 0 || varId >= GetNumVars() || !variables[static_cast<size_t>(varId)] || frame < 0 ||
+        static_cast<size_t>(frame) >= frameRecords.size() ||
+        !frameRecords[static_cast<size_t>(frame)])
+        return -1.0;
+    TXVar_c* variable = variables[static_cast<size_t>(varId)].get();
+    const double time = GetVarUpdateTime(variable, frameRecords[static_cast<size_t>(frame)].get());
+    if (variable->IsTimeVar() == 0 && std::fabs(time) < 1.0) {
+        if (frameRecords.empty() || !frameRecords[0])
+            return -1.0;
+        return GetVarUpdateTime(variable, frameRecords[0].get());
+    }
+    return time;
+}
+
+double TXScheme::GetVarUpdateTime(const char* varName, int32_t frame) {
+    const int savedFlags = errorReportFlags;
+    errorReportFlags &= ~1;
+    const int id = GetVarID(varName, ~0u);
+    errorReportFlags = savedFlags;
+    return id < 0 ? -1.0 : GetVarUpdateTime(id, frame);
+}
+
+int TXScheme::IsVarRecordOld(TXVar_c* variable, TXFrameInfo_c* record, double time) {
+    if (variable == nullptr || record == nullptr)
+        return 0;
+    const int id = variable->GetVarID();
+    const double stored =
+        id >= 0 && id < record->NumUpdateTimes() ? record->UpdateTimes()[id] : 0.0;
+    return stored == time ? 1 : 0;
+}
+
+int TXScheme::IsVarRecordOld(TXVar_c* variable, double time) {
+    if (readFrame < 0 || static_cast<size_t>(readFrame) >= frameRecords.size() ||
+        !frameRecords[static_cast<size_t>(readFrame)])
+        return -1;
+    return IsVarRecordOld(variable, frameRecords[static_cast<size_t>(readFrame)].get(), time);
+}
+
+int TXScheme::IsVarRecordOld(int varId, double time) {
+    if (varId < 0 || varId >= GetNumVars() || !variables[static_cast<size_t>(varId)])
+        return -1;
+    return IsVarRecordOld(variables[static_cast<size_t>(varId)].get(), time);
+}
+
+int TXScheme::IsVarRecordOld(int varId, int32_t frame, double time) {
+    if (varId < 0 || varId >= GetNumVars() || !variables[static_cast<size_t>(varId)] || frame < 0 ||
+        static_cast<size_t>(frame) >= frameRecords.size() ||
+        !frameRecords[static_cast<size_t>(frame)])
+        return -1;
+    return IsVarRecordOld(variables[static_cast<size_t>(varId)].get(),
+                          frameRecords[static_cast<size_t>(frame)].get(), time);
+}
+
+int TXScheme::CleanupFiles(int keep) {
+    if (totalFrames < 1)
+        return 1;
+    const int32_t reading = readFrame < 0 ? 0 : readFrame;
+    const int32_t writing = writeFrame < 0 ? 0 : writeFrame;
+    if (static_cast<size_t>(reading) >= frameFileNumbers.size() ||
+        static_cast<size_t>(writing) >= frameFileNumbers.size()) {
+        std::snprintf(messageText, sizeof messageText, "FrameInfo Corrupt : %s",
+                      "Attempted to access a non existent entry");
+        return ErrorHandler(messageText, "scheme", __LINE__, 44);
+    }
+    const int readFile = frameFileNumbers[static_cast<size_t>(reading)];
+    const int writeFile = frameFileNumbers[static_cast<size_t>(writing)];
+    for (int n = 1; n < totalFiles && static_cast<size_t>(n) < fileIDs.size(); ++n) {
+        if (fileIDs[static_cast<size_t>(n)] < 0 || n == readFile || n == writeFile || n == keep)
+            continue;
+        TXCLOSE(n);
+    }
+    return 1;
+}
+
+int TXScheme::EndReadSession() {
+    for (int n = 0; n < totalFiles; ++n)
+        TXCLOSE(n);
+    return 1;
 }

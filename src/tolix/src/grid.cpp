@@ -43,11 +43,10 @@ int TXGrid::Create(int headerId, int number, TXDataSet* set) {
     return Create(headerId, number, set, nullptr, nullptr, nullptr);
 }
 
-int TXGrid::Open(char*, int, int, char*, int mode, TXDataSet*) {
-    // Reading an existing scheme's files is not part of this kind yet.
-    openedForWriting = mode;
-    UnableToRead(TXGrid_Open);
-    return InvalidateScheme();
+int TXGrid::Open(char* schemeName, int headerId, int number, char* directory, int mode,
+                 TXDataSet* set) {
+    openedForWriting = mode == 1 ? 1 : 0;
+    return OpenScheme(schemeName, headerId, number, directory, set) == -1 ? -1 : 1;
 }
 
 int TXGrid::CreateGrid(const char* schemeName, const char* file, int headerId, int number,

@@ -72,6 +72,13 @@ TXScheme::TXScheme(const char* schemeName, const char* file) {
 TXScheme::~TXScheme() {
     // Every data file still open is closed; the base file may be known only
     // by its own id when the scheme never recorded it as file 0.
+    if (sharedBaseFile == 1) {
+        // The data set closes the file it opened.
+        for (int& id : fileIDs)
+            if (id == baseFileID)
+                id = -1;
+        baseFileID = -1;
+    }
     for (int& id : fileIDs) {
         if (id >= 0) {
             if (id == baseFileID)
@@ -179,30 +186,32 @@ int TXScheme::ErrorHandler(const char* message, const char* file, int32_t line, 
 }
 
 void TXScheme::CleanupSchemeforClose() {
-    if (entryID < 0)
+    if (entryID < 0 && !(entryID == -1 && dataSet != nullptr && dataSet->IsFloating() == 1))
         return;
     if (defineState == 1)
         EndDefine();
-    // Max/min records are completed by the max/min file's own operations;
-    // here an open max/min file is flushed and closed.
-    if (openedForWriting == 1 && maxMinMode == 0)
-        maxMinMode = 1;
-    if (maxMinFileID >= 0) {
-        if (openedForWriting == 1)
+    if (writeFrame >= 0)
+        EndCurrentFrame();
+    if (openedForWriting == 1) {
+        if (maxMinMode == 0)
+            maxMinMode = 1;
+        if (maxMinMode == 1) {
+            if (maxMinFileID >= 0) {
+                TXFileFlush(maxMinFileID);
+                TXCloseFile(maxMinFileID);
+            }
+        } else if (maxMinFileID >= 0) {
+            if (maxMinMode == 2 && totalFrames > 0)
+                DoMaxMins(0, -9);
             TXFileFlush(maxMinFileID);
+            TXCloseFile(maxMinFileID);
+        } else if (totalFrames > 0 && Create_N_DoMaxMins() != -1 && maxMinFileID >= 0) {
+            TXCloseFile(maxMinFileID);
+        } else if (maxMinFileID >= 0) {
+            TXCloseFile(maxMinFileID);
+        }
+    } else if (maxMinFileID >= 0) {
         TXCloseFile(maxMinFileID);
     }
     maxMinFileID = -1;
-}
-
-// Operations whose scheme-level forms belong to other parts of the library;
-// a kind without them answers that they are not available.
-int TXScheme::SyncUpdate() {
-    return 1;
-}
-int TXScheme::SetVL(short) {
-    return ErrorHandler("Not Defined for this Scheme or Variable", "scheme0", __LINE__, 30);
-}
-int TXScheme::Rename(char*, int) {
-    return ErrorHandler("Not Defined for this Scheme or Variable", "scheme0", __LINE__, 30);
 }

@@ -68,7 +68,9 @@ int TXScheme::LocateFile(const char* fileToFind, int start, int* found, char* pa
 }
 
 int TXScheme::TXOPEN(const char* path, int mode) {
-    return TXOpenFile(txNativePath(path).c_str(), mode == 1 ? NC_WRITE : NC_NOWRITE);
+    // A reader shares the files with a writer that may still append to them:
+    // netCDF then keeps no stale copy of what it read.
+    return TXOpenFile(txNativePath(path).c_str(), mode == 1 ? NC_WRITE : NC_NOWRITE | NC_SHARE);
 }
 
 int TXScheme::OpenFile(int n) {
@@ -155,6 +157,8 @@ int TXScheme::OpenFile(int n) {
         fileIDs[static_cast<size_t>(n)] = id;
         if (n == 0)
             baseFileID = id;
+        else
+            CleanupFiles(n);
     }
     return id;
 }
@@ -178,7 +182,10 @@ int TXScheme::TXCLOSE(int n) {
                                                                  : nullptr);
     if (id == nullptr || *id < 0)
         return -1;
-    TXCloseFile(*id);
+    if (n == 0 && sharedBaseFile == 1)
+        sharedBaseFile = 0; // the data set closes its own file
+    else
+        TXCloseFile(*id);
     if (n == 0 && baseFileID == *id)
         baseFileID = -1;
     if (writeFileID == *id)

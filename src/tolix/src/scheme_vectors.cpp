@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
@@ -16,11 +17,14 @@ int readComponentName(int ncid, int varId, const char* attribute, char* out, siz
     nc_type type = 0;
     int length = 0;
     int result = -1;
+    // The stored field is as wide as the name buffer, its last byte zero.
     if (TXAttributeInq(ncid, varId, attribute, &type, &length) != -1 && type == NC_CHAR &&
-        length >= 0 && static_cast<size_t>(length) < size &&
-        TXGetAttribute(ncid, varId, attribute, out) != -1) {
-        out[length] = '\0';
-        result = 1;
+        length >= 0 && length < 4096) {
+        std::string text(static_cast<size_t>(length) + 1, '\0');
+        if (TXGetAttribute(ncid, varId, attribute, text.data()) != -1) {
+            std::snprintf(out, size, "%s", text.c_str());
+            result = 1;
+        }
     }
     ncopts = savedOptions;
     return result;

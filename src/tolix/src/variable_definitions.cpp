@@ -406,7 +406,8 @@ int TXScheme::WriteVarDefinition(TXVar_c* variable) {
         if (TXWriteAttribute(baseFileID, id, "scale_factor", variable->GetTargetVarType(), 1,
                              &scale) == -1 ||
             TXWriteAttribute(baseFileID, id, "add_offset", variable->GetTargetVarType(), 1,
-                             &offset) == -1)
+                             &offset) == -1 ||
+            TXWriteAttribute(baseFileID, id, "_Unsigned", NC_CHAR, 4, "true") == -1)
             return fail(44);
     }
     if (variable->WriteAttributes(baseFileID) == -1)

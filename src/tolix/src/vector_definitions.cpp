@@ -149,6 +149,8 @@ int TXScheme::VEDEFN(int ncid, const char* varName, const char* longName, const 
     }
     const short shortFill = 0;
     SetAttribute(raw->GetVarName(), "_FillValue", NC_SHORT, 1, &shortFill);
+    if (maxMinFileID >= 0)
+        CreateMaxMinRecord(id, 0);
     return id;
 }
 

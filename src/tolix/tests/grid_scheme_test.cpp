@@ -259,7 +259,7 @@ TEST_F(GridScheme, DefineModeAndLocationsAsScalars) {
     EXPECT_EQ(latestMessage(grid->err),
               "Defines Finished, no new definitions allowed (check call order)");
     int mode = -1, pathId = -1;
-    EXPECT_EQ(grid->MaxMinInq(&mode, &pathId), 0);
+    EXPECT_EQ(grid->MaxMinInq(&mode, &pathId), 1); // made when definitions end
     EXPECT_EQ(mode, 4);
     EXPECT_EQ(pathId, 0);
 }

@@ -1,43 +1,9 @@
 #pragma once
 
-#include <memory>
-#include <string>
+#include "platform/auto_reset_event.h"
 
-// An auto-reset event on a POSIX semaphore. Set signals it; a wait that
-// succeeds consumes the signal, and sets made before that wait count as one.
-class LinkEvent_c {
-public:
-    LinkEvent_c();
-    ~LinkEvent_c();
-    LinkEvent_c(const LinkEvent_c&) = delete;
-    LinkEvent_c& operator=(const LinkEvent_c&) = delete;
-
-    // Makes the named event, not signalled (a name left by a process that has
-    // ended is taken over and cleared). This process removes the name when it
-    // closes the event or exits. Returns 0 or the system's error number.
-    int Create(const std::string& name);
-    // Opens an existing named event. Returns 0 or the system's error number.
-    int Open(const std::string& name);
-    // Makes an event private to this process. Returns 0 or the error number.
-    int CreateUnnamed();
-
-    // Signals the event. Returns 0 or the system's error number.
-    int Set();
-    // Waits at most the given time for the event and resets it: 1 when it was
-    // signalled, 0 on time-out, -1 on failure (errno tells why).
-    int Wait(int milliseconds);
-    void Close();
-
-    bool IsOpen() const;
-
-private:
-    struct Semaphore;
-    void Drain();
-
-    std::unique_ptr<Semaphore> semaphore_;
-    std::string name_;
-    int creator_ = 0;
-};
+// The link event and the server's wake-up event are auto-reset events.
+using LinkEvent_c = platform::AutoResetEvent;
 
 // The front end's link event "quorCommEventSem". Ends the program with exit
 // code 13 when it cannot be made.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/shared_memory.h"
+
 #include <cstdint>
 #include <string>
 
@@ -105,7 +107,5 @@ private:
     // it, never from the shared words.
     ShmRingHeader readLayout_{};
     ShmRingHeader writeLayout_{};
-    int fd_ = -1;
-    std::string name_;
-    int creator_ = 0; // process that created the block
+    platform::SharedMemory block_;
 };

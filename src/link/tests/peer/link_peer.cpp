@@ -73,6 +73,10 @@ int main(int argc, char** argv) {
             last = seq;
             answer(seq, intact);
             quit = frame.type == 57;
+            // A batch ends here: the next one is read only after its event,
+            // once it is whole in the ring.
+            if (mode == Mode::Batch && EndsBatch(frame.type))
+                break;
         }
         if (!quit && result == -1) {
             std::fprintf(stderr, "link_peer: the link failed\n");

@@ -16,6 +16,7 @@
 #include "tolix/buffers.h"
 #include "tolix/error_stack.h"
 #include "tolix/file_dimensions.h"
+#include "tolix/frame_info.h"
 
 class TXDataSet;
 class TXMaskCondition_c;
@@ -438,6 +439,289 @@ public:
     int GetNumPendingWrites() const;
     // ------------------------------------------------------------------------
 
+    // ---- Opening a scheme ---------------------------------------------------
+    // Opens the scheme for a caller without a kind object; always 1.
+    int OpenGenericScheme(char* name, int headerId, int schemeNumber, char* directory,
+                          TXDataSet* set);
+    // Derived-data-set attributes of the base file (and the header entry).
+    int ReadInDerivedInfo();
+    int WriteDerivedInfo();
+    // The id of a variable, adding its record from the base file when the
+    // scheme does not hold it yet (kind is not used); -1.
+    int AddVar(const char* varName, unsigned kind);
+
+    // ---- Frame write protocol -----------------------------------------------
+    // Opens a frame for writing: -1 the next one; point counts of 0 or less
+    // keep the previous frame's.
+    int StartFrameWrite(int32_t frame, int32_t nx, int32_t ny, int32_t nz);
+    int StartFrameWrite(int32_t frame, int32_t nx) { return StartFrameWrite(frame, nx, 0, 0); }
+    int StartFrameWrite(int32_t frame) { return StartFrameWrite(frame, 0, 0, 0); }
+    // Reopens an existing frame for rewriting.
+    int StartOldFrame(int32_t frame);
+    // Commits the open frame: its time, max/min records, header rows and the
+    // counters readers follow.
+    int EndCurrentFrame();
+    int BeginModelling();
+    int EndModelling();
+    int SetTimeStamp(double time) { return ReSetTimeStamp(writeFrame, time); }
+    int SetTimeStamp(int year, int month, int day, int hour, int minute, double second,
+                     int zoneHours, int zoneMinutes);
+    int ReSetTimeStamp(int32_t frame, double time);
+    int ReSetTimeStamp(int32_t frame, int year, int month, int day, int hour, int minute,
+                       double second, int zoneHours, int zoneMinutes);
+    int UnableToUpdate();
+    int32_t GetLastFrameWritten() const { return lastFrameWritten; }
+    // Writes one value of a data file's "Time" variable.
+    int TXSetTime(int ncid, int32_t index, double time);
+
+    // ---- File size limits and file breaks -----------------------------------
+    // Bytes of a frame's time-varying data; *fixed gets what a new file needs
+    // besides (kind 2 data file, 4 max/min file); -1.0 on failure.
+    float CalculateDataSize(int32_t frame, float* fixed, int kind);
+    int SetMaxFileSize(float kilobytes);
+    float GetMaxFileSize() const { return maximumFileSize; }
+    float GetCurrentFileSize() const { return currentFileSize; }
+    int CheckFileSize(float kilobytes);
+    int UpdateFileSize(int file, float kilobytes);
+    int SetMaxPathSize(float kilobytes);
+    int CheckPathSize(int path, float kilobytes);
+    int UpdatePathSize(int path, float kilobytes);
+    int CheckFileBreaks(float appendBytes, float newFileBytes, int file, int32_t frame,
+                        int* newFile, int* path);
+    int NewFile(int32_t frame, int path);
+
+    // ---- Writing values -----------------------------------------------------
+    int WriteScalarArray(int varId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                         int32_t fromZ, int32_t toZ, const float* values);
+    int WriteScalarArray(const char* varName, int32_t fromX, int32_t toX, int32_t fromY,
+                         int32_t toY, int32_t fromZ, int32_t toZ, const float* values);
+    int WriteScalarPoint(int varId, int32_t i, int32_t j, int32_t k, float value);
+    int WriteScalarPoint(const char* varName, int32_t i, int32_t j, int32_t k, float value);
+    int WriteVarPoint(int varId, int32_t i, int32_t j, int32_t k, int depth, const void* values);
+    int WriteVarPoint(const char* varName, int32_t i, int32_t j, int32_t k, int depth,
+                      const void* values);
+    int SetBufferedWrite();
+    int UnsetBufferedWrite();
+    int WriteBuffers();
+    int IsBufferedWrite() const { return bufferedWrite; }
+
+    // ---- Record lock and substances -----------------------------------------
+    int SetRecLock(short n);
+    int DecrementRecLock();
+    // 0 not locked, 5 locked by a writer that updated within 300 seconds.
+    int CheckRecLock();
+    int ConfigureSubstances(int timeFlag);
+    int DefineSubstance(const char* substanceName, const char* longName, const char* comment,
+                        short* index);
+    int GetNumSubstances();
+    int GetSubstanceConfig(int* flags);
+    short SubstanceInq(short index, char* substanceName, char* units, char* comment);
+    short SubstanceInq(const char* substanceName, char* units, char* comment);
+    int GetSubstance(int32_t fromX, int32_t toX, int32_t fromY, int32_t toY, int32_t fromZ,
+                     int32_t toZ, short* ids);
+    int WriteSubstance(int32_t fromX, int32_t toX, int32_t fromY, int32_t toY, int32_t fromZ,
+                       int32_t toZ, const short* ids);
+
+    // ---- Renaming, moving and linking ---------------------------------------
+    int ChangeName(const char* newName);
+    int GetPathIDs(short* pathIds);
+    // Records that data file `file` (-2 the max/min file) now lies in a path.
+    int MoveFileA(int file, short path);
+    int MoveFileA(int file, const char* path);
+    // Enters this open scheme into another data file's header.
+    int LinkScheme(TXDataSet* target);
+
+    // ---- Descriptive attributes, time base and frame lookup -----------------
+    int SetSource(const char* text);
+    int SetModel(const char* text);
+    int Describe(const char* text, int append);
+    int SetTimeBase(const char* text);
+    int SetTimeBase(const char* unit, int year, int month, int day, int hour, int minute,
+                    double second, int zoneHours, int zoneMinutes);
+    int SetTimeBase(double time);
+    // The frame of a time; 1 exact, 10 before the first, 25 / 75 nearer to
+    // the frame found, 100 after the last; -1 without frames.
+    int GetFrameID(double time, int32_t* frame);
+    int GetFrameID(int year, int month, int day, int hour, int minute, double second, int zoneHours,
+                   int zoneMinutes, int32_t* frame);
+
+    // ---- Reading frames -----------------------------------------------------
+    int SetReadFrame(int32_t frame) { return ReadFrame(frame, 2); }
+    int ReadNextFrame(int mode) { return ReadFrame(readFrame + 1, mode); }
+    int IsReadFrameValid(int32_t frame) const { return frame >= 0 && frame < totalFrames ? 1 : 0; }
+    int IsWriteFrameValid(int32_t frame) const {
+        return frame >= 0 && (frame < totalFrames || frame == writeFrame) ? 1 : 0;
+    }
+    // The frame's record, or null with "Frame: %d : %s".
+    TXFrameInfo_c* GetFrameRec(int32_t frame);
+    int IsVarRecordOld(TXVar_c* variable, TXFrameInfo_c* record, double time);
+    int IsVarRecordOld(TXVar_c* variable, double time);
+    int IsVarRecordOld(int varId, double time);
+    int IsVarRecordOld(int varId, int32_t frame, double time);
+    double GetVarUpdateTime(TXVar_c* variable, TXFrameInfo_c* record);
+    double GetVarUpdateTime(int varId, int32_t frame);
+    double GetVarUpdateTime(const char* varName, int32_t frame);
+    int ReadInVarUpdateTimes(TXFrameInfo_c* record);
+    int ReadInVarUpdateTimes(int32_t frame);
+    // Closes every data file; a later ReadFrame opens what it needs.
+    int EndReadSession();
+
+    // ---- Following a running model ------------------------------------------
+    // type 1 looks for appended frames, 2 follows the header's update stamp,
+    // other values refresh; 10 when the tables were read again, 1 when there
+    // was nothing to do, -1 on failure.
+    int Update(int type);
+    int UpdateFiles();
+
+    // ---- Frame, file and point tables ---------------------------------------
+    int ReadInFrameInfo();
+    int ReadInNumPointsInfo();
+    int ReadInFileInfo();
+    int UpdateFrameDimensions();
+
+    // ---- Getters and inquiries ----------------------------------------------
+    char* GetDescription();
+    int GetWriteFlag() const { return openedForWriting; }
+    int GetLocConfig(int* numDims, int* flags) const;
+    int GetXYZBase(double* x, double* y, double* z);
+    // where 1: the base file's global attribute, else the header entry's.
+    double GetBase(int where, const char* attribute);
+    double GetXBase(int where) { return GetBase(where, "XBase"); }
+    double GetYBase(int where) { return GetBase(where, "YBase"); }
+    double GetZBase(int where) { return GetBase(where, "ZBase"); }
+    int GetCoordUnits(int axisChoice, char* x, char* y, char* z);
+    int GetTimeBase(char* unit, int* year, int* month, int* day, int* hour, int* minute,
+                    double* second, int* zoneHours, int* zoneMinutes);
+    double GetTime() { return GetTime(readFrame, nullptr); }
+    double GetTime(int32_t frame, double* time);
+    int GetTimeStamp(int32_t frame, int* year, int* month, int* day, int* hour, int* minute,
+                     double* second, int* zoneHours, int* zoneMinutes);
+    double* GetTimeChart();
+    int32_t GetTimeChartSize() const { return totalFrames; }
+    virtual int GetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                                int32_t fromZ, int32_t toZ, float* xyz);
+    virtual int GetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                                int32_t fromZ, int32_t toZ, float* x, float* y, float* z);
+    virtual int GetXYZLocation(int32_t i, int32_t j, int32_t k, float* x, float* y, float* z) {
+        return GetXYZLocations(i, i, j, j, k, k, x, y, z);
+    }
+    virtual int GetXYZLocation(int32_t i, int32_t j, int32_t k, float* xyz) {
+        return GetXYZLocation(i, j, k, xyz, xyz + 1, xyz + 2);
+    }
+    int GetMaxXYZLocations(float* x, float* y, float* z);
+    int GetMinXYZLocations(float* x, float* y, float* z);
+    int ScalarInq(TXVar_c* variable, char* varName, char* units, char* comment, char* longName,
+                  int* globalMaxMin, int* timeVarying);
+    int ScalarInq(int n, char* varName, char* units, char* comment, char* longName,
+                  int* globalMaxMin, int* timeVarying);
+    int ScalarInq(const char* varName, char* units, char* comment, char* longName,
+                  int* globalMaxMin, int* timeVarying);
+    int VarInq(int varId, char* varName, char* units, char* comment, char* longName,
+               int* globalMaxMin, int* timeVarying);
+    int VarInq(TXVar_c* variable, char* varName, char* units, char* comment, char* longName,
+               int* globalMaxMin, int* timeVarying) {
+        return ScalarInq(variable, varName, units, comment, longName, globalMaxMin, timeVarying);
+    }
+    int VectorInq(TXVector_c* vector, char* x, char* y, char* z);
+    int VectorInq(int n, char* vectorName, char* x, char* y, char* z);
+    int VectorInq(const char* vectorName, char* x, char* y, char* z);
+    int GetGlobalMaxMin(int varId, float* max, float* min);
+    int GetGlobalMaxMin(const char* varName, float* max, float* min);
+    int GetScGlobalMaxMin(int n, float* max, float* min);
+    int GetScGlobalMaxMin(const char* varName, float* max, float* min);
+    int GetVeGlobalMaxMin(int n, float* max, float* min);
+    int GetVeGlobalMaxMin(const char* vectorName, float* max, float* min);
+    // Per-point maxima (wantMax 1) or minima over the index block.
+    virtual int GetVarMaxMin(int varId, int wantMax, int32_t fromX, int32_t toX, int32_t fromY,
+                             int32_t toY, int32_t fromZ, int32_t toZ, float* values);
+    int GetScalarMax(int n, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY, int32_t fromZ,
+                     int32_t toZ, float* values);
+    int GetScalarMax(const char* varName, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                     int32_t fromZ, int32_t toZ, float* values);
+    int GetScalarMin(int n, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY, int32_t fromZ,
+                     int32_t toZ, float* values);
+    int GetScalarMin(const char* varName, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                     int32_t fromZ, int32_t toZ, float* values);
+    int GetVectorMax(int n, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY, int32_t fromZ,
+                     int32_t toZ, float* values);
+    int GetVectorMax(const char* vectorName, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                     int32_t fromZ, int32_t toZ, float* values);
+    int GetVectorMin(int n, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY, int32_t fromZ,
+                     int32_t toZ, float* values);
+    int GetVectorMin(const char* vectorName, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                     int32_t fromZ, int32_t toZ, float* values);
+    int GetFillValue(const char* varName, void* out);
+    int GetFillValue(int varId, void* out);
+    int ReadFillValue(int varId, void* out);
+    int GetMissingValue(const char* varName, void* out);
+    int GetLongName(const char* varName, char* out);
+    int GetUnits(const char* varName, char* out);
+    int GetComment(const char* varName, char* out);
+    int GetDerivedVarDefinition(TXVar_c* variable, char* out);
+    int GetDerivedVarDefinition(int varId, char* out);
+    int GetDerivedVarDefinition(const char* varName, char* out);
+    int GetValidRange(int varId, float* validMin, float* validMax);
+    int GetValidRange(const char* varName, float* validMin, float* validMax);
+    int GetScaleOffset(const char* varName, void* scale, void* offset);
+    int GetHistory(int* length, char* text);
+
+    // ---- Reading values -----------------------------------------------------
+    int GetNumPointsMaxMin(int32_t* maxX, int32_t* minX, int32_t* maxY, int32_t* minY,
+                           int32_t* maxZ, int32_t* minZ);
+    virtual int GetScalar(const char* varName, int32_t frame, int32_t fromX, int32_t toX,
+                          int32_t fromY, int32_t toY, int32_t fromZ, int32_t toZ, float* values);
+    virtual int GetScalar(TXVar_c* variable, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                          int32_t fromZ, int32_t toZ, float* values);
+    virtual int GetScalar(const char* varName, int32_t fromX, int32_t toX, int32_t fromY,
+                          int32_t toY, int32_t fromZ, int32_t toZ, float* values);
+    virtual int GetScalar(int n, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                          int32_t fromZ, int32_t toZ, float* values);
+    virtual int GetScalar(TXVar_c* variable, int32_t fromX, int32_t toX, float* values) {
+        return GetScalar(variable, fromX, toX, 0, 0, 0, 0, values);
+    }
+    virtual int GetScalar(int n, int32_t fromX, int32_t toX, float* values) {
+        return GetScalar(n, fromX, toX, 0, 0, 0, 0, values);
+    }
+    virtual int GetVarAsScalar(int varId, int32_t fromX, int32_t toX, float* values) {
+        return GetVarAsScalar(varId, fromX, toX, 0, 0, 0, 0, values);
+    }
+    virtual int GetVarAsScalar(int varId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                               int32_t fromZ, int32_t toZ, float* values);
+    int GetVector(int n, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY, int32_t fromZ,
+                  int32_t toZ, float* values);
+    int GetVector(const char* vectorName, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                  int32_t fromZ, int32_t toZ, float* values);
+
+    // ---- Max/min records ----------------------------------------------------
+    // 1 none, 2 filled from all frames at close, 4 kept at every frame end.
+    int ConfigureMaxMins(int mode);
+    int CreateMaxMinFile();
+    // Globals and per-point records of a variable, or of all (-9).
+    int CreateMaxMinRecord(int varId, int force);
+    int CreateMaxMinRecord(const char* varName);
+    int DoMaxMins(int32_t first, int32_t last);
+    int Create_N_DoMaxMins();
+    int CreateMaxMinFileUsingOldOne();
+    int SetMaxMinPath(short path) { return MoveFileA(-2, path); }
+    int SetMaxMinPath(const char* path) { return MoveFileA(-2, path); }
+    // Per-frame updates of the stored extremes.
+    int SCUpdate(int ncid, int varId, int32_t frame, int olderLayout);
+    int SCUpdate(int ncid, const char* varName, int32_t frame, int olderLayout);
+    int DoVectorMaxMins(int32_t frame, int olderLayout);
+    int VEUpdate(int ncid, const char* vectorName, int32_t frame, int olderLayout);
+    int VEUpdate(int ncid, const char* vectorName, int32_t frame, float* magnitudes, float* x,
+                 float* y, float* z, int olderLayout);
+    int VEUpdate(int ncid, int varId, int32_t frame, float* magnitudes, float* x, float* y,
+                 float* z, int olderLayout);
+    // Extremes of the virtual variables, kept in memory.
+    int DoRuntimeMaxMins() { return DoRuntimeMaxMins(0, -9); }
+    int DoRuntimeMaxMins(int32_t first, int32_t last);
+    int DoRuntimeVectorMaxMins(int32_t frame, int flag);
+    int RuntimeMaxMinCalc(int ncid, int varId, int32_t frame, int flag);
+    int DoRuntimeVectorMaxMin(int ncid, int varId, int32_t frame, float* magnitudes, float* x,
+                              float* y, float* z, int flag);
+    // ------------------------------------------------------------------------
+
     TXErr err;
 
 protected:
@@ -480,10 +764,8 @@ protected:
     short numberOfDimensions = 0;
     int openedForWriting = 0;
     int derivedFlag = 0;
-    // The derived-data-set link: the parent's data file (full path) and
-    // scheme names, and the open parent once known.
-    std::string parentDataFileName{"NONE"};
-    std::string parentDataSetName{"NONE"};
+    // The open parent of a derived data set once known (its names are kept
+    // with the frame tables below).
     TXScheme* parentScheme = nullptr;
     std::string fullDataFileName;
     // Gives up the three entries held for the locations at the front of the
@@ -637,5 +919,55 @@ protected:
     std::unique_ptr<mElement_c> pendingElement;
     // Scratch for the members of virtually indexed elements.
     std::vector<int32_t> elementMemberScratch;
+    // ------------------------------------------------------------------------
+
+    // ---- Opening, frames and files -----------------------------------------
+    friend class TXFrameWriteGuard;
+    int OpenScheme(const char* name, int headerId, int schemeNumber, const char* directory,
+                   TXDataSet* set);
+    int OpenTolixScheme();
+    int OpenFloatingScheme();
+    int InitDimensionList();
+    int ReadInVarDataV1();
+    int ReadInVarDataV2();
+    int ReadInCoordinateSystem();
+    // A new record for a variable of the base file, owned by the caller; null
+    // with an entry on the stack.
+    TXVar_c* ReadInVarTOC(const char* varName);
+    int TXGetVarToc(const char* varName, nc_type* valueType, int* zero, int* depth,
+                    int* timeVarying, int* pointVar, int* globalMaxMin, char* units, char* comment,
+                    char* longName, int* netcdfId);
+    int TXGetVarToc2(const char* varName, nc_type* valueType, int* zero, int* depth,
+                     int* timeVarying, int* pointVar, int* globalMaxMin, char* units, char* comment,
+                     char* longName, int* netcdfId);
+    virtual int UpdateData(int32_t, short, int) { return 1; }
+    int StartNextFrame(int32_t nx, int32_t ny, int32_t nz);
+    int StartNextFrame(int32_t nx) { return StartNextFrame(nx, 0, 0); }
+    int StartNextFrameWrite();
+    int PointUpdate(int32_t frame, int32_t nx, int32_t ny, int32_t nz);
+    int CleanupBadFrameInfo(int kind, int32_t frame, int32_t savedFrames, int32_t savedLast,
+                            float savedFileSize);
+    int PrepNewFile(const char* path, int fileNumber, int32_t frame);
+    int SetGridSize(int32_t& nx, int32_t& ny, int32_t& nz, int32_t frame);
+    int SetNumElements(int elementId, int32_t count, int32_t frame);
+    int SetNumPoints(int32_t count, int32_t frame);
+    // Closes data files needed neither for reading nor writing.
+    int CleanupFiles(int keep);
+    int AddSubstancesToScalarList();
+    // Reads the values of frame `frame` of a variable from an open file over
+    // its whole extent into a float buffer; the number of values, or -1.
+    int32_t ReadFrameValues(int ncid, TXVar_c* variable, int32_t frame, std::vector<float>& out);
+    // Writes the data set's header attributes of a frame end; 1 or -1.
+    int WriteFrameCounters();
+
+    // Per frame: records with the update times; the time chart handed out.
+    std::vector<std::unique_ptr<TXFrameInfo_c>> frameRecords;
+    std::vector<double> timeChart;
+    std::string descriptionText;
+    // Parent of a derived data set: its data file and scheme names.
+    std::string parentDataFileName{"NONE"};
+    std::string parentDataSetName{"NONE"};
+    // 1 when file 0 is the file the (floating) data set holds open itself.
+    int sharedBaseFile = 0;
     // ------------------------------------------------------------------------
 };

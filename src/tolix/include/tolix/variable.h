@@ -162,6 +162,7 @@ public:
     int ShouldHaveMaxMins() const { return (flags & (TXVarScalar | TXVarVector)) != 0 ? 1 : 0; }
     int GetWriteState() const { return writeState; }
     void ClearWriteState() { writeState = 0; }
+    void MarkWritten() { writeState |= 1; }
 
     // Dimensions (indexes of the scheme's dimension table).
     int GetNumDims() const { return numDims; }

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+// A block of memory that processes share under a system name ("/name"), the
+// stand-in for a named file mapping.
+//
+// The process that creates a name owns it: it removes the name when it closes
+// the block, or when it exits with the block still open. A process forked
+// from the owner never removes it. Every process that has a named block open
+// holds it until it closes it or ends, so that a block still in use can be
+// told from one left behind by processes that have all ended.
+class SharedMemory {
+public:
+    SharedMemory() = default;
+    ~SharedMemory();
+    SharedMemory(const SharedMemory&) = delete;
+    SharedMemory& operator=(const SharedMemory&) = delete;
+
+    // Makes a zero-filled block of size bytes under a name that must be free.
+    // Returns 0 or the system's error number (EEXIST when the name is taken).
+    int Create(const std::string& name, size_t size);
+    // Opens the block of an existing name. Returns 0 or the system's error
+    // number (ENOENT when there is none).
+    int Open(const std::string& name);
+    // Makes and maps a zero-filled block of size bytes that has no name; it is
+    // shared only with processes forked from this one and leaves nothing
+    // behind. Returns 0 or the system's error number.
+    int CreatePrivate(size_t size);
+    // Maps the first size bytes of the block made or opened, for reading and
+    // writing. Returns 0 or the system's error number: EINVAL when the block
+    // holds fewer bytes, EBADF when none is open. A block mapped already is
+    // kept as it is: 0 when it holds size bytes.
+    int Map(size_t size);
+    // Unmaps and closes the block; the owner also removes its name.
+    void Close();
+
+    bool IsOpen() const { return fd_ >= 0 || data_ != nullptr; }
+    // The mapped bytes, nullptr before Map.
+    void* Data() const { return data_; }
+    size_t Size() const { return size_; }
+
+    // Removes a name; processes that have the block open keep it until they
+    // close it. Returns 0 or the system's error number.
+    static int Remove(const std::string& name);
+
+    enum class Leftover {
+        Absent,  // there is no block of that name
+        Removed, // the block was abandoned and its name is removed
+        Kept,    // a process holds the block, or it is not one of that size
+    };
+    // Removes the block of a name when it is exactly size bytes long and no
+    // process holds it any more: one left by processes that ended without
+    // removing it.
+    static Leftover RemoveAbandoned(const std::string& name, size_t size);
+
+private:
+    int fd_ = -1;
+    void* data_ = nullptr;
+    size_t size_ = 0;
+    std::string name_;
+    int owner_ = 0; // process that created the name
+};
+
+} // namespace platform

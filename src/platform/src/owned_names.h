@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The system names (of shared-memory blocks, events) that this process
+// created. They are removed when the process closes them, or, should it end
+// without closing them, when it exits; a process forked from the creator
+// never removes them.
+using RemoveNameFunction = int (*)(const char* name);
+
+// Records a name that this process has just created, with the function that
+// removes it.
+void RemoveAtExit(RemoveNameFunction remove, const std::string& name);
+// Removes the name now (only in the process that created it) and forgets it.
+void RemoveNow(RemoveNameFunction remove, const std::string& name);
+
+} // namespace platform

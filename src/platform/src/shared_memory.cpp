@@ -1,0 +1,110 @@
+#include "platform/shared_memory.h"
+
+#include "owned_names.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+SharedMemory::~SharedMemory() {
+    Close();
+}
+
+int SharedMemory::Create(const std::string& name, size_t size) {
+    Close();
+    int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd < 0)
+        return errno;
+    fd_ = fd;
+    name_ = name;
+    owner_ = getpid();
+    RemoveAtExit(shm_unlink, name_);
+    // Held until this process closes the block or ends.
+    flock(fd_, LOCK_SH);
+    if (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+        int error = errno;
+        Close();
+        return error;
+    }
+    return 0;
+}
+
+int SharedMemory::Open(const std::string& name) {
+    Close();
+    int fd = shm_open(name.c_str(), O_RDWR, 0);
+    if (fd < 0)
+        return errno;
+    fd_ = fd;
+    name_ = name;
+    flock(fd_, LOCK_SH);
+    return 0;
+}
+
+int SharedMemory::CreatePrivate(size_t size) {
+    Close();
+    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED)
+        return errno;
+    data_ = data;
+    size_ = size;
+    return 0;
+}
+
+int SharedMemory::Map(size_t size) {
+    if (data_ != nullptr)
+        return size <= size_ ? 0 : EINVAL;
+    if (fd_ < 0)
+        return EBADF;
+    struct stat status {};
+    if (fstat(fd_, &status) != 0)
+        return errno;
+    if (status.st_size < 0 || static_cast<size_t>(status.st_size) < size)
+        return EINVAL;
+    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (data == MAP_FAILED)
+        return errno;
+    data_ = data;
+    size_ = size;
+    return 0;
+}
+
+void SharedMemory::Close() {
+    if (data_ != nullptr)
+        munmap(data_, size_);
+    data_ = nullptr;
+    size_ = 0;
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+    if (owner_ != 0 && owner_ == getpid())
+        RemoveNow(shm_unlink, name_);
+    owner_ = 0;
+    name_.clear();
+}
+
+int SharedMemory::Remove(const std::string& name) {
+    return shm_unlink(name.c_str()) == 0 ? 0 : errno;
+}
+
+SharedMemory::Leftover SharedMemory::RemoveAbandoned(const std::string& name, size_t size) {
+    int fd = shm_open(name.c_str(), O_RDWR, 0);
+    if (fd < 0)
+        return errno == ENOENT ? Leftover::Absent : Leftover::Kept;
+    // Every process with the block open holds a shared lock on it, so an
+    // exclusive lock is had only when none is left.
+    struct stat status {};
+    bool abandoned = fstat(fd, &status) == 0 && status.st_size >= 0 &&
+                     static_cast<size_t>(status.st_size) == size &&
+                     flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (abandoned)
+        shm_unlink(name.c_str());
+    close(fd);
+    return abandoned ? Leftover::Removed : Leftover::Kept;
+}
+
+} // namespace platform

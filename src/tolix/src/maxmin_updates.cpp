@@ -1,0 +1,485 @@
+// Folding one frame into the extremes of a variable: the stored extremes of
+// the max/min file (global attributes and per-point records) and the
+// running extremes of virtual variables kept in memory.  Vectors enter with
+// the magnitude of their components.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tolix/data_set.h"
+#include "tolix/netcdf_io.h"
+#include "tolix/scalars_vectors.h"
+#include "tolix/scheme.h"
+#include "tolix/suppress_options.h"
+#include "tolix/typed_variables.h"
+#include "tolix/variable.h"
+#include "tolix/virtual_variables.h"
+
+namespace {
+
+constexpr float fillValue = static_cast<float>(TXFloatFill);
+
+// A value that takes part in an extreme: valid for its variable and not a
+// missing-value marker.
+bool counts(TXVar_c* variable, float v) {
+    return variable->IsValueValid(&v) == 1 && std::fabs(v) < 9.95e36f;
+}
+
+// One float global attribute; false when missing.
+bool readGlobal(int ncid, const char* attribute, float& value) {
+    SuppressOptions_c quiet(&ncopts, &ncerr);
+    nc_type type;
+    int length = 0;
+    return TXAttributeInq(ncid, NC_GLOBAL, attribute, &type, &length) != -1 && length == 1 &&
+           type == NC_FLOAT && TXGetAttribute(ncid, NC_GLOBAL, attribute, &value) != -1;
+}
+
+// Magnitudes of up to three components; a point with a missing component
+// gets the fill value.
+void magnitudes(int32_t n, TXVar_c* const components[3], const float* const values[3], float* out) {
+    for (int32_t i = 0; i < n; ++i) {
+        long double sum = 0.0L;
+        bool valid = true;
+        for (int c = 0; c < 3; ++c) {
+            if (components[c] == nullptr)
+                continue;
+            const float v = values[c][i];
+            if (std::isnan(v) || !counts(components[c], v))
+                valid = false;
+            sum += static_cast<long double>(v) * v;
+        }
+        out[i] = valid ? static_cast<float>(std::sqrt(sum)) : fillValue;
+    }
+}
+
+} // namespace
+
+int32_t TXScheme::ReadFrameValues(int ncid, TXVar_c* variable, int32_t frame,
+                                  std::vector<float>& out) {
+    const int32_t n = variable->GetSizeofVarFramePoints(frame);
+    if (n < 0)
+        return -1;
+    out.resize(static_cast<size_t>(n) + 1);
+    int32_t from[5] = {frame > 0 ? GetInternalFrameNo(frame) : 0, 0, 0, 0, 0};
+    int32_t to[5] = {from[0], -1, -1, -1, -1};
+    long start[TXVar_c::MaxDims] = {};
+    long count[TXVar_c::MaxDims] = {};
+    if (variable->ConfigureWrite(frame, from, to, start, count) != 1)
+        return -1;
+    if (variable->NetCDFReadVar(ncid, variable->GetnetCDFVarID(), 0, start, count, out.data()) ==
+        -1)
+        return -1;
+    return n;
+}
+
+int TXScheme::SCUpdate(int ncid, const char* varName, int32_t frame, int olderLayout) {
+    const int id = GetVarID(varName, TXVarScalar);
+    return id < 0 ? -1 : SCUpdate(ncid, id, frame, olderLayout);
+}
+
+int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int) {
+    TXVar_c* variable =
+        varId >= 0 && varId < GetNumVars() ? variables[static_cast<size_t>(varId)].get() : nullptr;
+    if (variable == nullptr)
+        return -1;
+    if (maxMinFileID < 0)
+        return ErrorHandler("No MaxMin File", "scheme3", __LINE__, 19);
+    if (variable->GetnetCDFVarID() < 0)
+        return -1;
+    std::vector<float> values;
+    const int32_t n = ReadFrameValues(ncid, variable, frame, values);
+    if (n < 0) {
+        const std::string last = messageText;
+        std::snprintf(messageText, sizeof messageText, "Unable to Update MaxMins: %.100s - %.180s",
+                      variable->GetVarName(), last.c_str());
+        return ErrorHandler(messageText, "scheme3", __LINE__, 2);
+    }
+    char maxName[TXVarMaxMinNameSize];
+    char minName[TXVarMaxMinNameSize];
+    variable->GetGlobalMaxVarName(maxName);
+    variable->GetGlobalMinVarName(minName);
+    float high = -fillValue;
+    float low = fillValue;
+    readGlobal(maxMinFileID, maxName, high);
+    readGlobal(maxMinFileID, minName, low);
+
+    // Until a value has been seen the records hold only their fill values.
+    const bool fresh = !(high > -9.95e36f);
+    if (variable->GetMaxMinRecordType() == TXMaxMinPerPoint) {
+        long start[TXVar_c::MaxDims] = {};
+        long count[TXVar_c::MaxDims] = {};
+        if (variable->ConfigureMaxMin(0, 0, -1, 0, -1, 0, -1, 0, -1, start, count) != 1) {
+            std::snprintf(messageText, sizeof messageText, "Unable to Update MaxMins for %s",
+                          variable->GetVarName());
+            return ErrorHandler(messageText, "scheme3", __LINE__, 2);
+        }
+        std::vector<float> maxima(static_cast<size_t>(n) + 1);
+        std::vector<float> minima(static_cast<size_t>(n) + 1);
+        if (variable->NetCDFReadVar(maxMinFileID, variable->GetMaxID(), 1, start, count,
+                                    maxima.data()) == -1 ||
+            variable->NetCDFReadVar(maxMinFileID, variable->GetMinID(), 1, start, count,
+                                    minima.data()) == -1) {
+            std::snprintf(messageText, sizeof messageText, "Unable to read MaxMin - %s",
+                          variable->GetVarName());
+            return ErrorHandler(messageText, "scheme3", __LINE__, 2);
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            const float v = values[static_cast<size_t>(i)];
+            if (!counts(variable, v))
+                continue;
+            float& pointMax = maxima[static_cast<size_t>(i)];
+            float& pointMin = minima[static_cast<size_t>(i)];
+            if (fresh || !counts(variable, pointMax) || v > pointMax) {
+                pointMax = v;
+                if (v > high)
+                    high = v;
+            }
+            if (fresh || !counts(variable, pointMin) || v < pointMin) {
+                pointMin = v;
+                if (v < low)
+                    low = v;
+            }
+            if (v > high)
+                high = v;
+            if (v < low)
+                low = v;
+        }
+        if (variable->NetCDFWriteVar(maxMinFileID, variable->GetMaxID(), 1, start, count,
+                                     maxima.data()) == -1 ||
+            variable->NetCDFWriteVar(maxMinFileID, variable->GetMinID(), 1, start, count,
+                                     minima.data()) == -1) {
+            std::snprintf(messageText, sizeof messageText, "Unable to write MaxMins - %s",
+                          variable->GetVarName());
+            return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+        }
+    } else {
+        for (int32_t i = 0; i < n; ++i) {
+            const float v = values[static_cast<size_t>(i)];
+            if (!counts(variable, v))
+                continue;
+            if (v > high)
+                high = v;
+            if (v < low)
+                low = v;
+        }
+    }
+    {
+        SuppressOptions_c quiet(&ncopts, nullptr);
+        if (TXWriteAttribute(maxMinFileID, NC_GLOBAL, maxName, NC_FLOAT, 1, &high) == -1 ||
+            TXWriteAttribute(maxMinFileID, NC_GLOBAL, minName, NC_FLOAT, 1, &low) == -1)
+            return ErrorHandler("MaxMin Write Failed", "scheme3", __LINE__, 1);
+    }
+    if ((varId == xLocID || varId == yLocID || varId == zLocID) && dataSet != nullptr &&
+        dataSet->IsFloating() == 0 && entryID >= 0) {
+        // The header entry carries the location extremes as well.
+        SuppressOptions_c quiet(&ncopts, &ncerr);
+        auto write = [&]() {
+            return TXWriteAttribute(headerFileID, entryID, maxName, NC_FLOAT, 1, &high) != -1 &&
+                   TXWriteAttribute(headerFileID, entryID, minName, NC_FLOAT, 1, &low) != -1;
+        };
+        if (!write() && TXDefineToggle(1, headerFileID) != -1) {
+            write();
+            TXDefineToggle(0, headerFileID);
+        }
+    }
+    return 1;
+}
+
+int TXScheme::DoVectorMaxMins(int32_t frame, int olderLayout) {
+    if (maxMinFileID < 0)
+        return ErrorHandler("No MaxMin file", "scheme3", __LINE__, 19);
+    int32_t largest = 0;
+    int vectors = 0;
+    for (auto& record : variables) {
+        if (!record || record->IsVector() == 0 || record->ShouldDoRuntimeMaxMins() == 1)
+            continue;
+        ++vectors;
+        const int32_t n = record->GetMaxSizeofVarPoints();
+        if (n > largest)
+            largest = n;
+    }
+    if (vectors == 0)
+        return 1;
+    std::vector<float> buffers[4];
+    for (auto& buffer : buffers)
+        buffer.assign(static_cast<size_t>(largest) + 10, 0.0f);
+    if (static_cast<size_t>(frame) >= frameFileNumbers.size())
+        return -1;
+    const int ncid = OpenFile(frameFileNumbers[static_cast<size_t>(frame)]);
+    for (int id = 0; id < GetNumVars(); ++id) {
+        TXVar_c* record = variables[static_cast<size_t>(id)].get();
+        if (record == nullptr || record->IsVector() == 0 || record->ShouldDoRuntimeMaxMins() == 1)
+            continue;
+        if (VEUpdate(ncid, id, frame, buffers[0].data(), buffers[1].data(), buffers[2].data(),
+                     buffers[3].data(), olderLayout) == -1)
+            return -1;
+    }
+    return 1;
+}
+
+int TXScheme::VEUpdate(int ncid, const char* vectorName, int32_t frame, int olderLayout) {
+    const int id = GetVarID(vectorName, TXVarVector);
+    if (id < 0)
+        return -1;
+    const int32_t n = variables[static_cast<size_t>(id)]->GetMaxSizeofVarPoints();
+    if (n < 0)
+        return -1;
+    std::vector<float> buffers[4];
+    for (auto& buffer : buffers)
+        buffer.assign(static_cast<size_t>(n) + 10, 0.0f);
+    return VEUpdate(ncid, id, frame, buffers[0].data(), buffers[1].data(), buffers[2].data(),
+                    buffers[3].data(), olderLayout);
+}
+
+int TXScheme::VEUpdate(int ncid, const char* vectorName, int32_t frame, float* magnitudes, float* x,
+                       float* y, float* z, int olderLayout) {
+    const int id = GetVarID(vectorName, TXVarVector);
+    return id < 0 ? -1 : VEUpdate(ncid, id, frame, magnitudes, x, y, z, olderLayout);
+}
+
+int TXScheme::VEUpdate(int, int varId, int32_t frame, float* magnitudesOut, float* x, float* y,
+                       float* z, int) {
+    auto* vector = varId >= 0 && varId < GetNumVars()
+                       ? dynamic_cast<TXVector_c*>(variables[static_cast<size_t>(varId)].get())
+                       : nullptr;
+    if (vector == nullptr)
+        return -1;
+    if (frame < 0 || static_cast<size_t>(frame) >= frameFileNumbers.size()) {
+        std::snprintf(messageText, sizeof messageText, "Invalid Frame %d : %s",
+                      static_cast<int>(frame), "Attempted to access a non existent entry");
+        return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+    }
+    TXVar_c* components[3] = {vector->GetXComponent(), vector->GetYComponent(),
+                              vector->GetZComponent()};
+    if (components[0] == nullptr) {
+        std::snprintf(messageText, sizeof messageText, "Vector Info Invalid %s",
+                      vector->GetVarName());
+        return ErrorHandler(messageText, "scheme3", __LINE__, 2);
+    }
+    if (components[1] == nullptr)
+        return -1;
+    if (z == nullptr)
+        components[2] = nullptr;
+    float* buffers[3] = {x, y, z};
+    long start[TXVar_c::MaxDims] = {};
+    long count[TXVar_c::MaxDims] = {};
+    int32_t from[5] = {frame > 0 ? GetInternalFrameNo(frame) : 0, 0, 0, 0, 0};
+    int32_t to[5] = {from[0], -1, -1, -1, -1};
+    if (components[0]->ConfigureWrite(frame, from, to, start, count) != 1)
+        return -1;
+    for (int c = 0; c < 3; ++c) {
+        if (components[c] == nullptr)
+            continue;
+        if (components[c]->NetCDFReadVarF(frame, 0, start, count, buffers[c]) == -1)
+            return -1;
+    }
+    const int32_t n = components[0]->GetSizeofVarFramePoints(frame);
+    const float* values[3] = {x, y, z};
+    magnitudes(n, components, values, magnitudesOut);
+
+    if (vector->GetMaxID() < 0 && CanVarMaxMinsExist() == 1)
+        ReadMaxMinIDs(vector);
+    char maxName[TXVarMaxMinNameSize];
+    char minName[TXVarMaxMinNameSize];
+    vector->GetGlobalMaxVarName(maxName);
+    vector->GetGlobalMinVarName(minName);
+    float high = 0.0f, low = 0.0f;
+    if (!readGlobal(maxMinFileID, maxName, high) || !readGlobal(maxMinFileID, minName, low))
+        return ErrorHandler("Unable to Update Vector", "scheme3", __LINE__, 2);
+
+    if (vector->GetMaxMinRecordType() == TXMaxMinPerPoint) {
+        long rs[TXVar_c::MaxDims] = {};
+        long rc[TXVar_c::MaxDims] = {};
+        if (vector->ConfigureMaxMin(0, 0, -1, 0, -1, 0, -1, 0, -1, rs, rc) != 1)
+            return -1;
+        // The component buffers hold the records now.
+        if (vector->NetCDFReadVar(maxMinFileID, vector->GetMaxID(), 1, rs, rc, x) == -1 ||
+            vector->NetCDFReadVar(maxMinFileID, vector->GetMinID(), 1, rs, rc, y) == -1) {
+            std::snprintf(messageText, sizeof messageText, "Unable to Update Vector: %s",
+                          vector->GetVarName());
+            return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+        }
+        const bool fresh = !(high > -9.95e36f);
+        for (int32_t i = 0; i < n; ++i) {
+            const float v = magnitudesOut[i];
+            if (!counts(vector, v))
+                continue;
+            if (fresh || !counts(vector, x[i]) || v > x[i])
+                x[i] = v;
+            if (fresh || !counts(vector, y[i]) || v < y[i])
+                y[i] = v;
+            if (v > high)
+                high = v;
+            if (v < low)
+                low = v;
+        }
+        if (vector->NetCDFWriteVar(maxMinFileID, vector->GetMaxID(), 1, rs, rc, x) == -1 ||
+            vector->NetCDFWriteVar(maxMinFileID, vector->GetMinID(), 1, rs, rc, y) == -1) {
+            std::snprintf(messageText, sizeof messageText, "Unable to Update Vector: %s",
+                          vector->GetVarName());
+            return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+        }
+    } else {
+        for (int32_t i = 0; i < n; ++i) {
+            const float v = magnitudesOut[i];
+            if (!counts(vector, v))
+                continue;
+            if (v > high)
+                high = v;
+            if (v < low)
+                low = v;
+        }
+    }
+    SuppressOptions_c quiet(&ncopts, nullptr);
+    if (TXWriteAttribute(maxMinFileID, NC_GLOBAL, maxName, NC_FLOAT, 1, &high) == -1 ||
+        TXWriteAttribute(maxMinFileID, NC_GLOBAL, minName, NC_FLOAT, 1, &low) == -1)
+        return ErrorHandler("Unable to Update Vector", "scheme3", __LINE__, 1);
+    return 1;
+}
+
+int TXScheme::DoRuntimeMaxMins(int32_t first, int32_t last) {
+    if (totalFrames < 1)
+        return -1;
+    if (last == -9 || last > totalFrames - 1)
+        last = totalFrames - 1;
+    if (last < 0)
+        last = 0;
+    if (first < 0)
+        first = 0;
+    if (first > totalFrames - 1)
+        first = totalFrames - 1;
+    for (int32_t f = first; f <= last; ++f) {
+        if (static_cast<size_t>(f) >= frameFileNumbers.size()) {
+            std::snprintf(messageText, sizeof messageText, "Invalid Frame # %d : %s",
+                          static_cast<int>(f), "Attempted to access a non existent entry");
+            return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+        }
+        const int ncid = OpenFile(frameFileNumbers[static_cast<size_t>(f)]);
+        if (ncid < 0)
+            return -1;
+        if (DoRuntimeVectorMaxMins(f, 0) == -1)
+            return -1;
+        for (int id = 0; id < GetNumVars(); ++id) {
+            TXVar_c* record = variables[static_cast<size_t>(id)].get();
+            if (record != nullptr && record->IsVector() == 0 &&
+                record->ShouldDoRuntimeMaxMins() == 1 && RuntimeMaxMinCalc(ncid, id, f, 0) == -1)
+                return -1;
+        }
+    }
+    return 1;
+}
+
+int TXScheme::RuntimeMaxMinCalc(int ncid, int varId, int32_t frame, int) {
+    TXVar_c* variable =
+        varId >= 0 && varId < GetNumVars() ? variables[static_cast<size_t>(varId)].get() : nullptr;
+    if (variable == nullptr)
+        return -1;
+    auto* runtime = dynamic_cast<TXVirtualScalar_c*>(variable);
+    if (variable->ShouldDoRuntimeMaxMins() != 1 || runtime == nullptr) {
+        std::snprintf(messageText, sizeof messageText,
+                      "Scalar: %s not configured for runtime maxmins", variable->GetVarName());
+        return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+    }
+    if (variable->GetnetCDFVarID() < 0)
+        return -1;
+    std::vector<float> values;
+    const int32_t n = ReadFrameValues(ncid, variable, frame, values);
+    if (n < 0) {
+        std::snprintf(messageText, sizeof messageText, "Unable to Update MaxMins: %s - %s",
+                      variable->GetVarName(), "read failed");
+        return ErrorHandler(messageText, "scheme3", __LINE__, 2);
+    }
+    float high = runtime->GetGlobalMax();
+    float low = runtime->GetGlobalMin();
+    for (int32_t i = 0; i < n; ++i) {
+        const float v = values[static_cast<size_t>(i)];
+        if (!counts(variable, v))
+            continue;
+        if (v > high)
+            high = v;
+        if (v < low)
+            low = v;
+    }
+    runtime->SetGlobalMax(high);
+    runtime->SetGlobalMin(low);
+    return 1;
+}
+
+int TXScheme::DoRuntimeVectorMaxMins(int32_t frame, int) {
+    int32_t largest = 0;
+    for (auto& record : variables)
+        if (record && record->IsVector() == 1 && record->ShouldDoRuntimeMaxMins() != 0)
+            largest = std::max(largest, record->GetMaxSizeofVarPoints());
+    if (largest <= 0)
+        return 1;
+    std::vector<float> buffers[4];
+    for (auto& buffer : buffers)
+        buffer.assign(static_cast<size_t>(largest) + 10, 0.0f);
+    for (int id = 0; id < GetNumVars(); ++id) {
+        TXVar_c* record = variables[static_cast<size_t>(id)].get();
+        if (record == nullptr || record->IsVector() == 0 || record->ShouldDoRuntimeMaxMins() != 1)
+            continue;
+        if (DoRuntimeVectorMaxMin(-1, id, frame, buffers[0].data(), buffers[1].data(),
+                                  buffers[2].data(), buffers[3].data(), 0) == -1)
+            return -1;
+    }
+    return 1;
+}
+
+int TXScheme::DoRuntimeVectorMaxMin(int, int varId, int32_t frame, float* magnitudesOut, float* x,
+                                    float* y, float* z, int) {
+    TXVar_c* variable =
+        varId >= 0 && varId < GetNumVars() ? variables[static_cast<size_t>(varId)].get() : nullptr;
+    if (variable == nullptr)
+        return -1;
+    auto* vector = dynamic_cast<TXVirtualVector_c*>(variable);
+    if (variable->ShouldDoRuntimeMaxMins() != 1 || vector == nullptr) {
+        std::snprintf(messageText, sizeof messageText,
+                      "Vector: %s not configured for runtime maxmins", variable->GetVarName());
+        return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+    }
+    if (frame < 0 || static_cast<size_t>(frame) >= frameFileNumbers.size()) {
+        std::snprintf(messageText, sizeof messageText, "Invalid Frame %d : %s",
+                      static_cast<int>(frame), "Attempted to access a non existent entry");
+        return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+    }
+    TXVar_c* components[3] = {vector->GetXComponent(), vector->GetYComponent(),
+                              vector->GetZComponent()};
+    if (components[0] == nullptr) {
+        std::snprintf(messageText, sizeof messageText, "Vector Info Invalid %s",
+                      vector->GetVarName());
+        return ErrorHandler(messageText, "scheme3", __LINE__, 2);
+    }
+    if (components[1] == nullptr)
+        return -1;
+    float* buffers[3] = {x, y, z};
+    long start[TXVar_c::MaxDims] = {};
+    long count[TXVar_c::MaxDims] = {};
+    int32_t from[5] = {frame > 0 ? GetInternalFrameNo(frame) : 0, 0, 0, 0, 0};
+    int32_t to[5] = {from[0], -1, -1, -1, -1};
+    if (components[0]->ConfigureWrite(frame, from, to, start, count) != 1)
+        return -1;
+    for (int c = 0; c < 3; ++c)
+        if (components[c] != nullptr &&
+            components[c]->NetCDFReadVarF(frame, 0, start, count, buffers[c]) == -1)
+            return -1;
+    const int32_t n = components[0]->GetSizeofVarFramePoints(frame);
+    const float* values[3] = {x, y, z};
+    magnitudes(n, components, values, magnitudesOut);
+    float high = vector->GetGlobalMax();
+    float low = vector->GetGlobalMin();
+    for (int32_t i = 0; i < n; ++i) {
+        const float v = magnitudesOut[i];
+        if (!counts(vector, v))
+            continue;
+        if (v > high)
+            high = v;
+        if (v < low)
+            low = v;
+    }
+    vector->SetGlobalMax(high);
+    vector->SetGlobalMin(low);
+    return 1;
+}

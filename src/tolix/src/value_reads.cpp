@@ -1,0 +1,124 @@
+// Reading values of the current read frame: a variable's values as floats
+// over index ranges, scalars by list position or name, vectors' magnitudes,
+// and the point counts over all frames.
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "tolix/scalars_vectors.h"
+#include "tolix/scheme.h"
+#include "tolix/variable.h"
+
+int TXScheme::GetNumPointsMaxMin(int32_t* maxX, int32_t* minX, int32_t* maxY, int32_t* minY,
+                                 int32_t* maxZ, int32_t* minZ) {
+    const std::vector<int32_t>* tables[3] = {&frameXPoints, &frameYPoints, &frameZPoints};
+    int32_t* maxima[3] = {maxX, maxY, maxZ};
+    int32_t* minima[3] = {minX, minY, minZ};
+    const int32_t frames = totalFrames > 1 ? totalFrames : 1;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (maxima[axis] == nullptr && minima[axis] == nullptr)
+            continue;
+        int32_t high = 1;
+        int32_t low = INT32_MAX;
+        if (axis >= numberOfDimensions && !(axis == 0)) {
+            low = 1;
+        } else {
+            const std::vector<int32_t>& table = *tables[axis];
+            for (int32_t f = 0; f < frames && static_cast<size_t>(f) < table.size(); ++f) {
+                const int32_t n = table[static_cast<size_t>(f)];
+                if (n == -2147483647)
+                    continue;
+                if (n > high)
+                    high = n;
+                if (n < low)
+                    low = n;
+            }
+        }
+        if (maxima[axis] != nullptr)
+            *maxima[axis] = high;
+        if (minima[axis] != nullptr)
+            *minima[axis] = low;
+    }
+    return 1;
+}
+
+int TXScheme::GetScalar(TXVar_c* variable, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                        int32_t fromZ, int32_t toZ, float* values) {
+    if (variable == nullptr)
+        return ErrorHandler("Parameter NULL", "scheme", __LINE__, 44);
+    if (readFrame < 0 && ReadFrame(0, 2) == -1)
+        return -1;
+    return variable->GetValues(fromX, toX, fromY, toY, fromZ, toZ, 0, 0, values);
+}
+
+int TXScheme::GetScalar(int n, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                        int32_t fromZ, int32_t toZ, float* values) {
+    const int id = GetScalarID(n);
+    if (id < 0)
+        return -1;
+    TXVar_c* record = GetVarRec(id);
+    if (record == nullptr)
+        return -1;
+    return GetScalar(record, fromX, toX, fromY, toY, fromZ, toZ, values);
+}
+
+int TXScheme::GetScalar(const char* varName, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                        int32_t fromZ, int32_t toZ, float* values) {
+    const int id = GetVarID(varName, ~0u);
+    if (id < 0)
+        return -1;
+    return GetScalar(GetVarRec(id), fromX, toX, fromY, toY, fromZ, toZ, values);
+}
+
+int TXScheme::GetScalar(const char* varName, int32_t frame, int32_t fromX, int32_t toX,
+                        int32_t fromY, int32_t toY, int32_t fromZ, int32_t toZ, float* values) {
+    if (frame == -1)
+        frame = 0;
+    if (frame < 0 || frame >= totalFrames) {
+        std::snprintf(messageText, sizeof messageText, "Frame: %d Out of Range",
+                      static_cast<int>(frame));
+        return ErrorHandler(messageText, "scheme", __LINE__, 15);
+    }
+    if (frame != readFrame && ReadFrame(frame, 2) == -1)
+        return -1;
+    const int id = GetVarID(varName, ~0u);
+    if (id < 0)
+        return -1;
+    return TXScheme::TXReadVar(-1, id, readFrame, fromX, toX, fromY, toY, fromZ, toZ, 0, 0, values);
+}
+
+int TXScheme::GetVarAsScalar(int varId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                             int32_t fromZ, int32_t toZ, float* values) {
+    TXVar_c* record = GetVarRec(varId);
+    if (record == nullptr)
+        return -1;
+    return GetScalar(record, fromX, toX, fromY, toY, fromZ, toZ, values);
+}
+
+int TXScheme::GetVector(int n, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                        int32_t fromZ, int32_t toZ, float* values) {
+    const int id = GetVectorID(n);
+    if (id < 0)
+        return -1;
+    TXVar_c* record = GetVarRec(id);
+    if (record == nullptr)
+        return -1;
+    return GetVector(dynamic_cast<TXVector_c*>(record), fromX, toX, fromY, toY, fromZ, toZ, values);
+}
+
+int TXScheme::GetVector(const char* vectorName, int32_t fromX, int32_t toX, int32_t fromY,
+                        int32_t toY, int32_t fromZ, int32_t toZ, float* values) {
+    const int savedFlags = errorReportFlags;
+    errorReportFlags &= ~1;
+    int id = GetVarID(vectorName, TXVarVector);
+    if (id < 0 && vectorName != nullptr)
+        id = GetVarID(("ve-" + std::string(vectorName)).c_str(), TXVarVector);
+    errorReportFlags = savedFlags;
+    if (id < 0) {
+        std::snprintf(messageText, sizeof messageText, "Var: %s not found",
+                      vectorName != nullptr ? vectorName : "");
+        return ErrorHandler(messageText, "scheme", __LINE__, 44);
+    }
+    return GetVector(dynamic_cast<TXVector_c*>(GetVarRec(id)), fromX, toX, fromY, toY, fromZ, toZ,
+                     values);
+}

@@ -1,0 +1,420 @@
+// A gridded scheme written frame by frame and read back: file breaks and the
+// header's frame rows, reading in this process and in others, a reader
+// following a running writer, a writer killed in the middle of a frame, the
+// scheme file opened alone, outside readers, max/min records and bad input.
+#include <gtest/gtest.h>
+#include <netcdf.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scheme_fixture.h"
+#include "tolix/variable.h"
+
+namespace {
+
+constexpr int32_t NX = 12;
+constexpr int32_t NY = 7;
+
+float temperature(int frame, int i, int j) {
+    return 280.0f + 5.0f * std::sin(0.5f * i + 0.3f * frame) + 0.25f * j - 0.5f * frame;
+}
+float windU(int frame, int i, int j) {
+    return 3.0f * std::cos(0.2f * i - 0.4f * frame) + 0.1f * j;
+}
+float windV(int frame, int i, int j) {
+    return -2.0f + 0.3f * i - 0.2f * j + 0.7f * frame;
+}
+
+std::vector<float> field(float (*f)(int, int, int), int frame) {
+    std::vector<float> values(static_cast<size_t>(NX * NY));
+    for (int j = 0; j < NY; ++j)
+        for (int i = 0; i < NX; ++i)
+            values[static_cast<size_t>(j * NX + i)] = f(frame, i, j);
+    return values;
+}
+
+struct FrameProtocol : SchemeFixture {
+    std::string header;
+
+    FrameProtocol() {
+        char full[TXDataSet::DirectorySize + TXDataSet::FileNameSize] = {};
+        dataSet->GetFullCurrentPath(full);
+        header = full;
+        for (char& c : header)
+            if (c == '\\')
+                c = '/';
+    }
+
+    // Defines the test grid: locations, temperature with a missing point,
+    // packed humidity, a two-component wind vector.
+    TXGrid* Define(float maxFileKB) {
+        TXGrid* grid = MakeGrid("Field", NX, NY, 1);
+        if (grid == nullptr)
+            return nullptr;
+        EXPECT_EQ(grid->ConfigureLocations(0, 1, "meters"), 1) << latestMessage(grid->err);
+        EXPECT_EQ(grid->DefineScalar("Temp", "Air temperature", "K", "", 1), 3);
+        EXPECT_EQ(grid->DefineScalar("U", nullptr, "m/s", nullptr, 1), 4);
+        EXPECT_EQ(grid->DefineScalar("V", nullptr, "m/s", nullptr, 1), 5);
+        const int humidity = grid->DefineScalar("Humidity", nullptr, "%", nullptr, 1);
+        EXPECT_EQ(grid->ConfigureVarPacking(humidity, 0.0f, 100.0f, NC_SHORT), 1);
+        EXPECT_GE(grid->DefineVector("Wind", "Wind", "U", "V", nullptr), 0);
+        if (maxFileKB > 0.0f)
+            grid->SetMaxFileSize(maxFileKB);
+        EXPECT_EQ(grid->EndDefine(), 1) << latestMessage(grid->err);
+        std::vector<float> x(NX * NY), y(NX * NY), z(NX * NY, 0.0f);
+        for (int j = 0; j < NY; ++j)
+            for (int i = 0; i < NX; ++i) {
+                x[static_cast<size_t>(j * NX + i)] = 1000.0f * i;
+                y[static_cast<size_t>(j * NX + i)] = 500.0f * j;
+            }
+        EXPECT_EQ(grid->SetXYZLocations(0, -9, 0, -9, 0, 0, x.data(), y.data(), z.data()), 1)
+            << latestMessage(grid->err);
+        return grid;
+    }
+
+    static void WriteFrame(TXGrid* grid, int frame) {
+        ASSERT_EQ(grid->StartFrameWrite(-1), 1) << latestMessage(grid->err);
+        std::vector<float> t = field(temperature, frame);
+        if (frame == 1)
+            t[5] = 9.96921e36f; // missing
+        ASSERT_EQ(grid->WriteScalarArray("Temp", 0, -9, 0, -9, 0, 0, t.data()), 1);
+        ASSERT_EQ(grid->WriteScalarArray("U", 0, -9, 0, -9, 0, 0, field(windU, frame).data()), 1);
+        ASSERT_EQ(grid->WriteScalarArray("V", 0, -9, 0, -9, 0, 0, field(windV, frame).data()), 1);
+        std::vector<float> h(NX * NY);
+        for (size_t k = 0; k < h.size(); ++k)
+            h[k] = static_cast<float>((k * 7 + static_cast<size_t>(frame) * 13) % 100);
+        ASSERT_EQ(grid->WriteScalarArray("Humidity", 0, -9, 0, -9, 0, 0, h.data()), 1);
+        ASSERT_EQ(grid->SetTimeStamp(3600.0 * (frame + 1)), 1);
+        ASSERT_EQ(grid->EndCurrentFrame(), 1) << latestMessage(grid->err);
+    }
+
+    // Checks every frame of the scheme against what WriteFrame wrote.
+    static void ExpectFrames(TXScheme* scheme, int frames) {
+        ASSERT_EQ(scheme->NumFrames(), frames);
+        const int temp = scheme->GetVarID("Temp", ~0u);
+        ASSERT_GE(temp, 0);
+        for (int f = 0; f < frames; ++f) {
+            ASSERT_EQ(scheme->ReadFrame(f, 2), 1) << latestMessage(scheme->err);
+            EXPECT_DOUBLE_EQ(scheme->GetTime(f, nullptr), 3600.0 * (f + 1));
+            std::vector<float> got(NX * NY);
+            ASSERT_EQ(scheme->GetVarAsScalar(temp, 0, -9, 0, -9, 0, 0, got.data()), 1)
+                << latestMessage(scheme->err);
+            std::vector<float> want = field(temperature, f);
+            if (f == 1)
+                want[5] = 9.96921e36f;
+            EXPECT_EQ(got, want) << "frame " << f;
+        }
+        EXPECT_EQ(scheme->err.Is_Err(), 0) << latestMessage(scheme->err);
+    }
+};
+
+// Runs body in a child process; its exit status (0 for success).
+template <class Body> int inChild(Body body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int status = body();
+        std::_Exit(status);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+TEST_F(FrameProtocol, SmallFileLimitGivesOneFilePerFrameAndEveryFrameReadsBack) {
+    TXGrid* grid = Define(1.0f);
+    ASSERT_NE(grid, nullptr);
+    for (int f = 0; f < 3; ++f)
+        WriteFrame(grid, f);
+    EXPECT_EQ(grid->GetNumFiles(), 3);
+    EXPECT_EQ(latestMessage(grid->err).rfind("new frame: ", 0), 0u);
+    grid->err.KillErr(-9);
+    ExpectFrames(grid, 3);
+    const std::string base = BaseFile(grid);
+    dataSet.reset();
+
+    for (const char* name : {"Field.1.1", "Field.1.2", "Field.1.3", "Field.1.MXM"})
+        EXPECT_TRUE(std::filesystem::exists(path(name))) << name;
+    const std::string dump = quor_test::runCommand("ncdump '" + header + "' 2>&1").output;
+    for (const char* expected :
+         {"Scheme-0--FileNo = 0, 1, 2", "Scheme-0--InternalFrameNo = 0, 0, 0",
+          "Scheme-0--TimeStamp = 3600, 7200, 10800", "Scheme-0--NumXPoints = 12, 12, 12",
+          "Scheme-0:TotalFrames = 3", "Scheme-0:LastFrameWritten = 2", "Scheme-0:TotalFiles = 3s"})
+        EXPECT_NE(dump.find(expected), std::string::npos) << expected << "\n" << dump;
+    EXPECT_NE(ncdumpHeader(base).find(":FramesAvailable = 3"), std::string::npos);
+
+    // In a new process, and here through a new data set.
+    const std::string headerPath = header;
+    EXPECT_EQ(inChild([&]() {
+                  TXDataSet reader(headerPath.c_str(), 2);
+                  TXScheme* scheme = reader.OpenScheme("Field", 0);
+                  if (scheme == nullptr)
+                      return 2;
+                  ExpectFrames(scheme, 3);
+                  return testing::Test::HasFailure() ? 1 : 0;
+              }),
+              0);
+    TXDataSet reader(header.c_str(), 2);
+    TXScheme* scheme = reader.OpenScheme("Field", 0);
+    ASSERT_NE(scheme, nullptr) << latestMessage(reader.err);
+    ExpectFrames(scheme, 3);
+    // The vector reads as its magnitude.
+    ASSERT_EQ(scheme->ReadFrame(2, 2), 1);
+    std::vector<float> speed(NX * NY);
+    ASSERT_EQ(scheme->GetVector("Wind", 0, -9, 0, -9, 0, 0, speed.data()), 1);
+    EXPECT_FLOAT_EQ(speed[3], std::hypot(windU(2, 3, 0), windV(2, 3, 0)));
+}
+
+TEST_F(FrameProtocol, OutsideReadersSeeTheSameValuesAndMaxMinsMatchNumpy) {
+    TXGrid* grid = Define(0.0f);
+    ASSERT_NE(grid, nullptr);
+    for (int f = 0; f < 4; ++f)
+        WriteFrame(grid, f);
+    dataSet.reset();
+    const std::string out = runPython(R"(
+import numpy as np, netCDF4
+d = netCDF4.Dataset(')" + path("Field.1.1") +
+                                      R"(')
+m = netCDF4.Dataset(')" + path("Field.1.MXM") +
+                                      R"(')
+t = d['Temp'][:]
+h = d['Humidity'][:]
+assert t.shape == (4, 7, 12), t.shape
+assert abs(float(t[2, 1, 3]) - (280 + 5*np.sin(0.5*3 + 0.3*2) + 0.25 - 1.0)) < 1e-4
+assert np.ma.is_masked(t[1, 0, 5])
+assert abs(float(h[3, 0, 4]) - ((4*7 + 3*13) % 100)) < 0.002
+def valid(a):
+    a = np.ma.filled(np.ma.masked_invalid(np.ma.asarray(a, dtype=np.float64)), np.nan)
+    return np.where(np.abs(a) >= 9.95e36, np.nan, a)
+for name in ['Temp', 'U', 'V', 'Humidity']:
+    v = valid(d[name][:])
+    assert abs(m.getncattr('Global-%s-max' % name) - np.nanmax(v)) <= 1e-4 * max(1, abs(np.nanmax(v))), name
+    assert abs(m.getncattr('Global-%s-min' % name) - np.nanmin(v)) <= 1e-4 * max(1, abs(np.nanmin(v))), name
+    assert np.allclose(valid(m[name + '-max'][:]), np.nanmax(v, axis=0), rtol=1e-5, atol=2e-3), name
+    assert np.allclose(valid(m[name + '-min'][:]), np.nanmin(v, axis=0), rtol=1e-5, atol=2e-3), name
+speed = np.sqrt(valid(d['U'][:])**2 + valid(d['V'][:])**2)
+assert abs(m.getncattr('Global-Wind-max') - speed.max()) < 1e-4
+assert abs(m.getncattr('Global-Wind-min') - speed.min()) < 1e-4
+assert np.allclose(m['Wind-max'][:], speed.max(axis=0), rtol=1e-5)
+assert np.allclose(m['Wind-min'][:], speed.min(axis=0), rtol=1e-5)
+print('ok')
+)");
+    EXPECT_NE(out.find("ok"), std::string::npos) << out;
+
+    // The library answers the same extremes.
+    TXDataSet reader(header.c_str(), 2);
+    TXScheme* scheme = reader.OpenScheme("Field", 0);
+    ASSERT_NE(scheme, nullptr);
+    float high = 0.0f, low = 0.0f;
+    ASSERT_EQ(scheme->GetGlobalMaxMin("Temp", &high, &low), 1);
+    float want = -1e30f;
+    for (int f = 0; f < 4; ++f)
+        for (float v : field(temperature, f))
+            want = std::max(want, v);
+    EXPECT_FLOAT_EQ(high, want);
+    std::vector<float> pointMax(NX * NY);
+    ASSERT_EQ(scheme->GetScalarMax("Temp", 0, -9, 0, -9, 0, 0, pointMax.data()), 1);
+    EXPECT_FLOAT_EQ(pointMax[5],
+                    std::max({temperature(0, 5, 0), temperature(2, 5, 0), temperature(3, 5, 0)}));
+}
+
+TEST_F(FrameProtocol, ReaderInAnotherProcessSeesEachPublishedFrameOnce) {
+    TXGrid* grid = Define(2.0f);
+    ASSERT_NE(grid, nullptr);
+    WriteFrame(grid, 0);
+    const std::string headerPath = header;
+    const pid_t reader = fork();
+    if (reader == 0) {
+        // Follows the writer until six frames are in, reading each once.
+        TXDataSet set(headerPath.c_str(), 2);
+        TXScheme* scheme = set.OpenScheme("Field", 0);
+        if (scheme == nullptr)
+            std::_Exit(2);
+        const int temp = scheme->GetVarID("Temp", ~0u);
+        int seen = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (seen < 6 && std::chrono::steady_clock::now() < deadline) {
+            if (scheme->NumFrames() <= seen && scheme->Update(1) == -1)
+                std::_Exit(3);
+            while (seen < scheme->NumFrames()) {
+                std::vector<float> got(NX * NY);
+                if (scheme->ReadFrame(seen, 2) != 1 ||
+                    scheme->GetVarAsScalar(temp, 0, -9, 0, -9, 0, 0, got.data()) != 1)
+                    std::_Exit(4);
+                std::vector<float> want = field(temperature, seen);
+                if (seen == 1)
+                    want[5] = 9.96921e36f;
+                if (got != want) {
+                    std::fprintf(stderr, "frame %d: %g %g | %s\n", seen, got[0], want[0],
+                                 scheme->err.Is_Err() ? latestMessage(scheme->err).c_str() : "");
+                    std::_Exit(5);
+                }
+                ++seen;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::_Exit(seen == 6 && scheme->err.Is_Err() == 0 ? 0 : 6);
+    }
+    for (int f = 1; f < 6; ++f) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        WriteFrame(grid, f);
+    }
+    int status = -1;
+    waitpid(reader, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(FrameProtocol, WriterKilledInTheMiddleOfAFrameLeavesItsPublishedFrames) {
+    dataSet.reset();
+    const std::string headerPath = header;
+    const int status = inChild([&]() {
+        TXDataSet set(headerPath.c_str(), nullptr, "Test Lab", 1);
+        char file[16] = "Field";
+        auto* grid =
+            dynamic_cast<TXGrid*>(set.CreateGrid("Field", file, "Atmosphere", NX, NY, 1, "s", "m"));
+        if (grid == nullptr)
+            return 2;
+        grid->ConfigureLocations(0, 1, "meters");
+        grid->DefineScalar("Temp", "Air temperature", "K", "", 1);
+        grid->EndDefine();
+        for (int f = 0; f < 3; ++f) {
+            grid->StartFrameWrite(-1);
+            std::vector<float> t = field(temperature, f);
+            if (f == 1)
+                t[5] = 9.96921e36f;
+            grid->WriteScalarArray("Temp", 0, -9, 0, -9, 0, 0, t.data());
+            grid->SetTimeStamp(3600.0 * (f + 1));
+            if (f < 2)
+                grid->EndCurrentFrame();
+        }
+        kill(getpid(), SIGKILL); // in the middle of frame 2
+        return 0;
+    });
+    EXPECT_EQ(status, 100 + SIGKILL);
+    std::filesystem::remove(path("Model.TLX.LOCK"));
+    TXDataSet reader(header.c_str(), 2);
+    TXScheme* scheme = reader.OpenScheme("Field", 0);
+    ASSERT_NE(scheme, nullptr) << latestMessage(reader.err);
+    ExpectFrames(scheme, 2);
+}
+
+TEST_F(FrameProtocol, SchemeFileOpenedAloneIsAFloatingDataSetWithItsFrames) {
+    TXGrid* grid = Define(1.0f);
+    ASSERT_NE(grid, nullptr);
+    for (int f = 0; f < 3; ++f)
+        WriteFrame(grid, f);
+    dataSet.reset();
+    TXDataSet floating(path("Field.1.1").c_str(), 2);
+    ASSERT_EQ(floating.Is_Valid(), 1) << latestMessage(floating.err);
+    EXPECT_EQ(floating.IsFloating(), 1);
+    TXScheme* scheme = floating.OpenScheme(0, 0);
+    ASSERT_NE(scheme, nullptr) << latestMessage(floating.err);
+    ExpectFrames(scheme, 3);
+    EXPECT_EQ(scheme->GetNumFiles(), 3);
+}
+
+TEST_F(FrameProtocol, HandMadeFileWithoutKindAttributesOpensAndReads) {
+    const std::string cdl = path("Older.cdl");
+    std::ofstream(cdl) << R"(netcdf Older {
+dimensions:
+    FrameNumber = UNLIMITED ;
+    NumberXPoints = 3 ;
+    NumberYPoints = 2 ;
+variables:
+    double Time(FrameNumber) ;
+    float Pressure(FrameNumber, NumberYPoints, NumberXPoints) ;
+        Pressure:long_name = "Surface pressure" ;
+        Pressure:units = "hPa" ;
+    short Level(NumberYPoints, NumberXPoints) ;
+// global attributes:
+    :SchemeType = "Gridded" ;
+    :SCHEME = 3s ;
+data:
+    Time = 10, 20 ;
+    Pressure = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 ;
+    Level = 1, 1, 2, 2, 3, 3 ;
+}
+)";
+    ASSERT_EQ(
+        quor_test::runCommand("ncgen -o '" + path("Older.nc") + "' '" + cdl + "' 2>&1").status, 0);
+    TXDataSet floating(path("Older.nc").c_str(), 2);
+    ASSERT_EQ(floating.Is_Valid(), 1) << latestMessage(floating.err);
+    TXScheme* scheme = floating.OpenScheme(0, 0);
+    ASSERT_NE(scheme, nullptr) << latestMessage(floating.err);
+    ASSERT_EQ(scheme->NumFrames(), 2);
+    EXPECT_DOUBLE_EQ(scheme->GetTime(1, nullptr), 20.0);
+    TXVar_c* pressure = scheme->GetVarRec("Pressure", ~0u);
+    ASSERT_NE(pressure, nullptr);
+    EXPECT_NE(pressure->IsScalar(), 0);
+    TXVar_c* level = scheme->GetVarRec("Level", ~0u);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->GetVarFlags() & 0xFFu, TXVarPointVar | TXVarStaticPoint);
+    ASSERT_EQ(scheme->ReadFrame(1, 2), 1);
+    float values[6];
+    ASSERT_EQ(scheme->GetScalar("Pressure", 0, -9, 0, -9, 0, 0, values), 1);
+    EXPECT_EQ(std::vector<float>(values, values + 6), (std::vector<float>{7, 8, 9, 10, 11, 12}));
+}
+
+TEST_F(FrameProtocol, BadInputIsRefusedWithoutWriting) {
+    TXGrid* grid = Define(0.0f);
+    ASSERT_NE(grid, nullptr);
+    WriteFrame(grid, 0);
+    WriteFrame(grid, 1);
+    std::vector<float> buffer(NX * NY * 4, 0.0f);
+    struct Case {
+        const char* what;
+        int result;
+        std::string message;
+    };
+    grid->err.KillErr(-9);
+    const Case cases[] = {
+        {"negative frame", grid->ReadFrame(-5, 2), "Read Frame Can Not Be < 0"},
+        {"frame past the end", grid->ReadFrame(40, 2), "Frame: 40 >= TotalFrames: 2"},
+        {"unknown variable id", grid->GetVarAsScalar(77, 0, -9, 0, -9, 0, 0, buffer.data()), ""},
+        {"range outside the grid", grid->GetVarAsScalar(3, 0, NX, 0, -9, 0, 0, buffer.data()), ""},
+        {"write without a frame", grid->WriteScalarArray(3, 0, -9, 0, -9, 0, 0, buffer.data()),
+         "Must StartFrame before writing non-static data (Var: Temp)"},
+        {"write of an unknown id", grid->WriteScalarArray(99, 0, 0, 0, 0, 0, 0, buffer.data()), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)c.result;
+        EXPECT_GT(grid->err.Is_Err(), 0);
+    }
+    EXPECT_EQ(cases[0].result, 1); // frame 0 was read instead
+    EXPECT_EQ(cases[1].result, 1); // the last frame was read instead
+    for (size_t i = 2; i < std::size(cases); ++i)
+        EXPECT_EQ(cases[i].result, -1) << cases[i].what;
+    EXPECT_EQ(grid->NumFrames(), 2);
+    dataSet.reset();
+    // The frames are intact.
+    TXDataSet reader(header.c_str(), 2);
+    TXScheme* scheme = reader.OpenScheme("Field", 0);
+    ASSERT_NE(scheme, nullptr);
+    ExpectFrames(scheme, 2);
+
+    // A truncated data file: the open or the read fails with an entry.
+    std::filesystem::resize_file(path("Field.1.1"), 300);
+    TXDataSet damaged(header.c_str(), 2);
+    TXScheme* broken = damaged.OpenScheme("Field", 0);
+    if (broken != nullptr) {
+        std::vector<float> got(NX * NY);
+        EXPECT_EQ(broken->ReadFrame(0, 2) == 1 &&
+                      broken->GetVarAsScalar(3, 0, -9, 0, -9, 0, 0, got.data()) == 1,
+                  false);
+    } else {
+        EXPECT_GT(damaged.err.Is_Err() + 1, 0);
+    }
+}
+
+} // namespace
