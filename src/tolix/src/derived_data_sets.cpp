@@ -18,6 +18,9 @@
 namespace {
 
 constexpr const char* unit = "scheme3";
+// Longest parent data-file and scheme names the header entry holds whole.
+constexpr size_t maxParentFileName = 265;
+constexpr size_t maxParentName = 256;
 
 // The part of a path after its last separator.
 const char* fileNamePart(const char* path) {
@@ -74,18 +77,42 @@ int TXScheme::ConfigureAsDerived(TXScheme* parent, int kind) {
                             __LINE__, 44);
     if (parent == nullptr)
         return ErrorHandler("Parent Dataset may not be NULL", unit, __LINE__, 44);
+    // The header entry keeps the link in fields of fixed length: a name that
+    // would not fit whole is refused rather than cut.
+    const std::string parentFile = parent->GetFullDFFileName();
+    if (parentFile.size() > maxParentFileName || std::strlen(parent->GetName()) > maxParentName) {
+        std::snprintf(messageText, sizeof messageText,
+                      "Parent name too long to record (%d and %d characters, at most %d and %d)",
+                      static_cast<int>(parentFile.size()),
+                      static_cast<int>(std::strlen(parent->GetName())),
+                      static_cast<int>(maxParentFileName), static_cast<int>(maxParentName));
+        return ErrorHandler(messageText, unit, __LINE__, 44);
+    }
     parentScheme = parent;
     parentDataSetName = parent->GetName();
-    parentDataFileName = parent->GetFullDFFileName();
+    parentDataFileName = parentFile;
     derivedFlag = kind;
 
     // The parent's coordinate system, units and location configuration.
     const std::string units = textAttribute(parent->baseFileID, NC_GLOBAL, "CoordUnits");
-    const int system = parent->GetCoordSystem(nullptr);
+    const int system = parent->GetCoordSystem();
     const int locations = parent->GetLocConfig();
-    // Without location variables of its own: the configuration only records
-    // the system, the units and whether the parent's points move.
+    WriteDerivedInfo();
+    // Without location variables of its own: the configuration records the
+    // system, the units and whether the parent's points move.
     ConfigureLocations(locations, system, units.c_str());
+
+    double bases[3] = {};
+    if (parent->GetXYZBase(&bases[0], &bases[1], &bases[2]) == -1 ||
+        SetXYZBase(bases[0], bases[1], bases[2]) == -1)
+        return -1;
+    char timeUnit[40] = {};
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, zoneHours = 0, zoneMinutes = 0;
+    double second = 0.0;
+    if (parent->GetTimeBase(timeUnit, &year, &month, &day, &hour, &minute, &second, &zoneHours,
+                            &zoneMinutes) == -1 ||
+        SetTimeBase(timeUnit, year, month, day, hour, minute, second, zoneHours, zoneMinutes) == -1)
+        return -1;
 
     ReleaseLocationEntries();
     return 1;

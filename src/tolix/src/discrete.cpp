@@ -55,11 +55,14 @@ int TXDiscrete::Create(int headerId, int number, TXDataSet* set) {
     return Create(headerId, number, set, nullptr, nullptr, nullptr);
 }
 
-int TXDiscrete::Open(char*, int, int, char*, int mode, TXDataSet*) {
-    // Reading an existing scheme's files is not part of this kind yet.
-    openedForWriting = mode;
-    UnableToRead(TXDiscrete_Open);
-    return InvalidateScheme();
+int TXDiscrete::Open(char* schemeName, int headerId, int number, char* directory, int mode,
+                     TXDataSet* set) {
+    openedForWriting = mode == 1 ? 1 : 0;
+    if (OpenScheme(schemeName, headerId, number, directory, set) == -1)
+        return InvalidateScheme();
+    if (ReadInDiscreteInfo() == -1)
+        return InvalidateScheme();
+    return 1;
 }
 
 int TXDiscrete::CreateDiscrete(const char* schemeName, const char* file, int headerId, int number,
@@ -375,6 +378,12 @@ int TXDiscrete::ReadInLineInfo() {
     return 1;
 }
 
+int TXDiscrete::SetNumLinesforFrame(int32_t lines, int32_t frame) {
+    if (lineElementID < 0)
+        return ErrorHandler("Lines not configured", "mdisc0", __LINE__, 44);
+    return SetNumElements(lineElementID, lines, frame);
+}
+
 int TXDiscrete::WriteLineNodeIDs(int32_t first, int32_t last, const int32_t* ids) {
     mElement_c* element = GetLineElement();
     return element == nullptr ? -1 : element->WriteElement(first, last, 0, 1, ids);
@@ -472,6 +481,12 @@ TXVar_c* TXDiscrete::GetTagVarRec() {
         return nullptr;
     }
     return GetVarRec(tagVarID);
+}
+
+int TXDiscrete::SetNumTagsforFrame(int32_t tags, int32_t frame) {
+    if (tagElementID < 0)
+        return ErrorHandler("Tags not configured", "mdisc0", __LINE__, 44);
+    return SetNumElements(tagElementID, tags, frame);
 }
 
 int TXDiscrete::WriteTagNodeIDs(int32_t first, int32_t last, const int32_t* ids) {

@@ -509,3 +509,90 @@ int txTIN_c::ConfigureOldTIN() {
             return -1;
     return 1;
 }
+
+int txTIN_c::SetNextFrameSize(int32_t nodes, int32_t triangles, int32_t frame) {
+    if (frame == -1)
+        frame = totalFrames;
+    if (frame < totalFrames) {
+        std::snprintf(messageText, sizeof messageText, "FrameNumber: %d has already been set.",
+                      static_cast<int>(frame));
+        return ErrorHandler(messageText, unit, __LINE__, 44);
+    }
+    const int64_t points = static_cast<int64_t>(nodes) * numLayers;
+    const int64_t allTriangles = static_cast<int64_t>(triangles) * numLayers;
+    if (numLayers < 1 || nodesPerLayerDim < 0 || baseTriangleElementID < 0 || triangleElementID < 0)
+        return ErrorHandler("Tin not configured", unit, __LINE__, 44);
+    if (nodes < 1 || triangles < 1 || points > INT32_MAX || allTriangles > INT32_MAX) {
+        std::snprintf(messageText, sizeof messageText,
+                      "Invalid TIN specification Nodes:%d Tris:%d Layers:%d.",
+                      static_cast<int>(nodes), static_cast<int>(triangles),
+                      static_cast<int>(numLayers));
+        return ErrorHandler(messageText, unit, __LINE__, 44);
+    }
+    int32_t nx = static_cast<int32_t>(points), ny = 1, nz = 1;
+    if (SetGridSize(nx, ny, nz, frame) == -1 ||
+        SetNumElements(baseTriangleElementID, triangles, frame) == -1 ||
+        SetNumElements(triangleElementID, static_cast<int32_t>(allTriangles), frame) == -1)
+        return -1;
+    return dimensions.SetFrame(frame, nodesPerLayerDim, nodes) == -1 ? -1 : 1;
+}
+
+int txTIN_c::GetScalar(TXVar_c* variable, int32_t first, int32_t last, int32_t fromY, int32_t toY,
+                       int32_t fromZ, int32_t toZ, float* values) {
+    const int id = variable != nullptr ? variable->GetVarID() : -1;
+    if (id < 0 || (id != xLocID && id != yLocID))
+        return TXDiscrete::GetScalar(variable, first, last, fromY, toY, fromZ, toZ, values);
+    return id == xLocID ? GetPointLocations(first, last, values, nullptr, nullptr)
+                        : GetPointLocations(first, last, nullptr, values, nullptr);
+}
+
+int txTIN_c::GetScalar(int n, int32_t first, int32_t last, float* values) {
+    const int id = GetScalarID(n);
+    if (id < 0)
+        return -1;
+    return GetScalar(GetVarRec(id), first, last, 0, 0, 0, 0, values);
+}
+
+int txTIN_c::GetScalar(const char* varName, int32_t first, int32_t last, float* values) {
+    TXVar_c* record = GetVarRec(varName, ~0u);
+    if (record == nullptr)
+        return -1;
+    return GetScalar(record, first, last, 0, 0, 0, 0, values);
+}
+
+int txTIN_c::GetVarAsScalar(int varId, int32_t first, int32_t last, float* values) {
+    TXVar_c* record = GetVarRec(varId);
+    if (record == nullptr)
+        return -1;
+    return GetScalar(record, first, last, 0, 0, 0, 0, values);
+}
+
+int txTIN_c::GetVarMaxMin(int varId, int wantMax, int32_t first, int32_t last, int32_t fromY,
+                          int32_t toY, int32_t fromZ, int32_t toZ, float* values) {
+    if (varId < 0 || (varId != xLocID && varId != yLocID))
+        return TXDiscrete::GetVarMaxMin(varId, wantMax, first, last, fromY, toY, fromZ, toZ,
+                                        values);
+    if (IsTINTimeVariable() == 1)
+        return ErrorHandler("Time Variable TIN has no MaxMin records for locations", unit, __LINE__,
+                            44);
+    const int32_t points = GetDimLength(xDimension, 0);
+    if (last == -9)
+        last = points - 1;
+    const int32_t nodes = GetNumNodesPerLayer(0);
+    if (nodes < 1 || first < 0 || last < first || last >= points || values == nullptr) {
+        std::snprintf(messageText, sizeof messageText, "Nodes %d to %d out of range (%d)",
+                      static_cast<int>(first), static_cast<int>(last), static_cast<int>(points));
+        return ErrorHandler(messageText, unit, __LINE__, 17);
+    }
+    std::vector<float> layer;
+    try {
+        layer.resize(static_cast<size_t>(nodes));
+    } catch (const std::bad_alloc&) {
+        return ErrorHandler("A call to allocate memory has failed", unit, __LINE__, 44);
+    }
+    if (TXDiscrete::GetVarMaxMin(varId, wantMax, 0, nodes - 1, 0, 0, 0, 0, layer.data()) == -1)
+        return -1;
+    for (int32_t p = first; p <= last; ++p)
+        values[p - first] = layer[static_cast<size_t>(p % nodes)];
+    return 1;
+}

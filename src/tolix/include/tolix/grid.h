@@ -26,9 +26,9 @@ public:
     int GetVarIDforGridScalar(int i) override { return GetScalarID(i); }
     int EndFrame() override { return 1; }
     int FrameAlloc() override { return 1; }
-    int UpdateData(int32_t, short, int) { return 1; }
 
 protected:
+    int UpdateData(int32_t, short, int) override { return 1; }
     int CreateGrid(const char* name, const char* file, int headerId, int schemeNumber, int32_t nx,
                    int32_t ny, int32_t nz, const char* dataClass, const char* source,
                    const char* model, TXDataSet* set);

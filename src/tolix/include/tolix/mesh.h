@@ -23,5 +23,7 @@ public:
     int IsNodeVar(TXVar_c* variable) override;
     int EndFrame() override { return 1; }
     int FrameAlloc() override { return 1; }
-    int UpdateData(int32_t, short, int) { return 1; }
+
+protected:
+    int UpdateData(int32_t, short, int) override { return 1; }
 };

@@ -45,8 +45,48 @@ public:
     int SetZLocations(int32_t first, int32_t last, float* z);
     // Locations of nodes first..last (last -9: the last node) of the current
     // read frame, in three arrays (each may be null) or as x, y, z triples.
-    int GetPointLocations(int32_t first, int32_t last, float* x, float* y, float* z);
-    int GetPointLocations(int32_t first, int32_t last, float* xyz);
+    int GetPointLocations(int32_t first, int32_t last, float* x, float* y, float* z) override;
+    int GetPointLocations(int32_t first, int32_t last, float* xyz) override;
+    int GetPointLocation(int32_t node, float* x, float* y, float* z) override {
+        return GetPointLocations(node, node, x, y, z);
+    }
+    int GetPointLocation(int32_t node, float* xyz) override {
+        return GetPointLocations(node, node, xyz);
+    }
+    // A mesh addresses its nodes with one index: the j and k ranges are not
+    // used.
+    int GetXYZLocations(int32_t first, int32_t last, int32_t, int32_t, int32_t, int32_t, float* x,
+                        float* y, float* z) override {
+        return GetPointLocations(first, last, x, y, z);
+    }
+    int GetXYZLocations(int32_t first, int32_t last, int32_t, int32_t, int32_t, int32_t,
+                        float* xyz) override {
+        return GetPointLocations(first, last, xyz);
+    }
+    int GetXYZLocation(int32_t node, int32_t, int32_t, float* x, float* y, float* z) override {
+        return GetPointLocations(node, node, x, y, z);
+    }
+    int GetXYZLocation(int32_t node, int32_t, int32_t, float* xyz) override {
+        return GetPointLocations(node, node, xyz);
+    }
+    // Values of nodes first..last: X-Loc and Y-Loc repeated from the layer
+    // positions, any other variable as stored.
+    int GetScalar(TXVar_c* variable, int32_t first, int32_t last, int32_t fromY, int32_t toY,
+                  int32_t fromZ, int32_t toZ, float* values) override;
+    int GetScalar(TXVar_c* variable, int32_t first, int32_t last, float* values) override {
+        return GetScalar(variable, first, last, 0, 0, 0, 0, values);
+    }
+    int GetScalar(int n, int32_t first, int32_t last, float* values) override;
+    int GetScalar(const char* varName, int32_t first, int32_t last, float* values) override;
+    int GetVarAsScalar(int varId, int32_t first, int32_t last, float* values) override;
+    using TXDiscrete::GetScalar;
+    using TXDiscrete::GetVarAsScalar;
+    // Per-node extremes; X-Loc and Y-Loc repeated from the layer's.
+    int GetVarMaxMin(int varId, int wantMax, int32_t first, int32_t last, int32_t fromY,
+                     int32_t toY, int32_t fromZ, int32_t toZ, float* values) override;
+    // Sizes a frame before it is written (-1: the next one): N nodes and T
+    // triangles per layer.
+    int SetNextFrameSize(int32_t nodesPerLayer, int32_t trianglesPerLayer, int32_t frame);
 
     // Base triangles first..last, three node ids each (of layer 0).
     int WriteTINNodeIDs(int32_t first, int32_t last, const int32_t* ids);
