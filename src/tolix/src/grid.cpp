@@ -46,7 +46,12 @@ int TXGrid::Create(int headerId, int number, TXDataSet* set) {
 int TXGrid::Open(char* schemeName, int headerId, int number, char* directory, int mode,
                  TXDataSet* set) {
     openedForWriting = mode == 1 ? 1 : 0;
-    return OpenScheme(schemeName, headerId, number, directory, set) == -1 ? -1 : 1;
+    if (OpenScheme(schemeName, headerId, number, directory, set) == -1)
+        return -1;
+    // The data mask of the scheme, rebuilt from its variables; a mask that
+    // cannot be read leaves the scheme without one.
+    ReadMaskingInfo();
+    return 1;
 }
 
 int TXGrid::CreateGrid(const char* schemeName, const char* file, int headerId, int number,

@@ -372,7 +372,9 @@ int txTIN_c::GetTINNodeIDs(int32_t first, int32_t last, int32_t firstLayer, int3
         return -1;
     if (lastLayer < firstLayer)
         return 1;
-    const int32_t nodes = GetNumNodesPerLayer(0);
+    // The layers of the frame read: a mesh whose layers change has other
+    // node numbers in each frame.
+    const int32_t nodes = GetNumNodesPerLayer(readFrame);
     const size_t block = 3 * static_cast<size_t>(last - first + 1);
     for (int32_t layer = lastLayer; layer >= firstLayer; --layer) {
         int32_t* target = ids + block * static_cast<size_t>(layer);
