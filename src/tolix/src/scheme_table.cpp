@@ -405,12 +405,17 @@ TXScheme* TXDataSet::CreateDerivedDataset(const char* schemeName, TXScheme* pare
     if (scheme == nullptr)
         return nullptr;
 
+    // A scheme that could not be made derived is not handed out as if it were.
+    int configured = 1;
     if (derivedKind == 1)
-        scheme->ConfigureDatasetAsDerivedVariables(parent);
+        configured = scheme->ConfigureDatasetAsDerivedVariables(parent);
     else if (derivedKind == 2)
-        scheme->ConfigureDatasetAsDerivedOffBaseGrid(parent);
-    if (scheme->Is_Valid() == 1)
+        configured = scheme->ConfigureDatasetAsDerivedOffBaseGrid(parent);
+    if (configured != -1 && scheme->Is_Valid() == 1)
         return scheme;
+    char reason[TXErrMessageBufferSize] = {};
+    scheme->err.GetErr(reason, nullptr, nullptr, nullptr, -1);
     delete scheme; // its destructor detaches it from its record
+    TX_FAIL(24, "Unable to make %s derived: %s", derivedName.c_str(), reason);
     return nullptr;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,133 @@ TEST_F(DataMasks, RangesOfMaskValues) {
         EXPECT_EQ(latestMessage(scheme->err), "From/To Out of Range");
     }
     EXPECT_EQ(scheme->WriteVarMask(masked, 0, -9, values), 1) << latestMessage(scheme->err);
+}
+
+} // namespace
+
+namespace {
+
+// A scheme of five points with a masked scalar "Level" and conditions
+// 0 "No_Mask", 1 "Dry" (masks), 2 "Gate" (does not mask until switched),
+// written over one frame with the given condition numbers, then opened.
+struct MaskedReads : SchemeFixture {
+    std::unique_ptr<TXDataSet> set;
+    TXDiscrete* scheme = nullptr;
+
+    void Write(const std::vector<short>& codes, bool referToOther) {
+        TXDiscrete* writer = MakeDiscrete("Wells", 5);
+        ASSERT_NE(writer, nullptr);
+        ASSERT_EQ(writer->ConfigureLocations(0, 2, nullptr), 1);
+        const int levelId = writer->DefineScalar("Level", nullptr, "m", nullptr, 1);
+        ASSERT_GE(writer->DefineScalar("Other", nullptr, "m", nullptr, 1), 0);
+        ASSERT_EQ(writer->ConfigureMasking(), 1);
+        ASSERT_EQ(writer->DefineMaskCondition("Dry", nullptr, nullptr, "Fell dry", 1, nullptr), 1);
+        ASSERT_EQ(writer->DefineMaskCondition("Gate", nullptr, nullptr, nullptr, 0, nullptr), 2);
+        ASSERT_EQ(writer->ConfigureVarMask(levelId, 1), levelId);
+        if (referToOther) {
+            const char other[] = "Other";
+            ASSERT_EQ(writer->SetAttribute("Level-Mask", "Reference Variable to be Masked", NC_CHAR,
+                                           sizeof other, other),
+                      1);
+        }
+        ASSERT_EQ(writer->EndDefine(), 1) << latestMessage(writer->err);
+        ASSERT_EQ(writer->StartFrameWrite(0), 1);
+        const float values[5] = {1, 2, 3, 4, 5};
+        ASSERT_EQ(writer->WriteScalarArray("Level", 0, 4, values), 1);
+        ASSERT_EQ(writer->WriteScalarArray("Other", 0, 4, values), 1);
+        ASSERT_EQ(writer->WriteVarMask(levelId, 0, 4, codes.data()), 1)
+            << latestMessage(writer->err);
+        ASSERT_EQ(writer->EndCurrentFrame(), 1);
+        const std::string header = path(dataSet->GetTxkaFileName());
+        dataSet.reset();
+        set = std::make_unique<TXDataSet>(header.c_str(), 2);
+        scheme = dynamic_cast<TXDiscrete*>(set->OpenScheme("Wells", 0));
+        ASSERT_NE(scheme, nullptr) << latestMessage(set->err);
+        ASSERT_EQ(scheme->ReadFrame(0, 2), 1);
+    }
+    std::vector<float> Read(const char* varName) {
+        std::vector<float> out(5, -1.0f);
+        EXPECT_EQ(scheme->GetScalar(varName, 0, 4, out.data()), 1) << latestMessage(scheme->err);
+        return out;
+    }
+};
+
+std::string show(const std::vector<float>& values) {
+    std::string text;
+    for (float v : values)
+        text += std::isnan(v) ? "nan " : std::to_string(static_cast<int>(v)) + " ";
+    return text;
+}
+
+TEST_F(MaskedReads, ActiveConditionsReplaceExactlyTheirPoints) {
+    ASSERT_NO_FATAL_FAILURE(Write({0, 1, 2, 1, 0}, false));
+    EXPECT_EQ(scheme->ExistsMaskforScheme(), 1);
+    EXPECT_EQ(scheme->GetNumMaskConditions(), 3);
+    EXPECT_EQ(show(Read("Level")), "1 2 3 4 5 ");
+    // Automatic masking: the switch, also toggled by any other value.
+    EXPECT_EQ(scheme->ToggleAutomaticVarMasking(5), 1);
+    EXPECT_EQ(scheme->IsAutomaticVarMaskingOn(), 1);
+    EXPECT_EQ(show(Read("Level")), "1 nan 3 nan 5 ");
+    EXPECT_EQ(show(Read("Other")), "1 2 3 4 5 ");
+    // A condition that does not mask takes effect once switched on.
+    ASSERT_EQ(scheme->ChangeMaskCondition("Gate", 1), 1);
+    EXPECT_EQ(show(Read("Level")), "1 nan nan nan 5 ");
+    ASSERT_EQ(scheme->ChangeMaskCondition(short{1}, 0), 1);
+    EXPECT_EQ(show(Read("Level")), "1 2 nan 4 5 ");
+    EXPECT_EQ(scheme->ToggleAutomaticVarMasking(5), 1);
+    EXPECT_EQ(scheme->IsAutomaticVarMaskingOn(), 0);
+    EXPECT_EQ(show(Read("Level")), "1 2 3 4 5 ");
+    // MaskVar itself, on values of points 1 to 3 that the caller holds.
+    std::vector<float> values = {20, 30, 40, 99, 99};
+    ASSERT_EQ(scheme->MaskVar(scheme->GetVarID("Level", ~0u), 1, 3, values.data()), 1);
+    EXPECT_EQ(show(values), "20 nan 40 99 99 ");
+    // The conditions as the file holds them.
+    char comment[257];
+    short flag = -1, stored = -1;
+    ASSERT_EQ(scheme->MaskConditionInq(1, nullptr, nullptr, nullptr, comment, &flag, &stored), 1);
+    EXPECT_STREQ(comment, "Fell dry");
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(stored, 1);
+    ASSERT_EQ(scheme->MaskConditionInq(2, nullptr, nullptr, nullptr, comment, &flag, &stored), 1);
+    EXPECT_STREQ(comment, "NULL");
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(stored, 2);
+    EXPECT_EQ(scheme->GetVisualMaskID(), -1);
+}
+
+TEST_F(MaskedReads, NumbersOutsideTheConditionsAreReported) {
+    ASSERT_NO_FATAL_FAILURE(Write({0, 7, 1, 0, 0}, false));
+    std::vector<float> values = {1, 2, 3, 4, 5};
+    EXPECT_EQ(scheme->MaskVar(scheme->GetVarID("Level", ~0u), 0, 4, values.data()), -1);
+    EXPECT_EQ(latestMessage(scheme->err), "Invalid Mask Condition 7 : Level");
+    EXPECT_EQ(latestCode(scheme->err), 44);
+    // The points it could check are still masked.
+    EXPECT_EQ(show(values), "1 2 nan 4 5 ");
+    struct Range {
+        int32_t from, to;
+    } bad[] = {{3, 1}, {0, 5}};
+    for (const Range& r : bad) {
+        EXPECT_EQ(scheme->MaskVar(scheme->GetVarID("Level", ~0u), r.from, r.to, values.data()), -1);
+        EXPECT_EQ(latestMessage(scheme->err),
+                  "Unable to use Masking Info (From: " + std::to_string(r.from) +
+                      "  To: " + std::to_string(r.to) + ")");
+    }
+}
+
+TEST_F(MaskedReads, MaskVariableTiedByItsReference) {
+    ASSERT_NO_FATAL_FAILURE(Write({1, 1, 0, 0, 0}, true));
+    ASSERT_EQ(scheme->ToggleAutomaticVarMasking(1), 1);
+    EXPECT_EQ(show(Read("Other")), "nan nan 3 4 5 ");
+    EXPECT_EQ(scheme->ExistsMaskforVar(scheme->GetVarID("Level", ~0u)), 0);
+}
+
+TEST(MaskSwitch, StaysOffWithoutAMask) {
+    quor_test::ScratchDir dir;
+    TXGrid grid("g", "g", 2, 2, 1);
+    EXPECT_EQ(grid.ToggleAutomaticVarMasking(1), 1);
+    EXPECT_EQ(grid.IsAutomaticVarMaskingOn(), 0);
+    EXPECT_EQ(grid.ToggleAutomaticVarMasking(5), 1);
+    EXPECT_EQ(grid.IsAutomaticVarMaskingOn(), 0);
 }
 
 } // namespace

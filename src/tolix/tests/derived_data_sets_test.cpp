@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "scheme_fixture.h"
+#include "tolix/element.h"
 #include "tolix/variable.h"
 
 namespace {
@@ -155,6 +157,98 @@ TEST(DerivedLink, FolderAndFileParts) {
     EXPECT_EQ(std::string(big.c_str()), longFolder);
     EXPECT_EQ(grid.SetParentDatasetName(nullptr), -1);
     EXPECT_EQ(grid.SetParentDatafileFileName(nullptr), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DerivedDataSets, OffTheBaseGridKeepsItsLinkWithoutLookingForIt) {
+    TXGrid* wind = MakeParentGrid("wind");
+    ASSERT_NE(wind, nullptr);
+    TXScheme* derived = output->CreateDerivedDataset("offgrid", wind, 0, 2);
+    ASSERT_NE(derived, nullptr) << latestMessage(output->err);
+    EXPECT_EQ(derived->IsDerivedDataset(), 2);
+    ASSERT_EQ(derived->EndDefine(), 1) << latestMessage(derived->err);
+    const std::string derivedHeader = path(output->GetTxkaFileName());
+    output.reset();
+
+    TXDataSet reopened(derivedHeader.c_str(), 2);
+    TXScheme* back = reopened.OpenScheme("offgrid", 0);
+    ASSERT_NE(back, nullptr) << latestMessage(reopened.err);
+    EXPECT_EQ(back->IsDerivedDataset(), 2);
+    EXPECT_STREQ(back->GetParentSchemeName(), "wind");
+    EXPECT_EQ(back->GetParentDatasetPointer(), nullptr); // the parent is open, but not looked for
+    EXPECT_EQ(back->FindParentDataset(), wind);
+    EXPECT_EQ(back->err.Is_Err(), 0);
+    const std::string header = ncdumpHeader(derivedHeader);
+    EXPECT_NE(header.find("Scheme-0:DerivedFlag = 2 ;"), std::string::npos) << header;
+    EXPECT_NE(header.find("Scheme-0:DerivedParentDatasetName = \"wind"), std::string::npos)
+        << header;
+}
+
+TEST_F(DerivedDataSets, MeshTakesItsParentsLayers) {
+    char file[] = "Estuary";
+    auto* parent =
+        dynamic_cast<txTIN_c*>(dataSet->CreateTIN("Estuary", file, "Estuary", nullptr, nullptr));
+    ASSERT_NE(parent, nullptr);
+    ASSERT_GE(parent->ConfigureTIN(0, 4, 2, 3), 0);
+    ASSERT_EQ(parent->ConfigureLocations(0, 1, "meters"), 1);
+    ASSERT_EQ(parent->EndDefine(), 1);
+    auto* derived = dynamic_cast<txTIN_c*>(parent->CreateDerivedDataset(output.get(), nullptr, 0));
+    ASSERT_NE(derived, nullptr) << latestMessage(output->err);
+    EXPECT_EQ(derived->GetNumLayers(0), 3);
+    EXPECT_EQ(derived->GetNumNodesPerLayer(0), 4);
+    EXPECT_EQ(derived->GetNumTrianglesPerLayer(0), 2);
+    EXPECT_EQ(derived->GetXLocID(), -1);
+    // The element's member variables moved down with the released entries.
+    mElement_c* base = derived->GetElement(derived->GetBaseTINElementID());
+    ASSERT_NE(base, nullptr);
+    TXVar_c* members = derived->GetVarRec(base->GetElementVarID());
+    ASSERT_NE(members, nullptr);
+    EXPECT_STREQ(members->GetVarName(), "Element-TIN-BaseTriangles");
+    EXPECT_EQ(members->GetVarID(), base->GetElementVarID());
+    const int salinity = derived->DefineScalar("Salinity", nullptr, nullptr, nullptr, 1);
+    EXPECT_EQ(salinity, derived->GetNumVars() - 1);
+    EXPECT_EQ(derived->GetScalarID(0), salinity);
+    ASSERT_EQ(derived->EndDefine(), 1) << latestMessage(derived->err);
+    // Locations belong to the parent.
+    float x[4] = {};
+    EXPECT_EQ(derived->SetXYLocations(0, 3, x, x), -1);
+    EXPECT_EQ(latestMessage(derived->err), "Derived Datasets may not have locations set");
+}
+
+TEST(DerivedDataSetNames, ParentPathTooLongToRecordIsRefused) {
+    TXUseLibrarySchemeKinds();
+    quor_test::ScratchDir dir;
+    std::filesystem::create_directories(dir.path() / "a");
+    std::string headerName;
+    {
+        TXDataSet parentSet((dir.path() / "a" / "Model").string().c_str(), nullptr, "Lab", 1);
+        ASSERT_EQ(parentSet.Is_Valid(), 1);
+        TXScheme* parent = parentSet.CreateGrid("wind", nullptr, "Air", 3, 3, 1, nullptr, nullptr);
+        ASSERT_NE(parent, nullptr);
+        ASSERT_EQ(parent->ConfigureLocations(0, 1, "meters"), 1);
+        ASSERT_EQ(parent->EndDefine(), 1);
+        headerName = parentSet.GetTxkaFileName();
+    }
+    // The data file moved into a deep folder under a long name.
+    const std::filesystem::path deep = dir.path() / std::string(200, 'd');
+    std::filesystem::rename(dir.path() / "a", deep);
+    const std::filesystem::path moved = deep / (std::string(100, 'm') + ".tlx");
+    std::filesystem::rename(deep / headerName, moved);
+    TXDataSet parentSet(moved.string().c_str(), 2);
+    ASSERT_EQ(parentSet.Is_Valid(), 1) << DataFileFixture::latestMessage(parentSet.err);
+    TXScheme* parent = parentSet.OpenScheme("wind", 0);
+    ASSERT_NE(parent, nullptr) << DataFileFixture::latestMessage(parentSet.err);
+    EXPECT_GT(std::string(parent->GetFullDFFileName()).size(), 265u);
+
+    TXDataSet outputSet(dir.file("Out").c_str(), nullptr, "Lab", 1);
+    EXPECT_EQ(parent->CreateDerivedDataset(&outputSet, nullptr, 0), nullptr);
+    EXPECT_EQ(DataFileFixture::latestMessage(outputSet.err)
+                  .rfind("Unable to make wind-derived derived: Parent name too long to record", 0),
+              0u)
+        << DataFileFixture::latestMessage(outputSet.err);
 }
 
 } // namespace
