@@ -11,13 +11,6 @@
 
 int TXScheme::Update(int type) {
     const bool floating = dataSet == nullptr || dataSet->IsFloating() == 1;
-    if (!floating && dataSet->GetWriteFlag() == 0) {
-        // A header opened for reading keeps the state it had when opened.
-        if (dataSet->ReOpenDS(-3) == -1)
-            return -1;
-    }
-    if (!floating && CheckRecLock() == 5)
-        return 1;
     const int32_t savedFrames = totalFrames;
     const short savedFiles = totalFiles;
     int32_t available = totalFrames;
@@ -28,12 +21,22 @@ int TXScheme::Update(int type) {
             return ErrorHandler("Read Failed", "scheme", __LINE__, 44);
         return 1;
     };
+    // The count of complete frames is read before the header is looked at
+    // again: the header then holds at least as many frame rows.
     if (type == 1) {
         if (readAvailable() == -1)
             return -1;
         if (available <= totalFrames)
             return 1;
-    } else if (type == 2) {
+    }
+    if (!floating && dataSet->GetWriteFlag() == 0) {
+        // A header opened for reading keeps the state it had when opened.
+        if (dataSet->ReOpenDS(-3) == -1)
+            return -1;
+    }
+    if (!floating && CheckRecLock() == 5)
+        return 1;
+    if (type == 2) {
         if (!floating && dataSet->GetFileVersionNumber() >= 5) {
             double stamp = 0.0;
             if (txatt::readDouble(headerFileID, entryID, "LastUpdateTime", stamp)) {
@@ -44,7 +47,7 @@ int TXScheme::Update(int type) {
         }
         if (readAvailable() == -1)
             return -1;
-    } else {
+    } else if (type != 1) {
         type = 0;
     }
     for (int n = 1; n < totalFiles && static_cast<size_t>(n) < fileIDs.size(); ++n)

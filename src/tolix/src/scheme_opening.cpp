@@ -252,7 +252,7 @@ int TXScheme::OpenFloatingScheme() {
 
     const int ncid = baseFileID;
     if (!txatt::readText(ncid, NC_GLOBAL, "SchemeTitle", name, sizeof name))
-        std::snprintf(name, sizeof name, "%s", fileName);
+        std::snprintf(name, sizeof name, "%.256s", fileName);
     txatt::readNumber(ncid, NC_GLOBAL, "TotalFiles", totalFiles);
     if (totalFiles < 1)
         totalFiles = 1;

@@ -1,0 +1,125 @@
+// Writes a sample data set through the data library, then reads it back and
+// prints each frame's time, minimum and maximum.
+//
+// The data set holds one gridded scheme: a warm anomaly that drifts across a
+// 40 x 30 grid over twelve hourly frames, on a slowly rising background, with
+// a wind vector circling the anomaly.  A small file-size limit spreads the
+// frames over several data files.
+//
+// Usage: tolix_sample [data file path]   (default: ./Sample)
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tolix/grid.h"
+#include "tolix/tolix.h"
+
+namespace {
+
+constexpr int NX = 40;
+constexpr int NY = 30;
+constexpr int Frames = 12;
+
+float temperature(int frame, int i, int j) {
+    const double cx = 8.0 + 2.0 * frame;
+    const double cy = 10.0 + 0.8 * frame;
+    const double d2 = (i - cx) * (i - cx) + (j - cy) * (j - cy);
+    return static_cast<float>(270.0 + 0.3 * frame + 12.0 * std::exp(-d2 / 30.0));
+}
+
+void wind(int frame, int i, int j, float& u, float& v) {
+    const double cx = 8.0 + 2.0 * frame;
+    const double cy = 10.0 + 0.8 * frame;
+    u = static_cast<float>(-(j - cy) * 0.4);
+    v = static_cast<float>((i - cx) * 0.4);
+}
+
+int fail(TXErr& err, const char* what) {
+    char text[TXErrMessageBufferSize] = {};
+    err.GetErr(text, nullptr, nullptr, nullptr, -1);
+    std::fprintf(stderr, "tolix_sample: %s: %s\n", what, text);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string path = argc > 1 ? argv[1] : "Sample";
+    std::string headerPath;
+    {
+        TXDataSet dataSet(path.c_str(), nullptr, "Sample maker", 1);
+        if (dataSet.Is_Valid() != 1)
+            return fail(dataSet.err, "cannot create the data file");
+        char file[16] = "Anomaly";
+        auto* grid = dynamic_cast<TXGrid*>(dataSet.CreateGrid(
+            "Anomaly", file, "Atmosphere", NX, NY, 1, "tolix_sample", "drifting anomaly"));
+        if (grid == nullptr)
+            return fail(dataSet.err, "cannot create the grid");
+        if (grid->ConfigureLocations(0, 1, "meters") != 1 ||
+            grid->DefineScalar("Temperature", "Air temperature", "K", "", 1) < 0 ||
+            grid->DefineScalar("U", "Eastward wind", "m/s", "", 1) < 0 ||
+            grid->DefineScalar("V", "Northward wind", "m/s", "", 1) < 0 ||
+            grid->DefineVector("Wind", "Wind", "U", "V", nullptr) < 0)
+            return fail(grid->err, "cannot define the variables");
+        // About five frames per data file.
+        grid->SetMaxFileSize(80.0f);
+        if (grid->EndDefine() != 1)
+            return fail(grid->err, "cannot end the definitions");
+        std::vector<float> x(NX * NY), y(NX * NY), z(NX * NY, 0.0f);
+        for (int j = 0; j < NY; ++j)
+            for (int i = 0; i < NX; ++i) {
+                x[static_cast<size_t>(j * NX + i)] = 2000.0f * i;
+                y[static_cast<size_t>(j * NX + i)] = 2000.0f * j;
+            }
+        if (grid->SetXYZLocations(0, -9, 0, -9, 0, 0, x.data(), y.data(), z.data()) != 1)
+            return fail(grid->err, "cannot write the locations");
+        std::vector<float> t(NX * NY), u(NX * NY), v(NX * NY);
+        for (int f = 0; f < Frames; ++f) {
+            for (int j = 0; j < NY; ++j)
+                for (int i = 0; i < NX; ++i) {
+                    const size_t k = static_cast<size_t>(j * NX + i);
+                    t[k] = temperature(f, i, j);
+                    wind(f, i, j, u[k], v[k]);
+                }
+            if (grid->StartFrameWrite(-1) != 1 ||
+                grid->WriteScalarArray("Temperature", 0, -9, 0, -9, 0, 0, t.data()) != 1 ||
+                grid->WriteScalarArray("U", 0, -9, 0, -9, 0, 0, u.data()) != 1 ||
+                grid->WriteScalarArray("V", 0, -9, 0, -9, 0, 0, v.data()) != 1 ||
+                grid->SetTimeStamp(3600.0 * f) != 1 || grid->EndCurrentFrame() != 1)
+                return fail(grid->err, "cannot write a frame");
+        }
+        grid->EndModelling();
+        char full[TXDataSet::DirectorySize + TXDataSet::FileNameSize] = {};
+        dataSet.GetFullCurrentPath(full);
+        headerPath = full;
+        std::replace(headerPath.begin(), headerPath.end(), '\\', '/');
+    }
+
+    TXDataSet reader(headerPath.c_str(), 2);
+    if (reader.Is_Valid() != 1)
+        return fail(reader.err, "cannot open the data file");
+    TXScheme* scheme = reader.OpenScheme("Anomaly", 0);
+    if (scheme == nullptr)
+        return fail(reader.err, "cannot open the grid");
+    const int temperatureId = scheme->GetVarID("Temperature", ~0u);
+    const int windId = scheme->GetVarID("Wind", ~0u);
+    std::printf("%-6s %10s %10s %10s %10s\n", "frame", "time (h)", "T min", "T max", "wind max");
+    std::vector<float> values(NX * NY), speed(NX * NY);
+    for (int f = 0; f < scheme->NumFrames(); ++f) {
+        if (scheme->ReadFrame(f, 2) != 1 ||
+            scheme->GetVarAsScalar(temperatureId, 0, -9, 0, -9, 0, 0, values.data()) != 1 ||
+            scheme->GetVarAsScalar(windId, 0, -9, 0, -9, 0, 0, speed.data()) != 1)
+            return fail(scheme->err, "cannot read a frame");
+        const auto [low, high] = std::minmax_element(values.begin(), values.end());
+        std::printf("%-6d %10.1f %10.3f %10.3f %10.3f\n", f, scheme->GetTime(f, nullptr) / 3600.0,
+                    *low, *high, *std::max_element(speed.begin(), speed.end()));
+    }
+    float high = 0.0f, low = 0.0f;
+    if (scheme->GetGlobalMaxMin("Temperature", &high, &low) != 1)
+        return fail(scheme->err, "cannot read the extremes");
+    std::printf("Temperature over all frames: %.3f .. %.3f K\n", low, high);
+    std::printf("%d frames in %d data files\n", scheme->NumFrames(), scheme->GetNumFiles());
+    return scheme->err.Is_Err() == 0 ? 0 : fail(scheme->err, "reading left an error");
+}
