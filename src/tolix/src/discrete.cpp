@@ -41,7 +41,8 @@ TXDiscrete::TXDiscrete(const char* schemeName, const char* file, int32_t points)
 }
 
 TXDiscrete::~TXDiscrete() {
-    CleanupSchemeforClose();
+    if (!closed)
+        CleanupSchemeforClose();
 }
 
 int TXDiscrete::Create(int headerId, int number, TXDataSet* set, char* dataClass, char* source,
@@ -54,11 +55,17 @@ int TXDiscrete::Create(int headerId, int number, TXDataSet* set) {
     return Create(headerId, number, set, nullptr, nullptr, nullptr);
 }
 
-int TXDiscrete::Open(char*, int, int, char*, int mode, TXDataSet*) {
-    // Reading an existing scheme's files is not part of this kind yet.
-    openedForWriting = mode;
-    UnableToRead(TXDiscrete_Open);
-    return InvalidateScheme();
+int TXDiscrete::Open(char* schemeName, int headerId, int number, char* directory, int mode,
+                     TXDataSet* set) {
+    openedForWriting = mode == 1 ? 1 : 0;
+    if (OpenScheme(schemeName, headerId, number, directory, set) == -1)
+        return InvalidateScheme();
+    // The data mask of the scheme, rebuilt from its variables; a mask that
+    // cannot be read leaves the scheme without one.
+    ReadMaskingInfo();
+    if (ReadInDiscreteInfo() == -1)
+        return InvalidateScheme();
+    return 1;
 }
 
 int TXDiscrete::CreateDiscrete(const char* schemeName, const char* file, int headerId, int number,
@@ -96,6 +103,8 @@ int TXDiscrete::CreateDiscrete(const char* schemeName, const char* file, int hea
     fileIDs[0] = ncid;
     baseFileID = ncid;
     writeFileID = ncid;
+    // Until a frame is read, the point count is that of the first frame.
+    readXPoints = frameXPoints.at(0);
 
     // The header entry gets the group-name list and the group count.
     const int header = set->GetTxkaID();
@@ -280,6 +289,60 @@ int TXDiscrete::GroupInq(const char* group, int* entries, int* depth, int32_t* f
     return ErrorHandler(messageText, "mdisc0", __LINE__, 44);
 }
 
+int TXDiscrete::ReadInDiscreteInfo() {
+    numGroups = 0;
+    groups.clear();
+    const bool newNames = dataSet == nullptr || dataSet->GetFileVersionNumber() >= 5;
+    for (auto& record : variables) {
+        if (!record || std::strncmp(record->GetVarName(), "Group-", 6) != 0)
+            continue;
+        record->SetVarFlags(record->GetVarFlags() | TXVarGroupFound);
+        std::unique_ptr<TXGrouping_c> group(new (std::nothrow) TXGrouping_c());
+        if (!group)
+            return ErrorHandler("Alloc Failed", "mdisc0", __LINE__, 44);
+        const char* groupName = record->GetVarName() + 6;
+        char dimName[TXGrouping_c::NameSize + 24];
+        std::snprintf(dimName, sizeof dimName, newNames ? "Group-%s" : "Group-%s-NumGroups",
+                      groupName);
+        const int dimId = GetDimID(dimName);
+        group->Set(groupName, 1, &dimId);
+        try {
+            groups.push_back(std::move(group));
+        } catch (const std::bad_alloc&) {
+            return ErrorHandler("Alloc Failed", "mdisc0", __LINE__, 44);
+        }
+        ++numGroups;
+    }
+    ReadInLineInfo();
+    ReadInTagInfo();
+    return 1;
+}
+
+int TXDiscrete::GetGroupEntry(const char* group, int entry, int first, int last, int32_t* values) {
+    const char* wanted = group != nullptr ? group : "";
+    for (int g = 0; g < numGroups && static_cast<size_t>(g) < groups.size(); ++g) {
+        if (std::strcmp(groups[static_cast<size_t>(g)]->GetName(), wanted) != 0)
+            continue;
+        char varName[TXGrouping_c::NameSize + 8];
+        std::snprintf(varName, sizeof varName, "Group-%s", wanted);
+        return TXScheme::GetVar(varName, entry, entry, first, last, 0, 0, 0, 0, values);
+    }
+    std::snprintf(messageText, sizeof messageText, "%s is not a Group", wanted);
+    return ErrorHandler(messageText, "mdisc0", __LINE__, 6);
+}
+
+int TXDiscrete::GetSubstance(int32_t first, int32_t last, short* ids) {
+    if (substanceVarID < 0)
+        return ErrorHandler("No Substances in Scheme", "mdisc0", __LINE__, 30);
+    return TXScheme::GetVar(substanceVarID, first, last, 0, 0, 0, 0, 0, 0, ids);
+}
+
+int TXDiscrete::WriteSubstance(int32_t first, int32_t last, const short* ids) {
+    if (substanceVarID < 0)
+        return ErrorHandler("No Substances in Scheme", "mdisc0", __LINE__, 30);
+    return TXScheme::WriteVarArray(substanceVarID, first, last, 0, 0, 0, 0, 0, 0, ids);
+}
+
 int TXDiscrete::WriteGroup(const char* group, int entry, int first, int last,
                            const int32_t* values) {
     return TXScheme::WriteVarArray(GroupVariableName(group), entry, entry, first, last, 0, 0, 0, 0,
@@ -316,6 +379,12 @@ int TXDiscrete::ConfigureLines(int32_t lines, int timeVarying) {
 int TXDiscrete::ReadInLineInfo() {
     lineElementID = GetElementID("Lines");
     return 1;
+}
+
+int TXDiscrete::SetNumLinesforFrame(int32_t lines, int32_t frame) {
+    if (lineElementID < 0)
+        return ErrorHandler("Lines not configured", "mdisc0", __LINE__, 44);
+    return SetNumElements(lineElementID, lines, frame);
 }
 
 int TXDiscrete::WriteLineNodeIDs(int32_t first, int32_t last, const int32_t* ids) {
@@ -415,6 +484,12 @@ TXVar_c* TXDiscrete::GetTagVarRec() {
         return nullptr;
     }
     return GetVarRec(tagVarID);
+}
+
+int TXDiscrete::SetNumTagsforFrame(int32_t tags, int32_t frame) {
+    if (tagElementID < 0)
+        return ErrorHandler("Tags not configured", "mdisc0", __LINE__, 44);
+    return SetNumElements(tagElementID, tags, frame);
 }
 
 int TXDiscrete::WriteTagNodeIDs(int32_t first, int32_t last, const int32_t* ids) {

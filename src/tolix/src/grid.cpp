@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "tolix/data_set.h"
-#include "tolix/discrete.h"
 #include "tolix/file_names.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/suppress_options.h"
@@ -47,7 +46,12 @@ int TXGrid::Create(int headerId, int number, TXDataSet* set) {
 int TXGrid::Open(char* schemeName, int headerId, int number, char* directory, int mode,
                  TXDataSet* set) {
     openedForWriting = mode == 1 ? 1 : 0;
-    return OpenScheme(schemeName, headerId, number, directory, set) == -1 ? -1 : 1;
+    if (OpenScheme(schemeName, headerId, number, directory, set) == -1)
+        return -1;
+    // The data mask of the scheme, rebuilt from its variables; a mask that
+    // cannot be read leaves the scheme without one.
+    ReadMaskingInfo();
+    return 1;
 }
 
 int TXGrid::CreateGrid(const char* schemeName, const char* file, int headerId, int number,
@@ -87,6 +91,10 @@ int TXGrid::CreateGrid(const char* schemeName, const char* file, int headerId, i
     }
     fileIDs[0] = ncid;
     baseFileID = ncid;
+    // Until a frame is read, the sizes are those of the first frame.
+    readXPoints = frameXPoints.at(0);
+    readYPoints = frameYPoints.at(0);
+    readZPoints = dims >= 3 ? frameZPoints.at(0) : 1;
     {
         SuppressOptions_c quiet(&ncopts, &ncerr);
         if (TXDimensionID(ncid, "NumberXPoints") < 0 || TXDimensionID(ncid, "NumberYPoints") < 0)
@@ -105,26 +113,3 @@ int TXGrid::IsNodeVar(TXVar_c* variable) {
     return variable->GetElementID() == GetNodeElementID() && variable->IsFullyPointVar() != 0 ? 1
                                                                                               : 0;
 }
-
-void TXUseLibrarySchemeKinds() {
-    TXSetSchemeMaker(TXGriddedBit, [](int32_t nx, int32_t ny, int32_t nz) -> TXScheme* {
-        nx = nx < 1 ? 1 : nx;
-        ny = ny < 1 ? 1 : ny;
-        nz = nz < 1 ? 1 : nz;
-        if (nx == 1 || ny == 1 || nz == 1)
-            return new TXGrid2("-Empty-", "UnNamedScheme", nx, ny, nz);
-        return new TXGrid3("-Empty-", "UnNamedScheme", nx, ny, nz);
-    });
-    TXSetSchemeMaker(TXDiscreteBit, [](int32_t nx, int32_t, int32_t) -> TXScheme* {
-        return new TXDiscrete("-Empty-", "UnNamedScheme", nx);
-    });
-}
-
-namespace {
-
-const bool libraryKindsRegistered = [] {
-    TXUseLibrarySchemeKinds();
-    return true;
-}();
-
-} // namespace

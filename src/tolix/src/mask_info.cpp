@@ -7,7 +7,7 @@
 #include "tolix/mask_condition.h"
 
 void TXMaskInfo_c::InitializeObject() {
-    resetValue = 0;
+    maskedScalars = 0;
     size = 0;
     buffer.reset();
     // Masked points read as a quiet NaN.

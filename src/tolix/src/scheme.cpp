@@ -97,6 +97,10 @@ TXScheme::~TXScheme() {
         dataSet->DetachScheme(this);
     dataSet = nullptr;
     entryID = -1;
+    // Derived data sets that found this scheme as their parent forget it.
+    for (TXScheme* live : TXLiveSchemes())
+        if (live != nullptr && live->parentScheme == this)
+            live->parentScheme = nullptr;
     UnregisterSchemeObject(this);
     // However a scheme goes, no flat identifier leads to it afterwards.
     TXForgetSchemeHandles(this);
@@ -212,13 +216,4 @@ void TXScheme::CleanupSchemeforClose() {
         TXCloseFile(maxMinFileID);
     }
     maxMinFileID = -1;
-}
-
-// Operations whose scheme-level forms belong to other parts of the library;
-// a kind without them answers that they are not available.
-int TXScheme::ConfigureDatasetAsDerivedOffBaseGrid(TXScheme*) {
-    return ErrorHandler("Not Defined for this Scheme or Variable", "scheme0", __LINE__, 30);
-}
-int TXScheme::ConfigureDatasetAsDerivedVariables(TXScheme*) {
-    return ErrorHandler("Not Defined for this Scheme or Variable", "scheme0", __LINE__, 30);
 }

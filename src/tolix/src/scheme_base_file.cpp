@@ -195,7 +195,10 @@ int TXScheme::DefineBaseDimensions(int ncid) {
 int TXScheme::CreateNewDim(const char* dimName, int flag, int32_t length, int reuse) {
     if (reuse == 1) {
         for (int d = numberOfDimensions + 1; d < dimensions.NumDims(); ++d) {
-            if (d == frameDimension || d == xDimension || d == yDimension || d == zDimension)
+            // A dimension whose length changes from frame to frame cannot
+            // serve as a fixed length.
+            if (d == frameDimension || d == xDimension || d == yDimension || d == zDimension ||
+                dimensions.IsTimeVar(d) == 1)
                 continue;
             if (dimensions.GetLength(d, 0) != length)
                 continue;

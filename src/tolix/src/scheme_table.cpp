@@ -15,6 +15,7 @@
 #include "tolix/handle_tables.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
+#include "tolix/tin.h"
 
 TXSchemeInfo_c::~TXSchemeInfo_c() {
     TXScheme* scheme = openScheme;
@@ -382,22 +383,39 @@ TXScheme* TXDataSet::CreateDerivedDataset(const char* schemeName, TXScheme* pare
     else if (type == "Particle")
         scheme = CreateParticle(derivedName.c_str(), derivedFile, dataClass.c_str(), nx,
                                 source.c_str(), model.c_str());
-    else if (type == "TIN")
+    else if (type == "TIN") {
+        // A derived mesh has the layers of its parent's frame 0.
+        auto* parentMesh = dynamic_cast<txTIN_c*>(parent);
         scheme = CreateTIN(derivedName.c_str(), derivedFile, dataClass.c_str(), source.c_str(),
                            model.c_str());
-    else {
+        auto* mesh = dynamic_cast<txTIN_c*>(scheme);
+        if (mesh != nullptr &&
+            (parentMesh == nullptr ||
+             mesh->ConfigureTIN(parentMesh->IsTINTimeVariable(), parentMesh->GetNumNodesPerLayer(0),
+                                parentMesh->GetNumTrianglesPerLayer(0),
+                                parentMesh->GetNumLayers(0)) == -1)) {
+            delete scheme; // its destructor detaches it from its record
+            TX_FAIL(24, "Unable to configure the layers of %s", derivedName.c_str());
+            return nullptr;
+        }
+    } else {
         TX_FAIL(44, "SchemeType: %s not recognized.", type.c_str());
         return nullptr;
     }
     if (scheme == nullptr)
         return nullptr;
 
+    // A scheme that could not be made derived is not handed out as if it were.
+    int configured = 1;
     if (derivedKind == 1)
-        scheme->ConfigureDatasetAsDerivedVariables(parent);
+        configured = scheme->ConfigureDatasetAsDerivedVariables(parent);
     else if (derivedKind == 2)
-        scheme->ConfigureDatasetAsDerivedOffBaseGrid(parent);
-    if (scheme->Is_Valid() == 1)
+        configured = scheme->ConfigureDatasetAsDerivedOffBaseGrid(parent);
+    if (configured != -1 && scheme->Is_Valid() == 1)
         return scheme;
+    char reason[TXErrMessageBufferSize] = {};
+    scheme->err.GetErr(reason, nullptr, nullptr, nullptr, -1);
     delete scheme; // its destructor detaches it from its record
+    TX_FAIL(24, "Unable to make %s derived: %s", derivedName.c_str(), reason);
     return nullptr;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "tolix/grib_grid.h"
 #include "tolix/scheme.h"
 
 TXVirtualScalar_c::~TXVirtualScalar_c() {
@@ -83,9 +84,43 @@ int TXVirtualScalar_c::GridLocationValues(int32_t fromX, int32_t toX, int32_t fr
         std::fill(values, values + n, levelHeight);
         return 1;
     }
-    // The longitudes and latitudes of the grid's points come from the grid
-    // computation of the GRIB helpers, which this library does not hold yet.
-    return Report(__LINE__, 44, "Unable to Compute GDS XY Grid");
+    if (varID != scheme->GetXLocID() && varID != scheme->GetYLocID())
+        return Report(__LINE__, 44, "Unable to Compute GDS XY Grid");
+
+    // Longitudes (X) or latitudes (Y) of every node of the full GRIB grid,
+    // cut to the stored window and, for longitudes, mended across jumps.
+    const int32_t gridColumns = sampling[8];
+    const int32_t gridRows = sampling[9];
+    const int64_t gridPoints = static_cast<int64_t>(gridColumns) * gridRows;
+    const int64_t windowPoints = static_cast<int64_t>(columns) * rows;
+    if (gridColumns < 1 || gridRows < 1 || gridPoints > INT32_MAX / 4 || windowPoints < 1 ||
+        windowPoints > INT32_MAX / 4)
+        return Report(__LINE__, 44, "Unable to Compute GDS XY Grid");
+    std::unique_ptr<float[]> lon(new (std::nothrow) float[static_cast<size_t>(gridPoints)]);
+    std::unique_ptr<float[]> lat(new (std::nothrow) float[static_cast<size_t>(gridPoints)]);
+    std::unique_ptr<float[]> window(new (std::nothrow) float[static_cast<size_t>(windowPoints)]);
+    if (!lon || !lat || !window)
+        return Report(__LINE__, 44, "Alloc Failed (nbytes %d)",
+                      static_cast<int>((2 * gridPoints + windowPoints) * 4));
+    if (ComputeXYGrid(gds, scheme->GetGribGDSSize(), lon.get(), lat.get(),
+                      static_cast<int32_t>(gridPoints), 0) == -1)
+        return Report(__LINE__, 44, "Unable to Compute GDS XY Grid");
+    const bool isX = varID == scheme->GetXLocID();
+    if (SubSample(sampling[0], sampling[1], sampling[2], sampling[3], sampling[4], sampling[5],
+                  columns, rows, gridColumns, gridRows, isX ? lon.get() : lat.get(), window.get(),
+                  gridFlags[0], gridFlags[1], gridFlags[2]) == -1)
+        return Report(__LINE__, 44, "Unable to sub sample X Data");
+    if (isX)
+        AdjustLonDiscontinuity(columns, rows, window.get());
+
+    // Every layer of the requested block holds the same plane.
+    size_t k = 0;
+    for (int32_t layer = ranges[2].from; layer <= ranges[2].to; ++layer)
+        for (int32_t row = ranges[1].from; row <= ranges[1].to; ++row)
+            for (int32_t column = ranges[0].from; column <= ranges[0].to; ++column)
+                values[k++] = window[static_cast<size_t>(row) * static_cast<size_t>(columns) +
+                                     static_cast<size_t>(column)];
+    return 1;
 }
 
 int TXVirtualScalar_c::GetGlobalMaxMin(float* max, float* min) {

@@ -149,4 +149,59 @@ TEST_F(DiscreteScheme, LoopingElementChainIsAnError) {
     }
 }
 
+TEST_F(DiscreteScheme, VariablesOverGroupEntries) {
+    TXDiscrete* scheme = MakeDiscrete("Groups", 10);
+    ASSERT_NE(scheme, nullptr);
+    ASSERT_GE(scheme->DefineGroup("wells", 12, 1, nullptr), 0);
+    ASSERT_GE(scheme->DefineGroup("pumps", 4, 2, nullptr), 0);
+    EXPECT_EQ(scheme->GetNumGroups(), 2);
+    const int yield = scheme->DefineGroupVar("wells", "Yield", "ignored", NC_FLOAT, 1, 1, "l/s");
+    ASSERT_GE(yield, 0) << latestMessage(scheme->err);
+    ASSERT_GE(scheme->DefineGroupVar(1, "Power", nullptr, NC_SHORT, 3, 0, nullptr), 0);
+    struct Bad {
+        int group;
+        const char* message;
+    } bad[] = {{2, "Invalid Group ID"},
+               {-1, "Invalid Group# -1 : Attempted to access a non existent entry"}};
+    for (const Bad& b : bad) {
+        EXPECT_EQ(scheme->DefineGroupVar(b.group, "X", nullptr, NC_FLOAT, 1, 0, nullptr), -1);
+        EXPECT_EQ(latestMessage(scheme->err), b.message);
+        EXPECT_EQ(latestCode(scheme->err), 44);
+    }
+    EXPECT_EQ(scheme->DefineGroupVar("wellz", "X", nullptr, NC_FLOAT, 1, 0, nullptr), -1);
+    EXPECT_EQ(latestMessage(scheme->err), "wellz is not a Group");
+    EXPECT_EQ(latestCode(scheme->err), 6);
+    ASSERT_EQ(scheme->ConfigureLocations(0, 2, nullptr), 1);
+    ASSERT_EQ(scheme->EndDefine(), 1) << latestMessage(scheme->err);
+    // Inquiries read the group variables of the file.
+    int entries = 0, depth = -1;
+    int32_t fill = 0;
+    EXPECT_GE(scheme->GroupInq("wells", &entries, &depth, &fill), 0) << latestMessage(scheme->err);
+    EXPECT_EQ(entries, 12);
+    EXPECT_EQ(depth, 0);
+    EXPECT_EQ(fill, -2147483647);
+    EXPECT_GE(scheme->GroupInq("pumps", &entries, &depth, &fill), 0);
+    EXPECT_EQ(entries, 4);
+    EXPECT_EQ(depth, 2);
+    EXPECT_EQ(scheme->GroupInq("none", &entries, &depth, &fill), -1);
+    EXPECT_EQ(latestMessage(scheme->err), "Group: none not found");
+    EXPECT_EQ(scheme->GroupInq(2, nullptr, &entries, &depth, &fill), -1);
+    EXPECT_EQ(latestMessage(scheme->err), "Group index 2 ");
+    EXPECT_EQ(latestCode(scheme->err), 3);
+    const std::string file = BaseFile(scheme);
+    const std::string headerFile = path(dataSet->GetTxkaFileName());
+    dataSet.reset();
+    const std::string header = ncdumpHeader(file);
+    for (const char* line : {"float Yield(FrameNumber, Group-wells) ;",
+                             "short Power(Group-pumps, Power-len) ;", "Yield:Comment = \"l/s\" ;"})
+        EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
+    const std::string output = runPython(R"(
+import netCDF4
+h = netCDF4.Dataset(')" + headerFile + R"(')
+rows = h['Scheme-0--GroupList'][:]
+print('rows', [rows[i].tobytes().split(b'\0')[0].decode() for i in range(2)], int(h['Scheme-0'].NumberofGroups))
+)");
+    EXPECT_NE(output.find("rows ['wells', 'pumps'] 2"), std::string::npos) << output;
+}
+
 } // namespace

@@ -11,7 +11,7 @@
 #include "data_file_fixture.h"
 #include "tolix/discrete.h"
 #include "tolix/file_names.h"
-#include "tolix/grid.h"
+#include "tolix/scheme_kinds.h"
 
 struct SchemeFixture : DataFileFixture {
     std::unique_ptr<TXDataSet> dataSet;

@@ -179,6 +179,8 @@ public:
     void SetMaxMinFile(int id) { maxMinFileID = id; }
     void SetMaskInfo(std::unique_ptr<TXMaskInfo_c> info) { maskInfo = std::move(info); }
     void SetGribGDSVar(int id) { gribGDSVarID = id; }
+    void SetXLoc(int id) { xLocID = id; }
+    void SetYLoc(int id) { yLocID = id; }
     void SetZLoc(int id) { zLocID = id; }
     void SetDefineState(short state) { defineState = state; }
     // Empties the error stack (it keeps at most ten entries).

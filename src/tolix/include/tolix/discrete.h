@@ -53,7 +53,6 @@ public:
     int Definitions();
     int EndFrame() override { return 1; }
     int FrameAlloc() override { return 1; }
-    int UpdateData(int32_t, short, int) { return 1; }
     int GetNodeElementID() override { return GetElementID("NumberofPoints"); }
     int IsNodeVar(TXVar_c* variable) override;
 
@@ -69,10 +68,22 @@ public:
     int WriteGroup(const char* group, int entry, int first, int last, const int32_t* values);
     int WriteGroup(const char* group, int firstEntry, int lastEntry, int first, int last,
                    const int32_t* values);
+    // Members first..last of one entry, from the current read frame; the name
+    // is the group's own (without "Group-").
+    int GetGroupEntry(const char* group, int entry, int first, int last, int32_t* values);
+
+    // Substance ids of a point range: of the current read frame, or written
+    // into the current write frame.
+    int GetSubstance(int32_t first, int32_t last, short* ids);
+    int WriteSubstance(int32_t first, int32_t last, const short* ids);
+    using TXScheme::GetSubstance;
+    using TXScheme::WriteSubstance;
 
     // Lines.
     virtual int ConfigureLines(int32_t lines, int timeVarying);
     virtual int ReadInLineInfo();
+    // Number of lines of a frame to be written (-1: the next one).
+    virtual int SetNumLinesforFrame(int32_t lines, int32_t frame);
     virtual int WriteLineNodeIDs(int32_t first, int32_t last, const int32_t* ids);
     virtual int GetLineNodeIDs(int32_t first, int32_t last, int32_t* ids);
     virtual int GetNumLineVars();
@@ -87,6 +98,8 @@ public:
     int ConfigureTags(const char* longName, int32_t tags, int idsTimeVarying, int textsTimeVarying,
                       int maxLength);
     int ReadInTagInfo();
+    // Number of tags of a frame to be written (-1: the next one).
+    int SetNumTagsforFrame(int32_t tags, int32_t frame);
     int WriteTagNodeIDs(int32_t first, int32_t last, const int32_t* ids);
     int GetTagNodeIDs(int32_t first, int32_t last, int32_t* ids);
     int32_t GetNumTags(int32_t frame);
@@ -98,6 +111,17 @@ public:
     int32_t GetMaxTagLength();
     TXVar_c* GetTagVarRec();
     mElement_c* GetTagElement();
+
+    // Point counts: of a frame, or of the current read frame; -1 on failure.
+    int32_t GetNumPoints(int32_t frame) {
+        int32_t n = 0;
+        return TXScheme::GetNumPoints(frame, &n, nullptr, nullptr) == -1 ? -1 : n;
+    }
+    int32_t GetNumPoints() {
+        int32_t n = 0;
+        return TXScheme::GetNumPoints(&n, nullptr, nullptr) == -1 ? -1 : n;
+    }
+    using TXScheme::GetNumPoints;
 
     // One point index in place of the i, j, k ranges.
     virtual int SetXYZLocation(int32_t point, float x, float y, float z) {
@@ -134,8 +158,93 @@ public:
         return TXScheme::WriteVarArray(varId, first, last, c0, c1, 0, 0, 0, 0, values);
     }
     using TXScheme::WriteVarArray;
+    using TXScheme::WriteVarPoint;
+    int WriteScalarPoint(const char* varName, int32_t point, float value) {
+        return TXScheme::WriteScalarPoint(varName, point, 0, 0, value);
+    }
+    int WriteScalarPoint(int varId, int32_t point, float value) {
+        return TXScheme::WriteScalarPoint(varId, point, 0, 0, value);
+    }
+    int WriteScalarArray(const char* varName, int32_t first, int32_t last, const float* values) {
+        return TXScheme::WriteScalarArray(varName, first, last, 0, 0, 0, 0, values);
+    }
+    int WriteScalarArray(int varId, int32_t first, int32_t last, const float* values) {
+        return TXScheme::WriteScalarArray(varId, first, last, 0, 0, 0, 0, values);
+    }
+    using TXScheme::WriteScalarArray;
+    using TXScheme::WriteScalarPoint;
+
+    // Largest and smallest point counts over all frames.
+    int GetNumPointsMaxMin(int32_t* most, int32_t* fewest) {
+        return TXScheme::GetNumPointsMaxMin(most, fewest, nullptr, nullptr, nullptr, nullptr);
+    }
+    using TXScheme::GetNumPointsMaxMin;
+    // Locations of points of the current read frame (last -9: the last
+    // point).  The single-point forms go through the scheme's location
+    // reads, so that a kind may supply locations its own way.
+    virtual int GetPointLocation(int32_t point, float* x, float* y, float* z) {
+        return GetXYZLocations(point, point, 0, 0, 0, 0, x, y, z);
+    }
+    virtual int GetPointLocation(int32_t point, float* xyz) {
+        return GetXYZLocation(point, 0, 0, xyz, xyz + 1, xyz + 2);
+    }
+    virtual int GetPointLocations(int32_t first, int32_t last, float* x, float* y, float* z) {
+        return TXScheme::GetXYZLocations(first, last, 0, 0, 0, 0, x, y, z);
+    }
+    virtual int GetPointLocations(int32_t first, int32_t last, float* xyz) {
+        return TXScheme::GetXYZLocations(first, last, 0, 0, 0, 0, xyz);
+    }
+    // Values of a point range of the current read frame.
+    virtual int GetScalar(const char* varName, int32_t first, int32_t last, float* values) {
+        return GetScalar(varName, first, last, 0, 0, 0, 0, values);
+    }
+    using TXScheme::GetScalar;
+    // Per-point extremes over all frames of a point range.
+    int GetScalarMax(int n, int32_t first, int32_t last, float* values) {
+        return TXScheme::GetScalarMax(n, first, last, 0, 0, 0, 0, values);
+    }
+    int GetScalarMax(const char* varName, int32_t first, int32_t last, float* values) {
+        return TXScheme::GetScalarMax(varName, first, last, 0, 0, 0, 0, values);
+    }
+    int GetScalarMin(int n, int32_t first, int32_t last, float* values) {
+        return TXScheme::GetScalarMin(n, first, last, 0, 0, 0, 0, values);
+    }
+    int GetScalarMin(const char* varName, int32_t first, int32_t last, float* values) {
+        return TXScheme::GetScalarMin(varName, first, last, 0, 0, 0, 0, values);
+    }
+    int GetVectorMax(int n, int32_t first, int32_t last, float* values) {
+        return TXScheme::GetVectorMax(n, first, last, 0, 0, 0, 0, values);
+    }
+    int GetVectorMax(const char* varName, int32_t first, int32_t last, float* values) {
+        return TXScheme::GetVectorMax(varName, first, last, 0, 0, 0, 0, values);
+    }
+    int GetVectorMin(int n, int32_t first, int32_t last, float* values) {
+        return TXScheme::GetVectorMin(n, first, last, 0, 0, 0, 0, values);
+    }
+    int GetVectorMin(const char* varName, int32_t first, int32_t last, float* values) {
+        return TXScheme::GetVectorMin(varName, first, last, 0, 0, 0, 0, values);
+    }
+    using TXScheme::GetScalarMax;
+    using TXScheme::GetScalarMin;
+    using TXScheme::GetVectorMax;
+    using TXScheme::GetVectorMin;
+    // A block of any variable of the current read frame: a point range and a
+    // range along the variable's second dimension.
+    int GetVar(const char* varName, int32_t first, int32_t last, int32_t firstCell,
+               int32_t lastCell, void* values) {
+        return TXScheme::GetVar(varName, first, last, firstCell, lastCell, 0, 0, 0, 0, values);
+    }
+    int GetVar(int varId, int32_t first, int32_t last, int32_t firstCell, int32_t lastCell,
+               void* values) {
+        return TXScheme::GetVar(varId, first, last, firstCell, lastCell, 0, 0, 0, 0, values);
+    }
+    using TXScheme::GetVar;
 
 protected:
+    int UpdateData(int32_t, short, int) override { return 1; }
+    // The discrete part of opening, after the scheme's own: the groups found
+    // among the variables, the lines and the tags.
+    int ReadInDiscreteInfo();
     int CreateDiscrete(const char* name, const char* file, int headerId, int schemeNumber,
                        int32_t points, const char* dataClass, const char* source, const char* model,
                        TXDataSet* set);
@@ -148,4 +257,6 @@ protected:
     int tagElementID = -1;
     int tagVarID = -1;
     int lineElementID = -1;
+    // Set by a kind's destructor once it has closed the scheme itself.
+    bool closed = false;
 };

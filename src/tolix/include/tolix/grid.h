@@ -26,9 +26,9 @@ public:
     int GetVarIDforGridScalar(int i) override { return GetScalarID(i); }
     int EndFrame() override { return 1; }
     int FrameAlloc() override { return 1; }
-    int UpdateData(int32_t, short, int) { return 1; }
 
 protected:
+    int UpdateData(int32_t, short, int) override { return 1; }
     int CreateGrid(const char* name, const char* file, int headerId, int schemeNumber, int32_t nx,
                    int32_t ny, int32_t nz, const char* dataClass, const char* source,
                    const char* model, TXDataSet* set);
@@ -49,7 +49,3 @@ public:
         : TXGrid(name, file, nx, ny, nz) {}
     ~TXGrid3() override = default;
 };
-
-// Registers the library's scheme kinds as the data set's makers (done when
-// the library loads; callable again after a caller replaced them).
-void TXUseLibrarySchemeKinds();

@@ -24,11 +24,14 @@ public:
     int AllocateSpace(int32_t n);
 
     unsigned char* Buffer() const { return buffer.get(); }
+    // Number of scalars given a mask variable.
+    short GetNumMaskedScalars() const { return maskedScalars; }
+    void CountMaskedScalar() { ++maskedScalars; }
     std::vector<TXMaskCondition_c*>& Conditions() { return conditions; }
     float MaskedValue() const { return maskedValue; }
 
 private:
-    short resetValue = 0;
+    short maskedScalars = 0;
     int32_t size = 0;
     std::unique_ptr<unsigned char[]> buffer;
     std::vector<TXMaskCondition_c*> conditions;

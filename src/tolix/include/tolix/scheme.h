@@ -19,6 +19,7 @@
 #include "tolix/frame_info.h"
 
 class TXDataSet;
+class TXMaskCondition_c;
 class TXMaskInfo_c;
 class TXVar_c;
 class TXVector_c;
@@ -59,7 +60,9 @@ public:
     // left invalid.
     virtual int Open(char* name, int headerId, int schemeNumber, char* directory, int mode,
                      TXDataSet* dataSet) = 0;
-    // Makes a newly created scheme a derived data set of `parent`.
+    // Makes a newly created scheme a derived data set of `parent`: kind 2
+    // (off the base grid: the link is recorded, the parent is not looked for)
+    // or kind 1 (derived variables on the parent's points).
     virtual int ConfigureDatasetAsDerivedOffBaseGrid(TXScheme* parent);
     virtual int ConfigureDatasetAsDerivedVariables(TXScheme* parent);
 
@@ -187,11 +190,39 @@ public:
     virtual int CanVarMaxMinsExist() { return 1; }
     int ReadMaxMinIDs(TXVar_c* variable);
 
-    // Data masks.
+    // Data masks: conditions (condition 0 "No_Mask"), a byte mask variable
+    // "%s-Mask" per masked scalar holding each point's condition number, and
+    // masking of reads by the conditions that are active.
+    int ConfigureMasking();
+    // Adds a condition (texts may be null); its number, or -1.
+    int DefineMaskCondition(const char* conditionName, const char* longName, const char* message,
+                            const char* comment, short badDataFlag, short* number);
+    int DefineVisualMaskCondition(short* number);
+    // Defines the mask variable of a scalar; the scalar's id, or -1.
+    int ConfigureVarMask(int varId, int timeFlag);
+    // Condition numbers of points first..last (-9: the last point) of the
+    // current write or read frame.
+    int WriteVarMask(int varId, int32_t first, int32_t last, const short* values);
+    int GetVarMask(int varId, int32_t first, int32_t last, short* values);
     int ToggleAutomaticVarMasking(int mode);
     int IsAutomaticVarMaskingOn() const { return automaticMasking != 0 ? 1 : 0; }
     int ExistsMaskforScheme() const { return maskInfo ? 1 : 0; }
+    int ExistsMaskData() const { return ExistsMaskforScheme(); }
+    // The id of the scalar's mask variable, 0 when it has none.
+    int ExistsMaskforVar(int varId);
+    int GetNumMaskConditions() const;
+    // Texts out need 257 bytes each; every output may be null.
+    int MaskConditionInq(int number, char* conditionName, char* longName, char* message,
+                         char* comment, short* badDataFlag, short* storedValue);
+    int ChangeMaskCondition(const char* conditionName, short active);
+    int ChangeMaskCondition(short number, short active);
+    int ToggleVisualMask(int active);
+    short GetVisualMaskID();
     int MaskVar(int varId, int32_t from, int32_t to, float* values);
+    // Rebuilds the mask of an opened scheme from its condition and mask
+    // variables.
+    int ReadMaskingInfo();
+    int ReadInMaskConditionInfo(TXMaskCondition_c* condition);
 
     // Packing range errors: when on, a value outside a packed range fails.
     short ShouldReportRangeError() const { return rangeErrorReporting; }
@@ -242,6 +273,37 @@ public:
     // Name of data file n of the scheme; out needs TX_FILE_NAME_SIZE bytes.
     int FormatDataFileName(char* out, int n);
     int IsDerivedDataset() const { return derivedFlag; }
+
+    // ---- Derived data sets -------------------------------------------------
+    // Adds a derived data set of this scheme to a data set open for writing
+    // (name null: this scheme's name and "-derived"; ownFile 1: a file name
+    // after this scheme's); the new scheme, or null.
+    TXScheme* CreateDerivedDataset(TXDataSet* set, const char* derivedName, int ownFile);
+    // The parent link.  Names are kept whole, whatever their length.
+    int SetParentDatasetName(const char* parentName);
+    int SetParentDatafileFileName(const char* parentFile);
+    void SetParentDataset(TXScheme* parent) { parentScheme = parent; }
+    // The parent scheme: the one set or found before, or for a derived data
+    // set of kind 1 the live scheme that matches the link; null when none.
+    TXScheme* GetParentDatasetPointer();
+    TXScheme* FindParentDataset();
+    // 1 when the candidate's data file name (without folder), kind and name
+    // equal, ignoring case, those the link records; else 0.
+    int IsThisMyParentDataset(TXScheme* candidate);
+    const char* GetParentDatasetName() const { return parentDataSetName.c_str(); }
+    const char* GetParentSchemeName() const { return parentDataSetName.c_str(); }
+    // The parent data file's name after its last path separator.
+    const char* GetParentDatafileFileName() const;
+    // The folder of the parent data file with its last separator ("" when
+    // the name has none) into out of `size` bytes; -1 (out empty) when it
+    // does not fit.
+    int GetParentDatafileDir(char* out, size_t size = FileNameSize) const;
+    static int IsPathSep(char c) { return c == '\\' || c == '/' ? 1 : 0; }
+    // Full path of this scheme's data file (its header file).
+    const char* GetFullDFFileName();
+    // 1 for a derived data set without frames of its own whose scalar and
+    // vector lists are equally long.
+    int IsEmptyDerivedDataset();
     int GetNumFiles() const { return totalFiles; }
     short GetSchemeFormatVersion() const { return schemeFormatVersion; }
     int GetCoordSystem() const { return coordSystem; }
@@ -702,6 +764,14 @@ protected:
     short numberOfDimensions = 0;
     int openedForWriting = 0;
     int derivedFlag = 0;
+    // The open parent of a derived data set once known (its names are kept
+    // with the frame tables below).
+    TXScheme* parentScheme = nullptr;
+    std::string fullDataFileName;
+    // Gives up the three entries held for the locations at the front of the
+    // variable list, renumbering every id that names a variable.
+    void ReleaseLocationEntries();
+    int ConfigureAsDerived(TXScheme* parent, int kind);
     Buffer_c writeBuffers[5];
     TXDataSet* dataSet = nullptr;
 

@@ -40,6 +40,7 @@ enum : uint32_t {
     TXVarParticleSource = 0x800,
     TXVarPointIdentifier = 0x1000,
     TXVarSourceLocation = 0x2000,
+    TXVarGroupFound = 0x4000,
     TXVarMaskCondition = 0x20000,
     TXVarMaskValues = 0x40000,
     TXVarPlain = 0x80000

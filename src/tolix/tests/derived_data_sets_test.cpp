@@ -1,0 +1,254 @@
+// Derived data sets: a new scheme derived from a parent scheme, its link to
+// the parent and finding the parent among the live schemes.
+#include <gtest/gtest.h>
+#include <netcdf.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "scheme_fixture.h"
+#include "tolix/element.h"
+#include "tolix/variable.h"
+
+namespace {
+
+struct DerivedDataSets : SchemeFixture {
+    std::unique_ptr<TXDataSet> output;
+
+    DerivedDataSets() {
+        output = std::make_unique<TXDataSet>(path("Derived").c_str(), nullptr, "Test Lab", 1);
+        EXPECT_EQ(output->Is_Valid(), 1);
+    }
+    ~DerivedDataSets() override {
+        // Derived schemes go before their parents' data set.
+        output.reset();
+    }
+
+    TXGrid* MakeParentGrid(const char* name) {
+        TXGrid* grid = MakeGrid(name, 6, 4, 1);
+        if (grid == nullptr)
+            return nullptr;
+        EXPECT_EQ(grid->ConfigureLocations(0, 1, "meters"), 1) << latestMessage(grid->err);
+        EXPECT_GE(grid->DefineScalar("Speed", nullptr, "m/s", nullptr, 1), 0);
+        EXPECT_EQ(grid->EndDefine(), 1) << latestMessage(grid->err);
+        return grid;
+    }
+};
+
+TEST_F(DerivedDataSets, NewSchemeOfTheParentsKindAndSize) {
+    TXGrid* wind = MakeParentGrid("wind");
+    ASSERT_NE(wind, nullptr);
+    TXScheme* derived = wind->CreateDerivedDataset(output.get(), nullptr, 0);
+    ASSERT_NE(derived, nullptr) << latestMessage(wind->err) << latestMessage(output->err);
+    EXPECT_STREQ(derived->GetName(), "wind-derived");
+    EXPECT_STREQ(derived->GetType(), "Gridded");
+    EXPECT_NE(dynamic_cast<TXGrid2*>(derived), nullptr);
+    EXPECT_EQ(derived->IsDerivedDataset(), 1);
+    EXPECT_EQ(derived->GetParentDatasetPointer(), wind);
+    EXPECT_STREQ(derived->GetParentSchemeName(), "wind");
+    EXPECT_EQ(std::string(derived->GetParentDatafileFileName()), dataSet->GetTxkaFileName());
+    EXPECT_EQ(std::string(derived->GetFullDFFileName()).find(output->GetTxkaFileName()),
+              std::string(derived->GetFullDFFileName()).size() -
+                  std::string(output->GetTxkaFileName()).size());
+    // No location entries: its own variables start at id 0.
+    EXPECT_EQ(derived->GetNumVars(), 0);
+    EXPECT_EQ(derived->GetXLocID(), -1);
+    EXPECT_EQ(derived->IsEmptyDerivedDataset(), 1);
+    EXPECT_EQ(derived->DefineScalar("Gust", nullptr, "m/s", nullptr, 1), 0)
+        << latestMessage(derived->err);
+    EXPECT_EQ(derived->IsEmptyDerivedDataset(), 0);
+    EXPECT_EQ(derived->CheckBasicDefinitions(), 1);
+    ASSERT_EQ(derived->EndDefine(), 1) << latestMessage(derived->err);
+    EXPECT_EQ(derived->ConfigureDatasetAsDerivedVariables(wind), -1);
+    EXPECT_EQ(latestMessage(derived->err),
+              "May not make a previously created dataset a Derived Dataset");
+    EXPECT_EQ(latestCode(derived->err), 44);
+    int32_t nx = 0, ny = 0, nz = 0;
+    derived->GetNumPoints(0, &nx, &ny, &nz);
+    EXPECT_EQ(nx, 6);
+    EXPECT_EQ(ny, 4);
+}
+
+TEST_F(DerivedDataSets, OwnFileNameAndRefusals) {
+    TXGrid* wind = MakeParentGrid("wind");
+    ASSERT_NE(wind, nullptr);
+    EXPECT_EQ(wind->CreateDerivedDataset(nullptr, "x", 0), nullptr);
+    EXPECT_EQ(latestMessage(wind->err), "You must pass in a datafile for the derived set");
+    {
+        TXDataSet readOnly(path("Model").c_str(), 2);
+        ASSERT_EQ(readOnly.Is_Valid(), 1) << latestMessage(readOnly.err);
+        EXPECT_EQ(wind->CreateDerivedDataset(&readOnly, "x", 0), nullptr);
+        EXPECT_EQ(latestMessage(wind->err), "Datafile must be opened for WRITE to add a dataset");
+        EXPECT_EQ(latestCode(wind->err), 44);
+    }
+    TXScheme* derived = wind->CreateDerivedDataset(output.get(), "gusts", 1);
+    ASSERT_NE(derived, nullptr) << latestMessage(output->err);
+    EXPECT_STREQ(derived->GetName(), "gusts");
+    // The data set forms the scheme's file name from the name asked for.
+    const std::string asked = std::string(wind->GetFileName()) + "-drv";
+    EXPECT_EQ(std::string(derived->GetFileName()).rfind(asked, 0), 0u) << derived->GetFileName();
+    EXPECT_EQ(derived->ConfigureDatasetAsDerivedVariables(nullptr), -1);
+    EXPECT_EQ(latestMessage(derived->err), "Parent Dataset may not be NULL");
+    EXPECT_EQ(output->CreateDerivedDataset(nullptr, nullptr, 0, 1), nullptr);
+    EXPECT_EQ(latestMessage(output->err), "Parent Dataset for Derived Dataset is NULL");
+}
+
+TEST_F(DerivedDataSets, ParentFoundByFileNameKindAndName) {
+    TXGrid* wind = MakeParentGrid("wind");
+    ASSERT_NE(wind, nullptr);
+    // A mesh with the parent's name in the parent's data file is not a parent.
+    TXScheme* tin = dataSet->CreateTIN("WIND", nullptr, "Estuary", nullptr, nullptr);
+    ASSERT_NE(tin, nullptr) << latestMessage(dataSet->err);
+    TXScheme* derived = wind->CreateDerivedDataset(output.get(), nullptr, 0);
+    ASSERT_NE(derived, nullptr);
+    EXPECT_EQ(derived->IsThisMyParentDataset(tin), 0);
+    EXPECT_EQ(derived->IsThisMyParentDataset(wind), 1);
+    EXPECT_EQ(derived->IsThisMyParentDataset(nullptr), 0);
+
+    // A link recorded with another folder and other letter case still finds
+    // the parent; the pointer is looked up once and kept.
+    const std::string elsewhere = std::string("D:\\elsewhere\\") + dataSet->GetTxkaFileName();
+    std::string upper = elsewhere;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_EQ(derived->SetParentDatafileFileName(upper.c_str()), 1);
+    derived->SetParentDataset(nullptr);
+    EXPECT_EQ(derived->FindParentDataset(), wind);
+    EXPECT_EQ(derived->GetParentDatasetPointer(), wind);
+    // A parent that goes away is forgotten, not left dangling.
+    dataSet.reset();
+    derived->SetParentDatafileFileName("nowhere.tlx");
+    EXPECT_EQ(derived->GetParentDatasetPointer(), nullptr);
+}
+
+TEST(DerivedLink, FolderAndFileParts) {
+    quor_test::ScratchDir dir;
+    TXDataSet set(dir.file("Link").c_str(), nullptr, "Test Lab", 1);
+    TXGrid grid("g", "g", 2, 2, 1);
+    struct Case {
+        const char* stored;
+        const char* file;
+        const char* folder;
+    } cases[] = {{"D:\\runs\\a.dat", "a.dat", "D:\\runs\\"},
+                 {"a.dat", "a.dat", ""},
+                 {"/data/runs/b.tlx", "b.tlx", "/data/runs/"},
+                 {"C:\\x/y\\c", "c", "C:\\x/y\\"}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(grid.SetParentDatafileFileName(c.stored), 1);
+        EXPECT_STREQ(grid.GetParentDatafileFileName(), c.file) << c.stored;
+        char folder[300];
+        ASSERT_EQ(grid.GetParentDatafileDir(folder, sizeof folder), 1);
+        EXPECT_STREQ(folder, c.folder) << c.stored;
+    }
+    // Names longer than the fixed fields are kept whole; a folder that does
+    // not fit the caller's buffer is refused, not cut.
+    const std::string longFolder = "/" + std::string(300, 'f') + "/";
+    const std::string longName = std::string(300, 'n');
+    ASSERT_EQ(grid.SetParentDatafileFileName((longFolder + "file.tlx").c_str()), 1);
+    ASSERT_EQ(grid.SetParentDatasetName(longName.c_str()), 1);
+    EXPECT_EQ(grid.GetParentDatasetName(), longName);
+    EXPECT_STREQ(grid.GetParentDatafileFileName(), "file.tlx");
+    char small[267];
+    EXPECT_EQ(grid.GetParentDatafileDir(small, sizeof small), -1);
+    EXPECT_STREQ(small, "");
+    std::string big(longFolder.size() + 1, 'x');
+    EXPECT_EQ(grid.GetParentDatafileDir(big.data(), big.size()), 1);
+    EXPECT_EQ(std::string(big.c_str()), longFolder);
+    EXPECT_EQ(grid.SetParentDatasetName(nullptr), -1);
+    EXPECT_EQ(grid.SetParentDatafileFileName(nullptr), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DerivedDataSets, OffTheBaseGridKeepsItsLinkWithoutLookingForIt) {
+    TXGrid* wind = MakeParentGrid("wind");
+    ASSERT_NE(wind, nullptr);
+    TXScheme* derived = output->CreateDerivedDataset("offgrid", wind, 0, 2);
+    ASSERT_NE(derived, nullptr) << latestMessage(output->err);
+    EXPECT_EQ(derived->IsDerivedDataset(), 2);
+    ASSERT_EQ(derived->EndDefine(), 1) << latestMessage(derived->err);
+    const std::string derivedHeader = path(output->GetTxkaFileName());
+    output.reset();
+
+    TXDataSet reopened(derivedHeader.c_str(), 2);
+    TXScheme* back = reopened.OpenScheme("offgrid", 0);
+    ASSERT_NE(back, nullptr) << latestMessage(reopened.err);
+    EXPECT_EQ(back->IsDerivedDataset(), 2);
+    EXPECT_STREQ(back->GetParentSchemeName(), "wind");
+    EXPECT_EQ(back->GetParentDatasetPointer(), nullptr); // the parent is open, but not looked for
+    EXPECT_EQ(back->FindParentDataset(), wind);
+    EXPECT_EQ(back->err.Is_Err(), 0);
+    const std::string header = ncdumpHeader(derivedHeader);
+    EXPECT_NE(header.find("Scheme-0:DerivedFlag = 2 ;"), std::string::npos) << header;
+    EXPECT_NE(header.find("Scheme-0:DerivedParentDatasetName = \"wind"), std::string::npos)
+        << header;
+}
+
+TEST_F(DerivedDataSets, MeshTakesItsParentsLayers) {
+    char file[] = "Estuary";
+    auto* parent =
+        dynamic_cast<txTIN_c*>(dataSet->CreateTIN("Estuary", file, "Estuary", nullptr, nullptr));
+    ASSERT_NE(parent, nullptr);
+    ASSERT_GE(parent->ConfigureTIN(0, 4, 2, 3), 0);
+    ASSERT_EQ(parent->ConfigureLocations(0, 1, "meters"), 1);
+    ASSERT_EQ(parent->EndDefine(), 1);
+    auto* derived = dynamic_cast<txTIN_c*>(parent->CreateDerivedDataset(output.get(), nullptr, 0));
+    ASSERT_NE(derived, nullptr) << latestMessage(output->err);
+    EXPECT_EQ(derived->GetNumLayers(0), 3);
+    EXPECT_EQ(derived->GetNumNodesPerLayer(0), 4);
+    EXPECT_EQ(derived->GetNumTrianglesPerLayer(0), 2);
+    EXPECT_EQ(derived->GetXLocID(), -1);
+    // The element's member variables moved down with the released entries.
+    mElement_c* base = derived->GetElement(derived->GetBaseTINElementID());
+    ASSERT_NE(base, nullptr);
+    TXVar_c* members = derived->GetVarRec(base->GetElementVarID());
+    ASSERT_NE(members, nullptr);
+    EXPECT_STREQ(members->GetVarName(), "Element-TIN-BaseTriangles");
+    EXPECT_EQ(members->GetVarID(), base->GetElementVarID());
+    const int salinity = derived->DefineScalar("Salinity", nullptr, nullptr, nullptr, 1);
+    EXPECT_EQ(salinity, derived->GetNumVars() - 1);
+    EXPECT_EQ(derived->GetScalarID(0), salinity);
+    ASSERT_EQ(derived->EndDefine(), 1) << latestMessage(derived->err);
+    // Locations belong to the parent.
+    float x[4] = {};
+    EXPECT_EQ(derived->SetXYLocations(0, 3, x, x), -1);
+    EXPECT_EQ(latestMessage(derived->err), "Derived Datasets may not have locations set");
+}
+
+TEST(DerivedDataSetNames, ParentPathTooLongToRecordIsRefused) {
+    TXUseLibrarySchemeKinds();
+    quor_test::ScratchDir dir;
+    std::filesystem::create_directories(dir.path() / "a");
+    std::string headerName;
+    {
+        TXDataSet parentSet((dir.path() / "a" / "Model").string().c_str(), nullptr, "Lab", 1);
+        ASSERT_EQ(parentSet.Is_Valid(), 1);
+        TXScheme* parent = parentSet.CreateGrid("wind", nullptr, "Air", 3, 3, 1, nullptr, nullptr);
+        ASSERT_NE(parent, nullptr);
+        ASSERT_EQ(parent->ConfigureLocations(0, 1, "meters"), 1);
+        ASSERT_EQ(parent->EndDefine(), 1);
+        headerName = parentSet.GetTxkaFileName();
+    }
+    // The data file moved into a deep folder under a long name.
+    const std::filesystem::path deep = dir.path() / std::string(200, 'd');
+    std::filesystem::rename(dir.path() / "a", deep);
+    const std::filesystem::path moved = deep / (std::string(100, 'm') + ".tlx");
+    std::filesystem::rename(deep / headerName, moved);
+    TXDataSet parentSet(moved.string().c_str(), 2);
+    ASSERT_EQ(parentSet.Is_Valid(), 1) << DataFileFixture::latestMessage(parentSet.err);
+    TXScheme* parent = parentSet.OpenScheme("wind", 0);
+    ASSERT_NE(parent, nullptr) << DataFileFixture::latestMessage(parentSet.err);
+    EXPECT_GT(std::string(parent->GetFullDFFileName()).size(), 265u);
+
+    TXDataSet outputSet(dir.file("Out").c_str(), nullptr, "Lab", 1);
+    EXPECT_EQ(parent->CreateDerivedDataset(&outputSet, nullptr, 0), nullptr);
+    EXPECT_EQ(DataFileFixture::latestMessage(outputSet.err)
+                  .rfind("Unable to make wind-derived derived: Parent name too long to record", 0),
+              0u)
+        << DataFileFixture::latestMessage(outputSet.err);
+}
+
+} // namespace
