@@ -9,6 +9,7 @@
 #include "tolix/grid.h"
 #include "tolix/handle_tables.h"
 #include "tolix/scheme.h"
+#include "tolix/scheme_kinds.h"
 #include "tolix/tolixc.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "tolix/grid.h"
 #include "tolix/handle_tables.h"
 #include "tolix/tolixc.h"
+#include "tolix/scheme_kinds.h"
 
 extern "C" {
 int32_t initializetolix_(int32_t* status);
