@@ -45,7 +45,9 @@ extern "C" int mtGetTINNodeIDs(int id, int32_t first, int32_t last, int32_t* nod
                                                            : -1;
     });
 }
-extern "C" int mtLineNodeIDs(int, int32_t, int32_t, int32_t*) {
+extern "C" int mtLineNodeIDs(int id, int32_t, int32_t, int32_t*) {
+    // Only a bad identifier leaves a message.
+    txCheckedKind<txTIN_c>(id, "TIN");
     return -1;
 }
 extern "C" int mtIsTINTimeVariable(int id) {
