@@ -209,8 +209,11 @@ extern "C" int mdWriteSubstance(int id, int32_t first, int32_t last, const short
 extern "C" int mdDefineGroup(int id, const char* name, int entries, int depth,
                              const char* comment) {
     return withDiscrete(id, [&](TXDiscrete& s) {
-        return txPointerGiven(name, "group name") ? s.DefineGroup(name, entries, depth, comment)
-                                                  : -1;
+        return txPointerGiven(name, "group name") &&
+                       txTextFits(name, TXTextLimit - 6, "group name") &&
+                       txTextFits(comment, TXTextLimit, "comment")
+                   ? s.DefineGroup(name, entries, depth, comment)
+                   : -1;
     });
 }
 extern "C" int mdGetNumGroups(int id) {
@@ -236,7 +239,10 @@ extern "C" int mdGetGroupEntry(int id, const char* name, int entry, int first, i
 extern "C" int mDefineGroupVar(int id, const char* group, const char* name, const char* text,
                                int type, int depth, int timeVarying, const char* comment) {
     return withDiscrete(id, [&](TXDiscrete& s) {
-        return txPointerGiven(group, "group name")
+        return txPointerGiven(group, "group name") &&
+                       txTextFits(name, TXTextLimit, "variable name") &&
+                       txTextFits(text, TXTextLimit, "long name") &&
+                       txTextFits(comment, TXTextLimit, "comment")
                    ? s.DefineGroupVar(group, name, text, static_cast<nc_type>(type), depth,
                                       timeVarying, comment)
                    : -1;
@@ -307,7 +313,9 @@ extern "C" int mAreLinesTimeVariable(int id) {
 extern "C" int mConfigureTags(int id, const char* longName, int32_t tags, int idsTimeVarying,
                               int textsTimeVarying, int maxLength) {
     return withDiscrete(id, [&](TXDiscrete& s) {
-        return s.ConfigureTags(longName, tags, idsTimeVarying, textsTimeVarying, maxLength);
+        return !(txTextFits(longName, TXTextLimit, "long name"))
+                   ? -1
+                   : s.ConfigureTags(longName, tags, idsTimeVarying, textsTimeVarying, maxLength);
     });
 }
 extern "C" int mSetNumTagsforFrame(int id, int32_t tags, int32_t frame) {

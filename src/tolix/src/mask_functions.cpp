@@ -32,8 +32,13 @@ extern "C" int mDefineMaskCondition(int id, const char* name, const char* longNa
                                     const char* message, const char* comment, int badDataFlag,
                                     short* index) {
     return txWithScheme(id, [&](TXScheme& s) {
-        return s.DefineMaskCondition(name, longName, message, comment,
-                                     static_cast<short>(badDataFlag), index);
+        return !(txTextFits(name, TXTextLimit, "condition name") &&
+                 txTextFits(longName, TXTextLimit, "long name") &&
+                 txTextFits(message, TXTextLimit, "message") &&
+                 txTextFits(comment, TXTextLimit, "comment"))
+                   ? -1
+                   : s.DefineMaskCondition(name, longName, message, comment,
+                                           static_cast<short>(badDataFlag), index);
     });
 }
 extern "C" int mDefineVisualMask(int id, short* index) {

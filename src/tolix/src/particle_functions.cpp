@@ -20,9 +20,14 @@ extern "C" int mDefineSource(int id, const char* name, const char* longName, con
                              int moving, float x, float y, float z, const char* locationComment,
                              short* index) {
     return withParticle(id, [&](TXParticle& s) {
-        return txPointerGiven(name, "source name") ? s.DefineSource(name, longName, comment, moving,
-                                                                    x, y, z, locationComment, index)
-                                                   : -1;
+        return txPointerGiven(name, "source name") &&
+                       txTextFits(name, TXTextLimit - 5, "source name") &&
+                       txTextFits(longName, TXTextLimit, "long name") &&
+                       txTextFits(comment, TXTextLimit, "comment") &&
+                       txTextFits(locationComment, TXTextLimit, "comment")
+                   ? s.DefineSource(name, longName, comment, moving, x, y, z, locationComment,
+                                    index)
+                   : -1;
     });
 }
 extern "C" int mWriteSourceLocI(int id, short index, float x, float y, float z) {

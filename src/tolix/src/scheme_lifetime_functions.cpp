@@ -32,13 +32,15 @@ extern "C" int mEndDefineMode(int id) {
 
 extern "C" int mChangeDSName(int id, const char* name) {
     return txWithScheme(id, [&](TXScheme& s) {
-        return txPointerGiven(name, "scheme name") ? s.ChangeName(name) : -1;
+        return txPointerGiven(name, "scheme name") && txTextFits(name, TXTextLimit, "scheme name")
+                   ? s.ChangeName(name)
+                   : -1;
     });
 }
 
 extern "C" int mRenameScheme(int id, const char* name) {
     return txWithScheme(id, [&](TXScheme& s) {
-        if (!txPointerGiven(name, "scheme name"))
+        if (!txPointerGiven(name, "scheme name") || !txTextFits(name, TXTextLimit, "scheme name"))
             return -1;
         // The scheme keeps what it is given; it gets its own copy.
         std::string copy = name;
@@ -78,16 +80,24 @@ extern "C" int mIsDerivedDataset(int id) {
 }
 
 extern "C" int mSetSource(int id, const char* text) {
-    return txWithScheme(
-        id, [&](TXScheme& s) { return txPointerGiven(text, "source") ? s.SetSource(text) : -1; });
+    return txWithScheme(id, [&](TXScheme& s) {
+        return txPointerGiven(text, "source") && txTextFits(text, TXTextLimit, "source")
+                   ? s.SetSource(text)
+                   : -1;
+    });
 }
 extern "C" int mSetModel(int id, const char* text) {
-    return txWithScheme(
-        id, [&](TXScheme& s) { return txPointerGiven(text, "model") ? s.SetModel(text) : -1; });
+    return txWithScheme(id, [&](TXScheme& s) {
+        return txPointerGiven(text, "model") && txTextFits(text, TXTextLimit, "model")
+                   ? s.SetModel(text)
+                   : -1;
+    });
 }
 
 extern "C" int mSetSchemeDescript(int id, const char* text, int append) {
-    return txWithScheme(id, [&](TXScheme& s) { return s.Describe(text, append); });
+    return txWithScheme(id, [&](TXScheme& s) {
+        return !(txTextFits(text, TXTextLimit, "description")) ? -1 : s.Describe(text, append);
+    });
 }
 extern "C" int mSetDatasetDescript(int id, const char* text, int append) {
     return mSetSchemeDescript(id, text, append);

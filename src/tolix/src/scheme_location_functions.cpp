@@ -3,17 +3,24 @@
 #include "tolix/tolixc.h"
 
 extern "C" int mSetCoordSystem(int id, int system, const char* units) {
-    return txWithScheme(id, [&](TXScheme& s) { return s.SetCoordSystem(system, units); });
+    return txWithScheme(id, [&](TXScheme& s) {
+        return !(txTextFits(units, TXUnitsLimit, "units")) ? -1 : s.SetCoordSystem(system, units);
+    });
 }
 extern "C" int mSetCoordUnits(int id, const char* units) {
-    return txWithScheme(id, [&](TXScheme& s) { return s.SetCoordUnits(units); });
+    return txWithScheme(id, [&](TXScheme& s) {
+        return !(txTextFits(units, TXUnitsLimit, "units")) ? -1 : s.SetCoordUnits(units);
+    });
 }
 extern "C" int mSetCartesianAnchor(int id, double x, double y, double z) {
     return txWithScheme(id, [&](TXScheme& s) { return s.SetCartesianAnchor(x, y, z); });
 }
 extern "C" int mConfigureLocations(int id, int locationType, int system, const char* units) {
-    return txWithScheme(
-        id, [&](TXScheme& s) { return s.ConfigureLocations(locationType, system, units); });
+    return txWithScheme(id, [&](TXScheme& s) {
+        return !(txTextFits(units, TXUnitsLimit, "units"))
+                   ? -1
+                   : s.ConfigureLocations(locationType, system, units);
+    });
 }
 
 extern "C" int mSetXYZBase(int id, double x, double y, double z) {

@@ -42,13 +42,18 @@ int frameCalendarTime(TXScheme& s, int32_t frame, bool readFrame, int* year, int
 extern "C" int mSetTimeBase(int id, const char* unit, int year, int month, int day, int hour,
                             int minute, double seconds, int zoneHours, int zoneMinutes) {
     return txWithScheme(id, [&](TXScheme& s) {
-        return s.SetTimeBase(unit, year, month, day, hour, minute, seconds, zoneHours, zoneMinutes);
+        return !(txTextFits(unit, 35, "time unit"))
+                   ? -1
+                   : s.SetTimeBase(unit, year, month, day, hour, minute, seconds, zoneHours,
+                                   zoneMinutes);
     });
 }
 
 extern "C" int mSetTimeBaseS(int id, const char* timeBase) {
     return txWithScheme(id, [&](TXScheme& s) {
-        return txPointerGiven(timeBase, "time base") ? s.SetTimeBase(timeBase) : -1;
+        return txPointerGiven(timeBase, "time base") && txTextFits(timeBase, 100, "time base")
+                   ? s.SetTimeBase(timeBase)
+                   : -1;
     });
 }
 

@@ -184,8 +184,13 @@ extern "C" int mConfigureSubstances(int id, int timeVarying) {
 }
 extern "C" int mDefineSubstance(int id, const char* name, const char* longName, const char* comment,
                                 short* index) {
-    return txWithScheme(
-        id, [&](TXScheme& s) { return s.DefineSubstance(name, longName, comment, index); });
+    return txWithScheme(id, [&](TXScheme& s) {
+        return !(txTextFits(name, TXTextLimit, "substance name") &&
+                 txTextFits(longName, TXTextLimit, "long name") &&
+                 txTextFits(comment, TXTextLimit, "comment"))
+                   ? -1
+                   : s.DefineSubstance(name, longName, comment, index);
+    });
 }
 extern "C" int mGetNumSubstances(int id) {
     return txWithScheme(id, [](TXScheme& s) { return s.GetNumSubstances(); });

@@ -14,43 +14,66 @@ namespace {
 // Room that mVarInqD promises for the dimension identifiers.
 constexpr int VarInqDimRoom = 8;
 
+// The texts of a new variable fit what the scheme keeps of them.
+bool variableTextsFit(const char* name, const char* longName, const char* units = nullptr,
+                      const char* comment = nullptr) {
+    return txTextFits(name, TXTextLimit, "variable name") &&
+           txTextFits(longName, TXTextLimit, "long name") &&
+           txTextFits(units, TXUnitsLimit, "units") && txTextFits(comment, TXTextLimit, "comment");
+}
+
 } // namespace
 
 extern "C" int mDefineScalar(int id, const char* name, const char* longName, const char* units,
                              const char* comment, int timeVarying) {
     return txWithScheme(id, [&](TXScheme& s) {
-        return s.DefineScalar(name, longName, units, comment, timeVarying);
+        return !(variableTextsFit(name, longName, units, comment))
+                   ? -1
+                   : s.DefineScalar(name, longName, units, comment, timeVarying);
     });
 }
 extern "C" int mDefineScalarE(int id, const char* name, const char* longName, const char* units,
                               const char* comment, int timeVarying, int elementId) {
     return txWithScheme(id, [&](TXScheme& s) {
-        return s.DefineScalar(name, longName, units, comment, timeVarying, elementId);
+        return !(variableTextsFit(name, longName, units, comment))
+                   ? -1
+                   : s.DefineScalar(name, longName, units, comment, timeVarying, elementId);
     });
 }
 extern "C" int mDefineVector(int id, const char* name, const char* longName, const char* xName,
                              const char* yName, const char* zName) {
-    return txWithScheme(
-        id, [&](TXScheme& s) { return s.DefineVector(name, longName, xName, yName, zName); });
+    return txWithScheme(id, [&](TXScheme& s) {
+        return !(variableTextsFit(name, longName))
+                   ? -1
+                   : s.DefineVector(name, longName, xName, yName, zName);
+    });
 }
 extern "C" int mDefineVectorI(int id, const char* name, const char* longName, int xId, int yId,
                               int zId) {
-    return txWithScheme(id,
-                        [&](TXScheme& s) { return s.DefineVector(name, longName, xId, yId, zId); });
+    return txWithScheme(id, [&](TXScheme& s) {
+        return !(variableTextsFit(name, longName)) ? -1
+                                                   : s.DefineVector(name, longName, xId, yId, zId);
+    });
 }
 extern "C" int mDefineVariable(int id, const char* name, const char* longName, int type, int length,
                                int timeVarying, int pointVar) {
     return txWithScheme(id, [&](TXScheme& s) {
-        return s.DefineVariable(name, longName, static_cast<nc_type>(type), length, timeVarying,
-                                pointVar);
+        return !(variableTextsFit(name, longName))
+                   ? -1
+                   : s.DefineVariable(name, longName, static_cast<nc_type>(type), length,
+                                      timeVarying, pointVar);
     });
 }
 
 extern "C" int mSetUnits(int id, const char* name, const char* units) {
-    return txWithScheme(id, [&](TXScheme& s) { return s.SetUnits(name, units); });
+    return txWithScheme(id, [&](TXScheme& s) {
+        return !(txTextFits(units, TXUnitsLimit, "units")) ? -1 : s.SetUnits(name, units);
+    });
 }
 extern "C" int mSetComment(int id, const char* name, const char* comment) {
-    return txWithScheme(id, [&](TXScheme& s) { return s.SetComment(name, comment); });
+    return txWithScheme(id, [&](TXScheme& s) {
+        return !(txTextFits(comment, TXTextLimit, "comment")) ? -1 : s.SetComment(name, comment);
+    });
 }
 extern "C" int mSetScalarFillVal(int id, float fill) {
     return txWithScheme(id, [&](TXScheme& s) { return s.SetScalarFillValue(fill); });
