@@ -89,6 +89,21 @@ bool TXBindingText::Load(int position, const char* text, size_t length, size_t r
     return true;
 }
 
+bool TXBindingText::CutAt(int position, int32_t count) {
+    if (value_ == nullptr)
+        return refuseNull(position);
+    if (count < 0 || count >= static_cast<int32_t>(sizeof buffer_)) {
+        txEnsureGlobalErrorString(81);
+        txFormatGlobalError(126, "Character count %d of argument %d is not in 0..%d.",
+                            static_cast<int>(count), position,
+                            static_cast<int>(sizeof buffer_) - 1);
+        return false;
+    }
+    const size_t kept = strnlen(buffer_, static_cast<size_t>(count));
+    std::memset(buffer_ + kept, '\0', sizeof buffer_ - kept);
+    return true;
+}
+
 template <class T> bool txbRead(int position, const T* from, T& to) {
     if (from == nullptr)
         return refuseNull(position);
@@ -97,6 +112,7 @@ template <class T> bool txbRead(int position, const T* from, T& to) {
 }
 
 template bool txbRead<int32_t>(int, const int32_t*, int32_t&);
+template bool txbRead<int16_t>(int, const int16_t*, int16_t&);
 template bool txbRead<float>(int, const float*, float&);
 template bool txbRead<double>(int, const double*, double&);
 
@@ -105,6 +121,14 @@ bool txbReadIndex(int position, const int32_t* from, int32_t& to) {
         return false;
     // The smallest value has no predecessor; it stays an invalid index.
     if (to != INT32_MIN)
+        --to;
+    return true;
+}
+
+bool txbReadIndex(int position, const int16_t* from, int16_t& to) {
+    if (!txbRead(position, from, to))
+        return false;
+    if (to != INT16_MIN)
         --to;
     return true;
 }
@@ -148,6 +172,29 @@ int32_t txbBlankPadded(int position, char* field, size_t length, int width, cons
     std::memcpy(field, text, kept);
     std::memset(field + kept, ' ', room - kept);
     return 1;
+}
+
+int32_t txbDirect(int position, char* field, size_t length, int width, const char* text) {
+    if (text == nullptr || width < 1)
+        return -1;
+    if (field == nullptr) {
+        refuseNull(position);
+        return -1;
+    }
+    const size_t room = fieldRoom(length, width);
+    const size_t textLength = std::strlen(text);
+    if (textLength < room) {
+        std::memcpy(field, text, textLength + 1);
+        return 1;
+    }
+    if (room > 0) {
+        std::memcpy(field, text, room - 1);
+        field[room - 1] = '\0';
+    }
+    txEnsureGlobalErrorString(81);
+    txFormatGlobalError(126, "Argument %d is too short for a text of %d characters.", position,
+                        clampedLength(textLength));
+    return -1;
 }
 
 void txbCopy(char* field, size_t length, int width, const char* text) {

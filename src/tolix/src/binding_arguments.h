@@ -32,15 +32,38 @@ public:
               TXTextRule rule = TXTextRule::Trim);
     const char* Get() const { return value_; }
 
+    // For a character value: keeps at most `count` characters of the loaded
+    // text and makes the rest of the 256 bytes NUL, so that the whole buffer
+    // can be passed as a value of 256 characters.  False, with a message,
+    // for a null text or a count outside 0..255.
+    bool CutAt(int position, int32_t count);
+    const char* Field() const { return buffer_; }
+
 private:
     char buffer_[256] = {};
     const char* value_ = nullptr;
+};
+
+// A buffer into which a target writes an output text, finished into the
+// caller's field afterwards; larger than any text the library writes.
+class TXBindingOutput {
+public:
+    char* Buffer() { return buffer_; }
+    // The text written, cut at the buffer's end should it have no NUL.
+    const char* Get() {
+        buffer_[sizeof buffer_ - 1] = '\0';
+        return buffer_;
+    }
+
+private:
+    char buffer_[1024] = {};
 };
 
 // Reads an input value; false, with a message, for a null address.
 template <class T> bool txbRead(int position, const T* from, T& to);
 // Reads an index counted from 1 and gives it counted from 0.
 bool txbReadIndex(int position, const int32_t* from, int32_t& to);
+bool txbReadIndex(int position, const int16_t* from, int16_t& to);
 // Sets a new identifier's output to -1 before anything can fail.
 void txbClearIdentifier(int32_t* id);
 // Stores an entry point's result in its status argument.
@@ -60,9 +83,14 @@ int32_t txbNulFilled(int position, char* field, size_t length, int width, const 
 int32_t txbBlankFilled(int position, char* field, size_t length, int width, const char* text);
 // Blank-padded: the text, then blanks up to the width, without a NUL.
 int32_t txbBlankPadded(int position, char* field, size_t length, int width, const char* text);
+// Direct: the text with its NUL, the rest of the field untouched; a text
+// that does not fit with its NUL is cut to leave room for the NUL and gives
+// -1 with a message.
+int32_t txbDirect(int position, char* field, size_t length, int width, const char* text);
 // The text with its NUL, not padded; cut at the field's end when longer.
 void txbCopy(char* field, size_t length, int width, const char* text);
 
 extern template bool txbRead<int32_t>(int, const int32_t*, int32_t&);
+extern template bool txbRead<int16_t>(int, const int16_t*, int16_t&);
 extern template bool txbRead<float>(int, const float*, float&);
 extern template bool txbRead<double>(int, const double*, double&);

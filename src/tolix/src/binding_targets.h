@@ -5,6 +5,7 @@
 // argument order, a fill value reported as failure.  They behave as flat
 // functions do: 1 or -1, the reason in the error text.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace txbind {
@@ -40,5 +41,34 @@ int32_t ConvertUTime(double time, int32_t* year, int32_t* month, int32_t* day, i
 // 1 when the two texts are equal (both arrive without trailing blanks; case
 // counts), else -1.
 int32_t StringComp(const char* first, const char* second);
+
+// Locations of one axis over the ranges; the other two axes untouched.
+int32_t SetXLocations(int32_t schemeId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                      int32_t fromZ, int32_t toZ, float* values);
+int32_t SetYLocations(int32_t schemeId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                      int32_t fromZ, int32_t toZ, float* values);
+int32_t SetZLocations(int32_t schemeId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                      int32_t fromZ, int32_t toZ, float* values);
+
+// mFormatTagString on a caller's field of `length` bytes (TXBindingNoLength
+// when unknown); -1, with a message and the field untouched, when count
+// fields of width bytes do not fit it.
+int32_t FormatTagString(char* tags, size_t length, int32_t count, int32_t width);
+
+// Stores the number of frames (-1 for a bad identifier) in *count and
+// returns it.
+int32_t GetNumFrames(int32_t schemeId, int32_t* count);
+
+// The position of a scalar in the scheme's list counted from 1; 0 when it
+// has none.
+int32_t GetScalarListIDFrom1(int32_t schemeId, const char* name);
+
+// The frame of a time as mGetFrameID gives it, counted from 1 in *frame
+// (-1 stays -1, and a failed call changes nothing); the result is
+// mGetFrameID's.
+int32_t GetFrameIDFrom1(int32_t schemeId, double time, int32_t* frame);
+int32_t GetFrameIDUFrom1(int32_t schemeId, int32_t year, int32_t month, int32_t day,
+                         int32_t hour, int32_t minute, double seconds, int32_t zoneHours,
+                         int32_t zoneMinutes, int32_t* frame);
 
 } // namespace txbind

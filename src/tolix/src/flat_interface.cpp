@@ -1,6 +1,8 @@
 // Identifier lookups and output checks shared by the flat functions.
 #include "flat_interface.h"
 
+#include <cstring>
+
 #include "global_error_text.h"
 #include "tolix/handle_tables.h"
 #include "tolix/tolixc.h"
@@ -15,6 +17,15 @@ TXScheme* txCheckedScheme(int id) {
     if (IsSchemeIDBad(id) != 0)
         return nullptr;
     return TXSchemeHandles().slots[static_cast<size_t>(id)];
+}
+
+bool txTextFits(const char* text, int limit, const char* what) {
+    if (text == nullptr ||
+        strnlen(text, static_cast<size_t>(limit) + 1) <= static_cast<size_t>(limit))
+        return true;
+    txEnsureGlobalErrorString(81);
+    txFormatGlobalError(126, "The %s is longer than %d characters.", what, limit);
+    return false;
 }
 
 bool txPointerGiven(const void* pointer, const char* what) {

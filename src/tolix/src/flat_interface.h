@@ -21,6 +21,16 @@ TXScheme* txCheckedScheme(int id);
 // output or input the caller must provide is null.
 bool txPointerGiven(const void* pointer, const char* what);
 
+// Longest texts a scheme keeps whole: names, long names, comments and
+// descriptions; units.
+inline constexpr int TXTextLimit = 256;
+inline constexpr int TXUnitsLimit = 30;
+
+// False, with "The %s is longer than %d characters." in the error text, when
+// the text (null counts as fitting) is longer than `limit` characters: a
+// scheme would otherwise keep it cut.
+bool txTextFits(const char* text, int limit, const char* what);
+
 // Runs a flat function's body; an exception that would otherwise cross into
 // a C caller (memory exhausted, a container error) gives `failure` instead.
 template <class Result, class Body> Result txGuarded(Result failure, Body&& body) {

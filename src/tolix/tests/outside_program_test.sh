@@ -94,4 +94,29 @@ if ! diff -u "$here/outside_program/data_file_expected_output.txt" "$work/data_f
     echo "the C program of the flat interface printed something else"
     exit 1
 fi
+# A grid written by one run of a C program and read back by a second run; the
+# values are in the scheme's data file for ncdump to show.
+"$cc" -std=c99 -Wall -Wextra "${flags[@]}" "${cflags[@]}" \
+    "$here/outside_program/grid_frames_program.c" -o "$work/grid_frames_program" "${libs[@]}"
+for run in write read; do
+    if ! "$work/grid_frames_program" "$run" >"$work/grid_$run.txt"; then
+        cat "$work/grid_$run.txt"
+        echo "the grid program failed to $run"
+        exit 1
+    fi
+done
+if ! grep -q "read 3 frames of T and Wind: 0 values differ" "$work/grid_read.txt"; then
+    cat "$work/grid_read.txt"
+    echo "the grid program did not read back what it wrote"
+    exit 1
+fi
+dump=$(ncdump -v T,U,Time "$work/cgrid.1.1")
+for expected in "Time = 1000, 1060, 1120 ;" "T =" "0.5, 1.5, 2.5, 3.5," "223.5" \
+    "U =" "1000.5, 1001.5"; do
+    if ! grep -qF -- "$expected" <<<"$dump"; then
+        echo "$dump"
+        echo "ncdump does not show \"$expected\""
+        exit 1
+    fi
+done
 echo "outside programs built against the installed library and ran as expected"

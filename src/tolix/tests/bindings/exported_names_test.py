@@ -1,6 +1,6 @@
-"""Every entry point of the table that has its target is exported by the
-library as a function, and none of those still waiting for their flat
-function is: the table's list of waiting entry points stays the truth.
+"""Every entry point of the table is exported by the library as a function,
+twins under both names at one address, and no row of the table still waits
+for its flat function.
 
 usage: exported_names_test.py <libTOLIX.so> <entry_points.txt>
 """
@@ -17,13 +17,14 @@ import generate_entry_points  # noqa: E402
 
 
 def exported_functions(library):
+    """The exported functions with their addresses."""
     listing = subprocess.run(["nm", "-D", "--defined-only", library], check=True,
                              capture_output=True, text=True).stdout
-    names = set()
+    names = {}
     for line in listing.splitlines():
         parts = line.split()
         if len(parts) == 3 and parts[1] in ("T", "W", "i"):
-            names.add(parts[2])
+            names[parts[2]] = parts[0]
     return names
 
 
@@ -41,11 +42,13 @@ def main(argv):
             failures.append(f"{entry.name} (line {entry.line}) is not exported")
         if not entry.built:
             waiting[entry.family] += 1
-            if entry.name in exported:
-                failures.append(f"{entry.name} (line {entry.line}) is exported but listed as "
-                                "waiting for its flat function")
+            failures.append(f"{entry.name} (line {entry.line}) still waits for its target")
         else:
             built[entry.family] += 1
+        if entry.twin and entry.name in exported and \
+                exported.get(entry.twin) != exported[entry.name]:
+            failures.append(f"{entry.name} (line {entry.line}) is not one function with "
+                            f"{entry.twin}")
     for family in generate_entry_points.FAMILIES:
         print(f"{family}: {built[family]} exported, {waiting[family]} waiting")
     for failure in failures:

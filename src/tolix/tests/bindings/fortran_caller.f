@@ -224,7 +224,208 @@ C     ---- time texts, conversions and comparison
      &                     imi, secs, izh, izm, istat)
       call check(istat .eq. -1 .and. iyr .eq. 1970, 'fill time')
 
+      call gridrun
       print *, 'fortran caller: all checks passed'
+      end
+
+C     A grid with a scalar and a vector written over three stamped frames
+C     through the Fortran entry points, with every index counted from 1,
+C     then read back from a second opening.
+      subroutine gridrun
+      implicit none
+      integer mcreatedatafile, mcreategrid2, msettimebase
+      integer mconfigurelocations, mdefinescalar, mdefinevector
+      integer menddefinemode, mstartframew, msettimestamp
+      integer mwritescalararray, mendcurrentframew, mclosescheme
+      integer mclosedatafile, mopendatafile, mopenscheme
+      integer mgetnumframes, msetreadframe, mgettimestamp, mgetscalar
+      integer mgetname, mvectorinqi, mscalarinq, mgetframeid
+      integer mgetscalarlistid, mgetvarid, mwritescalarpoint
+      integer mgettimechart, mgetnumpoints, mgetscalari
+      integer id, ig, istat, iret, i, j, k, ifr, ic, nbad, nfr
+      integer iglob, itime, iframe, nx, ny, nz
+      real vals(4,3,2), back(4,3,2), one(1), again
+      double precision time, chart(5)
+      character*1 comp(4)
+      character*256 vname, xname, yname, zname, lname, cmnt
+      character*30 units
+      character*8 eight
+      character*4 four
+      character*2 two
+      character*81 msg
+      integer n
+      data comp /'T', 'U', 'V', 'W'/
+
+      id = -9
+      iret = mcreatedatafile('fgrid', 'Fortran Lab', 1, id)
+      call check(iret .eq. 1 .and. id .ge. 0, 'grid: mcreatedatafile')
+      iret = mcreategrid2(id, 'Winds', ' ', 'Atmosphere', 4, 3, 2,
+     &                    'src', 'mdl', ig, istat)
+      call check(istat .eq. 1, 'grid: mcreategrid2')
+      iret = msettimebase(ig, 'seconds', 2001, 2, 3, 0, 0, 0d0, 0, 0,
+     &                    istat)
+      call check(istat .eq. 1, 'grid: msettimebase')
+      iret = mconfigurelocations(ig, 0, 1, 'meters', istat)
+      call check(istat .eq. 1, 'grid: mconfigurelocations')
+      iret = mdefinescalar(ig, 'T', 'Temperature', 'K', 'air', 1,
+     &                     istat)
+      call check(istat .ge. 0, 'grid: mdefinescalar T')
+      do 10 ic = 2, 4
+         iret = mdefinescalar(ig, comp(ic), comp(ic), 'm/s', 'wind',
+     &                        1, istat)
+         call check(istat .ge. 0, 'grid: mdefinescalar component')
+   10 continue
+      iret = mdefinevector(ig, 'Wind', 'Wind vector', 'U', 'V', 'W',
+     &                     istat)
+      call check(istat .ge. 0, 'grid: mdefinevector')
+      iret = menddefinemode(ig, istat)
+      call check(istat .eq. 1, 'grid: menddefinemode')
+
+      do 40 ifr = 1, 3
+         iret = mstartframew(ig, istat)
+         call check(istat .eq. 1, 'grid: mstartframew')
+         iret = msettimestamp(ig, 1000d0 + 60d0 * (ifr - 1), istat)
+         call check(istat .eq. 1, 'grid: msettimestamp')
+         do 30 ic = 1, 4
+            call fill(vals, ifr, ic)
+C           the whole grid is 1..4, 1..3, 1..2
+            iret = mwritescalararray(ig, comp(ic), 1, 4, 1, 3, 1, 2,
+     &                               vals, istat)
+            call check(istat .eq. 1, 'grid: mwritescalararray')
+   30    continue
+C        one point written again by its 1-based indexes
+         again = float(100 * (ifr - 1) + 9)
+         iret = mwritescalarpoint(ig, 'T', 2, 3, 1, again, istat)
+         call check(istat .eq. 1, 'grid: mwritescalarpoint')
+         iret = mendcurrentframew(ig, istat)
+         call check(istat .eq. 1, 'grid: mendcurrentframew')
+   40 continue
+      iret = mclosescheme(ig, istat)
+      call check(istat .eq. 1, 'grid: mclosescheme')
+      iret = mclosedatafile(id, istat)
+      call check(istat .eq. 1, 'grid: mclosedatafile')
+
+C     ---- read it back
+      iret = mopendatafile('fgrid', 0, id, istat)
+      call check(istat .eq. 1, 'grid: mopendatafile')
+      iret = mopenscheme(id, 'Winds', ig, istat)
+      call check(istat .eq. 1, 'grid: mopenscheme')
+      iret = mgetnumframes(ig, nfr, istat)
+      call check(istat .eq. 3 .and. nfr .eq. 3, 'grid: mgetnumframes')
+      do 50 i = 1, 5
+         chart(i) = -1d0
+   50 continue
+      iret = mgettimechart(ig, chart, istat)
+      call check(istat .eq. 1 .and. chart(3) .eq. 1120d0 .and.
+     &           chart(4) .eq. -1d0, 'grid: mgettimechart')
+      nbad = 0
+      do 80 ifr = 1, 3
+         iret = msetreadframe(ig, ifr, istat)
+         call check(istat .eq. 1, 'grid: msetreadframe')
+         iret = mgettimestamp(ig, time, istat)
+         call check(istat .eq. 1 .and. time .eq. 1000d0 + 60d0 *
+     &              (ifr - 1), 'grid: mgettimestamp')
+         iret = mgetnumpoints(ig, nx, ny, nz, istat)
+         call check(istat .eq. 1 .and. nx .eq. 4 .and. ny .eq. 3 .and.
+     &              nz .eq. 2, 'grid: mgetnumpoints')
+         do 70 ic = 1, 4
+            call fill(vals, ifr, ic)
+            if (ic .eq. 1) vals(2,3,1) = float(100 * (ifr - 1) + 9)
+            iret = mgetscalar(ig, comp(ic), 1, 4, 1, 3, 1, 2, back,
+     &                        istat)
+            call check(istat .eq. 1, 'grid: mgetscalar')
+            do 62 k = 1, 2
+               do 61 j = 1, 3
+                  do 60 i = 1, 4
+                     if (back(i,j,k) .ne. vals(i,j,k)) nbad = nbad + 1
+   60             continue
+   61          continue
+   62       continue
+   70    continue
+C        one point by its 1-based indexes: x 3, y 2, z 2
+         iret = mgetscalar(ig, 'U', 3, 3, 2, 2, 2, 2, one, istat)
+         call fill(vals, ifr, 2)
+         call check(istat .eq. 1 .and. one(1) .eq. vals(3,2,2),
+     &              'grid: mgetscalar of one point')
+C        and by the scalar's position in the list, counted from 1
+         iret = mgetscalari(ig, 2, 3, 3, 2, 2, 2, 2, one, istat)
+         call check(istat .eq. 1 .and. one(1) .eq. vals(3,2,2),
+     &              'grid: mgetscalari')
+   80 continue
+      call check(nbad .eq. 0, 'grid: every value read back')
+
+C     inquiries, with 1-based outputs where the entry points keep them
+      iret = mgetframeid(ig, 1060d0, iframe, istat)
+      call check(istat .eq. 1 .and. iframe .eq. 2, 'grid: mgetframeid')
+      iret = mgetscalarlistid(ig, 'T', istat)
+      call check(istat .eq. 1 .and. iret .eq. 1,
+     &           'grid: mgetscalarlistid')
+      iret = mgetscalarlistid(ig, 'Nothing', istat)
+      call check(istat .eq. 0 .and. iret .eq. 0,
+     &           'grid: mgetscalarlistid of no scalar')
+      iret = mgetvarid(ig, 'Wind', istat)
+      call check(istat .ge. 0, 'grid: mgetvarid')
+      iret = mvectorinqi(ig, 1, vname, xname, yname, zname, istat)
+      call check(istat .ge. 0 .and. vname .eq. 'Wind' .and.
+     &           zname .eq. 'W', 'grid: mvectorinqi')
+      iret = mscalarinq(ig, 'T', units, cmnt, lname, iglob, itime,
+     &                  istat)
+      call check(istat .ge. 0 .and. units .eq. 'K' .and.
+     &           cmnt .eq. 'air' .and. lname .eq. 'Temperature' .and.
+     &           itime .eq. 1, 'grid: mscalarinq')
+      eight = '********'
+      iret = mgetname(ig, eight)
+      call check(iret .eq. 1 .and. eight(1:5) .eq. 'Winds' .and.
+     &           eight(6:6) .eq. char(0), 'grid: mgetname')
+C     output strings shorter than their text: filled to their length
+C     only, and the call reports it
+      four = '****'
+      iret = mgetname(ig, four)
+      call check(iret .eq. -1 .and. four .eq. 'Wind',
+     &           'grid: mgetname into four')
+      call errtxt(msg, n)
+      call check(msg(1:n) .eq.
+     &  'Argument 2 is too short for a text of 5 characters.',
+     &  'grid: mgetname message')
+      two = '**'
+      iret = mscalarinq(ig, 'T', two, cmnt, lname, iglob, itime,
+     &                  istat)
+      call check(istat .ge. 0, 'grid: units of two')
+      call check(two .eq. 'K ', 'grid: units into two')
+C     a text exactly as long as the string fits it
+      iret = mvectorinqi(ig, 1, four, xname, yname, zname, istat)
+      call check(istat .ge. 0 .and. four .eq. 'Wind',
+     &           'grid: vector name into four')
+      iret = mvectorinqi(ig, 1, two, xname, yname, zname, istat)
+      call check(istat .eq. -1 .and. two .eq. 'Wi',
+     &           'grid: vector name into two')
+C     bad input: unknown and closed scheme identifiers
+      iret = mgetscalar(ig + 50, 'T', 1, 4, 1, 3, 1, 2, back, istat)
+      call check(istat .eq. -1, 'grid: unknown scheme id')
+      call errtxt(msg, n)
+      call check(index(msg(1:n), ' is invalid.') .gt. 0,
+     &           'grid: unknown scheme id message')
+      iret = mclosescheme(ig, istat)
+      call check(istat .eq. 1, 'grid: mclosescheme again')
+      iret = mgetnumframes(ig, nfr, istat)
+      call check(istat .eq. -1 .and. nfr .eq. -1,
+     &           'grid: closed scheme id')
+      iret = mclosedatafile(id, istat)
+      call check(istat .eq. 1, 'grid: mclosedatafile again')
+      end
+
+C     The values of component ic (1: the scalar) in frame ifr.
+      subroutine fill(vals, ifr, ic)
+      real vals(4,3,2)
+      integer ifr, ic, i, j, k
+      do 12 k = 1, 2
+         do 11 j = 1, 3
+            do 10 i = 1, 4
+               vals(i,j,k) = 100.0 * (ifr - 1) + (i - 1) + 4 * (j - 1)
+     &                       + 12 * (k - 1) + 0.5 + 1000.0 * (ic - 1)
+   10       continue
+   11    continue
+   12 continue
       end
 
 C     The latest error text, up to its NUL, and its length.
