@@ -237,14 +237,18 @@ TEST_F(FrameProtocol, ReaderInAnotherProcessSeesEachPublishedFrameOnce) {
         // Follows the writer until six frames are in, reading each once.
         TXDataSet set(headerPath.c_str(), 2);
         TXScheme* scheme = set.OpenScheme("Field", 0);
-        if (scheme == nullptr)
+        if (scheme == nullptr) {
+            std::fprintf(stderr, "open: %s\n", latestMessage(set.err).c_str());
             std::_Exit(2);
+        }
         const int temp = scheme->GetVarID("Temp", ~0u);
         int seen = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (seen < 6 && std::chrono::steady_clock::now() < deadline) {
-            if (scheme->NumFrames() <= seen && scheme->Update(1) == -1)
+            if (scheme->NumFrames() <= seen && scheme->Update(1) == -1) {
+                std::fprintf(stderr, "update: %s\n", latestMessage(scheme->err).c_str());
                 std::_Exit(3);
+            }
             while (seen < scheme->NumFrames()) {
                 std::vector<float> got(NX * NY);
                 if (scheme->ReadFrame(seen, 2) != 1 ||
@@ -272,6 +276,39 @@ TEST_F(FrameProtocol, ReaderInAnotherProcessSeesEachPublishedFrameOnce) {
     waitpid(reader, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(FrameProtocol, ReaderOpeningWhileAWriterStartsANewFileSeesThePublishedFrames) {
+    TXGrid* grid = Define(1.0f);
+    ASSERT_NE(grid, nullptr);
+    WriteFrame(grid, 0);
+    WriteFrame(grid, 1);
+    // Frame 2 starts a third file; the header counts it before the frame is
+    // committed.
+    ASSERT_EQ(grid->StartFrameWrite(-1), 1) << latestMessage(grid->err);
+    ASSERT_EQ(grid->WriteScalarArray("Temp", 0, -9, 0, -9, 0, 0, field(temperature, 2).data()), 1);
+    EXPECT_EQ(grid->GetNumFiles(), 3);
+    ASSERT_NE(
+        quor_test::runCommand("ncdump -h '" + header + "'").output.find("Scheme-0:TotalFiles = 3s"),
+        std::string::npos);
+
+    TXDataSet reader(header.c_str(), 2);
+    TXScheme* scheme = reader.OpenScheme("Field", 0);
+    ASSERT_NE(scheme, nullptr) << latestMessage(reader.err);
+    ExpectFrames(scheme, 2);
+    EXPECT_EQ(scheme->GetNumFiles(), 2);
+
+    // Once the frame is committed the reader takes in the file and the frame.
+    ASSERT_EQ(grid->SetTimeStamp(3600.0 * 3), 1);
+    ASSERT_EQ(grid->EndCurrentFrame(), 1) << latestMessage(grid->err);
+    EXPECT_EQ(scheme->Update(1), 10) << latestMessage(scheme->err);
+    EXPECT_EQ(scheme->GetNumFiles(), 3);
+    ASSERT_EQ(scheme->NumFrames(), 3);
+    ASSERT_EQ(scheme->ReadFrame(2, 2), 1);
+    std::vector<float> got(NX * NY);
+    ASSERT_EQ(scheme->GetScalar("Temp", 0, -9, 0, -9, 0, 0, got.data()), 1);
+    EXPECT_EQ(got, field(temperature, 2));
+    EXPECT_EQ(scheme->err.Is_Err(), 0) << latestMessage(scheme->err);
 }
 
 TEST_F(FrameProtocol, WriterKilledInTheMiddleOfAFrameLeavesItsPublishedFrames) {
