@@ -38,8 +38,9 @@ struct MaxMinLayouts : SchemeFixture {
         EXPECT_EQ(lines, 1) << latestMessage(scheme->err);
         EXPECT_GE(scheme->DefineScalar("Flow", nullptr, nullptr, nullptr, 1, lines), 0);
         EXPECT_GE(scheme->DefineScalar("Head", nullptr, nullptr, nullptr, 1, lines), 0);
-        if (maxMinMode != 0)
+        if (maxMinMode != 0) {
             EXPECT_EQ(scheme->ConfigureMaxMins(maxMinMode), 1);
+        }
         EXPECT_EQ(scheme->EndDefine(), 1) << latestMessage(scheme->err);
         const int32_t nodes[6] = {0, 1, 1, 2, 2, 0};
         EXPECT_EQ(scheme->WriteLineNodeIDs(0, 2, nodes), 1) << latestMessage(scheme->err);
