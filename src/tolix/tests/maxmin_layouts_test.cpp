@@ -133,6 +133,14 @@ TEST_F(MaxMinLayouts, RebuildKeepsEachRecordAndAChangedGridSizeRebuilds) {
 
     write(2);
     EXPECT_EQ(grid->err.Is_Err(), 0) << latestMessage(grid->err);
+    // Without its records the scalar's per-point extremes are its global ones.
+    float high = 0.0f, low = 0.0f;
+    ASSERT_EQ(grid->GetGlobalMaxMin("Temp", &high, &low), 1);
+    std::vector<float> highs(15, 0.0f);
+    ASSERT_EQ(grid->GetScalarMax("Temp", 0, 4, 0, 2, 0, 0, highs.data()), 1)
+        << latestMessage(grid->err);
+    for (float v : highs)
+        EXPECT_EQ(v, high);
     const std::string file = MaxMinFile(grid);
     dataSet.reset();
     const std::string out = runPython(R"(
