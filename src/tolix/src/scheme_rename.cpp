@@ -106,18 +106,26 @@ int TXScheme::Rename(char* newName, int longNames) {
         }
         done.push_back({from, to});
     }
+    // The header entry names the files anew; when it cannot, the files get
+    // their old names back.
+    {
+        std::string field(FileNameSize, '\0');
+        fstr(field.data(), newBase, 0, FileNameSize);
+        SuppressOptions_c quiet(&ncopts, &ncerr);
+        const bool entered = TXDefineToggle(1, headerFileID) != -1;
+        bool written = TXWriteAttribute(headerFileID, entryID, "FileName", NC_CHAR, FileNameSize,
+                                        field.data()) != -1;
+        if (entered && TXDefineToggle(0, headerFileID) == -1)
+            written = false;
+        TXFileFlush(headerFileID);
+        if (!written) {
+            ErrorHandler("Unable to write FileName", "scheme1", __LINE__, 1);
+            return undo();
+        }
+    }
     std::snprintf(fileName, sizeof fileName, "%s", newBase);
     if (newForm != oldForm)
         SwitchLongFileNameFlag();
-    {
-        std::string field(267, '\0');
-        fstr(field.data(), newBase, 0, 267);
-        SuppressOptions_c quiet(&ncopts, &ncerr);
-        TXDefineToggle(1, headerFileID);
-        TXWriteAttribute(headerFileID, entryID, "FileName", NC_CHAR, 267, field.data());
-        TXDefineToggle(0, headerFileID);
-        TXFileFlush(headerFileID);
-    }
     if (OpenFile(0) < 0)
         return -1;
     if (maxMinOpen)
