@@ -106,9 +106,26 @@ int TXScheme::ReadInNumPointsInfo() {
 int TXScheme::ReadInFileInfo() {
     if (dataSet == nullptr || dataSet->IsFloating() == 1)
         return -1;
-    const int n = totalFiles;
+    int n = totalFiles;
     if (n <= 0)
         return 1;
+    {
+        // A writer counts a new data file when it starts it, but writes the
+        // file's path row only when the file's first frame is committed: a
+        // reader takes in the files whose rows are there.
+        SuppressOptions_c quiet(&ncopts, nullptr);
+        int dims[NC_MAX_VAR_DIMS] = {};
+        int ndims = 0;
+        long rows = 0;
+        if (TXVariableInq(headerFileID, headerTableIDs[0], nullptr, nullptr, &ndims, dims,
+                          nullptr) != -1 &&
+            ndims >= 1 && TXDimensionInq(headerFileID, dims[0], nullptr, &rows) != -1 &&
+            rows >= 1 && rows < n) {
+            n = static_cast<int>(rows);
+            totalFiles = static_cast<short>(n);
+        }
+        ncerr = 0;
+    }
     std::vector<short> paths(static_cast<size_t>(n) + 1);
     const long start[1] = {0};
     const long count[1] = {n};

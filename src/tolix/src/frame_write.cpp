@@ -1,8 +1,8 @@
 // The frame write protocol: starting a new or an old frame, committing a
 // frame to the data file, the header and the counters readers follow, the
 // run of a model and the frames' time stamps.
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <new>
 
 #include "tolix/data_set.h"
@@ -21,6 +21,19 @@ constexpr int32_t lastInternalFrame = 32767;
 template <class T> void growTo(std::vector<T>& table, size_t n, T value) {
     if (table.size() < n)
         table.resize(n, value);
+}
+
+// The update stamp of a frame end or a change of the run, in seconds since
+// 1970 with their fraction: readers that follow the stamp see every frame
+// end, even several within one second, so each stamp of a writer is later
+// than its last one.
+double nextUpdateTime(double last) {
+    using namespace std::chrono;
+    const double now =
+        static_cast<double>(
+            duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) /
+        1e6;
+    return now > last ? now : last + 1e-6;
 }
 
 } // namespace
@@ -286,7 +299,7 @@ int TXScheme::UnableToUpdate() {
 }
 
 int TXScheme::EndCurrentFrame() {
-    lastUpdateTime = static_cast<double>(std::time(nullptr));
+    lastUpdateTime = nextUpdateTime(lastUpdateTime);
     if (writeFrame < 0 || writeFrame > totalFrames) {
         std::snprintf(messageText, sizeof messageText, "Current Write Frame %d",
                       static_cast<int>(writeFrame));
@@ -464,7 +477,7 @@ int TXScheme::BeginModelling() {
     TXDataSetLockGuard lock(dataSet);
     if (!lock.Held())
         return -1;
-    lastUpdateTime = static_cast<double>(std::time(nullptr));
+    lastUpdateTime = nextUpdateTime(lastUpdateTime);
     if (dataSet != nullptr && dataSet->IsFloating() == 0) {
         if (!writeRunState(headerFileID, entryID, 1, lastUpdateTime))
             return UnableToUpdate();
@@ -484,7 +497,7 @@ int TXScheme::EndModelling() {
     TXDataSetLockGuard lock(dataSet);
     if (!lock.Held())
         return -1;
-    lastUpdateTime = static_cast<double>(std::time(nullptr));
+    lastUpdateTime = nextUpdateTime(lastUpdateTime);
     if (dataSet != nullptr && dataSet->IsFloating() == 0) {
         if (!writeRunState(headerFileID, entryID, 0, lastUpdateTime))
             return UnableToUpdate();

@@ -46,6 +46,14 @@ int TXScheme::ConfigureMaxMins(int mode) {
 }
 
 int TXScheme::CreateMaxMinFile() {
+    return CreateMaxMinFileLayout(0);
+}
+
+int TXScheme::CreateOldStyleMaxMinFile() {
+    return CreateMaxMinFileLayout(1);
+}
+
+int TXScheme::CreateMaxMinFileLayout(int olderLayout) {
     float fixed = 0.0f;
     const float estimate = CalculateDataSize(0, &fixed, 4) + fixed;
     if (maxMinPath < 0 && totalFiles > 0 && !filePaths.empty())
@@ -85,14 +93,24 @@ int TXScheme::CreateMaxMinFile() {
         if (!written)
             return ErrorHandler("Unable to Set MaxMin PathID", "scheme0", __LINE__, 1);
     }
+    // The current layout keeps the dimensions that stay the same over the
+    // frames.  The older one keeps them all, and the records of a point
+    // scheme grow along their points as frames bring more; its dimension ids
+    // are looked up by name when needed.
     for (int d = 0; d < dimensions.NumDims(); ++d) {
         dimensions.SetMaxMinFileDimID(d, -1);
-        if (d == frameDimension || dimensions.IsTimeVar(d) == 1)
+        if (d == frameDimension)
             continue;
-        const int id = TXDimensionDefine(ncid, dimensions.Name(d), dimensions.GetLength(d, 0));
+        if (olderLayout == 0 && dimensions.IsTimeVar(d) == 1)
+            continue;
+        long length = dimensions.GetLength(d, 0);
+        if (olderLayout == 1 && numberOfDimensions == 1 && d == xDimension)
+            length = NC_UNLIMITED;
+        const int id = TXDimensionDefine(ncid, dimensions.Name(d), length);
         if (id < 0)
             return ErrorHandler("Unable to Define MaxMin Dimensions.", "scheme0", __LINE__, 44);
-        dimensions.SetMaxMinFileDimID(d, id);
+        if (olderLayout == 0)
+            dimensions.SetMaxMinFileDimID(d, id);
     }
     TXDefineToggle(0, ncid);
     TXFileFlush(ncid);
@@ -212,31 +230,44 @@ int TXScheme::CreateMaxMinRecord(int varId, int force) {
         record->SetMaxMinIDs(maxId, minId);
         if (minId >= 0)
             record->SetVarFlags(record->GetVarFlags() | TXVarMaxMinRecord);
-        if (!vector && record->GetnetCDFVarID() >= 0 && baseFileID >= 0) {
-            SuppressOptions_c quiet(&ncopts, &ncerr);
-            short flag = 0;
-            nc_type type;
-            int length = 0;
-            const int netcdfId = record->GetnetCDFVarID();
-            if (TXAttributeInq(baseFileID, netcdfId, "MaxMinFlag", &type, &length) == -1 ||
-                type != NC_SHORT ||
-                TXGetAttribute(baseFileID, netcdfId, "MaxMinFlag", &flag) == -1 || flag != 1) {
-                const short one = 1;
-                if (TXWriteAttribute(baseFileID, netcdfId, "MaxMinFlag", NC_SHORT, 1, &one) == -1 &&
-                    defineState != 1) {
-                    TXDefineToggle(1, baseFileID);
-                    TXWriteAttribute(baseFileID, netcdfId, "MaxMinFlag", NC_SHORT, 1, &one);
-                    TXDefineToggle(0, baseFileID);
-                }
-            }
-        }
+        if (!vector)
+            MarkMaxMinFlag(record);
     }
     leave();
     TXFileFlush(ncid);
     return 1;
 }
 
+void TXScheme::MarkMaxMinFlag(TXVar_c* record) {
+    const int netcdfId = record->GetnetCDFVarID();
+    if (netcdfId < 0 || baseFileID < 0)
+        return;
+    SuppressOptions_c quiet(&ncopts, &ncerr);
+    short flag = 0;
+    nc_type type;
+    int length = 0;
+    if (TXAttributeInq(baseFileID, netcdfId, "MaxMinFlag", &type, &length) != -1 &&
+        type == NC_SHORT && TXGetAttribute(baseFileID, netcdfId, "MaxMinFlag", &flag) != -1 &&
+        flag == 1)
+        return;
+    const short one = 1;
+    if (TXWriteAttribute(baseFileID, netcdfId, "MaxMinFlag", NC_SHORT, 1, &one) == -1 &&
+        defineState != 1) {
+        TXDefineToggle(1, baseFileID);
+        TXWriteAttribute(baseFileID, netcdfId, "MaxMinFlag", NC_SHORT, 1, &one);
+        TXDefineToggle(0, baseFileID);
+    }
+}
+
 int TXScheme::DoMaxMins(int32_t first, int32_t last) {
+    return DoMaxMinsLayout(first, last, 0);
+}
+
+int TXScheme::DoOldMaxMins(int32_t first, int32_t last) {
+    return DoMaxMinsLayout(first, last, 1);
+}
+
+int TXScheme::DoMaxMinsLayout(int32_t first, int32_t last, int olderLayout) {
     if (maxMinFileID < 0)
         return ErrorHandler("No MaxMin File", "scheme0", __LINE__, 19);
     if (totalFrames < 1)
@@ -262,6 +293,8 @@ int TXScheme::DoMaxMins(int32_t first, int32_t last) {
         const int file = frameFileNumbers[i];
         const int internal = frameInternalNumbers[i];
         const int ncid = OpenFile(file);
+        if (ncid < 0 && olderLayout == 1)
+            continue;
         writeXPoints = i < frameXPoints.size() ? frameXPoints[i] : 1;
         writeYPoints = numberOfDimensions >= 2 && i < frameYPoints.size() ? frameYPoints[i] : 1;
         writeZPoints = numberOfDimensions >= 3 && i < frameZPoints.size() ? frameZPoints[i] : 1;
@@ -282,7 +315,8 @@ int TXScheme::DoMaxMins(int32_t first, int32_t last) {
             result = ErrorHandler(messageText, "scheme0", __LINE__, 44);
             break;
         }
-        for (int d = 0; d < dimensions.NumDims(); ++d) {
+        // The current layout is rebuilt when the data's dimensions changed.
+        for (int d = 0; d < dimensions.NumDims() && olderLayout == 0; ++d) {
             if (d == frameDimension)
                 continue;
             const int mm = dimensions.GetMaxMinFileDimID(maxMinFileID, d);
@@ -303,7 +337,7 @@ int TXScheme::DoMaxMins(int32_t first, int32_t last) {
         }
         if (result != 1)
             break;
-        if (DoVectorMaxMins(f, 0) == -1) {
+        if (DoVectorMaxMins(f, olderLayout) == -1) {
             result = -1;
             break;
         }
@@ -312,7 +346,7 @@ int TXScheme::DoMaxMins(int32_t first, int32_t last) {
             if (record == nullptr || record->IsScalar() == 0 ||
                 record->ShouldDoRuntimeMaxMins() == 1)
                 continue;
-            if (SCUpdate(ncid, id, f, 0) == -1) {
+            if (SCUpdate(ncid, id, f, olderLayout) == -1) {
                 result = -1;
                 break;
             }

@@ -79,7 +79,7 @@ int TXScheme::SCUpdate(int ncid, const char* varName, int32_t frame, int olderLa
     return id < 0 ? -1 : SCUpdate(ncid, id, frame, olderLayout);
 }
 
-int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int) {
+int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int olderLayout) {
     TXVar_c* variable =
         varId >= 0 && varId < GetNumVars() ? variables[static_cast<size_t>(varId)].get() : nullptr;
     if (variable == nullptr)
@@ -107,14 +107,24 @@ int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int) {
 
     // Until a value has been seen the records hold only their fill values.
     const bool fresh = !(high > -9.95e36f);
-    if (variable->GetMaxMinRecordType() == TXMaxMinPerPoint) {
+    const bool olderRecords =
+        olderLayout == 1 && variable->IsTimeVar() == 1 && variable->HasMaxMinRecord() == 1;
+    if (variable->GetMaxMinRecordType() == TXMaxMinPerPoint || olderRecords) {
+        if (variable->GetMaxID() < 0 || variable->GetMinID() < 0)
+            ReadMaxMinIDs(variable);
         long start[TXVar_c::MaxDims] = {};
         long count[TXVar_c::MaxDims] = {};
-        if (variable->ConfigureMaxMin(0, 0, -1, 0, -1, 0, -1, 0, -1, start, count) != 1) {
+        if (variable->GetMaxID() < 0 || variable->GetMinID() < 0 ||
+            (olderLayout != 1 &&
+             variable->ConfigureMaxMin(0, 0, -1, 0, -1, 0, -1, 0, -1, start, count) != 1)) {
             std::snprintf(messageText, sizeof messageText, "Unable to Update MaxMins for %s",
                           variable->GetVarName());
             return ErrorHandler(messageText, "scheme3", __LINE__, 2);
         }
+        // In the older layout the records follow this frame's points.
+        if (olderLayout == 1 &&
+            OldLayoutRecordRanges(variable, variable, frame, start, count) == -1)
+            return -1;
         std::vector<float> maxima(static_cast<size_t>(n) + 1);
         std::vector<float> minima(static_cast<size_t>(n) + 1);
         if (variable->NetCDFReadVar(maxMinFileID, variable->GetMaxID(), 1, start, count,
@@ -240,7 +250,7 @@ int TXScheme::VEUpdate(int ncid, const char* vectorName, int32_t frame, float* m
 }
 
 int TXScheme::VEUpdate(int, int varId, int32_t frame, float* magnitudesOut, float* x, float* y,
-                       float* z, int) {
+                       float* z, int olderLayout) {
     auto* vector = varId >= 0 && varId < GetNumVars()
                        ? dynamic_cast<TXVector_c*>(variables[static_cast<size_t>(varId)].get())
                        : nullptr;
@@ -289,11 +299,17 @@ int TXScheme::VEUpdate(int, int varId, int32_t frame, float* magnitudesOut, floa
     if (!readGlobal(maxMinFileID, maxName, high) || !readGlobal(maxMinFileID, minName, low))
         return ErrorHandler("Unable to Update Vector", "scheme3", __LINE__, 2);
 
-    if (vector->GetMaxMinRecordType() == TXMaxMinPerPoint) {
+    const bool olderRecords =
+        olderLayout == 1 && vector->GetMaxID() >= 0 && vector->GetMinID() >= 0;
+    if (vector->GetMaxMinRecordType() == TXMaxMinPerPoint || olderRecords) {
         long rs[TXVar_c::MaxDims] = {};
         long rc[TXVar_c::MaxDims] = {};
-        if (vector->ConfigureMaxMin(0, 0, -1, 0, -1, 0, -1, 0, -1, rs, rc) != 1)
+        if (olderLayout == 1) {
+            if (OldLayoutRecordRanges(components[0], vector, frame, rs, rc) == -1)
+                return -1;
+        } else if (vector->ConfigureMaxMin(0, 0, -1, 0, -1, 0, -1, 0, -1, rs, rc) != 1) {
             return -1;
+        }
         // The component buffers hold the records now.
         if (vector->NetCDFReadVar(maxMinFileID, vector->GetMaxID(), 1, rs, rc, x) == -1 ||
             vector->NetCDFReadVar(maxMinFileID, vector->GetMinID(), 1, rs, rc, y) == -1) {

@@ -18,6 +18,20 @@
 #include "tolix/time_base.h"
 #include "tolix/variable.h"
 
+namespace {
+
+// Copies a text into a fixed field when it fits whole; a text that does not
+// fit leaves the field as it was.
+bool copyWhole(char* field, size_t size, const char* text) {
+    const size_t length = std::strlen(text);
+    if (length >= size)
+        return false;
+    std::memcpy(field, text, length + 1);
+    return true;
+}
+
+} // namespace
+
 int TXScheme::OpenScheme(const char*, int headerId, int number, const char*, TXDataSet* set) {
     headerFileID = headerId;
     schemeNumber = static_cast<short>(number);
@@ -48,7 +62,11 @@ int TXScheme::OpenTolixScheme() {
         const char* prefix = dataSet->GetSchemePrefix(schemeNumber, typeText.c_str(), version);
         const int id = TXVariableID(header, prefix);
         if (id >= 0) {
-            std::snprintf(entryPrefix, sizeof entryPrefix, "%s", prefix);
+            if (!copyWhole(entryPrefix, sizeof entryPrefix, prefix)) {
+                std::snprintf(messageText, sizeof messageText, "Entry name too long: %.256s",
+                              prefix);
+                return ErrorHandler(messageText, "scheme0", __LINE__, 44);
+            }
             entryID = id;
             break;
         }
@@ -251,8 +269,14 @@ int TXScheme::OpenFloatingScheme() {
     }
 
     const int ncid = baseFileID;
-    if (!txatt::readText(ncid, NC_GLOBAL, "SchemeTitle", name, sizeof name))
-        std::snprintf(name, sizeof name, "%.256s", fileName);
+    // Without a title the scheme is named after its file; a file name too
+    // long for a scheme name is refused rather than cut.
+    if (!txatt::readText(ncid, NC_GLOBAL, "SchemeTitle", name, sizeof name) &&
+        !copyWhole(name, sizeof name, fileName)) {
+        std::snprintf(messageText, sizeof messageText, "Scheme Name too long (%d > %d)",
+                      static_cast<int>(std::strlen(fileName)), NameSize - 1);
+        return fail(messageText, 44);
+    }
     txatt::readNumber(ncid, NC_GLOBAL, "TotalFiles", totalFiles);
     if (totalFiles < 1)
         totalFiles = 1;

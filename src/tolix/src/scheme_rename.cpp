@@ -24,8 +24,10 @@ int TXScheme::Rename(char* newName, int longNames) {
     const int oldForm = fileNameFlags & 1;
     const int newForm = longNames == -1 ? oldForm : (longNames != 0 ? 1 : 0);
     char newBase[TX_FILE_NAME_SIZE] = {};
-    if (FormatSchemeFileName(newBase, newForm, newName, -10, -10, nullptr, schemeFormatVersion) !=
-        1)
+    // The new base name carries the scheme's number as the names the data set
+    // gives its schemes do.
+    if (FormatSchemeFileName(newBase, newForm, newName, schemeNumber, -10, nullptr,
+                             schemeFormatVersion) != 1)
         return ErrorHandler("Unable to rename scheme files", "scheme1", __LINE__, 21);
     if (dataSet->ChangeSchemeFileName(schemeNumber, newBase, 0) == -1)
         return -1;
@@ -49,14 +51,24 @@ int TXScheme::Rename(char* newName, int longNames) {
         numbers.push_back(-2);
     for (int n : numbers)
         TXCLOSE(n);
+    // The frames being read and written get their files back, frame 0's too.
+    auto reattach = [&]() {
+        if (writeFrame >= 0)
+            writeFileID = GetFileIDForFrame(writeFrame);
+        if (readFrame >= 0)
+            readFileID = GetFileIDForFrame(readFrame);
+    };
     auto undo = [&]() {
         for (auto it = done.rbegin(); it != done.rend(); ++it) {
             std::error_code ignored;
             std::filesystem::rename(it->to, it->from, ignored);
         }
         std::snprintf(fileName, sizeof fileName, "%s", oldBase.c_str());
+        const TXErr reported = err;
         for (int n : numbers)
             OpenFile(n);
+        reattach();
+        err = reported;
         return -1;
     };
     for (int n : numbers) {
@@ -94,28 +106,31 @@ int TXScheme::Rename(char* newName, int longNames) {
         }
         done.push_back({from, to});
     }
+    // The header entry names the files anew; when it cannot, the files get
+    // their old names back.
+    {
+        std::string field(FileNameSize, '\0');
+        fstr(field.data(), newBase, 0, FileNameSize);
+        SuppressOptions_c quiet(&ncopts, &ncerr);
+        const bool entered = TXDefineToggle(1, headerFileID) != -1;
+        bool written = TXWriteAttribute(headerFileID, entryID, "FileName", NC_CHAR, FileNameSize,
+                                        field.data()) != -1;
+        if (entered && TXDefineToggle(0, headerFileID) == -1)
+            written = false;
+        TXFileFlush(headerFileID);
+        if (!written) {
+            ErrorHandler("Unable to write FileName", "scheme1", __LINE__, 1);
+            return undo();
+        }
+    }
     std::snprintf(fileName, sizeof fileName, "%s", newBase);
     if (newForm != oldForm)
         SwitchLongFileNameFlag();
-    {
-        std::string field(267, '\0');
-        fstr(field.data(), newBase, 0, 267);
-        SuppressOptions_c quiet(&ncopts, &ncerr);
-        TXDefineToggle(1, headerFileID);
-        TXWriteAttribute(headerFileID, entryID, "FileName", NC_CHAR, 267, field.data());
-        TXDefineToggle(0, headerFileID);
-        TXFileFlush(headerFileID);
-    }
     if (OpenFile(0) < 0)
         return -1;
     if (maxMinOpen)
         OpenFile(-2);
-    if (writeFrame > 0)
-        writeFileID = GetFileIDForFrame(writeFrame);
-    if (readFrame > 0)
-        readFileID = GetFileIDForFrame(readFrame);
-    else if (readFrame == 0)
-        readFileID = baseFileID;
+    reattach();
     return dataSet->ChangeSchemeFileName(schemeNumber, newBase, 1);
 }
 
@@ -217,9 +232,14 @@ int TXScheme::MoveFileA(int file, const char* path) {
         return ErrorHandler("NewPath may not be NULL", "scheme1", __LINE__, 28);
     if (dataSet == nullptr)
         return -1;
+    // The data set keeps its paths with '\\' separators.
+    std::string wanted = path;
+    for (char& c : wanted)
+        if (c == '/')
+            c = '\\';
     for (int p = 0; p < dataSet->GetNumPaths(); ++p) {
         const char* known = dataSet->GetPath(p);
-        if (known != nullptr && std::string(known) == path)
+        if (known != nullptr && wanted == known)
             return MoveFileA(file, static_cast<short>(p));
     }
     int added = -1;
@@ -275,6 +295,30 @@ int TXScheme::LinkScheme(TXDataSet* target) {
         if (index >= 0)
             target->RemoveDeadSchemeInfo(index);
         return -1;
+    }
+    // The target names a new entry's files after its own numbering; the
+    // linked entry keeps the names the scheme's files have.
+    const char* given = target->GetSchemeFileName(index);
+    if (given == nullptr || std::string(given) != fileName) {
+        bool renamed = target->ChangeSchemeFileName(static_cast<short>(index), fileName, 1) == 1;
+        if (renamed) {
+            TXDataSetLockGuard lock(target);
+            std::string field(FileNameSize, '\0');
+            fstr(field.data(), fileName, 0, FileNameSize);
+            SuppressOptions_c quiet(&ncopts, &ncerr);
+            const int header = target->GetTxkaID();
+            renamed = lock.Held() && TXDefineToggle(1, header) != -1;
+            renamed = renamed && TXWriteAttribute(header, entry, "FileName", NC_CHAR, FileNameSize,
+                                                  field.data()) != -1;
+            if (TXDefineToggle(0, header) == -1)
+                renamed = false;
+            TXFileFlush(header);
+        }
+        if (!renamed) {
+            target->RestoreBackup();
+            target->RemoveDeadSchemeInfo(index);
+            return ErrorHandler("Unable to link scheme", "scheme1", __LINE__, 44);
+        }
     }
     // The target learns every folder the scheme's files use.
     auto know = [target](const std::string& folder) {

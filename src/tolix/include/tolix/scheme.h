@@ -702,6 +702,12 @@ public:
     int DoMaxMins(int32_t first, int32_t last);
     int Create_N_DoMaxMins();
     int CreateMaxMinFileUsingOldOne();
+    // The same three steps for the older layout of the max/min file, in which
+    // every dimension but the frames' is kept and the records of a point
+    // scheme grow along their points.
+    int CreateOldStyleMaxMinFile();
+    int CreateOldStyleMaxMinRecord(int varId, int force);
+    int DoOldMaxMins(int32_t first, int32_t last);
     int SetMaxMinPath(short path) { return MoveFileA(-2, path); }
     int SetMaxMinPath(const char* path) { return MoveFileA(-2, path); }
     // Per-frame updates of the stored extremes.
@@ -957,6 +963,15 @@ protected:
     // Reads the values of frame `frame` of a variable from an open file over
     // its whole extent into a float buffer; the number of values, or -1.
     int32_t ReadFrameValues(int ncid, TXVar_c* variable, int32_t frame, std::vector<float>& out);
+    // The max/min file and its updates in the current (0) or older (1) layout.
+    int CreateMaxMinFileLayout(int olderLayout);
+    int DoMaxMinsLayout(int32_t first, int32_t last, int olderLayout);
+    // Sets "MaxMinFlag" on a scalar of the base file that has records.
+    void MarkMaxMinFlag(TXVar_c* record);
+    // Record ranges of a variable in the older layout: its extent in a frame,
+    // grown into the records' unlimited dimension when needed; 1 or -1.
+    int OldLayoutRecordRanges(TXVar_c* shape, TXVar_c* owner, int32_t frame, long* start,
+                              long* count);
     // Writes the data set's header attributes of a frame end; 1 or -1.
     int WriteFrameCounters();
 

@@ -1,0 +1,70 @@
+// A reader following a writer in the same process through the data set's
+// Sync and the scheme's updates: new frames, new data files, the end of the
+// model run, and nothing done when nothing changed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame_fixture.h"
+
+namespace {
+
+using ModelFollowing = FrameFixture;
+
+TEST_F(ModelFollowing, SyncTakesInNewFramesAndFilesOnce) {
+    TXGrid* grid = Define(1.0f); // one data file per frame
+    ASSERT_NE(grid, nullptr);
+    WriteFrame(grid, 0);
+    WriteFrame(grid, 1);
+    TXDataSet readerSet(header.c_str(), 2);
+    TXScheme* reader = readerSet.OpenScheme("Field", 0);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->NumFrames(), 2);
+    EXPECT_EQ(reader->GetModelRunning(), 1);
+    ASSERT_EQ(reader->ReadFrame(1, 2), 1);
+
+    // Nothing new: every kind of update has nothing to do.
+    EXPECT_EQ(reader->SyncUpdate(), 1);
+    EXPECT_EQ(reader->Update(1), 1);
+    EXPECT_EQ(reader->NumFrames(), 2);
+
+    WriteFrame(grid, 2); // a third data file
+    ASSERT_EQ(readerSet.Sync(), 1) << latestMessage(readerSet.err);
+    EXPECT_EQ(reader->NumFrames(), 3);
+    EXPECT_EQ(reader->GetNumFiles(), 3);
+    EXPECT_EQ(reader->GetCurrentReadFrame(), 1); // the current frame stays
+    EXPECT_EQ(reader->SyncUpdate(), 1);          // seen already
+    ExpectFrames(reader, 3);
+
+    // Without Sync, a read past the end takes the new frame in itself.
+    WriteFrame(grid, 3);
+    ASSERT_EQ(reader->ReadFrame(3, 2), 1) << latestMessage(reader->err);
+    EXPECT_EQ(reader->NumFrames(), 4);
+    EXPECT_EQ(reader->GetNumFiles(), 4);
+    EXPECT_EQ(reader->err.Is_Err(), 0) << latestMessage(reader->err);
+
+    // The end of the run is seen by the next Sync.
+    ASSERT_EQ(grid->EndModelling(), 1) << latestMessage(grid->err);
+    ASSERT_EQ(readerSet.Sync(), 1);
+    EXPECT_EQ(reader->GetModelRunning(), 0);
+    EXPECT_EQ(reader->NumFrames(), 4);
+    EXPECT_EQ(reader->Update(0), 10); // a refresh reads the tables again
+    ExpectFrames(reader, 4);
+}
+
+TEST_F(ModelFollowing, UpdateFilesReopensWithoutReadingTables) {
+    TXGrid* grid = Define(0.0f);
+    ASSERT_NE(grid, nullptr);
+    WriteFrame(grid, 0);
+    TXDataSet readerSet(header.c_str(), 2);
+    TXScheme* reader = readerSet.OpenScheme("Field", 0);
+    ASSERT_NE(reader, nullptr);
+    WriteFrame(grid, 1);
+    ASSERT_EQ(reader->UpdateFiles(), 1) << latestMessage(reader->err);
+    EXPECT_EQ(reader->NumFrames(), 1);
+    EXPECT_EQ(reader->Update(1), 10);
+    ExpectFrames(reader, 2);
+}
+
+} // namespace
