@@ -144,8 +144,9 @@ TEST_F(FrameWrites, OldFrameRewrittenInPlace) {
         EXPECT_EQ(got, want) << f;
         // The wind of the rewritten frame stays as it was.
         ASSERT_EQ(scheme->GetScalar("U", 0, -9, 0, -9, 0, 0, got.data()), 1);
-        if (f < 3)
+        if (f < 3) {
             EXPECT_EQ(got, field(windU, f)) << f;
+        }
     }
 }
 

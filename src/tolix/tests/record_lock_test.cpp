@@ -48,8 +48,9 @@ TEST_F(RecordLock, FreshLockHoldsAndStaleLockIsCleared) {
     const Case cases[] = {{100.0, 5, 2}, {299.0, 5, 2}, {400.0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.age);
-        if (LockValue(grid) == 0)
+        if (LockValue(grid) == 0) {
             ASSERT_EQ(grid->SetRecLock(2), 1);
+        }
         StampAgo(grid, c.age);
         EXPECT_EQ(grid->CheckRecLock(), c.result);
         EXPECT_EQ(LockValue(grid), c.after);

@@ -224,9 +224,10 @@ TEST_F(StoredVariableLists, BaseFileListsFollowVarListFlags) {
         ASSERT_EQ(nc_open(base.c_str(), NC_WRITE, &ncid), NC_NOERR);
         ASSERT_EQ(nc_redef(ncid), NC_NOERR);
         nc_del_att(ncid, NC_GLOBAL, "VarListFlags");
-        if (c.flags >= 0)
+        if (c.flags >= 0) {
             ASSERT_EQ(nc_put_att_int(ncid, NC_GLOBAL, "VarListFlags", NC_INT, 1, &c.flags),
                       NC_NOERR);
+        }
         ASSERT_EQ(nc_close(ncid), NC_NOERR);
         TXDataSet reader(header.c_str(), 2);
         TXScheme* scheme = reader.OpenScheme("Field", 0);

@@ -143,8 +143,9 @@ TEST_F(ValueReads, EveryFormOfReadGivesTheWrittenValues) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.readFrame >= 0)
+        if (c.readFrame >= 0) {
             ASSERT_EQ(scheme->ReadFrame(c.readFrame, 2), 1);
+        }
         std::fill(got.begin(), got.end(), -1.0f);
         ASSERT_EQ(c.read(), 1) << latestMessage(scheme->err);
         const std::vector<float> read = first(c.want.size());
