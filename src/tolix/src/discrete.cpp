@@ -90,16 +90,9 @@ int TXDiscrete::CreateDiscrete(const char* schemeName, const char* file, int hea
     if (CreateScheme(schemeName, file, headerId, static_cast<short>(number), dataClass, source,
                      model, set, 1) == -1)
         return -1;
-    char baseName[TX_FILE_NAME_SIZE] = {};
-    FormatDataFileName(baseName, 0);
-    char fullPath[ScratchSize + TX_FILE_NAME_SIZE];
-    std::snprintf(fullPath, sizeof fullPath, "%s%s", folder, baseName);
-    const int ncid = TXCreate(fullPath, source, name, dataClass, "Discrete");
-    if (ncid < 0) {
-        InvalidateScheme();
-        std::snprintf(messageText, sizeof messageText, "Unable to Create %.299s", fullPath);
-        return ErrorHandler(messageText, "mdisc0", __LINE__, 8);
-    }
+    const int ncid = CreateKindBaseFile(folder, source, dataClass, "Discrete", "mdisc0");
+    if (ncid < 0)
+        return -1;
     fileIDs[0] = ncid;
     baseFileID = ncid;
     writeFileID = ncid;

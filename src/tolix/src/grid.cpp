@@ -79,16 +79,9 @@ int TXGrid::CreateGrid(const char* schemeName, const char* file, int headerId, i
     if (CreateScheme(schemeName, file, headerId, static_cast<short>(number), dataClass, source,
                      model, set, dims) == -1)
         return -1;
-    char baseName[TX_FILE_NAME_SIZE] = {};
-    FormatDataFileName(baseName, 0);
-    char fullPath[ScratchSize + TX_FILE_NAME_SIZE];
-    std::snprintf(fullPath, sizeof fullPath, "%s%s", folder, baseName);
-    const int ncid = TXCreate(fullPath, source, name, dataClass, "Gridded");
-    if (ncid < 0) {
-        InvalidateScheme();
-        std::snprintf(messageText, sizeof messageText, "Unable to Create %.299s", fullPath);
-        return ErrorHandler(messageText, "mgrid", __LINE__, 8);
-    }
+    const int ncid = CreateKindBaseFile(folder, source, dataClass, "Gridded", "mgrid");
+    if (ncid < 0)
+        return -1;
     fileIDs[0] = ncid;
     baseFileID = ncid;
     // Until a frame is read, the sizes are those of the first frame.

@@ -237,3 +237,18 @@ int TXScheme::CreateNewDim(const char* dimName, int flag, int32_t length, int re
     }
     return index;
 }
+
+int TXScheme::CreateKindBaseFile(const char* folder, const char* source, const char* dataClass,
+                                 const char* schemeType, const char* unit) {
+    char baseName[TX_FILE_NAME_SIZE] = {};
+    FormatDataFileName(baseName, 0);
+    char fullPath[ScratchSize + TX_FILE_NAME_SIZE];
+    std::snprintf(fullPath, sizeof fullPath, "%s%s", folder, baseName);
+    const int ncid = TXCreate(fullPath, source, name, dataClass, schemeType);
+    if (ncid < 0) {
+        InvalidateScheme();
+        std::snprintf(messageText, sizeof messageText, "Unable to Create %.299s", fullPath);
+        return ErrorHandler(messageText, unit, __LINE__, 8);
+    }
+    return ncid;
+}

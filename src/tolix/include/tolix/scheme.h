@@ -852,6 +852,11 @@ protected:
     // The base data file and its dimensions.
     int TXCreate(const char* path, const char* source, const char* title, const char* dataClass,
                  const char* schemeType);
+    // Creates the base data file (data file 0) in `folder` for a kind; its
+    // netCDF id, or -1 with "Unable to Create %s" reported from `unit` and
+    // the scheme invalidated.
+    int CreateKindBaseFile(const char* folder, const char* source, const char* dataClass,
+                           const char* schemeType, const char* unit);
     int SetupFrameDim();
     int DefineFrameDim();
     int ConfigureNodes(int32_t count, int flag);
