@@ -16,6 +16,7 @@
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
 #include "tolix/variable.h"
+#include "variable_records.h"
 
 namespace {
 
@@ -32,26 +33,6 @@ int32_t classification(int timeVarying, int pointVar) {
     return 0;
 }
 
-std::unique_ptr<TXVar_c> makeRecord(uint32_t kindFlags, nc_type valueType) {
-    if (valueType < NC_BYTE || valueType > NC_DOUBLE)
-        return nullptr;
-    if ((kindFlags & TXVarMaskCondition) != 0)
-        return std::unique_ptr<TXVar_c>(new (std::nothrow) TXMaskCondition_c());
-    if ((kindFlags & TXVarScalar) != 0)
-        return std::unique_ptr<TXVar_c>(new (std::nothrow) TXScalar_c());
-    switch (valueType) {
-    case NC_SHORT:
-        return std::unique_ptr<TXVar_c>(new (std::nothrow) TXShortVar_c());
-    case NC_INT:
-        return std::unique_ptr<TXVar_c>(new (std::nothrow) TXLongVar_c());
-    case NC_FLOAT:
-        return std::unique_ptr<TXVar_c>(new (std::nothrow) TXFloatVar_c());
-    case NC_DOUBLE:
-        return std::unique_ptr<TXVar_c>(new (std::nothrow) TXDoubleVar_c());
-    default:
-        return std::unique_ptr<TXVar_c>(new (std::nothrow) TXByteVar_c());
-    }
-}
 
 std::string cut(const char* text, size_t limit) {
     std::string value = text != nullptr ? text : "";
@@ -136,7 +117,9 @@ int TXScheme::TXVarDefn(int, const char* varName, const char* longName, const ch
     if (flags == 0)
         flags = TXVarPlain;
 
-    std::unique_ptr<TXVar_c> record = makeRecord(flags, valueType);
+    // Definitions make vectors through their own calls; a vector flag here
+    // is only stored.
+    std::unique_ptr<TXVar_c> record = TXMakeVarRecord(flags & ~TXVarVector, valueType);
     if (!record)
         return ErrorHandler("A call to allocate memory has failed", "scheme2", __LINE__, 44);
     record->SetVarName(varName);

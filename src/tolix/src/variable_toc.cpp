@@ -16,34 +16,7 @@
 #include "tolix/suppress_options.h"
 #include "tolix/typed_variables.h"
 #include "tolix/variable.h"
-
-namespace {
-
-std::unique_ptr<TXVar_c> recordOfKind(uint32_t flags, nc_type storage) {
-    if ((flags & TXVarMaskCondition) != 0)
-        return std::unique_ptr<TXVar_c>(new (std::nothrow) TXMaskCondition_c());
-    if ((flags & TXVarVector) != 0)
-        return std::unique_ptr<TXVar_c>(new (std::nothrow) TXVector_c());
-    if ((flags & TXVarScalar) != 0)
-        return std::unique_ptr<TXVar_c>(new (std::nothrow) TXScalar_c());
-    switch (storage) {
-    case NC_BYTE:
-    case NC_CHAR:
-        return std::unique_ptr<TXVar_c>(new (std::nothrow) TXByteVar_c());
-    case NC_SHORT:
-        return std::unique_ptr<TXVar_c>(new (std::nothrow) TXShortVar_c());
-    case NC_INT:
-        return std::unique_ptr<TXVar_c>(new (std::nothrow) TXLongVar_c());
-    case NC_FLOAT:
-        return std::unique_ptr<TXVar_c>(new (std::nothrow) TXFloatVar_c());
-    case NC_DOUBLE:
-        return std::unique_ptr<TXVar_c>(new (std::nothrow) TXDoubleVar_c());
-    default:
-        return nullptr;
-    }
-}
-
-} // namespace
+#include "variable_records.h"
 
 TXVar_c* TXScheme::ReadInVarTOC(const char* varName) {
     const int ncid = baseFileID;
@@ -172,7 +145,7 @@ TXVar_c* TXScheme::ReadInVarTOC(const char* varName) {
         packing = 0;
     }
 
-    std::unique_ptr<TXVar_c> record = recordOfKind(flags, storage);
+    std::unique_ptr<TXVar_c> record = TXMakeVarRecord(flags, storage);
     if (!record) {
         ErrorHandler("A call to allocate memory has failed", "scheme2", __LINE__, 44);
         return nullptr;
