@@ -33,7 +33,6 @@ int32_t classification(int timeVarying, int pointVar) {
     return 0;
 }
 
-
 std::string cut(const char* text, size_t limit) {
     std::string value = text != nullptr ? text : "";
     if (value.size() > limit)
