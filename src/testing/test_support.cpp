@@ -12,8 +12,7 @@ namespace quor_test {
 ScratchDir::ScratchDir() {
     std::random_device seed;
     std::mt19937_64 generator(seed());
-    path_ = std::filesystem::temp_directory_path() /
-            ("quor-test-" + std::to_string(generator()));
+    path_ = std::filesystem::temp_directory_path() / ("quor-test-" + std::to_string(generator()));
     std::filesystem::create_directories(path_);
 }
 
@@ -25,7 +24,8 @@ ScratchDir::~ScratchDir() {
 ScopedTimeZone::ScopedTimeZone() {
     const char* previous = std::getenv("TZ");
     hadZone_ = previous != nullptr;
-    if (hadZone_) previous_ = previous;
+    if (hadZone_)
+        previous_ = previous;
 }
 
 ScopedTimeZone::~ScopedTimeZone() {
@@ -44,15 +44,19 @@ void ScopedTimeZone::use(const char* zone) {
 CommandResult runCommand(const std::string& commandLine) {
     CommandResult result;
     FILE* pipe = popen(commandLine.c_str(), "r");
-    if (pipe == nullptr) return result;
+    if (pipe == nullptr)
+        return result;
     std::array<char, 4096> chunk;
     size_t n;
-    while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) result.output.append(chunk.data(), n);
+    while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+        result.output.append(chunk.data(), n);
     const int status = pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
 
-std::string python() { return QUOR_PYTHON; }
+std::string python() {
+    return QUOR_PYTHON;
+}
 
 } // namespace quor_test

@@ -83,24 +83,21 @@ int32_t SetXLocations(int32_t schemeId, int32_t fromX, int32_t toX, int32_t from
                       int32_t fromZ, int32_t toZ, float* values) {
     if (!txPointerGiven(values, "locations"))
         return -1;
-    return mSetXYZLocations(schemeId, fromX, toX, fromY, toY, fromZ, toZ, values, nullptr,
-                            nullptr);
+    return mSetXYZLocations(schemeId, fromX, toX, fromY, toY, fromZ, toZ, values, nullptr, nullptr);
 }
 
 int32_t SetYLocations(int32_t schemeId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
                       int32_t fromZ, int32_t toZ, float* values) {
     if (!txPointerGiven(values, "locations"))
         return -1;
-    return mSetXYZLocations(schemeId, fromX, toX, fromY, toY, fromZ, toZ, nullptr, values,
-                            nullptr);
+    return mSetXYZLocations(schemeId, fromX, toX, fromY, toY, fromZ, toZ, nullptr, values, nullptr);
 }
 
 int32_t SetZLocations(int32_t schemeId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
                       int32_t fromZ, int32_t toZ, float* values) {
     if (!txPointerGiven(values, "locations"))
         return -1;
-    return mSetXYZLocations(schemeId, fromX, toX, fromY, toY, fromZ, toZ, nullptr, nullptr,
-                            values);
+    return mSetXYZLocations(schemeId, fromX, toX, fromY, toY, fromZ, toZ, nullptr, nullptr, values);
 }
 
 int32_t FormatTagString(char* tags, size_t length, int32_t count, int32_t width) {
@@ -143,9 +140,9 @@ int32_t GetFrameIDFrom1(int32_t schemeId, double time, int32_t* frame) {
     return frameFrom1(mGetFrameID(schemeId, time, frame), frame);
 }
 
-int32_t GetFrameIDUFrom1(int32_t schemeId, int32_t year, int32_t month, int32_t day,
-                         int32_t hour, int32_t minute, double seconds, int32_t zoneHours,
-                         int32_t zoneMinutes, int32_t* frame) {
+int32_t GetFrameIDUFrom1(int32_t schemeId, int32_t year, int32_t month, int32_t day, int32_t hour,
+                         int32_t minute, double seconds, int32_t zoneHours, int32_t zoneMinutes,
+                         int32_t* frame) {
     return frameFrom1(mGetFrameIDU(schemeId, year, month, day, hour, minute, seconds, zoneHours,
                                    zoneMinutes, frame),
                       frame);

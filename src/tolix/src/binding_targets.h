@@ -67,8 +67,8 @@ int32_t GetScalarListIDFrom1(int32_t schemeId, const char* name);
 // (-1 stays -1, and a failed call changes nothing); the result is
 // mGetFrameID's.
 int32_t GetFrameIDFrom1(int32_t schemeId, double time, int32_t* frame);
-int32_t GetFrameIDUFrom1(int32_t schemeId, int32_t year, int32_t month, int32_t day,
-                         int32_t hour, int32_t minute, double seconds, int32_t zoneHours,
-                         int32_t zoneMinutes, int32_t* frame);
+int32_t GetFrameIDUFrom1(int32_t schemeId, int32_t year, int32_t month, int32_t day, int32_t hour,
+                         int32_t minute, double seconds, int32_t zoneHours, int32_t zoneMinutes,
+                         int32_t* frame);
 
 } // namespace txbind

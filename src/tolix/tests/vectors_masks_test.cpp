@@ -77,7 +77,8 @@ TEST(Vectors, MagnitudeOverComponents) {
     EXPECT_EQ(f.scheme.GetVector(flat, 0, -9, 0, -1, 0, 0, magnitudes), -1);
     EXPECT_EQ(f.scheme.LastError(), "Indices < 0");
     f.scheme.ClearErrors();
-    EXPECT_EQ(f.scheme.GetVector(static_cast<TXVector_c*>(nullptr), 0, -9, 0, -9, 0, 0, magnitudes), -1);
+    EXPECT_EQ(f.scheme.GetVector(static_cast<TXVector_c*>(nullptr), 0, -9, 0, -9, 0, 0, magnitudes),
+              -1);
     EXPECT_EQ(f.scheme.LastError(), "Invalid Parameter ");
 }
 

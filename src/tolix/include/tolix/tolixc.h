@@ -66,9 +66,9 @@ int mCreateDataSet(const char* name, const char* organization, int mode, int* da
 int mCreateDataFile(const char* name, const char* organization, int mode, int* dataSetId);
 /* The same with the caller's creation date (null or "now..." for now) and
  * limits. */
-int mCreateDataSetCust(const char* name, const char* date, const char* organization,
-                       int maxSchemes, int maxPaths, int maxVariables, int maxVectors,
-                       int maxPathName, int maxNameLength, int mode, int* dataSetId);
+int mCreateDataSetCust(const char* name, const char* date, const char* organization, int maxSchemes,
+                       int maxPaths, int maxVariables, int maxVectors, int maxPathName,
+                       int maxNameLength, int mode, int* dataSetId);
 int mCreateDataFileCust(const char* name, const char* date, const char* organization,
                         int maxSchemes, int maxPaths, int maxVariables, int maxVectors,
                         int maxPathName, int maxNameLength, int mode, int* dataSetId);
@@ -230,20 +230,20 @@ int mRangeErrorReportingOn(int schemeId);
 int mRangeErrorReportingOff(int schemeId);
 
 /* Time base, frame times and frames. */
-int mSetTimeBase(int schemeId, const char* unit, int year, int month, int day, int hour,
-                 int minute, double seconds, int zoneHours, int zoneMinutes);
+int mSetTimeBase(int schemeId, const char* unit, int year, int month, int day, int hour, int minute,
+                 double seconds, int zoneHours, int zoneMinutes);
 int mSetTimeBaseS(int schemeId, const char* timeBase);
 int mSetTimeBaseU(int schemeId, double time);
 /* The time of the frame being written, or of the given frame. */
 int mSetTimeStamp(int schemeId, double time);
 int mReSetTimeStamp(int schemeId, int32_t frame, double time);
-int mSetTimeStampU(int schemeId, int year, int month, int day, int hour, int minute,
-                   double seconds, int zoneHours, int zoneMinutes);
+int mSetTimeStampU(int schemeId, int year, int month, int day, int hour, int minute, double seconds,
+                   int zoneHours, int zoneMinutes);
 int mReSetTimeStampU(int schemeId, int32_t frame, int year, int month, int day, int hour,
                      int minute, double seconds, int zoneHours, int zoneMinutes);
 /* unit receives the time unit word (at most 40 bytes); it may be null. */
-int mGetTimeBase(int schemeId, char* unit, int* year, int* month, int* day, int* hour,
-                 int* minute, double* seconds, int* zoneHours, int* zoneMinutes);
+int mGetTimeBase(int schemeId, char* unit, int* year, int* month, int* day, int* hour, int* minute,
+                 double* seconds, int* zoneHours, int* zoneMinutes);
 /* The time of the current read frame, or of the given frame; -1 when there is
  * none (the time output then holds -1.0). */
 int mGetTimeStamp(int schemeId, double* time);
@@ -260,8 +260,8 @@ int mGetTimeChart(int schemeId, double* times);
 /* The frame nearest a time: 1 exact, 10 before the first frame, 25 or 75
  * between two frames, 100 after the last; -1 without frames. */
 int mGetFrameID(int schemeId, double time, int32_t* frame);
-int mGetFrameIDU(int schemeId, int year, int month, int day, int hour, int minute,
-                 double seconds, int zoneHours, int zoneMinutes, int32_t* frame);
+int mGetFrameIDU(int schemeId, int year, int month, int day, int hour, int minute, double seconds,
+                 int zoneHours, int zoneMinutes, int32_t* frame);
 int mGetLastUpdateTime(int schemeId, int* year, int* month, int* day, int* hour, int* minute,
                        double* seconds, int* zoneHours, int* zoneMinutes);
 int mGetModelRunning(int schemeId);
@@ -297,8 +297,8 @@ int mGetMaxXYZLocations(int schemeId, float* x, float* y, float* z);
 int mGetMinXYZLocations(int schemeId, float* x, float* y, float* z);
 int mGetNumPoints(int schemeId, int32_t* nx, int32_t* ny, int32_t* nz);
 int mGetNumPointsF(int schemeId, int32_t frame, int32_t* nx, int32_t* ny, int32_t* nz);
-int mGetNumPointsMaxMin(int schemeId, int32_t* maxX, int32_t* minX, int32_t* maxY,
-                        int32_t* minY, int32_t* maxZ, int32_t* minZ);
+int mGetNumPointsMaxMin(int schemeId, int32_t* maxX, int32_t* minX, int32_t* maxY, int32_t* minY,
+                        int32_t* maxZ, int32_t* minZ);
 int mSetXYZLocation(int schemeId, int32_t i, int32_t j, int32_t k, float x, float y, float z);
 /* Any of the three arrays may be null. */
 int mSetXYZLocations(int schemeId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
@@ -306,8 +306,7 @@ int mSetXYZLocations(int schemeId, int32_t fromX, int32_t toX, int32_t fromY, in
 /* x, y, z triples. */
 int mSetXYZLocations3(int schemeId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
                       int32_t fromZ, int32_t toZ, const float* xyz);
-int mGetXYZLocation(int schemeId, int32_t i, int32_t j, int32_t k, float* x, float* y,
-                    float* z);
+int mGetXYZLocation(int schemeId, int32_t i, int32_t j, int32_t k, float* x, float* y, float* z);
 int mGetXYZLocation3(int schemeId, int32_t i, int32_t j, int32_t k, float* xyz);
 int mGetXYZLocations(int schemeId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
                      int32_t fromZ, int32_t toZ, float* x, float* y, float* z);
@@ -322,8 +321,7 @@ int mDefineScalarE(int schemeId, const char* name, const char* longName, const c
                    const char* comment, int timeVarying, int elementId);
 int mDefineVector(int schemeId, const char* name, const char* longName, const char* xName,
                   const char* yName, const char* zName);
-int mDefineVectorI(int schemeId, const char* name, const char* longName, int xId, int yId,
-                   int zId);
+int mDefineVectorI(int schemeId, const char* name, const char* longName, int xId, int yId, int zId);
 int mDefineVariable(int schemeId, const char* name, const char* longName, int type, int length,
                     int timeVarying, int pointVar);
 int mSetUnits(int schemeId, const char* name, const char* units);
@@ -346,8 +344,8 @@ int mScalarInqI(int schemeId, int index, char* name, char* units, char* comment,
 /* Component names; a vector without z gives "NULL". */
 int mVectorInq(int schemeId, const char* name, char* xName, char* yName, char* zName);
 int mVectorInqI(int schemeId, int index, char* name, char* xName, char* yName, char* zName);
-int mVarInq(int schemeId, const char* name, int* timeVarying, int* record, int* point,
-            int* depth, int* type, uint32_t* kindFlags);
+int mVarInq(int schemeId, const char* name, int* timeVarying, int* record, int* point, int* depth,
+            int* type, uint32_t* kindFlags);
 int mVarInqI(int schemeId, int varId, char* name, int* timeVarying, int* record, int* point,
              int* depth, int* type, uint32_t* kindFlags);
 /* dimIds needs room for 8 identifiers. */
@@ -381,8 +379,7 @@ int mGetNumScalarsOnElement(int schemeId, int elementId);
 int mGetVarIDforGridScalar(int schemeId, int index);
 
 /* Values: writes into the frame being written, reads of the read frame. */
-int mWriteScalarPoint(int schemeId, const char* name, int32_t i, int32_t j, int32_t k,
-                      float value);
+int mWriteScalarPoint(int schemeId, const char* name, int32_t i, int32_t j, int32_t k, float value);
 int mWriteScalarPointI(int schemeId, int varId, int32_t i, int32_t j, int32_t k, float value);
 int mWriteScalarArray(int schemeId, const char* name, int32_t fromX, int32_t toX, int32_t fromY,
                       int32_t toY, int32_t fromZ, int32_t toZ, const float* values);
@@ -394,20 +391,19 @@ int mWriteVarPoint(int schemeId, const char* name, int32_t i, int32_t j, int32_t
 int mWriteVarPointI(int schemeId, int varId, int32_t i, int32_t j, int32_t k, int count,
                     const void* values);
 int mWriteVarArray(int schemeId, const char* name, int32_t fromX, int32_t toX, int32_t fromY,
-                   int32_t toY, int32_t fromZ, int32_t toZ, int32_t fromElement,
-                   int32_t toElement, const void* values);
-int mWriteVarArrayI(int schemeId, int varId, int32_t fromX, int32_t toX, int32_t fromY,
-                    int32_t toY, int32_t fromZ, int32_t toZ, int32_t fromElement,
-                    int32_t toElement, const void* values);
+                   int32_t toY, int32_t fromZ, int32_t toZ, int32_t fromElement, int32_t toElement,
+                   const void* values);
+int mWriteVarArrayI(int schemeId, int varId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                    int32_t fromZ, int32_t toZ, int32_t fromElement, int32_t toElement,
+                    const void* values);
 int mGetScalar(int schemeId, const char* name, int32_t fromX, int32_t toX, int32_t fromY,
                int32_t toY, int32_t fromZ, int32_t toZ, float* values);
 int mGetScalarI(int schemeId, int index, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
                 int32_t fromZ, int32_t toZ, float* values);
-int mGetVarAsScalar(int schemeId, int varId, int32_t fromX, int32_t toX, int32_t fromY,
-                    int32_t toY, int32_t fromZ, int32_t toZ, float* values);
-int mGetVar(int schemeId, const char* name, int32_t fromX, int32_t toX, int32_t fromY,
-            int32_t toY, int32_t fromZ, int32_t toZ, int32_t fromElement, int32_t toElement,
-            void* values);
+int mGetVarAsScalar(int schemeId, int varId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                    int32_t fromZ, int32_t toZ, float* values);
+int mGetVar(int schemeId, const char* name, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+            int32_t fromZ, int32_t toZ, int32_t fromElement, int32_t toElement, void* values);
 int mGetVarI(int schemeId, int varId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
              int32_t fromZ, int32_t toZ, int32_t fromElement, int32_t toElement, void* values);
 /* which 1: maxima, else minima. */
@@ -419,20 +415,20 @@ int mGetVeGlobalMaxMin(int schemeId, const char* name, float* max, float* min);
 int mGetVeGlobalMaxMinI(int schemeId, int index, float* max, float* min);
 int mGetScalarMax(int schemeId, const char* name, int32_t fromX, int32_t toX, int32_t fromY,
                   int32_t toY, int32_t fromZ, int32_t toZ, float* values);
-int mGetScalarMaxI(int schemeId, int index, int32_t fromX, int32_t toX, int32_t fromY,
-                   int32_t toY, int32_t fromZ, int32_t toZ, float* values);
+int mGetScalarMaxI(int schemeId, int index, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                   int32_t fromZ, int32_t toZ, float* values);
 int mGetScalarMin(int schemeId, const char* name, int32_t fromX, int32_t toX, int32_t fromY,
                   int32_t toY, int32_t fromZ, int32_t toZ, float* values);
-int mGetScalarMinI(int schemeId, int index, int32_t fromX, int32_t toX, int32_t fromY,
-                   int32_t toY, int32_t fromZ, int32_t toZ, float* values);
+int mGetScalarMinI(int schemeId, int index, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                   int32_t fromZ, int32_t toZ, float* values);
 int mGetVectorMax(int schemeId, const char* name, int32_t fromX, int32_t toX, int32_t fromY,
                   int32_t toY, int32_t fromZ, int32_t toZ, float* values);
-int mGetVectorMaxI(int schemeId, int index, int32_t fromX, int32_t toX, int32_t fromY,
-                   int32_t toY, int32_t fromZ, int32_t toZ, float* values);
+int mGetVectorMaxI(int schemeId, int index, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                   int32_t fromZ, int32_t toZ, float* values);
 int mGetVectorMin(int schemeId, const char* name, int32_t fromX, int32_t toX, int32_t fromY,
                   int32_t toY, int32_t fromZ, int32_t toZ, float* values);
-int mGetVectorMinI(int schemeId, int index, int32_t fromX, int32_t toX, int32_t fromY,
-                   int32_t toY, int32_t fromZ, int32_t toZ, float* values);
+int mGetVectorMinI(int schemeId, int index, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
+                   int32_t fromZ, int32_t toZ, float* values);
 
 /* Max/min records and substances. */
 int mSetMaxMinPath(int schemeId, const char* path);
@@ -471,8 +467,7 @@ int mdWriteScalarPoint(int schemeId, const char* name, int32_t point, float valu
 int mdWriteScalarPointI(int schemeId, int varId, int32_t point, float value);
 int mdWriteScalarArray(int schemeId, const char* name, int32_t first, int32_t last,
                        const float* values);
-int mdWriteScalarArrayI(int schemeId, int varId, int32_t first, int32_t last,
-                        const float* values);
+int mdWriteScalarArrayI(int schemeId, int varId, int32_t first, int32_t last, const float* values);
 int mdWriteVarCell(int schemeId, const char* name, int32_t point, int32_t element,
                    const void* value);
 int mdWriteVarCellI(int schemeId, int varId, int32_t point, int32_t element, const void* value);
@@ -481,8 +476,7 @@ int mdWriteVarArray(int schemeId, const char* name, int32_t first, int32_t last,
 int mdWriteVarArrayI(int schemeId, int varId, int32_t first, int32_t last, int32_t fromElement,
                      int32_t toElement, const void* values);
 /* Elements 0 to count - 1 of one point. */
-int mdWriteVarPoint(int schemeId, const char* name, int32_t point, int count,
-                    const void* values);
+int mdWriteVarPoint(int schemeId, const char* name, int32_t point, int count, const void* values);
 int mdWriteVarPointI(int schemeId, int varId, int32_t point, int count, const void* values);
 int mdGetScalar(int schemeId, const char* name, int32_t first, int32_t last, float* values);
 int mdGetScalarI(int schemeId, int index, int32_t first, int32_t last, float* values);
@@ -510,16 +504,16 @@ int mdGroupInq(int schemeId, const char* name, int* entries, int* depth, int32_t
 int mdGroupInqI(int schemeId, int index, char* name, int* entries, int* depth, int32_t* fill);
 int mdGetGroupEntry(int schemeId, const char* name, int entry, int first, int last,
                     int32_t* values);
-int mDefineGroupVar(int schemeId, const char* group, const char* name, const char* text,
-                    int type, int depth, int timeVarying, const char* comment);
+int mDefineGroupVar(int schemeId, const char* group, const char* name, const char* text, int type,
+                    int depth, int timeVarying, const char* comment);
 int mDefineGroupVarI(int schemeId, int group, const char* name, const char* text, int type,
                      int depth, int timeVarying, const char* comment);
 /* Elements first..last of one point (or points first..last) of the group's
  * variable; the name may already begin with "Group-". */
 int mdWriteGroupEntry(int schemeId, const char* group, int32_t point, int32_t fromElement,
                       int32_t toElement, const void* values);
-int mdWriteGroup(int schemeId, const char* group, int32_t first, int32_t last,
-                 int32_t fromElement, int32_t toElement, const void* values);
+int mdWriteGroup(int schemeId, const char* group, int32_t first, int32_t last, int32_t fromElement,
+                 int32_t toElement, const void* values);
 
 /* Data masks of every scheme kind.  Condition texts out take 257 bytes. */
 int mConfigureMasking(int schemeId);
@@ -530,9 +524,8 @@ int mToggleAutomaticVarMasking(int schemeId, int on);
 int mGetNumMaskConditions(int schemeId);
 int mMaskConditionInq(int schemeId, int index, char* name, char* longName, char* message,
                       char* comment, short* badDataFlag, short* storedValue);
-int mDefineMaskCondition(int schemeId, const char* name, const char* longName,
-                         const char* message, const char* comment, int badDataFlag,
-                         short* index);
+int mDefineMaskCondition(int schemeId, const char* name, const char* longName, const char* message,
+                         const char* comment, int badDataFlag, short* index);
 int mDefineVisualMask(int schemeId, short* index);
 int mConfigureVarMask(int schemeId, int varId, int timeVarying);
 int mWriteVarMask(int schemeId, int varId, int32_t first, int32_t last, const short* values);
@@ -565,8 +558,8 @@ int mGetTagVarID(int schemeId);
 int mFormatTagString(char* tags, int count, int width);
 
 /* Layered triangulated meshes (TIN schemes). */
-int mtConfigureTIN(int schemeId, int timeVarying, int32_t nodesPerLayer,
-                   int32_t trianglesPerLayer, int32_t layers);
+int mtConfigureTIN(int schemeId, int timeVarying, int32_t nodesPerLayer, int32_t trianglesPerLayer,
+                   int32_t layers);
 int mtConfigureTINLines(int schemeId, int32_t lines);
 int mtSetNextFrameSize(int schemeId, int32_t nodesPerLayer, int32_t trianglesPerLayer);
 int mtSetXYLocations(int schemeId, int32_t first, int32_t last, float* x, float* y);
@@ -587,12 +580,10 @@ int mtGetBaseTINElementID(int schemeId);
 /* Particle schemes.  Source texts out take 257 bytes. */
 int mConfigureParticles(int schemeId, int particleIds, int sources);
 int mDefineSource(int schemeId, const char* name, const char* longName, const char* comment,
-                  int moving, float x, float y, float z, const char* locationComment,
-                  short* index);
+                  int moving, float x, float y, float z, const char* locationComment, short* index);
 int mWriteSourceLocI(int schemeId, short index, float x, float y, float z);
 int mWriteSourceLoc(int schemeId, const char* name, float x, float y, float z);
-int mWriteParticle(int schemeId, int32_t point, short substance, short source,
-                   int32_t particleId);
+int mWriteParticle(int schemeId, int32_t point, short substance, short source, int32_t particleId);
 /* Any of the three arrays may be null. */
 int mWriteParticles(int schemeId, int32_t first, int32_t last, const short* substances,
                     const short* sources, const int32_t* particleIds);
@@ -606,8 +597,7 @@ int mGetNumSources(int schemeId);
 /* The source's number, or -1. */
 short mSourceInqI(int schemeId, short index, char* name, char* comment, int* moving,
                   char* locationComment);
-short mSourceInq(int schemeId, const char* name, char* comment, int* moving,
-                 char* locationComment);
+short mSourceInq(int schemeId, const char* name, char* comment, int* moving, char* locationComment);
 int mGetSourceLocI(int schemeId, short index, float* x, float* y, float* z);
 int mGetSourceLoc(int schemeId, const char* name, float* x, float* y, float* z);
 int mGetSource(int schemeId, int32_t first, int32_t last, short* sources);
