@@ -41,6 +41,9 @@ int TXScheme::OpenScheme(const char*, int headerId, int number, const char*, TXD
     const int result = set->IsFloating() == 1 ? OpenFloatingScheme() : OpenTolixScheme();
     if (result == -1)
         return -1;
+    // The data mask, rebuilt from the scheme's variables for every kind; a
+    // mask that cannot be read leaves the scheme without one.
+    ReadMaskingInfo();
     return 1;
 }
 
