@@ -309,6 +309,46 @@ TEST_F(DerivedDataSets, EmptySetInItsOwnFileReadsThroughItsParentInAnother) {
     EXPECT_EQ(latestCode(back->err), 44);
 }
 
+// A derived data set written elsewhere may record a parent under a longer
+// path or name than this library writes: it is read whole.
+TEST_F(DerivedDataSets, LongParentNamesFromAnotherWriterAreReadWhole) {
+    TXGrid* wind = MakeParentGrid("wind");
+    ASSERT_NE(wind, nullptr);
+    TXScheme* derived = wind->CreateDerivedDataset(output.get(), nullptr, 0);
+    ASSERT_NE(derived, nullptr) << latestMessage(output->err);
+    ASSERT_EQ(derived->EndDefine(), 1) << latestMessage(derived->err);
+    const std::string baseFile = BaseFile(derived);
+    const std::string derivedHeader = path(output->GetTxkaFileName());
+    output.reset();
+
+    const std::string folder = "E:\\" + std::string(300, 'f') + "\\";
+    const std::string parentFile = folder + dataSet->GetTxkaFileName();
+    const std::string longName = std::string(290, 'n') + "-end";
+    for (const std::string& parentName : {std::string("wind"), longName}) {
+        int ncid = -1;
+        ASSERT_EQ(nc_open(baseFile.c_str(), NC_WRITE, &ncid), NC_NOERR) << baseFile;
+        ASSERT_EQ(nc_redef(ncid), NC_NOERR);
+        ASSERT_EQ(nc_put_att_text(ncid, NC_GLOBAL, "DerivedParentDataFileName",
+                                  parentFile.size() + 1, parentFile.c_str()),
+                  NC_NOERR);
+        ASSERT_EQ(nc_put_att_text(ncid, NC_GLOBAL, "DerivedParentDatasetName",
+                                  parentName.size() + 1, parentName.c_str()),
+                  NC_NOERR);
+        ASSERT_EQ(nc_close(ncid), NC_NOERR);
+
+        TXDataSet set(derivedHeader.c_str(), 2);
+        TXScheme* back = set.OpenScheme("wind-derived", 0);
+        ASSERT_NE(back, nullptr) << latestMessage(set.err);
+        EXPECT_EQ(std::string(back->GetParentSchemeName()), parentName);
+        EXPECT_EQ(std::string(back->GetParentDatafileFileName()), dataSet->GetTxkaFileName());
+        std::string dir(folder.size() + 1, 'x');
+        ASSERT_EQ(back->GetParentDatafileDir(dir.data(), dir.size()), 1);
+        EXPECT_EQ(std::string(dir.c_str()), folder);
+        // The live parent is found by its file and scheme names.
+        EXPECT_EQ(back->GetParentDatasetPointer(), parentName == "wind" ? wind : nullptr);
+    }
+}
+
 TEST(DerivedDataSetNames, ParentPathTooLongToRecordIsRefused) {
     TXUseLibrarySchemeKinds();
     quor_test::ScratchDir dir;
