@@ -42,10 +42,9 @@ inline bool readDouble(int ncid, int varid, const char* name, double& out) {
     return readNumber<double>(ncid, varid, name, out);
 }
 
-// A text attribute without trailing zero bytes and blanks, cut to size - 1
-// characters.
-inline bool readText(int ncid, int varid, const char* name, char* out, size_t size) {
-    if (ncid < 0 || out == nullptr || size == 0)
+// A text attribute whole, without trailing zero bytes and blanks.
+inline bool readText(int ncid, int varid, const char* name, std::string& out) {
+    if (ncid < 0)
         return false;
     const int savedOptions = ncopts;
     ncopts = 0;
@@ -61,8 +60,18 @@ inline bool readText(int ncid, int varid, const char* name, char* out, size_t si
     size_t n = std::strlen(text.c_str());
     while (n > 0 && text[n - 1] == ' ')
         --n;
-    if (n >= size)
-        n = size - 1;
+    out.assign(text.data(), n);
+    return true;
+}
+
+// The same text cut to size - 1 characters.
+inline bool readText(int ncid, int varid, const char* name, char* out, size_t size) {
+    if (out == nullptr || size == 0)
+        return false;
+    std::string text;
+    if (!readText(ncid, varid, name, text))
+        return false;
+    const size_t n = text.size() < size ? text.size() : size - 1;
     std::memcpy(out, text.data(), n);
     out[n] = '\0';
     return true;

@@ -60,9 +60,6 @@ int TXDiscrete::Open(char* schemeName, int headerId, int number, char* directory
     openedForWriting = mode == 1 ? 1 : 0;
     if (OpenScheme(schemeName, headerId, number, directory, set) == -1)
         return InvalidateScheme();
-    // The data mask of the scheme, rebuilt from its variables; a mask that
-    // cannot be read leaves the scheme without one.
-    ReadMaskingInfo();
     if (ReadInDiscreteInfo() == -1)
         return InvalidateScheme();
     return 1;

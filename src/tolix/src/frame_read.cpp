@@ -14,16 +14,10 @@ int TXScheme::ReadFrame(int32_t frame, int mode) {
         ErrorHandler("Read Frame Can Not Be < 0", "scheme", __LINE__, 3);
         frame = 0;
     }
-    if (derivedFlag != 0 && totalFrames == 0 && scalarList.size() == vectorList.size()) {
-        // An empty derived data set reads its parent's frames.
-        TXScheme* parent = nullptr;
-        if (dataSet != nullptr)
-            for (int i = 0; i < dataSet->GetNumSchemes() && parent == nullptr; ++i) {
-                TXSchemeInfo_c* info = dataSet->GetSchemeInfo(i);
-                if (info != nullptr && info->openScheme != nullptr &&
-                    info->schemeName == parentDataSetName)
-                    parent = info->openScheme;
-            }
+    if (IsEmptyDerivedDataset() == 1) {
+        // An empty derived data set reads its parent's frames, wherever the
+        // parent's data file is.
+        TXScheme* parent = GetParentDatasetPointer();
         if (parent != nullptr && parent != this)
             return parent->ReadFrame(frame, mode);
         if (frame == 0)
@@ -59,6 +53,26 @@ int TXScheme::ReadFrame(int32_t frame, int mode) {
     readZPoints = numberOfDimensions >= 3 ? count(frameZPoints) : 1;
     CleanupFiles(0);
     return ReadInVarUpdateTimes(record);
+}
+
+// An empty derived data set reads and writes through its parent, so the
+// parent's frames are the current ones.
+int32_t TXScheme::GetCurrentReadFrame() {
+    if (readFrame < 0 && IsEmptyDerivedDataset() == 1) {
+        TXScheme* parent = GetParentDatasetPointer();
+        if (parent != nullptr && parent != this)
+            return parent->GetCurrentReadFrame();
+    }
+    return readFrame;
+}
+
+int32_t TXScheme::GetCurrentWriteFrame() {
+    if (writeFrame < 0 && IsEmptyDerivedDataset() == 1) {
+        TXScheme* parent = GetParentDatasetPointer();
+        if (parent != nullptr && parent != this)
+            return parent->GetCurrentWriteFrame();
+    }
+    return writeFrame;
 }
 
 int TXScheme::GetFileIDForFrame(int32_t frame) {

@@ -48,9 +48,6 @@ int TXGrid::Open(char* schemeName, int headerId, int number, char* directory, in
     openedForWriting = mode == 1 ? 1 : 0;
     if (OpenScheme(schemeName, headerId, number, directory, set) == -1)
         return -1;
-    // The data mask of the scheme, rebuilt from its variables; a mask that
-    // cannot be read leaves the scheme without one.
-    ReadMaskingInfo();
     return 1;
 }
 

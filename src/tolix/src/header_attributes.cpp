@@ -115,8 +115,10 @@ int TXDataSet::AddPath(const char* path) {
 int TXDataSet::Describe(const char* text, int append) {
     const std::string addition = text != nullptr ? text : "";
     std::string next = append == 1 ? description + " " + addition : addition;
+    // A description longer than its room is refused, not cut.
     if (next.size() > DescriptionRoom)
-        next.resize(DescriptionRoom);
+        return TX_FAIL(32, "Description too long (%zu characters, at most %zu)", next.size(),
+                       DescriptionRoom);
     description = next;
     TXDataSetLockGuard lock(this);
     if (!lock.Held())

@@ -176,8 +176,14 @@ double* TXScheme::GetTimeChart() {
 
 int TXScheme::GetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t toY, int32_t fromZ,
                               int32_t toZ, float* x, float* y, float* z) {
-    if (derivedFlag == 1)
-        return ErrorHandler("No XYZ Locations - Parent Dataset not loaded", "scheme", __LINE__, 44);
+    if (derivedFlag == 1) {
+        // A derived data set has no locations of its own: its parent answers.
+        TXScheme* parent = GetParentDatasetPointer();
+        if (parent == nullptr || parent == this)
+            return ErrorHandler("No XYZ Locations - Parent Dataset not loaded", "scheme", __LINE__,
+                                44);
+        return parent->GetXYZLocations(fromX, toX, fromY, toY, fromZ, toZ, x, y, z);
+    }
     if (readFrame < 0 && ReadFrame(0, 2) == -1)
         return -1;
     const int ids[3] = {xLocID, yLocID, zLocID};
@@ -193,8 +199,12 @@ int TXScheme::GetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t
 
 int TXScheme::GetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t toY, int32_t fromZ,
                               int32_t toZ, float* xyz) {
-    if (derivedFlag == 1)
-        return ErrorHandler("No XYZ Locs - Parent Dataset not loaded", "scheme", __LINE__, 44);
+    if (derivedFlag == 1) {
+        TXScheme* parent = GetParentDatasetPointer();
+        if (parent == nullptr || parent == this)
+            return ErrorHandler("No XYZ Locs - Parent Dataset not loaded", "scheme", __LINE__, 44);
+        return parent->GetXYZLocations(fromX, toX, fromY, toY, fromZ, toZ, xyz);
+    }
     if (readFrame < 0 && ReadFrame(0, 2) == -1)
         return -1;
     if (toX == -9)
@@ -251,8 +261,12 @@ int readLocationExtremes(TXScheme& scheme, int ncid, const char* form, float* x,
 } // namespace
 
 int TXScheme::GetMaxXYZLocations(float* x, float* y, float* z) {
-    if (derivedFlag == 1)
-        return ErrorHandler("No XYZ Locs - Parent Dataset not loaded", "scheme", __LINE__, 44);
+    if (derivedFlag == 1) {
+        TXScheme* parent = GetParentDatasetPointer();
+        if (parent == nullptr || parent == this)
+            return ErrorHandler("No XYZ Locs - Parent Dataset not loaded", "scheme", __LINE__, 44);
+        return parent->GetMaxXYZLocations(x, y, z);
+    }
     if (maxMinFileID < 0)
         return ErrorHandler("No MaxMin File", "scheme", __LINE__, 19);
     if (readLocationExtremes(*this, maxMinFileID, "Global-%s-Loc-max", x, y, z) == -1)
@@ -261,8 +275,12 @@ int TXScheme::GetMaxXYZLocations(float* x, float* y, float* z) {
 }
 
 int TXScheme::GetMinXYZLocations(float* x, float* y, float* z) {
-    if (derivedFlag == 1)
-        return ErrorHandler("No XYZ Locs - Parent Dataset not loaded", "scheme", __LINE__, 44);
+    if (derivedFlag == 1) {
+        TXScheme* parent = GetParentDatasetPointer();
+        if (parent == nullptr || parent == this)
+            return ErrorHandler("No XYZ Locs - Parent Dataset not loaded", "scheme", __LINE__, 44);
+        return parent->GetMinXYZLocations(x, y, z);
+    }
     if (maxMinFileID < 0)
         return ErrorHandler("No MaxMin File", "scheme", __LINE__, 19);
     if (readLocationExtremes(*this, maxMinFileID, "Global-%s-Loc-min", x, y, z) == -1)

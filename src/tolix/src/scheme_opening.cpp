@@ -41,6 +41,9 @@ int TXScheme::OpenScheme(const char*, int headerId, int number, const char*, TXD
     const int result = set->IsFloating() == 1 ? OpenFloatingScheme() : OpenTolixScheme();
     if (result == -1)
         return -1;
+    // The data mask, rebuilt from the scheme's variables for every kind; a
+    // mask that cannot be read leaves the scheme without one.
+    ReadMaskingInfo();
     return 1;
 }
 
@@ -444,14 +447,12 @@ int TXScheme::InitDimensionList() {
 int TXScheme::ReadInDerivedInfo() {
     int32_t flag = 0;
     derivedFlag = txatt::readNumber(baseFileID, NC_GLOBAL, "DerivedFlag", flag) ? flag : 0;
-    char text[FileNameSize] = {};
-    parentDataFileName =
-        txatt::readText(baseFileID, NC_GLOBAL, "DerivedParentDataFileName", text, sizeof text)
-            ? text
-            : "";
-    parentDataSetName =
-        txatt::readText(baseFileID, NC_GLOBAL, "DerivedParentDatasetName", text, sizeof text) ? text
-                                                                                              : "";
+    // The names are read whole: a data file written elsewhere may hold longer
+    // ones than this library records.
+    if (!txatt::readText(baseFileID, NC_GLOBAL, "DerivedParentDataFileName", parentDataFileName))
+        parentDataFileName.clear();
+    if (!txatt::readText(baseFileID, NC_GLOBAL, "DerivedParentDatasetName", parentDataSetName))
+        parentDataSetName.clear();
     return 1;
 }
 

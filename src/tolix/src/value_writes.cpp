@@ -30,12 +30,37 @@ int TXScheme::WriteScalarPoint(const char* varName, int32_t i, int32_t j, int32_
 
 int TXScheme::WriteVarPoint(int varId, int32_t i, int32_t j, int32_t k, int depth,
                             const void* values) {
-    return WriteVarArray(varId, i, i, j, j, k, k, 0, depth - 1, values);
+    int32_t bounds[4][2] = {{i, i}, {j, j}, {k, k}, {0, depth - 1}};
+    // A dimension takes the pair of bounds of its place after the frame, so
+    // the further dimension of a point variable on a scheme of one or two
+    // point dimensions takes the Y or Z pair: the elements go there.
+    const TXVar_c* record = varId >= 0 && static_cast<size_t>(varId) < variables.size()
+                                ? variables[static_cast<size_t>(varId)].get()
+                                : nullptr;
+    if (record != nullptr) {
+        for (int d = 0; d < record->GetNumDims(); ++d) {
+            const int dim = record->GetDimID(d);
+            if (dim == frameDimension || dim == xDimension || dim == yDimension ||
+                dim == zDimension)
+                continue;
+            const int role = record->GetDimRole(d);
+            if (role > numberOfDimensions && role < 4) {
+                bounds[role - 1][0] = 0;
+                bounds[role - 1][1] = depth - 1;
+            }
+            break;
+        }
+    }
+    return WriteVarArray(varId, bounds[0][0], bounds[0][1], bounds[1][0], bounds[1][1],
+                         bounds[2][0], bounds[2][1], bounds[3][0], bounds[3][1], values);
 }
 
 int TXScheme::WriteVarPoint(const char* varName, int32_t i, int32_t j, int32_t k, int depth,
                             const void* values) {
-    return WriteVarArray(varName, i, i, j, j, k, k, 0, depth - 1, values);
+    const int id = GetVarID(varName, ~0u);
+    if (id < 0)
+        return -1;
+    return WriteVarPoint(id, i, j, k, depth, values);
 }
 
 int TXScheme::SetBufferedWrite() {

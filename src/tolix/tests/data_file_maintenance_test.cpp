@@ -149,8 +149,28 @@ TEST_F(Maintenance, DescriptionNameDateAndOrganization) {
     EXPECT_EQ(dataSet.Describe("first", 0), 1);
     EXPECT_EQ(dataSet.Describe("more", 1), 1);
     EXPECT_STREQ(dataSet.GetDescription(), "first more");
-    EXPECT_EQ(dataSet.Describe(std::string(400, 'd').c_str(), 0), 1);
-    EXPECT_EQ(std::string(dataSet.GetDescription()).size(), 259u);
+    // A description has room for 259 characters: a longer one, also after
+    // appending, is refused whole and the present one stays.
+    struct Long {
+        std::string text;
+        int append;
+        int result;
+        std::string description;
+    } longer[] = {
+        {std::string(400, 'd'), 0, -1, "first more"},
+        {std::string(260, 'd'), 0, -1, "first more"},
+        {std::string(259, 'd'), 0, 1, std::string(259, 'd')},
+        {"e", 1, -1, std::string(259, 'd')},
+    };
+    for (const Long& c : longer) {
+        EXPECT_EQ(dataSet.Describe(c.text.c_str(), c.append), c.result) << c.text.size();
+        EXPECT_EQ(std::string(dataSet.GetDescription()), c.description) << c.text.size();
+        if (c.result == -1) {
+            EXPECT_EQ(latestMessage(dataSet.err).rfind("Description too long", 0), 0u)
+                << latestMessage(dataSet.err);
+            EXPECT_EQ(latestCode(dataSet.err), 32);
+        }
+    }
     EXPECT_EQ(dataSet.ChangeName("x"), 1);
     EXPECT_EQ(dataSet.ChangeName("a much longer name"), 1);
     EXPECT_EQ(dataSet.ChangeName(nullptr), -1);

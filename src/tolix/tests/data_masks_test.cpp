@@ -4,6 +4,7 @@
 #include <netcdf.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -281,6 +282,77 @@ TEST_F(MaskedReads, MaskVariableTiedByItsReference) {
     ASSERT_EQ(scheme->ToggleAutomaticVarMasking(1), 1);
     EXPECT_EQ(show(Read("Other")), "nan nan 3 4 5 ");
     EXPECT_EQ(scheme->ExistsMaskforVar(scheme->GetVarID("Level", ~0u)), 0);
+}
+
+// Every kind rebuilds its data mask when it is opened, and so does a scheme
+// opened without a kind of its own.
+TEST_F(DataMasks, EveryKindReadsItsMaskOnOpening) {
+    struct Kind {
+        const char* name;
+        std::function<TXScheme*(TXDataSet&)> create;
+        std::function<std::unique_ptr<TXScheme>()> bare;
+    } kinds[] = {
+        {"Grid",
+         [](TXDataSet& set) {
+             TXScheme* s = set.CreateGrid("Grid", nullptr, "Air", 3, 2, 1, nullptr, nullptr);
+             return s != nullptr && s->ConfigureLocations(0, 1, "meters") == 1 ? s : nullptr;
+         },
+         [] { return std::make_unique<TXGrid2>(); }},
+        {"Wells",
+         [](TXDataSet& set) {
+             TXScheme* s = set.CreateDiscrete("Wells", nullptr, "Stations", 5, nullptr, nullptr);
+             return s != nullptr && s->ConfigureLocations(0, 2, nullptr) == 1 ? s : nullptr;
+         },
+         [] { return std::make_unique<TXDiscrete>(); }},
+        {"Drift",
+         [](TXDataSet& set) {
+             TXScheme* s = set.CreateParticle("Drift", nullptr, "Plume", 5, nullptr, nullptr);
+             return s != nullptr && s->ConfigureLocations(1, 2, nullptr) == 1 ? s : nullptr;
+         },
+         [] { return std::make_unique<TXParticle>(); }},
+        {"Estuary",
+         [](TXDataSet& set) -> TXScheme* {
+             auto* s = dynamic_cast<txTIN_c*>(
+                 set.CreateTIN("Estuary", nullptr, "Water", nullptr, nullptr));
+             return s != nullptr && s->ConfigureTIN(0, 4, 2, 1) >= 0 &&
+                            s->ConfigureLocations(0, 1, "meters") == 1
+                        ? s
+                        : nullptr;
+         },
+         [] { return std::make_unique<txTIN_c>(); }},
+    };
+    for (const Kind& kind : kinds) {
+        TXScheme* writer = kind.create(*dataSet);
+        ASSERT_NE(writer, nullptr) << kind.name << ": " << latestMessage(dataSet->err);
+        const int level = writer->DefineScalar("Level", nullptr, "m", nullptr, 1);
+        ASSERT_GE(level, 0) << kind.name << ": " << latestMessage(writer->err);
+        ASSERT_EQ(writer->ConfigureMasking(), 1) << kind.name;
+        ASSERT_EQ(writer->DefineMaskCondition("Dry", nullptr, nullptr, nullptr, 1, nullptr), 1)
+            << kind.name << ": " << latestMessage(writer->err);
+        ASSERT_EQ(writer->ConfigureVarMask(level, 1), level) << kind.name;
+        ASSERT_EQ(writer->EndDefine(), 1) << kind.name << ": " << latestMessage(writer->err);
+    }
+    const std::string header = path(dataSet->GetTxkaFileName());
+    dataSet.reset();
+
+    TXDataSet set(header.c_str(), 2);
+    ASSERT_EQ(set.Is_Valid(), 1) << latestMessage(set.err);
+    for (int number = 0; number < 4; ++number) {
+        const Kind& kind = kinds[number];
+        TXScheme* opened = set.OpenScheme(kind.name, 0);
+        ASSERT_NE(opened, nullptr) << kind.name << ": " << latestMessage(set.err);
+        std::unique_ptr<TXScheme> bare = kind.bare();
+        bare->OpenGenericScheme(nullptr, set.GetTxkaID(), number, set.GetCurrentPath(), &set);
+        ASSERT_EQ(bare->Is_Valid(), 1) << kind.name << ": " << latestMessage(bare->err);
+        for (TXScheme* scheme : {opened, bare.get()}) {
+            EXPECT_EQ(scheme->ExistsMaskforScheme(), 1) << kind.name;
+            EXPECT_EQ(scheme->GetNumMaskConditions(), 2) << kind.name;
+            const TXVar_c* level = scheme->GetVarRec("Level", ~0u);
+            ASSERT_NE(level, nullptr) << kind.name;
+            EXPECT_EQ(level->GetMaskVarID(), scheme->GetVarID("Level-Mask", ~0u)) << kind.name;
+            EXPECT_GE(level->GetMaskVarID(), 0) << kind.name;
+        }
+    }
 }
 
 TEST(MaskSwitch, StaysOffWithoutAMask) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "scheme_fixture.h"
 #include "tolix/element.h"
@@ -216,6 +217,136 @@ TEST_F(DerivedDataSets, MeshTakesItsParentsLayers) {
     float x[4] = {};
     EXPECT_EQ(derived->SetXYLocations(0, 3, x, x), -1);
     EXPECT_EQ(latestMessage(derived->err), "Derived Datasets may not have locations set");
+}
+
+// The calculator's usual output: an empty derived data set in a data file of
+// its own, its parent in another data file, both opened for reading.
+TEST_F(DerivedDataSets, EmptySetInItsOwnFileReadsThroughItsParentInAnother) {
+    constexpr int NX = 3, NY = 2, Points = NX * NY;
+    TXGrid* wind = MakeGrid("wind", NX, NY, 1);
+    ASSERT_NE(wind, nullptr);
+    ASSERT_EQ(wind->ConfigureLocations(0, 1, "meters"), 1) << latestMessage(wind->err);
+    ASSERT_GE(wind->DefineScalar("Speed", nullptr, "m/s", nullptr, 1), 0);
+    ASSERT_EQ(wind->EndDefine(), 1) << latestMessage(wind->err);
+    float x[Points], y[Points], z[Points];
+    for (int p = 0; p < Points; ++p) {
+        x[p] = 10.0f * static_cast<float>(p % NX);
+        y[p] = -5.0f * static_cast<float>(p / NX);
+        z[p] = 100.0f + static_cast<float>(p);
+    }
+    ASSERT_EQ(wind->SetXYZLocations(0, NX - 1, 0, NY - 1, 0, 0, x, y, z), 1)
+        << latestMessage(wind->err);
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_EQ(wind->StartFrameWrite(frame), 1) << latestMessage(wind->err);
+        float speed[Points];
+        for (int p = 0; p < Points; ++p)
+            speed[p] = static_cast<float>(10 * frame + p);
+        ASSERT_EQ(wind->WriteScalarArray("Speed", 0, NX - 1, 0, NY - 1, 0, 0, speed), 1);
+        ASSERT_EQ(wind->EndCurrentFrame(), 1) << latestMessage(wind->err);
+    }
+    TXScheme* derived = wind->CreateDerivedDataset(output.get(), nullptr, 0);
+    ASSERT_NE(derived, nullptr) << latestMessage(output->err);
+    ASSERT_EQ(derived->EndDefine(), 1) << latestMessage(derived->err);
+    const std::string parentHeader = path(dataSet->GetTxkaFileName());
+    const std::string derivedHeader = path(output->GetTxkaFileName());
+    output.reset();
+    dataSet.reset();
+
+    auto parentSet = std::make_unique<TXDataSet>(parentHeader.c_str(), 2);
+    TXScheme* parent = parentSet->OpenScheme("wind", 0);
+    ASSERT_NE(parent, nullptr) << latestMessage(parentSet->err);
+    TXDataSet derivedSet(derivedHeader.c_str(), 2);
+    TXScheme* back = derivedSet.OpenScheme("wind-derived", 0);
+    ASSERT_NE(back, nullptr) << latestMessage(derivedSet.err);
+    ASSERT_EQ(back->IsEmptyDerivedDataset(), 1);
+
+    // Frames are read in the parent.
+    ASSERT_EQ(back->ReadFrame(2, 2), 1) << latestMessage(back->err);
+    EXPECT_EQ(back->GetParentDatasetPointer(), parent);
+    EXPECT_EQ(parent->GetCurrentReadFrame(), 2);
+    EXPECT_EQ(back->GetCurrentReadFrame(), 2);
+    float speed[Points] = {};
+    ASSERT_EQ(parent->GetScalar("Speed", 0, NX - 1, 0, NY - 1, 0, 0, speed), 1);
+    EXPECT_EQ(speed[4], 24.0f);
+
+    // Locations and their extremes are the parent's.
+    float bx[Points] = {}, by[Points] = {}, bz[Points] = {}, xyz[3 * Points] = {};
+    ASSERT_EQ(back->GetXYZLocations(0, NX - 1, 0, NY - 1, 0, 0, bx, by, bz), 1)
+        << latestMessage(back->err);
+    ASSERT_EQ(back->GetXYZLocations(0, -9, 0, -9, 0, 0, xyz), 1) << latestMessage(back->err);
+    for (int p = 0; p < Points; ++p) {
+        EXPECT_EQ(std::vector<float>({bx[p], by[p], bz[p]}), std::vector<float>({x[p], y[p], z[p]}))
+            << p;
+        EXPECT_EQ(std::vector<float>(xyz + 3 * p, xyz + 3 * p + 3),
+                  std::vector<float>({x[p], y[p], z[p]}))
+            << p;
+    }
+    float high[3] = {}, low[3] = {}, parentHigh[3] = {-1, -1, -1}, parentLow[3] = {-1, -1, -1};
+    ASSERT_EQ(parent->GetMaxXYZLocations(&parentHigh[0], &parentHigh[1], &parentHigh[2]), 1)
+        << latestMessage(parent->err);
+    ASSERT_EQ(parent->GetMinXYZLocations(&parentLow[0], &parentLow[1], &parentLow[2]), 1);
+    ASSERT_EQ(back->GetMaxXYZLocations(&high[0], &high[1], &high[2]), 1)
+        << latestMessage(back->err);
+    ASSERT_EQ(back->GetMinXYZLocations(&low[0], &low[1], &low[2]), 1);
+    EXPECT_EQ(std::vector<float>(high, high + 3), std::vector<float>(parentHigh, parentHigh + 3));
+    EXPECT_EQ(std::vector<float>(low, low + 3), std::vector<float>(parentLow, parentLow + 3));
+    EXPECT_EQ(back->err.Is_Err(), 0) << latestMessage(back->err);
+
+    // Without its parent loaded it has frame 0 only and no locations.
+    parentSet.reset();
+    EXPECT_EQ(back->GetParentDatasetPointer(), nullptr);
+    EXPECT_EQ(back->ReadFrame(0, 2), 1);
+    EXPECT_EQ(back->ReadFrame(1, 2), -1);
+    EXPECT_EQ(latestMessage(back->err), "Frame: 1 >= TotalFrames: 0");
+    EXPECT_EQ(back->GetCurrentReadFrame(), -1);
+    EXPECT_EQ(back->GetXYZLocations(0, NX - 1, 0, NY - 1, 0, 0, bx, by, bz), -1);
+    EXPECT_EQ(latestMessage(back->err), "No XYZ Locations - Parent Dataset not loaded");
+    EXPECT_EQ(back->GetXYZLocations(0, -9, 0, -9, 0, 0, xyz), -1);
+    EXPECT_EQ(latestMessage(back->err), "No XYZ Locs - Parent Dataset not loaded");
+    EXPECT_EQ(back->GetMaxXYZLocations(&high[0], &high[1], &high[2]), -1);
+    EXPECT_EQ(latestMessage(back->err), "No XYZ Locs - Parent Dataset not loaded");
+    EXPECT_EQ(back->GetMinXYZLocations(&low[0], &low[1], &low[2]), -1);
+    EXPECT_EQ(latestCode(back->err), 44);
+}
+
+// A derived data set written elsewhere may record a parent under a longer
+// path or name than this library writes: it is read whole.
+TEST_F(DerivedDataSets, LongParentNamesFromAnotherWriterAreReadWhole) {
+    TXGrid* wind = MakeParentGrid("wind");
+    ASSERT_NE(wind, nullptr);
+    TXScheme* derived = wind->CreateDerivedDataset(output.get(), nullptr, 0);
+    ASSERT_NE(derived, nullptr) << latestMessage(output->err);
+    ASSERT_EQ(derived->EndDefine(), 1) << latestMessage(derived->err);
+    const std::string baseFile = BaseFile(derived);
+    const std::string derivedHeader = path(output->GetTxkaFileName());
+    output.reset();
+
+    const std::string folder = "E:\\" + std::string(300, 'f') + "\\";
+    const std::string parentFile = folder + dataSet->GetTxkaFileName();
+    const std::string longName = std::string(290, 'n') + "-end";
+    for (const std::string& parentName : {std::string("wind"), longName}) {
+        int ncid = -1;
+        ASSERT_EQ(nc_open(baseFile.c_str(), NC_WRITE, &ncid), NC_NOERR) << baseFile;
+        ASSERT_EQ(nc_redef(ncid), NC_NOERR);
+        ASSERT_EQ(nc_put_att_text(ncid, NC_GLOBAL, "DerivedParentDataFileName",
+                                  parentFile.size() + 1, parentFile.c_str()),
+                  NC_NOERR);
+        ASSERT_EQ(nc_put_att_text(ncid, NC_GLOBAL, "DerivedParentDatasetName",
+                                  parentName.size() + 1, parentName.c_str()),
+                  NC_NOERR);
+        ASSERT_EQ(nc_close(ncid), NC_NOERR);
+
+        TXDataSet set(derivedHeader.c_str(), 2);
+        TXScheme* back = set.OpenScheme("wind-derived", 0);
+        ASSERT_NE(back, nullptr) << latestMessage(set.err);
+        EXPECT_EQ(std::string(back->GetParentSchemeName()), parentName);
+        EXPECT_EQ(std::string(back->GetParentDatafileFileName()), dataSet->GetTxkaFileName());
+        std::string dir(folder.size() + 1, 'x');
+        ASSERT_EQ(back->GetParentDatafileDir(dir.data(), dir.size()), 1);
+        EXPECT_EQ(std::string(dir.c_str()), folder);
+        // The live parent is found by its file and scheme names.
+        EXPECT_EQ(back->GetParentDatasetPointer(), parentName == "wind" ? wind : nullptr);
+    }
 }
 
 TEST(DerivedDataSetNames, ParentPathTooLongToRecordIsRefused) {

@@ -150,4 +150,47 @@ TEST_F(FrameWrites, OldFrameRewrittenInPlace) {
     }
 }
 
+// A point's values of a variable with a further dimension: every element
+// asked for is written, on schemes of one, two and three point dimensions.
+TEST_F(FrameWrites, VarPointWritesEveryElementOfOnePoint) {
+    struct Case {
+        const char* name;
+        int32_t nx, ny, nz;
+        bool discrete;
+    } cases[] = {{"Plane", 3, 2, 1, false}, {"Block", 3, 2, 2, false}, {"Wells", 6, 1, 1, true}};
+    for (const Case& c : cases) {
+        TXScheme* scheme = c.discrete ? static_cast<TXScheme*>(MakeDiscrete(c.name, c.nx))
+                                      : MakeGrid(c.name, c.nx, c.ny, c.nz);
+        ASSERT_NE(scheme, nullptr) << c.name;
+        ASSERT_EQ(c.discrete ? scheme->ConfigureLocations(0, 2, nullptr)
+                             : scheme->ConfigureLocations(0, 1, "meters"),
+                  1)
+            << c.name;
+        const int id = scheme->DefineVariable("Samples", nullptr, NC_SHORT, 4, 1, 1);
+        ASSERT_GE(id, 0) << c.name << ": " << latestMessage(scheme->err);
+        ASSERT_EQ(scheme->EndDefine(), 1) << c.name << ": " << latestMessage(scheme->err);
+        ASSERT_EQ(scheme->StartFrameWrite(0), 1) << c.name;
+        const short four[4] = {11, 12, 13, 14}, two[2] = {21, 22};
+        const int32_t k = c.nz - 1, j = c.ny - 1;
+        ASSERT_EQ(scheme->WriteVarPoint("Samples", 2, j, k, 4, four), 1)
+            << c.name << ": " << latestMessage(scheme->err);
+        ASSERT_EQ(scheme->WriteVarPoint(id, 0, 0, 0, 2, two), 1) << c.name;
+        ASSERT_EQ(scheme->EndCurrentFrame(), 1) << c.name << ": " << latestMessage(scheme->err);
+
+        // The base file as netCDF reads it: (frame, [z, y,] x, element).
+        const int points = c.nx * c.ny * c.nz;
+        std::vector<short> stored(static_cast<size_t>(points) * 4, -1);
+        int varid = -1;
+        ASSERT_EQ(nc_inq_varid(scheme->GetBaseFileID(), "Samples", &varid), NC_NOERR);
+        ASSERT_EQ(nc_get_var_short(scheme->GetBaseFileID(), varid, stored.data()), NC_NOERR);
+        const size_t at = static_cast<size_t>(((k * c.ny + j) * c.nx + 2) * 4);
+        EXPECT_EQ(std::vector<short>(stored.begin() + at, stored.begin() + at + 4),
+                  std::vector<short>(four, four + 4))
+            << c.name;
+        EXPECT_EQ(std::vector<short>(stored.begin(), stored.begin() + 2),
+                  std::vector<short>(two, two + 2))
+            << c.name;
+    }
+}
+
 } // namespace

@@ -146,6 +146,27 @@ for i in range(2):
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
 }
 
+// The kind's definitions need the locations configured: without them the
+// source list is not written, which the scheme reports on its stack while
+// ending the definitions goes on.
+TEST_F(ParticleScheme, SourcesNeedTheLocationsConfigured) {
+    TXParticle* scheme = MakeParticle("Plume", 5);
+    ASSERT_NE(scheme, nullptr);
+    ASSERT_EQ(scheme->ConfigureParticles(0, 1), 1) << latestMessage(scheme->err);
+    ASSERT_EQ(scheme->DefineSource("stack", nullptr, nullptr, 0, 1, 2, 3, nullptr, nullptr), 1)
+        << latestMessage(scheme->err);
+    EXPECT_EQ(scheme->EndDefine(), 1);
+    EXPECT_EQ(latestMessage(scheme->err), "Locations not configured for dataset");
+    const std::string header = path(dataSet->GetTxkaFileName());
+    dataSet.reset();
+
+    TXDataSet set(header.c_str(), 2);
+    auto* back = dynamic_cast<TXParticle*>(set.OpenScheme("Plume", 0));
+    ASSERT_NE(back, nullptr) << latestMessage(set.err);
+    EXPECT_EQ(back->GetNumSources(), 0);
+    EXPECT_GE(back->GetVarID("stack", ~0u), 0);
+}
+
 TEST_F(ParticleScheme, WritesWithoutParticleIDs) {
     TXParticle* scheme = MakeParticle("SourcesOnly", 4);
     ASSERT_NE(scheme, nullptr);

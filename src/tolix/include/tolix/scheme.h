@@ -137,8 +137,10 @@ public:
     // Record index of a frame inside its file; 0 for frame 0, a negative frame
     // or one past the table.
     int32_t GetInternalFrameNo(int32_t frame) const;
-    int32_t GetCurrentReadFrame() const { return readFrame; }
-    int32_t GetCurrentWriteFrame() const { return writeFrame; }
+    // The frames being read and written; those of the parent for an empty
+    // derived data set that has none of its own.
+    int32_t GetCurrentReadFrame();
+    int32_t GetCurrentWriteFrame();
     int GetReadFileID() const { return readFileID; }
     int32_t GetReadInternalFrame() const { return readInternalFrame; }
     int GetBaseFileID() const { return baseFileID; }
