@@ -116,6 +116,23 @@ void markInvalid(ssCTime::tm_struct& fields, bool high) {
     fields.year = high ? invalidHighYear : invalidLowYear;
 }
 
+// Hands out the fields asked for; a null pointer skips its field.
+void copyFields(const ssCTime::tm_struct& fields, int32_t* year, int32_t* month, int32_t* day,
+                int32_t* hour, int32_t* minute, double* seconds) {
+    if (year)
+        *year = fields.year;
+    if (month)
+        *month = fields.month;
+    if (day)
+        *day = fields.day;
+    if (hour)
+        *hour = fields.hour;
+    if (minute)
+        *minute = fields.minute;
+    if (seconds)
+        *seconds = fields.seconds;
+}
+
 } // namespace
 
 const int ssCTime::MonthLengths[2][12] = {
@@ -163,35 +180,12 @@ void ssCTime::SetTimeTZO(int32_t year, int32_t month, int32_t day, int32_t hour,
 
 void ssCTime::GetTimeGMT(int32_t* year, int32_t* month, int32_t* day, int32_t* hour,
                          int32_t* minute, double* seconds) const {
-    if (year)
-        *year = fields_.year;
-    if (month)
-        *month = fields_.month;
-    if (day)
-        *day = fields_.day;
-    if (hour)
-        *hour = fields_.hour;
-    if (minute)
-        *minute = fields_.minute;
-    if (seconds)
-        *seconds = fields_.seconds;
+    copyFields(fields_, year, month, day, hour, minute, seconds);
 }
 
 void ssCTime::GetTimeTZO(int32_t* year, int32_t* month, int32_t* day, int32_t* hour,
                          int32_t* minute, double* seconds) const {
-    const tm_struct local = localFields();
-    if (year)
-        *year = local.year;
-    if (month)
-        *month = local.month;
-    if (day)
-        *day = local.day;
-    if (hour)
-        *hour = local.hour;
-    if (minute)
-        *minute = local.minute;
-    if (seconds)
-        *seconds = local.seconds;
+    copyFields(localFields(), year, month, day, hour, minute, seconds);
 }
 
 ssCTime::tm_struct ssCTime::localFields() const {

@@ -35,6 +35,19 @@ int BoundedLength(const char* text, int limit) {
     return static_cast<int>(strnlen(text, static_cast<size_t>(limit)));
 }
 
+// Maps every character of the string's text in place with a <cctype> case
+// function; the string's length, 0 without text.
+int mapCase(ssString& string, int (*map)(int)) {
+    string.Check();
+    const ssStringBuf* buffer = string.Buffer();
+    char* text = buffer ? buffer->Text() : nullptr;
+    if (text == nullptr)
+        return 0;
+    for (char* c = text; *c; ++c)
+        *c = static_cast<char>(map(static_cast<unsigned char>(*c)));
+    return string.Length();
+}
+
 } // namespace
 
 std::unique_ptr<ssStringBuf> ssStringBuf::FromText(const char* text) {
@@ -195,23 +208,11 @@ int ssString::Length() const {
 }
 
 int ssString::ToLower() {
-    Check();
-    char* text = buf_ ? buf_->Text() : nullptr;
-    if (text == nullptr)
-        return 0;
-    for (char* c = text; *c; ++c)
-        *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-    return Length();
+    return mapCase(*this, [](int c) { return std::tolower(c); });
 }
 
 int ssString::ToUpper() {
-    Check();
-    char* text = buf_ ? buf_->Text() : nullptr;
-    if (text == nullptr)
-        return 0;
-    for (char* c = text; *c; ++c)
-        *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
-    return Length();
+    return mapCase(*this, [](int c) { return std::toupper(c); });
 }
 
 ssString& ssStrCopy(ssString& target, const ssString& source) {

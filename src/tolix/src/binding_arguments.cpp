@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <limits>
 
 #include "global_error_text.h"
 
@@ -27,6 +28,24 @@ size_t fieldRoom(size_t length, int width) {
     return length == TXBindingNoLength ? wanted : std::min(wanted, length);
 }
 
+// Reports a text that did not fit the caller's field; -1.
+int32_t refuseCutText(int position, size_t textLength) {
+    txEnsureGlobalErrorString(81);
+    txFormatGlobalError(126, "Argument %d is too short for a text of %d characters.", position,
+                        clampedLength(textLength));
+    return -1;
+}
+
+// A text, a width of at least 1 and a field to write to; a missing field is
+// reported, the other two fail silently.
+bool fieldUsable(int position, const char* field, int width, const char* text) {
+    if (text == nullptr || width < 1)
+        return false;
+    if (field == nullptr)
+        return refuseNull(position);
+    return true;
+}
+
 // Writes the text and the fill into a field narrower than its width; -1 with
 // a message when the text had to be cut.
 int32_t fillNarrowField(int position, char* field, size_t room, char fill, const char* text) {
@@ -34,12 +53,8 @@ int32_t fillNarrowField(int position, char* field, size_t room, char fill, const
     const size_t kept = std::min(length, room);
     std::memcpy(field, text, kept);
     std::memset(field + kept, fill, room - kept);
-    if (kept < length) {
-        txEnsureGlobalErrorString(81);
-        txFormatGlobalError(126, "Argument %d is too short for a text of %d characters.", position,
-                            clampedLength(length));
-        return -1;
-    }
+    if (kept < length)
+        return refuseCutText(position, length);
     return 1;
 }
 
@@ -48,12 +63,8 @@ int32_t fillNarrowField(int position, char* field, size_t room, char fill, const
 // form itself.
 int32_t writeField(int position, char* field, size_t length, int width, const char* text,
                    char fill) {
-    if (text == nullptr || width < 1)
+    if (!fieldUsable(position, field, width, text))
         return -1;
-    if (field == nullptr) {
-        refuseNull(position);
-        return -1;
-    }
     const size_t room = fieldRoom(length, width);
     if (room < static_cast<size_t>(width))
         return fillNarrowField(position, field, room, fill, text);
@@ -116,21 +127,26 @@ template bool txbRead<int16_t>(int, const int16_t*, int16_t&);
 template bool txbRead<float>(int, const float*, float&);
 template bool txbRead<double>(int, const double*, double&);
 
-bool txbReadIndex(int position, const int32_t* from, int32_t& to) {
+namespace {
+
+// Reads a 1-based index as 0-based.  The smallest value has no predecessor;
+// it stays an invalid index.
+template <class T> bool readIndex(int position, const T* from, T& to) {
     if (!txbRead(position, from, to))
         return false;
-    // The smallest value has no predecessor; it stays an invalid index.
-    if (to != INT32_MIN)
+    if (to != std::numeric_limits<T>::min())
         --to;
     return true;
 }
 
+} // namespace
+
+bool txbReadIndex(int position, const int32_t* from, int32_t& to) {
+    return readIndex(position, from, to);
+}
+
 bool txbReadIndex(int position, const int16_t* from, int16_t& to) {
-    if (!txbRead(position, from, to))
-        return false;
-    if (to != INT16_MIN)
-        --to;
-    return true;
+    return readIndex(position, from, to);
 }
 
 void txbClearIdentifier(int32_t* id) {
@@ -175,12 +191,8 @@ int32_t txbBlankPadded(int position, char* field, size_t length, int width, cons
 }
 
 int32_t txbDirect(int position, char* field, size_t length, int width, const char* text) {
-    if (text == nullptr || width < 1)
+    if (!fieldUsable(position, field, width, text))
         return -1;
-    if (field == nullptr) {
-        refuseNull(position);
-        return -1;
-    }
     const size_t room = fieldRoom(length, width);
     const size_t textLength = std::strlen(text);
     if (textLength < room) {
@@ -191,10 +203,7 @@ int32_t txbDirect(int position, char* field, size_t length, int width, const cha
         std::memcpy(field, text, room - 1);
         field[room - 1] = '\0';
     }
-    txEnsureGlobalErrorString(81);
-    txFormatGlobalError(126, "Argument %d is too short for a text of %d characters.", position,
-                        clampedLength(textLength));
-    return -1;
+    return refuseCutText(position, textLength);
 }
 
 void txbCopy(char* field, size_t length, int width, const char* text) {

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 
@@ -23,6 +24,27 @@ void copyCut(char* field, size_t size, const char* text) {
         length = size - 1;
     std::memmove(field, text, length);
     field[length] = '\0';
+}
+
+// Product of the lengths length(i) of dimensions 0 .. numDims - 1; -1 when a
+// length is unknown (below 0) or the product does not fit an int32_t.
+template <class Length> int32_t lengthProduct(int numDims, Length length) {
+    int64_t points = 1;
+    for (int i = 0; i < numDims; ++i) {
+        const int32_t n = length(i);
+        if (n < 0)
+            return -1;
+        points *= n;
+        if (points > INT32_MAX)
+            return -1;
+    }
+    return static_cast<int32_t>(points);
+}
+
+// Makes the index mapper of one number of non-time dimensions; null when
+// memory runs out.
+template <class Mapper> TXIndex_c* newIndexMapper(TXVar_c* variable) {
+    return new (std::nothrow) Mapper(variable);
 }
 
 } // namespace
@@ -245,19 +267,9 @@ int TXVar_c::IsFullyPointVar() {
 
 // Sizes ------------------------------------------------------------------
 
+// Both sizes leave the frame dimension out: it counts as length 1.
 int32_t TXVar_c::GetSizeofVarFramePoints(int32_t frame) {
-    int64_t points = 1;
-    for (int i = 0; i < numDims; ++i) {
-        if (IsFrameDim(i))
-            continue;
-        const int32_t length = DimLength(i, frame);
-        if (length < 0)
-            return -1;
-        points *= length;
-        if (points > INT32_MAX)
-            return -1;
-    }
-    return static_cast<int32_t>(points);
+    return lengthProduct(numDims, [&](int i) { return IsFrameDim(i) ? 1 : DimLength(i, frame); });
 }
 
 int32_t TXVar_c::GetSizeofVarFrameBytes(int32_t frame) {
@@ -269,18 +281,7 @@ int32_t TXVar_c::GetSizeofVarFrameBytes(int32_t frame) {
 }
 
 int32_t TXVar_c::GetMaxSizeofVarPoints() {
-    int64_t points = 1;
-    for (int i = 0; i < numDims; ++i) {
-        if (IsFrameDim(i))
-            continue;
-        const int32_t length = GetMaxDimLength(i);
-        if (length < 0)
-            return -1;
-        points *= length;
-        if (points > INT32_MAX)
-            return -1;
-    }
-    return static_cast<int32_t>(points);
+    return lengthProduct(numDims, [&](int i) { return IsFrameDim(i) ? 1 : GetMaxDimLength(i); });
 }
 
 int32_t TXVar_c::CountValues(int recordFlag, const long* count) {
@@ -365,33 +366,20 @@ int TXVar_c::GetMaxMinRecordType() {
 int TXVar_c::ConfigureIndexing() {
     if (indexMapper)
         return 1;
-    switch (numDims - IsTimeVar()) {
-    case 0:
-        indexMapper.reset(new (std::nothrow) TXIndex0_c(this));
-        break;
-    case 1:
-        indexMapper.reset(new (std::nothrow) TXIndex1_c(this));
-        break;
-    case 2:
-        indexMapper.reset(new (std::nothrow) TXIndex2_c(this));
-        break;
-    case 3:
-        indexMapper.reset(new (std::nothrow) TXIndex3_c(this));
-        break;
-    case 4:
-        indexMapper.reset(new (std::nothrow) TXIndex4_c(this));
-        break;
-    default:
+    // One mapper class for each number of non-time dimensions, 0 to 4.
+    static constexpr TXIndex_c* (*makeMapper[])(TXVar_c*) = {
+        newIndexMapper<TXIndex0_c>, newIndexMapper<TXIndex1_c>, newIndexMapper<TXIndex2_c>,
+        newIndexMapper<TXIndex3_c>, newIndexMapper<TXIndex4_c>};
+    const int dimensions = numDims - IsTimeVar();
+    if (dimensions < 0 || dimensions >= static_cast<int>(std::size(makeMapper)))
         return -1;
-    }
+    indexMapper.reset(makeMapper[dimensions](this));
     return indexMapper ? 1 : -1;
 }
 
 int TXVar_c::AllocateSpace(int32_t n) {
     if (bufferSize < n) {
-        DeAlloc();
-        bufferAddress = nullptr;
-        bufferSize = 0;
+        DeAllocateSpace();
         void* block = Alloc(n);
         if (block == nullptr)
             return -1;

@@ -10,6 +10,36 @@
 namespace {
 
 constexpr float floatFill = 9.969209968386869e36f;
+constexpr double doubleFill = 9.969209968386869e36;
+
+// Writes one end of a storage type's range: the highest value code or code 0
+// for bytes and shorts, plus or minus the fill value for floats and doubles.
+// Other types leave out as it is.
+void assignRangeEnd(nc_type type, bool highest, void* out) {
+    switch (type) {
+    case NC_BYTE:
+    case NC_CHAR:
+        *static_cast<unsigned char*>(out) = highest ? 253 : 0;
+        break;
+    case NC_SHORT: {
+        const uint16_t code = highest ? 0xFFFD : 0;
+        std::memcpy(out, &code, sizeof code);
+        break;
+    }
+    case NC_FLOAT: {
+        const float end = highest ? floatFill : -floatFill;
+        std::memcpy(out, &end, sizeof end);
+        break;
+    }
+    case NC_DOUBLE: {
+        const double end = highest ? doubleFill : -doubleFill;
+        std::memcpy(out, &end, sizeof end);
+        break;
+    }
+    default:
+        break;
+    }
+}
 
 } // namespace
 
@@ -175,56 +205,14 @@ int TXVar_c::ReWriteFillValue() {
 int TXVar_c::AssignStorageTypeMax(void* out) {
     if (out == nullptr)
         return -1;
-    switch (GetStorageType()) {
-    case NC_BYTE:
-    case NC_CHAR:
-        *static_cast<unsigned char*>(out) = 253;
-        break;
-    case NC_SHORT: {
-        const uint16_t code = 0xFFFD;
-        std::memcpy(out, &code, sizeof code);
-        break;
-    }
-    case NC_FLOAT:
-        std::memcpy(out, &floatFill, sizeof floatFill);
-        break;
-    case NC_DOUBLE: {
-        const double fill = 9.969209968386869e36;
-        std::memcpy(out, &fill, sizeof fill);
-        break;
-    }
-    default:
-        break;
-    }
+    assignRangeEnd(GetStorageType(), true, out);
     return 1;
 }
 
 int TXVar_c::AssignStorageTypeMin(void* out) {
     if (out == nullptr)
         return -1;
-    switch (GetStorageType()) {
-    case NC_BYTE:
-    case NC_CHAR:
-        *static_cast<unsigned char*>(out) = 0;
-        break;
-    case NC_SHORT: {
-        const uint16_t code = 0;
-        std::memcpy(out, &code, sizeof code);
-        break;
-    }
-    case NC_FLOAT: {
-        const float low = -floatFill;
-        std::memcpy(out, &low, sizeof low);
-        break;
-    }
-    case NC_DOUBLE: {
-        const double low = -9.969209968386869e36;
-        std::memcpy(out, &low, sizeof low);
-        break;
-    }
-    default:
-        break;
-    }
+    assignRangeEnd(GetStorageType(), false, out);
     return 1;
 }
 
