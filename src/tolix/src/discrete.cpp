@@ -97,22 +97,40 @@ int TXDiscrete::CreateDiscrete(const char* schemeName, const char* file, int hea
     readXPoints = frameXPoints.at(0);
 
     // The header entry gets the group-name list and the group count.
-    const int header = set->GetTxkaID();
-    if (set->IsFloating() == 0 && TXDefineToggle(1, header) != -1) {
-        int dims[2] = {-1, -1};
-        {
-            SuppressOptions_c quiet(&ncopts, &ncerr);
-            dims[0] = TXDimensionID(header, "MaxVariables");
-            dims[1] = TXDimensionID(header, "MaxNameLength");
-        }
-        char listName[EntryPrefixSize + 16];
-        std::snprintf(listName, sizeof listName, "%s--GroupList", entryPrefix);
-        if (dims[0] >= 0 && dims[1] >= 0)
-            groupListVarID = TXVariableDefine(header, listName, NC_CHAR, 2, dims);
-        TXWriteAttribute(header, entryID, "NumberofGroups", NC_SHORT, 1, &numGroups);
-        TXDefineToggle(0, header);
-    }
+    DefineHeaderList("GroupList", "NumberofGroups", &numGroups, &groupListVarID);
     return Define();
+}
+
+void TXDiscrete::DefineHeaderList(const char* suffix, const char* countAttribute,
+                                  const short* count, int* listVarID) {
+    const int header = dataSet->GetTxkaID();
+    if (dataSet->IsFloating() != 0 || TXDefineToggle(1, header) == -1)
+        return;
+    int dims[2] = {-1, -1};
+    {
+        SuppressOptions_c quiet(&ncopts, &ncerr);
+        dims[0] = TXDimensionID(header, "MaxVariables");
+        dims[1] = TXDimensionID(header, "MaxNameLength");
+    }
+    char listName[EntryPrefixSize + 16];
+    std::snprintf(listName, sizeof listName, "%s--%s", entryPrefix, suffix);
+    if (dims[0] >= 0 && dims[1] >= 0)
+        *listVarID = TXVariableDefine(header, listName, NC_CHAR, 2, dims);
+    TXWriteAttribute(header, entryID, countAttribute, NC_SHORT, 1, count);
+    TXDefineToggle(0, header);
+}
+
+bool TXDiscrete::WriteHeaderCount(const char* countAttribute, const short* count) {
+    const int header = dataSet->GetTxkaID();
+    bool written;
+    {
+        SuppressOptions_c quiet(&ncopts, &ncerr);
+        written = TXWriteAttribute(header, entryID, countAttribute, NC_SHORT, 1, count) != -1;
+    }
+    return written ||
+           (TXDefineToggle(1, header) != -1 &&
+            TXWriteAttribute(header, entryID, countAttribute, NC_SHORT, 1, count) != -1 &&
+            TXDefineToggle(0, header) != -1);
 }
 
 int TXDiscrete::Definitions() {
@@ -120,18 +138,9 @@ int TXDiscrete::Definitions() {
         return -1;
     if (dataSet == nullptr || dataSet->IsFloating() != 0)
         return 1;
-    const int header = dataSet->GetTxkaID();
-    bool written;
-    {
-        SuppressOptions_c quiet(&ncopts, &ncerr);
-        written =
-            TXWriteAttribute(header, entryID, "NumberofGroups", NC_SHORT, 1, &numGroups) != -1;
-    }
-    if (!written &&
-        (TXDefineToggle(1, header) == -1 ||
-         TXWriteAttribute(header, entryID, "NumberofGroups", NC_SHORT, 1, &numGroups) == -1 ||
-         TXDefineToggle(0, header) == -1))
+    if (!WriteHeaderCount("NumberofGroups", &numGroups))
         return ErrorHandler("Write Failed", "mdisc0", __LINE__, 44);
+    const int header = dataSet->GetTxkaID();
     for (int g = 0; g < numGroups && groupListVarID >= 0; ++g) {
         const char* groupName = groups[static_cast<size_t>(g)]->GetName();
         const long start[2] = {g, 0};
@@ -347,18 +356,42 @@ int TXDiscrete::WriteGroup(const char* group, int firstEntry, int lastEntry, int
 
 // Lines -------------------------------------------------------------------
 
-int TXDiscrete::ConfigureLines(int32_t lines, int timeVarying) {
-    if (lineElementID >= 0)
-        return ErrorHandler("Lines already configured", "mdisc0", __LINE__, 44);
+int TXDiscrete::PrepareNodeElement(int elementId, const char* already, const char* what,
+                                   int32_t count) {
+    if (elementId >= 0)
+        return ErrorHandler(already, "mdisc0", __LINE__, 44);
     const int node = GetNodeElementID();
     if (node < 0)
         return ErrorHandler("Node ID bad, internal error", "mdisc0", __LINE__, 44);
-    if (lines <= 0) {
-        std::snprintf(messageText, sizeof messageText, "Num Lines: %d invalid",
-                      static_cast<int>(lines));
+    if (count < 1) {
+        std::snprintf(messageText, sizeof messageText, "%s: %d invalid", what,
+                      static_cast<int>(count));
         return ErrorHandler(messageText, "mdisc0", __LINE__, 44);
     }
     if (Define() == -1)
+        return -1;
+    return node;
+}
+
+mElement_c* TXDiscrete::ConfiguredElement(int elementId, const char* missing) {
+    if (elementId < 0) {
+        ErrorHandler(missing, "mdisc0", __LINE__, 44);
+        return nullptr;
+    }
+    return GetElement(elementId);
+}
+
+int TXDiscrete::SetConfiguredCount(int elementId, const char* missing, int32_t count,
+                                   int32_t frame) {
+    if (elementId < 0)
+        return ErrorHandler(missing, "mdisc0", __LINE__, 44);
+    return SetNumElements(elementId, count, frame);
+}
+
+int TXDiscrete::ConfigureLines(int32_t lines, int timeVarying) {
+    const int node =
+        PrepareNodeElement(lineElementID, "Lines already configured", "Num Lines", lines);
+    if (node < 0)
         return -1;
     const int id = DefineElement("Lines", node, lines, 2, timeVarying, nullptr);
     if (id >= 0)
@@ -372,9 +405,7 @@ int TXDiscrete::ReadInLineInfo() {
 }
 
 int TXDiscrete::SetNumLinesforFrame(int32_t lines, int32_t frame) {
-    if (lineElementID < 0)
-        return ErrorHandler("Lines not configured", "mdisc0", __LINE__, 44);
-    return SetNumElements(lineElementID, lines, frame);
+    return SetConfiguredCount(lineElementID, "Lines not configured", lines, frame);
 }
 
 int TXDiscrete::WriteLineNodeIDs(int32_t first, int32_t last, const int32_t* ids) {
@@ -412,28 +443,16 @@ int TXDiscrete::AreLinesTimeVariable() {
 }
 
 mElement_c* TXDiscrete::GetLineElement() {
-    if (lineElementID < 0) {
-        ErrorHandler("Lines not configured", "mdisc0", __LINE__, 44);
-        return nullptr;
-    }
-    return GetElement(lineElementID);
+    return ConfiguredElement(lineElementID, "Lines not configured");
 }
 
 // Tags --------------------------------------------------------------------
 
 int TXDiscrete::ConfigureTags(const char* longName, int32_t tags, int idsTimeVarying,
                               int textsTimeVarying, int maxLength) {
-    if (tagElementID >= 0)
-        return ErrorHandler("Tags already configured", "mdisc0", __LINE__, 44);
-    const int node = GetNodeElementID();
+    const int node =
+        PrepareNodeElement(tagElementID, "Tags already configured", "Initial Num Tags", tags);
     if (node < 0)
-        return ErrorHandler("Node ID bad, internal error", "mdisc0", __LINE__, 44);
-    if (tags < 1) {
-        std::snprintf(messageText, sizeof messageText, "Initial Num Tags: %d invalid",
-                      static_cast<int>(tags));
-        return ErrorHandler(messageText, "mdisc0", __LINE__, 44);
-    }
-    if (Define() == -1)
         return -1;
     const int element = DefineElement("Tags", node, tags, 1, idsTimeVarying, nullptr);
     if (element < 0)
@@ -461,11 +480,7 @@ int TXDiscrete::ReadInTagInfo() {
 }
 
 mElement_c* TXDiscrete::GetTagElement() {
-    if (tagElementID < 0) {
-        ErrorHandler("Tags not configured", "mdisc0", __LINE__, 44);
-        return nullptr;
-    }
-    return GetElement(tagElementID);
+    return ConfiguredElement(tagElementID, "Tags not configured");
 }
 
 TXVar_c* TXDiscrete::GetTagVarRec() {
@@ -477,9 +492,7 @@ TXVar_c* TXDiscrete::GetTagVarRec() {
 }
 
 int TXDiscrete::SetNumTagsforFrame(int32_t tags, int32_t frame) {
-    if (tagElementID < 0)
-        return ErrorHandler("Tags not configured", "mdisc0", __LINE__, 44);
-    return SetNumElements(tagElementID, tags, frame);
+    return SetConfiguredCount(tagElementID, "Tags not configured", tags, frame);
 }
 
 int TXDiscrete::WriteTagNodeIDs(int32_t first, int32_t last, const int32_t* ids) {

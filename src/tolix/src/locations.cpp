@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "location_ranges.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
 #include "tolix/netcdf_io.h"
@@ -80,28 +81,33 @@ int TXScheme::ConfigureLocations(int config) {
         }
     }
 
-    TXDataSetLockGuard lock(dataSet);
+    return WriteUnsetLocationRanges(*this, "scheme3");
+}
+
+int WriteUnsetLocationRanges(TXScheme& scheme, const char* unit) {
+    TXDataSet* set = scheme.GetDataSet();
+    TXDataSetLockGuard lock(set);
     if (!lock.Held())
         return -1;
-    if (dataSet->IsFloating() != 0)
+    if (set->IsFloating() != 0)
         return 1;
-    const int header = dataSet->GetTxkaID();
+    const int header = set->GetTxkaID();
     if (TXDefineToggle(1, header) == -1)
-        return ErrorHandler("Define Mode Failed", "scheme3", __LINE__, 44);
+        return scheme.ErrorHandler("Define Mode Failed", unit, __LINE__, 44);
     static const char* const ranges[6] = {"Global-X-Loc-max", "Global-X-Loc-min",
                                           "Global-Y-Loc-max", "Global-Y-Loc-min",
                                           "Global-Z-Loc-max", "Global-Z-Loc-min"};
     int written = 1;
     for (int i = 0; i < 6; ++i) {
         const float value = i % 2 == 0 ? -floatFill : floatFill;
-        if (TXWriteAttribute(header, entryID, ranges[i], NC_FLOAT, 1, &value) == -1)
+        if (TXWriteAttribute(header, scheme.GetEntryID(), ranges[i], NC_FLOAT, 1, &value) == -1)
             written = -1;
     }
     const int left = TXDefineToggle(0, header);
     if (written == -1)
-        return ErrorHandler("Failed to Write Global Location Header", "scheme3", __LINE__, 44);
+        return scheme.ErrorHandler("Failed to Write Global Location Header", unit, __LINE__, 44);
     if (left == -1)
-        return ErrorHandler("Define Mode End Failed", "scheme3", __LINE__, 44);
+        return scheme.ErrorHandler("Define Mode End Failed", unit, __LINE__, 44);
     return 1;
 }
 

@@ -146,23 +146,34 @@ TXVar_c* maskOf(TXScheme& scheme, TXMaskInfo_c* info, int varId, char* messageTe
     return mask;
 }
 
+// Checks a range of points first..last (last -9: the last of `points`) for a
+// mask transfer and sizes the mask's byte buffer for it; the number of
+// points, or -1 with the reason on the scheme's stack.  A range whose end
+// lies before its start is refused rather than taken as its length, so that
+// the values moved are exactly the points named.
+int64_t maskRange(TXScheme& scheme, TXMaskInfo_c& info, int32_t first, int32_t& last,
+                  int32_t points, const void* values) {
+    if (last == -9)
+        last = points - 1;
+    const int64_t n = static_cast<int64_t>(last) - first + 1;
+    if (first < 0 || n < 1 || n > points)
+        return scheme.ErrorHandler("From/To Out of Range", unit, __LINE__, 3);
+    if (values == nullptr)
+        return scheme.ErrorHandler("Parameter NULL", unit, __LINE__, 28);
+    if (info.AllocateSpace(static_cast<int32_t>(n)) != 1)
+        return scheme.ErrorHandler("A call to allocate memory has failed", unit, __LINE__, 44);
+    return n;
+}
+
 } // namespace
 
-// A range whose end lies before its start is refused rather than taken as
-// its length, so that the values written are exactly the points named.
 int TXScheme::WriteVarMask(int varId, int32_t first, int32_t last, const short* values) {
     TXVar_c* mask = maskOf(*this, maskInfo.get(), varId, messageText, sizeof messageText);
     if (mask == nullptr)
         return -1;
-    if (last == -9)
-        last = writeXPoints - 1;
-    const int64_t n = static_cast<int64_t>(last) - first + 1;
-    if (first < 0 || n < 1 || n > writeXPoints)
-        return ErrorHandler("From/To Out of Range", unit, __LINE__, 3);
-    if (values == nullptr)
-        return ErrorHandler("Parameter NULL", unit, __LINE__, 28);
-    if (maskInfo->AllocateSpace(static_cast<int32_t>(n)) != 1)
-        return ErrorHandler("A call to allocate memory has failed", unit, __LINE__, 44);
+    const int64_t n = maskRange(*this, *maskInfo, first, last, writeXPoints, values);
+    if (n == -1)
+        return -1;
     unsigned char* bytes = maskInfo->Buffer();
     for (int64_t i = 0; i < n; ++i)
         bytes[i] = static_cast<unsigned char>(values[i] & 0xff);
@@ -173,15 +184,9 @@ int TXScheme::GetVarMask(int varId, int32_t first, int32_t last, short* values) 
     TXVar_c* mask = maskOf(*this, maskInfo.get(), varId, messageText, sizeof messageText);
     if (mask == nullptr)
         return -1;
-    if (last == -9)
-        last = readXPoints - 1;
-    const int64_t n = static_cast<int64_t>(last) - first + 1;
-    if (first < 0 || n < 1 || n > readXPoints)
-        return ErrorHandler("From/To Out of Range", unit, __LINE__, 3);
-    if (values == nullptr)
-        return ErrorHandler("Parameter NULL", unit, __LINE__, 28);
-    if (maskInfo->AllocateSpace(static_cast<int32_t>(n)) != 1)
-        return ErrorHandler("A call to allocate memory has failed", unit, __LINE__, 44);
+    const int64_t n = maskRange(*this, *maskInfo, first, last, readXPoints, values);
+    if (n == -1)
+        return -1;
     unsigned char* bytes = maskInfo->Buffer();
     if (GetVar(mask, first, last, 0, 0, 0, 0, 0, 0, bytes) == -1)
         return -1;

@@ -66,21 +66,7 @@ int TXParticle::CreateParticle(const char* schemeName, const char* file, int hea
     sources.clear();
 
     // The header entry gets the source-name list and the source count.
-    const int header = set->GetTxkaID();
-    if (set->IsFloating() == 0 && TXDefineToggle(1, header) != -1) {
-        int dims[2] = {-1, -1};
-        {
-            SuppressOptions_c quiet(&ncopts, &ncerr);
-            dims[0] = TXDimensionID(header, "MaxVariables");
-            dims[1] = TXDimensionID(header, "MaxNameLength");
-        }
-        char listName[EntryPrefixSize + 16];
-        std::snprintf(listName, sizeof listName, "%s--SourceList", entryPrefix);
-        if (dims[0] >= 0 && dims[1] >= 0)
-            sourceListVarID = TXVariableDefine(header, listName, NC_CHAR, 2, dims);
-        TXWriteAttribute(header, entryID, "NumberofSources", NC_SHORT, 1, &numSources);
-        TXDefineToggle(0, header);
-    }
+    DefineHeaderList("SourceList", "NumberofSources", &numSources, &sourceListVarID);
 
     // The base file was made as a discrete one: it is in define mode still.
     char field[TypeSize] = {};
@@ -186,19 +172,10 @@ int TXParticle::Definitions() {
         ++filled;
     }
     if (filled > 0 && !floating) {
-        const int header = dataSet->GetTxkaID();
         const short count = static_cast<short>(filled);
-        bool written;
-        {
-            SuppressOptions_c quiet(&ncopts, &ncerr);
-            written =
-                TXWriteAttribute(header, entryID, "NumberofSources", NC_SHORT, 1, &count) != -1;
-        }
-        if (!written &&
-            (TXDefineToggle(1, header) == -1 ||
-             TXWriteAttribute(header, entryID, "NumberofSources", NC_SHORT, 1, &count) == -1 ||
-             TXDefineToggle(0, header) == -1))
+        if (!WriteHeaderCount("NumberofSources", &count))
             return ErrorHandler("Unable to Write Particle Definitions", unit, __LINE__, 1);
+        const int header = dataSet->GetTxkaID();
         const long start[2] = {0, 0};
         const long count2[2] = {filled, width};
         if (sourceListVarID < 0 ||

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "location_ranges.h"
 #include "tolix/data_set.h"
 #include "tolix/element.h"
 #include "tolix/file_lock.h"
@@ -178,29 +179,7 @@ int txTIN_c::ConfigureLocations(int config) {
         }
     }
 
-    TXDataSetLockGuard lock(dataSet);
-    if (!lock.Held())
-        return -1;
-    if (dataSet->IsFloating() != 0)
-        return 1;
-    const int header = dataSet->GetTxkaID();
-    if (TXDefineToggle(1, header) == -1)
-        return ErrorHandler("Define Mode Failed", unit, __LINE__, 44);
-    static const char* const ranges[6] = {"Global-X-Loc-max", "Global-X-Loc-min",
-                                          "Global-Y-Loc-max", "Global-Y-Loc-min",
-                                          "Global-Z-Loc-max", "Global-Z-Loc-min"};
-    int written = 1;
-    for (int i = 0; i < 6; ++i) {
-        const float value = i % 2 == 0 ? -floatFill : floatFill;
-        if (TXWriteAttribute(header, entryID, ranges[i], NC_FLOAT, 1, &value) == -1)
-            written = -1;
-    }
-    const int left = TXDefineToggle(0, header);
-    if (written == -1)
-        return ErrorHandler("Failed to Write Global Location Header", unit, __LINE__, 44);
-    if (left == -1)
-        return ErrorHandler("Define Mode End Failed", unit, __LINE__, 44);
-    return 1;
+    return WriteUnsetLocationRanges(*this, unit);
 }
 
 int txTIN_c::WriteLocation(int varId, int32_t first, int32_t last, float* values) {

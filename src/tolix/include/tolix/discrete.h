@@ -250,6 +250,15 @@ protected:
                        TXDataSet* set);
     // The group's variable name "Group-%s" in the scheme's scratch text.
     const char* GroupVariableName(const char* group);
+    // On a data set with a header file: defines the entry's name list
+    // "<entry>--<suffix>" (rows of MaxVariables by MaxNameLength, when the
+    // header has those dimensions) into listVarID, and writes the count
+    // attribute.
+    void DefineHeaderList(const char* suffix, const char* countAttribute, const short* count,
+                          int* listVarID);
+    // Writes a count attribute of the header entry, entering define mode
+    // when the header needs it; false when it could not be written.
+    bool WriteHeaderCount(const char* countAttribute, const short* count);
 
     short numGroups = 0;
     std::vector<std::unique_ptr<TXGrouping_c>> groups;
@@ -259,4 +268,14 @@ protected:
     int lineElementID = -1;
     // Set by a kind's destructor once it has closed the scheme itself.
     bool closed = false;
+
+private:
+    // The checks before the line or tag element is defined: not defined yet
+    // (else `already`), a node element, a count of at least 1 (else "<what>:
+    // %d invalid"), define mode.  The node element's id, or -1.
+    int PrepareNodeElement(int elementId, const char* already, const char* what, int32_t count);
+    // The line or tag element; null after `missing` when it is not configured.
+    mElement_c* ConfiguredElement(int elementId, const char* missing);
+    // Sets the element count of a frame of a configured line or tag element.
+    int SetConfiguredCount(int elementId, const char* missing, int32_t count, int32_t frame);
 };
