@@ -6,28 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "maxmin_file.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
 #include "tolix/typed_variables.h"
 #include "tolix/variable.h"
-
-namespace {
-
-// One float global attribute, or the fallback when it is missing.
-float globalOr(int ncid, const char* attribute, float fallback) {
-    SuppressOptions_c quiet(&ncopts, &ncerr);
-    nc_type type;
-    int length = 0;
-    float value = fallback;
-    if (TXAttributeInq(ncid, NC_GLOBAL, attribute, &type, &length) == -1 || length != 1 ||
-        type != NC_FLOAT || TXGetAttribute(ncid, NC_GLOBAL, attribute, &value) == -1)
-        return fallback;
-    return value;
-}
-
-} // namespace
 
 int TXScheme::CreateOldStyleMaxMinRecord(int varId, int force) {
     const int ncid = maxMinFileID;
@@ -65,13 +50,7 @@ int TXScheme::CreateOldStyleMaxMinRecord(int varId, int force) {
                           "Tolix V%d supports maxmins for Scalars and Vectors only", 7);
             return ErrorHandler(messageText, "scheme0", __LINE__, 7);
         }
-        char attribute[TXVarMaxMinNameSize];
-        record->GetGlobalMaxVarName(attribute);
-        const float high = globalOr(ncid, attribute, -static_cast<float>(TXFloatFill));
-        TXWriteAttribute(ncid, NC_GLOBAL, attribute, NC_FLOAT, 1, &high);
-        record->GetGlobalMinVarName(attribute);
-        const float low = globalOr(ncid, attribute, static_cast<float>(TXFloatFill));
-        TXWriteAttribute(ncid, NC_GLOBAL, attribute, NC_FLOAT, 1, &low);
+        const float high = txmaxmin::carryGlobalExtremes(ncid, ncid, record);
         record->SetVarFlags(record->GetVarFlags() | TXVarGlobalMaxMin);
 
         if (!(vector || record->IsTimeVar() == 1 || force != 0))
@@ -88,61 +67,17 @@ int TXScheme::CreateOldStyleMaxMinRecord(int varId, int force) {
         TXVar_c* shape = vector ? static_cast<TXVector_c*>(record)->GetXComponent() : record;
         if (shape == nullptr)
             continue;
-        char maxName[TXVarMaxMinNameSize];
-        char minName[TXVarMaxMinNameSize];
-        record->GetMaxVarName(maxName);
-        record->GetMinVarName(minName);
         int maxId, minId;
-        {
-            SuppressOptions_c quiet(&ncopts, &ncerr);
-            maxId = TXVariableID(ncid, maxName);
-            minId = TXVariableID(ncid, minName);
-        }
+        txmaxmin::findRecordPair(ncid, record, maxId, minId);
         if (maxId >= 0 && minId >= 0)
             continue;
         // The record takes the variable's own dimensions but the frames'.
         int dims[TXVar_c::MaxDims];
         int n = 0;
-        bool placed = true;
-        for (int i = 0; i < shape->GetNumDims(); ++i) {
-            const int d = shape->GetDimID(i);
-            if (d == frameDimension)
-                continue;
-            const int mm = dimensions.GetMaxMinFileDimID(ncid, d);
-            if (mm < 0)
-                placed = false;
-            dims[n++] = mm;
-        }
-        if (!placed) {
+        if (!MaxMinRecordDims(ncid, shape, dims, n) ||
+            !txmaxmin::defineRecordPair(ncid, record, n, dims, maxId, minId)) {
             leave();
             return ErrorHandler("Unable to Define MaxMin Record", "scheme0", __LINE__, 44);
-        }
-        const nc_type storage = record->GetStorageType();
-        unsigned char fill[8] = {};
-        if (maxId < 0) {
-            maxId = TXVariableDefine(ncid, maxName, storage, n, dims);
-            record->AssignStorageTypeMin(fill);
-            if (maxId < 0 || TXWriteAttribute(ncid, maxId, "_FillValue", storage, 1, fill) == -1) {
-                leave();
-                return ErrorHandler("Unable to Define MaxMin Record", "scheme0", __LINE__, 44);
-            }
-        }
-        if (minId < 0) {
-            minId = TXVariableDefine(ncid, minName, storage, n, dims);
-            record->AssignStorageTypeMax(fill);
-            if (minId < 0 || TXWriteAttribute(ncid, minId, "_FillValue", storage, 1, fill) == -1) {
-                leave();
-                return ErrorHandler("Unable to Define MaxMin Record", "scheme0", __LINE__, 44);
-            }
-        }
-        if (record->HasScaleOffset() != 0) {
-            const float scale = record->GetScaleFactor();
-            const float offset = record->GetAddOffset();
-            for (int recordId : {maxId, minId}) {
-                TXWriteAttribute(ncid, recordId, "scale_factor", NC_FLOAT, 1, &scale);
-                TXWriteAttribute(ncid, recordId, "add_offset", NC_FLOAT, 1, &offset);
-                TXWriteAttribute(ncid, recordId, "_Unsigned", NC_CHAR, 4, "true");
-            }
         }
         record->SetMaxMinIDs(maxId, minId);
         record->SetVarFlags(record->GetVarFlags() | TXVarMaxMinRecord);

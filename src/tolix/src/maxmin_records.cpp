@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "maxmin_file.h"
 #include "native_path.h"
 #include "tolix/data_set.h"
 #include "tolix/file_names.h"
@@ -16,25 +17,6 @@
 #include "tolix/suppress_options.h"
 #include "tolix/typed_variables.h"
 #include "tolix/variable.h"
-
-namespace {
-
-constexpr float noMax = -static_cast<float>(TXFloatFill);
-constexpr float noMin = static_cast<float>(TXFloatFill);
-
-// One float global attribute, or the fallback when it is missing.
-float globalOr(int ncid, const char* attribute, float fallback) {
-    SuppressOptions_c quiet(&ncopts, &ncerr);
-    nc_type type;
-    int length = 0;
-    float value = fallback;
-    if (TXAttributeInq(ncid, NC_GLOBAL, attribute, &type, &length) == -1 || length != 1 ||
-        type != NC_FLOAT || TXGetAttribute(ncid, NC_GLOBAL, attribute, &value) == -1)
-        return fallback;
-    return value;
-}
-
-} // namespace
 
 int TXScheme::ConfigureMaxMins(int mode) {
     if (totalFrames > 0 && maxMinFileID < 0 && mode == 4) {
@@ -80,15 +62,7 @@ int TXScheme::CreateMaxMinFileLayout(int olderLayout) {
     maxMinPath = found;
     if (dataSet != nullptr && dataSet->IsFloating() == 0 && entryID >= 0) {
         SuppressOptions_c quiet(&ncopts, nullptr);
-        bool written =
-            TXWriteAttribute(headerFileID, entryID, "MaxMinPathid", NC_SHORT, 1, &maxMinPath) != -1;
-        if (!written) {
-            const bool entered = TXDefineToggle(1, headerFileID) != -1;
-            written = TXWriteAttribute(headerFileID, entryID, "MaxMinPathid", NC_SHORT, 1,
-                                       &maxMinPath) != -1;
-            if (entered)
-                TXDefineToggle(0, headerFileID);
-        }
+        const bool written = txmaxmin::writePathId(headerFileID, entryID, &maxMinPath);
         ncerr = 0;
         if (!written)
             return ErrorHandler("Unable to Set MaxMin PathID", "scheme0", __LINE__, 1);
@@ -150,13 +124,7 @@ int TXScheme::CreateMaxMinRecord(int varId, int force) {
                           "Tolix V%d supports maxmins for Scalars and Vectors only", 7);
             return ErrorHandler(messageText, "scheme0", __LINE__, 7);
         }
-        char attribute[TXVarMaxMinNameSize];
-        record->GetGlobalMaxVarName(attribute);
-        const float high = globalOr(ncid, attribute, noMax);
-        TXWriteAttribute(ncid, NC_GLOBAL, attribute, NC_FLOAT, 1, &high);
-        record->GetGlobalMinVarName(attribute);
-        const float low = globalOr(ncid, attribute, noMin);
-        TXWriteAttribute(ncid, NC_GLOBAL, attribute, NC_FLOAT, 1, &low);
+        txmaxmin::carryGlobalExtremes(ncid, ncid, record);
         record->SetVarFlags(record->GetVarFlags() | TXVarGlobalMaxMin);
 
         if (!(vector || record->IsTimeVar() == 1 || force != 0) || record->DoDimensionsVary() == 1)
@@ -175,57 +143,15 @@ int TXScheme::CreateMaxMinRecord(int varId, int force) {
             continue;
         int dims[TXVar_c::MaxDims];
         int n = 0;
-        bool placed = true;
-        for (int i = 0; i < shape->GetNumDims(); ++i) {
-            const int d = shape->GetDimID(i);
-            if (d == frameDimension)
-                continue;
-            const int mm = dimensions.GetMaxMinFileDimID(ncid, d);
-            if (mm < 0)
-                placed = false;
-            dims[n++] = mm;
-        }
-        if (!placed) {
+        if (!MaxMinRecordDims(ncid, shape, dims, n)) {
             record->SetVarFlags(record->GetVarFlags() & ~static_cast<uint32_t>(TXVarMaxMinRecord));
             continue;
         }
-        char maxName[TXVarMaxMinNameSize];
-        char minName[TXVarMaxMinNameSize];
-        record->GetMaxVarName(maxName);
-        record->GetMinVarName(minName);
         int maxId, minId;
-        {
-            SuppressOptions_c quiet(&ncopts, &ncerr);
-            maxId = TXVariableID(ncid, maxName);
-            minId = TXVariableID(ncid, minName);
-        }
-        const nc_type storage = record->GetStorageType();
-        unsigned char fill[8] = {};
-        if (maxId < 0) {
-            maxId = TXVariableDefine(ncid, maxName, storage, n, dims);
-            record->AssignStorageTypeMin(fill);
-            if (maxId < 0 || TXWriteAttribute(ncid, maxId, "_FillValue", storage, 1, fill) == -1) {
-                leave();
-                return ErrorHandler("Unable to Define MaxMin Record", "scheme0", __LINE__, 44);
-            }
-        }
-        if (minId < 0) {
-            minId = TXVariableDefine(ncid, minName, storage, n, dims);
-            record->AssignStorageTypeMax(fill);
-            if (minId < 0 || TXWriteAttribute(ncid, minId, "_FillValue", storage, 1, fill) == -1) {
-                leave();
-                return ErrorHandler("Unable to Define MaxMin Record", "scheme0", __LINE__, 44);
-            }
-        }
-        if (record->HasScaleOffset() != 0) {
-            // Outside readers unpack the records as they unpack the variable.
-            const float scale = record->GetScaleFactor();
-            const float offset = record->GetAddOffset();
-            for (int recordId : {maxId, minId}) {
-                TXWriteAttribute(ncid, recordId, "scale_factor", NC_FLOAT, 1, &scale);
-                TXWriteAttribute(ncid, recordId, "add_offset", NC_FLOAT, 1, &offset);
-                TXWriteAttribute(ncid, recordId, "_Unsigned", NC_CHAR, 4, "true");
-            }
+        txmaxmin::findRecordPair(ncid, record, maxId, minId);
+        if (!txmaxmin::defineRecordPair(ncid, record, n, dims, maxId, minId)) {
+            leave();
+            return ErrorHandler("Unable to Define MaxMin Record", "scheme0", __LINE__, 44);
         }
         record->SetMaxMinIDs(maxId, minId);
         if (minId >= 0)
@@ -236,6 +162,21 @@ int TXScheme::CreateMaxMinRecord(int varId, int force) {
     leave();
     TXFileFlush(ncid);
     return 1;
+}
+
+bool TXScheme::MaxMinRecordDims(int ncid, TXVar_c* shape, int* dims, int& n) {
+    n = 0;
+    bool placed = true;
+    for (int i = 0; i < shape->GetNumDims(); ++i) {
+        const int d = shape->GetDimID(i);
+        if (d == frameDimension)
+            continue;
+        const int mm = dimensions.GetMaxMinFileDimID(ncid, d);
+        if (mm < 0)
+            placed = false;
+        dims[n++] = mm;
+    }
+    return placed;
 }
 
 void TXScheme::MarkMaxMinFlag(TXVar_c* record) {
@@ -270,16 +211,8 @@ int TXScheme::DoOldMaxMins(int32_t first, int32_t last) {
 int TXScheme::DoMaxMinsLayout(int32_t first, int32_t last, int olderLayout) {
     if (maxMinFileID < 0)
         return ErrorHandler("No MaxMin File", "scheme0", __LINE__, 19);
-    if (totalFrames < 1)
+    if (!txmaxmin::clampFrameRange(totalFrames, first, last))
         return -1;
-    if (last == -9 || last > totalFrames - 1)
-        last = totalFrames - 1;
-    if (last < 0)
-        last = 0;
-    if (first < 0)
-        first = 0;
-    if (first > totalFrames - 1)
-        first = totalFrames - 1;
     const int32_t savedX = writeXPoints, savedY = writeYPoints, savedZ = writeZPoints;
     int result = 1;
     for (int32_t f = first; f <= last && result == 1; ++f) {
@@ -402,13 +335,7 @@ int TXScheme::CreateMaxMinFileUsingOldOne() {
     for (auto& record : variables) {
         if (!record || (record->IsScalar() == 0 && record->IsVector() == 0))
             continue;
-        char attribute[TXVarMaxMinNameSize];
-        record->GetGlobalMaxVarName(attribute);
-        const float high = globalOr(old, attribute, noMax);
-        TXWriteAttribute(maxMinFileID, NC_GLOBAL, attribute, NC_FLOAT, 1, &high);
-        record->GetGlobalMinVarName(attribute);
-        const float low = globalOr(old, attribute, noMin);
-        TXWriteAttribute(maxMinFileID, NC_GLOBAL, attribute, NC_FLOAT, 1, &low);
+        txmaxmin::carryGlobalExtremes(old, maxMinFileID, record.get());
         record->SetMaxMinIDs(-1, -1);
     }
     TXDefineToggle(0, maxMinFileID);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "maxmin_file.h"
 #include "tolix/data_set.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
@@ -27,13 +28,17 @@ bool counts(TXVar_c* variable, float v) {
     return variable->IsValueValid(&v) == 1 && std::fabs(v) < 9.95e36f;
 }
 
-// One float global attribute; false when missing.
-bool readGlobal(int ncid, const char* attribute, float& value) {
-    SuppressOptions_c quiet(&ncopts, &ncerr);
-    nc_type type;
-    int length = 0;
-    return TXAttributeInq(ncid, NC_GLOBAL, attribute, &type, &length) != -1 && length == 1 &&
-           type == NC_FLOAT && TXGetAttribute(ncid, NC_GLOBAL, attribute, &value) != -1;
+// Widens high and low to the values of n points that count.
+void widen(TXVar_c* variable, const float* values, int32_t n, float& high, float& low) {
+    for (int32_t i = 0; i < n; ++i) {
+        const float v = values[i];
+        if (!counts(variable, v))
+            continue;
+        if (v > high)
+            high = v;
+        if (v < low)
+            low = v;
+    }
 }
 
 // Magnitudes of up to three components; a point with a missing component
@@ -74,6 +79,46 @@ int32_t TXScheme::ReadFrameValues(int ncid, TXVar_c* variable, int32_t frame,
     return n;
 }
 
+int TXScheme::VectorComponents(TXVector_c* vector, int32_t frame, TXVar_c* components[3]) {
+    if (frame < 0 || static_cast<size_t>(frame) >= frameFileNumbers.size()) {
+        std::snprintf(messageText, sizeof messageText, "Invalid Frame %d : %s",
+                      static_cast<int>(frame), "Attempted to access a non existent entry");
+        return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+    }
+    components[0] = vector->GetXComponent();
+    components[1] = vector->GetYComponent();
+    components[2] = vector->GetZComponent();
+    if (components[0] == nullptr) {
+        std::snprintf(messageText, sizeof messageText, "Vector Info Invalid %s",
+                      vector->GetVarName());
+        return ErrorHandler(messageText, "scheme3", __LINE__, 2);
+    }
+    if (components[1] == nullptr)
+        return -1;
+    return 1;
+}
+
+int TXScheme::ReadVectorMagnitudes(TXVar_c* const components[3], int32_t frame,
+                                   float* magnitudesOut, float* x, float* y, float* z, int32_t& n) {
+    float* buffers[3] = {x, y, z};
+    long start[TXVar_c::MaxDims] = {};
+    long count[TXVar_c::MaxDims] = {};
+    int32_t from[5] = {frame > 0 ? GetInternalFrameNo(frame) : 0, 0, 0, 0, 0};
+    int32_t to[5] = {from[0], -1, -1, -1, -1};
+    if (components[0]->ConfigureWrite(frame, from, to, start, count) != 1)
+        return -1;
+    for (int c = 0; c < 3; ++c) {
+        if (components[c] == nullptr)
+            continue;
+        if (components[c]->NetCDFReadVarF(frame, 0, start, count, buffers[c]) == -1)
+            return -1;
+    }
+    n = components[0]->GetSizeofVarFramePoints(frame);
+    const float* values[3] = {x, y, z};
+    magnitudes(n, components, values, magnitudesOut);
+    return 1;
+}
+
 int TXScheme::SCUpdate(int ncid, const char* varName, int32_t frame, int olderLayout) {
     const int id = GetVarID(varName, TXVarScalar);
     return id < 0 ? -1 : SCUpdate(ncid, id, frame, olderLayout);
@@ -102,8 +147,8 @@ int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int olderLayout) {
     variable->GetGlobalMinVarName(minName);
     float high = -fillValue;
     float low = fillValue;
-    readGlobal(maxMinFileID, maxName, high);
-    readGlobal(maxMinFileID, minName, low);
+    txmaxmin::readGlobal(maxMinFileID, maxName, high);
+    txmaxmin::readGlobal(maxMinFileID, minName, low);
 
     // Until a value has been seen the records hold only their fill values.
     const bool fresh = !(high > -9.95e36f);
@@ -165,15 +210,7 @@ int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int olderLayout) {
             return ErrorHandler(messageText, "scheme3", __LINE__, 44);
         }
     } else {
-        for (int32_t i = 0; i < n; ++i) {
-            const float v = values[static_cast<size_t>(i)];
-            if (!counts(variable, v))
-                continue;
-            if (v > high)
-                high = v;
-            if (v < low)
-                low = v;
-        }
+        widen(variable, values.data(), n, high, low);
     }
     {
         SuppressOptions_c quiet(&ncopts, nullptr);
@@ -256,38 +293,14 @@ int TXScheme::VEUpdate(int, int varId, int32_t frame, float* magnitudesOut, floa
                        : nullptr;
     if (vector == nullptr)
         return -1;
-    if (frame < 0 || static_cast<size_t>(frame) >= frameFileNumbers.size()) {
-        std::snprintf(messageText, sizeof messageText, "Invalid Frame %d : %s",
-                      static_cast<int>(frame), "Attempted to access a non existent entry");
-        return ErrorHandler(messageText, "scheme3", __LINE__, 44);
-    }
-    TXVar_c* components[3] = {vector->GetXComponent(), vector->GetYComponent(),
-                              vector->GetZComponent()};
-    if (components[0] == nullptr) {
-        std::snprintf(messageText, sizeof messageText, "Vector Info Invalid %s",
-                      vector->GetVarName());
-        return ErrorHandler(messageText, "scheme3", __LINE__, 2);
-    }
-    if (components[1] == nullptr)
+    TXVar_c* components[3];
+    if (VectorComponents(vector, frame, components) == -1)
         return -1;
     if (z == nullptr)
         components[2] = nullptr;
-    float* buffers[3] = {x, y, z};
-    long start[TXVar_c::MaxDims] = {};
-    long count[TXVar_c::MaxDims] = {};
-    int32_t from[5] = {frame > 0 ? GetInternalFrameNo(frame) : 0, 0, 0, 0, 0};
-    int32_t to[5] = {from[0], -1, -1, -1, -1};
-    if (components[0]->ConfigureWrite(frame, from, to, start, count) != 1)
+    int32_t n = 0;
+    if (ReadVectorMagnitudes(components, frame, magnitudesOut, x, y, z, n) == -1)
         return -1;
-    for (int c = 0; c < 3; ++c) {
-        if (components[c] == nullptr)
-            continue;
-        if (components[c]->NetCDFReadVarF(frame, 0, start, count, buffers[c]) == -1)
-            return -1;
-    }
-    const int32_t n = components[0]->GetSizeofVarFramePoints(frame);
-    const float* values[3] = {x, y, z};
-    magnitudes(n, components, values, magnitudesOut);
 
     if (vector->GetMaxID() < 0 && CanVarMaxMinsExist() == 1)
         ReadMaxMinIDs(vector);
@@ -296,7 +309,8 @@ int TXScheme::VEUpdate(int, int varId, int32_t frame, float* magnitudesOut, floa
     vector->GetGlobalMaxVarName(maxName);
     vector->GetGlobalMinVarName(minName);
     float high = 0.0f, low = 0.0f;
-    if (!readGlobal(maxMinFileID, maxName, high) || !readGlobal(maxMinFileID, minName, low))
+    if (!txmaxmin::readGlobal(maxMinFileID, maxName, high) ||
+        !txmaxmin::readGlobal(maxMinFileID, minName, low))
         return ErrorHandler("Unable to Update Vector", "scheme3", __LINE__, 2);
 
     const bool olderRecords =
@@ -338,15 +352,7 @@ int TXScheme::VEUpdate(int, int varId, int32_t frame, float* magnitudesOut, floa
             return ErrorHandler(messageText, "scheme3", __LINE__, 44);
         }
     } else {
-        for (int32_t i = 0; i < n; ++i) {
-            const float v = magnitudesOut[i];
-            if (!counts(vector, v))
-                continue;
-            if (v > high)
-                high = v;
-            if (v < low)
-                low = v;
-        }
+        widen(vector, magnitudesOut, n, high, low);
     }
     SuppressOptions_c quiet(&ncopts, nullptr);
     if (TXWriteAttribute(maxMinFileID, NC_GLOBAL, maxName, NC_FLOAT, 1, &high) == -1 ||
@@ -356,16 +362,8 @@ int TXScheme::VEUpdate(int, int varId, int32_t frame, float* magnitudesOut, floa
 }
 
 int TXScheme::DoRuntimeMaxMins(int32_t first, int32_t last) {
-    if (totalFrames < 1)
+    if (!txmaxmin::clampFrameRange(totalFrames, first, last))
         return -1;
-    if (last == -9 || last > totalFrames - 1)
-        last = totalFrames - 1;
-    if (last < 0)
-        last = 0;
-    if (first < 0)
-        first = 0;
-    if (first > totalFrames - 1)
-        first = totalFrames - 1;
     for (int32_t f = first; f <= last; ++f) {
         if (static_cast<size_t>(f) >= frameFileNumbers.size()) {
             std::snprintf(messageText, sizeof messageText, "Invalid Frame # %d : %s",
@@ -409,15 +407,7 @@ int TXScheme::RuntimeMaxMinCalc(int ncid, int varId, int32_t frame, int) {
     }
     float high = runtime->GetGlobalMax();
     float low = runtime->GetGlobalMin();
-    for (int32_t i = 0; i < n; ++i) {
-        const float v = values[static_cast<size_t>(i)];
-        if (!counts(variable, v))
-            continue;
-        if (v > high)
-            high = v;
-        if (v < low)
-            low = v;
-    }
+    widen(variable, values.data(), n, high, low);
     runtime->SetGlobalMax(high);
     runtime->SetGlobalMin(low);
     return 1;
@@ -456,45 +446,15 @@ int TXScheme::DoRuntimeVectorMaxMin(int, int varId, int32_t frame, float* magnit
                       "Vector: %s not configured for runtime maxmins", variable->GetVarName());
         return ErrorHandler(messageText, "scheme3", __LINE__, 44);
     }
-    if (frame < 0 || static_cast<size_t>(frame) >= frameFileNumbers.size()) {
-        std::snprintf(messageText, sizeof messageText, "Invalid Frame %d : %s",
-                      static_cast<int>(frame), "Attempted to access a non existent entry");
-        return ErrorHandler(messageText, "scheme3", __LINE__, 44);
-    }
-    TXVar_c* components[3] = {vector->GetXComponent(), vector->GetYComponent(),
-                              vector->GetZComponent()};
-    if (components[0] == nullptr) {
-        std::snprintf(messageText, sizeof messageText, "Vector Info Invalid %s",
-                      vector->GetVarName());
-        return ErrorHandler(messageText, "scheme3", __LINE__, 2);
-    }
-    if (components[1] == nullptr)
+    TXVar_c* components[3];
+    if (VectorComponents(vector, frame, components) == -1)
         return -1;
-    float* buffers[3] = {x, y, z};
-    long start[TXVar_c::MaxDims] = {};
-    long count[TXVar_c::MaxDims] = {};
-    int32_t from[5] = {frame > 0 ? GetInternalFrameNo(frame) : 0, 0, 0, 0, 0};
-    int32_t to[5] = {from[0], -1, -1, -1, -1};
-    if (components[0]->ConfigureWrite(frame, from, to, start, count) != 1)
+    int32_t n = 0;
+    if (ReadVectorMagnitudes(components, frame, magnitudesOut, x, y, z, n) == -1)
         return -1;
-    for (int c = 0; c < 3; ++c)
-        if (components[c] != nullptr &&
-            components[c]->NetCDFReadVarF(frame, 0, start, count, buffers[c]) == -1)
-            return -1;
-    const int32_t n = components[0]->GetSizeofVarFramePoints(frame);
-    const float* values[3] = {x, y, z};
-    magnitudes(n, components, values, magnitudesOut);
     float high = vector->GetGlobalMax();
     float low = vector->GetGlobalMin();
-    for (int32_t i = 0; i < n; ++i) {
-        const float v = magnitudesOut[i];
-        if (!counts(vector, v))
-            continue;
-        if (v > high)
-            high = v;
-        if (v < low)
-            low = v;
-    }
+    widen(vector, magnitudesOut, n, high, low);
     vector->SetGlobalMax(high);
     vector->SetGlobalMin(low);
     return 1;

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "maxmin_file.h"
 #include "native_path.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
@@ -197,16 +198,7 @@ int TXScheme::MoveFileA(int file, short path) {
         maxMinPath = path;
         if (dataSet != nullptr && dataSet->IsFloating() == 0) {
             SuppressOptions_c quiet(&ncopts, &ncerr);
-            bool written = TXWriteAttribute(headerFileID, entryID, "MaxMinPathid", NC_SHORT, 1,
-                                            &maxMinPath) != -1;
-            if (!written) {
-                const bool entered = TXDefineToggle(1, headerFileID) != -1;
-                written = TXWriteAttribute(headerFileID, entryID, "MaxMinPathid", NC_SHORT, 1,
-                                           &maxMinPath) != -1;
-                if (entered)
-                    TXDefineToggle(0, headerFileID);
-            }
-            if (!written)
+            if (!txmaxmin::writePathId(headerFileID, entryID, &maxMinPath))
                 return ErrorHandler("Unable to Set MaxMin PathID", "scheme1", __LINE__, 1);
             TXFileFlush(headerFileID);
         }

@@ -975,6 +975,16 @@ protected:
     int DoMaxMinsLayout(int32_t first, int32_t last, int olderLayout);
     // Sets "MaxMinFlag" on a scalar of the base file that has records.
     void MarkMaxMinFlag(TXVar_c* record);
+    // The max/min file's dimensions of a variable's records: those of
+    // `shape` but the frames', `n` of them; false when one is not in the file.
+    bool MaxMinRecordDims(int ncid, TXVar_c* shape, int* dims, int& n);
+    // The x, y and z components of a vector whose frame `frame` is read; 1,
+    // or -1 for a frame out of range or a vector without x or y component.
+    int VectorComponents(TXVector_c* vector, int32_t frame, TXVar_c* components[3]);
+    // Reads frame `frame` of the components (null ones left out) into x, y
+    // and z and their magnitudes into `magnitudes`, `n` points; 1 or -1.
+    int ReadVectorMagnitudes(TXVar_c* const components[3], int32_t frame, float* magnitudes,
+                             float* x, float* y, float* z, int32_t& n);
     // Record ranges of a variable in the older layout: its extent in a frame,
     // grown into the records' unlimited dimension when needed; 1 or -1.
     int OldLayoutRecordRanges(TXVar_c* shape, TXVar_c* owner, int32_t frame, long* start,

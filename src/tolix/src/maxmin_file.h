@@ -1,0 +1,53 @@
+#pragma once
+
+// What the max/min code of both file layouts and of the frame updates
+// shares: a variable's global extremes, kept as float attributes of the
+// max/min file; its pair of per-point records "%s-max" and "%s-min"; the
+// header entry's note of where the max/min file lives; and the range of
+// frames one pass covers.
+
+#include <cstdint>
+
+#include "tolix/typed_variables.h"
+
+class TXVar_c;
+
+namespace txmaxmin {
+
+// The global extremes of a variable before any value has been seen.
+inline constexpr float noMax = -static_cast<float>(TXFloatFill);
+inline constexpr float noMin = static_cast<float>(TXFloatFill);
+
+// One float global attribute; false, with `value` left as it was, when it
+// is missing or not a single float.  netCDF is kept quiet.
+bool readGlobal(int ncid, const char* attribute, float& value);
+
+// One float global attribute, or the fallback when it is missing.
+float globalOr(int ncid, const char* attribute, float fallback);
+
+// Writes a variable's global maximum and minimum attributes into file `to`
+// with the values file `from` holds (noMax and noMin where it holds none);
+// the maximum written.  `from` may be `to`.
+float carryGlobalExtremes(int from, int to, TXVar_c* variable);
+
+// The ids of a variable's two records in the file, -1 for one not there.
+void findRecordPair(int ncid, TXVar_c* variable, int& maxId, int& minId);
+
+// Defines whichever of the variable's records is missing (id below 0) over
+// the dimensions given: the maximum's fill value is the storage type's
+// smallest value, the minimum's its largest.  A packed variable's records
+// get its packing attributes, so that outside readers unpack them alike.
+// The file is in define mode.  False when a record cannot be defined.
+bool defineRecordPair(int ncid, TXVar_c* variable, int ndims, const int* dims, int& maxId,
+                      int& minId);
+
+// Writes the max/min file's path id into the data set's header entry,
+// entering define mode for it when the header is not there already; false
+// when it cannot be written.
+bool writePathId(int headerFileID, int entryID, const short* pathId);
+
+// Brings first..last within the frames there are (`last` -9 for the latest
+// frame); false when there are none.
+bool clampFrameRange(int32_t frames, int32_t& first, int32_t& last);
+
+} // namespace txmaxmin
