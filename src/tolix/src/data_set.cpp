@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "data_set_defaults.h"
 #include "global_error_text.h"
 #include "header_io.h"
 #include "native_path.h"
@@ -25,12 +26,6 @@
 
 namespace {
 
-constexpr int DefaultMaxSchemes = 32;
-constexpr int DefaultMaxPaths = 16;
-constexpr int DefaultMaxVariables = 100;
-constexpr int DefaultMaxVectors = 30;
-constexpr int DefaultMaxPathName = 128;
-constexpr int DefaultMaxNameLength = 64;
 constexpr int LongestName = 256;
 constexpr int LongestOpenName = 523;
 
