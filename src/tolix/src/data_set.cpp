@@ -16,6 +16,7 @@
 #include "global_error_text.h"
 #include "header_io.h"
 #include "native_path.h"
+#include "scheme_records.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
 #include "tolix/handle_tables.h"
@@ -88,10 +89,7 @@ void TXDataSet::CloseAll() {
     for (auto& record : schemeTable) {
         if (record == nullptr || record->openScheme == nullptr)
             continue;
-        TXScheme* scheme = record->openScheme;
-        const bool owned = record->ownsScheme;
-        record->openScheme = nullptr;
-        record->ownsScheme = false;
+        const auto [scheme, owned] = txTakeOpenScheme(*record);
         if (owned) {
             // No flat handle may lead to the deleted object.
             TXForgetSchemeHandles(scheme);
