@@ -237,8 +237,7 @@ int TXScheme::GetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t
 
 namespace {
 
-int readLocationExtremes(TXScheme& scheme, int ncid, const char* form, float* x, float* y,
-                         float* z) {
+int readLocationExtremes(int ncid, const char* form, float* x, float* y, float* z) {
     static const char* const axes[3] = {"X", "Y", "Z"};
     float* outs[3] = {x, y, z};
     for (int axis = 0; axis < 3; ++axis) {
@@ -255,38 +254,41 @@ int readLocationExtremes(TXScheme& scheme, int ncid, const char* form, float* x,
             return -1;
         *outs[axis] = value;
     }
-    (void)scheme;
+    return 1;
+}
+
+// The largest or smallest point locations, named by `form`, from the max/min
+// file; `failure` is the message when they cannot be read.  A derived data
+// set has none of its own: `fromParent` asks its parent.
+template <class FromParent>
+int locationExtremes(TXScheme& scheme, bool derived, const char* form, const char* failure,
+                     float* x, float* y, float* z, FromParent fromParent) {
+    if (derived) {
+        TXScheme* parent = scheme.GetParentDatasetPointer();
+        if (parent == nullptr || parent == &scheme)
+            return scheme.ErrorHandler("No XYZ Locs - Parent Dataset not loaded", "scheme",
+                                       __LINE__, 44);
+        return fromParent(*parent);
+    }
+    if (scheme.GetMaxMinFileID() < 0)
+        return scheme.ErrorHandler("No MaxMin File", "scheme", __LINE__, 19);
+    if (readLocationExtremes(scheme.GetMaxMinFileID(), form, x, y, z) == -1)
+        return scheme.ErrorHandler(failure, "scheme", __LINE__, 2);
     return 1;
 }
 
 } // namespace
 
 int TXScheme::GetMaxXYZLocations(float* x, float* y, float* z) {
-    if (derivedFlag == 1) {
-        TXScheme* parent = GetParentDatasetPointer();
-        if (parent == nullptr || parent == this)
-            return ErrorHandler("No XYZ Locs - Parent Dataset not loaded", "scheme", __LINE__, 44);
-        return parent->GetMaxXYZLocations(x, y, z);
-    }
-    if (maxMinFileID < 0)
-        return ErrorHandler("No MaxMin File", "scheme", __LINE__, 19);
-    if (readLocationExtremes(*this, maxMinFileID, "Global-%s-Loc-max", x, y, z) == -1)
-        return ErrorHandler("Cannot GetMaxLocations", "scheme", __LINE__, 2);
-    return 1;
+    return locationExtremes(*this, derivedFlag == 1, "Global-%s-Loc-max", "Cannot GetMaxLocations",
+                            x, y, z,
+                            [&](TXScheme& parent) { return parent.GetMaxXYZLocations(x, y, z); });
 }
 
 int TXScheme::GetMinXYZLocations(float* x, float* y, float* z) {
-    if (derivedFlag == 1) {
-        TXScheme* parent = GetParentDatasetPointer();
-        if (parent == nullptr || parent == this)
-            return ErrorHandler("No XYZ Locs - Parent Dataset not loaded", "scheme", __LINE__, 44);
-        return parent->GetMinXYZLocations(x, y, z);
-    }
-    if (maxMinFileID < 0)
-        return ErrorHandler("No MaxMin File", "scheme", __LINE__, 19);
-    if (readLocationExtremes(*this, maxMinFileID, "Global-%s-Loc-min", x, y, z) == -1)
-        return ErrorHandler("Cannot GetMinLoc", "scheme", __LINE__, 2);
-    return 1;
+    return locationExtremes(*this, derivedFlag == 1, "Global-%s-Loc-min", "Cannot GetMinLoc", x, y,
+                            z,
+                            [&](TXScheme& parent) { return parent.GetMinXYZLocations(x, y, z); });
 }
 
 int TXScheme::ScalarInq(TXVar_c* variable, char* varName, char* units, char* comment,
