@@ -9,48 +9,68 @@
 #include "tolix/ascii_reader.h"
 #include "value_conversion.h"
 
+namespace {
+
+// Reads a word of at most maxLength bytes into word (maxLength + 1 bytes of
+// room) from the bytes `get` gives: bytes for which `isEnd` holds are passed
+// over, then the word runs to the next such byte, left in `byte`, or to the
+// end of the file.  Result is the reader's word-read outcome.
+template <class Result, class Get, class IsEnd>
+Result readWord(char* word, int maxLength, Get get, IsEnd isEnd, int& byte) {
+    byte = get();
+    while (byte != endOfFile && isEnd(byte))
+        byte = get();
+    if (byte == endOfFile)
+        return Result::End;
+    int length = 0;
+    while (byte != endOfFile && !isEnd(byte)) {
+        if (length == maxLength) {
+            word[length] = '\0';
+            return Result::TooLong;
+        }
+        word[length++] = static_cast<char>(byte);
+        byte = get();
+    }
+    word[length] = '\0';
+    return Result::Ok;
+}
+
+// True when a word was read; otherwise says why not, at the position `tell`
+// gives for a word too long.
+template <class Result, class Tell> bool wordWasRead(Result read, const char* fileName, Tell tell) {
+    switch (read) {
+    case Result::End:
+        std::printf("File: %s -- End of File\n", fileName);
+        return false;
+    case Result::TooLong:
+        std::printf("File: %s -- Word to long (postion %d).\n", fileName, static_cast<int>(tell()));
+        return false;
+    case Result::Ok:
+        break;
+    }
+    return true;
+}
+
+} // namespace
+
 // The next value: separators and line ends before it are passed over; it
 // ends at a separator or line end (which is consumed) or at the end of the
 // file.  word needs MaxValueLength + 1 bytes.
 AsciiFile_c::WordRead AsciiFile_c::readValueText(char* word) {
-    int byte = get();
-    while (byte != endOfFile && isValueEnd(byte))
-        byte = get();
-    if (byte == endOfFile)
-        return WordRead::End;
-    int length = 0;
-    while (byte != endOfFile && !isValueEnd(byte)) {
-        if (length == MaxValueLength) {
-            word[length] = '\0';
-            return WordRead::TooLong;
-        }
-        word[length++] = static_cast<char>(byte);
-        byte = get();
-    }
-    word[length] = '\0';
-    return WordRead::Ok;
+    int byte;
+    return readWord<WordRead>(
+        word, MaxValueLength, [this] { return get(); }, [this](int b) { return isValueEnd(b); },
+        byte);
 }
 
 // The next blank-delimited word; the blank after it stays in the stream.
 AsciiFile_c::WordRead AsciiFile_c::readBlankWord(char* word) {
-    int byte = get();
-    while (byte != endOfFile && isBlank(byte))
-        byte = get();
-    if (byte == endOfFile)
-        return WordRead::End;
-    int length = 0;
-    while (byte != endOfFile && !isBlank(byte)) {
-        if (length == MaxValueLength) {
-            word[length] = '\0';
-            return WordRead::TooLong;
-        }
-        word[length++] = static_cast<char>(byte);
-        byte = get();
-    }
-    if (byte != endOfFile)
+    int byte;
+    const WordRead read = readWord<WordRead>(
+        word, MaxValueLength, [this] { return get(); }, isBlank, byte);
+    if (read == WordRead::Ok && byte != endOfFile)
         unget();
-    word[length] = '\0';
-    return WordRead::Ok;
+    return read;
 }
 
 // Passes over the next blank-delimited word of any length; false at the end
@@ -268,17 +288,8 @@ int AsciiFile_c::ReadEverySoOftenAscii(int32_t count, int every, int type, void*
     char word[MaxValueLength + 1];
     int result = 1;
     for (int32_t i = 0; i < count; ++i, slot += size) {
-        switch (readBlankWord(word)) {
-        case WordRead::End:
-            std::printf("File: %s -- End of File\n", fileName_);
+        if (!wordWasRead(readBlankWord(word), fileName_, [this] { return tell(); }))
             return -1;
-        case WordRead::TooLong:
-            std::printf("File: %s -- Word to long (postion %d).\n", fileName_,
-                        static_cast<int>(tell()));
-            return -1;
-        case WordRead::Ok:
-            break;
-        }
         if (!storeInSlot(word, type, slot))
             result = -1;
         // The words between two wanted ones; the file may end after the last.
@@ -318,17 +329,8 @@ int AsciiFile_c::readBunch(int32_t count, const int32_t* values, const int32_t* 
     for (int32_t i = 0; i < count; ++i, slot += size) {
         if (GoToValue(values[i], stopAtLineEnd) == -1)
             return -1;
-        switch (readBlankWord(word)) {
-        case WordRead::End:
-            std::printf("File: %s -- End of File\n", fileName_);
+        if (!wordWasRead(readBlankWord(word), fileName_, [this] { return tell(); }))
             return -1;
-        case WordRead::TooLong:
-            std::printf("File: %s -- Word to long (postion %d).\n", fileName_,
-                        static_cast<int>(tell()));
-            return -1;
-        case WordRead::Ok:
-            break;
-        }
         if (lengths != nullptr) {
             const size_t keep = lengths[i] < 0 ? 0 : static_cast<size_t>(lengths[i]);
             if (keep < std::strlen(word))

@@ -13,6 +13,7 @@
 #include "checked_index.h"
 #include "header_io.h"
 #include "native_path.h"
+#include "scheme_records.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
@@ -24,6 +25,21 @@ namespace {
 bool pathExists(const std::string& storedPath) {
     struct stat status;
     return ::stat(txNativePath(storedPath).c_str(), &status) == 0;
+}
+
+// Runs `change` on the scheme of record `number`.  A scheme not open is
+// opened for the change and closed again; -1 when it cannot be opened or the
+// change gives -1.
+template <class Change>
+int changeScheme(TXDataSet& set, TXSchemeInfo_c& record, int number, Change change) {
+    const bool openedHere = record.openScheme == nullptr;
+    TXScheme* scheme = openedHere ? set.OpenScheme(number, -1) : record.openScheme;
+    if (scheme == nullptr)
+        return -1;
+    const int result = change(*scheme);
+    if (openedHere)
+        delete scheme; // detaches itself from its record
+    return result == -1 ? -1 : 1;
 }
 
 } // namespace
@@ -196,20 +212,15 @@ int TXDataSet::ChangeFileNameFormat(int longNames) {
     if (RenameDataSetFile(fileName) == -1)
         return -1;
     for (int i = 0; i < schemeCount; ++i) {
-        if (i >= static_cast<int>(schemeTable.size()) ||
-            schemeTable[static_cast<size_t>(i)] == nullptr)
+        TXSchemeInfo_c* record = txSchemeRecord(schemeTable, schemeCount, i);
+        if (record == nullptr)
             return TX_FAIL(44, "Unable to Change Format for scheme %d : %s", i,
                            txBadEntryText().c_str());
-        TXSchemeInfo_c* record = schemeTable[static_cast<size_t>(i)].get();
-        const bool openedHere = record->openScheme == nullptr;
-        TXScheme* scheme = openedHere ? OpenScheme(i, -1) : record->openScheme;
-        if (scheme == nullptr)
-            return -1;
-        char picked[TX_FILE_NAME_SIZE] = " ";
-        PickSchemeFileName(picked, i);
-        const int renamed = scheme->Rename(picked, longNames);
-        if (openedHere)
-            delete scheme; // detaches itself from its record
+        const int renamed = changeScheme(*this, *record, i, [&](TXScheme& scheme) {
+            char picked[TX_FILE_NAME_SIZE] = " ";
+            PickSchemeFileName(picked, i);
+            return scheme.Rename(picked, longNames);
+        });
         if (renamed == -1)
             return -1;
     }
@@ -224,19 +235,12 @@ int TXDataSet::SetVL(int level) {
     if (TXWriteAttribute(headerID, NC_GLOBAL, "TXKA", NC_SHORT, 1, &value) == -1)
         return TX_FAIL(44, "Unable to write to file.");
     for (int i = 0; i < schemeCount; ++i) {
-        if (i >= static_cast<int>(schemeTable.size()) ||
-            schemeTable[static_cast<size_t>(i)] == nullptr)
+        TXSchemeInfo_c* record = txSchemeRecord(schemeTable, schemeCount, i);
+        if (record == nullptr)
             return TX_FAIL(44, "Unable to Change Format for scheme %d : %s", i,
                            txBadEntryText().c_str());
-        TXSchemeInfo_c* record = schemeTable[static_cast<size_t>(i)].get();
-        const bool openedHere = record->openScheme == nullptr;
-        TXScheme* scheme = openedHere ? OpenScheme(i, -1) : record->openScheme;
-        if (scheme == nullptr)
-            return -1;
-        const int written = scheme->SetVL(value);
-        if (openedHere)
-            delete scheme;
-        if (written == -1)
+        if (changeScheme(*this, *record, i,
+                         [&](TXScheme& scheme) { return scheme.SetVL(value); }) == -1)
             return -1;
     }
     TXFileFlush(headerID);

@@ -12,9 +12,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "data_set_defaults.h"
 #include "global_error_text.h"
 #include "header_io.h"
 #include "native_path.h"
+#include "scheme_records.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
 #include "tolix/handle_tables.h"
@@ -25,12 +27,6 @@
 
 namespace {
 
-constexpr int DefaultMaxSchemes = 32;
-constexpr int DefaultMaxPaths = 16;
-constexpr int DefaultMaxVariables = 100;
-constexpr int DefaultMaxVectors = 30;
-constexpr int DefaultMaxPathName = 128;
-constexpr int DefaultMaxNameLength = 64;
 constexpr int LongestName = 256;
 constexpr int LongestOpenName = 523;
 
@@ -93,10 +89,7 @@ void TXDataSet::CloseAll() {
     for (auto& record : schemeTable) {
         if (record == nullptr || record->openScheme == nullptr)
             continue;
-        TXScheme* scheme = record->openScheme;
-        const bool owned = record->ownsScheme;
-        record->openScheme = nullptr;
-        record->ownsScheme = false;
+        const auto [scheme, owned] = txTakeOpenScheme(*record);
         if (owned) {
             // No flat handle may lead to the deleted object.
             TXForgetSchemeHandles(scheme);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "data_set_defaults.h"
 #include "flat_interface.h"
 #include "global_error_text.h"
 #include "tolix/data_set.h"
@@ -15,14 +16,6 @@
 #include "tolix/tolixc.h"
 
 namespace {
-
-// Limits of a data set made without the caller's own.
-constexpr int DefaultMaxSchemes = 32;
-constexpr int DefaultMaxPaths = 16;
-constexpr int DefaultMaxVariables = 100;
-constexpr int DefaultMaxVectors = 30;
-constexpr int DefaultMaxPathName = 128;
-constexpr int DefaultMaxNameLength = 64;
 
 // Builds a data set with `make` and enters it into the data-set table when it
 // is valid.  The identifier output holds -1 until then; a data set that

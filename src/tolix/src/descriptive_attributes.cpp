@@ -23,13 +23,25 @@ std::string field(const char* text, int width) {
     return value;
 }
 
+// A descriptive text is written only when it is given and the scheme is open
+// for writing; false after the error otherwise.
+bool textWritable(TXScheme& scheme, const char* text) {
+    if (text == nullptr) {
+        scheme.ErrorHandler("Model Passed as NULL", "scheme1", __LINE__, 44);
+        return false;
+    }
+    if (scheme.GetWriteFlag() != 1) {
+        scheme.ErrorHandler("File Read Only", "scheme1", __LINE__, 44);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int TXScheme::SetSource(const char* text) {
-    if (text == nullptr)
-        return ErrorHandler("Model Passed as NULL", "scheme1", __LINE__, 44);
-    if (openedForWriting != 1)
-        return ErrorHandler("File Read Only", "scheme1", __LINE__, 44);
+    if (!textWritable(*this, text))
+        return -1;
     TXDataSetLockGuard lock(dataSet);
     if (!lock.Held())
         return -1;
@@ -44,10 +56,8 @@ int TXScheme::SetSource(const char* text) {
 }
 
 int TXScheme::SetModel(const char* text) {
-    if (text == nullptr)
-        return ErrorHandler("Model Passed as NULL", "scheme1", __LINE__, 44);
-    if (openedForWriting != 1)
-        return ErrorHandler("File Read Only", "scheme1", __LINE__, 44);
+    if (!textWritable(*this, text))
+        return -1;
     TXDataSetLockGuard lock(dataSet);
     if (!lock.Held())
         return -1;
@@ -59,10 +69,8 @@ int TXScheme::SetModel(const char* text) {
 }
 
 int TXScheme::Describe(const char* text, int append) {
-    if (text == nullptr)
-        return ErrorHandler("Model Passed as NULL", "scheme1", __LINE__, 44);
-    if (openedForWriting != 1)
-        return ErrorHandler("File Read Only", "scheme1", __LINE__, 44);
+    if (!textWritable(*this, text))
+        return -1;
     std::string description = text;
     if (append > 0) {
         char present[NameSize] = {};

@@ -23,6 +23,21 @@ namespace {
 // The classic netCDF format addresses 2 GiB: files are broken well before.
 constexpr float classicFileLimitKB = 1900.0f * 1024.0f;
 
+// The frame whose size is being set, -1 standing for the next new one after
+// the `written` frames; a frame already written is refused (-1 after the
+// error).
+template <size_t Size>
+int32_t unwrittenFrame(TXScheme& scheme, char (&message)[Size], int32_t frame, int32_t written) {
+    if (frame == -1)
+        frame = written;
+    if (frame < written) {
+        std::snprintf(message, Size, "FrameNumber: %d has already been set.",
+                      static_cast<int>(frame));
+        return scheme.ErrorHandler(message, "scheme1", __LINE__, 44);
+    }
+    return frame;
+}
+
 } // namespace
 
 float TXScheme::CalculateDataSize(int32_t frame, float* fixed, int kind) {
@@ -332,13 +347,9 @@ int TXScheme::PrepNewFile(const char* path, int, int32_t frame) {
 }
 
 int TXScheme::SetGridSize(int32_t& nx, int32_t& ny, int32_t& nz, int32_t frame) {
+    frame = unwrittenFrame(*this, messageText, frame, totalFrames);
     if (frame == -1)
-        frame = totalFrames;
-    if (frame < totalFrames) {
-        std::snprintf(messageText, sizeof messageText, "FrameNumber: %d has already been set.",
-                      static_cast<int>(frame));
-        return ErrorHandler(messageText, "scheme1", __LINE__, 44);
-    }
+        return -1;
     if (yDimension < 0)
         ny = 1;
     if (zDimension < 0)
@@ -384,13 +395,9 @@ int TXScheme::SetGridSize(int32_t& nx, int32_t& ny, int32_t& nz, int32_t frame) 
 }
 
 int TXScheme::SetNumElements(int elementId, int32_t count, int32_t frame) {
+    frame = unwrittenFrame(*this, messageText, frame, totalFrames);
     if (frame == -1)
-        frame = totalFrames;
-    if (frame < totalFrames) {
-        std::snprintf(messageText, sizeof messageText, "FrameNumber: %d has already been set.",
-                      static_cast<int>(frame));
-        return ErrorHandler(messageText, "scheme1", __LINE__, 44);
-    }
+        return -1;
     if (elementId < 0 || elementId >= GetNumElementTypes() ||
         !elements[static_cast<size_t>(elementId)]) {
         std::snprintf(messageText, sizeof messageText, "ElementID: %d is invalid.", elementId);

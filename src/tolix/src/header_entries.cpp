@@ -11,6 +11,7 @@
 #include "checked_index.h"
 #include "header_io.h"
 #include "native_path.h"
+#include "scheme_records.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
@@ -320,11 +321,11 @@ int TXDataSet::RemoveDeadSchemeInfo(int index) {
 }
 
 int TXDataSet::MarkDeadScheme(int index, const char*) {
-    if (index < 0 || index >= schemeCount || index >= static_cast<int>(schemeTable.size()) ||
-        schemeTable[static_cast<size_t>(index)] == nullptr)
+    TXSchemeInfo_c* record = txSchemeRecord(schemeTable, schemeCount, index);
+    if (record == nullptr)
         return TX_FAIL(3, "Scheme %d", index);
-    schemeTable[static_cast<size_t>(index)]->openScheme = nullptr;
-    schemeTable[static_cast<size_t>(index)]->ownsScheme = false;
+    record->openScheme = nullptr;
+    record->ownsScheme = false;
     return 1;
 }
 
@@ -441,10 +442,7 @@ int TXDataSet::RebuildSchemeTable(short schemes) {
     for (auto& record : old) {
         if (record == nullptr || record->openScheme == nullptr)
             continue;
-        TXScheme* scheme = record->openScheme;
-        const bool owned = record->ownsScheme;
-        record->openScheme = nullptr;
-        record->ownsScheme = false;
+        const auto [scheme, owned] = txTakeOpenScheme(*record);
         TXSchemeInfo_c* match = nullptr;
         for (auto& candidate : schemeTable) {
             if (candidate != nullptr && candidate->openScheme == nullptr &&

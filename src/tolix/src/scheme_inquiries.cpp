@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -236,8 +237,7 @@ int TXScheme::GetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t
 
 namespace {
 
-int readLocationExtremes(TXScheme& scheme, int ncid, const char* form, float* x, float* y,
-                         float* z) {
+int readLocationExtremes(int ncid, const char* form, float* x, float* y, float* z) {
     static const char* const axes[3] = {"X", "Y", "Z"};
     float* outs[3] = {x, y, z};
     for (int axis = 0; axis < 3; ++axis) {
@@ -254,38 +254,41 @@ int readLocationExtremes(TXScheme& scheme, int ncid, const char* form, float* x,
             return -1;
         *outs[axis] = value;
     }
-    (void)scheme;
+    return 1;
+}
+
+// The largest or smallest point locations, named by `form`, from the max/min
+// file; `failure` is the message when they cannot be read.  A derived data
+// set has none of its own: `fromParent` asks its parent.
+template <class FromParent>
+int locationExtremes(TXScheme& scheme, bool derived, const char* form, const char* failure,
+                     float* x, float* y, float* z, FromParent fromParent) {
+    if (derived) {
+        TXScheme* parent = scheme.GetParentDatasetPointer();
+        if (parent == nullptr || parent == &scheme)
+            return scheme.ErrorHandler("No XYZ Locs - Parent Dataset not loaded", "scheme",
+                                       __LINE__, 44);
+        return fromParent(*parent);
+    }
+    if (scheme.GetMaxMinFileID() < 0)
+        return scheme.ErrorHandler("No MaxMin File", "scheme", __LINE__, 19);
+    if (readLocationExtremes(scheme.GetMaxMinFileID(), form, x, y, z) == -1)
+        return scheme.ErrorHandler(failure, "scheme", __LINE__, 2);
     return 1;
 }
 
 } // namespace
 
 int TXScheme::GetMaxXYZLocations(float* x, float* y, float* z) {
-    if (derivedFlag == 1) {
-        TXScheme* parent = GetParentDatasetPointer();
-        if (parent == nullptr || parent == this)
-            return ErrorHandler("No XYZ Locs - Parent Dataset not loaded", "scheme", __LINE__, 44);
-        return parent->GetMaxXYZLocations(x, y, z);
-    }
-    if (maxMinFileID < 0)
-        return ErrorHandler("No MaxMin File", "scheme", __LINE__, 19);
-    if (readLocationExtremes(*this, maxMinFileID, "Global-%s-Loc-max", x, y, z) == -1)
-        return ErrorHandler("Cannot GetMaxLocations", "scheme", __LINE__, 2);
-    return 1;
+    return locationExtremes(*this, derivedFlag == 1, "Global-%s-Loc-max", "Cannot GetMaxLocations",
+                            x, y, z,
+                            [&](TXScheme& parent) { return parent.GetMaxXYZLocations(x, y, z); });
 }
 
 int TXScheme::GetMinXYZLocations(float* x, float* y, float* z) {
-    if (derivedFlag == 1) {
-        TXScheme* parent = GetParentDatasetPointer();
-        if (parent == nullptr || parent == this)
-            return ErrorHandler("No XYZ Locs - Parent Dataset not loaded", "scheme", __LINE__, 44);
-        return parent->GetMinXYZLocations(x, y, z);
-    }
-    if (maxMinFileID < 0)
-        return ErrorHandler("No MaxMin File", "scheme", __LINE__, 19);
-    if (readLocationExtremes(*this, maxMinFileID, "Global-%s-Loc-min", x, y, z) == -1)
-        return ErrorHandler("Cannot GetMinLoc", "scheme", __LINE__, 2);
-    return 1;
+    return locationExtremes(*this, derivedFlag == 1, "Global-%s-Loc-min", "Cannot GetMinLoc", x, y,
+                            z,
+                            [&](TXScheme& parent) { return parent.GetMinXYZLocations(x, y, z); });
 }
 
 int TXScheme::ScalarInq(TXVar_c* variable, char* varName, char* units, char* comment,
@@ -561,73 +564,64 @@ int quietVariableID(int ncid, const char* varName) {
     return varName != nullptr ? TXVariableID(ncid, varName) : -1;
 }
 
+// Reads an attribute of the variable named in the base file `ncid` with
+// `read(varid)`, which is false when the attribute is missing.  A name not in
+// the file and a missing attribute go to the scheme's error handler with the
+// message of `noVariable` or `noAttribute`, the name in place of their %s.
+// Nothing is read when `wanted` is false.
+template <size_t Size, class Read>
+int readVariableAttribute(TXScheme& scheme, char (&message)[Size], int ncid, const char* varName,
+                          bool wanted, const char* noVariable, const char* noAttribute, Read read) {
+    const int id = quietVariableID(ncid, varName);
+    if (id < 0) {
+        std::snprintf(message, Size, noVariable, varName != nullptr ? varName : "");
+        return scheme.ErrorHandler(message, "scheme", __LINE__, 2);
+    }
+    if (!wanted)
+        return 1;
+    if (!read(id)) {
+        std::snprintf(message, Size, noAttribute, varName);
+        return scheme.ErrorHandler(message, "scheme", __LINE__, 2);
+    }
+    return 1;
+}
+
 } // namespace
 
 int TXScheme::GetMissingValue(const char* varName, void* out) {
-    const int id = quietVariableID(baseFileID, varName);
-    if (id < 0) {
-        std::snprintf(messageText, sizeof messageText, "%sVariable not found",
-                      varName != nullptr ? varName : "");
-        return ErrorHandler(messageText, "scheme", __LINE__, 2);
-    }
-    if (out == nullptr)
-        return 1;
-    SuppressOptions_c quiet(&ncopts, &ncerr);
-    if (TXGetAttribute(baseFileID, id, "missing_value", out) == -1) {
-        std::snprintf(messageText, sizeof messageText, "%s - Missing Value, %s", varName,
-                      "Variable Attribute Not Found");
-        return ErrorHandler(messageText, "scheme", __LINE__, 2);
-    }
-    return 1;
+    // netCDF stays quiet from the read to the end, so that a failed read is
+    // reported with the read's netCDF error.
+    std::optional<SuppressOptions_c> quiet;
+    return readVariableAttribute(
+        *this, messageText, baseFileID, varName, out != nullptr, "%sVariable not found",
+        "%s - Missing Value, Variable Attribute Not Found", [&](int id) {
+            quiet.emplace(&ncopts, &ncerr);
+            return TXGetAttribute(baseFileID, id, "missing_value", out) != -1;
+        });
 }
 
 int TXScheme::GetLongName(const char* varName, char* out) {
-    const int id = quietVariableID(baseFileID, varName);
-    if (id < 0) {
-        std::snprintf(messageText, sizeof messageText, "%sVariable not found",
-                      varName != nullptr ? varName : "");
-        return ErrorHandler(messageText, "scheme", __LINE__, 2);
-    }
-    if (out == nullptr)
-        return 1;
-    if (!txatt::readText(baseFileID, id, "long_name", out, TXVar_c::LongNameSize)) {
-        std::snprintf(messageText, sizeof messageText, "%s - Long Name, %s", varName,
-                      "Variable Attribute Not Found");
-        return ErrorHandler(messageText, "scheme", __LINE__, 2);
-    }
-    return 1;
+    return readVariableAttribute(
+        *this, messageText, baseFileID, varName, out != nullptr, "%sVariable not found",
+        "%s - Long Name, Variable Attribute Not Found", [&](int id) {
+            return txatt::readText(baseFileID, id, "long_name", out, TXVar_c::LongNameSize);
+        });
 }
 
 int TXScheme::GetUnits(const char* varName, char* out) {
-    const int id = quietVariableID(baseFileID, varName);
-    if (id < 0) {
-        std::snprintf(messageText, sizeof messageText, "Var: %s not found",
-                      varName != nullptr ? varName : "");
-        return ErrorHandler(messageText, "scheme", __LINE__, 2);
-    }
-    if (out == nullptr)
-        return 1;
-    if (!txatt::readText(baseFileID, id, "units", out, TXVar_c::LongNameSize)) {
-        std::snprintf(messageText, sizeof messageText, "Var: %s has no Units", varName);
-        return ErrorHandler(messageText, "scheme", __LINE__, 2);
-    }
-    return 1;
+    return readVariableAttribute(*this, messageText, baseFileID, varName, out != nullptr,
+                                 "Var: %s not found", "Var: %s has no Units", [&](int id) {
+                                     return txatt::readText(baseFileID, id, "units", out,
+                                                            TXVar_c::LongNameSize);
+                                 });
 }
 
 int TXScheme::GetComment(const char* varName, char* out) {
-    const int id = quietVariableID(baseFileID, varName);
-    if (id < 0) {
-        std::snprintf(messageText, sizeof messageText, "Var %s not in DataFile",
-                      varName != nullptr ? varName : "");
-        return ErrorHandler(messageText, "scheme", __LINE__, 2);
-    }
-    if (out == nullptr)
-        return 1;
-    if (!txatt::readText(baseFileID, id, "Comment", out, TXVar_c::CommentSize)) {
-        std::snprintf(messageText, sizeof messageText, "Var: %s has no Comment", varName);
-        return ErrorHandler(messageText, "scheme", __LINE__, 2);
-    }
-    return 1;
+    return readVariableAttribute(*this, messageText, baseFileID, varName, out != nullptr,
+                                 "Var %s not in DataFile", "Var: %s has no Comment", [&](int id) {
+                                     return txatt::readText(baseFileID, id, "Comment", out,
+                                                            TXVar_c::CommentSize);
+                                 });
 }
 
 int TXScheme::GetDerivedVarDefinition(TXVar_c* variable, char* out) {

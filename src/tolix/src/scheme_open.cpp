@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "header_io.h"
+#include "scheme_records.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
 #include "tolix/netcdf_io.h"
@@ -28,12 +29,8 @@ int TXDataSet::OpenScheme(int schemeNumber, TXScheme* scheme, int mode) {
         return TX_FAIL(28, "Passed NULL pointer for requested value");
     // The caller's object is recorded but stays the caller's: the data set
     // never deletes it.  An object recorded before is not deleted either.
-    if (record->openScheme != nullptr && record->openScheme != scheme && record->ownsScheme) {
-        TXScheme* previous = record->openScheme;
-        record->openScheme = nullptr;
-        record->ownsScheme = false;
-        RetireScheme(previous);
-    }
+    if (record->openScheme != nullptr && record->openScheme != scheme && record->ownsScheme)
+        RetireScheme(txTakeOpenScheme(*record).scheme);
     record->openScheme = scheme;
     record->ownsScheme = false;
     if (mode == -1)
@@ -53,13 +50,11 @@ int TXDataSet::OpenScheme(const char* schemeName, TXScheme* scheme, int mode) {
 TXScheme* TXDataSet::OpenScheme(int schemeNumber, int mode) {
     if (mode == -1)
         mode = writeFlag;
-    if (schemeNumber < 0 || schemeNumber >= schemeCount ||
-        schemeNumber >= static_cast<int>(schemeTable.size()) ||
-        schemeTable[static_cast<size_t>(schemeNumber)] == nullptr) {
+    TXSchemeInfo_c* record = txSchemeRecord(schemeTable, schemeCount, schemeNumber);
+    if (record == nullptr) {
         TX_FAIL(3, "SchemeNumber %d", schemeNumber);
         return nullptr;
     }
-    TXSchemeInfo_c* record = schemeTable[static_cast<size_t>(schemeNumber)].get();
     if (record->openScheme != nullptr)
         return record->openScheme;
 
@@ -84,14 +79,7 @@ TXScheme* TXDataSet::OpenScheme(int schemeNumber, int mode) {
     record->openScheme = scheme;
     record->ownsScheme = true;
     scheme->Open(record->schemeName.data(), headerID, schemeNumber, directory, mode, this);
-    if (scheme->Is_Valid() == 1)
-        return scheme;
-    if (record->openScheme == scheme) {
-        record->openScheme = nullptr;
-        record->ownsScheme = false;
-    }
-    delete scheme;
-    return nullptr;
+    return txKeepIfValid(*record, scheme);
 }
 
 TXScheme* TXDataSet::OpenScheme(const char* schemeName, int mode) {
@@ -149,17 +137,15 @@ int TXDataSet::ChangeSchemeName(short schemeNumber, const char* newName) {
     TXDataSetLockGuard lock(this);
     if (!lock.Held())
         return -1;
-    if (schemeNumber < 0 || schemeNumber >= schemeCount ||
-        schemeNumber >= static_cast<int>(schemeTable.size()) ||
-        schemeTable[static_cast<size_t>(schemeNumber)] == nullptr)
+    TXSchemeInfo_c* record = txSchemeRecord(schemeTable, schemeCount, schemeNumber);
+    if (record == nullptr)
         return TX_FAIL(3, "SchemNum %d", schemeNumber);
-    TXSchemeInfo_c& record = *schemeTable[static_cast<size_t>(schemeNumber)];
-    if (record.schemeName == newName)
+    if (record->schemeName == newName)
         return 1;
     const int other = FindSchemeByName(newName);
     if (other >= 0 && other != schemeNumber)
         return TX_FAIL(4, "SchemeName %s", newName);
-    record.schemeName = newName;
+    record->schemeName = newName;
     if (txWriteTextRow(headerID, schemeNamesVar, schemeNumber, maxNameLength + 1, newName) == -1)
         return TX_FAIL(1, "Unable to ChangeSchemeName");
     TXFileFlush(headerID);

@@ -14,6 +14,7 @@
 #include "checked_index.h"
 #include "header_io.h"
 #include "native_path.h"
+#include "scheme_records.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
 #include "tolix/handle_tables.h"
@@ -198,20 +199,15 @@ int TXDataSet::RemoveScheme(int schemeNumber) {
     TXDataSetLockGuard lock(this);
     if (!lock.Held())
         return -1;
-    if (schemeNumber < 0 || schemeNumber >= schemeCount ||
-        schemeNumber >= static_cast<int>(schemeTable.size()) ||
-        schemeTable[static_cast<size_t>(schemeNumber)] == nullptr)
+    TXSchemeInfo_c* record = txSchemeRecord(schemeTable, schemeCount, schemeNumber);
+    if (record == nullptr)
         return TX_FAIL(44, "SchemeNumber out of range : %s", txBadEntryText().c_str());
     // Nothing is closed or deleted when the header cannot be written.
     if (writeFlag != 1)
         return TX_FAIL(44, "Unable to Remove Scheme (DataSet was loaded Write Only)");
 
-    TXSchemeInfo_c& record = *schemeTable[static_cast<size_t>(schemeNumber)];
-    if (record.openScheme != nullptr) {
-        TXScheme* scheme = record.openScheme;
-        const bool owned = record.ownsScheme;
-        record.openScheme = nullptr;
-        record.ownsScheme = false;
+    if (record->openScheme != nullptr) {
+        const auto [scheme, owned] = txTakeOpenScheme(*record);
         if (owned) {
             TXForgetSchemeHandles(scheme);
             delete scheme;

@@ -9,6 +9,7 @@
 
 #include "checked_index.h"
 #include "header_io.h"
+#include "scheme_records.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
@@ -285,14 +286,7 @@ TXScheme* TXDataSet::BuildScheme(TXSchemeInfo_c* record, const char* dataClass, 
     scheme->Create(
         headerID, record->schemeNumber, this, dataClass != nullptr ? cls.data() : nullptr,
         source != nullptr ? src.data() : nullptr, model != nullptr ? mdl.data() : nullptr);
-    if (scheme->Is_Valid() == 1)
-        return scheme;
-    if (record->openScheme == scheme) {
-        record->openScheme = nullptr;
-        record->ownsScheme = false;
-    }
-    delete scheme;
-    return nullptr;
+    return txKeepIfValid(*record, scheme);
 }
 
 TXScheme* TXDataSet::CreateDiscrete(const char* schemeName, char* schemeFileName,

@@ -247,9 +247,24 @@ int TXScheme::DefineScalar(const char* varName, const char* longName, const char
 
 namespace {
 
-// Looks a name up among all variables without reporting a miss.
-bool isDefined(TXScheme& scheme, const char* varName) {
-    return scheme.GetVarRec(varName, ~0u) != nullptr;
+// Puts the scheme in define mode for a new variable and refuses a name it
+// already has: 1 to go on, -1 after the error.  The look-up reports no miss:
+// bit 1 of the scheme's error-report flags is off for it.
+template <size_t Size>
+int readyForNewVariable(TXScheme& scheme, int& errorReportFlags, char (&message)[Size],
+                        const char* varName) {
+    if (scheme.Define() == -1)
+        return -1;
+    const int savedFlags = errorReportFlags;
+    errorReportFlags &= ~1;
+    const bool known = scheme.GetVarRec(varName, ~0u) != nullptr;
+    errorReportFlags = savedFlags;
+    if (known) {
+        std::snprintf(message, Size, "Var: %s already defined in scheme.",
+                      varName != nullptr ? varName : "");
+        return scheme.ErrorHandler(message, "scheme2", __LINE__, 44);
+    }
+    return 1;
 }
 
 } // namespace
@@ -263,17 +278,8 @@ int TXScheme::DefineVariable(const char* varName, const char* longName, nc_type 
 
 int TXScheme::DefineVariable(const char* varName, const char* longName, nc_type valueType,
                              int length, int timeVarying, int pointVar, int32_t kindFlags) {
-    if (Define() == -1)
+    if (readyForNewVariable(*this, errorReportFlags, messageText, varName) == -1)
         return -1;
-    const int savedFlags = errorReportFlags;
-    errorReportFlags &= ~1;
-    const bool known = isDefined(*this, varName);
-    errorReportFlags = savedFlags;
-    if (known) {
-        std::snprintf(messageText, sizeof messageText, "Var: %s already defined in scheme.",
-                      varName != nullptr ? varName : "");
-        return ErrorHandler(messageText, "scheme2", __LINE__, 44);
-    }
     switch (kindFlags) {
     case TXVarSubstanceList:
     case TXVarParticleSource:
@@ -300,34 +306,16 @@ int TXScheme::DefineVariable(const char* varName, const char* longName, nc_type 
 int TXScheme::DefineVariable(const char* varName, const char* longName, nc_type valueType,
                              const char* units, const char* comment, int timeVarying, int length,
                              int32_t, int elementId, short memberForm, const void* fill) {
-    if (Define() == -1)
+    if (readyForNewVariable(*this, errorReportFlags, messageText, varName) == -1)
         return -1;
-    const int savedFlags = errorReportFlags;
-    errorReportFlags &= ~1;
-    const bool known = isDefined(*this, varName);
-    errorReportFlags = savedFlags;
-    if (known) {
-        std::snprintf(messageText, sizeof messageText, "Var: %s already defined in scheme.",
-                      varName != nullptr ? varName : "");
-        return ErrorHandler(messageText, "scheme2", __LINE__, 44);
-    }
     return TXVarDefn(baseFileID, varName, longName, units, comment, valueType, timeVarying,
                      elementId, memberForm, length, fill);
 }
 
 int TXScheme::DefineVariable(int dimIndex, const char* varName, nc_type valueType, int length,
                              int timeVarying, int32_t) {
-    if (Define() == -1)
+    if (readyForNewVariable(*this, errorReportFlags, messageText, varName) == -1)
         return -1;
-    const int savedFlags = errorReportFlags;
-    errorReportFlags &= ~1;
-    const bool known = isDefined(*this, varName);
-    errorReportFlags = savedFlags;
-    if (known) {
-        std::snprintf(messageText, sizeof messageText, "Var: %s already defined in scheme.",
-                      varName != nullptr ? varName : "");
-        return ErrorHandler(messageText, "scheme2", __LINE__, 44);
-    }
     return TXVarDefn(baseFileID, varName, varName, valueType, length, timeVarying, 0, 0, 0, nullptr,
                      nullptr, 0, dimIndex, nullptr);
 }
