@@ -1,5 +1,6 @@
 #include "link/gif_writer.h"
 
+#include "file_bytes.h"
 #include "testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,16 +47,6 @@ SourceImage blankImage(int width, int height, int extra, int ncolours) {
 int writeGif(const std::string& path, const SourceImage& image) {
     return GIFWrite(path.c_str(), image.colours.data(), static_cast<int>(image.colours.size()),
                     image.pixels.data(), image.width, image.height, image.extra);
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 int paddedWidth(int width) {

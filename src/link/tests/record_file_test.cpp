@@ -1,5 +1,6 @@
 #include "link/record_file.h"
 
+#include "file_bytes.h"
 #include "testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,6 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -47,16 +46,6 @@ public:
     void NoteUsedObject(int) override {}
     void NoteNewOperator(int) override {}
 };
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string header(const char* version) {
     std::string h(42, '\0');

@@ -42,15 +42,23 @@ TEST(NANQ, ConstantsHaveTheirBitPatterns) {
     EXPECT_TRUE(std::isnan(static_cast<double>(copy)));
 }
 
-struct DoubleCase {
+// A value and what each test of the class says of it.
+template <typename T> struct ClassCase {
     const char* description;
-    double value;
+    T value;
     int isNaN, isInfinity, isTooBigSmall, isValid;
 };
 
+template <typename T> void expectClassified(const ClassCase<T>& c) {
+    EXPECT_EQ(NANQ_c::IsNaN(c.value), c.isNaN);
+    EXPECT_EQ(NANQ_c::IsInfinity(c.value), c.isInfinity);
+    EXPECT_EQ(NANQ_c::IsTooBigSmall(c.value), c.isTooBigSmall);
+    EXPECT_EQ(NANQ_c::IsValid(c.value), c.isValid);
+}
+
 TEST(NANQ, ClassifiesDoubles) {
     const double limit = 9.95e36;
-    const DoubleCase cases[] = {
+    const ClassCase<double> cases[] = {
         {"zero", 0.0, 0, 0, 0, 1},
         {"ordinary value", -273.15, 0, 0, 0, 1},
         {"library NaN", NANQ_c::NaN.d, 1, 0, 1, 0},
@@ -67,21 +75,12 @@ TEST(NANQ, ClassifiesDoubles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
-        EXPECT_EQ(NANQ_c::IsNaN(c.value), c.isNaN);
-        EXPECT_EQ(NANQ_c::IsInfinity(c.value), c.isInfinity);
-        EXPECT_EQ(NANQ_c::IsTooBigSmall(c.value), c.isTooBigSmall);
-        EXPECT_EQ(NANQ_c::IsValid(c.value), c.isValid);
+        expectClassified(c);
     }
 }
 
-struct FloatCase {
-    const char* description;
-    float value;
-    int isNaN, isInfinity, isTooBigSmall, isValid;
-};
-
 TEST(NANQ, ClassifiesFloatsWidenedAgainstTheDoubleLimit) {
-    const FloatCase cases[] = {
+    const ClassCase<float> cases[] = {
         {"zero", 0.0f, 0, 0, 0, 1},
         {"library NaN", NANQ_c::NaN.f, 1, 0, 1, 0},
         {"signalling NaN", floatOf(0x7F800001u), 1, 0, 1, 0},
@@ -97,10 +96,7 @@ TEST(NANQ, ClassifiesFloatsWidenedAgainstTheDoubleLimit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
-        EXPECT_EQ(NANQ_c::IsNaN(c.value), c.isNaN);
-        EXPECT_EQ(NANQ_c::IsInfinity(c.value), c.isInfinity);
-        EXPECT_EQ(NANQ_c::IsTooBigSmall(c.value), c.isTooBigSmall);
-        EXPECT_EQ(NANQ_c::IsValid(c.value), c.isValid);
+        expectClassified(c);
         EXPECT_EQ(NANQ_c::IsBad(c.value), 1 - c.isValid);
     }
 }

@@ -10,9 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "data_file_fixture.h"
+#include "flat_functions_fixture.h"
 #include "tolix/handle_tables.h"
-#include "tolix/scheme_kinds.h"
 #include "tolix/tolixc.h"
 
 namespace {
@@ -311,28 +310,7 @@ const std::vector<Call>& everySchemeFunction() {
     return calls;
 }
 
-struct BadSchemeInput : DataFileFixture {
-    BadSchemeInput() {
-        TXUseLibrarySchemeKinds();
-        InitializeTolix();
-    }
-    ~BadSchemeInput() override {
-        auto& sets = TXDataSetHandles();
-        for (int id = 0; id < sets.Capacity(); ++id)
-            if (sets.slots[static_cast<size_t>(id)] != nullptr)
-                mCloseDataSet(id);
-        auto& schemes = TXSchemeHandles();
-        for (int id = 0; id < schemes.Capacity(); ++id)
-            if (schemes.slots[static_cast<size_t>(id)] != nullptr)
-                mCloseScheme(id);
-    }
-    static std::string error() { return mGetError(); }
-    int createFile(const std::string& name) {
-        int id = -7;
-        EXPECT_EQ(mCreateDataFile(path(name).c_str(), "Test Lab", 1, &id), 1) << error();
-        return id;
-    }
-};
+using BadSchemeInput = FlatFunctionsFixture;
 
 TEST_F(BadSchemeInput, EveryFunctionRefusesIdentifiersThatHoldNoScheme) {
     const int file = createFile("ids");

@@ -95,6 +95,18 @@ struct EntryPoints : DataFileFixture {
         EXPECT_EQ(status, 1);
         return id;
     }
+    // A grid of nx by ny by nz points made through the Fortran entry point,
+    // named by the caller's CHARACTER variable.
+    static void createGrid(int32_t id, const Character& name, int32_t nx, int32_t ny, int32_t nz,
+                           int32_t* scheme) {
+        const Character blank(" ", 1), air("Air", 3), s("s", 1), m("m", 1);
+        int32_t status = -5;
+        ASSERT_EQ(mcreategrid2_(&id, name.bytes.get(), blank.bytes.get(), air.bytes.get(), &nx, &ny,
+                                &nz, s.bytes.get(), m.bytes.get(), scheme, &status, name.length, 1,
+                                3, 1, 1),
+                  1)
+            << mGetError();
+    }
 };
 
 TEST_F(EntryPoints, FortranTextsEndAtTheirHiddenLength) {
@@ -144,12 +156,8 @@ TEST_F(EntryPoints, UnusedGridArgumentIsNeverRead) {
 
 TEST_F(EntryPoints, OutputsStayWithinTheCallersLength) {
     const int32_t id = create("outputs");
-    const Character name("Temperature", 11), blank(" ", 1), air("Air", 3), s("s", 1), m("m", 1);
-    const int32_t nx = 2, ny = 2, nz = 1;
     int32_t scheme = -5, status = -5;
-    ASSERT_EQ(mcreategrid2_(&id, name.bytes.get(), blank.bytes.get(), air.bytes.get(), &nx, &ny,
-                            &nz, s.bytes.get(), m.bytes.get(), &scheme, &status, 11, 1, 3, 1, 1),
-              1);
+    ASSERT_NO_FATAL_FAILURE(createGrid(id, Character("Temperature", 11), 2, 2, 1, &scheme));
     const int32_t first = 1;
     const struct {
         size_t length;
@@ -259,12 +267,8 @@ TEST_F(EntryPoints, DirectTextsAndCharacterValuesKeepToTheHiddenLength) {
 
 TEST_F(EntryPoints, OutputsCountedFromOneAndTagFieldsWithinTheirLength) {
     const int32_t id = create("fromone");
-    const Character name("G", 1), blank(" ", 1), air("Air", 3), s("s", 1), m("m", 1);
-    const int32_t nx = 2, ny = 1, nz = 1;
     int32_t scheme = -5, status = -5;
-    ASSERT_EQ(mcreategrid2_(&id, name.bytes.get(), blank.bytes.get(), air.bytes.get(), &nx, &ny,
-                            &nz, s.bytes.get(), m.bytes.get(), &scheme, &status, 1, 1, 3, 1, 1),
-              1);
+    ASSERT_NO_FATAL_FAILURE(createGrid(id, Character("G", 1), 2, 1, 1, &scheme));
     ASSERT_GE(mDefineScalar(scheme, "T", "t", "K", "c", 1), 0) << mGetError();
     for (int frame = 0; frame < 2; ++frame) {
         ASSERT_EQ(mStartFrameW(scheme), 1) << mGetError();
@@ -299,12 +303,8 @@ TEST_F(EntryPoints, OutputsCountedFromOneAndTagFieldsWithinTheirLength) {
 
 TEST_F(EntryPoints, LocationsOfOneAxisUnderBothNames) {
     const int32_t id = create("axes");
-    const Character name("G", 1), blank(" ", 1), air("Air", 3), s("s", 1), m("m", 1);
-    const int32_t nx = 2, ny = 1, nz = 1;
-    int32_t scheme = -5, status = -5;
-    ASSERT_EQ(mcreategrid2_(&id, name.bytes.get(), blank.bytes.get(), air.bytes.get(), &nx, &ny,
-                            &nz, s.bytes.get(), m.bytes.get(), &scheme, &status, 1, 1, 3, 1, 1),
-              1);
+    int32_t scheme = -5;
+    ASSERT_NO_FATAL_FAILURE(createGrid(id, Character("G", 1), 2, 1, 1, &scheme));
     ASSERT_EQ(mConfigureLocations(scheme, 0, 1, "meters"), 1) << mGetError();
     const int32_t zero = 0, one = 1;
     float x[2] = {1, 2}, y[2] = {3, 4}, z[2] = {5, 6}, later[2] = {7, 8};

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ inline std::vector<float> field(float (*f)(int, int, int), int frame) {
 
 struct FrameFixture : SchemeFixture {
     std::string header;
+    // The data set of OpenReader; it goes before the writer's.
+    std::unique_ptr<TXDataSet> readerSet;
 
     FrameFixture() {
         char full[TXDataSet::DirectorySize + TXDataSet::FileNameSize] = {};
@@ -48,6 +51,13 @@ struct FrameFixture : SchemeFixture {
         for (char& c : header)
             if (c == '\\')
                 c = '/';
+    }
+
+    // The test grid opened in a second data set of the same files, as a
+    // reader in another program sees it; null where it cannot be opened.
+    TXScheme* OpenReader() {
+        readerSet = std::make_unique<TXDataSet>(header.c_str(), 2);
+        return readerSet->OpenScheme("Field", 0);
     }
 
     // Defines the test grid: locations, temperature with a missing point,

@@ -83,8 +83,7 @@ TEST_F(FrameWrites, BufferedValuesReachTheFileAtTheFramesEnd) {
     ASSERT_EQ(grid->EndCurrentFrame(), 1);
     dataSet.reset();
 
-    TXDataSet reader(header.c_str(), 2);
-    TXScheme* scheme = reader.OpenScheme("Field", 0);
+    TXScheme* scheme = OpenReader();
     ASSERT_NE(scheme, nullptr);
     ASSERT_EQ(scheme->NumFrames(), 4);
     std::vector<float> got(NX * NY);
@@ -131,8 +130,7 @@ TEST_F(FrameWrites, OldFrameRewrittenInPlace) {
 
     const std::string dump = quor_test::runCommand("ncdump -h '" + header + "'").output;
     EXPECT_NE(dump.find("Scheme-0:TotalFrames = 4"), std::string::npos) << dump;
-    TXDataSet reader(header.c_str(), 2);
-    TXScheme* scheme = reader.OpenScheme("Field", 0);
+    TXScheme* scheme = OpenReader();
     ASSERT_NE(scheme, nullptr);
     ASSERT_EQ(scheme->NumFrames(), 4);
     std::vector<float> got(NX * NY);

@@ -39,3 +39,14 @@ public:
 private:
     std::vector<unsigned char> bytes_;
 };
+
+// A global latitude/longitude grid of 12 by 3 nodes, 30 degrees apart,
+// starting at longitude 0 and latitude 60, rows running south.
+inline GdsBuilder globalGds() {
+    GdsBuilder gds(0, 32);
+    gds.unsigned16(7, 12).unsigned16(9, 3);
+    gds.signed24(11, 60000).signed24(14, 0);
+    gds.signed24(18, 0).signed24(21, 330000);
+    gds.signed16(24, 30000).signed16(26, 30000).octet(28, 0);
+    return gds;
+}

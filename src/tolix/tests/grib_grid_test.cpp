@@ -4,14 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cs2cs_reference.h"
 #include "gds_builder.h"
-#include "testing/test_support.h"
 #include "tolix/grib_grid.h"
 #include "tolix/map_projection.h"
 
@@ -85,34 +82,8 @@ Grid computeGrid(const GdsBuilder& gds, int32_t points, int verbosity = 0) {
     return grid;
 }
 
-std::vector<std::pair<double, double>> cs2cs(const std::string& from, const std::string& to,
-                                             const std::vector<std::pair<double, double>>& in) {
-    quor_test::ScratchDir dir;
-    const std::string input = dir.file("points.txt");
-    {
-        std::ofstream out(input);
-        char line[80];
-        for (const auto& [a, b] : in) {
-            std::snprintf(line, sizeof line, "%.12g %.12g\n", a, b);
-            out << line;
-        }
-    }
-    const auto result =
-        quor_test::runCommand("cs2cs -f %.15g " + from + " +to " + to + " < " + input);
-    EXPECT_EQ(result.status, 0);
-    std::vector<std::pair<double, double>> out;
-    std::istringstream lines(result.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        double a = 0;
-        double b = 0;
-        if (fields >> a >> b)
-            out.emplace_back(a, b);
-    }
-    EXPECT_EQ(out.size(), in.size()) << result.output;
-    return out;
-}
+// Points and plane coordinates go to cs2cs with 12 significant digits.
+constexpr int cs2csDigits = 12;
 
 const std::string latLongSphere = "+proj=longlat +R=6371000";
 
@@ -121,12 +92,12 @@ const std::string latLongSphere = "+proj=longlat +R=6371000";
 // coordinates stepped, and each node brought back.
 std::vector<std::pair<double, double>> projGrid(const std::string& proj, double lon0, double lat0,
                                                 int nx, int ny, double dx, double dy) {
-    const auto first = cs2cs(latLongSphere, proj, {{lon0, lat0}});
+    const auto first = cs2cs(latLongSphere, proj, {{lon0, lat0}}, cs2csDigits);
     std::vector<std::pair<double, double>> plane;
     for (int j = 0; j < ny; ++j)
         for (int i = 0; i < nx; ++i)
             plane.emplace_back(first.at(0).first + i * dx, first.at(0).second + j * dy);
-    return cs2cs(proj, latLongSphere, plane);
+    return cs2cs(proj, latLongSphere, plane, cs2csDigits);
 }
 
 // The grid's nodes agree with PROJ's within 1e-4 degrees (about 11 m; the

@@ -120,15 +120,7 @@ float salinity(int f, int p) {
     return 30.0f + static_cast<float>(p) * 0.1f + static_cast<float>(f);
 }
 
-// GRIB grid: a 4 x 2 window of a global 12 x 3 latitude/longitude grid.
-GdsBuilder globalGds() {
-    GdsBuilder gds(0, 32);
-    gds.unsigned16(7, 12).unsigned16(9, 3);
-    gds.signed24(11, 60000).signed24(14, 0);
-    gds.signed24(18, 0).signed24(21, 330000);
-    gds.signed16(24, 30000).signed16(26, 30000).octet(28, 0);
-    return gds;
-}
+// GRIB grid: a 4 x 2 window of globalGds(), the global 12 x 3 latitude/longitude grid.
 const int32_t gribWindow[13] = {10, 1, 1, 0, 2, 2, 4, 2, 12, 3, 0, 0, 1};
 
 // Text of the values one reader line holds.

@@ -5,12 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "testing/test_support.h"
+#include "cs2cs_reference.h"
 #include "tolix/map_projection.h"
 
 namespace {
@@ -149,35 +147,8 @@ std::vector<ProjectionCase> projectionCases() {
     };
 }
 
-// Runs cs2cs over pairs of numbers and returns the pairs it prints.
-std::vector<std::pair<double, double>> cs2cs(const std::string& from, const std::string& to,
-                                             const std::vector<std::pair<double, double>>& in) {
-    quor_test::ScratchDir dir;
-    const std::string input = dir.file("points.txt");
-    {
-        std::ofstream out(input);
-        char line[80];
-        for (const auto& [a, b] : in) {
-            std::snprintf(line, sizeof line, "%.9g %.9g\n", a, b);
-            out << line;
-        }
-    }
-    const auto result =
-        quor_test::runCommand("cs2cs -f %.15g " + from + " +to " + to + " < " + input);
-    EXPECT_EQ(result.status, 0) << result.output;
-    std::vector<std::pair<double, double>> out;
-    std::istringstream lines(result.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        double a = 0;
-        double b = 0;
-        if (fields >> a >> b)
-            out.emplace_back(a, b);
-    }
-    EXPECT_EQ(out.size(), in.size()) << result.output;
-    return out;
-}
+// The points are floats: 9 significant digits give each to cs2cs exactly.
+constexpr int cs2csDigits = 9;
 
 double relativeDifference(double value, double reference) {
     return std::fabs(value - reference) / std::fabs(reference);
@@ -206,7 +177,7 @@ TEST(MapProjection, ForwardAgreesWithProj) {
             lonLat.emplace_back(lon[i], lat[i]);
         }
         ASSERT_EQ(LatLonToXY(n, 1, lat.data(), lon.data(), x.data(), y.data()), 1);
-        const auto reference = cs2cs(c.latLong, c.proj, lonLat);
+        const auto reference = cs2cs(c.latLong, c.proj, lonLat, cs2csDigits);
         ASSERT_EQ(static_cast<int>(reference.size()), n);
         double worst = 0;
         for (int i = 0; i < n; ++i) {
@@ -230,11 +201,11 @@ TEST(MapProjection, InverseAgreesWithProj) {
         std::vector<std::pair<double, double>> lonLat;
         for (const auto& p : c.points)
             lonLat.emplace_back(p.lon, p.lat);
-        const auto planar = cs2cs(c.latLong, c.proj, lonLat);
+        const auto planar = cs2cs(c.latLong, c.proj, lonLat, cs2csDigits);
         std::vector<std::pair<double, double>> xy;
         for (const auto& [px, py] : planar)
             xy.emplace_back(static_cast<float>(px), static_cast<float>(py));
-        const auto reference = cs2cs(c.proj, c.latLong, xy);
+        const auto reference = cs2cs(c.proj, c.latLong, xy, cs2csDigits);
         ASSERT_EQ(reference.size(), xy.size());
         double worst = 0;
         for (size_t i = 0; i < xy.size(); ++i) {
@@ -278,7 +249,7 @@ TEST(MapProjection, InverseOnTheXAxisOfPolarPlanesAgreesWithProj) {
         float lat[2];
         float lon[2];
         ASSERT_EQ(XYToLatLon(2, 1, xs, &y, lat, lon), 1);
-        const auto reference = cs2cs(c.proj, latLongSphere, {{xs[0], 0}, {xs[1], 0}});
+        const auto reference = cs2cs(c.proj, latLongSphere, {{xs[0], 0}, {xs[1], 0}}, cs2csDigits);
         ASSERT_EQ(reference.size(), 2u);
         for (int i = 0; i < 2; ++i) {
             EXPECT_LE(relativeDifference(lon[i], reference[i].first), tolerance)
@@ -473,7 +444,7 @@ TEST(MapProjection, MercatorNearTheEquatorCarriesTheSinglePrecisionDegree) {
     std::vector<std::pair<double, double>> lonLat;
     for (float lat : lats)
         lonLat.emplace_back(lon, lat);
-    const auto reference = cs2cs(latLongSphere, "+proj=merc " + sphere, lonLat);
+    const auto reference = cs2cs(latLongSphere, "+proj=merc " + sphere, lonLat, cs2csDigits);
     ASSERT_EQ(reference.size(), std::size(lats));
     for (size_t i = 0; i < std::size(lats); ++i) {
         float x = 0;

@@ -17,8 +17,7 @@ TEST_F(ModelFollowing, SyncTakesInNewFramesAndFilesOnce) {
     ASSERT_NE(grid, nullptr);
     WriteFrame(grid, 0);
     WriteFrame(grid, 1);
-    TXDataSet readerSet(header.c_str(), 2);
-    TXScheme* reader = readerSet.OpenScheme("Field", 0);
+    TXScheme* reader = OpenReader();
     ASSERT_NE(reader, nullptr);
     ASSERT_EQ(reader->NumFrames(), 2);
     EXPECT_EQ(reader->GetModelRunning(), 1);
@@ -30,7 +29,7 @@ TEST_F(ModelFollowing, SyncTakesInNewFramesAndFilesOnce) {
     EXPECT_EQ(reader->NumFrames(), 2);
 
     WriteFrame(grid, 2); // a third data file
-    ASSERT_EQ(readerSet.Sync(), 1) << latestMessage(readerSet.err);
+    ASSERT_EQ(readerSet->Sync(), 1) << latestMessage(readerSet->err);
     EXPECT_EQ(reader->NumFrames(), 3);
     EXPECT_EQ(reader->GetNumFiles(), 3);
     EXPECT_EQ(reader->GetCurrentReadFrame(), 1); // the current frame stays
@@ -46,7 +45,7 @@ TEST_F(ModelFollowing, SyncTakesInNewFramesAndFilesOnce) {
 
     // The end of the run is seen by the next Sync.
     ASSERT_EQ(grid->EndModelling(), 1) << latestMessage(grid->err);
-    ASSERT_EQ(readerSet.Sync(), 1);
+    ASSERT_EQ(readerSet->Sync(), 1);
     EXPECT_EQ(reader->GetModelRunning(), 0);
     EXPECT_EQ(reader->NumFrames(), 4);
     EXPECT_EQ(reader->Update(0), 10); // a refresh reads the tables again
@@ -57,8 +56,7 @@ TEST_F(ModelFollowing, UpdateFilesReopensWithoutReadingTables) {
     TXGrid* grid = Define(0.0f);
     ASSERT_NE(grid, nullptr);
     WriteFrame(grid, 0);
-    TXDataSet readerSet(header.c_str(), 2);
-    TXScheme* reader = readerSet.OpenScheme("Field", 0);
+    TXScheme* reader = OpenReader();
     ASSERT_NE(reader, nullptr);
     WriteFrame(grid, 1);
     ASSERT_EQ(reader->UpdateFiles(), 1) << latestMessage(reader->err);

@@ -12,12 +12,10 @@ namespace {
 
 struct ParticleScheme : SchemeFixture {
     TXParticle* MakeParticle(const char* name, int32_t points) {
-        char file[64];
-        std::snprintf(file, sizeof file, "%s", name);
-        auto* scheme = dynamic_cast<TXParticle*>(
-            dataSet->CreateParticle(name, file, "Plume", points, "Test source", "Test model"));
-        EXPECT_NE(scheme, nullptr) << latestMessage(dataSet->err);
-        return scheme;
+        return MakeScheme<TXParticle>(name, [&](char* file) {
+            return dataSet->CreateParticle(name, file, "Plume", points, "Test source",
+                                           "Test model");
+        });
     }
 };
 

@@ -68,8 +68,7 @@ TEST_F(RecordLock, ReaderWaitsWhileTheWriterHoldsTheLock) {
     TXGrid* grid = Define(0.0f);
     ASSERT_NE(grid, nullptr);
     WriteFrame(grid, 0);
-    TXDataSet readerSet(header.c_str(), 2);
-    TXScheme* reader = readerSet.OpenScheme("Field", 0);
+    TXScheme* reader = OpenReader();
     ASSERT_NE(reader, nullptr);
     ASSERT_EQ(reader->NumFrames(), 1);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -22,21 +23,27 @@ struct SchemeFixture : DataFileFixture {
         EXPECT_EQ(dataSet->Is_Valid(), 1);
     }
 
-    TXGrid* MakeGrid(const char* name, int32_t nx, int32_t ny, int32_t nz) {
+    // A scheme made by `create`, which is given the scheme's name as a
+    // writable file name; the scheme as its kind, or null with the data
+    // set's error shown.
+    template <class Kind, class Create> Kind* MakeScheme(const char* name, Create create) {
         char file[64];
         std::snprintf(file, sizeof file, "%s", name);
-        auto* grid = dynamic_cast<TXGrid*>(
-            dataSet->CreateGrid(name, file, "Atmosphere", nx, ny, nz, "Test source", "Test model"));
-        EXPECT_NE(grid, nullptr) << latestMessage(dataSet->err);
-        return grid;
-    }
-    TXDiscrete* MakeDiscrete(const char* name, int32_t points) {
-        char file[64];
-        std::snprintf(file, sizeof file, "%s", name);
-        auto* scheme = dynamic_cast<TXDiscrete*>(
-            dataSet->CreateDiscrete(name, file, "Stations", points, "Test source", "Test model"));
+        auto* scheme = dynamic_cast<Kind*>(create(file));
         EXPECT_NE(scheme, nullptr) << latestMessage(dataSet->err);
         return scheme;
+    }
+    TXGrid* MakeGrid(const char* name, int32_t nx, int32_t ny, int32_t nz) {
+        return MakeScheme<TXGrid>(name, [&](char* file) {
+            return dataSet->CreateGrid(name, file, "Atmosphere", nx, ny, nz, "Test source",
+                                       "Test model");
+        });
+    }
+    TXDiscrete* MakeDiscrete(const char* name, int32_t points) {
+        return MakeScheme<TXDiscrete>(name, [&](char* file) {
+            return dataSet->CreateDiscrete(name, file, "Stations", points, "Test source",
+                                           "Test model");
+        });
     }
     // The base data file of a scheme, from its file name.
     std::string BaseFile(TXScheme* scheme) {

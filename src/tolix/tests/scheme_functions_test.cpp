@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "data_file_fixture.h"
-#include "tolix/handle_tables.h"
-#include "tolix/scheme_kinds.h"
+#include "flat_functions_fixture.h"
 #include "tolix/tolixc.h"
 
 namespace {
@@ -23,28 +21,7 @@ float sample(int frame, int point, int component = 0) {
     return static_cast<float>(100 * frame + point) + 0.25f * static_cast<float>(component);
 }
 
-struct FlatSchemes : DataFileFixture {
-    FlatSchemes() {
-        TXUseLibrarySchemeKinds();
-        InitializeTolix();
-    }
-    ~FlatSchemes() override {
-        auto& sets = TXDataSetHandles();
-        for (int id = 0; id < sets.Capacity(); ++id)
-            if (sets.slots[static_cast<size_t>(id)] != nullptr)
-                mCloseDataSet(id);
-        auto& schemes = TXSchemeHandles();
-        for (int id = 0; id < schemes.Capacity(); ++id)
-            if (schemes.slots[static_cast<size_t>(id)] != nullptr)
-                mCloseScheme(id);
-    }
-    static std::string error() { return mGetError(); }
-
-    int createFile(const std::string& name) {
-        int id = -7;
-        EXPECT_EQ(mCreateDataFile(path(name).c_str(), "Test Lab", 1, &id), 1) << error();
-        return id;
-    }
+struct FlatSchemes : FlatFunctionsFixture {
     int createGrid(int file, const char* name = "Winds") {
         int grid = -7;
         EXPECT_EQ(mCreateGrid2(file, name, nullptr, "Atmosphere", NX, NY, NZ, "src", "mdl", &grid),
