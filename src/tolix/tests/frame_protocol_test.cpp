@@ -253,6 +253,31 @@ TEST_F(FrameProtocol, SchemeFileOpenedAloneIsAFloatingDataSetWithItsFrames) {
     EXPECT_EQ(scheme->GetNumFiles(), 3);
 }
 
+TEST_F(FrameProtocol, SchemeFileOpenedAloneWhileAFrameIsWrittenShowsOnlyPublishedFrames) {
+    TXGrid* grid = Define(0.0f);
+    ASSERT_NE(grid, nullptr);
+    WriteFrame(grid, 0);
+    WriteFrame(grid, 1);
+    // Frame 2 is half written when a change to frame 1 brings the base file's
+    // record count to the disk.
+    ASSERT_EQ(grid->StartFrameWrite(-1), 1) << latestMessage(grid->err);
+    ASSERT_EQ(grid->WriteScalarArray("Temp", 0, -9, 0, -9, 0, 0, field(temperature, 2).data()), 1);
+    ASSERT_EQ(grid->ReSetTimeStamp(1, 7200.0), 1) << latestMessage(grid->err);
+    {
+        TXDataSet floating(path("Field.1.1").c_str(), 2);
+        ASSERT_EQ(floating.IsFloating(), 1);
+        TXScheme* scheme = floating.OpenScheme(0, 0);
+        ASSERT_NE(scheme, nullptr) << latestMessage(floating.err);
+        ExpectFrames(scheme, 2);
+    }
+    ASSERT_EQ(grid->SetTimeStamp(3600.0 * 3), 1);
+    ASSERT_EQ(grid->EndCurrentFrame(), 1) << latestMessage(grid->err);
+    TXDataSet floating(path("Field.1.1").c_str(), 2);
+    TXScheme* scheme = floating.OpenScheme(0, 0);
+    ASSERT_NE(scheme, nullptr) << latestMessage(floating.err);
+    ExpectFrames(scheme, 3);
+}
+
 TEST_F(FrameProtocol, HandMadeFileWithoutKindAttributesOpensAndReads) {
     const std::string cdl = path("Older.cdl");
     std::ofstream(cdl) << R"(netcdf Older {
