@@ -89,8 +89,10 @@ int TXScheme::StartNextFrameWrite() {
     const float savedSize = currentFileSize;
 
     ++totalFrames;
-    if (lastFrameWritten == -1)
-        lastFrameWritten = 0;
+    // The last frame written stays the last one committed, also while the
+    // first frame is open: a first frame whose end fails is taken up again by
+    // the next start of frame -1, as any other new frame is, rather than left
+    // uncommitted behind the next.
     if (lastFrameWritten >= totalFrames)
         lastFrameWritten = totalFrames - 1;
     const size_t rows = static_cast<size_t>(f) + 1;

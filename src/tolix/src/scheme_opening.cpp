@@ -2,6 +2,7 @@
 // from its own files when the data set was opened from a scheme file alone
 // (a floating scheme); the dimension table of the base file and the derived
 // data-set attributes.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -310,7 +311,12 @@ int TXScheme::OpenFloatingScheme() {
     filePaths.assign(static_cast<size_t>(totalFiles), 0);
     fileIDs[0] = baseFileID;
 
-    // The frame tables come from the records of each data file in turn.
+    // The frame tables come from the records of each data file in turn, up to
+    // the count of frames the writer has published: a record past it belongs
+    // to a frame still being written, or left half written.
+    int32_t published = -1;
+    if (!txatt::readNumber(ncid, NC_GLOBAL, "FramesAvailable", published) || published < 0)
+        published = INT32_MAX;
     try {
         totalFrames = 0;
         timeStamps.clear();
@@ -331,7 +337,7 @@ int TXScheme::OpenFloatingScheme() {
                 continue;
             const int timeVar = TXVariableID(file, "Time");
             double previous = 0.0;
-            for (long r = 0; r < records; ++r) {
+            for (long r = 0; r < records && totalFrames < published; ++r) {
                 const int32_t f = totalFrames;
                 if (dimensions.ReadInDimensionsForFrame(f, file) == -1)
                     return fail("Unable to Read Tolix File", 2);

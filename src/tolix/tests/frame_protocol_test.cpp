@@ -253,6 +253,68 @@ TEST_F(FrameProtocol, SchemeFileOpenedAloneIsAFloatingDataSetWithItsFrames) {
     EXPECT_EQ(scheme->GetNumFiles(), 3);
 }
 
+TEST_F(FrameProtocol, FirstFrameThatCouldNotBeCommittedIsNotLeftBehindTheNext) {
+    TXGrid* grid = Define(0.0f);
+    ASSERT_NE(grid, nullptr);
+    auto writeTemp = [grid](int step) {
+        ASSERT_EQ(
+            grid->WriteScalarArray("Temp", 0, -9, 0, -9, 0, 0, field(temperature, step).data()), 1);
+        ASSERT_EQ(grid->SetTimeStamp(3600.0 * (step + 1)), 1);
+    };
+    ASSERT_EQ(grid->StartFrameWrite(-1), 1) << latestMessage(grid->err);
+    writeTemp(0);
+    // Another process holds the data set's lock over the end of the first
+    // frame and the start of the next.
+    const std::string lockFile = path("Model.TLX.LOCK");
+    std::ofstream(lockFile) << "other";
+    EXPECT_EQ(grid->EndCurrentFrame(), -1);
+    ASSERT_EQ(grid->StartFrameWrite(-1), 1) << latestMessage(grid->err);
+    writeTemp(1);
+    std::filesystem::remove(lockFile);
+    ASSERT_EQ(grid->EndCurrentFrame(), 1) << latestMessage(grid->err);
+
+    // Every frame a reader counts was committed: it has its place in a data
+    // file, its time and its values.
+    TXScheme* scheme = OpenReader();
+    ASSERT_NE(scheme, nullptr) << latestMessage(readerSet->err);
+    ASSERT_GE(scheme->NumFrames(), 1);
+    const int temp = scheme->GetVarID("Temp", ~0u);
+    for (int32_t f = 0; f < scheme->NumFrames(); ++f) {
+        ASSERT_EQ(scheme->ReadFrame(f, 2), 1) << latestMessage(scheme->err);
+        EXPECT_DOUBLE_EQ(scheme->GetTime(f, nullptr), 3600.0 * (f + 2)) << "frame " << f;
+        std::vector<float> got(NX * NY);
+        ASSERT_EQ(scheme->GetVarAsScalar(temp, 0, -9, 0, -9, 0, 0, got.data()), 1)
+            << latestMessage(scheme->err);
+        EXPECT_EQ(got, field(temperature, f + 1)) << "frame " << f;
+    }
+    EXPECT_EQ(scheme->err.Is_Err(), 0) << latestMessage(scheme->err);
+}
+
+TEST_F(FrameProtocol, SchemeFileOpenedAloneWhileAFrameIsWrittenShowsOnlyPublishedFrames) {
+    TXGrid* grid = Define(0.0f);
+    ASSERT_NE(grid, nullptr);
+    WriteFrame(grid, 0);
+    WriteFrame(grid, 1);
+    // Frame 2 is half written when a change to frame 1 brings the base file's
+    // record count to the disk.
+    ASSERT_EQ(grid->StartFrameWrite(-1), 1) << latestMessage(grid->err);
+    ASSERT_EQ(grid->WriteScalarArray("Temp", 0, -9, 0, -9, 0, 0, field(temperature, 2).data()), 1);
+    ASSERT_EQ(grid->ReSetTimeStamp(1, 7200.0), 1) << latestMessage(grid->err);
+    {
+        TXDataSet floating(path("Field.1.1").c_str(), 2);
+        ASSERT_EQ(floating.IsFloating(), 1);
+        TXScheme* scheme = floating.OpenScheme(0, 0);
+        ASSERT_NE(scheme, nullptr) << latestMessage(floating.err);
+        ExpectFrames(scheme, 2);
+    }
+    ASSERT_EQ(grid->SetTimeStamp(3600.0 * 3), 1);
+    ASSERT_EQ(grid->EndCurrentFrame(), 1) << latestMessage(grid->err);
+    TXDataSet floating(path("Field.1.1").c_str(), 2);
+    TXScheme* scheme = floating.OpenScheme(0, 0);
+    ASSERT_NE(scheme, nullptr) << latestMessage(floating.err);
+    ExpectFrames(scheme, 3);
+}
+
 TEST_F(FrameProtocol, HandMadeFileWithoutKindAttributesOpensAndReads) {
     const std::string cdl = path("Older.cdl");
     std::ofstream(cdl) << R"(netcdf Older {
