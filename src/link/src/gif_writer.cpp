@@ -193,8 +193,12 @@ int GIFWrite(const char* path, const GIFColor* colours, int ncolours, const uint
         ncolours = 256;
     if (ncolours > 0 && colours == nullptr)
         return kFailed;
+    // The 16-bit size fields bound the width before it is rounded up, so the
+    // rounding cannot overflow.
+    if (width > 0xFFFF || height > 0xFFFF)
+        return kFailed;
     const int paddedWidth = (width + 3) / 4 * 4;
-    if (paddedWidth > 0xFFFF || height > 0xFFFF)
+    if (paddedWidth > 0xFFFF)
         return kFailed;
 
     // The image top row first, each row padded with colour 0.

@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -228,9 +229,15 @@ TEST(GIFWriter, ImpossibleImagesWriteNoFile) {
         bool nullColours;
     };
     const Case cases[] = {
-        {"zero_width", 2, 0, 4, 0, false},      {"zero_height", 2, 4, 0, 0, false},
-        {"negative_extra", 2, 4, 4, -1, false}, {"too_wide", 2, 65534, 1, 0, false},
-        {"too_high", 2, 1, 65536, 0, false},    {"no_colours", 2, 4, 4, 0, true},
+        {"zero_width", 2, 0, 4, 0, false},
+        {"zero_height", 2, 4, 0, 0, false},
+        {"negative_extra", 2, 4, 4, -1, false},
+        {"too_wide", 2, 65534, 1, 0, false},
+        {"too_high", 2, 1, 65536, 0, false},
+        {"no_colours", 2, 4, 4, 0, true},
+        // Widths whose rounding up to a multiple of 4 passes the largest int.
+        {"int_max_width", 2, INT_MAX, 1, 0, false},
+        {"int_max_width_less_2", 2, INT_MAX - 2, 2, 0, false},
     };
     for (const Case& c : cases) {
         const std::string path = dir.file(std::string(c.name) + ".gif");
