@@ -45,6 +45,14 @@ int TXScheme::OpenScheme(const char*, int headerId, int number, const char*, TXD
     // The data mask, rebuilt from the scheme's variables for every kind; a
     // mask that cannot be read leaves the scheme without one.
     ReadMaskingInfo();
+    // A writer appends to the file of the last frame: its size is what that
+    // file already holds, so that the file breaks where it would have broken
+    // had the writer never closed it.
+    if (openedForWriting != 0 && totalFrames > 0 &&
+        static_cast<size_t>(totalFrames) <= frameFileNumbers.size()) {
+        currentFileSize = -1.0f;
+        UpdateFileSize(frameFileNumbers[static_cast<size_t>(totalFrames) - 1], 0.0f);
+    }
     return 1;
 }
 

@@ -409,4 +409,56 @@ TEST_F(FrameProtocol, BadInputIsRefusedWithoutWriting) {
     }
 }
 
+// A writer that reopens a data file to append frames counts the frames its
+// last file already holds: the files break where they break for a writer
+// that never closed.
+TEST_F(FrameProtocol, ReopenedWriterBreaksFilesWhereAnUnbrokenWriterDoes) {
+    // Room for two frames of the test grid in each data file.
+    constexpr float limitKB = 8.0f;
+    auto fileNumbers = [](const std::string& headerFile) {
+        const std::string dump = quor_test::runCommand("ncdump '" + headerFile + "' 2>&1").output;
+        const size_t at = dump.find("Scheme-0--FileNo =");
+        if (at == std::string::npos)
+            return dump;
+        std::string row = dump.substr(at, dump.find(';', at) - at);
+        while (!row.empty() && row.back() == ' ')
+            row.pop_back();
+        return row;
+    };
+
+    // Three frames, the data file closed, then three more after reopening.
+    TXGrid* grid = Define(limitKB);
+    ASSERT_NE(grid, nullptr);
+    for (int f = 0; f < 3; ++f)
+        WriteFrame(grid, f);
+    dataSet.reset();
+    dataSet = std::make_unique<TXDataSet>(header.c_str(), 1);
+    auto* reopened = dynamic_cast<TXGrid*>(dataSet->OpenScheme("Field", 1));
+    ASSERT_NE(reopened, nullptr) << latestMessage(dataSet->err);
+    reopened->SetMaxFileSize(limitKB);
+    for (int f = 3; f < 6; ++f)
+        WriteFrame(reopened, f);
+    dataSet.reset();
+    const std::string appended = fileNumbers(header);
+
+    // The same six frames written in one go.
+    dataSet = std::make_unique<TXDataSet>(path("Unbroken").c_str(), nullptr, "Test Lab", 1);
+    ASSERT_EQ(dataSet->Is_Valid(), 1);
+    char full[TXDataSet::DirectorySize + TXDataSet::FileNameSize] = {};
+    dataSet->GetFullCurrentPath(full);
+    std::string unbrokenHeader = full;
+    for (char& c : unbrokenHeader)
+        if (c == '\\')
+            c = '/';
+    grid = Define(limitKB);
+    ASSERT_NE(grid, nullptr);
+    for (int f = 0; f < 6; ++f)
+        WriteFrame(grid, f);
+    dataSet.reset();
+    const std::string unbroken = fileNumbers(unbrokenHeader);
+
+    EXPECT_EQ(unbroken, "Scheme-0--FileNo = 0, 0, 1, 1, 2, 2");
+    EXPECT_EQ(appended, unbroken);
+}
+
 } // namespace
