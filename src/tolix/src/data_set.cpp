@@ -6,6 +6,7 @@
 #include <netcdf.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -196,8 +197,10 @@ int TXDataSet::CreateDataSet(const char* dataSetName, const char* date,
         CloseAll();
         InitializeObject();
     }
-    if (schemesLimit < 1 || pathsLimit < 1 || variablesLimit < 1 || vectorsLimit < 1 ||
-        pathNameLimit < 1)
+    // Every limit is kept in the header as a dimension one longer than it.
+    const auto outside = [](int limit) { return limit < 1 || limit == INT_MAX; };
+    if (outside(schemesLimit) || outside(pathsLimit) || outside(variablesLimit) ||
+        outside(vectorsLimit) || outside(pathNameLimit) || nameLengthLimit == INT_MAX)
         return UnableToCreate("invalid limits");
     maxSchemes = schemesLimit;
     maxPaths = pathsLimit;
@@ -501,7 +504,8 @@ int TXDataSet::OpenTolixFile() {
         if (d.limit == nullptr)
             continue;
         long length = 0;
-        if (*d.id >= 0 && TXDimensionInq(ncid, *d.id, nullptr, &length) != -1 && length >= 1)
+        if (*d.id >= 0 && TXDimensionInq(ncid, *d.id, nullptr, &length) != -1 && length >= 1 &&
+            length <= INT_MAX)
             *d.limit = static_cast<int>(length - 1);
         else
             *d.limit = d.fallback;

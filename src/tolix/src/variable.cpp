@@ -486,6 +486,8 @@ int TXVar_c::ConfigureMaxMin(int32_t, int32_t fromX, int32_t toX, int32_t fromY,
         const int s = dimRoles[i];
         if (s < 0 || s > 4)
             return -1;
+        if (from[s] < 0)
+            return -1;
         start[k] = from[s];
         if (to[s] < 0)
             to[s] = GetMaxDimLength(i) - 1;

@@ -184,6 +184,8 @@ int TXScheme::WriteVarArray(int varId, int32_t fromX, int32_t toX, int32_t fromY
         if (role <= 0 || role > 4)
             continue;
         int32_t to = bounds[2 * role - 1];
+        if (bounds[2 * role - 2] < 0)
+            return ErrorHandler("Invalid Parameter ", "scheme2", __LINE__, 44);
         if (to < 0)
             to = record->GetMaxDimLength(i) - 1;
         const int64_t extent = static_cast<int64_t>(to) - bounds[2 * role - 2] + 1;

@@ -235,6 +235,11 @@ int TXVar_c::ConfigureWrite(int32_t frame, int32_t* from, int32_t* to, long* sta
         const int s = dimRoles[i];
         if (s < 0 || s > 4)
             return -1;
+        // A start before the dimension's first index addresses nothing; it
+        // would also make a last index below 0 (the dimension's end) reach
+        // one value further than the dimension holds.
+        if (from[s] < 0)
+            return -1;
         start[i] = from[s];
         if (to[s] < 0)
             to[s] = DimLength(i, lengthFrame) - 1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -313,6 +314,42 @@ TEST_F(FlatDataSets, FileThatIsNoDataFileUsesNoSlot) {
     int id = 5;
     EXPECT_EQ(mOpenTolix(nullptr, 0, &id), -1);
     EXPECT_NE(error().find("DSName may not be NULL"), std::string::npos) << error();
+}
+
+// The header keeps each limit as a dimension one longer than the limit, so
+// the largest int is no limit at all: it is refused like a limit below 1,
+// and the smallest limits still make a data file.
+TEST_F(FlatDataSets, CustomLimitsOutsideTheirRangeAreRefused) {
+    struct Case {
+        const char* name;
+        int schemes, paths, variables, vectors, pathName, nameLength;
+        int expected;
+    };
+    const Case cases[] = {
+        {"schemes", INT_MAX, 16, 100, 30, 128, 64, -1},
+        {"paths", 32, INT_MAX, 100, 30, 128, 64, -1},
+        {"variables", 32, 16, INT_MAX, 30, 128, 64, -1},
+        {"vectors", 32, 16, 100, INT_MAX, 128, 64, -1},
+        {"path names", 32, 16, 100, 30, INT_MAX, 64, -1},
+        {"names", 32, 16, 100, 30, 128, INT_MAX, -1},
+        {"none", 0, 16, 100, 30, 128, 64, -1},
+        {"smallest", 1, 1, 1, 1, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        int id = 5;
+        EXPECT_EQ(mCreateDataFileCust(path(std::string("limits ") + c.name).c_str(), nullptr, "Lab",
+                                      c.schemes, c.paths, c.variables, c.vectors, c.pathName,
+                                      c.nameLength, 1, &id),
+                  c.expected)
+            << c.name << ": " << error();
+        if (c.expected == -1) {
+            EXPECT_EQ(id, -1) << c.name;
+            EXPECT_NE(error().find("invalid limits"), std::string::npos)
+                << c.name << ": " << error();
+        } else {
+            EXPECT_EQ(mCloseDataFile(id), 1) << c.name;
+        }
+    }
 }
 
 TEST_F(FlatDataSets, NullOutputsAreRefused) {

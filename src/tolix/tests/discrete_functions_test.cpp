@@ -4,7 +4,9 @@
 // read past the end and the time chart's size.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,92 @@ TEST_F(FlatKinds, PointAndRangeWritesAgree) {
     ASSERT_EQ(mGetVar(scheme, "Six", 1, 1, 1, 1, 0, 0, 0, 5, six), 1) << error();
     EXPECT_EQ(std::vector<int32_t>(six, six + 5), std::vector<int32_t>(five, five + 5));
     EXPECT_NE(six[5], 6);
+}
+
+// A point write of no elements, or of a negative count, names no element: it
+// is refused and reads nothing of the values, in define mode (where writes
+// wait for the end of the definitions) and in a frame alike.
+TEST_F(FlatKinds, PointWritesOfNoElementsAreRefused) {
+    const int file = createFile("counts");
+    int grid = -1, disc = -1;
+    ASSERT_EQ(mCreateGrid2(file, "G", nullptr, "c", 3, 2, 1, "s", "m", &grid), 1) << error();
+    ASSERT_EQ(mCreateDisc(file, "D", nullptr, "c", 4, "s", "m", &disc), 1) << error();
+    ASSERT_EQ(mConfigureLocations(disc, 1, 1, "meters"), 1) << error();
+    const int six = mDefineVariable(grid, "Six", "six per point", NC_INT, 6, 1, 1);
+    const int triple = mDefineVariable(disc, "Triple", "three per point", NC_INT, 3, 1, 1);
+    ASSERT_GE(six, 0) << error();
+    ASSERT_GE(triple, 0) << error();
+    // One value: a write that read the whole element dimension would run
+    // past it under the address sanitizer.
+    const auto one = std::make_unique<int32_t[]>(1);
+    const struct {
+        const char* name;
+        int (*write)(int grid, int six, int disc, int triple, int count, const int32_t* values);
+    } writes[] = {
+        {"mWriteVarPoint",
+         [](int g, int, int, int, int n, const int32_t* v) {
+             return mWriteVarPoint(g, "Six", 0, 0, 0, n, v);
+         }},
+        {"mWriteVarPointI", [](int g, int id, int, int, int n,
+                               const int32_t* v) { return mWriteVarPointI(g, id, 0, 0, 0, n, v); }},
+        {"mdWriteVarPoint", [](int, int, int d, int, int n,
+                               const int32_t* v) { return mdWriteVarPoint(d, "Triple", 0, n, v); }},
+        {"mdWriteVarPointI", [](int, int, int d, int id, int n,
+                                const int32_t* v) { return mdWriteVarPointI(d, id, 0, n, v); }},
+    };
+    for (const bool inFrame : {false, true}) {
+        if (inFrame) {
+            ASSERT_EQ(mStartFrameW(grid), 1) << error();
+            ASSERT_EQ(mdStartFrameWCust(disc, 4), 1) << error();
+        }
+        for (const auto& w : writes)
+            for (const int count : {0, -1, INT_MIN})
+                EXPECT_EQ(w.write(grid, six, disc, triple, count, one.get()), -1)
+                    << w.name << " count " << count << (inFrame ? " in a frame" : "");
+    }
+    // A count of one still writes.
+    EXPECT_EQ(mWriteVarPointI(grid, six, 0, 0, 0, 1, one.get()), 1) << error();
+    EXPECT_EQ(mdWriteVarPointI(disc, triple, 0, 1, one.get()), 1) << error();
+}
+
+// A negative start names no point.  A write there is refused before any
+// value is read: a packed variable would otherwise pack as many values as
+// the range from the start to the end of the dimension holds, from a caller
+// who gave one.
+TEST_F(FlatKinds, WritesAtNegativeIndexesAreRefused) {
+    const int file = createFile("negative");
+    int grid = -1;
+    ASSERT_EQ(mCreateGrid2(file, "G", nullptr, "c", 3, 2, 1, "s", "m", &grid), 1) << error();
+    const int plain = mDefineScalar(grid, "Plain", "p", "K", "c", 1);
+    const int packed = mDefineScalar(grid, "Packed", "p", "K", "c", 1);
+    ASSERT_GE(plain, 0) << error();
+    ASSERT_GE(packed, 0) << error();
+    ASSERT_EQ(mConfigureVarPacking(grid, packed, 0.0f, 100.0f, NC_SHORT), 1) << error();
+    const auto one = std::make_unique<float[]>(1);
+    one[0] = 1.0f;
+    struct Case {
+        const char* name;
+        int32_t i, toI, j;
+    };
+    const Case cases[] = {
+        {"x -1", -1, -1, 0}, {"y -1", 0, 0, -1}, {"x INT_MIN", INT_MIN, INT_MIN, 0}};
+    for (const bool inFrame : {false, true}) {
+        if (inFrame) {
+            ASSERT_EQ(mStartFrameW(grid), 1) << error();
+        }
+        for (const int var : {plain, packed}) {
+            for (const Case& c : cases) {
+                const std::string where = std::string(c.name) +
+                                          (var == packed ? " packed" : " plain") +
+                                          (inFrame ? " in a frame" : " in define mode");
+                EXPECT_EQ(mWriteScalarPointI(grid, var, c.i, c.j, 0, 1.0f), -1) << where;
+                EXPECT_EQ(mWriteScalarArrayI(grid, var, c.i, c.toI, c.j, c.j, 0, 0, one.get()), -1)
+                    << where;
+            }
+        }
+    }
+    EXPECT_EQ(mWriteScalarPointI(grid, packed, 2, 1, 0, 1.0f), 1) << error();
+    ASSERT_EQ(mEndCurrentFrameW(grid), 1) << error();
 }
 
 TEST_F(FlatKinds, FramesAndTimesAtTheirEdges) {
