@@ -407,6 +407,22 @@ int TXScheme::ConfigureVarPacking(int varId, float low, float high, nc_type pack
         return -1;
     if (defineState != 1)
         return ErrorHandler("Var Packing only in Define Mode", "scheme2", __LINE__, 44);
+    // Byte and short packing turn float values into codes; a variable of any
+    // other type has no codes for its fill value, and its definition could not
+    // be written when definitions end.
+    if (packedType == NC_BYTE || packedType == NC_SHORT) {
+        if (record->GetTargetVarType() != NC_FLOAT) {
+            std::snprintf(messageText, sizeof messageText,
+                          "Var: %s is not a float variable and cannot be packed",
+                          record->GetVarName());
+            return ErrorHandler(messageText, "scheme2", __LINE__, 44);
+        }
+    } else if (packedType != 0 && packedType != record->GetTargetVarType()) {
+        // Any other type would become the storage type of values that are
+        // still moved as the declared type, or one netCDF cannot store.
+        std::snprintf(messageText, sizeof messageText, "Invalid Packing Type: %d", packedType);
+        return ErrorHandler(messageText, "scheme2", __LINE__, 44);
+    }
     return record->ConfigurePacking(low, high, packedType);
 }
 

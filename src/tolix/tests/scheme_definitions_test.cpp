@@ -94,6 +94,72 @@ TEST_F(SchemeDefinitions, BadDefinitionsFailAndLeaveTheSchemeUsable) {
     EXPECT_EQ(header.find("Odd"), std::string::npos) << header;
 }
 
+TEST_F(SchemeDefinitions, PackingAVariableCannotCarryIsRefusedAndDefinitionsStillEnd) {
+    // Byte or short packing turns float values into codes, so only a float
+    // variable can take it; any other packed type would store the values in a
+    // type the variable does not hold. Each refusal leaves the variable as it
+    // was, and the definitions still end and take a frame.
+    TXGrid* grid = MakeGrid("Packs", 3, 2, 1);
+    ASSERT_NE(grid, nullptr);
+    const int speed = grid->DefineScalar("Speed", nullptr, nullptr, nullptr, 1);
+    const int counts = grid->DefineVariable("Counts", nullptr, NC_SHORT, 1, 1, 1);
+    const int depth = grid->DefineVariable("Depth", nullptr, NC_DOUBLE, 1, 0, 1);
+    ASSERT_EQ(grid->ConfigureSubstances(1), 1) << latestMessage(grid->err);
+    const int substances = grid->GetVarID("SubstanceID", ~0u);
+    ASSERT_GE(speed, 0);
+    ASSERT_GE(counts, 0);
+    ASSERT_GE(depth, 0);
+    ASSERT_GE(substances, 0);
+    struct Case {
+        const char* what;
+        int id;
+        float low, high;
+        nc_type type;
+        std::string message;
+    } cases[] = {
+        {"short variable as shorts", counts, 0.0f, 1.0f, NC_SHORT,
+         "Var: Counts is not a float variable and cannot be packed"},
+        {"substance ids as shorts", substances, 0.0f, 1.0f, NC_SHORT,
+         "Var: SubstanceID is not a float variable and cannot be packed"},
+        {"double variable as bytes", depth, 0.0f, 253.0f, NC_BYTE,
+         "Var: Depth is not a float variable and cannot be packed"},
+        {"float as doubles", speed, 0.0f, 1.0f, NC_DOUBLE, "Invalid Packing Type: 6"},
+        {"float as ints", speed, 0.0f, 1.0f, NC_INT, "Invalid Packing Type: 4"},
+        {"float as type 99", speed, 0.0f, 5.0f, 99, "Invalid Packing Type: 99"},
+    };
+    for (const Case& c : cases) {
+        grid->err.KillErr(-9);
+        TXVar_c* record = grid->GetVarRec(c.id);
+        ASSERT_NE(record, nullptr) << c.what;
+        const nc_type stored = record->GetStorageType();
+        EXPECT_EQ(grid->ConfigureVarPacking(c.id, c.low, c.high, c.type), -1) << c.what;
+        EXPECT_EQ(latestMessage(grid->err), c.message) << c.what;
+        EXPECT_EQ(latestCode(grid->err), 44) << c.what;
+        EXPECT_EQ(record->GetStorageType(), stored) << c.what;
+        EXPECT_EQ(grid->IsVarPacked(c.id), 0) << c.what;
+    }
+    // The refused calls did not use up the float's one packing.
+    ASSERT_EQ(grid->ConfigureVarPacking(speed, 0.0f, 100.0f, NC_SHORT), 1)
+        << latestMessage(grid->err);
+    ASSERT_EQ(grid->EndDefine(), 1) << latestMessage(grid->err);
+    ASSERT_EQ(grid->StartFrameWrite(0), 1) << latestMessage(grid->err);
+    const float values[6] = {0.0f, 10.0f, 20.0f, 30.0f, 40.0f, 50.0f};
+    ASSERT_EQ(grid->WriteScalarArray(speed, 0, 2, 0, 1, 0, 0, values), 1)
+        << latestMessage(grid->err);
+    ASSERT_EQ(grid->EndCurrentFrame(), 1) << latestMessage(grid->err);
+    ASSERT_EQ(grid->SetReadFrame(0), 1) << latestMessage(grid->err);
+    float back[6] = {};
+    ASSERT_EQ(grid->GetScalar("Speed", 0, 2, 0, 1, 0, 0, back), 1) << latestMessage(grid->err);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(back[i], values[i], 0.01f) << i;
+    const std::string file = BaseFile(grid);
+    dataSet.reset();
+    const std::string header = ncdumpHeader(file);
+    for (const char* declared :
+         {"short Speed(", "short Counts(", "double Depth(", "short SubstanceID("})
+        EXPECT_NE(header.find(declared), std::string::npos) << declared << "\n" << header;
+}
+
 TEST_F(SchemeDefinitions, TooManyVariablesForTheDataFile) {
     // A data file that allows 8 variables per scheme: the three location ids
     // and five more.
