@@ -321,11 +321,35 @@ int TXScheme::DefineVariable(int dimIndex, const char* varName, nc_type valueTyp
 }
 
 int TXScheme::WriteVarDefinitions() {
+    // A variable that has its netCDF id already had its whole definition
+    // written by an earlier end of definitions that failed later on; writing
+    // it again would define it twice.  Vectors only write what is pending.
     for (auto& record : variables)
-        if (record && WriteVarDefinition(record.get()) == -1)
+        if (record && (record->IsVector() == 1 || record->GetnetCDFVarID() < 0) &&
+            WriteVarDefinition(record.get()) == -1)
             return -1;
     return 1;
 }
+
+namespace {
+
+// The id of a netCDF variable of the base file that an earlier, interrupted
+// write of this definition left behind: same name, storage type and number of
+// dimensions; -1 when there is none.
+int definedBefore(int ncid, TXVar_c* variable) {
+    SuppressOptions_c quiet(&ncopts, &ncerr);
+    const int id = TXVariableID(ncid, variable->GetVarName());
+    if (id < 0)
+        return -1;
+    nc_type type = 0;
+    int ndims = -1;
+    if (TXVariableInq(ncid, id, nullptr, &type, &ndims, nullptr, nullptr) == -1 ||
+        type != variable->GetStorageType() || ndims != variable->GetNumDims())
+        return -1;
+    return id;
+}
+
+} // namespace
 
 int TXScheme::WriteVarDefinition(TXVar_c* variable) {
     if (variable == nullptr)
@@ -335,14 +359,25 @@ int TXScheme::WriteVarDefinition(TXVar_c* variable) {
     int dims[TXVar_c::MaxDims];
     for (int i = 0; i < variable->GetNumDims(); ++i)
         dims[i] = dimensions.GetFileDimID(variable->GetDimID(i), 0);
-    const int id = TXVariableDefine(baseFileID, variable->GetVarName(), variable->GetStorageType(),
-                                    variable->GetNumDims(), dims);
+    int id = definedBefore(baseFileID, variable);
+    if (id < 0)
+        id = TXVariableDefine(baseFileID, variable->GetVarName(), variable->GetStorageType(),
+                              variable->GetNumDims(), dims);
     if (id < 0) {
         std::snprintf(messageText, sizeof messageText, "Unable to Define %s - netCDF error",
                       variable->GetVarName());
         return ErrorHandler(messageText, "scheme2", __LINE__, 1);
     }
+    // The id stays only once the whole definition is written, so that a
+    // repeated end of definitions finishes a definition that failed part-way.
     variable->SetnetCDFVarID(id);
+    struct Unfinished {
+        TXVar_c* variable;
+        ~Unfinished() {
+            if (variable != nullptr)
+                variable->SetnetCDFVarID(-1);
+        }
+    } unfinished{variable};
 
     unsigned char fill[8] = {};
     if (variable->AssignStorageTypeFill(fill) != 1)
@@ -382,6 +417,7 @@ int TXScheme::WriteVarDefinition(TXVar_c* variable) {
     }
     if (variable->WriteAttributes(baseFileID) == -1)
         return -1;
+    unfinished.variable = nullptr;
     variable->ConfigureVarRecord();
     return 1;
 }

@@ -223,6 +223,37 @@ TEST_F(SchemeDefinitions, QueuedWritesReachTheFileInOrderAtTheEnd) {
     EXPECT_NE(dump.find("Codes = 10, 21, 12, 13 ;"), std::string::npos) << dump;
 }
 
+TEST_F(SchemeDefinitions, EndDefineAfterAFailedQueuedWriteCanBeRepeated) {
+    // A queued write that cannot be carried out fails the end of definitions
+    // after the variables are already in the file; a second end of
+    // definitions must finish them, and the scheme then takes frames.
+    TXDiscrete* scheme = MakeDiscrete("Retry", 4);
+    ASSERT_NE(scheme, nullptr);
+    const int codes = scheme->DefineVariable("Codes", nullptr, NC_INT, 1, 0, 1);
+    const int speed = scheme->DefineScalar("Speed", nullptr, nullptr, nullptr, 1);
+    ASSERT_GE(codes, 0);
+    ASSERT_GE(speed, 0);
+    const int32_t good[4] = {1, 2, 3, 4};
+    const int32_t wide[9] = {};
+    ASSERT_EQ(scheme->WriteVarArray(codes, 0, 3, 0, 0, good), 1);
+    ASSERT_EQ(scheme->WriteVarArray(codes, 0, 8, 0, 0, wide), 1);
+    EXPECT_EQ(scheme->EndDefine(), -1);
+    EXPECT_EQ(latestMessage(scheme->err), "Unable to write data.");
+    scheme->err.KillErr(-9);
+    ASSERT_EQ(scheme->EndDefine(), 1) << latestMessage(scheme->err);
+    ASSERT_EQ(scheme->StartFrameWrite(0), 1) << latestMessage(scheme->err);
+    const float values[4] = {0.5f, 1.5f, 2.5f, 3.5f};
+    ASSERT_EQ(scheme->WriteScalarArray(speed, 0, 3, 0, 0, 0, 0, values), 1)
+        << latestMessage(scheme->err);
+    ASSERT_EQ(scheme->EndCurrentFrame(), 1) << latestMessage(scheme->err);
+    const std::string file = BaseFile(scheme);
+    dataSet.reset();
+    const std::string dump = ncdumpVariable(file, "Codes");
+    EXPECT_NE(dump.find("Codes = 1, 2, 3, 4 ;"), std::string::npos) << dump;
+    const std::string header = ncdumpHeader(file);
+    EXPECT_NE(header.find("Speed:TolixVarType"), std::string::npos) << header;
+}
+
 TEST_F(SchemeDefinitions, SchemeDestroyedInDefineModeFreesItsQueue) {
     auto* scheme = new TXDiscrete("Loose", "Loose", 4);
     ASSERT_EQ(scheme->Create(dataSet->GetTxkaID(), 0, nullptr), -1);
