@@ -3,8 +3,12 @@
 // and the point counts over all frames.
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
+#include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
 #include "tolix/scheme.h"
 #include "tolix/variable.h"
@@ -48,7 +52,71 @@ int TXScheme::GetScalar(TXVar_c* variable, int32_t fromX, int32_t toX, int32_t f
         return ErrorHandler("Parameter NULL", "scheme", __LINE__, 44);
     if (readFrame < 0 && ReadFrame(0, 2) == -1)
         return -1;
-    return variable->GetValues(fromX, toX, fromY, toY, fromZ, toZ, 0, 0, values);
+    const nc_type type = variable->GetTargetVarType();
+    if (variable->IsVector() == 1 || type == NC_FLOAT)
+        return variable->GetValues(fromX, toX, fromY, toY, fromZ, toZ, 0, 0, values);
+    return GetValuesAsFloats(variable, type, fromX, toX, fromY, toY, fromZ, toZ, values);
+}
+
+// A variable of another type than float is read in its own type into scratch
+// space and handed over converted, one float per value: the caller's buffer
+// holds floats, and the values in their own type may not fit it.
+int TXScheme::GetValuesAsFloats(TXVar_c* variable, nc_type type, int32_t fromX, int32_t toX,
+                                int32_t fromY, int32_t toY, int32_t fromZ, int32_t toZ,
+                                float* values) {
+    const int32_t frame = GetCurrentReadFrame();
+    const int32_t record = frame > 0 ? GetInternalFrameNo(frame) : 0;
+    int32_t from[5] = {record, fromX, fromY, fromZ, 0};
+    int32_t to[5] = {record, toX, toY, toZ, 0};
+    long start[TXVar_c::MaxDims] = {};
+    long count[TXVar_c::MaxDims] = {};
+    const int size = TXTypeSize(type);
+    if (size <= 0 || variable->ConfigureWrite(frame, from, to, start, count) != 1) {
+        std::snprintf(messageText, sizeof messageText, "Unable to address var: %s",
+                      variable->GetVarName());
+        return ErrorHandler(messageText, "scheme", __LINE__, 44);
+    }
+    size_t n = 1;
+    for (int i = 0; i < variable->GetNumDims(); ++i)
+        n *= static_cast<size_t>(count[i] > 0 ? count[i] : 0);
+    std::vector<unsigned char> scratch;
+    try {
+        scratch.resize(n * static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return ErrorHandler("A call to allocate memory has failed", "scheme", __LINE__, 44);
+    }
+    if (variable->GetValues(fromX, toX, fromY, toY, fromZ, toZ, 0, 0, scratch.data()) == -1)
+        return -1;
+    const auto convert = [&](auto sample) {
+        using Stored = decltype(sample);
+        for (size_t i = 0; i < n; ++i) {
+            Stored value;
+            std::memcpy(&value, scratch.data() + i * sizeof(Stored), sizeof(Stored));
+            values[i] = static_cast<float>(value);
+        }
+    };
+    switch (type) {
+    case NC_BYTE:
+        convert(static_cast<signed char>(0));
+        break;
+    case NC_CHAR:
+        convert(static_cast<unsigned char>(0));
+        break;
+    case NC_SHORT:
+        convert(static_cast<short>(0));
+        break;
+    case NC_INT:
+        convert(0);
+        break;
+    case NC_DOUBLE:
+        convert(0.0);
+        break;
+    default:
+        std::snprintf(messageText, sizeof messageText, "Unable to address var: %s",
+                      variable->GetVarName());
+        return ErrorHandler(messageText, "scheme", __LINE__, 44);
+    }
+    return 1;
 }
 
 int TXScheme::GetScalar(int n, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,

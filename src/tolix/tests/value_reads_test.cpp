@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,54 @@ TEST_F(GrowingGridReads, PointCountsFollowTheFrames) {
     std::vector<float> xs(18, -1.0f);
     ASSERT_EQ(grid->GetXYZLocations(0, -9, 0, -9, 0, 0, xs.data(), nullptr, nullptr), 1);
     EXPECT_EQ(xs[17], 1.0f);
+}
+
+// A variable stored as bytes, shorts, ints or doubles reads as floats: the
+// caller's buffer of one float per point gets each value converted, and
+// nothing past it is touched.
+TEST_F(GrowingGridReads, VariablesOfEveryTypeReadAsFloatsWithinTheirBuffer) {
+    constexpr int32_t points = 4;
+    TXGrid* grid = MakeGrid("Types", points, 1, 1);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->ConfigureLocations(0, 1, "meters"), 1) << latestMessage(grid->err);
+    const signed char bytes[points] = {-3, 0, 7, 100};
+    const short shorts[points] = {-300, 0, 700, 30000};
+    const int ints[points] = {-70000, 0, 7, 2000000};
+    const double doubles[points] = {-1.5, 0.0, 2.25, 1.0e10};
+    struct Case {
+        const char* name;
+        nc_type type;
+        const void* values;
+        float expected[points];
+    } cases[] = {
+        {"Bytes", NC_BYTE, bytes, {-3.0f, 0.0f, 7.0f, 100.0f}},
+        {"Shorts", NC_SHORT, shorts, {-300.0f, 0.0f, 700.0f, 30000.0f}},
+        {"Ints", NC_INT, ints, {-70000.0f, 0.0f, 7.0f, 2000000.0f}},
+        {"Doubles", NC_DOUBLE, doubles, {-1.5f, 0.0f, 2.25f, 1.0e10f}},
+    };
+    int ids[std::size(cases)];
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        ids[c] = grid->DefineVariable(cases[c].name, nullptr, cases[c].type, 1, 1, 1);
+        ASSERT_GE(ids[c], 0) << cases[c].name << ": " << latestMessage(grid->err);
+    }
+    ASSERT_EQ(grid->StartFrameWrite(-1), 1) << latestMessage(grid->err);
+    for (size_t c = 0; c < std::size(cases); ++c)
+        ASSERT_EQ(grid->WriteVarArray(ids[c], 0, -9, 0, 0, 0, 0, 0, 0, cases[c].values), 1)
+            << cases[c].name << ": " << latestMessage(grid->err);
+    ASSERT_EQ(grid->SetTimeStamp(0.0), 1);
+    ASSERT_EQ(grid->EndCurrentFrame(), 1) << latestMessage(grid->err);
+
+    constexpr float guard = -12345.0f;
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        SCOPED_TRACE(cases[c].name);
+        std::vector<float> got(2 * points, guard);
+        ASSERT_EQ(grid->GetVarAsScalar(ids[c], 0, -9, 0, 0, 0, 0, got.data()), 1)
+            << latestMessage(grid->err);
+        EXPECT_EQ(std::vector<float>(got.begin(), got.begin() + points),
+                  std::vector<float>(cases[c].expected, cases[c].expected + points));
+        EXPECT_EQ(std::vector<float>(got.begin() + points, got.end()),
+                  std::vector<float>(points, guard));
+    }
 }
 
 } // namespace

@@ -970,6 +970,10 @@ protected:
     // Reads the values of frame `frame` of a variable from an open file over
     // its whole extent into a float buffer; the number of values, or -1.
     int32_t ReadFrameValues(int ncid, TXVar_c* variable, int32_t frame, std::vector<float>& out);
+    // Reads a variable that is not stored as floats over the ranges of the
+    // current read frame and converts its values to floats.
+    int GetValuesAsFloats(TXVar_c* variable, nc_type type, int32_t fromX, int32_t toX,
+                          int32_t fromY, int32_t toY, int32_t fromZ, int32_t toZ, float* values);
     // The max/min file and its updates in the current (0) or older (1) layout.
     int CreateMaxMinFileLayout(int olderLayout);
     int DoMaxMinsLayout(int32_t first, int32_t last, int olderLayout);
