@@ -184,14 +184,25 @@ int TXDiscrete::DefineGroup(const char* groupName, int entries, int depth, const
     raw->Set(trimmed, 0, nullptr);
     groups.push_back(std::move(record));
     ++numGroups;
+    // A group whose dimension or variable cannot be defined is dropped
+    // again, so that the group numbers, the count and the header's name
+    // list hold only groups the file has.
+    auto dropGroup = [&]() {
+        groups.pop_back();
+        --numGroups;
+    };
     const int dimId = TXDimensionDefine(ncid, dimName, entries);
     const int index = dimId < 0 ? -1 : dimensions.Add(dimName, 0, entries, dimId);
-    if (index < 0)
+    if (index < 0) {
+        dropGroup();
         return ErrorHandler("Dimension Define Error", "mdisc0", __LINE__, 1);
+    }
     raw->Set(trimmed, 1, &index);
     if (TXVarDefn(ncid, dimName, nullptr, NC_INT, depth, 0, 0, 0, 0, nullptr, comment,
-                  TXVarPointIdentifier, index, nullptr) < 0)
+                  TXVarPointIdentifier, index, nullptr) < 0) {
+        dropGroup();
         return -1;
+    }
     if (dataSet != nullptr && dataSet->IsFloating() == 0) {
         const int header = dataSet->GetTxkaID();
         if (TXDefineToggle(1, header) == -1)

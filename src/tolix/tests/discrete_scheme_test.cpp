@@ -205,3 +205,28 @@ print('rows', [rows[i].tobytes().split(b'\0')[0].decode() for i in range(2)], in
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DiscreteScheme, RefusedGroupLeavesNoEntry) {
+    TXDiscrete* scheme = MakeDiscrete("Refused", 6);
+    ASSERT_NE(scheme, nullptr);
+    for (int entries : {0, -3}) {
+        SCOPED_TRACE(entries);
+        EXPECT_EQ(scheme->DefineGroup("broken", entries, 1, nullptr), -1);
+        EXPECT_EQ(scheme->GetNumGroups(), 0);
+    }
+    ASSERT_GE(scheme->DefineGroup("wells", 3, 2, nullptr), 0) << latestMessage(scheme->err);
+    EXPECT_EQ(scheme->GetNumGroups(), 1);
+    ASSERT_EQ(scheme->ConfigureLocations(0, 2, nullptr), 1);
+    ASSERT_EQ(scheme->EndDefine(), 1) << latestMessage(scheme->err);
+    char name[TXGrouping_c::NameSize] = {};
+    int entries = 0, depth = 0;
+    EXPECT_GE(scheme->GroupInq(0, name, &entries, &depth, nullptr), 0)
+        << latestMessage(scheme->err);
+    EXPECT_STREQ(name, "wells");
+    EXPECT_EQ(entries, 3);
+    EXPECT_EQ(depth, 2);
+}
+
+} // namespace
