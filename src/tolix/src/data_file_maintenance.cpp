@@ -127,7 +127,8 @@ int TXDataSet::RestoreBackup() {
             pathCount = static_cast<short>(pathTable.size());
         }
         short schemes = schemeCount;
-        if (txReadShortAttribute(headerID, NC_GLOBAL, "NumberofSchemes", schemes))
+        if (txReadShortAttribute(headerID, NC_GLOBAL, "NumberofSchemes", schemes) && schemes >= 0 &&
+            schemes <= maxSchemes + 1)
             RebuildSchemeTable(schemes);
     }
     return restored ? headerID : -1;

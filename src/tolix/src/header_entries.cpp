@@ -391,8 +391,10 @@ int TXDataSet::RefreshFromHeader() {
     }
 
     // Schemes another process added or removed.
+    // A count that no table of this header can hold is not taken.
     short schemes = schemeCount;
-    if (!txReadShortAttribute(headerID, NC_GLOBAL, "NumberofSchemes", schemes))
+    if (!txReadShortAttribute(headerID, NC_GLOBAL, "NumberofSchemes", schemes) || schemes < 0 ||
+        schemes > maxSchemes + 1)
         return 1;
     bool same = schemes == schemeCount;
     for (int i = 0; same && i < schemeCount && i < static_cast<int>(schemeTable.size()); ++i) {

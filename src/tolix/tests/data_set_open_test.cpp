@@ -311,6 +311,47 @@ TEST_F(OpenDataSet, HeadersWithAttributesAndVariablesOfTheWrongShape) {
     }
 }
 
+TEST_F(OpenDataSet, CountsDamagedWhileOpenAreNotTaken) {
+    // Another writer leaves counts in the header that no table can hold; the
+    // open data set keeps the schemes and paths it knows.
+    std::filesystem::create_directories(path("more"));
+    for (const short damaged : {-1, -300, 32000}) {
+        SCOPED_TRACE(damaged);
+        std::filesystem::remove(path("run.TLX"));
+        buildDataFile(path("run"), path("more"));
+        TXDataSet dataSet(path("run.TLX").c_str(), 1);
+        ASSERT_EQ(dataSet.Is_Valid(), 1);
+        {
+            int ncid;
+            ASSERT_EQ(nc_open(path("run.TLX").c_str(), NC_WRITE, &ncid), NC_NOERR);
+            nc_put_att_short(ncid, NC_GLOBAL, "NumberofSchemes", NC_SHORT, 1, &damaged);
+            nc_put_att_short(ncid, NC_GLOBAL, "NumberofPaths", NC_SHORT, 1, &damaged);
+            ASSERT_EQ(nc_close(ncid), NC_NOERR);
+        }
+        EXPECT_NE(dataSet.CreateGrid("third", nullptr, nullptr, 2, 2, 2, nullptr, nullptr), nullptr)
+            << latestMessage(dataSet.err);
+        EXPECT_EQ(dataSet.GetNumSchemes(), 3);
+        EXPECT_EQ(dataSet.GetNumPaths(), 2);
+        EXPECT_STREQ(dataSet.GetSchemeName(2), "third");
+        // The same counts in a backup that is restored.
+        ASSERT_GE(dataSet.MakeBackup(), 0);
+        {
+            int ncid;
+            ASSERT_EQ(nc_open(path("run.TLX.bak").c_str(), NC_WRITE, &ncid), NC_NOERR);
+            nc_put_att_short(ncid, NC_GLOBAL, "NumberofSchemes", NC_SHORT, 1, &damaged);
+            nc_put_att_short(ncid, NC_GLOBAL, "NumberofPaths", NC_SHORT, 1, &damaged);
+            ASSERT_EQ(nc_close(ncid), NC_NOERR);
+        }
+        EXPECT_GE(dataSet.RestoreBackup(), 0);
+        EXPECT_EQ(dataSet.GetNumSchemes(), 3);
+        EXPECT_EQ(dataSet.GetNumPaths(), 2);
+        EXPECT_NE(dataSet.CreateGrid("fourth", nullptr, nullptr, 2, 2, 2, nullptr, nullptr),
+                  nullptr)
+            << latestMessage(dataSet.err);
+        EXPECT_EQ(dataSet.GetNumSchemes(), 4);
+    }
+}
+
 TEST_F(OpenDataSet, SchemeFileOpensAsFloatingDataSet) {
     const int scheme = 103;
     int ncid, id;
