@@ -80,12 +80,18 @@ int TXDataSet::MakeBackup() {
         headerID = -1;
     }
     const std::string path = HeaderPath();
+    // The copy is made under a passing name and takes the backup's name only
+    // when complete, so that a copy cut short never replaces a good backup.
+    const std::string backup = txNativePath(path) + ".bak";
+    const std::string partial = backup + ".New";
     std::error_code failure;
-    const bool copied =
-        std::filesystem::copy_file(txNativePath(path), txNativePath(path) + ".bak",
-                                   std::filesystem::copy_options::overwrite_existing, failure);
-    if (!copied)
+    bool copied = std::filesystem::copy_file(
+        txNativePath(path), partial, std::filesystem::copy_options::overwrite_existing, failure);
+    copied = copied && ::rename(partial.c_str(), backup.c_str()) == 0;
+    if (!copied) {
+        ::unlink(partial.c_str());
         TX_FAIL(44, "Unable to Backup the DataSet");
+    }
     const int id = ReOpenDS(-3);
     if (id == -1)
         return -1;
@@ -121,7 +127,8 @@ int TXDataSet::RestoreBackup() {
             pathCount = static_cast<short>(pathTable.size());
         }
         short schemes = schemeCount;
-        if (txReadShortAttribute(headerID, NC_GLOBAL, "NumberofSchemes", schemes))
+        if (txReadShortAttribute(headerID, NC_GLOBAL, "NumberofSchemes", schemes) && schemes >= 0 &&
+            schemes <= maxSchemes + 1)
             RebuildSchemeTable(schemes);
     }
     return restored ? headerID : -1;

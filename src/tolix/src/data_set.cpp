@@ -548,13 +548,10 @@ int TXDataSet::ReadPaths(int from) {
         row = txTrimTrailingBlanks(row);
         record->path = row.empty() ? ".\\" : txStoredPath(row);
         if (formatVersion > 2) {
-            const long index[1] = {i};
             float value;
-            if (pathSpaceUsedVar >= 0 &&
-                TXGetVariable1(headerID, pathSpaceUsedVar, index, &value) != -1)
+            if (txReadFloatValue(headerID, pathSpaceUsedVar, i, value))
                 record->spaceUsed = value;
-            if (pathSpaceMaxVar >= 0 &&
-                TXGetVariable1(headerID, pathSpaceMaxVar, index, &value) != -1)
+            if (txReadFloatValue(headerID, pathSpaceMaxVar, i, value))
                 record->maxSpace = value;
         }
         pathTable.push_back(std::move(record));

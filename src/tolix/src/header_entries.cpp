@@ -268,12 +268,8 @@ int TXDataSet::InitializeSchemeInfo(int index) {
     }
 
     if (record.derivedFlag == -1) {
-        int32_t derived = 0;
-        nc_type type;
-        int length = 0;
-        if (TXAttributeInq(ncid, record.entryID, "DerivedFlag", &type, &length) != -1 &&
-            type != NC_CHAR && length >= 1 &&
-            nc_get_att_int(ncid, record.entryID, "DerivedFlag", &derived) == NC_NOERR)
+        int derived = 0;
+        if (txReadIntAttribute(ncid, record.entryID, "DerivedFlag", derived))
             record.derivedFlag = derived;
         else
             record.derivedFlag = 0;
@@ -386,20 +382,19 @@ int TXDataSet::RefreshFromHeader() {
     }
     if (formatVersion > 2) {
         for (int i = 0; i < static_cast<int>(pathTable.size()); ++i) {
-            const long index[1] = {i};
             float value;
-            if (pathSpaceUsedVar >= 0 &&
-                TXGetVariable1(headerID, pathSpaceUsedVar, index, &value) != -1)
+            if (txReadFloatValue(headerID, pathSpaceUsedVar, i, value))
                 pathTable[static_cast<size_t>(i)]->spaceUsed = value;
-            if (pathSpaceMaxVar >= 0 &&
-                TXGetVariable1(headerID, pathSpaceMaxVar, index, &value) != -1)
+            if (txReadFloatValue(headerID, pathSpaceMaxVar, i, value))
                 pathTable[static_cast<size_t>(i)]->maxSpace = value;
         }
     }
 
     // Schemes another process added or removed.
+    // A count that no table of this header can hold is not taken.
     short schemes = schemeCount;
-    if (!txReadShortAttribute(headerID, NC_GLOBAL, "NumberofSchemes", schemes))
+    if (!txReadShortAttribute(headerID, NC_GLOBAL, "NumberofSchemes", schemes) || schemes < 0 ||
+        schemes > maxSchemes + 1)
         return 1;
     bool same = schemes == schemeCount;
     for (int i = 0; same && i < schemeCount && i < static_cast<int>(schemeTable.size()); ++i) {

@@ -31,24 +31,37 @@ int txWriteFixedTextAttribute(int ncid, int varid, const char* name, const char*
     return TXWriteAttribute(ncid, varid, name, NC_CHAR, length, field.data());
 }
 
-bool txReadShortAttribute(int ncid, int varid, const char* name, short& value) {
+bool txReadIntAttribute(int ncid, int varid, const char* name, int& value) {
     nc_type type;
     int length = 0;
     if (TXAttributeInq(ncid, varid, name, &type, &length) == -1 || length < 1 || type == NC_CHAR)
         return false;
+    // netCDF fills every value of the attribute, so room is made for all of
+    // them even though only the first is used.
+    std::vector<int> numbers(static_cast<size_t>(length));
+    if (nc_get_att_int(ncid, varid, name, numbers.data()) != NC_NOERR)
+        return false;
+    value = numbers[0];
+    return true;
+}
+
+bool txReadShortAttribute(int ncid, int varid, const char* name, short& value) {
     int number = 0;
-    if (nc_get_att_int(ncid, varid, name, &number) != NC_NOERR) {
-        std::vector<int> numbers(static_cast<size_t>(length));
-        if (nc_get_att_int(ncid, varid, name, numbers.data()) != NC_NOERR)
-            return false;
-        number = numbers[0];
-    }
+    if (!txReadIntAttribute(ncid, varid, name, number))
+        return false;
     value = static_cast<short>(number);
     return true;
 }
 
 bool txReadTextRow(int ncid, int varid, int row, int width, std::string& out) {
-    if (width < 1)
+    if (width < 1 || row < 0)
+        return false;
+    // Only a two-dimensional text variable fits the row buffer and the start
+    // and count given here.
+    nc_type type;
+    int ndims = 0;
+    if (nc_inq_vartype(ncid, varid, &type) != NC_NOERR || type != NC_CHAR ||
+        nc_inq_varndims(ncid, varid, &ndims) != NC_NOERR || ndims != 2)
         return false;
     std::vector<char> text(static_cast<size_t>(width) + 1, '\0');
     const long start[2] = {row, 0};
@@ -56,6 +69,18 @@ bool txReadTextRow(int ncid, int varid, int row, int width, std::string& out) {
     if (TXGetVariable(ncid, varid, start, count, text.data()) == -1)
         return false;
     out.assign(text.data());
+    return true;
+}
+
+bool txReadFloatValue(int ncid, int varid, int index, float& value) {
+    int ndims = 0;
+    if (varid < 0 || index < 0 || nc_inq_varndims(ncid, varid, &ndims) != NC_NOERR || ndims != 1)
+        return false;
+    const size_t at[1] = {static_cast<size_t>(index)};
+    float read = 0.0f;
+    if (nc_get_var1_float(ncid, varid, at, &read) != NC_NOERR)
+        return false;
+    value = read;
     return true;
 }
 

@@ -13,10 +13,16 @@ bool txReadTextAttribute(int ncid, int varid, const char* name, std::string& out
 int txWriteTextAttribute(int ncid, int varid, const char* name, const std::string& text);
 // Writes text cut and zero-padded to `length` characters; 0 or -1.
 int txWriteFixedTextAttribute(int ncid, int varid, const char* name, const char* text, int length);
-// Reads one short or double attribute value; false when missing.
+// Reads the first value of a numeric attribute of any length; false when
+// missing, text, or out of range.
+bool txReadIntAttribute(int ncid, int varid, const char* name, int& value);
 bool txReadShortAttribute(int ncid, int varid, const char* name, short& value);
-// Reads row `row` of a two-dimensional text variable `width` characters wide.
+// Reads row `row` of a two-dimensional text variable `width` characters wide;
+// false for a variable of another type or shape.
 bool txReadTextRow(int ncid, int varid, int row, int width, std::string& out);
+// Reads value `index` of a one-dimensional numeric variable as a float; false
+// for a variable of another shape.
+bool txReadFloatValue(int ncid, int varid, int index, float& value);
 // Writes text into row `row` as a zero-filled field of `width` bytes; 0 or -1.
 int txWriteTextRow(int ncid, int varid, int row, int width, const char* text);
 // Drops trailing blanks.

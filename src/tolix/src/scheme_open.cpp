@@ -3,6 +3,7 @@
 #include <netcdf.h>
 
 #include <cstring>
+#include <string>
 
 #include "header_io.h"
 #include "scheme_records.h"
@@ -142,9 +143,16 @@ int TXDataSet::ChangeSchemeName(short schemeNumber, const char* newName) {
         return TX_FAIL(3, "SchemNum %d", schemeNumber);
     if (record->schemeName == newName)
         return 1;
-    const int other = FindSchemeByName(newName);
-    if (other >= 0 && other != schemeNumber)
-        return TX_FAIL(4, "SchemeName %s", newName);
+    // Names that agree in the characters the header row keeps are one name
+    // once the file is read again.
+    const size_t kept = static_cast<size_t>(maxNameLength > 0 ? maxNameLength : 0);
+    const std::string wanted = std::string(newName).substr(0, kept);
+    for (int i = 0; i < schemeCount && i < static_cast<int>(schemeTable.size()); ++i) {
+        const auto& other = schemeTable[static_cast<size_t>(i)];
+        if (i != schemeNumber && other != nullptr &&
+            (other->schemeName == newName || other->schemeName.substr(0, kept) == wanted))
+            return TX_FAIL(4, "SchemeName %s", newName);
+    }
     record->schemeName = newName;
     if (txWriteTextRow(headerID, schemeNamesVar, schemeNumber, maxNameLength + 1, newName) == -1)
         return TX_FAIL(1, "Unable to ChangeSchemeName");

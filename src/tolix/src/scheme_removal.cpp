@@ -92,9 +92,11 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
     std::vector<long> lengths(static_cast<size_t>(ndims));
     for (int d = 0; d < ndims; ++d) {
         char dimName[NC_MAX_NAME + 1];
+        // The header's own record dimension stays the unlimited one, wherever
+        // it stands among the dimensions.
         if (TXDimensionInq(source, d, dimName, &lengths[static_cast<size_t>(d)]) == -1 ||
             TXDimensionDefine(target, dimName,
-                              d == 0 ? NC_UNLIMITED : lengths[static_cast<size_t>(d)]) == -1)
+                              d == recdim ? NC_UNLIMITED : lengths[static_cast<size_t>(d)]) == -1)
             return abandon(1, "Unable to Build New DataSet");
     }
 

@@ -161,9 +161,13 @@ int TXDataSet::AddScheme(const char* schemeName, const char* type, char* schemeF
     const std::string nameDir = cut == std::string::npos ? ".\\" : copy.substr(0, cut + 1);
     const std::string bare = cut == std::string::npos ? copy : copy.substr(cut + 1);
 
+    // The header row keeps maxNameLength characters of the name, so names
+    // that agree in those are one name once the file is read again.
+    const size_t kept = static_cast<size_t>(maxNameLength > 0 ? maxNameLength : 0);
     for (int i = 0; i < schemeCount && i < static_cast<int>(schemeTable.size()); ++i) {
         const auto& record = schemeTable[static_cast<size_t>(i)];
-        if (record != nullptr && record->schemeName == bare)
+        if (record != nullptr && (record->schemeName == bare ||
+                                  record->schemeName.substr(0, kept) == bare.substr(0, kept)))
             return TX_FAIL(4, "Scheme %s", bare.c_str());
     }
 

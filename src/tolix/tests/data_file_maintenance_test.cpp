@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <netcdf.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -91,6 +95,40 @@ TEST_F(Maintenance, FailedBackupKeepsTheHeaderUsable) {
     expectIntact(dataSet, 1);
     ASSERT_NE(dataSet.CreateGrid("b", nullptr, nullptr, 2, 2, 2, nullptr, nullptr), nullptr);
     expectIntact(dataSet, 2);
+}
+
+TEST_F(Maintenance, BackupCutShortKeepsTheEarlierBackup) {
+    {
+        TXDataSet dataSet(path("cut").c_str(), nullptr, nullptr, 0);
+        ASSERT_NE(dataSet.CreateGrid("a", nullptr, nullptr, 2, 2, 2, nullptr, nullptr), nullptr);
+        ASSERT_GE(dataSet.MakeBackup(), 0);
+        ASSERT_NE(dataSet.CreateGrid("b", nullptr, nullptr, 2, 2, 2, nullptr, nullptr), nullptr);
+    }
+    const std::string earlier = fileBytes(path("cut.TLX.bak"));
+    ASSERT_FALSE(earlier.empty());
+    // A child process may write files only half the header's size, so that
+    // its copy of the header stops part-way.
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlim_t limit = std::filesystem::file_size(path("cut.TLX")) / 2;
+        const rlimit cap{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &cap);
+        TXDataSet dataSet(path("cut").c_str(), 1);
+        const int made = dataSet.MakeBackup();
+        const bool usable = dataSet.Is_Valid() == 1 && dataSet.GetNumSchemes() == 2;
+        _exit(made == -1 && usable ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fileBytes(path("cut.TLX.bak")) == earlier) << "the earlier backup was changed";
+    EXPECT_FALSE(std::filesystem::exists(path("cut.TLX.bak.New")));
+    TXDataSet dataSet(path("cut").c_str(), 1);
+    EXPECT_GE(dataSet.RestoreBackup(), 0);
+    expectIntact(dataSet, 1);
 }
 
 TEST_F(Maintenance, RenamingTheHeaderFile) {

@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "data_file_fixture.h"
 #include "tolix/data_set.h"
@@ -201,6 +203,152 @@ TEST_F(OpenDataSet, NetcdfFilesThatAreNoHeaders) {
         EXPECT_EQ(dataSet.Is_Valid(), -1);
         EXPECT_EQ(latestCode(dataSet.err), c.code);
         EXPECT_EQ(latestMessage(dataSet.err), c.message);
+    }
+}
+
+// Changes a written header in define mode with `change`.
+template <class Change> void alterHeader(const std::string& file, Change change) {
+    int ncid;
+    ASSERT_EQ(nc_open(file.c_str(), NC_WRITE, &ncid), NC_NOERR);
+    ASSERT_EQ(nc_redef(ncid), NC_NOERR);
+    change(ncid);
+    ASSERT_EQ(nc_close(ncid), NC_NOERR);
+}
+
+// Puts a new variable of another shape in place of a header variable.
+void replaceVariable(int ncid, const char* name, nc_type type,
+                     std::initializer_list<const char*> dims) {
+    int varid;
+    ASSERT_EQ(nc_inq_varid(ncid, name, &varid), NC_NOERR);
+    ASSERT_EQ(nc_rename_var(ncid, varid, (std::string("Old") + name).c_str()), NC_NOERR);
+    std::vector<int> ids;
+    for (const char* dim : dims) {
+        int id;
+        if (nc_inq_dimid(ncid, dim, &id) != NC_NOERR) {
+            ASSERT_EQ(nc_def_dim(ncid, dim, 3, &id), NC_NOERR);
+        }
+        ids.push_back(id);
+    }
+    ASSERT_EQ(nc_def_var(ncid, name, type, static_cast<int>(ids.size()), ids.data(), &varid),
+              NC_NOERR);
+}
+
+TEST_F(OpenDataSet, HeadersWithAttributesAndVariablesOfTheWrongShape) {
+    // Each damage either opens with what can be read or is refused with a
+    // message; none may write past the library's own buffers.
+    const struct {
+        const char* description;
+        std::function<void(int)> damage;
+        int valid;
+        const char* message;
+    } cases[] = {
+        {"path count as several ints",
+         [](int ncid) {
+             std::vector<int> counts(4096, 9);
+             counts[0] = 2;
+             nc_del_att(ncid, NC_GLOBAL, "NumberofPaths");
+             nc_put_att_int(ncid, NC_GLOBAL, "NumberofPaths", NC_INT, counts.size(), counts.data());
+         },
+         1, ""},
+        {"scheme count as several doubles",
+         [](int ncid) {
+             std::vector<double> counts(4096, 9.0);
+             counts[0] = 2.0;
+             nc_del_att(ncid, NC_GLOBAL, "NumberofSchemes");
+             nc_put_att_double(ncid, NC_GLOBAL, "NumberofSchemes", NC_DOUBLE, counts.size(),
+                               counts.data());
+         },
+         1, ""},
+        {"derived flag as several ints",
+         [](int ncid) {
+             int entry;
+             nc_inq_varid(ncid, "Scheme-1", &entry);
+             std::vector<int> flags(4096, 1);
+             flags[0] = 0;
+             nc_put_att_int(ncid, entry, "DerivedFlag", NC_INT, flags.size(), flags.data());
+         },
+         1, ""},
+        {"paths as doubles",
+         [](int ncid) {
+             replaceVariable(ncid, "Paths", NC_DOUBLE, {"MaxPaths", "MaxPathName"});
+         },
+         -1, "Error Reading Tolix Header"},
+        {"paths with three dimensions",
+         [](int ncid) {
+             replaceVariable(ncid, "Paths", NC_CHAR, {"MaxPaths", "MaxPathName", "Extra"});
+         },
+         -1, "Error Reading Tolix Header"},
+        {"scheme names as ints",
+         [](int ncid) {
+             replaceVariable(ncid, "SchemeNames", NC_INT, {"MaxSchemes", "MaxNameLength"});
+         },
+         -1, "Unable to Open DataSet, header incompatible"},
+        {"path space as doubles",
+         [](int ncid) { replaceVariable(ncid, "PathSpaceUsed", NC_DOUBLE, {"MaxPaths"}); }, 1, ""},
+        {"path space with two dimensions",
+         [](int ncid) {
+             replaceVariable(ncid, "PathSpaceMax", NC_FLOAT, {"MaxPaths", "MaxPaths"});
+         },
+         1, ""},
+    };
+    std::filesystem::create_directories(path("more"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        std::filesystem::remove(path("run.TLX"));
+        buildDataFile(path("run"), path("more"));
+        alterHeader(path("run.TLX"), c.damage);
+        for (const int mode : {0, 1}) {
+            TXDataSet dataSet(path("run.TLX").c_str(), mode);
+            ASSERT_EQ(dataSet.Is_Valid(), c.valid) << latestMessage(dataSet.err);
+            if (c.valid == 1) {
+                EXPECT_EQ(dataSet.GetNumPaths(), 2);
+                EXPECT_EQ(dataSet.GetNumSchemes(), 2);
+                EXPECT_STREQ(dataSet.GetSchemeName(1), "stations");
+            } else {
+                EXPECT_EQ(latestMessage(dataSet.err), c.message);
+            }
+        }
+    }
+}
+
+TEST_F(OpenDataSet, CountsDamagedWhileOpenAreNotTaken) {
+    // Another writer leaves counts in the header that no table can hold; the
+    // open data set keeps the schemes and paths it knows.
+    std::filesystem::create_directories(path("more"));
+    for (const short damaged : {-1, -300, 32000}) {
+        SCOPED_TRACE(damaged);
+        std::filesystem::remove(path("run.TLX"));
+        buildDataFile(path("run"), path("more"));
+        TXDataSet dataSet(path("run.TLX").c_str(), 1);
+        ASSERT_EQ(dataSet.Is_Valid(), 1);
+        {
+            int ncid;
+            ASSERT_EQ(nc_open(path("run.TLX").c_str(), NC_WRITE, &ncid), NC_NOERR);
+            nc_put_att_short(ncid, NC_GLOBAL, "NumberofSchemes", NC_SHORT, 1, &damaged);
+            nc_put_att_short(ncid, NC_GLOBAL, "NumberofPaths", NC_SHORT, 1, &damaged);
+            ASSERT_EQ(nc_close(ncid), NC_NOERR);
+        }
+        EXPECT_NE(dataSet.CreateGrid("third", nullptr, nullptr, 2, 2, 2, nullptr, nullptr), nullptr)
+            << latestMessage(dataSet.err);
+        EXPECT_EQ(dataSet.GetNumSchemes(), 3);
+        EXPECT_EQ(dataSet.GetNumPaths(), 2);
+        EXPECT_STREQ(dataSet.GetSchemeName(2), "third");
+        // The same counts in a backup that is restored.
+        ASSERT_GE(dataSet.MakeBackup(), 0);
+        {
+            int ncid;
+            ASSERT_EQ(nc_open(path("run.TLX.bak").c_str(), NC_WRITE, &ncid), NC_NOERR);
+            nc_put_att_short(ncid, NC_GLOBAL, "NumberofSchemes", NC_SHORT, 1, &damaged);
+            nc_put_att_short(ncid, NC_GLOBAL, "NumberofPaths", NC_SHORT, 1, &damaged);
+            ASSERT_EQ(nc_close(ncid), NC_NOERR);
+        }
+        EXPECT_GE(dataSet.RestoreBackup(), 0);
+        EXPECT_EQ(dataSet.GetNumSchemes(), 3);
+        EXPECT_EQ(dataSet.GetNumPaths(), 2);
+        EXPECT_NE(dataSet.CreateGrid("fourth", nullptr, nullptr, 2, 2, 2, nullptr, nullptr),
+                  nullptr)
+            << latestMessage(dataSet.err);
+        EXPECT_EQ(dataSet.GetNumSchemes(), 4);
     }
 }
 

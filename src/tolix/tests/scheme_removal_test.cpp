@@ -197,6 +197,41 @@ TEST_F(RemoveScheme, FailureWhileRebuildingLeavesTheHeaderAsItWas) {
     expectEntriesMatchRows(dataSet);
 }
 
+TEST_F(RemoveScheme, HeaderWhoseRecordDimensionIsNotTheFirstKeepsIt) {
+    {
+        TXDataSet dataSet(path("order").c_str(), nullptr, nullptr, 0);
+        createSchemes(dataSet, {"a", "b", "c"});
+    }
+    // The same header written by another tool with TimeSteps declared last.
+    const std::string cdl = path("order.cdl");
+    ASSERT_EQ(quor_test::runCommand("ncdump '" + path("order.TLX") + "' > '" + cdl + "'").status,
+              0);
+    std::string text = fileBytes(cdl);
+    const std::string unlimited = "\tTimeSteps = UNLIMITED ; // (0 currently)\n";
+    const size_t at = text.find(unlimited);
+    ASSERT_NE(at, std::string::npos) << text.substr(0, 400);
+    text.erase(at, unlimited.size());
+    text.insert(text.find("variables:"), unlimited);
+    std::ofstream(cdl) << text;
+    ASSERT_EQ(quor_test::runCommand("ncgen -b -o '" + path("order.TLX") + "' '" + cdl + "'").status,
+              0);
+
+    TXDataSet dataSet(path("order").c_str(), 1);
+    ASSERT_EQ(dataSet.Is_Valid(), 1) << latestMessage(dataSet.err);
+    ASSERT_EQ(dataSet.RemoveScheme(1), 1) << latestMessage(dataSet.err);
+    expectEntriesMatchRows(dataSet);
+    int unlimitedId = -1, timeSteps = -1, schemes = -1;
+    size_t length = 0;
+    nc_inq_unlimdim(dataSet.GetTxkaID(), &unlimitedId);
+    nc_inq_dimid(dataSet.GetTxkaID(), "TimeSteps", &timeSteps);
+    nc_inq_dimid(dataSet.GetTxkaID(), "MaxSchemes", &schemes);
+    EXPECT_EQ(unlimitedId, timeSteps);
+    nc_inq_dimlen(dataSet.GetTxkaID(), schemes, &length);
+    int maxSchemes = 0;
+    dataSet.GetDataSetParameters(&maxSchemes, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(length, static_cast<size_t>(maxSchemes + 1));
+}
+
 TEST_F(RemoveScheme, DecrementName) {
     TXDataSet dataSet(path("names").c_str(), nullptr, nullptr, 0);
     const struct {

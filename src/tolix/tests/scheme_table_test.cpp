@@ -71,6 +71,35 @@ TEST_F(SchemeTable, EnteringRefusesDuplicatesAndTheLimit) {
     EXPECT_EQ(dataSet.GetSchemeID(nullptr), -1);
 }
 
+TEST_F(SchemeTable, NamesThatMatchWhereTheHeaderCutsThemAreDuplicates) {
+    // The header keeps 64 characters of a name: two names that differ only
+    // after them would be one name once the data file is opened again.
+    const std::string stem(64, 'n');
+    {
+        TXDataSet dataSet(path("cut").c_str(), nullptr, nullptr, 0);
+        ASSERT_NE(dataSet.CreateGrid((stem + "-first").c_str(), nullptr, nullptr, 2, 2, 2, nullptr,
+                                     nullptr),
+                  nullptr);
+        EXPECT_EQ(dataSet.CreateGrid((stem + "-second").c_str(), nullptr, nullptr, 2, 2, 2, nullptr,
+                                     nullptr),
+                  nullptr);
+        EXPECT_EQ(latestCode(dataSet.err), 4);
+        EXPECT_EQ(dataSet.CreateGrid(stem.c_str(), nullptr, nullptr, 2, 2, 2, nullptr, nullptr),
+                  nullptr);
+        EXPECT_EQ(latestCode(dataSet.err), 4);
+        ASSERT_NE(dataSet.CreateGrid("other", nullptr, nullptr, 2, 2, 2, nullptr, nullptr),
+                  nullptr);
+        EXPECT_EQ(dataSet.ChangeSchemeName("other", (stem + "-third").c_str()), -1);
+        EXPECT_EQ(latestCode(dataSet.err), 4);
+        // A name that differs within the kept characters is accepted.
+        EXPECT_EQ(dataSet.ChangeSchemeName("other", (stem.substr(1) + "x-third").c_str()), 1);
+        EXPECT_EQ(dataSet.GetNumSchemes(), 2);
+    }
+    TXDataSet reopened(path("cut").c_str(), 0);
+    ASSERT_EQ(reopened.GetNumSchemes(), 2);
+    EXPECT_STRNE(reopened.GetSchemeName(0), reopened.GetSchemeName(1));
+}
+
 TEST_F(SchemeTable, NamesAndFileNamesWithFolders) {
     std::filesystem::create_directories(path("data"));
     std::filesystem::create_directories(path("pts"));
