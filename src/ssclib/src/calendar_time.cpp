@@ -92,6 +92,12 @@ void normalizeWide(double& value, int64_t& carry, int64_t low, int64_t range) {
         }
     }
     value = whole + fraction;
+    // A fraction just short of one, borrowed from a tiny negative value, can
+    // round the sum up to the end of the range: that is the next whole unit.
+    if (value >= lowD + rangeD) {
+        value = lowD;
+        carry = clampWide(carry + 1);
+    }
 }
 
 // The year, month and day of a day number counted from 1970-01-01.

@@ -75,6 +75,12 @@ TEST(CalendarTime, NormalisesFieldsOutOfRange) {
         {"negative fraction borrows a second",
          {2010, 6, 10, 0, 0, -0.25},
          {2010, 6, 9, 23, 59, 59.75}},
+        {"a negative fraction too small to borrow from a second carries back",
+         {2000, 1, 1, 0, 1, -1e-15},
+         {2000, 1, 1, 0, 1, 0}},
+        {"a negative fraction below a second's precision",
+         {2000, 1, 1, 0, 0, -1e-17},
+         {2000, 1, 1, 0, 0, 0}},
         {"day 366 of a leap year", {2000, 1, 366, 0, 0, 0}, {2000, 12, 31, 0, 0, 0}},
         {"day -365 steps back over a leap year", {2001, 1, -365, 0, 0, 0}, {2000, 1, 1, 0, 0, 0}},
         {"hours of ten days", {2001, 2, 25, 240, 0, 0}, {2001, 3, 7, 0, 0, 0}},
@@ -123,6 +129,13 @@ TEST(CalendarTime, NormalizeHelpersCarryIntoTheNextField) {
     ssCTime::NormalizeIt(seconds, minutes, 0, 60);
     EXPECT_DOUBLE_EQ(seconds, 59.75);
     EXPECT_EQ(minutes, 9);
+
+    // Borrowing a second for a tiny negative fraction must not leave 60.
+    seconds = -1e-15;
+    minutes = 10;
+    ssCTime::NormalizeIt(seconds, minutes, 0, 60);
+    EXPECT_EQ(seconds, 0.0);
+    EXPECT_EQ(minutes, 10);
 
     int32_t month = 3, day = 0, year = 2000;
     ssCTime::NormalizeMonthDays(month, day, year);
