@@ -68,6 +68,10 @@ int TXScheme::EndDefine() {
         if (CreateMaxMinFile() == -1)
             return -1;
         CreateMaxMinRecord(-9, 0);
+    } else if (maxMinMode == 4) {
+        // A scheme opened again before its first frame already has its
+        // max/min file: the variables defined since get their records there.
+        CreateMaxMinRecord(-9, 0);
     }
     return 1;
 }

@@ -236,11 +236,50 @@ int TXScheme::NewFile(int32_t frame, int path) {
     frameInternalNumbers[static_cast<size_t>(frame)] = 0;
     if (dataSet->IsFloating() == 0) {
         SuppressOptions_c quiet(&ncopts, nullptr);
-        if (TXWriteAttribute(headerFileID, entryID, "TotalFiles", NC_SHORT, 1, &totalFiles) == -1)
+        if (TXWriteAttribute(headerFileID, entryID, "TotalFiles", NC_SHORT, 1, &totalFiles) == -1) {
+            DropNewFile(number);
             return ErrorHandler("New Data File Write Failure", "scheme1", __LINE__, 1);
+        }
     }
     CleanupFiles(number);
     return 1;
+}
+
+void TXScheme::DropNewFile(int number) {
+    // Only the last file can be taken back; the next new file then gets its
+    // number, so the scheme's files stay numbered without gaps.
+    if (number < 1 || number != totalFiles - 1)
+        return;
+    const size_t n = static_cast<size_t>(number);
+    if (n < fileIDs.size() && fileIDs[n] >= 0) {
+        if (writeFileID == fileIDs[n])
+            writeFileID = -1;
+        if (readFileID == fileIDs[n])
+            readFileID = -1;
+        TXCloseFile(fileIDs[n]);
+    }
+    const char* folder =
+        dataSet != nullptr && n < filePaths.size() ? dataSet->GetPath(filePaths[n]) : nullptr;
+    char name[TX_FILE_NAME_SIZE] = {};
+    if (folder != nullptr && FormatSchemeFileName(name, fileNameFlags & 1, fileName, -10, number,
+                                                  nullptr, schemeFormatVersion) == 1)
+        std::remove(txNativePath(std::string(folder) + name).c_str());
+    for (size_t f = 0; f < frameFileNumbers.size(); ++f) {
+        if (frameFileNumbers[f] != number)
+            continue;
+        frameFileNumbers[f] = -1;
+        if (f < frameInternalNumbers.size())
+            frameInternalNumbers[f] = -1;
+    }
+    totalFiles = static_cast<short>(number);
+    if (fileIDs.size() > n)
+        fileIDs.resize(n);
+    if (filePaths.size() > n)
+        filePaths.resize(n);
+    if (dataSet != nullptr && dataSet->IsFloating() == 0) {
+        SuppressOptions_c quiet(&ncopts, &ncerr);
+        TXWriteAttribute(headerFileID, entryID, "TotalFiles", NC_SHORT, 1, &totalFiles);
+    }
 }
 
 int TXScheme::PrepNewFile(const char* path, int, int32_t frame) {

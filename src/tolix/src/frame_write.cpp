@@ -162,8 +162,14 @@ int TXScheme::StartNextFrameWrite() {
     const int filePath = file >= 0 && static_cast<size_t>(file) < filePaths.size()
                              ? filePaths[static_cast<size_t>(file)]
                              : 0;
-    if (UpdateFileSize(file, kilobytes) == -1 || UpdatePathSize(filePath, kilobytes) == -1)
+    // A data file made for this frame is taken back when the start fails.
+    auto fail = [&]() {
+        if (breaks)
+            DropNewFile(file);
         return CleanupBadFrameInfo(3, f, savedFrames, savedLast, savedSize);
+    };
+    if (UpdateFileSize(file, kilobytes) == -1 || UpdatePathSize(filePath, kilobytes) == -1)
+        return fail();
 
     writeInternalFrame = frameInternalNumbers[static_cast<size_t>(f)];
     writeFrame = f;
@@ -172,7 +178,7 @@ int TXScheme::StartNextFrameWrite() {
     writeZPoints = numberOfDimensions >= 3 ? frameZPoints[static_cast<size_t>(f)] : 1;
     writeFileID = OpenFile(file);
     if (writeFileID < 0)
-        return CleanupBadFrameInfo(3, f, savedFrames, savedLast, savedSize);
+        return fail();
     TXFrameInfo_c* record = frameRecords[static_cast<size_t>(f)].get();
     if (record != nullptr) {
         record->frameIndex = f;

@@ -36,13 +36,17 @@ int TXScheme::Update(int type) {
     }
     if (!floating && CheckRecLock() == 5)
         return 1;
+    // A new update stamp is kept only once the update has succeeded, so that
+    // a failed update is tried again by the next one rather than taken as
+    // seen.
+    double seenStamp = lastUpdateTime;
     if (type == 2) {
         if (!floating && dataSet->GetFileVersionNumber() >= 5) {
             double stamp = 0.0;
             if (txatt::readDouble(headerFileID, entryID, "LastUpdateTime", stamp)) {
                 if (stamp == lastUpdateTime)
                     return 1;
-                lastUpdateTime = stamp;
+                seenStamp = stamp;
             }
         }
         if (readAvailable() == -1)
@@ -75,6 +79,7 @@ int TXScheme::Update(int type) {
         totalFiles = savedFiles;
         return -1;
     }
+    lastUpdateTime = seenStamp;
     return 10;
 }
 

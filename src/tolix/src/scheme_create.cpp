@@ -138,6 +138,16 @@ int TXScheme::Define() {
     if (totalFrames > 0)
         return ErrorHandler("Definitions may not be changed after first frame", "scheme0", __LINE__,
                             44);
+    // A new scheme's base file is still in netCDF define mode; one opened
+    // again is not, and must be put back before anything is defined in it.
+    if (openedForWriting != 1)
+        return ErrorHandler("File was opened Read Only.", "scheme0", __LINE__, 44);
+    {
+        SuppressOptions_c quiet(&ncopts, nullptr);
+        if (TXDefineToggle(1, baseFileID) == -1 && ncerr != NC_EINDEFINE)
+            return ErrorHandler("Write Err", "scheme0", __LINE__, 1);
+    }
+    ncerr = 0;
     pendingDefinitions.reset(new (std::nothrow) TXSchemeDefinition_c(this));
     if (!pendingDefinitions)
         return ErrorHandler("Alloc Failed", "scheme0", __LINE__, 44);

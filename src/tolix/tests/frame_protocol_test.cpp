@@ -461,4 +461,50 @@ TEST_F(FrameProtocol, ReopenedWriterBreaksFilesWhereAnUnbrokenWriterDoes) {
     EXPECT_EQ(appended, unbroken);
 }
 
+// A frame whose start fails after its new data file was made takes the file
+// back: the scheme's file count stays, no unused file is left, and the next
+// new file gets the number, so the header lists a path for every file.
+TEST_F(FrameProtocol, FailedStartTakesBackTheDataFileItMade) {
+    TXGrid* grid = Define(1.0f); // one data file per frame
+    ASSERT_NE(grid, nullptr);
+    WriteFrame(grid, 0);
+    // Another program leaves a space budget of path 0 that no frame fits;
+    // the writer reads it under the lock, when the new file is made.
+    {
+        int ncid = -1;
+        ASSERT_EQ(nc_open(header.c_str(), NC_WRITE, &ncid), NC_NOERR);
+        int var = -1;
+        ASSERT_EQ(nc_inq_varid(ncid, "PathSpaceMax", &var), NC_NOERR);
+        const size_t at[1] = {0};
+        const float none = -1.0f;
+        ASSERT_EQ(nc_put_var1_float(ncid, var, at, &none), NC_NOERR);
+        ASSERT_EQ(nc_close(ncid), NC_NOERR);
+    }
+    EXPECT_EQ(grid->StartFrameWrite(-1), -1);
+    EXPECT_EQ(grid->GetCurrentWriteFrame(), -1);
+    EXPECT_EQ(grid->NumFrames(), 1);
+    EXPECT_EQ(grid->GetNumFiles(), 1);
+    EXPECT_FALSE(std::filesystem::exists(path("Field.1.2")));
+    EXPECT_NE(quor_test::runCommand("ncdump -h '" + header + "' 2>&1")
+                  .output.find("Scheme-0:TotalFiles = 1s"),
+              std::string::npos);
+
+    ASSERT_EQ(dataSet->SetMaxPathSize(0, 1e9f), 1);
+    grid->err.KillErr(-9);
+    WriteFrame(grid, 1);
+    WriteFrame(grid, 2);
+    EXPECT_EQ(grid->GetNumFiles(), 3);
+    for (const char* name : {"Field.1.1", "Field.1.2", "Field.1.3"})
+        EXPECT_TRUE(std::filesystem::exists(path(name))) << name;
+    EXPECT_FALSE(std::filesystem::exists(path("Field.1.4")));
+    const std::string dump = quor_test::runCommand("ncdump '" + header + "' 2>&1").output;
+    for (const char* expected : {"Scheme-0--FileNo = 0, 1, 2", "Scheme-0--PathidList = 0, 0, 0",
+                                 "Scheme-0:TotalFiles = 3s"})
+        EXPECT_NE(dump.find(expected), std::string::npos) << expected << "\n" << dump;
+    TXScheme* reader = OpenReader();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->GetNumFiles(), 3);
+    ExpectFrames(reader, 3);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // model run, and nothing done when nothing changed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,33 @@ TEST_F(ModelFollowing, UpdateFilesReopensWithoutReadingTables) {
     EXPECT_EQ(reader->NumFrames(), 1);
     EXPECT_EQ(reader->Update(1), 10);
     ExpectFrames(reader, 2);
+}
+
+// An update that fails after it has seen a new update stamp is taken up again
+// by the next Sync: the reader does not wait for the writer's next frame to
+// see the frame it missed.
+TEST_F(ModelFollowing, FailedUpdateIsRetriedByTheNextSync) {
+    TXGrid* grid = Define(0.0f);
+    ASSERT_NE(grid, nullptr);
+    WriteFrame(grid, 0);
+    TXScheme* reader = OpenReader();
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->NumFrames(), 1);
+    WriteFrame(grid, 1);
+
+    // The base file cannot be opened for a moment.
+    const std::string base = BaseFile(grid);
+    const std::string away = base + ".away";
+    ASSERT_EQ(std::rename(base.c_str(), away.c_str()), 0);
+    EXPECT_EQ(readerSet->Sync(), -1);
+    EXPECT_EQ(reader->NumFrames(), 1);
+    ASSERT_EQ(std::rename(away.c_str(), base.c_str()), 0);
+
+    reader->err.KillErr(-9);
+    ASSERT_EQ(readerSet->Sync(), 1) << latestMessage(reader->err);
+    EXPECT_EQ(reader->NumFrames(), 2);
+    ExpectFrames(reader, 2);
+    EXPECT_EQ(reader->SyncUpdate(), 1); // seen now
 }
 
 } // namespace

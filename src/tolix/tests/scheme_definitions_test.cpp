@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "scheme_fixture.h"
 #include "tolix/variable.h"
@@ -289,3 +290,75 @@ TEST_F(SchemeDefinitions, CoordinateUnits) {
 }
 
 } // namespace
+
+// A scheme closed after its definitions and before any frame is opened again
+// for writing: it still takes definitions, and they reach the data file and
+// the max/min file with the earlier ones.  Opened for reading, or once it
+// holds a frame, it refuses a definition at once and the file keeps what it
+// had.
+TEST_F(SchemeDefinitions, ReopenedSchemeTakesDefinitionsUntilItsFirstFrame) {
+    TXGrid* grid = MakeGrid("Later", 3, 2, 1);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->DefineScalar("Speed", nullptr, nullptr, nullptr, 1), 3);
+    ASSERT_EQ(grid->EndDefine(), 1) << latestMessage(grid->err);
+    const std::string header = path(dataSet->GetTxkaFileName());
+    const std::string file = BaseFile(grid);
+    dataSet.reset();
+
+    // Opened for reading, the scheme cannot take definitions at all.
+    {
+        TXDataSet readOnly(header.c_str(), 2);
+        TXScheme* scheme = readOnly.OpenScheme("Later", 0);
+        ASSERT_NE(scheme, nullptr) << latestMessage(readOnly.err);
+        EXPECT_EQ(scheme->DefineScalar("Extra", nullptr, nullptr, nullptr, 1), -1);
+        EXPECT_EQ(latestMessage(scheme->err), "File was opened Read Only.");
+        EXPECT_EQ(scheme->EndDefine(), -1);
+        EXPECT_EQ(latestMessage(scheme->err), "Cannot EndDefine without being in Define Mode");
+    }
+
+    dataSet = std::make_unique<TXDataSet>(header.c_str(), 1);
+    TXScheme* reopened = dataSet->OpenScheme("Later", 1);
+    ASSERT_NE(reopened, nullptr) << latestMessage(dataSet->err);
+    const int depth = reopened->DefineScalar("Depth", nullptr, "m", nullptr, 1);
+    ASSERT_GE(depth, 0) << latestMessage(reopened->err);
+    ASSERT_EQ(reopened->EndDefine(), 1) << latestMessage(reopened->err);
+    const float speed[6] = {1, 2, 3, 4, 5, 6};
+    const float depths[6] = {10, 20, 30, 40, 50, 60};
+    ASSERT_EQ(reopened->StartFrameWrite(-1), 1) << latestMessage(reopened->err);
+    ASSERT_EQ(reopened->WriteScalarArray("Speed", 0, -9, 0, -9, 0, 0, speed), 1);
+    ASSERT_EQ(reopened->WriteScalarArray("Depth", 0, -9, 0, -9, 0, 0, depths), 1)
+        << latestMessage(reopened->err);
+    ASSERT_EQ(reopened->SetTimeStamp(60.0), 1);
+    ASSERT_EQ(reopened->EndCurrentFrame(), 1) << latestMessage(reopened->err);
+    dataSet.reset();
+
+    // With a frame written the scheme refuses definitions up front.
+    dataSet = std::make_unique<TXDataSet>(header.c_str(), 1);
+    reopened = dataSet->OpenScheme("Later", 1);
+    ASSERT_NE(reopened, nullptr) << latestMessage(dataSet->err);
+    EXPECT_EQ(reopened->DefineScalar("Extra", nullptr, nullptr, nullptr, 1), -1);
+    EXPECT_EQ(latestMessage(reopened->err), "Definitions may not be changed after first frame");
+    EXPECT_EQ(reopened->EndDefine(), -1);
+    dataSet.reset();
+
+    const std::string dump = ncdumpVariable(file, "Depth");
+    EXPECT_NE(dump.find("float Depth(FrameNumber"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("Depth =\n  10, 20, 30,\n  40, 50, 60 ;"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("Extra"), std::string::npos) << dump;
+    TXDataSet reader(header.c_str(), 2);
+    TXScheme* scheme = reader.OpenScheme("Later", 0);
+    ASSERT_NE(scheme, nullptr) << latestMessage(reader.err);
+    ASSERT_EQ(scheme->ReadFrame(0, 2), 1) << latestMessage(scheme->err);
+    float got[6] = {};
+    ASSERT_EQ(scheme->GetVarAsScalar(scheme->GetVarID("Depth", ~0u), 0, -9, 0, -9, 0, 0, got), 1)
+        << latestMessage(scheme->err);
+    EXPECT_EQ(std::vector<float>(got, got + 6), std::vector<float>(depths, depths + 6));
+    // The new variable has its extremes in the max/min file like the others.
+    for (const char* name : {"Speed", "Depth"}) {
+        float high = 0.0f, low = 0.0f;
+        ASSERT_EQ(scheme->GetGlobalMaxMin(name, &high, &low), 1) << name;
+        const float* values = name[0] == 'S' ? speed : depths;
+        EXPECT_EQ(high, values[5]) << name;
+        EXPECT_EQ(low, values[0]) << name;
+    }
+}

@@ -961,6 +961,8 @@ protected:
     int CleanupBadFrameInfo(int kind, int32_t frame, int32_t savedFrames, int32_t savedLast,
                             float savedFileSize);
     int PrepNewFile(const char* path, int fileNumber, int32_t frame);
+    // Takes back the data file just made for a frame whose start failed.
+    void DropNewFile(int fileNumber);
     int SetGridSize(int32_t& nx, int32_t& ny, int32_t& nz, int32_t frame);
     int SetNumElements(int elementId, int32_t count, int32_t frame);
     int SetNumPoints(int32_t count, int32_t frame);
