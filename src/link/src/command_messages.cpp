@@ -274,15 +274,15 @@ MsgFrame_c AddIconCmd::ToFrame() const {
 
 template <int32_t Type> LineCmd<Type> LineCmd<Type>::From(const MsgFrame_c& frame) {
     LineCmd message;
-    ReadFloats(frame, 0, message.from);
-    ReadFloats(frame, 12, message.to);
+    ReadFloats(frame, 0, message.start);
+    ReadFloats(frame, 12, message.end);
     return message;
 }
 
 template <int32_t Type> MsgFrame_c LineCmd<Type>::ToFrame() const {
     MsgFrame_c frame = EmptyFrame(kType);
-    WriteFloats(frame, 0, from);
-    WriteFloats(frame, 12, to);
+    WriteFloats(frame, 0, start);
+    WriteFloats(frame, 12, end);
     return frame;
 }
 

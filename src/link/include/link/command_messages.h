@@ -248,8 +248,8 @@ struct AddIconCmd {
 // 31 and 32: add or remove a straight line between two points.
 template <int32_t Type> struct LineCmd {
     QUOR_MESSAGE(LineCmd, Type, 24);
-    std::array<float, 3> from{}; // 0, 4, 8
-    std::array<float, 3> to{};   // 12, 16, 20
+    std::array<float, 3> start{}; // 0, 4, 8
+    std::array<float, 3> end{};   // 12, 16, 20
 };
 using AddLineCmd = LineCmd<31>;
 using RemoveLineCmd = LineCmd<32>;
