@@ -235,3 +235,16 @@ TEST(Bitmaps, DrawingAPositionWarnsThatIconsAreUndefined) {
     DrawBitmaps();
     EXPECT_EQ(recorder.Count("quorWIN: Warning: Undefined SGL call\n"), 2);
 }
+
+// A window that cannot be made leaves the server nothing to draw in: the
+// program ends with exit code 2 after saying why.
+TEST(SGLBackendDeathTest, WindowWithoutADisplayEndsTheProgramWithCodeTwo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", ":987", 1);
+            SGLInitGraphics();
+            SGLOpenWindow(1, 0, 0, 100, 80, 0, 1);
+        },
+        testing::ExitedWithCode(2), "");
+}
