@@ -248,3 +248,39 @@ TEST(SGLBackendDeathTest, WindowWithoutADisplayEndsTheProgramWithCodeTwo) {
         },
         testing::ExitedWithCode(2), "");
 }
+
+namespace {
+float StretchTwo() {
+    return 2.0f;
+}
+
+// The nearest depth of what a pick at the window's centre hits.
+unsigned PickDepth(const std::function<void()>& draw) {
+    unsigned buffer[16] = {};
+    SGLBeginPick(50, 50, 6, 6, 16, buffer);
+    SGLLoadName(1);
+    draw();
+    const int hits = SGLEndPick();
+    EXPECT_EQ(hits, 1);
+    return buffer[1];
+}
+} // namespace
+
+TEST(SGLBackend, VerticalStretchMultipliesZUntilSwitchedOff) {
+    OffscreenWindow window(100, 100);
+    SGLServerHooks hooks{};
+    hooks.verticalStretch = StretchTwo;
+    SGLSetServerHooks(hooks);
+    const unsigned stretched = PickDepth([] { SGLLine(0, 0, 100, 0, 0, 100); });
+    SGLSetZStretch(0);
+    EXPECT_EQ(SGLGetZStretch(), 0);
+    const unsigned plain = PickDepth([] { SGLLine(0, 0, 200, 0, 0, 200); });
+    const unsigned unstretched = PickDepth([] { SGLLine(0, 0, 100, 0, 0, 100); });
+    SGLSetZStretch(1);
+    EXPECT_EQ(stretched, plain);
+    EXPECT_GT(unstretched, plain);
+    // Disks ignore z and the stretch alike.
+    const unsigned disk = PickDepth([] { SGLDisk(0, 0, 500, 10); });
+    const unsigned flat = PickDepth([] { SGLLine(-5, 0, 0, 5, 0, 0); });
+    EXPECT_EQ(disk, flat);
+}
