@@ -182,8 +182,10 @@ int TXScheme::OpenTolixScheme() {
             err = saved;
             ncerr = 0;
         }
+        // Any id netCDF hands out is valid: it numbers open files in steps of
+        // 65,536, so ids grow large when a process holds many files open.
         writeFileID = OpenFile(0);
-        if (writeFileID < 0 || writeFileID > 1000 * 1000)
+        if (writeFileID < 0)
             return InvalidateScheme();
 
         writeXPoints = frameXPoints.empty() ? 1 : frameXPoints[0];
