@@ -474,6 +474,17 @@ bool writeRunState(int header, int entry, short running, double when) {
     return written;
 }
 
+// Writes ModelRunning on the base file's global attributes and flushes it.
+bool writeBaseRunState(int baseFile, short running) {
+    if (baseFile < 0)
+        return false;
+    SuppressOptions_c quiet(&ncopts, &ncerr);
+    if (TXWriteAttribute(baseFile, NC_GLOBAL, "ModelRunning", NC_SHORT, 1, &running) == -1)
+        return false;
+    TXFileFlush(baseFile);
+    return true;
+}
+
 } // namespace
 
 int TXScheme::BeginModelling() {
@@ -491,6 +502,9 @@ int TXScheme::BeginModelling() {
             return UnableToUpdate();
         TXFileFlush(headerFileID);
     }
+    // Readers take the run state from the base file when they update.
+    if (!writeBaseRunState(baseFileID >= 0 ? baseFileID : OpenFile(0), 1))
+        return UnableToUpdate();
     return 1;
 }
 
@@ -511,12 +525,7 @@ int TXScheme::EndModelling() {
             return UnableToUpdate();
         TXFileFlush(headerFileID);
     }
-    {
-        SuppressOptions_c quiet(&ncopts, &ncerr);
-        const short running = 0;
-        TXWriteAttribute(baseFileID, NC_GLOBAL, "ModelRunning", NC_SHORT, 1, &running);
-        TXFileFlush(baseFileID);
-    }
+    writeBaseRunState(baseFileID, 0);
     return 1;
 }
 

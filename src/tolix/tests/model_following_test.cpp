@@ -93,4 +93,56 @@ TEST_F(ModelFollowing, FailedUpdateIsRetriedByTheNextSync) {
     EXPECT_EQ(reader->SyncUpdate(), 1); // seen now
 }
 
+// While the writer runs, every update of a reader sees the model running:
+// the run state is in the base file as well as in the header entry.
+TEST_F(ModelFollowing, ReaderSeesTheModelRunningUntilItEnds) {
+    TXGrid* grid = Define(0.0f);
+    ASSERT_NE(grid, nullptr);
+    WriteFrame(grid, 0); // the first frame starts the run
+    EXPECT_EQ(grid->GetModelRunning(), 1);
+    TXScheme* reader = OpenReader();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->GetModelRunning(), 1);
+    for (int frame = 1; frame <= 2; ++frame) {
+        WriteFrame(grid, frame);
+        ASSERT_EQ(readerSet->Sync(), 1) << latestMessage(readerSet->err);
+        EXPECT_EQ(reader->NumFrames(), frame + 1);
+        EXPECT_EQ(reader->GetModelRunning(), 1) << "after frame " << frame;
+    }
+    ASSERT_EQ(grid->EndModelling(), 1) << latestMessage(grid->err);
+    ASSERT_EQ(readerSet->Sync(), 1);
+    EXPECT_EQ(reader->GetModelRunning(), 0);
+    EXPECT_NE(ncdumpHeader(BaseFile(grid)).find(":ModelRunning = 0s ;"), std::string::npos);
+}
+
+// An update leaves the current read frame readable at once, without a new
+// ReadFrame.
+TEST_F(ModelFollowing, CurrentFrameStaysReadableAfterAnUpdate) {
+    TXGrid* grid = Define(0.0f);
+    ASSERT_NE(grid, nullptr);
+    WriteFrame(grid, 0);
+    TXScheme* reader = OpenReader();
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->ReadFrame(0, 2), 1) << latestMessage(reader->err);
+    const int temp = reader->GetVarID("Temp", ~0u);
+    ASSERT_GE(temp, 0);
+
+    WriteFrame(grid, 1);
+    ASSERT_EQ(readerSet->Sync(), 1) << latestMessage(readerSet->err);
+    ASSERT_EQ(reader->NumFrames(), 2);
+    EXPECT_EQ(reader->GetCurrentReadFrame(), 0);
+    EXPECT_GE(reader->GetReadFileID(), 0);
+    std::vector<float> got(NX * NY);
+    ASSERT_EQ(reader->GetVarAsScalar(temp, 0, -9, 0, -9, 0, 0, got.data()), 1)
+        << latestMessage(reader->err);
+    EXPECT_EQ(got, field(temperature, 0));
+
+    // The same after an update that re-reads the tables of every file.
+    ASSERT_EQ(reader->Update(0), 10) << latestMessage(reader->err);
+    ASSERT_EQ(reader->GetVarAsScalar(temp, 0, -9, 0, -9, 0, 0, got.data()), 1)
+        << latestMessage(reader->err);
+    EXPECT_EQ(got, field(temperature, 0));
+    EXPECT_EQ(reader->err.Is_Err(), 0) << latestMessage(reader->err);
+}
+
 } // namespace
