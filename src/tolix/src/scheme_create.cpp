@@ -11,6 +11,7 @@
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
+#include "tolix/time_base.h"
 #include "tolix/variable.h"
 
 int TXScheme::CreateScheme(const char* schemeName, const char* file, int headerId, short number,
@@ -51,6 +52,7 @@ int TXScheme::CreateScheme(const char* schemeName, const char* file, int headerI
         return InvalidateScheme();
     schemeFormatVersion = 2307;
     InitializeVarList();
+    timeBaseToSet = 1;
     return 1;
 }
 
@@ -152,6 +154,13 @@ int TXScheme::Define() {
     if (!pendingDefinitions)
         return ErrorHandler("Alloc Failed", "scheme0", __LINE__, 44);
     defineState = 1;
+    // A new scheme counts its times in seconds from time 0.  A scheme opened
+    // again keeps the time base its writer gave it.
+    if (timeBaseToSet == 1) {
+        if (SetTimeBase(GetNCTimeU(0.0)) == -1)
+            return -1;
+        timeBaseToSet = 0;
+    }
     writeFileID = baseFileID;
     return 1;
 }

@@ -901,6 +901,9 @@ protected:
     std::vector<double> timeStamps;
     int ownNodeDimension = 0;
     std::unique_ptr<TXSchemeDefinition_c> pendingDefinitions;
+    // 1 from the creation of the scheme until its first Define has given it
+    // the time base of time 0.
+    short timeBaseToSet = 0;
     int32_t writeXPoints = 1;
     int32_t writeYPoints = 1;
     int32_t writeZPoints = 1;
