@@ -42,6 +42,16 @@ int TXScheme::OpenScheme(const char*, int headerId, int number, const char*, TXD
     const int result = set->IsFloating() == 1 ? OpenFloatingScheme() : OpenTolixScheme();
     if (result == -1)
         return -1;
+    // Until a frame is read, the counts of the current read frame are those
+    // of frame 0.
+    if (readFrame < 0) {
+        auto first = [](const std::vector<int32_t>& table, bool present) -> int32_t {
+            return present && !table.empty() && table[0] != -2147483647 ? table[0] : 1;
+        };
+        readXPoints = first(frameXPoints, true);
+        readYPoints = first(frameYPoints, numberOfDimensions >= 2);
+        readZPoints = first(frameZPoints, numberOfDimensions >= 3);
+    }
     // The data mask, rebuilt from the scheme's variables for every kind; a
     // mask that cannot be read leaves the scheme without one.
     ReadMaskingInfo();
