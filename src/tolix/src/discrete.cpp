@@ -120,6 +120,19 @@ void TXDiscrete::DefineHeaderList(const char* suffix, const char* countAttribute
     TXDefineToggle(0, header);
 }
 
+void TXDiscrete::RefreshHeaderIDs() {
+    TXScheme::RefreshHeaderIDs();
+    if (groupListVarID >= 0 && dataSet != nullptr && dataSet->IsFloating() == 0)
+        groupListVarID = HeaderListID("GroupList");
+}
+
+int TXDiscrete::HeaderListID(const char* suffix) {
+    char listName[EntryPrefixSize + 16];
+    std::snprintf(listName, sizeof listName, "%s--%s", entryPrefix, suffix);
+    SuppressOptions_c quiet(&ncopts, &ncerr);
+    return TXVariableID(dataSet->GetTxkaID(), listName);
+}
+
 bool TXDiscrete::WriteHeaderCount(const char* countAttribute, const short* count) {
     const int header = dataSet->GetTxkaID();
     bool written;

@@ -127,34 +127,16 @@ int TXScheme::OpenTolixScheme() {
     if (totalFrames < 0)
         totalFrames = 0;
 
-    auto lookUp = [&](const char* suffix) {
-        char tableName[EntryPrefixSize + 32];
-        std::snprintf(tableName, sizeof tableName, "%s%s", entryPrefix, suffix);
-        return TXVariableID(header, tableName);
-    };
-    headerTableIDs[0] = lookUp("--PathidList");
-    headerTableIDs[1] = lookUp("--TimeStamp");
-    headerTableIDs[2] = lookUp("--FileNo");
-    headerTableIDs[3] = lookUp("--InternalFrameNo");
-    updateRecordID = lookUp("--VarUpdateRecord");
-    if (dataSet->GetFileVersionNumber() < 6) {
-        headerTableIDs[4] = lookUp("--VectorList");
-        headerTableIDs[5] = lookUp("--ScalarList");
-    }
+    LookUpHeaderTables();
     if (headerTableIDs[3] < 0) {
         std::snprintf(messageText, sizeof messageText, "Unable to read TOC for scheme %s", name);
         ErrorHandler(messageText, "scheme0", __LINE__, 2);
         return InvalidateScheme();
     }
-    headerPointIDs[0] = lookUp("--NumXPoints");
     if (headerPointIDs[0] < 0) {
         ErrorHandler("NumXPoints not found", "scheme0", __LINE__, 2);
         return InvalidateScheme();
     }
-    if (numberOfDimensions >= 2)
-        headerPointIDs[1] = lookUp("--NumYPoints");
-    if (numberOfDimensions >= 3)
-        headerPointIDs[2] = lookUp("--NumZPoints");
 
     try {
         if (ReadInFileInfo() == -1 || ReadInFrameInfo() == -1 || ReadInNumPointsInfo() == -1) {

@@ -69,6 +69,9 @@ public:
     // Re-reads the scheme when its header entry shows that another process
     // changed it; 1 when nothing changed, -1 on failure.
     virtual int SyncUpdate();
+    // Looks up again, under the entry prefix, every header variable the
+    // scheme keeps the id of (a removal renumbers them).
+    virtual void RefreshHeaderIDs();
     // Writes the scheme's format version into every one of its files.
     virtual int SetVL(short version);
     // Renames the scheme's files after a new base name; longNames -1 keeps
@@ -843,6 +846,8 @@ protected:
                      int dimensions);
     int CreateTolixScheme(const char* dataClass, const char* source, const char* model);
     int NewCreateTolix(const char* dataClass, const char* source, const char* model);
+    // The ids of the entry's tables in the header, -1 for each one missing.
+    void LookUpHeaderTables();
     int InitializeVarList();
     // Finishes definitions and frames and completes the max/min file.
     void CleanupSchemeforClose();
