@@ -976,6 +976,12 @@ protected:
     int SetNumPoints(int32_t count, int32_t frame);
     // Closes data files needed neither for reading nor writing.
     int CleanupFiles(int keep);
+    // Where each variable id keeps its time in a frame's row of the header's
+    // "--VarUpdateRecord" table (-1: nowhere), and the length of a row (0
+    // when the header has no such table).  A variable's place follows the
+    // base file, not the ids, so that a writer and a reader that number the
+    // variables differently find the same entry.
+    void UpdateRecordLayout(std::vector<int>& places, int& width);
     int AddSubstancesToScalarList();
     // Reads the values of frame `frame` of a variable from an open file over
     // its whole extent into a float buffer; the number of values, or -1.
