@@ -95,6 +95,10 @@ int TXDiscrete::CreateDiscrete(const char* schemeName, const char* file, int hea
     writeFileID = ncid;
     // Until a frame is read, the point count is that of the first frame.
     readXPoints = frameXPoints.at(0);
+    // The point count may change from frame to frame, but the points keep
+    // their per-point max/min records for as long as it does not.
+    if (xDimension >= 0)
+        dimensions.SetTimeVarFlag(xDimension, TXFileDimensions_c::MayVary);
 
     // The header entry gets the group-name list and the group count.
     DefineHeaderList("GroupList", "NumberofGroups", &numGroups, &groupListVarID);
