@@ -436,7 +436,10 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
     int ncid;
     {
         TXQuietNetcdf quiet;
-        ncid = TXOpenFile(txNativePath(fullName).c_str(), mode == 1 ? NC_WRITE : NC_NOWRITE);
+        // A reader shares the header with writers that go on changing it:
+        // netCDF then keeps no stale copy of what it read.
+        ncid = TXOpenFile(txNativePath(fullName).c_str(),
+                          mode == 1 ? NC_WRITE : NC_NOWRITE | NC_SHARE);
     }
     if (ncid == -1) {
         char reason[ScratchTextSize + 24];

@@ -13,6 +13,7 @@
 #include "tolix/data_set.h"
 #include "tolix/handle_tables.h"
 #include "tolix/scheme.h"
+#include "tolix/scheme_kinds.h"
 #include "tolix/tolixc.h"
 
 namespace {

@@ -95,6 +95,10 @@ int TXDiscrete::CreateDiscrete(const char* schemeName, const char* file, int hea
     writeFileID = ncid;
     // Until a frame is read, the point count is that of the first frame.
     readXPoints = frameXPoints.at(0);
+    // The point count may change from frame to frame, but the points keep
+    // their per-point max/min records for as long as it does not.
+    if (xDimension >= 0)
+        dimensions.SetTimeVarFlag(xDimension, TXFileDimensions_c::MayVary);
 
     // The header entry gets the group-name list and the group count.
     DefineHeaderList("GroupList", "NumberofGroups", &numGroups, &groupListVarID);
@@ -118,6 +122,19 @@ void TXDiscrete::DefineHeaderList(const char* suffix, const char* countAttribute
         *listVarID = TXVariableDefine(header, listName, NC_CHAR, 2, dims);
     TXWriteAttribute(header, entryID, countAttribute, NC_SHORT, 1, count);
     TXDefineToggle(0, header);
+}
+
+void TXDiscrete::RefreshHeaderIDs() {
+    TXScheme::RefreshHeaderIDs();
+    if (groupListVarID >= 0 && dataSet != nullptr && dataSet->IsFloating() == 0)
+        groupListVarID = HeaderListID("GroupList");
+}
+
+int TXDiscrete::HeaderListID(const char* suffix) {
+    char listName[EntryPrefixSize + 16];
+    std::snprintf(listName, sizeof listName, "%s--%s", entryPrefix, suffix);
+    SuppressOptions_c quiet(&ncopts, &ncerr);
+    return TXVariableID(dataSet->GetTxkaID(), listName);
 }
 
 bool TXDiscrete::WriteHeaderCount(const char* countAttribute, const short* count) {

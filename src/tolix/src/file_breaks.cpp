@@ -160,10 +160,12 @@ int TXScheme::UpdatePathSize(int path, float kilobytes) {
         return -1;
     if (dataSet->IsFloating() == 1)
         return 1;
-    TXErr saved = dataSet->err;
-    const int result = dataSet->UpdatePathSizeUsed(path, kilobytes);
-    dataSet->err = saved;
-    return result == -1 ? 1 : 1;
+    // Space that cannot be booked (the data set's lock is held elsewhere, or
+    // the header cannot be written) fails the booking; the data set keeps
+    // its own entry when it made one.
+    if (dataSet->UpdatePathSizeUsed(path, kilobytes) == -1)
+        return ErrorHandler("Unable to Update Path Space Used", "scheme1", __LINE__, 1);
+    return 1;
 }
 
 int TXScheme::CheckFileBreaks(float appendBytes, float newFileBytes, int file, int32_t,

@@ -108,7 +108,8 @@ int TXFileDimensions_c::SetFrame(int32_t frame, int index, int32_t length) {
             return -1;
     if (index < 0)
         return 1;
-    if (frame != 0 && IsTimeVar(index) == 0 && length != Row(0).GetLength(index)) {
+    if (frame != 0 && index < NumDims() && timeVarFlags[static_cast<size_t>(index)] != MayVary &&
+        IsTimeVar(index) == 0 && length != Row(0).GetLength(index)) {
         char message[120];
         std::snprintf(message, sizeof message, "Dimension(%d): %s may not change length.", index,
                       Name(index));
@@ -201,6 +202,8 @@ int TXFileDimensions_c::IsTimeVar(int index) {
     if (index < 0 || index >= NumDims())
         return -1;
     const short flag = timeVarFlags[static_cast<size_t>(index)];
+    if (flag == MayVary)
+        return DoesDimLengthVary(index);
     if (flag != 0 && flag != -1)
         return flag;
     const int varies = DoesDimLengthVary(index);

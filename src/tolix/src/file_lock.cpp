@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "native_path.h"
 #include "ssclib/small_utilities.h"
@@ -34,6 +36,32 @@ bool lockFileAge(const std::string& path, bool& exists, bool& stale) {
     exists = true;
     stale = std::time(nullptr) >= status.st_mtime + StaleSeconds;
     return true;
+}
+
+// Removes a stale lock file without ever removing a lock that another process
+// has just taken in its place: the file is first moved aside under a name of
+// this process's own, and only a file that is still stale there is deleted.
+// A fresh one (another process broke the stale lock and took the lock in
+// between) is put back.  1 when the stale lock is gone, 0 when the lock is
+// held afresh or was gone already, -1 when the file may not be moved.
+int breakStaleLock(const std::string& path) {
+    static std::atomic<unsigned> breaks{0};
+    const std::string aside =
+        path + ".stale." + std::to_string(::getpid()) + "." + std::to_string(breaks.fetch_add(1));
+    if (::rename(path.c_str(), aside.c_str()) != 0)
+        return errno == EACCES || errno == EPERM ? -1 : 0;
+    bool exists = false, stale = false;
+    lockFileAge(aside, exists, stale);
+    if (stale || !exists) {
+        ::unlink(aside.c_str());
+        return 1;
+    }
+    // The lock belongs to another process again: it goes back under its name
+    // (never over a lock taken since).
+    if (::link(aside.c_str(), path.c_str()) != 0 && errno != EEXIST)
+        ::rename(aside.c_str(), path.c_str());
+    ::unlink(aside.c_str());
+    return 0;
 }
 
 } // namespace
@@ -95,8 +123,19 @@ int TXFileLock::CheckFileLock() {
             locked = 0;
             return 1;
         }
-        if (stale && UnlockFile() == 1)
-            return 1;
+        if (stale) {
+            const int broken = breakStaleLock(lockFileName);
+            if (broken == 1) {
+                locked = 0;
+                return 1;
+            }
+            if (broken == -1)
+                Fail(IsDataSetLock() ? "Cannot Remove FileLock - File Permissions"
+                                     : "Cannot Remove FileLock- File Permission",
+                     27);
+            else
+                continue; // look again at once: gone, or a fresh lock
+        }
         SleepMicroseconds(WaitMicroseconds);
     }
     return -1;

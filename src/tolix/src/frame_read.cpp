@@ -1,7 +1,10 @@
 // Making a frame current for reading, the variables' update times of a
 // frame, and the closing of data files that reading no longer needs.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "tolix/data_set.h"
 #include "tolix/netcdf_io.h"
@@ -93,6 +96,64 @@ TXFrameInfo_c* TXScheme::GetFrameRec(int32_t frame) {
     return frameRecords[static_cast<size_t>(frame)].get();
 }
 
+void TXScheme::UpdateRecordLayout(std::vector<int>& places, int& width) {
+    places.assign(static_cast<size_t>(GetNumVars()), -1);
+    width = 0;
+    if (updateRecordID < 0 || headerFileID < 0)
+        return;
+    SuppressOptions_c quiet(&ncopts, &ncerr);
+    int ndims = 0;
+    int dims[NC_MAX_VAR_DIMS];
+    long length = 0;
+    if (TXVariableInq(headerFileID, updateRecordID, nullptr, nullptr, &ndims, dims, nullptr) ==
+            -1 ||
+        ndims != 2 || TXDimensionInq(headerFileID, dims[1], nullptr, &length) == -1 || length <= 0)
+        return;
+    width = static_cast<int>(std::min<long>(length, INT32_MAX));
+    const int base = baseFileID >= 0 ? baseFileID : OpenFile(0);
+    if (base < 0)
+        return;
+    // A variable's place is its place in the list a reader builds from the
+    // base file: the location variables first, then every other variable of
+    // the base file in file order, "Time" left out.  Dynamic locations hold
+    // the first three places without being in the file.
+    const int time = TXVariableID(base, "Time");
+    static const char* const names[3] = {"X-Loc", "Y-Loc", "Z-Loc"};
+    int locations[3];
+    int present = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        locations[axis] = TXVariableID(base, names[axis]);
+        if (locations[axis] >= 0)
+            ++present;
+    }
+    const int leading = dynamicLocations != 0 ? 3 : present;
+    for (size_t id = 0; id < places.size(); ++id) {
+        const TXVar_c* variable = variables[id].get();
+        if (variable == nullptr)
+            continue;
+        const int ncId = TXVariableID(base, variable->GetVarName());
+        if (ncId < 0)
+            continue;
+        int place = -1;
+        int before = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (locations[axis] == ncId)
+                place = before;
+            if (locations[axis] >= 0)
+                ++before;
+        }
+        if (place < 0) {
+            int skipped = time >= 0 && time < ncId ? 1 : 0;
+            for (const int location : locations)
+                if (location >= 0 && location < ncId)
+                    ++skipped;
+            place = leading + ncId - skipped;
+        }
+        if (place < width)
+            places[id] = place;
+    }
+}
+
 int TXScheme::ReadInVarUpdateTimes(TXFrameInfo_c* record) {
     if (updateRecordID < 0)
         return 1;
@@ -105,11 +166,24 @@ int TXScheme::ReadInVarUpdateTimes(TXFrameInfo_c* record) {
         return 1;
     if (n == 0)
         return 1;
-    const long start[2] = {record->frameIndex < 0 ? 0 : record->frameIndex, 0};
-    const long count[2] = {1, n};
-    SuppressOptions_c quiet(&ncopts, nullptr);
-    if (TXGetVariable(headerFileID, updateRecordID, start, count, record->UpdateTimes()) == -1)
+    std::vector<int> places;
+    int width = 0;
+    UpdateRecordLayout(places, width);
+    if (width <= 0)
         return ErrorHandler("Read Failed", "scheme", __LINE__, 2);
+    std::vector<double> row(static_cast<size_t>(width), 0.0);
+    const long start[2] = {record->frameIndex < 0 ? 0 : record->frameIndex, 0};
+    const long count[2] = {1, width};
+    {
+        SuppressOptions_c quiet(&ncopts, nullptr);
+        if (TXGetVariable(headerFileID, updateRecordID, start, count, row.data()) == -1)
+            return ErrorHandler("Read Failed", "scheme", __LINE__, 2);
+    }
+    double* times = record->UpdateTimes();
+    for (int id = 0; id < n; ++id) {
+        const int place = places[static_cast<size_t>(id)];
+        times[id] = place >= 0 ? row[static_cast<size_t>(place)] : 0.0;
+    }
     return 1;
 }
 

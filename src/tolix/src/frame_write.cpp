@@ -1,9 +1,11 @@
 // The frame write protocol: starting a new or an old frame, committing a
 // frame to the data file, the header and the counters readers follow, the
 // run of a model and the frames' time stamps.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
@@ -379,29 +381,39 @@ int TXScheme::EndCurrentFrame() {
             const int n = GetNumVars();
             if (record->AllocUpdateTimes(n) != 1)
                 return ErrorHandler("Unable to Alloc Memory", "scheme1", __LINE__, 34);
+            // The frame's row keeps the times of variables not written now;
+            // each variable's time goes to the place readers look for it.
+            std::vector<int> places;
+            int width = 0;
+            UpdateRecordLayout(places, width);
+            std::vector<double> row(static_cast<size_t>(width > 0 ? width : 0), 0.0);
             const long start[2] = {lastFrameWritten, 0};
-            const long count[2] = {1, n};
+            const long count[2] = {1, width};
             {
                 SuppressOptions_c quiet(&ncopts, nullptr);
-                if (n > 0 && TXGetVariable(header, updateRecordID, start, count,
-                                           record->UpdateTimes()) == -1)
-                    for (int i = 0; i < n; ++i)
-                        record->UpdateTimes()[i] = 0.0;
+                if (width > 0 &&
+                    TXGetVariable(header, updateRecordID, start, count, row.data()) == -1)
+                    std::fill(row.begin(), row.end(), 0.0);
             }
             ncerr = 0;
             bool changed = false;
+            double* times = record->UpdateTimes();
             for (int id = 0; id < n; ++id) {
+                const int place = places[static_cast<size_t>(id)];
                 TXVar_c* variable = variables[static_cast<size_t>(id)].get();
+                times[id] = place >= 0 ? row[static_cast<size_t>(place)] : 0.0;
                 if (variable == nullptr || variable->IsVector() == 1)
                     continue;
                 if ((variable->GetWriteState() & 1) != 0) {
-                    record->UpdateTimes()[id] = lastUpdateTime;
-                    changed = true;
+                    times[id] = lastUpdateTime;
+                    if (place >= 0) {
+                        row[static_cast<size_t>(place)] = lastUpdateTime;
+                        changed = true;
+                    }
                 }
                 variable->ClearWriteState();
             }
-            if (changed &&
-                TXWriteVariable(header, updateRecordID, start, count, record->UpdateTimes()) == -1)
+            if (changed && TXWriteVariable(header, updateRecordID, start, count, row.data()) == -1)
                 return ErrorHandler("Write Failed", "scheme1", __LINE__, 44);
         } else {
             for (auto& variable : variables)
@@ -474,6 +486,17 @@ bool writeRunState(int header, int entry, short running, double when) {
     return written;
 }
 
+// Writes ModelRunning on the base file's global attributes and flushes it.
+bool writeBaseRunState(int baseFile, short running) {
+    if (baseFile < 0)
+        return false;
+    SuppressOptions_c quiet(&ncopts, &ncerr);
+    if (TXWriteAttribute(baseFile, NC_GLOBAL, "ModelRunning", NC_SHORT, 1, &running) == -1)
+        return false;
+    TXFileFlush(baseFile);
+    return true;
+}
+
 } // namespace
 
 int TXScheme::BeginModelling() {
@@ -491,6 +514,9 @@ int TXScheme::BeginModelling() {
             return UnableToUpdate();
         TXFileFlush(headerFileID);
     }
+    // Readers take the run state from the base file when they update.
+    if (!writeBaseRunState(baseFileID >= 0 ? baseFileID : OpenFile(0), 1))
+        return UnableToUpdate();
     return 1;
 }
 
@@ -511,12 +537,7 @@ int TXScheme::EndModelling() {
             return UnableToUpdate();
         TXFileFlush(headerFileID);
     }
-    {
-        SuppressOptions_c quiet(&ncopts, &ncerr);
-        const short running = 0;
-        TXWriteAttribute(baseFileID, NC_GLOBAL, "ModelRunning", NC_SHORT, 1, &running);
-        TXFileFlush(baseFileID);
-    }
+    writeBaseRunState(baseFileID, 0);
     return 1;
 }
 

@@ -36,8 +36,10 @@ bool txEnsureGlobalErrorString(int size) {
 }
 
 void txFormatGlobalError(int limit, const char* format, ...) {
+    // The first failure of a process makes the text, so that it is never
+    // lost for want of a text to hold it.
     if (TXGlobalErrorString == nullptr)
-        return;
+        txEnsureGlobalErrorString(static_cast<int>(sizeof smallBuffer));
     // A caller may have pointed the exported pointer elsewhere; then only the
     // smallest documented size is assumed.
     int size = globalSize;

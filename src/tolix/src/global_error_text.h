@@ -9,8 +9,8 @@
 // buffer can be had.
 bool txEnsureGlobalErrorString(int size);
 
-// Formats into TXGlobalErrorString when it exists, never past its end nor
-// past `limit` characters.
+// Formats into TXGlobalErrorString, making the 81-byte text first when there
+// is none yet; never past its end nor past `limit` characters.
 void txFormatGlobalError(int limit, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Error echo: with 1 every pushed error is also written to the debug log.

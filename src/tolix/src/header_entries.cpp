@@ -455,6 +455,8 @@ int TXDataSet::RebuildSchemeTable(short schemes) {
             scheme->headerFileID = headerID;
             std::snprintf(scheme->entryPrefix, sizeof scheme->entryPrefix, "%s",
                           match->entryName.c_str());
+            // Its tables may have new ids as well.
+            scheme->RefreshHeaderIDs();
         } else if (owned) {
             RetireScheme(scheme);
         } else {

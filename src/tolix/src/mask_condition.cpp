@@ -16,4 +16,5 @@ TXMaskCondition_c::~TXMaskCondition_c() {
 void TXMaskCondition_c::InitializeObject() {
     badDataFlag = 0;
     conditionNumber = -1;
+    storedValue = 0;
 }

@@ -125,7 +125,7 @@ int TXScheme::MaskConditionInq(int number, char* conditionName, char* longName, 
         *badDataFlag = visual ? 2 : stored;
     }
     if (storedValue != nullptr)
-        *storedValue = condition->GetConditionNumber();
+        *storedValue = condition->GetStoredValue();
     return 1;
 }
 
@@ -189,7 +189,7 @@ int TXScheme::ReadInMaskConditionInfo(TXMaskCondition_c* condition) {
         TXVariableInq(baseFileID, id, nullptr, &valueType, &dims, nullptr, nullptr) == -1 ||
         valueType != NC_SHORT || dims != 0 || TXGetVariable1(baseFileID, id, index, &stored) == -1)
         stored = 0;
-    condition->SetConditionNumber(stored);
+    condition->SetStoredValue(stored);
     return 1;
 }
 

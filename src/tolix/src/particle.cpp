@@ -144,6 +144,12 @@ int TXParticle::ReadInParticleInfo() {
     return 1;
 }
 
+void TXParticle::RefreshHeaderIDs() {
+    TXDiscrete::RefreshHeaderIDs();
+    if (sourceListVarID >= 0 && dataSet != nullptr && dataSet->IsFloating() == 0)
+        sourceListVarID = HeaderListID("SourceList");
+}
+
 int TXParticle::WriteDefinitions() {
     TXDiscrete::Definitions();
     return Definitions();

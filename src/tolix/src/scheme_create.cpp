@@ -11,6 +11,7 @@
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
+#include "tolix/time_base.h"
 #include "tolix/variable.h"
 
 int TXScheme::CreateScheme(const char* schemeName, const char* file, int headerId, short number,
@@ -51,6 +52,7 @@ int TXScheme::CreateScheme(const char* schemeName, const char* file, int headerI
         return InvalidateScheme();
     schemeFormatVersion = 2307;
     InitializeVarList();
+    timeBaseToSet = 1;
     return 1;
 }
 
@@ -83,6 +85,19 @@ int TXScheme::NewCreateTolix(const char* dataClass, const char* source, const ch
     entryID = id;
     headerFileID = dataSet->GetTxkaID();
 
+    LookUpHeaderTables();
+    if (headerTableIDs[0] < 0) {
+        ErrorHandler("Unable to Define Scheme Header", "scheme0", __LINE__, 1);
+        return InvalidateScheme();
+    }
+    if (updateRecordID < 0) {
+        ErrorHandler("Unable to Read Scheme Header", "scheme0", __LINE__, 1);
+        return InvalidateScheme();
+    }
+    return 1;
+}
+
+void TXScheme::LookUpHeaderTables() {
     SuppressOptions_c quiet(&ncopts, &ncerr);
     const int header = headerFileID;
     auto lookUp = [&](const char* suffix) {
@@ -90,29 +105,24 @@ int TXScheme::NewCreateTolix(const char* dataClass, const char* source, const ch
         std::snprintf(tableName, sizeof tableName, "%s%s", entryPrefix, suffix);
         return TXVariableID(header, tableName);
     };
-    if (dataSet->GetFileVersionNumber() < 6) {
-        headerTableIDs[4] = lookUp("--VectorList");
-        headerTableIDs[5] = lookUp("--ScalarList");
-    }
-    headerTableIDs[1] = lookUp("--TimeStamp");
-    headerTableIDs[3] = lookUp("--InternalFrameNo");
-    headerTableIDs[2] = lookUp("--FileNo");
     headerTableIDs[0] = lookUp("--PathidList");
-    if (headerTableIDs[0] < 0) {
-        ErrorHandler("Unable to Define Scheme Header", "scheme0", __LINE__, 1);
-        return InvalidateScheme();
-    }
+    headerTableIDs[1] = lookUp("--TimeStamp");
+    headerTableIDs[2] = lookUp("--FileNo");
+    headerTableIDs[3] = lookUp("--InternalFrameNo");
+    const bool lists = dataSet != nullptr && dataSet->GetFileVersionNumber() < 6;
+    headerTableIDs[4] = lists ? lookUp("--VectorList") : -1;
+    headerTableIDs[5] = lists ? lookUp("--ScalarList") : -1;
     updateRecordID = lookUp("--VarUpdateRecord");
-    if (updateRecordID < 0) {
-        ErrorHandler("Unable to Read Scheme Header", "scheme0", __LINE__, 1);
-        return InvalidateScheme();
-    }
     headerPointIDs[0] = lookUp("--NumXPoints");
-    if (numberOfDimensions >= 2)
-        headerPointIDs[1] = lookUp("--NumYPoints");
-    if (numberOfDimensions >= 3)
-        headerPointIDs[2] = lookUp("--NumZPoints");
-    return 1;
+    headerPointIDs[1] = numberOfDimensions >= 2 ? lookUp("--NumYPoints") : -1;
+    headerPointIDs[2] = numberOfDimensions >= 3 ? lookUp("--NumZPoints") : -1;
+}
+
+void TXScheme::RefreshHeaderIDs() {
+    if (dataSet == nullptr || dataSet->IsFloating() == 1)
+        return;
+    headerFileID = dataSet->GetTxkaID();
+    LookUpHeaderTables();
 }
 
 int TXScheme::InitializeVarList() {
@@ -152,6 +162,13 @@ int TXScheme::Define() {
     if (!pendingDefinitions)
         return ErrorHandler("Alloc Failed", "scheme0", __LINE__, 44);
     defineState = 1;
+    // A new scheme counts its times in seconds from time 0.  A scheme opened
+    // again keeps the time base its writer gave it.
+    if (timeBaseToSet == 1) {
+        if (SetTimeBase(GetNCTimeU(0.0)) == -1)
+            return -1;
+        timeBaseToSet = 0;
+    }
     writeFileID = baseFileID;
     return 1;
 }

@@ -168,8 +168,22 @@ int TXScheme::ReOpenFile(int n) {
         std::snprintf(messageText, sizeof messageText, "FileNumber %d", n);
         return ErrorHandler(messageText, "scheme1", __LINE__, 2);
     }
+    // The file's roles as the current read and write file carry over to its
+    // new id, so that the current frames stay usable.
+    const int before =
+        n == -2 ? maxMinFileID
+                : (static_cast<size_t>(n) < fileIDs.size() ? fileIDs[static_cast<size_t>(n)] : -1);
+    const bool reading = before >= 0 && readFileID == before;
+    const bool writing = before >= 0 && writeFileID == before;
     TXCLOSE(n);
-    return OpenFile(n) >= 0 ? 1 : -1;
+    const int id = OpenFile(n);
+    if (id < 0)
+        return -1;
+    if (reading)
+        readFileID = id;
+    if (writing)
+        writeFileID = id;
+    return 1;
 }
 
 int TXScheme::TXCLOSE(int n) {

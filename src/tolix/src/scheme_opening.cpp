@@ -42,6 +42,16 @@ int TXScheme::OpenScheme(const char*, int headerId, int number, const char*, TXD
     const int result = set->IsFloating() == 1 ? OpenFloatingScheme() : OpenTolixScheme();
     if (result == -1)
         return -1;
+    // Until a frame is read, the counts of the current read frame are those
+    // of frame 0.
+    if (readFrame < 0) {
+        auto first = [](const std::vector<int32_t>& table, bool present) -> int32_t {
+            return present && !table.empty() && table[0] != -2147483647 ? table[0] : 1;
+        };
+        readXPoints = first(frameXPoints, true);
+        readYPoints = first(frameYPoints, numberOfDimensions >= 2);
+        readZPoints = first(frameZPoints, numberOfDimensions >= 3);
+    }
     // The data mask, rebuilt from the scheme's variables for every kind; a
     // mask that cannot be read leaves the scheme without one.
     ReadMaskingInfo();
@@ -117,34 +127,16 @@ int TXScheme::OpenTolixScheme() {
     if (totalFrames < 0)
         totalFrames = 0;
 
-    auto lookUp = [&](const char* suffix) {
-        char tableName[EntryPrefixSize + 32];
-        std::snprintf(tableName, sizeof tableName, "%s%s", entryPrefix, suffix);
-        return TXVariableID(header, tableName);
-    };
-    headerTableIDs[0] = lookUp("--PathidList");
-    headerTableIDs[1] = lookUp("--TimeStamp");
-    headerTableIDs[2] = lookUp("--FileNo");
-    headerTableIDs[3] = lookUp("--InternalFrameNo");
-    updateRecordID = lookUp("--VarUpdateRecord");
-    if (dataSet->GetFileVersionNumber() < 6) {
-        headerTableIDs[4] = lookUp("--VectorList");
-        headerTableIDs[5] = lookUp("--ScalarList");
-    }
+    LookUpHeaderTables();
     if (headerTableIDs[3] < 0) {
         std::snprintf(messageText, sizeof messageText, "Unable to read TOC for scheme %s", name);
         ErrorHandler(messageText, "scheme0", __LINE__, 2);
         return InvalidateScheme();
     }
-    headerPointIDs[0] = lookUp("--NumXPoints");
     if (headerPointIDs[0] < 0) {
         ErrorHandler("NumXPoints not found", "scheme0", __LINE__, 2);
         return InvalidateScheme();
     }
-    if (numberOfDimensions >= 2)
-        headerPointIDs[1] = lookUp("--NumYPoints");
-    if (numberOfDimensions >= 3)
-        headerPointIDs[2] = lookUp("--NumZPoints");
 
     try {
         if (ReadInFileInfo() == -1 || ReadInFrameInfo() == -1 || ReadInNumPointsInfo() == -1) {
@@ -182,8 +174,10 @@ int TXScheme::OpenTolixScheme() {
             err = saved;
             ncerr = 0;
         }
+        // Any id netCDF hands out is valid: it numbers open files in steps of
+        // 65,536, so ids grow large when a process holds many files open.
         writeFileID = OpenFile(0);
-        if (writeFileID < 0 || writeFileID > 1000 * 1000)
+        if (writeFileID < 0)
             return InvalidateScheme();
 
         writeXPoints = frameXPoints.empty() ? 1 : frameXPoints[0];

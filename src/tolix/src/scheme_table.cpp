@@ -11,12 +11,23 @@
 #include "header_io.h"
 #include "scheme_records.h"
 #include "tolix/data_set.h"
+#include "tolix/discrete.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
+#include "tolix/grid.h"
 #include "tolix/handle_tables.h"
 #include "tolix/netcdf_io.h"
+#include "tolix/particle.h"
 #include "tolix/scheme.h"
 #include "tolix/tin.h"
+
+namespace {
+
+template <class Kind> bool isOfKind(TXScheme* scheme) {
+    return dynamic_cast<Kind*>(scheme) != nullptr;
+}
+
+} // namespace
 
 TXSchemeInfo_c::~TXSchemeInfo_c() {
     TXScheme* scheme = openScheme;
@@ -264,7 +275,8 @@ int TXDataSet::AddScheme(const char* schemeName, const char* type, char* schemeF
 }
 
 TXScheme* TXDataSet::BuildScheme(TXSchemeInfo_c* record, const char* dataClass, const char* source,
-                                 const char* model, int32_t nx, int32_t ny, int32_t nz) {
+                                 const char* model, int32_t nx, int32_t ny, int32_t nz,
+                                 bool (*isKind)(TXScheme*)) {
     const TXSchemeMaker maker = TXGetSchemeMaker(record->typeBits);
     if (maker == nullptr) {
         TX_FAIL(8, "Unknown Scheme Type: %s (see Tolix Prog Guide)", record->typeText.c_str());
@@ -273,6 +285,13 @@ TXScheme* TXDataSet::BuildScheme(TXSchemeInfo_c* record, const char* dataClass, 
     TXScheme* scheme = maker(nx, ny, nz);
     if (scheme == nullptr) {
         TX_FAIL(44, "A call to allocate memory has failed");
+        return nullptr;
+    }
+    // The factory hands the object out as its kind: a maker that builds
+    // something else makes no scheme.
+    if (!isKind(scheme)) {
+        delete scheme;
+        TX_FAIL(8, "Unknown Scheme Type: %s (see Tolix Prog Guide)", record->typeText.c_str());
         return nullptr;
     }
     std::snprintf(scheme->name, sizeof scheme->name, "%s", record->schemeName.c_str());
@@ -293,9 +312,9 @@ TXScheme* TXDataSet::BuildScheme(TXSchemeInfo_c* record, const char* dataClass, 
     return txKeepIfValid(*record, scheme);
 }
 
-TXScheme* TXDataSet::CreateDiscrete(const char* schemeName, char* schemeFileName,
-                                    const char* dataClass, int32_t numPoints, const char* source,
-                                    const char* model) {
+TXDiscrete* TXDataSet::CreateDiscrete(const char* schemeName, char* schemeFileName,
+                                      const char* dataClass, int32_t numPoints, const char* source,
+                                      const char* model) {
     // Entered and created under one lock, so that no other process sees the
     // scheme before its header entry exists.
     TXDataSetLockGuard lock(this);
@@ -304,13 +323,14 @@ TXScheme* TXDataSet::CreateDiscrete(const char* schemeName, char* schemeFileName
     const int number = AddScheme(schemeName, "Discrete", schemeFileName);
     if (number < 0)
         return nullptr;
-    return BuildScheme(schemeTable[static_cast<size_t>(number)].get(), dataClass, source, model,
-                       numPoints, 1, 1);
+    return dynamic_cast<TXDiscrete*>(BuildScheme(schemeTable[static_cast<size_t>(number)].get(),
+                                                 dataClass, source, model, numPoints, 1, 1,
+                                                 isOfKind<TXDiscrete>));
 }
 
-TXScheme* TXDataSet::CreateParticle(const char* schemeName, char* schemeFileName,
-                                    const char* dataClass, int32_t numPoints, const char* source,
-                                    const char* model) {
+TXParticle* TXDataSet::CreateParticle(const char* schemeName, char* schemeFileName,
+                                      const char* dataClass, int32_t numPoints, const char* source,
+                                      const char* model) {
     // Entered and created under one lock, so that no other process sees the
     // scheme before its header entry exists.
     TXDataSetLockGuard lock(this);
@@ -319,12 +339,13 @@ TXScheme* TXDataSet::CreateParticle(const char* schemeName, char* schemeFileName
     const int number = AddScheme(schemeName, "Particle", schemeFileName);
     if (number < 0)
         return nullptr;
-    return BuildScheme(schemeTable[static_cast<size_t>(number)].get(), dataClass, source, model,
-                       numPoints, 1, 1);
+    return dynamic_cast<TXParticle*>(BuildScheme(schemeTable[static_cast<size_t>(number)].get(),
+                                                 dataClass, source, model, numPoints, 1, 1,
+                                                 isOfKind<TXParticle>));
 }
 
-TXScheme* TXDataSet::CreateTIN(const char* schemeName, char* schemeFileName, const char* dataClass,
-                               const char* source, const char* model) {
+txTIN_c* TXDataSet::CreateTIN(const char* schemeName, char* schemeFileName, const char* dataClass,
+                              const char* source, const char* model) {
     // Entered and created under one lock, so that no other process sees the
     // scheme before its header entry exists.
     TXDataSetLockGuard lock(this);
@@ -333,13 +354,14 @@ TXScheme* TXDataSet::CreateTIN(const char* schemeName, char* schemeFileName, con
     const int number = AddScheme(schemeName, "TIN", schemeFileName);
     if (number < 0)
         return nullptr;
-    return BuildScheme(schemeTable[static_cast<size_t>(number)].get(), dataClass, source, model, 1,
-                       1, 1);
+    return dynamic_cast<txTIN_c*>(BuildScheme(schemeTable[static_cast<size_t>(number)].get(),
+                                              dataClass, source, model, 1, 1, 1,
+                                              isOfKind<txTIN_c>));
 }
 
-TXScheme* TXDataSet::CreateGrid(const char* schemeName, char* schemeFileName, const char* dataClass,
-                                int32_t nx, int32_t ny, int32_t nz, const char* source,
-                                const char* model) {
+TXGrid* TXDataSet::CreateGrid(const char* schemeName, char* schemeFileName, const char* dataClass,
+                              int32_t nx, int32_t ny, int32_t nz, const char* source,
+                              const char* model) {
     // Entered and created under one lock, so that no other process sees the
     // scheme before its header entry exists.
     TXDataSetLockGuard lock(this);
@@ -348,8 +370,9 @@ TXScheme* TXDataSet::CreateGrid(const char* schemeName, char* schemeFileName, co
     const int number = AddScheme(schemeName, "Gridded", schemeFileName);
     if (number < 0)
         return nullptr;
-    return BuildScheme(schemeTable[static_cast<size_t>(number)].get(), dataClass, source, model,
-                       nx < 1 ? 1 : nx, ny < 1 ? 1 : ny, nz < 1 ? 1 : nz);
+    return dynamic_cast<TXGrid*>(BuildScheme(schemeTable[static_cast<size_t>(number)].get(),
+                                             dataClass, source, model, nx < 1 ? 1 : nx,
+                                             ny < 1 ? 1 : ny, nz < 1 ? 1 : nz, isOfKind<TXGrid>));
 }
 
 TXScheme* TXDataSet::CreateDerivedDataset(const char* schemeName, TXScheme* parent,

@@ -364,8 +364,11 @@ int txTIN_c::GetTINNodeIDs(int32_t first, int32_t last, int32_t firstLayer, int3
 }
 
 int txTIN_c::ConfigureTINLines(int32_t n) {
-    if (tinLineElementID > 0)
-        return ErrorHandler("Lines already configured.", unit, __LINE__, 44);
+    // Configured already: the element there is, with the reason on the stack.
+    if (tinLineElementID > 0) {
+        ErrorHandler("Lines already configured.", unit, __LINE__, 44);
+        return tinLineElementID;
+    }
     const int node = GetNodeElementID();
     const int64_t lines = static_cast<int64_t>(n) * numLayers;
     if (node < 0 || lines <= 1 || lines > INT32_MAX)

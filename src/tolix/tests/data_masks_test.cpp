@@ -92,7 +92,7 @@ TEST_F(DataMasks, ConditionsAndMaskVariablesReachTheBaseFile) {
     EXPECT_STREQ(message, "Cell fell dry");
     EXPECT_STREQ(comment, "NULL");
     EXPECT_EQ(flag, 1);
-    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(stored, 0); // defined since the scheme was created
     ASSERT_EQ(scheme->MaskConditionInq(0, name, longName, message, comment, &flag, nullptr), 1);
     EXPECT_STREQ(name, "No_Mask");
     EXPECT_STREQ(longName, "Default Mask Condition");
@@ -164,6 +164,54 @@ TEST_F(DataMasks, RangesOfMaskValues) {
         EXPECT_EQ(latestMessage(scheme->err), "From/To Out of Range");
     }
     EXPECT_EQ(scheme->WriteVarMask(masked, 0, -9, values), 1) << latestMessage(scheme->err);
+}
+
+// A condition's stored value is the one its variable holds in the file when
+// the scheme is opened, and 0 for a condition defined since; its number is
+// its place among the conditions.
+TEST_F(DataMasks, StoredValueIsWhatTheFileHeldAtOpen) {
+    TXDiscrete* writer = MakeDiscrete("Wells", 3);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_EQ(writer->ConfigureLocations(0, 2, nullptr), 1);
+    ASSERT_EQ(writer->ConfigureMasking(), 1);
+    ASSERT_EQ(writer->DefineMaskCondition("Dry", nullptr, nullptr, nullptr, 1, nullptr), 1);
+    ASSERT_EQ(writer->DefineMaskCondition("Gate", nullptr, nullptr, nullptr, 0, nullptr), 2);
+    ASSERT_EQ(writer->EndDefine(), 1) << latestMessage(writer->err);
+    char name[257];
+    for (int number = 0; number < 3; ++number) {
+        short stored = -1;
+        ASSERT_EQ(
+            writer->MaskConditionInq(number, name, nullptr, nullptr, nullptr, nullptr, &stored), 1);
+        EXPECT_EQ(stored, 0) << name;
+    }
+    const std::string file = BaseFile(writer);
+    const std::string header = path(dataSet->GetTxkaFileName());
+    dataSet.reset();
+    runPython(R"(
+import netCDF4
+nc = netCDF4.Dataset(')" +
+              file + R"(', 'a')
+nc['Gate'][...] = 9
+nc.close()
+)");
+
+    TXDataSet reader(header.c_str(), 0);
+    TXScheme* scheme = reader.OpenScheme("Wells", 0);
+    ASSERT_NE(scheme, nullptr) << latestMessage(reader.err);
+    const struct {
+        int number;
+        const char* name;
+        short stored;
+    } expected[] = {{0, "No_Mask", 0}, {1, "Dry", 1}, {2, "Gate", 9}};
+    for (const auto& e : expected) {
+        short stored = -1;
+        ASSERT_EQ(
+            scheme->MaskConditionInq(e.number, name, nullptr, nullptr, nullptr, nullptr, &stored),
+            1);
+        EXPECT_STREQ(name, e.name);
+        EXPECT_EQ(stored, e.stored) << e.name;
+    }
+    EXPECT_EQ(scheme->GetVisualMaskID(), -1);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -189,6 +191,30 @@ TEST_F(FrameWrites, VarPointWritesEveryElementOfOnePoint) {
                   std::vector<short>(two, two + 2))
             << c.name;
     }
+}
+
+// Space that cannot be booked on a path (another process holds the data
+// set's lock) fails the booking with its reason, and a frame that needs it
+// does not start.
+TEST_F(FrameWrites, PathSpaceThatCannotBeBookedIsReported) {
+    TXGrid* grid = Define(0.0f);
+    ASSERT_NE(grid, nullptr);
+    WriteFrame(grid, 0);
+    const float before = dataSet->GetPathSizeUsed(0);
+    const std::string lock = header + ".LOCK";
+    std::ofstream(lock).flush(); // fresh: held by another process
+    grid->err.KillErr(-9);
+    EXPECT_EQ(grid->UpdatePathSize(0, 4.0f), -1);
+    EXPECT_EQ(latestMessage(grid->err), "Unable to Update Path Space Used");
+    EXPECT_EQ(grid->StartFrameWrite(-1), -1);
+    EXPECT_EQ(grid->NumFrames(), 1);
+
+    std::filesystem::remove(lock);
+    grid->err.KillErr(-9);
+    ASSERT_EQ(grid->UpdatePathSize(0, 4.0f), 1) << latestMessage(grid->err);
+    EXPECT_FLOAT_EQ(dataSet->GetPathSizeUsed(0), before + 4.0f);
+    WriteFrame(grid, 1);
+    EXPECT_EQ(grid->NumFrames(), 2);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "header_io_probe.h"
 #include "scheme_fixture.h"
 #include "tolix/element.h"
 #include "tolix/variable.h"
@@ -185,6 +186,37 @@ TEST_F(GridScheme, TimeBaseIsAFixedTextOf101Bytes) {
     EXPECT_NE(header.find("NumberXPoints = 10 ;"), std::string::npos) << header;
     EXPECT_NE(header.find("NumberYPoints = 20 ;"), std::string::npos) << header;
     EXPECT_NE(header.find(":CoordSystem = \"De\" ;"), std::string::npos) << header;
+}
+
+// A new scheme counts its times in seconds since 1970 in its header entry and
+// its base file alike, until the writer sets a time base of its own.
+TEST_F(GridScheme, NewSchemeHasTheTimeBaseOfTimeZeroInSeconds) {
+    const std::string zero = "seconds since 1970-01-01 00:00:0.000000 00:00";
+    TXGrid* grid = MakeGrid("Zero", 3, 2, 1);
+    ASSERT_NE(grid, nullptr);
+    const std::string file = BaseFile(grid);
+    EXPECT_EQ(entryText(dataSet->GetTxkaID(), grid->GetEntryPrefix(), "TimeBase"), zero);
+
+    TXGrid* own = MakeGrid("Own", 3, 2, 1);
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(own->SetTimeBase("hours", 2001, 2, 3, 4, 5, 6.0, 0, 0), 1);
+    ASSERT_EQ(own->DefineScalar("T", nullptr, nullptr, nullptr, 1), 3);
+    ASSERT_EQ(own->EndDefine(), 1) << latestMessage(own->err);
+    const std::string ownEntry = own->GetEntryPrefix();
+    dataSet.reset();
+
+    const std::string out = runPython(R"(
+import netCDF4
+h = netCDF4.Dataset(')" + path("Model.TLX") +
+                                      R"(')
+b = netCDF4.Dataset(')" + file + R"(')
+print(repr(h.variables['Scheme-0'].getncattr('TimeBase').rstrip('\x00')))
+print(repr(b.variables['Time'].getncattr('TimeBase').rstrip('\x00')))
+print(repr(h.variables[')" + ownEntry +
+                                      R"('].getncattr('TimeBase').rstrip('\x00')))
+)");
+    EXPECT_EQ(out,
+              "'" + zero + "'\n'" + zero + "'\n'hours since 2001-02-03 04:05:6.000000 00:00'\n");
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <netcdf.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -115,6 +117,49 @@ TEST(FlatFrame, ErrorTextStartsAsNoErrorReported) {
     TXGlobalErrorString[0] = '\0';
     EXPECT_STREQ(mGetError(), "No Error Reported");
     EXPECT_STREQ(mGetError(), "No Error Reported");
+}
+
+// The first flat call of a process that fails on an unknown id leaves its
+// text, as every later one does.  Each case runs in a new process whose error
+// text is as the library starts it: not made yet.
+TEST(FlatFrame, FirstFailureOfAProcessCarriesItsText) {
+    const struct {
+        const char* name;
+        int (*call)();
+        const char* text;
+    } cases[] = {
+        {"mIsValid", [] { return mIsValid(57); }, "Scheme ID 57 is invalid."},
+        {"mCloseScheme", [] { return mCloseScheme(57); }, "Scheme ID 57 is invalid."},
+        {"mGetNumSchemes", [] { return mGetNumSchemes(97); }, "DataSet ID 97 is invalid."},
+        {"mCloseDataFile", [] { return mCloseDataFile(97); }, "DataSet ID 97 is invalid."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int pipeEnds[2];
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipeEnds[0]);
+            TXGlobalErrorString = nullptr;
+            const int result = c.call();
+            const char* text = mGetError();
+            const std::string report =
+                std::to_string(result) + " " + (text != nullptr ? text : "<null>");
+            (void)!write(pipeEnds[1], report.data(), report.size());
+            _exit(0);
+        }
+        close(pipeEnds[1]);
+        std::string report;
+        char buffer[256];
+        for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            report.append(buffer, static_cast<size_t>(n));
+        close(pipeEnds[0]);
+        int status = -1;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(report, std::string("-1 ") + c.text);
+    }
 }
 
 TEST(FlatFrame, ErrorModeSwitchesNetcdfMessages) {

@@ -25,8 +25,8 @@ struct MaxMinLayouts : SchemeFixture {
 
     // A point scheme with a temperature and a wind vector on the points, and
     // two scalars on three lines whose count stays fixed.
-    TXDiscrete* Define(int maxMinMode) {
-        TXDiscrete* scheme = MakeDiscrete("Stations", 3);
+    TXDiscrete* Define(int maxMinMode, int points = 3, const char* name = "Stations") {
+        TXDiscrete* scheme = MakeDiscrete(name, points);
         if (scheme == nullptr)
             return nullptr;
         EXPECT_EQ(scheme->ConfigureLocations(1, 1, "meters"), 1) << latestMessage(scheme->err);
@@ -240,6 +240,90 @@ print('flow', ' '.join('%g' % v for v in m['Flow-max'][:]))
     EXPECT_NE(out.find(temps + " |" + lows), std::string::npos) << temps << lows << "\n" << out;
     EXPECT_NE(out.find(winds + " |" + windLows), std::string::npos) << winds << "\n" << out;
     EXPECT_NE(out.find("flow 14 114 214"), std::string::npos) << out;
+}
+
+// A point scheme keeps per-point records while its point count stays the
+// same; once a frame brings another count, the records go and the globals of
+// every frame stay.
+TEST_F(MaxMinLayouts, PointRecordsLastWhileThePointCountStays) {
+    struct Case {
+        const char* name;
+        int counts[3];
+        bool records;
+    } cases[] = {{"Fixed", {5, 5, 5}, true}, {"Changing", {5, 5, 4}, false}};
+    // The scheme's data files, in the order of their frames, as a Python
+    // list; and its max/min file.
+    std::vector<std::string> dataFiles, maxMinFiles;
+    for (const Case& c : cases) {
+        TXDiscrete* scheme = Define(0, 5, c.name);
+        ASSERT_NE(scheme, nullptr);
+        for (int f = 0; f < 3; ++f)
+            WriteFrame(scheme, f, c.counts[f]);
+        EXPECT_EQ(scheme->err.Is_Err(), 0) << c.name << ": " << latestMessage(scheme->err);
+        std::string files = "[";
+        for (int n = 0; n < scheme->GetNumFiles(); ++n) {
+            char name[TX_FILE_NAME_SIZE];
+            ASSERT_EQ(scheme->FormatDataFileName(name, n), 1);
+            files += "'" + path(name) + "', ";
+        }
+        dataFiles.push_back(files + "]");
+        maxMinFiles.push_back(MaxMinFile(scheme));
+    }
+    dataSet.reset();
+
+    TXDataSet reader(path("Model").c_str(), 0);
+    for (size_t i = 0; i < 2; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        TXScheme* scheme = reader.OpenScheme(c.name, 0);
+        ASSERT_NE(scheme, nullptr) << latestMessage(reader.err);
+        ASSERT_EQ(scheme->ReadFrame(0, 2), 1);
+        const int temp = scheme->GetVarID("Temp", ~0u);
+        EXPECT_EQ(scheme->GetVarRec(temp)->GetMaxMinRecordType(), c.records ? 8 : 4);
+        float highs[5] = {}, lows[5] = {}, high = 0.0f, low = 0.0f;
+        ASSERT_EQ(scheme->GetScalarMax("Temp", 0, 4, 0, 0, 0, 0, highs), 1)
+            << latestMessage(scheme->err);
+        ASSERT_EQ(scheme->GetScalarMin("Temp", 0, 4, 0, 0, 0, 0, lows), 1);
+        ASSERT_EQ(scheme->GetGlobalMaxMin("Temp", &high, &low), 1);
+        std::string ours = "points";
+        for (int p = 0; p < 5; ++p) {
+            char text[64];
+            std::snprintf(text, sizeof text, " %.9g/%.9g", highs[p], lows[p]);
+            ours += text;
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, "global %.9g/%.9g", high, low);
+        ours += std::string("\n") + text + "\n";
+
+        // numpy over what the data file holds: per point over the frames
+        // while the count stays, else the globals at every point.
+        const std::string out = runPython(R"(
+import netCDF4, numpy
+frames = []
+for name in )" + dataFiles[i] + R"(:
+    d = netCDF4.Dataset(name)
+    d.set_auto_mask(False)
+    frames += list(d['Temp'][:])
+values = numpy.concatenate(frames)
+if len(set(len(f) for f in frames)) == 1:
+    highs, lows = numpy.max(frames, axis=0), numpy.min(frames, axis=0)
+else:
+    highs, lows = [values.max()] * 5, [values.min()] * 5
+print('points', ' '.join('%.9g/%.9g' % (h, l) for h, l in zip(highs, lows)))
+print('global %.9g/%.9g' % (values.max(), values.min()))
+m = netCDF4.Dataset(')" + maxMinFiles[i] + R"(')
+print('dims', sorted(m.dimensions))
+print('records', sorted(v for v in m.variables if v.startswith('Temp')))
+)");
+        EXPECT_EQ(out.substr(0, out.find("dims")), ours) << out;
+        if (c.records) {
+            EXPECT_NE(out.find("'NumberofPoints'"), std::string::npos) << out;
+            EXPECT_NE(out.find("records ['Temp-max', 'Temp-min']"), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(out.find("'NumberofPoints'"), std::string::npos) << out;
+            EXPECT_NE(out.find("records []"), std::string::npos) << out;
+        }
+    }
 }
 
 } // namespace

@@ -93,4 +93,144 @@ TEST_F(ModelFollowing, FailedUpdateIsRetriedByTheNextSync) {
     EXPECT_EQ(reader->SyncUpdate(), 1); // seen now
 }
 
+// While the writer runs, every update of a reader sees the model running:
+// the run state is in the base file as well as in the header entry.
+TEST_F(ModelFollowing, ReaderSeesTheModelRunningUntilItEnds) {
+    TXGrid* grid = Define(0.0f);
+    ASSERT_NE(grid, nullptr);
+    WriteFrame(grid, 0); // the first frame starts the run
+    EXPECT_EQ(grid->GetModelRunning(), 1);
+    TXScheme* reader = OpenReader();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->GetModelRunning(), 1);
+    for (int frame = 1; frame <= 2; ++frame) {
+        WriteFrame(grid, frame);
+        ASSERT_EQ(readerSet->Sync(), 1) << latestMessage(readerSet->err);
+        EXPECT_EQ(reader->NumFrames(), frame + 1);
+        EXPECT_EQ(reader->GetModelRunning(), 1) << "after frame " << frame;
+    }
+    ASSERT_EQ(grid->EndModelling(), 1) << latestMessage(grid->err);
+    ASSERT_EQ(readerSet->Sync(), 1);
+    EXPECT_EQ(reader->GetModelRunning(), 0);
+    EXPECT_NE(ncdumpHeader(BaseFile(grid)).find(":ModelRunning = 0s ;"), std::string::npos);
+}
+
+// An update leaves the current read frame readable at once, without a new
+// ReadFrame.
+TEST_F(ModelFollowing, CurrentFrameStaysReadableAfterAnUpdate) {
+    TXGrid* grid = Define(0.0f);
+    ASSERT_NE(grid, nullptr);
+    WriteFrame(grid, 0);
+    TXScheme* reader = OpenReader();
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->ReadFrame(0, 2), 1) << latestMessage(reader->err);
+    const int temp = reader->GetVarID("Temp", ~0u);
+    ASSERT_GE(temp, 0);
+
+    WriteFrame(grid, 1);
+    ASSERT_EQ(readerSet->Sync(), 1) << latestMessage(readerSet->err);
+    ASSERT_EQ(reader->NumFrames(), 2);
+    EXPECT_EQ(reader->GetCurrentReadFrame(), 0);
+    EXPECT_GE(reader->GetReadFileID(), 0);
+    std::vector<float> got(NX * NY);
+    ASSERT_EQ(reader->GetVarAsScalar(temp, 0, -9, 0, -9, 0, 0, got.data()), 1)
+        << latestMessage(reader->err);
+    EXPECT_EQ(got, field(temperature, 0));
+
+    // The same after an update that re-reads the tables of every file.
+    ASSERT_EQ(reader->Update(0), 10) << latestMessage(reader->err);
+    ASSERT_EQ(reader->GetVarAsScalar(temp, 0, -9, 0, -9, 0, 0, got.data()), 1)
+        << latestMessage(reader->err);
+    EXPECT_EQ(got, field(temperature, 0));
+    EXPECT_EQ(reader->err.Is_Err(), 0) << latestMessage(reader->err);
+}
+
+// A reader in another process tells from the update times which variables of
+// a frame the writer wrote again, without a Sync: it reads the header as the
+// writer left it, and writer and reader agree on each variable's entry.
+TEST_F(ModelFollowing, VariableUpdateTimesAgreeAcrossProcesses) {
+    TXGrid* grid = Define(0.0f);
+    ASSERT_NE(grid, nullptr);
+    WriteFrame(grid, 0);
+    const int temp = grid->GetVarID("Temp", ~0u);
+    const double first = grid->GetVarUpdateTime(temp, 0);
+    ASSERT_GT(first, 1e9);
+    EXPECT_EQ(grid->GetVarUpdateTime("U", 0), first);
+
+    int toWriter[2], toReader[2];
+    ASSERT_EQ(pipe(toWriter), 0);
+    ASSERT_EQ(pipe(toReader), 0);
+    const std::string headerPath = header;
+    const pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        int failures = 0;
+        auto check = [&](bool good, const char* what) {
+            if (!good) {
+                std::fprintf(stderr, "reader: %s\n", what);
+                ++failures;
+            }
+        };
+        {
+            TXDataSet set(headerPath.c_str(), 0);
+            TXScheme* scheme = set.OpenScheme("Field", 0);
+            if (scheme == nullptr)
+                std::_Exit(90);
+            const int t = scheme->GetVarID("Temp", ~0u);
+            const int u = scheme->GetVarID("U", ~0u);
+            check(scheme->ReadFrame(0, 2) == 1, "frame 0 read");
+            check(scheme->GetVarUpdateTime(t, -1) == first, "Temp's time in frame 0");
+            check(scheme->GetVarUpdateTime("U", 0) == first, "U's time in frame 0");
+            check(scheme->IsVarRecordOld(t, first) == 1, "Temp is as read");
+
+            char byte = 'r';
+            (void)!write(toWriter[1], &byte, 1);
+            double times[2] = {0.0, 0.0};
+            if (read(toReader[0], times, sizeof times) != static_cast<ssize_t>(sizeof times))
+                std::_Exit(91);
+
+            // Frame 0 again: Temp was written again, U was not.
+            check(scheme->ReadFrame(0, 2) == 1, "frame 0 read again");
+            check(scheme->GetVarUpdateTime(t, -1) == times[0], "Temp's new time in frame 0");
+            check(scheme->IsVarRecordOld(t, first) == 0, "Temp is newer than read");
+            check(scheme->IsVarRecordOld(t, times[0]) == 1, "Temp is as read again");
+            check(scheme->GetVarUpdateTime(u, 0) == first, "U keeps its time");
+            check(scheme->IsVarRecordOld(u, 0, first) == 1, "U is as read");
+            // The new frame, taken in by the read past the end.
+            check(scheme->ReadFrame(1, 2) == 1, "frame 1 read");
+            check(scheme->GetVarUpdateTime(t, 1) == times[1], "Temp's time in frame 1");
+            check(scheme->IsVarRecordOld(t, 1, times[1]) == 1, "frame 1's Temp is as read");
+            // After the session's files are closed, reading opens them again.
+            check(scheme->EndReadSession() == 1, "session ended");
+            check(scheme->ReadFrame(1, 2) == 1, "frame 1 read after the session");
+            std::vector<float> got(NX * NY);
+            std::vector<float> want = field(temperature, 1);
+            want[5] = 9.96921e36f; // missing in frame 1
+            check(scheme->GetVarAsScalar(t, 0, -9, 0, -9, 0, 0, got.data()) == 1 && got == want,
+                  "frame 1's values");
+            check(scheme->GetVarUpdateTime(t, -1) == times[1], "frame 1's time after the session");
+            check(scheme->err.Is_Err() == 0, "no error entry");
+        }
+        std::_Exit(failures);
+    }
+    char byte;
+    ASSERT_EQ(read(toWriter[0], &byte, 1), 1);
+    // Temp of frame 0 is written again; then a new frame.
+    ASSERT_EQ(grid->StartFrameWrite(0), 1) << latestMessage(grid->err);
+    ASSERT_EQ(grid->WriteScalarArray("Temp", 0, -9, 0, -9, 0, 0, field(temperature, 0).data()), 1);
+    ASSERT_EQ(grid->EndCurrentFrame(), 1) << latestMessage(grid->err);
+    WriteFrame(grid, 1);
+    const double times[2] = {grid->GetVarUpdateTime(temp, 0), grid->GetVarUpdateTime(temp, 1)};
+    EXPECT_GT(times[0], first);
+    EXPECT_GT(times[1], times[0]);
+    EXPECT_EQ(grid->GetVarUpdateTime("U", 0), first);
+    ASSERT_EQ(write(toReader[1], times, sizeof times), static_cast<ssize_t>(sizeof times));
+    int status = -1;
+    waitpid(reader, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks of the reader";
+    for (int fd : {toWriter[0], toWriter[1], toReader[0], toReader[1]})
+        close(fd);
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data_file_fixture.h"
+#include "frame_fixture.h"
 #include "header_io_probe.h"
 #include "tolix/data_set.h"
 
@@ -250,6 +251,112 @@ TEST_F(RemoveScheme, DecrementName) {
         EXPECT_EQ(dataSet.DecrementName(c.name, out), c.result) << c.name;
         EXPECT_STREQ(out, c.out);
     }
+}
+
+// Schemes of the library's own kinds, with frames, for removals while some
+// of them stay open.
+struct RemoveOpenScheme : SchemeFixture {
+    static float value(int scheme, int frame, int point) {
+        return 1000.0f * static_cast<float>(scheme) + 10.0f * static_cast<float>(frame) +
+               static_cast<float>(point);
+    }
+    static void WriteFrame(TXGrid* grid, int scheme, int frame) {
+        ASSERT_EQ(grid->StartFrameWrite(-1), 1) << latestMessage(grid->err);
+        float values[6];
+        for (int p = 0; p < 6; ++p)
+            values[p] = value(scheme, frame, p);
+        ASSERT_EQ(grid->WriteScalarArray("T", 0, -9, 0, -9, 0, 0, values), 1)
+            << latestMessage(grid->err);
+        ASSERT_EQ(grid->SetTimeStamp(100.0 * scheme + frame + 1), 1);
+        ASSERT_EQ(grid->EndCurrentFrame(), 1) << latestMessage(grid->err);
+    }
+    // Checks, in another process, that a scheme holds `frames` frames of the
+    // values and times of scheme number `scheme` as written.
+    int ExpectInAnotherProcess(const char* name, int scheme, int frames) {
+        const std::string header = path("Model");
+        return inChild([&]() {
+            TXDataSet reader(header.c_str(), 0);
+            TXScheme* opened = reader.OpenScheme(name, 0);
+            if (opened == nullptr) {
+                std::fprintf(stderr, "%s: %s\n", name, latestMessage(reader.err).c_str());
+                return 1;
+            }
+            if (opened->NumFrames() != frames) {
+                std::fprintf(stderr, "%s: %d frames\n", name, opened->NumFrames());
+                return 2;
+            }
+            const int id = opened->GetVarID("T", ~0u);
+            for (int f = 0; f < frames; ++f) {
+                float got[6];
+                if (opened->ReadFrame(f, 2) != 1 ||
+                    opened->GetVarAsScalar(id, 0, -9, 0, -9, 0, 0, got) != 1)
+                    return 3;
+                if (opened->GetTime(f, nullptr) != 100.0 * scheme + f + 1)
+                    return 4;
+                for (int p = 0; p < 6; ++p)
+                    if (got[p] != value(scheme, f, p)) {
+                        std::fprintf(stderr, "%s frame %d point %d: %g\n", name, f, p,
+                                     static_cast<double>(got[p]));
+                        return 5;
+                    }
+            }
+            return 0;
+        });
+    }
+};
+
+// A scheme that stays open behind a removed one takes the header ids of its
+// new entry: its next frames go into its own rows, nobody else's.
+TEST_F(RemoveOpenScheme, FramesOfASchemeBehindTheRemovedOneLandInItsOwnRows) {
+    const char* names[4] = {"a", "b", "c", "d"};
+    TXGrid* grids[4] = {};
+    for (int s = 0; s < 4; ++s) {
+        grids[s] = MakeGrid(names[s], 3, 2, 1);
+        ASSERT_NE(grids[s], nullptr);
+        ASSERT_EQ(grids[s]->DefineScalar("T", nullptr, nullptr, nullptr, 1), 3);
+        ASSERT_EQ(grids[s]->EndDefine(), 1) << latestMessage(grids[s]->err);
+        WriteFrame(grids[s], s, 0);
+    }
+    TXGrid* kept = grids[2];
+    ASSERT_EQ(dataSet->RemoveScheme(1), 1) << latestMessage(dataSet->err);
+    ASSERT_EQ(dataSet->GetNumSchemes(), 3);
+    EXPECT_STREQ(kept->GetEntryPrefix(), "Scheme-1");
+    kept->err.KillErr(-9);
+    WriteFrame(kept, 2, 1);
+    WriteFrame(kept, 2, 2);
+    EXPECT_EQ(kept->err.Is_Err(), 0) << latestMessage(kept->err);
+    dataSet.reset();
+
+    EXPECT_EQ(ExpectInAnotherProcess("a", 0, 1), 0);
+    EXPECT_EQ(ExpectInAnotherProcess("c", 2, 3), 0);
+    EXPECT_EQ(ExpectInAnotherProcess("d", 3, 1), 0);
+    const std::string dump = ncdumpVariable(path("Model.TLX"), "Scheme-1--TimeStamp");
+    EXPECT_NE(dump.find("Scheme-1--TimeStamp = 201, 202, 203"), std::string::npos) << dump;
+}
+
+// A point scheme still in define mode behind a removed scheme writes its
+// group names into its own entry's list when its definitions end.
+TEST_F(RemoveOpenScheme, GroupNamesOfASchemeBehindTheRemovedOneGoToItsOwnList) {
+    for (const char* name : {"a", "b"})
+        ASSERT_NE(MakeDiscrete(name, 3), nullptr);
+    TXDiscrete* kept = MakeDiscrete("c", 3);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_GE(kept->DefineGroup("Wells", 2, 1, "wells"), 0) << latestMessage(kept->err);
+    ASSERT_NE(MakeDiscrete("d", 3), nullptr);
+    ASSERT_EQ(dataSet->RemoveScheme(0), 1) << latestMessage(dataSet->err);
+    ASSERT_EQ(kept->ConfigureLocations(0, 2, nullptr), 1) << latestMessage(kept->err);
+    ASSERT_EQ(kept->EndDefine(), 1) << latestMessage(kept->err);
+    dataSet.reset();
+
+    const std::string out = runPython(R"(
+import netCDF4
+h = netCDF4.Dataset(')" + path("Model.TLX") +
+                                      R"(')
+for n in ('Scheme-0', 'Scheme-1', 'Scheme-2'):
+    rows = netCDF4.chartostring(h.variables[n + '--GroupList'][:2])
+    print(n, h.variables[n].SchemeName.rstrip('\x00'), list(rows))
+)");
+    EXPECT_EQ(out, "Scheme-0 b ['', '']\nScheme-1 c ['Wells', '']\nScheme-2 d ['', '']\n");
 }
 
 } // namespace

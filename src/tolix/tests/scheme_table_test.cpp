@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "data_file_fixture.h"
+#include "scheme_fixture.h"
 #include "tolix/data_set.h"
 #include "tolix/handle_tables.h"
 #include "tolix/scheme.h"
@@ -302,6 +305,57 @@ TEST_F(SchemeTable, EntryNamesByFormatVersion) {
     EXPECT_EQ(dataSet.MarkDeadScheme(0, nullptr), 1);
     EXPECT_EQ(dataSet.GetSchemeInfo(0)->openScheme, nullptr);
     delete object;
+}
+
+// The factories hand back each kind's own class, so that a writer reaches the
+// kind's operations without a cast.
+using SchemeFactories = SchemeFixture;
+
+static_assert(std::is_same_v<decltype(std::declval<TXDataSet&>().CreateGrid(
+                                 nullptr, nullptr, nullptr, 1, 1, 1, nullptr, nullptr)),
+                             TXGrid*>);
+static_assert(std::is_same_v<decltype(std::declval<TXDataSet&>().CreateDiscrete(
+                                 nullptr, nullptr, nullptr, 1, nullptr, nullptr)),
+                             TXDiscrete*>);
+static_assert(std::is_same_v<decltype(std::declval<TXDataSet&>().CreateParticle(
+                                 nullptr, nullptr, nullptr, 1, nullptr, nullptr)),
+                             TXParticle*>);
+static_assert(std::is_same_v<decltype(std::declval<TXDataSet&>().CreateTIN(
+                                 nullptr, nullptr, nullptr, nullptr, nullptr)),
+                             txTIN_c*>);
+
+TEST_F(SchemeFactories, EachKindComesBackAsItsClass) {
+    char gridFile[] = "grid", pointsFile[] = "points", plumeFile[] = "plume", meshFile[] = "mesh";
+    TXGrid* grid = dataSet->CreateGrid("g", gridFile, nullptr, 4, 3, 1, nullptr, nullptr);
+    ASSERT_NE(grid, nullptr) << latestMessage(dataSet->err);
+    EXPECT_EQ(grid->IsGriddedData(), 1);
+    TXDiscrete* points = dataSet->CreateDiscrete("p", pointsFile, nullptr, 5, nullptr, nullptr);
+    ASSERT_NE(points, nullptr) << latestMessage(dataSet->err);
+    EXPECT_GE(points->DefineGroup("wells", 2, 1, "wells"), 0) << latestMessage(points->err);
+    TXParticle* plume = dataSet->CreateParticle("q", plumeFile, nullptr, 5, nullptr, nullptr);
+    ASSERT_NE(plume, nullptr) << latestMessage(dataSet->err);
+    EXPECT_EQ(plume->ConfigureParticles(1, 0), 1) << latestMessage(plume->err);
+    txTIN_c* mesh = dataSet->CreateTIN("t", meshFile, nullptr, nullptr, nullptr);
+    ASSERT_NE(mesh, nullptr) << latestMessage(dataSet->err);
+    EXPECT_GE(mesh->ConfigureTIN(0, 4, 2, 3), 0) << latestMessage(mesh->err);
+    EXPECT_EQ(dataSet->GetNumSchemes(), 4);
+}
+
+// A maker registered for a type that builds an object of another kind makes
+// no scheme: the factory refuses it instead of handing it out as that kind.
+TEST_F(SchemeFactories, MakerOfAnotherKindMakesNoScheme) {
+    const TXSchemeMaker saved = TXSetSchemeMaker(
+        TXGriddedBit, [](int32_t, int32_t, int32_t) -> TXScheme* { return new TXDiscrete(); });
+    char file[] = "wrong";
+    EXPECT_EQ(dataSet->CreateGrid("g", file, nullptr, 4, 3, 1, nullptr, nullptr), nullptr);
+    EXPECT_EQ(latestMessage(dataSet->err), "Unknown Scheme Type: Gridded (see Tolix Prog Guide)");
+    EXPECT_EQ(latestCode(dataSet->err), 8);
+    ASSERT_GE(dataSet->GetNumSchemes(), 1);
+    EXPECT_EQ(dataSet->GetSchemeInfo(0)->openScheme, nullptr);
+    TXSetSchemeMaker(TXGriddedBit, saved);
+    char other[] = "right";
+    EXPECT_NE(dataSet->CreateGrid("h", other, nullptr, 4, 3, 1, nullptr, nullptr), nullptr)
+        << latestMessage(dataSet->err);
 }
 
 } // namespace

@@ -1,29 +1,59 @@
 #pragma once
 
-// A scheme kind for tests only: it creates and opens its header entry through
-// the data set the way the real kinds do, without any files of its own, and
-// counts what the data set asks of it.
+// Scheme kinds for tests only: each creates and opens its header entry
+// through the data set the way the real kinds do, without any files of its
+// own, and counts what the data set asks of it.
 
 #include <cstdio>
 #include <cstring>
 
 #include "tolix/data_set.h"
 #include "tolix/scheme.h"
+#include "tolix/scheme_kinds.h"
 
-class TestSchemeKind : public TXScheme {
-public:
-    TestSchemeKind() { std::snprintf(type, sizeof type, "%s", "Gridded"); }
-    TestSchemeKind(const char* schemeName, const char* file) : TXScheme(schemeName, file) {}
-
+// The switch shared by the test kinds of every scheme type.
+struct TestSchemeKindSwitches {
     // Set to make the next Create fail after the entry is written.
     static inline bool failNextCreate = false;
+};
+
+// Built on a library kind so that the data set's factories hand it out as
+// that kind; every operation that would touch files is its own.
+template <class Kind> class TestSchemeKindOf : public Kind, public TestSchemeKindSwitches {
+protected:
+    using Kind::dataSet;
+    using Kind::derivedFlag;
+    using Kind::entryID;
+    using Kind::entryPrefix;
+    using Kind::fileName;
+    using Kind::firstXPoints;
+    using Kind::firstYPoints;
+    using Kind::firstZPoints;
+    using Kind::headerFileID;
+    using Kind::modelRunning;
+    using Kind::name;
+    using Kind::numberOfDimensions;
+    using Kind::openedForWriting;
+    using Kind::readXPoints;
+    using Kind::readYPoints;
+    using Kind::readZPoints;
+    using Kind::schemeNumber;
+    using Kind::type;
+
+public:
+    TestSchemeKindOf() { std::snprintf(type, sizeof type, "%s", "Gridded"); }
+    TestSchemeKindOf(const char* schemeName, const char* file) {
+        std::snprintf(name, sizeof name, "%s", schemeName != nullptr ? schemeName : "-Empty-");
+        std::snprintf(fileName, sizeof fileName, "%s", file != nullptr ? file : "UnNamedScheme");
+        std::snprintf(type, sizeof type, "%s", "TX_C_GRIDDED");
+    }
 
     void SetType(const char* text) { std::snprintf(type, sizeof type, "%s", text); }
 
     int Create(int headerId, int number, TXDataSet* owner, char* dataClass, char* source,
                char* model) override {
         if (owner == nullptr)
-            return InvalidateScheme();
+            return this->InvalidateScheme();
         dataSet = owner;
         headerFileID = headerId;
         schemeNumber = static_cast<short>(number);
@@ -36,14 +66,14 @@ public:
                                     0.0, 0, 1, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 9.96921e36f, 0, 0.0,
                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         if (id < 0 || owner->InitializeSchemeInfo(number) != 1)
-            return InvalidateScheme();
+            return this->InvalidateScheme();
         readXPoints = firstXPoints;
         readYPoints = firstYPoints;
         readZPoints = firstZPoints;
         openedForWriting = 1;
         if (failNextCreate) {
             failNextCreate = false;
-            return InvalidateScheme();
+            return this->InvalidateScheme();
         }
         entryID = id;
         return 1;
@@ -54,14 +84,14 @@ public:
     int Open(char* schemeName, int headerId, int number, char*, int mode,
              TXDataSet* owner) override {
         if (owner == nullptr)
-            return InvalidateScheme();
+            return this->InvalidateScheme();
         dataSet = owner;
         headerFileID = headerId;
         schemeNumber = static_cast<short>(number);
         std::snprintf(name, sizeof name, "%s", schemeName != nullptr ? schemeName : "");
         TXSchemeInfo_c* record = owner->GetSchemeInfo(number);
         if (record == nullptr)
-            return InvalidateScheme();
+            return this->InvalidateScheme();
         std::snprintf(type, sizeof type, "%s", record->typeText.c_str());
         std::snprintf(fileName, sizeof fileName, "%s", record->fileName.c_str());
         std::snprintf(entryPrefix, sizeof entryPrefix, "%s", record->entryName.c_str());
@@ -96,7 +126,6 @@ public:
         std::snprintf(fileName, sizeof fileName, "%s", newName);
         return 1;
     }
-
     int HeaderFileID() const { return headerFileID; }
     void SetModelRunning(short value) { modelRunning = value; }
 
@@ -104,6 +133,8 @@ public:
     int syncCalls = 0;
     short lastVersion = -1;
 };
+
+using TestSchemeKind = TestSchemeKindOf<TXGrid>;
 
 // Registers the test kind as the maker of every scheme type.
 inline void useTestSchemeKinds() {
@@ -114,19 +145,19 @@ inline void useTestSchemeKinds() {
         {TXGriddedBit, [](int32_t, int32_t, int32_t) -> TXScheme* { return new TestSchemeKind(); }},
         {TXDiscreteBit,
          [](int32_t, int32_t, int32_t) -> TXScheme* {
-             auto* scheme = new TestSchemeKind("-Empty-", "UnNamedScheme");
+             auto* scheme = new TestSchemeKindOf<TXDiscrete>("-Empty-", "UnNamedScheme");
              scheme->SetType("Discrete");
              return scheme;
          }},
         {TXParticleBit,
          [](int32_t, int32_t, int32_t) -> TXScheme* {
-             auto* scheme = new TestSchemeKind("-Empty-", "UnNamedScheme");
+             auto* scheme = new TestSchemeKindOf<TXParticle>("-Empty-", "UnNamedScheme");
              scheme->SetType("Particle");
              return scheme;
          }},
         {TXTINBit,
          [](int32_t, int32_t, int32_t) -> TXScheme* {
-             auto* scheme = new TestSchemeKind("-Empty-", "UnNamedScheme");
+             auto* scheme = new TestSchemeKindOf<txTIN_c>("-Empty-", "UnNamedScheme");
              scheme->SetType("TIN");
              return scheme;
          }},

@@ -55,8 +55,12 @@ TEST_F(TinScheme, LayersReachTheBaseFile) {
     const int lines = tin->ConfigureTINLines(2);
     ASSERT_GE(lines, 0) << latestMessage(tin->err);
     EXPECT_EQ(tin->GetLineElementID(), lines);
-    EXPECT_EQ(tin->ConfigureTINLines(2), -1);
+    // A second configuration answers the element there is, with the reason.
+    tin->err.KillErr(-9);
+    EXPECT_EQ(tin->ConfigureTINLines(3), lines);
     EXPECT_EQ(latestMessage(tin->err), "Lines already configured.");
+    EXPECT_EQ(latestCode(tin->err), 44);
+    EXPECT_EQ(tin->GetNumElementTypes(), lines + 1);
     EXPECT_EQ(tin->WriteLineNodeIDs(0, 0, nullptr), -1);
     ASSERT_EQ(tin->EndDefine(), 1) << latestMessage(tin->err);
 

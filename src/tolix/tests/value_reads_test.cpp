@@ -244,6 +244,31 @@ TEST_F(GrowingGridReads, PointCountsFollowTheFrames) {
     EXPECT_EQ(xs[17], 1.0f);
 }
 
+// Before any frame is read, the counts of the current read frame are those
+// of frame 0, in the writer and in a reader that has just opened the scheme.
+TEST_F(GrowingGridReads, CountsBeforeTheFirstReadAreThoseOfFrameZero) {
+    TXGrid* grid = MakeGrid("Box", 4, 3, 2);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->DefineScalar("T", nullptr, nullptr, nullptr, 1), 3);
+    ASSERT_EQ(grid->EndDefine(), 1) << latestMessage(grid->err);
+    int32_t n = 0, m = 0, k = 0;
+    ASSERT_EQ(grid->GetNumPoints(&n, &m, &k), 1);
+    EXPECT_EQ(n * 100 + m * 10 + k, 432);
+    for (int f = 0; f < 2; ++f) {
+        ASSERT_EQ(grid->StartFrameWrite(-1), 1) << latestMessage(grid->err);
+        ASSERT_EQ(grid->EndCurrentFrame(), 1) << latestMessage(grid->err);
+    }
+    dataSet.reset();
+
+    TXDataSet reader(path("Model").c_str(), 0);
+    TXScheme* scheme = reader.OpenScheme("Box", 0);
+    ASSERT_NE(scheme, nullptr) << latestMessage(reader.err);
+    n = m = k = 0;
+    ASSERT_EQ(scheme->GetNumPoints(&n, &m, &k), 1);
+    EXPECT_EQ(n * 100 + m * 10 + k, 432);
+    EXPECT_EQ(scheme->err.Is_Err(), 0) << latestMessage(scheme->err);
+}
+
 // A variable stored as bytes, shorts, ints or doubles reads as floats: the
 // caller's buffer of one float per point gets each value converted, and
 // nothing past it is touched.

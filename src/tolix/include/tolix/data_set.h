@@ -14,6 +14,10 @@
 #include "tolix/error_stack.h"
 
 class TXScheme;
+class TXDiscrete;
+class TXGrid;
+class TXParticle;
+class txTIN_c;
 
 // Type bits of the scheme kinds.
 enum TXSchemeTypeBits {
@@ -180,16 +184,17 @@ public:
     int GetModelsRunning(int* flags);
     int GetModelsRunning(short* a, short* b, short* c);
     int PickSchemeFileName(char* buffer, int schemeNumber);
-    // Factories: the new scheme object, open for writing and owned by the
-    // data set, or null.  The kinds' objects come from their registered makers.
-    TXScheme* CreateDiscrete(const char* name, char* schemeFileName, const char* dataClass,
-                             int32_t numPoints, const char* source, const char* model);
-    TXScheme* CreateTIN(const char* name, char* schemeFileName, const char* dataClass,
-                        const char* source, const char* model);
-    TXScheme* CreateGrid(const char* name, char* schemeFileName, const char* dataClass, int32_t nx,
-                         int32_t ny, int32_t nz, const char* source, const char* model);
-    TXScheme* CreateParticle(const char* name, char* schemeFileName, const char* dataClass,
-                             int32_t numPoints, const char* source, const char* model);
+    // Factories: the new scheme object as its kind, open for writing and owned
+    // by the data set, or null.  The kinds' objects come from their registered
+    // makers; a maker whose object is not of the kind fails the factory.
+    TXDiscrete* CreateDiscrete(const char* name, char* schemeFileName, const char* dataClass,
+                               int32_t numPoints, const char* source, const char* model);
+    txTIN_c* CreateTIN(const char* name, char* schemeFileName, const char* dataClass,
+                       const char* source, const char* model);
+    TXGrid* CreateGrid(const char* name, char* schemeFileName, const char* dataClass, int32_t nx,
+                       int32_t ny, int32_t nz, const char* source, const char* model);
+    TXParticle* CreateParticle(const char* name, char* schemeFileName, const char* dataClass,
+                               int32_t numPoints, const char* source, const char* model);
     TXScheme* CreateDerivedDataset(const char* name, TXScheme* parent, int fileFromParent,
                                    int derivedKind);
 
@@ -280,8 +285,11 @@ private:
     int WriteGlobalText(const char* attribute, const std::string& text, bool enterDefine);
     int FindSchemeByName(const char* schemeName);
     int TypeBitsOf(const char* typeText) const;
+    // Builds the scheme of a record with its type's maker and creates it;
+    // null when the maker's object fails `isKind` or the creation fails.
     TXScheme* BuildScheme(TXSchemeInfo_c* record, const char* dataClass, const char* source,
-                          const char* model, int32_t nx, int32_t ny, int32_t nz);
+                          const char* model, int32_t nx, int32_t ny, int32_t nz,
+                          bool (*isKind)(TXScheme*));
     int ReadPaths(int from);
     int ReadSchemeRows(int from);
     int WriteSchemeRow(int varID, int row, const char* text);

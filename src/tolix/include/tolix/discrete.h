@@ -51,6 +51,7 @@ public:
              TXDataSet* set) override;
     int WriteDefinitions() override { return Definitions(); }
     int Definitions();
+    void RefreshHeaderIDs() override;
     int EndFrame() override { return 1; }
     int FrameAlloc() override { return 1; }
     int GetNodeElementID() override { return GetElementID("NumberofPoints"); }
@@ -264,6 +265,8 @@ protected:
     // Writes a count attribute of the header entry, entering define mode
     // when the header needs it; false when it could not be written.
     bool WriteHeaderCount(const char* countAttribute, const short* count);
+    // The header id of the entry's name list "<entry>--<suffix>", or -1.
+    int HeaderListID(const char* suffix);
 
     short numGroups = 0;
     std::vector<std::unique_ptr<TXGrouping_c>> groups;

@@ -59,6 +59,10 @@ public:
     const char* Name(int index) const;
     int NumDims() const { return static_cast<int>(names.size()); }
     int GetNumFrames() const { return static_cast<int>(frames.size()); }
+    // Time-varying flags: 1 varies with the frame, 0 fixed, -1 not known, and
+    // MayVary for a dimension free to change its length that counts as
+    // varying only once its length has differed between frames.
+    static constexpr short MayVary = 2;
     int IsTimeVar(int index);
     void SetTimeVarFlag(int index, int flag);
     int DoesDimLengthVary(int index);

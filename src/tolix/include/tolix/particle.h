@@ -26,6 +26,7 @@ public:
     // The discrete definitions, then the source list of the header.
     int WriteDefinitions() override;
     int Definitions();
+    void RefreshHeaderIDs() override;
 
     // Defines "SourceID" when sources > 0 and "ParticleID" when particleIDs
     // > 0; 1, or -1.

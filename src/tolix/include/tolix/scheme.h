@@ -69,6 +69,9 @@ public:
     // Re-reads the scheme when its header entry shows that another process
     // changed it; 1 when nothing changed, -1 on failure.
     virtual int SyncUpdate();
+    // Looks up again, under the entry prefix, every header variable the
+    // scheme keeps the id of (a removal renumbers them).
+    virtual void RefreshHeaderIDs();
     // Writes the scheme's format version into every one of its files.
     virtual int SetVL(short version);
     // Renames the scheme's files after a new base name; longNames -1 keeps
@@ -843,6 +846,8 @@ protected:
                      int dimensions);
     int CreateTolixScheme(const char* dataClass, const char* source, const char* model);
     int NewCreateTolix(const char* dataClass, const char* source, const char* model);
+    // The ids of the entry's tables in the header, -1 for each one missing.
+    void LookUpHeaderTables();
     int InitializeVarList();
     // Finishes definitions and frames and completes the max/min file.
     void CleanupSchemeforClose();
@@ -901,6 +906,9 @@ protected:
     std::vector<double> timeStamps;
     int ownNodeDimension = 0;
     std::unique_ptr<TXSchemeDefinition_c> pendingDefinitions;
+    // 1 from the creation of the scheme until its first Define has given it
+    // the time base of time 0.
+    short timeBaseToSet = 0;
     int32_t writeXPoints = 1;
     int32_t writeYPoints = 1;
     int32_t writeZPoints = 1;
@@ -968,6 +976,12 @@ protected:
     int SetNumPoints(int32_t count, int32_t frame);
     // Closes data files needed neither for reading nor writing.
     int CleanupFiles(int keep);
+    // Where each variable id keeps its time in a frame's row of the header's
+    // "--VarUpdateRecord" table (-1: nowhere), and the length of a row (0
+    // when the header has no such table).  A variable's place follows the
+    // base file, not the ids, so that a writer and a reader that number the
+    // variables differently find the same entry.
+    void UpdateRecordLayout(std::vector<int>& places, int& width);
     int AddSubstancesToScalarList();
     // Reads the values of frame `frame` of a variable from an open file over
     // its whole extent into a float buffer; the number of values, or -1.
