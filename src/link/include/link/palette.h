@@ -22,6 +22,8 @@ struct ColorRecord {
     int16_t green;
     int16_t blue;
     int16_t unused5;
+
+    bool operator==(const ColorRecord&) const = default;
 };
 static_assert(sizeof(ColorRecord) == 12, "colour records travel in messages as 12 bytes");
 
