@@ -808,13 +808,14 @@ class Link:
         if not self.write_ring.put(frame_record(type_, payload, reserved), wait):
             raise LinkError("the ring stayed full; frame of type %d not sent" % type_)
 
-    def send(self, type_, reserved=0, wait=5.0, **fields):
-        """Packs a command (front end) or back-message (server) and puts it into the ring;
-        the front end then sets the link event."""
+    def send(self, type_, _reserved=0, _wait=5.0, **fields):
+        """Packs a command (front end) or back-message (server) from its fields and puts it
+        into the ring; the front end then sets the link event. _reserved is the frame's
+        reserved word, _wait how long to wait for room in the ring."""
         layouts = COMMANDS if self.front_end else BACK_MESSAGES
         if type_ not in layouts:
             raise KeyError("no payload layout for type %d" % type_)
-        self.put_frame(type_, pack_payload(layouts[type_], fields), reserved, wait)
+        self.put_frame(type_, pack_payload(layouts[type_], fields), _reserved, _wait)
         if self.front_end:
             self.event.set()
 
