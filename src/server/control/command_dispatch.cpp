@@ -18,8 +18,10 @@
 #include "ssclib/debug_log.h"
 #include "ssclib/ss_error.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -46,9 +48,14 @@ void RepaintOrRedraw() {
 }
 
 // A command whose action belongs to a part of the server that is not built
-// yet: it is decoded, logged and otherwise ignored.
-void NotAvailable(int32_t type, const char* what) {
-    ssDebugPrintf("%s: command %d (%s) is not available yet", Name(), type, what);
+// yet: it is decoded, logged with what it asked for, and otherwise ignored.
+void NotAvailable(int32_t type, const char* what, const std::string& detail = {}) {
+    ssDebugPrintf("%s: command %d (%s) is not available yet%s%s", Name(), type, what,
+                  detail.empty() ? "" : ": ", detail.c_str());
+}
+
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
 }
 
 bool HaveWindow() {
@@ -100,7 +107,9 @@ void FrameStep(const FrameStepCmd& command) {
     // The check brings data sets at the edge of their frames up to date; the
     // step follows whatever it answers.
     ModelSyncCheck(checks[command.kind]);
-    NotAvailable(FrameStepCmd::kType, "stepping the time line");
+    char detail[64];
+    std::snprintf(detail, sizeof detail, "kind %d, time %.3f", command.kind, command.time);
+    NotAvailable(FrameStepCmd::kType, "stepping the time line", detail);
     if (command.kind == 1 || command.kind == 3 || command.kind == 6)
         RedrawAll();
     else
@@ -198,8 +207,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         SetAnimationSpeed(AnimationIntervalCmd::From(frame).interval);
         break;
     case AnnotationCmd::kType:
-        AnnotationCmd::From(frame);
-        NotAvailable(type, "screen annotations");
+        NotAvailable(type, "screen annotations", Quoted(AnnotationCmd::From(frame).text));
         break;
     case AutoRotationCmd::kType: {
         const AutoRotationCmd command = AutoRotationCmd::From(frame);
@@ -235,29 +243,28 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         NotAvailable(type, "colour blocks");
         break;
     case ScaleRequestCmd::kType:
-        ScaleRequestCmd::From(frame);
-        NotAvailable(type, "parameter scaling");
+        NotAvailable(type, "parameter scaling", Quoted(ScaleRequestCmd::From(frame).name));
         break;
     case SetScaleCmd::kType:
-        SetScaleCmd::From(frame);
-        NotAvailable(type, "parameter scaling");
+        NotAvailable(type, "parameter scaling", Quoted(SetScaleCmd::From(frame).name));
         break;
     case CurrentDataClassCmd::kType:
         CurrentDataClassCmd::From(frame);
         NotAvailable(type, "data classes");
         break;
     case SelectScalarCmd::kType:
-        SelectScalarCmd::From(frame);
-        NotAvailable(type, "data sets");
+        NotAvailable(type, "data sets", Quoted(SelectScalarCmd::From(frame).name));
         break;
     case SelectDataSetCmd::kType:
         server.selectedDataSetId = SelectDataSetCmd::From(frame).dataSetId;
         NotAvailable(type, "the slicer");
         break;
-    case DerivedRequestCmd::kType:
-        DerivedRequestCmd::From(frame);
-        NotAvailable(type, "derived variables");
-        break;
+    case DerivedRequestCmd::kType: {
+        const DerivedRequestCmd command = DerivedRequestCmd::From(frame);
+        NotAvailable(type, "derived variables",
+                     Quoted(command.programPath) + " " + Quoted(command.programName) + " " +
+                         Quoted(command.outputPath));
+    } break;
     case CloseWindowCmd::kType: {
         const CloseWindowCmd command = CloseWindowCmd::From(frame);
         if (HaveWindow()) {
@@ -275,18 +282,22 @@ void ExecuteCommand(const MsgFrame_c& frame) {
     case AcknowledgeRequestCmd::kType:
         SndBackMsg(AcknowledgeMsg{});
         break;
-    case LoadFileCmd::kType:
-        LoadFileCmd::From(frame);
-        NotAvailable(type, "loading files");
-        break;
+    case LoadFileCmd::kType: {
+        const LoadFileCmd command = LoadFileCmd::From(frame);
+        NotAvailable(type, "loading files",
+                     "kind " + std::to_string(command.kind) + ", " + Quoted(command.path) +
+                         ", id " + std::to_string(command.fileId));
+    } break;
     case UnloadFileCmd::kType:
         UnloadFileCmd::From(frame);
         NotAvailable(type, "unloading files");
         break;
-    case SaveFileCmd::kType:
-        SaveFileCmd::From(frame);
-        NotAvailable(type, "saving files");
-        break;
+    case SaveFileCmd::kType: {
+        const SaveFileCmd command = SaveFileCmd::From(frame);
+        NotAvailable(type, "saving files",
+                     "kind " + std::to_string(command.kind) + ", " + Quoted(command.path) +
+                         ", id " + std::to_string(command.fileId));
+    } break;
     case FrameStepCmd::kType:
         FrameStep(FrameStepCmd::From(frame));
         break;
@@ -302,8 +313,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         NotAvailable(type, "icons");
         break;
     case AddIconCmd::kType:
-        AddIconCmd::From(frame);
-        NotAvailable(type, "icons");
+        NotAvailable(type, "icons", Quoted(AddIconCmd::From(frame).name));
         break;
     case AddLineCmd::kType:
         AddLineCmd::From(frame);
@@ -340,8 +350,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         NotAvailable(type, "resetting the loaded data");
         break;
     case CreateObjectCmd::kType:
-        CreateObjectCmd::From(frame);
-        NotAvailable(type, "data objects");
+        NotAvailable(type, "data objects", Quoted(CreateObjectCmd::From(frame).name));
         break;
     case ObjectListRedrawCmd::kType:
         Repaint();
@@ -355,12 +364,10 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         NotAvailable(type, "operator options");
         break;
     case MacroCmd::kType:
-        MacroCmd::From(frame);
-        NotAvailable(type, "macros");
+        NotAvailable(type, "macros", Quoted(MacroCmd::From(frame).name));
         break;
     case NameCheckCmd::kType:
-        NameCheckCmd::From(frame);
-        NotAvailable(type, "object names");
+        NotAvailable(type, "object names", Quoted(NameCheckCmd::From(frame).name));
         break;
     case OperatorScalarCmd::kType:
         OperatorScalarCmd::From(frame);
@@ -470,8 +477,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         break;
     }
     case CreateToolCmd::kType:
-        CreateToolCmd::From(frame);
-        NotAvailable(type, "tools");
+        NotAvailable(type, "tools", Quoted(CreateToolCmd::From(frame).name));
         break;
     case DeleteToolCmd::kType:
         DeleteToolCmd::From(frame);
@@ -493,8 +499,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         server.twoPassDrawing = TwoPassCmd::From(frame).on;
         break;
     case SelectVectorCmd::kType:
-        SelectVectorCmd::From(frame);
-        NotAvailable(type, "data sets");
+        NotAvailable(type, "data sets", Quoted(SelectVectorCmd::From(frame).name));
         break;
     case VerticalStretchCmd::kType:
         SetVerticalStretch(VerticalStretchCmd::From(frame).stretch);

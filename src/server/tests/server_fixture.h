@@ -4,12 +4,15 @@
 // state, its own debug log, and, for the link tests, a front end in this
 // process that made the block and the link event under names of its own.
 
+#include "server/console_commands.h"
 #include "server/interrupt_holds.h"
+#include "server/main_loop.h"
 #include "server/memory_handles.h"
 #include "server/memory_manager.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
 #include "server/server_link.h"
+#include "server/server_state.h"
 
 #include "link/link_event.h"
 #include "link/message_frame.h"
@@ -32,7 +35,7 @@
 namespace server_test {
 
 // Puts the server's process-wide state back as at start-up.
-inline void ResetServerState() {
+inline void ResetProcessState() {
     EnableHolds(0);
     SetHoldCount(0);
     SetSignalArrived(0);
@@ -45,12 +48,16 @@ inline void ResetServerState() {
     ResetServerLink();
     SetStandAloneMode(0);
     ResetStatusText();
+    ::ResetServerState();
+    ResetMainLoop();
+    CloseControlFile();
+    SetMessageOutputSink(nullptr);
 }
 
 class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetServerState();
+        ResetProcessState();
         SetServerProgramName("quorWIN");
         ssDebugClose();
         ssDebugWriteTo(logPath_.c_str());
@@ -58,7 +65,7 @@ protected:
     }
 
     void TearDown() override {
-        ResetServerState();
+        ResetProcessState();
         ssDebugClose();
         ssDebugSetSource(nullptr, 0);
     }
@@ -122,6 +129,14 @@ protected:
 
     ShmComm_c front_;
     LinkEvent_c event_;
+
+    friend struct LinkedServerTestAccess;
+};
+
+// The front end's ring of a running test, for callbacks that are plain
+// functions.
+struct LinkedServerTestAccess {
+    static ShmComm_c& Front(LinkedServerTest& test) { return test.front_; }
 };
 
 } // namespace server_test
