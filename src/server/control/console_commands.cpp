@@ -196,7 +196,7 @@ void ExecuteControlLine(const char* line) {
             break;
         }
         const std::string path = PathJoin(Server().macrosFolder.c_str(), arguments[0].c_str());
-        NotAvailable(load ? "LoadMacro" : "UnloadMacro", path);
+        NotAvailable(load ? "LoadMacro" : "UnloadMacro", HostPath(path.c_str()));
         break;
     }
     case Action::NextFrame:

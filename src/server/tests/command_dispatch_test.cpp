@@ -84,7 +84,8 @@ TEST_F(Dispatch, RepeatedRotationsTurnOnceAndRunsOfOneAxisMerge) {
     Run();
     Send(Rotation(30, 'y'));
     Run();
-    EXPECT_EQ(drawing_.CallsOf("Rotate"), (std::vector<std::string>{"Rotate(30,y)", "Rotate(0,y)"}));
+    EXPECT_EQ(drawing_.CallsOf("Rotate"),
+              (std::vector<std::string>{"Rotate(30,y)", "Rotate(0,y)"}));
     EXPECT_EQ(Server().rotation[1], 30.0f);
 
     drawing_.calls.clear();
@@ -178,8 +179,8 @@ TEST_F(Dispatch, ColorRecordsAreCopiedOnlyWithinTheTable) {
         int32_t first, last;
         bool copied;
     };
-    const Case cases[] = {{32, 40, true}, {0, 255, true},  {-1, 10, false}, {250, 256, false},
-                          {10, 5, false}, {INT32_MIN, INT32_MAX, false}};
+    const Case cases[] = {{32, 40, true},    {0, 255, true}, {-1, 10, false},
+                          {250, 256, false}, {10, 5, false}, {INT32_MIN, INT32_MAX, false}};
     for (const Case& c : cases) {
         ColorTable().fill({});
         command.first = c.first;
@@ -365,9 +366,9 @@ TEST_F(Dispatch, UnknownObjectKindsAreReported) {
 }
 
 TEST_F(Dispatch, CommandsOfPartsNotYetBuiltAreLoggedAndChangeNothing) {
-    const int32_t types[] = {4,  6,  9,  10, 11, 12, 13, 14, 17, 20, 22, 23, 24, 28, 29, 30, 31,
-                             32, 39, 40, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 62, 67, 69, 70,
-                             71, 75};
+    const int32_t types[] = {4,  6,  9,  10, 11, 12, 13, 14, 17, 20, 22, 23,
+                             24, 28, 29, 30, 31, 32, 39, 40, 42, 43, 44, 45,
+                             46, 47, 48, 49, 50, 51, 62, 67, 69, 70, 71, 75};
     for (int32_t type : types) {
         MsgFrame_c frame;
         frame.type = type;

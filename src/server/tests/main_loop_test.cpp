@@ -83,8 +83,8 @@ TEST_F(Redraw, AStillSceneSaysRenderingThenReadyAndStartsANewPass) {
     RedrawAll();
     EXPECT_EQ(StatusTexts(), (std::vector<std::string>{"Rendering", "Ready"}));
     EXPECT_EQ(MLCurrentPass(), pass + 1);
-    EXPECT_EQ(drawing_.calls, (std::vector<std::string>{"LoadColorMaps()", "Clear()",
-                                                        "SwapBuffers()"}));
+    EXPECT_EQ(drawing_.calls,
+              (std::vector<std::string>{"LoadColorMaps()", "Clear()", "SwapBuffers()"}));
     EXPECT_EQ(Server().redrawInProgress, 0);
 }
 
@@ -168,7 +168,8 @@ TEST_F(Redraw, AutomaticRotationTurnsAndSendsTheView) {
     Server().rotation = {357.0f, 0.0f, 2.0f};
     MainLoopTurn();
     EXPECT_EQ(Server().rotation, (std::array<float, 3>{2.0f, 0.0f, 357.0f}));
-    EXPECT_EQ(drawing_.CallsOf("Rotate"), (std::vector<std::string>{"Rotate(5,x)", "Rotate(-5,z)"}));
+    EXPECT_EQ(drawing_.CallsOf("Rotate"),
+              (std::vector<std::string>{"Rotate(5,x)", "Rotate(-5,z)"}));
     std::vector<MsgFrame_c> sent = BackMessages();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(ViewStateMsg::From(sent[0]).rotation, (std::array<float, 3>{2.0f, 0.0f, 357.0f}));

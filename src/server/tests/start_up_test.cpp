@@ -16,7 +16,9 @@ struct MatchCase {
 
 TEST(CommandLine, OptionsMatchByPrefixAndTakeTheirWords) {
     const MatchCase cases[] = {
-        {{"-configX.cfg", "-controlrun.ctl"}, 1, {{OptConfig, {"X.cfg"}}, {OptControl, {"run.ctl"}}}},
+        {{"-configX.cfg", "-controlrun.ctl"},
+         1,
+         {{OptConfig, {"X.cfg"}}, {OptControl, {"run.ctl"}}}},
         {{"-config", "a.cfg", "-control", "b.ctl", "-winsize", "400x300"},
          1,
          {{OptConfig, {"a.cfg"}}, {OptControl, {"b.ctl"}}, {OptWinSize, {"400x300"}}}},
