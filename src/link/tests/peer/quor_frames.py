@@ -10,7 +10,11 @@ front end with it:
     message = link.receive(timeout=5)   # {'type': 35} and so on
     link.close()
 
-Names follow QUOR_LINK_SUFFIX as the programs do. Payload fields are given and
+Tests elsewhere import it with src/link/tests/peer on PYTHONPATH (and python3 -B,
+so that nothing is written into the source tree). Types without a layout
+(commands 2, 16, 27, anything outside the tables) go with send_raw, and
+receive hands them back as {'type', 'payload'}. Names follow QUOR_LINK_SUFFIX
+as the programs do. Payload fields are given and
 returned by name; texts are str (Latin-1), records are dicts or lists.
 """
 
