@@ -1,0 +1,84 @@
+#include "gl_context.h"
+
+#include <GL/osmesa.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// Every context shares its display lists with this one, which lives as long
+// as the program: lists built once serve every window and every print.
+OSMesaContext ListHolder() {
+    static OSMesaContext holder = [] {
+        return OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+    }();
+    return holder;
+}
+
+} // namespace
+
+std::unique_ptr<GLContext> GLContext::Create(int width, int height) {
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    OSMesaContext shared = ListHolder();
+    if (shared == nullptr)
+        return nullptr;
+    OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, shared);
+    if (context == nullptr)
+        return nullptr;
+    std::unique_ptr<GLContext> result(new GLContext);
+    result->context_ = context;
+    if (!result->Resize(width, height))
+        return nullptr;
+    return result;
+}
+
+GLContext::~GLContext() {
+    if (context_ == nullptr)
+        return;
+    if (IsCurrent())
+        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+    OSMesaDestroyContext(static_cast<OSMesaContext>(context_));
+}
+
+bool GLContext::Resize(int width, int height) {
+    if (width <= 0 || height <= 0)
+        return false;
+    try {
+        pixels_.assign(static_cast<size_t>(width) * height * 4, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    width_ = width;
+    height_ = height;
+    return MakeCurrent();
+}
+
+bool GLContext::MakeCurrent() {
+    return OSMesaMakeCurrent(static_cast<OSMesaContext>(context_), pixels_.data(), GL_UNSIGNED_BYTE,
+                             width_, height_) == GL_TRUE;
+}
+
+bool GLContext::IsCurrent() const {
+    return context_ != nullptr && OSMesaGetCurrentContext() == context_;
+}
+
+void GLContext::ReadIndices(uint8_t* rows, int stride) const {
+    for (int y = 0; y < height_; ++y) {
+        const uint8_t* source = pixels_.data() + static_cast<size_t>(y) * width_ * 4;
+        uint8_t* target = rows + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < width_; ++x)
+            target[x] = source[4 * x];
+        if (stride > width_)
+            std::memset(target + width_, 0, static_cast<size_t>(stride - width_));
+    }
+}
+
+void GLReleaseCurrent() {
+    OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+}
+
+bool GLHaveCurrent() {
+    return OSMesaGetCurrentContext() != nullptr;
+}

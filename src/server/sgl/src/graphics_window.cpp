@@ -1,0 +1,302 @@
+#include "graphics_window.h"
+
+#include "ogl_backend.h"
+#include "ogl_state.h"
+#include "palette_colours.h"
+#include "platform/native_window.h"
+#include "sgl/server_hooks.h"
+
+#include "link/palette.h"
+#include "server/message_output.h"
+#include "ssclib/debug_log.h"
+
+#include <GL/gl.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+void Log(int line, const char* format, int value) {
+    ssDebugSetSource("graphics_window", line);
+    ssDebugPrintf(format, value);
+}
+
+// Ends the program after a failure that leaves no usable window.
+[[noreturn]] void FatalWindowFailure() {
+    std::exit(2);
+}
+
+// The program's palette is made again for every new window, and the
+// server's colour table is filled from it.
+void SetupPalette() {
+    PalCreate();
+    PalGetColors(SGLServer().colorTable());
+}
+
+} // namespace
+
+std::array<PaletteEntry, 256> CurrentPaletteColours() {
+    if (PaletteHandle palette = PalGetHandle())
+        return palette->entries;
+    return PalGetTable();
+}
+
+// Event queue
+
+void EventQueue_c::Put(const EventData_t& event) {
+    std::lock_guard<std::mutex> hold(lock_);
+    try {
+        events_.push_back(event);
+    } catch (const std::bad_alloc&) {
+        // Dropping one event is better than losing the window thread.
+        Log(__LINE__, "Out of memory: window event %d dropped", event.type);
+    }
+}
+
+bool EventQueue_c::Pending() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return !events_.empty();
+}
+
+bool EventQueue_c::Take(EventData_t& event) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (events_.empty())
+        return false;
+    event = events_.front();
+    events_.pop_front();
+    return true;
+}
+
+// Window
+
+GraphicsWindow_c::GraphicsWindow_c(int id, int x, int y, int width, int height,
+                                   SGLWindowHandle owner, int onScreen)
+    : id_(id), x_(x), y_(y), width_(width), height_(height), owner_(owner),
+      onScreen_(onScreen ? 1 : 0) {
+    bool paletteSet = false;
+    if (onScreen_) {
+        wake_ = std::make_unique<WakePipe>();
+        clientWidth_ = width;
+        clientHeight_ = height;
+        try {
+            thread_ = std::thread([this] { ThreadMain(); });
+        } catch (const std::system_error& error) {
+            Log(__LINE__, "Create Thread Failed %d", error.code().value());
+            msgprintf(0, 0,
+                      "quorWIN: OGLCreateWindow: Could not create graphics window errno= %d\n",
+                      error.code().value());
+            FatalWindowFailure();
+        }
+        // Wait for the thread to make the system window.
+        std::unique_lock<std::mutex> hold(shared_);
+        created_.wait(hold, [this] { return createdFlag_; });
+        if (handle_ == 0) {
+            const std::string reason = createError_;
+            hold.unlock();
+            msgprintf(0, 0,
+                      "quorWIN: OGLCreateWindow: Could not create graphics window errno= %d\n",
+                      errno);
+            ssDebugSetSource("graphics_window", __LINE__);
+            ssDebugPrintf(" failure creating graphics main window errno= %d (%s)", errno,
+                          reason.c_str());
+            thread_.join();
+            FatalWindowFailure();
+        }
+    }
+    if (width_ <= 0 || height_ <= 0 || !(context_ = GLContext::Create(width_, height_))) {
+        Log(__LINE__, "Unable to assign an opengl context, aborting", 0);
+        msgprintf(0, 0, "quorWIN: Unable to assign an opengl context (%d x %d), aborting\n", width_,
+                  height_);
+        if (thread_.joinable()) {
+            quit_ = true;
+            wake_->Signal();
+            thread_.join();
+        }
+        FatalWindowFailure();
+    }
+    if (!paletteSet) {
+        SetupPalette();
+        paletteSet = true;
+    }
+    if (!MakeCurrent()) {
+        msgprintf(0, 0,
+                  "quorWIN: OGLCreateWindow: Could not set window as current graphics window; "
+                  "quorWIN exiting errno= %d\n",
+                  errno);
+        Log(__LINE__,
+            "Could not set window as current graphics window; quorWIN exiting errno= %d\n", errno);
+        FatalWindowFailure();
+    }
+    if (!onScreen_) {
+        OGLBuildTransparencyLists();
+        glViewport(0, 0, width_, height_);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        OGLPerspective(20.0, static_cast<double>(width_) / height_, 1.01, 7000.0);
+        glMatrixMode(GL_MODELVIEW);
+        glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+        glEnable(GL_DEPTH_TEST);
+    }
+    FillPixelFormat();
+    contextReady_ = 1;
+    if (onScreen_) {
+        GLint red = 0, green = 0, blue = 0, alpha = 0;
+        glGetIntegerv(GL_RED_BITS, &red);
+        glGetIntegerv(GL_GREEN_BITS, &green);
+        glGetIntegerv(GL_BLUE_BITS, &blue);
+        glGetIntegerv(GL_ALPHA_BITS, &alpha);
+        msgprintf(0, 0, "depth = %d", pixelFormat_.depthBits);
+        msgprintf(0, 0, "RGBA_size  = (%d, %d, %d, %d)", pixelFormat_.redBits,
+                  pixelFormat_.greenBits, pixelFormat_.blueBits, pixelFormat_.alphaBits);
+        msgprintf(0, 0, "buffer_size = %d", pixelFormat_.colorBufferSize);
+        msgprintf(0, 0, "RGBA = (%d, %d, %d, %d)", red, green, blue, alpha);
+        SGLServer().sendWindowHandle(handle_);
+    }
+}
+
+GraphicsWindow_c::~GraphicsWindow_c() {
+    Close();
+}
+
+void GraphicsWindow_c::FillPixelFormat() {
+    // The picture holds colour indices of 8 bits; an on-screen window shows
+    // it on every swap, as a double-buffered window would.
+    pixelFormat_ = PixelFormatRecord{};
+    pixelFormat_.flags = onScreen_ ? (1 | 4) : 1;
+    pixelFormat_.indexBits = 8;
+    GLint depth = 0, stencil = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    pixelFormat_.depthBits = depth;
+    pixelFormat_.stencilBits = stencil;
+    pixelFormat_.colorBufferSize = pixelFormat_.indexBits;
+}
+
+void GraphicsWindow_c::FirstFrame() {
+    OGLSetWindow(1);
+    if (context_ && !context_->IsCurrent())
+        MakeCurrent();
+    OGLLoadModel();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    // Exact indices need undithered colours, whatever QUOR3D_DISABLE_DITHER
+    // says.
+    glDisable(GL_DITHER);
+    OGLClear();
+    SwapBuffers();
+    OGLResetModelMatrix();
+    glShadeModel(GL_FLAT);
+    firstFrame_ = 1;
+    OGLResize();
+}
+
+void GraphicsWindow_c::Close() {
+    if (thread_.joinable()) {
+        quit_ = true;
+        wake_->Signal();
+        thread_.join();
+    }
+}
+
+int GraphicsWindow_c::MakeCurrent() {
+    if (!context_) {
+        Log(__LINE__, "no opengl context assigned", 0);
+        FatalWindowFailure();
+    }
+    PalSetColors(SGLServer().colorTable());
+    if (!context_->MakeCurrent())
+        return 0;
+    OGLLoadModel();
+    return 1;
+}
+
+void GraphicsWindow_c::FitToClient() {
+    if (!onScreen_)
+        return;
+    SetSize(clientWidth_, clientHeight_);
+}
+
+void GraphicsWindow_c::SetSize(int width, int height) {
+    if (!onScreen_ || !firstFrame_ || width <= 0 || height <= 0)
+        return;
+    if (width != width_ || height != height_) {
+        if (!context_->Resize(width, height))
+            return;
+        OGLLoadModel();
+    }
+    width_ = width;
+    height_ = height;
+    if (!context_->IsCurrent())
+        return;
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    OGLPerspective(20.0, static_cast<double>(width) / height, 1.01, 7000.0);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void GraphicsWindow_c::SwapBuffers() {
+    if (!context_)
+        return;
+    if (context_->IsCurrent())
+        glFinish();
+    if (!onScreen_)
+        return;
+    // The picture in the colours of the palette, top row first.
+    const auto colours = CurrentPaletteColours();
+    uint32_t lookup[256];
+    for (int i = 0; i < 256; ++i)
+        lookup[i] = static_cast<uint32_t>(colours[i].red) << 16 |
+                    static_cast<uint32_t>(colours[i].green) << 8 | colours[i].blue;
+    const int w = context_->Width();
+    const int h = context_->Height();
+    {
+        std::lock_guard<std::mutex> hold(shared_);
+        frontImage_.resize(static_cast<size_t>(w) * h);
+        for (int row = 0; row < h; ++row) {
+            const int y = h - 1 - row;
+            uint32_t* target = frontImage_.data() + static_cast<size_t>(row) * w;
+            for (int x = 0; x < w; ++x)
+                target[x] = lookup[context_->IndexAt(x, y)];
+        }
+        frontWidth_ = w;
+        frontHeight_ = h;
+        frontChanged_ = true;
+    }
+    wake_->Signal();
+}
+
+void GraphicsWindow_c::CursorPos(int* x, int* y) {
+    *x = pointerX_;
+    *y = pointerY_;
+}
+
+int GraphicsWindow_c::NextEvent(EventData_t* data) {
+    EventData_t event{};
+    if (!queue_.Take(event))
+        return -1;
+    data->x = event.x;
+    data->y = event.y;
+    data->extra = event.extra;
+    return event.type;
+}
+
+void GraphicsWindow_c::PostRepaint() {
+    if (!onScreen_)
+        return;
+    ++repaints_;
+    wake_->Signal();
+}
+
+void GraphicsWindow_c::ShowCursor(SGLCursor cursor) {
+    if (!onScreen_)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(shared_);
+        cursorWanted_ = cursor;
+        cursorChanged_ = true;
+    }
+    wake_->Signal();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// The back end's process-wide state. Main thread only.
+
+#include "graphics_window.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct OGLState {
+    std::vector<std::unique_ptr<GraphicsWindow_c>> windows;
+    int windowCount = 0;
+    GraphicsWindow_c* current = nullptr;
+    float model[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float base[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    int zStretch = 1;
+    int lineWidth = 1;
+    double nearDistance = 1.01;
+    double farDistance = 7000.0;
+    float overlayZ = -2.01f;
+    int overlayNesting = 0;
+    int xorNesting = 0;
+    int xorSwapped = 0;
+    int identityPushed = 0;
+    uint16_t stipples[25] = {};
+    unsigned transparencyBase = 0;
+    int listsPending = 1;
+    int overlayFlush = 0;
+    int initialized = 0;
+    int writeMask = 255;
+};
+
+OGLState& OGL();
+
+// The factor z is multiplied by in 3-D primitives: the server's vertical
+// stretch while the stretch switch is on, else 1.
+float OGLStretch();
+// Loads the model matrix into the current context.
+void OGLLoadModel();
+// Builds the 16 screen-door lists in the current context once.
+void OGLBuildTransparencyLists();
+// Sets a perspective of fovy degrees as gluPerspective does.
+void OGLPerspective(double fovy, double aspect, double nearDistance, double farDistance);
+// Colour index as the drawn grey level.
+void OGLIndex(int index);

@@ -1,0 +1,102 @@
+#include "window_picture.h"
+
+#include "ogl_state.h"
+#include "sgl/server_hooks.h"
+
+#include "server/message_output.h"
+#include "ssclib/debug_log.h"
+
+#include <GL/gl.h>
+
+#include <new>
+
+namespace {
+
+bool ReadPicture(const GLContext& context, IndexPicture& picture) {
+    picture.width = context.Width();
+    picture.height = context.Height();
+    picture.stride = (picture.width + 3) / 4 * 4;
+    try {
+        picture.rows.assign(static_cast<size_t>(picture.stride) * picture.height, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    context.ReadIndices(picture.rows.data(), picture.stride);
+    // Indices 1-6 are never drawn on paper or in files: they become white.
+    for (uint8_t& pixel : picture.rows)
+        if (pixel >= 1 && pixel <= 6)
+            pixel = 10;
+    return true;
+}
+
+// Clears the print-scale flag however the rendering ends.
+class PrintScale {
+public:
+    PrintScale() { SGLServer().setPrintScale(1); }
+    ~PrintScale() { SGLServer().setPrintScale(0); }
+};
+
+} // namespace
+
+bool TakeWindowPicture(GraphicsWindow_c& window, int mode, IndexPicture& picture) {
+    GLContext* own = window.Context();
+    if (own == nullptr)
+        return false;
+    if (!window.OnScreen()) {
+        ssDebugSetSource("window_picture", __LINE__);
+        ssDebugPrintf("offscreen GIF");
+        if (!own->IsCurrent())
+            window.MakeCurrent();
+        SGLServer().redrawAll();
+        glFinish();
+        return ReadPicture(*own, picture);
+    }
+    if (mode != 1) {
+        if (own->IsCurrent())
+            glFinish();
+        return ReadPicture(*own, picture);
+    }
+
+    // Draw the scene again at twice the size with the window's view.
+    if (!own->IsCurrent())
+        window.MakeCurrent();
+    float modelView[16], projection[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    std::unique_ptr<GLContext> print = GLContext::Create(2 * window.Width(), 2 * window.Height());
+    if (!print) {
+        msgprintf(0, 0, "quorWIN:  Could not set bitmap errno= %d\n", 0);
+        ssDebugSetSource("window_picture", __LINE__);
+        ssDebugPrintf("Could not set bitmap as current graphics window errno= %d\n", 0);
+        return false;
+    }
+    bool read = false;
+    {
+        PrintScale scale;
+        OGLBuildTransparencyLists();
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(projection);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(modelView);
+        glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_DITHER);
+        try {
+            SGLServer().redrawAll();
+            glFinish();
+            read = ReadPicture(*print, picture);
+        } catch (...) {
+            print.reset();
+            window.MakeCurrent();
+            throw;
+        }
+    }
+    print.reset();
+    if (!window.MakeCurrent()) {
+        msgprintf(0, 0, "quorWIN:  Could not reset window errno= %d\n", 0);
+        ssDebugSetSource("window_picture", __LINE__);
+        ssDebugPrintf("Could not set bitmap as current graphics window errno= %d\n", 0);
+    }
+    return read;
+}

@@ -1,0 +1,206 @@
+#include "sgl_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+using namespace sgl_test;
+
+namespace {
+
+constexpr int W = 301;
+constexpr int H = 200;
+
+// The scene: a disk in index 11, a smooth-shaded triangle through indices
+// 33, 118 and 204, a screen-door polygon in index 13, and (when asked) an
+// XOR rectangle drawn once or twice.
+struct TestScene {
+    int transparency = 4;
+    int xorRectangles = 0;
+
+    void Draw() const {
+        SGLSetColor(11);
+        SGLDisk(-150, 60, 0, 60);
+
+        SGLSmoothShading(1);
+        const SGLPoint3 points[3] = {{-40, -150, 0}, {120, -150, 0}, {40, 20, 0}};
+        const int colours[3] = {33, 118, 204};
+        const SGLTriangle triangle = {{0, 1, 2}, {-1, -1, -1}};
+        SGLColorTriangles(&triangle, 1, points, colours, nullptr);
+        SGLSmoothShading(0);
+
+        SGLSetTransparency(transparency);
+        SGLSetColor(13);
+        const SGLPoint3 rectangle[4] = {{150, 20, 0}, {250, 20, 0}, {250, 150, 0}, {150, 150, 0}};
+        SGLPolygon(4, rectangle);
+        SGLSetTransparency(0);
+
+        for (int i = 0; i < xorRectangles; ++i)
+            SGLOverlayRect(20, 130, 120, 180, 1);
+    }
+};
+
+DecodedGif DumpScene(const TestScene& scene, const quor_test::ScratchDir& dir,
+                     const std::string& name) {
+    Scene() = [scene] { scene.Draw(); };
+    const std::string gif = dir.file(name);
+    EXPECT_EQ(SGLDumpGif(1, gif.c_str()), 1);
+    return DecodeGif(gif, dir);
+}
+
+} // namespace
+
+TEST(OffscreenPicture, SnapshotCarriesTheDrawnIndicesAndTheirColours) {
+    quor_test::ScratchDir dir;
+    OffscreenWindow window(W, H);
+    const DecodedGif gif = DumpScene(TestScene{}, dir, "scene.gif");
+
+    EXPECT_EQ(gif.version, "GIF87a");
+    // The writer rounds rows up to a multiple of 4 and fills with index 0.
+    ASSERT_EQ(gif.width, 304);
+    ASSERT_EQ(gif.height, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = W; x < gif.width; ++x)
+            ASSERT_EQ(gif.At(x, y), 0) << "padding at " << x << ", " << y;
+
+    // Both decoders agree with the colour table at every pixel.
+    ASSERT_EQ(gif.magickRgb.size(), gif.indices.size() * 3);
+    EXPECT_EQ(gif.pillowRgb, gif.magickRgb);
+
+    // The disk is red, round and where the view puts it.
+    double cx, cy;
+    PixelOf(-150, 60, W, H, cx, cy);
+    EXPECT_EQ(gif.At(int(cx), int(cy)), 11);
+    EXPECT_TRUE(IsRed(gif.MagickColour(int(cx), int(cy))));
+    double ex, ey;
+    PixelOf(-90, 60, W, H, ex, ey);
+    const double radius = ex - cx;
+    int diskPixels = 0;
+    for (uint8_t index : gif.indices)
+        diskPixels += index == 11;
+    EXPECT_NEAR(diskPixels, M_PI * radius * radius, 0.06 * M_PI * radius * radius);
+
+    // Nothing is left in the indices that pictures never carry.
+    for (uint8_t index : gif.indices)
+        ASSERT_FALSE(index >= 1 && index <= 6);
+}
+
+TEST(OffscreenPicture, SmoothShadingRunsThroughTheIndicesBetweenItsCorners) {
+    quor_test::ScratchDir dir;
+    OffscreenWindow window(W, H);
+    const DecodedGif gif = DumpScene(TestScene{}, dir, "shade.gif");
+    ASSERT_EQ(gif.height, H);
+
+    double x0, y0, x1, y1, x2, y2;
+    PixelOf(-40, -150, W, H, x0, y0);
+    PixelOf(120, -150, W, H, x1, y1);
+    PixelOf(40, 20, W, H, x2, y2);
+    // Every pixel well inside the triangle holds an index between the
+    // corners' ones, and the indices run through many values between them.
+    std::set<int> seen;
+    int inside = 0;
+    for (int y = int(y0) + 3; y < int(y2) - 3; ++y)
+        for (int x = int(x0) + 3; x < int(x1) - 3; ++x) {
+            const double t = (y - y0) / (y2 - y0);
+            const double left = x0 + t * (x2 - x0) + 3, right = x1 + t * (x2 - x1) - 3;
+            if (x < left || x > right)
+                continue;
+            const int index = gif.At(x, y);
+            ASSERT_GE(index, 33) << x << ", " << y;
+            ASSERT_LE(index, 204) << x << ", " << y;
+            seen.insert(index);
+            ++inside;
+        }
+    EXPECT_GT(inside, 500);
+    EXPECT_GT(seen.size(), 80u);
+    // Near each corner the corner's own index.
+    EXPECT_NEAR(gif.At(int(x0) + 2, int(y0) + 1), 33, 8);
+    EXPECT_NEAR(gif.At(int(x1) - 2, int(y1) + 1), 118, 8);
+    EXPECT_NEAR(gif.At(int(x2), int(y2) - 2), 204, 12);
+}
+
+TEST(OffscreenPicture, ScreenDoorLevelsCoverTheirShareOfThePolygon) {
+    quor_test::ScratchDir dir;
+    OffscreenWindow window(W, H);
+    double left, bottom, right, top;
+    PixelOf(150, 20, W, H, left, bottom);
+    PixelOf(250, 150, W, H, right, top);
+    const struct {
+        int level;
+        double share;
+    } cases[] = {{0, 1.0},       {1, 15 / 16.0}, {4, 12 / 16.0}, {8, 8 / 16.0},
+                 {13, 3 / 16.0}, {15, 1 / 16.0}, {16, 0.0}};
+    for (const auto& c : cases) {
+        TestScene scene;
+        scene.transparency = c.level;
+        const DecodedGif gif = DumpScene(scene, dir, "door" + std::to_string(c.level) + ".gif");
+        ASSERT_EQ(gif.height, H);
+        int drawn = 0, total = 0;
+        for (int y = int(bottom) + 2; y < int(top) - 2; ++y)
+            for (int x = int(left) + 2; x < int(right) - 2; ++x) {
+                drawn += gif.At(x, y) == 13;
+                ++total;
+            }
+        EXPECT_NEAR(double(drawn) / total, c.share, 0.03) << "level " << c.level;
+    }
+}
+
+TEST(OffscreenPicture, LevelsOutsideTheRangeKeepTheOneInForce) {
+    quor_test::ScratchDir dir;
+    OffscreenWindow window(W, H);
+    Scene() = [] {
+        SGLSetTransparency(8);
+        SGLSetTransparency(17);
+        SGLSetColor(13);
+        const SGLPoint3 square[4] = {
+            {-100, -100, 0}, {100, -100, 0}, {100, 100, 0}, {-100, 100, 0}};
+        SGLPolygon(4, square);
+        SGLSetTransparency(0);
+    };
+    const std::string path = dir.file("level17.gif");
+    ASSERT_EQ(SGLDumpGif(1, path.c_str()), 1);
+    const DecodedGif gif = DecodeGif(path, dir);
+    int drawn = 0, total = 0;
+    for (int y = 80; y < 120; ++y)
+        for (int x = 130; x < 170; ++x) {
+            drawn += gif.At(x, y) == 13;
+            ++total;
+        }
+    EXPECT_NEAR(double(drawn) / total, 0.5, 0.03);
+}
+
+TEST(OffscreenPicture, AnXorRectangleDrawnTwiceLeavesThePictureAsItWas) {
+    quor_test::ScratchDir dir;
+    OffscreenWindow window(W, H);
+    TestScene plain;
+    TestScene once;
+    once.xorRectangles = 1;
+    TestScene twice;
+    twice.xorRectangles = 2;
+    const DecodedGif before = DumpScene(plain, dir, "plain.gif");
+    const DecodedGif drawnOnce = DumpScene(once, dir, "once.gif");
+    const DecodedGif drawnTwice = DumpScene(twice, dir, "twice.gif");
+    ASSERT_EQ(before.indices.size(), size_t(304 * H));
+    EXPECT_EQ(drawnTwice.indices, before.indices);
+    // Drawn once, the outline is the XOR of index 255 with what lies below,
+    // on the background and across the disk alike.
+    ASSERT_EQ(drawnOnce.indices.size(), before.indices.size());
+    int changed = 0, onDisk = 0;
+    for (size_t i = 0; i < before.indices.size(); ++i) {
+        if (drawnOnce.indices[i] == before.indices[i])
+            continue;
+        ASSERT_EQ(drawnOnce.indices[i], before.indices[i] ^ 255) << "pixel " << i;
+        ++changed;
+        onDisk += before.indices[i] == 11;
+    }
+    EXPECT_NEAR(changed, 2 * (100 + 50), 12);
+    EXPECT_GT(onDisk, 40);
+}
+
+TEST(OffscreenPicture, UnwritableSnapshotIsReportedAndNotCountedAsWritten) {
+    quor_test::ScratchDir dir;
+    OffscreenWindow window(W, H);
+    const std::string path = dir.file("missing-folder/picture.gif");
+    EXPECT_EQ(SGLDumpGif(1, path.c_str()), 0);
+}

@@ -1,0 +1,86 @@
+#include "sgl_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+using namespace sgl_test;
+
+namespace {
+
+std::string printerRecord;
+
+void KeepPrinterRecord(const char* record) {
+    printerRecord.assign(record, 256);
+}
+
+// The picture printed: a red disk on black.
+void DiskScene() {
+    SGLSetColor(11);
+    SGLDisk(0, 0, 0, 80);
+}
+
+} // namespace
+
+TEST(PrintPage, PrintedPageIsOnePdfPageWithThePicture) {
+    quor_test::ScratchDir dir;
+    setenv("QUOR_OUTPUT_PATH", dir.path().c_str(), 1);
+    OffscreenWindow window(301, 200);
+    SGLServerHooks hooks{};
+    hooks.sendPrinter = KeepPrinterRecord;
+    SGLSetServerHooks(hooks);
+    Scene() = DiskScene;
+
+    // Printing needs a printer to be chosen first.
+    EXPECT_EQ(SGLPrint(1, 0), 0);
+    SGLSelectPrinter();
+    ASSERT_EQ(printerRecord.size(), 256u);
+    EXPECT_STREQ(printerRecord.c_str(), "PDF file printer");
+    EXPECT_EQ(std::string(printerRecord.c_str() + 52), dir.path().string().substr(0, 43));
+
+    ASSERT_EQ(SGLPrint(1, 0), 1);
+    const std::string page = dir.file("print-001.pdf");
+    ASSERT_TRUE(std::filesystem::exists(page));
+    // A second print gets a page of its own.
+    ASSERT_EQ(SGLPrint(1, 0), 1);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("print-002.pdf")));
+
+    const auto info = quor_test::runCommand("pdfinfo '" + page + "'");
+    ASSERT_EQ(info.status, 0) << info.output;
+    const size_t pages = info.output.find("Pages:");
+    ASSERT_NE(pages, std::string::npos) << info.output;
+    EXPECT_EQ(std::atoi(info.output.c_str() + pages + 6), 1) << info.output;
+    EXPECT_NE(info.output.find("ZEL95/NT"), std::string::npos) << info.output;
+
+    const auto raster =
+        quor_test::runCommand("pdftoppm -r 36 -png '" + page + "' '" + dir.file("page") + "'");
+    ASSERT_EQ(raster.status, 0) << raster.output;
+    const auto probe = quor_test::runCommand(
+        quor_test::python() +
+        " -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGB');"
+        " w, h = im.size; px = im.getdata();"
+        " red = sum(1 for r, g, b in px if r > 200 and g < 40 and b < 40);"
+        " print(w, h, red)\" '" +
+        dir.file("page-1.png") + "'");
+    ASSERT_EQ(probe.status, 0) << probe.output;
+    int w = 0, h = 0, red = 0;
+    std::sscanf(probe.output.c_str(), "%d %d %d", &w, &h, &red);
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, w); // a portrait page
+    // The disk covers a clear share of the page's top part.
+    EXPECT_GT(red, w * w / 100);
+    unsetenv("QUOR_OUTPUT_PATH");
+}
+
+TEST(PrintPage, UnwritablePrintFolderIsReported) {
+    quor_test::ScratchDir dir;
+    setenv("QUOR_OUTPUT_PATH", dir.file("no-such-folder").c_str(), 1);
+    OffscreenWindow window(64, 48);
+    Scene() = DiskScene;
+    SGLSelectPrinter();
+    EXPECT_EQ(SGLPrint(1, 0), 0);
+    unsetenv("QUOR_OUTPUT_PATH");
+}

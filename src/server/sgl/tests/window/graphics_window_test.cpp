@@ -1,0 +1,263 @@
+// Graphics windows on a real X display: run under xvfb-run.
+
+#include "../sgl_fixture.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace sgl_test;
+
+namespace {
+
+std::atomic<uint32_t> announcedHandle{0};
+std::atomic<int> wakes{0};
+
+void KeepHandle(SGLWindowHandle handle) {
+    announcedHandle = handle;
+}
+void CountWake() {
+    ++wakes;
+}
+
+int lastXError = 0;
+int RecordXError(Display*, XErrorEvent* error) {
+    lastXError = error->error_code;
+    return 0;
+}
+
+// The test's own display connection, standing for the user.
+class User {
+public:
+    User() {
+        XInitThreads();
+        // A display that has just closed other connections may refuse a new
+        // one for a moment.
+        for (int attempt = 0; attempt < 50 && display_ == nullptr; ++attempt) {
+            display_ = XOpenDisplay(nullptr);
+            if (display_ == nullptr)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        XSetErrorHandler(RecordXError);
+    }
+    ~User() {
+        if (display_)
+            XCloseDisplay(display_);
+    }
+    Display* display() const { return display_; }
+
+    void Click(Window window, int button, int x, int y) {
+        Send(window, ButtonPress, button, x, y);
+        Send(window, ButtonRelease, button, x, y);
+    }
+    void Send(Window window, int type, int button, int x, int y) {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = display_;
+        event.xbutton.window = window;
+        event.xbutton.button = static_cast<unsigned>(button);
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.same_screen = True;
+        XSendEvent(display_, window, False,
+                   type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        XFlush(display_);
+    }
+    // The colour of a window pixel, (x, y) from the top-left corner.
+    unsigned long Pixel(Window window, int x, int y) {
+        XImage* image = XGetImage(display_, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return ~0ul;
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return pixel & 0xFFFFFF;
+    }
+
+private:
+    Display* display_ = nullptr;
+};
+
+// Waits until the window has queued at least count events, and takes them.
+std::vector<EventData_t> TakeEvents(size_t count, int timeoutMs = 5000) {
+    std::vector<EventData_t> events;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        while (SGLEventPending()) {
+            EventData_t data{};
+            data.type = SGLNextEvent(&data);
+            events.push_back(data);
+        }
+        if (events.size() >= count || std::chrono::steady_clock::now() >= end)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return events;
+}
+
+void Settle() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    TakeEvents(1000, 0);
+}
+
+// An on-screen window on the test display with the given hooks installed.
+class ScreenWindow : public DrawingLayer {
+public:
+    ScreenWindow(int width, int height) {
+        SGLServerHooks hooks{};
+        hooks.sendWindowHandle = KeepHandle;
+        hooks.wakeMainLoop = CountWake;
+        SGLSetServerHooks(hooks);
+        SGLOpenWindow(1, 40, 200, width, height, 0, 1);
+        SGLSetWindow(1);
+        SGLResetModelMatrix();
+        window = SGLGetWindowHandle();
+    }
+    Window window = 0;
+};
+
+} // namespace
+
+TEST(GraphicsWindow, OpensWithItsTitleAndClassAndAnnouncesItsHandle) {
+    User user;
+    ASSERT_NE(user.display(), nullptr) << "no X display: run under xvfb-run";
+    ScreenWindow screen(320, 240);
+    ASSERT_NE(screen.window, 0u);
+    EXPECT_EQ(announcedHandle.load(), screen.window);
+    char* name = nullptr;
+    ASSERT_TRUE(XFetchName(user.display(), screen.window, &name));
+    EXPECT_STREQ(name, "Graphics Window");
+    XFree(name);
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(user.display(), screen.window, &hint));
+    EXPECT_STREQ(hint.res_class, "quorWIN");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    int w = 0, h = 0;
+    SGLGetWindowSize(&w, &h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+    EXPECT_EQ(SGLGetDisplayMode(), 2);
+}
+
+TEST(GraphicsWindow, ClicksArriveAsPressAndReleaseFromTheBottomLeft) {
+    User user;
+    ASSERT_NE(user.display(), nullptr);
+    ScreenWindow screen(320, 240);
+    Settle();
+    wakes = 0;
+    user.Click(screen.window, 1, 30, 40);
+    user.Click(screen.window, 3, 100, 200);
+    const auto events = TakeEvents(4);
+    ASSERT_EQ(events.size(), 4u);
+    const int expected[4][3] = {{0, 30, 200}, {1, 30, 200}, {6, 100, 40}, {7, 100, 40}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(events[i].type, expected[i][0]) << i;
+        EXPECT_EQ(events[i].x, expected[i][1]) << i;
+        EXPECT_EQ(events[i].y, expected[i][2]) << i;
+        EXPECT_EQ(events[i].extra, 0) << i;
+    }
+    EXPECT_GE(wakes.load(), 4);
+}
+
+TEST(GraphicsWindow, EachPostedRepaintQueuesOneRepaint) {
+    User user;
+    ASSERT_NE(user.display(), nullptr);
+    ScreenWindow screen(200, 150);
+    Settle();
+    for (int i = 0; i < 3; ++i)
+        SGLPostEvent(9);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto events = TakeEvents(3);
+    ASSERT_EQ(events.size(), 3u);
+    for (const auto& event : events)
+        EXPECT_EQ(event.type, 9);
+}
+
+TEST(GraphicsWindow, ResizeArrivesAsThePairAndRefitsThePicture) {
+    User user;
+    ASSERT_NE(user.display(), nullptr);
+    ScreenWindow screen(200, 150);
+    Settle();
+    XResizeWindow(user.display(), screen.window, 260, 180);
+    XFlush(user.display());
+    std::vector<EventData_t> sizes;
+    for (const auto& event : TakeEvents(2))
+        if (event.type == 10)
+            sizes.push_back(event);
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(sizes[0].x, 260);
+    EXPECT_EQ(sizes[0].y, 180);
+    EXPECT_EQ(sizes[1].x, 0);
+    EXPECT_EQ(sizes[1].y, 0);
+    SGLResize();
+    int w = 0, h = 0;
+    SGLGetWindowSize(&w, &h);
+    EXPECT_EQ(w, 260);
+    EXPECT_EQ(h, 180);
+}
+
+TEST(GraphicsWindow, SwappedPictureIsShownAndSnapshotsAreRed) {
+    User user;
+    ASSERT_NE(user.display(), nullptr);
+    quor_test::ScratchDir dir;
+    ScreenWindow screen(301, 200);
+    Scene() = [] {
+        SGLSetColor(11);
+        SGLDisk(0, 0, 0, 80);
+    };
+    RedrawScene();
+    SGLSwapBuffers();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const unsigned long centre = user.Pixel(screen.window, 150, 100);
+    EXPECT_EQ(centre, 0xFF0100ul);
+    EXPECT_EQ(user.Pixel(screen.window, 5, 5), 0ul);
+
+    // Mode 1 draws again at twice the size; any other mode takes the
+    // picture shown. Entry 11 is red in both.
+    const struct {
+        int mode;
+        int width;
+        int height;
+    } cases[] = {{1, 604, 400}, {0, 304, 200}};
+    for (const auto& c : cases) {
+        const std::string path = dir.file("window" + std::to_string(c.mode) + ".gif");
+        ASSERT_EQ(SGLDumpGif(c.mode, path.c_str()), 1);
+        const DecodedGif gif = DecodeGif(path, dir);
+        EXPECT_EQ(gif.version, "GIF87a");
+        EXPECT_EQ(gif.width, c.width) << c.mode;
+        ASSERT_EQ(gif.height, c.height) << c.mode;
+        EXPECT_EQ(gif.At(c.height * 3 / 4, c.height / 2), 11) << c.mode;
+        EXPECT_TRUE(IsRed(gif.MagickColour(c.height * 3 / 4, c.height / 2))) << c.mode;
+    }
+    // The window's own view is back after the rendering at twice the size.
+    int w = 0, h = 0;
+    SGLGetWindowSize(&w, &h);
+    EXPECT_EQ(w, 301);
+}
+
+TEST(GraphicsWindow, ClosingJoinsTheThreadAndDestroysTheWindow) {
+    User user;
+    ASSERT_NE(user.display(), nullptr);
+    Window closed = 0;
+    {
+        ScreenWindow screen(100, 80);
+        closed = screen.window;
+        SGLUseCursor("P1050");
+        SGLActivateCursor();
+        SGLLoadCursor("P1000");
+        EXPECT_EQ(SGLCloseWindow(1), 0);
+        EXPECT_EQ(SGLHaveWindow(), 0);
+    }
+    lastXError = 0;
+    XWindowAttributes attributes;
+    XGetWindowAttributes(user.display(), closed, &attributes);
+    XSync(user.display(), False);
+    EXPECT_EQ(lastXError, BadWindow);
+}
