@@ -15,6 +15,7 @@
 #include "link/build_version.h"
 #include "link/path_names.h"
 #include "sgl/sgl.h"
+#include "sgl/stroke_text.h"
 
 #include "ssclib/debug_log.h"
 #include "ssclib/ss_error.h"
@@ -79,17 +80,15 @@ void AllocateColorTable() {
 }
 
 // The stroke fonts: meteo.fnt in slot 0, romancs.fnt in slot 1, from the
-// root's fonts folder. Until the font loader is part of the server, a font is
-// taken as loadable when its file can be opened.
+// root's fonts folder. A font that cannot be loaded is reported and start-up
+// goes on.
 void LoadFonts() {
     const char* names[] = {"meteo.fnt", "romancs.fnt"};
     const std::string fonts = PathJoin(Server().rootFolder.c_str(), "fonts");
-    for (const char* name : names) {
-        const std::string path = HostPath(PathJoin(fonts.c_str(), name));
-        if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-            std::fclose(file);
+    for (int slot = 0; slot < 2; ++slot) {
+        const std::string path = HostPath(PathJoin(fonts.c_str(), names[slot]));
+        if (STFontLoad(path.c_str(), slot))
             continue;
-        }
         msgprintf(0, 0, "%s: Unable to open font file '%s'\n", programName.c_str(), path.c_str());
         puprintf(0, 0, 3, "Unable to open font file %s", path.c_str());
     }

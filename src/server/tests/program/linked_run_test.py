@@ -30,6 +30,9 @@ class LinkedRun(unittest.TestCase):
     def messages(self, frames):
         return [m["text"] for m in frames if m["type"] == 17]
 
+    def without_texts(self, frames):
+        return [m for m in frames if m["type"] != 17]
+
     def test_the_server_announces_itself_obeys_commands_and_quits(self):
         server = self.start()
         before = server.ready()
@@ -39,8 +42,11 @@ class LinkedRun(unittest.TestCase):
         self.assertEqual(before[-1], {"type": 35})
 
         server.send(7, kind=1, x=177, y=162, width=923, height=807, parent=0)
-        frames = server.acknowledged()
-        self.assertEqual(frames[0], {"type": 34, "translation": [0.0] * 3, "rotation": [0.0] * 3})
+        frames = self.without_texts(server.acknowledged())
+        self.assertIn({"type": 34, "translation": [0.0] * 3, "rotation": [0.0] * 3}, frames)
+        handles = [m["window_handle"] for m in frames if m["type"] == 45]
+        self.assertEqual(len(handles), 1, frames)
+        self.assertNotEqual(handles[0], 0)
 
         # int16 fields: the mode flag makes the rotation redraw at once.
         server.send(35, flag=1)
@@ -52,7 +58,7 @@ class LinkedRun(unittest.TestCase):
         # The digits travel after the query flag.
         server.send(65, digits=6, query=0)
         server.send(65, digits=99, query=1)
-        frames = server.acknowledged()
+        frames = self.without_texts(server.acknowledged())
         self.assertEqual(frames[0], {"type": 36, "digits": 6})
 
         # A translation of flagged axes, then one step of automatic rotation
@@ -69,8 +75,9 @@ class LinkedRun(unittest.TestCase):
         server.send(56, first=3, second=8)
         server.send(55, kind=1, file_name="pic.gif")
         server.send(53)
-        frames = server.receive_until(32)
+        frames = [m for m in server.receive_until(32) if m["type"] in (29, 32)]
         self.assertEqual([m["type"] for m in frames], [29, 29, 32])
+        self.assertEqual(frames[0]["window_handle"], handles[0])
 
         # Out-of-range indexes are logged; the server goes on.
         server.send(19, index=21)

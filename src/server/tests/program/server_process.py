@@ -62,6 +62,12 @@ def server_env(**extra):
             for suffix in ("_PATH", "_INPUT_PATH", "_OUTPUT_PATH")]
     env = {k: v for k, v in os.environ.items()
            if k not in read and k not in ("QUOR3D_DEBUG_PAUSE", "QUOR_LINK_SUFFIX")}
+    # Mesa's renderer runs a fixed number of threads, alike on every machine.
+    env.setdefault("LP_NUM_THREADS", "2")
+    # Under the leak check, the statistics of suppressed library leaks would
+    # mix with the program's own error stream.
+    lsan = env.get("LSAN_OPTIONS")
+    env["LSAN_OPTIONS"] = (lsan + ":" if lsan else "") + "print_suppressions=0"
     env.update(extra)
     return env
 

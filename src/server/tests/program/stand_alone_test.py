@@ -3,6 +3,7 @@ commands, the texts it prints and its exit codes."""
 
 import os
 import shutil
+import struct
 import unittest
 
 from server_process import QUORWIN, Result, Scratch, run, server_env
@@ -179,12 +180,28 @@ class ConsoleCommands(unittest.TestCase):
         self.assertEqual(result.stderr, "Line exceeded maximum length of 100 characters!\n")
         self.assertIn("Line exceeded maximum length of 100 characters!", result.log)
 
+    def gif_size(self, path):
+        with open(path, "rb") as gif:
+            header = gif.read(10)
+        self.assertEqual(header[:6], b"GIF87a")
+        return struct.unpack("<HH", header[6:10])
+
     def test_a_dump_writes_into_the_output_folder(self):
-        result = self.run_lines("Dump gif pic.gif\n",
-                                env=server_env(QUOR_OUTPUT_PATH=self.scratch.path))
+        output = os.path.join(self.scratch.path, "out")
+        os.makedirs(output)
+        result = self.run_lines("Dump gif pic.gif\n", env=server_env(QUOR_OUTPUT_PATH=output))
         self.assertEqual(result.code, 0, result)
         self.assertEqual(result.stdout, "Running run.ctl\n\n", result)
         self.assertEqual(result.stderr, "", result)
+        self.assertEqual(self.gif_size(os.path.join(output, "pic.gif")), (896, 745))
+
+    def test_the_window_size_is_the_pictures_size(self):
+        self.scratch.file("run.ctl", "Dump gif small.gif\nDump jpg other\n")
+        result = run(["-config", "empty.cfg", "-control", "run.ctl", "-winsize", "400x300"],
+                     self.scratch)
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(self.gif_size(self.scratch.file("small.gif")), (400, 300))
+        self.assertFalse(os.path.exists(self.scratch.file("other")))
 
 
 if __name__ == "__main__":
