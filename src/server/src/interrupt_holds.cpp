@@ -55,15 +55,25 @@ bool ReleaseCount(int& active) {
 
 } // namespace
 
+namespace holds_detail {
+
+constinit __attribute__((tls_model("initial-exec"))) thread_local ThreadRole threadRole;
+std::atomic<unsigned> mainThreadGeneration{0};
+
+bool AskMainThread() {
+    if (!mainThreadKnown.load(std::memory_order_acquire))
+        SetHoldsMainThread();
+    threadRole.generation = mainThreadGeneration.load(std::memory_order_acquire);
+    threadRole.isMain = pthread_equal(mainThread, pthread_self()) != 0;
+    return threadRole.isMain;
+}
+
+} // namespace holds_detail
+
 void SetHoldsMainThread() {
     mainThread = pthread_self();
     mainThreadKnown.store(true, std::memory_order_release);
-}
-
-bool OnHoldsMainThread() {
-    if (!mainThreadKnown.load(std::memory_order_acquire))
-        SetHoldsMainThread();
-    return pthread_equal(mainThread, pthread_self()) != 0;
+    holds_detail::mainThreadGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 SigHold::SigHold() : unwinding_(std::uncaught_exceptions()) {

@@ -172,8 +172,10 @@ MLRegistry& Pending() {
 }
 
 MLRegistry& Main() {
-    if (mainRegistry == nullptr)
+    if (mainRegistry == nullptr) {
         mainRegistry = MakeRegistry();
+        MLNoteMainRegistry(true);
+    }
     return *mainRegistry;
 }
 
@@ -487,6 +489,7 @@ void MLDumpHandles(std::FILE* stream) {
 void MLResetHandles() {
     SigHold hold;
     MLLockGuard lock;
+    MLNoteMainRegistry(false);
     for (MLRegistry** registry : {&pendingRegistry, &mainRegistry}) {
         if (*registry == nullptr)
             continue;

@@ -10,10 +10,10 @@
 
 #include <atomic>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 #include <pthread.h>
 #include <sys/sysinfo.h>
 
@@ -45,9 +45,11 @@ int64_t grace = 0;
 
 MLMemoryStatusSource statusSource = nullptr;
 
-// Set while the program ends past its hard limit: the farewell pop-up
-// allocates too, and must not test the limits again.
-std::atomic<bool> endingProgram{false};
+// Whether the limits are tested: not before the main handle registry exists,
+// and not once the program ends past its hard limit (the farewell pop-up
+// allocates too).
+enum LimitState { LimitsInactive = 0, LimitsActive = 1, LimitsEnding = 2 };
+std::atomic<int> limitState{LimitsInactive};
 // Set while a thread reports that the C library gave nothing, so that the
 // report's own allocations do not report again.
 thread_local bool reportingFailure = false;
@@ -65,8 +67,41 @@ void Count(int64_t bytes, bool onMain) {
         otherTotal.fetch_add(bytes, std::memory_order_relaxed);
 }
 
+// Every block carries its size in front of it, in a header that keeps the
+// C library's alignment: the count is the bytes asked for (a reallocation's
+// rounded size), read back at the free without asking the C library.
+struct alignas(alignof(std::max_align_t)) BlockHeader {
+    size_t size;
+};
+constexpr size_t kHeader = sizeof(BlockHeader);
+
+BlockHeader* HeaderOf(void* block) {
+    return reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - kHeader);
+}
+
 int64_t BlockSize(void* block) {
-    return static_cast<int64_t>(malloc_usable_size(block));
+    return static_cast<int64_t>(HeaderOf(block)->size);
+}
+
+// Room for the header and the block, or null when the size cannot be had.
+void* RawAllocate(size_t size) {
+    if (size > SIZE_MAX - kHeader)
+        return nullptr;
+    void* raw = std::malloc(size + kHeader);
+    if (raw == nullptr)
+        return nullptr;
+    static_cast<BlockHeader*>(raw)->size = size;
+    return static_cast<char*>(raw) + kHeader;
+}
+
+void* RawReallocate(void* block, size_t size) {
+    if (size > SIZE_MAX - kHeader)
+        return nullptr;
+    void* raw = std::realloc(HeaderOf(block), size + kHeader);
+    if (raw == nullptr)
+        return nullptr;
+    static_cast<BlockHeader*>(raw)->size = size;
+    return static_cast<char*>(raw) + kHeader;
 }
 
 int ClampToInt(size_t size) {
@@ -92,11 +127,34 @@ void ReportFailure(const char* format, size_t size) {
     puprintf(0, 0, 0, format, Name(), ClampToInt(size));
 }
 
-// Purges while the limits ask for it. Returns false when the hard limit was
-// passed for the first time and nothing could be purged (the caller raises
-// the allocation error). Called under the memory lock on the main thread.
-bool LimitLoop(size_t size) {
-    int verdict = MLCheckLimits(size, 0);
+// Counts an allocation of size bytes towards the next full limit test and
+// tells whether that test is due: once the bytes asked for since the last
+// test reach the threshold, or after 16 skipped allocations. The counters
+// belong to the main thread; the threshold is -1 until the limits are set.
+bool FullTestDue(size_t size) {
+    if (limitState.load(std::memory_order_relaxed) != LimitsActive)
+        return false;
+    accumulated += static_cast<int64_t>(size);
+    if (accumulated < threshold && skipped < kSkipLimit) {
+        ++skipped;
+        return false;
+    }
+    return true;
+}
+
+int FullTest();
+
+// How many priority handles the main registry may hold before they are
+// purged early: one per 8 MB of the soft limit, at least 4.
+int64_t PriorityHandleLimit() {
+    const int64_t k = softLimit / kPriorityStep;
+    return k < 4 ? 4 : k;
+}
+
+// Purges while the limits ask for it, starting from a verdict. Returns false
+// when the hard limit was passed for the first time and nothing could be
+// purged (the caller raises the allocation error). Main thread only.
+bool PurgeWhileAsked(int verdict) {
     while (verdict != MLVerdictFine) {
         if (MLPurgeOne(verdict)) {
             verdict = MLCheckLimits(0, 0);
@@ -107,8 +165,9 @@ bool LimitLoop(size_t size) {
     return true;
 }
 
-// Releases an allocation's hold. When it is the only hold, the release must
-// not throw the interrupt: the block would be lost on the way to the caller.
+// Releases an allocation's hold without throwing: the block would be lost on
+// the way to the caller. A command that waits is served by the caller's next
+// outermost release.
 void ReleaseAllocationHold(SigHold& hold, const char* logText) {
     if (hold.Active() && HoldCount() <= 1 && HoldsCommandWaiting()) {
         ML_LOG("%s", logText);
@@ -116,7 +175,50 @@ void ReleaseAllocationHold(SigHold& hold, const char* logText) {
     SigReleaseWithoutInterrupt(hold);
 }
 
+// The allocation whose limit test asked for purging, or that found the C
+// library empty-handed: inside a hold, so that nothing the purging does can
+// be interrupted. Main thread unless the C library failed on another thread.
+__attribute__((noinline)) void* CarefulMalloc(size_t size, const char* file, int line, int verdict,
+                                              bool onMain) {
+    SigHold hold;
+    if (!PurgeWhileAsked(verdict)) {
+        SigReleaseWithoutInterrupt(hold);
+        throw ErrML_Alloc(file, line, ClampToInt(size));
+    }
+    void* block = nullptr;
+    for (;;) {
+        block = RawAllocate(size);
+        if (block != nullptr)
+            break;
+        if (onMain && MLPurgeOne(MLVerdictPurge))
+            continue;
+        ReportFailure("%s is unable to allocate %d bytes of memory.", size);
+        SigReleaseWithoutInterrupt(hold);
+        throw ErrML_Alloc(file, line, ClampToInt(size));
+    }
+    Count(static_cast<int64_t>(size), onMain);
+    ReleaseAllocationHold(hold, "MLmalloc  :  Holding throw to avoid memory leak!");
+    return block;
+}
+
+// An allocation on the main thread whose full limit test is due.
+__attribute__((noinline)) void* TestedMalloc(size_t size, const char* file, int line) {
+    const int verdict = FullTest();
+    if (verdict != MLVerdictFine)
+        return CarefulMalloc(size, file, line, verdict, true);
+    if (void* block = RawAllocate(size)) {
+        Count(static_cast<int64_t>(size), true);
+        return block;
+    }
+    return CarefulMalloc(size, file, line, MLVerdictFine, true);
+}
+
 } // namespace
+
+void MLNoteMainRegistry(bool exists) {
+    int expected = exists ? LimitsInactive : LimitsActive;
+    limitState.compare_exchange_strong(expected, exists ? LimitsActive : LimitsInactive);
+}
 
 void MLEnterLock() {
     pthread_mutex_lock(&memoryLock);
@@ -126,29 +228,21 @@ void MLLeaveLock() {
     pthread_mutex_unlock(&memoryLock);
 }
 
+// Most allocations take the short way: the limits are fine (and usually
+// not even tested), and the C library has the memory. Nothing on it can be
+// interrupted, so it takes no hold; the other ways are out of line.
 void* MLmalloc(size_t size, const char* file, int line) {
-    if (size == 0)
-        return nullptr;
+    if (size == 0 || size > SIZE_MAX - kHeader) [[unlikely]]
+        return size == 0 ? nullptr : CarefulMalloc(size, file, line, MLVerdictFine, true);
     const bool onMain = OnHoldsMainThread();
-    SigHold hold;
-    if (onMain && !LimitLoop(size)) {
-        SigReleaseWithoutInterrupt(hold);
-        throw ErrML_Alloc(file, line, ClampToInt(size));
-    }
-    void* block = nullptr;
-    for (;;) {
-        block = std::malloc(size);
-        if (block != nullptr)
-            break;
-        if (onMain && MLPurgeOne(MLVerdictPurge))
-            continue;
-        ReportFailure("%s is unable to allocate %d bytes of memory.", size);
-        SigReleaseWithoutInterrupt(hold);
-        throw ErrML_Alloc(file, line, ClampToInt(size));
-    }
-    Count(BlockSize(block), onMain);
-    ReleaseAllocationHold(hold, "MLmalloc  :  Holding throw to avoid memory leak!");
-    return block;
+    if (onMain && FullTestDue(size)) [[unlikely]]
+        return TestedMalloc(size, file, line);
+    void* raw = std::malloc(size + kHeader);
+    if (raw == nullptr) [[unlikely]]
+        return CarefulMalloc(size, file, line, MLVerdictFine, onMain);
+    static_cast<BlockHeader*>(raw)->size = size;
+    Count(static_cast<int64_t>(size), onMain);
+    return static_cast<char*>(raw) + kHeader;
 }
 
 void* MLrealloc(void* block, size_t size, const char* file, int line) {
@@ -164,14 +258,14 @@ void* MLrealloc(void* block, size_t size, const char* file, int line) {
     // refusal loses nothing.
     const size_t growth =
         static_cast<int64_t>(rounded) > oldSize ? rounded - static_cast<size_t>(oldSize) : 0;
-    if (onMain && !LimitLoop(growth)) {
+    if (onMain && FullTestDue(growth) && !PurgeWhileAsked(FullTest())) {
         SigReleaseWithoutInterrupt(hold);
         throw ErrML_Alloc(file, line, ClampToInt(size));
     }
     void* moved = nullptr;
     for (;;) {
         // A failed realloc leaves the block as it was.
-        moved = std::realloc(block, rounded);
+        moved = RawReallocate(block, rounded);
         if (moved != nullptr)
             break;
         if (onMain && MLPurgeOne(MLVerdictPurge))
@@ -180,7 +274,7 @@ void* MLrealloc(void* block, size_t size, const char* file, int line) {
         SigReleaseWithoutInterrupt(hold);
         throw ErrML_Alloc(file, line, ClampToInt(size));
     }
-    Count(BlockSize(moved) - oldSize, onMain);
+    Count(static_cast<int64_t>(rounded) - oldSize, onMain);
     ReleaseAllocationHold(hold, "MLrealloc  :  Holding throw to avoid memory leak!");
     return moved;
 }
@@ -189,7 +283,7 @@ void MLfree(void* block) {
     if (block == nullptr)
         return;
     Count(-BlockSize(block), OnHoldsMainThread());
-    std::free(block);
+    std::free(HeaderOf(block));
 }
 
 int64_t MLGetAllocated() {
@@ -197,19 +291,22 @@ int64_t MLGetAllocated() {
 }
 
 int MLCheckLimits(size_t size, int mode) {
-    if (!MLMainRegistryExists() || endingProgram.load())
+    if (limitState.load(std::memory_order_relaxed) != LimitsActive)
         return MLVerdictFine;
-    MLLockGuard lock;
+    if (mode == 0 && !FullTestDue(size))
+        return MLVerdictFine;
+    return FullTest();
+}
+
+namespace {
+
+// The full limit test. The limits, the grace and the counters it reads and
+// writes belong to the main thread, the only one that tests; the first test
+// sets the limits under the lock. May end the program (exit code 255).
+int FullTest() {
     if (hardLimit < 0 || softLimit < 0) {
         ML_LOG("Setting MemoryLimits Should only be done once!");
         SetMemoryLimits(-1);
-    }
-    if (mode == 0) {
-        accumulated += static_cast<int64_t>(size);
-        if (accumulated < threshold && skipped < kSkipLimit) {
-            ++skipped;
-            return MLVerdictFine;
-        }
     }
     skipped = 0;
     accumulated = 0;
@@ -218,7 +315,7 @@ int MLCheckLimits(size_t size, int mode) {
         if (grace != 0) {
             if (total <= hardLimit + grace)
                 return MLVerdictPurge;
-            endingProgram.store(true);
+            limitState.store(LimitsEnding);
             puprintf(0, 0, 0,
                      "%s has exceeded it's HardMemory limit and is unable to continue.  It will "
                      "abort.",
@@ -235,15 +332,14 @@ int MLCheckLimits(size_t size, int mode) {
         grace = 0;
         return MLVerdictPurge;
     }
-    int64_t k = softLimit / kPriorityStep;
-    if (k < 4)
-        k = 4;
-    if (MLMainPriorityCount() > k && total > softLimit / 4) {
+    if (total > softLimit / 4 && MLMainPriorityCount() > PriorityHandleLimit()) {
         grace = 0;
         return MLVerdictPurgePriority;
     }
     return MLVerdictFine;
 }
+
+} // namespace
 
 void SetMemoryLimits(int32_t userLimit) {
     MLLockGuard lock;
@@ -371,4 +467,8 @@ void MLAllocated::operator delete(void* block) {
 
 void MLAllocated::operator delete(void* block, MLAllocSource) {
     MLfree(block);
+}
+
+size_t MLBlockSize(void* block) {
+    return block ? static_cast<size_t>(BlockSize(block)) : 0;
 }

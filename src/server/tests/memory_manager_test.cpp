@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <malloc.h>
 #include <thread>
 
 // Requests no allocator can meet are answered with null, as without the
@@ -74,7 +73,8 @@ TEST_F(MemoryManager, CountsEveryBlockByItsSizeAndFreesIt) {
 
     void* block = MLmalloc(1000, __FILE__, __LINE__);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(MLGetAllocated(), before + static_cast<int64_t>(malloc_usable_size(block)));
+    EXPECT_EQ(MLBlockSize(block), 1000u);
+    EXPECT_EQ(MLGetAllocated(), before + 1000);
     MLfree(block);
     MLfree(nullptr);
     EXPECT_EQ(MLGetAllocated(), before);
@@ -85,11 +85,13 @@ TEST_F(MemoryManager, ReallocationRoundsUpToAPowerOfTwoAndKeepsTheContents) {
     auto* block = static_cast<char*>(MLrealloc(nullptr, 10, __FILE__, __LINE__));
     ASSERT_NE(block, nullptr);
     std::memcpy(block, "abcdefghi", 10);
+    EXPECT_EQ(MLBlockSize(block), 10u) << "a first allocation is not rounded";
     block = static_cast<char*>(MLrealloc(block, 100, __FILE__, __LINE__));
-    // 128 bytes were asked for: a 100-byte request would give less.
-    EXPECT_GE(malloc_usable_size(block), 128u);
+    EXPECT_EQ(MLBlockSize(block), 128u);
     EXPECT_STREQ(block, "abcdefghi");
-    EXPECT_EQ(MLGetAllocated(), before + static_cast<int64_t>(malloc_usable_size(block)));
+    EXPECT_EQ(MLGetAllocated(), before + 128);
+    // Writing all 128 bytes is the caller's right.
+    std::memset(block, 'z', 128);
     MLfree(block);
     EXPECT_EQ(MLGetAllocated(), before);
 }
@@ -369,19 +371,38 @@ TEST_F(MemoryManager, AllocationsWithASourceNameItInTheirError) {
     MLfree(filler);
 }
 
+MLMemoryStatus TinyMachine() {
+    MLMemoryStatus status;
+    status.availablePhysical = 0; // soft limit 500,000
+    status.availablePaging = 1ull << 34;
+    return status;
+}
+
 class MemoryManagerLinked : public LinkedServerTest {};
 
 TEST_F(MemoryManagerLinked, AnAllocationNeverThrowsTheInterruptAndKeepsItForTheCaller) {
+    MLSetMemoryStatusSource(TinyMachine);
+    MLNewHandle(1, nullptr);
+    MLEndPass();
+    SetMemoryLimits(-1);
+    const auto testing = static_cast<size_t>(MLThreshold());
+    // Above the soft limit: the next full test asks for a purge.
+    void* filler = MLmalloc(600000, __FILE__, __LINE__);
     EnableHolds(1);
     SendCommand(58);
+    // The short way, the way that purges, and a reallocation.
     void* block = nullptr;
     EXPECT_NO_THROW(block = MLmalloc(100, __FILE__, __LINE__));
+    ASSERT_NE(block, nullptr);
+    MLfree(block);
+    EXPECT_NO_THROW(block = MLmalloc(testing, __FILE__, __LINE__));
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(HoldCount(), 0);
     EXPECT_NE(Log().find("MLmalloc  :  Holding throw to avoid memory leak!"), std::string::npos);
     EXPECT_NO_THROW(block = MLrealloc(block, 1000, __FILE__, __LINE__));
     EXPECT_NE(Log().find("MLrealloc  :  Holding throw to avoid memory leak!"), std::string::npos);
     MLfree(block);
+    MLfree(filler);
     // The caller's next outermost release serves the command.
     SigHold hold;
     EXPECT_THROW(SigRelease(hold), Interupt_c);

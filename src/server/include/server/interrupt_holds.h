@@ -11,6 +11,8 @@
 // Holds are enabled only in linked mode and belong to the main thread: on any
 // other thread opening and releasing a hold does nothing.
 
+#include <atomic>
+
 // The interrupt. It carries nothing and has no base class: the main loop
 // catches it by its own type.
 class Interupt_c {};
@@ -69,8 +71,26 @@ private:
 // Marks the calling thread as the main thread, the one that owns the holds.
 // Start-up calls it first; until then the thread that first asks is taken.
 void SetHoldsMainThread();
+
+namespace holds_detail {
+// Each thread keeps its answer for the main thread of the current
+// generation, so that the question costs two loads on the allocation path.
+struct ThreadRole {
+    unsigned generation = 0; // 0: not known yet
+    bool isMain = false;
+};
+extern constinit __attribute__((tls_model("initial-exec"))) thread_local ThreadRole threadRole;
+extern std::atomic<unsigned> mainThreadGeneration;
+bool AskMainThread();
+} // namespace holds_detail
+
 // True on the main thread.
-bool OnHoldsMainThread();
+inline bool OnHoldsMainThread() {
+    const unsigned generation = holds_detail::mainThreadGeneration.load(std::memory_order_acquire);
+    if (generation != 0 && holds_detail::threadRole.generation == generation)
+        return holds_detail::threadRole.isMain;
+    return holds_detail::AskMainThread();
+}
 
 // Program-wide words of the mechanism.
 int HoldsEnabled();

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // The server's accounted allocator. Every block the server allocates is
-// counted (by the C library's size of the block); before memory is handed
+// counted by its size, kept with the block; before memory is handed
 // out the running total is compared with a soft limit (the physical memory
 // free when the limits were set) and a hard limit (the user's maximum or the
 // free paging space), and purgeable cached data (memory handles) is freed
@@ -29,6 +29,9 @@ void* MLmalloc(size_t size, const char* file, int line);
 void* MLrealloc(void* block, size_t size, const char* file, int line);
 // Null does nothing; every other block must come from this allocator.
 void MLfree(void* block);
+// The bytes a block counts for: the size asked for, or the rounded size of a
+// reallocation.
+size_t MLBlockSize(void* block);
 // Bytes currently handed out.
 int64_t MLGetAllocated();
 
@@ -79,6 +82,10 @@ MLMemoryStatus MLSystemMemoryStatus();
 // Forgets the limits, the grace and the skip counters, as at start-up; the
 // total stays. For tests.
 void MLResetLimits();
+
+// The memory handles tell when their main registry comes and goes: the limits
+// are tested only while it exists.
+void MLNoteMainRegistry(bool exists);
 
 // The memory lock: one re-entrant lock over the accounting, the memory-handle
 // registries and the list of finished derived-variable jobs.
