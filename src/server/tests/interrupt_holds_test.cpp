@@ -167,7 +167,9 @@ TEST_F(InterruptHolds, AQuietReleaseInsideOtherHoldsKeepsTheirCount) {
     EXPECT_EQ(HoldCount(), 2);
 }
 
-TEST_F(ServerTest, HoldsStayDisabledInStandAloneRuns) {
+using StandAloneHolds = ServerTest;
+
+TEST_F(StandAloneHolds, NeitherCountNorThrow) {
     ASSERT_EQ(HoldsEnabled(), 0);
     SigHold outer;
     SigHold inner;

@@ -132,7 +132,9 @@ TEST_F(ServerOutput, CommandsAreReadWithMergingAndAWaitSeesThem) {
     EXPECT_EQ(LinkWait(), -1);
 }
 
-TEST_F(ServerTest, WithoutALinkNothingIsReadAndBackMessagesWait) {
+using UnlinkedServer = ServerTest;
+
+TEST_F(UnlinkedServer, ReadsNothingAndKeepsBackMessagesWaiting) {
     MsgFrame_c frame;
     EXPECT_EQ(GetMsg(frame), -1);
     EXPECT_EQ(ReceiveMsg(frame), -1);

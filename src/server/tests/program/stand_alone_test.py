@@ -91,12 +91,19 @@ class CommandLine(unittest.TestCase):
         os.makedirs(bin_folder)
         copy = os.path.join(bin_folder, "zelWIN")
         shutil.copy2(QUORWIN, copy)
-        env = server_env(QUOR_PATH="/quor/root", ZEL_PATH="/zel/root")
-        result = run(["-config", "X.cfg", "-control", "run.ctl"], self.scratch, program=copy,
+        zel_output = os.path.join(self.scratch.path, "zel_out")
+        quor_output = os.path.join(self.scratch.path, "quor_out")
+        os.makedirs(zel_output)
+        os.makedirs(quor_output)
+        self.scratch.file("dump.ctl", "Dump gif v.gif\n")
+        env = server_env(QUOR_PATH="/quor/root", ZEL_PATH="/zel/root",
+                         QUOR_OUTPUT_PATH=quor_output, ZEL_OUTPUT_PATH=zel_output)
+        result = run(["-config", "X.cfg", "-control", "dump.ctl"], self.scratch, program=copy,
                      env=env)
         self.assertEqual(result.code, 0, result)
         self.assertIn("zelWIN Started QuorPath /zel/root\n", result.log)
-        self.assertEqual(result.stdout, "Running run.ctl\nran \n")
+        self.assertTrue(os.path.exists(os.path.join(zel_output, "v.gif")))
+        self.assertFalse(os.listdir(quor_output))
         # Without ZEL_PATH the copy's own place gives the root, whatever QUOR_PATH says.
         result = run(["-config", "X.cfg", "-control", "run.ctl"], self.scratch, program=copy,
                      env=server_env(QUOR_PATH="/quor/root"))
