@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <pthread.h>
 #include <sys/sysinfo.h>
 
@@ -192,6 +193,10 @@ __attribute__((noinline)) void* CarefulMalloc(size_t size, const char* file, int
             break;
         if (onMain && MLPurgeOne(MLVerdictPurge))
             continue;
+        // The pop-up and the server's error belong to the main thread;
+        // another thread learns of the failure as the C++ library tells it.
+        if (!onMain)
+            throw std::bad_alloc();
         ReportFailure("%s is unable to allocate %d bytes of memory.", size);
         SigReleaseWithoutInterrupt(hold);
         throw ErrML_Alloc(file, line, ClampToInt(size));
@@ -270,6 +275,10 @@ void* MLrealloc(void* block, size_t size, const char* file, int line) {
             break;
         if (onMain && MLPurgeOne(MLVerdictPurge))
             continue;
+        // The pop-up and the server's error belong to the main thread;
+        // another thread learns of the failure as the C++ library tells it.
+        if (!onMain)
+            throw std::bad_alloc();
         ReportFailure("%s is unable to reallocate %d bytes of memory.", size);
         SigReleaseWithoutInterrupt(hold);
         throw ErrML_Alloc(file, line, ClampToInt(size));

@@ -349,6 +349,21 @@ TEST_F(MemoryManager, OtherThreadsAreCountedWithoutTestingLimits) {
     for (void* block : blocks)
         MLfree(block);
     EXPECT_EQ(MLGetAllocated(), before);
+
+    // A failure there raises what the C++ library raises, and touches none
+    // of the main thread's output.
+    server_test::RecordingSink sink;
+    bool badAlloc = false;
+    std::thread failing([&] {
+        try {
+            MLmalloc(SIZE_MAX / 2, __FILE__, __LINE__);
+        } catch (const std::bad_alloc&) {
+            badAlloc = true;
+        }
+    });
+    failing.join();
+    EXPECT_TRUE(badAlloc);
+    EXPECT_TRUE(sink.events.empty());
 }
 
 TEST_F(MemoryManager, AllocationsWithASourceNameItInTheirError) {

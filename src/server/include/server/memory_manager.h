@@ -14,7 +14,7 @@
 //
 // The limits are tested and cached data is purged only on the main thread
 // (the one that owns the interrupt holds); other threads' allocations are
-// only counted.
+// only counted, and a failed one raises std::bad_alloc.
 
 // Exit code of a server that passed its hard memory limit and its grace.
 inline constexpr int kHardMemoryLimitExitCode = 255;
