@@ -20,12 +20,10 @@
 #include "ssclib/debug_log.h"
 #include "ssclib/ss_error.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
