@@ -79,7 +79,7 @@ void ShmComm_c::Fail(const char* logText, const char* popupText) {
     else
         ssDebugPrintf("%s", popupText);
     Close();
-    std::exit(-1);
+    std::exit(kShmLinkFailureExitCode);
 }
 
 void ShmComm_c::InitHeaders() {

@@ -381,7 +381,7 @@ TEST_F(ShmLinkDeathTest, SecondFrontEndEndsTheProgram) {
             ShmComm_c second;
             second.Open(1);
         },
-        ::testing::ExitedWithCode(255),
+        ::testing::ExitedWithCode(kShmLinkFailureExitCode),
         "Communications buffer already exsists\\.\n Make sure another copy of quor3D or quorWIN "
         "is not executing\\.\n Program exitting");
     ShmCommSetPopupHandler(nullptr);
@@ -409,7 +409,7 @@ TEST_F(ShmLinkDeathTest, BlockHeldByARunningServerIsNotTakenOver) {
             ShmComm_c front;
             front.Open(1);
         },
-        ::testing::ExitedWithCode(255), "");
+        ::testing::ExitedWithCode(kShmLinkFailureExitCode), "");
     EXPECT_NE(Log().find("Communications buffer already exsists!"), std::string::npos) << Log();
     EXPECT_NE(Log().find(" Communications buffer already exsists.\n Make sure"), std::string::npos)
         << Log();
