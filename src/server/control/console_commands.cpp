@@ -131,7 +131,8 @@ void OpenControlFile(const char* path) {
 }
 
 int NextControlCommand() {
-    if (controlFile == nullptr)
+    // Exit (or q) ends the control file: the lines after it are not read.
+    if (controlFile == nullptr || controlEnded)
         return 0;
     char line[kControlLineLength + 1];
     if (std::fgets(line, sizeof line, controlFile) == nullptr)

@@ -165,8 +165,7 @@ class ConsoleCommands(unittest.TestCase):
                          "Running run.ctl\n" + HELP + HELP + "one two three \n" +
                          line_99[6:] + " \n" +
                          "Maximum number of arguments exceeded!\n" +
-                         "w0 w1 w2 w3 w4 w5 w6 w7 w8 \n" +
-                         "after q \n", result)
+                         "w0 w1 w2 w3 w4 w5 w6 w7 w8 \n", result)
         self.assertEqual(result.stderr,
                          "Unknown Command: frobnicate\n"
                          "Unknown output format jpg.\n"
