@@ -1,0 +1,555 @@
+#include "expression.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
+#include "base_data_set.h"
+#include "ssclib/nanq.h"
+
+namespace {
+
+constexpr double NaN = NANQ_c::NaN.d;
+
+// Index constants beyond this size lie outside every grid; keeping them
+// below it keeps index arithmetic exact in 64 bits.
+constexpr int64_t IndexLimit = int64_t{1} << 40;
+
+int32_t ClampIndex(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+double BaseValue(const FrameView& view, int64_t position) {
+    const float value = view.values[position];
+    return IsUsableBaseValue(value) ? static_cast<double>(value) : NaN;
+}
+
+double Power(double left, double right) {
+    if (std::isnan(left) || std::isnan(right))
+        return NaN;
+    if (left == 0.0 && right <= 0.0)
+        return NaN;
+    if (left < 0.0 && std::floor(right) != right)
+        return NaN;
+    return std::pow(left, right);
+}
+
+} // namespace
+
+// ---- Stack ----------------------------------------------------------------------
+
+void ValueStack::Clear(int count) {
+    depth_ = 0;
+    count_ = count;
+}
+
+ValueStack::Entry& ValueStack::Push(bool range) {
+    const size_t d = static_cast<size_t>(depth_);
+    if (entries_.size() <= d) {
+        entries_.emplace_back();
+        valueColumns_.emplace_back();
+        boxColumns_.emplace_back();
+        columnSizes_.push_back(0);
+    }
+    if (columnSizes_[d] < count_) {
+        const size_t size = static_cast<size_t>(std::max(count_, 1));
+        valueColumns_[d] = std::make_unique<double[]>(size);
+        boxColumns_[d] = std::make_unique<RangeBox[]>(size);
+        columnSizes_[d] = static_cast<int>(size);
+    }
+    Entry& entry = entries_[d];
+    entry = Entry{};
+    entry.values = valueColumns_[d].get();
+    entry.boxes = boxColumns_[d].get();
+    entry.isRange = range;
+    ++depth_;
+    return entry;
+}
+
+ValueStack::Entry& ValueStack::PushValues() {
+    return Push(false);
+}
+
+ValueStack::Entry& ValueStack::PushRange() {
+    return Push(true);
+}
+
+void ValueStack::PushNaN() {
+    Entry& entry = Push(false);
+    std::fill(entry.values, entry.values + count_, NaN);
+    entry.uniform = true;
+    entry.uniformValue = NaN;
+}
+
+// ---- Constants and operators ------------------------------------------------------
+
+void ConstantNode_c::Evaluate(ValueStack& stack, const PointBlock&) {
+    ValueStack::Entry& entry = stack.PushValues();
+    std::fill(entry.values, entry.values + stack.Count(), value_);
+    entry.uniform = true;
+    entry.uniformValue = value_;
+}
+
+double UnaryOpNode_c::Compute(double x) const {
+    switch (code_) {
+    case OpSin:
+        return std::sin(x);
+    case OpCos:
+        return std::cos(x);
+    case OpTan:
+        return std::tan(x);
+    case OpASin:
+        return x > 1.0 || x < -1.0 ? NaN : std::asin(x);
+    case OpACos:
+        return x > 1.0 || x < -1.0 ? NaN : std::acos(x);
+    case OpATan:
+        return std::atan(x);
+    case OpLog10:
+        return x <= 0.0 ? NaN : std::log10(x);
+    case OpLn:
+        return x <= 0.0 ? NaN : std::log(x);
+    case OpSqrt:
+        return x < 0.0 ? NaN : std::sqrt(x);
+    case OpNegate:
+        return x * -1.0;
+    default:
+        return NaN;
+    }
+}
+
+void UnaryOpNode_c::Evaluate(ValueStack& stack, const PointBlock&) {
+    if (stack.Size() == 0 || stack.Top().isRange) {
+        if (stack.Size() != 0)
+            stack.Pop();
+        stack.PushNaN();
+        return;
+    }
+    ValueStack::Entry& operand = stack.Top();
+    double* x = operand.values;
+    const int n = stack.Count();
+    switch (code_) {
+    case OpSqrt:
+        for (int p = 0; p < n; ++p)
+            x[p] = x[p] < 0.0 ? NaN : std::sqrt(x[p]);
+        break;
+    case OpNegate:
+        for (int p = 0; p < n; ++p)
+            x[p] *= -1.0;
+        break;
+    default:
+        for (int p = 0; p < n; ++p)
+            x[p] = Compute(x[p]);
+        break;
+    }
+    operand.uniform = false;
+}
+
+double BinaryOpNode_c::Compute(double left, double right) const {
+    switch (code_) {
+    case OpAdd:
+        return left + right;
+    case OpSubtract:
+        return left - right;
+    case OpMultiply:
+        return left * right;
+    case OpDivide:
+        return right == 0.0 ? NaN : left / right;
+    case OpPower:
+        return Power(left, right);
+    default:
+        return NaN;
+    }
+}
+
+void BinaryOpNode_c::Evaluate(ValueStack& stack, const PointBlock&) {
+    const int depth = stack.Size();
+    if (depth < 2 || stack.Top().isRange || stack.At(depth - 2).isRange) {
+        // A missing operand is NaN, and so is the result.
+        for (int n = 0; n < 2 && stack.Size() > 0; ++n)
+            stack.Pop();
+        stack.PushNaN();
+        return;
+    }
+    ValueStack::Entry& right = stack.Top();
+    ValueStack::Entry& left = stack.At(depth - 2);
+    double* l = left.values;
+    const double* r = right.values;
+    const int n = stack.Count();
+    switch (code_) {
+    case OpAdd:
+        for (int p = 0; p < n; ++p)
+            l[p] += r[p];
+        break;
+    case OpSubtract:
+        for (int p = 0; p < n; ++p)
+            l[p] -= r[p];
+        break;
+    case OpMultiply:
+        for (int p = 0; p < n; ++p)
+            l[p] *= r[p];
+        break;
+    case OpDivide:
+        for (int p = 0; p < n; ++p)
+            l[p] = r[p] == 0.0 ? NaN : l[p] / r[p];
+        break;
+    case OpPower:
+        if (right.uniform && right.uniformValue == 2.0) {
+            // The square is exact in its rounding, as the power function's is.
+            for (int p = 0; p < n; ++p)
+                l[p] *= l[p];
+        } else {
+            for (int p = 0; p < n; ++p)
+                l[p] = Power(l[p], r[p]);
+        }
+        break;
+    default:
+        std::fill(l, l + n, NaN);
+        break;
+    }
+    left.uniform = false;
+    stack.Pop();
+}
+
+// ---- Aggregates ------------------------------------------------------------------
+
+double RangeOpNode_c::Reduce(const RangeBox& box, BaseScalar_c* scalar) const {
+    double result = 0.0;
+    if (code_ == OpMax)
+        result = -DBL_MAX;
+    else if (code_ == OpMin)
+        result = DBL_MAX;
+    double count = 0.0;
+    // k fastest, then j, then i, then the frame; a value that is missing, or
+    // a point outside the frames or the grid, makes the result NaN.
+    for (int64_t f = box.lower[DimT]; f <= box.upper[DimT]; ++f) {
+        const FrameView view = scalar->View(static_cast<int32_t>(f));
+        if (view.values == nullptr)
+            return NaN;
+        if (box.lower[DimI] < 0 || box.lower[DimJ] < 0 || box.lower[DimK] < 0 ||
+            box.upper[DimI] >= view.ni || box.upper[DimJ] >= view.nj || box.upper[DimK] >= view.nk)
+            return NaN;
+        for (int64_t i = box.lower[DimI]; i <= box.upper[DimI]; ++i)
+            for (int64_t j = box.lower[DimJ]; j <= box.upper[DimJ]; ++j) {
+                const int64_t row = i + view.ni * j;
+                const int64_t plane = static_cast<int64_t>(view.ni) * view.nj;
+                for (int64_t k = box.lower[DimK]; k <= box.upper[DimK]; ++k) {
+                    const double value = BaseValue(view, row + plane * k);
+                    if (std::isnan(value))
+                        return NaN;
+                    switch (code_) {
+                    case OpMax:
+                        if (value > result)
+                            result = value;
+                        break;
+                    case OpMin:
+                        if (value < result)
+                            result = value;
+                        break;
+                    default:
+                        result += value;
+                        count += 1.0;
+                        break;
+                    }
+                }
+            }
+    }
+    switch (code_) {
+    case OpMax:
+        return result == -DBL_MAX ? NaN : result;
+    case OpMin:
+        return result == DBL_MAX ? NaN : result;
+    case OpAvg:
+        return count == 0.0 ? NaN : result / count;
+    default:
+        return result;
+    }
+}
+
+double RangeOpNode_c::Compute(const RangeBox& box, const int32_t sizes[4], BaseScalar_c* scalar) {
+    // Boxes that span a whole dimension are shared by many points: keep their
+    // results.  Small boxes cost less to sum again than to look up.
+    constexpr int64_t SmallBox = 16;
+    bool full = false;
+    int64_t volume = 1;
+    for (int d = 0; d < 4; ++d) {
+        if (box.lower[d] == 0 && static_cast<int64_t>(sizes[d]) == int64_t{box.upper[d]} + 1)
+            full = true;
+        const int64_t extent = int64_t{box.upper[d]} - box.lower[d] + 1;
+        volume = extent > IndexLimit / volume ? IndexLimit : volume * extent;
+    }
+    const bool cached = full && volume > SmallBox;
+    double result = NaN;
+    if (cached && cache_.Get(box.lower, box.upper, scalar, &result))
+        return result;
+    result = Reduce(box, scalar);
+    if (cached && !std::isnan(result))
+        cache_.Put(box.lower, box.upper, scalar, result);
+    return result;
+}
+
+void RangeOpNode_c::Evaluate(ValueStack& stack, const PointBlock&) {
+    if (stack.Size() == 0) {
+        stack.PushNaN();
+        return;
+    }
+    ValueStack::Entry& range = stack.Top();
+    if (!range.isRange || range.scalar == nullptr) {
+        // The reference had no scalar: its single NaN gives way to the
+        // aggregate's NaN, and nothing below it is touched.
+        stack.Pop();
+        stack.PushNaN();
+        return;
+    }
+    const int n = stack.Count();
+    for (int p = 0; p < n; ++p)
+        range.values[p] = Compute(range.boxes[p], range.sizes, range.scalar);
+    range.isRange = false;
+    range.scalar = nullptr;
+    range.uniform = false;
+}
+
+std::unique_ptr<ExprNode_c> MakeOperatorNode(int code) {
+    if (code >= OpAdd && code <= OpPower)
+        return std::make_unique<BinaryOpNode_c>(code);
+    if (code >= OpMax && code <= OpAvg)
+        return std::make_unique<RangeOpNode_c>(code);
+    if ((code >= OpSin && code <= OpATan) || (code >= OpLog10 && code <= OpNegate))
+        return std::make_unique<UnaryOpNode_c>(code);
+    return nullptr;
+}
+
+// ---- Scalar references -------------------------------------------------------------
+
+ScalarRefNode_c::ScalarRefNode_c(std::string name) : name_(std::move(name)) {}
+
+bool ScalarRefNode_c::AddIndexItem(int dimension, int code, double value) {
+    const int position = positionCount_;
+    if (position < 0 || position > 3)
+        return true;
+    if (dimension >= DimT && dimension <= DimK) {
+        if (positionOf_[dimension] != -1 && positionOf_[dimension] != position)
+            return false;
+        positionOf_[dimension] = position;
+    }
+    items_[position].push_back(IndexItem_c{dimension, code, value});
+    if (code == ItemRange)
+        range_ = 1;
+    prepared_ = false;
+    return true;
+}
+
+void ScalarRefNode_c::Complete() {
+    for (int d = DimT; d <= DimK; ++d) {
+        if (positionOf_[d] != -1)
+            continue;
+        for (int position = 0; position < 4; ++position) {
+            if (std::none_of(positionOf_, positionOf_ + 4,
+                             [position](int held) { return held == position; })) {
+                positionOf_[d] = position;
+                break;
+            }
+        }
+    }
+    prepared_ = false;
+}
+
+void ScalarRefNode_c::Prepare() {
+    if (prepared_)
+        return;
+    asksFrameCount_ = false;
+    asksPointCounts_ = false;
+    for (int d = DimT; d <= DimK; ++d) {
+        DimensionIndex& index = index_[d];
+        index = DimensionIndex{};
+        const int position = positionOf_[d];
+        if (position < 0 || position > 3 || items_[position].empty())
+            continue;
+        // The items run on a stack of linear forms; an empty stack gives -1.
+        std::vector<Linear> forms;
+        auto pop = [&forms]() {
+            Linear form;
+            form.constant = -1;
+            if (!forms.empty()) {
+                form = forms.back();
+                forms.pop_back();
+            }
+            return form;
+        };
+        Linear upper;
+        bool marked = false;
+        for (const IndexItem_c& item : items_[position]) {
+            Linear form;
+            switch (item.code) {
+            case ItemI:
+            case ItemJ:
+            case ItemK:
+            case ItemT:
+                form.a = 1;
+                forms.push_back(form);
+                break;
+            case ItemI1:
+            case ItemJ1:
+            case ItemK1:
+            case ItemT1:
+                forms.push_back(form);
+                break;
+            case ItemIn:
+            case ItemJn:
+            case ItemKn:
+                form.c[item.code - ItemIn + DimI] = 1;
+                asksPointCounts_ = true;
+                forms.push_back(form);
+                break;
+            case ItemTn:
+                form.c[DimT] = 1;
+                asksFrameCount_ = true;
+                forms.push_back(form);
+                break;
+            case ItemConstant: {
+                const double value = std::trunc(item.value);
+                form.constant = std::isnan(value)                          ? 0
+                                : value >= static_cast<double>(IndexLimit) ? IndexLimit
+                                : value <= -static_cast<double>(IndexLimit)
+                                    ? -IndexLimit
+                                    : static_cast<int64_t>(value);
+                forms.push_back(form);
+                break;
+            }
+            case ItemPlus:
+            case ItemMinus: {
+                const Linear right = pop();
+                Linear left = pop();
+                const int64_t sign = item.code == ItemPlus ? 1 : -1;
+                left.a += sign * right.a;
+                left.constant += sign * right.constant;
+                for (int n = 0; n < 4; ++n)
+                    left.c[n] += sign * right.c[n];
+                forms.push_back(left);
+                break;
+            }
+            case ItemRange:
+                upper = pop();
+                marked = true;
+                break;
+            default:
+                break;
+            }
+        }
+        index.moved = true;
+        index.lower = pop();
+        index.upper = marked ? upper : index.lower;
+    }
+    prepared_ = true;
+}
+
+int64_t ScalarRefNode_c::Resolve(const Linear& form, int64_t coordinate,
+                                 const int64_t countsLessOne[4]) const {
+    int64_t value = form.a * coordinate + form.constant;
+    for (int n = 0; n < 4; ++n)
+        value += form.c[n] * countsLessOne[n];
+    return value;
+}
+
+void ScalarRefNode_c::Evaluate(ValueStack& stack, const PointBlock& block) {
+    BaseDataSet_c* base = TheBaseDataSet();
+    if (scalar_ == nullptr && base != nullptr)
+        scalar_ = base->FindScalar(name_);
+    if (scalar_ == nullptr || base == nullptr) {
+        stack.PushNaN();
+        return;
+    }
+    Prepare();
+
+    // Counts of the evaluated frame, asked only when an index uses them.
+    int32_t sizes[4] = {0, 0, 0, 0};
+    if (asksFrameCount_)
+        sizes[DimT] = base->NumFrames();
+    if (asksPointCounts_)
+        base->GetPointCounts(block.frame, &sizes[DimI], &sizes[DimJ], &sizes[DimK]);
+    int64_t lessOne[4];
+    for (int n = 0; n < 4; ++n)
+        lessOne[n] = int64_t{sizes[n]} - 1;
+
+    const int count = stack.Count();
+    const int32_t* coordinates[4] = {nullptr, block.i, block.j, block.k};
+
+    if (range_) {
+        ValueStack::Entry& entry = stack.PushRange();
+        entry.scalar = scalar_;
+        std::copy(sizes, sizes + 4, entry.sizes);
+        for (int p = 0; p < count; ++p) {
+            RangeBox& box = entry.boxes[p];
+            for (int d = DimT; d <= DimK; ++d) {
+                const int64_t here = d == DimT ? block.frame : coordinates[d][p];
+                int64_t low = here, high = here;
+                if (index_[d].moved) {
+                    low = Resolve(index_[d].lower, here, lessOne);
+                    high = Resolve(index_[d].upper, here, lessOne);
+                }
+                box.lower[d] = ClampIndex(std::min(low, high));
+                box.upper[d] = ClampIndex(std::max(low, high));
+            }
+        }
+        return;
+    }
+
+    ValueStack::Entry& entry = stack.PushValues();
+    double* values = entry.values;
+    // The frame is the same for the whole block.
+    const int64_t frame = index_[DimT].moved ? Resolve(index_[DimT].lower, block.frame, lessOne)
+                                             : int64_t{block.frame};
+    const FrameView view =
+        frame < 0 || frame > INT32_MAX ? FrameView{} : scalar_->View(static_cast<int32_t>(frame));
+    if (view.values == nullptr) {
+        std::fill(values, values + count, NaN);
+        return;
+    }
+    const bool atPoint = !index_[DimI].moved && !index_[DimJ].moved && !index_[DimK].moved;
+    if (atPoint && block.first >= 0 && view.ni == block.ni && view.nj == block.nj &&
+        view.nk == block.nk) {
+        // The block's own points of a frame of the same shape.
+        for (int p = 0; p < count; ++p)
+            values[p] = BaseValue(view, block.first + p);
+        return;
+    }
+    const int64_t extent[4] = {0, view.ni, view.nj, view.nk};
+    for (int p = 0; p < count; ++p) {
+        int64_t at[4] = {0, 0, 0, 0};
+        bool inside = true;
+        for (int d = DimI; d <= DimK; ++d) {
+            const int64_t here = coordinates[d][p];
+            at[d] = index_[d].moved ? Resolve(index_[d].lower, here, lessOne) : here;
+            inside = inside && at[d] >= 0 && at[d] < extent[d];
+        }
+        values[p] =
+            inside ? BaseValue(view, at[DimI] + view.ni * (at[DimJ] + view.nj * at[DimK])) : NaN;
+    }
+}
+
+// ---- Programs ---------------------------------------------------------------------
+
+void EvaluateProgram(Program& program, ValueStack& stack, const PointBlock& block, double* values) {
+    stack.Clear(block.count);
+    for (const auto& node : program)
+        node->Evaluate(stack, block);
+    if (stack.Size() == 0 || stack.Top().isRange) {
+        std::fill(values, values + block.count, NaN);
+        return;
+    }
+    const double* top = stack.Top().values;
+    std::copy(top, top + block.count, values);
+}
+
+double EvaluateProgramAt(Program& program, int32_t frame, int32_t i, int32_t j, int32_t k) {
+    static ValueStack stack;
+    PointBlock block;
+    block.frame = frame;
+    block.count = 1;
+    block.i = &i;
+    block.j = &j;
+    block.k = &k;
+    double value = NaN;
+    EvaluateProgram(program, stack, block, &value);
+    return value;
+}
