@@ -86,7 +86,7 @@ bool WriteDefinitionFile(const std::string& path, const std::vector<std::string>
             continue;
         }
         if (std::find(ourRecords.begin(), ourRecords.end(), record) == ourRecords.end())
-            text += record + "\n";
+            text += record;
     }
 
     const std::string temporary = path + ".new";
