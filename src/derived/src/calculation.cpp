@@ -267,8 +267,13 @@ int CalcStatusWindow_c::Calculate() {
         base->GetPointCounts(frame, &ni, &nj, &nk);
         int started = 1;
         if (std::string(scheme->GetType()) == "TIN") {
+            // A frame not written yet has no triangles in the derived mesh:
+            // it has those of the base frame it mirrors.
             auto* mesh = static_cast<txTIN_c*>(scheme);
-            started = mesh->SetNextFrameSize(ni, mesh->GetNumTrianglesPerLayer(frame), frame);
+            int32_t triangles = mesh->GetNumTrianglesPerLayer(frame);
+            if (triangles < 1)
+                triangles = static_cast<txTIN_c*>(baseScheme)->GetNumTrianglesPerLayer(frame);
+            started = mesh->SetNextFrameSize(ni, triangles, frame);
             if (started != -1)
                 started = scheme->StartFrameWrite(frame, 0, 0, 0);
         } else {

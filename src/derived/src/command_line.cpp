@@ -72,6 +72,7 @@ std::string ParseArguments(int argc, const char* const* argv, ProgramSettings& o
     if (argc <= 1)
         error = "Missing Basefile argument";
     bool baseGiven = false;
+    bool baseTooLong = false;
     for (int n = 1; n < argc; ++n) {
         const Option option = OptionOf(argv[n]);
         if (option == Option::None) {
@@ -88,9 +89,10 @@ std::string ParseArguments(int argc, const char* const* argv, ProgramSettings& o
         case Option::File:
             if (!hasValue)
                 error = "Missing Base Filename";
-            else if (tooLong)
+            else if (tooLong) {
                 error = "Base Filename too long";
-            else {
+                baseTooLong = true;
+            } else {
                 out.baseFile = value;
                 baseGiven = true;
             }
@@ -129,7 +131,7 @@ std::string ParseArguments(int argc, const char* const* argv, ProgramSettings& o
             break;
         }
     }
-    if (!baseGiven)
+    if (!baseGiven && !baseTooLong)
         error = "Missing Basefile argument";
     if (out.schemeIndex < 0)
         error = "Missing Scheme Id argument";
