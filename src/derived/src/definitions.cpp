@@ -1,6 +1,12 @@
 #include "definitions.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "base_data_set.h"
 #include "calculation.h"
@@ -15,17 +21,131 @@ namespace {
 // Points evaluated together, and how often the evaluation looks at its
 // status window.
 constexpr int64_t BlockPoints = 500;
+constexpr int64_t LookEvery = 500;
 // Steps of the progress line of one frame.
 constexpr int64_t ProgressSteps = 31;
+
+// Frames of at least this many points are shared out between threads.
+constexpr int64_t SharedFramePoints = 65536;
+int evaluationThreads = 0;
+
+// What one thread needs to evaluate blocks.
+struct BlockWorker {
+    ValueStack stack;
+    std::vector<int32_t> coordinates = std::vector<int32_t>(3 * BlockPoints);
+};
 
 // The evaluation's own buffers, reused from frame to frame.
 struct FrameEvaluation {
     std::vector<float> values;
-    std::vector<double> results;
-    std::vector<int32_t> i, j, k;
-    ValueStack stack;
+    BlockWorker worker;
 };
 FrameEvaluation evaluation;
+
+int ThreadCount() {
+    if (evaluationThreads > 0)
+        return evaluationThreads;
+    const unsigned machine = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(machine, 1u, 8u));
+}
+
+// Threads kept for evaluating blocks beside the calling thread, each with
+// its own worker.  Start hands them a job; Wait returns when all are done.
+class BlockPool {
+public:
+    explicit BlockPool(int helpers) {
+        for (int n = 0; n < helpers; ++n) {
+            workers_.push_back(std::make_unique<BlockWorker>());
+            threads_.emplace_back(&BlockPool::Serve, this, workers_.back().get());
+        }
+    }
+    ~BlockPool() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+
+    int Helpers() const { return static_cast<int>(threads_.size()); }
+
+    void Start(const std::function<void(BlockWorker&)>& job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job_ = &job;
+            busy_ = Helpers();
+            ++generation_;
+        }
+        wake_.notify_all();
+    }
+
+    void Wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return busy_ == 0; });
+        job_ = nullptr;
+    }
+
+private:
+    void Serve(BlockWorker* worker) {
+        uint64_t seen = 0;
+        for (;;) {
+            const std::function<void(BlockWorker&)>* job = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
+                if (quit_)
+                    return;
+                seen = generation_;
+                job = job_;
+            }
+            (*job)(*worker);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                --busy_;
+            }
+            done_.notify_all();
+        }
+    }
+
+    std::vector<std::unique_ptr<BlockWorker>> workers_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const std::function<void(BlockWorker&)>* job_ = nullptr;
+    uint64_t generation_ = 0;
+    int busy_ = 0;
+    bool quit_ = false;
+};
+
+// The pool of the present thread count, made on first use.
+BlockPool& Pool(int threads) {
+    static std::unique_ptr<BlockPool> pool;
+    if (pool == nullptr || pool->Helpers() != threads - 1)
+        pool = std::make_unique<BlockPool>(threads - 1);
+    return *pool;
+}
+
+// Evaluates the block of points from `first` into the frame's values.
+void EvaluateBlock(Program& program, BlockWorker& worker, int32_t frame, int64_t first, int64_t n,
+                   int32_t ni, int32_t nj, int32_t nk) {
+    PointBlock block;
+    block.frame = frame;
+    block.count = static_cast<int>(std::min(BlockPoints, n - first));
+    block.first = first;
+    block.ni = ni;
+    block.nj = nj;
+    block.nk = nk;
+    block.scratch = worker.coordinates.data();
+    const double* results = EvaluateProgram(program, worker.stack, block);
+    float* out = evaluation.values.data() + first;
+    for (int p = 0; p < block.count; ++p)
+        out[p] = static_cast<float>(results[p]);
+}
 
 void DiscardMessages(const char*, const std::string&) {}
 
@@ -39,59 +159,94 @@ const float* ScalarDef_c::EvaluateFrame(int32_t frame, int32_t, int32_t ni, int3
     const int64_t n =
         ni > 0 && nj > 0 && nk > 0 ? static_cast<int64_t>(ni) * nj * static_cast<int64_t>(nk) : 0;
     evaluation.values.resize(static_cast<size_t>(n));
-    evaluation.results.resize(BlockPoints);
-    evaluation.i.resize(BlockPoints);
-    evaluation.j.resize(BlockPoints);
-    evaluation.k.resize(BlockPoints);
 
     CalcStatusWindow_c* window = TheStatusWindow();
     const std::string status = FormatText("%s Frame %d: Calculating", name.c_str(), frame + 1);
     if (window != nullptr)
         window->SetStatus(status, 1);
     int64_t shown = 1;
+    // The window is looked at after every 500 points; `done` points are
+    // finished, and `from` were when the window was last looked at.  False
+    // when the calculation was cancelled.
+    auto look = [&](int64_t from, int64_t done) {
+        const int64_t at = done - done % LookEvery;
+        if (at <= from || window == nullptr)
+            return true;
+        if (!window->Running())
+            return false;
+        const int64_t steps = (at * ProgressSteps + n - 1) / n;
+        if (steps > shown) {
+            window->SetStatus(status, static_cast<int>(steps));
+            shown = steps;
+        }
+        return true;
+    };
 
-    PointBlock block;
-    block.frame = frame;
-    block.ni = ni;
-    block.nj = nj;
-    block.nk = nk;
-    block.i = evaluation.i.data();
-    block.j = evaluation.j.data();
-    block.k = evaluation.k.data();
-    int32_t i = 0, j = 0, k = 0;
-    for (int64_t first = 0; first < n; first += BlockPoints) {
-        const int count = static_cast<int>(std::min(BlockPoints, n - first));
-        for (int p = 0; p < count; ++p) {
-            evaluation.i[static_cast<size_t>(p)] = i;
-            evaluation.j[static_cast<size_t>(p)] = j;
-            evaluation.k[static_cast<size_t>(p)] = k;
-            if (++i == ni) {
-                i = 0;
-                if (++j == nj) {
-                    j = 0;
-                    ++k;
+    const int threads = n >= SharedFramePoints ? ThreadCount() : 1;
+    int64_t first = 0;
+    // The first block alone reads every base frame that the frame needs: the
+    // frames a formula refers to are the same for every point of a frame.
+    // Blocks then go to the threads, which only read what is kept.
+    for (; first < n && (first == 0 || threads == 1); first += BlockPoints) {
+        EvaluateBlock(program, evaluation.worker, frame, first, n, ni, nj, nk);
+        if (!look(first, std::min(first + BlockPoints, n)))
+            return nullptr;
+    }
+    if (first < n) {
+        std::atomic<int64_t> next{first};
+        std::atomic<int64_t> finished{first};
+        std::atomic<bool> stop{false};
+        std::exception_ptr failure;
+        std::mutex failureLock;
+        auto work = [&](BlockWorker& worker) {
+            try {
+                for (int64_t at = next.fetch_add(BlockPoints); at < n && !stop;
+                     at = next.fetch_add(BlockPoints)) {
+                    EvaluateBlock(program, worker, frame, at, n, ni, nj, nk);
+                    finished += std::min(BlockPoints, n - at);
                 }
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(failureLock);
+                if (!failure)
+                    failure = std::current_exception();
+                stop = true;
             }
-        }
-        block.first = first;
-        block.count = count;
-        EvaluateProgram(program, evaluation.stack, block, evaluation.results.data());
-        float* out = evaluation.values.data() + first;
-        for (int p = 0; p < count; ++p)
-            out[p] = static_cast<float>(evaluation.results[static_cast<size_t>(p)]);
-
-        const int64_t done = first + count;
-        if (done % BlockPoints == 0 && window != nullptr) {
-            if (!window->Running())
-                return nullptr;
-            const int64_t steps = (done * ProgressSteps + n - 1) / n;
-            if (steps > shown) {
-                window->SetStatus(status, static_cast<int>(steps));
-                shown = steps;
+        };
+        const std::function<void(BlockWorker&)> job = work;
+        BlockPool& pool = Pool(threads);
+        pool.Start(job);
+        // This thread works too, and looks at the window between its blocks.
+        int64_t looked = first;
+        bool cancelled = false;
+        try {
+            for (int64_t at = next.fetch_add(BlockPoints); at < n && !stop;
+                 at = next.fetch_add(BlockPoints)) {
+                EvaluateBlock(program, evaluation.worker, frame, at, n, ni, nj, nk);
+                finished += std::min(BlockPoints, n - at);
+                const int64_t done = finished;
+                if (!look(looked, done)) {
+                    cancelled = true;
+                    stop = true;
+                }
+                looked = std::max(looked, done - done % LookEvery);
             }
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+            stop = true;
         }
+        pool.Wait();
+        if (failure)
+            std::rethrow_exception(failure);
+        if (cancelled || !look(looked, n))
+            return nullptr;
     }
     return n > 0 ? evaluation.values.data() : &noValues;
+}
+
+void SetEvaluationThreads(int threads) {
+    evaluationThreads = threads;
 }
 
 bool ScalarDef_c::RequiredScalarsExist() const {

@@ -73,6 +73,11 @@ bool IsDerivedScalarInUse(const std::string& name);
 // Forgets every definition.
 void ClearDefinitions();
 
+// Threads that evaluate the blocks of a large frame together; 0 (the
+// default) takes as many as the machine has, up to 8.  Every thread's values
+// are those one thread would compute.
+void SetEvaluationThreads(int threads);
+
 // The record of a scalar definition as the calculator writes it: required
 // scalars from the formula's references, last first.
 std::string ComposeScalarRecord(const std::string& name, const std::string& units,

@@ -16,6 +16,9 @@ constexpr double NaN = NANQ_c::NaN.d;
 // below it keeps index arithmetic exact in 64 bits.
 constexpr int64_t IndexLimit = int64_t{1} << 40;
 
+// Boxes of shared shape up to this many values are reduced block by block.
+constexpr int64_t SharedBoxLimit = 64;
+
 int32_t ClampIndex(int64_t value) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
@@ -23,6 +26,15 @@ int32_t ClampIndex(int64_t value) {
 double BaseValue(const FrameView& view, int64_t position) {
     const float value = view.values[position];
     return IsUsableBaseValue(value) ? static_cast<double>(value) : NaN;
+}
+
+// Base values of consecutive points, without a branch per value so that
+// they are taken several at a time.
+void CopyBaseValues(const float* from, double* to, int count) {
+    for (int p = 0; p < count; ++p) {
+        const float value = from[p];
+        to[p] = std::fabs(value) < 9.95e36f ? static_cast<double>(value) : NaN;
+    }
 }
 
 double Power(double left, double right) {
@@ -36,6 +48,37 @@ double Power(double left, double right) {
 }
 
 } // namespace
+
+// ---- Blocks ---------------------------------------------------------------------
+
+const int32_t* PointBlock::Coordinates(int dimension) const {
+    if (i == nullptr) {
+        // Consecutive points of the frame, from the first one on.
+        int32_t* ci = scratch;
+        int32_t* cj = scratch + count;
+        int32_t* ck = scratch + 2 * static_cast<int64_t>(count);
+        const int64_t plane = static_cast<int64_t>(ni) * nj;
+        int32_t x = static_cast<int32_t>(first % ni);
+        int32_t y = static_cast<int32_t>(first / ni % nj);
+        int32_t z = static_cast<int32_t>(first / plane);
+        for (int p = 0; p < count; ++p) {
+            ci[p] = x;
+            cj[p] = y;
+            ck[p] = z;
+            if (++x == ni) {
+                x = 0;
+                if (++y == nj) {
+                    y = 0;
+                    ++z;
+                }
+            }
+        }
+        i = ci;
+        j = cj;
+        k = ck;
+    }
+    return dimension == DimI ? i : dimension == DimJ ? j : k;
+}
 
 // ---- Stack ----------------------------------------------------------------------
 
@@ -76,19 +119,28 @@ ValueStack::Entry& ValueStack::PushRange() {
 }
 
 void ValueStack::PushNaN() {
+    PushUniform(NaN);
+}
+
+void ValueStack::PushUniform(double value) {
     Entry& entry = Push(false);
-    std::fill(entry.values, entry.values + count_, NaN);
     entry.uniform = true;
-    entry.uniformValue = NaN;
+    entry.filled = false;
+    entry.uniformValue = value;
+}
+
+double* ValueStack::Values(Entry& entry) {
+    if (!entry.filled) {
+        std::fill(entry.values, entry.values + count_, entry.uniformValue);
+        entry.filled = true;
+    }
+    return entry.values;
 }
 
 // ---- Constants and operators ------------------------------------------------------
 
 void ConstantNode_c::Evaluate(ValueStack& stack, const PointBlock&) {
-    ValueStack::Entry& entry = stack.PushValues();
-    std::fill(entry.values, entry.values + stack.Count(), value_);
-    entry.uniform = true;
-    entry.uniformValue = value_;
+    stack.PushUniform(value_);
 }
 
 double UnaryOpNode_c::Compute(double x) const {
@@ -126,7 +178,7 @@ void UnaryOpNode_c::Evaluate(ValueStack& stack, const PointBlock&) {
         return;
     }
     ValueStack::Entry& operand = stack.Top();
-    double* x = operand.values;
+    double* x = stack.Values(operand);
     const int n = stack.Count();
     switch (code_) {
     case OpSqrt:
@@ -173,9 +225,48 @@ void BinaryOpNode_c::Evaluate(ValueStack& stack, const PointBlock&) {
     }
     ValueStack::Entry& right = stack.Top();
     ValueStack::Entry& left = stack.At(depth - 2);
-    double* l = left.values;
-    const double* r = right.values;
+    double* l = stack.Values(left);
     const int n = stack.Count();
+    if (right.uniform) {
+        // A constant right operand: one value for the whole block.
+        const double c = right.uniformValue;
+        switch (code_) {
+        case OpAdd:
+            for (int p = 0; p < n; ++p)
+                l[p] += c;
+            break;
+        case OpSubtract:
+            for (int p = 0; p < n; ++p)
+                l[p] -= c;
+            break;
+        case OpMultiply:
+            for (int p = 0; p < n; ++p)
+                l[p] *= c;
+            break;
+        case OpDivide:
+            for (int p = 0; p < n; ++p)
+                l[p] = c == 0.0 ? NaN : l[p] / c;
+            break;
+        case OpPower:
+            if (c == 2.0) {
+                // The square is exact in its rounding, as the power
+                // function's is.
+                for (int p = 0; p < n; ++p)
+                    l[p] *= l[p];
+            } else {
+                for (int p = 0; p < n; ++p)
+                    l[p] = Power(l[p], c);
+            }
+            break;
+        default:
+            std::fill(l, l + n, NaN);
+            break;
+        }
+        left.uniform = false;
+        stack.Pop();
+        return;
+    }
+    const double* r = stack.Values(right);
     switch (code_) {
     case OpAdd:
         for (int p = 0; p < n; ++p)
@@ -194,14 +285,8 @@ void BinaryOpNode_c::Evaluate(ValueStack& stack, const PointBlock&) {
             l[p] = r[p] == 0.0 ? NaN : l[p] / r[p];
         break;
     case OpPower:
-        if (right.uniform && right.uniformValue == 2.0) {
-            // The square is exact in its rounding, as the power function's is.
-            for (int p = 0; p < n; ++p)
-                l[p] *= l[p];
-        } else {
-            for (int p = 0; p < n; ++p)
-                l[p] = Power(l[p], r[p]);
-        }
+        for (int p = 0; p < n; ++p)
+            l[p] = Power(l[p], r[p]);
         break;
     default:
         std::fill(l, l + n, NaN);
@@ -269,7 +354,7 @@ double RangeOpNode_c::Reduce(const RangeBox& box, BaseScalar_c* scalar) const {
 double RangeOpNode_c::Compute(const RangeBox& box, const int32_t sizes[4], BaseScalar_c* scalar) {
     // Boxes that span a whole dimension are shared by many points: keep their
     // results.  Small boxes cost less to sum again than to look up.
-    constexpr int64_t SmallBox = 16;
+    constexpr int64_t SmallBox = 32;
     bool full = false;
     int64_t volume = 1;
     for (int d = 0; d < 4; ++d) {
@@ -280,15 +365,130 @@ double RangeOpNode_c::Compute(const RangeBox& box, const int32_t sizes[4], BaseS
     }
     const bool cached = full && volume > SmallBox;
     double result = NaN;
-    if (cached && cache_.Get(box.lower, box.upper, scalar, &result))
-        return result;
+    if (cached) {
+        std::lock_guard<std::mutex> lock(cacheLock_);
+        if (cache_.Get(box.lower, box.upper, scalar, &result))
+            return result;
+    }
     result = Reduce(box, scalar);
-    if (cached && !std::isnan(result))
+    if (cached && !std::isnan(result)) {
+        std::lock_guard<std::mutex> lock(cacheLock_);
         cache_.Put(box.lower, box.upper, scalar, result);
+    }
     return result;
 }
 
-void RangeOpNode_c::Evaluate(ValueStack& stack, const PointBlock&) {
+void RangeOpNode_c::Accumulate(double* result, unsigned char* missing, const double* values,
+                               int count) const {
+    switch (code_) {
+    case OpMax:
+        for (int p = 0; p < count; ++p) {
+            const double value = values[p];
+            missing[p] |= value != value;
+            result[p] = value > result[p] ? value : result[p];
+        }
+        break;
+    case OpMin:
+        for (int p = 0; p < count; ++p) {
+            const double value = values[p];
+            missing[p] |= value != value;
+            result[p] = value < result[p] ? value : result[p];
+        }
+        break;
+    default:
+        // A missing value makes the sum NaN, and it stays NaN: the values
+        // are finite, so no sum of them is.
+        for (int p = 0; p < count; ++p)
+            result[p] += values[p];
+        break;
+    }
+}
+
+void RangeOpNode_c::ReduceShared(ValueStack& stack, ValueStack::Entry& range,
+                                 const PointBlock& block) {
+    const int count = stack.Count();
+    // Every point of the block takes the values of its box in the order that
+    // Reduce takes them (frames, then i, then j, then k), each into its own
+    // result.
+    double* result = range.values;
+    const double start = code_ == OpMax ? -DBL_MAX : code_ == OpMin ? DBL_MAX : 0.0;
+    std::fill(result, result + count, start);
+    std::vector<unsigned char>& missingScratch = stack.MissingScratch();
+    missingScratch.assign(static_cast<size_t>(count), 0);
+    unsigned char* missing = missingScratch.data();
+    std::vector<double>& columnScratch = stack.ColumnScratch();
+    columnScratch.resize(static_cast<size_t>(count));
+    double* column = columnScratch.data();
+    double volume = 1.0;
+    for (int d = 0; d < 4; ++d)
+        volume *= static_cast<double>(range.upper[d] - range.lower[d] + 1);
+
+    const int64_t frameOffset = range.relative[DimT] ? block.frame : 0;
+    const bool atPoint = range.relative[DimI] && range.relative[DimJ] && range.relative[DimK];
+    for (int64_t f = range.lower[DimT] + frameOffset; f <= range.upper[DimT] + frameOffset; ++f) {
+        const FrameView view =
+            f < 0 || f > INT32_MAX ? FrameView{} : range.scalar->View(static_cast<int32_t>(f));
+        if (view.values == nullptr) {
+            std::fill(missing, missing + count, 1);
+            std::fill(result, result + count, NaN);
+            break;
+        }
+        const int64_t extent[4] = {0, view.ni, view.nj, view.nk};
+        for (int64_t di = range.lower[DimI]; di <= range.upper[DimI]; ++di)
+            for (int64_t dj = range.lower[DimJ]; dj <= range.upper[DimJ]; ++dj)
+                for (int64_t dk = range.lower[DimK]; dk <= range.upper[DimK]; ++dk) {
+                    if (atPoint && di == 0 && dj == 0 && dk == 0 && block.first >= 0 &&
+                        view.ni == block.ni && view.nj == block.nj && view.nk == block.nk) {
+                        // The points themselves in a frame of their own shape.
+                        if (code_ == OpSum || code_ == OpAvg) {
+                            const float* from = view.values + block.first;
+                            for (int p = 0; p < count; ++p) {
+                                const float value = from[p];
+                                result[p] +=
+                                    std::fabs(value) < 9.95e36f ? static_cast<double>(value) : NaN;
+                            }
+                            continue;
+                        }
+                        CopyBaseValues(view.values + block.first, column, count);
+                    } else {
+                        const int64_t offset[4] = {0, di, dj, dk};
+                        const int32_t* coordinates[4] = {nullptr, nullptr, nullptr, nullptr};
+                        for (int d = DimI; d <= DimK; ++d)
+                            if (range.relative[d])
+                                coordinates[d] = block.Coordinates(d);
+                        for (int p = 0; p < count; ++p) {
+                            int64_t at[4] = {0, 0, 0, 0};
+                            bool inside = true;
+                            for (int d = DimI; d <= DimK; ++d) {
+                                at[d] =
+                                    offset[d] + (coordinates[d] != nullptr ? coordinates[d][p] : 0);
+                                inside = inside && at[d] >= 0 && at[d] < extent[d];
+                            }
+                            column[p] =
+                                inside ? BaseValue(view, at[DimI] + view.ni * (at[DimJ] +
+                                                                               view.nj * at[DimK]))
+                                       : NaN;
+                        }
+                    }
+                    Accumulate(result, missing, column, count);
+                }
+    }
+    switch (code_) {
+    case OpMax:
+    case OpMin:
+        for (int p = 0; p < count; ++p)
+            result[p] = missing[p] != 0 || result[p] == start ? NaN : result[p];
+        break;
+    case OpAvg:
+        for (int p = 0; p < count; ++p)
+            result[p] /= volume;
+        break;
+    default:
+        break;
+    }
+}
+
+void RangeOpNode_c::Evaluate(ValueStack& stack, const PointBlock& block) {
     if (stack.Size() == 0) {
         stack.PushNaN();
         return;
@@ -302,6 +502,32 @@ void RangeOpNode_c::Evaluate(ValueStack& stack, const PointBlock&) {
         return;
     }
     const int n = stack.Count();
+    if (range.sharedShape) {
+        // Small boxes go block by block; large ones point by point, where
+        // the results of whole-dimension boxes are kept.
+        int64_t volume = 1;
+        for (int d = 0; d < 4; ++d) {
+            const int64_t extent = range.upper[d] - range.lower[d] + 1;
+            volume = extent > IndexLimit / volume ? IndexLimit : volume * extent;
+        }
+        if (volume <= SharedBoxLimit) {
+            ReduceShared(stack, range, block);
+            range.isRange = false;
+            range.scalar = nullptr;
+            range.uniform = false;
+            return;
+        }
+        for (int p = 0; p < n; ++p) {
+            RangeBox& box = range.boxes[p];
+            for (int d = 0; d < 4; ++d) {
+                const int64_t here = !range.relative[d] ? 0
+                                     : d == DimT        ? block.frame
+                                                        : block.Coordinates(d)[p];
+                box.lower[d] = ClampIndex(range.lower[d] + here);
+                box.upper[d] = ClampIndex(range.upper[d] + here);
+            }
+        }
+    }
     for (int p = 0; p < n; ++p)
         range.values[p] = Compute(range.boxes[p], range.sizes, range.scalar);
     range.isRange = false;
@@ -465,23 +691,53 @@ void ScalarRefNode_c::Evaluate(ValueStack& stack, const PointBlock& block) {
     int32_t sizes[4] = {0, 0, 0, 0};
     if (asksFrameCount_)
         sizes[DimT] = base->NumFrames();
-    if (asksPointCounts_)
-        base->GetPointCounts(block.frame, &sizes[DimI], &sizes[DimJ], &sizes[DimK]);
+    if (asksPointCounts_) {
+        // A block of a whole frame knows the frame's counts.
+        if (block.first >= 0) {
+            sizes[DimI] = block.ni;
+            sizes[DimJ] = block.nj;
+            sizes[DimK] = block.nk;
+        } else {
+            base->GetPointCounts(block.frame, &sizes[DimI], &sizes[DimJ], &sizes[DimK]);
+        }
+    }
     int64_t lessOne[4];
     for (int n = 0; n < 4; ++n)
         lessOne[n] = int64_t{sizes[n]} - 1;
 
     const int count = stack.Count();
-    const int32_t* coordinates[4] = {nullptr, block.i, block.j, block.k};
-
     if (range_) {
         ValueStack::Entry& entry = stack.PushRange();
         entry.scalar = scalar_;
         std::copy(sizes, sizes + 4, entry.sizes);
+        // When every bound is fixed or moves with the point alike, all
+        // points share the box's shape.
+        bool shared = true;
+        for (int d = DimT; d <= DimK; ++d) {
+            const DimensionIndex& index = index_[d];
+            if (!index.moved) {
+                entry.relative[d] = true;
+                entry.lower[d] = entry.upper[d] = 0;
+                continue;
+            }
+            const int64_t a = index.lower.a;
+            if (index.upper.a != a || (a != 0 && a != 1)) {
+                shared = false;
+                break;
+            }
+            const int64_t low = Resolve(index.lower, 0, lessOne);
+            const int64_t high = Resolve(index.upper, 0, lessOne);
+            entry.relative[d] = a == 1;
+            entry.lower[d] = std::min(low, high);
+            entry.upper[d] = std::max(low, high);
+        }
+        entry.sharedShape = shared;
+        if (shared)
+            return;
         for (int p = 0; p < count; ++p) {
             RangeBox& box = entry.boxes[p];
             for (int d = DimT; d <= DimK; ++d) {
-                const int64_t here = d == DimT ? block.frame : coordinates[d][p];
+                const int64_t here = d == DimT ? block.frame : block.Coordinates(d)[p];
                 int64_t low = here, high = here;
                 if (index_[d].moved) {
                     low = Resolve(index_[d].lower, here, lessOne);
@@ -509,11 +765,12 @@ void ScalarRefNode_c::Evaluate(ValueStack& stack, const PointBlock& block) {
     if (atPoint && block.first >= 0 && view.ni == block.ni && view.nj == block.nj &&
         view.nk == block.nk) {
         // The block's own points of a frame of the same shape.
-        for (int p = 0; p < count; ++p)
-            values[p] = BaseValue(view, block.first + p);
+        CopyBaseValues(view.values + block.first, values, count);
         return;
     }
     const int64_t extent[4] = {0, view.ni, view.nj, view.nk};
+    const int32_t* coordinates[4] = {nullptr, block.Coordinates(DimI), block.Coordinates(DimJ),
+                                     block.Coordinates(DimK)};
     for (int p = 0; p < count; ++p) {
         int64_t at[4] = {0, 0, 0, 0};
         bool inside = true;
@@ -529,16 +786,15 @@ void ScalarRefNode_c::Evaluate(ValueStack& stack, const PointBlock& block) {
 
 // ---- Programs ---------------------------------------------------------------------
 
-void EvaluateProgram(Program& program, ValueStack& stack, const PointBlock& block, double* values) {
+const double* EvaluateProgram(Program& program, ValueStack& stack, const PointBlock& block) {
     stack.Clear(block.count);
     for (const auto& node : program)
         node->Evaluate(stack, block);
     if (stack.Size() == 0 || stack.Top().isRange) {
-        std::fill(values, values + block.count, NaN);
-        return;
+        stack.Clear(block.count);
+        stack.PushNaN();
     }
-    const double* top = stack.Top().values;
-    std::copy(top, top + block.count, values);
+    return stack.Values(stack.Top());
 }
 
 double EvaluateProgramAt(Program& program, int32_t frame, int32_t i, int32_t j, int32_t k) {
@@ -549,7 +805,5 @@ double EvaluateProgramAt(Program& program, int32_t frame, int32_t i, int32_t j, 
     block.i = &i;
     block.j = &j;
     block.k = &k;
-    double value = NaN;
-    EvaluateProgram(program, stack, block, &value);
-    return value;
+    return *EvaluateProgram(program, stack, block);
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,15 +67,21 @@ enum OperatorCode : int {
 
 // Points of one frame evaluated together: their coordinates, and when they
 // are consecutive values of the frame (i fastest, then j, then k), the
-// position of the first one and the frame's point counts.
+// position of the first one and the frame's point counts.  The coordinates
+// of consecutive points are worked out on first use, into `scratch` (room
+// for three times `count` values).
 struct PointBlock {
     int32_t frame = 0;
     int count = 0;
-    const int32_t* i = nullptr;
-    const int32_t* j = nullptr;
-    const int32_t* k = nullptr;
     int64_t first = -1;
     int32_t ni = 0, nj = 0, nk = 0;
+    mutable const int32_t* i = nullptr;
+    mutable const int32_t* j = nullptr;
+    mutable const int32_t* k = nullptr;
+    int32_t* scratch = nullptr;
+
+    // The coordinates of the points along a dimension (DimI, DimJ or DimK).
+    const int32_t* Coordinates(int dimension) const;
 };
 
 // The index box of a range reference at one point: lower and upper bounds in
@@ -96,8 +103,17 @@ public:
         // count, ni, nj, nk; 0 for a count not asked).
         BaseScalar_c* scalar = nullptr;
         int32_t sizes[4] = {0, 0, 0, 0};
-        // Every value of the column is this one (constants).
+        // A range whose box has the same shape at every point: along each
+        // dimension either fixed bounds, or the point's coordinate plus
+        // fixed offsets.  Its boxes are not filled in.
+        bool sharedShape = false;
+        bool relative[4] = {false, false, false, false};
+        int64_t lower[4] = {0, 0, 0, 0};
+        int64_t upper[4] = {0, 0, 0, 0};
+        // Every value of the column is this one (constants); the column
+        // itself is filled only when it is read (Values).
         bool uniform = false;
+        bool filled = true;
         double uniformValue = 0.0;
     };
 
@@ -111,6 +127,14 @@ public:
     Entry& PushRange();
     // A column of NaN on top.
     void PushNaN();
+    // A column whose values are all this one on top.
+    void PushUniform(double value);
+    // Scratch columns of the aggregates, one per stack so that stacks can
+    // work side by side.
+    std::vector<unsigned char>& MissingScratch() { return missing_; }
+    std::vector<double>& ColumnScratch() { return column_; }
+    // The values of a column, filled in first for a uniform one.
+    double* Values(Entry& entry);
     Entry& Top() { return entries_[static_cast<size_t>(depth_ - 1)]; }
     Entry& At(int depth) { return entries_[static_cast<size_t>(depth)]; }
     void Pop() { --depth_; }
@@ -124,6 +148,8 @@ private:
     std::vector<std::unique_ptr<double[]>> valueColumns_;
     std::vector<std::unique_ptr<RangeBox[]>> boxColumns_;
     std::vector<int> columnSizes_;
+    std::vector<unsigned char> missing_;
+    std::vector<double> column_;
 };
 
 class ExprNode_c {
@@ -196,7 +222,13 @@ public:
 
 private:
     double Reduce(const RangeBox& box, BaseScalar_c* scalar) const;
+    // The aggregate at every point of a block of a range of shared shape.
+    void ReduceShared(ValueStack& stack, ValueStack::Entry& range, const PointBlock& block);
+    // Takes one value of every point's box into its result.
+    void Accumulate(double* result, unsigned char* missing, const double* values, int count) const;
     RangeCache_c cache_;
+    // Stacks working side by side share the cache.
+    std::mutex cacheLock_;
 };
 
 // One item of an index expression.
@@ -268,9 +300,9 @@ using Program = std::vector<std::unique_ptr<ExprNode_c>>;
 // A node for an operator code; null for a code that is not one.
 std::unique_ptr<ExprNode_c> MakeOperatorNode(int code);
 
-// Evaluates a program over a block; values receives one result per point
-// (NaN where the stack ends empty).
-void EvaluateProgram(Program& program, ValueStack& stack, const PointBlock& block, double* values);
+// Evaluates a program over a block: one result per point (NaN where the
+// stack ends empty), valid until the stack is used again.
+const double* EvaluateProgram(Program& program, ValueStack& stack, const PointBlock& block);
 
 // The program's value at one point.
 double EvaluateProgramAt(Program& program, int32_t frame, int32_t i, int32_t j, int32_t k);

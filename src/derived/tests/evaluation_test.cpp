@@ -245,6 +245,41 @@ TEST_F(FrameEvaluationTest, EmptyProgramGivesNaN) {
     EXPECT_TRUE(std::isnan(values[NX * NY * NZ - 1]));
 }
 
+TEST_F(CalculatorTest, LargeFramesSharedOutBetweenThreadsGiveTheSameValues) {
+    constexpr int NX = 64, NY = 40, NZ = 30, Frames = 3;
+    const std::string path = derived_test::WriteGrid(
+        scratch_.file("Large"), NX, NY, NZ, Frames,
+        {{"u", [](int f, int p) { return static_cast<float>((p * 7 + f * 3) % 101) - 50.0f; }},
+         {"w", [](int f, int p) {
+              return p % 97 == 5 ? 9.96921e36f : static_cast<float>(p % 1000) * 0.5f + f;
+          }}});
+    OpenBase(path);
+    const char* formulas[] = {
+        "Sqrt(u[]^2 + w[]^2) / u[]",      "w[] - Avg(w[T1...Tn])",
+        "u[I+1, J-1] - Max(w[K1...Kn])",  "Sum(u[I1...In]) + Min(w[I-1...I+1, J-1...J+1, K])",
+        "u[] * Sum(w[T1...Tn, K1...Kn])",
+    };
+    for (const char* formula : formulas) {
+        SCOPED_TRACE(formula);
+        for (int frame = 0; frame < Frames; ++frame) {
+            SetEvaluationThreads(1);
+            std::unique_ptr<ScalarDef_c> alone = MakeDefinition("f", formula);
+            const float* values = alone->EvaluateFrame(frame, Frames, NX, NY, NZ);
+            ASSERT_NE(values, nullptr);
+            const std::vector<float> expected(values, values + NX * NY * NZ);
+            SetEvaluationThreads(4);
+            std::unique_ptr<ScalarDef_c> shared = MakeDefinition("f", formula);
+            values = shared->EvaluateFrame(frame, Frames, NX, NY, NZ);
+            ASSERT_NE(values, nullptr);
+            for (size_t p = 0; p < expected.size(); ++p)
+                ASSERT_TRUE(SameValue(values[p], expected[p]))
+                    << "frame " << frame << " point " << p << ": " << values[p] << " instead of "
+                    << expected[p];
+        }
+    }
+    SetEvaluationThreads(0);
+}
+
 class ProgressTest : public CalculatorTest {};
 
 TEST_F(ProgressTest, ProgressGrowsEvery500PointsAndCancelStops) {
