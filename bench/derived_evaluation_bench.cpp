@@ -135,8 +135,8 @@ std::map<std::string, double>& NumexprTimes() {
         TheCalculator();
         const auto script = Scratch() / "numexpr_reference.py";
         std::ofstream(script) << NumexprScript;
-        const std::string command = "/usr/bin/python3 " + script.string() + " " +
-                                    (Scratch() / "Grid.1.1").string();
+        const std::string command =
+            "/usr/bin/python3 " + script.string() + " " + (Scratch() / "Grid.1.1").string();
         if (FILE* pipe = popen(command.c_str(), "r")) {
             char line[256];
             while (std::fgets(line, sizeof line, pipe) != nullptr) {

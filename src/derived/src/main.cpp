@@ -52,7 +52,7 @@ int RefuseOutput(const std::string& output, const std::string& file) {
 
 int Run(int argc, char** argv) {
     if (std::getenv("QUOR3D_DEBUG_PAUSE") != nullptr) {
-        std::fprintf(stderr, "%s: %d  Continue (y/n)? ", __FILE__, __LINE__);
+        std::fprintf(stderr, "%s: %d  Continue (y/n)? ", __FILE_NAME__, __LINE__);
         const int answer = std::getchar();
         if (answer == 'n' || answer == 'N')
             return ExitFinished;
