@@ -8,6 +8,9 @@
 // with numexpr on one thread (the calculator evaluates on one) and once with
 // its default threads.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -22,6 +25,8 @@
 #include "definitions.h"
 #include "formula_parser.h"
 #include "tolix/tolix.h"
+
+extern char** environ;
 
 namespace {
 
@@ -135,19 +140,32 @@ std::map<std::string, double>& NumexprTimes() {
         TheCalculator();
         const auto script = Scratch() / "numexpr_reference.py";
         std::ofstream(script) << NumexprScript;
-        const std::string command =
-            "/usr/bin/python3 " + script.string() + " " + (Scratch() / "Grid.1.1").string();
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char line[256];
-            while (std::fgets(line, sizeof line, pipe) != nullptr) {
-                std::istringstream fields(line);
-                std::string name;
-                int threads = 0;
-                double seconds = 0.0;
-                if (fields >> name >> threads >> seconds)
-                    measured[name + (threads == 1 ? "/1" : "/all")] = seconds;
-            }
-            pclose(pipe);
+        // Debian's own interpreter, without a shell; its lines go to a file.
+        const std::string output = (Scratch() / "numexpr_times.txt").string();
+        const std::string scriptPath = script.string();
+        const std::string data = (Scratch() / "Grid.1.1").string();
+        char* argv[] = {const_cast<char*>("/usr/bin/python3"),
+                        const_cast<char*>(scriptPath.c_str()), const_cast<char*>(data.c_str()),
+                        nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        pid_t child = -1;
+        if (posix_spawn(&child, argv[0], &actions, nullptr, argv, environ) == 0) {
+            int status = 0;
+            waitpid(child, &status, 0);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        std::ifstream lines(output);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string name;
+            int threads = 0;
+            double seconds = 0.0;
+            if (fields >> name >> threads >> seconds)
+                measured[name + (threads == 1 ? "/1" : "/all")] = seconds;
         }
         return measured;
     }();
