@@ -55,7 +55,10 @@ FrameBuffer_c::FrameBuffer_c(int32_t frameNumber, int32_t i, int32_t j, int32_t 
 BaseScalar_c::BaseScalar_c(BaseDataSet_c* owner, int varId, std::string name, std::string units,
                            std::string comment, int timeVarying)
     : owner_(owner), varId_(varId), name_(std::move(name)), units_(std::move(units)),
-      comment_(std::move(comment)), timeVarying_(timeVarying) {}
+      comment_(std::move(comment)), timeVarying_(timeVarying) {
+    viewSlots_ = static_cast<size_t>(std::max(owner_->NumFrames(), 0));
+    views_ = std::make_unique<KnownView[]>(viewSlots_);
+}
 
 const float* BaseScalar_c::AcquireFrame(int32_t frame, int32_t ni, int32_t nj, int32_t nk) {
     if (frame < 0 || ni <= 0 || nj <= 0 || nk <= 0)
@@ -98,17 +101,23 @@ const float* BaseScalar_c::AcquireFrame(int32_t frame, int32_t ni, int32_t nj, i
                                         reason.c_str(), frame, name_.c_str()));
     }
     ++framesRead_;
+    // A view of a buffer read before with other counts goes with it.
+    if (static_cast<size_t>(frame) < viewSlots_)
+        views_[static_cast<size_t>(frame)].known = false;
     frames_[static_cast<size_t>(frame)] = std::move(buffer);
     return frames_[static_cast<size_t>(frame)]->values.data();
 }
 
 FrameView BaseScalar_c::View(int32_t frame) {
+    if (frame < 0 || static_cast<size_t>(frame) >= viewSlots_ || frame >= owner_->NumFrames())
+        return FrameView{};
+    KnownView& slot = views_[static_cast<size_t>(frame)];
+    if (slot.known.load(std::memory_order_acquire))
+        return slot.view;
+    std::lock_guard<std::mutex> lock(owner_->ReadLock());
+    if (slot.known.load(std::memory_order_acquire))
+        return slot.view;
     FrameView view;
-    if (frame < 0 || frame >= owner_->NumFrames())
-        return view;
-    const size_t slot = static_cast<size_t>(frame);
-    if (slot < views_.size() && views_[slot].known)
-        return views_[slot].view;
     int32_t ni = 0, nj = 0, nk = 0;
     owner_->GetPointCounts(frame, &ni, &nj, &nk);
     if (ni > 0 && nj > 0 && nk > 0) {
@@ -117,9 +126,8 @@ FrameView BaseScalar_c::View(int32_t frame) {
         view.nj = nj;
         view.nk = nk;
     }
-    if (views_.size() <= slot)
-        views_.resize(slot + 1);
-    views_[slot] = {true, view};
+    slot.view = view;
+    slot.known.store(true, std::memory_order_release);
     return view;
 }
 

@@ -5,8 +5,10 @@
 // frame and point counts, and serves base values to the formulas.  Each frame
 // of each base scalar is read at most once and kept.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,6 +56,7 @@ public:
     // for fill values.  Throws FrameReadError when the frame cannot be read.
     double ValueAt(int32_t frame, int32_t i, int32_t j, int32_t k);
     // The frame's values and counts (see FrameView).  Throws FrameReadError.
+    // Several threads may ask at once.
     FrameView View(int32_t frame);
     // The frame's values, read into a buffer of exactly ni x nj x nk values
     // when not kept yet.  Throws FrameReadError.
@@ -70,13 +73,15 @@ private:
     std::string units_;
     std::string comment_;
     int timeVarying_;
-    // Kept frames by frame number, and what View found for each frame.
+    // Kept frames by frame number, and what View found for each frame of the
+    // data set: once known, a view is read without a lock.
     std::vector<std::unique_ptr<FrameBuffer_c>> frames_;
     struct KnownView {
-        bool known = false;
+        std::atomic<bool> known{false};
         FrameView view;
     };
-    std::vector<KnownView> views_;
+    std::unique_ptr<KnownView[]> views_;
+    size_t viewSlots_ = 0;
     int framesRead_ = 0;
 };
 
@@ -115,6 +120,9 @@ public:
     // Full paths of the files that make up the data file: its header and the
     // files of every scheme found in its folders.
     std::vector<std::string> Files() const;
+    // Held while frames are read from the data library, which serves one
+    // caller at a time.
+    std::mutex& ReadLock() { return readLock_; }
 
 private:
     int Open();
@@ -138,6 +146,7 @@ private:
     int32_t cachedFrame_ = -1;
     std::vector<std::unique_ptr<BaseScalar_c>> scalars_;
     std::vector<BaseVector_c> vectors_;
+    std::mutex readLock_;
 };
 
 // The run's base data set, reached by the formulas, the definitions and the

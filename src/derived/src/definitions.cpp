@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "base_data_set.h"
@@ -54,20 +55,17 @@ int ThreadCount() {
 class BlockPool {
 public:
     explicit BlockPool(int helpers) {
-        for (int n = 0; n < helpers; ++n) {
-            workers_.push_back(std::make_unique<BlockWorker>());
-            threads_.emplace_back(&BlockPool::Serve, this, workers_.back().get());
+        try {
+            for (int n = 0; n < helpers; ++n) {
+                workers_.push_back(std::make_unique<BlockWorker>());
+                threads_.emplace_back(&BlockPool::Serve, this, workers_.back().get());
+            }
+        } catch (...) {
+            Stop();
+            throw;
         }
     }
-    ~BlockPool() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            quit_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& thread : threads_)
-            thread.join();
-    }
+    ~BlockPool() { Stop(); }
     BlockPool(const BlockPool&) = delete;
     BlockPool& operator=(const BlockPool&) = delete;
 
@@ -90,6 +88,17 @@ public:
     }
 
 private:
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+        threads_.clear();
+    }
+
     void Serve(BlockWorker* worker) {
         uint64_t seen = 0;
         for (;;) {
@@ -122,12 +131,19 @@ private:
     bool quit_ = false;
 };
 
-// The pool of the present thread count, made on first use.
-BlockPool& Pool(int threads) {
+// The pool of the present thread count, made on first use; null when no
+// thread can be started (the frame is then evaluated by this one alone).
+BlockPool* Pool(int threads) {
     static std::unique_ptr<BlockPool> pool;
-    if (pool == nullptr || pool->Helpers() != threads - 1)
-        pool = std::make_unique<BlockPool>(threads - 1);
-    return *pool;
+    if (pool == nullptr || pool->Helpers() != threads - 1) {
+        pool.reset();
+        try {
+            pool = std::make_unique<BlockPool>(threads - 1);
+        } catch (const std::system_error&) {
+            return nullptr;
+        }
+    }
+    return pool.get();
 }
 
 // Evaluates the block of points from `first` into the frame's values.
@@ -182,11 +198,12 @@ const float* ScalarDef_c::EvaluateFrame(int32_t frame, int32_t, int32_t ni, int3
         return true;
     };
 
-    const int threads = n >= SharedFramePoints ? ThreadCount() : 1;
+    BlockPool* pool = n >= SharedFramePoints && ThreadCount() > 1 ? Pool(ThreadCount()) : nullptr;
+    const int threads = pool != nullptr ? pool->Helpers() + 1 : 1;
     int64_t first = 0;
-    // The first block alone reads every base frame that the frame needs: the
-    // frames a formula refers to are the same for every point of a frame.
-    // Blocks then go to the threads, which only read what is kept.
+    // The first block is evaluated alone: every node then knows its scalar
+    // and its indices, and the base frames that the frame needs are read.
+    // The other blocks then go to the threads.
     for (; first < n && (first == 0 || threads == 1); first += BlockPoints) {
         EvaluateBlock(program, evaluation.worker, frame, first, n, ni, nj, nk);
         if (!look(first, std::min(first + BlockPoints, n)))
@@ -213,8 +230,7 @@ const float* ScalarDef_c::EvaluateFrame(int32_t frame, int32_t, int32_t ni, int3
             }
         };
         const std::function<void(BlockWorker&)> job = work;
-        BlockPool& pool = Pool(threads);
-        pool.Start(job);
+        pool->Start(job);
         // This thread works too, and looks at the window between its blocks.
         int64_t looked = first;
         bool cancelled = false;
@@ -236,7 +252,7 @@ const float* ScalarDef_c::EvaluateFrame(int32_t frame, int32_t, int32_t ni, int3
                 failure = std::current_exception();
             stop = true;
         }
-        pool.Wait();
+        pool->Wait();
         if (failure)
             std::rethrow_exception(failure);
         if (cancelled || !look(looked, n))

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "base_data_set.h"
 #include "ssclib/nanq.h"
@@ -305,12 +306,18 @@ double RangeOpNode_c::Reduce(const RangeBox& box, BaseScalar_c* scalar) const {
     else if (code_ == OpMin)
         result = DBL_MAX;
     double count = 0.0;
-    // k fastest, then j, then i, then the frame; a value that is missing, or
-    // a point outside the frames or the grid, makes the result NaN.
+    // Every frame of the box is taken first: a frame outside the data set
+    // makes the result NaN whatever the values.
+    std::vector<FrameView> views;
     for (int64_t f = box.lower[DimT]; f <= box.upper[DimT]; ++f) {
         const FrameView view = scalar->View(static_cast<int32_t>(f));
         if (view.values == nullptr)
             return NaN;
+        views.push_back(view);
+    }
+    // k fastest, then j, then i, then the frame; a value that is missing, or
+    // a point outside the frames or the grid, makes the result NaN.
+    for (const FrameView& view : views) {
         if (box.lower[DimI] < 0 || box.lower[DimJ] < 0 || box.lower[DimK] < 0 ||
             box.upper[DimI] >= view.ni || box.upper[DimJ] >= view.nj || box.upper[DimK] >= view.nk)
             return NaN;

@@ -258,6 +258,9 @@ TEST_F(CalculatorTest, LargeFramesSharedOutBetweenThreadsGiveTheSameValues) {
         "Sqrt(u[]^2 + w[]^2) / u[]",      "w[] - Avg(w[T1...Tn])",
         "u[I+1, J-1] - Max(w[K1...Kn])",  "Sum(u[I1...In]) + Min(w[I-1...I+1, J-1...J+1, K])",
         "u[] * Sum(w[T1...Tn, K1...Kn])",
+        // Every point of the first block stops at the first frame (its box
+        // starts below the first layer); later blocks need every frame.
+        "Sum(w[K-1...Kn, T1...Tn])",
     };
     for (const char* formula : formulas) {
         SCOPED_TRACE(formula);
