@@ -9,9 +9,12 @@
 namespace {
 
 void LogAndPrint(const char* caption, const std::string& text) {
+    // A text that names its situation itself needs no caption before it.
+    const std::string shown =
+        text.rfind(caption, 0) == 0 ? text : std::string(caption) + ": " + text;
     ssDebugSetSource(__FILE_NAME__, __LINE__);
-    ssDebugPrintf("%s: %.900s", caption, text.c_str());
-    std::string line = std::string("derived: ") + caption + ": " + text;
+    ssDebugPrintf("%.1000s", shown.c_str());
+    std::string line = "derived: " + shown;
     if (line.empty() || line.back() != '\n')
         line += '\n';
     std::fputs(line.c_str(), stderr);
