@@ -5,8 +5,9 @@
 // library; the calculator's frames are read before timing starts, and the
 // numexpr side reads the same arrays from the data files with netCDF4.  The
 // numexpr rows are timed inside Python and reported as manual times, once
-// with numexpr on one thread (the calculator evaluates on one) and once with
-// its default threads.
+// with numexpr on one thread and once with its default threads; the
+// calculator shares a frame's blocks between up to eight threads.  Times are
+// wall-clock times.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -114,8 +115,10 @@ void BM_Calculator(benchmark::State& state, const char* name) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Points));
 }
-BENCHMARK_CAPTURE(BM_Calculator, WindSpeed, "WindSpeed")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Calculator, Anomaly, "Anomaly")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Calculator, WindSpeed, "WindSpeed")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Calculator, Anomaly, "Anomaly")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Seconds per evaluation that numexpr takes, by formula and thread count.
 const char* const NumexprScript = R"(
