@@ -590,13 +590,17 @@ int readVariableAttribute(TXScheme& scheme, char (&message)[Size], int ncid, con
 
 int TXScheme::GetMissingValue(const char* varName, void* out) {
     // netCDF stays quiet from the read to the end, so that a failed read is
-    // reported with the read's netCDF error.
+    // reported with the read's netCDF error.  The value is one value of the
+    // variable's own type: an attribute of another type or length is taken
+    // as missing.
     std::optional<SuppressOptions_c> quiet;
     return readVariableAttribute(
         *this, messageText, baseFileID, varName, out != nullptr, "%sVariable not found",
         "%s - Missing Value, Variable Attribute Not Found", [&](int id) {
             quiet.emplace(&ncopts, &ncerr);
-            return TXGetAttribute(baseFileID, id, "missing_value", out) != -1;
+            nc_type type = 0;
+            return nc_inq_vartype(baseFileID, id, &type) == NC_NOERR &&
+                   txatt::readExactly(baseFileID, id, "missing_value", type, 1, out);
         });
 }
 
@@ -609,11 +613,10 @@ int TXScheme::GetLongName(const char* varName, char* out) {
 }
 
 int TXScheme::GetUnits(const char* varName, char* out) {
-    return readVariableAttribute(*this, messageText, baseFileID, varName, out != nullptr,
-                                 "Var: %s not found", "Var: %s has no Units", [&](int id) {
-                                     return txatt::readText(baseFileID, id, "units", out,
-                                                            TXVar_c::LongNameSize);
-                                 });
+    return readVariableAttribute(
+        *this, messageText, baseFileID, varName, out != nullptr, "Var: %s not found",
+        "Var: %s has no Units",
+        [&](int id) { return txatt::readText(baseFileID, id, "units", out, TXVar_c::UnitsSize); });
 }
 
 int TXScheme::GetComment(const char* varName, char* out) {
@@ -684,12 +687,35 @@ int TXScheme::GetScaleOffset(const char* varName, void* scale, void* offset) {
                       record->GetVarName());
         return ErrorHandler(messageText, "scheme", __LINE__, 44);
     }
-    SuppressOptions_c quiet(&ncopts, &ncerr);
+    // Each is one value of the type the variable's values are handed out
+    // in; a missing one is the neutral value, one of another type or
+    // length is refused.
     const int id = record->GetnetCDFVarID();
-    if (scale != nullptr && TXGetAttribute(baseFileID, id, "scale_factor", scale) == -1)
-        ConvertStringToType("1", record->GetStorageType(), scale);
-    if (offset != nullptr && TXGetAttribute(baseFileID, id, "add_offset", offset) == -1)
-        ConvertStringToType("0", record->GetStorageType(), offset);
+    const nc_type type = record->GetTargetVarType();
+    const struct {
+        const char* attribute;
+        void* out;
+        const char* neutral;
+    } parts[2] = {{"scale_factor", scale, "1"}, {"add_offset", offset, "0"}};
+    for (const auto& part : parts) {
+        if (part.out == nullptr)
+            continue;
+        nc_type stored;
+        int length = 0;
+        bool present;
+        {
+            SuppressOptions_c quiet(&ncopts, &ncerr);
+            present = TXAttributeInq(baseFileID, id, part.attribute, &stored, &length) != -1;
+        }
+        if (!present) {
+            ConvertStringToType(part.neutral, record->GetStorageType(), part.out);
+        } else if (!txatt::readExactly(baseFileID, id, part.attribute, type, 1, part.out)) {
+            std::snprintf(messageText, sizeof messageText,
+                          "Var: %s - %s is not one value of the variable's type",
+                          record->GetVarName(), part.attribute);
+            return ErrorHandler(messageText, "scheme", __LINE__, 44);
+        }
+    }
     return 1;
 }
 
