@@ -137,4 +137,148 @@ TEST_F(DamagedGrid, PackingWithAScaleOfAnotherTypeIsReadAsStored) {
         EXPECT_EQ(values[k], static_cast<float>(codes[k])) << k;
 }
 
+// A layered mesh of 4 nodes and 2 triangles in 3 layers, and a point scheme
+// with two lines, written and read again.
+struct DamagedKinds : SchemeFixture {
+    std::string header;
+
+    void WriteMesh() {
+        char file[] = "Estuary";
+        auto* tin = dynamic_cast<txTIN_c*>(
+            dataSet->CreateTIN("Estuary", file, "Estuary", nullptr, nullptr));
+        ASSERT_NE(tin, nullptr) << latestMessage(dataSet->err);
+        ASSERT_GE(tin->ConfigureTIN(0, 4, 2, 3), 0) << latestMessage(tin->err);
+        ASSERT_EQ(tin->ConfigureLocations(0, 1, "meters"), 1) << latestMessage(tin->err);
+        ASSERT_GE(tin->DefineScalar("Depth", nullptr, "m", nullptr, 1), 0);
+        ASSERT_EQ(tin->EndDefine(), 1) << latestMessage(tin->err);
+        float x[4] = {0, 10, 20, 30}, y[4] = {5, 6, 7, 8}, z[12];
+        for (int p = 0; p < 12; ++p)
+            z[p] = -static_cast<float>(p);
+        ASSERT_EQ(tin->SetXYLocations(0, 3, x, y), 1) << latestMessage(tin->err);
+        ASSERT_EQ(tin->SetZLocations(0, 11, z), 1) << latestMessage(tin->err);
+        ASSERT_EQ(tin->StartFrameWrite(0), 1) << latestMessage(tin->err);
+        const int32_t triangles[6] = {0, 1, 2, 1, 2, 3};
+        ASSERT_EQ(tin->WriteTINNodeIDs(0, 1, triangles), 1) << latestMessage(tin->err);
+        ASSERT_EQ(tin->EndCurrentFrame(), 1) << latestMessage(tin->err);
+    }
+
+    void WriteLines() {
+        TXDiscrete* wells = MakeDiscrete("Wells", 8);
+        ASSERT_NE(wells, nullptr);
+        ASSERT_EQ(wells->ConfigureLocations(0, 2, nullptr), 1) << latestMessage(wells->err);
+        ASSERT_GE(wells->ConfigureLines(2, 0), 0) << latestMessage(wells->err);
+        ASSERT_EQ(wells->EndDefine(), 1) << latestMessage(wells->err);
+        ASSERT_EQ(wells->StartFrameWrite(0), 1) << latestMessage(wells->err);
+        const int32_t lines[4] = {3, 4, 4, 5};
+        ASSERT_EQ(wells->WriteLineNodeIDs(0, 1, lines), 1) << latestMessage(wells->err);
+        ASSERT_EQ(wells->EndCurrentFrame(), 1) << latestMessage(wells->err);
+    }
+
+    // Closes the data set, edits the named scheme's base file and opens the
+    // data file again for reading.
+    std::unique_ptr<TXDataSet> EditAndReopen(const char* scheme,
+                                             const std::function<void(int)>& edit) {
+        char name[TX_FILE_NAME_SIZE] = {};
+        TXScheme* written = dataSet->OpenScheme(scheme, 0);
+        EXPECT_NE(written, nullptr);
+        if (written != nullptr)
+            written->FormatDataFileName(name, 0);
+        header = path(dataSet->GetTxkaFileName());
+        dataSet.reset();
+        if (edit)
+            EditFile(path(name), edit);
+        auto set = std::make_unique<TXDataSet>(header.c_str(), 2);
+        EXPECT_EQ(set->Is_Valid(), 1) << latestMessage(set->err);
+        return set;
+    }
+};
+
+TEST_F(DamagedKinds, NodesOfLayeredTrianglesMatchTheirCount) {
+    WriteMesh();
+    auto set = EditAndReopen("Estuary", nullptr);
+    auto* tin = dynamic_cast<txTIN_c*>(set->OpenScheme("Estuary", 0));
+    ASSERT_NE(tin, nullptr) << latestMessage(set->err);
+    ASSERT_EQ(tin->ReadFrame(0, 2), 1);
+    mElement_c* all = tin->GetElement(tin->GetTINElementID());
+    ASSERT_NE(all, nullptr);
+    ASSERT_EQ(all->GetNumNodesPerElement(), 3);
+    std::vector<int32_t> byLayer(18);
+    ASSERT_EQ(tin->GetTINNodeIDs(0, 1, 0, 2, byLayer.data()), 1) << latestMessage(tin->err);
+    for (int32_t t = 0; t < 6; ++t) {
+        SCOPED_TRACE(t);
+        auto nodes = std::make_unique<int32_t[]>(3);
+        ASSERT_EQ(all->GetNodes(t, nodes.get()), 1) << latestMessage(tin->err);
+        EXPECT_EQ(std::vector<int32_t>(nodes.get(), nodes.get() + 3),
+                  std::vector<int32_t>(byLayer.begin() + 3 * t, byLayer.begin() + 3 * t + 3));
+    }
+    auto nodes = std::make_unique<int32_t[]>(3);
+    EXPECT_EQ(all->GetNodes(6, nodes.get()), -1);
+    EXPECT_EQ(latestMessage(tin->err), "ToElement out of range");
+    // The base triangles are the triangles of layer 0.
+    mElement_c* base = tin->GetElement(tin->GetBaseTINElementID());
+    ASSERT_NE(base, nullptr);
+    ASSERT_EQ(base->GetNumNodesPerElement(), 3);
+    ASSERT_EQ(base->GetNodes(1, nodes.get()), 1) << latestMessage(tin->err);
+    EXPECT_EQ(std::vector<int32_t>(nodes.get(), nodes.get() + 3), (std::vector<int32_t>{1, 2, 3}));
+}
+
+TEST_F(DamagedKinds, LinesWithoutTheirDimensionsAreRefused) {
+    struct Case {
+        const char* what;
+        const char* dimension; // renamed in the base file
+        const char* message;
+    };
+    const Case cases[] = {
+        {"member count", "Element-Lines-NumMembers",
+         "Element: Element-Lines has no nodes per element"},
+        {"line count", "Element-Lines", "Element: Element-Lines has no dimension of its elements"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dataSet = std::make_unique<TXDataSet>(path(std::string("Lines-") + c.what).c_str(), nullptr,
+                                              "Test Lab", 1);
+        WriteLines();
+        auto set = EditAndReopen("Wells", [&](int ncid) {
+            int dim = -1;
+            ASSERT_EQ(nc_inq_dimid(ncid, c.dimension, &dim), NC_NOERR);
+            ASSERT_EQ(nc_rename_dim(ncid, dim, "Renamed"), NC_NOERR);
+        });
+        auto* wells = dynamic_cast<TXDiscrete*>(set->OpenScheme("Wells", 0));
+        ASSERT_NE(wells, nullptr) << latestMessage(set->err);
+        ASSERT_EQ(wells->ReadFrame(0, 2), 1);
+        mElement_c* lines = wells->GetElement(wells->GetLineElementID());
+        ASSERT_NE(lines, nullptr);
+        auto one = std::make_unique<int32_t[]>(1);
+        EXPECT_EQ(lines->GetNodes(0, one.get()), -1);
+        EXPECT_EQ(latestMessage(wells->err), c.message);
+        auto two = std::make_unique<int32_t[]>(2);
+        EXPECT_EQ(lines->GetMembers(0, 0, 0, -9, two.get()), -1);
+        if (std::string(c.dimension) == "Element-Lines") {
+            EXPECT_EQ(lines->GetNumElements(0), -1);
+            EXPECT_EQ(latestMessage(wells->err), c.message);
+        }
+    }
+}
+
+TEST_F(DamagedKinds, BaseElementIdOfManyValuesIsRefused) {
+    WriteLines();
+    auto set = EditAndReopen("Wells", [&](int ncid) {
+        std::vector<short> many(64, -9);
+        const int lines = VarId(ncid, "Element-Lines");
+        ASSERT_EQ(nc_put_att_short(ncid, lines, "BaseElementID", NC_SHORT, 64, many.data()),
+                  NC_NOERR);
+    });
+    // The lines have no base type the scheme can follow: it is not opened.
+    TXDiscrete wells;
+    EXPECT_EQ(set->OpenScheme("Wells", &wells, 0), -1);
+    EXPECT_EQ(latestMessage(wells.err), "BaseElementID is invalid.");
+    char text[TXErrMessageBufferSize];
+    bool refused = false;
+    for (int k = 0; k < wells.err.Is_Err(); ++k) {
+        wells.err.GetErr(text, nullptr, nullptr, nullptr, k);
+        refused |= std::string(text) == "Attribute BaseElementID does not fit its destination";
+    }
+    EXPECT_TRUE(refused);
+}
+
 } // namespace
