@@ -297,7 +297,8 @@ int TXScheme::ScalarInq(TXVar_c* variable, char* varName, char* units, char* com
         return ErrorHandler("Parameter NULL", "scheme", __LINE__, 44);
     TXVar_c* shape = variable;
     if (variable->IsVector() == 1) {
-        TXVar_c* x = static_cast<TXVector_c*>(variable)->GetXComponent();
+        auto* vector = dynamic_cast<TXVector_c*>(variable);
+        TXVar_c* x = vector != nullptr ? vector->GetXComponent() : nullptr;
         if (x != nullptr)
             shape = x;
     }
@@ -448,8 +449,10 @@ int TXScheme::GetVarMaxMin(int varId, int wantMax, int32_t fromX, int32_t toX, i
         long count[TXVar_c::MaxDims] = {};
         if (record->ConfigureMaxMin(0, fromX, toX, fromY, toY, fromZ, toZ, 0, 0, start, count) != 1)
             return 1;
-        TXVar_c* shape =
-            record->IsVector() == 1 ? static_cast<TXVector_c*>(record)->GetXComponent() : record;
+        auto* vector = record->IsVector() == 1 ? dynamic_cast<TXVector_c*>(record) : nullptr;
+        TXVar_c* shape = record->IsVector() != 1 ? record
+                         : vector != nullptr     ? vector->GetXComponent()
+                                                 : nullptr;
         const int dims = shape != nullptr ? shape->GetNumDims() - shape->IsTimeVar() : 0;
         int64_t n = 1;
         for (int i = 0; i < dims; ++i)

@@ -115,6 +115,10 @@ TXVar_c* TXScheme::ReadInVarTOC(const char* varName) {
     } else if (std::strncmp(varName, "ve-", 3) == 0) {
         flags |= TXVarVector;
     }
+    // A mask condition is made as one whatever else its kind says: it is no
+    // vector, whose components it would be asked for.
+    if ((flags & TXVarMaskCondition) != 0)
+        flags &= ~static_cast<uint32_t>(TXVarVector);
     if ((flags & (TXVarScalar | TXVarVector)) == 0 &&
         (flags & (TXVarStaticOther | TXVarFrameOther | TXVarStaticPoint | TXVarFramePoint)) == 0) {
         const bool frame = (flags & TXVarTimeVarying) != 0;

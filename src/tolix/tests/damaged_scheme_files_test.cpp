@@ -12,6 +12,7 @@
 
 #include "frame_fixture.h"
 #include "tolix/element.h"
+#include "tolix/scalars_vectors.h"
 #include "tolix/typed_variables.h"
 #include "tolix/variable.h"
 
@@ -135,6 +136,35 @@ TEST_F(DamagedGrid, PackingWithAScaleOfAnotherTypeIsReadAsStored) {
     nc_close(ncid);
     for (size_t k = 0; k < codes.size(); ++k)
         EXPECT_EQ(values[k], static_cast<float>(codes[k])) << k;
+}
+
+TEST_F(DamagedGrid, KindFlagsOfAVectorOnAScalarAreNotTakenAsAVector) {
+    for (int32_t kind : {0x10, 0x20010, 0x20018}) {
+        SCOPED_TRACE(kind);
+        dataSet = std::make_unique<TXDataSet>(path("Kind" + std::to_string(kind)).c_str(), nullptr,
+                                              "Test Lab", 1);
+        header = path(dataSet->GetTxkaFileName());
+        TXScheme* s = WriteEditAndOpen([&](int ncid) {
+            nc_put_att_int(ncid, VarId(ncid, "Temp"), "TolixVarType", NC_INT, 1, &kind);
+        });
+        if (s == nullptr)
+            continue; // refused as a whole
+        const int temp = s->GetVarID("Temp", ~0u);
+        ASSERT_GE(temp, 0);
+        // What says it is a vector is one.
+        TXVar_c* record = s->GetVarRec(temp);
+        EXPECT_EQ(record->IsVector() == 1, dynamic_cast<TXVector_c*>(record) != nullptr);
+        ASSERT_EQ(s->ReadFrame(1, 2), 1);
+        auto values = std::make_unique<float[]>(NX * NY);
+        s->GetVarMaxMin(temp, 1, 0, -9, 0, -9, 0, 0, values.get());
+        char name[300], units[300], comment[300], longName[300];
+        int global = 0, timeVarying = 0;
+        s->ScalarInq(s->GetVarRec(temp), name, units, comment, longName, &global, &timeVarying);
+        s->GetScalar(s->GetVarRec(temp), 0, -9, 0, -9, 0, 0, values.get());
+        float high = 0, low = 0;
+        s->GetGlobalMaxMin(temp, &high, &low);
+        readerSet.reset();
+    }
 }
 
 // A layered mesh of 4 nodes and 2 triangles in 3 layers, and a point scheme
