@@ -187,6 +187,14 @@ int TXScheme::GetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t
     }
     if (readFrame < 0 && ReadFrame(0, 2) == -1)
         return -1;
+    // "To the end" is the end of the read frame as GetNumPoints answers it,
+    // which a caller sizes its buffers from, whatever the files hold.
+    if (toX == -9)
+        toX = readXPoints - 1;
+    if (toY == -9 && numberOfDimensions >= 2)
+        toY = readYPoints - 1;
+    if (toZ == -9 && numberOfDimensions >= 3)
+        toZ = readZPoints - 1;
     const int ids[3] = {xLocID, yLocID, zLocID};
     float* outs[3] = {x, y, z};
     for (int axis = 0; axis < 3; ++axis) {

@@ -190,6 +190,8 @@ struct DamagedKinds : SchemeFixture {
         const int32_t triangles[6] = {0, 1, 2, 1, 2, 3};
         ASSERT_EQ(tin->WriteTINNodeIDs(0, 1, triangles), 1) << latestMessage(tin->err);
         ASSERT_EQ(tin->EndCurrentFrame(), 1) << latestMessage(tin->err);
+        ASSERT_EQ(tin->StartFrameWrite(1), 1) << latestMessage(tin->err);
+        ASSERT_EQ(tin->EndCurrentFrame(), 1) << latestMessage(tin->err);
     }
 
     void WriteLines() {
@@ -201,6 +203,8 @@ struct DamagedKinds : SchemeFixture {
         ASSERT_EQ(wells->StartFrameWrite(0), 1) << latestMessage(wells->err);
         const int32_t lines[4] = {3, 4, 4, 5};
         ASSERT_EQ(wells->WriteLineNodeIDs(0, 1, lines), 1) << latestMessage(wells->err);
+        ASSERT_EQ(wells->EndCurrentFrame(), 1) << latestMessage(wells->err);
+        ASSERT_EQ(wells->StartFrameWrite(1), 1) << latestMessage(wells->err);
         ASSERT_EQ(wells->EndCurrentFrame(), 1) << latestMessage(wells->err);
     }
 
@@ -222,6 +226,27 @@ struct DamagedKinds : SchemeFixture {
         return set;
     }
 };
+
+// Sets the point count that the header gives for a frame of the data set's
+// only scheme.
+void SetHeaderPointCount(const std::string& header, size_t frame, int32_t count) {
+    EditFile(header, [&](int ncid) {
+        int variables = 0;
+        ASSERT_EQ(nc_inq_nvars(ncid, &variables), NC_NOERR);
+        int found = -1;
+        for (int v = 0; v < variables; ++v) {
+            char name[NC_MAX_NAME + 1] = {};
+            nc_inq_varname(ncid, v, name);
+            const std::string text = name;
+            if (text.size() > 12 && text.compare(text.size() - 12, 12, "--NumXPoints") == 0)
+                found = v;
+        }
+        ASSERT_GE(found, 0);
+        ASSERT_EQ(nc_enddef(ncid), NC_NOERR);
+        const size_t at[1] = {frame};
+        ASSERT_EQ(nc_put_var1_int(ncid, found, at, &count), NC_NOERR);
+    });
+}
 
 TEST_F(DamagedKinds, NodesOfLayeredTrianglesMatchTheirCount) {
     WriteMesh();
@@ -309,6 +334,45 @@ TEST_F(DamagedKinds, BaseElementIdOfManyValuesIsRefused) {
         refused |= std::string(text) == "Attribute BaseElementID does not fit its destination";
     }
     EXPECT_TRUE(refused);
+}
+
+TEST_F(DamagedKinds, LocationsOfAllPointsFitTheHeadersCount) {
+    // The header gives fewer points for the second frame than the base file
+    // holds; a reader sizes its buffers from the header's count.
+    struct Case {
+        const char* scheme;
+        int32_t headerCount;
+    };
+    const Case cases[] = {{"Wells", 5}, {"Estuary", 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scheme);
+        dataSet = std::make_unique<TXDataSet>(path(std::string("Points-") + c.scheme).c_str(),
+                                              nullptr, "Test Lab", 1);
+        if (std::string(c.scheme) == "Estuary")
+            WriteMesh();
+        else
+            WriteLines();
+        auto set = EditAndReopen(c.scheme, nullptr);
+        set.reset();
+        SetHeaderPointCount(header, 1, c.headerCount);
+        set = std::make_unique<TXDataSet>(header.c_str(), 2);
+        auto* scheme = dynamic_cast<TXDiscrete*>(set->OpenScheme(c.scheme, 0));
+        ASSERT_NE(scheme, nullptr) << latestMessage(set->err);
+        ASSERT_EQ(scheme->ReadFrame(1, 2), 1);
+        ASSERT_EQ(scheme->GetNumPoints(), c.headerCount);
+        const size_t n = static_cast<size_t>(c.headerCount);
+        auto xyz = std::make_unique<float[]>(3 * n);
+        EXPECT_EQ(scheme->GetPointLocations(0, -9, xyz.get()), 1) << latestMessage(scheme->err);
+        auto x = std::make_unique<float[]>(n);
+        auto y = std::make_unique<float[]>(n);
+        auto z = std::make_unique<float[]>(n);
+        EXPECT_EQ(scheme->GetPointLocations(0, -9, x.get(), y.get(), z.get()), 1)
+            << latestMessage(scheme->err);
+        for (size_t p = 0; p < n; ++p) {
+            EXPECT_EQ(xyz[3 * p], x[p]) << p;
+            EXPECT_EQ(xyz[3 * p + 2], z[p]) << p;
+        }
+    }
 }
 
 } // namespace
