@@ -5,13 +5,16 @@
 #include <netcdf.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "frame_fixture.h"
+#include "netcdf_names.h"
 #include "tolix/element.h"
+#include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
 #include "tolix/typed_variables.h"
 #include "tolix/variable.h"
@@ -373,6 +376,93 @@ TEST_F(DamagedKinds, LocationsOfAllPointsFitTheHeadersCount) {
             EXPECT_EQ(xyz[3 * p + 2], z[p]) << p;
         }
     }
+}
+
+// A classic-format netCDF file made byte by byte, with names of any length
+// (netCDF itself writes none longer than NC_MAX_NAME, but reads them).
+struct ClassicFile {
+    std::string bytes = std::string("CDF\x01", 4) + word(0);
+
+    static std::string word(uint32_t v) {
+        const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 8), static_cast<char>(v)};
+        return std::string(b, 4);
+    }
+    static std::string name(const std::string& text) {
+        return word(static_cast<uint32_t>(text.size())) + text +
+               std::string((4 - text.size() % 4) % 4, '\0');
+    }
+    // One dimension of length 3, one global text attribute, one int
+    // variable over the dimension with one text attribute.
+    static std::string Make(const std::string& dim, const std::string& global,
+                            const std::string& var, const std::string& att) {
+        ClassicFile f;
+        f.bytes += word(0x0A) + word(1) + name(dim) + word(3);
+        f.bytes += word(0x0C) + word(1) + name(global) + word(NC_CHAR) + word(1) + "x" +
+                   std::string(3, '\0');
+        f.bytes += word(0x0B) + word(1) + name(var) + word(1) + word(0);
+        f.bytes += word(0x0C) + word(1) + name(att) + word(NC_CHAR) + word(2) + "ab" +
+                   std::string(2, '\0');
+        const uint32_t begin = static_cast<uint32_t>(f.bytes.size()) + 12;
+        f.bytes += word(NC_INT) + word(12) + word(begin);
+        f.bytes += word(1) + word(2) + word(3);
+        return f.bytes;
+    }
+};
+
+TEST(DamagedNames, NamesLongerThanTheirBuffersAreRefusedAtOpen) {
+    quor_test::ScratchDir dir;
+    const std::string fits(NC_MAX_NAME, 'n');
+    const std::string tooLong(NC_MAX_NAME + 1, 'n');
+    const std::string far(1024, 'n');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"all names fit", ClassicFile::Make(fits, fits, fits, fits), true},
+        {"long dimension", ClassicFile::Make(far, "g", "v", "a"), false},
+        {"long global attribute", ClassicFile::Make("d", tooLong, "v", "a"), false},
+        {"long variable", ClassicFile::Make("d", "g", tooLong, "a"), false},
+        {"long variable attribute", ClassicFile::Make("d", "g", "v", far), false},
+        {"cut after a long name's length", ClassicFile::Make(far, "g", "v", "a").substr(0, 20),
+         false},
+        {"not netCDF", "plain text", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = dir.file("names.nc");
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        const int savedOptions = ncopts;
+        ncopts = 0;
+        const int ncid = TXOpenFile(file.c_str(), NC_NOWRITE);
+        ncopts = savedOptions;
+        EXPECT_EQ(ncid >= 0, c.opens);
+        if (ncid >= 0) {
+            char dimName[NC_MAX_NAME + 1] = {};
+            long length = 0;
+            EXPECT_EQ(TXDimensionInq(ncid, 0, dimName, &length), 0);
+            EXPECT_EQ(length, 3);
+            TXCloseFile(ncid);
+        }
+    }
+    // Only a header that can be read tells of its names.
+    const std::string file = dir.file("other.nc");
+    std::ofstream(file, std::ios::binary) << "plain text";
+    EXPECT_TRUE(TXNamesFitBuffers(file.c_str()));
+    EXPECT_TRUE(TXNamesFitBuffers(dir.file("absent.nc").c_str()));
+}
+
+TEST_F(DamagedGrid, BaseFileWithALongDimensionNameIsNotOpened) {
+    TXGrid* grid = Define(0.0f);
+    ASSERT_NE(grid, nullptr);
+    WriteFrame(grid, 0);
+    const std::string base = BaseFile(grid);
+    dataSet.reset();
+    std::ofstream(base, std::ios::binary | std::ios::trunc)
+        << ClassicFile::Make(std::string(1024, 'd'), "g", "v", "a");
+    EXPECT_EQ(OpenReader(), nullptr);
 }
 
 } // namespace
