@@ -156,3 +156,38 @@ int TXScheme::UpdateFrameDimensions() {
     }
     return 1;
 }
+
+int TXScheme::AdoptFramePointCounts() {
+    // A frame's files hold its points along each axis in a dimension as long
+    // as the longest frame they keep; the header gives the frame's own
+    // counts.  Each must fit its files, and reads "to the end" of a frame
+    // then stop where the counts that GetNumPoints answers end.
+    const int dims[3] = {xDimension, yDimension, zDimension};
+    const std::vector<int32_t>* tables[3] = {&frameXPoints, &frameYPoints, &frameZPoints};
+    const int axes = numberOfDimensions < 1 ? 1 : numberOfDimensions > 3 ? 3 : numberOfDimensions;
+    for (int32_t f = 0; f < totalFrames; ++f) {
+        int32_t counts[3] = {0, 0, 0};
+        for (int axis = 0; axis < axes; ++axis) {
+            if (dims[axis] < 0)
+                continue;
+            const std::vector<int32_t>& table = *tables[axis];
+            const int32_t stored = GetDimLength(dims[axis], f);
+            int32_t count =
+                static_cast<size_t>(f) < table.size() ? table[static_cast<size_t>(f)] : stored;
+            if (count == -2147483647) // never set: the files' own
+                count = stored;
+            if (count < 1 || count > stored) {
+                std::snprintf(messageText, sizeof messageText,
+                              "Scheme Corrupt : frame %d has %d points along %c where its file "
+                              "holds %d",
+                              static_cast<int>(f), static_cast<int>(count), "XYZ"[axis],
+                              static_cast<int>(stored));
+                return ErrorHandler(messageText, "scheme0", __LINE__, 44);
+            }
+            counts[axis] = count;
+        }
+        if (dimensions.SetFrame(f, counts[0], counts[1], counts[2]) == -1)
+            return -1;
+    }
+    return 1;
+}

@@ -474,11 +474,15 @@ int TXScheme::GetVarMaxMin(int varId, int wantMax, int32_t fromX, int32_t toX, i
             return -1;
         if (SCRead(-1, varId, -1, fromX, toX, fromY, toY, fromZ, toZ, values) == -1)
             return -1;
+        // Exactly the values the read delivered: its ranges resolved for the
+        // frame read, as the read resolved them.
         long start[TXVar_c::MaxDims] = {};
         long count[TXVar_c::MaxDims] = {};
-        record->ConfigureMaxMin(0, fromX, toX, fromY, toY, fromZ, toZ, 0, 0, start, count);
-        int64_t n = 1;
-        for (int i = 0; i < record->GetNumDims() - record->IsTimeVar(); ++i)
+        if (record->ConfigureWrite(readFrame, fromX, toX, fromY, toY, fromZ, toZ, 0, 0, start,
+                                   count) != 1)
+            return 1;
+        int64_t n = 1; // the frame's own count is 1
+        for (int i = 0; i < record->GetNumDims(); ++i)
             n *= count[i];
         for (int64_t i = 0; i < n; ++i)
             if (record->IsValueValid(&values[i]) != 1)

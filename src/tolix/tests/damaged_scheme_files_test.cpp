@@ -202,12 +202,16 @@ struct DamagedKinds : SchemeFixture {
         ASSERT_NE(wells, nullptr);
         ASSERT_EQ(wells->ConfigureLocations(0, 2, nullptr), 1) << latestMessage(wells->err);
         ASSERT_GE(wells->ConfigureLines(2, 0), 0) << latestMessage(wells->err);
+        ASSERT_GE(wells->DefineScalar("Level", nullptr, "m", nullptr, 1), 0);
         ASSERT_EQ(wells->EndDefine(), 1) << latestMessage(wells->err);
+        const float level[8] = {1, 2, 3, 4, 5, 6, 7, 8};
         ASSERT_EQ(wells->StartFrameWrite(0), 1) << latestMessage(wells->err);
         const int32_t lines[4] = {3, 4, 4, 5};
         ASSERT_EQ(wells->WriteLineNodeIDs(0, 1, lines), 1) << latestMessage(wells->err);
+        ASSERT_EQ(wells->WriteScalarArray("Level", 0, 7, level), 1) << latestMessage(wells->err);
         ASSERT_EQ(wells->EndCurrentFrame(), 1) << latestMessage(wells->err);
         ASSERT_EQ(wells->StartFrameWrite(1), 1) << latestMessage(wells->err);
+        ASSERT_EQ(wells->WriteScalarArray("Level", 0, 7, level), 1) << latestMessage(wells->err);
         ASSERT_EQ(wells->EndCurrentFrame(), 1) << latestMessage(wells->err);
     }
 
@@ -339,18 +343,28 @@ TEST_F(DamagedKinds, BaseElementIdOfManyValuesIsRefused) {
     EXPECT_TRUE(refused);
 }
 
-TEST_F(DamagedKinds, LocationsOfAllPointsFitTheHeadersCount) {
-    // The header gives fewer points for the second frame than the base file
-    // holds; a reader sizes its buffers from the header's count.
+TEST_F(DamagedKinds, FramePointCountsOfTheHeaderMustFitTheFiles) {
+    // The header gives other point counts for the second frame than the
+    // files hold.  Fewer points in a frame of a point scheme are read as
+    // that frame's points, and a reader sizes its buffers from them; counts
+    // the files cannot hold, or a mesh whose layers no longer add up, are
+    // refused when the scheme is opened.
     struct Case {
         const char* scheme;
         int32_t headerCount;
+        const char* refusal; // empty when the scheme opens
     };
-    const Case cases[] = {{"Wells", 5}, {"Estuary", 10}};
+    const Case cases[] = {
+        {"Wells", 5, ""},
+        {"Wells", 9, "Scheme Corrupt : frame 1 has 9 points along X where its file holds 8"},
+        {"Wells", 0, "Scheme Corrupt : frame 1 has 0 points along X where its file holds 8"},
+        {"Estuary", 10, "Not a Valid TIN: frame 1 has 4 nodes per layer, 3 layers, 10 nodes"},
+    };
+    int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.scheme);
-        dataSet = std::make_unique<TXDataSet>(path(std::string("Points-") + c.scheme).c_str(),
-                                              nullptr, "Test Lab", 1);
+        SCOPED_TRACE(std::string(c.scheme) + " " + std::to_string(c.headerCount));
+        dataSet = std::make_unique<TXDataSet>(path("Points" + std::to_string(n++)).c_str(), nullptr,
+                                              "Test Lab", 1);
         if (std::string(c.scheme) == "Estuary")
             WriteMesh();
         else
@@ -359,21 +373,46 @@ TEST_F(DamagedKinds, LocationsOfAllPointsFitTheHeadersCount) {
         set.reset();
         SetHeaderPointCount(header, 1, c.headerCount);
         set = std::make_unique<TXDataSet>(header.c_str(), 2);
-        auto* scheme = dynamic_cast<TXDiscrete*>(set->OpenScheme(c.scheme, 0));
-        ASSERT_NE(scheme, nullptr) << latestMessage(set->err);
+        std::unique_ptr<TXDiscrete> kind;
+        if (std::string(c.scheme) == "Estuary")
+            kind = std::make_unique<txTIN_c>();
+        else
+            kind = std::make_unique<TXDiscrete>();
+        const int opened = set->OpenScheme(c.scheme, kind.get(), 0);
+        if (c.refusal[0] != '\0') {
+            EXPECT_EQ(opened, -1);
+            EXPECT_EQ(latestMessage(kind->err), c.refusal);
+            continue;
+        }
+        ASSERT_EQ(opened, 1) << latestMessage(kind->err);
+        TXDiscrete* scheme = kind.get();
         ASSERT_EQ(scheme->ReadFrame(1, 2), 1);
         ASSERT_EQ(scheme->GetNumPoints(), c.headerCount);
-        const size_t n = static_cast<size_t>(c.headerCount);
-        auto xyz = std::make_unique<float[]>(3 * n);
+        const size_t points = static_cast<size_t>(c.headerCount);
+        auto xyz = std::make_unique<float[]>(3 * points);
         EXPECT_EQ(scheme->GetPointLocations(0, -9, xyz.get()), 1) << latestMessage(scheme->err);
-        auto x = std::make_unique<float[]>(n);
-        auto y = std::make_unique<float[]>(n);
-        auto z = std::make_unique<float[]>(n);
+        auto x = std::make_unique<float[]>(points);
+        auto y = std::make_unique<float[]>(points);
+        auto z = std::make_unique<float[]>(points);
         EXPECT_EQ(scheme->GetPointLocations(0, -9, x.get(), y.get(), z.get()), 1)
             << latestMessage(scheme->err);
-        for (size_t p = 0; p < n; ++p) {
+        for (size_t p = 0; p < points; ++p) {
             EXPECT_EQ(xyz[3 * p], x[p]) << p;
             EXPECT_EQ(xyz[3 * p + 2], z[p]) << p;
+        }
+        // The values of a point scalar stop at the frame's count too.
+        const int level = scheme->GetVarID("Level", ~0u);
+        ASSERT_GE(level, 0);
+        {
+            auto values = std::make_unique<float[]>(points);
+            EXPECT_EQ(scheme->GetScalar(scheme->GetVarRec(level), 0, -9, values.get()), 1);
+            // Max/min records cover the most points of any frame.
+            int32_t most = 0, fewest = 0;
+            ASSERT_EQ(scheme->GetNumPointsMaxMin(&most, &fewest), 1);
+            EXPECT_EQ(most, 8);
+            EXPECT_EQ(fewest, c.headerCount);
+            auto extremes = std::make_unique<float[]>(static_cast<size_t>(most));
+            EXPECT_EQ(scheme->GetVarMaxMin(level, 1, 0, -9, 0, 0, 0, 0, extremes.get()), 1);
         }
     }
 }

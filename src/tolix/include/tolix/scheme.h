@@ -586,6 +586,9 @@ public:
     int ReadInNumPointsInfo();
     int ReadInFileInfo();
     int UpdateFrameDimensions();
+    // At open: checks each frame's point counts of the header against the
+    // dimensions of its files and makes them the frame's lengths.
+    int AdoptFramePointCounts();
 
     // ---- Getters and inquiries ----------------------------------------------
     char* GetDescription();
