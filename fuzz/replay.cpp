@@ -16,6 +16,12 @@
 
 namespace fs = std::filesystem;
 
+// Under AddressSanitizer an allocation as large as a reader should never make
+// for a small input fails the run, as libFuzzer's memory limit does.
+extern "C" const char* __asan_default_options() {
+    return "max_allocation_size_mb=2048";
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <target> <file or folder>...\n", argv[0]);

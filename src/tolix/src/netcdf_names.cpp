@@ -1,10 +1,11 @@
 // A walk through the header of a classic-format netCDF file that checks the
-// length of every name in it.
+// length of every name in it and that every count fits the file.
 #include "netcdf_names.h"
 
 #include <netcdf.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -17,7 +18,8 @@ constexpr uint32_t attributeTag = 0x0C;
 
 class HeaderWalk {
 public:
-    HeaderWalk(std::ifstream& in, int version) : in_(in), wide_(version == 5), version_(version) {}
+    HeaderWalk(std::ifstream& in, int version, uint64_t size)
+        : in_(in), wide_(version == 5), version_(version), size_(size) {}
 
     // False once the file ends or a name is too long.
     bool Walk() {
@@ -29,7 +31,7 @@ public:
                List(variableTag, [this] { return Variable(); });
     }
 
-    bool TooLong() const { return tooLong_; }
+    bool Refused() const { return refused_; }
 
 private:
     bool Bytes(void* out, size_t n) {
@@ -59,15 +61,22 @@ private:
                in_.peek() != std::char_traits<char>::eof();
     }
     static uint64_t Padded(uint64_t n) { return (n + 3) / 4 * 4; }
+    // Bytes of the file after the read position.
+    uint64_t Left() {
+        const std::streamoff at = in_.tellg();
+        return at < 0 || static_cast<uint64_t>(at) > size_ ? 0 : size_ - static_cast<uint64_t>(at);
+    }
+    bool Refuse() {
+        refused_ = true;
+        return false;
+    }
 
     bool Name() {
         uint64_t length;
         if (!Count(&length))
             return false;
-        if (length > NC_MAX_NAME) {
-            tooLong_ = true;
-            return false;
-        }
+        if (length > NC_MAX_NAME)
+            return Refuse();
         return Skip(Padded(length));
     }
     template <class Item> bool List(uint32_t tag, Item item) {
@@ -79,6 +88,9 @@ private:
             return true;
         if (found != tag)
             return false;
+        // Each entry takes at least four bytes of the file.
+        if (n > Left() / 4)
+            return Refuse();
         for (uint64_t k = 0; k < n; ++k)
             if (!item())
                 return false;
@@ -111,14 +123,18 @@ private:
         if (!Name() || !Word(&type) || !Count(&n))
             return false;
         const uint64_t size = TypeSize(type);
-        if (size == 0 || n > (UINT64_MAX - 3) / size)
+        if (size == 0)
             return false;
+        if (n > Left() / size)
+            return Refuse();
         return n == 0 || Skip(Padded(n * size));
     }
     bool Variable() {
         uint64_t dims;
-        if (!Name() || !Count(&dims) || dims > NC_MAX_VAR_DIMS)
+        if (!Name() || !Count(&dims))
             return false;
+        if (dims > NC_MAX_VAR_DIMS || dims > Left() / 4)
+            return Refuse();
         if (!Skip(dims * (wide_ ? 8 : 4)))
             return false;
         if (!List(attributeTag, [this] { return Attribute(); }))
@@ -130,7 +146,8 @@ private:
     std::ifstream& in_;
     bool wide_;
     int version_;
-    bool tooLong_ = false;
+    uint64_t size_;
+    bool refused_ = false;
 };
 
 } // namespace
@@ -145,7 +162,11 @@ bool TXNamesFitBuffers(const char* path) {
     const int version = magic[3];
     if (version != 1 && version != 2 && version != 5)
         return true;
-    HeaderWalk walk(in, version);
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error)
+        return true;
+    HeaderWalk walk(in, version, size);
     walk.Walk();
-    return !walk.TooLong();
+    return !walk.Refused();
 }

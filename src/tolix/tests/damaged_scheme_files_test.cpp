@@ -449,7 +449,7 @@ struct ClassicFile {
     }
 };
 
-TEST(DamagedNames, NamesLongerThanTheirBuffersAreRefusedAtOpen) {
+TEST(DamagedNames, HeadersWhoseNamesOrCountsDoNotFitAreRefusedAtOpen) {
     quor_test::ScratchDir dir;
     const std::string fits(NC_MAX_NAME, 'n');
     const std::string tooLong(NC_MAX_NAME + 1, 'n');
@@ -468,6 +468,24 @@ TEST(DamagedNames, NamesLongerThanTheirBuffersAreRefusedAtOpen) {
         {"cut after a long name's length", ClassicFile::Make(far, "g", "v", "a").substr(0, 20),
          false},
         {"not netCDF", "plain text", false},
+        // Counts the file cannot hold, for which netCDF would allocate first.
+        {"variable of a billion dimensions",
+         std::string("CDF\x01", 4) + ClassicFile::word(0) + ClassicFile::word(0x0A) +
+             ClassicFile::word(1) + ClassicFile::name("d") + ClassicFile::word(3) +
+             ClassicFile::word(0) + ClassicFile::word(0) + ClassicFile::word(0x0B) +
+             ClassicFile::word(1) + ClassicFile::name("v") + ClassicFile::word(1u << 30) +
+             ClassicFile::word(0),
+         false},
+        {"attribute of a billion values",
+         std::string("CDF\x01", 4) + ClassicFile::word(0) + ClassicFile::word(0) +
+             ClassicFile::word(0) + ClassicFile::word(0x0C) + ClassicFile::word(1) +
+             ClassicFile::name("g") + ClassicFile::word(NC_DOUBLE) + ClassicFile::word(1u << 30) +
+             std::string(8, '\0'),
+         false},
+        {"a billion dimensions",
+         std::string("CDF\x01", 4) + ClassicFile::word(0) + ClassicFile::word(0x0A) +
+             ClassicFile::word(1u << 30) + ClassicFile::name("d") + ClassicFile::word(3),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
