@@ -146,15 +146,16 @@ int TXScheme::ReadInFileInfo() {
 }
 
 int TXScheme::UpdateFrameDimensions() {
+    // The frames as the files hold them, then the header's counts in them.
     for (int32_t f = 0; f < totalFrames; ++f) {
-        const size_t i = static_cast<size_t>(f);
-        const int32_t nx = i < frameXPoints.size() ? frameXPoints[i] : 1;
-        const int32_t ny = numberOfDimensions >= 2 && i < frameYPoints.size() ? frameYPoints[i] : 0;
-        const int32_t nz = numberOfDimensions >= 3 && i < frameZPoints.size() ? frameZPoints[i] : 0;
-        if (dimensions.SetFrame(f, nx, ny, nz) == -1)
-            return -1;
+        const int ncid = GetFileIDForFrame(f);
+        if (ncid < 0 || dimensions.ReadInDimensionsForFrame(f, ncid) == -1) {
+            std::snprintf(messageText, sizeof messageText, "Frame: %d : %s",
+                          static_cast<int>(f), "dimensions not readable");
+            return ErrorHandler(messageText, "scheme0", __LINE__, 44);
+        }
     }
-    return 1;
+    return AdoptFramePointCounts();
 }
 
 int TXScheme::AdoptFramePointCounts() {

@@ -57,8 +57,8 @@ private:
         return true;
     }
     bool Skip(uint64_t n) {
-        return static_cast<bool>(in_.seekg(static_cast<std::streamoff>(n), std::ios::cur)) &&
-               in_.peek() != std::char_traits<char>::eof();
+        return n <= Left() &&
+               static_cast<bool>(in_.seekg(static_cast<std::streamoff>(n), std::ios::cur));
     }
     static uint64_t Padded(uint64_t n) { return (n + 3) / 4 * 4; }
     // Bytes of the file after the read position.
@@ -166,7 +166,9 @@ bool TXNamesFitBuffers(const char* path) {
     const uintmax_t size = std::filesystem::file_size(path, error);
     if (error)
         return true;
+    // A header that ends early, or that is not laid out as the format
+    // says, is not passed on either: netCDF reads such a header past the
+    // file's end.
     HeaderWalk walk(in, version, size);
-    walk.Walk();
-    return !walk.Refused();
+    return walk.Walk() && !walk.Refused();
 }

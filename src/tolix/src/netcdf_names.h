@@ -11,6 +11,6 @@
 // at most NC_MAX_NAME bytes long and every count of entries, dimensions of a
 // variable and attribute values fits the bytes left in the file; also true
 // for a file that is not in the classic format (netCDF itself then decides
-// whether it can be read) and for a header that ends early (netCDF's open
-// reports that).
+// whether it can be read).  A classic header that ends before its last entry
+// is refused too.
 bool TXNamesFitBuffers(const char* path);

@@ -468,6 +468,12 @@ TEST(DamagedNames, HeadersWhoseNamesOrCountsDoNotFitAreRefusedAtOpen) {
         {"cut after a long name's length", ClassicFile::Make(far, "g", "v", "a").substr(0, 20),
          false},
         {"not netCDF", "plain text", false},
+        {"header cut in its dimension list", ClassicFile::Make("d", "g", "v", "a").substr(0, 26),
+         false},
+        {"header alone, no data",
+         ClassicFile::Make("d", "g", "v", "a").substr(0, 28) + ClassicFile::word(0) +
+             ClassicFile::word(0) + ClassicFile::word(0) + ClassicFile::word(0),
+         true},
         // Counts the file cannot hold, for which netCDF would allocate first.
         {"variable of a billion dimensions",
          std::string("CDF\x01", 4) + ClassicFile::word(0) + ClassicFile::word(0x0A) +
