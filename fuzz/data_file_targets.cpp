@@ -93,8 +93,11 @@ std::unique_ptr<double[]> Values(int64_t n) {
 }
 
 // The values a read "to the end" of every dimension of a variable selects in
-// the read frame.
+// the read frame; a variable without frames is stored once, with the
+// lengths of frame 0.
 int64_t ValuesOf(TXScheme& scheme, TXVar_c& record, int32_t frame) {
+    if (record.IsTimeVar() != 1)
+        frame = 0;
     int64_t n = 1;
     for (int i = 0; i < record.GetNumDims(); ++i) {
         const int d = record.GetDimID(i);
@@ -148,10 +151,9 @@ void ReadVariable(TXScheme& scheme, int id, int32_t frame, int64_t points) {
     if ((record->IsVector() == 1 || (record->GetVarFlags() & TXVarScalar) != 0)) {
         // Max/min records cover the most points of any frame.
         int32_t most[3] = {1, 1, 1}, fewest[3] = {1, 1, 1};
-        scheme.GetNumPointsMaxMin(&most[0], &fewest[0], &most[1], &fewest[1], &most[2],
-                                  &fewest[2]);
-        const int64_t extremes = static_cast<int64_t>(std::max(most[0], 1)) *
-                                 std::max(most[1], 1) * std::max(most[2], 1);
+        scheme.GetNumPointsMaxMin(&most[0], &fewest[0], &most[1], &fewest[1], &most[2], &fewest[2]);
+        const int64_t extremes = static_cast<int64_t>(std::max(most[0], 1)) * std::max(most[1], 1) *
+                                 std::max(most[2], 1);
         if (auto values = Values(std::max(points, extremes))) {
             auto* floats = reinterpret_cast<float*>(values.get());
             scheme.GetVarMaxMin(id, 1, 0, -9, 0, -9, 0, -9, floats);

@@ -150,8 +150,8 @@ int TXScheme::UpdateFrameDimensions() {
     for (int32_t f = 0; f < totalFrames; ++f) {
         const int ncid = GetFileIDForFrame(f);
         if (ncid < 0 || dimensions.ReadInDimensionsForFrame(f, ncid) == -1) {
-            std::snprintf(messageText, sizeof messageText, "Frame: %d : %s",
-                          static_cast<int>(f), "dimensions not readable");
+            std::snprintf(messageText, sizeof messageText, "Frame: %d : %s", static_cast<int>(f),
+                          "dimensions not readable");
             return ErrorHandler(messageText, "scheme0", __LINE__, 44);
         }
     }
@@ -161,8 +161,9 @@ int TXScheme::UpdateFrameDimensions() {
 int TXScheme::AdoptFramePointCounts() {
     // A frame's files hold its points along each axis in a dimension as long
     // as the longest frame they keep; the header gives the frame's own
-    // counts.  Each must fit its files, and reads "to the end" of a frame
-    // then stop where the counts that GetNumPoints answers end.
+    // counts.  Each must fit its files (a grid's must be theirs), and reads
+    // "to the end" of a frame then stop where the counts that GetNumPoints
+    // answers end.
     const int dims[3] = {xDimension, yDimension, zDimension};
     const std::vector<int32_t>* tables[3] = {&frameXPoints, &frameYPoints, &frameZPoints};
     const int axes = numberOfDimensions < 1 ? 1 : numberOfDimensions > 3 ? 3 : numberOfDimensions;
@@ -177,7 +178,10 @@ int TXScheme::AdoptFramePointCounts() {
                 static_cast<size_t>(f) < table.size() ? table[static_cast<size_t>(f)] : stored;
             if (count == -2147483647) // never set: the files' own
                 count = stored;
-            if (count < 1 || count > stored) {
+            // Only the points of a point scheme vary from frame to frame:
+            // a grid's axes keep the lengths of their files.
+            const bool varies = axis == 0 && numberOfDimensions <= 1;
+            if (count < 1 || count > stored || (!varies && count != stored)) {
                 std::snprintf(messageText, sizeof messageText,
                               "Scheme Corrupt : frame %d has %d points along %c where its file "
                               "holds %d",

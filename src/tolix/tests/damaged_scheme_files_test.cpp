@@ -528,4 +528,18 @@ TEST_F(DamagedGrid, BaseFileWithALongDimensionNameIsNotOpened) {
     EXPECT_EQ(OpenReader(), nullptr);
 }
 
+TEST_F(DamagedGrid, GridCountsOfAFrameMustBeThoseOfItsFiles) {
+    TXGrid* grid = Define(0.0f);
+    ASSERT_NE(grid, nullptr);
+    WriteFrame(grid, 0);
+    WriteFrame(grid, 1);
+    dataSet.reset();
+    SetHeaderPointCount(header, 1, 3);
+    TXGrid reader;
+    TXDataSet set(header.c_str(), 2);
+    EXPECT_EQ(set.OpenScheme("Field", &reader, 0), -1);
+    EXPECT_EQ(latestMessage(reader.err),
+              "Scheme Corrupt : frame 1 has 3 points along X where its file holds 12");
+}
+
 } // namespace
