@@ -194,5 +194,8 @@ int TXScheme::AdoptFramePointCounts() {
         if (dimensions.SetFrame(f, counts[0], counts[1], counts[2]) == -1)
             return -1;
     }
+    // Max/min records then cover the most points of any frame, as
+    // GetNumPointsMaxMin answers.
+    dimensions.RecomputeMaxLengths();
     return 1;
 }
