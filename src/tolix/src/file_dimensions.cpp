@@ -3,6 +3,7 @@
 
 #include <netcdf.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -275,4 +276,15 @@ int TXFileDimensions_c::ErrorHandler(const char* message, const char* file, int3
     if (err != nullptr)
         err->AddErr(message, file, line, 44, ncerr);
     return -1;
+}
+
+void TXFileDimensions_c::RecomputeMaxLengths() {
+    if (GetNumFrames() < 1)
+        return;
+    for (int d = 0; d < NumDims(); ++d) {
+        int32_t longest = 0;
+        for (int32_t f = 0; f < GetNumFrames(); ++f)
+            longest = std::max(longest, Row(f).GetLength(d));
+        maxLengths[static_cast<size_t>(d)] = longest;
+    }
 }

@@ -52,6 +52,9 @@ public:
     int ChangeLength(int index, int32_t frame, int32_t length);
     int32_t GetLength(int index, int32_t frame);
     int32_t GetMaxDimLength(int index) const;
+    // Makes each dimension's longest length that of its longest frame again,
+    // after frames were given shorter lengths than their files hold.
+    void RecomputeMaxLengths();
     int GetFileDimID(int index, int32_t frame) const;
     int GetFrameDimFileID() const;
     int GetDimID(const char* name) const;
