@@ -3,6 +3,7 @@
 #include "server/program_name.h"
 #include "server/server_state.h"
 #include "server/start_up.h"
+#include "server/time_line.h"
 
 #include "link/path_names.h"
 #include "sgl/sgl.h"
@@ -201,7 +202,7 @@ void ExecuteControlLine(const char* line) {
         break;
     }
     case Action::NextFrame:
-        NotAvailable("NextFrame", "");
+        TimeLineNext(1);
         break;
     case Action::Print:
         for (const std::string& argument : arguments)

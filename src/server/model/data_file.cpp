@@ -215,6 +215,12 @@ void UnloadAllDataFiles() {
         delete files[files.Count() - 1];
 }
 
+void SyncDataFiles() {
+    ssInfArray<DataFile*>& files = LoadedFiles();
+    for (int i = 0; i < files.Count(); ++i)
+        files[i]->Sync();
+}
+
 // ---- Configuration block ------------------------------------------------------------------
 
 int32_t LastConfigFileId() {

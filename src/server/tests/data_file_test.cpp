@@ -100,8 +100,9 @@ TEST_F(DataFiles, FailedLoadsLeaveNothingLoadedAndSayWhy) {
         EXPECT_EQ(DataFile::Loaded().Count(), 0);
         EXPECT_EQ(DataSet::All().Count(), 0);
         EXPECT_EQ(Dataclass::All().Count(), classes);
-        if (TimeLine_c* line = GetTimeLine())
+        if (TimeLine_c* line = GetTimeLine()) {
             EXPECT_EQ(line->EntryCount(), 0);
+        }
     }
 }
 

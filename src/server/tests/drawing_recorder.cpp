@@ -62,6 +62,12 @@ DrawingRecorder::DrawingRecorder() : saved_(SGLTable) {
             current->onClear();
     };
     SGLTable.SwapBuffers = [] { Record("SwapBuffers()"); };
+    SGLTable.SetColor = [](int index) { Record("SetColor(%d)", index); };
+    SGLTable.Polyline = [](const SGLPoint3*, int count, const SGLPoint3*) {
+        Record("Polyline(%d)", count);
+    };
+    SGLTable.GetZStretch = [] { return 1; };
+    SGLTable.SetZStretch = [](int on) { Record("SetZStretch(%d)", on); };
     SGLTable.Resize = [] { Record("Resize()"); };
     SGLTable.WindowReady = [] { return current->windowReady; };
     SGLTable.DisplayToHeight = [](float display) { return display * 2.0f; };

@@ -94,6 +94,8 @@ void SaveDataFile(int32_t kind, const char* path);
 void UnloadDataFile(int32_t kind, int32_t fileId);
 // Command 39's part: every loaded data file is deleted, the last first.
 void UnloadAllDataFiles();
+// Synchronises every loaded data file with what running models wrote.
+void SyncDataFiles();
 
 // Reads a data-file block (kind 3) of a configuration file and loads the
 // files it names, with ids counted from 10001 for the whole run.
