@@ -1,10 +1,12 @@
 #include "server/command_dispatch.h"
 
+#include "server/annotations.h"
 #include "server/coordinate_systems.h"
 #include "server/data_class.h"
 #include "server/data_file.h"
 #include "server/data_set.h"
 #include "server/interrupt_holds.h"
+#include "server/macro_file.h"
 #include "server/main_loop.h"
 #include "server/memory_manager.h"
 #include "server/message_output.h"
@@ -244,7 +246,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         SetAnimationSpeed(AnimationIntervalCmd::From(frame).interval);
         break;
     case AnnotationCmd::kType:
-        NotAvailable(type, "screen annotations", Quoted(AnnotationCmd::From(frame).text));
+        AnnotationCommand(AnnotationCmd::From(frame));
         break;
     case AutoRotationCmd::kType: {
         const AutoRotationCmd command = AutoRotationCmd::From(frame);
@@ -396,7 +398,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         NotAvailable(type, "operator options");
         break;
     case MacroCmd::kType:
-        NotAvailable(type, "macros", Quoted(MacroCmd::From(frame).name));
+        MacroCommand(MacroCmd::From(frame));
         break;
     case NameCheckCmd::kType:
         NotAvailable(type, "object names", Quoted(NameCheckCmd::From(frame).name));

@@ -1,5 +1,6 @@
 #include "server/main_loop.h"
 
+#include "server/annotations.h"
 #include "server/command_dispatch.h"
 #include "server/console_commands.h"
 #include "server/coordinate_systems.h"
@@ -260,8 +261,9 @@ void RedrawAll() {
                     SyncDataFiles();
                 }
             }
-            // The scene's objects, colour bars and annotations are drawn
-            // here, each pass, once they are part of the server.
+            // The scene's objects and colour bars are drawn here, each pass,
+            // once they are part of the server; the annotations come last.
+            AnnoList_c::DrawAll(record.pass);
             hold.Hold();
             if (record.more != 0 || record.pass >= record.count)
                 break;
