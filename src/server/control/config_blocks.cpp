@@ -1,6 +1,7 @@
 #include "server/config_blocks.h"
 
 #include "server/annotations.h"
+#include "server/data_file.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
 #include "server/view_settings.h"
@@ -159,6 +160,7 @@ void InstallConfigBlocks() {
         });
 
     // Data files and data sets.
+    InstallDataModelServices();
 
     // Data objects and their operators.
 

@@ -16,6 +16,7 @@
 #include "drawing_recorder.h"
 #include "server_fixture.h"
 
+#include "server/config_blocks.h"
 #include "server/coordinate_systems.h"
 #include "server/data_class.h"
 #include "server/data_discrete.h"
@@ -29,6 +30,7 @@
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/time_line.h"
+#include "server/view_settings.h"
 
 #include "link/back_messages.h"
 #include "link/command_messages.h"
@@ -293,7 +295,9 @@ inline void ResetModel() {
     DeleteUserCoord();
     DestroyTimeLine();
     ModelServices() = DataModelServices();
-    SceneFiles() = SceneFileServices();
+    ResetConfigBlocks();
+    ResetSceneServices();
+    InstallSceneBoxSources({});
     SelectScalar("");
     SelectVector("");
 }
@@ -304,8 +308,11 @@ protected:
     void SetUp() override {
         LinkedServerTest::SetUp();
         ResetModel();
+        InstallConfigBlocks();
         SetMessageOutputSink(&BackMessageOutputSink());
         ModelServices().makeTolixDataFile = MakeTestDataFile;
+        // The clip planes take the scene's boxes into eye space.
+        SGLTable.TransformPoint = [](float*, int) {};
     }
     void TearDown() override {
         ResetModel();

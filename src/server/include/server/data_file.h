@@ -102,3 +102,7 @@ void SyncDataFiles();
 void LoadDataFilesBlock(RecordFile_c& file, int16_t blockId, int16_t counter);
 // The configuration id counter's last value (10000 before any).
 int32_t LastConfigFileId();
+// Registers the data-file block with the configuration files, the time line
+// with the view state that saves and restores the current time, and the
+// coordinate frame and the data sets' bounds as the boxes of the clip planes.
+void InstallDataModelServices();
