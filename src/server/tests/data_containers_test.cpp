@@ -76,6 +76,15 @@ TEST_F(DataContainers, TheLayeredFormHoldsNodesByLayer) {
     EXPECT_EQ(points.stamp, -1.0);
     EXPECT_EQ(points.owns, 1);
     EXPECT_EQ(points.OwnerHandle(), 0u);
+
+    // Readers that hold the family reach the elements by their kind.
+    DataContainXD_c& family = points;
+    EXPECT_EQ(family.Points(), points.data);
+    EXPECT_EQ(family.Values(), nullptr);
+    DataValues_c values(2, 2, 2);
+    DataContainXD_c& valueFamily = values;
+    EXPECT_EQ(valueFamily.Values(), values.data);
+    EXPECT_EQ(valueFamily.Points(), nullptr);
 }
 
 TEST_F(DataContainers, AnUnknownOrderingIsRefusedWithItsCode) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <new>
 #include <type_traits>
+#include <typeinfo>
 
 // Containers in which the data adapters hand out what they read or build:
 // ordered blocks of grid points or values of one, two or three indices
@@ -108,6 +109,11 @@ public:
             DataContainBadOrder(ordering, __LINE__);
         return k * nx + i;
     }
+    // The elements of a container of node coordinates or of values; null for
+    // a container of another element type.
+    DataPoint* Points() { return static_cast<DataPoint*>(ElementsOf(typeid(DataPoint))); }
+    float* Values() { return static_cast<float*>(ElementsOf(typeid(float))); }
+
     // Elements held: nx * ny * nz; 0 when a count is negative, INT64_MAX when
     // the product cannot be held.
     int64_t Count() const { return data_containers_detail::ElementCount(nx, ny, nz); }
@@ -125,6 +131,8 @@ public:
 protected:
     DataContainXD_c(int order, int32_t countX, int32_t countY, int32_t countZ)
         : ordering(order), nx(countX), ny(countY), nz(countZ) {}
+    // The element block when the elements are of the given type, else null.
+    virtual void* ElementsOf(const std::type_info& type) = 0;
 };
 
 // A block of elements of three indices.
@@ -154,6 +162,11 @@ public:
 
     // Null when the container holds no element.
     T* data = nullptr;
+
+protected:
+    void* ElementsOf(const std::type_info& type) override {
+        return type == typeid(T) ? static_cast<void*>(data) : nullptr;
+    }
 };
 
 // Grid and layered-mesh coordinates, and values of a variable at the nodes.
