@@ -67,6 +67,9 @@ DrawingRecorder::DrawingRecorder() : saved_(SGLTable) {
         Record("Polyline(%d)", count);
     };
     SGLTable.GetZStretch = [] { return 1; };
+    SGLTable.BeginLine = [](float x, float y, float z) { Record("BeginLine(%g,%g,%g)", x, y, z); };
+    SGLTable.Vertex = [](float x, float y, float z) { Record("Vertex(%g,%g,%g)", x, y, z); };
+    SGLTable.EndLine = [] { Record("EndLine()"); };
     SGLTable.SetZStretch = [](int on) { Record("SetZStretch(%d)", on); };
     SGLTable.Resize = [] { Record("Resize()"); };
     SGLTable.WindowReady = [] { return current->windowReady; };
