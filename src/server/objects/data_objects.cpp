@@ -230,6 +230,7 @@ int AnalObject_c::RemoveOperator(int32_t operatorId) {
 DataObject_c::DataObject_c(const char* name, int32_t dataClassId, int32_t objectClass,
                            int32_t dataSetId)
     : AnalObject_c(name, objectClass), dataClassId_(dataClassId), dataSetId_(dataSetId) {
+    InstallObjectModelServices();
     try {
         DataObjectList().Append(this);
         ObjectDataSets().attachObject(dataSetId, this);
