@@ -1,5 +1,6 @@
 #include "server/main_loop.h"
 
+#include "server/annotations.h"
 #include "server/command_dispatch.h"
 #include "server/console_commands.h"
 #include "server/data_objects.h"
@@ -250,8 +251,9 @@ void RedrawAll() {
         record.count = server.twoPassDrawing ? 2 : 1;
         for (;;) {
             DrawObjects(record);
-            // The colour bars and annotations are drawn here, each pass, once
-            // they are part of the server.
+            // The colour bars are drawn here, each pass, once they are part
+            // of the server; the annotations come last.
+            AnnoList_c::DrawAll(record.pass);
             hold.Hold();
             if (record.more != 0 || record.pass >= record.count)
                 break;
