@@ -2,6 +2,7 @@
 
 #include "server/annotations.h"
 #include "server/data_file.h"
+#include "server/object_config.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
 #include "server/view_settings.h"
@@ -163,6 +164,7 @@ void InstallConfigBlocks() {
     InstallDataModelServices();
 
     // Data objects and their operators.
+    InstallObjectConfigBlocks();
 
     // Colour blocks, parameter scalings and reserved colours.
 
