@@ -1,6 +1,7 @@
 #include "server/config_blocks.h"
 
 #include "server/annotations.h"
+#include "server/object_config.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
 #include "server/view_settings.h"
@@ -161,6 +162,7 @@ void InstallConfigBlocks() {
     // Data files and data sets.
 
     // Data objects and their operators.
+    InstallObjectConfigBlocks();
 
     // Colour blocks, parameter scalings and reserved colours.
 
