@@ -1,8 +1,8 @@
 #include "server/config_blocks.h"
 
 #include "server/annotations.h"
-#include "server/object_config.h"
 #include "server/message_output.h"
+#include "server/object_config.h"
 #include "server/program_name.h"
 #include "server/view_settings.h"
 
