@@ -1,11 +1,15 @@
 #include "server/command_dispatch.h"
 
+#include "server/colour_manager.h"
+
 #include "server/interrupt_holds.h"
 #include "server/main_loop.h"
 #include "server/memory_manager.h"
 #include "server/message_output.h"
 #include "server/model_sync.h"
+#include "server/parameter_scaling.h"
 #include "server/program_name.h"
+#include "server/scale_color_block.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
@@ -28,7 +32,6 @@ namespace {
 constexpr int32_t kFirstCommand = 1;
 constexpr int32_t kLastCommand = 77;
 constexpr int32_t kUndefinedCommand = 27;
-constexpr int kColorRecords = 256;
 
 const char* Name() {
     const char* name = ServerProgramName();
@@ -121,19 +124,7 @@ void NewColorTable(const ColorTableCmd& command) {
         ssDebugPrintf("mt_GetNewColormap: GoodDataFlag = FALSE\n");
         return;
     }
-    ColorRecord* table = Server().colorTable;
-    if (command.first < 0 || command.last >= kColorRecords || command.first > command.last) {
-        ssDebugPrintf("%s: command 26: colour records %d-%d are outside 0-%d; ignored", Name(),
-                      command.first, command.last, kColorRecords - 1);
-    } else if (table == nullptr) {
-        ssDebugPrintf("%s: command 26: there is no colour table", Name());
-    } else {
-        for (int32_t i = command.first; i <= command.last; ++i)
-            table[i] = command.records[static_cast<size_t>(i)];
-    }
-    // Colour blocks are not part of the server yet: none has the id.
-    ssDebugPrintf("mt_GetNewColormap: Couldn't get handle for Block %d.\n", command.blockId);
-    SGLLoadColorMaps();
+    NewColorTableEntries(command.records.data(), command.first, command.last, command.blockId);
 }
 
 void Rotate(const RotateCmd& command) {
@@ -238,16 +229,23 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         ColorBarCmd::From(frame);
         NotAvailable(type, "colour bars of operators");
         break;
-    case ColorBlockCmd::kType:
-        ColorBlockCmd::From(frame);
-        NotAvailable(type, "colour blocks");
+    case ColorBlockCmd::kType: {
+        const ColorBlockCmd command = ColorBlockCmd::From(frame);
+        if (command.subKind == 0)
+            ResetColorBlockColors(command.blockId);
+        else if (command.subKind == 7)
+            NotAvailable(type, "operators' colour blocks");
         break;
+    }
     case ScaleRequestCmd::kType:
-        NotAvailable(type, "parameter scaling", Quoted(ScaleRequestCmd::From(frame).name));
+        SendParameterScaling(ScaleRequestCmd::From(frame).name);
         break;
-    case SetScaleCmd::kType:
-        NotAvailable(type, "parameter scaling", Quoted(SetScaleCmd::From(frame).name));
+    case SetScaleCmd::kType: {
+        const SetScaleCmd command = SetScaleCmd::From(frame);
+        SetParameterScaling(command.name, command.table);
+        Repaint();
         break;
+    }
     case CurrentDataClassCmd::kType:
         CurrentDataClassCmd::From(frame);
         NotAvailable(type, "data classes");
@@ -348,6 +346,9 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         break;
     case ResetSceneCmd::kType:
         NotAvailable(type, "resetting the loaded data");
+        ResetColorBlockIds();
+        if (ScaleBlockRegistry_c* blocks = ScaleBlockRegistryIfAny())
+            blocks->DeleteAllBlocks();
         break;
     case CreateObjectCmd::kType:
         NotAvailable(type, "data objects", Quoted(CreateObjectCmd::From(frame).name));

@@ -1,5 +1,7 @@
 #include "server/main_loop.h"
 
+#include "server/color_bar.h"
+#include "server/colour_manager.h"
 #include "server/command_dispatch.h"
 #include "server/console_commands.h"
 #include "server/interrupt_holds.h"
@@ -231,6 +233,7 @@ void RedrawAll() {
     if (!SGLWindowReady()) {
         ssDebugPrintf("Invisible!!");
     } else {
+        UpdateColorMaps();
         if (!server.printScale)
             SGLLoadColorMaps();
         server.redrawInProgress = 1;
@@ -245,13 +248,20 @@ void RedrawAll() {
         PassRecord record;
         record.count = server.twoPassDrawing ? 2 : 1;
         for (;;) {
-            // The scene's objects, colour bars and annotations are drawn
-            // here, each pass, once they are part of the server.
+            // The scene's objects and annotations are drawn here, each
+            // pass, once they are part of the server.
             hold.Hold();
             if (record.more != 0 || record.pass >= record.count)
                 break;
             ++record.pass;
             record.more = 1;
+        }
+        // A bar that cannot be drawn reports why; the picture is shown all
+        // the same.
+        try {
+            DrawColorBars();
+        } catch (quorErr& error) {
+            error.Report();
         }
         SGLSwapBuffers();
     }
