@@ -1,10 +1,13 @@
 #include "server/color_bar.h"
 
 #include "server/colour_manager.h"
+#include "server/data_objects.h"
 #include "server/interrupt_holds.h"
+#include "server/operators.h"
 #include "server/parameter_scaling.h"
 #include "server/scale_color_block.h"
 #include "server/server_state.h"
+#include "server/tool_services.h"
 
 #include "sgl/sgl.h"
 #include "sgl/stroke_text.h"
@@ -18,7 +21,6 @@
 
 namespace {
 
-ColorBarOperatorAccess barAccess;
 std::vector<ColorBar_c*> bars;
 
 // Switches smooth shading off again however the strip ends.
@@ -235,16 +237,8 @@ private:
 
 } // namespace
 
-void SetColorBarOperatorAccess(const ColorBarOperatorAccess& newBarAccess) {
-    barAccess = newBarAccess;
-}
-
-const ColorBarOperatorAccess& ColorBarAccess() {
-    return barAccess;
-}
-
 ColorBar_c::ColorBar_c(Operator_c* op, int x0, int y0, int x1, int y1)
-    : id_(TakeServerObjectId()), x0_(x0), y0_(y0), x1_(x1), y1_(y1), operator_(op) {
+    : IdObject_c("Color Bar"), x0_(x0), y0_(y0), x1_(x1), y1_(y1), operator_(op) {
     // Negative corners are drawn at 0; the stored corners keep what came.
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
@@ -289,27 +283,38 @@ void ColorBar_c::Draw(int mode) {
     STSetCentered(0);
     STSetGlyphBoxes(0);
     STResetTransform();
-    if (barAccess.isScalable == nullptr || barAccess.isScalable(operator_) == 0 ||
-        ScaleBlockRegistryIfAny() == nullptr || barAccess.colorBlock == nullptr)
+    if (operator_ == nullptr || operator_->IsScalable() == 0 ||
+        ScaleBlockRegistryIfAny() == nullptr)
         return;
-    ScaleColorBlock_c* block = barAccess.colorBlock(operator_);
+    auto* block = dynamic_cast<ScaleColorBlock_c*>(operator_->GetColorBlock());
     if (block == nullptr)
         return;
     DrawModeScope drawMode(mode);
     BarDrawing drawing(*this, Server().printScale);
-    drawing.Title(barAccess.displayName ? barAccess.displayName(operator_) : std::string());
+    const char* title = operator_->GetDisplayName();
+    drawing.Title(title ? title : "");
     drawing.Strip(block->Last(), block->First());
 
     ColorScale_c scale(block);
-    const std::string name =
-        barAccess.variableName ? barAccess.variableName(operator_) : std::string();
-    const int kind = barAccess.variableKind ? barAccess.variableKind(operator_) : -1;
-    if (name.empty() || (kind != 0 && kind != 1))
+    auto* plot = dynamic_cast<PlotOperator_c*>(operator_);
+    if (plot == nullptr)
         return;
-    std::string units;
+    const char* variable = plot->GetVariableName();
+    const int32_t kind = plot->GetVariableKind();
+    if (variable == nullptr || variable[0] == '\0' ||
+        (kind != VariableScalar && kind != VariableVector))
+        return;
+    const std::string name = variable;
+    DataObject_c* object = plot->GetDataObject();
+    const int32_t dataSetId = object != nullptr ? object->GetDataSetId() : -1;
+    const std::string units = Tools().variableUnits(dataSetId, name.c_str(), kind);
     float maximum = 0.0f, minimum = 0.0f;
-    if (barAccess.unitsAndRange != nullptr)
-        barAccess.unitsAndRange(operator_, units, maximum, minimum);
+    if (object != nullptr) {
+        if (kind == VariableScalar)
+            object->GetScalarRange(name.c_str(), &maximum, &minimum);
+        else
+            object->GetVectorRange(name.c_str(), &maximum, &minimum);
+    }
     if (std::shared_ptr<ScaleList_c> list = FindScaleList(name))
         scale.AttachList(std::move(list));
     scale.SetUpper(maximum);
@@ -319,16 +324,16 @@ void ColorBar_c::Draw(int mode) {
     STResetTransform();
 }
 
-const std::vector<ColorBar_c*>& ColorBarList() {
-    return bars;
-}
-
 ColorBar_c* FindColorBar(int32_t id) {
     for (ColorBar_c* bar : bars) {
-        if (bar->Id() == id)
+        if (bar->GetId() == id)
             return bar;
     }
     return nullptr;
+}
+
+const std::vector<ColorBar_c*>& ColorBarList() {
+    return bars;
 }
 
 void DrawColorBars() {

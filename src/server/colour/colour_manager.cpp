@@ -38,7 +38,6 @@ int colorTableChanged = 0;
 int fillCounter = 0;
 int allocationOn = 1;
 int blockIdCounter = 0;
-int32_t objectIdCounter = 1;
 
 ColorRecord* Table() {
     return Server().colorTable;
@@ -86,15 +85,10 @@ void LoadFailure(RecordFile_c& file, int sub, int counter, const char* text) {
 
 } // namespace
 
-int32_t TakeServerObjectId() {
-    return objectIdCounter++;
-}
-
 // ---- Colour blocks ------------------------------------------------------------------------
 
 ColorBlock_c::ColorBlock_c(int most, int fewest, int kind, const char* name)
-    : id_(TakeServerObjectId()), name_(name ? name : ""), most_(most), fewest_(fewest),
-      blockId_(NextColorBlockId()) {
+    : IdObject_c(name), most_(most), fewest_(fewest), blockId_(NextColorBlockId()) {
     if (kind != kUnannouncedBlockKind)
         SendBlockEvent(1, blockId_, kind);
     if (!manager)

@@ -2,7 +2,9 @@
 
 #include "record_reading.h"
 
+#include "server/data_objects.h"
 #include "server/message_output.h"
+#include "server/operators.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
 
@@ -22,7 +24,6 @@ constexpr int kTagDefault = 424;
 constexpr int kColorBlockKind = 10;
 
 std::unique_ptr<ScaleBlockRegistry_c> registry;
-OperatorIdsSource operatorIds = nullptr;
 OperatorRebindHook rebindHook = nullptr;
 int generation = 0;
 int rampLast = 0;
@@ -37,12 +38,12 @@ void Announce(int blockId, int kind) {
 }
 
 void SendBinding(const Operator_c* op, const ScaleColorBlock_c* block) {
-    const BoundOperatorIds ids = operatorIds ? operatorIds(op) : BoundOperatorIds{};
     ColorBlockMsg message;
     message.subKind = 6;
     message.blockId = block->BlockId();
-    message.operatorId = ids.operatorId;
-    message.objectId = ids.objectId;
+    message.operatorId = op->GetId();
+    AnalObject_c* object = const_cast<Operator_c*>(op)->GetAnalObject();
+    message.objectId = object != nullptr ? object->GetId() : -1;
     SndBackMsg(message);
 }
 
@@ -54,10 +55,6 @@ bool ReadInt(RecordFile_c& file, int wantTag, int* value) {
 constexpr int kReferenceSteps[12] = {20, 28, 37, 44, 51, 58, 89, 99, 109, 134, 156, 171};
 
 } // namespace
-
-void SetOperatorIdsSource(OperatorIdsSource source) {
-    operatorIds = source;
-}
 
 void SetOperatorRebindHook(OperatorRebindHook hook) {
     rebindHook = hook;
@@ -372,6 +369,5 @@ void ResetScaleBlockRegistryForTests() {
     registry.reset();
     generation = 0;
     rampLast = rampFirst = 0;
-    operatorIds = nullptr;
     rebindHook = nullptr;
 }

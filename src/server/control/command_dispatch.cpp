@@ -1,12 +1,15 @@
 #include "server/command_dispatch.h"
 
 #include "server/colour_manager.h"
-
+#include "server/data_objects.h"
 #include "server/interrupt_holds.h"
 #include "server/main_loop.h"
 #include "server/memory_manager.h"
 #include "server/message_output.h"
 #include "server/model_sync.h"
+#include "server/object_data_sets.h"
+#include "server/object_names.h"
+#include "server/operators.h"
 #include "server/parameter_scaling.h"
 #include "server/program_name.h"
 #include "server/scale_color_block.h"
@@ -93,10 +96,27 @@ void SaveMotionForPrinting() {
     Repaint();
 }
 
-void SendPrintFinished() {
-    PrintFinishedMsg message;
-    message.windowHandle = static_cast<int32_t>(SGLGetWindowHandle());
-    SndBackMsg(message);
+void RestoreMotionAfterPrinting() {
+    ServerState& server = Server();
+    server.animationState = server.savedAnimationState;
+    server.autoRotation = server.savedAutoRotation;
+    Repaint();
+}
+
+// Back-message 29 tells the front end that the picture went where it asked.
+// A picture that could not be written has already been reported (log and
+// pop-up): the server puts the motion back itself, as the front end's command
+// 53 would, and only ends the front end's wait with back-message 32.
+void SendPrintFinished(int written) {
+    if (written) {
+        PrintFinishedMsg message;
+        message.windowHandle = static_cast<int32_t>(SGLGetWindowHandle());
+        SndBackMsg(message);
+        return;
+    }
+    if (HaveWindow())
+        RestoreMotionAfterPrinting();
+    SndBackMsg(AcknowledgeMsg{});
 }
 
 void FrameStep(const FrameStepCmd& command) {
@@ -225,16 +245,17 @@ void ExecuteCommand(const MsgFrame_c& frame) {
     case StoredWordCmd::kType:
         server.storedWord = StoredWordCmd::From(frame).value;
         break;
-    case ColorBarCmd::kType:
-        ColorBarCmd::From(frame);
-        NotAvailable(type, "colour bars of operators");
+    case ColorBarCmd::kType: {
+        const ColorBarCmd command = ColorBarCmd::From(frame);
+        MakeOperatorColorBar(command.operatorId, command.x0, command.y0, command.x1, command.y1);
         break;
+    }
     case ColorBlockCmd::kType: {
         const ColorBlockCmd command = ColorBlockCmd::From(frame);
         if (command.subKind == 0)
             ResetColorBlockColors(command.blockId);
         else if (command.subKind == 7)
-            NotAvailable(type, "operators' colour blocks");
+            SetOperatorColorBlock(command.operatorId, command.blockId);
         break;
     }
     case ScaleRequestCmd::kType:
@@ -351,58 +372,80 @@ void ExecuteCommand(const MsgFrame_c& frame) {
             blocks->DeleteAllBlocks();
         break;
     case CreateObjectCmd::kType:
-        NotAvailable(type, "data objects", Quoted(CreateObjectCmd::From(frame).name));
+        CreateObject(CreateObjectCmd::From(frame));
         break;
     case ObjectListRedrawCmd::kType:
         Repaint();
         break;
-    case QueryOptionsCmd::kType:
-        QueryOptionsCmd::From(frame);
-        NotAvailable(type, "operator options");
+    case QueryOptionsCmd::kType: {
+        const QueryOptionsCmd command = QueryOptionsCmd::From(frame);
+        QueryOperatorOptions(command.objectClass, command.objectId, command.operatorId,
+                             command.requestNumber);
         break;
-    case SetOptionsCmd::kType:
-        SetOptionsCmd::From(frame);
-        NotAvailable(type, "operator options");
+    }
+    case SetOptionsCmd::kType: {
+        const SetOptionsCmd command = SetOptionsCmd::From(frame);
+        SetOperatorOptions(command.objectId, command.operatorId, command.words);
+        Repaint();
         break;
+    }
     case MacroCmd::kType:
         NotAvailable(type, "macros", Quoted(MacroCmd::From(frame).name));
         break;
-    case NameCheckCmd::kType:
-        NotAvailable(type, "object names", Quoted(NameCheckCmd::From(frame).name));
+    case NameCheckCmd::kType: {
+        const NameCheckCmd command = NameCheckCmd::From(frame);
+        ONR_AnswerNameCheck(command.name.c_str(), command.requestWord);
         break;
-    case OperatorScalarCmd::kType:
-        OperatorScalarCmd::From(frame);
-        NotAvailable(type, "operators");
+    }
+    case OperatorScalarCmd::kType: {
+        const OperatorScalarCmd command = OperatorScalarCmd::From(frame);
+        SetOperatorVariable(command.objectId, command.operatorId,
+                            ObjectDataSets().selectedScalar());
+        Repaint();
         break;
-    case SelectionCmd::kType:
-        SelectionCmd::From(frame);
-        NotAvailable(type, "object selection");
+    }
+    case SelectionCmd::kType: {
+        const SelectionCmd command = SelectionCmd::From(frame);
+        if (command.clear != 0)
+            ClearSelectedObjects();
+        else
+            AddSelectedObject(command.key, command.objectId);
         break;
-    case OperatorStateCmd::kType:
-        OperatorStateCmd::From(frame);
-        NotAvailable(type, "operators");
+    }
+    case OperatorStateCmd::kType: {
+        const OperatorStateCmd command = OperatorStateCmd::From(frame);
+        SetOperatorState(command.objectId, command.operatorId, command.state);
+        Repaint();
         break;
-    case RemoveObjectCmd::kType:
-        RemoveObjectCmd::From(frame);
-        NotAvailable(type, "data objects");
+    }
+    case RemoveObjectCmd::kType: {
+        const RemoveObjectCmd command = RemoveObjectCmd::From(frame);
+        SetStatusText("Removing Objects");
+        RemoveObject(command.objectId);
+        Repaint();
         break;
-    case OperatorVectorCmd::kType:
-        OperatorVectorCmd::From(frame);
-        NotAvailable(type, "operators");
+    }
+    case OperatorVectorCmd::kType: {
+        const OperatorVectorCmd command = OperatorVectorCmd::From(frame);
+        SetOperatorVariable(command.objectId, command.operatorId,
+                            ObjectDataSets().selectedVector());
+        Repaint();
         break;
-    case ObjectOperatorCmd::kType:
-        ObjectOperatorCmd::From(frame);
-        NotAvailable(type, "operators");
+    }
+    case ObjectOperatorCmd::kType: {
+        const ObjectOperatorCmd command = ObjectOperatorCmd::From(frame);
+        if (command.subKind == 0)
+            AddObjectOperator(command.objectId, command.operatorKind);
+        else if (command.subKind == 1)
+            RemoveObjectOperator(command.objectId, command.operatorId);
         break;
+    }
     case InitialSettingsCmd::kType:
         InitialSettings(InitialSettingsCmd::From(frame));
         break;
     case PrintDoneCmd::kType:
-        if (HaveWindow()) {
-            server.animationState = server.savedAnimationState;
-            server.autoRotation = server.savedAutoRotation;
-            Repaint();
-        }
+        if (HaveWindow())
+            RestoreMotionAfterPrinting();
         SndBackMsg(AcknowledgeMsg{});
         break;
     case SelectPrinterCmd::kType:
@@ -411,20 +454,22 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         break;
     case DumpImageCmd::kType: {
         const DumpImageCmd command = DumpImageCmd::From(frame);
+        int written = 0;
         if (HaveWindow()) {
             SaveMotionForPrinting();
-            SGLDumpGif(command.kind, command.fileName.c_str());
+            written = SGLDumpGif(command.kind, command.fileName.c_str());
         }
-        SendPrintFinished();
+        SendPrintFinished(written);
         break;
     }
     case PrintCmd::kType: {
         const PrintCmd command = PrintCmd::From(frame);
+        int written = 0;
         if (HaveWindow()) {
             SaveMotionForPrinting();
-            SGLPrint(command.first, command.second);
+            written = SGLPrint(command.first, command.second);
         }
-        SendPrintFinished();
+        SendPrintFinished(written);
         break;
     }
     case QuitCmd::kType:
@@ -444,8 +489,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         Rotate(RotateCmd::From(frame));
         break;
     case ObjectScalingCmd::kType:
-        ObjectScalingCmd::From(frame);
-        NotAvailable(type, "object scaling");
+        SetObjectScaling(ObjectScalingCmd::From(frame).scaling);
         break;
     case ThreeValues63Cmd::kType:
     case ThreeValues64Cmd::kType:
@@ -529,6 +573,10 @@ void DispatchCommands() {
             ExecuteCommand(frame);
         } catch (quorErr& error) {
             error.Report();
+        } catch (clibError& error) {
+            const ssString text = error.GetText();
+            const char* value = text;
+            msgprintf(0, 0, "%s\n", value ? value : "");
         }
     }
 }

@@ -4,10 +4,12 @@
 #include "server/colour_manager.h"
 #include "server/command_dispatch.h"
 #include "server/console_commands.h"
+#include "server/data_objects.h"
 #include "server/interrupt_holds.h"
 #include "server/memory_handles.h"
 #include "server/message_output.h"
 #include "server/model_sync.h"
+#include "server/pass_record.h"
 #include "server/program_name.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
@@ -27,13 +29,6 @@ namespace {
 
 constexpr int kTurnSleepMs = 50;
 constexpr int kIdleSleepMs = 500;
-
-// One redraw's passes: a drawer clears `more` to ask for another pass.
-struct PassRecord {
-    int more = 1;
-    int pass = 1;
-    int count = 1;
-};
 
 EventData_t pushedBack{};
 bool havePushedBack = false;
@@ -97,6 +92,10 @@ void Turn() {
     }
     if (server.animationState == kAnimationStopped && !IsAutoRotating())
         return;
+    // The quick outlines show while the objects compute the new frame; the
+    // next redraw need not draw them again.
+    DrawObjectOutlines();
+    server.skipOutlines = 1;
     server.synced = 1;
     if (server.animationInterval != 0.0f)
         PaceAnimation();
@@ -244,12 +243,18 @@ void RedrawAll() {
         SetStatusText(quiet ? "Rendering" : "Ready");
         SigRelease(hold);
 
+        // Around animation steps the main loop has drawn the outlines itself.
+        if (!server.skipOutlines)
+            DrawObjectOutlines();
+        server.skipOutlines = 0;
+
         // Only the first pass may be cut short by a command.
         PassRecord record;
         record.count = server.twoPassDrawing ? 2 : 1;
         for (;;) {
-            // The scene's objects and annotations are drawn here, each
-            // pass, once they are part of the server.
+            DrawObjects(record);
+            // The annotations are drawn here, each pass, once they are part
+            // of the server.
             hold.Hold();
             if (record.more != 0 || record.pass >= record.count)
                 break;

@@ -5,6 +5,7 @@
 // code's program-wide state put back before and after each test.
 
 #include "drawing_recorder.h"
+#include "object_test_kinds.h"
 #include "recording_sink.h"
 #include "server_fixture.h"
 
@@ -14,6 +15,8 @@
 #include "server/scale_color_block.h"
 
 #include "server/command_dispatch.h"
+#include "server/object_names.h"
+#include "server/tool_services.h"
 
 #include "link/back_messages.h"
 #include "link/command_messages.h"
@@ -54,7 +57,7 @@ inline void ResetColourState() {
     ResetScaleBlockRegistryForTests();
     ResetColorManagerForTests();
     ResetParameterScalingForTests();
-    SetColorBarOperatorAccess({});
+    ResetToolServices();
 }
 
 class ColourTest : public server_test::LinkedServerTest {
@@ -63,13 +66,30 @@ protected:
         LinkedServerTest::SetUp();
         SetMessageOutputSink(&BackMessageOutputSink());
         ResetColourState();
+        ONR_Reset();
+        ResetDataObjects();
+        ResetOperators();
+        data_.sets[100] = {1, 0, 0, {}};
         table_.fill({});
         Server().colorTable = table_.data();
     }
     void TearDown() override {
+        while (ObjectCount() > 0)
+            RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
+        ResetDataObjects();
+        ResetOperators();
+        ONR_Reset();
         ResetColourState();
         Server().colorTable = nullptr;
         LinkedServerTest::TearDown();
+    }
+
+    server_test::TestObject* MakeObject(const char* name, int32_t objectClass = ObjectSlice) {
+        return new (ML_HERE) server_test::TestObject(name, objectClass, 100);
+    }
+    server_test::TestOperator* MakeOperator(server_test::TestObject* object, const char* name,
+                                            int32_t type = 1) {
+        return new (ML_HERE) server_test::TestOperator(name, object, type);
     }
 
     // Every back-message sent so far, also those that waited for room in the
@@ -119,6 +139,7 @@ protected:
         return texts;
     }
 
+    server_test::TestDataSets data_;
     std::array<ColorRecord, 256> table_{};
     server_test::DrawingRecorder drawing_;
 };

@@ -216,7 +216,9 @@ TEST_F(Dispatch, WindowCommandsAnswerEvenWithoutAWindow) {
     close.windowId = 1;
     Send(close);
     std::vector<MsgFrame_c> sent = Run();
-    EXPECT_EQ(Types(sent), (std::vector<int32_t>{PrintFinishedMsg::kType, PrintFinishedMsg::kType,
+    // No picture was written: the front end's wait ends without the news
+    // that it was.
+    EXPECT_EQ(Types(sent), (std::vector<int32_t>{AcknowledgeMsg::kType, AcknowledgeMsg::kType,
                                                  AcknowledgeMsg::kType}));
     EXPECT_TRUE(drawing_.calls.empty());
     EXPECT_EQ(Server().windowCount, 0);
@@ -278,6 +280,45 @@ TEST_F(Dispatch, PrintingStopsTheMotionAndItsEndBringsItBack) {
     Send(close);
     Run();
     EXPECT_EQ(Server().windowCount, 0);
+}
+
+// A picture whose file could not be written is not announced as done
+// (back-message 29): the server ends the front end's wait with back-message 32
+// and puts the motion back itself, since no command 53 will follow.
+TEST_F(Dispatch, AFailedDumpOrPrintIsNotAnnouncedAndTheMotionComesBack) {
+    OpenWindowCmd open;
+    open.kind = 1;
+    open.width = 300;
+    open.height = 200;
+    Send(open);
+    AnimationStateCmd animate;
+    animate.state = kAnimateBackward;
+    Send(animate);
+    Run();
+    drawing_.outputResult = 0;
+
+    DumpImageCmd dump;
+    dump.kind = 1;
+    dump.fileName = "/no/such/folder/pic.gif";
+    Send(dump);
+    std::vector<MsgFrame_c> sent = Run();
+    EXPECT_EQ(drawing_.CallsOf("DumpGif").size(), 1u);
+    EXPECT_EQ(Types(sent), std::vector<int32_t>{AcknowledgeMsg::kType});
+    EXPECT_EQ(Server().animationState, kAnimateBackward);
+
+    PrintCmd print;
+    print.first = 1;
+    Send(print);
+    sent = Run();
+    EXPECT_EQ(drawing_.CallsOf("Print").size(), 1u);
+    EXPECT_EQ(Types(sent), std::vector<int32_t>{AcknowledgeMsg::kType});
+    EXPECT_EQ(Server().animationState, kAnimateBackward);
+
+    drawing_.outputResult = 1;
+    Send(dump);
+    sent = Run();
+    EXPECT_EQ(Types(sent), std::vector<int32_t>{PrintFinishedMsg::kType});
+    EXPECT_EQ(Server().animationState, kAnimationStopped);
 }
 
 TEST_F(Dispatch, SettingsCommandsSetTheirSettings) {
@@ -362,8 +403,8 @@ TEST_F(Dispatch, UnknownObjectKindsAreReported) {
 }
 
 TEST_F(Dispatch, CommandsOfPartsNotYetBuiltAreLoggedAndChangeNothing) {
-    const int32_t types[] = {4,  6,  9,  13, 14, 17, 20, 22, 23, 24, 28, 29, 30, 31, 32, 39, 40,
-                             42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 62, 67, 69, 70, 71, 75};
+    const int32_t types[] = {4,  6,  13, 14, 17, 20, 22, 23, 24, 28, 29,
+                             30, 31, 32, 39, 44, 67, 69, 70, 71, 75};
     for (int32_t type : types) {
         MsgFrame_c frame;
         frame.type = type;

@@ -11,24 +11,19 @@ namespace {
 using colour_test::ColourTest;
 using colour_test::TestRecordFile;
 
-Operator_c* FakeOperator(int& slot) {
-    return reinterpret_cast<Operator_c*>(&slot);
-}
-
-// Ids that the fake operators announce: operator 100 + slot value, object
-// 200 + slot value.
-BoundOperatorIds IdsOf(const Operator_c* op) {
-    const int value = *reinterpret_cast<const int*>(op);
-    return {100 + value, 200 + value};
-}
-
 class ScaleBlocks : public ColourTest {
 protected:
     void SetUp() override {
         ColourTest::SetUp();
-        SetOperatorIdsSource(IdsOf);
+        object_ = MakeObject("slice");
+        a_ = MakeOperator(object_, "a");
+        b_ = MakeOperator(object_, "b");
+        c_ = MakeOperator(object_, "c");
+        Drain();
     }
-    int a_ = 1, b_ = 2, c_ = 3;
+    static Operator_c* FakeOperator(Operator_c* op) { return op; }
+    server_test::TestObject* object_ = nullptr;
+    Operator_c *a_ = nullptr, *b_ = nullptr, *c_ = nullptr;
 };
 
 TEST_F(ScaleBlocks, TheFirstOperatorMakesTheDefaultBlockAndIsBoundToIt) {
@@ -39,8 +34,8 @@ TEST_F(ScaleBlocks, TheFirstOperatorMakesTheDefaultBlockAndIsBoundToIt) {
     EXPECT_EQ(events[0].kind, 2);
     EXPECT_EQ(events[1].subKind, 6);
     EXPECT_EQ(events[1].blockId, block->BlockId());
-    EXPECT_EQ(events[1].operatorId, 101);
-    EXPECT_EQ(events[1].objectId, 201);
+    EXPECT_EQ(events[1].operatorId, a_->GetId());
+    EXPECT_EQ(events[1].objectId, object_->GetId());
     EXPECT_EQ(ScaledColorGeneration(), 1);
 }
 

@@ -7,6 +7,8 @@
 // of its own: every redraw reads the operator's block, variable, range and
 // scaling afresh. Main thread only.
 
+#include "server/id_object.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,27 +16,10 @@
 class Operator_c;
 class ScaleColorBlock_c;
 
-// What a bar reads of its operator at every redraw. Members left null answer
-// "not scalable" and draw nothing.
-struct ColorBarOperatorAccess {
-    int (*isScalable)(Operator_c* op) = nullptr;
-    ScaleColorBlock_c* (*colorBlock)(Operator_c* op) = nullptr;
-    std::string (*displayName)(Operator_c* op) = nullptr;
-    // The variable's name and kind (0 scalar, 1 vector).
-    std::string (*variableName)(Operator_c* op) = nullptr;
-    int (*variableKind)(Operator_c* op) = nullptr;
-    // The variable's units and range from its data set; throws the data
-    // set's error when it has no such variable.
-    void (*unitsAndRange)(Operator_c* op, std::string& units, float& maximum,
-                          float& minimum) = nullptr;
-};
-void SetColorBarOperatorAccess(const ColorBarOperatorAccess& access);
-const ColorBarOperatorAccess& ColorBarAccess();
-
-class ColorBar_c {
+class ColorBar_c : public IdObject_c {
 public:
     ColorBar_c(Operator_c* op, int x0, int y0, int x1, int y1);
-    virtual ~ColorBar_c();
+    ~ColorBar_c() override;
     ColorBar_c(const ColorBar_c&) = delete;
     ColorBar_c& operator=(const ColorBar_c&) = delete;
 
@@ -42,7 +27,6 @@ public:
     int Contains(int x, int y) const;
     void Draw(int mode);
 
-    int32_t Id() const { return id_; }
     Operator_c* GetOperator() const { return operator_; }
     int Vertical() const { return vertical_; }
     int HighEnd() const { return highEnd_; }
@@ -58,8 +42,6 @@ public:
     int Y1() const { return y1_; }
 
 private:
-    int32_t id_;
-    std::string name_ = "Color Bar";
     int x0_, y0_, x1_, y1_;
     Operator_c* operator_;
     int vertical_ = 0;

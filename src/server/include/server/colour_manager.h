@@ -7,6 +7,8 @@
 // again whenever a block starts or stops being used; entries 19-31 are the
 // reserved colours. Main thread only.
 
+#include "server/id_object.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,13 +30,10 @@ enum ColorBlockKind : int {
     kUnannouncedBlockKind = 4,
 };
 
-// The program-wide identifier of an object that carries one.
-int32_t TakeServerObjectId();
-
-class ColorBlock_c {
+class ColorBlock_c : public IdObject_c {
 public:
     ColorBlock_c(int most, int fewest, int kind, const char* name);
-    virtual ~ColorBlock_c();
+    ~ColorBlock_c() override;
     ColorBlock_c(const ColorBlock_c&) = delete;
     ColorBlock_c& operator=(const ColorBlock_c&) = delete;
 
@@ -66,8 +65,6 @@ public:
     void LoadColors(RecordFile_c& file, int sub, int counter);
     void SaveColors(RecordFile_c& file);
 
-    int32_t Id() const { return id_; }
-    const std::string& Name() const { return name_; }
     int BlockId() const { return blockId_; }
     int First() const { return first_; }
     int Last() const { return last_; }
@@ -107,8 +104,6 @@ protected:
     int extra_ = 0;
 
 private:
-    int32_t id_;
-    std::string name_;
     int last_ = 0;
     int first_ = 0;
     int most_;

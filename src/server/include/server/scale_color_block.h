@@ -36,16 +36,6 @@ protected:
     void DefaultColors() override { MakeRainbow(); }
 };
 
-// Who an operator is, for the binding announcement (back-message 4 sub-kind
-// 6): its id and the id of the data object it belongs to.
-struct BoundOperatorIds {
-    int32_t operatorId = -1;
-    int32_t objectId = -1;
-};
-using OperatorIdsSource = BoundOperatorIds (*)(const Operator_c* op);
-// Installs how the registry learns the ids (null: -1 for both).
-void SetOperatorIdsSource(OperatorIdsSource source);
-
 // Tells an operator that keeps its block that it now uses another one.
 using OperatorRebindHook = void (*)(Operator_c* op, ScaleColorBlock_c* block);
 void SetOperatorRebindHook(OperatorRebindHook hook);

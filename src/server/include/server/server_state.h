@@ -49,6 +49,7 @@ struct ServerState {
     int twoPassDrawing = 1;
     std::array<int16_t, kDisplaySwitchCount> displaySwitches{};
     int redrawInProgress = 0;
+    int skipOutlines = 0; // the next redraw leaves out the objects' outlines
     int synced = 0;
     double lastFrameTimeSent = 0.0;
 
@@ -60,6 +61,8 @@ struct ServerState {
     int32_t foreground = 10;
     int32_t background = 0;
     int32_t reversedColors = 0;
+    int32_t iconColor = 191;   // bitmaps and icons are drawn in it
+    int32_t textBoxColor = 50; // boxes behind whole strings
     int32_t timeZoneMode = 0;
     bool hasTimeZone = false;
     std::string timeZone;
