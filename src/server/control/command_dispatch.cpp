@@ -16,6 +16,7 @@
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
+#include "server/tools.h"
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
@@ -513,8 +514,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         Repaint();
         break;
     case SoundingRequestCmd::kType:
-        SoundingRequestCmd::From(frame);
-        NotAvailable(type, "soundings");
+        SendSkewTColumns(SoundingRequestCmd::From(frame));
         break;
     case TimeZoneCmd::kType: {
         const TimeZoneCmd command = TimeZoneCmd::From(frame);
@@ -522,15 +522,13 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         break;
     }
     case CreateToolCmd::kType:
-        NotAvailable(type, "tools", Quoted(CreateToolCmd::From(frame).name));
+        CreateTool(CreateToolCmd::From(frame));
         break;
     case DeleteToolCmd::kType:
-        DeleteToolCmd::From(frame);
-        NotAvailable(type, "tools");
+        DeleteTool(DeleteToolCmd::From(frame).toolId);
         break;
     case SelectToolCmd::kType:
-        SelectToolCmd::From(frame);
-        NotAvailable(type, "tools");
+        SelectTool(SelectToolCmd::From(frame).toolId);
         break;
     case FlaggedValuesCmd::kType:
         if (FlaggedValuesCmd::From(frame).objectKind != 0)

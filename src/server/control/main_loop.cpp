@@ -14,6 +14,7 @@
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
+#include "server/tools.h"
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
@@ -72,7 +73,7 @@ void Turn() {
         allowWait = 0;
         switch (type) {
         case SGLLeftPress:
-            // The tools run here once they are part of the server.
+            ExecuteCurrentTool(event);
             break;
         case SGLRepaint:
             RedrawAll();

@@ -403,8 +403,7 @@ TEST_F(Dispatch, UnknownObjectKindsAreReported) {
 }
 
 TEST_F(Dispatch, CommandsOfPartsNotYetBuiltAreLoggedAndChangeNothing) {
-    const int32_t types[] = {4,  6,  13, 14, 17, 20, 22, 23, 24, 28, 29,
-                             30, 31, 32, 39, 44, 67, 69, 70, 71, 75};
+    const int32_t types[] = {4, 6, 13, 14, 17, 20, 22, 23, 24, 28, 29, 30, 31, 32, 39, 44, 75};
     for (int32_t type : types) {
         MsgFrame_c frame;
         frame.type = type;

@@ -51,6 +51,16 @@ ToolServices Own() {
         *count = 0;
         return 0;
     };
+    services.annotationAt = [](int, int) -> void* { return nullptr; };
+    services.annotationHandle = [](void*) { return int32_t{0}; };
+    services.annotationPosition = [](void*, int* x, int* y) { *x = *y = 0; };
+    services.annotationSetPosition = [](void*, int, int) {};
+    services.annotationBounds = [](void*, int* l, int* t, int* r, int* b) {
+        *l = *t = *r = *b = 0;
+    };
+    services.annotationSize = [](void*) { return int32_t{5}; };
+    services.annotationText = [](void*) { return std::string(); };
+    services.annotationDraw = [](void*, int) {};
     return services;
 }
 
@@ -92,6 +102,14 @@ ToolServices SetToolServices(const ToolServices& services) {
     Take(now.unitsName, services.unitsName);
     Take(now.sliceKind, services.sliceKind);
     Take(now.column, services.column);
+    Take(now.annotationAt, services.annotationAt);
+    Take(now.annotationHandle, services.annotationHandle);
+    Take(now.annotationPosition, services.annotationPosition);
+    Take(now.annotationSetPosition, services.annotationSetPosition);
+    Take(now.annotationBounds, services.annotationBounds);
+    Take(now.annotationSize, services.annotationSize);
+    Take(now.annotationText, services.annotationText);
+    Take(now.annotationDraw, services.annotationDraw);
     return before;
 }
 

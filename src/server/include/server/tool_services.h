@@ -55,6 +55,19 @@ struct ToolServices {
     // element: nonzero with count values (at most max), 0 when it has none.
     int (*column)(DataObject_c* slice, int32_t scalarId, int32_t element, float* values, int* count,
                   int max);
+
+    // ---- Screen annotations; an item is named by an opaque pointer.
+    // The first item whose text box holds the position, or null.
+    void* (*annotationAt)(int x, int y);
+    // The handle by which command 4 names the item.
+    int32_t (*annotationHandle)(void* item);
+    // The item's pixel position recomputed for the current window.
+    void (*annotationPosition)(void* item, int* x, int* y);
+    void (*annotationSetPosition)(void* item, int x, int y);
+    void (*annotationBounds)(void* item, int* left, int* top, int* right, int* bottom);
+    int32_t (*annotationSize)(void* item);
+    std::string (*annotationText)(void* item);
+    void (*annotationDraw)(void* item, int flag);
 };
 
 // The services in use.
