@@ -1,8 +1,10 @@
 #include "server/command_dispatch.h"
 
+#include "server/annotations.h"
 #include "server/colour_manager.h"
 #include "server/data_objects.h"
 #include "server/interrupt_holds.h"
+#include "server/macro_file.h"
 #include "server/main_loop.h"
 #include "server/memory_manager.h"
 #include "server/message_output.h"
@@ -219,7 +221,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         SetAnimationSpeed(AnimationIntervalCmd::From(frame).interval);
         break;
     case AnnotationCmd::kType:
-        NotAvailable(type, "screen annotations", Quoted(AnnotationCmd::From(frame).text));
+        AnnotationCommand(AnnotationCmd::From(frame));
         break;
     case AutoRotationCmd::kType: {
         const AutoRotationCmd command = AutoRotationCmd::From(frame);
@@ -391,7 +393,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         break;
     }
     case MacroCmd::kType:
-        NotAvailable(type, "macros", Quoted(MacroCmd::From(frame).name));
+        MacroCommand(MacroCmd::From(frame));
         break;
     case NameCheckCmd::kType: {
         const NameCheckCmd command = NameCheckCmd::From(frame);

@@ -1,5 +1,6 @@
 #include "server/main_loop.h"
 
+#include "server/annotations.h"
 #include "server/color_bar.h"
 #include "server/colour_manager.h"
 #include "server/command_dispatch.h"
@@ -254,20 +255,22 @@ void RedrawAll() {
         record.count = server.twoPassDrawing ? 2 : 1;
         for (;;) {
             DrawObjects(record);
-            // The annotations are drawn here, each pass, once they are part
-            // of the server.
+            // The colour bars go over the objects once, in the pass that
+            // ends the drawing; a bar that cannot be drawn reports why and
+            // the picture is shown all the same. The annotations come last.
+            if (record.more != 0 || record.pass >= record.count) {
+                try {
+                    DrawColorBars();
+                } catch (quorErr& error) {
+                    error.Report();
+                }
+            }
+            AnnoList_c::DrawAll(record.pass);
             hold.Hold();
             if (record.more != 0 || record.pass >= record.count)
                 break;
             ++record.pass;
             record.more = 1;
-        }
-        // A bar that cannot be drawn reports why; the picture is shown all
-        // the same.
-        try {
-            DrawColorBars();
-        } catch (quorErr& error) {
-            error.Report();
         }
         SGLSwapBuffers();
     }

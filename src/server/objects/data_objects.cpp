@@ -230,6 +230,7 @@ int AnalObject_c::RemoveOperator(int32_t operatorId) {
 DataObject_c::DataObject_c(const char* name, int32_t dataClassId, int32_t objectClass,
                            int32_t dataSetId)
     : AnalObject_c(name, objectClass), dataClassId_(dataClassId), dataSetId_(dataSetId) {
+    InstallObjectModelServices();
     try {
         DataObjectList().Append(this);
         ObjectDataSets().attachObject(dataSetId, this);
@@ -294,6 +295,10 @@ void DataObject_c::ReleaseXYZ(int, int) {}
 void DataObject_c::ReleaseValues(int, int) {}
 
 float DataObject_c::GetValueAt(int key, int variable, int32_t index) {
+    // A negative index names no point (the kinds bound the rest by their
+    // point counts).
+    if (index < 0)
+        return NANQ_c::NaN.f;
     const float* values = AcquireValues(key, variable);
     if (values == nullptr)
         return NANQ_c::NaN.f;

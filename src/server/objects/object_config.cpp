@@ -1,5 +1,6 @@
 #include "server/object_config.h"
 
+#include "server/config_blocks.h"
 #include "server/data_objects.h"
 #include "server/message_output.h"
 #include "server/object_names.h"
@@ -44,14 +45,14 @@ bool TakeText(int type, int length, const void* data, ssString& field) {
 } // namespace
 
 void SchemeInfo_c::SaveConfig(RecordFile_c& file) const {
-    const int counter = file.WriteBlockStart(kDataSetBlockKind, 0);
+    const int counter = file.WriteBlockStart(kDataSetInfoBlock, 0);
     WriteText(file, SchemeInfoDataSetName, dataSetName);
     WriteText(file, SchemeInfoDataClassName, dataClassName);
     file.WriteRecord(SchemeInfoKind, RecordInt32, 4, &kind);
     file.WriteRecord(SchemeInfoCharacteristic, RecordInt32, 4, &characteristic);
     for (int i = 0; i < variableNames.Count(); ++i)
         WriteText(file, SchemeInfoVariableName, variableNames[i]);
-    file.WriteBlockEnd(kDataSetBlockKind, 0, counter);
+    file.WriteBlockEnd(kDataSetInfoBlock, 0, counter);
 }
 
 int SchemeInfo_c::LoadConfig(RecordFile_c& file) {
@@ -108,10 +109,26 @@ void LoadObjectConfig(RecordFile_c& file, int32_t objectClass, int counter, Data
         msgprintf(0, 0, "%s: Object of unrecognised type %d found in '%s'; ignored\n", Name(),
                   objectClass, file.FileName());
     }
-    file.SkipToBlockEnd(kObjectBlockKind, objectClass, counter);
+    file.SkipToBlockEnd(kDataObjectBlock, objectClass, counter);
     file.SetUnknownCode();
 }
 
 void ResetObjectLoaders() {
     loaders = {};
+}
+
+void InstallObjectConfigBlocks() {
+    RegisterConfigBlock(
+        kDataObjectBlock,
+        [](RecordFile_c& file, int id, int counter) {
+            LoadObjectConfig(file, id, counter, nullptr);
+        },
+        [](RecordFile_c& file, int mode) {
+            for (int i = 0; i < ObjectCount(); ++i)
+                ObjectAt(i)->SaveConfig(file, mode);
+        });
+    SceneServices services;
+    services.objectScaling = [] { return static_cast<int>(GetObjectScaling()); };
+    services.setObjectScaling = [](int on) { SetObjectScaling(on); };
+    InstallSceneServices(services);
 }

@@ -1,27 +1,62 @@
 #include "server/object_data_sets.h"
 
-#include "server/server_errors.h"
+#include "server/data_model_services.h"
+#include "server/data_objects.h"
+#include "server/data_set.h"
+#include "server/frame_list.h"
 
 namespace {
 
-// No data set is loaded: every look-up fails with the data set's own error.
-int32_t NoKind(int32_t dataSetId) {
-    throw ErrData_NoScheme(__FILE__, __LINE__, dataSetId);
-}
-void NoAttach(int32_t dataSetId, DataObject_c*) {
-    throw ErrData_NoScheme(__FILE__, __LINE__, dataSetId);
-}
-void NoDetach(int32_t, DataObject_c*) {}
-int32_t NoFrame(int32_t, const char*, int32_t) {
-    return 0;
-}
-void NoFrameUser(int32_t) {}
-const char* NoSelection() {
+// The data set of the id, or null when none has it (no error).
+DataSet* Lookup(int32_t dataSetId) {
+    const ssInfArray<DataSet*>& all = DataSet::All();
+    for (int i = 0; i < all.Count(); ++i) {
+        if (all[i]->GetId() == dataSetId)
+            return all[i];
+    }
     return nullptr;
 }
 
+int32_t Kind(int32_t dataSetId) {
+    return DataSet::Find(dataSetId)->GetKind();
+}
+
+void Attach(int32_t dataSetId, DataObject_c* object) {
+    DataSet::Find(dataSetId)->AttachedObjects().Append(object);
+}
+
+void Detach(int32_t dataSetId, DataObject_c* object) {
+    if (DataSet* dataSet = Lookup(dataSetId))
+        dataSet->DetachObject(object);
+}
+
+int32_t CurrentFrame(int32_t dataSetId, const char* variable, int32_t variableKind) {
+    FrameId frame = 0;
+    DataSet::Find(dataSetId)->GetVarFrameId(&frame, variable, variableKind);
+    return frame;
+}
+
+void AttachFrameUser(int32_t dataSetId) {
+    DataSet* dataSet = Lookup(dataSetId);
+    if (dataSet != nullptr && dataSet->GetFrameList() != nullptr)
+        dataSet->GetFrameList()->AttachUser();
+}
+
+void DetachFrameUser(int32_t dataSetId) {
+    DataSet* dataSet = Lookup(dataSetId);
+    if (dataSet != nullptr && dataSet->GetFrameList() != nullptr)
+        dataSet->GetFrameList()->DetachUser();
+}
+
 const ObjectDataSetServices serverServices = {
-    NoKind, NoAttach, NoDetach, NoFrame, NoFrameUser, NoFrameUser, NoSelection, NoSelection,
+    Kind,
+    Attach,
+    Detach,
+    CurrentFrame,
+    AttachFrameUser,
+    DetachFrameUser,
+    GetSelectedScalar,
+    GetSelectedVector,
 };
 
 ObjectDataSetServices services = serverServices;
@@ -29,6 +64,14 @@ ObjectDataSetServices services = serverServices;
 template <class F> void Take(F& target, F given) {
     if (given != nullptr)
         target = given;
+}
+
+void DestroyObject(AnalObject_c* object) {
+    delete object;
+}
+
+int ClassOf(const AnalObject_c* object) {
+    return object->GetObjectClass();
 }
 
 } // namespace
@@ -52,4 +95,12 @@ ObjectDataSetServices SetObjectDataSets(const ObjectDataSetServices& given) {
 
 void ResetObjectDataSets() {
     services = serverServices;
+}
+
+void InstallObjectModelServices() {
+    DataModelServices& model = ModelServices();
+    if (model.destroyObject == nullptr)
+        model.destroyObject = DestroyObject;
+    if (model.objectClass == nullptr)
+        model.objectClass = ClassOf;
 }

@@ -34,6 +34,10 @@ class ObjectModel : public LinkedServerTest {
 protected:
     void SetUp() override {
         LinkedServerTest::SetUp();
+        // The texts of errors start with the server's name, whichever error
+        // a test raises first.
+        if (ssErrorProgramName == nullptr)
+            ssErrorProgramName = "quorWIN";
         SetMessageOutputSink(&BackMessageOutputSink());
         ONR_Reset();
         ResetDataObjects();
@@ -440,6 +444,7 @@ TEST_F(ObjectModel, TheBaseDataAccessAnswersNaNAndNotAvailable) {
     KindEvents().clear();
     EXPECT_EQ(object->GetValueAt(0, 1, 1), 5.5f);
     EXPECT_EQ(KindEvents(), (std::vector<std::string>{"acquire 1", "release 1"}));
+    EXPECT_TRUE(NANQ_c::IsNaN(object->GetValueAt(0, 1, -1)));
 
     IJKRow_t rows[3];
     object->GetIJKdata(0, rows);

@@ -1,5 +1,7 @@
 #include "server/object_config.h"
 
+#include "server/config_blocks.h"
+
 #include "server_fixture.h"
 
 #include "link/record_file.h"
@@ -244,7 +246,7 @@ TEST_F(ObjectConfig, ObjectBlocksGoToTheLoaderOfTheirClassAndStrangeOnesAreSkipp
     });
     for (int expected = 0; expected < 4; ++expected) {
         const std::vector<int> start = NextBlockStart(file);
-        ASSERT_EQ(start[0], kObjectBlockKind);
+        ASSERT_EQ(start[0], kDataObjectBlock);
         LoadObjectConfig(file, start[1], start[2], nullptr);
     }
     ASSERT_EQ(loaderCalls.size(), 2u);

@@ -30,6 +30,10 @@ class Operators : public LinkedServerTest {
 protected:
     void SetUp() override {
         LinkedServerTest::SetUp();
+        // The texts of errors start with the server's name, whichever error
+        // a test raises first.
+        if (ssErrorProgramName == nullptr)
+            ssErrorProgramName = "quorWIN";
         SetMessageOutputSink(&BackMessageOutputSink());
         ONR_Reset();
         ResetDataObjects();

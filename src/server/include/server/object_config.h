@@ -8,11 +8,6 @@
 class DataFile;
 class RecordFile_c;
 
-// Configuration-file block kinds of objects.
-inline constexpr int kObjectBlockKind = 4;
-inline constexpr int kDataSetBlockKind = 5;
-inline constexpr int kOperatorBlockKind = 6;
-
 // Record tags of the data-set description block.
 enum SchemeInfoTag : int {
     SchemeInfoDataClassName = 12,
@@ -59,3 +54,9 @@ void LoadObjectConfig(RecordFile_c& file, int32_t objectClass, int counter, Data
 
 // Forgets the loaders; for tests.
 void ResetObjectLoaders();
+
+// Makes the objects' part of configuration and macro files: object blocks
+// (kind 4) are read through LoadObjectConfig and written by every object's
+// SaveConfig, in the order of the object list; the view state reads and sets
+// the scaling switch of objects.
+void InstallObjectConfigBlocks();

@@ -35,3 +35,7 @@ const ObjectDataSetServices& ObjectDataSets();
 ObjectDataSetServices SetObjectDataSets(const ObjectDataSetServices& services);
 // Puts the server's own services back.
 void ResetObjectDataSets();
+
+// Lets the data sets destroy the objects built on them and ask their class;
+// the first data object made installs it.
+void InstallObjectModelServices();

@@ -71,12 +71,24 @@ class LinkedRun(unittest.TestCase):
         self.assertEqual(view["rotation"][1], 30.0)
         self.assertIn(view["rotation"][0], (5.0, 10.0, 15.0, 20.0))
 
-        # Printing and dumping answer when done; the end of printing acknowledges.
+        # A print before a printer was chosen and a dump into a missing folder
+        # write nothing: each is told in a pop-up and only ends the front
+        # end's wait (32); neither is announced as done (29).
         server.send(56, first=3, second=8)
+        frames = [m for m in server.receive_until(32) if m["type"] in (29, 30, 32)]
+        self.assertEqual([m["type"] for m in frames], [30, 32])
+        self.assertEqual(frames[0]["text"], "Unable to print: no printer has been chosen")
+        missing = os.path.join(self.scratch.path, "no", "such", "pic.gif")
+        server.send(55, kind=1, file_name=missing)
+        frames = [m for m in server.receive_until(32) if m["type"] in (29, 30, 32)]
+        self.assertEqual([m["type"] for m in frames], [30, 32])
+        self.assertEqual(frames[0]["text"], "Unable to write GIF file %s" % missing)
+
+        # Dumping answers when done; the end of printing acknowledges.
         server.send(55, kind=1, file_name="pic.gif")
         server.send(53)
         frames = [m for m in server.receive_until(32) if m["type"] in (29, 32)]
-        self.assertEqual([m["type"] for m in frames], [29, 29, 32])
+        self.assertEqual([m["type"] for m in frames], [29, 32])
         self.assertEqual(frames[0]["window_handle"], handles[0])
 
         # Out-of-range indexes are logged; the server goes on.
@@ -103,8 +115,11 @@ class LinkedRun(unittest.TestCase):
         server.send(25, kind=5, time=1234.5)
         server.send(17, program_path="/r/bin/derived", program_name="derived",
                     output_path="/tmp/out", file_id=1, class_id=2, data_set_id=3)
+        # Whether an object name is free is answered at once.
         server.send(45, name="slice 1", request_word=9)
-        server.acknowledged()
+        answers = [m for m in server.acknowledged() if m["type"] == 23]
+        self.assertEqual(answers, [{"type": 23, "name": "slice 1", "unique": 1,
+                                    "request_word": 9}])
 
         server.send(57)
         result = server.wait()
@@ -126,7 +141,6 @@ class LinkedRun(unittest.TestCase):
         self.assertIn("command 25 (stepping the time line) is not available yet: "
                       "kind 5, time 1234.500", log)
         self.assertIn("'/r/bin/derived' 'derived' '/tmp/out'", log)
-        self.assertIn("command 45 (object names) is not available yet: 'slice 1'", log)
 
     def test_a_wrong_version_ends_the_server_with_its_text(self):
         server = self.start(token="12345")
