@@ -558,7 +558,10 @@ void LoadReservedColors(RecordFile_c& file, int sub, int counter) {
 }
 
 void SaveReservedColors(RecordFile_c& file) {
+    // Without a colour table there are no reserved colours to keep.
     const ColorRecord* table = Table();
+    if (table == nullptr)
+        return;
     const int counter = file.WriteBlockStart(kReservedBlockKind, 0);
     for (int k = 0; k < kReservedCount; ++k) {
         int16_t rgb[3] = {};
