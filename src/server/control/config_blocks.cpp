@@ -1,6 +1,7 @@
 #include "server/config_blocks.h"
 
 #include "server/annotations.h"
+#include "server/colour_manager.h"
 #include "server/message_output.h"
 #include "server/object_config.h"
 #include "server/program_name.h"
@@ -165,6 +166,7 @@ void InstallConfigBlocks() {
     InstallObjectConfigBlocks();
 
     // Colour blocks, parameter scalings and reserved colours.
+    InstallColourConfigBlocks();
 
     // Bounds boxes.
 }

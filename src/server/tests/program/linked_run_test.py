@@ -133,8 +133,8 @@ class LinkedRun(unittest.TestCase):
         self.assertIn("Created Window 923, 807", log)
         self.assertIn("command 19: display switch 21 is outside 0-20; ignored", log)
         self.assertIn("command 33: display switch -4 is outside 0-20; ignored", log)
-        self.assertIn("command 26: colour records 200-300 are outside 0-255; ignored", log)
-        self.assertIn("command 26: colour records -1-2 are outside 0-255; ignored", log)
+        # Colour records beyond the table are clamped to it; no block has id 3.
+        self.assertIn("mt_GetNewColormap: Couldn't get handle for Block 3.", log)
         self.assertIn("command 22 (loading files) is not available yet: kind 4, "
                       "'/data/run.tlx', id 5", log)
         self.assertIn("kind 7, '%s', id 6" % long_path, log)
