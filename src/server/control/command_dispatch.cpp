@@ -5,6 +5,7 @@
 #include "server/data_class.h"
 #include "server/data_file.h"
 #include "server/data_set.h"
+#include "server/colour_manager.h"
 #include "server/data_objects.h"
 #include "server/interrupt_holds.h"
 #include "server/macro_file.h"
@@ -15,11 +16,14 @@
 #include "server/object_data_sets.h"
 #include "server/object_names.h"
 #include "server/operators.h"
+#include "server/parameter_scaling.h"
 #include "server/program_name.h"
+#include "server/scale_color_block.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
 #include "server/time_line.h"
+#include "server/tools.h"
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
@@ -166,19 +170,7 @@ void NewColorTable(const ColorTableCmd& command) {
         ssDebugPrintf("mt_GetNewColormap: GoodDataFlag = FALSE\n");
         return;
     }
-    ColorRecord* table = Server().colorTable;
-    if (command.first < 0 || command.last >= kColorRecords || command.first > command.last) {
-        ssDebugPrintf("%s: command 26: colour records %d-%d are outside 0-%d; ignored", Name(),
-                      command.first, command.last, kColorRecords - 1);
-    } else if (table == nullptr) {
-        ssDebugPrintf("%s: command 26: there is no colour table", Name());
-    } else {
-        for (int32_t i = command.first; i <= command.last; ++i)
-            table[i] = command.records[static_cast<size_t>(i)];
-    }
-    // Colour blocks are not part of the server yet: none has the id.
-    ssDebugPrintf("mt_GetNewColormap: Couldn't get handle for Block %d.\n", command.blockId);
-    SGLLoadColorMaps();
+    NewColorTableEntries(command.records.data(), command.first, command.last, command.blockId);
 }
 
 void Rotate(const RotateCmd& command) {
@@ -243,12 +235,14 @@ void InitialSettings(const InitialSettingsCmd& command) {
     }
 }
 
-// Command 39: the loaded data and the user coordinate system go before a new
-// configuration is read.
+// Command 39: the loaded data, the user coordinate system and the colour
+// blocks go before a new configuration is read.
 void ResetScene() {
     DeleteUserCoord();
     UnloadAllDataFiles();
-    NotAvailable(ResetSceneCmd::kType, "restarting colour-block ids and scaled colour blocks");
+    ResetColorBlockIds();
+    if (ScaleBlockRegistry_c* blocks = ScaleBlockRegistryIfAny())
+        blocks->DeleteAllBlocks();
 }
 
 } // namespace
@@ -301,18 +295,21 @@ void ExecuteCommand(const MsgFrame_c& frame) {
     }
     case ColorBlockCmd::kType: {
         const ColorBlockCmd command = ColorBlockCmd::From(frame);
-        if (command.subKind == 7)
+        if (command.subKind == 0)
+            ResetColorBlockColors(command.blockId);
+        else if (command.subKind == 7)
             SetOperatorColorBlock(command.operatorId, command.blockId);
-        else
-            NotAvailable(type, "colour blocks");
         break;
     }
     case ScaleRequestCmd::kType:
-        NotAvailable(type, "parameter scaling", Quoted(ScaleRequestCmd::From(frame).name));
+        SendParameterScaling(ScaleRequestCmd::From(frame).name);
         break;
-    case SetScaleCmd::kType:
-        NotAvailable(type, "parameter scaling", Quoted(SetScaleCmd::From(frame).name));
+    case SetScaleCmd::kType: {
+        const SetScaleCmd command = SetScaleCmd::From(frame);
+        SetParameterScaling(command.name, command.table);
+        Repaint();
         break;
+    }
     case CurrentDataClassCmd::kType:
         SetCurrentDataclass(CurrentDataClassCmd::From(frame).classId);
         break;
@@ -551,8 +548,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         Repaint();
         break;
     case SoundingRequestCmd::kType:
-        SoundingRequestCmd::From(frame);
-        NotAvailable(type, "soundings");
+        SendSkewTColumns(SoundingRequestCmd::From(frame));
         break;
     case TimeZoneCmd::kType: {
         const TimeZoneCmd command = TimeZoneCmd::From(frame);
@@ -560,15 +556,13 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         break;
     }
     case CreateToolCmd::kType:
-        NotAvailable(type, "tools", Quoted(CreateToolCmd::From(frame).name));
+        CreateTool(CreateToolCmd::From(frame));
         break;
     case DeleteToolCmd::kType:
-        DeleteToolCmd::From(frame);
-        NotAvailable(type, "tools");
+        DeleteTool(DeleteToolCmd::From(frame).toolId);
         break;
     case SelectToolCmd::kType:
-        SelectToolCmd::From(frame);
-        NotAvailable(type, "tools");
+        SelectTool(SelectToolCmd::From(frame).toolId);
         break;
     case FlaggedValuesCmd::kType:
         if (FlaggedValuesCmd::From(frame).objectKind != 0)

@@ -3,7 +3,9 @@
 #include "server/annotations.h"
 #include "server/data_file.h"
 #include "server/object_config.h"
+#include "server/colour_manager.h"
 #include "server/message_output.h"
+#include "server/object_config.h"
 #include "server/program_name.h"
 #include "server/view_settings.h"
 
@@ -167,6 +169,7 @@ void InstallConfigBlocks() {
     InstallObjectConfigBlocks();
 
     // Colour blocks, parameter scalings and reserved colours.
+    InstallColourConfigBlocks();
 
     // Bounds boxes.
 }

@@ -1,6 +1,8 @@
 #include "server/main_loop.h"
 
 #include "server/annotations.h"
+#include "server/color_bar.h"
+#include "server/colour_manager.h"
 #include "server/command_dispatch.h"
 #include "server/console_commands.h"
 #include "server/coordinate_systems.h"
@@ -16,6 +18,7 @@
 #include "server/server_link.h"
 #include "server/server_state.h"
 #include "server/time_line.h"
+#include "server/tools.h"
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
@@ -77,7 +80,7 @@ void Turn() {
         allowWait = 0;
         switch (type) {
         case SGLLeftPress:
-            // The tools run here once they are part of the server.
+            ExecuteCurrentTool(event);
             break;
         case SGLRepaint:
             RedrawAll();
@@ -238,6 +241,7 @@ void RedrawAll() {
     if (!SGLWindowReady()) {
         ssDebugPrintf("Invisible!!");
     } else {
+        UpdateColorMaps();
         if (!server.printScale)
             SGLLoadColorMaps();
         server.redrawInProgress = 1;
@@ -266,8 +270,16 @@ void RedrawAll() {
                 }
             }
             DrawObjects(record);
-            // The colour bars are drawn here, each pass, once they are part
-            // of the server; the annotations come last.
+            // The colour bars go over the objects once, in the pass that
+            // ends the drawing; a bar that cannot be drawn reports why and
+            // the picture is shown all the same. The annotations come last.
+            if (record.more != 0 || record.pass >= record.count) {
+                try {
+                    DrawColorBars();
+                } catch (quorErr& error) {
+                    error.Report();
+                }
+            }
             AnnoList_c::DrawAll(record.pass);
             hold.Hold();
             if (record.more != 0 || record.pass >= record.count)

@@ -175,27 +175,23 @@ TEST_F(Dispatch, ColorRecordsAreCopiedOnlyWithinTheTable) {
     command.present = 1;
     for (size_t i = 0; i < command.records.size(); ++i)
         command.records[i] = {0, 0, static_cast<int16_t>(i), 1, 2, 0};
+    // Records outside the table are never written: the range is clamped.
     struct Case {
         int32_t first, last;
-        bool copied;
+        int32_t low, high; // what is copied; low > high for nothing
     };
-    const Case cases[] = {{32, 40, true},    {0, 255, true}, {-1, 10, false},
-                          {250, 256, false}, {10, 5, false}, {INT32_MIN, INT32_MAX, false}};
+    const Case cases[] = {{32, 40, 32, 40},     {0, 255, 0, 255}, {-1, 10, 0, 10},
+                          {250, 256, 250, 255}, {10, 5, 1, 0},    {INT32_MIN, INT32_MAX, 0, 255}};
     for (const Case& c : cases) {
         ColorTable().fill({});
         command.first = c.first;
         command.last = c.last;
         Send(command);
         Run();
-        const bool changed = ColorTable()[static_cast<size_t>(std::clamp(c.first, 0, 255))].red ==
-                                 std::clamp(c.first, 0, 255) &&
-                             ColorTable()[static_cast<size_t>(std::clamp(c.first, 0, 255))].green;
-        EXPECT_EQ(changed, c.copied) << c.first << "-" << c.last;
-        if (c.copied) {
-            EXPECT_EQ(ColorTable()[static_cast<size_t>(c.last)].red, c.last);
-            if (c.first > 0) {
-                EXPECT_EQ(ColorTable()[static_cast<size_t>(c.first - 1)].green, 0);
-            }
+        for (int i = 0; i < 256; ++i) {
+            const bool copied = i >= c.low && i <= c.high;
+            EXPECT_EQ(ColorTable()[static_cast<size_t>(i)].green, copied ? 1 : 0)
+                << c.first << "-" << c.last << " at " << i;
         }
     }
     EXPECT_NE(Log().find("mt_GetNewColormap: Couldn't get handle for Block 0."), std::string::npos);
@@ -407,7 +403,7 @@ TEST_F(Dispatch, UnknownObjectKindsAreReported) {
 }
 
 TEST_F(Dispatch, CommandsOfPartsNotYetBuiltAreLoggedAndChangeNothing) {
-    const int32_t types[] = {6, 10, 11, 12, 17, 28, 29, 30, 31, 32, 39, 67, 69, 70, 71};
+    const int32_t types[] = {6, 17, 28, 29, 30, 31, 32};
     for (int32_t type : types) {
         MsgFrame_c frame;
         frame.type = type;

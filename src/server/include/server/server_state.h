@@ -77,6 +77,11 @@ struct ServerState {
     float particleClipHigh;
     float particleClipLow;
 
+    // Fixed colours of the rainbow for particles, icons and bitmaps; every
+    // fill of a scaled colour block moves them into its range.
+    std::array<int32_t, 14> referenceColors{15,  33,  41,  50,  57,  67,  71,
+                                            102, 112, 122, 147, 170, 183, 191};
+
     // Flags the drawing layer sets.
     int openGLInUse = 0;
     int printScale = 0;
