@@ -1,5 +1,6 @@
 #include "server/command_dispatch.h"
 
+#include "server/derived_jobs.h"
 #include "server/interrupt_holds.h"
 #include "server/main_loop.h"
 #include "server/memory_manager.h"
@@ -259,12 +260,9 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         server.selectedDataSetId = SelectDataSetCmd::From(frame).dataSetId;
         NotAvailable(type, "the slicer");
         break;
-    case DerivedRequestCmd::kType: {
-        const DerivedRequestCmd command = DerivedRequestCmd::From(frame);
-        NotAvailable(type, "derived variables",
-                     Quoted(command.programPath) + " " + Quoted(command.programName) + " " +
-                         Quoted(command.outputPath));
-    } break;
+    case DerivedRequestCmd::kType:
+        DerivedRequest(DerivedRequestCmd::From(frame));
+        break;
     case CloseWindowCmd::kType: {
         const CloseWindowCmd command = CloseWindowCmd::From(frame);
         if (HaveWindow()) {

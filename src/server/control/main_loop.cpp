@@ -2,6 +2,8 @@
 
 #include "server/command_dispatch.h"
 #include "server/console_commands.h"
+#include "server/data_file.h"
+#include "server/derived_jobs.h"
 #include "server/interrupt_holds.h"
 #include "server/memory_handles.h"
 #include "server/message_output.h"
@@ -58,10 +60,18 @@ bool StepTimeLine(int16_t animationState) {
     return false;
 }
 
+// Lets every loaded data file catch up with what a running model wrote.
+void SyncDataFiles() {
+    const ssInfArray<DataFile*>& files = DataFile::Loaded();
+    for (int i = 0; i < files.Count(); ++i)
+        files[i]->Sync();
+}
+
 void Turn() {
     ServerState& server = Server();
     if (SigHold* mainHold = MainHold())
         SigRelease(*mainHold);
+    DerivedCollect();
     if (server.redrawInProgress) {
         SigHold hold;
         SGLPostEvent(SGLRepaint, 0);
@@ -95,6 +105,7 @@ void Turn() {
     }
     if (server.animationState == kAnimationStopped && !IsAutoRotating())
         return;
+    SyncDataFiles();
     server.synced = 1;
     if (server.animationInterval != 0.0f)
         PaceAnimation();

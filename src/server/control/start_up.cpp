@@ -1,6 +1,7 @@
 #include "server/start_up.h"
 
 #include "server/console_commands.h"
+#include "server/derived_jobs.h"
 #include "server/drawing_services.h"
 #include "server/interrupt_holds.h"
 #include "server/main_loop.h"
@@ -10,6 +11,7 @@
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
+#include "server/tolix_data_file.h"
 
 #include "link/back_messages.h"
 #include "link/build_version.h"
@@ -253,6 +255,7 @@ void LinkedMain(const std::vector<std::string>& words) {
     std::atexit(ExitHandler);
 
     SetMessageOutputSink(&BackMessageOutputSink());
+    InstallTolixAdapters();
     OpenServerLog();
     LinkOpen();
     InstallDrawingServices();
@@ -284,6 +287,7 @@ int StandAloneMain(const MatchedOptions& options) {
     const ProductVariant& variant = Variant(server.variant);
     SetStandAloneMode(1);
     SetMessageOutputSink(&BackMessageOutputSink());
+    InstallTolixAdapters();
 
     std::string root;
     if (const char* value = EnvironmentValue(variant.path)) {
@@ -324,12 +328,15 @@ int StandAloneMain(const MatchedOptions& options) {
         server.inputFolder.empty() ? config : PathJoin(server.inputFolder.c_str(), config.c_str());
     ssDebugPrintf("%s: configuration file %s: reading configuration files is not available yet",
                   programName.c_str(), configPath.c_str());
-    return StandAloneLoop();
+    const int code = StandAloneLoop();
+    DerivedExitCleanup();
+    return code;
 }
 
 void ExitHandler() {
     // Nothing interrupts the way out.
     EnableHolds(0);
+    DerivedExitCleanup();
     SGLCloseAllWindows();
     LinkClose();
 }
