@@ -93,6 +93,12 @@ inline std::string TagText(int f, int t) {
     return (t == 0 ? "North" : "Gate") + std::to_string(f);
 }
 
+// Gauges: points that do not move.
+constexpr int kGauges = 5;
+inline float GaugeLevel(int f, int p) {
+    return static_cast<float>((p * 7 + f * 3) % 11);
+}
+
 // Plume: 3 + f particles.
 inline int Particles(int f) {
     return 3 + f;
@@ -249,6 +255,38 @@ public:
             EXPECT_EQ(stations->EndCurrentFrame(), 1) << LatestError(stations->err);
         }
         return stations;
+    }
+
+    // Gauges: kGauges points that stay where they are, a level per frame.
+    TXDiscrete* Gauges(const char* name, const char* dataClass) {
+        char file[64];
+        std::snprintf(file, sizeof file, "%s", name);
+        auto* gauges = dynamic_cast<TXDiscrete*>(
+            set_->CreateDiscrete(name, file, dataClass, kGauges, "Test source", "Test model"));
+        EXPECT_NE(gauges, nullptr) << LatestError(set_->err);
+        if (gauges == nullptr)
+            return nullptr;
+        EXPECT_EQ(gauges->ConfigureLocations(0, 1, "meters"), 1) << LatestError(gauges->err);
+        EXPECT_GE(gauges->DefineScalar("Level", nullptr, "m", nullptr, 1), 0);
+        EXPECT_EQ(gauges->EndDefine(), 1) << LatestError(gauges->err);
+        float x[kGauges], y[kGauges], z[kGauges];
+        for (int p = 0; p < kGauges; ++p) {
+            x[p] = StationCoord(0, p, 0);
+            y[p] = StationCoord(0, p, 1);
+            z[p] = StationCoord(0, p, 2);
+        }
+        EXPECT_EQ(gauges->SetXYZLocations(0, kGauges - 1, x, y, z), 1) << LatestError(gauges->err);
+        for (int f = 0; f < kFrames; ++f) {
+            EXPECT_EQ(gauges->StartFrameWrite(-1), 1) << LatestError(gauges->err);
+            gauges->SetTimeStamp(FrameTime(f));
+            std::vector<float> level(kGauges);
+            for (int p = 0; p < kGauges; ++p)
+                level[p] = GaugeLevel(f, p);
+            EXPECT_EQ(gauges->WriteScalarArray("Level", 0, kGauges - 1, level.data()), 1)
+                << LatestError(gauges->err);
+            EXPECT_EQ(gauges->EndCurrentFrame(), 1) << LatestError(gauges->err);
+        }
+        return gauges;
     }
 
     TXParticle* Plume(const char* name, const char* dataClass) {
