@@ -44,7 +44,8 @@ protected:
         writer_->Close();
         // Every data file of the scheme may carry the static element tables.
         if (!patch.empty())
-            RunPython("import glob, netCDF4\nfor name in glob.glob('" + base.substr(0, base.size() - 1) +
+            RunPython("import glob, netCDF4\nfor name in glob.glob('" +
+                      base.substr(0, base.size() - 1) +
                       "[0-9]'):\n    nc = netCDF4.Dataset(name, 'a')\n    if 'Element-Tags' in "
                       "nc.variables:\n" +
                       Indented(patch) + "    nc.close()\n");

@@ -134,6 +134,10 @@ inline float Salinity(int f, int p) {
     return 30.0f + static_cast<float>(p) * 0.1f + static_cast<float>(f);
 }
 
+inline float LagoonTemp(int f, int p) {
+    return 10.0f + static_cast<float>(p) + 0.5f * static_cast<float>(f);
+}
+
 // ---- Writers -------------------------------------------------------------------------------
 
 // A data file under the scratch folder; the header's path as a server would
@@ -361,6 +365,41 @@ public:
             EXPECT_EQ(tin->WriteTINNodeIDs(0, triangles - 1, base.data()), 1)
                 << LatestError(tin->err);
             EXPECT_EQ(tin->WriteScalarArray("Salinity", 0, points - 1, s.data()), 1)
+                << LatestError(tin->err);
+            EXPECT_EQ(tin->EndCurrentFrame(), 1) << LatestError(tin->err);
+        }
+        return tin;
+    }
+
+    // Lagoon: a square of two triangles over 4 nodes in `layers` layers that
+    // stay where they are; a temperature per frame.
+    txTIN_c* Lagoon(const char* name, const char* dataClass, int layers) {
+        char file[64];
+        std::snprintf(file, sizeof file, "%s", name);
+        auto* tin =
+            dynamic_cast<txTIN_c*>(set_->CreateTIN(name, file, dataClass, nullptr, nullptr));
+        EXPECT_NE(tin, nullptr) << LatestError(set_->err);
+        if (tin == nullptr)
+            return nullptr;
+        EXPECT_GE(tin->ConfigureTIN(0, 4, 2, layers), 0) << LatestError(tin->err);
+        EXPECT_EQ(tin->ConfigureLocations(0, 1, "meters"), 1) << LatestError(tin->err);
+        EXPECT_GE(tin->DefineScalar("Temp", nullptr, "C", nullptr, 1), 0);
+        EXPECT_EQ(tin->EndDefine(), 1) << LatestError(tin->err);
+        const int points = 4 * layers;
+        std::vector<float> x = {0, 100, 0, 100}, y = {0, 0, 50, 50}, z(points);
+        for (int p = 0; p < points; ++p)
+            z[p] = -2.0f * static_cast<float>(p / 4);
+        EXPECT_EQ(tin->SetXYLocations(0, 3, x.data(), y.data()), 1) << LatestError(tin->err);
+        EXPECT_EQ(tin->SetZLocations(0, points - 1, z.data()), 1) << LatestError(tin->err);
+        const int32_t base[6] = {0, 1, 2, 2, 1, 3};
+        EXPECT_EQ(tin->WriteTINNodeIDs(0, 1, base), 1) << LatestError(tin->err);
+        for (int f = 0; f < kFrames; ++f) {
+            EXPECT_EQ(tin->StartFrameWrite(-1), 1) << LatestError(tin->err);
+            tin->SetTimeStamp(FrameTime(f));
+            std::vector<float> t(points);
+            for (int p = 0; p < points; ++p)
+                t[p] = LagoonTemp(f, p);
+            EXPECT_EQ(tin->WriteScalarArray("Temp", 0, points - 1, t.data()), 1)
                 << LatestError(tin->err);
             EXPECT_EQ(tin->EndCurrentFrame(), 1) << LatestError(tin->err);
         }

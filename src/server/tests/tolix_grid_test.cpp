@@ -207,9 +207,9 @@ TEST_F(TolixGridTest, PointIndexesAndCellSize) {
     // The mean spacing of the cube extents by points along each axis.
     float xmax = 0, xmin = 0, ymax = 0, ymin = 0, zmax = 0, zmin = 0;
     field->GetBounds(xmax, xmin, ymax, ymin, zmax, zmin);
-    const float expected = field->MeanSpacing(static_cast<int>(xmax), static_cast<int>(xmin),
-                                              static_cast<int>(ymax), static_cast<int>(ymin),
-                                              static_cast<int>(zmax), static_cast<int>(zmin));
+    const float expected =
+        field->MeanSpacing(static_cast<int>(xmax), static_cast<int>(xmin), static_cast<int>(ymax),
+                           static_cast<int>(ymin), static_cast<int>(zmax), static_cast<int>(zmin));
     EXPECT_FLOAT_EQ(field->CellSize(0), expected);
     EXPECT_GT(field->CellSize(0), 0.0f);
 }
