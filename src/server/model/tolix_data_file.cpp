@@ -220,9 +220,8 @@ Coord_c* TolixSchemeRef_c::MakeCoord(TXScheme* scheme) {
     float xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
     scheme->GetMinXYZLocations(&xmin, &ymin, &zmin);
     scheme->GetMaxXYZLocations(&xmax, &ymax, &zmax);
-    const double xBase = scheme->GetBase(0, "XBase");
-    const double yBase = scheme->GetBase(0, "YBase");
-    const double zBase = scheme->GetBase(0, "ZBase");
+    double xBase = 0.0, yBase = 0.0, zBase = 0.0;
+    scheme->GetXYZBase(&xBase, &yBase, &zBase);
     switch (scheme->GetCoordSystem()) {
     case 1:
         return new (ML_HERE) CoordCart_c(xmin, xmax, ymin, ymax, zmin, zmax, xBase, yBase, zBase);

@@ -6,12 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+
 namespace {
 
 using adapter_test::AdapterTest;
 using adapter_test::TolixWriter;
 
-class TolixDataFileTest : public AdapterTest {};
+class TolixDataFileTest : public AdapterTest {
+public:
+    std::string Path(const std::string& name) const { return DataPath(name); }
+};
 
 TEST_F(TolixDataFileTest, LoadingAFileAnnouncesClassesSetsAndVariablesInOrder) {
     TolixWriter writer(DataPath("Model"));
@@ -100,6 +106,120 @@ TEST_F(TolixDataFileTest, LoadingAFileAnnouncesClassesSetsAndVariablesInOrder) {
     // The particle scheme is served as discrete data.
     EXPECT_NE(FindSet<TolixDiscrete>("Plume"), nullptr);
     EXPECT_EQ(FindSet<TolixDiscrete>("Plume")->GetIndexInFile(), 2);
+}
+
+} // namespace
+
+namespace {
+
+using namespace adapter_test;
+
+std::vector<std::string> Popups(const std::vector<MsgFrame_c>& frames) {
+    std::vector<std::string> texts;
+    for (const MsgFrame_c& frame : frames)
+        if (frame.type == PopupMsg::kType)
+            texts.push_back(PopupMsg::From(frame).text);
+    return texts;
+}
+
+TEST_F(TolixDataFileTest, FilesThatCannotBeLoadedLeaveNothingBehind) {
+    struct Case {
+        const char* what;
+        std::function<std::string(TolixDataFileTest&)> make; // the header to load
+        std::string popup;
+    };
+    const Case cases[] = {
+        {"no such file", [](TolixDataFileTest& t) { return t.Path("Missing.TLX"); },
+         "Error in TOLIX file"},
+        {"not a data file",
+         [](TolixDataFileTest& t) {
+             std::ofstream(t.Path("Plain.TLX")) << "plain text";
+             return t.Path("Plain.TLX");
+         },
+         "Error in TOLIX file"},
+        {"no max/min file",
+         [](TolixDataFileTest& t) {
+             TolixWriter writer(t.Path("NoExtremes"));
+             char file[] = "Bare";
+             auto* grid = dynamic_cast<TXGrid*>(
+                 writer.Set().CreateGrid("Bare", file, "Atmosphere", 2, 2, 1, nullptr, nullptr));
+             EXPECT_NE(grid, nullptr);
+             EXPECT_EQ(grid->ConfigureMaxMins(1), 1) << LatestError(grid->err);
+             EXPECT_EQ(grid->ConfigureLocations(0, 1, "meters"), 1);
+             EXPECT_GE(grid->DefineScalar("T", nullptr, "K", nullptr, 1), 0);
+             EXPECT_EQ(grid->EndDefine(), 1) << LatestError(grid->err);
+             float xyz[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+             EXPECT_EQ(grid->SetXYZLocations(0, -9, 0, -9, 0, -9, xyz), 1);
+             EXPECT_EQ(grid->StartFrameWrite(-1), 1);
+             grid->SetTimeStamp(FrameTime(0));
+             EXPECT_EQ(grid->EndCurrentFrame(), 1);
+             writer.Close();
+             return writer.Header();
+         },
+         "Unable to load data set Bare. \n    This data set has no MaxMin file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string header = c.make(*this);
+        BackMessages();
+        EXPECT_EQ(LoadTolix(header, 5), nullptr);
+        const std::vector<MsgFrame_c> frames = BackMessages();
+        const auto loaded = Of<FileLoadedMsg>(frames);
+        ASSERT_EQ(loaded.size(), 1u);
+        EXPECT_EQ(loaded[0].fileId, 5);
+        EXPECT_EQ(loaded[0].loaded, 0);
+        const std::vector<std::string> popups = Popups(frames);
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_NE(popups[0].find(c.popup), std::string::npos) << popups[0];
+        EXPECT_EQ(DataFile::Loaded().Count(), 0);
+        EXPECT_EQ(DataSet::All().Count(), 0);
+        EXPECT_EQ(Dataclass::All().Count(), 0);
+    }
+}
+
+TEST_F(TolixDataFileTest, SchemesOfOneClassNameShareTheirClass) {
+    TolixWriter writer(DataPath("Model"));
+    // Schemes without a class share the class without a name.
+    writer.Grid("A", "Ocean");
+    writer.Grid("B", "");
+    writer.Grid("C", "Ocean");
+    writer.Grid("D", "");
+    writer.Close();
+    TolixDataFile* file = LoadTolix(writer.Header());
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->Classes().Count(), 2);
+    EXPECT_STREQ(file->Classes()[0]->GetNameText(), "Ocean");
+    ASSERT_EQ(file->Classes()[0]->dataSets.Count(), 2);
+    EXPECT_STREQ(file->Classes()[0]->dataSets[1]->GetNameText(), "C");
+    EXPECT_STREQ(file->Classes()[1]->GetNameText(), "");
+    EXPECT_EQ(file->Classes()[1]->dataSets.Count(), 2);
+    EXPECT_EQ(FindSet<TolixGrid>("D")->GetIndexInFile(), 3);
+    // The same class name in another file is another class.
+    TolixWriter other(DataPath("Other"));
+    other.Grid("E", "Ocean");
+    other.Close();
+    TolixDataFile* second = LoadTolix(other.Header(), 8);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->Classes()[0], file->Classes()[0]);
+    EXPECT_EQ(Dataclass::All().Count(), 3);
+}
+
+TEST_F(TolixDataFileTest, AGeographicSchemeHasItsOriginInRadians) {
+    TolixWriter writer(DataPath("Model"));
+    TXGrid* geographic = writer.Grid("D", "", 2, 10.0f, 1.0f);
+    ASSERT_NE(geographic, nullptr);
+    // Longitude 10, latitude 50.
+    ASSERT_EQ(geographic->SetXYZBase(10.0, 50.0, 5.0), 1);
+    writer.Close();
+    ASSERT_NE(LoadTolix(writer.Header()), nullptr);
+    Coord_c* coord = FindSet<TolixGrid>("D")->GetCoordSystem();
+    ASSERT_NE(coord, nullptr);
+    EXPECT_EQ(coord->GetFamily(), kCoordGeographic);
+    double x = 0, y = 0, z = 0;
+    coord->GetOffsets(x, y, z);
+    EXPECT_DOUBLE_EQ(x, 0.17453292519943295);
+    EXPECT_DOUBLE_EQ(y, 0.8726646259971648);
+    EXPECT_DOUBLE_EQ(z, 5.0);
 }
 
 } // namespace
