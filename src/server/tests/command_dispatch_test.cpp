@@ -366,9 +366,8 @@ TEST_F(Dispatch, UnknownObjectKindsAreReported) {
 }
 
 TEST_F(Dispatch, CommandsOfPartsNotYetBuiltAreLoggedAndChangeNothing) {
-    const int32_t types[] = {4,  6,  9,  10, 11, 12, 13, 14, 20, 22, 23, 24,
-                             28, 29, 30, 31, 32, 39, 40, 42, 43, 44, 45, 46,
-                             47, 48, 49, 50, 51, 62, 67, 69, 70, 71, 75};
+    const int32_t types[] = {4,  6,  9,  10, 11, 12, 13, 14, 20, 22, 23, 24, 28, 29, 30, 31, 32, 39,
+                             40, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 62, 67, 69, 70, 71, 75};
     for (int32_t type : types) {
         MsgFrame_c frame;
         frame.type = type;
