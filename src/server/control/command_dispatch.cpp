@@ -1,7 +1,13 @@
 #include "server/command_dispatch.h"
 
+#include "server/annotations.h"
+#include "server/coordinate_systems.h"
+#include "server/data_class.h"
+#include "server/data_file.h"
+#include "server/data_set.h"
 #include "server/derived_jobs.h"
 #include "server/interrupt_holds.h"
+#include "server/macro_file.h"
 #include "server/main_loop.h"
 #include "server/memory_manager.h"
 #include "server/message_output.h"
@@ -10,6 +16,7 @@
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
+#include "server/time_line.h"
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
@@ -19,6 +26,7 @@
 #include "ssclib/debug_log.h"
 #include "ssclib/ss_error.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +38,9 @@ constexpr int32_t kFirstCommand = 1;
 constexpr int32_t kLastCommand = 77;
 constexpr int32_t kUndefinedCommand = 27;
 constexpr int kColorRecords = 256;
+constexpr int kServerArea = 10;
+// "Unable to create coordinate system specified in the configuration file".
+constexpr int kCoordFromSettings = 5;
 
 const char* Name() {
     const char* name = ServerProgramName();
@@ -108,9 +119,22 @@ void FrameStep(const FrameStepCmd& command) {
     // The check brings data sets at the edge of their frames up to date; the
     // step follows whatever it answers.
     ModelSyncCheck(checks[command.kind]);
-    char detail[64];
-    std::snprintf(detail, sizeof detail, "kind %d, time %.3f", command.kind, command.time);
-    NotAvailable(FrameStepCmd::kType, "stepping the time line", detail);
+    switch (command.kind) {
+    case 0:
+    case 1:
+        TimeLineNext(1);
+        break;
+    case 2:
+    case 3:
+        TimeLinePrevious(1);
+        break;
+    case 4:
+        TimeLineFirst();
+        break;
+    default:
+        TimeLineSetTime(&command.time);
+        break;
+    }
     if (command.kind == 1 || command.kind == 3 || command.kind == 6)
         RedrawAll();
     else
@@ -189,7 +213,22 @@ void InitialSettings(const InitialSettingsCmd& command) {
     server.debugFlags = command.debugFlags;
     if (command.debugFlags == 16)
         ssErrorShowFileLine = 1;
-    NotAvailable(InitialSettingsCmd::kType, "user coordinate system");
+    const std::array<float, 6>& r = command.ranges;
+    try {
+        SetUserCoord(command.coordinateKind, r[0], r[1], r[2], r[3], r[4], r[5]);
+    } catch (quorErr& error) {
+        const char* text = ssFormatError(ServerMessageTable, kCoordFromSettings);
+        quorBothErr(__FILE__, __LINE__, kServerArea, kCoordFromSettings, text).Report();
+        error.Report();
+    }
+}
+
+// Command 39: the loaded data and the user coordinate system go before a new
+// configuration is read.
+void ResetScene() {
+    DeleteUserCoord();
+    UnloadAllDataFiles();
+    NotAvailable(ResetSceneCmd::kType, "restarting colour-block ids and scaled colour blocks");
 }
 
 } // namespace
@@ -208,7 +247,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         SetAnimationSpeed(AnimationIntervalCmd::From(frame).interval);
         break;
     case AnnotationCmd::kType:
-        NotAvailable(type, "screen annotations", Quoted(AnnotationCmd::From(frame).text));
+        AnnotationCommand(AnnotationCmd::From(frame));
         break;
     case AutoRotationCmd::kType: {
         const AutoRotationCmd command = AutoRotationCmd::From(frame);
@@ -250,11 +289,10 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         NotAvailable(type, "parameter scaling", Quoted(SetScaleCmd::From(frame).name));
         break;
     case CurrentDataClassCmd::kType:
-        CurrentDataClassCmd::From(frame);
-        NotAvailable(type, "data classes");
+        SetCurrentDataclass(CurrentDataClassCmd::From(frame).classId);
         break;
     case SelectScalarCmd::kType:
-        NotAvailable(type, "data sets", Quoted(SelectScalarCmd::From(frame).name));
+        SelectScalar(SelectScalarCmd::From(frame).name.c_str());
         break;
     case SelectDataSetCmd::kType:
         server.selectedDataSetId = SelectDataSetCmd::From(frame).dataSetId;
@@ -275,26 +313,22 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         SetDisplaySwitch(type, DisplaySwitchOnCmd::From(frame).index, 1);
         break;
     case TimeRangeRequestCmd::kType:
-        NotAvailable(type, "the time line");
+        TimeLineSendRange();
         break;
     case AcknowledgeRequestCmd::kType:
         SndBackMsg(AcknowledgeMsg{});
         break;
     case LoadFileCmd::kType: {
         const LoadFileCmd command = LoadFileCmd::From(frame);
-        NotAvailable(type, "loading files",
-                     "kind " + std::to_string(command.kind) + ", " + Quoted(command.path) +
-                         ", id " + std::to_string(command.fileId));
+        LoadDataFile({command.kind, command.path, command.fileId});
     } break;
-    case UnloadFileCmd::kType:
-        UnloadFileCmd::From(frame);
-        NotAvailable(type, "unloading files");
-        break;
+    case UnloadFileCmd::kType: {
+        const UnloadFileCmd command = UnloadFileCmd::From(frame);
+        UnloadDataFile(command.kind, command.fileId);
+    } break;
     case SaveFileCmd::kType: {
         const SaveFileCmd command = SaveFileCmd::From(frame);
-        NotAvailable(type, "saving files",
-                     "kind " + std::to_string(command.kind) + ", " + Quoted(command.path) +
-                         ", id " + std::to_string(command.fileId));
+        SaveDataFile(command.kind, command.path.c_str());
     } break;
     case FrameStepCmd::kType:
         FrameStep(FrameStepCmd::From(frame));
@@ -345,7 +379,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
     case Unused59Cmd::kType:
         break;
     case ResetSceneCmd::kType:
-        NotAvailable(type, "resetting the loaded data");
+        ResetScene();
         break;
     case CreateObjectCmd::kType:
         NotAvailable(type, "data objects", Quoted(CreateObjectCmd::From(frame).name));
@@ -362,7 +396,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         NotAvailable(type, "operator options");
         break;
     case MacroCmd::kType:
-        NotAvailable(type, "macros", Quoted(MacroCmd::From(frame).name));
+        MacroCommand(MacroCmd::From(frame));
         break;
     case NameCheckCmd::kType:
         NotAvailable(type, "object names", Quoted(NameCheckCmd::From(frame).name));
@@ -497,7 +531,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         server.twoPassDrawing = TwoPassCmd::From(frame).on;
         break;
     case SelectVectorCmd::kType:
-        NotAvailable(type, "data sets", Quoted(SelectVectorCmd::From(frame).name));
+        SelectVector(SelectVectorCmd::From(frame).name.c_str());
         break;
     case VerticalStretchCmd::kType:
         SetVerticalStretch(VerticalStretchCmd::From(frame).stretch);

@@ -1,7 +1,9 @@
 #include "server/main_loop.h"
 
+#include "server/annotations.h"
 #include "server/command_dispatch.h"
 #include "server/console_commands.h"
+#include "server/coordinate_systems.h"
 #include "server/data_file.h"
 #include "server/derived_jobs.h"
 #include "server/interrupt_holds.h"
@@ -12,6 +14,7 @@
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
+#include "server/time_line.h"
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
@@ -48,16 +51,19 @@ void Sleep(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-// The time line's current time. Without loaded data there is no time line and
-// the time stays at its start value.
+// The time line's current time; 0.0 before any data was loaded.
 double CurrentTime() {
-    return 0.0;
+    double now = 0.0;
+    TimeLineGetTime(&now);
+    return now;
 }
 
-// The time line's steps. Without loaded data there is nothing to step.
+// One step of the time line in the animation's direction; true when it
+// moved onto a time of a data set that is shown.
 bool StepTimeLine(int16_t animationState) {
-    (void)animationState;
-    return false;
+    if (animationState == kAnimateForward)
+        return TimeLineNext(1) != 0;
+    return TimeLinePrevious(1) != 0;
 }
 
 // Lets every loaded data file catch up with what a running model wrote.
@@ -256,8 +262,17 @@ void RedrawAll() {
         PassRecord record;
         record.count = server.twoPassDrawing ? 2 : 1;
         for (;;) {
-            // The scene's objects, colour bars and annotations are drawn
-            // here, each pass, once they are part of the server.
+            if (record.pass == 1) {
+                if (server.displaySwitches[kSwitchSimpleDrawing]) {
+                    SigHold simple;
+                    DrawCoordLines();
+                } else if (!server.synced) {
+                    SyncDataFiles();
+                }
+            }
+            // The scene's objects and colour bars are drawn here, each pass,
+            // once they are part of the server; the annotations come last.
+            AnnoList_c::DrawAll(record.pass);
             hold.Hold();
             if (record.more != 0 || record.pass >= record.count)
                 break;

@@ -532,6 +532,10 @@ bool GetCoordFrame(const float** grid, const float** marker) {
     return true;
 }
 
+void ForgetCoordFrame() {
+    Systems().frameBuilt = false;
+}
+
 void SetUserCoord(int kind, float a, float b, float c, float d, float e, float f) {
     constexpr double toRadians = kPi / 180.0;
     // A new user system replaces the one before, which would otherwise be

@@ -366,8 +366,8 @@ TEST_F(Dispatch, UnknownObjectKindsAreReported) {
 }
 
 TEST_F(Dispatch, CommandsOfPartsNotYetBuiltAreLoggedAndChangeNothing) {
-    const int32_t types[] = {4,  6,  9,  10, 11, 12, 13, 14, 20, 22, 23, 24, 28, 29, 30, 31, 32, 39,
-                             40, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 62, 67, 69, 70, 71, 75};
+    const int32_t types[] = {6,  9,  10, 11, 12, 28, 29, 30, 31, 32, 39, 40, 42,
+                             43, 45, 46, 47, 48, 49, 50, 51, 62, 67, 69, 70, 71};
     for (int32_t type : types) {
         MsgFrame_c frame;
         frame.type = type;
@@ -455,8 +455,8 @@ TEST_F(Dispatch, TheHomeViewResetsTheView) {
     EXPECT_EQ(Server().translation, (std::array<float, 3>{}));
     EXPECT_EQ(Server().rotation, (std::array<float, 3>{}));
     EXPECT_EQ(drawing_.CallsOf("ResetModelMatrix").size(), 1u);
-    // An empty scene is clipped at 1.01 and 7000.
-    EXPECT_EQ(drawing_.CallsOf("SetProjection").back(), "SetProjection(1.01,7000)");
+    // An empty scene is taken as 1.01 to 7000 deep, with its margin beyond.
+    EXPECT_EQ(drawing_.CallsOf("SetProjection").back(), "SetProjection(1.01,8749.75)");
 }
 
 } // namespace

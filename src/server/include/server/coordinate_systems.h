@@ -196,6 +196,8 @@ void DrawCoordLines();
 // The frame's vertices, for inspection: 44 grid vertices and 5 marker
 // vertices of three floats each; false before a frame was built.
 bool GetCoordFrame(const float** grid, const float** marker);
+// Forgets the frame, as before any system was made; for tests.
+void ForgetCoordFrame();
 
 // The front end's coordinate settings: x range (a, b), y range (c, d), z
 // range (e, f). Kinds 0 and 2 make a geographic system (degrees) when the x

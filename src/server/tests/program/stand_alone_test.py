@@ -19,11 +19,14 @@ HELP = ("Available commands:\n"
 
 BUILD_ROOT = os.path.dirname(os.path.dirname(QUORWIN))
 
+# A configuration file that holds nothing but its header.
+EMPTY_CONFIG = "{Quor_Config}".ljust(32, "\0") + "{1.1}".ljust(10, "\0")
+
 
 class CommandLine(unittest.TestCase):
     def setUp(self):
         self.scratch = Scratch()
-        self.scratch.file("X.cfg", "")
+        self.scratch.file("X.cfg", EMPTY_CONFIG)
         self.scratch.file("run.ctl", "Print ran\n")
 
     def tearDown(self):
@@ -33,7 +36,13 @@ class CommandLine(unittest.TestCase):
         result = run(["-configX.cfg", "-controlrun.ctl"], self.scratch)
         self.assertEqual(result.code, 0, result)
         self.assertEqual(result.stdout, "Running run.ctl\nran \n", result)
-        self.assertIn("configuration file X.cfg", result.log)
+        self.assertEqual(result.stderr, "", result)
+        # The configuration named is the one read.
+        self.scratch.file("Y.cfg", "not a configuration")
+        result = run(["-configY.cfg", "-controlrun.ctl"], self.scratch)
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(result.stderr, "File '%s' is not of the correct type\n" %
+                         self.scratch.file("Y.cfg") * 2, result)
 
     def test_usage_cases_and_their_exit_codes(self):
         cases = [
@@ -125,7 +134,7 @@ class CommandLine(unittest.TestCase):
 class ConsoleCommands(unittest.TestCase):
     def setUp(self):
         self.scratch = Scratch()
-        self.scratch.file("empty.cfg", "")
+        self.scratch.file("empty.cfg", EMPTY_CONFIG)
 
     def tearDown(self):
         self.scratch.remove()
@@ -172,11 +181,14 @@ class ConsoleCommands(unittest.TestCase):
                          "Error: Usage: Dump [[animate] iv | gif] filename.\n"
                          "Error: Usage: Dump [[animate] iv | gif] filename.\n"
                          "Error: Usage: LoadMacro macrofile.\n"
-                         "Error: Usage: UnloadMacro macrofile.\n", result)
+                         "Error: Usage: UnloadMacro macrofile.\n" +
+                         # The missing macro file, at the failure and again as the
+                         # file is closed.
+                         ("Unable to open file %s/macros/view.mcr. Reason: No such file or "
+                          "directory" % BUILD_ROOT) * 2, result)
         for logged in ("Unknown Command: frobnicate", "Dump: Unknown output format jpg",
                        "Error: Usage: LoadMacro macrofile."):
             self.assertIn(logged, result.log)
-        self.assertIn("LoadMacro %s/macros/view.mcr" % BUILD_ROOT, result.log)
 
     def test_a_line_of_100_characters_ends_the_run(self):
         line_100 = "Print " + "y" * 94
