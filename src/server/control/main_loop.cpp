@@ -66,13 +66,6 @@ bool StepTimeLine(int16_t animationState) {
     return TimeLinePrevious(1) != 0;
 }
 
-// Lets every loaded data file catch up with what a running model wrote.
-void SyncDataFiles() {
-    const ssInfArray<DataFile*>& files = DataFile::Loaded();
-    for (int i = 0; i < files.Count(); ++i)
-        files[i]->Sync();
-}
-
 void Turn() {
     ServerState& server = Server();
     if (SigHold* mainHold = MainHold())
