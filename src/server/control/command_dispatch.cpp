@@ -7,6 +7,7 @@
 #include "server/data_set.h"
 #include "server/colour_manager.h"
 #include "server/data_objects.h"
+#include "server/derived_jobs.h"
 #include "server/interrupt_holds.h"
 #include "server/macro_file.h"
 #include "server/main_loop.h"
@@ -320,12 +321,9 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         server.selectedDataSetId = SelectDataSetCmd::From(frame).dataSetId;
         NotAvailable(type, "the slicer");
         break;
-    case DerivedRequestCmd::kType: {
-        const DerivedRequestCmd command = DerivedRequestCmd::From(frame);
-        NotAvailable(type, "derived variables",
-                     Quoted(command.programPath) + " " + Quoted(command.programName) + " " +
-                         Quoted(command.outputPath));
-    } break;
+    case DerivedRequestCmd::kType:
+        DerivedRequest(DerivedRequestCmd::From(frame));
+        break;
     case CloseWindowCmd::kType: {
         const CloseWindowCmd command = CloseWindowCmd::From(frame);
         if (HaveWindow()) {

@@ -8,6 +8,7 @@
 #include "server/coordinate_systems.h"
 #include "server/data_file.h"
 #include "server/data_objects.h"
+#include "server/derived_jobs.h"
 #include "server/interrupt_holds.h"
 #include "server/memory_handles.h"
 #include "server/message_output.h"
@@ -67,6 +68,7 @@ void Turn() {
     ServerState& server = Server();
     if (SigHold* mainHold = MainHold())
         SigRelease(*mainHold);
+    DerivedCollect();
     if (server.redrawInProgress) {
         SigHold hold;
         SGLPostEvent(SGLRepaint, 0);
