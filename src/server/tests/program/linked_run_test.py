@@ -143,7 +143,8 @@ class LinkedRun(unittest.TestCase):
         # Colour records beyond the table are clamped to it; no block has id 3.
         self.assertIn("mt_GetNewColormap: Couldn't get handle for Block 3.", log)
         self.assertIn("'%s'" % long_path, log)
-        self.assertIn("'/r/bin/derived' 'derived' '/tmp/out'", log)
+        # A derived-variable request for a file that is not loaded.
+        self.assertIn("Unable to find data file with an id of 1", log)
 
     def test_annotations_and_macros_answer_through_the_link(self):
         server = self.start()
