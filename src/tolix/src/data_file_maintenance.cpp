@@ -58,7 +58,7 @@ int TXDataSet::ReOpenDS(int mode) {
     {
         TXQuietNetcdf quiet;
         ncid = TXOpenFile(txNativePath(HeaderPath()).c_str(),
-                          mode == 1 ? NC_WRITE : NC_NOWRITE | NC_SHARE);
+                          mode == 1 ? NC_WRITE | NC_SHARE : NC_NOWRITE | NC_SHARE);
     }
     if (ncid == -1)
         return TX_FAIL(21, "Unable to ReOpen %s", HeaderPath().c_str());

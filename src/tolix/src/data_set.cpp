@@ -16,6 +16,7 @@
 #include "data_set_defaults.h"
 #include "global_error_text.h"
 #include "header_io.h"
+#include "header_snapshot.h"
 #include "native_path.h"
 #include "scheme_records.h"
 #include "tolix/file_lock.h"
@@ -272,7 +273,7 @@ int TXDataSet::CreateDataSet(const char* dataSetName, const char* date,
     lock.LockFile();
 
     const std::string nativePath = txNativePath(HeaderPath());
-    const int ncid = TXCreateFile(nativePath.c_str(), NC_CLOBBER);
+    const int ncid = TXCreateFile(nativePath.c_str(), NC_CLOBBER | NC_SHARE);
     if (ncid == -1)
         return UnableToCreate("file create failed");
 
@@ -439,7 +440,7 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
         // A reader shares the header with writers that go on changing it:
         // netCDF then keeps no stale copy of what it read.
         ncid = TXOpenFile(txNativePath(fullName).c_str(),
-                          mode == 1 ? NC_WRITE : NC_NOWRITE | NC_SHARE);
+                          mode == 1 ? NC_WRITE | NC_SHARE : NC_NOWRITE | NC_SHARE);
     }
     if (ncid == -1) {
         char reason[ScratchTextSize + 24];

@@ -1,6 +1,8 @@
 // The descriptive texts of a scheme (source, model, description, time base)
 // kept on the header entry and in the base data file, the coordinate system
 // read back at open, and finding the frame of a time.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -169,6 +171,32 @@ int TXScheme::GetFrameID(double time, int32_t* frame) {
     };
     if (totalFrames < 1)
         return answer(-1, -1);
+    const size_t n = std::min(static_cast<size_t>(totalFrames), timeStamps.size());
+    if (static_cast<size_t>(orderedStamps) > timeStamps.size())
+        orderedStamps = static_cast<int32_t>(timeStamps.size());
+    while (static_cast<size_t>(orderedStamps) < n) {
+        const size_t i = static_cast<size_t>(orderedStamps);
+        if (std::isnan(timeStamps[i]) || (i > 0 && timeStamps[i] < timeStamps[i - 1]))
+            break;
+        ++orderedStamps;
+    }
+    if (n > 0 && static_cast<size_t>(orderedStamps) >= n && !std::isnan(time)) {
+        // Stamps in order: the first not below the time, and its neighbour,
+        // answer as the walk below would.
+        const auto first = timeStamps.begin();
+        const size_t i = static_cast<size_t>(
+            std::lower_bound(first, first + static_cast<long>(n), time) - first);
+        if (i == n)
+            return answer(static_cast<int32_t>(n) - 1, 100);
+        if (time == timeStamps[i])
+            return answer(static_cast<int32_t>(i), 1);
+        if (i == 0)
+            return answer(0, 10);
+        const double before = timeStamps[i - 1];
+        if (time < before + (timeStamps[i] - before) / 2.0)
+            return answer(static_cast<int32_t>(i) - 1, 75);
+        return answer(static_cast<int32_t>(i), 25);
+    }
     for (int32_t i = 0; i < totalFrames && static_cast<size_t>(i) < timeStamps.size(); ++i) {
         const double stamp = timeStamps[static_cast<size_t>(i)];
         if (time == stamp)

@@ -56,6 +56,7 @@ int TXFileDimensions_c::Add(const char* name, int flag, int32_t length, int ncDi
     maxLengths.push_back(length);
     timeVarFlags.push_back(static_cast<short>(flag));
     maxMinIds.push_back(-1);
+    differingRows.push_back(0);
     // Every row gets the new dimension; frame 0 carries its file id.
     for (size_t f = 0; f < frames.size(); ++f)
         frames[f]->Add(length, f == 0 ? ncDimId : -1);
@@ -70,7 +71,37 @@ int TXFileDimensions_c::AddFrame() {
     } catch (const std::bad_alloc&) {
         return -1;
     }
+    // A copy of a row that differs from frame 0 differs as well.
+    if (frames.size() > 1) {
+        const dimlengths_c& first = *frames.front();
+        const dimlengths_c& added = *frames.back();
+        for (int d = 0; d < added.NumDims() && d < NumDims(); ++d)
+            if (added.GetLength(d) != first.GetLength(d))
+                ++differingRows[static_cast<size_t>(d)];
+    }
     return 1;
+}
+
+void TXFileDimensions_c::SetRowLength(int32_t frame, int index, int32_t length, int id) {
+    dimlengths_c& row = Row(frame);
+    const int32_t old = row.GetLength(index);
+    row.Set(index, length, id);
+    if (old == length)
+        return;
+    int32_t& differing = checkedAt(differingRows, index);
+    if (frame == 0) {
+        // Every later frame is compared with the new first length.
+        differing = 0;
+        for (int f = 1; f < GetNumFrames(); ++f)
+            if (Row(f).GetLength(index) != length)
+                ++differing;
+        return;
+    }
+    const int32_t first = Row(0).GetLength(index);
+    if (old != first)
+        --differing;
+    if (length != first)
+        ++differing;
 }
 
 int TXFileDimensions_c::ReadInDimensionsForFrame(int32_t frame, int ncid) {
@@ -78,7 +109,6 @@ int TXFileDimensions_c::ReadInDimensionsForFrame(int32_t frame, int ncid) {
         return -1;
     if (frame == GetNumFrames() && AddFrame() != 1)
         return -1;
-    dimlengths_c& row = Row(frame);
     for (int d = 0; d < NumDims(); ++d) {
         int id = ncid >= 0 ? quietDimensionID(ncid, names[static_cast<size_t>(d)].c_str()) : -1;
         int32_t length;
@@ -93,7 +123,7 @@ int TXFileDimensions_c::ReadInDimensionsForFrame(int32_t frame, int ncid) {
             length = Row(frame - 1).GetLength(d);
             id = -1;
         }
-        row.Set(d, length, id);
+        SetRowLength(frame, d, length, id);
         if (maxLengths[static_cast<size_t>(d)] < length)
             maxLengths[static_cast<size_t>(d)] = length;
     }
@@ -133,8 +163,7 @@ int TXFileDimensions_c::SetFrame(int32_t frame, int32_t nx, int32_t ny, int32_t 
 }
 
 int TXFileDimensions_c::ChangeLength(int index, int32_t frame, int32_t length) {
-    dimlengths_c& row = Row(frame);
-    row.Set(index, length, row.GetFileDimID(index));
+    SetRowLength(frame, index, length, Row(frame).GetFileDimID(index));
     if (checkedAt(maxLengths, index) < length)
         maxLengths[static_cast<size_t>(index)] = length;
     return 1;
@@ -189,13 +218,7 @@ const char* TXFileDimensions_c::Name(int index) const {
 }
 
 bool TXFileDimensions_c::Varies(int index) const {
-    if (frames.empty())
-        return false;
-    const int32_t first = Row(0).GetLength(index);
-    for (int f = 1; f < GetNumFrames(); ++f)
-        if (Row(f).GetLength(index) != first)
-            return true;
-    return false;
+    return !frames.empty() && checkedAt(differingRows, index) > 0;
 }
 
 int TXFileDimensions_c::IsTimeVar(int index) {

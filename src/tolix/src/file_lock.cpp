@@ -191,6 +191,7 @@ int TXFileLock::UnlockFile() {
         ncopts = 0;
         TXFileFlush(dataSet->headerID);
         ncopts = savedOptions;
+        dataSet->SnapshotHeader();
     }
     bool exists = false, stale = false;
     lockFileAge(lockFileName, exists, stale);

@@ -1,6 +1,7 @@
 // The scheme's copies of its header entry's per-frame and per-file tables:
 // where each frame lies and when it was written, how many points it has, and
 // in which path each data file lies.
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -19,26 +20,29 @@ template <class T> void growTo(std::vector<T>& table, size_t n, T value) {
 
 } // namespace
 
-int TXScheme::ReadInFrameInfo() {
+int TXScheme::ReadInFrameInfo(int32_t from) {
     if (dataSet == nullptr || dataSet->IsFloating() == 1)
         return -1;
     const int32_t n = totalFrames;
-    if (n <= 0)
+    if (from < 0)
+        from = 0;
+    if (n <= from)
         return 1;
+    const int32_t rows = n - from;
     std::vector<double> stamps;
     std::vector<int32_t> files;
     std::vector<short> internals;
     try {
-        stamps.resize(static_cast<size_t>(n) + 1);
-        files.resize(static_cast<size_t>(n) + 1);
-        internals.resize(static_cast<size_t>(n) + 1);
+        stamps.resize(static_cast<size_t>(rows) + 1);
+        files.resize(static_cast<size_t>(rows) + 1);
+        internals.resize(static_cast<size_t>(rows) + 1);
     } catch (const std::bad_alloc&) {
         std::snprintf(messageText, sizeof messageText, "Alloc Failed (nbytes %d)",
                       static_cast<int>(n) * 8 + 8);
         return ErrorHandler(messageText, "scheme", __LINE__, 34);
     }
-    const long start[1] = {0};
-    const long count[1] = {n};
+    const long start[1] = {from};
+    const long count[1] = {rows};
     {
         SuppressOptions_c quiet(&ncopts, nullptr);
         if (TXGetVariable(headerFileID, headerTableIDs[1], start, count, stamps.data()) == -1 ||
@@ -47,23 +51,25 @@ int TXScheme::ReadInFrameInfo() {
             return ErrorHandler("Unable to Read Tolix File (corrupt?)", "scheme", __LINE__, 44);
     }
     try {
-        const size_t rows = static_cast<size_t>(n);
-        growTo(timeStamps, rows, 0.0);
-        growTo(frameFileNumbers, rows, -1);
-        growTo(frameInternalNumbers, rows, short(-1));
-        if (frameRecords.size() < rows)
-            frameRecords.resize(rows);
-        for (size_t i = 0; i < rows; ++i) {
-            timeStamps[i] = stamps[i];
-            frameFileNumbers[i] = files[i];
-            frameInternalNumbers[i] = internals[i];
+        const size_t total = static_cast<size_t>(n);
+        StampsChangedFrom(std::min(static_cast<size_t>(from), timeStamps.size()));
+        growTo(timeStamps, total, 0.0);
+        growTo(frameFileNumbers, total, -1);
+        growTo(frameInternalNumbers, total, short(-1));
+        if (frameRecords.size() < total)
+            frameRecords.resize(total);
+        for (size_t i = static_cast<size_t>(from); i < total; ++i) {
+            const size_t row = i - static_cast<size_t>(from);
+            timeStamps[i] = stamps[row];
+            frameFileNumbers[i] = files[row];
+            frameInternalNumbers[i] = internals[row];
             auto& record = frameRecords[i];
             if (!record)
                 record = std::make_unique<TXFrameInfo_c>();
             record->frameIndex = static_cast<int32_t>(i);
-            record->timeStamp = stamps[i];
-            record->internalFrame = internals[i];
-            record->fileNumber = files[i];
+            record->timeStamp = stamps[row];
+            record->internalFrame = internals[row];
+            record->fileNumber = files[row];
         }
     } catch (const std::bad_alloc&) {
         return ErrorHandler("Alloc Failed", "scheme", __LINE__, 34);
@@ -71,20 +77,23 @@ int TXScheme::ReadInFrameInfo() {
     return 1;
 }
 
-int TXScheme::ReadInNumPointsInfo() {
+int TXScheme::ReadInNumPointsInfo(int32_t from) {
     if (dataSet == nullptr || dataSet->IsFloating() == 1)
         return -1;
     const int32_t n = totalFrames;
-    if (n <= 0)
+    if (from < 0)
+        from = 0;
+    if (n <= from)
         return 1;
+    const int32_t rows = n - from;
     std::vector<int32_t> counts[3];
     const int axes = numberOfDimensions < 1 ? 1 : numberOfDimensions > 3 ? 3 : numberOfDimensions;
     std::vector<int32_t>* tables[3] = {&frameXPoints, &frameYPoints, &frameZPoints};
-    const long start[1] = {0};
-    const long count[1] = {n};
+    const long start[1] = {from};
+    const long count[1] = {rows};
     for (int axis = 0; axis < axes; ++axis) {
         try {
-            counts[axis].resize(static_cast<size_t>(n) + 1);
+            counts[axis].resize(static_cast<size_t>(rows) + 1);
         } catch (const std::bad_alloc&) {
             std::snprintf(messageText, sizeof messageText, "Alloc Failed (nbyts %d)",
                           static_cast<int>(n) * 4 + 4);
@@ -97,8 +106,8 @@ int TXScheme::ReadInNumPointsInfo() {
     }
     for (int axis = 0; axis < axes; ++axis) {
         growTo(*tables[axis], static_cast<size_t>(n), -1);
-        for (size_t i = 0; i < static_cast<size_t>(n); ++i)
-            (*tables[axis])[i] = counts[axis][i];
+        for (size_t i = static_cast<size_t>(from); i < static_cast<size_t>(n); ++i)
+            (*tables[axis])[i] = counts[axis][i - static_cast<size_t>(from)];
     }
     return 1;
 }
@@ -145,8 +154,8 @@ int TXScheme::ReadInFileInfo() {
     return 1;
 }
 
-int TXScheme::UpdateFrameDimensions() {
-    for (int32_t f = 0; f < totalFrames; ++f) {
+int TXScheme::UpdateFrameDimensions(int32_t from) {
+    for (int32_t f = from > 0 ? from : 0; f < totalFrames; ++f) {
         const size_t i = static_cast<size_t>(f);
         const int32_t nx = i < frameXPoints.size() ? frameXPoints[i] : 1;
         const int32_t ny = numberOfDimensions >= 2 && i < frameYPoints.size() ? frameYPoints[i] : 0;

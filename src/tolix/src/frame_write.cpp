@@ -101,6 +101,7 @@ int TXScheme::StartNextFrameWrite() {
     growTo(frameFileNumbers, rows, -1);
     growTo(frameInternalNumbers, rows, short(-1));
     growTo(timeStamps, rows, -1.0);
+    StampsChangedFrom(static_cast<size_t>(f));
     if (f == 0)
         frameFileNumbers[0] = 0;
 
@@ -572,6 +573,7 @@ int TXScheme::ReSetTimeStamp(int32_t frame, double time) {
     const size_t f = static_cast<size_t>(frame);
     growTo(timeStamps, f + 1, -1.0);
     timeStamps[f] = time;
+    StampsChangedFrom(f);
     if (f < frameRecords.size() && frameRecords[f])
         frameRecords[f]->timeStamp = time;
     if (frame > 0 && !(time > timeStamps[f - 1]))

@@ -10,6 +10,7 @@
 
 #include "checked_index.h"
 #include "header_io.h"
+#include "header_snapshot.h"
 #include "native_path.h"
 #include "scheme_records.h"
 #include "tolix/data_set.h"
@@ -346,29 +347,33 @@ void TXDataSet::RetireScheme(TXScheme* scheme) {
 int TXDataSet::RefreshFromHeader() {
     if (headerID < 0 || writeFlag != 1 || IsFloating())
         return 1;
-    // Reopening drops netCDF's cached copy of the header, which another
-    // process may have changed since.
     TXQuietNetcdf quiet;
-    TXCloseFile(headerID);
-    headerID = TXOpenFile(txNativePath(HeaderPath()).c_str(), NC_WRITE);
-    if (headerID == -1) {
-        TX_FAIL(21, "Unable to ReOpen %s", HeaderPath().c_str());
-        return InvalidateDataSet();
-    }
-    for (auto& record : schemeTable)
-        if (record != nullptr && record->openScheme != nullptr)
-            record->openScheme->headerFileID = headerID;
+    const std::string nativePath = txNativePath(HeaderPath());
+    // A header that nobody changed since this process released the lock is
+    // current as it is open.  Otherwise reopening drops netCDF's cached copy
+    // of the header, which another process has changed since.
+    if (headerSnapshot == nullptr || !headerSnapshot->Matches(nativePath)) {
+        TXCloseFile(headerID);
+        headerID = TXOpenFile(nativePath.c_str(), NC_WRITE | NC_SHARE);
+        if (headerID == -1) {
+            TX_FAIL(21, "Unable to ReOpen %s", HeaderPath().c_str());
+            return InvalidateDataSet();
+        }
+        for (auto& record : schemeTable)
+            if (record != nullptr && record->openScheme != nullptr)
+                record->openScheme->headerFileID = headerID;
 
-    timeStepsDim = TXDimensionID(headerID, "TimeSteps");
-    maxNameLengthDim = TXDimensionID(headerID, "MaxNameLength");
-    maxVariablesDim = TXDimensionID(headerID, "MaxVariables");
-    maxVectorsDim = TXDimensionID(headerID, "MaxVectors");
-    pathsVar = TXVariableID(headerID, "Paths");
-    schemeNamesVar = TXVariableID(headerID, "SchemeNames");
-    schemeTypesVar = TXVariableID(headerID, "SchemeTypes");
-    if (formatVersion > 2) {
-        pathSpaceUsedVar = TXVariableID(headerID, "PathSpaceUsed");
-        pathSpaceMaxVar = TXVariableID(headerID, "PathSpaceMax");
+        timeStepsDim = TXDimensionID(headerID, "TimeSteps");
+        maxNameLengthDim = TXDimensionID(headerID, "MaxNameLength");
+        maxVariablesDim = TXDimensionID(headerID, "MaxVariables");
+        maxVectorsDim = TXDimensionID(headerID, "MaxVectors");
+        pathsVar = TXVariableID(headerID, "Paths");
+        schemeNamesVar = TXVariableID(headerID, "SchemeNames");
+        schemeTypesVar = TXVariableID(headerID, "SchemeTypes");
+        if (formatVersion > 2) {
+            pathSpaceUsedVar = TXVariableID(headerID, "PathSpaceUsed");
+            pathSpaceMaxVar = TXVariableID(headerID, "PathSpaceMax");
+        }
     }
 
     // Paths another process added, and the space every path has booked.
@@ -397,12 +402,14 @@ int TXDataSet::RefreshFromHeader() {
         schemes > maxSchemes + 1)
         return 1;
     bool same = schemes == schemeCount;
-    for (int i = 0; same && i < schemeCount && i < static_cast<int>(schemeTable.size()); ++i) {
-        std::string row;
+    std::vector<std::string> rows;
+    const int known = std::min(static_cast<int>(schemeCount), static_cast<int>(schemeTable.size()));
+    if (same && known > 0)
+        same = txReadTextRows(headerID, schemeNamesVar, known, maxNameLength, rows);
+    for (int i = 0; same && i < known; ++i) {
         const auto& record = schemeTable[static_cast<size_t>(i)];
         same = record != nullptr &&
-               txReadTextRow(headerID, schemeNamesVar, i, maxNameLength, row) &&
-               txTrimTrailingBlanks(row) ==
+               txTrimTrailingBlanks(rows[static_cast<size_t>(i)]) ==
                    record->schemeName.substr(0, static_cast<size_t>(maxNameLength));
     }
     if (same) {
@@ -417,6 +424,14 @@ int TXDataSet::RefreshFromHeader() {
         return 1;
     }
     return RebuildSchemeTable(schemes);
+}
+
+void TXDataSet::SnapshotHeader() {
+    if (headerID < 0 || writeFlag != 1 || IsFloating())
+        return;
+    if (headerSnapshot == nullptr)
+        headerSnapshot = std::make_unique<TXHeaderSnapshot>();
+    headerSnapshot->Take(txNativePath(HeaderPath()));
 }
 
 int TXDataSet::RebuildSchemeTable(short schemes) {

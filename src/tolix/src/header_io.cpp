@@ -72,6 +72,33 @@ bool txReadTextRow(int ncid, int varid, int row, int width, std::string& out) {
     return true;
 }
 
+bool txReadTextRows(int ncid, int varid, int rows, int width, std::vector<std::string>& out) {
+    out.clear();
+    if (width < 1 || rows < 0)
+        return false;
+    if (rows == 0)
+        return true;
+    nc_type type;
+    int ndims = 0;
+    if (nc_inq_vartype(ncid, varid, &type) != NC_NOERR || type != NC_CHAR ||
+        nc_inq_varndims(ncid, varid, &ndims) != NC_NOERR || ndims != 2)
+        return false;
+    const size_t w = static_cast<size_t>(width);
+    std::vector<char> text(static_cast<size_t>(rows) * w + 1, '\0');
+    const long start[2] = {0, 0};
+    const long count[2] = {rows, width};
+    if (TXGetVariable(ncid, varid, start, count, text.data()) == -1)
+        return false;
+    for (size_t r = 0; r < static_cast<size_t>(rows); ++r) {
+        const char* row = text.data() + r * w;
+        size_t length = 0;
+        while (length < w && row[length] != '\0')
+            ++length;
+        out.emplace_back(row, length);
+    }
+    return true;
+}
+
 bool txReadFloatValue(int ncid, int varid, int index, float& value) {
     int ndims = 0;
     if (varid < 0 || index < 0 || nc_inq_varndims(ncid, varid, &ndims) != NC_NOERR || ndims != 1)

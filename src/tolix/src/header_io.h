@@ -6,6 +6,7 @@
 // byte.
 
 #include <string>
+#include <vector>
 
 // Reads a text attribute; false when it is missing or not text.
 bool txReadTextAttribute(int ncid, int varid, const char* name, std::string& out);
@@ -20,6 +21,9 @@ bool txReadShortAttribute(int ncid, int varid, const char* name, short& value);
 // Reads row `row` of a two-dimensional text variable `width` characters wide;
 // false for a variable of another type or shape.
 bool txReadTextRow(int ncid, int varid, int row, int width, std::string& out);
+// Rows 0 .. rows - 1 of a two-dimensional text variable, `width` characters
+// each, read in one access; each row ends at its first zero byte.
+bool txReadTextRows(int ncid, int varid, int rows, int width, std::vector<std::string>& out);
 // Reads value `index` of a one-dimensional numeric variable as a float; false
 // for a variable of another shape.
 bool txReadFloatValue(int ncid, int varid, int index, float& value);

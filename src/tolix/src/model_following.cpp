@@ -73,8 +73,13 @@ int TXScheme::Update(int type) {
     totalFiles = files;
     if (type != 0)
         totalFrames = available;
-    if (ReadInFrameInfo() == -1 || ReadInNumPointsInfo() == -1 || ReadInFileInfo() == -1 ||
-        UpdateFrameDimensions() == -1 || ReadInVarUpdateTimes(static_cast<int32_t>(-1)) == -1) {
+    // The rows of the frames held already are kept when the writer has only
+    // added frames since: a frame's rows do not change once it is published.
+    // A refresh, or a change of the writer without new frames (a frame
+    // written again), reads every row.
+    const int32_t from = type != 0 && totalFrames > savedFrames ? savedFrames : 0;
+    if (ReadInFrameInfo(from) == -1 || ReadInNumPointsInfo(from) == -1 || ReadInFileInfo() == -1 ||
+        UpdateFrameDimensions(from) == -1 || ReadInVarUpdateTimes(static_cast<int32_t>(-1)) == -1) {
         totalFrames = savedFrames;
         totalFiles = savedFiles;
         return -1;

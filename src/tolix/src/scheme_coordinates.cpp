@@ -137,16 +137,26 @@ int TXScheme::SetCoordUnits(const char* units) {
         if (!lock.Held())
             return -1;
         if (dataSet->IsFloating() == 0) {
+            // The entry's field keeps its length: it is rewritten in place,
+            // without a define-mode pass over the whole header.
             const int header = dataSet->GetTxkaID();
-            if (TXDefineToggle(1, header) == -1)
-                return ErrorHandler("Define Failed", "scheme3", __LINE__, 44);
-            const int written =
-                TXWriteAttribute(header, entryID, "CoordUnits", NC_CHAR, sizeof field, field);
-            const int left = TXDefineToggle(0, header);
-            if (written == -1)
-                return ErrorHandler("Write Failed", "scheme3", __LINE__, 44);
-            if (left == -1)
-                return ErrorHandler("End Define Failed", "scheme3", __LINE__, 44);
+            int written;
+            {
+                SuppressOptions_c quiet(&ncopts, &ncerr);
+                written =
+                    TXWriteAttribute(header, entryID, "CoordUnits", NC_CHAR, sizeof field, field);
+            }
+            if (written == -1) {
+                if (TXDefineToggle(1, header) == -1)
+                    return ErrorHandler("Define Failed", "scheme3", __LINE__, 44);
+                written =
+                    TXWriteAttribute(header, entryID, "CoordUnits", NC_CHAR, sizeof field, field);
+                const int left = TXDefineToggle(0, header);
+                if (written == -1)
+                    return ErrorHandler("Write Failed", "scheme3", __LINE__, 44);
+                if (left == -1)
+                    return ErrorHandler("End Define Failed", "scheme3", __LINE__, 44);
+            }
         }
         if (defineState == 1) {
             if (TXWriteAttribute(baseFileID, NC_GLOBAL, "CoordUnits", NC_CHAR, sizeof field,

@@ -181,8 +181,19 @@ int TXScheme::OpenTolixScheme() {
             return InvalidateScheme();
 
         writeXPoints = frameXPoints.empty() ? 1 : frameXPoints[0];
+        // Frames of one file share its dimensions: the file is looked at for
+        // the first of them, the others take that frame's row.
+        int previousFile = -1;
         for (int32_t f = 0; f < totalFrames; ++f) {
+            const size_t i = static_cast<size_t>(f);
+            const int file = i < frameFileNumbers.size() ? frameFileNumbers[i] : -1;
+            if (f > 0 && file >= 0 && file == previousFile && dimensions.GetNumFrames() == f) {
+                if (dimensions.AddFrame() != 1)
+                    return InvalidateScheme();
+                continue;
+            }
             const int ncid = GetFileIDForFrame(f);
+            previousFile = ncid >= 0 ? file : -1;
             if (dimensions.ReadInDimensionsForFrame(f, ncid) == -1) {
                 std::snprintf(messageText, sizeof messageText, "Frame: %d : %s",
                               static_cast<int>(f), "dimensions not readable");
@@ -322,6 +333,7 @@ int TXScheme::OpenFloatingScheme() {
     try {
         totalFrames = 0;
         timeStamps.clear();
+        StampsChangedFrom(0);
         frameFileNumbers.clear();
         frameInternalNumbers.clear();
         frameXPoints.assign(1, frameXPoints.empty() ? 1 : frameXPoints[0]);

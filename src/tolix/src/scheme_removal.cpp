@@ -231,12 +231,12 @@ int TXDataSet::RemoveScheme(int schemeNumber) {
     headerID = -1;
     if (::rename(txNativePath(newPath).c_str(), txNativePath(headerPath).c_str()) != 0) {
         ::unlink(txNativePath(newPath).c_str());
-        headerID = TXOpenFile(txNativePath(headerPath).c_str(), NC_WRITE);
+        headerID = TXOpenFile(txNativePath(headerPath).c_str(), NC_WRITE | NC_SHARE);
         return TX_FAIL(21, "Unable to rename DataSet File");
     }
     {
         TXQuietNetcdf quiet;
-        headerID = TXOpenFile(txNativePath(headerPath).c_str(), NC_WRITE);
+        headerID = TXOpenFile(txNativePath(headerPath).c_str(), NC_WRITE | NC_SHARE);
     }
     if (headerID == -1)
         return TX_FAIL(21, "Unable to re-open new DataSet");

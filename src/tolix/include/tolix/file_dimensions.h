@@ -87,12 +87,19 @@ public:
 private:
     bool Varies(int index) const;
     dimlengths_c& Row(int32_t frame) const;
+    // Sets one length of a frame's row, keeping the count of rows that
+    // differ from frame 0's.
+    void SetRowLength(int32_t frame, int index, int32_t length, int id);
 
     TXErr* err = nullptr;
     std::vector<std::string> names;
     std::vector<int32_t> maxLengths;
     std::vector<std::unique_ptr<dimlengths_c>> frames;
     std::vector<short> timeVarFlags;
+    // Per dimension: how many frames after frame 0 have another length than
+    // frame 0, kept as rows are added and changed, so that whether a
+    // dimension varies is known without walking the frames.
+    std::vector<int32_t> differingRows;
     std::vector<int> maxMinIds;
     int frameDim = -1;
     int xDim = -1;

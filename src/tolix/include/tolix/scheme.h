@@ -579,10 +579,15 @@ public:
     int UpdateFiles();
 
     // ---- Frame, file and point tables ---------------------------------------
-    int ReadInFrameInfo();
-    int ReadInNumPointsInfo();
+    int ReadInFrameInfo() { return ReadInFrameInfo(0); }
+    int ReadInNumPointsInfo() { return ReadInNumPointsInfo(0); }
     int ReadInFileInfo();
-    int UpdateFrameDimensions();
+    int UpdateFrameDimensions() { return UpdateFrameDimensions(0); }
+    // The same for the frames from `from` on only: the rows before it are
+    // held already.
+    int ReadInFrameInfo(int32_t from);
+    int ReadInNumPointsInfo(int32_t from);
+    int UpdateFrameDimensions(int32_t from);
 
     // ---- Getters and inquiries ----------------------------------------------
     char* GetDescription();
@@ -904,6 +909,14 @@ protected:
 
     std::vector<short> filePaths;
     std::vector<double> timeStamps;
+    // How many leading time stamps are known to be in order (none a NaN), so
+    // that a frame is looked up by halving; every change of a stamp lowers it
+    // to the stamp's frame.
+    int32_t orderedStamps = 0;
+    void StampsChangedFrom(size_t frame) {
+        if (static_cast<size_t>(orderedStamps) > frame)
+            orderedStamps = static_cast<int32_t>(frame);
+    }
     int ownNodeDimension = 0;
     std::unique_ptr<TXSchemeDefinition_c> pendingDefinitions;
     // 1 from the creation of the scheme until its first Define has given it
