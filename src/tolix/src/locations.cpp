@@ -92,6 +92,8 @@ int WriteUnsetLocationRanges(TXScheme& scheme, const char* unit) {
     if (set->IsFloating() != 0)
         return 1;
     const int header = set->GetTxkaID();
+    // The location extremes start anew in the header.
+    scheme.ForgetFoldedStatics();
     if (TXDefineToggle(1, header) == -1)
         return scheme.ErrorHandler("Define Mode Failed", unit, __LINE__, 44);
     static const char* const ranges[6] = {"Global-X-Loc-max", "Global-X-Loc-min",

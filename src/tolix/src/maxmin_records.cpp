@@ -59,6 +59,7 @@ int TXScheme::CreateMaxMinFileLayout(int olderLayout) {
         return ErrorHandler(messageText, "scheme0", __LINE__, 8);
     }
     maxMinFileID = ncid;
+    ++maxMinGeneration;
     maxMinPath = found;
     if (dataSet != nullptr && dataSet->IsFloating() == 0 && entryID >= 0) {
         SuppressOptions_c quiet(&ncopts, nullptr);

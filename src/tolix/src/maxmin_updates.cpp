@@ -28,19 +28,6 @@ bool counts(TXVar_c* variable, float v) {
     return variable->IsValueValid(&v) == 1 && std::fabs(v) < 9.95e36f;
 }
 
-// Widens high and low to the values of n points that count.
-void widen(TXVar_c* variable, const float* values, int32_t n, float& high, float& low) {
-    for (int32_t i = 0; i < n; ++i) {
-        const float v = values[i];
-        if (!counts(variable, v))
-            continue;
-        if (v > high)
-            high = v;
-        if (v < low)
-            low = v;
-    }
-}
-
 // Magnitudes of up to three components; a point with a missing component
 // gets the fill value.
 void magnitudes(int32_t n, TXVar_c* const components[3], const float* const values[3], float* out) {
@@ -59,7 +46,166 @@ void magnitudes(int32_t n, TXVar_c* const components[3], const float* const valu
     }
 }
 
+// Tests values for taking part in an extreme: the float variables' own test
+// inline, any other variable through its test.
+class ValueTest {
+public:
+    explicit ValueTest(TXVar_c* variable) : variable(variable) {
+        // The float variables share their test; none of their kinds has a
+        // test of its own.
+        if (const auto* typed = dynamic_cast<const TXFloatVar_c*>(variable)) {
+            low = typed->GetValidMin();
+            high = typed->GetValidMax();
+            plainFloat = true;
+        }
+    }
+    bool operator()(float v) const {
+        return plainFloat ? Plain(v, low, high) : counts(variable, v);
+    }
+    // Without branches, so that loops over many values run in vector steps.
+    static bool Plain(float v, float low, float high) {
+        return static_cast<bool>(static_cast<int>(v == v) & static_cast<int>(low <= v) &
+                                 static_cast<int>(v <= high) & static_cast<int>(v < fillValue) &
+                                 static_cast<int>(std::fabs(v) < 9.95e36f));
+    }
+    float Low() const { return low; }
+    float High() const { return high; }
+    bool IsPlain() const { return plainFloat; }
+
+private:
+    TXVar_c* variable;
+    float low = 0.0f;
+    float high = 0.0f;
+    bool plainFloat = false;
+};
+
+// Runs `body` with the value test as a callable that the loops inline.
+template <class Body> void withTest(const ValueTest& test, Body body) {
+    if (test.IsPlain()) {
+        // The range is copied, so that no write of the loops may touch it.
+        const float low = test.Low(), high = test.High();
+        body([low, high](float v) { return ValueTest::Plain(v, low, high); });
+    } else {
+        body([&test](float v) { return test(v); });
+    }
+}
+
+// Widens high and low to the values of n points that count.
+void widen(TXVar_c* variable, const float* values, int32_t n, float& high, float& low) {
+    withTest(ValueTest(variable), [&](auto valid) {
+        for (int32_t i = 0; i < n; ++i) {
+            const float v = values[i];
+            if (!valid(v))
+                continue;
+            high = v > high ? v : high;
+            low = v < low ? v : low;
+        }
+    });
+}
+
+// Folds n values into per-point records and the running extremes: every
+// value that counts widens the extremes; a point's record takes it when it
+// lies beyond the record or the record holds none (or all are taken as
+// holding none, `fresh`).
+void foldRecords(TXVar_c* variable, const float* __restrict values, int32_t n, bool fresh,
+                 float* __restrict pointMax, float* __restrict pointMin, float& high, float& low) {
+    withTest(ValueTest(variable), [&](auto valid) {
+        const int all = fresh ? 1 : 0;
+        for (int32_t i = 0; i < n; ++i) {
+            const float v = values[i];
+            const int counted = valid(v) ? 1 : 0;
+            const float oldMax = pointMax[i];
+            const float oldMin = pointMin[i];
+            const int beyondMax = all | (valid(oldMax) ? 0 : 1) | (v > oldMax ? 1 : 0);
+            const int beyondMin = all | (valid(oldMin) ? 0 : 1) | (v < oldMin ? 1 : 0);
+            pointMax[i] = (counted & beyondMax) != 0 ? v : oldMax;
+            pointMin[i] = (counted & beyondMin) != 0 ? v : oldMin;
+        }
+    });
+    widen(variable, values, n, high, low);
+}
+
 } // namespace
+
+void TXScheme::DropKeptExtremes(KeptExtremes& kept) {
+    kept.foldedFrame = -1;
+    kept.recordsFolded = false;
+    kept.recordsGeneration = 0;
+    std::vector<float>().swap(kept.maxima);
+    std::vector<float>().swap(kept.minima);
+}
+
+void TXScheme::FoldWrittenValues(TXVar_c* variable, int fileId, const long* start,
+                                 const long* count, const void* values) {
+    const int id = variable != nullptr ? variable->GetVarID() : -1;
+    if (id < 0)
+        return;
+    const size_t slot = static_cast<size_t>(id);
+    if (slot < staticFolds.size())
+        staticFolds[slot] = 0;
+    if (slot >= keptExtremes.size()) {
+        if (fileId < 0)
+            return;
+        keptExtremes.resize(slot + 1);
+    }
+    KeptExtremes& kept = keptExtremes[slot];
+    // A second write of the frame, or a fold of a frame that never ended:
+    // the held records no longer are the file's.
+    if (kept.foldedFrame >= 0) {
+        DropKeptExtremes(kept);
+        return;
+    }
+    // Folded only where the file then holds exactly these floats for a new
+    // frame whose extremes are brought up to date when it ends.
+    if (fileId < 0 || fileId != writeFileID || writeFrame < 0 || writeFrame != totalFrames - 1 ||
+        (maxMinMode != 0 && maxMinMode != 4) || maxMinFileID < 0 || values == nullptr ||
+        variable->IsScalar() == 0 || variable->IsTimeVar() != 1 ||
+        variable->HasScaleOffset() != 0 || dynamic_cast<TXFloatVar_c*>(variable) == nullptr ||
+        variable->ShouldDoRuntimeMaxMins() == 1)
+        return;
+    long fullStart[TXVar_c::MaxDims] = {};
+    long fullCount[TXVar_c::MaxDims] = {};
+    int32_t from[5] = {writeInternalFrame, 0, 0, 0, 0};
+    int32_t to[5] = {writeInternalFrame, -1, -1, -1, -1};
+    if (variable->ConfigureWrite(writeFrame, from, to, fullStart, fullCount) != 1)
+        return;
+    int64_t points = 1;
+    for (int i = 0; i < variable->GetNumDims(); ++i) {
+        if (start[i] != fullStart[i] || count[i] != fullCount[i])
+            return;
+        points *= fullCount[i];
+    }
+    const int32_t n = variable->GetSizeofVarFramePoints(writeFrame);
+    if (n < 0 || points != n)
+        return;
+    // Per-point records are folded into only while they are held.
+    const bool perPoint = variable->GetMaxMinRecordType() == TXMaxMinPerPoint;
+    const bool records = perPoint && kept.recordsGeneration == maxMinGeneration + 1 &&
+                         kept.maxima.size() == static_cast<size_t>(n) &&
+                         kept.minima.size() == static_cast<size_t>(n);
+    if (perPoint && !records)
+        return;
+
+    const auto* floats = static_cast<const float*>(values);
+    float high = -fillValue;
+    float low = fillValue;
+    if (records) {
+        // Until a value has been seen the records hold only their fill
+        // values.
+        char maxName[TXVarMaxMinNameSize];
+        variable->GetGlobalMaxVarName(maxName);
+        float stored = -fillValue;
+        txmaxmin::readGlobal(maxMinFileID, maxName, stored);
+        const bool fresh = !(stored > -9.95e36f);
+        foldRecords(variable, floats, n, fresh, kept.maxima.data(), kept.minima.data(), high, low);
+    } else {
+        widen(variable, floats, n, high, low);
+    }
+    kept.foldedFrame = writeFrame;
+    kept.frameHigh = high;
+    kept.frameLow = low;
+    kept.recordsFolded = records;
+}
 
 int32_t TXScheme::ReadFrameValues(int ncid, TXVar_c* variable, int32_t frame,
                                   std::vector<float>& out) {
@@ -133,14 +279,27 @@ int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int olderLayout) {
         return ErrorHandler("No MaxMin File", "scheme3", __LINE__, 19);
     if (variable->GetnetCDFVarID() < 0)
         return -1;
-    std::vector<float> values;
-    const int32_t n = ReadFrameValues(ncid, variable, frame, values);
-    if (n < 0) {
-        const std::string last = messageText;
-        std::snprintf(messageText, sizeof messageText, "Unable to Update MaxMins: %.100s - %.180s",
-                      variable->GetVarName(), last.c_str());
-        return ErrorHandler(messageText, "scheme3", __LINE__, 2);
-    }
+    // Values that do not vary in time and were folded into this max/min
+    // file's globals since they were last written change nothing.
+    const bool olderRecords =
+        olderLayout == 1 && variable->IsTimeVar() == 1 && variable->HasMaxMinRecord() == 1;
+    const bool perPoint = variable->GetMaxMinRecordType() == TXMaxMinPerPoint || olderRecords;
+    const bool foldOnce = !perPoint && olderLayout == 0 && variable->IsTimeVar() == 0;
+    const size_t slot = static_cast<size_t>(varId);
+    if (foldOnce && slot < staticFolds.size() && staticFolds[slot] == maxMinGeneration + 1)
+        return 1;
+    KeptExtremes* kept = slot < keptExtremes.size() ? &keptExtremes[slot] : nullptr;
+    // The frame's values as they were written, folded in then: nothing is
+    // read back.
+    const bool folded =
+        kept != nullptr && kept->foldedFrame == frame && frame >= 0 && olderLayout == 0 &&
+        (!perPoint || (kept->recordsFolded && kept->recordsGeneration == maxMinGeneration + 1));
+    if (kept != nullptr && !folded && (kept->foldedFrame >= 0 || olderLayout == 1))
+        DropKeptExtremes(*kept);
+    std::vector<float>& readBack = maxMinScratch[0];
+    const int32_t n = folded ? variable->GetSizeofVarFramePoints(frame)
+                             : ReadFrameValues(ncid, variable, frame, readBack);
+    const float* values = readBack.data();
     char maxName[TXVarMaxMinNameSize];
     char minName[TXVarMaxMinNameSize];
     variable->GetGlobalMaxVarName(maxName);
@@ -152,9 +311,34 @@ int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int olderLayout) {
 
     // Until a value has been seen the records hold only their fill values.
     const bool fresh = !(high > -9.95e36f);
-    const bool olderRecords =
-        olderLayout == 1 && variable->IsTimeVar() == 1 && variable->HasMaxMinRecord() == 1;
-    if (variable->GetMaxMinRecordType() == TXMaxMinPerPoint || olderRecords) {
+    if (folded) {
+        high = kept->frameHigh > high ? kept->frameHigh : high;
+        low = kept->frameLow < low ? kept->frameLow : low;
+    }
+    if (folded && perPoint) {
+        // The held records, with the frame folded in, go to the file.
+        if (variable->GetMaxID() < 0 || variable->GetMinID() < 0)
+            ReadMaxMinIDs(variable);
+        long start[TXVar_c::MaxDims] = {};
+        long count[TXVar_c::MaxDims] = {};
+        const bool written =
+            variable->GetMaxID() >= 0 && variable->GetMinID() >= 0 &&
+            variable->ConfigureMaxMin(0, 0, -1, 0, -1, 0, -1, 0, -1, start, count) == 1 &&
+            variable->NetCDFWriteVar(maxMinFileID, variable->GetMaxID(), 1, start, count,
+                                     kept->maxima.data()) != -1 &&
+            variable->NetCDFWriteVar(maxMinFileID, variable->GetMinID(), 1, start, count,
+                                     kept->minima.data()) != -1;
+        if (!written) {
+            DropKeptExtremes(*kept);
+            std::snprintf(messageText, sizeof messageText, "Unable to write MaxMins - %s",
+                          variable->GetVarName());
+            return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+        }
+        kept->foldedFrame = -1;
+        kept->recordsFolded = false;
+    } else if (folded) {
+        kept->foldedFrame = -1;
+    } else if (perPoint) {
         if (variable->GetMaxID() < 0 || variable->GetMinID() < 0)
             ReadMaxMinIDs(variable);
         long start[TXVar_c::MaxDims] = {};
@@ -170,8 +354,10 @@ int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int olderLayout) {
         if (olderLayout == 1 &&
             OldLayoutRecordRanges(variable, variable, frame, start, count) == -1)
             return -1;
-        std::vector<float> maxima(static_cast<size_t>(n) + 1);
-        std::vector<float> minima(static_cast<size_t>(n) + 1);
+        std::vector<float>& maxima = maxMinScratch[1];
+        std::vector<float>& minima = maxMinScratch[2];
+        maxima.resize(static_cast<size_t>(n) + 1);
+        minima.resize(static_cast<size_t>(n) + 1);
         if (variable->NetCDFReadVar(maxMinFileID, variable->GetMaxID(), 1, start, count,
                                     maxima.data()) == -1 ||
             variable->NetCDFReadVar(maxMinFileID, variable->GetMinID(), 1, start, count,
@@ -180,27 +366,7 @@ int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int olderLayout) {
                           variable->GetVarName());
             return ErrorHandler(messageText, "scheme3", __LINE__, 2);
         }
-        for (int32_t i = 0; i < n; ++i) {
-            const float v = values[static_cast<size_t>(i)];
-            if (!counts(variable, v))
-                continue;
-            float& pointMax = maxima[static_cast<size_t>(i)];
-            float& pointMin = minima[static_cast<size_t>(i)];
-            if (fresh || !counts(variable, pointMax) || v > pointMax) {
-                pointMax = v;
-                if (v > high)
-                    high = v;
-            }
-            if (fresh || !counts(variable, pointMin) || v < pointMin) {
-                pointMin = v;
-                if (v < low)
-                    low = v;
-            }
-            if (v > high)
-                high = v;
-            if (v < low)
-                low = v;
-        }
+        foldRecords(variable, values, n, fresh, maxima.data(), minima.data(), high, low);
         if (variable->NetCDFWriteVar(maxMinFileID, variable->GetMaxID(), 1, start, count,
                                      maxima.data()) == -1 ||
             variable->NetCDFWriteVar(maxMinFileID, variable->GetMinID(), 1, start, count,
@@ -209,8 +375,23 @@ int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int olderLayout) {
                           variable->GetVarName());
             return ErrorHandler(messageText, "scheme3", __LINE__, 44);
         }
+        // A writer holds the records it wrote, for the next frame to be
+        // folded into as it is written.
+        if (olderLayout == 0 && openedForWriting == 1 && variable->IsTimeVar() == 1 &&
+            variable->HasScaleOffset() == 0 && dynamic_cast<TXFloatVar_c*>(variable) != nullptr) {
+            if (slot >= keptExtremes.size())
+                keptExtremes.resize(slot + 1);
+            KeptExtremes& hold = keptExtremes[slot];
+            maxima.resize(static_cast<size_t>(n));
+            minima.resize(static_cast<size_t>(n));
+            std::swap(hold.maxima, maxima);
+            std::swap(hold.minima, minima);
+            hold.recordsGeneration = maxMinGeneration + 1;
+            hold.foldedFrame = -1;
+            hold.recordsFolded = false;
+        }
     } else {
-        widen(variable, values.data(), n, high, low);
+        widen(variable, values, n, high, low);
     }
     {
         SuppressOptions_c quiet(&ncopts, nullptr);
@@ -230,6 +411,11 @@ int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int olderLayout) {
             write();
             TXDefineToggle(0, headerFileID);
         }
+    }
+    if (foldOnce) {
+        if (slot >= staticFolds.size())
+            staticFolds.resize(slot + 1, 0);
+        staticFolds[slot] = maxMinGeneration + 1;
     }
     return 1;
 }
@@ -398,8 +584,9 @@ int TXScheme::RuntimeMaxMinCalc(int ncid, int varId, int32_t frame, int) {
     }
     if (variable->GetnetCDFVarID() < 0)
         return -1;
-    std::vector<float> values;
-    const int32_t n = ReadFrameValues(ncid, variable, frame, values);
+    std::vector<float>& readBack = maxMinScratch[0];
+    const int32_t n = ReadFrameValues(ncid, variable, frame, readBack);
+    const float* values = readBack.data();
     if (n < 0) {
         std::snprintf(messageText, sizeof messageText, "Unable to Update MaxMins: %s - %s",
                       variable->GetVarName(), "read failed");
@@ -407,7 +594,7 @@ int TXScheme::RuntimeMaxMinCalc(int ncid, int varId, int32_t frame, int) {
     }
     float high = runtime->GetGlobalMax();
     float low = runtime->GetGlobalMin();
-    widen(variable, values.data(), n, high, low);
+    widen(variable, values, n, high, low);
     runtime->SetGlobalMax(high);
     runtime->SetGlobalMin(low);
     return 1;

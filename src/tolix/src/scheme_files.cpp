@@ -153,6 +153,7 @@ int TXScheme::OpenFile(int n) {
     }
     if (n == -2) {
         maxMinFileID = id;
+        ++maxMinGeneration;
     } else {
         fileIDs[static_cast<size_t>(n)] = id;
         if (n == 0)

@@ -316,7 +316,11 @@ int TXVar_c::NetCDFWriteVar(int fileId, int netcdfId, int recordFlag, const long
             return -1;
         stored = codes;
     }
+    if (netcdfId == netcdfID && recordFlag == 0)
+        scheme->FoldWrittenValues(this, fileId, start, count, values);
     if (TXWriteVariable(fileId, netcdfId, start, count, stored) == -1) {
+        if (netcdfId == netcdfID && recordFlag == 0)
+            scheme->FoldWrittenValues(this, -1, start, count, values);
         char* message = GetErrorStringPtr();
         if (recordFlag == 1 || CheckBounds(start[0], start, count, message) == 1)
             return Report(__LINE__, 44, "Write Failed for Var:%s", name);

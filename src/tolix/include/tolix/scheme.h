@@ -193,6 +193,9 @@ public:
 
     // Max/min records.
     virtual int CanVarMaxMinsExist() { return 1; }
+    // The stored extremes were reset elsewhere: every variable that does not
+    // vary in time is folded in again at the next update.
+    void ForgetFoldedStatics() { ++maxMinGeneration; }
     int ReadMaxMinIDs(TXVar_c* variable);
 
     // Data masks: conditions (condition 0 "No_Mask"), a byte mask variable
@@ -1024,6 +1027,36 @@ protected:
                               long* count);
     // Writes the data set's header attributes of a frame end; 1 or -1.
     int WriteFrameCounters();
+    // Per variable id, the extremes of the new frame being written, folded
+    // in as its values went into the file in one write of the frame's whole
+    // extent, so that ending the frame reads nothing back; and the variable's
+    // per-point records as this writer last wrote them, into which that fold
+    // goes.  Any other write of the variable in the frame drops the fold and
+    // the frame's extremes come from the file.
+    struct KeptExtremes {
+        int32_t foldedFrame = -1;
+        float frameHigh = 0.0f;
+        float frameLow = 0.0f;
+        bool recordsFolded = false;
+        // maxMinGeneration + 1 while the records are held; 0 when not.
+        uint32_t recordsGeneration = 0;
+        std::vector<float> maxima;
+        std::vector<float> minima;
+    };
+    std::vector<KeptExtremes> keptExtremes;
+    // Called with every write of a variable's values; fileId -1 when the
+    // write failed.
+    void FoldWrittenValues(TXVar_c* variable, int fileId, const long* start, const long* count,
+                           const void* values);
+    void DropKeptExtremes(KeptExtremes& kept);
+    // Scratch of the max/min updates, kept from frame to frame.
+    std::vector<float> maxMinScratch[3];
+    // Per variable id: the max/min file generation (plus one) whose globals
+    // hold the values of a variable that does not vary in time; 0 when they
+    // must be folded in again.  A write of the variable or a new max/min
+    // file makes them fold again.
+    std::vector<uint32_t> staticFolds;
+    uint32_t maxMinGeneration = 0;
 
     // Per frame: records with the update times; the time chart handed out.
     std::vector<std::unique_ptr<TXFrameInfo_c>> frameRecords;
