@@ -156,8 +156,10 @@ private:
     bool bad = false;
 };
 
+// Reads bytes [from, to) of the file into out, which grows to `to` bytes.
 bool readAt(int fd, std::string& bytes, size_t from, size_t to) {
-    bytes.resize(to);
+    if (bytes.size() < to)
+        bytes.resize(to);
     while (from < to) {
         const ssize_t got = ::pread(fd, bytes.data() + from, to - from, static_cast<off_t>(from));
         if (got <= 0)
@@ -179,15 +181,17 @@ struct OpenFile {
 
 } // namespace
 
-bool TXHeaderSnapshot::ReadFixedPart(int fd, std::string& out, dev_t& dev, ino_t& ino) {
+bool TXHeaderSnapshot::ReadFixedPart(int fd, std::string& out, dev_t& dev, ino_t& ino,
+                                     size_t hint) {
     struct stat status;
     if (fd < 0 || ::fstat(fd, &status) != 0 || status.st_size < 0)
         return false;
     dev = status.st_dev;
     ino = status.st_ino;
     const uint64_t fileSize = static_cast<uint64_t>(status.st_size);
+    // The part is read in one piece when it has kept its size.
     size_t have = 0;
-    size_t want = static_cast<size_t>(std::min<uint64_t>(fileSize, 64 * 1024));
+    size_t want = static_cast<size_t>(std::min<uint64_t>(fileSize, std::max<size_t>(hint, 65536)));
     out.clear();
     for (;;) {
         if (!readAt(fd, out, have, want))
@@ -210,9 +214,10 @@ bool TXHeaderSnapshot::ReadFixedPart(int fd, std::string& out, dev_t& dev, ino_t
 }
 
 bool TXHeaderSnapshot::Take(const std::string& path) {
+    const size_t hint = held ? bytes.size() : 0;
     held = false;
     OpenFile file(path);
-    if (!ReadFixedPart(file.fd, bytes, device, inode))
+    if (!ReadFixedPart(file.fd, bytes, device, inode, hint))
         return false;
     held = true;
     return true;
@@ -221,9 +226,14 @@ bool TXHeaderSnapshot::Take(const std::string& path) {
 bool TXHeaderSnapshot::Matches(const std::string& path) const {
     if (!held)
         return false;
+    // The same file whose first bytes, as many as the snapshot holds, are
+    // the same: any change of the header or the fixed tables falls within
+    // them, since a header that grows moves the record data.
     OpenFile file(path);
+    struct stat status;
+    if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || status.st_dev != device ||
+        status.st_ino != inode || static_cast<uint64_t>(status.st_size) < bytes.size())
+        return false;
     std::string now;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    return ReadFixedPart(file.fd, now, dev, ino) && dev == device && ino == inode && now == bytes;
+    return readAt(file.fd, now, 0, bytes.size()) && now == bytes;
 }

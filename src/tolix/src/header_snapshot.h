@@ -24,9 +24,9 @@ public:
     void Forget() { held = false; }
 
 private:
-    // Reads the file's bytes before its record data; false when they cannot
-    // be read.
-    static bool ReadFixedPart(int fd, std::string& bytes, dev_t& device, ino_t& inode);
+    // Reads the file's bytes before its record data, reading `hint` bytes
+    // first; false when they cannot be read.
+    static bool ReadFixedPart(int fd, std::string& bytes, dev_t& device, ino_t& inode, size_t hint);
 
     bool held = false;
     dev_t device = 0;
