@@ -276,18 +276,9 @@ void RecordFile_c::SetReadPosition(size_t position) {
     cursor_ = position < size_ ? position : NoPosition;
 }
 
-bool RecordFile_c::TakeField(uint16_t* value) {
-    // A field cut off by the end of the file ends the data like the original
-    // two-byte step past the end did, without reading past it.
-    if (Remaining() < 2) {
-        cursor_ = NoPosition;
-        return false;
-    }
-    const unsigned char* at = Cursor();
-    *value = version_ == 2 ? static_cast<uint16_t>(at[0] << 8 | at[1])
-                           : static_cast<uint16_t>(at[1] << 8 | at[0]);
-    Advance(2);
-    return cursor_ != NoPosition;
+uint16_t RecordFile_c::FieldAt(const unsigned char* at) const {
+    return version_ == 2 ? static_cast<uint16_t>(at[0] << 8 | at[1])
+                         : static_cast<uint16_t>(at[1] << 8 | at[0]);
 }
 
 int RecordFile_c::ReadRecord(int* tag, int* type, int* length, const void** data) {
@@ -296,18 +287,23 @@ int RecordFile_c::ReadRecord(int* tag, int* type, int* length, const void** data
     *length = 0;
     *data = nullptr;
 
-    uint16_t fields[3];
-    for (uint16_t& field : fields)
-        if (!TakeField(&field))
-            return RecordEndOfData;
-
-    const size_t dataLength = fields[2];
-    if (dataLength > Remaining()) {
+    // A record is delivered when its six header bytes and all its data lie
+    // within the file; it may end exactly at the file's end, even with no
+    // data at all.  Anything cut off ends the data without reading past it.
+    const size_t remaining = Remaining();
+    if (remaining < 6) {
         cursor_ = NoPosition;
         return RecordEndOfData;
     }
-    const unsigned char* at = Cursor();
-    Advance(static_cast<int>(dataLength));
+    const unsigned char* head = Cursor();
+    const size_t dataLength = FieldAt(head + 4);
+    if (dataLength > remaining - 6) {
+        cursor_ = NoPosition;
+        return RecordEndOfData;
+    }
+    const unsigned char* at = head + 6;
+    Advance(static_cast<int>(6 + dataLength));
+    const uint16_t fields[2] = {FieldAt(head), FieldAt(head + 2)};
 
     *tag = static_cast<int16_t>(fields[0]);
     *type = static_cast<int16_t>(fields[1]);

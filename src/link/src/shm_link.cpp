@@ -79,7 +79,7 @@ void ShmComm_c::Fail(const char* logText, const char* popupText) {
     else
         ssDebugPrintf("%s", popupText);
     Close();
-    std::exit(-1);
+    std::exit(kShmLinkFailureExitCode);
 }
 
 void ShmComm_c::InitHeaders() {
@@ -152,12 +152,22 @@ bool ShmComm_c::LoadHeader(const ShmRingHeader* shared, ShmRingHeader& cache, co
     const ShmRingHeader& layout = &cache == &readCache_ ? readLayout_ : writeLayout_;
     cache.start = layout.start;
     cache.end = layout.end;
-    cache.write = LoadWord(&shared->write);
-    cache.read = LoadWord(&shared->read);
-    if (InRing(cache, cache.write) && InRing(cache, cache.read))
+    const int32_t write = LoadWord(&shared->write);
+    const int32_t read = LoadWord(&shared->read);
+    cache.write = write;
+    cache.read = read;
+    if (InRing(cache, write) && InRing(cache, read))
         return true;
-    ssDebugPrintf("Link ring %s: offsets out of range (read %d, write %d)", ring, cache.read,
-                  cache.write);
+    ssDebugPrintf("Link ring %s: offsets out of range (read %d, write %d)", ring, read, write);
+    // No arithmetic ever sees an offset outside the ring: a bad one is set
+    // in step with the other (the ring seen empty), or both go to the ring's
+    // start.  The shared words are left to their owners.
+    if (InRing(cache, write))
+        cache.read = write;
+    else if (InRing(cache, read))
+        cache.write = read;
+    else
+        cache.read = cache.write = cache.start;
     return false;
 }
 
@@ -235,10 +245,9 @@ int ShmComm_c::Get(void* buffer, int32_t bufferSize) {
     if (!LoadHeader(readHeader_, readCache_, ring)) {
         // The reader owns its offset: one out of range is set back in step
         // with a sound write offset, dropping what was waiting.
-        if (InRing(readCache_, readCache_.write) && !InRing(readCache_, readCache_.read)) {
-            readCache_.read = readCache_.write;
+        const int32_t shared = LoadWord(&readHeader_->read);
+        if (shared != readCache_.read && InRing(readLayout_, LoadWord(&readHeader_->write)))
             StoreOffset(&readHeader_->read, readCache_.read);
-        }
         return 0;
     }
     if (readCache_.write == readCache_.read)

@@ -222,8 +222,14 @@ TEST(RecordFile, EndOfDataCases) {
     const Case cases[] = {
         {"header only", header("{1.1}"), 0},
         {"record ends at the end of the file", sampleBytes(), 1},
+        // The writer writes a record of no data like any other, so one that
+        // ends the file is read back.
         {"zero-length record as the last bytes",
-         sampleBytes() + std::string("\x00\x02\x00\x05\x00\x00", 6), 1},
+         sampleBytes() + std::string("\x00\x02\x00\x05\x00\x00", 6), 2},
+        {"zero-length record alone after the header",
+         header("{1.1}") + std::string("\x00\x02\x00\x05\x00\x00", 6), 1},
+        {"zero-length record cut in its length field",
+         sampleBytes() + std::string("\x00\x02\x00\x05\x00", 5), 1},
         {"zero-length record before another",
          header("{1.1}") + std::string("\x00\x02\x00\x05\x00\x00", 6) + sampleBytes().substr(42),
          2},
@@ -252,6 +258,37 @@ TEST(RecordFile, EndOfDataCases) {
     }
 }
 
+TEST(RecordFile, LastRecordWithoutDataIsReadBack) {
+    quor_test::ScratchDir dir;
+    const std::string path = dir.file("empty-last.cfg");
+    const std::vector<Record> written = {
+        {RecordBlockStart, RecordInt16, bytesOf<int16_t>({4, 0, 1})},
+        {200, RecordBytes, ""},
+        {201, RecordInt32, ""},
+    };
+    for (const char* version : {"{1.1}", "{1.0}"}) {
+        SCOPED_TRACE(version);
+        if (std::string(version) == "{1.1}") {
+            TestRecordFile file;
+            ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+            for (const Record& r : written)
+                ASSERT_EQ(
+                    file.WriteRecord(r.tag, r.type, static_cast<int>(r.data.size()), r.data.data()),
+                    1);
+        } else {
+            // The same records in the writing machine's order.
+            writeFile(path, header("{1.0}") + std::string("\xD3\x7E\x01\x00\x06\x00", 6) +
+                                bytesOf<int16_t>({4, 0, 1}) +
+                                std::string("\xC8\x00\x05\x00\x00\x00"
+                                            "\xC9\x00\x02\x00\x00\x00",
+                                            12));
+        }
+        TestRecordFile in;
+        ASSERT_EQ(in.OpenRead(path.c_str()), 1);
+        expectSameRecords(readAll(in), written);
+    }
+}
+
 TEST(RecordFile, TruncatedFilesGiveTheRecordsTheyHoldAndNoMore) {
     quor_test::ScratchDir dir;
     const SampleFile sample;
@@ -277,9 +314,7 @@ TEST(RecordFile, TruncatedFilesGiveTheRecordsTheyHoldAndNoMore) {
             const int opened = file.OpenRead(cutPath.c_str());
             EXPECT_EQ(opened, size >= 42 ? 1 : 0) << size;
             size_t whole = 0;
-            // A record of no data that ends exactly at the end of the file is not delivered.
-            while (whole < ends.size() && ends[whole] <= size &&
-                   !(ends[whole] == size && sample.records[whole].data.empty()))
+            while (whole < ends.size() && ends[whole] <= size)
                 ++whole;
             std::vector<Record> got = readAll(file);
             std::vector<Record> want(sample.records.begin(),

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -324,6 +325,51 @@ TEST_F(ShmLink, OffsetsOutsideTheRingAreRefused) {
     EXPECT_TRUE(std::equal(record.begin(), record.end(), buffer.begin()));
 }
 
+TEST_F(ShmLink, ExtremeOffsetsAreResetBeforeAnyArithmetic) {
+    ShmComm_c front;
+    front.Open(1);
+    ShmComm_c server;
+    server.Open(2);
+    ShmRingHeader& ring = Headers(front)[1];
+    std::vector<unsigned char> buffer(kShmMaxRecord);
+    auto record = Pattern(64, 7);
+    struct Case {
+        const char* what;
+        int32_t ShmRingHeader::*word;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"smallest read offset", &ShmRingHeader::read, INT32_MIN},
+        {"largest read offset", &ShmRingHeader::read, INT32_MAX},
+        {"smallest write offset", &ShmRingHeader::write, INT32_MIN},
+        {"largest write offset", &ShmRingHeader::write, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(front.Put(record.data(), 64), 64);
+        const int32_t sound = ring.*c.word;
+        ring.*c.word = c.value;
+        // The writer refuses and its free space stays a count of the ring.
+        EXPECT_EQ(front.Put(record.data(), 64), -1);
+        EXPECT_GE(front.FreeSpace(), 0);
+        EXPECT_LE(front.FreeSpace(), kShmRingCapacity);
+        EXPECT_EQ(server.Pending(), 0);
+        EXPECT_EQ(server.Get(buffer.data()), 0);
+        if (c.word == &ShmRingHeader::write) {
+            ring.write = sound;
+            ASSERT_EQ(server.Get(buffer.data()), 64);
+        } else {
+            // The reader set its own offset in step with the writer's.
+            EXPECT_EQ(ring.read, ring.write);
+        }
+        // Both sides go on.
+        ASSERT_EQ(front.Put(record.data(), 64), 64);
+        ASSERT_EQ(server.Get(buffer.data()), 64);
+        EXPECT_TRUE(std::equal(record.begin(), record.end(), buffer.begin()));
+    }
+    EXPECT_NE(Log().find("offsets out of range (read -2147483648"), std::string::npos) << Log();
+}
+
 TEST_F(ShmLink, PutRefusesRecordsNoFrameHolds) {
     ShmComm_c front;
     front.Open(1);
@@ -381,7 +427,7 @@ TEST_F(ShmLinkDeathTest, SecondFrontEndEndsTheProgram) {
             ShmComm_c second;
             second.Open(1);
         },
-        ::testing::ExitedWithCode(255),
+        ::testing::ExitedWithCode(kShmLinkFailureExitCode),
         "Communications buffer already exsists\\.\n Make sure another copy of quor3D or quorWIN "
         "is not executing\\.\n Program exitting");
     ShmCommSetPopupHandler(nullptr);
@@ -409,7 +455,7 @@ TEST_F(ShmLinkDeathTest, BlockHeldByARunningServerIsNotTakenOver) {
             ShmComm_c front;
             front.Open(1);
         },
-        ::testing::ExitedWithCode(255), "");
+        ::testing::ExitedWithCode(kShmLinkFailureExitCode), "");
     EXPECT_NE(Log().find("Communications buffer already exsists!"), std::string::npos) << Log();
     EXPECT_NE(Log().find(" Communications buffer already exsists.\n Make sure"), std::string::npos)
         << Log();

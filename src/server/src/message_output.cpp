@@ -1,5 +1,7 @@
 #include "server/message_output.h"
 
+#include "server/server_link.h"
+
 #include "ssclib/debug_log.h"
 
 #include <cstdarg>
@@ -68,4 +70,56 @@ void puprintf(int, int, int kind, const char* format, ...) {
     Sink().Popup(kind, text);
     ssDebugSetSource("puprintf", kLogLine);
     ssDebugPrintf("%s", text);
+}
+
+namespace {
+
+constexpr size_t kStatusSize = 21;
+char keptStatus[kStatusSize] = "";
+
+class BackMessageSink : public MessageOutputSink {
+public:
+    void Message(const char* text) override {
+        MsgFrame_c frame;
+        frame.type = 17;
+        frame.SetText(0, 256, text);
+        frame.SetByte(256, 0);
+        SndBackMsg(frame, 257);
+    }
+    void Popup(int kind, const char* text) override {
+        MsgFrame_c frame;
+        frame.type = 30;
+        frame.SetInt32(0, kind);
+        frame.SetText(4, 1024, text);
+        frame.SetByte(1028, 0);
+        SndBackMsg(frame, 1032);
+    }
+};
+
+BackMessageSink backMessageSink;
+
+} // namespace
+
+MessageOutputSink& BackMessageOutputSink() {
+    return backMessageSink;
+}
+
+void SetStatusText(const char* text) {
+    const char* value = text ? text : "";
+    if (std::strcmp(value, keptStatus) != 0) {
+        MsgFrame_c frame;
+        frame.type = 46;
+        frame.SetText(0, 20, value);
+        frame.SetByte(20, 0);
+        SndBackMsg(frame, 21);
+    }
+    std::snprintf(keptStatus, sizeof keptStatus, "%s", value);
+}
+
+const char* CurrentStatusText() {
+    return keptStatus;
+}
+
+void ResetStatusText() {
+    keptStatus[0] = '\0';
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tolix/netcdf_io.h"
+#include "tolix/suppress_options.h"
 
 namespace txatt {
 
@@ -75,6 +76,21 @@ inline bool readText(int ncid, int varid, const char* name, char* out, size_t si
     std::memcpy(out, text.data(), n);
     out[n] = '\0';
     return true;
+}
+
+// An attribute that holds exactly `count` values of `type`, copied to `out`,
+// which holds that many values of that type.  A missing attribute, one of
+// another type or another length is refused and nothing is written.
+inline bool readExactly(int ncid, int varid, const char* name, nc_type type, size_t count,
+                        void* out) {
+    if (ncid < 0 || out == nullptr || count == 0 || TXTypeSize(type) <= 0)
+        return false;
+    SuppressOptions_c quiet(&ncopts, &ncerr);
+    nc_type stored;
+    int length = 0;
+    return TXAttributeInq(ncid, varid, name, &stored, &length) != -1 && stored == type &&
+           length >= 0 && static_cast<size_t>(length) == count &&
+           TXGetAttribute(ncid, varid, name, out) != -1;
 }
 
 } // namespace txatt

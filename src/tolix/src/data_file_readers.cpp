@@ -1,6 +1,7 @@
 // The common record of the data files a client reads, netCDF files opened by
 // name, and the owning list of data files.
 #include "tolix/data_file_readers.h"
+#include "netcdf_names.h"
 
 #include <netcdf.h>
 
@@ -87,7 +88,8 @@ int NetCDFFile_c::Open() {
     if (ncid_ != -1)
         return 0;
     QuietNetCDF quiet;
-    const int id = HasValidNames() ? ncopen(fileName_, NC_NOWRITE) : -1;
+    const int id =
+        HasValidNames() && TXNamesFitBuffers(fileName_) ? ncopen(fileName_, NC_NOWRITE) : -1;
     if (id == -1) {
         std::printf("Unable to open netCDF file: %s\n", fileName_);
         state_ = -1;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "attribute_values.h"
 #include "tolix/data_set.h"
 #include "tolix/element.h"
 #include "tolix/file_names.h"
@@ -294,9 +295,8 @@ int TXDiscrete::GroupInq(int group, char* groupName, int* entries, int* depth, i
             ++f;
     }
     if (fill != nullptr) {
-        SuppressOptions_c quiet(&ncopts, &ncerr);
         int32_t value = -1;
-        *fill = TXGetAttribute(ncid, varId, "_FillValue", &value) == -1 ? -1 : value;
+        *fill = txatt::readExactly(ncid, varId, "_FillValue", NC_INT, 1, &value) ? value : -1;
     }
     if (entries != nullptr)
         *entries = static_cast<int>(lengths[f]);

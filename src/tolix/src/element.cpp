@@ -187,7 +187,8 @@ int mElement_c::ConfigureOldElement(const char* variableName, TXScheme* owner) {
     if (timeVaryingFlag != 1 && member != nullptr)
         timeVaryingFlag = member->IsTimeVar();
     short base = -1;
-    baseElementID = scheme->GetAttribute(variableName, "BaseElementID", &base, 1) == 1 ? base : -1;
+    baseElementID =
+        scheme->GetAttribute(variableName, "BaseElementID", NC_SHORT, 1, &base, 1) == 1 ? base : -1;
     elementCount = countDimension >= 0 ? scheme->GetDimLength(countDimension, 0) : -1;
     membersPerElement = memberDimension >= 0 ? scheme->GetDimLength(memberDimension, 0) : -1;
     const mElement_c* baseType = BaseElement();
@@ -223,7 +224,14 @@ int32_t mElement_c::GetNumElements(int32_t frame) {
         frame = scheme->readFrame;
     if (frame < 0)
         return ErrorHandler("Current Read Frame not set", "melement", __LINE__);
-    return scheme->dimensions.GetLength(countDimension, frame);
+    // A type read from a file whose dimension is missing has no count.
+    if (countDimension < 0) {
+        char message[340];
+        std::snprintf(message, sizeof message, "Element: %s has no dimension of its elements",
+                      name.c_str());
+        return ErrorHandler(message, "melement", __LINE__);
+    }
+    return scheme->GetDimLength(countDimension, frame);
 }
 
 int32_t mElement_c::GetNumNodesPerElement() {
@@ -270,8 +278,42 @@ int mElement_c::DetermineElementVarID() {
     return memberVariableID;
 }
 
+int mElement_c::ResolveRange(int32_t fromElement, int32_t& toElement, int32_t fromMember,
+                             int32_t& toMember) {
+    if (scheme == nullptr)
+        return -1;
+    if (membersPerElement < 1) {
+        char message[340];
+        std::snprintf(message, sizeof message, "Element: %s has no members per element",
+                      name.c_str());
+        return ErrorHandler(message, "melement", __LINE__);
+    }
+    // Reads before any frame is read take frame 0, as the scheme's reads do.
+    const int32_t frame = scheme->GetCurrentReadFrame();
+    const int32_t count = GetNumElements(frame < 0 ? 0 : frame);
+    if (count < 0)
+        return -1;
+    if (toElement == -9)
+        toElement = count - 1;
+    if (toElement < 0 || toElement >= count)
+        return scheme->ErrorHandler("ToElement out of range", "melement", __LINE__, 44);
+    if (toMember == -9)
+        toMember = membersPerElement - 1;
+    if (toMember < 0 || toMember >= membersPerElement)
+        return scheme->ErrorHandler("ToMember out of range", "melement", __LINE__, 44);
+    if (fromElement < 0 || fromElement > toElement)
+        return scheme->ErrorHandler("FromElement out of range", "melement", __LINE__, 44);
+    if (fromMember < 0 || fromMember > toMember)
+        return scheme->ErrorHandler("FromMember out of range", "melement", __LINE__, 44);
+    return 1;
+}
+
 int mElement_c::GetMembers(int32_t fromElement, int32_t toElement, int32_t fromMember,
                            int32_t toMember, int32_t* out) {
+    if (out == nullptr)
+        return ErrorHandler("Parameter NULL", "melement", __LINE__);
+    if (baseElementID != -9 && ResolveRange(fromElement, toElement, fromMember, toMember) == -1)
+        return -1;
     if (memberVariableID < 0) {
         if (virtualIndexingFlag == 1)
             return VirtualIndex(fromElement, toElement, fromMember, toMember, out);
@@ -338,22 +380,87 @@ int mElement_c::GetNodes(int32_t element, int32_t* out) {
         return ErrorHandler("Parameter NULL", "melement", __LINE__);
     if (scheme == nullptr)
         return -1;
-    if (baseElementID == scheme->GetNodeElementID())
-        return GetMembers(element, element, 0, membersPerElement - 1, out);
-    mElement_c* base = BaseElement();
-    if (base == nullptr)
-        return -1;
-    std::unique_ptr<int32_t[]> members(new (std::nothrow)
-                                           int32_t[static_cast<size_t>(membersPerElement)]);
-    if (!members)
+    // Exactly as many ids as GetNumNodesPerElement promises reach the
+    // caller, who sizes the buffer from it.
+    const int32_t expected = GetNumNodesPerElement();
+    if (expected < 1) {
+        char message[340];
+        std::snprintf(message, sizeof message, "Element: %s has no nodes per element",
+                      name.c_str());
+        return ErrorHandler(message, "melement", __LINE__);
+    }
+    std::vector<int32_t> ids;
+    try {
+        ids.reserve(static_cast<size_t>(expected));
+    } catch (const std::bad_alloc&) {
         return ErrorHandler("Malloc Failed", "melement", __LINE__);
-    if (GetMembers(element, element, 0, membersPerElement - 1, members.get()) == -1)
+    }
+    if (AppendNodes(element, ids, 0) == -1)
         return -1;
-    const int32_t perMember = base->GetNumNodesPerElement();
-    if (perMember <= 0)
+    if (ids.size() != static_cast<size_t>(expected)) {
+        char message[340];
+        std::snprintf(message, sizeof message, "Element: %s has %zu nodes, not %d", name.c_str(),
+                      ids.size(), static_cast<int>(expected));
+        return ErrorHandler(message, "melement", __LINE__);
+    }
+    std::copy(ids.begin(), ids.end(), out);
+    return 1;
+}
+
+int mElement_c::AppendNodes(int32_t element, std::vector<int32_t>& ids, int depth) {
+    if (scheme == nullptr || depth > scheme->GetNumElementTypes())
+        return ErrorHandler("Element may not be defined recursively.", "melement", __LINE__);
+    mElement_c* base = BaseElement();
+    const bool overNodes = baseElementID == scheme->GetNodeElementID();
+    if (!overNodes && base == nullptr)
+        return ErrorHandler("BaseElementID is invalid.", "melement", __LINE__);
+    if (membersPerElement < 1 || membersPerElement > 1 << 20) {
+        char message[340];
+        std::snprintf(message, sizeof message, "Element: %s has no members per element",
+                      name.c_str());
+        return ErrorHandler(message, "melement", __LINE__);
+    }
+    if (virtualIndexingFlag == 1 && !overNodes) {
+        // A directly indexed type repeats its base type: element e is base
+        // element e mod n of the base's n elements.  When the repeats
+        // stack layers of the scheme's points (the triangles of a layered
+        // mesh), each layer's node ids follow the one below.
+        int32_t frame = scheme->GetCurrentReadFrame();
+        frame = frame < 0 ? 0 : frame;
+        const int32_t own = GetNumElements(frame);
+        const int32_t baseCount = base->GetNumElements(frame);
+        if (own < 0 || baseCount < 1)
+            return -1;
+        if (element < 0 || element >= own)
+            return scheme->ErrorHandler("ToElement out of range", "melement", __LINE__, 44);
+        const size_t first = ids.size();
+        if (base->AppendNodes(element % baseCount, ids, depth + 1) == -1)
+            return -1;
+        const int32_t layers = own / baseCount;
+        int32_t points = -1;
+        if (scheme->GetXDimID() >= 0)
+            points = scheme->GetDimLength(scheme->GetXDimID(), frame);
+        if (own % baseCount == 0 && layers > 1 && points > 0 && points % layers == 0) {
+            const int64_t shift = static_cast<int64_t>(element / baseCount) * (points / layers);
+            for (size_t k = first; k < ids.size(); ++k)
+                ids[k] = static_cast<int32_t>(ids[k] + shift);
+        }
+        return 1;
+    }
+    std::vector<int32_t> members;
+    try {
+        members.resize(static_cast<size_t>(membersPerElement));
+    } catch (const std::bad_alloc&) {
+        return ErrorHandler("Malloc Failed", "melement", __LINE__);
+    }
+    if (GetMembers(element, element, 0, membersPerElement - 1, members.data()) == -1)
         return -1;
-    for (int32_t m = 0; m < membersPerElement; ++m)
-        if (base->GetNodes(members[static_cast<size_t>(m)], out + m * perMember) == -1)
+    if (overNodes) {
+        ids.insert(ids.end(), members.begin(), members.end());
+        return 1;
+    }
+    for (int32_t member : members)
+        if (base->AppendNodes(member, ids, depth + 1) == -1)
             return -1;
     return 1;
 }

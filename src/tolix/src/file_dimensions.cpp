@@ -3,6 +3,7 @@
 
 #include <netcdf.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -298,4 +299,21 @@ int TXFileDimensions_c::ErrorHandler(const char* message, const char* file, int3
     if (err != nullptr)
         err->AddErr(message, file, line, 44, ncerr);
     return -1;
+}
+
+void TXFileDimensions_c::RecomputeMaxLengths(int32_t from) {
+    if (GetNumFrames() < 1)
+        return;
+    const bool incremental = from > 0 && from <= settledFrames &&
+                             settledMaxLengths.size() == static_cast<size_t>(NumDims());
+    if (!incremental)
+        from = 0;
+    for (int d = 0; d < NumDims(); ++d) {
+        int32_t longest = incremental ? settledMaxLengths[static_cast<size_t>(d)] : 0;
+        for (int32_t f = from; f < GetNumFrames(); ++f)
+            longest = std::max(longest, Row(f).GetLength(d));
+        maxLengths[static_cast<size_t>(d)] = longest;
+    }
+    settledMaxLengths = maxLengths;
+    settledFrames = GetNumFrames();
 }

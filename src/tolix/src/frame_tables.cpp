@@ -155,13 +155,60 @@ int TXScheme::ReadInFileInfo() {
 }
 
 int TXScheme::UpdateFrameDimensions(int32_t from) {
-    for (int32_t f = from > 0 ? from : 0; f < totalFrames; ++f) {
-        const size_t i = static_cast<size_t>(f);
-        const int32_t nx = i < frameXPoints.size() ? frameXPoints[i] : 1;
-        const int32_t ny = numberOfDimensions >= 2 && i < frameYPoints.size() ? frameYPoints[i] : 0;
-        const int32_t nz = numberOfDimensions >= 3 && i < frameZPoints.size() ? frameZPoints[i] : 0;
-        if (dimensions.SetFrame(f, nx, ny, nz) == -1)
+    if (from < 0)
+        from = 0;
+    // The frames as the files hold them, then the header's counts in them.
+    for (int32_t f = from; f < totalFrames; ++f) {
+        const int ncid = GetFileIDForFrame(f);
+        if (ncid < 0 || dimensions.ReadInDimensionsForFrame(f, ncid) == -1) {
+            std::snprintf(messageText, sizeof messageText, "Frame: %d : %s", static_cast<int>(f),
+                          "dimensions not readable");
+            return ErrorHandler(messageText, "scheme0", __LINE__, 44);
+        }
+    }
+    return AdoptFramePointCounts(from);
+}
+
+int TXScheme::AdoptFramePointCounts(int32_t from) {
+    if (from < 0)
+        from = 0;
+    // A frame's files hold its points along each axis in a dimension as long
+    // as the longest frame they keep; the header gives the frame's own
+    // counts.  Each must fit its files (a grid's must be theirs), and reads
+    // "to the end" of a frame then stop where the counts that GetNumPoints
+    // answers end.
+    const int dims[3] = {xDimension, yDimension, zDimension};
+    const std::vector<int32_t>* tables[3] = {&frameXPoints, &frameYPoints, &frameZPoints};
+    const int axes = numberOfDimensions < 1 ? 1 : numberOfDimensions > 3 ? 3 : numberOfDimensions;
+    for (int32_t f = from; f < totalFrames; ++f) {
+        int32_t counts[3] = {0, 0, 0};
+        for (int axis = 0; axis < axes; ++axis) {
+            if (dims[axis] < 0)
+                continue;
+            const std::vector<int32_t>& table = *tables[axis];
+            const int32_t stored = GetDimLength(dims[axis], f);
+            int32_t count =
+                static_cast<size_t>(f) < table.size() ? table[static_cast<size_t>(f)] : stored;
+            if (count == -2147483647) // never set: the files' own
+                count = stored;
+            // Only the points of a point scheme vary from frame to frame:
+            // a grid's axes keep the lengths of their files.
+            const bool varies = axis == 0 && numberOfDimensions <= 1;
+            if (count < 1 || count > stored || (!varies && count != stored)) {
+                std::snprintf(messageText, sizeof messageText,
+                              "Scheme Corrupt : frame %d has %d points along %c where its file "
+                              "holds %d",
+                              static_cast<int>(f), static_cast<int>(count), "XYZ"[axis],
+                              static_cast<int>(stored));
+                return ErrorHandler(messageText, "scheme0", __LINE__, 44);
+            }
+            counts[axis] = count;
+        }
+        if (dimensions.SetFrame(f, counts[0], counts[1], counts[2]) == -1)
             return -1;
     }
+    // Max/min records then cover the most points of any frame, as
+    // GetNumPointsMaxMin answers.
+    dimensions.RecomputeMaxLengths(from);
     return 1;
 }

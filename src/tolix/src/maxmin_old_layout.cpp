@@ -64,7 +64,9 @@ int TXScheme::CreateOldStyleMaxMinRecord(int varId, int force) {
             record->SetVarFlags(record->GetVarFlags() & ~static_cast<uint32_t>(TXVarMaxMinRecord));
             continue;
         }
-        TXVar_c* shape = vector ? static_cast<TXVector_c*>(record)->GetXComponent() : record;
+        auto* asVector = vector ? dynamic_cast<TXVector_c*>(record) : nullptr;
+        TXVar_c* shape =
+            vector ? (asVector != nullptr ? asVector->GetXComponent() : nullptr) : record;
         if (shape == nullptr)
             continue;
         int maxId, minId;

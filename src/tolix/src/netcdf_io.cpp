@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "netcdf_names.h"
+
 namespace {
 
 // From the moment the library is loaded a failing netCDF call reports and
@@ -23,6 +25,12 @@ int TXCreateFile(const char* path, int cmode) {
     return nccreate(path, cmode);
 }
 int TXOpenFile(const char* path, int mode) {
+    if (!TXNamesFitBuffers(path)) {
+        ncerr = NC_EMAXNAME;
+        if ((ncopts & NC_VERBOSE) != 0)
+            std::fprintf(stderr, "ncopen: filename \"%s\": %s\n", path, nc_strerror(NC_EMAXNAME));
+        return -1;
+    }
     return ncopen(path, mode);
 }
 int TXCloseFile(int ncid) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "attribute_values.h"
 #include "tolix/file_lock.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
@@ -103,6 +104,36 @@ int TXScheme::GetAttribute(const char* variable, const char* attribute, void* ou
         std::snprintf(messageText, sizeof messageText, "Attribute %s Not Found",
                       attribute != nullptr ? attribute : "");
         return ErrorHandler(messageText, "scheme", __LINE__, 2);
+    }
+    return 1;
+}
+
+int TXScheme::GetAttribute(const char* variable, const char* attribute, nc_type type, int32_t count,
+                           void* out, int report) {
+    if (GetAttribute(variable, attribute, nullptr, report) != 1)
+        return -1;
+    if (out == nullptr)
+        return 1;
+    const char* varName = variable != nullptr ? variable : "";
+    QuietNetCDF quiet;
+    const int varId =
+        std::strcmp(varName, "NC_GLOBAL") == 0 ? NC_GLOBAL : TXVariableID(baseFileID, varName);
+    nc_type stored;
+    int length = 0;
+    if (TXAttributeInq(baseFileID, varId, attribute, &stored, &length) == -1) {
+        if (report != 1)
+            return -1;
+        std::snprintf(messageText, sizeof messageText, "Attribute %s Not Found",
+                      attribute != nullptr ? attribute : "");
+        return ErrorHandler(messageText, "scheme", __LINE__, 2);
+    }
+    if (count < 1 ||
+        !txatt::readExactly(baseFileID, varId, attribute, type, static_cast<size_t>(count), out)) {
+        if (report != 1)
+            return -1;
+        std::snprintf(messageText, sizeof messageText, "Attribute %s does not fit its destination",
+                      attribute != nullptr ? attribute : "");
+        return ErrorHandler(messageText, "scheme", __LINE__, 44);
     }
     return 1;
 }

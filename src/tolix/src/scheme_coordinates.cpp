@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "attribute_values.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
@@ -192,7 +193,12 @@ int TXScheme::SetCoordUnits(const char* units) {
 }
 
 int TXScheme::GetCoordUnits(char* text) {
-    return GetAttribute("NC_GLOBAL", "CoordUnits", text, 1);
+    if (GetAttribute("NC_GLOBAL", "CoordUnits", nullptr, 1) != 1)
+        return -1;
+    // The stored field holds 31 characters: a longer text is cut to them.
+    if (text != nullptr && !txatt::readText(baseFileID, NC_GLOBAL, "CoordUnits", text, 32))
+        return ErrorHandler("Attribute CoordUnits Not Found", "scheme", __LINE__, 2);
+    return 1;
 }
 
 int TXScheme::SetCartesianAnchor(double x, double y, double z) {

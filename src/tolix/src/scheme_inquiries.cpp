@@ -187,6 +187,14 @@ int TXScheme::GetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t
     }
     if (readFrame < 0 && ReadFrame(0, 2) == -1)
         return -1;
+    // "To the end" is the end of the read frame as GetNumPoints answers it,
+    // which a caller sizes its buffers from, whatever the files hold.
+    if (toX == -9)
+        toX = readXPoints - 1;
+    if (toY == -9 && numberOfDimensions >= 2)
+        toY = readYPoints - 1;
+    if (toZ == -9 && numberOfDimensions >= 3)
+        toZ = readZPoints - 1;
     const int ids[3] = {xLocID, yLocID, zLocID};
     float* outs[3] = {x, y, z};
     for (int axis = 0; axis < 3; ++axis) {
@@ -297,7 +305,8 @@ int TXScheme::ScalarInq(TXVar_c* variable, char* varName, char* units, char* com
         return ErrorHandler("Parameter NULL", "scheme", __LINE__, 44);
     TXVar_c* shape = variable;
     if (variable->IsVector() == 1) {
-        TXVar_c* x = static_cast<TXVector_c*>(variable)->GetXComponent();
+        auto* vector = dynamic_cast<TXVector_c*>(variable);
+        TXVar_c* x = vector != nullptr ? vector->GetXComponent() : nullptr;
         if (x != nullptr)
             shape = x;
     }
@@ -448,8 +457,10 @@ int TXScheme::GetVarMaxMin(int varId, int wantMax, int32_t fromX, int32_t toX, i
         long count[TXVar_c::MaxDims] = {};
         if (record->ConfigureMaxMin(0, fromX, toX, fromY, toY, fromZ, toZ, 0, 0, start, count) != 1)
             return 1;
-        TXVar_c* shape =
-            record->IsVector() == 1 ? static_cast<TXVector_c*>(record)->GetXComponent() : record;
+        auto* vector = record->IsVector() == 1 ? dynamic_cast<TXVector_c*>(record) : nullptr;
+        TXVar_c* shape = record->IsVector() != 1 ? record
+                         : vector != nullptr     ? vector->GetXComponent()
+                                                 : nullptr;
         const int dims = shape != nullptr ? shape->GetNumDims() - shape->IsTimeVar() : 0;
         int64_t n = 1;
         for (int i = 0; i < dims; ++i)
@@ -463,11 +474,15 @@ int TXScheme::GetVarMaxMin(int varId, int wantMax, int32_t fromX, int32_t toX, i
             return -1;
         if (SCRead(-1, varId, -1, fromX, toX, fromY, toY, fromZ, toZ, values) == -1)
             return -1;
+        // Exactly the values the read delivered: its ranges resolved for the
+        // frame read, as the read resolved them.
         long start[TXVar_c::MaxDims] = {};
         long count[TXVar_c::MaxDims] = {};
-        record->ConfigureMaxMin(0, fromX, toX, fromY, toY, fromZ, toZ, 0, 0, start, count);
-        int64_t n = 1;
-        for (int i = 0; i < record->GetNumDims() - record->IsTimeVar(); ++i)
+        if (record->ConfigureWrite(readFrame, fromX, toX, fromY, toY, fromZ, toZ, 0, 0, start,
+                                   count) != 1)
+            return 1;
+        int64_t n = 1; // the frame's own count is 1
+        for (int i = 0; i < record->GetNumDims(); ++i)
             n *= count[i];
         for (int64_t i = 0; i < n; ++i)
             if (record->IsValueValid(&values[i]) != 1)
@@ -590,13 +605,17 @@ int readVariableAttribute(TXScheme& scheme, char (&message)[Size], int ncid, con
 
 int TXScheme::GetMissingValue(const char* varName, void* out) {
     // netCDF stays quiet from the read to the end, so that a failed read is
-    // reported with the read's netCDF error.
+    // reported with the read's netCDF error.  The value is one value of the
+    // variable's own type: an attribute of another type or length is taken
+    // as missing.
     std::optional<SuppressOptions_c> quiet;
     return readVariableAttribute(
         *this, messageText, baseFileID, varName, out != nullptr, "%sVariable not found",
         "%s - Missing Value, Variable Attribute Not Found", [&](int id) {
             quiet.emplace(&ncopts, &ncerr);
-            return TXGetAttribute(baseFileID, id, "missing_value", out) != -1;
+            nc_type type = 0;
+            return nc_inq_vartype(baseFileID, id, &type) == NC_NOERR &&
+                   txatt::readExactly(baseFileID, id, "missing_value", type, 1, out);
         });
 }
 
@@ -609,11 +628,10 @@ int TXScheme::GetLongName(const char* varName, char* out) {
 }
 
 int TXScheme::GetUnits(const char* varName, char* out) {
-    return readVariableAttribute(*this, messageText, baseFileID, varName, out != nullptr,
-                                 "Var: %s not found", "Var: %s has no Units", [&](int id) {
-                                     return txatt::readText(baseFileID, id, "units", out,
-                                                            TXVar_c::LongNameSize);
-                                 });
+    return readVariableAttribute(
+        *this, messageText, baseFileID, varName, out != nullptr, "Var: %s not found",
+        "Var: %s has no Units",
+        [&](int id) { return txatt::readText(baseFileID, id, "units", out, TXVar_c::UnitsSize); });
 }
 
 int TXScheme::GetComment(const char* varName, char* out) {
@@ -684,12 +702,35 @@ int TXScheme::GetScaleOffset(const char* varName, void* scale, void* offset) {
                       record->GetVarName());
         return ErrorHandler(messageText, "scheme", __LINE__, 44);
     }
-    SuppressOptions_c quiet(&ncopts, &ncerr);
+    // Each is one value of the type the variable's values are handed out
+    // in; a missing one is the neutral value, one of another type or
+    // length is refused.
     const int id = record->GetnetCDFVarID();
-    if (scale != nullptr && TXGetAttribute(baseFileID, id, "scale_factor", scale) == -1)
-        ConvertStringToType("1", record->GetStorageType(), scale);
-    if (offset != nullptr && TXGetAttribute(baseFileID, id, "add_offset", offset) == -1)
-        ConvertStringToType("0", record->GetStorageType(), offset);
+    const nc_type type = record->GetTargetVarType();
+    const struct {
+        const char* attribute;
+        void* out;
+        const char* neutral;
+    } parts[2] = {{"scale_factor", scale, "1"}, {"add_offset", offset, "0"}};
+    for (const auto& part : parts) {
+        if (part.out == nullptr)
+            continue;
+        nc_type stored;
+        int length = 0;
+        bool present;
+        {
+            SuppressOptions_c quiet(&ncopts, &ncerr);
+            present = TXAttributeInq(baseFileID, id, part.attribute, &stored, &length) != -1;
+        }
+        if (!present) {
+            ConvertStringToType(part.neutral, record->GetStorageType(), part.out);
+        } else if (!txatt::readExactly(baseFileID, id, part.attribute, type, 1, part.out)) {
+            std::snprintf(messageText, sizeof messageText,
+                          "Var: %s - %s is not one value of the variable's type",
+                          record->GetVarName(), part.attribute);
+            return ErrorHandler(messageText, "scheme", __LINE__, 44);
+        }
+    }
     return 1;
 }
 

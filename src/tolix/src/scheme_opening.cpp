@@ -202,6 +202,8 @@ int TXScheme::OpenTolixScheme() {
             }
         }
         dimensions.SetTimeVarFlags();
+        if (AdoptFramePointCounts() == -1)
+            return InvalidateScheme();
         if (numberOfDimensions <= 1) {
             xDimension = dimensions.GetDimID("NumberofPoints");
             yDimension = -1;

@@ -226,7 +226,10 @@ int txTIN_c::SetZLocations(int32_t first, int32_t last, float* z) {
 int txTIN_c::GetPointLocations(int32_t first, int32_t last, float* x, float* y, float* z) {
     if (readFrame < 0 && ReadFrame(0, 2) == -1)
         return -1;
-    const int32_t points = GetDimLength(xDimension, readFrame);
+    // The nodes of the read frame as GetNumPoints answers them, which a
+    // caller sizes its buffers from, and never more than the files hold.
+    const int32_t stored = GetDimLength(xDimension, readFrame);
+    const int32_t points = readXPoints < stored ? readXPoints : stored;
     if (points < 1)
         return -1;
     if (last == -9)
@@ -273,8 +276,10 @@ int txTIN_c::GetPointLocations(int32_t first, int32_t last, float* xyz) {
         return ErrorHandler("Parameter NULL", unit, __LINE__, 28);
     if (readFrame < 0 && ReadFrame(0, 2) == -1)
         return -1;
-    if (last == -9)
-        last = GetDimLength(xDimension, readFrame) - 1;
+    if (last == -9) {
+        const int32_t stored = GetDimLength(xDimension, readFrame);
+        last = (readXPoints < stored ? readXPoints : stored) - 1;
+    }
     if (first < 0 || last < first)
         return GetPointLocations(first, last, nullptr, nullptr, nullptr);
     const size_t n = static_cast<size_t>(last - first) + 1;

@@ -115,6 +115,10 @@ TXVar_c* TXScheme::ReadInVarTOC(const char* varName) {
     } else if (std::strncmp(varName, "ve-", 3) == 0) {
         flags |= TXVarVector;
     }
+    // A mask condition is made as one whatever else its kind says: it is no
+    // vector, whose components it would be asked for.
+    if ((flags & TXVarMaskCondition) != 0)
+        flags &= ~static_cast<uint32_t>(TXVarVector);
     if ((flags & (TXVarScalar | TXVarVector)) == 0 &&
         (flags & (TXVarStaticOther | TXVarFrameOther | TXVarStaticPoint | TXVarFramePoint)) == 0) {
         const bool frame = (flags & TXVarTimeVarying) != 0;
@@ -122,20 +126,20 @@ TXVar_c* TXScheme::ReadInVarTOC(const char* varName) {
                        : (frame ? TXVarFrameOther : TXVarStaticOther);
     }
 
-    // Packing: "scale_factor" gives the type callers see.
+    // Packing: byte or short codes with one float "scale_factor" and one
+    // float "add_offset" unpack to floats, the type callers see.  Any other
+    // pair leaves the variable to be read as it is stored: codes unpacked
+    // by another rule would not fit the buffers sized for them.
     nc_type declared = storage;
-    nc_type packing = storage;
+    nc_type packing = 0;
     float scale = 1.0f;
     float offset = 0.0f;
-    nc_type scaleType = 0;
-    int scaleLength = 0;
-    const bool hasScale =
-        TXAttributeInq(ncid, netcdfId, "scale_factor", &scaleType, &scaleLength) != -1;
-    if (hasScale)
-        declared = scaleType;
-    const bool hasOffset = txatt::readNumber(ncid, netcdfId, "add_offset", offset);
-    if (!hasScale || !hasOffset || !txatt::readNumber(ncid, netcdfId, "scale_factor", scale)) {
-        packing = 0;
+    if ((storage == NC_BYTE || storage == NC_SHORT) &&
+        txatt::readExactly(ncid, netcdfId, "scale_factor", NC_FLOAT, 1, &scale) &&
+        txatt::readExactly(ncid, netcdfId, "add_offset", NC_FLOAT, 1, &offset)) {
+        declared = NC_FLOAT;
+        packing = storage;
+    } else {
         scale = 1.0f;
         offset = 0.0f;
     }

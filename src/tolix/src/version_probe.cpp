@@ -1,5 +1,6 @@
 // Tells the format version of a Tolix netCDF file and whether it is a data
 // set's header file or one of a scheme's files.
+#include "netcdf_names.h"
 #include "tolix/tolixc.h"
 
 #include <netcdf.h>
@@ -72,7 +73,7 @@ extern "C" int TXCheckVersion(const char* path) {
 
     int result = -2;
     if (path != nullptr) {
-        const int ncid = ncopen(path, NC_NOWRITE);
+        const int ncid = TXNamesFitBuffers(path) ? ncopen(path, NC_NOWRITE) : -1;
         if (ncid >= 0) {
             result = TXVerCheck(ncid, nullptr, nullptr);
             ncclose(ncid);

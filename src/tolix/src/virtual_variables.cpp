@@ -61,8 +61,14 @@ int TXVirtualScalar_c::GridLocationValues(int32_t fromX, int32_t toX, int32_t fr
         return Report(__LINE__, 44, "Unable to get GribGDS");
     const int32_t columns = sampling[6];
     const int32_t rows = sampling[7];
-    int32_t layers = 1;
-    scheme->GetNumPoints(nullptr, nullptr, &layers);
+    // The window that the sampling information describes must be the grid
+    // whose points a caller sizes its buffer from.
+    int32_t gridX = 1, gridY = 1, layers = 1;
+    scheme->GetNumPoints(&gridX, &gridY, &layers);
+    if (columns != gridX || rows != gridY)
+        return Report(__LINE__, 44,
+                      "GribGDS sampling of %d x %d points does not match the grid (%d x %d)",
+                      columns, rows, gridX, gridY);
 
     struct Range {
         int32_t from;

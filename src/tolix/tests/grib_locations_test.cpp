@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,34 @@ TEST(GribLocationsRefused, DefinitionThatDoesNotDecode) {
     float out[4] = {};
     EXPECT_EQ(x->GetValues(0, -1, 0, -1, 0, -1, 0, 0, out), -1);
     EXPECT_EQ(scheme.LastError(), "Unable to Compute GDS XY Grid");
+}
+
+TEST(GribLocationsRefused, SamplingThatDisagreesWithTheGrid) {
+    // The sampling information says 4 x 2 points, the grid holds 3 x 2: a
+    // caller's buffer sized from the grid cannot take the window.
+    const GdsBuilder gds = globalGds();
+    quor_test::ScratchDir dir;
+    VariableTestScheme scheme(dir.file("other.nc"), 3, 2, gds.size());
+    auto* block = scheme.Define<TXByteVar_c>("GribGDS", NC_BYTE, {scheme.extraDimension});
+    const int32_t sampling[13] = {2, 5, 1, 0, 2, 2, 4, 2, 12, 3, 0, 0, 0};
+    ASSERT_EQ(scheme.SetAttribute("GribGDS", "SamplingInfo", NC_INT, 13, sampling), 1);
+    auto* x = scheme.Define<TXVirtualScalar_c>("X-Loc", NC_FLOAT,
+                                               {scheme.GetYDimID(), scheme.GetXDimID()});
+    x->SetKind(1);
+    scheme.SetXLoc(x->GetVarID());
+    scheme.SetGribGDSVar(block->GetVarID());
+    scheme.EndDefine();
+    ASSERT_EQ(block->WriteData(0, scheme.ncid, 0, -1, 0, 0, 0, 0, 0, 0, gds.data()), 1);
+    scheme.StartFrame(0);
+    int32_t nx = 0, ny = 0, nz = 0;
+    scheme.GetNumPoints(&nx, &ny, &nz);
+    ASSERT_EQ(nx * ny, 6);
+    auto out = std::make_unique<float[]>(6);
+    EXPECT_EQ(x->GetValues(0, -1, 0, -1, 0, -1, 0, 0, out.get()), -1);
+    EXPECT_EQ(scheme.LastError(),
+              "GribGDS sampling of 4 x 2 points does not match the grid (3 x 2)");
+    float max = 0, min = 0;
+    EXPECT_EQ(x->GetGlobalMaxMin(&max, &min), -1);
 }
 
 } // namespace

@@ -115,8 +115,8 @@ protected:
 private:
     void ResetForOpen();
     void SetPath(const char* path);
-    // Takes a 16-bit value at the cursor in the file's order; false once exhausted.
-    bool TakeField(uint16_t* value);
+    // The 16-bit value at a place in the read buffer, in the file's order.
+    uint16_t FieldAt(const unsigned char* at) const;
 
     char path_[PathSize] = {};
     char directory_[PathSize] = {};

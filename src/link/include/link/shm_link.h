@@ -22,6 +22,10 @@ inline constexpr int32_t kShmRingAStart = 32;
 inline constexpr int32_t kShmRingAEnd = 32783;
 inline constexpr int32_t kShmRingBStart = 32784;
 inline constexpr int32_t kShmRingBEnd = 65535;
+// Exit code of a program whose link block cannot be created or mapped. It has
+// a code of its own: -1 would read as 255, the server's hard memory limit.
+inline constexpr int kShmLinkFailureExitCode = 12;
+
 // The longest record either side writes or accepts: one message frame.
 inline constexpr int32_t kShmMaxRecord = 3096;
 
@@ -54,7 +58,7 @@ public:
     ShmComm_c(const ShmComm_c&) = delete;
     ShmComm_c& operator=(const ShmComm_c&) = delete;
 
-    // Maps the block. Ends the program with exit code -1 when the block
+    // Maps the block. Ends the program with kShmLinkFailureExitCode when the block
     // cannot be created or mapped, or, in mode 1, when it already exists and
     // some process still holds it (a block left by processes that have all
     // ended is replaced). In mode 2 with no block to attach to, the rings are

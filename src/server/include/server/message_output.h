@@ -30,3 +30,17 @@ void msgprintf(int, int, const char* format, ...) __attribute__((format(printf, 
 // The two leading integers are ignored. The text is cut at 1027 characters.
 // Logged with the source "puprintf", line 41.
 void puprintf(int, int, int kind, const char* format, ...) __attribute__((format(printf, 4, 5)));
+
+// The sink of a running server: messages go to the front end as back-message
+// 17 and pop-ups as back-message 30 (in stand-alone mode nothing is sent, so
+// the texts reach only the debug log).
+MessageOutputSink& BackMessageOutputSink();
+
+// The one-word status of the front end's control panel. Sent as back-message
+// 46 only when it differs from the kept one; the first 20 characters are kept
+// whether or not it was sent.
+void SetStatusText(const char* text);
+// The kept status text (empty at start).
+const char* CurrentStatusText();
+// Forgets the kept status text; for tests.
+void ResetStatusText();

@@ -104,6 +104,13 @@ protected:
     void Initialize();
     // The base type, or null.
     mElement_c* BaseElement() const;
+    // Appends the node ids of one element in the current read frame to ids;
+    // depth counts the base types walked, so that a loop of types ends.
+    int AppendNodes(int32_t element, std::vector<int32_t>& ids, int depth);
+    // Checks a range of elements and members of the current read frame, -9
+    // standing for the last; 1, or -1 with the range's error.
+    int ResolveRange(int32_t fromElement, int32_t& toElement, int32_t fromMember,
+                     int32_t& toMember);
 
     TXScheme* scheme = nullptr;
     std::string name;

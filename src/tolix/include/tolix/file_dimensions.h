@@ -52,6 +52,12 @@ public:
     int ChangeLength(int index, int32_t frame, int32_t length);
     int32_t GetLength(int index, int32_t frame);
     int32_t GetMaxDimLength(int index) const;
+    // Makes each dimension's longest length that of its longest frame again,
+    // after frames were given shorter lengths than their files hold.  With
+    // `from` above 0 only the frames from it on are looked at, beside the
+    // lengths the last recomputation found: the frames before it are those
+    // it saw.
+    void RecomputeMaxLengths(int32_t from = 0);
     int GetFileDimID(int index, int32_t frame) const;
     int GetFrameDimFileID() const;
     int GetDimID(const char* name) const;
@@ -100,6 +106,10 @@ private:
     // frame 0, kept as rows are added and changed, so that whether a
     // dimension varies is known without walking the frames.
     std::vector<int32_t> differingRows;
+    // The longest lengths the last recomputation found, and the frames it
+    // saw.
+    std::vector<int32_t> settledMaxLengths;
+    int32_t settledFrames = 0;
     std::vector<int> maxMinIds;
     int frameDim = -1;
     int xDim = -1;

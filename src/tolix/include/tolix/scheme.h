@@ -188,8 +188,14 @@ public:
                      const void* value);
     int SetAttribute(const char* variable, const char* attribute, nc_type valueType,
                      const void* value);
-    // report 1 pushes the failures.
+    // report 1 pushes the failures.  The destination takes the whole
+    // attribute, as netCDF's own read does.
     int GetAttribute(const char* variable, const char* attribute, void* out, int report);
+    // The same into a destination of `count` values of `type`: an attribute
+    // of another type or length is refused ("Attribute %s does not fit its
+    // destination") and the destination left as it was.
+    int GetAttribute(const char* variable, const char* attribute, nc_type type, int32_t count,
+                     void* out, int report);
 
     // Max/min records.
     virtual int CanVarMaxMinsExist() { return 1; }
@@ -591,6 +597,10 @@ public:
     int ReadInFrameInfo(int32_t from);
     int ReadInNumPointsInfo(int32_t from);
     int UpdateFrameDimensions(int32_t from);
+    // At open: checks each frame's point counts of the header (from frame
+    // `from` on) against the dimensions of its files and makes them the
+    // frame's lengths.
+    int AdoptFramePointCounts(int32_t from = 0);
 
     // ---- Getters and inquiries ----------------------------------------------
     char* GetDescription();

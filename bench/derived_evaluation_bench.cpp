@@ -1,0 +1,203 @@
+// Evaluating formulas of the calculator over a 256 x 256 x 64 float grid in
+// memory, beside numexpr evaluating the same formulas on the same arrays.
+//
+// The data set (four frames of U, V and T) is written through the data
+// library; the calculator's frames are read before timing starts, and the
+// numexpr side reads the same arrays from the data files with netCDF4.  The
+// numexpr rows are timed inside Python and reported as manual times, once
+// with numexpr on one thread and once with its default threads; the
+// calculator shares a frame's blocks between up to eight threads.  Times are
+// wall-clock times.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base_data_set.h"
+#include "definitions.h"
+#include "formula_parser.h"
+#include "tolix/tolix.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int NX = 256, NY = 256, NZ = 64, Frames = 4;
+constexpr size_t Points = static_cast<size_t>(NX) * NY * NZ;
+
+const std::filesystem::path& Scratch() {
+    static const std::filesystem::path folder = [] {
+        auto path = std::filesystem::temp_directory_path() / "quor_derived_evaluation_bench";
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    return folder;
+}
+
+float Field(int variable, int frame, size_t p) {
+    const double x = static_cast<double>(p % 9973) * 0.001 + frame + variable;
+    return static_cast<float>(variable == 2 ? 270.0 + 10.0 * std::sin(x) : 20.0 * std::cos(x));
+}
+
+std::string WriteDataSet() {
+    TXDataSet set((Scratch() / "Bench").string().c_str(), nullptr, "bench", 1);
+    char file[16] = "Grid";
+    TXScheme* grid = set.CreateGrid("Grid", file, "bench", NX, NY, NZ, "bench", "bench");
+    grid->ConfigureMaxMins(1);
+    grid->ConfigureLocations(0, 1, "meters");
+    const char* names[] = {"U", "V", "T"};
+    for (const char* name : names)
+        grid->DefineScalar(name, nullptr, nullptr, nullptr, 1);
+    grid->EndDefine();
+    std::vector<float> values(Points);
+    for (int f = 0; f < Frames; ++f) {
+        grid->StartFrameWrite(-1);
+        grid->SetTimeStamp(3600.0 * f);
+        for (int v = 0; v < 3; ++v) {
+            for (size_t p = 0; p < Points; ++p)
+                values[p] = Field(v, f, p);
+            grid->WriteScalarArray(names[v], 0, -9, 0, -9, 0, -9, values.data());
+        }
+        grid->EndCurrentFrame();
+    }
+    return (Scratch() / "Bench.TLX").string();
+}
+
+// The run's base data set and a definition for each formula.
+struct Calculator {
+    std::unique_ptr<BaseDataSet_c> base;
+    std::map<std::string, std::unique_ptr<ScalarDef_c>> definitions;
+};
+
+Calculator& TheCalculator() {
+    static Calculator calculator = [] {
+        Calculator made;
+        made.base = std::make_unique<BaseDataSet_c>(WriteDataSet(), 0);
+        SetBaseDataSet(made.base.get());
+        const std::pair<const char*, const char*> formulas[] = {
+            {"WindSpeed", "Sqrt(U[]^2+V[]^2)"},
+            {"Anomaly", "T[] - Avg(T[T1...Tn])"},
+        };
+        for (const auto& [name, formula] : formulas) {
+            const std::string record = std::string("!\n{NAME}=") + name +
+                                       "[\n{UNITS}=\"\"\n{COMMENT}=\"\"\n{NUMRSCALARS}=0\n$" +
+                                       formula + "#\n@\n";
+            ReadScalarRecord(record);
+        }
+        for (auto& definition : ScalarDefs) {
+            // Every frame is read before timing starts.
+            for (int f = 0; f < Frames; ++f)
+                definition->EvaluateFrame(f, Frames, NX, NY, NZ);
+            made.definitions[definition->name] = std::move(definition);
+        }
+        ScalarDefs.clear();
+        return made;
+    }();
+    return calculator;
+}
+
+void BM_Calculator(benchmark::State& state, const char* name) {
+    ScalarDef_c& definition = *TheCalculator().definitions.at(name);
+    int frame = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(definition.EvaluateFrame(frame, Frames, NX, NY, NZ));
+        frame = (frame + 1) % Frames;
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Points));
+}
+BENCHMARK_CAPTURE(BM_Calculator, WindSpeed, "WindSpeed")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Calculator, Anomaly, "Anomaly")->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Seconds per evaluation that numexpr takes, by formula and thread count.
+const char* const NumexprScript = R"(
+import glob, sys, timeit
+import numpy as np, numexpr as ne, netCDF4 as nc
+d = nc.Dataset(sys.argv[1]); d.set_auto_mask(False)
+U, V, T = (np.array(d.variables[n][:]) for n in ('U', 'V', 'T'))
+T0, T1, T2, T3 = T[0], T[1], T[2], T[3]
+u, v = U[0], V[0]
+formulas = {'WindSpeed': 'sqrt(u**2 + v**2)', 'Anomaly': 'T0 - (T0 + T1 + T2 + T3) / 4'}
+for threads in (1, ne.detect_number_of_cores()):
+    ne.set_num_threads(threads)
+    for name, formula in formulas.items():
+        ne.evaluate(formula)
+        best = min(timeit.repeat(lambda: ne.evaluate(formula), number=5, repeat=5)) / 5
+        print(name, threads, best)
+)";
+
+std::map<std::string, double>& NumexprTimes() {
+    static std::map<std::string, double> times = [] {
+        std::map<std::string, double> measured;
+        TheCalculator();
+        const auto script = Scratch() / "numexpr_reference.py";
+        std::ofstream(script) << NumexprScript;
+        // Debian's own interpreter, without a shell; its lines go to a file.
+        const std::string output = (Scratch() / "numexpr_times.txt").string();
+        const std::string scriptPath = script.string();
+        const std::string data = (Scratch() / "Grid.1.1").string();
+        char* argv[] = {const_cast<char*>("/usr/bin/python3"),
+                        const_cast<char*>(scriptPath.c_str()), const_cast<char*>(data.c_str()),
+                        nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        pid_t child = -1;
+        if (posix_spawn(&child, argv[0], &actions, nullptr, argv, environ) == 0) {
+            int status = 0;
+            waitpid(child, &status, 0);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        std::ifstream lines(output);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string name;
+            int threads = 0;
+            double seconds = 0.0;
+            if (fields >> name >> threads >> seconds)
+                measured[name + (threads == 1 ? "/1" : "/all")] = seconds;
+        }
+        return measured;
+    }();
+    return times;
+}
+
+void BM_Numexpr(benchmark::State& state, const char* key) {
+    const auto found = NumexprTimes().find(key);
+    if (found == NumexprTimes().end()) {
+        state.SkipWithError("numexpr could not be run");
+        return;
+    }
+    for (auto _ : state)
+        state.SetIterationTime(found->second);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Points));
+}
+BENCHMARK_CAPTURE(BM_Numexpr, WindSpeed_1thread, "WindSpeed/1")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Numexpr, WindSpeed_allthreads, "WindSpeed/all")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Numexpr, Anomaly_1thread, "Anomaly/1")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Numexpr, Anomaly_allthreads, "Anomaly/all")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,124 @@
+// The sample data file of the data-file targets, made by the library itself
+// so that every seed is a file the writers really produce.
+#include "sample_data.h"
+
+#include <netcdf.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "tolix/data_set.h"
+#include "tolix/scheme_kinds.h"
+
+namespace quor_fuzz {
+
+namespace {
+
+bool WriteGrid(TXDataSet& set) {
+    char file[] = "Field";
+    auto* grid = dynamic_cast<TXGrid*>(
+        set.CreateGrid("Field", file, "Atmosphere", 4, 3, 1, "Sample source", "Sample model"));
+    if (grid == nullptr || grid->ConfigureLocations(0, 1, "meters") != 1)
+        return false;
+    const int humidity = grid->DefineScalar("Humidity", nullptr, "%", nullptr, 1);
+    if (grid->DefineScalar("Temp", "Air temperature", "K", "", 1) < 0 ||
+        grid->DefineScalar("U", nullptr, "m/s", nullptr, 1) < 0 ||
+        grid->DefineScalar("V", nullptr, "m/s", nullptr, 1) < 0 || humidity < 0 ||
+        grid->ConfigureVarPacking(humidity, 0.0f, 100.0f, NC_SHORT) != 1 ||
+        grid->DefineVector("Wind", "Wind", "U", "V", nullptr) < 0 ||
+        grid->DefineScalar("Depth", "Water depth", "m", nullptr, 0) < 0 || grid->EndDefine() != 1)
+        return false;
+    std::vector<float> x(12), y(12), z(12, 0.0f), depth(12);
+    for (int p = 0; p < 12; ++p) {
+        x[p] = 100.0f * static_cast<float>(p % 4);
+        y[p] = 50.0f * static_cast<float>(p / 4);
+        depth[p] = 3.0f + static_cast<float>(p);
+    }
+    if (grid->SetXYZLocations(0, -9, 0, -9, 0, 0, x.data(), y.data(), z.data()) != 1 ||
+        grid->WriteScalarArray("Depth", 0, -9, 0, -9, 0, 0, depth.data()) != 1)
+        return false;
+    for (int frame = 0; frame < 2; ++frame) {
+        if (grid->StartFrameWrite(-1) != 1)
+            return false;
+        std::vector<float> values(12);
+        for (const char* name : {"Temp", "U", "V", "Humidity"}) {
+            for (int p = 0; p < 12; ++p)
+                values[p] = static_cast<float>((p * 7 + frame * 13 + name[0]) % 90);
+            if (grid->WriteScalarArray(name, 0, -9, 0, -9, 0, 0, values.data()) != 1)
+                return false;
+        }
+        if (grid->SetTimeStamp(3600.0 * (frame + 1)) != 1 || grid->EndCurrentFrame() != 1)
+            return false;
+    }
+    return true;
+}
+
+bool WritePoints(TXDataSet& set) {
+    char file[] = "Wells";
+    auto* wells = dynamic_cast<TXDiscrete*>(
+        set.CreateDiscrete("Wells", file, "Stations", 6, "Sample source", "Sample model"));
+    if (wells == nullptr || wells->ConfigureLocations(0, 2, nullptr) != 1 ||
+        wells->ConfigureLines(2, 1) < 0 || wells->ConfigureTags("Names", 2, 0, 0, 8) < 0 ||
+        wells->DefineScalar("Level", nullptr, "m", nullptr, 1) < 0 || wells->EndDefine() != 1)
+        return false;
+    float xyz[18];
+    for (int k = 0; k < 18; ++k)
+        xyz[k] = static_cast<float>(k * 3 % 11);
+    if (wells->SetXYZLocations(0, 5, xyz) != 1)
+        return false;
+    for (int frame = 0; frame < 2; ++frame) {
+        if (wells->StartFrameWrite(frame) != 1)
+            return false;
+        const int32_t lines[4] = {0, 1 + frame, 2, 5 - frame};
+        float level[6];
+        for (int p = 0; p < 6; ++p)
+            level[p] = 10.0f * static_cast<float>(frame) + static_cast<float>(p);
+        if (wells->WriteLineNodeIDs(0, 1, lines) != 1 ||
+            wells->WriteScalarArray("Level", 0, 5, level) != 1 || wells->EndCurrentFrame() != 1)
+            return false;
+    }
+    return true;
+}
+
+bool WriteMesh(TXDataSet& set) {
+    char file[] = "Estuary";
+    auto* tin = dynamic_cast<txTIN_c*>(
+        set.CreateTIN("Estuary", file, "Estuary", "Sample source", "Sample model"));
+    if (tin == nullptr || tin->ConfigureTIN(0, 4, 2, 3) < 0 ||
+        tin->ConfigureLocations(0, 1, "meters") != 1 ||
+        tin->DefineScalar("Depth", nullptr, "m", nullptr, 1) < 0 || tin->EndDefine() != 1)
+        return false;
+    float x[4] = {0, 10, 20, 30}, y[4] = {5, 6, 7, 8}, z[12];
+    for (int p = 0; p < 12; ++p)
+        z[p] = -static_cast<float>(p);
+    if (tin->SetXYLocations(0, 3, x, y) != 1 || tin->SetZLocations(0, 11, z) != 1)
+        return false;
+    const int32_t triangles[6] = {0, 1, 2, 1, 2, 3};
+    for (int frame = 0; frame < 2; ++frame) {
+        float depth[12];
+        for (int p = 0; p < 12; ++p)
+            depth[p] = static_cast<float>(p + frame) + 0.5f;
+        if (tin->StartFrameWrite(frame) != 1 ||
+            (frame == 0 && tin->WriteTINNodeIDs(0, 1, triangles) != 1) ||
+            tin->WriteScalarArray("Depth", 0, 11, depth) != 1 || tin->EndCurrentFrame() != 1)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string WriteSampleDataFile(const std::string& folder) {
+    TXUseLibrarySchemeKinds();
+    const std::string base = (std::filesystem::path(folder) / "Sample").string();
+    auto set = std::make_unique<TXDataSet>(base.c_str(), nullptr, "Sample Lab", 1);
+    if (set->Is_Valid() != 1 || !WriteGrid(*set) || !WritePoints(*set) || !WriteMesh(*set))
+        return "";
+    const std::string header = set->GetTxkaFileName();
+    set.reset();
+    return std::filesystem::path(header).filename().string();
+}
+
+} // namespace quor_fuzz

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace quor_fuzz {
+
+// Writes a small data file through the library's writers into folder: a
+// gridded scheme with a packed scalar and a vector, a point scheme with
+// lines and tags, and a layered mesh, each with two frames.  Returns the
+// name of the header file in folder, or an empty text when a write failed.
+std::string WriteSampleDataFile(const std::string& folder);
+
+} // namespace quor_fuzz

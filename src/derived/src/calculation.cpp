@@ -1,0 +1,313 @@
+#include "calculation.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "base_data_set.h"
+#include "command_line.h"
+#include "definitions.h"
+#include "exit_codes.h"
+#include "messages.h"
+#include "ssclib/debug_log.h"
+#include "tolix/data_set.h"
+#include "tolix/file_names.h"
+#include "tolix/scheme.h"
+#include "tolix/tin.h"
+#include "tolix/tolixc.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CalcStatusWindow_c* theStatusWindow = nullptr;
+
+constexpr const char* WriteErrorCaption = "File Write Error";
+constexpr int MaxProgressSteps = 31;
+
+std::string NativePath(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// Where the data library puts the files of a new output: its header file,
+// and the base of the file names of its one scheme.
+struct OutputNames {
+    fs::path header;
+    std::string schemeBase;
+};
+
+bool FormOutputNames(const std::string& outputName, OutputNames& names) {
+    const int longNames = TXFileFormatFlags & 1;
+    char header[TX_HEADER_NAME_SIZE] = {};
+    if (FormatTolixFileName(header, longNames, outputName.c_str(), TXLibraryFormatVersion) != 1)
+        return false;
+    names.header = NativePath(header);
+    const std::string file = names.header.filename().string();
+    const std::string stem = file.substr(0, file.find('.'));
+    char scheme[TX_FILE_NAME_SIZE] = {};
+    if (stem.empty() || FormatSchemeFileName(scheme, longNames, stem.c_str(), 0, -10, nullptr,
+                                             TXLibraryFormatVersion) != 1)
+        return false;
+    names.schemeBase = scheme;
+    return true;
+}
+
+// The files in a folder whose names begin with the prefix.
+std::vector<fs::path> FilesNamed(const fs::path& folder, const std::string& prefix) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder.empty() ? fs::path(".") : folder, error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            found.push_back(entry->path());
+    }
+    return found;
+}
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    return fs::equivalent(a, b, error) && !error;
+}
+
+} // namespace
+
+CalcStatusWindow_c* TheStatusWindow() {
+    return theStatusWindow;
+}
+
+void SetStatusWindow(CalcStatusWindow_c* window) {
+    theStatusWindow = window;
+}
+
+std::vector<std::string> OutputOverwrites(const std::string& outputName,
+                                          const std::vector<std::string>& files) {
+    std::vector<std::string> overwritten;
+    OutputNames names;
+    if (!FormOutputNames(outputName, names))
+        return overwritten;
+    std::vector<fs::path> written = FilesNamed(names.header.parent_path(), names.schemeBase + ".");
+    written.push_back(names.header);
+    for (const std::string& file : files)
+        for (const fs::path& output : written)
+            if (SameFile(file, output)) {
+                overwritten.push_back(file);
+                break;
+            }
+    return overwritten;
+}
+
+// ---- The output being written ---------------------------------------------------------
+
+struct CalcStatusWindow_c::Output {
+    std::unique_ptr<TXDataSet> dataSet;
+    std::unique_ptr<TXScheme> scheme;
+    fs::path header;
+    fs::path folder;
+    std::string schemeBase;
+    // Files of the scheme's name that were there before the output.
+    std::set<fs::path> earlier;
+    bool created = false;
+};
+
+CalcStatusWindow_c::CalcStatusWindow_c(std::string outputName)
+    : outputName_(std::move(outputName)) {}
+
+void CalcStatusWindow_c::SetStatus(const std::string& text, int steps) {
+    if (Settings().displayMode != 0)
+        return;
+    if (text != statusText_) {
+        ssDebugSetSource(__FILE_NAME__, __LINE__);
+        ssDebugPrintf("%.900s", text.c_str());
+    }
+    statusText_ = text;
+    progress_ = std::clamp(steps, 0, MaxProgressSteps);
+}
+
+bool CalcStatusWindow_c::CreateOutput(Output& output, bool forScalars) {
+    OutputNames names;
+    if (FormOutputNames(outputName_, names)) {
+        output.folder = names.header.parent_path();
+        output.schemeBase = names.schemeBase;
+        for (const fs::path& file : FilesNamed(output.folder, output.schemeBase + "."))
+            output.earlier.insert(file);
+    }
+    output.dataSet = std::make_unique<TXDataSet>(outputName_.c_str(), nullptr, nullptr, 1);
+    output.created = true;
+    if (output.dataSet->Is_Valid() != 1) {
+        const std::string reason = LibraryErrorText(&output.dataSet->err);
+        ReportMessage(WriteErrorCaption,
+                      forScalars ? FormatText("Error: Unable to create derived Tolix %s - %s\n",
+                                              outputName_.c_str(), reason.c_str())
+                                 : FormatText("Error: Unable to create derived Tolix - %s\n",
+                                              reason.c_str()));
+        return false;
+    }
+    char header[TXDataSet::DirectorySize + TXDataSet::FileNameSize] = {};
+    output.dataSet->GetFullCurrentPath(header);
+    output.header = NativePath(header);
+
+    // The derived scheme takes its shape from the base's current read frame:
+    // make that the first frame, whatever was read last.
+    TXScheme* baseScheme = TheBaseDataSet()->Scheme();
+    if (TheBaseDataSet()->NumFrames() > 0)
+        baseScheme->ReadFrame(0, 2);
+    TXScheme* derived = baseScheme->CreateDerivedDataset(output.dataSet.get(), nullptr, 0);
+    if (derived == nullptr) {
+        const TXErr* stack =
+            output.dataSet->err.Is_Err() != 0 ? &output.dataSet->err : &baseScheme->err;
+        ReportMessage(WriteErrorCaption, FormatText("Error: Unable to create derived set - %s\n",
+                                                    LibraryErrorText(stack).c_str()));
+        return false;
+    }
+    output.scheme.reset(derived);
+    return true;
+}
+
+int CalcStatusWindow_c::WriteFailed(Output& output, const char* format, const TXErr* stack) {
+    ReportMessage(WriteErrorCaption, FormatText(format, LibraryErrorText(stack).c_str()));
+    return Finish(output, false, ExitOutputUnwritable);
+}
+
+int CalcStatusWindow_c::Finish(Output& output, bool keep, int exitCode) {
+    std::vector<fs::path> schemeFiles;
+    if (keep) {
+        SetStatus("Calculating Max/Mins", 0);
+    } else {
+        if (output.scheme != nullptr) {
+            output.scheme->ConfigureMaxMins(1);
+            // The scheme's own files, as the library names them.
+            char name[TX_FILE_NAME_SIZE] = {};
+            for (int n = -2; n < output.scheme->GetNumFiles(); ++n) {
+                if (n == -1)
+                    continue;
+                if (FormatSchemeFileName(name, output.scheme->IsLongFileName(),
+                                         output.scheme->GetFileName(), -10, n, nullptr,
+                                         output.scheme->GetSchemeFormatVersion()) == 1)
+                    schemeFiles.push_back(output.folder / name);
+            }
+        }
+        SetStatus("Removing Files", 0);
+    }
+    output.scheme.reset();
+    output.dataSet.reset();
+    if (!keep && output.created) {
+        // Nothing of a discarded output stays: its header, its scheme's files
+        // and any other file of the scheme's name that the attempt made.
+        std::error_code error;
+        if (!output.header.empty())
+            fs::remove(output.header, error);
+        for (const fs::path& file : schemeFiles)
+            fs::remove(file, error);
+        if (!output.schemeBase.empty())
+            for (const fs::path& file : FilesNamed(output.folder, output.schemeBase + "."))
+                if (output.earlier.count(file) == 0)
+                    fs::remove(file, error);
+    }
+    return exitCode;
+}
+
+int CalcStatusWindow_c::Calculate() {
+    SetStatus("Setting up for calculations", 0);
+    BaseDataSet_c* base = TheBaseDataSet();
+    if (base == nullptr || !base->IsOpen())
+        return ExitBaseUnreadable;
+    // The library keeps its latest error text only once the text exists.
+    mGetError();
+    const int frames = base->NumFrames();
+    running_ = 1;
+
+    Output output;
+    bool anyScalar = false;
+    for (const auto& definition : ScalarDefs) {
+        if (definition->inUse == 0)
+            continue;
+        if (output.dataSet == nullptr && !CreateOutput(output, true))
+            return Finish(output, false, ExitOutputUnwritable);
+        TXScheme* scheme = output.scheme.get();
+        scheme->ConfigureMaxMins(2);
+        const int id =
+            scheme->DefineScalar(definition->name.c_str(), definition->name.c_str(),
+                                 definition->units.c_str(), definition->comment.c_str(), 1);
+        if (id < 0)
+            return WriteFailed(output, "Error: Unable to define scalars.  %s\n", &scheme->err);
+        definition->outputVarId = id;
+        if (scheme->SetDerivedVarDefinition(id, definition->record.c_str()) == -1)
+            return WriteFailed(output,
+                               "Error: Unable to write scalar definition to tolix file.  %s\n",
+                               &scheme->err);
+        anyScalar = true;
+    }
+    for (const auto& definition : VectorDefs) {
+        if (definition->inUse == 0)
+            continue;
+        if (output.dataSet == nullptr && !CreateOutput(output, false))
+            return Finish(output, false, ExitOutputUnwritable);
+        TXScheme* scheme = output.scheme.get();
+        scheme->ConfigureMaxMins(2);
+        const int id = scheme->DefineVector(definition->name.c_str(), definition->name.c_str(),
+                                            definition->x.c_str(), definition->y.c_str(),
+                                            definition->z.c_str());
+        if (id < 0)
+            return WriteFailed(output, "Error: Unable to define vector.  %s\n", &scheme->err);
+        if (scheme->SetDerivedVarDefinition(id, definition->record.c_str()) == -1)
+            return WriteFailed(output,
+                               "Error: Unable to write vector definition to tolix file.  %s\n",
+                               &scheme->err);
+    }
+    if (!anyScalar || frames <= 0)
+        return Finish(output, true, ExitFinished);
+
+    TXScheme* scheme = output.scheme.get();
+    TXScheme* baseScheme = base->Scheme();
+    for (int frame = 0; frame < frames; ++frame) {
+        int32_t ni = 0, nj = 0, nk = 0;
+        base->GetPointCounts(frame, &ni, &nj, &nk);
+        int started = 1;
+        if (std::string(scheme->GetType()) == "TIN") {
+            // A frame not written yet has no triangles in the derived mesh:
+            // it has those of the base frame it mirrors.
+            auto* mesh = static_cast<txTIN_c*>(scheme);
+            int32_t triangles = mesh->GetNumTrianglesPerLayer(frame);
+            if (triangles < 1)
+                triangles = static_cast<txTIN_c*>(baseScheme)->GetNumTrianglesPerLayer(frame);
+            started = mesh->SetNextFrameSize(ni, triangles, frame);
+            if (started != -1)
+                started = scheme->StartFrameWrite(frame, 0, 0, 0);
+        } else {
+            started = scheme->StartFrameWrite(frame, ni, nj, nk);
+        }
+        if (started != -1)
+            started = scheme->ReSetTimeStamp(scheme->GetCurrentWriteFrame(),
+                                             baseScheme->GetTime(frame, nullptr));
+        if (started == -1)
+            return WriteFailed(output, "Error: Unable to start timestep.  %s\n", &scheme->err);
+
+        for (const auto& definition : ScalarDefs) {
+            if (definition->inUse == 0)
+                continue;
+            const float* values = nullptr;
+            try {
+                values = definition->EvaluateFrame(frame, frames, ni, nj, nk);
+            } catch (const FrameReadError& error) {
+                ReportMessage("File Read Error", error.what());
+                return Finish(output, false, ExitFrameUnreadable);
+            }
+            if (running_ == 0 || values == nullptr)
+                return Finish(output, false, ExitFinished);
+            SetStatus(FormatText("%s Frame %d: Writing", definition->name.c_str(), frame + 1), 0);
+            const int written = base->IsTIN()
+                                    ? scheme->WriteScalarArray(definition->outputVarId, 0,
+                                                               ni * nk - 1, 0, 0, 0, 0, values)
+                                    : scheme->WriteScalarArray(definition->outputVarId, 0, ni - 1,
+                                                               0, nj - 1, 0, nk - 1, values);
+            if (written < 0)
+                return WriteFailed(output, "Error: Unable to write scalars.  %s\n", &scheme->err);
+        }
+        if (scheme->EndCurrentFrame() == -1)
+            return WriteFailed(output, "Error: Unable to end current frame.  %s\n", &scheme->err);
+    }
+    return Finish(output, true, ExitFinished);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// The program's settings and its command line:
+//   derived -f base -o output -c definitions -i scheme -m mode
+// Option words are matched without regard to case and with or without one
+// leading "-"; the long forms file, outfile, config, id and mode work too.
+
+#include <string>
+
+struct ProgramSettings {
+    std::string baseFile;
+    std::string outputFile = "DerivedDF.tlx";
+    std::string batchFile;
+    bool batchMode = false;
+    int schemeIndex = -1;
+    // 0 shows the status of the calculation; any other value hides it.
+    int displayMode = 0;
+};
+
+// The run's settings.
+ProgramSettings& Settings();
+
+// Longest argument that the command line takes.
+inline constexpr size_t MaxArgumentLength = 511;
+
+// Reads the options into the settings; an empty text when they are sound,
+// else the text of the last error met.
+std::string ParseArguments(int argc, const char* const* argv, ProgramSettings& settings);
+
+// The text shown for a command-line error.
+std::string ArgumentErrorText(const std::string& error);
+
+// The folder above the folder that holds the program ("/opt/quor" for
+// "/opt/quor/bin/derived"); empty when the path has no such folder.
+std::string ProgramRootFolder(const std::string& programPath);
+
+// The root folder of the installation: the first of QUOR_PATH, ZEL_PATH,
+// PLIM_PATH and MOREX_PATH that is set, else the folder above the program's,
+// else the current folder.
+std::string RootFolder(const std::string& programPath);
+
+// The dialog-layout archive for a screen of this size in pixels; empty when
+// the screen is too small for any (narrower than 700 or lower than 600).
+std::string ResourceArchiveFor(int width, int height);

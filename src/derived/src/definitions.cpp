@@ -1,0 +1,445 @@
+#include "definitions.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "base_data_set.h"
+#include "calculation.h"
+#include "formula_parser.h"
+#include "messages.h"
+
+std::vector<std::unique_ptr<ScalarDef_c>> ScalarDefs;
+std::vector<std::unique_ptr<VectorDef_c>> VectorDefs;
+
+namespace {
+
+// Points evaluated together, and how often the evaluation looks at its
+// status window.
+constexpr int64_t BlockPoints = 500;
+constexpr int64_t LookEvery = 500;
+// Steps of the progress line of one frame.
+constexpr int64_t ProgressSteps = 31;
+
+// Frames of at least this many points are shared out between threads.
+constexpr int64_t SharedFramePoints = 65536;
+int evaluationThreads = 0;
+
+// What one thread needs to evaluate blocks.
+struct BlockWorker {
+    ValueStack stack;
+    std::vector<int32_t> coordinates = std::vector<int32_t>(3 * BlockPoints);
+};
+
+// The evaluation's own buffers, reused from frame to frame.
+struct FrameEvaluation {
+    std::vector<float> values;
+    BlockWorker worker;
+};
+FrameEvaluation evaluation;
+
+int ThreadCount() {
+    if (evaluationThreads > 0)
+        return evaluationThreads;
+    const unsigned machine = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(machine, 1u, 8u));
+}
+
+// Threads kept for evaluating blocks beside the calling thread, each with
+// its own worker.  Start hands them a job; Wait returns when all are done.
+class BlockPool {
+public:
+    explicit BlockPool(int helpers) {
+        try {
+            for (int n = 0; n < helpers; ++n) {
+                workers_.push_back(std::make_unique<BlockWorker>());
+                threads_.emplace_back(&BlockPool::Serve, this, workers_.back().get());
+            }
+        } catch (...) {
+            Stop();
+            throw;
+        }
+    }
+    ~BlockPool() { Stop(); }
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+
+    int Helpers() const { return static_cast<int>(threads_.size()); }
+
+    void Start(const std::function<void(BlockWorker&)>& job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job_ = &job;
+            busy_ = Helpers();
+            ++generation_;
+        }
+        wake_.notify_all();
+    }
+
+    void Wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return busy_ == 0; });
+        job_ = nullptr;
+    }
+
+private:
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+        threads_.clear();
+    }
+
+    void Serve(BlockWorker* worker) {
+        uint64_t seen = 0;
+        for (;;) {
+            const std::function<void(BlockWorker&)>* job = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
+                if (quit_)
+                    return;
+                seen = generation_;
+                job = job_;
+            }
+            (*job)(*worker);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                --busy_;
+            }
+            done_.notify_all();
+        }
+    }
+
+    std::vector<std::unique_ptr<BlockWorker>> workers_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const std::function<void(BlockWorker&)>* job_ = nullptr;
+    uint64_t generation_ = 0;
+    int busy_ = 0;
+    bool quit_ = false;
+};
+
+// The pool of the present thread count, made on first use; null when no
+// thread can be started (the frame is then evaluated by this one alone).
+BlockPool* Pool(int threads) {
+    static std::unique_ptr<BlockPool> pool;
+    if (pool == nullptr || pool->Helpers() != threads - 1) {
+        pool.reset();
+        try {
+            pool = std::make_unique<BlockPool>(threads - 1);
+        } catch (const std::system_error&) {
+            return nullptr;
+        }
+    }
+    return pool.get();
+}
+
+// Evaluates the block of points from `first` into the frame's values.
+void EvaluateBlock(Program& program, BlockWorker& worker, int32_t frame, int64_t first, int64_t n,
+                   int32_t ni, int32_t nj, int32_t nk) {
+    PointBlock block;
+    block.frame = frame;
+    block.count = static_cast<int>(std::min(BlockPoints, n - first));
+    block.first = first;
+    block.ni = ni;
+    block.nj = nj;
+    block.nk = nk;
+    block.scratch = worker.coordinates.data();
+    const double* results = EvaluateProgram(program, worker.stack, block);
+    float* out = evaluation.values.data() + first;
+    for (int p = 0; p < block.count; ++p)
+        out[p] = static_cast<float>(results[p]);
+}
+
+void DiscardMessages(const char*, const std::string&) {}
+
+} // namespace
+
+// ---- Scalar definitions ---------------------------------------------------------------
+
+const float* ScalarDef_c::EvaluateFrame(int32_t frame, int32_t, int32_t ni, int32_t nj,
+                                        int32_t nk) {
+    static float noValues = 0.0f;
+    const int64_t n =
+        ni > 0 && nj > 0 && nk > 0 ? static_cast<int64_t>(ni) * nj * static_cast<int64_t>(nk) : 0;
+    evaluation.values.resize(static_cast<size_t>(n));
+
+    CalcStatusWindow_c* window = TheStatusWindow();
+    const std::string status = FormatText("%s Frame %d: Calculating", name.c_str(), frame + 1);
+    if (window != nullptr)
+        window->SetStatus(status, 1);
+    int64_t shown = 1;
+    // The window is looked at after every 500 points; `done` points are
+    // finished, and `from` were when the window was last looked at.  False
+    // when the calculation was cancelled.
+    auto look = [&](int64_t from, int64_t done) {
+        const int64_t at = done - done % LookEvery;
+        if (at <= from || window == nullptr)
+            return true;
+        if (!window->Running())
+            return false;
+        const int64_t steps = (at * ProgressSteps + n - 1) / n;
+        if (steps > shown) {
+            window->SetStatus(status, static_cast<int>(steps));
+            shown = steps;
+        }
+        return true;
+    };
+
+    BlockPool* pool = n >= SharedFramePoints && ThreadCount() > 1 ? Pool(ThreadCount()) : nullptr;
+    const int threads = pool != nullptr ? pool->Helpers() + 1 : 1;
+    int64_t first = 0;
+    // The first block is evaluated alone: every node then knows its scalar
+    // and its indices, and the base frames that the frame needs are read.
+    // The other blocks then go to the threads.
+    for (; first < n && (first == 0 || threads == 1); first += BlockPoints) {
+        EvaluateBlock(program, evaluation.worker, frame, first, n, ni, nj, nk);
+        if (!look(first, std::min(first + BlockPoints, n)))
+            return nullptr;
+    }
+    if (first < n) {
+        std::atomic<int64_t> next{first};
+        std::atomic<int64_t> finished{first};
+        std::atomic<bool> stop{false};
+        std::exception_ptr failure;
+        std::mutex failureLock;
+        auto work = [&](BlockWorker& worker) {
+            try {
+                for (int64_t at = next.fetch_add(BlockPoints); at < n && !stop;
+                     at = next.fetch_add(BlockPoints)) {
+                    EvaluateBlock(program, worker, frame, at, n, ni, nj, nk);
+                    finished += std::min(BlockPoints, n - at);
+                }
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(failureLock);
+                if (!failure)
+                    failure = std::current_exception();
+                stop = true;
+            }
+        };
+        const std::function<void(BlockWorker&)> job = work;
+        pool->Start(job);
+        // This thread works too, and looks at the window between its blocks.
+        int64_t looked = first;
+        bool cancelled = false;
+        try {
+            for (int64_t at = next.fetch_add(BlockPoints); at < n && !stop;
+                 at = next.fetch_add(BlockPoints)) {
+                EvaluateBlock(program, evaluation.worker, frame, at, n, ni, nj, nk);
+                finished += std::min(BlockPoints, n - at);
+                const int64_t done = finished;
+                if (!look(looked, done)) {
+                    cancelled = true;
+                    stop = true;
+                }
+                looked = std::max(looked, done - done % LookEvery);
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+            stop = true;
+        }
+        pool->Wait();
+        if (failure)
+            std::rethrow_exception(failure);
+        if (cancelled || !look(looked, n))
+            return nullptr;
+    }
+    return n > 0 ? evaluation.values.data() : &noValues;
+}
+
+void SetEvaluationThreads(int threads) {
+    evaluationThreads = threads;
+}
+
+bool ScalarDef_c::RequiredScalarsExist() const {
+    const BaseDataSet_c* base = TheBaseDataSet();
+    if (base == nullptr)
+        return false;
+    return std::all_of(requiredScalars.begin(), requiredScalars.end(),
+                       [base](const std::string& name) { return base->FindScalar(name); });
+}
+
+std::vector<std::string> ScalarDef_c::MissingScalars() const {
+    const BaseDataSet_c* base = TheBaseDataSet();
+    std::vector<std::string> missing;
+    auto check = [&](const std::string& name) {
+        if ((base == nullptr || base->FindScalar(name) == nullptr) &&
+            std::find(missing.begin(), missing.end(), name) == missing.end())
+            missing.push_back(name);
+    };
+    for (const std::string& name : requiredScalars)
+        check(name);
+    for (const auto& node : program)
+        if (node->IsScalarRef())
+            check(node->Name());
+    return missing;
+}
+
+bool ScalarDef_c::MakeUniqueName(const std::string& wanted, const std::string& functionText) {
+    std::string candidate = wanted;
+    int suffix = 1;
+    for (bool clash = true; clash;) {
+        clash = false;
+        for (const auto& other : ScalarDefs) {
+            if (other.get() == this || other->name != candidate)
+                continue;
+            if (other->function == functionText) {
+                name = candidate;
+                return false;
+            }
+            candidate += "_" + std::to_string(suffix++);
+            clash = true;
+            break;
+        }
+    }
+    name = candidate;
+    return true;
+}
+
+// ---- Vector definitions ---------------------------------------------------------------
+
+bool VectorDef_c::ComponentsExist() const {
+    const BaseDataSet_c* base = TheBaseDataSet();
+    if (base == nullptr)
+        return false;
+    for (const std::string* component : {&x, &y, &z})
+        if (base->FindScalar(*component) == nullptr && !IsDerivedScalarInUse(*component))
+            return false;
+    return true;
+}
+
+bool VectorDef_c::MakeUniqueName(const std::string& wanted, const std::string& recordText) {
+    std::string candidate = wanted;
+    int suffix = 1;
+    for (bool clash = true; clash;) {
+        clash = false;
+        for (const auto& other : VectorDefs) {
+            if (other.get() == this || other->name != candidate)
+                continue;
+            if (other->record == recordText) {
+                name = candidate;
+                return false;
+            }
+            candidate += "_" + std::to_string(suffix++);
+            clash = true;
+            break;
+        }
+    }
+    name = candidate;
+    return true;
+}
+
+// ---- Records ----------------------------------------------------------------------
+
+std::string ReadScalarRecord(const std::string& text) {
+    const size_t begin = text.find('$');
+    const size_t end = begin == std::string::npos ? begin : text.find('#', begin + 1);
+    if (end == std::string::npos)
+        return NullParam;
+    const std::string function = text.substr(begin + 1, end - begin - 1);
+    if (function.size() > MaxRecordLength) {
+        ReportMessage("Definition Error", "Definition Error: formula longer than 1023 characters");
+        return NullParam;
+    }
+    // A record that does not parse would compute whatever its parse built
+    // before it failed: it is not registered.
+    if (!ParseDefinition(text, false)) {
+        CurrentProgram.clear();
+        return NullParam;
+    }
+    auto definition = std::make_unique<ScalarDef_c>();
+    definition->units = ParsedUnits;
+    definition->comment = ParsedComment;
+    definition->function = function;
+    definition->record = text;
+    definition->program = std::move(CurrentProgram);
+    CurrentProgram.clear();
+    definition->requiredScalars = std::move(ParsedRScalars);
+    ParsedRScalars.clear();
+    const bool isNew = definition->MakeUniqueName(ParsedName, function);
+    const std::string result = definition->name;
+    if (isNew)
+        ScalarDefs.push_back(std::move(definition));
+    return result;
+}
+
+std::string ReadVectorRecord(const std::string& text) {
+    const bool parsed = ParseDefinition(text, false);
+    Program program = std::move(CurrentProgram);
+    CurrentProgram.clear();
+    // A vector has exactly three components, each a scalar reference.
+    if (!parsed || program.size() != 3 ||
+        !std::all_of(program.begin(), program.end(),
+                     [](const auto& node) { return node->IsScalarRef() == 1; }))
+        return NullParam;
+    auto definition = std::make_unique<VectorDef_c>();
+    definition->x = program[0]->Name();
+    definition->y = program[1]->Name();
+    definition->z = program[2]->Name();
+    definition->record = text;
+    const bool isNew = definition->MakeUniqueName(ParsedName, text);
+    const std::string result = definition->name;
+    if (isNew)
+        VectorDefs.push_back(std::move(definition));
+    return result;
+}
+
+bool IsDerivedScalarInUse(const std::string& name) {
+    return std::any_of(ScalarDefs.begin(), ScalarDefs.end(), [&name](const auto& definition) {
+        return definition->inUse != 0 && definition->name == name;
+    });
+}
+
+void ClearDefinitions() {
+    ScalarDefs.clear();
+    VectorDefs.clear();
+}
+
+std::string ComposeScalarRecord(const std::string& name, const std::string& units,
+                                const std::string& comment, const std::string& formula,
+                                const std::vector<std::string>& references) {
+    std::string record = "!\n{NAME}=" + name + "[\n{UNITS}=\"" + units + "\"\n{COMMENT}=\"" +
+                         comment + "\"\n{NUMRSCALARS}=" + std::to_string(references.size()) + "\n";
+    for (auto reference = references.rbegin(); reference != references.rend(); ++reference)
+        record += "{RSCALAR}=\"" + *reference + "\"\n";
+    record += "$" + formula + "#\n@\n";
+    return record;
+}
+
+std::string ComposeVectorRecord(const std::string& name, const std::string& x, const std::string& y,
+                                const std::string& z) {
+    const std::string record = "!\n{NAME}=" + name + "[\n{UNITS}=\"\"\n{COMMENT}=\"\"\n" + x +
+                               "[] " + y + "[] " + z + "[] @\n";
+    // The record must read back as this vector: a name that the language
+    // cuts apart or does not accept would be stored as something else.
+    const MessageSink previous = SetMessageSink(DiscardMessages);
+    const bool parsed = ParseDefinition(record, false);
+    SetMessageSink(previous);
+    const bool same = parsed && ParsedName == name && CurrentProgram.size() == 3 &&
+                      CurrentProgram[0]->Name() == x && CurrentProgram[1]->Name() == y &&
+                      CurrentProgram[2]->Name() == z;
+    CurrentProgram.clear();
+    if (!same || record.size() > MaxRecordLength) {
+        ReportMessage("Vector Definition Error",
+                      FormatText("The vector %s from %s, %s and %s cannot be stored: names may "
+                                 "hold only letters, digits, '-', '.' and '_', and the record at "
+                                 "most 1023 characters.",
+                                 name.c_str(), x.c_str(), y.c_str(), z.c_str()));
+        return "";
+    }
+    return record;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+// How the calculator ends; the graphics server reads these codes.
+enum ExitCode : int {
+    // A complete output was written, or the user discarded it (no output).
+    ExitFinished = 1,
+    // The base data set cannot be opened.
+    ExitBaseUnreadable = 2,
+    // The screen is too small for the dialogs.
+    ExitScreenTooSmall = 3,
+    // The command line is malformed.
+    ExitBadCommandLine = 4,
+    // A definition does not parse, or names a variable the base lacks.
+    ExitBadDefinition = 5,
+    // A frame of the base data set cannot be read.
+    ExitFrameUnreadable = 6,
+    // The output cannot be written.
+    ExitOutputUnwritable = 7
+};

@@ -1,0 +1,417 @@
+// Real batch runs of the program: bin/derived on the sample data set and on
+// small data sets written here, its outputs read back with Python's netCDF4
+// and compared with numpy, and every exit code.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "definition_files.h"
+#include "derived_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Helpers of the Python checks: frames of a variable from a scheme's data
+// files, base values as the calculator reads them, and exact comparison.
+const char* const PythonPrelude = R"(
+import glob, sys
+import numpy as np
+import netCDF4 as nc
+
+def frames(base, name):
+    files = [f for f in glob.glob(base + '.*') if f.rsplit('.', 1)[1].isdigit()]
+    files.sort(key=lambda f: int(f.rsplit('.', 1)[1]))
+    parts = []
+    for f in files:
+        d = nc.Dataset(f)
+        d.set_auto_mask(False)
+        if name in d.variables:
+            parts.append(np.array(d.variables[name][:]))
+        d.close()
+    return np.concatenate(parts)
+
+def usable(x):
+    ok = np.abs(x) < np.float32(9.95e36)
+    y = x.astype(np.float64)
+    y[~ok] = np.nan
+    return y
+
+def check(name, got, want):
+    want = want.astype(np.float32)
+    if got.shape != want.shape:
+        print(name, 'shape', got.shape, 'instead of', want.shape)
+        return False
+    if not np.array_equal(got, want, equal_nan=True):
+        bad = np.argwhere(~((got == want) | (np.isnan(got) & np.isnan(want))))
+        i = tuple(bad[0])
+        print(name, len(bad), 'values differ, first at', i, got[i], 'instead of', want[i])
+        return False
+    return True
+)";
+
+struct RunResult {
+    int status = -1;
+    std::string errors;
+};
+
+class BatchRunTest : public derived_test::CalculatorTest {
+protected:
+    void SetUp() override {
+        CalculatorTest::SetUp();
+        root_ = scratch_.path() / "root";
+        fs::create_directories(root_ / "bin");
+    }
+
+    static std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+    // Runs the program in the scratch folder with the scratch root.
+    RunResult Run(const std::vector<std::string>& arguments) {
+        std::string command = "cd " + Quote(scratch_.path().string()) +
+                              " && QUOR_PATH=" + Quote(root_.string()) + " " +
+                              Quote(DERIVED_PROGRAM);
+        for (const std::string& argument : arguments)
+            command += " " + Quote(argument);
+        command += " 2> derived.err";
+        RunResult result;
+        result.status = quor_test::runCommand(command).status;
+        std::ifstream errors(scratch_.file("derived.err"));
+        std::stringstream text;
+        text << errors.rdbuf();
+        result.errors = text.str();
+        return result;
+    }
+
+    // Writes the sample data set into the scratch folder.
+    std::string MakeSample() {
+        const auto made = quor_test::runCommand(Quote(TOLIX_SAMPLE_PROGRAM) + " " +
+                                                Quote(scratch_.file("Sample")));
+        EXPECT_EQ(made.status, 0) << made.output;
+        return scratch_.file("Sample.TLX");
+    }
+
+    void WriteText(const std::string& name, const std::string& text) {
+        std::ofstream(scratch_.file(name), std::ios::binary) << text;
+    }
+
+    // Runs a Python check in the scratch folder; its output when it fails.
+    std::string Python(const std::string& script) {
+        WriteText("check.py", std::string(PythonPrelude) + script);
+        const auto result = quor_test::runCommand("cd " + Quote(scratch_.path().string()) + " && " +
+                                                  quor_test::python() + " check.py 2>&1");
+        return result.status == 0
+                   ? ""
+                   : result.output + " (status " + std::to_string(result.status) + ")";
+    }
+
+    // Names of the files in the scratch folder that begin with the prefix.
+    std::vector<std::string> FilesNamed(const std::string& prefix) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(scratch_.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) == 0)
+                names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Contents of the files of the base data set, to show it untouched.
+    std::map<std::string, std::string> Contents(const std::vector<std::string>& names) const {
+        std::map<std::string, std::string> contents;
+        for (const std::string& name : names) {
+            std::ifstream in(scratch_.file(name), std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            contents[name] = text.str();
+        }
+        return contents;
+    }
+
+    fs::path root_;
+};
+
+std::string ScalarRecord(const std::string& name, const std::string& formula) {
+    return "!\n{NAME}=" + name + "[\n{UNITS}=\"u\"\n{COMMENT}=\"" + name +
+           "\"\n{NUMRSCALARS}=0\n$" + formula + "#\n@\n";
+}
+
+std::string VectorRecord(const std::string& name, const std::string& x, const std::string& y,
+                         const std::string& z) {
+    return "!\n{NAME}=" + name + "[\n{UNITS}=\"\"\n{COMMENT}=\"\"\n" + x + "[] " + y + "[] " + z +
+           "[] @\n";
+}
+
+TEST_F(BatchRunTest, SampleOutputEqualsNumpy) {
+    MakeSample();
+    const std::string speed =
+        "!\n{NAME}=WindSpeed[\n{UNITS}=\"m/s\"\n{COMMENT}=\"horizontal speed\"\n"
+        "{NUMRSCALARS}=2\n{RSCALAR}=\"V\"\n{RSCALAR}=\"U\"\n$Sqrt(U[]^2+V[]^2)#\n@\n";
+    WriteText("defs.drvd",
+              speed + ScalarRecord("Change", "Temperature[] - Temperature[T-1]") +
+                  ScalarRecord("Anomaly", "Temperature[] - Avg(Temperature[T1...Tn])") +
+                  ScalarRecord("Warmest", "Max(Temperature[K1...Kn, T1...Tn])"));
+    WriteText("speed.drvd", speed);
+    const RunResult run =
+        Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0", "-m", "1"});
+    ASSERT_EQ(run.status, 1) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(FilesNamed("out"), (std::vector<std::string>{"out.1.1", "out.1.MXM", "out.TLX"}));
+
+    EXPECT_EQ(Python(R"(
+u = usable(frames('Anomaly.1', 'U'))
+v = usable(frames('Anomaly.1', 'V'))
+t = usable(frames('Anomaly.1', 'Temperature'))
+ok = check('WindSpeed', frames('out.1', 'WindSpeed'), np.sqrt(u * u + v * v))
+change = np.full(t.shape, np.nan)
+change[1:] = t[1:] - t[:-1]
+ok &= check('Change', frames('out.1', 'Change'), change)
+total = np.zeros(t.shape[1:])
+for f in range(t.shape[0]):
+    total = total + t[f]
+ok &= check('Anomaly', frames('out.1', 'Anomaly'), t - total / t.shape[0])
+ok &= check('Warmest', frames('out.1', 'Warmest'), np.broadcast_to(t.max(axis=0), t.shape))
+
+d = nc.Dataset('out.1.1')
+record = d.variables['WindSpeed'].DerivedVarDefinition
+if record + '\n' != open('speed.drvd').read():
+    print('definition record', repr(record)); ok = False
+if d.variables['WindSpeed'].units != 'm/s': ok = False
+if list(d.variables['Time'][:]) != [3600.0 * f for f in range(12)]:
+    print('times', d.variables['Time'][:]); ok = False
+if d.DerivedFlag != 1 or d.DerivedParentDatasetName != 'Anomaly' \
+        or not d.DerivedParentDataFileName.endswith('Sample.TLX'):
+    print('not derived from the sample'); ok = False
+h = nc.Dataset('out.TLX')
+if h.variables['Scheme-0'].DerivedFlag != 1:
+    print('header entry not derived'); ok = False
+sys.exit(0 if ok else 1)
+)"),
+              "");
+}
+
+TEST_F(BatchRunTest, SmallDataSetsFollowTheNaNRules) {
+    // Zeros, negatives, fractions and values at and inside the fill bounds.
+    const float a[] = {0.0f, -8.0f, 2.0f, -2.0f, 4.0f, 9.95e36f, 9.94e36f, -0.5f, 3.0f, 0.0f};
+    const float b[] = {0.0f, 0.5f, 3.0f, 3.0f, -1.0f, 1.0f, 1.0f, 2.0f, -9.95e36f, -1.0f};
+    derived_test::WriteGrid(scratch_.file("Small"), 5, 2, 3, 3,
+                            {{"a", [&a](int f, int p) { return a[(p + f) % 10] * (p / 10 + 1); }},
+                             {"b", [&b](int f, int p) { return b[(p + 2 * f) % 10]; }}});
+    WriteText("defs.drvd",
+              ScalarRecord("Quotient", "a[] / b[]") + ScalarRecord("Power", "a[] ^ b[]") +
+                  ScalarRecord("Root", "Sqrt(a[])") + ScalarRecord("Negated", "- a[] * 2") +
+                  ScalarRecord("LevelMax", "Max(a[K1...Kn])") +
+                  ScalarRecord("Later", "b[T+1] - b[]"));
+    const RunResult run = Run({"-f", "Small", "-o", "small-out", "-c", "defs.drvd", "-i", "0"});
+    ASSERT_EQ(run.status, 1) << run.errors;
+
+    EXPECT_EQ(Python(R"(
+a = usable(frames('Grid.1', 'a'))
+b = usable(frames('Grid.1', 'b'))
+with np.errstate(all='ignore'):
+    quotient = np.where(b == 0, np.nan, a / b)
+    power = np.where((a == 0) & (b <= 0), np.nan,
+                     np.where((a < 0) & (np.floor(b) != b), np.nan, np.power(a, b)))
+    root = np.where(a < 0, np.nan, np.sqrt(a))
+ok = check('Quotient', frames('small-out.1', 'Quotient'), quotient)
+ok &= check('Power', frames('small-out.1', 'Power'), power)
+ok &= check('Root', frames('small-out.1', 'Root'), root)
+ok &= check('Negated', frames('small-out.1', 'Negated'), -a * 2)
+ok &= check('LevelMax', frames('small-out.1', 'LevelMax'),
+            np.broadcast_to(a.max(axis=1, keepdims=True), a.shape))
+later = np.full(b.shape, np.nan)
+later[:-1] = b[1:] - b[:-1]
+ok &= check('Later', frames('small-out.1', 'Later'), later)
+sys.exit(0 if ok else 1)
+)"),
+              "");
+}
+
+TEST_F(BatchRunTest, PointsAndMeshesAreWrittenByTheirPoints) {
+    derived_test::WritePoints(scratch_.file("Stations"), 7, 3,
+                              {{"level", [](int f, int p) { return 1.5f * p - f; }}});
+    derived_test::WriteMesh(scratch_.file("Estuary"), 100, 3, 2,
+                            {{"salt", [](int f, int p) { return 0.25f * p + 10.0f * f; }}});
+    const struct {
+        const char *base, *files, *formula, *variable;
+    } cases[] = {
+        {"Stations", "Points.1", "level[] * 2 + level[I+1]", "level"},
+        {"Estuary", "Mesh.1", "salt[] * 2 + salt[I+1]", "salt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        WriteText("defs.drvd", ScalarRecord("Result", c.formula));
+        const std::string output = std::string(c.base) + "-out";
+        const RunResult run = Run({"-f", c.base, "-o", output, "-c", "defs.drvd", "-i", "0"});
+        ASSERT_EQ(run.status, 1) << run.errors;
+        // Points run i fastest; a mesh's nodes run layer by layer, so the node
+        // after a layer's last one lies outside the layer.
+        const std::string nodes = std::string(c.base) == "Estuary" ? "100" : "0";
+        EXPECT_EQ(Python("x = usable(frames('" + std::string(c.files) + "', '" + c.variable +
+                         "'))\ngot = frames('" + output + ".1', 'Result')\nn = " + nodes + R"(
+following = np.full(x.shape, np.nan)
+if n:
+    layers = x.reshape(x.shape[0], -1, n)
+    following.reshape(layers.shape)[:, :, :-1] = layers[:, :, 1:]
+else:
+    following[:, :-1] = x[:, 1:]
+sys.exit(0 if check('Result', got, x * 2 + following) else 1)
+)"),
+                  "");
+    }
+}
+
+TEST_F(BatchRunTest, VectorsOverDerivedScalarsAndNamesGivenTwice) {
+    MakeSample();
+    // The vector comes first and its components are derived scalars; one of
+    // them is named twice.
+    WriteText("defs.drvd", VectorRecord("Flow", "Ud", "Vd", "Ud") + ScalarRecord("Ud", "U[]") +
+                               ScalarRecord("Vd", "V[] * 2") + ScalarRecord("Ud", "U[]"));
+    const RunResult run = Run({"-f", "Sample.TLX", "-o", "flow", "-c", "defs.drvd", "-i", "0"});
+    ASSERT_EQ(run.status, 1) << run.errors;
+    EXPECT_EQ(Python(R"(
+d = nc.Dataset('flow.1.1')
+ok = d.variables['Flow'].Xcomp == 'Ud' and d.variables['Flow'].Zcomp == 'Ud'
+ok &= 'Ud' in d.variables and 'Vd' in d.variables and 'Ud_1' not in d.variables
+ok &= check('Ud', frames('flow.1', 'Ud'), usable(frames('Anomaly.1', 'U')))
+sys.exit(0 if ok else 1)
+)"),
+              "");
+}
+
+// A vector may take its components straight from the base scalars: the
+// output names them and its max/min records are computed from the base's
+// values, whose frames lie in several files.
+TEST_F(BatchRunTest, VectorsOverBaseScalars) {
+    MakeSample();
+    WriteText("defs.drvd",
+              ScalarRecord("Calm", "U[] * 0") + VectorRecord("Flow", "U", "V", "Temperature"));
+    const RunResult run = Run({"-f", "Sample.TLX", "-o", "flow", "-c", "defs.drvd", "-i", "0"});
+    ASSERT_EQ(run.status, 1) << run.errors;
+    EXPECT_EQ(run.errors.find("NetCDF"), std::string::npos) << run.errors;
+    EXPECT_EQ(Python(R"(
+d = nc.Dataset('flow.1.1')
+ok = d.variables['Flow'].Xcomp == 'U' and d.variables['Flow'].Zcomp == 'Temperature'
+speed = np.sqrt(sum(usable(frames('Anomaly.1', c)) ** 2 for c in ('U', 'V', 'Temperature')))
+m = nc.Dataset('flow.1.MXM')
+ok &= abs(m.getncattr('Global-Flow-max') - np.nanmax(speed)) <= 1e-5 * np.nanmax(speed)
+if not ok: print(m.getncattr('Global-Flow-max'), np.nanmax(speed))
+sys.exit(0 if ok else 1)
+)"),
+              "");
+}
+
+TEST_F(BatchRunTest, BatchRunsReadButNeverRewriteTheDefinitionFiles) {
+    MakeSample();
+    const std::string saved = ScalarRecord("Speed", "U[] + V[]") + ScalarRecord("Cold", "0 - 1");
+    std::ofstream(root_ / "bin" / "scalars.drvd", std::ios::binary) << saved;
+    const auto stamp = fs::last_write_time(root_ / "bin" / "scalars.drvd");
+    // The same name with another formula is registered as Speed_1 and
+    // computed; the same record again is the saved definition.
+    WriteText("defs.drvd", ScalarRecord("Speed", "U[] - V[]") + ScalarRecord("Cold", "0 - 1"));
+    const RunResult run = Run({"-f", "Sample.TLX", "-o", "out", "-c", "defs.drvd", "-i", "0"});
+    ASSERT_EQ(run.status, 1) << run.errors;
+    EXPECT_EQ(Python(R"(
+d = nc.Dataset('out.1.1')
+names = [n for n in d.variables if n != 'Time']
+ok = sorted(names) == ['Cold', 'Speed_1']
+u = usable(frames('Anomaly.1', 'U'))
+v = usable(frames('Anomaly.1', 'V'))
+ok &= check('Speed_1', frames('out.1', 'Speed_1'), u - v)
+if not ok: print(names)
+sys.exit(0 if ok else 1)
+)"),
+              "");
+    std::string text;
+    ASSERT_TRUE(ReadTextFile((root_ / "bin" / "scalars.drvd").string(), text));
+    EXPECT_EQ(text, saved);
+    EXPECT_EQ(fs::last_write_time(root_ / "bin" / "scalars.drvd"), stamp);
+    EXPECT_FALSE(fs::exists(root_ / "bin" / "vectors.drvd"));
+}
+
+TEST_F(BatchRunTest, EveryExitCode) {
+    MakeSample();
+    WriteText("good.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    WriteText("syntax.drvd", ScalarRecord("Double", "Temperature[] * 2") +
+                                 ScalarRecord("Broken", "Temperature[] * * 2") +
+                                 ScalarRecord("Later", "1"));
+    WriteText("missing.drvd", ScalarRecord("Double", "Temperature[] * Pressure[]"));
+    WriteText("flat.drvd", "!\n{NAME}=Flat[\n{UNITS}=\"\"\n{COMMENT}=\"\"\nU[] V[] @\n");
+    WriteText("orphan.drvd", VectorRecord("Orphan", "U", "V", "NotThere"));
+    WriteText("empty.drvd", "no definitions here\n");
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{"-f", "Sample", "-o", "out", "-c", "good.drvd", "-i", "0", "-m", "1"}, 1, ""},
+        {{"-f", "NoSuchFile", "-o", "out", "-c", "good.drvd", "-i", "0"}, 2, "Error opening file"},
+        {{"-f", "Sample", "-o", "out", "-c", "good.drvd", "-i", "4"}, 2, "Bad Scheme id."},
+        {{"-f", "Sample", "-o", "out", "-i", "0"}, 3, "700 x 600"},
+        {{"-f", "Sample", "-o", "out", "-c", "good.drvd"}, 4, "Missing Scheme Id argument"},
+        {{"-f", "Sample", "-i", "0", "-c", "good.drvd", "-q"}, 4, "Unrecognized Argument"},
+        {{}, 4, "Bad argument syntax"},
+        {{"-f", "Sample", "-o", "out", "-c", "syntax.drvd", "-i", "0"}, 5, "parse error"},
+        {{"-f", "Sample", "-o", "out", "-c", "missing.drvd", "-i", "0"}, 5, "Missing Scalar Error"},
+        {{"-f", "Sample", "-o", "out", "-c", "flat.drvd", "-i", "0"}, 5, "three components"},
+        {{"-f", "Sample", "-o", "out", "-c", "orphan.drvd", "-i", "0"}, 5, "vector Orphan"},
+        {{"-f", "Sample", "-o", "out", "-c", "empty.drvd", "-i", "0"}, 5, "no definition"},
+        {{"-f", "Sample", "-o", "out", "-c", "nothing.drvd", "-i", "0"}, 5, "nothing.drvd"},
+        {{"-f", "Sample", "-o", "no/such/folder/out", "-c", "good.drvd", "-i", "0"},
+         7,
+         "Unable to create derived Tolix"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        for (const std::string& name : FilesNamed("out"))
+            fs::remove(scratch_.file(name));
+        const RunResult run = Run(c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.errors;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        // Only a finished run leaves an output.
+        if (c.status == 1)
+            EXPECT_EQ(FilesNamed("out").size(), 3u);
+        else
+            EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
+    }
+}
+
+TEST_F(BatchRunTest, AnUnreadableFrameEndsTheRunWithoutOutput) {
+    MakeSample();
+    // The frames of the second data file can no longer be read.
+    fs::remove(scratch_.file("Anomaly.1.2"));
+    WriteText("defs.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
+    EXPECT_EQ(run.status, 6) << run.errors;
+    EXPECT_NE(run.errors.find("File Read Error: Error reading tolix file"), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
+}
+
+TEST_F(BatchRunTest, AnOutputOverTheBaseDataIsRefused) {
+    MakeSample();
+    const std::vector<std::string> baseFiles = FilesNamed("Anomaly");
+    std::vector<std::string> all = baseFiles;
+    all.push_back("Sample.TLX");
+    const auto before = Contents(all);
+    WriteText("defs.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    // The header itself, the name it is formed from, another name of the
+    // same file, and a name whose scheme files would be the base's.
+    fs::create_directories(scratch_.path() / "link");
+    fs::create_symlink(scratch_.file("Sample.TLX"), scratch_.path() / "link" / "Other.TLX");
+    for (const char* output : {"Sample.TLX", "Sample", "link/Other.TLX", "Anomaly.tlx"}) {
+        SCOPED_TRACE(output);
+        const RunResult run = Run({"-f", "Sample.TLX", "-o", output, "-c", "defs.drvd", "-i", "0"});
+        EXPECT_EQ(run.status, 7) << run.errors;
+        EXPECT_NE(run.errors.find("would write over"), std::string::npos) << run.errors;
+        EXPECT_EQ(Contents(all), before);
+        EXPECT_EQ(FilesNamed("Anomaly"), baseFiles);
+    }
+    // Beside the base, under a name of its own, the output is written.
+    const RunResult run = Run({"-f", "Sample.TLX", "-o", "Sample2", "-c", "defs.drvd", "-i", "0"});
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_EQ(Contents(all), before);
+}
+
+} // namespace

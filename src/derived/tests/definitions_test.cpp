@@ -1,0 +1,317 @@
+// Definitions and their records: registering records, unique names, the
+// record text, the checks of required scalars and components, and the
+// definition files with their reading, merging and rewriting.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "definition_files.h"
+#include "derived_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using derived_test::CalculatorTest;
+using derived_test::CaughtMessages;
+
+std::string ScalarRecord(const std::string& name, const std::string& formula) {
+    return "!\n{NAME}=" + name + "[\n{UNITS}=\"u\"\n{COMMENT}=\"c\"\n{NUMRSCALARS}=0\n$" + formula +
+           "#\n@";
+}
+
+std::string VectorRecord(const std::string& name, const std::string& components) {
+    return "!\n{NAME}=" + name + "[\n{UNITS}=\"\"\n{COMMENT}=\"\"\n" + components + " @";
+}
+
+std::string Names(const std::vector<std::unique_ptr<ScalarDef_c>>& definitions) {
+    std::string names;
+    for (const auto& definition : definitions)
+        names += definition->name + " ";
+    return names;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::string text;
+    ReadTextFile(path, text);
+    return text;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+using DefinitionTest = CalculatorTest;
+
+TEST_F(DefinitionTest, SameNamesGetSuffixesUnlessTheFormulaIsTheSame) {
+    EXPECT_EQ(ReadScalarRecord(ScalarRecord("Speed", "1")), "Speed");
+    EXPECT_EQ(ReadScalarRecord(ScalarRecord("Speed", "2")), "Speed_1");
+    EXPECT_EQ(ReadScalarRecord(ScalarRecord("Speed", "1")), "Speed");
+    EXPECT_EQ(ReadScalarRecord(ScalarRecord("Speed", "3")), "Speed_1_2");
+    EXPECT_EQ(ReadScalarRecord(ScalarRecord("Speed", "2")), "Speed_1");
+    EXPECT_EQ(Names(ScalarDefs), "Speed Speed_1 Speed_1_2 ");
+
+    EXPECT_EQ(ReadVectorRecord(VectorRecord("Wind", "a[] b[] c[]")), "Wind");
+    EXPECT_EQ(ReadVectorRecord(VectorRecord("Wind", "a[] b[] c[]")), "Wind");
+    EXPECT_EQ(ReadVectorRecord(VectorRecord("Wind", "a[] b[] d[]")), "Wind_1");
+    ASSERT_EQ(VectorDefs.size(), 2u);
+    EXPECT_EQ(VectorDefs[1]->z, "d");
+    EXPECT_TRUE(CaughtMessages().empty());
+}
+
+TEST_F(DefinitionTest, RecordsThatCannotBeUsedRegisterNothing) {
+    const char* scalarRecords[] = {
+        // No formula.
+        "!\n{NAME}=s[\n{UNITS}=\"\"\n{COMMENT}=\"\"\n{NUMRSCALARS}=0\n@",
+        "!\n{NAME}=s[\n{UNITS}=\"\"\n{COMMENT}=\"\"\n{NUMRSCALARS}=0\n$1 + 2\n@",
+        // A formula that does not parse would compute whatever its parse
+        // built before it failed.
+        "!\n{NAME}=s[\n{UNITS}=\"\"\n{COMMENT}=\"\"\n{NUMRSCALARS}=0\n$a[] + * b[]#\n@",
+        "!\n{NAME}=s[\n{UNITS}=\"\"\n{COMMENT}=\"\"\n{NUMRSCALARS}=0\n$x[I,I]#\n@",
+    };
+    for (const char* record : scalarRecords)
+        EXPECT_EQ(ReadScalarRecord(record), NullParam) << record;
+    EXPECT_TRUE(ScalarDefs.empty());
+
+    const std::string vectorRecords[] = {
+        "!\n{NAME}=v[\n{UNITS}=\"\"\n{COMMENT}=\"\"\na[] b[] @",
+        "!\n{NAME}=v[\n{UNITS}=\"\"\n{COMMENT}=\"\"\na[] b[] + c[] @",
+        ScalarRecord("v", "a[] + b[] + c[]"),
+    };
+    for (const std::string& record : vectorRecords)
+        EXPECT_EQ(ReadVectorRecord(record), NullParam) << record;
+    EXPECT_TRUE(VectorDefs.empty());
+}
+
+TEST_F(DefinitionTest, RecordsAreWrittenAsTheCalculatorWritesThem) {
+    const std::string scalar = ComposeScalarRecord("WindSpeed", "m/s", "horizontal speed",
+                                                   "Sqrt( U[] ^ 2 + V[] ^ 2 )", {"U", "V"});
+    EXPECT_EQ(scalar, "!\n{NAME}=WindSpeed[\n{UNITS}=\"m/s\"\n{COMMENT}=\"horizontal speed\"\n"
+                      "{NUMRSCALARS}=2\n{RSCALAR}=\"V\"\n{RSCALAR}=\"U\"\n"
+                      "$Sqrt( U[] ^ 2 + V[] ^ 2 )#\n@\n");
+    EXPECT_EQ(ComposeVectorRecord("Wind", "U", "V", "W"),
+              "!\n{NAME}=Wind[\n{UNITS}=\"\"\n{COMMENT}=\"\"\nU[] V[] W[] @\n");
+    EXPECT_EQ(ComposeScalarRecord("Twice", "", "", "U[] + U[]", {"U", "U"}),
+              "!\n{NAME}=Twice[\n{UNITS}=\"\"\n{COMMENT}=\"\"\n{NUMRSCALARS}=2\n"
+              "{RSCALAR}=\"U\"\n{RSCALAR}=\"U\"\n$U[] + U[]#\n@\n");
+
+    // What is written reads back as the same definition.
+    EXPECT_EQ(ReadScalarRecord(scalar), "WindSpeed");
+    EXPECT_EQ(ScalarDefs[0]->units, "m/s");
+    EXPECT_EQ(ScalarDefs[0]->comment, "horizontal speed");
+    EXPECT_EQ(ScalarDefs[0]->function, "Sqrt( U[] ^ 2 + V[] ^ 2 )");
+    EXPECT_EQ(ScalarDefs[0]->requiredScalars, (std::vector<std::string>{"V", "U"}));
+    EXPECT_TRUE(CaughtMessages().empty());
+}
+
+TEST_F(DefinitionTest, VectorRecordsThatWouldNotReadBackAreRefused) {
+    const struct {
+        const char *name, *x, *y, *z;
+    } refused[] = {
+        {"Wind speed", "U", "V", "W"}, {"Wind", "U V", "V", "W"}, {"Wind", "U", "V[", "W"},
+        {"Wind", "U", "V", "W\""},     {"Wind", "U", "", "W"},    {"", "U", "V", "W"},
+        {"Wind", "U", "V", "W@"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.name) + "|" + c.x + "|" + c.y + "|" + c.z);
+        CaughtMessages().clear();
+        EXPECT_EQ(ComposeVectorRecord(c.name, c.x, c.y, c.z), "");
+        ASSERT_EQ(CaughtMessages().size(), 1u);
+        EXPECT_EQ(CaughtMessages()[0].caption, "Vector Definition Error");
+    }
+    EXPECT_NE(ComposeVectorRecord("W.2-d_x", "u-1", "v.2", "3w"), "");
+}
+
+TEST_F(DefinitionTest, ScalarsAndComponentsMustExist) {
+    const std::string path = derived_test::WriteGrid(
+        scratch_.file("Base"), 2, 2, 1, 1,
+        {{"U", [](int, int) { return 1.0f; }}, {"V", [](int, int) { return 2.0f; }}});
+    ASSERT_EQ(ReadScalarRecord("!\n{NAME}=S[\n{UNITS}=\"\"\n{COMMENT}=\"\"\n{NUMRSCALARS}=2\n"
+                               "{RSCALAR}=\"V\"\n{RSCALAR}=\"U\"\n$U[] + V[]#\n@"),
+              "S");
+    ASSERT_EQ(ReadScalarRecord("!\n{NAME}=T[\n{UNITS}=\"\"\n{COMMENT}=\"\"\n{NUMRSCALARS}=1\n"
+                               "{RSCALAR}=\"U\"\n$U[] + W[] + W[]#\n@"),
+              "T");
+    ASSERT_EQ(ReadVectorRecord(VectorRecord("Vec", "U[] V[] S[]")), "Vec");
+    ScalarDef_c& s = *ScalarDefs[0];
+    ScalarDef_c& t = *ScalarDefs[1];
+    VectorDef_c& vector = *VectorDefs[0];
+
+    // Without a base data set nothing exists.
+    EXPECT_FALSE(s.RequiredScalarsExist());
+    EXPECT_FALSE(vector.ComponentsExist());
+
+    OpenBase(path);
+    EXPECT_TRUE(s.RequiredScalarsExist());
+    EXPECT_TRUE(s.MissingScalars().empty());
+    // T lists only U, but its formula needs W as well.
+    EXPECT_TRUE(t.RequiredScalarsExist());
+    EXPECT_EQ(t.MissingScalars(), (std::vector<std::string>{"W"}));
+
+    // A derived component counts while its definition is in use.
+    EXPECT_FALSE(vector.ComponentsExist());
+    s.inUse = 1;
+    EXPECT_TRUE(IsDerivedScalarInUse("S"));
+    EXPECT_FALSE(IsDerivedScalarInUse("s"));
+    EXPECT_TRUE(vector.ComponentsExist());
+}
+
+// ---- Definition files -------------------------------------------------------------------
+
+TEST(DefinitionFileText, SplitsIntoRecords) {
+    const std::string text = "!a@\n  !b\n@junk!c@\n";
+    const std::vector<DefinitionRecord> records = SplitDefinitionRecords(text);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].text, "!a@");
+    EXPECT_EQ(records[1].text, "!b\n@");
+    EXPECT_EQ(records[2].text, "!c@");
+    EXPECT_EQ(records[1].start, 6u);
+    EXPECT_EQ(records[1].end, 10u);
+
+    // Reading stops at a piece without "!", and at an empty piece.
+    EXPECT_EQ(SplitDefinitionRecords("!a@\nno record@!b@").size(), 1u);
+    EXPECT_EQ(SplitDefinitionRecords("!a@@!b@").size(), 1u);
+    EXPECT_TRUE(SplitDefinitionRecords("").empty());
+    // The last record may lack its "@".
+    ASSERT_EQ(SplitDefinitionRecords("!a@!b").size(), 2u);
+    EXPECT_EQ(SplitDefinitionRecords("!a@!b")[1].text, "!b@");
+
+    // Records and pieces longer than their limits are marked, not cut.
+    const std::vector<DefinitionRecord> long_ =
+        SplitDefinitionRecords("!" + std::string(1021, 'x') + "@!" + std::string(1022, 'y') + "@" +
+                               std::string(1100, ' ') + "!" + std::string(1000, 'z') + "@!ok@");
+    ASSERT_EQ(long_.size(), 4u);
+    EXPECT_FALSE(long_[0].tooLong);
+    EXPECT_EQ(long_[0].text.size(), 1023u);
+    EXPECT_TRUE(long_[1].tooLong);
+    EXPECT_TRUE(long_[1].text.empty());
+    EXPECT_TRUE(long_[2].tooLong);
+    EXPECT_EQ(long_[3].text, "!ok@");
+}
+
+class DefinitionFileTest : public CalculatorTest {
+protected:
+    void SetUp() override {
+        CalculatorTest::SetUp();
+        fs::create_directories(scratch_.path() / "bin");
+        SetDefinitionFolder((scratch_.path() / "bin").string());
+    }
+    void TearDown() override {
+        SetDefinitionFolder(".");
+        CalculatorTest::TearDown();
+    }
+};
+
+TEST_F(DefinitionFileTest, ReadingRegistersEveryUsableRecord) {
+    WriteFile(ScalarDefsPath(),
+              ScalarRecord("Name", "1") + "\n" + ScalarRecord("Name", "2") + "\n" +
+                  ScalarRecord("Name", "1") + "\n" + ScalarRecord("Broken", "1 +") + "\n" + "!" +
+                  std::string(1100, ' ') + "@\n" + ScalarRecord("Last", "3") + "\n");
+    ReadScalarDefs();
+    EXPECT_EQ(Names(ScalarDefs), "Name Name_1 Last ");
+    // The broken and the overlong record are reported.
+    ASSERT_EQ(CaughtMessages().size(), 2u);
+    EXPECT_EQ(CaughtMessages()[0].caption, "Definition Error");
+    EXPECT_NE(CaughtMessages()[1].text.find("longer than 1023"), std::string::npos);
+
+    WriteFile(VectorDefsPath(),
+              VectorRecord("V", "a[] b[] c[]") + "\n" + VectorRecord("Flat", "a[] b[]") + "\n");
+    ReadVectorDefs();
+    ASSERT_EQ(VectorDefs.size(), 1u);
+    EXPECT_EQ(VectorDefs[0]->name, "V");
+}
+
+TEST_F(DefinitionFileTest, MissingFilesGiveNoDefinitionsAndNoMessage) {
+    ReadScalarDefs();
+    ReadVectorDefs();
+    EXPECT_TRUE(ScalarDefs.empty());
+    EXPECT_TRUE(VectorDefs.empty());
+    EXPECT_TRUE(CaughtMessages().empty());
+}
+
+TEST_F(DefinitionFileTest, RewritingKeepsWhatOtherRunsAdded) {
+    WriteFile(ScalarDefsPath(), ScalarRecord("A", "1") + "\n" + ScalarRecord("B", "2") + "\n");
+    ReadScalarDefs();
+    ASSERT_EQ(ScalarDefs.size(), 2u);
+
+    // Another run adds C meanwhile; this one removes A and adds D.
+    WriteFile(ScalarDefsPath(), ScalarRecord("A", "1") + "\n" + ScalarRecord("B", "2") + "\n" +
+                                    ScalarRecord("C", "3") + "\n");
+    ScalarDefs.erase(ScalarDefs.begin());
+    ASSERT_EQ(ReadScalarRecord(ScalarRecord("D", "4")), "D");
+    ASSERT_TRUE(WriteScalarDefs());
+
+    ClearDefinitions();
+    ReadScalarDefs();
+    EXPECT_EQ(Names(ScalarDefs), "B D C ");
+    EXPECT_FALSE(fs::exists(ScalarDefsPath() + ".new"));
+
+    // Writing again changes nothing.
+    const std::string before = ReadFile(ScalarDefsPath());
+    ASSERT_TRUE(WriteScalarDefs());
+    EXPECT_EQ(ReadFile(ScalarDefsPath()), before);
+}
+
+TEST_F(DefinitionFileTest, AFileThatCannotBeWrittenKeepsItsContent) {
+    WriteFile(ScalarDefsPath(), ScalarRecord("A", "1"));
+    ReadScalarDefs();
+    ASSERT_EQ(ReadScalarRecord(ScalarRecord("B", "2")), "B");
+    // The new file cannot be made where a folder has its name.
+    fs::create_directories(ScalarDefsPath() + ".new");
+    EXPECT_FALSE(WriteScalarDefs());
+    ASSERT_EQ(CaughtMessages().size(), 1u);
+    EXPECT_EQ(CaughtMessages()[0].caption, "File Write Error");
+    EXPECT_EQ(CaughtMessages()[0].text.rfind("Error: Unable to open scalar definition file for "
+                                             "writing " +
+                                                 ScalarDefsPath() + " - ",
+                                             0),
+              0u);
+    EXPECT_EQ(ReadFile(ScalarDefsPath()), ScalarRecord("A", "1"));
+
+    // Nor in a folder that does not exist.
+    SetDefinitionFolder((scratch_.path() / "none" / "bin").string());
+    EXPECT_FALSE(WriteVectorDefs());
+    EXPECT_EQ(CaughtMessages().back().text.rfind("Error: Unable to open vector definition file", 0),
+              0u);
+}
+
+TEST_F(DefinitionFileTest, ConcurrentRunsLoseNoDefinition) {
+    // Each run reads the file, adds a definition of its own and rewrites it,
+    // all at the same time.
+    constexpr int Runs = 6;
+    WriteFile(ScalarDefsPath(), ScalarRecord("Base", "0") + "\n");
+    std::vector<pid_t> children;
+    for (int run = 0; run < Runs; ++run) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            bool written = true;
+            for (int round = 0; round < 5; ++round) {
+                ClearDefinitions();
+                ReadScalarDefs();
+                const std::string name = "Run" + std::to_string(run) + "_" + std::to_string(round);
+                written = written && ReadScalarRecord(ScalarRecord(name, "1")) == name &&
+                          WriteScalarDefs();
+            }
+            _exit(written ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ClearDefinitions();
+    ReadScalarDefs();
+    EXPECT_EQ(ScalarDefs.size(), 1u + Runs * 5);
+    for (int run = 0; run < Runs; ++run)
+        for (int round = 0; round < 5; ++round) {
+            const std::string name = "Run" + std::to_string(run) + "_" + std::to_string(round);
+            EXPECT_NE(Names(ScalarDefs).find(name + " "), std::string::npos) << name;
+        }
+}
+
+} // namespace

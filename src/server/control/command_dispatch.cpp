@@ -1,0 +1,541 @@
+#include "server/command_dispatch.h"
+
+#include "server/interrupt_holds.h"
+#include "server/main_loop.h"
+#include "server/memory_manager.h"
+#include "server/message_output.h"
+#include "server/model_sync.h"
+#include "server/program_name.h"
+#include "server/server_errors.h"
+#include "server/server_link.h"
+#include "server/server_state.h"
+#include "server/view_settings.h"
+
+#include "link/back_messages.h"
+#include "link/command_messages.h"
+#include "sgl/sgl.h"
+
+#include "ssclib/debug_log.h"
+#include "ssclib/ss_error.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int32_t kFirstCommand = 1;
+constexpr int32_t kLastCommand = 77;
+constexpr int32_t kUndefinedCommand = 27;
+constexpr int kColorRecords = 256;
+
+const char* Name() {
+    const char* name = ServerProgramName();
+    return name ? name : "";
+}
+
+void Repaint() {
+    SGLPostEvent(SGLRepaint, 0);
+}
+
+// The view commands redraw at once in the front end's interactive mode.
+void RepaintOrRedraw() {
+    if (Server().modeFlag == 0)
+        Repaint();
+    else
+        RedrawAll();
+}
+
+// A command whose action belongs to a part of the server that is not built
+// yet: it is decoded, logged with what it asked for, and otherwise ignored.
+void NotAvailable(int32_t type, const char* what, const std::string& detail = {}) {
+    ssDebugPrintf("%s: command %d (%s) is not available yet%s%s", Name(), type, what,
+                  detail.empty() ? "" : ": ", detail.c_str());
+}
+
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+bool HaveWindow() {
+    return Server().windowCount > 0;
+}
+
+void SendViewState() {
+    ViewStateMsg view;
+    view.translation = Server().translation;
+    view.rotation = Server().rotation;
+    SndBackMsg(view);
+}
+
+void SetDisplaySwitch(int32_t type, int32_t index, int16_t value) {
+    if (index < 0 || index >= kDisplaySwitchCount) {
+        ssDebugPrintf("%s: command %d: display switch %d is outside 0-%d; ignored", Name(), type,
+                      index, kDisplaySwitchCount - 1);
+        return;
+    }
+    Server().displaySwitches[static_cast<size_t>(index)] = value;
+    Repaint();
+}
+
+// Commands 55 and 56 stop the animation and the rotation for the picture;
+// command 53 brings them back.
+void SaveMotionForPrinting() {
+    ServerState& server = Server();
+    server.savedAnimationState = server.animationState;
+    server.savedAutoRotation = server.autoRotation;
+    server.animationState = kAnimationStopped;
+    server.autoRotation = {kRotationStill, kRotationStill, kRotationStill};
+    Repaint();
+}
+
+void SendPrintFinished() {
+    PrintFinishedMsg message;
+    message.windowHandle = static_cast<int32_t>(SGLGetWindowHandle());
+    SndBackMsg(message);
+}
+
+void FrameStep(const FrameStepCmd& command) {
+    static const int checks[] = {ModelSyncForward,  ModelSyncForward, ModelSyncBackward,
+                                 ModelSyncBackward, ModelSyncJump,    ModelSyncJump,
+                                 ModelSyncJump};
+    if (command.kind < 0 || command.kind > 6) {
+        Repaint();
+        return;
+    }
+    // The check brings data sets at the edge of their frames up to date; the
+    // step follows whatever it answers.
+    ModelSyncCheck(checks[command.kind]);
+    char detail[64];
+    std::snprintf(detail, sizeof detail, "kind %d, time %.3f", command.kind, command.time);
+    NotAvailable(FrameStepCmd::kType, "stepping the time line", detail);
+    if (command.kind == 1 || command.kind == 3 || command.kind == 6)
+        RedrawAll();
+    else
+        Repaint();
+}
+
+void NewColorTable(const ColorTableCmd& command) {
+    if (command.present != 1) {
+        ssDebugPrintf("mt_GetNewColormap: GoodDataFlag = FALSE\n");
+        return;
+    }
+    ColorRecord* table = Server().colorTable;
+    if (command.first < 0 || command.last >= kColorRecords || command.first > command.last) {
+        ssDebugPrintf("%s: command 26: colour records %d-%d are outside 0-%d; ignored", Name(),
+                      command.first, command.last, kColorRecords - 1);
+    } else if (table == nullptr) {
+        ssDebugPrintf("%s: command 26: there is no colour table", Name());
+    } else {
+        for (int32_t i = command.first; i <= command.last; ++i)
+            table[i] = command.records[static_cast<size_t>(i)];
+    }
+    // Colour blocks are not part of the server yet: none has the id.
+    ssDebugPrintf("mt_GetNewColormap: Couldn't get handle for Block %d.\n", command.blockId);
+    SGLLoadColorMaps();
+}
+
+void Rotate(const RotateCmd& command) {
+    ServerState& server = Server();
+    const float depth = server.translation[2];
+    SGLTranslate(0.0f, 0.0f, -depth);
+    int axis = -1;
+    switch (command.axis) {
+    case 'x':
+        axis = 0;
+        break;
+    case 'y':
+        axis = 1;
+        break;
+    case 'z':
+        axis = 2;
+        break;
+    default:
+        break;
+    }
+    if (axis >= 0) {
+        SGLRotate(command.angle - server.rotation[static_cast<size_t>(axis)], command.axis);
+        server.rotation[static_cast<size_t>(axis)] = command.angle;
+    }
+    SGLTranslate(0.0f, 0.0f, depth);
+    UpdateClipPlanes();
+    RepaintOrRedraw();
+}
+
+void Translate(const TranslateCmd& command) {
+    ServerState& server = Server();
+    float step[3] = {0.0f, 0.0f, 0.0f};
+    for (size_t axis = 0; axis < 3; ++axis) {
+        if (command.flags[axis] == 0)
+            continue;
+        float value = command.translation[axis];
+        if (axis == 2)
+            value = SGLDisplayToHeight(value);
+        step[axis] = value - server.translation[axis];
+        server.translation[axis] = value;
+    }
+    SGLTranslate(step[0], step[1], step[2]);
+    UpdateClipPlanes();
+    RepaintOrRedraw();
+}
+
+void InitialSettings(const InitialSettingsCmd& command) {
+    ServerState& server = Server();
+    SetUserMemoryLimit(command.memoryMaximum);
+    server.particleClipHigh = command.clipTop;
+    server.particleClipLow = command.clipBottom;
+    server.debugFlags = command.debugFlags;
+    if (command.debugFlags == 16)
+        ssErrorShowFileLine = 1;
+    NotAvailable(InitialSettingsCmd::kType, "user coordinate system");
+}
+
+} // namespace
+
+void ExecuteCommand(const MsgFrame_c& frame) {
+    ServerState& server = Server();
+    const int32_t type = frame.type;
+    switch (type) {
+    case AnimationStateCmd::kType:
+        server.animationState = AnimationStateCmd::From(frame).state;
+        break;
+    case 2:
+    case 16:
+        break;
+    case AnimationIntervalCmd::kType:
+        SetAnimationSpeed(AnimationIntervalCmd::From(frame).interval);
+        break;
+    case AnnotationCmd::kType:
+        NotAvailable(type, "screen annotations", Quoted(AnnotationCmd::From(frame).text));
+        break;
+    case AutoRotationCmd::kType: {
+        const AutoRotationCmd command = AutoRotationCmd::From(frame);
+        SetAutoRotation(command.x, command.y, command.z);
+        Repaint();
+        break;
+    }
+    case BoundsOptionsCmd::kType:
+        BoundsOptionsCmd::From(frame);
+        NotAvailable(type, "bounds options");
+        break;
+    case OpenWindowCmd::kType: {
+        const OpenWindowCmd command = OpenWindowCmd::From(frame);
+        SGLOpenWindow(command.kind, command.x, command.y, command.width, command.height,
+                      static_cast<SGLWindowHandle>(command.parent), 1);
+        ++server.windowCount;
+        ssDebugPrintf("Created Window %d, %d", command.width, command.height);
+        server.translation = {};
+        server.rotation = {};
+        SendViewState();
+        UpdateClipPlanes();
+        break;
+    }
+    case StoredWordCmd::kType:
+        server.storedWord = StoredWordCmd::From(frame).value;
+        break;
+    case ColorBarCmd::kType:
+        ColorBarCmd::From(frame);
+        NotAvailable(type, "colour bars of operators");
+        break;
+    case ColorBlockCmd::kType:
+        ColorBlockCmd::From(frame);
+        NotAvailable(type, "colour blocks");
+        break;
+    case ScaleRequestCmd::kType:
+        NotAvailable(type, "parameter scaling", Quoted(ScaleRequestCmd::From(frame).name));
+        break;
+    case SetScaleCmd::kType:
+        NotAvailable(type, "parameter scaling", Quoted(SetScaleCmd::From(frame).name));
+        break;
+    case CurrentDataClassCmd::kType:
+        CurrentDataClassCmd::From(frame);
+        NotAvailable(type, "data classes");
+        break;
+    case SelectScalarCmd::kType:
+        NotAvailable(type, "data sets", Quoted(SelectScalarCmd::From(frame).name));
+        break;
+    case SelectDataSetCmd::kType:
+        server.selectedDataSetId = SelectDataSetCmd::From(frame).dataSetId;
+        NotAvailable(type, "the slicer");
+        break;
+    case DerivedRequestCmd::kType: {
+        const DerivedRequestCmd command = DerivedRequestCmd::From(frame);
+        NotAvailable(type, "derived variables",
+                     Quoted(command.programPath) + " " + Quoted(command.programName) + " " +
+                         Quoted(command.outputPath));
+    } break;
+    case CloseWindowCmd::kType: {
+        const CloseWindowCmd command = CloseWindowCmd::From(frame);
+        if (HaveWindow()) {
+            SGLCloseWindow(command.windowId);
+            --server.windowCount;
+        }
+        break;
+    }
+    case DisplaySwitchOnCmd::kType:
+        SetDisplaySwitch(type, DisplaySwitchOnCmd::From(frame).index, 1);
+        break;
+    case TimeRangeRequestCmd::kType:
+        NotAvailable(type, "the time line");
+        break;
+    case AcknowledgeRequestCmd::kType:
+        SndBackMsg(AcknowledgeMsg{});
+        break;
+    case LoadFileCmd::kType: {
+        const LoadFileCmd command = LoadFileCmd::From(frame);
+        NotAvailable(type, "loading files",
+                     "kind " + std::to_string(command.kind) + ", " + Quoted(command.path) +
+                         ", id " + std::to_string(command.fileId));
+    } break;
+    case UnloadFileCmd::kType:
+        UnloadFileCmd::From(frame);
+        NotAvailable(type, "unloading files");
+        break;
+    case SaveFileCmd::kType: {
+        const SaveFileCmd command = SaveFileCmd::From(frame);
+        NotAvailable(type, "saving files",
+                     "kind " + std::to_string(command.kind) + ", " + Quoted(command.path) +
+                         ", id " + std::to_string(command.fileId));
+    } break;
+    case FrameStepCmd::kType:
+        FrameStep(FrameStepCmd::From(frame));
+        break;
+    case ColorTableCmd::kType:
+        NewColorTable(ColorTableCmd::From(frame));
+        break;
+    case UnplaceIconCmd::kType:
+        UnplaceIconCmd::From(frame);
+        NotAvailable(type, "icons");
+        break;
+    case PlaceIconCmd::kType:
+        PlaceIconCmd::From(frame);
+        NotAvailable(type, "icons");
+        break;
+    case AddIconCmd::kType:
+        NotAvailable(type, "icons", Quoted(AddIconCmd::From(frame).name));
+        break;
+    case AddLineCmd::kType:
+        AddLineCmd::From(frame);
+        NotAvailable(type, "primitive lines");
+        break;
+    case RemoveLineCmd::kType:
+        RemoveLineCmd::From(frame);
+        NotAvailable(type, "primitive lines");
+        break;
+    case DisplaySwitchOffCmd::kType:
+        SetDisplaySwitch(type, DisplaySwitchOffCmd::From(frame).index, 0);
+        break;
+    case HomeViewCmd::kType:
+        SGLResetModelMatrix();
+        server.translation = {};
+        server.rotation = {};
+        UpdateClipPlanes();
+        Repaint();
+        break;
+    case ModeFlagCmd::kType:
+        server.modeFlag = ModeFlagCmd::From(frame).flag;
+        break;
+    case LineWidthCmd::kType:
+        SGLSetLineWidth(LineWidthCmd::From(frame).width);
+        Repaint();
+        break;
+    case ModelSyncCmd::kType:
+        SetModelSync(ModelSyncCmd::From(frame).on);
+        break;
+    case Unused38Cmd::kType:
+    case Unused59Cmd::kType:
+        break;
+    case ResetSceneCmd::kType:
+        NotAvailable(type, "resetting the loaded data");
+        break;
+    case CreateObjectCmd::kType:
+        NotAvailable(type, "data objects", Quoted(CreateObjectCmd::From(frame).name));
+        break;
+    case ObjectListRedrawCmd::kType:
+        Repaint();
+        break;
+    case QueryOptionsCmd::kType:
+        QueryOptionsCmd::From(frame);
+        NotAvailable(type, "operator options");
+        break;
+    case SetOptionsCmd::kType:
+        SetOptionsCmd::From(frame);
+        NotAvailable(type, "operator options");
+        break;
+    case MacroCmd::kType:
+        NotAvailable(type, "macros", Quoted(MacroCmd::From(frame).name));
+        break;
+    case NameCheckCmd::kType:
+        NotAvailable(type, "object names", Quoted(NameCheckCmd::From(frame).name));
+        break;
+    case OperatorScalarCmd::kType:
+        OperatorScalarCmd::From(frame);
+        NotAvailable(type, "operators");
+        break;
+    case SelectionCmd::kType:
+        SelectionCmd::From(frame);
+        NotAvailable(type, "object selection");
+        break;
+    case OperatorStateCmd::kType:
+        OperatorStateCmd::From(frame);
+        NotAvailable(type, "operators");
+        break;
+    case RemoveObjectCmd::kType:
+        RemoveObjectCmd::From(frame);
+        NotAvailable(type, "data objects");
+        break;
+    case OperatorVectorCmd::kType:
+        OperatorVectorCmd::From(frame);
+        NotAvailable(type, "operators");
+        break;
+    case ObjectOperatorCmd::kType:
+        ObjectOperatorCmd::From(frame);
+        NotAvailable(type, "operators");
+        break;
+    case InitialSettingsCmd::kType:
+        InitialSettings(InitialSettingsCmd::From(frame));
+        break;
+    case PrintDoneCmd::kType:
+        if (HaveWindow()) {
+            server.animationState = server.savedAnimationState;
+            server.autoRotation = server.savedAutoRotation;
+            Repaint();
+        }
+        SndBackMsg(AcknowledgeMsg{});
+        break;
+    case SelectPrinterCmd::kType:
+        if (HaveWindow())
+            SGLSelectPrinter();
+        break;
+    case DumpImageCmd::kType: {
+        const DumpImageCmd command = DumpImageCmd::From(frame);
+        if (HaveWindow()) {
+            SaveMotionForPrinting();
+            SGLDumpGif(command.kind, command.fileName.c_str());
+        }
+        SendPrintFinished();
+        break;
+    }
+    case PrintCmd::kType: {
+        const PrintCmd command = PrintCmd::From(frame);
+        if (HaveWindow()) {
+            SaveMotionForPrinting();
+            SGLPrint(command.first, command.second);
+        }
+        SendPrintFinished();
+        break;
+    }
+    case QuitCmd::kType:
+        SGLCloseAllWindows();
+        Repaint();
+        std::exit(0);
+    case RedrawCmd::kType:
+        Repaint();
+        break;
+    case AxisValueCmd::kType:
+        if (AxisValueCmd::From(frame).objectKind != 0)
+            msgprintf(0, 0, "%s: Unknown Object type\n", Name());
+        UpdateClipPlanes();
+        Repaint();
+        break;
+    case RotateCmd::kType:
+        Rotate(RotateCmd::From(frame));
+        break;
+    case ObjectScalingCmd::kType:
+        ObjectScalingCmd::From(frame);
+        NotAvailable(type, "object scaling");
+        break;
+    case ThreeValues63Cmd::kType:
+    case ThreeValues64Cmd::kType:
+        UpdateClipPlanes();
+        Repaint();
+        break;
+    case SignificantDigitsCmd::kType: {
+        const SignificantDigitsCmd command = SignificantDigitsCmd::From(frame);
+        if (command.query != 0) {
+            SignificantDigitsMsg answer;
+            answer.digits = static_cast<int>(ServerNumberFormat());
+            SndBackMsg(answer);
+        } else {
+            ServerNumberFormat().Significance(command.digits);
+            Repaint();
+        }
+        break;
+    }
+    case SwapColorsCmd::kType:
+        SwapDrawColors();
+        Repaint();
+        break;
+    case SoundingRequestCmd::kType:
+        SoundingRequestCmd::From(frame);
+        NotAvailable(type, "soundings");
+        break;
+    case TimeZoneCmd::kType: {
+        const TimeZoneCmd command = TimeZoneCmd::From(frame);
+        SetTimeZone(command.mode, command.zone.c_str());
+        break;
+    }
+    case CreateToolCmd::kType:
+        NotAvailable(type, "tools", Quoted(CreateToolCmd::From(frame).name));
+        break;
+    case DeleteToolCmd::kType:
+        DeleteToolCmd::From(frame);
+        NotAvailable(type, "tools");
+        break;
+    case SelectToolCmd::kType:
+        SelectToolCmd::From(frame);
+        NotAvailable(type, "tools");
+        break;
+    case FlaggedValuesCmd::kType:
+        if (FlaggedValuesCmd::From(frame).objectKind != 0)
+            msgprintf(0, 0, "%s: Unknown Object type \n", Name());
+        Repaint();
+        break;
+    case TranslateCmd::kType:
+        Translate(TranslateCmd::From(frame));
+        break;
+    case TwoPassCmd::kType:
+        server.twoPassDrawing = TwoPassCmd::From(frame).on;
+        break;
+    case SelectVectorCmd::kType:
+        NotAvailable(type, "data sets", Quoted(SelectVectorCmd::From(frame).name));
+        break;
+    case VerticalStretchCmd::kType:
+        SetVerticalStretch(VerticalStretchCmd::From(frame).stretch);
+        Repaint();
+        break;
+    case DialogClosedCmd::kType:
+        NoteClosedDialog(DialogClosedCmd::From(frame).handle);
+        Repaint();
+        break;
+    default:
+        msgprintf(0, 0, "%s: Unknown message type %d\n", Name(), type);
+        break;
+    }
+}
+
+void DispatchCommands() {
+    SigHold hold;
+    MsgFrame_c frame;
+    while (ReceiveMsg(frame) >= 1) {
+        if (frame.type < kFirstCommand || frame.type > kLastCommand ||
+            frame.type == kUndefinedCommand) {
+            msgprintf(0, 0, "%s: Unknown message type %d\n", Name(), frame.type);
+            continue;
+        }
+        try {
+            ExecuteCommand(frame);
+        } catch (quorErr& error) {
+            error.Report();
+        }
+    }
+}
+
+void InterruptHandler() {
+    if (SignalArrived() == 0)
+        msgprintf(0, 0, "%s: Stray signal\n", Name());
+    SetSignalArrived(0);
+    SigHold hold;
+    DispatchCommands();
+}

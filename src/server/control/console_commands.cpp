@@ -1,0 +1,224 @@
+#include "server/console_commands.h"
+
+#include "server/program_name.h"
+#include "server/server_state.h"
+#include "server/start_up.h"
+
+#include "link/path_names.h"
+#include "sgl/sgl.h"
+
+#include "ssclib/debug_log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::FILE* controlFile = nullptr;
+int controlEnded = 0;
+
+enum class Action {
+    Dump,
+    Exit,
+    Comment,
+    Help,
+    Print,
+    LoadMacro,
+    NextFrame,
+    UnloadMacro,
+    Transforms
+};
+
+struct CommandRow {
+    const char* word;
+    Action action;
+};
+
+// Searched in this order; the first row whose word begins the command word
+// wins, so "h" takes every word starting with "h" that no earlier row took.
+const CommandRow commandTable[] = {
+    {"dump", Action::Dump},
+    {"Dump", Action::Dump},
+    {"exit", Action::Exit},
+    {"Exit", Action::Exit},
+    {"#", Action::Comment},
+    {"Help", Action::Help},
+    {"help", Action::Help},
+    {"?", Action::Help},
+    {"h", Action::Help},
+    {"q", Action::Exit},
+    {"print", Action::Print},
+    {"Print", Action::Print},
+    {"loadmacro", Action::LoadMacro},
+    {"LoadMacro", Action::LoadMacro},
+    {"nextframe", Action::NextFrame},
+    {"NextFrame", Action::NextFrame},
+    {"UnloadMacro", Action::UnloadMacro},
+    {"unloadmacro", Action::UnloadMacro},
+    {"transforms", Action::Transforms},
+    {"Transforms", Action::Transforms},
+};
+
+// The help text; printed as it stands.
+constexpr const char* kHelpText = "Available commands:\n"
+                                  "\t\t%t\tLoadMacro macrofile\n"
+                                  "\t\t%t\tNextFrame\n"
+                                  "\t\t%t\tDump [[animate] iv | gif] filename\n"
+                                  "\t\t%t\tUnloadMacro macrofile\n";
+
+constexpr const char* kSeparators = " \t\n\r\f\v";
+
+const char* Name() {
+    const char* name = ServerProgramName();
+    return name ? name : "";
+}
+
+const CommandRow* FindRow(const std::string& word) {
+    for (const CommandRow& row : commandTable) {
+        if (word.compare(0, std::strlen(row.word), row.word) == 0)
+            return &row;
+    }
+    return nullptr;
+}
+
+void NotAvailable(const char* command, const std::string& argument) {
+    ssDebugPrintf("%s: %s %s: not available yet", Name(), command, argument.c_str());
+}
+
+void Dump(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 2) {
+        ControlError("Usage: Dump [[animate] iv | gif] filename");
+        return;
+    }
+    if (arguments[0] != "gif") {
+        std::fprintf(stderr, "Unknown output format %s.\n", arguments[0].c_str());
+        ssDebugPrintf("Dump: Unknown output format %s", arguments[0].c_str());
+        return;
+    }
+    const std::string& output = Server().outputFolder;
+    const std::string path =
+        output.empty() ? arguments[1] : PathJoin(output.c_str(), arguments[1].c_str());
+    SGLDumpGif(1, HostPath(path.c_str()).c_str());
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+} // namespace
+
+void ControlError(const char* text) {
+    std::fprintf(stderr, "Error: %s.\n", text);
+    ssDebugPrintf("Error: %s.", text);
+}
+
+void OpenControlFile(const char* path) {
+    CloseControlFile();
+    if (std::strcmp(path, "-") == 0) {
+        std::printf("Interactive CLI usage not supported on NT\n");
+        std::fflush(stdout);
+        return;
+    }
+    controlFile = std::fopen(HostPath(path).c_str(), "r");
+    if (controlFile == nullptr) {
+        std::printf("%s Could not open file %s.\n", Name(), path);
+        std::fflush(stdout);
+        std::exit(kExitStartFailure);
+    }
+    std::printf("Running %s\n", path);
+    std::fflush(stdout);
+}
+
+int NextControlCommand() {
+    // Exit (or q) ends the control file: the lines after it are not read.
+    if (controlFile == nullptr || controlEnded)
+        return 0;
+    char line[kControlLineLength + 1];
+    if (std::fgets(line, sizeof line, controlFile) == nullptr)
+        return 0;
+    const size_t length = std::strlen(line);
+    if (length == kControlLineLength && line[length - 1] != '\n') {
+        std::fprintf(stderr, "Line exceeded maximum length of %d characters!\n",
+                     kControlLineLength);
+        ssDebugPrintf("Line exceeded maximum length of %d characters!", kControlLineLength);
+        int c = 0;
+        while ((c = std::fgetc(controlFile)) != EOF && c != '\n') {
+        }
+        return 0;
+    }
+    ExecuteControlLine(line);
+    return 1;
+}
+
+void ExecuteControlLine(const char* line) {
+    std::vector<std::string> words;
+    const std::string text = line ? line : "";
+    size_t position = text.find_first_not_of(kSeparators);
+    while (position != std::string::npos) {
+        const size_t end = text.find_first_of(kSeparators, position);
+        words.push_back(text.substr(position, end - position));
+        position = end == std::string::npos ? end : text.find_first_not_of(kSeparators, end);
+    }
+    if (words.empty())
+        return;
+    const std::string command = words.front();
+    const std::vector<std::string> arguments(words.begin() + 1, words.end());
+    const CommandRow* row = FindRow(command);
+    if (arguments.size() > static_cast<size_t>(kControlMaxArguments)) {
+        std::printf("Maximum number of arguments exceeded!\n");
+        std::fflush(stdout);
+        return;
+    }
+    if (row == nullptr) {
+        std::fprintf(stderr, "Unknown Command: %s\n", command.c_str());
+        ssDebugPrintf("Unknown Command: %s", command.c_str());
+        return;
+    }
+    switch (row->action) {
+    case Action::Dump:
+        Dump(arguments);
+        break;
+    case Action::Exit:
+        controlEnded = 1;
+        break;
+    case Action::Comment:
+    case Action::Transforms:
+        break;
+    case Action::Help:
+        std::fputs(kHelpText, stdout);
+        std::fflush(stdout);
+        break;
+    case Action::LoadMacro:
+    case Action::UnloadMacro: {
+        const bool load = row->action == Action::LoadMacro;
+        if (arguments.empty()) {
+            ControlError(load ? "Usage: LoadMacro macrofile" : "Usage: UnloadMacro macrofile");
+            break;
+        }
+        const std::string path = PathJoin(Server().macrosFolder.c_str(), arguments[0].c_str());
+        NotAvailable(load ? "LoadMacro" : "UnloadMacro", HostPath(path.c_str()));
+        break;
+    }
+    case Action::NextFrame:
+        NotAvailable("NextFrame", "");
+        break;
+    case Action::Print:
+        for (const std::string& argument : arguments)
+            std::printf("%s ", argument.c_str());
+        std::printf("\n");
+        std::fflush(stdout);
+        break;
+    }
+}
+
+int ControlFileEnded() {
+    return controlEnded;
+}
+
+void CloseControlFile() {
+    if (controlFile != nullptr)
+        std::fclose(controlFile);
+    controlFile = nullptr;
+    controlEnded = 0;
+}

@@ -1,0 +1,95 @@
+#include "server/drawing_services.h"
+
+#include "server/interrupt_holds.h"
+#include "server/main_loop.h"
+#include "server/server_link.h"
+#include "server/server_state.h"
+
+#include "link/back_messages.h"
+#include "sgl/server_hooks.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+float VerticalStretch() {
+    return Server().verticalStretch;
+}
+int Background() {
+    return Server().background;
+}
+int Foreground() {
+    return Server().foreground;
+}
+int Swapped() {
+    return Server().reversedColors;
+}
+float ViewZ() {
+    return Server().translation[2];
+}
+ColorRecord* ServerColorTable() {
+    return Server().colorTable;
+}
+void SetOpenGLInUse(int on) {
+    Server().openGLInUse = on;
+}
+void SetPrintScale(int on) {
+    Server().printScale = on;
+}
+void SendWindowHandle(SGLWindowHandle handle) {
+    WindowHandleMsg message;
+    message.windowHandle = static_cast<int32_t>(handle);
+    SndBackMsg(message);
+}
+// The printer record: the device name in its first 52 bytes, the port in
+// the next 44.
+void SendPrinter(const char* record) {
+    PrinterMsg message;
+    if (record != nullptr) {
+        message.deviceName.assign(record, strnlen(record, 52));
+        message.portName.assign(record + 52, strnlen(record + 52, 44));
+    }
+    SndBackMsg(message);
+}
+
+// The layer's holds nest like scopes; each release closes the newest.
+std::vector<std::unique_ptr<SigHold>> layerHolds;
+
+void TakeHold() {
+    layerHolds.push_back(std::make_unique<SigHold>());
+}
+void ReleaseHold(int mayInterrupt) {
+    if (layerHolds.empty())
+        return;
+    std::unique_ptr<SigHold> hold = std::move(layerHolds.back());
+    layerHolds.pop_back();
+    if (mayInterrupt)
+        SigRelease(*hold);
+    else
+        SigReleaseWithoutInterrupt(*hold);
+}
+
+} // namespace
+
+void InstallDrawingServices() {
+    SGLServerHooks hooks{};
+    hooks.verticalStretch = VerticalStretch;
+    hooks.backgroundColorIndex = Background;
+    hooks.foregroundColorIndex = Foreground;
+    hooks.swappedBackground = Swapped;
+    hooks.viewTranslationZ = ViewZ;
+    hooks.colorTable = ServerColorTable;
+    hooks.setOpenGLInUse = SetOpenGLInUse;
+    hooks.setPrintScale = SetPrintScale;
+    hooks.redrawAll = RedrawAll;
+    hooks.sendWindowHandle = SendWindowHandle;
+    hooks.sendPrinter = SendPrinter;
+    hooks.wakeMainLoop = LinkWakeUp;
+    hooks.takeHold = TakeHold;
+    hooks.releaseHold = ReleaseHold;
+    // The window thread never touches the main thread's holds: the layer
+    // keeps its own count for it.
+    SGLSetServerHooks(hooks);
+}

@@ -1,0 +1,296 @@
+#include "server/main_loop.h"
+
+#include "server/command_dispatch.h"
+#include "server/console_commands.h"
+#include "server/interrupt_holds.h"
+#include "server/memory_handles.h"
+#include "server/message_output.h"
+#include "server/model_sync.h"
+#include "server/program_name.h"
+#include "server/server_errors.h"
+#include "server/server_link.h"
+#include "server/server_state.h"
+#include "server/view_settings.h"
+
+#include "link/back_messages.h"
+
+#include "ssclib/debug_log.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+constexpr int kTurnSleepMs = 50;
+constexpr int kIdleSleepMs = 500;
+
+// One redraw's passes: a drawer clears `more` to ask for another pass.
+struct PassRecord {
+    int more = 1;
+    int pass = 1;
+    int count = 1;
+};
+
+EventData_t pushedBack{};
+bool havePushedBack = false;
+std::chrono::steady_clock::time_point lastPacing{};
+
+const char* Name() {
+    const char* name = ServerProgramName();
+    return name ? name : "";
+}
+
+void Sleep(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// The time line's current time. Without loaded data there is no time line and
+// the time stays at its start value.
+double CurrentTime() {
+    return 0.0;
+}
+
+// The time line's steps. Without loaded data there is nothing to step.
+bool StepTimeLine(int16_t animationState) {
+    (void)animationState;
+    return false;
+}
+
+void Turn() {
+    ServerState& server = Server();
+    if (SigHold* mainHold = MainHold())
+        SigRelease(*mainHold);
+    if (server.redrawInProgress) {
+        SigHold hold;
+        SGLPostEvent(SGLRepaint, 0);
+    }
+    const int waitAllowed = server.animationState == kAnimationStopped;
+    Sleep(kTurnSleepMs);
+    EventData_t event{};
+    int allowWait = waitAllowed;
+    for (int type = NextWindowEvent(event, allowWait); type != -1;
+         type = NextWindowEvent(event, 0)) {
+        allowWait = 0;
+        switch (type) {
+        case SGLLeftPress:
+            // The tools run here once they are part of the server.
+            break;
+        case SGLRepaint:
+            RedrawAll();
+            break;
+        case SGLSizeMoveEnd:
+        case SGLMoved: {
+            {
+                SigHold hold;
+                SGLResize();
+            }
+            RedrawAll();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (server.animationState == kAnimationStopped && !IsAutoRotating())
+        return;
+    server.synced = 1;
+    if (server.animationInterval != 0.0f)
+        PaceAnimation();
+    bool timeChanged = false;
+    if (server.animationState == kAnimateForward) {
+        if (!ModelSyncCheck(ModelSyncForward))
+            timeChanged = StepTimeLine(kAnimateForward);
+    } else if (server.animationState == kAnimateBackward) {
+        if (!ModelSyncCheck(ModelSyncBackward))
+            timeChanged = StepTimeLine(kAnimateBackward);
+    }
+    const bool rotating = IsAutoRotating() != 0;
+    if (rotating)
+        AutoRotateStep();
+    if (!timeChanged && !rotating)
+        IdleSleep();
+    else
+        SGLPostEvent(SGLRepaint, 0);
+}
+
+} // namespace
+
+void MainLoopTurn() {
+    try {
+        Turn();
+    } catch (quorErr& error) {
+        error.Report();
+    } catch (clibError& error) {
+        const ssString text = error.GetText();
+        const char* value = text;
+        msgprintf(0, 0, "%s\n", value ? value : "");
+    } catch (const Interupt_c&) {
+        SetInterruptInProgress(0);
+        EnableHolds(1);
+        if (SigHold* mainHold = MainHold())
+            mainHold->Hold();
+        try {
+            InterruptHandler();
+        } catch (const Interupt_c&) {
+            SetInterruptInProgress(0);
+            msgprintf(0, 0, " %s: Stray interrupt, SigHold Violation\n", Name());
+        }
+    }
+}
+
+void MainLoop() {
+    for (;;) {
+        try {
+            MainLoopTurn();
+        } catch (...) {
+            ssDebugPrintf("%s: Unknown exception\n", Name());
+            std::fprintf(stderr, "%s: Unknown exception\n", Name());
+            std::exit(2);
+        }
+    }
+}
+
+int StandAloneLoop() {
+    ServerState& server = Server();
+    for (;;) {
+        const bool animating = server.animationState != kAnimationStopped;
+        if (!NextControlCommand() && !animating)
+            break;
+        EventData_t event{};
+        for (int type = NextWindowEvent(event, 0); type != -1; type = NextWindowEvent(event, 0)) {
+            if (type >= SGLRepaint && type <= SGLMoved && animating)
+                RedrawAll();
+        }
+        if (server.animationState == kAnimateForward) {
+            if (!ModelSyncCheck(ModelSyncForward))
+                StepTimeLine(kAnimateForward);
+        } else if (server.animationState == kAnimateBackward) {
+            if (!ModelSyncCheck(ModelSyncBackward))
+                StepTimeLine(kAnimateBackward);
+        }
+    }
+    return 0;
+}
+
+int NextWindowEvent(EventData_t& event, int waitAllowed) {
+    bool remembered = false;
+    EventData_t last{};
+    for (;;) {
+        EventData_t next{};
+        int type = -1;
+        if (havePushedBack) {
+            SigHold hold;
+            next = pushedBack;
+            havePushedBack = false;
+            type = next.type;
+        } else {
+            if (!SGLEventPending()) {
+                if (!waitAllowed)
+                    break;
+                WaitForLink();
+            }
+            waitAllowed = 0;
+            type = SGLNextEvent(&next);
+            if (type == -1)
+                break;
+            next.type = type;
+        }
+        if (type == SGLRepaint || type == SGLSizeMoveEnd) {
+            last = next;
+            remembered = true;
+            continue;
+        }
+        if (!remembered) {
+            event = next;
+            return type;
+        }
+        SigHold hold;
+        pushedBack = next;
+        havePushedBack = true;
+        break;
+    }
+    if (!remembered)
+        return -1;
+    event = last;
+    return last.type;
+}
+
+void WaitForLink() {
+    if (!LinkIsOpen())
+        return;
+    SigHold hold;
+    if (!SGLEventPending() && (!MsgPending() || !HoldsEnabled()))
+        LinkWait();
+}
+
+void RedrawAll() {
+    ServerState& server = Server();
+    SigHold hold;
+    if (!SGLWindowReady()) {
+        ssDebugPrintf("Invisible!!");
+    } else {
+        if (!server.printScale)
+            SGLLoadColorMaps();
+        server.redrawInProgress = 1;
+        SGLClear();
+        MLEndPass();
+        const bool quiet =
+            server.animationState == kAnimationStopped && !IsAutoRotating() && server.modeFlag == 0;
+        SetStatusText(quiet ? "Rendering" : "Ready");
+        SigRelease(hold);
+
+        // Only the first pass may be cut short by a command.
+        PassRecord record;
+        record.count = server.twoPassDrawing ? 2 : 1;
+        for (;;) {
+            // The scene's objects, colour bars and annotations are drawn
+            // here, each pass, once they are part of the server.
+            hold.Hold();
+            if (record.more != 0 || record.pass >= record.count)
+                break;
+            ++record.pass;
+            record.more = 1;
+        }
+        SGLSwapBuffers();
+    }
+    const double now = CurrentTime();
+    if (now != server.lastFrameTimeSent) {
+        FrameTimeMsg message;
+        message.time = now;
+        SndBackMsg(message);
+        server.lastFrameTimeSent = now;
+    }
+    if (server.animationState == kAnimationStopped)
+        SetStatusText("Ready");
+    server.redrawInProgress = 0;
+    server.synced = 0;
+}
+
+void PaceAnimation() {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration rest{};
+    {
+        SigHold hold;
+        const Clock::time_point now = Clock::now();
+        const auto interval = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(Server().animationInterval));
+        const Clock::duration elapsed = now - lastPacing;
+        if (elapsed < interval)
+            rest = interval - elapsed;
+        lastPacing = now;
+    }
+    std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::milliseconds>(rest));
+    SigHold hold;
+    lastPacing = Clock::now();
+}
+
+void IdleSleep() {
+    Sleep(kIdleSleepMs);
+}
+
+void ResetMainLoop() {
+    havePushedBack = false;
+    lastPacing = {};
+}

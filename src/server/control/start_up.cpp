@@ -1,0 +1,335 @@
+#include "server/start_up.h"
+
+#include "server/console_commands.h"
+#include "server/drawing_services.h"
+#include "server/interrupt_holds.h"
+#include "server/main_loop.h"
+#include "server/memory_manager.h"
+#include "server/message_output.h"
+#include "server/program_name.h"
+#include "server/server_errors.h"
+#include "server/server_link.h"
+#include "server/server_state.h"
+
+#include "link/back_messages.h"
+#include "link/build_version.h"
+#include "link/path_names.h"
+#include "sgl/sgl.h"
+#include "sgl/stroke_text.h"
+
+#include "ssclib/debug_log.h"
+#include "ssclib/ss_error.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+constexpr size_t kProgramPathLength = 255;
+constexpr size_t kRootLength = 512;
+constexpr int kDefaultWidth = 896;
+constexpr int kDefaultHeight = 745;
+constexpr int kLinkedWords = 8;
+constexpr int kColorRecords = 256;
+constexpr int kPauseLine = 222;
+
+const ProductVariant variants[] = {
+    {nullptr, "QUOR_PATH", "QUOR_INPUT_PATH", "QUOR_OUTPUT_PATH", "quor3D"},
+    {"zelWIN", "ZEL_PATH", "ZEL_INPUT_PATH", "ZEL_OUTPUT_PATH", "zel"},
+    {"Zizuzezo", "PLIM_PATH", "PLIM_INPUT_PATH", "PLIM_OUTPUT_PATH", "Rasko"},
+    {"morexWIN", "MOREX_PATH", "MOREX_INPUT_PATH", "MOREX_OUTPUT_PATH", "morex3D"},
+};
+
+std::string programName;
+std::string logFileName;
+
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+std::string Cut(const std::string& text, size_t length) {
+    return text.size() > length ? text.substr(0, length) : text;
+}
+
+const char* EnvironmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value;
+}
+
+void OpenServerLog() {
+    ssDebugWriteTo(logFileName.c_str());
+    ssDebugAlwaysFlush(1);
+    ssDebugSetSource(nullptr, 0);
+    ssDebugPrintf("%s Started QuorPath %s", programName.c_str(), Server().rootFolder.c_str());
+}
+
+// The colour table of 256 records; a failed allocation is reported and
+// start-up goes on without it.
+void AllocateColorTable() {
+    try {
+        void* table = MLmalloc(sizeof(ColorRecord) * kColorRecords, __FILE__, __LINE__);
+        std::memset(table, 0, sizeof(ColorRecord) * kColorRecords);
+        Server().colorTable = static_cast<ColorRecord*>(table);
+    } catch (quorErr& error) {
+        error.Report();
+    }
+}
+
+// The stroke fonts: meteo.fnt in slot 0, romancs.fnt in slot 1, from the
+// root's fonts folder. A font that cannot be loaded is reported and start-up
+// goes on.
+void LoadFonts() {
+    const char* names[] = {"meteo.fnt", "romancs.fnt"};
+    const std::string fonts = PathJoin(Server().rootFolder.c_str(), "fonts");
+    for (int slot = 0; slot < 2; ++slot) {
+        const std::string path = HostPath(PathJoin(fonts.c_str(), names[slot]));
+        if (STFontLoad(path.c_str(), slot))
+            continue;
+        msgprintf(0, 0, "%s: Unable to open font file '%s'\n", programName.c_str(), path.c_str());
+        puprintf(0, 0, 3, "Unable to open font file %s", path.c_str());
+    }
+}
+
+void DebugPause() {
+    if (std::getenv("QUOR3D_DEBUG_PAUSE") == nullptr)
+        return;
+    std::fprintf(stderr, "%s: %d  Continue (y/n)? ", "main.cpp", kPauseLine);
+    std::fflush(stderr);
+    const int answer = std::getchar();
+    if (answer == 'n' || answer == 'N')
+        std::exit(kExitStartFailure);
+}
+
+} // namespace
+
+const ProductVariant& Variant(int variant) {
+    if (variant < 0 || variant > 3)
+        variant = 0;
+    return variants[variant];
+}
+
+int VariantOfProgramName(const char* name) {
+    for (int variant = 1; variant <= 3; ++variant) {
+        if (name != nullptr && std::strcmp(name, variants[variant].programName) == 0)
+            return variant;
+    }
+    return 0;
+}
+
+std::string ProgramNameOf(const char* fullPath) {
+    std::string name = fullPath ? fullPath : "";
+    const size_t separator = name.find_last_of("/\\");
+    if (separator != std::string::npos)
+        name = name.substr(separator + 1);
+    // Only an extension that is there comes off.
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0)
+        name.resize(name.size() - 4);
+    return name;
+}
+
+bool ParentOfProgramFolder(const char* path, std::string& parent) {
+    if (path == nullptr)
+        return false;
+    const std::string text = path;
+    int separators = 0;
+    for (size_t i = text.size(); i > 0; --i) {
+        if (IsSeparator(text[i - 1]) && ++separators == 2) {
+            parent = text.substr(0, i - 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string ProgramFullPath() {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return {};
+    return Cut(path.string(), kProgramPathLength);
+}
+
+const CommandLineOption* MatchedOptions::Find(int id) const {
+    for (const CommandLineOption& row : rows) {
+        if (row.id == id && row.seen)
+            return &row;
+    }
+    return nullptr;
+}
+
+int MatchOptions(int argc, const char* const* argv, MatchedOptions& options) {
+    options.rows = {
+        {OptHelp, "-help", 0, false, {}},        {OptConfig, "-config", 1, false, {}},
+        {OptGuiMode, "-guimode", -1, false, {}}, {OptControl, "-control", 1, false, {}},
+        {OptWinSize, "-winsize", 1, false, {}},
+    };
+    int next = 1;
+    while (next < argc) {
+        const char* word = argv[next];
+        CommandLineOption* match = nullptr;
+        for (CommandLineOption& row : options.rows) {
+            if (std::strncmp(word, row.name, std::strlen(row.name)) == 0) {
+                match = &row;
+                break;
+            }
+        }
+        if (match == nullptr)
+            return 0;
+        match->seen = true;
+        match->value.clear();
+        ++next;
+        if (match->words == 0)
+            continue;
+        // The first word is the rest of this one, or else the next argument.
+        const char* rest = word + std::strlen(match->name);
+        if (*rest != '\0') {
+            match->value.emplace_back(rest);
+        } else {
+            if (next >= argc)
+                return 0;
+            match->value.emplace_back(argv[next++]);
+        }
+        if (match->words < 0) {
+            while (next < argc)
+                match->value.emplace_back(argv[next++]);
+            break;
+        }
+    }
+    return 1;
+}
+
+void PrintUsage() {
+    std::printf("\nUsage for %s stand-alone mode:\n\n%s -control controlfile -config configfile.\n",
+                programName.c_str(), programName.c_str());
+    std::fflush(stdout);
+}
+
+const char* BuildVersionToken() {
+    return QUOR_BUILD_VERSION_TOKEN;
+}
+
+int QuorWinMain(int argc, char** argv) {
+    SetHoldsMainThread();
+    DebugPause();
+    ServerState& server = Server();
+    server.twoPassDrawing = 1;
+
+    std::string fullPath = ProgramFullPath();
+    if (fullPath.empty() && argc > 0)
+        fullPath = Cut(argv[0], kProgramPathLength);
+    programName = ProgramNameOf(fullPath.c_str());
+    SetServerProgramName(programName.c_str());
+    server.variant = VariantOfProgramName(programName.c_str());
+    logFileName = programName + ".log";
+
+    MatchedOptions options;
+    if (!MatchOptions(argc, argv, options)) {
+        std::printf("Malformed command line. \n");
+        PrintUsage();
+        return kExitStartFailure;
+    }
+    if (options.Find(OptHelp)) {
+        PrintUsage();
+        return kExitStartFailure;
+    }
+    if (const CommandLineOption* guiMode = options.Find(OptGuiMode)) {
+        LinkedMain(guiMode->value);
+    }
+    if (options.Find(OptControl) && options.Find(OptConfig))
+        return StandAloneMain(options);
+    PrintUsage();
+    return kExitNormal;
+}
+
+void LinkedMain(const std::vector<std::string>& words) {
+    ServerState& server = Server();
+    if (words.size() < static_cast<size_t>(kLinkedWords))
+        std::exit(kExitStartFailure);
+    server.debugFlags = std::atoi(words[1].c_str());
+    server.instanceHandle = static_cast<int32_t>(std::strtol(words[7].c_str(), nullptr, 10));
+    server.rootFolder = words.size() > 8 ? Cut(words[8], kRootLength) : ".";
+    std::atexit(ExitHandler);
+
+    SetMessageOutputSink(&BackMessageOutputSink());
+    OpenServerLog();
+    LinkOpen();
+    InstallDrawingServices();
+    SGLInitGraphics();
+    EnableHolds(1);
+    // The main hold lives as long as the process.
+    SetMainHold(new SigHold);
+
+    if (words[0] != BuildVersionToken()) {
+        const ProductVariant& variant = Variant(server.variant);
+        ssDebugPrintf("%s version does not match that of %s, check your PATH and %s",
+                      programName.c_str(), variant.partner, variant.path);
+        std::fprintf(stderr, "%s version does not match that of %s, check your PATH and %s\n",
+                     programName.c_str(), variant.partner, variant.path);
+        std::exit(kExitStartFailure);
+    }
+    if (server.debugFlags == 16)
+        ssErrorShowFileLine = 1;
+    server.displaySwitches = {};
+    server.displaySwitches[kSwitchBoundsBoxes] = 1;
+    AllocateColorTable();
+    LoadFonts();
+    SndBackMsg(ServerReadyMsg{});
+    MainLoop();
+}
+
+int StandAloneMain(const MatchedOptions& options) {
+    ServerState& server = Server();
+    const ProductVariant& variant = Variant(server.variant);
+    SetStandAloneMode(1);
+    SetMessageOutputSink(&BackMessageOutputSink());
+
+    std::string root;
+    if (const char* value = EnvironmentValue(variant.path)) {
+        root = value;
+    } else if (!ParentOfProgramFolder(ProgramFullPath().c_str(), root)) {
+        std::error_code error;
+        root = std::filesystem::current_path(error).string();
+        if (error || root.empty())
+            root = ".";
+    }
+    server.rootFolder = Cut(root, kRootLength);
+    const char* input = EnvironmentValue(variant.inputPath);
+    const char* output = EnvironmentValue(variant.outputPath);
+    server.inputFolder = input ? input : "";
+    server.outputFolder = output ? output : "";
+    server.macrosFolder = PathJoin(server.rootFolder.c_str(), "macros");
+
+    OpenServerLog();
+    OpenControlFile(options.Find(OptControl)->value[0].c_str());
+    InstallDrawingServices();
+    SGLInitGraphics();
+    AllocateColorTable();
+    LoadFonts();
+
+    int width = kDefaultWidth;
+    int height = kDefaultHeight;
+    if (const CommandLineOption* size = options.Find(OptWinSize)) {
+        if (std::sscanf(size->value[0].c_str(), "%dx%d", &width, &height) < 1) {
+            std::fprintf(stderr, "Bad window size specified\n");
+            ssDebugPrintf("Bad window size specified.");
+        }
+    }
+    SGLOpenWindow(1, 0, 0, width, height, 0, 0);
+    server.windowCount = 1;
+
+    const std::string& config = options.Find(OptConfig)->value[0];
+    const std::string configPath =
+        server.inputFolder.empty() ? config : PathJoin(server.inputFolder.c_str(), config.c_str());
+    ssDebugPrintf("%s: configuration file %s: reading configuration files is not available yet",
+                  programName.c_str(), configPath.c_str());
+    return StandAloneLoop();
+}
+
+void ExitHandler() {
+    // Nothing interrupts the way out.
+    EnableHolds(0);
+    SGLCloseAllWindows();
+    LinkClose();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Start-up of the graphics server: its command line, the product variant
+// that its program name selects, the two ways to run (linked to the front
+// end, or stand-alone from a control file), and its exit handler.
+//
+// Exit codes:
+//   0    normal end: command 57; a stand-alone run finished; usage printed
+//        because neither -guimode nor both -control and -config were given
+//   1    debug pause answered "n"; malformed command line; -help; fewer than
+//        8 -guimode words; version mismatch; control file cannot be opened
+//   2    an exception of no known kind reached the main loop
+//   12   the link's shared memory cannot be created or mapped
+//   13   the link event cannot be opened, or the wake-up event made
+//   255  memory above the hard limit and its grace
+
+// Exit codes of start-up.
+inline constexpr int kExitNormal = 0;
+inline constexpr int kExitStartFailure = 1;
+inline constexpr int kExitUnknownException = 2;
+
+// The four product variants: their program names, environment variables and
+// the name of the partner program in messages.
+struct ProductVariant {
+    const char* programName; // null for the usual variant 0
+    const char* path;        // QUOR_PATH ...
+    const char* inputPath;
+    const char* outputPath;
+    const char* partner;
+};
+const ProductVariant& Variant(int variant);
+// The variant of a program name (names compare exactly).
+int VariantOfProgramName(const char* name);
+
+// The program name of a full path: after the last separator ("\" or "/"),
+// without a trailing ".exe".
+std::string ProgramNameOf(const char* fullPath);
+// The folder above the folder that holds the program: the part of the path
+// before its second-to-last separator; empty (false) with fewer than two.
+bool ParentOfProgramFolder(const char* path, std::string& parent);
+// The program file's full path as the system reports it (at most 255
+// characters kept), or empty.
+std::string ProgramFullPath();
+
+// The option table.
+enum OptionId { OptHelp = 1, OptConfig = 2, OptGuiMode = 3, OptControl = 4, OptWinSize = 5 };
+struct CommandLineOption {
+    int id;
+    const char* name;
+    int words; // 0 none, 1 one, -1 all that follow
+    bool seen = false;
+    std::vector<std::string> value;
+};
+// The options as matched: id -> value; -1 for an option without words.
+struct MatchedOptions {
+    std::vector<CommandLineOption> rows;
+    const CommandLineOption* Find(int id) const;
+};
+// Matches argv[1..] against the table: 1 when every word was taken, 0 when a
+// word matches no option or an option lacks its words.
+int MatchOptions(int argc, const char* const* argv, MatchedOptions& options);
+// The usage text on the standard output.
+void PrintUsage();
+
+// The program: returns the exit code of the ways that end here; the others
+// end the process directly.
+int QuorWinMain(int argc, char** argv);
+// Linked start-up with the front end's words; never returns.
+[[noreturn]] void LinkedMain(const std::vector<std::string>& words);
+// Stand-alone start-up; returns when the control file is done.
+int StandAloneMain(const MatchedOptions& options);
+// Closes the windows and the link; registered for the process's exit in
+// linked mode.
+void ExitHandler();
+
+// The build's version token, as both programs of one build carry it.
+const char* BuildVersionToken();

@@ -1,0 +1,179 @@
+#include "server/main_loop.h"
+
+#include "drawing_recorder.h"
+#include "recording_sink.h"
+#include "server_fixture.h"
+
+#include "server/command_dispatch.h"
+#include "server/memory_handles.h"
+
+#include "link/back_messages.h"
+#include "link/command_messages.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using server_test::DrawingRecorder;
+using server_test::LinkedServerTest;
+using server_test::ServerTest;
+
+EventData_t Event(int32_t type, int32_t x = 0, int32_t y = 0) {
+    return EventData_t{type, x, y, 0};
+}
+
+class WindowEvents : public ServerTest {
+protected:
+    DrawingRecorder drawing_;
+};
+
+TEST_F(WindowEvents, ARunOfRepaintsAndResizesBecomesItsLastEvent) {
+    for (int i = 0; i < 10; ++i)
+        drawing_.events.push_back(Event(i % 3 == 2 ? SGLSizeMoveEnd : SGLRepaint, i, i));
+    drawing_.events.push_back(Event(SGLLeftPress, 50, 60));
+    EventData_t event{};
+    EXPECT_EQ(NextWindowEvent(event, 0), SGLRepaint);
+    EXPECT_EQ(event.x, 9);
+    // The press waited for the next call.
+    EXPECT_EQ(NextWindowEvent(event, 0), SGLLeftPress);
+    EXPECT_EQ(event.x, 50);
+    EXPECT_EQ(event.y, 60);
+    EXPECT_EQ(NextWindowEvent(event, 0), -1);
+}
+
+TEST_F(WindowEvents, ARunAtTheEndOfTheQueueIsNotLost) {
+    drawing_.events = {Event(SGLLeftPress), Event(SGLRepaint, 1), Event(SGLSizeMoveEnd, 2)};
+    EventData_t event{};
+    EXPECT_EQ(NextWindowEvent(event, 0), SGLLeftPress);
+    EXPECT_EQ(NextWindowEvent(event, 0), SGLSizeMoveEnd);
+    EXPECT_EQ(event.x, 2);
+    EXPECT_EQ(NextWindowEvent(event, 0), -1);
+}
+
+TEST_F(WindowEvents, OtherEventsPassOneByOne) {
+    drawing_.events = {Event(SGLMoved), Event(SGLLeftRelease), Event(SGLMoved)};
+    EventData_t event{};
+    EXPECT_EQ(NextWindowEvent(event, 0), SGLMoved);
+    EXPECT_EQ(NextWindowEvent(event, 0), SGLLeftRelease);
+    EXPECT_EQ(NextWindowEvent(event, 0), SGLMoved);
+}
+
+class Redraw : public LinkedServerTest {
+protected:
+    void SetUp() override {
+        LinkedServerTest::SetUp();
+        SetMessageOutputSink(&BackMessageOutputSink());
+        drawing_.windowReady = 1;
+    }
+
+    std::vector<std::string> StatusTexts() {
+        std::vector<std::string> texts;
+        for (const MsgFrame_c& frame : BackMessages()) {
+            if (frame.type == StatusTextMsg::kType)
+                texts.push_back(StatusTextMsg::From(frame).text);
+        }
+        return texts;
+    }
+
+    DrawingRecorder drawing_;
+};
+
+TEST_F(Redraw, AStillSceneSaysRenderingThenReadyAndStartsANewPass) {
+    const int pass = MLCurrentPass();
+    RedrawAll();
+    EXPECT_EQ(StatusTexts(), (std::vector<std::string>{"Rendering", "Ready"}));
+    EXPECT_EQ(MLCurrentPass(), pass + 1);
+    EXPECT_EQ(drawing_.calls,
+              (std::vector<std::string>{"LoadColorMaps()", "Clear()", "SwapBuffers()"}));
+    EXPECT_EQ(Server().redrawInProgress, 0);
+}
+
+TEST_F(Redraw, AMovingSceneOrTheInteractiveModeStaysReady) {
+    Server().modeFlag = 1;
+    RedrawAll();
+    RedrawAll();
+    EXPECT_EQ(StatusTexts(), std::vector<std::string>{"Ready"});
+    Server().modeFlag = 0;
+    Server().animationState = kAnimateForward;
+    RedrawAll();
+    EXPECT_TRUE(StatusTexts().empty()) << "still Ready: nothing sent";
+}
+
+TEST_F(Redraw, AWindowThatCannotBeDrawnIsSkipped) {
+    drawing_.windowReady = 0;
+    RedrawAll();
+    EXPECT_EQ(StatusTexts(), std::vector<std::string>{"Ready"});
+    EXPECT_TRUE(drawing_.CallsOf("Clear").empty());
+    EXPECT_NE(Log().find("Invisible!!"), std::string::npos);
+}
+
+LinkedServerTest* runningTest = nullptr;
+
+TEST_F(Redraw, ACommandDuringTheDrawingStopsItAndARepaintFollows) {
+    EnableHolds(1);
+    SetMainHold(new SigHold);
+    runningTest = this;
+    // The command arrives while the window is being cleared for a repaint.
+    drawing_.events.push_back(Event(SGLRepaint));
+    drawing_.onClear = [] {
+        MsgFrame_c frame;
+        frame.type = AcknowledgeRequestCmd::kType;
+        PutFrame(server_test::LinkedServerTestAccess::Front(*runningTest), frame, 0);
+    };
+    MainLoopTurn();
+    drawing_.onClear = nullptr;
+    EXPECT_TRUE(drawing_.CallsOf("SwapBuffers").empty()) << "the drawing was abandoned";
+    EXPECT_EQ(Server().redrawInProgress, 1);
+    const std::vector<MsgFrame_c> sent = BackMessages();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().type, AcknowledgeMsg::kType) << "the command ran";
+    EXPECT_EQ(HoldCount(), 1) << "the main hold is armed again";
+
+    // The next turn posts the repaint without any window event.
+    EXPECT_TRUE(drawing_.CallsOf("PostEvent").empty());
+    MainLoopTurn();
+    EXPECT_EQ(drawing_.CallsOf("PostEvent"), std::vector<std::string>{"PostEvent(9,0)"});
+    EnableHolds(0);
+    delete MainHold();
+    SetMainHold(nullptr);
+}
+
+TEST_F(Redraw, TwoCommandsDuringOneTurnRunInOneDispatch) {
+    EnableHolds(1);
+    SetMainHold(new SigHold);
+    AcknowledgeRequestCmd ack;
+    SendCommand(ack.ToFrame(), 0);
+    SendCommand(ack.ToFrame(), 0);
+    MainLoopTurn();
+    const std::vector<MsgFrame_c> sent = BackMessages();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(SignalArrived(), 0);
+    EnableHolds(0);
+    delete MainHold();
+    SetMainHold(nullptr);
+}
+
+TEST_F(Redraw, ATurnRedrawsOnceForARunOfRepaints) {
+    for (int i = 0; i < 5; ++i)
+        drawing_.events.push_back(Event(SGLRepaint));
+    drawing_.events.push_back(Event(SGLSizeMoveEnd));
+    MainLoopTurn();
+    EXPECT_EQ(drawing_.CallsOf("Clear").size(), 1u);
+    EXPECT_EQ(drawing_.CallsOf("Resize").size(), 1u);
+}
+
+TEST_F(Redraw, AutomaticRotationTurnsAndSendsTheView) {
+    Server().animationInterval = 0.0f;
+    Server().autoRotation = {2, 1, 0};
+    Server().rotation = {357.0f, 0.0f, 2.0f};
+    MainLoopTurn();
+    EXPECT_EQ(Server().rotation, (std::array<float, 3>{2.0f, 0.0f, 357.0f}));
+    EXPECT_EQ(drawing_.CallsOf("Rotate"),
+              (std::vector<std::string>{"Rotate(5,x)", "Rotate(-5,z)"}));
+    std::vector<MsgFrame_c> sent = BackMessages();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(ViewStateMsg::From(sent[0]).rotation, (std::array<float, 3>{2.0f, 0.0f, 357.0f}));
+    EXPECT_EQ(drawing_.CallsOf("PostEvent").size(), 2u);
+}
+
+} // namespace

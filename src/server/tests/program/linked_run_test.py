@@ -1,0 +1,166 @@
+"""quorWIN linked to a fake front end over the real shared-memory link: the
+front end is written from the link's frame and payload tables, starts the
+server with -guimode and the front end's words, sends commands and reads the
+back-messages they cause."""
+
+import os
+import shutil
+import struct
+import unittest
+
+from server_process import QUORWIN, LinkedServer, Scratch
+
+UNCHANGED = object()
+
+
+class LinkedRun(unittest.TestCase):
+    def setUp(self):
+        self.scratch = Scratch()
+        self.server = None
+
+    def tearDown(self):
+        if self.server is not None:
+            self.server.close()
+        self.scratch.remove()
+
+    def start(self, **kw):
+        self.server = LinkedServer(self.scratch, **kw)
+        return self.server
+
+    def messages(self, frames):
+        return [m["text"] for m in frames if m["type"] == 17]
+
+    def without_texts(self, frames):
+        return [m for m in frames if m["type"] != 17]
+
+    def test_the_server_announces_itself_obeys_commands_and_quits(self):
+        server = self.start()
+        before = server.ready()
+        # The fonts are missing in the build tree: told before the server is ready.
+        self.assertIn("quorWIN: Unable to open font file '%s/fonts/meteo.fnt'\n" %
+                      self.scratch.path, self.messages(before))
+        self.assertEqual(before[-1], {"type": 35})
+
+        server.send(7, kind=1, x=177, y=162, width=923, height=807, parent=0)
+        frames = self.without_texts(server.acknowledged())
+        self.assertIn({"type": 34, "translation": [0.0] * 3, "rotation": [0.0] * 3}, frames)
+        handles = [m["window_handle"] for m in frames if m["type"] == 45]
+        self.assertEqual(len(handles), 1, frames)
+        self.assertNotEqual(handles[0], 0)
+
+        # int16 fields: the mode flag makes the rotation redraw at once.
+        server.send(35, flag=1)
+        server.send(61, angle=30.0, axis="y")
+        frames = server.acknowledged()
+        self.assertIn({"type": 46, "text": "Ready"}, frames)
+        server.send(35, flag=0)
+
+        # The digits travel after the query flag.
+        server.send(65, digits=6, query=0)
+        server.send(65, digits=99, query=1)
+        frames = self.without_texts(server.acknowledged())
+        self.assertEqual(frames[0], {"type": 36, "digits": 6})
+
+        # A translation of flagged axes, then one step of automatic rotation
+        # shows the view: x moved, y kept, the y rotation from above.
+        server.send(73, translation=[12.5, 99.0, 0.0], flags=[1, 0, 0])
+        server.send(5, x=2, y=1, z=1)
+        view = server.receive_until(34)[-1]
+        server.send(5, x=1, y=1, z=1)
+        self.assertEqual(view["translation"][:2], [12.5, 0.0])
+        self.assertEqual(view["rotation"][1], 30.0)
+        self.assertIn(view["rotation"][0], (5.0, 10.0, 15.0, 20.0))
+
+        # Printing and dumping answer when done; the end of printing acknowledges.
+        server.send(56, first=3, second=8)
+        server.send(55, kind=1, file_name="pic.gif")
+        server.send(53)
+        frames = [m for m in server.receive_until(32) if m["type"] in (29, 32)]
+        self.assertEqual([m["type"] for m in frames], [29, 29, 32])
+        self.assertEqual(frames[0]["window_handle"], handles[0])
+
+        # Out-of-range indexes are logged; the server goes on.
+        server.send(19, index=21)
+        server.send(33, index=-4)
+        server.send(26, present=1, first=200, last=300, block_id=3)
+        server.send(26, present=1, first=-1, last=2, block_id=3)
+        self.assertEqual(server.acknowledged()[-1], {"type": 32})
+
+        server.send_raw(27)
+        self.assertIn("quorWIN: Unknown message type 27\n",
+                      self.messages(server.acknowledged()))
+
+        server.send(52, memory_maximum=400000000, debug_flags=0)
+        texts = self.messages(server.acknowledged())
+        self.assertIn("quorWIN: Hard memory maximum set to 400000000 (381MB)\n", texts)
+
+        # Texts, doubles and ids at their offsets reach the server whole; the
+        # actions are not part of the server yet and say what they were asked.
+        server.send(22, kind=4, path="/data/run.tlx", file_id=5)
+        # A path that fills its field has no terminator in the frame.
+        long_path = "/d/" + "p" * 254
+        server.send_raw(22, struct.pack("<i257s3xi", 7, long_path.encode(), 6))
+        server.send(25, kind=5, time=1234.5)
+        server.send(17, program_path="/r/bin/derived", program_name="derived",
+                    output_path="/tmp/out", file_id=1, class_id=2, data_set_id=3)
+        server.send(45, name="slice 1", request_word=9)
+        server.acknowledged()
+
+        server.send(57)
+        result = server.wait()
+        self.assertEqual(result.code, 0, result)
+        # The block and the event are the front end's to remove.
+        self.assertTrue(server.block_exists())
+        self.assertTrue(server.event_exists())
+
+        log = result.log
+        self.assertIn("quorWIN Started QuorPath %s" % self.scratch.path, log)
+        self.assertIn("Created Window 923, 807", log)
+        self.assertIn("command 19: display switch 21 is outside 0-20; ignored", log)
+        self.assertIn("command 33: display switch -4 is outside 0-20; ignored", log)
+        self.assertIn("command 26: colour records 200-300 are outside 0-255; ignored", log)
+        self.assertIn("command 26: colour records -1-2 are outside 0-255; ignored", log)
+        self.assertIn("command 22 (loading files) is not available yet: kind 4, "
+                      "'/data/run.tlx', id 5", log)
+        self.assertIn("kind 7, '%s', id 6" % long_path, log)
+        self.assertIn("command 25 (stepping the time line) is not available yet: "
+                      "kind 5, time 1234.500", log)
+        self.assertIn("'/r/bin/derived' 'derived' '/tmp/out'", log)
+        self.assertIn("command 45 (object names) is not available yet: 'slice 1'", log)
+
+    def test_a_wrong_version_ends_the_server_with_its_text(self):
+        server = self.start(token="12345")
+        result = server.wait()
+        self.assertEqual(result.code, 1, result)
+        text = "quorWIN version does not match that of quor3D, check your PATH and QUOR_PATH"
+        self.assertEqual(result.stderr, text + "\n", result)
+        self.assertIn(text, result.log)
+
+    def test_a_variant_names_its_partner_and_its_variable(self):
+        folder = os.path.join(self.scratch.path, "bin")
+        os.makedirs(folder)
+        copy = os.path.join(folder, "morexWIN")
+        shutil.copy2(QUORWIN, copy)
+        server = self.start(program=copy, token="0")
+        result = server.wait()
+        self.assertEqual(result.code, 1, result)
+        self.assertEqual(result.stderr, "morexWIN version does not match that of morex3D, "
+                         "check your PATH and MOREX_PATH\n", result)
+
+    def test_commands_arriving_together_are_all_served(self):
+        server = self.start()
+        server.ready()
+        for _ in range(30):
+            server.send(61, angle=10.0, axis="x")
+            server.send(58)
+            server.send(25, kind=0)
+        server.send(21)
+        server.send(65, digits=0, query=1)
+        frames = server.receive_until(36)
+        self.assertEqual([m["type"] for m in frames], [32, 36])
+        server.send(57)
+        self.assertEqual(server.wait().code, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,145 @@
+"""Runs the real quorWIN program for the tests: stand-alone in a scratch folder, or
+linked to a fake front end over the shared-memory link.
+
+The program's path and the build's version token come from the environment
+(QUORWIN and QUOR_BUILD_VERSION_TOKEN), set by the test registration.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+import quor_frames
+
+QUORWIN = os.environ.get("QUORWIN", "")
+TOKEN = os.environ.get("QUOR_BUILD_VERSION_TOKEN", "")
+# Seconds a run may take at most; the sanitizer build is slow to start.
+RUN_TIMEOUT = 60
+
+
+class Result:
+    def __init__(self, code, stdout, stderr, log):
+        self.code = code
+        self.stdout = stdout
+        self.stderr = stderr
+        self.log = log
+
+    def __repr__(self):
+        return "exit %s\n--- stdout\n%s\n--- stderr\n%s\n--- log\n%s" % (
+            self.code, self.stdout, self.stderr, self.log)
+
+
+class Scratch:
+    """A scratch folder that is removed afterwards."""
+
+    def __init__(self):
+        self.path = tempfile.mkdtemp(prefix="quorwin_test_")
+
+    def file(self, name, text=None):
+        path = os.path.join(self.path, name)
+        if text is not None:
+            with open(path, "w", newline="") as out:
+                out.write(text)
+        return path
+
+    def read(self, name):
+        path = os.path.join(self.path, name)
+        if not os.path.exists(path):
+            return ""
+        with open(path, encoding="latin-1") as text:
+            return text.read()
+
+    def remove(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+def server_env(**extra):
+    """The environment of a run: none of the variables the server reads is set
+    unless given."""
+    read = [prefix + suffix for prefix in ("QUOR", "ZEL", "PLIM", "MOREX")
+            for suffix in ("_PATH", "_INPUT_PATH", "_OUTPUT_PATH")]
+    env = {k: v for k, v in os.environ.items()
+           if k not in read and k not in ("QUOR3D_DEBUG_PAUSE", "QUOR_LINK_SUFFIX")}
+    # Mesa's renderer runs a fixed number of threads, alike on every machine.
+    env.setdefault("LP_NUM_THREADS", "2")
+    # Under the leak check, the statistics of suppressed library leaks would
+    # mix with the program's own error stream.
+    lsan = env.get("LSAN_OPTIONS")
+    env["LSAN_OPTIONS"] = (lsan + ":" if lsan else "") + "print_suppressions=0"
+    env.update(extra)
+    return env
+
+
+def run(args, scratch, program=QUORWIN, env=None, stdin_text=None, log_name=None):
+    """Runs the program to its end in the scratch folder."""
+    completed = subprocess.run([program] + list(args), cwd=scratch.path,
+                               env=env if env is not None else server_env(),
+                               input=stdin_text, capture_output=True, text=True,
+                               encoding="latin-1", timeout=RUN_TIMEOUT)
+    name = log_name or os.path.basename(program).removesuffix(".exe") + ".log"
+    return Result(completed.returncode, completed.stdout, completed.stderr, scratch.read(name))
+
+
+class LinkedServer:
+    """A fake front end and the real server linked to it. The front end makes the
+    block and the event under a suffix of its own, starts quorWIN with -guimode
+    and the given words, and reads back-messages."""
+
+    _count = 0
+
+    def __init__(self, scratch, words=None, program=QUORWIN, token=None):
+        LinkedServer._count += 1
+        self.scratch = scratch
+        self.suffix = "_qwt%d_%d" % (os.getpid(), LinkedServer._count)
+        os.environ["QUOR_LINK_SUFFIX"] = self.suffix
+        self.link = quor_frames.Link.open_front_end()
+        if words is None:
+            words = [token if token is not None else TOKEN, "0", "1", "2", "3", "4", "5",
+                     "77", scratch.path]
+        env = server_env(QUOR_LINK_SUFFIX=self.suffix)
+        self.process = subprocess.Popen([program, "-guimode"] + list(words), cwd=scratch.path,
+                                        env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True, encoding="latin-1")
+        self.program = program
+
+    def send(self, type_, **fields):
+        self.link.send(type_, **fields)
+
+    def send_raw(self, type_, payload=b""):
+        self.link.send_raw(type_, payload)
+
+    def receive(self, timeout=10.0):
+        return self.link.receive(timeout)
+
+    def receive_until(self, type_, timeout=10.0):
+        return self.link.receive_until(type_, timeout)
+
+    def ready(self):
+        """Waits for back-message 35."""
+        return self.receive_until(35, timeout=30.0)
+
+    def acknowledged(self):
+        """Sends command 21 and returns the back-messages up to its answer, 32."""
+        self.send(21)
+        return self.receive_until(32)
+
+    def wait(self, timeout=RUN_TIMEOUT):
+        """The exit code once the server has ended, and its output."""
+        stdout, stderr = self.process.communicate(timeout=timeout)
+        log = self.scratch.read(os.path.basename(self.program) + ".log")
+        return Result(self.process.returncode, stdout, stderr, log)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.communicate()
+        self.link.close()
+        os.environ.pop("QUOR_LINK_SUFFIX", None)
+
+    def block_exists(self):
+        return os.path.exists(quor_frames.block_path())
+
+    def event_exists(self):
+        return os.path.exists(quor_frames.event_path())
