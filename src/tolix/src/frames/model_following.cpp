@@ -73,10 +73,10 @@ int TXScheme::Update(int type) {
     totalFiles = files;
     if (type != 0)
         totalFrames = available;
-    // The rows of the frames held already are kept when the writer has only
-    // added frames since: a frame's rows do not change once it is published.
-    // A refresh, or a change of the writer without new frames (a frame
-    // written again), reads every row.
+    // When the writer has added frames, only their rows are read: the rows
+    // of the frames held already are kept as they were read.  A refresh, or
+    // a change of the writer without new frames (a frame written again),
+    // reads every row.
     const int32_t from = type != 0 && totalFrames > savedFrames ? savedFrames : 0;
     if (ReadInFrameInfo(from) == -1 || ReadInNumPointsInfo(from) == -1 || ReadInFileInfo() == -1 ||
         UpdateFrameDimensions(from) == -1 || ReadInVarUpdateTimes(static_cast<int32_t>(-1)) == -1) {
