@@ -1,14 +1,24 @@
 #include "server/command_dispatch.h"
 
+#include "server/annotations.h"
+#include "server/colour_manager.h"
+#include "server/data_objects.h"
 #include "server/interrupt_holds.h"
+#include "server/macro_file.h"
 #include "server/main_loop.h"
 #include "server/memory_manager.h"
 #include "server/message_output.h"
 #include "server/model_sync.h"
+#include "server/object_data_sets.h"
+#include "server/object_names.h"
+#include "server/operators.h"
+#include "server/parameter_scaling.h"
 #include "server/program_name.h"
+#include "server/scale_color_block.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
+#include "server/tools.h"
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
@@ -28,7 +38,6 @@ namespace {
 constexpr int32_t kFirstCommand = 1;
 constexpr int32_t kLastCommand = 77;
 constexpr int32_t kUndefinedCommand = 27;
-constexpr int kColorRecords = 256;
 
 const char* Name() {
     const char* name = ServerProgramName();
@@ -90,10 +99,27 @@ void SaveMotionForPrinting() {
     Repaint();
 }
 
-void SendPrintFinished() {
-    PrintFinishedMsg message;
-    message.windowHandle = static_cast<int32_t>(SGLGetWindowHandle());
-    SndBackMsg(message);
+void RestoreMotionAfterPrinting() {
+    ServerState& server = Server();
+    server.animationState = server.savedAnimationState;
+    server.autoRotation = server.savedAutoRotation;
+    Repaint();
+}
+
+// Back-message 29 tells the front end that the picture went where it asked.
+// A picture that could not be written has already been reported (log and
+// pop-up): the server puts the motion back itself, as the front end's command
+// 53 would, and only ends the front end's wait with back-message 32.
+void SendPrintFinished(int written) {
+    if (written) {
+        PrintFinishedMsg message;
+        message.windowHandle = static_cast<int32_t>(SGLGetWindowHandle());
+        SndBackMsg(message);
+        return;
+    }
+    if (HaveWindow())
+        RestoreMotionAfterPrinting();
+    SndBackMsg(AcknowledgeMsg{});
 }
 
 void FrameStep(const FrameStepCmd& command) {
@@ -121,19 +147,7 @@ void NewColorTable(const ColorTableCmd& command) {
         ssDebugPrintf("mt_GetNewColormap: GoodDataFlag = FALSE\n");
         return;
     }
-    ColorRecord* table = Server().colorTable;
-    if (command.first < 0 || command.last >= kColorRecords || command.first > command.last) {
-        ssDebugPrintf("%s: command 26: colour records %d-%d are outside 0-%d; ignored", Name(),
-                      command.first, command.last, kColorRecords - 1);
-    } else if (table == nullptr) {
-        ssDebugPrintf("%s: command 26: there is no colour table", Name());
-    } else {
-        for (int32_t i = command.first; i <= command.last; ++i)
-            table[i] = command.records[static_cast<size_t>(i)];
-    }
-    // Colour blocks are not part of the server yet: none has the id.
-    ssDebugPrintf("mt_GetNewColormap: Couldn't get handle for Block %d.\n", command.blockId);
-    SGLLoadColorMaps();
+    NewColorTableEntries(command.records.data(), command.first, command.last, command.blockId);
 }
 
 void Rotate(const RotateCmd& command) {
@@ -207,7 +221,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         SetAnimationSpeed(AnimationIntervalCmd::From(frame).interval);
         break;
     case AnnotationCmd::kType:
-        NotAvailable(type, "screen annotations", Quoted(AnnotationCmd::From(frame).text));
+        AnnotationCommand(AnnotationCmd::From(frame));
         break;
     case AutoRotationCmd::kType: {
         const AutoRotationCmd command = AutoRotationCmd::From(frame);
@@ -234,20 +248,28 @@ void ExecuteCommand(const MsgFrame_c& frame) {
     case StoredWordCmd::kType:
         server.storedWord = StoredWordCmd::From(frame).value;
         break;
-    case ColorBarCmd::kType:
-        ColorBarCmd::From(frame);
-        NotAvailable(type, "colour bars of operators");
+    case ColorBarCmd::kType: {
+        const ColorBarCmd command = ColorBarCmd::From(frame);
+        MakeOperatorColorBar(command.operatorId, command.x0, command.y0, command.x1, command.y1);
         break;
-    case ColorBlockCmd::kType:
-        ColorBlockCmd::From(frame);
-        NotAvailable(type, "colour blocks");
+    }
+    case ColorBlockCmd::kType: {
+        const ColorBlockCmd command = ColorBlockCmd::From(frame);
+        if (command.subKind == 0)
+            ResetColorBlockColors(command.blockId);
+        else if (command.subKind == 7)
+            SetOperatorColorBlock(command.operatorId, command.blockId);
         break;
+    }
     case ScaleRequestCmd::kType:
-        NotAvailable(type, "parameter scaling", Quoted(ScaleRequestCmd::From(frame).name));
+        SendParameterScaling(ScaleRequestCmd::From(frame).name);
         break;
-    case SetScaleCmd::kType:
-        NotAvailable(type, "parameter scaling", Quoted(SetScaleCmd::From(frame).name));
+    case SetScaleCmd::kType: {
+        const SetScaleCmd command = SetScaleCmd::From(frame);
+        SetParameterScaling(command.name, command.table);
+        Repaint();
         break;
+    }
     case CurrentDataClassCmd::kType:
         CurrentDataClassCmd::From(frame);
         NotAvailable(type, "data classes");
@@ -348,60 +370,85 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         break;
     case ResetSceneCmd::kType:
         NotAvailable(type, "resetting the loaded data");
+        ResetColorBlockIds();
+        if (ScaleBlockRegistry_c* blocks = ScaleBlockRegistryIfAny())
+            blocks->DeleteAllBlocks();
         break;
     case CreateObjectCmd::kType:
-        NotAvailable(type, "data objects", Quoted(CreateObjectCmd::From(frame).name));
+        CreateObject(CreateObjectCmd::From(frame));
         break;
     case ObjectListRedrawCmd::kType:
         Repaint();
         break;
-    case QueryOptionsCmd::kType:
-        QueryOptionsCmd::From(frame);
-        NotAvailable(type, "operator options");
+    case QueryOptionsCmd::kType: {
+        const QueryOptionsCmd command = QueryOptionsCmd::From(frame);
+        QueryOperatorOptions(command.objectClass, command.objectId, command.operatorId,
+                             command.requestNumber);
         break;
-    case SetOptionsCmd::kType:
-        SetOptionsCmd::From(frame);
-        NotAvailable(type, "operator options");
+    }
+    case SetOptionsCmd::kType: {
+        const SetOptionsCmd command = SetOptionsCmd::From(frame);
+        SetOperatorOptions(command.objectId, command.operatorId, command.words);
+        Repaint();
         break;
+    }
     case MacroCmd::kType:
-        NotAvailable(type, "macros", Quoted(MacroCmd::From(frame).name));
+        MacroCommand(MacroCmd::From(frame));
         break;
-    case NameCheckCmd::kType:
-        NotAvailable(type, "object names", Quoted(NameCheckCmd::From(frame).name));
+    case NameCheckCmd::kType: {
+        const NameCheckCmd command = NameCheckCmd::From(frame);
+        ONR_AnswerNameCheck(command.name.c_str(), command.requestWord);
         break;
-    case OperatorScalarCmd::kType:
-        OperatorScalarCmd::From(frame);
-        NotAvailable(type, "operators");
+    }
+    case OperatorScalarCmd::kType: {
+        const OperatorScalarCmd command = OperatorScalarCmd::From(frame);
+        SetOperatorVariable(command.objectId, command.operatorId,
+                            ObjectDataSets().selectedScalar());
+        Repaint();
         break;
-    case SelectionCmd::kType:
-        SelectionCmd::From(frame);
-        NotAvailable(type, "object selection");
+    }
+    case SelectionCmd::kType: {
+        const SelectionCmd command = SelectionCmd::From(frame);
+        if (command.clear != 0)
+            ClearSelectedObjects();
+        else
+            AddSelectedObject(command.key, command.objectId);
         break;
-    case OperatorStateCmd::kType:
-        OperatorStateCmd::From(frame);
-        NotAvailable(type, "operators");
+    }
+    case OperatorStateCmd::kType: {
+        const OperatorStateCmd command = OperatorStateCmd::From(frame);
+        SetOperatorState(command.objectId, command.operatorId, command.state);
+        Repaint();
         break;
-    case RemoveObjectCmd::kType:
-        RemoveObjectCmd::From(frame);
-        NotAvailable(type, "data objects");
+    }
+    case RemoveObjectCmd::kType: {
+        const RemoveObjectCmd command = RemoveObjectCmd::From(frame);
+        SetStatusText("Removing Objects");
+        RemoveObject(command.objectId);
+        Repaint();
         break;
-    case OperatorVectorCmd::kType:
-        OperatorVectorCmd::From(frame);
-        NotAvailable(type, "operators");
+    }
+    case OperatorVectorCmd::kType: {
+        const OperatorVectorCmd command = OperatorVectorCmd::From(frame);
+        SetOperatorVariable(command.objectId, command.operatorId,
+                            ObjectDataSets().selectedVector());
+        Repaint();
         break;
-    case ObjectOperatorCmd::kType:
-        ObjectOperatorCmd::From(frame);
-        NotAvailable(type, "operators");
+    }
+    case ObjectOperatorCmd::kType: {
+        const ObjectOperatorCmd command = ObjectOperatorCmd::From(frame);
+        if (command.subKind == 0)
+            AddObjectOperator(command.objectId, command.operatorKind);
+        else if (command.subKind == 1)
+            RemoveObjectOperator(command.objectId, command.operatorId);
         break;
+    }
     case InitialSettingsCmd::kType:
         InitialSettings(InitialSettingsCmd::From(frame));
         break;
     case PrintDoneCmd::kType:
-        if (HaveWindow()) {
-            server.animationState = server.savedAnimationState;
-            server.autoRotation = server.savedAutoRotation;
-            Repaint();
-        }
+        if (HaveWindow())
+            RestoreMotionAfterPrinting();
         SndBackMsg(AcknowledgeMsg{});
         break;
     case SelectPrinterCmd::kType:
@@ -410,20 +457,22 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         break;
     case DumpImageCmd::kType: {
         const DumpImageCmd command = DumpImageCmd::From(frame);
+        int written = 0;
         if (HaveWindow()) {
             SaveMotionForPrinting();
-            SGLDumpGif(command.kind, command.fileName.c_str());
+            written = SGLDumpGif(command.kind, command.fileName.c_str());
         }
-        SendPrintFinished();
+        SendPrintFinished(written);
         break;
     }
     case PrintCmd::kType: {
         const PrintCmd command = PrintCmd::From(frame);
+        int written = 0;
         if (HaveWindow()) {
             SaveMotionForPrinting();
-            SGLPrint(command.first, command.second);
+            written = SGLPrint(command.first, command.second);
         }
-        SendPrintFinished();
+        SendPrintFinished(written);
         break;
     }
     case QuitCmd::kType:
@@ -443,8 +492,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         Rotate(RotateCmd::From(frame));
         break;
     case ObjectScalingCmd::kType:
-        ObjectScalingCmd::From(frame);
-        NotAvailable(type, "object scaling");
+        SetObjectScaling(ObjectScalingCmd::From(frame).scaling);
         break;
     case ThreeValues63Cmd::kType:
     case ThreeValues64Cmd::kType:
@@ -468,8 +516,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         Repaint();
         break;
     case SoundingRequestCmd::kType:
-        SoundingRequestCmd::From(frame);
-        NotAvailable(type, "soundings");
+        SendSkewTColumns(SoundingRequestCmd::From(frame));
         break;
     case TimeZoneCmd::kType: {
         const TimeZoneCmd command = TimeZoneCmd::From(frame);
@@ -477,15 +524,13 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         break;
     }
     case CreateToolCmd::kType:
-        NotAvailable(type, "tools", Quoted(CreateToolCmd::From(frame).name));
+        CreateTool(CreateToolCmd::From(frame));
         break;
     case DeleteToolCmd::kType:
-        DeleteToolCmd::From(frame);
-        NotAvailable(type, "tools");
+        DeleteTool(DeleteToolCmd::From(frame).toolId);
         break;
     case SelectToolCmd::kType:
-        SelectToolCmd::From(frame);
-        NotAvailable(type, "tools");
+        SelectTool(SelectToolCmd::From(frame).toolId);
         break;
     case FlaggedValuesCmd::kType:
         if (FlaggedValuesCmd::From(frame).objectKind != 0)
@@ -528,6 +573,10 @@ void DispatchCommands() {
             ExecuteCommand(frame);
         } catch (quorErr& error) {
             error.Report();
+        } catch (clibError& error) {
+            const ssString text = error.GetText();
+            const char* value = text;
+            msgprintf(0, 0, "%s\n", value ? value : "");
         }
     }
 }

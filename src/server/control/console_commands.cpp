@@ -1,5 +1,6 @@
 #include "server/console_commands.h"
 
+#include "server/macro_file.h"
 #include "server/program_name.h"
 #include "server/server_state.h"
 #include "server/start_up.h"
@@ -197,7 +198,10 @@ void ExecuteControlLine(const char* line) {
             break;
         }
         const std::string path = PathJoin(Server().macrosFolder.c_str(), arguments[0].c_str());
-        NotAvailable(load ? "LoadMacro" : "UnloadMacro", HostPath(path.c_str()));
+        if (load)
+            LoadMacro(path.c_str());
+        else
+            UnloadMacro(path.c_str());
         break;
     }
     case Action::NextFrame:

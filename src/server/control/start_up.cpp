@@ -1,5 +1,7 @@
 #include "server/start_up.h"
 
+#include "server/config_blocks.h"
+#include "server/config_file.h"
 #include "server/console_commands.h"
 #include "server/drawing_services.h"
 #include "server/interrupt_holds.h"
@@ -256,6 +258,7 @@ void LinkedMain(const std::vector<std::string>& words) {
     OpenServerLog();
     LinkOpen();
     InstallDrawingServices();
+    InstallConfigBlocks();
     SGLInitGraphics();
     EnableHolds(1);
     // The main hold lives as long as the process.
@@ -304,6 +307,7 @@ int StandAloneMain(const MatchedOptions& options) {
     OpenServerLog();
     OpenControlFile(options.Find(OptControl)->value[0].c_str());
     InstallDrawingServices();
+    InstallConfigBlocks();
     SGLInitGraphics();
     AllocateColorTable();
     LoadFonts();
@@ -322,8 +326,7 @@ int StandAloneMain(const MatchedOptions& options) {
     const std::string& config = options.Find(OptConfig)->value[0];
     const std::string configPath =
         server.inputFolder.empty() ? config : PathJoin(server.inputFolder.c_str(), config.c_str());
-    ssDebugPrintf("%s: configuration file %s: reading configuration files is not available yet",
-                  programName.c_str(), configPath.c_str());
+    ReadConfigFile(configPath.c_str());
     return StandAloneLoop();
 }
 

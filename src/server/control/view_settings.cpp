@@ -1,12 +1,18 @@
 #include "server/view_settings.h"
 
+#include "server/config_blocks.h"
 #include "server/interrupt_holds.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
 
 #include "link/back_messages.h"
+#include "link/time_zone.h"
 #include "sgl/sgl.h"
 
+#include "ssclib/calendar_time.h"
+#include "ssclib/ss_error.h"
+
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <utility>
@@ -17,6 +23,11 @@ constexpr float kRotationStep = 5.0f;
 constexpr double kDefaultNear = -1.01;
 constexpr double kDefaultFar = -7000.0;
 constexpr double kMinimumMargin = 140.0;
+
+SceneBoxSources& BoxSources() {
+    static SceneBoxSources sources;
+    return sources;
+}
 
 } // namespace
 
@@ -98,19 +109,65 @@ void NoteClosedDialog(int32_t handle) {
     Server().closedDialog = handle;
 }
 
-int DepthRange(float low[3], float high[3]) {
+int DepthRangeOf(const SceneBox* boxes, int count, float low[3], float high[3]) {
     for (int i = 0; i < 3; ++i) {
         low[i] = FLT_MAX;
         high[i] = -FLT_MAX;
     }
-    // The boxes of the scene are the coordinate frame's cube and the bounds
-    // of the loaded data sets; with neither loaded there is none.
-    const int boxes = 0;
-    if (boxes == 0) {
+    int taken = 0;
+    for (int b = 0; b < count; ++b) {
+        const SceneBox& box = boxes[b];
+        for (int corner = 0; corner < 8; ++corner) {
+            float point[3] = {(corner & 1) ? box.xmax : box.xmin,
+                              (corner & 2) ? box.ymax : box.ymin,
+                              (corner & 4) ? box.zmax : box.zmin};
+            SGLTransformPoint(point, 1);
+            for (int i = 0; i < 3; ++i) {
+                low[i] = std::min(low[i], point[i]);
+                high[i] = std::max(high[i], point[i]);
+            }
+        }
+        ++taken;
+    }
+    if (taken == 0) {
         for (int i = 0; i < 3; ++i)
             high[i] = low[i];
     }
-    return boxes;
+    return taken;
+}
+
+void InstallSceneBoxSources(const SceneBoxSources& sources) {
+    BoxSources() = sources;
+}
+
+int DepthRange(float low[3], float high[3]) {
+    // The boxes of the scene are the coordinate frame's cube and the bounds
+    // of the loaded data sets, heights stretched; a box whose query fails is
+    // left out.
+    std::vector<SceneBox> boxes;
+    const SceneBoxSources& sources = BoxSources();
+    if (sources.coordinateCube) {
+        try {
+            SceneBox cube{};
+            if (sources.coordinateCube(cube))
+                boxes.push_back(cube);
+        } catch (const ssError&) {
+        }
+    }
+    if (sources.dataSetBounds) {
+        std::vector<SceneBox> bounds;
+        try {
+            sources.dataSetBounds(bounds);
+        } catch (const ssError&) {
+        }
+        const float stretch = Server().verticalStretch;
+        for (SceneBox box : bounds) {
+            box.zmax *= stretch;
+            box.zmin *= stretch;
+            boxes.push_back(box);
+        }
+    }
+    return DepthRangeOf(boxes.data(), static_cast<int>(boxes.size()), low, high);
 }
 
 void UpdateClipPlanes() {
@@ -118,23 +175,55 @@ void UpdateClipPlanes() {
     float low[3];
     float high[3];
     DepthRange(low, high);
-    // Eye-space z is negative in front of the viewer.
+    // Eye-space z is negative in front of the viewer. An empty scene is
+    // taken as the default depth and gets its margin like any other.
     double nearZ = high[2];
     double farZ = low[2];
     if (nearZ == farZ) {
         nearZ = kDefaultNear;
         farZ = kDefaultFar;
-    } else {
-        double margin = (nearZ - farZ) * 0.25;
-        if (margin < kMinimumMargin)
-            margin = kMinimumMargin;
-        nearZ += margin;
-        farZ -= margin;
-        if (nearZ > kDefaultNear) {
-            if (farZ > kDefaultNear)
-                farZ = kDefaultFar;
-            nearZ = kDefaultNear;
-        }
+    }
+    double margin = (nearZ - farZ) * 0.25;
+    if (margin < kMinimumMargin)
+        margin = kMinimumMargin;
+    nearZ += margin;
+    farZ -= margin;
+    if (nearZ > kDefaultNear) {
+        if (farZ > kDefaultNear)
+            farZ = kDefaultFar;
+        nearZ = kDefaultNear;
     }
     SGLSetProjection(std::fabs(nearZ), std::fabs(farZ));
+}
+
+void DiscardCoordLines() {}
+
+void RecordCoordLines() {}
+
+void CalendarAt(double time, FrameCalendarRecord& record) {
+    const ServerState& server = Server();
+    int32_t offset = 0;
+    if (server.timeZoneMode != 0) {
+        // The machine's zone, with its summer time in force at that moment:
+        // the moment in standard local time is asked whether it falls in
+        // summer time.
+        const int32_t standard = ssCTime::GetMachineTimeZoneOffset();
+        ssCTime local(0);
+        local.SetTimeGMT(time + standard);
+        offset = standard + local.GetDayLightOffsetAtTime();
+    } else {
+        int parsed = 0;
+        ParseTimeZone(server.hasTimeZone ? server.timeZone.c_str() : nullptr, nullptr, &parsed);
+        offset = parsed;
+    }
+    ssCTime calendar(offset);
+    calendar.SetTimeGMT(time);
+    calendar.GetTimeTZO(&record.year, &record.month, &record.day, &record.hour, &record.minute,
+                        &record.seconds);
+    record.zoneOffset = offset;
+}
+
+void FrameCalendar(FrameCalendarRecord& record) {
+    const SceneServices& services = InstalledSceneServices();
+    CalendarAt(services.timeLineTime ? services.timeLineTime() : 0.0, record);
 }

@@ -1,0 +1,177 @@
+#include "server/config_blocks.h"
+
+#include "server/annotations.h"
+#include "server/colour_manager.h"
+#include "server/message_output.h"
+#include "server/object_config.h"
+#include "server/program_name.h"
+#include "server/view_settings.h"
+
+#include "link/record_file.h"
+
+#include "ssclib/debug_log.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr int kHighestKind = kDerivedDefinitionBlock;
+
+struct BlockOwner {
+    ConfigBlockLoader loader;
+    ConfigBlockSaver saver;
+};
+
+std::array<BlockOwner, kHighestKind + 1>& Owners() {
+    static std::array<BlockOwner, kHighestKind + 1> owners;
+    return owners;
+}
+
+SceneServices& Services() {
+    static SceneServices services;
+    return services;
+}
+
+bool TopLevelKind(int kind) {
+    return ConfigFileKind(kind);
+}
+
+const char* Name() {
+    const char* name = ServerProgramName();
+    return name ? name : "";
+}
+
+} // namespace
+
+bool ConfigFileKind(int kind) {
+    switch (kind) {
+    case kViewStateBlock:
+    case kDataFileBlock:
+    case kDataObjectBlock:
+    case kAnnotationBlock:
+    case kParameterScalingBlock:
+    case kScaleColorBlock:
+    case kReservedColorsBlock:
+    case kBoundsBlock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MacroFileKind(int kind) {
+    return ConfigFileKind(kind) && kind != kDataFileBlock && kind != kBoundsBlock;
+}
+
+bool RegisterConfigBlock(int kind, ConfigBlockLoader loader, ConfigBlockSaver saver) {
+    if (!TopLevelKind(kind))
+        return false;
+    Owners()[static_cast<size_t>(kind)] = {std::move(loader), std::move(saver)};
+    return true;
+}
+
+void UnregisterConfigBlock(int kind) {
+    if (TopLevelKind(kind))
+        Owners()[static_cast<size_t>(kind)] = {};
+}
+
+void ResetConfigBlocks() {
+    Owners().fill({});
+}
+
+const ConfigBlockLoader& ConfigBlockLoaderOf(int kind) {
+    static const ConfigBlockLoader none;
+    return TopLevelKind(kind) ? Owners()[static_cast<size_t>(kind)].loader : none;
+}
+
+const ConfigBlockSaver& ConfigBlockSaverOf(int kind) {
+    static const ConfigBlockSaver none;
+    return TopLevelKind(kind) ? Owners()[static_cast<size_t>(kind)].saver : none;
+}
+
+SceneReadEnd ReadSceneBlocks(RecordFile_c& file, bool (*allowed)(int kind)) {
+    int tag = 0, type = 0, length = 0;
+    const void* data = nullptr;
+    for (;;) {
+        file.ReadRecord(&tag, &type, &length, &data);
+        if (tag == RecordEndOfData || tag == RecordBlockEnd)
+            return SceneReadEnd::Normal;
+        if (tag != RecordBlockStart || type != RecordInt16 || length != 6)
+            continue;
+        int16_t start[3];
+        std::memcpy(start, data, sizeof start);
+        const int kind = start[0], id = start[1], counter = start[2];
+        if (!allowed(kind))
+            return SceneReadEnd::UnrecognizedKind;
+        const ConfigBlockLoader& loader = ConfigBlockLoaderOf(kind);
+        if (loader) {
+            loader(file, id, counter);
+            continue;
+        }
+        // A kind this file may hold whose owner is not part of the server:
+        // its block is passed over like an unknown code.
+        file.SetUnknownCode();
+        ssDebugPrintf("Unknown Code was %d.", kind);
+        file.SkipToBlockEnd(kind, id, counter);
+    }
+}
+
+void SaveConfigBlocks(RecordFile_c& file, int kind, int mode) {
+    const ConfigBlockSaver& saver = ConfigBlockSaverOf(kind);
+    if (saver)
+        saver(file, mode);
+}
+
+void InstallSceneServices(const SceneServices& services) {
+    SceneServices& installed = Services();
+    if (services.setColorAllocation)
+        installed.setColorAllocation = services.setColorAllocation;
+    if (services.timeLineTime)
+        installed.timeLineTime = services.timeLineTime;
+    if (services.timeLineSetTime)
+        installed.timeLineSetTime = services.timeLineSetTime;
+    if (services.objectScaling)
+        installed.objectScaling = services.objectScaling;
+    if (services.setObjectScaling)
+        installed.setObjectScaling = services.setObjectScaling;
+}
+
+void ResetSceneServices() {
+    Services() = SceneServices();
+}
+
+const SceneServices& InstalledSceneServices() {
+    return Services();
+}
+
+void InstallConfigBlocks() {
+    RegisterConfigBlock(
+        kViewStateBlock, [](RecordFile_c& file, int, int) { ReadViewState(file); },
+        [](RecordFile_c& file, int mode) {
+            if (mode == kSaveConfiguration)
+                WriteViewState(file);
+        });
+    RegisterConfigBlock(
+        kAnnotationBlock,
+        [](RecordFile_c& file, int id, int counter) { AnnoList_c::LoadConfig(file, id, counter); },
+        [](RecordFile_c& file, int mode) {
+            if (mode == kSaveConfiguration)
+                AnnoList_c::SaveConfig(file);
+        });
+
+    // Data files and data sets.
+
+    // Data objects and their operators.
+    InstallObjectConfigBlocks();
+
+    // Colour blocks, parameter scalings and reserved colours.
+    InstallColourConfigBlocks();
+
+    // Bounds boxes.
+}
+
+void ReportBadRecord(const RecordFile_c& file, const char* block, int tag, int type, int length) {
+    msgprintf(0, 0, "%s: Damaged record %d (type %d, %d bytes) in the %s of '%s'; skipped\n",
+              Name(), tag, type, length, block, file.Path());
+}

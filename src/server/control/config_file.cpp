@@ -1,0 +1,112 @@
+#include "server/config_file.h"
+
+#include "server/config_blocks.h"
+#include "server/message_output.h"
+#include "server/server_link.h"
+
+#include "link/back_messages.h"
+
+#include "ssclib/ss_error.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kVersionWritten = "{1.1}";
+constexpr const char* kVersionLittleEndian = "{1.0}";
+
+// Palette redistribution stays off while a configuration is read and comes
+// back however the reading ends.
+class ColorAllocationPause {
+public:
+    ColorAllocationPause() { Switch(0); }
+    ~ColorAllocationPause() {
+        try {
+            Switch(1);
+        } catch (ssError& error) {
+            error.Report();
+        }
+    }
+    ColorAllocationPause(const ColorAllocationPause&) = delete;
+    ColorAllocationPause& operator=(const ColorAllocationPause&) = delete;
+
+private:
+    static void Switch(int on) {
+        const SceneServices& services = InstalledSceneServices();
+        if (services.setColorAllocation)
+            services.setColorAllocation(on);
+    }
+};
+
+void ReportUnreported(ssError& error) {
+    if (!error.Reported())
+        std::fprintf(stderr, "%s\n", static_cast<const char*>(error.GetText()));
+}
+
+} // namespace
+
+void SceneFile_c::WriteHeader() {
+    char header[kHeaderSize] = {};
+    std::memcpy(header, magic_, std::min(std::strlen(magic_), kMagicSize - 1));
+    std::memcpy(header + kMagicSize, kVersionWritten, std::strlen(kVersionWritten));
+    errno = 0;
+    if (!WriteRaw(header, kMagicSize) || !WriteRaw(header + kMagicSize, kVersionSize)) {
+        const char* reason = std::strerror(errno != 0 ? errno : EIO);
+        msgprintf(0, 0, "Unable to write configuration file. Reason: '%s'\n", reason);
+        puprintf(0, 0, 0, "Unable to write configuration file. Reason: '%s'\n", reason);
+        GiveUpStream();
+    }
+}
+
+int SceneFile_c::CheckHeader() {
+    // The version field must lie within the file as well as the magic.
+    if (Remaining() < kHeaderSize)
+        return 0;
+    const char* at = reinterpret_cast<const char*>(Cursor());
+    if (std::strncmp(at, magic_, kMagicSize) != 0)
+        return 0;
+    const char* version = at + kMagicSize;
+    if (std::strncmp(version, kVersionWritten, kVersionSize) == 0)
+        SetVersion(2);
+    else if (std::strncmp(version, kVersionLittleEndian, kVersionSize) == 0)
+        SetVersion(1);
+    else
+        return 0;
+    Advance(static_cast<int>(kHeaderSize));
+    return 1;
+}
+
+void ReadConfigFile(const char* path) {
+    if (path == nullptr)
+        path = "";
+    ConfigFile_c file;
+    ColorAllocationPause pause;
+    try {
+        file.OpenRead(path);
+        if (ReadSceneBlocks(file, ConfigFileKind) == SceneReadEnd::UnrecognizedKind) {
+            msgprintf(0, 0, "Unrecognized Start Code in '%s'. Unable to continue.\n", path);
+            puprintf(0, 0, 0, "Unrecognized Start Code in '%s'. Unable to continue.\n", path);
+            return;
+        }
+        SndBackMsg(ConfigurationReadMsg{});
+    } catch (ssError& error) {
+        ReportUnreported(error);
+    }
+}
+
+void WriteConfigFile(const char* path) {
+    if (path == nullptr)
+        path = "";
+    ConfigFile_c file;
+    try {
+        file.OpenWrite(path);
+        for (int kind : kConfigWriteOrder)
+            SaveConfigBlocks(file, kind, kSaveConfiguration);
+        file.Close();
+    } catch (ssError& error) {
+        ReportUnreported(error);
+    }
+}

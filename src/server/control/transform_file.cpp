@@ -1,0 +1,117 @@
+// Transform files: the view alone, as 22 big-endian floats (88 bytes): the
+// translation, the rotation in degrees, and the model matrix as the drawing
+// layer gives it.
+#include "server/message_output.h"
+#include "server/program_name.h"
+#include "server/server_link.h"
+#include "server/server_state.h"
+#include "server/view_settings.h"
+
+#include "link/back_messages.h"
+#include "link/path_names.h"
+#include "sgl/sgl.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kValues = 22;
+constexpr size_t kFileSize = kValues * 4;
+
+const char* Name() {
+    const char* name = ServerProgramName();
+    return name ? name : "";
+}
+
+void PutBigEndian(unsigned char* out, float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<unsigned char>(bits >> (24 - 8 * i));
+}
+
+float GetBigEndian(const unsigned char* in) {
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i)
+        bits = bits << 8 | in[i];
+    float value = 0.0f;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+void ReadFailed(const char* path, const char* reason) {
+    msgprintf(0, 0, "%s: Unable to open transform file %s - %s\n", Name(), path, reason);
+    puprintf(0, 0, 0, "Unable to read transform file '%s'.", path);
+}
+
+void WriteFailed(const char* path, const char* reason, bool opening) {
+    if (opening)
+        msgprintf(0, 0, "%s: Uable to open transform file %s - %s\n", Name(), path, reason);
+    else
+        msgprintf(0, 0, "%s: Unable to write transform file %s - %s\n", Name(), path, reason);
+    puprintf(0, 0, 0, "Unable to write transform file '%s'.", path);
+}
+
+} // namespace
+
+void ReadTransformFile(const char* path) {
+    if (path == nullptr)
+        path = "";
+    std::FILE* in = std::fopen(HostPath(path).c_str(), "rb");
+    if (in == nullptr) {
+        ReadFailed(path, std::strerror(errno));
+        return;
+    }
+    unsigned char bytes[kFileSize];
+    const size_t got = std::fread(bytes, 1, sizeof bytes, in);
+    std::fclose(in);
+    // A file too short to hold the whole view changes nothing.
+    if (got != sizeof bytes) {
+        ReadFailed(path, "the file holds fewer than 88 bytes");
+        return;
+    }
+    float values[kValues];
+    for (int i = 0; i < kValues; ++i)
+        values[i] = GetBigEndian(bytes + 4 * i);
+
+    ServerState& server = Server();
+    for (size_t i = 0; i < 3; ++i) {
+        server.translation[i] = values[i];
+        server.rotation[i] = values[i + 3];
+    }
+    SGLSetModelMatrix(values + 6);
+    ViewStateMsg message;
+    message.translation = server.translation;
+    message.rotation = server.rotation;
+    SndBackMsg(message);
+}
+
+void WriteTransformFile(const char* path) {
+    if (path == nullptr)
+        path = "";
+    const ServerState& server = Server();
+    float values[kValues] = {};
+    for (size_t i = 0; i < 3; ++i) {
+        values[i] = server.translation[i];
+        values[i + 3] = server.rotation[i];
+    }
+    SGLGetModelMatrix(values + 6);
+    unsigned char bytes[kFileSize];
+    for (int i = 0; i < kValues; ++i)
+        PutBigEndian(bytes + 4 * i, values[i]);
+
+    std::FILE* out = std::fopen(HostPath(path).c_str(), "wb");
+    if (out == nullptr) {
+        WriteFailed(path, std::strerror(errno), true);
+        return;
+    }
+    errno = 0;
+    const bool written = std::fwrite(bytes, 1, sizeof bytes, out) == sizeof bytes;
+    const int writeError = errno;
+    const bool closed = std::fclose(out) == 0;
+    if (!written || !closed)
+        WriteFailed(path, std::strerror(writeError != 0 ? writeError : errno ? errno : EIO), false);
+}

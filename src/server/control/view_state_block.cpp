@@ -1,0 +1,287 @@
+// The view-state block (kind 1) of configuration and macro files: animation,
+// display switches, time, scaling, line width, model synchronisation,
+// significant digits, time zone, the view and its matrix, swapped colours and
+// the vertical stretch.
+#include "server/config_blocks.h"
+#include "server/model_sync.h"
+#include "server/server_link.h"
+#include "server/server_state.h"
+#include "server/view_settings.h"
+
+#include "link/back_messages.h"
+#include "link/record_file.h"
+#include "sgl/sgl.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace {
+
+// Record codes of the block.
+enum ViewStateTag : int {
+    kTagAnimationInterval = 0,
+    kTagBoundsSwitch = 1,
+    kTagTime = 2,
+    kTagObjectScaling = 3,
+    kTagLineWidth = 4,
+    kTagModelSync = 5,
+    kTagSignificantDigits = 6,
+    kTagTimeZoneMode = 7,
+    kTagTimeZoneText = 8,
+    kTagView = 9,
+    kTagModelMatrix = 10,
+    kTagReversedColors = 11,
+    kTagVerticalStretch = 12,
+    kTagAnimationState = 13,
+    kTagLabelSwitch = 17,
+};
+
+constexpr int kZoneTextLength = 255;
+constexpr const char* kBlockName = "view state";
+
+void SendSetting(int32_t id, int32_t value) {
+    SettingMsg message;
+    message.settingId = id;
+    message.intValue = value;
+    SndBackMsg(message);
+}
+
+void SendFloatSetting(int32_t id, float value) {
+    SettingMsg message;
+    message.settingId = id;
+    message.floatValue = value;
+    SndBackMsg(message);
+}
+
+// Two neighbouring display switches as one 32-bit word, the first in its low
+// half: the block stores them so.
+int32_t SwitchPair(int first) {
+    const auto& switches = Server().displaySwitches;
+    const uint32_t low = static_cast<uint16_t>(switches[static_cast<size_t>(first)]);
+    const uint32_t high = static_cast<uint16_t>(switches[static_cast<size_t>(first) + 1]);
+    return static_cast<int32_t>(low | high << 16);
+}
+
+void SetSwitchPair(int first, int32_t word) {
+    auto& switches = Server().displaySwitches;
+    const auto bits = static_cast<uint32_t>(word);
+    switches[static_cast<size_t>(first)] = static_cast<int16_t>(bits & 0xFFFF);
+    switches[static_cast<size_t>(first) + 1] = static_cast<int16_t>(bits >> 16);
+}
+
+int32_t ObjectScaling() {
+    const SceneServices& services = InstalledSceneServices();
+    return services.objectScaling ? services.objectScaling() : 1;
+}
+
+double TimeLineTime() {
+    const SceneServices& services = InstalledSceneServices();
+    return services.timeLineTime ? services.timeLineTime() : 0.0;
+}
+
+// One record of the block while it is read.
+struct Record {
+    RecordFile_c& file;
+    int tag;
+    int type;
+    int length;
+    const void* data;
+
+    // Copies count elements of the type when the record holds them;
+    // otherwise reports it as damaged.
+    bool Take(int wantType, void* dest, int count) const {
+        if (RecordTake(type, length, data, wantType, dest, count))
+            return true;
+        ReportBadRecord(file, kBlockName, tag, type, length);
+        return false;
+    }
+    bool Int(int32_t& value) const { return Take(RecordInt32, &value, 1); }
+    bool Float(float& value) const { return Take(RecordFloat, &value, 1); }
+};
+
+void Apply(const Record& record, int32_t& zoneMode) {
+    ServerState& server = Server();
+    int32_t value = 0;
+    float number = 0.0f;
+    switch (record.tag) {
+    case kTagAnimationInterval:
+        if (record.Float(number)) {
+            SetAnimationSpeed(number);
+            SendFloatSetting(kTagAnimationInterval, number != 0.0f
+                                                        ? 1.0f / number
+                                                        : std::numeric_limits<float>::infinity());
+        }
+        break;
+    case kTagAnimationState: {
+        int16_t state = 0;
+        if (record.Take(RecordInt16, &state, 1)) {
+            server.animationState = state;
+            SendSetting(kTagAnimationState, state);
+        }
+        break;
+    }
+    case kTagBoundsSwitch:
+        if (record.Int(value)) {
+            SetSwitchPair(kSwitchBoundsBoxes, value);
+            SendSetting(kTagBoundsSwitch, static_cast<int16_t>(value & 0xFFFF));
+        }
+        break;
+    case kTagLabelSwitch:
+        if (record.Int(value)) {
+            SetSwitchPair(kSwitchLabels, value);
+            SendSetting(kTagLabelSwitch, static_cast<int16_t>(value & 0xFFFF));
+        }
+        break;
+    case kTagTime: {
+        double time = 0.0;
+        if (record.Take(RecordDouble, &time, 1)) {
+            const SceneServices& services = InstalledSceneServices();
+            if (services.timeLineSetTime)
+                services.timeLineSetTime(time);
+        }
+        break;
+    }
+    case kTagObjectScaling:
+        if (record.Int(value)) {
+            const SceneServices& services = InstalledSceneServices();
+            if (services.setObjectScaling)
+                services.setObjectScaling(value);
+            SendSetting(kTagObjectScaling, value);
+        }
+        break;
+    case kTagLineWidth:
+        if (record.Int(value)) {
+            SGLSetLineWidth(value);
+            SendSetting(kTagLineWidth, value);
+        }
+        break;
+    case kTagModelSync:
+        if (record.Int(value)) {
+            SetModelSync(value);
+            SendSetting(kTagModelSync, value);
+        }
+        break;
+    case kTagSignificantDigits:
+        if (record.Int(value)) {
+            ServerNumberFormat().Significance(value);
+            SendSetting(kTagSignificantDigits, value);
+        }
+        break;
+    case kTagTimeZoneMode:
+        record.Int(zoneMode);
+        break;
+    case kTagTimeZoneText: {
+        char zone[kZoneTextLength + 1];
+        if (!RecordCopyText(record.type, record.length, record.data, zone, sizeof zone)) {
+            ReportBadRecord(record.file, kBlockName, record.tag, record.type, record.length);
+            break;
+        }
+        SetTimeZone(zoneMode, zone);
+        TimeZoneMsg message;
+        message.mode = zoneMode;
+        message.zone = zone;
+        SndBackMsg(message);
+        break;
+    }
+    case kTagView: {
+        float view[6];
+        if (record.Take(RecordFloat, view, 6)) {
+            ViewStateMsg message;
+            for (size_t i = 0; i < 3; ++i) {
+                server.translation[i] = view[i];
+                server.rotation[i] = view[i + 3];
+            }
+            message.translation = server.translation;
+            message.rotation = server.rotation;
+            SndBackMsg(message);
+        }
+        break;
+    }
+    case kTagModelMatrix: {
+        float matrix[16];
+        if (record.Take(RecordFloat, matrix, 16))
+            SGLSetModelMatrix(matrix);
+        break;
+    }
+    case kTagReversedColors:
+        if (record.Int(value)) {
+            if (server.reversedColors != value)
+                SwapDrawColors();
+            SendSetting(kTagReversedColors, server.reversedColors);
+        }
+        break;
+    case kTagVerticalStretch:
+        if (record.Float(number)) {
+            SendFloatSetting(kTagVerticalStretch, number);
+            SetVerticalStretch(number);
+        }
+        break;
+    default:
+        record.file.SetUnknownCode();
+        break;
+    }
+}
+
+} // namespace
+
+int ReadViewState(RecordFile_c& file) {
+    // A zone text without its mode record takes the mode in force.
+    int32_t zoneMode = Server().timeZoneMode;
+    int tag = 0, type = 0, length = 0;
+    const void* data = nullptr;
+    for (;;) {
+        file.ReadRecord(&tag, &type, &length, &data);
+        if (tag == RecordBlockEnd || tag == RecordEndOfData)
+            return tag;
+        Apply(Record{file, tag, type, length, data}, zoneMode);
+    }
+}
+
+void WriteViewState(RecordFile_c& file) {
+    const ServerState& server = Server();
+    const int counter = file.WriteBlockStart(kViewStateBlock, 0);
+
+    const float interval = server.animationInterval;
+    file.WriteRecord(kTagAnimationInterval, RecordFloat, 4, &interval);
+    const int16_t state = server.animationState;
+    file.WriteRecord(kTagAnimationState, RecordInt16, 2, &state);
+    const int32_t bounds = SwitchPair(kSwitchBoundsBoxes);
+    file.WriteRecord(kTagBoundsSwitch, RecordInt32, 4, &bounds);
+    const double time = TimeLineTime();
+    file.WriteRecord(kTagTime, RecordDouble, 8, &time);
+    const int32_t scaling = ObjectScaling();
+    file.WriteRecord(kTagObjectScaling, RecordInt32, 4, &scaling);
+    const int32_t labels = SwitchPair(kSwitchLabels);
+    file.WriteRecord(kTagLabelSwitch, RecordInt32, 4, &labels);
+    const int32_t lineWidth = SGLGetLineWidth();
+    file.WriteRecord(kTagLineWidth, RecordInt32, 4, &lineWidth);
+    const int32_t sync = GetModelSync();
+    file.WriteRecord(kTagModelSync, RecordInt32, 4, &sync);
+    const int32_t digits = static_cast<int>(ServerNumberFormat());
+    file.WriteRecord(kTagSignificantDigits, RecordInt32, 4, &digits);
+    if (server.hasTimeZone) {
+        const int32_t mode = server.timeZoneMode;
+        file.WriteRecord(kTagTimeZoneMode, RecordInt32, 4, &mode);
+        // A zone text longer than a record holds is cut to what it holds.
+        const size_t length = std::min<size_t>(server.timeZone.size(), 0xFFFE);
+        std::string zone = server.timeZone.substr(0, length);
+        file.WriteRecord(kTagTimeZoneText, RecordBytes, static_cast<int>(length + 1), zone.c_str());
+    }
+    float view[6];
+    for (size_t i = 0; i < 3; ++i) {
+        view[i] = server.translation[i];
+        view[i + 3] = server.rotation[i];
+    }
+    file.WriteRecord(kTagView, RecordFloat, sizeof view, view);
+    float matrix[16] = {};
+    SGLGetModelMatrix(matrix);
+    file.WriteRecord(kTagModelMatrix, RecordFloat, sizeof matrix, matrix);
+    const int32_t reversed = server.reversedColors;
+    file.WriteRecord(kTagReversedColors, RecordInt32, 4, &reversed);
+    const float stretch = server.verticalStretch;
+    file.WriteRecord(kTagVerticalStretch, RecordFloat, 4, &stretch);
+
+    file.WriteBlockEnd(kViewStateBlock, 0, counter);
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+// The blocks of configuration and macro files, and who reads and writes them.
+//
+// A configuration or macro file is a header followed by top-level blocks of
+// the record-file format (link/record_file.h). Each kind of block belongs to
+// one part of the server, which registers a loader and a saver for it here;
+// the file readers hand every block start to its kind's loader, and the
+// configuration writer calls the savers in the scene's fixed order, so that a
+// file read from its start finds every data set before the objects built on
+// it.
+//
+// Owners register from their part's installation function, which start-up
+// runs before any file is read (InstallConfigBlocks below lists them). A kind
+// that may stand in a file but has no owner registered is passed over like an
+// unknown code: its block is skipped and the rest of the file is read.
+// Main thread only.
+
+#include <functional>
+
+class RecordFile_c;
+
+// Block kinds of the record files.
+enum ConfigBlockKind : int {
+    kViewStateBlock = 1,         // view and animation state
+    kDataFileBlock = 3,          // one data file with its data sets
+    kDataObjectBlock = 4,        // one data object; the block id is its class 0-4
+    kDataSetInfoBlock = 5,       // inside kind 4: the data set the object is built on
+    kOperatorBlock = 6,          // inside kind 4: one operator; id = operator number
+    kAnnotationBlock = 8,        // one screen annotation
+    kParameterScalingBlock = 9,  // scaling of one parameter
+    kScaleColorBlock = 10,       // one scaled colour block, id 0 or 1
+    kReservedColorsBlock = 11,   // the reserved colours
+    kSlicePlaneBlock = 12,       // inside kind 4: plane of an arbitrary slice
+    kBoundsBlock = 13,           // one bounds box
+    kDerivedDefinitionBlock = 14 // inside kind 3: derived-variable definitions
+};
+
+// How a saver is asked to write.
+enum ConfigSaveMode : int {
+    kSaveConfiguration = 0, // every item of the scene
+    kSaveMacro = 1          // only the items the file's Includes accepts
+};
+
+// Reads one block whose start the reader has just taken, with the block id
+// and counter of that start; reads up to and including its own block end (or
+// to the end of the data). Record data are taken only when the record's type
+// is the expected one and its length covers what is taken.
+using ConfigBlockLoader = std::function<void(RecordFile_c& file, int id, int counter)>;
+// Writes every block of its kind that the scene holds, each between a block
+// start and its end (RecordFile_c::WriteBlockStart / WriteBlockEnd).
+using ConfigBlockSaver = std::function<void(RecordFile_c& file, int mode)>;
+
+// Registers the owner of a top-level kind (1, 3, 4, 8, 9, 10, 11, 13),
+// replacing an earlier one; either function may be empty. Returns false, and
+// registers nothing, for a kind that never stands at the top level.
+bool RegisterConfigBlock(int kind, ConfigBlockLoader loader, ConfigBlockSaver saver);
+// Forgets the owner of a kind.
+void UnregisterConfigBlock(int kind);
+// Forgets every owner; for tests.
+void ResetConfigBlocks();
+// The registered loader and saver of a kind (empty when none).
+const ConfigBlockLoader& ConfigBlockLoaderOf(int kind);
+const ConfigBlockSaver& ConfigBlockSaverOf(int kind);
+
+// The order in which the configuration writer saves the kinds: scaled colour
+// blocks, data files, bounds boxes, data objects (with their operators), the
+// view, annotations, parameter scalings, reserved colours.
+inline constexpr int kConfigWriteOrder[] = {
+    kScaleColorBlock, kDataFileBlock,   kBoundsBlock,           kDataObjectBlock,
+    kViewStateBlock,  kAnnotationBlock, kParameterScalingBlock, kReservedColorsBlock};
+
+// The kinds a configuration file may hold at its top level, and those of a
+// macro file (no data files, no bounds boxes).
+bool ConfigFileKind(int kind);
+bool MacroFileKind(int kind);
+
+// How a reader's walk over the top-level blocks ended.
+enum class SceneReadEnd {
+    Normal,          // end of the data, or a block end at the top level
+    UnrecognizedKind // a block start of a kind the file may not hold
+};
+
+// Reads top-level records: a block start (type 1, length 6) of a kind that
+// `allowed` accepts goes to its loader (or is passed over when none is
+// registered); a block start of another type or length, and any other record,
+// is passed over; a block end at this level or the end of the data ends the
+// walk normally. A kind that `allowed` refuses ends it at once.
+SceneReadEnd ReadSceneBlocks(RecordFile_c& file, bool (*allowed)(int kind));
+
+// Writes the blocks of one kind through its registered saver, if any.
+void SaveConfigBlocks(RecordFile_c& file, int kind, int mode);
+
+// Services of other parts that the scene files call besides the blocks. Each
+// part installs its own; an empty one does nothing (or answers the value the
+// setting has at start).
+struct SceneServices {
+    // Palette redistribution of the colour manager: off while a
+    // configuration is read, on again afterwards (which redistributes).
+    std::function<void(int on)> setColorAllocation;
+    // The time line's current time (0.0 without one) and a move to a time.
+    std::function<double()> timeLineTime;
+    std::function<void(double time)> timeLineSetTime;
+    // The scaling flag of objects (1 at start) and its change.
+    std::function<int()> objectScaling;
+    std::function<void(int on)> setObjectScaling;
+};
+// Installs the members that are set; the others keep what they had.
+void InstallSceneServices(const SceneServices& services);
+// Forgets every installed service; for tests.
+void ResetSceneServices();
+const SceneServices& InstalledSceneServices();
+
+// Registers the blocks of the server's own parts (the view state and the
+// annotations) and those of every other part that owns a kind. Start-up runs
+// it before it reads a configuration; running it again changes nothing.
+void InstallConfigBlocks();
+
+// Reports a record of a known code that a loader cannot use (a type other
+// than expected, or data shorter than what it is read as) in the messages
+// window and the debug log; the loader then goes on with the next record.
+void ReportBadRecord(const RecordFile_c& file, const char* block, int tag, int type, int length);

@@ -1,0 +1,56 @@
+#pragma once
+
+// Configuration files: a whole scene of the server (data files, bounds boxes,
+// data objects with their operators, the view, annotations, parameter
+// scalings, scaled colour blocks, reserved colours) as a record file behind a
+// 42-byte header: "{Quor_Config}" in a 32-byte field and the version "{1.1}"
+// ("{1.0}" is read too) in a 10-byte field, both NUL-padded.
+
+#include "link/record_file.h"
+
+// The header shared by configuration and macro files: a magic text in 32
+// bytes and a version text in 10, the unused bytes zero. "{1.1}" is stored
+// version 2 (big-endian records), "{1.0}" version 1 (the writer's
+// little-endian order).
+class SceneFile_c : public RecordFile_c {
+public:
+    static constexpr size_t kMagicSize = 32;
+    static constexpr size_t kVersionSize = 10;
+    static constexpr size_t kHeaderSize = kMagicSize + kVersionSize;
+
+    // A header that cannot be written is reported ("Unable to write
+    // configuration file. Reason: '%s'") in the messages window and as a
+    // pop-up, and the stream is given up.
+    void WriteHeader() override;
+    int CheckHeader() override;
+
+protected:
+    explicit SceneFile_c(const char* magic) : magic_(magic) {}
+
+private:
+    const char* magic_;
+};
+
+// The configuration kind: every object and operator is written, and loading
+// notes nothing.
+class ConfigFile_c : public SceneFile_c {
+public:
+    ConfigFile_c() : SceneFile_c("{Quor_Config}") {}
+
+    int Includes(const char*) override { return 1; }
+    void NoteNewObject(int) override {}
+    void NoteUsedObject(int) override {}
+    void NoteNewOperator(int) override {}
+};
+
+// Loads the scene of a configuration file into the running server, adding to
+// what is loaded. Palette redistribution is off while the file is read. A
+// normal end is told to the front end (back-message 10); a block kind a
+// configuration cannot hold stops the reading with "Unrecognized Start Code
+// in '%s'. Unable to continue." (blocks before it stay loaded); an error of a
+// block's loader ends the reading with its text.
+void ReadConfigFile(const char* path);
+
+// Writes the current scene: scaled colour blocks, data files, bounds boxes,
+// data objects, the view, annotations, parameter scalings, reserved colours.
+void WriteConfigFile(const char* path);

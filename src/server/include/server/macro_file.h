@@ -1,0 +1,100 @@
+#pragma once
+
+// Macro files: a chosen set of data objects and operators, written from the
+// running scene and loaded into it again as a unit that can be taken out. A
+// macro file is a record file behind the header "{Quor_Macro}" / "{1.1}" and
+// holds top-level blocks of the kinds 1, 4, 8, 9, 10 and 11.
+//
+// The front end drives macros with command 44; the console commands
+// LoadMacro and UnloadMacro reach the same loading and unloading. Main
+// thread only.
+
+#include "server/config_file.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct MacroCmd;
+
+// One loaded macro: what loading it added to the scene.
+struct MacroRecord {
+    std::string name;                // the macro file's path as given
+    std::vector<int> createdObjects; // data objects the load made
+    std::vector<int> usedObjects;    // data objects that existed and got operators
+    std::vector<int> addedOperators; // operators the load made or configured
+};
+
+// The macro kind of record file: writes only the items it was given, and
+// while loading notes what the object loaders make in its macro record.
+class MacroFile_c : public SceneFile_c {
+public:
+    static constexpr size_t kNameSize = 512;
+
+    MacroFile_c() : SceneFile_c("{Quor_Macro}") {}
+
+    // 1 when the name equals one of the item names (exactly, case
+    // included); an empty item matches only when no name is given.
+    int Includes(const char* name) override;
+    void NoteNewObject(int id) override;
+    void NoteUsedObject(int id) override;
+    void NoteNewOperator(int id) override;
+
+    void AddItemName(const char* name) { items_.emplace_back(name ? name : ""); }
+    const std::vector<std::string>& ItemNames() const { return items_; }
+    // The record that loading fills (null: none).
+    void SetMacro(MacroRecord* macro) { macro_ = macro; }
+
+private:
+    std::vector<std::string> items_;
+    MacroRecord* macro_ = nullptr;
+};
+
+// Loads a macro file into the scene and remembers what it added under the
+// path. A block the macro cannot hold stops the loading ("Unrecognized Start
+// Code in '%s'. Unable to continue.") and an error of a loader ends it; in
+// both cases what the load had added is taken out again and no macro is
+// remembered.
+void LoadMacro(const char* path);
+// Takes the first loaded macro of that name (compared exactly) out of the
+// scene: in stand-alone mode its objects are removed at once; linked, the
+// front end is asked to remove them (back-message 24) and the operators it
+// added to other objects (back-message 26). An unknown name does nothing.
+void UnloadMacro(const char* name);
+// Command 44: 0 add an item name to the definition, 1 write the definition,
+// 2 LoadMacro, 4 list the scene's items, 5 begin a definition written to the
+// text, 7 UnloadMacro; other sub-types do nothing.
+void MacroCommand(const MacroCmd& command);
+
+// The loaded macros, in load order.
+const std::vector<std::unique_ptr<MacroRecord>>& LoadedMacros();
+// Forgets every loaded macro and the open definition; for tests.
+void ResetMacros();
+
+// What macros need of the data objects: the server's own data objects unless
+// something else is installed (tests install stand-ins).
+struct MacroObjectInfo {
+    struct Operator {
+        int32_t kind = 0;
+        int32_t id = 0;
+    };
+    int32_t objectClass = 0;
+    int32_t objectId = 0;
+    int32_t dataSetId = -1;
+    std::vector<Operator> operators; // in the object's order
+};
+struct MacroObjectAccess {
+    // Every data object, in the order of the global list, reports its item
+    // names (back-message 22, code 0).
+    std::function<void()> listForMacro;
+    // The data object with the id: false (or a server error) when none has it.
+    std::function<bool(int32_t objectId, MacroObjectInfo& info)> findObject;
+    // Deletes the data object with the id; nothing when none has it.
+    std::function<void(int32_t objectId)> removeObject;
+};
+// Installs the members that are set; the others keep what they had.
+void InstallMacroObjectAccess(const MacroObjectAccess& access);
+// Puts the server's data objects back; for tests.
+void ResetMacroObjectAccess();

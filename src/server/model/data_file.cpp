@@ -1,0 +1,285 @@
+#include "server/data_file.h"
+
+#include "server/coordinate_systems.h"
+#include "server/data_class.h"
+#include "server/data_model_services.h"
+#include "server/data_set.h"
+#include "server/message_output.h"
+#include "server/program_name.h"
+#include "server/server_errors.h"
+#include "server/server_link.h"
+#include "server/view_settings.h"
+
+#include "link/back_messages.h"
+#include "link/path_names.h"
+#include "link/record_file.h"
+#include "sgl/sgl.h"
+
+#include "ssclib/debug_log.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// Paths of load requests and data-file blocks are handled in 512-byte
+// buffers.
+constexpr size_t kPathSize = 513;
+// Message 24 of the server's table: "Loading Data File %s".
+constexpr int kLoadingMessage = 24;
+constexpr int kServerArea = 10;
+
+int32_t configFileId = 10000;
+
+ssInfArray<DataFile*>& LoadedFiles() {
+    static ssInfArray<DataFile*> files(10);
+    return files;
+}
+
+const char* Name() {
+    const char* name = ServerProgramName();
+    return name ? name : "";
+}
+
+void SendFileLoaded(int32_t fileId, int32_t loaded) {
+    FileLoadedMsg message;
+    message.fileId = fileId;
+    message.loaded = loaded;
+    SndBackMsg(message);
+}
+
+void AfterRequest() {
+    UpdateClipPlanes();
+    SGLPostEvent(SGLRepaint, 0);
+}
+
+bool FileExists(const char* path) {
+    std::error_code error;
+    return std::filesystem::exists(HostPath(path), error);
+}
+
+// Kinds 0 and 7 of the requests go to the configuration code.
+void SceneFile(void (*action)(const char*), const char* what, const char* path) {
+    if (action != nullptr) {
+        action(path);
+        return;
+    }
+    ssDebugPrintf("%s: %s '%s' is not available yet", Name(), what, path);
+}
+
+} // namespace
+
+// ---- DataFile -----------------------------------------------------------------------------
+
+DataFile::DataFile(int32_t frontEndId, const char* name, int32_t fileKind)
+    : IdObject_c(name), fileKind_(fileKind) {
+    SetSecondId(frontEndId);
+    const char* text = ssFormatError(ServerMessageTable, kLoadingMessage, GetNameText());
+    quorMsgErr(__FILE__, __LINE__, kServerArea, kLoadingMessage, text).Report();
+    LoadedFiles().Append(this);
+}
+
+DataFile::~DataFile() {
+    for (int i = 0; i < classes_.Count(); ++i)
+        delete classes_[i];
+    classes_.Clear();
+    ssInfArray<DataFile*>& files = LoadedFiles();
+    for (int i = 0; i < files.Count(); ++i) {
+        if (files[i] == this) {
+            files.RemoveAt(i);
+            break;
+        }
+    }
+}
+
+const ssInfArray<DataFile*>& DataFile::Loaded() {
+    return LoadedFiles();
+}
+
+Dataclass* DataFile::FindClass(const char* className) {
+    for (int i = 0; i < classes_.Count(); ++i) {
+        const char* name = classes_[i]->GetName();
+        if (name == nullptr && className == nullptr)
+            return classes_[i];
+        if (name != nullptr && className != nullptr && std::strcmp(name, className) == 0)
+            return classes_[i];
+    }
+    return nullptr;
+}
+
+void DataFile::SaveConfig(RecordFile_c& file) {
+    const int counter = file.WriteBlockStart(kDataFileBlockKind, fileKind_);
+    const char* path = GetNameText();
+    const size_t length = std::min<size_t>(std::strlen(path), kPathSize - 2);
+    const std::string stored(path, length);
+    file.WriteRecord(kRecordDataFilePath, RecordBytes, static_cast<int>(length + 1),
+                     stored.c_str());
+    for (int c = 0; c < classes_.Count(); ++c) {
+        Dataclass* dataClass = classes_[c];
+        for (int s = 0; s < dataClass->dataSets.Count(); ++s)
+            dataClass->dataSets[s]->SaveConfig(file);
+    }
+    file.WriteBlockEnd(kDataFileBlockKind, fileKind_, counter);
+}
+
+// ---- Requests -----------------------------------------------------------------------------
+
+DataFile* LoadDataFile(const LoadRequest& request) {
+    SetStatusText("Loading");
+    DataFile* result = nullptr;
+    // The path is held within the request's 260 bytes.
+    const std::string path = request.path.substr(0, 259);
+    try {
+        switch (request.kind) {
+        case kFileConfiguration:
+            SceneFile(SceneFiles().readConfigFile, "reading the configuration file", path.c_str());
+            break;
+        case kFileMap:
+            msgprintf(0, 0, "%s: Loading map file '%s' is not available\n", Name(), path.c_str());
+            SendFileLoaded(request.fileId, 0);
+            break;
+        case kFileTolix:
+            if (path.empty())
+                break;
+            if (auto make = ModelServices().makeTolixDataFile) {
+                result = make(request.fileId, path.c_str());
+                SendFileLoaded(request.fileId, 1);
+            } else {
+                msgprintf(0, 0, "%s: Loading data file '%s' is not available\n", Name(),
+                          path.c_str());
+                SendFileLoaded(request.fileId, 0);
+            }
+            break;
+        case kFileTransform:
+            SceneFile(SceneFiles().readTransformFile, "reading the transform file", path.c_str());
+            break;
+        default:
+            msgprintf(0, 0, "%s: Unknown load sub-message type %d\n", Name(), request.kind);
+            break;
+        }
+    } catch (quorErr& error) {
+        SendFileLoaded(request.fileId, 0);
+        error.Report();
+        return nullptr;
+    } catch (clibError& error) {
+        SendFileLoaded(request.fileId, 0);
+        error.Report();
+        result = nullptr;
+    }
+    AfterRequest();
+    return result;
+}
+
+void SaveDataFile(int32_t kind, const char* path) {
+    SetStatusText("Saving");
+    switch (kind) {
+    case kFileConfiguration:
+        SceneFile(SceneFiles().writeConfigFile, "writing the configuration file", path);
+        break;
+    case 1:
+        break;
+    case kFileTransform:
+        SceneFile(SceneFiles().writeTransformFile, "writing the transform file", path);
+        break;
+    default:
+        msgprintf(0, 0, "%s: Unknown save sub-message type %d\n", Name(), kind);
+        break;
+    }
+    SetStatusText("Ready");
+}
+
+void UnloadDataFile(int32_t kind, int32_t fileId) {
+    SetStatusText("Unloading");
+    if (kind >= 3 && kind <= 6) {
+        ssInfArray<DataFile*>& files = LoadedFiles();
+        for (int i = 0; i < files.Count(); ++i) {
+            if (files[i]->GetFrontEndId() == fileId) {
+                delete files[i];
+                break;
+            }
+        }
+        if (files.Count() == 0)
+            DeleteUserCoord();
+    } else if (kind != kFileTransform) {
+        msgprintf(0, 0, "%s: Unknown unload sub-message type %d\n", Name(), kind);
+    }
+    AfterRequest();
+}
+
+void UnloadAllDataFiles() {
+    ssInfArray<DataFile*>& files = LoadedFiles();
+    while (files.Count() > 0)
+        delete files[files.Count() - 1];
+}
+
+// ---- Configuration block ------------------------------------------------------------------
+
+int32_t LastConfigFileId() {
+    return configFileId;
+}
+
+void LoadDataFilesBlock(RecordFile_c& file, int16_t blockId, int16_t counter) {
+    DataFile* loaded = nullptr;
+    char path[kPathSize] = "";
+    try {
+        for (;;) {
+            int tag = 0, type = 0, length = 0;
+            const void* data = nullptr;
+            file.ReadRecord(&tag, &type, &length, &data);
+            if (tag == kRecordDataFilePath) {
+                if (type != RecordBytes) {
+                    file.SetUnknownCode();
+                    continue;
+                }
+                RecordCopyText(type, length, data, path, sizeof path);
+                // A scene moved with its data files into one folder finds them
+                // beside the configuration file.
+                if (path[0] != '\0' && !FileExists(path)) {
+                    char name[kPathSize];
+                    PathSplit(path, nullptr, 0, name, sizeof name);
+                    std::snprintf(path, sizeof path, "%s", PathJoin(file.Directory(), name));
+                }
+                if (blockId >= 0 && path[0] != '\0') {
+                    const int32_t id = ++configFileId;
+                    msgprintf(0, 0, "Loading '%s' Id = %d\n", path, id);
+                    FileListedMsg listed;
+                    listed.fileId = id;
+                    listed.path = path;
+                    SndBackMsg(listed);
+                    loaded = LoadDataFile({blockId, path, id});
+                }
+                continue;
+            }
+            if (tag == RecordBlockStart) {
+                int16_t values[3] = {0, 0, 0};
+                RecordTake(type, length, data, RecordInt16, values, 3);
+                if (values[0] == kDataSetBlockKind && loaded != nullptr) {
+                    LoadDerivedBlock(file, values[1], values[2], loaded);
+                    continue;
+                }
+                // The data sets of a file that did not load have nothing to
+                // take their blocks: the rest of this block is passed over.
+                file.SetErrorFlag();
+                msgprintf(0, 0, "Unable to process data set information from %s. FilePtr = 0x%x\n",
+                          file.Path(), static_cast<unsigned>(reinterpret_cast<uintptr_t>(loaded)));
+                file.SkipToBlockEnd(kDataFileBlockKind, blockId, counter);
+                return;
+            }
+            if (tag == RecordBlockEnd)
+                return;
+            if (tag == RecordEndOfData) {
+                file.SetErrorFlag();
+                return;
+            }
+            file.SetUnknownCode();
+            msgprintf(0, 0, "Unknown Code %d for datafile '%s'\n", tag, path);
+        }
+    } catch (ssError& error) {
+        const ssString text = error.GetText();
+        const char* value = text;
+        msgprintf(0, 0, "%s\n", value ? value : "");
+    }
+}

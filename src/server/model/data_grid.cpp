@@ -1,0 +1,134 @@
+#include "server/data_grid.h"
+
+#include "server/server_errors.h"
+
+#include <cstdlib>
+
+namespace {
+
+template <class T> ssInfArray<T*>& KindList() {
+    static ssInfArray<T*> list(20);
+    return list;
+}
+
+template <class T> void Leave(ssInfArray<T*>& list, T* item) {
+    for (int i = 0; i < list.Count(); ++i) {
+        if (list[i] == item) {
+            list.RemoveAt(i);
+            return;
+        }
+    }
+}
+
+// The first of the list with that data-set id; null for a negative id or
+// none.
+template <class T> T* FindIn(ssInfArray<T*>& list, int id) {
+    if (id < 0)
+        return nullptr;
+    for (int i = 0; i < list.Count(); ++i)
+        if (list[i]->GetId() == id)
+            return list[i];
+    return nullptr;
+}
+
+} // namespace
+
+// ---- DataGrid -----------------------------------------------------------------------------
+
+DataGrid::DataGrid(int32_t kind, const char* name, DataFile* file, Dataclass* dataClass,
+                   int32_t indexInFile)
+    : DataSet(kind, name, file, dataClass, indexInFile) {
+    // The grid's own bounds box joins here once the bounds boxes are part of
+    // the server.
+    KindList<DataGrid>().Append(this);
+}
+
+DataGrid::~DataGrid() {
+    Leave(KindList<DataGrid>(), this);
+}
+
+float DataGrid::GetCurrentCellSize() {
+    FrameList_c* frames = GetFrameList();
+    if (frames == nullptr)
+        return 0.0f;
+    return CellSize(frames->GetCurrentIndex());
+}
+
+DataGrid* DataGrid::Find(int id) {
+    if (DataGrid* grid = FindIn(KindList<DataGrid>(), id))
+        return grid;
+    throw ErrData_NoGrid(__FILE__, __LINE__, id);
+}
+
+const ssInfArray<DataGrid*>& DataGrid::All() {
+    return KindList<DataGrid>();
+}
+
+// ---- DataGridded --------------------------------------------------------------------------
+
+DataGridded::DataGridded(const char* name, DataFile* file, Dataclass* dataClass,
+                         int32_t indexInFile)
+    : DataGrid(kDataSetGridded, name, file, dataClass, indexInFile) {
+    KindList<DataGridded>().Append(this);
+}
+
+DataGridded::~DataGridded() {
+    Leave(KindList<DataGridded>(), this);
+}
+
+void DataGridded::DrawCurrentOutline() {
+    FrameList_c* frames = GetFrameList();
+    if (frames == nullptr)
+        return;
+    const int position = frames->GetCurrentIndex();
+    if (position >= 0)
+        DrawOutline(position, 0);
+    else if (frames->GetTimeState() == 5)
+        DrawOutline(frames->GetNumFrames() - 1, 0);
+    else
+        DrawOutline(0, 0);
+}
+
+float DataGridded::MeanSpacing(int xmax, int xmin, int ymax, int ymin, int zmax, int zmin) {
+    FrameList_c* frames = GetFrameList();
+    const int frame = frames ? frames->GetCurrentIndex() : 0;
+    const double nx = GetNX(frame);
+    const double ny = GetNY(frame);
+    const double nz = GetNZ(frame);
+    // The divisor is the number of points along each axis, not of intervals.
+    const double dx = std::abs(static_cast<double>(xmax) - xmin);
+    const double dy = std::abs(static_cast<double>(ymax) - ymin);
+    const double dz = std::abs(static_cast<double>(zmax) - zmin);
+    return static_cast<float>((dx * ny * nz + dy * nx * nz + dz * nx * ny) / (3.0 * nx * ny * nz));
+}
+
+DataGridded* DataGridded::Find(int id) {
+    if (DataGridded* grid = FindIn(KindList<DataGridded>(), id))
+        return grid;
+    throw ErrData_NoGrid(__FILE__, __LINE__, id);
+}
+
+const ssInfArray<DataGridded*>& DataGridded::All() {
+    return KindList<DataGridded>();
+}
+
+// ---- TINGrid ------------------------------------------------------------------------------
+
+TINGrid::TINGrid(const char* name, DataFile* file, Dataclass* dataClass, int32_t indexInFile)
+    : DataGrid(kDataSetTIN, name, file, dataClass, indexInFile) {
+    KindList<TINGrid>().Append(this);
+}
+
+TINGrid::~TINGrid() {
+    Leave(KindList<TINGrid>(), this);
+}
+
+TINGrid* TINGrid::Find(int id) {
+    if (TINGrid* grid = FindIn(KindList<TINGrid>(), id))
+        return grid;
+    throw ErrData_NoTIN(__FILE__, __LINE__, id);
+}
+
+const ssInfArray<TINGrid*>& TINGrid::All() {
+    return KindList<TINGrid>();
+}

@@ -1,0 +1,11 @@
+#include "server/data_model_services.h"
+
+DataModelServices& ModelServices() {
+    static DataModelServices services;
+    return services;
+}
+
+SceneFileServices& SceneFiles() {
+    static SceneFileServices services;
+    return services;
+}

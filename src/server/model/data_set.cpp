@@ -1,0 +1,424 @@
+#include "server/data_set.h"
+
+#include "server/coordinate_systems.h"
+#include "server/data_file.h"
+#include "server/data_model_services.h"
+#include "server/data_variables.h"
+#include "server/message_output.h"
+#include "server/model_sync.h"
+#include "server/server_errors.h"
+
+#include "link/record_file.h"
+
+#include "ssclib/debug_log.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Longest texts taken from a data set's configuration block.
+constexpr size_t kBlockNameSize = 257;
+constexpr size_t kDefinitionSize = 2501;
+
+ssInfArray<DataSet*>& DataSets() {
+    static ssInfArray<DataSet*> dataSets(20);
+    return dataSets;
+}
+
+std::string selectedScalar;
+std::string selectedVector;
+std::string resolvedScalar;
+std::string resolvedVector;
+
+const char* Text(const char* text) {
+    return text ? text : "";
+}
+
+bool SameName(const char* a, const char* b) {
+    return std::strcmp(Text(a), Text(b)) == 0;
+}
+
+// A saved name also stands for "<name>_<digit>...": numbered variables of a
+// later run of the same model.
+bool ExtendsName(const char* candidate, const char* name) {
+    const size_t length = std::strlen(name);
+    const char* text = Text(candidate);
+    return std::strlen(text) >= length + 2 && std::strncmp(text, name, length) == 0 &&
+           text[length] == '_' && std::isdigit(static_cast<unsigned char>(text[length + 1]));
+}
+
+template <class Var> bool AnyQualifies(ssInfArray<Var*>& vars, const char* name) {
+    for (int i = 0; i < vars.Count(); ++i) {
+        const char* candidate = vars[i]->GetName();
+        if (SameName(candidate, name) || ExtendsName(candidate, name))
+            return true;
+    }
+    return false;
+}
+
+template <class Var>
+const char* Resolve(ssInfArray<Var*>& vars, const char* name, std::string& result) {
+    result = Text(name);
+    for (int i = 0; i < vars.Count(); ++i)
+        if (SameName(vars[i]->GetName(), name))
+            return name;
+    for (int i = 0; i < vars.Count(); ++i) {
+        if (ExtendsName(vars[i]->GetName(), Text(name))) {
+            result = vars[i]->GetNameText();
+            break;
+        }
+    }
+    return result.c_str();
+}
+
+template <class Var> void NameOf(ssInfArray<Var*>& vars, ssString& out, int id) {
+    for (int i = 0; i < vars.Count(); ++i) {
+        if (vars[i]->GetId() == id) {
+            out = vars[i]->GetNameText();
+            return;
+        }
+    }
+    out = "";
+}
+
+void WriteText(RecordFile_c& file, int tag, const char* text) {
+    const size_t length = std::min<size_t>(std::strlen(Text(text)) + 1, 0xFFFF);
+    std::string copy(Text(text), length - 1);
+    file.WriteRecord(tag, RecordBytes, static_cast<int>(length), copy.c_str());
+}
+
+} // namespace
+
+// ---- Construction and destruction ---------------------------------------------------------
+
+DataSet::DataSet(int32_t kind, const char* name, DataFile* file, Dataclass* dataClass,
+                 int32_t indexInFile)
+    : IdObject_c(name), kind_(kind), dataClass_(dataClass), dataFile_(file), xmax_(-FLT_MAX),
+      xmin_(FLT_MAX), ymax_(-FLT_MAX), ymin_(FLT_MAX), zmax_(-FLT_MAX), zmin_(FLT_MAX),
+      indexInFile_(indexInFile) {
+    DataSets().Append(this);
+}
+
+DataSet::~DataSet() {
+    // The objects deleted next must not edit the attached list.
+    destroying_ = 1;
+    if (auto destroy = ModelServices().destroyObject) {
+        for (int i = 0; i < attached_.Count(); ++i)
+            destroy(attached_[i]);
+    }
+    attached_.Clear();
+
+    ssInfArray<DataSet*>& all = DataSets();
+    for (int i = 0; i < all.Count(); ++i) {
+        if (all[i] == this) {
+            all.RemoveAt(i);
+            break;
+        }
+    }
+    for (int i = 0; i < scalars_.Count(); ++i)
+        delete scalars_[i];
+    scalars_.Clear();
+    for (int i = 0; i < vectors_.Count(); ++i)
+        delete vectors_[i];
+    vectors_.Clear();
+    delete coord_;
+    coord_ = nullptr;
+    // The registration refers to the frame list: it goes first.
+    registration_ = nullptr;
+    frames_ = nullptr;
+}
+
+void DataSet::SetCoordSystem(Coord_c* coord) {
+    if (coord == coord_)
+        return;
+    delete coord_;
+    coord_ = coord;
+}
+
+DataSet* DataSet::Find(int id) {
+    if (id >= 0) {
+        ssInfArray<DataSet*>& all = DataSets();
+        for (int i = 0; i < all.Count(); ++i)
+            if (all[i]->GetId() == id)
+                return all[i];
+    }
+    throw ErrData_NoScheme(__FILE__, __LINE__, id);
+}
+
+const ssInfArray<DataSet*>& DataSet::All() {
+    return DataSets();
+}
+
+// ---- Variables ----------------------------------------------------------------------------
+
+int DataSet::FindScalarIndex(const char* name) {
+    for (int i = 0; i < scalars_.Count(); ++i)
+        if (SameName(scalars_[i]->GetName(), name))
+            return i;
+    throw ErrData_NoScalar(__FILE__, __LINE__, Text(name));
+}
+
+int DataSet::FindVectorIndex(const char* name) {
+    for (int i = 0; i < vectors_.Count(); ++i)
+        if (SameName(vectors_[i]->GetName(), name))
+            return i;
+    throw ErrData_NoVector(__FILE__, __LINE__, Text(name));
+}
+
+void DataSet::GetVectorComponents(const char* vectorName, ssString& x, ssString& y, ssString& z) {
+    DataVector* vector = vectors_[FindVectorIndex(vectorName)];
+    x = vector->xName;
+    y = vector->yName;
+    z = vector->zName;
+}
+
+DataVar* DataSet::FindVar(const char* name, int which) {
+    if (name == nullptr || name[0] == '\0')
+        return nullptr;
+    try {
+        if (which == 0)
+            return scalars_[FindScalarIndex(name)];
+        if (which == 1)
+            return vectors_[FindVectorIndex(name)];
+    } catch (ErrData_NoScalar&) {
+    } catch (ErrData_NoVector&) {
+    }
+    return nullptr;
+}
+
+void DataSet::GetVarFrameId(FrameId* out, const char* name, int which) {
+    DataVar* var = FindVar(name, which);
+    FrameList_c* frames = frames_.Get();
+    if (frames != nullptr && var != nullptr && var->timeVarying) {
+        frames->GetFrameId(out, frames->GetCurrentIndex());
+        return;
+    }
+    *out = 0;
+}
+
+void DataSet::GetScalarName(ssString& out, int id) {
+    NameOf(scalars_, out, id);
+}
+
+void DataSet::GetVectorName(ssString& out, int id) {
+    NameOf(vectors_, out, id);
+}
+
+int DataSet::GetScalarId(const char* name) {
+    for (int i = 0; i < scalars_.Count(); ++i)
+        if (SameName(scalars_[i]->GetName(), name))
+            return scalars_[i]->GetId();
+    return -1;
+}
+
+int DataSet::GetVectorId(const char* name) {
+    try {
+        return vectors_[FindVectorIndex(name)]->GetId();
+    } catch (ErrData_NoVector&) {
+        return -1;
+    }
+}
+
+const char* DataSet::ResolveScalarName(const char* name) {
+    return Resolve(scalars_, name, resolvedScalar);
+}
+
+const char* DataSet::ResolveVectorName(const char* name) {
+    return Resolve(vectors_, name, resolvedVector);
+}
+
+int DataSet::HasVariables(const ssInfArray<ssString>& names) {
+    for (int i = 0; i < names.Count(); ++i) {
+        const char* name = Text(names[i]);
+        if (!AnyQualifies(scalars_, name) && !AnyQualifies(vectors_, name))
+            return 0;
+    }
+    return 1;
+}
+
+// ---- Attached objects ---------------------------------------------------------------------
+
+AnalObject_c* DataSet::FindObject(int objectClass) {
+    auto classOf = ModelServices().objectClass;
+    if (classOf == nullptr)
+        return nullptr;
+    for (int i = 0; i < attached_.Count(); ++i)
+        if (classOf(attached_[i]) == objectClass)
+            return attached_[i];
+    return nullptr;
+}
+
+void DataSet::DetachObject(AnalObject_c* object) {
+    if (destroying_)
+        return;
+    for (int i = 0; i < attached_.Count(); ++i) {
+        if (attached_[i] == object) {
+            attached_.RemoveAt(i);
+            return;
+        }
+    }
+}
+
+// ---- Configuration ------------------------------------------------------------------------
+
+void DataSet::SaveConfig(RecordFile_c& file) {
+    const int blockId = kind_ & 0xFFFF;
+    const int counter = file.WriteBlockStart(kDataSetBlockKind, blockId);
+    WriteText(file, kRecordDataSetName, GetNameText());
+    const int32_t kind = kind_;
+    file.WriteRecord(kRecordDataSetKind, RecordInt32, sizeof kind, &kind);
+    const int32_t id = GetId();
+    file.WriteRecord(kRecordDataSetId, RecordInt32, sizeof id, &id);
+    for (int i = 0; i < scalars_.Count(); ++i) {
+        const DataScalar* scalar = scalars_[i];
+        if (scalar->derivedIndex >= 0 && scalar->definition.Length() > 0)
+            WriteText(file, kRecordDerivedScalar, scalar->definition);
+    }
+    for (int i = 0; i < vectors_.Count(); ++i) {
+        const DataVector* vector = vectors_[i];
+        if (vector->derivedIndex >= 0 && vector->definition.Length() > 0)
+            WriteText(file, kRecordDerivedVector, vector->definition);
+    }
+    file.WriteBlockEnd(kDataSetBlockKind, blockId, counter);
+}
+
+void LoadDerivedBlock(RecordFile_c& file, int16_t kind, int16_t counter, DataFile* dataFile) {
+    DataSet* current = nullptr;
+    const DataModelServices& services = ModelServices();
+    try {
+        for (;;) {
+            int tag = 0, type = 0, length = 0;
+            const void* data = nullptr;
+            file.ReadRecord(&tag, &type, &length, &data);
+            switch (tag) {
+            case kRecordDataSetName: {
+                if (type != RecordBytes)
+                    break;
+                char name[kBlockNameSize];
+                RecordCopyText(type, length, data, name, sizeof name);
+                // Only a data set of the file just loaded takes the block.
+                current = nullptr;
+                const ssInfArray<DataSet*>& all = DataSet::All();
+                for (int i = 0; i < all.Count(); ++i) {
+                    if (all[i]->GetDataFile() == dataFile && SameName(all[i]->GetName(), name)) {
+                        current = all[i];
+                        break;
+                    }
+                }
+                break;
+            }
+            case kRecordDataSetKind: {
+                int32_t value = 0;
+                if (RecordTake(type, length, data, RecordInt32, &value, 1) && current != nullptr &&
+                    current->GetKind() != value)
+                    current = nullptr;
+                break;
+            }
+            case kRecordDerivedScalar:
+            case kRecordDerivedVector: {
+                if (type != RecordBytes)
+                    break;
+                char definition[kDefinitionSize];
+                RecordCopyText(type, length, data, definition, sizeof definition);
+                const bool scalar = tag == kRecordDerivedScalar;
+                if (current == nullptr) {
+                    file.SetErrorFlag();
+                    file.SkipToBlockEnd(kDataSetBlockKind, kind, counter);
+                    msgprintf(0, 0,
+                              scalar ? "Unable to find correct data set for derived scalar "
+                                       "defined in %s.\n"
+                                     : "Unable to find correct data set for derived vector "
+                                       "defined in %s.\n",
+                              file.Path());
+                    return;
+                }
+                auto add = scalar ? services.addPendingScalar : services.addPendingVector;
+                if (add != nullptr)
+                    add(current, definition);
+                else
+                    ssDebugPrintf("Derived variables are not available: '%s' of %s is not made",
+                                  definition, current->GetNameText());
+                break;
+            }
+            case RecordBlockEnd:
+                if (services.runPending != nullptr && services.runPending() < 0)
+                    file.SetErrorFlag();
+                return;
+            case RecordBlockStart:
+            case RecordEndOfData:
+                file.SetErrorFlag();
+                msgprintf(0, 0, "File '%s' is corupt. Expected endcode not found.\n", file.Path());
+                return;
+            default:
+                break;
+            }
+        }
+    } catch (quorErr& error) {
+        file.SkipToBlockEnd(kDataSetBlockKind, kind, counter);
+        file.SetErrorFlag();
+        error.Report();
+    }
+}
+
+// ---- Selection of the data browser --------------------------------------------------------
+
+void SelectScalar(const char* name) {
+    selectedScalar = Text(name);
+}
+
+const char* GetSelectedScalar() {
+    return selectedScalar.c_str();
+}
+
+void SelectVector(const char* name) {
+    selectedVector = Text(name);
+}
+
+const char* GetSelectedVector() {
+    return selectedVector.empty() ? nullptr : selectedVector.c_str();
+}
+
+// ---- Map data set -------------------------------------------------------------------------
+
+MapDataSet::MapDataSet(const char* name, DataFile* file, Dataclass* dataClass)
+    : DataSet(kDataSetMap, name, file, dataClass, -1) {}
+
+MapDataSet::~MapDataSet() = default;
+
+void MapDataSet::GetBounds(float& xmax, float& xmin, float& ymax, float& ymin, float& zmax,
+                           float& zmin) {
+    if (!boundsSet_)
+        throw ErrMap_NoData(__FILE__, __LINE__);
+    xmax = xmax_;
+    xmin = xmin_;
+    ymax = ymax_;
+    ymin = ymin_;
+    zmax = zmax_;
+    zmin = zmin_;
+}
+
+void MapDataSet::SetBounds(int widen, float xmax, float xmin, float ymax, float ymin, float zmax,
+                           float zmin) {
+    if (widen && boundsSet_) {
+        xmax_ = std::max(xmax_, xmax);
+        xmin_ = std::min(xmin_, xmin);
+        ymax_ = std::max(ymax_, ymax);
+        ymin_ = std::min(ymin_, ymin);
+        zmax_ = std::max(zmax_, zmax);
+        zmin_ = std::min(zmin_, zmin);
+    } else {
+        xmax_ = xmax;
+        xmin_ = xmin;
+        ymax_ = ymax;
+        ymin_ = ymin;
+        zmax_ = zmax;
+        zmin_ = zmin;
+    }
+    // The global bounds box takes the map's world extent once the bounds
+    // boxes are part of the server.
+    boundsSet_ = 1;
+}

@@ -1,0 +1,29 @@
+#include "server/id_object.h"
+
+namespace {
+
+// The one program-wide counter; main thread only, like every maker of items.
+int32_t idCounter = 0;
+
+int32_t TakeId() {
+    return idCounter++;
+}
+
+} // namespace
+
+IdObject_c::IdObject_c() : id_(TakeId()) {}
+
+IdObject_c::IdObject_c(const char* name) : id_(TakeId()), name_(name) {}
+
+IdObject_c::IdObject_c(const ssString& name) : id_(TakeId()), name_(name) {}
+
+IdObject_c::~IdObject_c() = default;
+
+const char* IdObject_c::GetNameText() const {
+    const char* text = name_;
+    return text ? text : "";
+}
+
+int32_t IdObject_c::PeekNextId() {
+    return idCounter;
+}

@@ -1,0 +1,414 @@
+// Configuration files: the header, the dispatch of top-level blocks to their
+// owners, the order the scene is written in, failures, and files read by an
+// independent reader.
+#include "scene_fixture.h"
+
+#include "recording_sink.h"
+
+#include "server/config_file.h"
+#include "server/server_state.h"
+
+#include "link/back_messages.h"
+#include "link/record_file.h"
+
+#include "ssclib/ss_error.h"
+#include "testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using server_test::FileBytes;
+using server_test::layer;
+using server_test::SceneTest;
+using server_test::WriteBytes;
+
+// A block met by a registered loader: its kind, id and counter, and the
+// int32 records it held.
+struct Met {
+    int kind, id, counter;
+    std::vector<int32_t> values;
+    bool operator==(const Met&) const = default;
+};
+std::vector<Met> met;
+
+// Loads a block as an owner does: records up to its own block end, int32
+// values kept.
+ConfigBlockLoader Recorder(int kind) {
+    return [kind](RecordFile_c& file, int id, int counter) {
+        Met block{kind, id, counter, {}};
+        int tag, type, length;
+        const void* data;
+        while (file.ReadRecord(&tag, &type, &length, &data) != RecordEndOfData) {
+            if (tag == RecordBlockEnd)
+                break;
+            int32_t value;
+            if (RecordTake(type, length, data, RecordInt32, &value, 1))
+                block.values.push_back(value);
+        }
+        met.push_back(block);
+    };
+}
+
+// Writes one block of its kind, id 7, with the mode as its one record.
+ConfigBlockSaver Writer(int kind) {
+    return [kind](RecordFile_c& file, int mode) {
+        const int counter = file.WriteBlockStart(kind, 7);
+        const int32_t value = mode;
+        file.WriteRecord(1, RecordInt32, 4, &value);
+        file.WriteBlockEnd(kind, 7, counter);
+    };
+}
+
+// Builds a configuration file block by block.
+class FileBuilder {
+public:
+    explicit FileBuilder(const std::string& path) { file_.OpenWrite(path.c_str()); }
+    FileBuilder& Block(int kind, int id, std::vector<int32_t> values = {}) {
+        const int counter = file_.WriteBlockStart(kind, id);
+        for (int32_t value : values)
+            file_.WriteRecord(1, RecordInt32, 4, &value);
+        file_.WriteBlockEnd(kind, id, counter);
+        return *this;
+    }
+    FileBuilder& Record(int tag, int16_t value) {
+        file_.WriteRecord(tag, RecordInt16, 2, &value);
+        return *this;
+    }
+    FileBuilder& BadStart(int16_t kind) {
+        const int16_t two[2] = {kind, 0};
+        file_.WriteRecord(RecordBlockStart, RecordInt16, 4, two);
+        return *this;
+    }
+    void Close() { file_.Close(); }
+    ~FileBuilder() { file_.Close(); }
+
+private:
+    ConfigFile_c file_;
+};
+
+class ConfigFiles : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        met.clear();
+        switches.clear();
+        InstallSceneServices({[](int on) { switches.push_back(on); }, {}, {}, {}, {}});
+    }
+    void TearDown() override {
+        met.clear();
+        SceneTest::TearDown();
+    }
+
+    static inline std::vector<int> switches;
+};
+
+TEST_F(ConfigFiles, TheHeaderIs42BytesWithZeroPaddingAndCountersStartAtOneInEachFile) {
+    for (const char* name : {"a.cfg", "b.cfg"}) {
+        const std::string path = scratch_.file(name);
+        ConfigFile_c file;
+        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+        EXPECT_EQ(file.WriteBlockStart(kAnnotationBlock, 0), 1);
+        EXPECT_EQ(file.WriteBlockStart(kAnnotationBlock, 0), 2);
+        ASSERT_EQ(file.Close(), 1);
+        const std::vector<unsigned char> bytes = FileBytes(path);
+        ASSERT_GE(bytes.size(), 42u);
+        std::vector<unsigned char> header(42, 0);
+        std::memcpy(header.data(), "{Quor_Config}", 13);
+        std::memcpy(header.data() + 32, "{1.1}", 5);
+        EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 42), header);
+    }
+}
+
+TEST_F(ConfigFiles, HeadersAreCheckedExactly) {
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        int opens;
+        int version;
+    };
+    auto header = [](const char* magic, const char* version, size_t size = 42) {
+        std::vector<unsigned char> bytes(size, 0);
+        std::memcpy(bytes.data(), magic, std::min(std::strlen(magic), size));
+        if (size > 32)
+            std::memcpy(bytes.data() + 32, version, std::min(std::strlen(version), size - 32));
+        return bytes;
+    };
+    const Case cases[] = {
+        {"version 1.1", header("{Quor_Config}", "{1.1}"), 1, 2},
+        {"version 1.0", header("{Quor_Config}", "{1.0}"), 1, 1},
+        {"another version", header("{Quor_Config}", "{1.2}"), 0, 0},
+        {"a macro file", header("{Quor_Macro}", "{1.1}"), 0, 0},
+        {"magic in other case", header("{quor_config}", "{1.1}"), 0, 0},
+        {"32 bytes", header("{Quor_Config}", "", 32), 0, 0},
+        {"version cut short", header("{Quor_Config}", "{1.1}", 40), 0, 0},
+        {"empty", {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = scratch_.file("h.cfg");
+        WriteBytes(path, c.bytes);
+        testing::internal::CaptureStderr();
+        {
+            ConfigFile_c file;
+            EXPECT_EQ(file.OpenRead(path.c_str()), c.opens);
+            EXPECT_EQ(file.Version(), c.version);
+            int tag, type, length;
+            const void* data;
+            EXPECT_EQ(file.ReadRecord(&tag, &type, &length, &data), RecordEndOfData);
+        }
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed.empty(), c.opens == 1) << printed;
+    }
+}
+
+TEST_F(ConfigFiles, BlocksGoToTheirOwnersAndKindsWithoutOneArePassedOver) {
+    for (int kind : {3, 4, 10, 13})
+        RegisterConfigBlock(kind, Recorder(kind), {});
+    UnregisterConfigBlock(kParameterScalingBlock);
+    const std::string path = scratch_.file("scene.cfg");
+    FileBuilder(path)
+        .Block(10, 1, {5})
+        .Block(3, 4, {6})
+        .Record(77, 1)    // a stray record at the top level
+        .BadStart(2)      // a block start of the wrong length
+        .Block(9, 0, {8}) // parameter scaling: no owner here
+        .Block(13, 0, {9})
+        .Block(4, 2, {10});
+    ReadConfigFile(path.c_str());
+    EXPECT_EQ(
+        met, (std::vector<Met>{{10, 1, 1, {5}}, {3, 4, 2, {6}}, {13, 0, 4, {9}}, {4, 2, 5, {10}}}));
+    EXPECT_EQ(Types(BackMessages()), (std::vector<int32_t>{ConfigurationReadMsg::kType}));
+    EXPECT_EQ(switches, (std::vector<int>{0, 1}));
+    EXPECT_NE(Log().find("Unknown Code was 9."), std::string::npos);
+}
+
+TEST_F(ConfigFiles, AnUnrecognizedKindStopsTheReadingAndWhatCameBeforeStays) {
+    RegisterConfigBlock(3, Recorder(3), {});
+    const std::string path = scratch_.file("bad.cfg");
+    FileBuilder(path).Block(3, 0, {1}).Block(2, 0).Block(3, 0, {2});
+    server_test::RecordingSink sink;
+    ReadConfigFile(path.c_str());
+    EXPECT_EQ(met, (std::vector<Met>{{3, 0, 1, {1}}}));
+    const std::string text = "Unrecognized Start Code in '" + path + "'. Unable to continue.\n";
+    EXPECT_EQ(sink.events,
+              (std::vector<server_test::OutputEvent>{{server_test::OutputEvent::Message, 0, text},
+                                                     {server_test::OutputEvent::Popup, 0, text}}));
+    EXPECT_TRUE(BackMessages().empty());
+    EXPECT_EQ(switches, (std::vector<int>{0, 1}));
+}
+
+TEST_F(ConfigFiles, ABlockEndAtTheTopLevelEndsTheReadingLikeTheEndOfTheData) {
+    RegisterConfigBlock(3, Recorder(3), {});
+    const std::string path = scratch_.file("end.cfg");
+    {
+        ConfigFile_c file;
+        file.OpenWrite(path.c_str());
+        file.WriteBlockEnd(3, 0, 1);
+        const int counter = file.WriteBlockStart(3, 0);
+        file.WriteBlockEnd(3, 0, counter);
+    }
+    ReadConfigFile(path.c_str());
+    EXPECT_TRUE(met.empty());
+    EXPECT_EQ(Types(BackMessages()), (std::vector<int32_t>{ConfigurationReadMsg::kType}));
+}
+
+TEST_F(ConfigFiles, FilesThatCannotBeReadLoadNothingAndStillFinish) {
+    const std::string headerOnly = scratch_.file("header.cfg");
+    {
+        ConfigFile_c file;
+        file.OpenWrite(headerOnly.c_str());
+    }
+    EXPECT_EQ(FileBytes(headerOnly).size(), 42u);
+    const std::string notConfig = scratch_.file("text.cfg");
+    WriteBytes(notConfig, std::vector<unsigned char>(100, 'x'));
+    for (const std::string& path : {headerOnly, notConfig, scratch_.file("missing.cfg")}) {
+        SCOPED_TRACE(path);
+        switches.clear();
+        testing::internal::CaptureStderr();
+        ReadConfigFile(path.c_str());
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Types(BackMessages()), (std::vector<int32_t>{ConfigurationReadMsg::kType}));
+        EXPECT_EQ(switches, (std::vector<int>{0, 1}));
+        EXPECT_EQ(AnnoList_c::Count(), 0);
+    }
+}
+
+TEST_F(ConfigFiles, AVersion10FileIsReadInLittleEndianOrder) {
+    // Written by hand as a little-endian machine stored it: a view-state
+    // block with 9 significant digits, and an annotation.
+    std::vector<unsigned char> bytes(42, 0);
+    std::memcpy(bytes.data(), "{Quor_Config}", 13);
+    std::memcpy(bytes.data() + 32, "{1.0}", 5);
+    auto put16 = [&](int value) {
+        bytes.push_back(static_cast<unsigned char>(value & 0xFF));
+        bytes.push_back(static_cast<unsigned char>((value >> 8) & 0xFF));
+    };
+    auto put32 = [&](int32_t value) {
+        put16(value & 0xFFFF);
+        put16((value >> 16) & 0xFFFF);
+    };
+    auto record = [&](int tag, int type, int length) {
+        put16(tag);
+        put16(type);
+        put16(length);
+    };
+    record(RecordBlockStart, 1, 6), put16(1), put16(0), put16(1);
+    record(6, 2, 4), put32(9);
+    record(RecordBlockEnd, 1, 6), put16(1), put16(0), put16(1);
+    record(RecordBlockStart, 1, 6), put16(8), put16(0), put16(2);
+    record(7823, 2, 4), put32(300);
+    record(7824, 2, 4), put32(-20);
+    record(7826, 5, 3), bytes.push_back('o'), bytes.push_back('k'), bytes.push_back(0);
+    record(RecordBlockEnd, 1, 6), put16(8), put16(0), put16(2);
+    const std::string path = scratch_.file("little.cfg");
+    WriteBytes(path, bytes);
+
+    ReadConfigFile(path.c_str());
+    EXPECT_EQ(static_cast<int>(ServerNumberFormat()), 9);
+    ASSERT_EQ(AnnoList_c::Count(), 1);
+    EXPECT_EQ(AnnoList_c::First()->X(), 300);
+    EXPECT_EQ(AnnoList_c::First()->Y(), -20);
+    EXPECT_STREQ(AnnoList_c::First()->Text(), "ok");
+}
+
+TEST_F(ConfigFiles, ALoadersErrorEndsTheReadingWithItsTextAndWhatCameBeforeStays) {
+    RegisterConfigBlock(3, Recorder(3), {});
+    RegisterConfigBlock(4,
+                        [](RecordFile_c&, int, int) {
+                            throw ssError("quorWIN", __FILE__, __LINE__, 10, 3, "object failed");
+                        },
+                        {});
+    const std::string path = scratch_.file("error.cfg");
+    FileBuilder(path).Block(3, 0, {1}).Block(4, 0).Block(3, 0, {2});
+    testing::internal::CaptureStderr();
+    ReadConfigFile(path.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "quorWIN: object failed\n");
+    EXPECT_EQ(met, (std::vector<Met>{{3, 0, 1, {1}}}));
+    EXPECT_TRUE(BackMessages().empty());
+    EXPECT_EQ(switches, (std::vector<int>{0, 1}));
+}
+
+TEST_F(ConfigFiles, TheSceneIsWrittenInItsFixedOrderEachOwnerAskedOnce) {
+    for (int kind : {1, 3, 4, 8, 9, 10, 11, 13})
+        RegisterConfigBlock(kind, {}, Writer(kind));
+    const std::string path = scratch_.file("order.cfg");
+    WriteConfigFile(path.c_str());
+    ConfigFile_c file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    std::vector<int> kinds;
+    int tag, type, length;
+    const void* data;
+    while (file.ReadRecord(&tag, &type, &length, &data) != RecordEndOfData) {
+        if (tag == RecordBlockStart) {
+            kinds.push_back(static_cast<const int16_t*>(data)[0]);
+        } else if (tag == 1) {
+            EXPECT_EQ(*static_cast<const int32_t*>(data), kSaveConfiguration);
+        }
+    }
+    EXPECT_EQ(kinds, (std::vector<int>{10, 3, 13, 4, 1, 8, 9, 11}));
+}
+
+TEST_F(ConfigFiles, ASaveWithNothingLoadedHoldsTheHeaderAndTheViewAndALoadOfItChangesNothing) {
+    const std::string path = scratch_.file("empty.cfg");
+    WriteConfigFile(path.c_str());
+    ConfigFile_c file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    std::vector<int> kinds;
+    int tag, type, length;
+    const void* data;
+    while (file.ReadRecord(&tag, &type, &length, &data) != RecordEndOfData) {
+        if (tag == RecordBlockStart)
+            kinds.push_back(static_cast<const int16_t*>(data)[0]);
+    }
+    EXPECT_EQ(kinds, (std::vector<int>{kViewStateBlock}));
+}
+
+TEST_F(ConfigFiles, SaveLoadSaveGivesTheSameBytesAndAnIndependentReaderReadsEveryField) {
+    ServerState& server = Server();
+    server.animationInterval = 0.25f;
+    server.translation = {10.0f, 20.0f, -30.5f};
+    server.rotation = {45.0f, 0.0f, 270.0f};
+    server.verticalStretch = 2.5f;
+    SetTimeZone(0, "EST-5");
+    layer.lineWidth = 2;
+    for (size_t i = 0; i < 16; ++i)
+        layer.matrix[i] = static_cast<float>(i);
+    AnnoList_c::AddItemAt(400, 450, 14, "Forecast {date} {time}");
+    AnnoList_c::AddItemAt(100, 150, 8, "second");
+
+    const std::string first = scratch_.file("first.cfg");
+    WriteConfigFile(first.c_str());
+
+    // Into an empty server, and out again.
+    ::ResetServerState();
+    layer = server_test::LayerState();
+    AnnoList_c::ClearAll();
+    ReadConfigFile(first.c_str());
+    const std::string second = scratch_.file("second.cfg");
+    WriteConfigFile(second.c_str());
+    EXPECT_EQ(FileBytes(second), FileBytes(first));
+
+    const quor_test::CommandResult read =
+        quor_test::runCommand(quor_test::python() + " " + QUOR_SOURCE_DIR +
+                              "/src/server/tests/program/config_reader.py " + first);
+    EXPECT_EQ(read.status, 0);
+    EXPECT_EQ(read.output, "header {Quor_Config} {1.1} padding-zero\n"
+                           "block 1 0 1\n"
+                           "  animation_interval 0.25\n"
+                           "  animation_state 2\n"
+                           "  bounds_switch_word 1\n"
+                           "  time 0\n"
+                           "  object_scaling 1\n"
+                           "  label_switch_word 0\n"
+                           "  line_width 2\n"
+                           "  model_sync 0\n"
+                           "  significant_digits 4\n"
+                           "  time_zone_mode 0\n"
+                           "  time_zone_text \"EST-5\"\n"
+                           "  view 10 20 -30.5 45 0 270\n"
+                           "  model_matrix 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n"
+                           "  reversed_colors 0\n"
+                           "  vertical_stretch 2.5\n"
+                           "end 1 0 1\n"
+                           "block 8 0 2\n"
+                           "  x 400\n"
+                           "  y 450\n"
+                           "  size 14\n"
+                           "  text \"Forecast {date} {time}\"\n"
+                           "  rel_x 0\n"
+                           "  rel_y 0.5\n"
+                           "end 8 0 2\n"
+                           "block 8 0 3\n"
+                           "  x 100\n"
+                           "  y 150\n"
+                           "  size 8\n"
+                           "  text \"second\"\n"
+                           "  rel_x -1\n"
+                           "  rel_y -0.5\n"
+                           "end 8 0 3\n");
+}
+
+TEST_F(ConfigFiles, WriteFailuresAreReported) {
+    testing::internal::CaptureStderr();
+    WriteConfigFile(scratch_.file("no-folder/x.cfg").c_str());
+    const std::string unopened = testing::internal::GetCapturedStderr();
+    EXPECT_NE(unopened.find("Unable to open file " + scratch_.file("no-folder/x.cfg") +
+                            ". Reason: No such file or directory"),
+              std::string::npos);
+    if (std::filesystem::exists("/dev/full")) {
+        testing::internal::CaptureStderr();
+        WriteConfigFile("/dev/full");
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                      "Could not write to file /dev/full. Reason: No space left on device"),
+                  std::string::npos);
+    }
+}
+
+} // namespace

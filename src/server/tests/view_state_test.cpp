@@ -1,0 +1,436 @@
+// The view state: clip planes around the scene, the view-state block of
+// configuration and macro files, transform files and the frame calendar.
+#include "scene_fixture.h"
+
+#include "recording_sink.h"
+
+#include "server/config_file.h"
+#include "server/model_sync.h"
+#include "server/server_state.h"
+
+#include "link/back_messages.h"
+#include "link/record_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+namespace {
+
+using server_test::FileBytes;
+using server_test::layer;
+using server_test::OutputEvent;
+using server_test::RecordingSink;
+using server_test::SceneTest;
+using server_test::WriteBytes;
+
+class ViewState : public SceneTest {
+protected:
+    std::string LastProjection() const {
+        const auto calls = drawing_.CallsOf("SetProjection");
+        return calls.empty() ? "" : calls.back();
+    }
+};
+
+TEST_F(ViewState, ClipPlanesFollowTheScenesDepthWithAMargin) {
+    struct Case {
+        const char* what;
+        std::vector<SceneBox> boxes;
+        const char* projection;
+    };
+    // Boxes are in eye space here: the model matrix leaves points as they are.
+    const Case cases[] = {
+        // Taken as 1.01 to 7000 deep, with a quarter of that beyond.
+        {"empty scene", {}, "SetProjection(1.01,8749.75)"},
+        // 10 deep: the margin is still 140 each side.
+        {"shallow scene", {{10, -10, 10, -10, -500, -510}}, "SetProjection(360,650)"},
+        // 2000 deep: a margin of 500 each side.
+        {"deep scene", {{1, 0, 1, 0, -1000, -3000}}, "SetProjection(500,3500)"},
+        // Reaching behind the viewer: the near plane stays at 1.01.
+        {"scene around the eye", {{1, 0, 1, 0, 100, -1000}}, "SetProjection(1.01,1275)"},
+        // Wholly behind the viewer: the default depth.
+        {"scene behind the eye", {{1, 0, 1, 0, 900, 500}}, "SetProjection(1.01,7000)"},
+        // Two boxes: the range spans both.
+        {"two boxes",
+         {{1, 0, 1, 0, -300, -400}, {1, 0, 1, 0, -600, -1000}},
+         "SetProjection(125,1175)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        static std::vector<SceneBox> current;
+        current = c.boxes;
+        InstallSceneBoxSources({{}, [](std::vector<SceneBox>& boxes) { boxes = current; }});
+        UpdateClipPlanes();
+        EXPECT_EQ(LastProjection(), c.projection);
+    }
+}
+
+TEST_F(ViewState, TheCubeCountsUnstretchedAndDataSetsStretchedAndAFailedQueryIsLeftOut) {
+    InstallSceneBoxSources({[](SceneBox& cube) {
+                                cube = {450, -450, 450, -450, -1000, -1900};
+                                return true;
+                            },
+                            [](std::vector<SceneBox>& boxes) {
+                                boxes.push_back({1, 0, 1, 0, -1000, -1100});
+                            }});
+    Server().verticalStretch = 2.0f;
+    float low[3], high[3];
+    EXPECT_EQ(DepthRange(low, high), 2);
+    EXPECT_FLOAT_EQ(high[2], -1000.0f);
+    EXPECT_FLOAT_EQ(low[2], -2200.0f); // the data set's -1100 stretched
+    EXPECT_FLOAT_EQ(low[0], -450.0f);
+
+    InstallSceneBoxSources(
+        {[](SceneBox&) -> bool { throw ssError("quorWIN", __FILE__, __LINE__, 10, 1, "no cube"); },
+         {}});
+    EXPECT_EQ(DepthRange(low, high), 0);
+    EXPECT_EQ(low[2], high[2]);
+}
+
+// ---- The view-state block ------------------------------------------------------------------
+
+// Writes a file of one view-state block as the server's own writer does.
+std::string WriteViewStateFile(const std::string& path) {
+    ConfigFile_c file;
+    EXPECT_EQ(file.OpenWrite(path.c_str()), 1);
+    WriteViewState(file);
+    EXPECT_EQ(file.Close(), 1);
+    return path;
+}
+
+void SetDistinctView() {
+    ServerState& server = Server();
+    server.animationInterval = 0.5f;
+    server.animationState = kAnimateForward;
+    server.displaySwitches[kSwitchBoundsBoxes] = 0;
+    server.displaySwitches[kSwitchBoundsBoxes + 1] = 1;
+    server.displaySwitches[kSwitchLabels] = 1;
+    server.displaySwitches[kSwitchLabels + 1] = 0;
+    server.translation = {1.5f, -2.25f, 300.0f};
+    server.rotation = {10.0f, 20.0f, 355.0f};
+    server.verticalStretch = 3.0f;
+    ServerNumberFormat().Significance(6);
+    SetTimeZone(0, "EST-5");
+    SwapDrawColors();
+    SetModelSync(1);
+    layer.lineWidth = 3;
+    for (size_t i = 0; i < 16; ++i)
+        layer.matrix[i] = static_cast<float>(i) * 0.5f - 1.0f;
+}
+
+TEST_F(ViewState, ABlockWrittenAndReadBackRestoresEverySettingAndTellsTheFrontEnd) {
+    static double timeLine = 3600.0;
+    static int scaling = 0;
+    InstallSceneServices({{},
+                          [] { return timeLine; },
+                          [](double t) { timeLine = t; },
+                          [] { return scaling; },
+                          [](int on) { scaling = on; }});
+    SetDistinctView();
+    const std::string path = WriteViewStateFile(scratch_.file("view.cfg"));
+    const auto saved = layer;
+
+    ::ResetServerState();
+    ServerNumberFormat().Significance(4);
+    SetModelSync(0);
+    layer = server_test::LayerState();
+    timeLine = 0.0;
+    scaling = 1;
+    BackMessages();
+
+    ConfigFile_c file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    int tag, type, length;
+    const void* data;
+    ASSERT_EQ(file.ReadRecord(&tag, &type, &length, &data), RecordBlockStart);
+    EXPECT_EQ(ReadViewState(file), RecordBlockEnd);
+
+    const ServerState& server = Server();
+    EXPECT_EQ(server.animationInterval, 0.5f);
+    EXPECT_EQ(server.animationState, kAnimateForward);
+    EXPECT_EQ(server.displaySwitches[kSwitchBoundsBoxes], 0);
+    EXPECT_EQ(server.displaySwitches[kSwitchBoundsBoxes + 1], 1);
+    EXPECT_EQ(server.displaySwitches[kSwitchLabels], 1);
+    EXPECT_EQ(server.translation, (std::array<float, 3>{1.5f, -2.25f, 300.0f}));
+    EXPECT_EQ(server.rotation, (std::array<float, 3>{10.0f, 20.0f, 355.0f}));
+    EXPECT_EQ(server.verticalStretch, 3.0f);
+    EXPECT_EQ(static_cast<int>(ServerNumberFormat()), 6);
+    EXPECT_EQ(server.timeZone, "EST-5");
+    EXPECT_EQ(server.reversedColors, 1);
+    EXPECT_EQ(server.foreground, 0);
+    EXPECT_EQ(GetModelSync(), 1);
+    EXPECT_EQ(layer.lineWidth, 3);
+    EXPECT_EQ(layer.matrix, saved.matrix);
+    EXPECT_EQ(timeLine, 3600.0);
+    EXPECT_EQ(scaling, 0);
+
+    const std::vector<MsgFrame_c> sent = BackMessages();
+    std::vector<int32_t> settings;
+    for (const SettingMsg& setting : Of<SettingMsg>(sent))
+        settings.push_back(setting.settingId);
+    EXPECT_EQ(settings, (std::vector<int32_t>{0, 13, 1, 3, 17, 4, 5, 6, 11, 12}));
+    const auto values = Of<SettingMsg>(sent);
+    EXPECT_EQ(values[0].floatValue, 2.0f); // frames per second
+    EXPECT_EQ(values[2].intValue, 0);      // the bounds switch, the word's low half
+    EXPECT_EQ(values[4].intValue, 1);      // the label switch
+    EXPECT_EQ(values[9].floatValue, 3.0f);
+    ASSERT_EQ(Of<TimeZoneMsg>(sent).size(), 1u);
+    EXPECT_EQ(Of<TimeZoneMsg>(sent)[0].zone, "EST-5");
+    ASSERT_EQ(Of<ViewStateMsg>(sent).size(), 1u);
+    EXPECT_EQ(Of<ViewStateMsg>(sent)[0].rotation, (std::array<float, 3>{10.0f, 20.0f, 355.0f}));
+}
+
+TEST_F(ViewState, TheBlockStoresItsRecordsInOrderAndTheSwitchWordsAsTheyLieInMemory) {
+    SetDistinctView();
+    const std::vector<unsigned char> bytes = FileBytes(WriteViewStateFile(scratch_.file("v.cfg")));
+    // Walk the records after the header and the block start.
+    std::vector<int> tags;
+    size_t at = 42 + 12;
+    std::vector<unsigned char> boundsWord;
+    while (at + 6 <= bytes.size()) {
+        const int tag = static_cast<int16_t>(bytes[at] << 8 | bytes[at + 1]);
+        const size_t length = static_cast<size_t>(bytes[at + 4] << 8 | bytes[at + 5]);
+        if (tag == 1)
+            boundsWord.assign(bytes.begin() + static_cast<long>(at + 6),
+                              bytes.begin() + static_cast<long>(at + 6 + length));
+        tags.push_back(tag);
+        at += 6 + length;
+    }
+    EXPECT_EQ(at, bytes.size());
+    EXPECT_EQ(tags,
+              (std::vector<int>{0, 13, 1, 2, 3, 17, 4, 5, 6, 7, 8, 9, 10, 11, 12, RecordBlockEnd}));
+    // Switch 4 is the word's low half, switch 5 its high half.
+    EXPECT_EQ(boundsWord, (std::vector<unsigned char>{0, 1, 0, 0}));
+}
+
+TEST_F(ViewState, WithoutAZoneTheZoneRecordsAreLeftOutAndReadingLeavesTheZoneAlone) {
+    const std::string path = WriteViewStateFile(scratch_.file("v.cfg"));
+    SetTimeZone(1, "PST-8");
+    ConfigFile_c file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    ReadSceneBlocks(file, ConfigFileKind);
+    EXPECT_EQ(Server().timeZoneMode, 1);
+    EXPECT_EQ(Server().timeZone, "PST-8");
+    EXPECT_TRUE(Of<TimeZoneMsg>(BackMessages()).empty());
+}
+
+TEST_F(ViewState, AReversedFlagEqualToTheCurrentOneSwapsNothing) {
+    SwapDrawColors();
+    const std::string path = WriteViewStateFile(scratch_.file("v.cfg"));
+    ConfigFile_c file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    ReadSceneBlocks(file, ConfigFileKind);
+    EXPECT_EQ(Server().reversedColors, 1);
+    EXPECT_EQ(Server().foreground, 0);
+    EXPECT_EQ(Server().background, 10);
+}
+
+// A view-state block built record by record.
+class BlockWriter : public ConfigFile_c {
+public:
+    explicit BlockWriter(const std::string& path) {
+        OpenWrite(path.c_str());
+        counter_ = WriteBlockStart(kViewStateBlock, 0);
+    }
+    void Raw(int tag, int type, const std::vector<unsigned char>& bytes) {
+        // Bytes go as they are: type 5 is never converted.
+        const unsigned char head[6] = {static_cast<unsigned char>(tag >> 8),
+                                       static_cast<unsigned char>(tag),
+                                       static_cast<unsigned char>(type >> 8),
+                                       static_cast<unsigned char>(type),
+                                       static_cast<unsigned char>(bytes.size() >> 8),
+                                       static_cast<unsigned char>(bytes.size())};
+        WriteRaw(head, 6);
+        WriteRaw(bytes.data(), bytes.size());
+    }
+    void End() {
+        WriteBlockEnd(kViewStateBlock, 0, counter_);
+        Close();
+    }
+
+private:
+    int counter_ = 0;
+};
+
+std::vector<unsigned char> BigEndianFloats(std::initializer_list<float> values) {
+    std::vector<unsigned char> bytes;
+    for (float value : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<unsigned char>(bits >> shift));
+    }
+    return bytes;
+}
+
+TEST_F(ViewState, ShortOrMistypedRecordsAreSkippedWithAReportAndTheRestApplies) {
+    const std::string path = scratch_.file("damaged.cfg");
+    {
+        BlockWriter writer(path);
+        // The view needs 24 bytes and the matrix 64: these are cut short.
+        writer.Raw(9, RecordFloat, BigEndianFloats({7, 8, 9}));
+        writer.Raw(10, RecordFloat, BigEndianFloats({1, 2, 3, 4}));
+        // A whole stretch, then a line width of the wrong type.
+        writer.Raw(12, RecordFloat, BigEndianFloats({4.0f}));
+        writer.Raw(4, RecordInt16, {0, 9});
+        // A zone text without its terminating zero ends at the record's end.
+        writer.Raw(7, RecordInt32, {0, 0, 0, 0});
+        writer.Raw(8, RecordBytes, {'C', 'E', 'T', '+', '1'});
+        writer.Raw(99, RecordInt32, {0, 0, 0, 1});
+        writer.End();
+    }
+    RecordingSink sink;
+    const auto matrixBefore = layer.matrix;
+    ConfigFile_c file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    ReadSceneBlocks(file, ConfigFileKind);
+
+    EXPECT_EQ(Server().translation, (std::array<float, 3>{}));
+    EXPECT_EQ(layer.matrix, matrixBefore);
+    EXPECT_EQ(Server().verticalStretch, 4.0f);
+    EXPECT_EQ(layer.lineWidth, 1);
+    EXPECT_EQ(Server().timeZone, "CET+1");
+    EXPECT_TRUE(file.UnknownCode());
+    const std::string path_ = file.Path();
+    EXPECT_EQ(sink.events,
+              (std::vector<OutputEvent>{
+                  {OutputEvent::Message, 0,
+                   "quorWIN: Damaged record 9 (type 3, 12 bytes) in the view state of '" + path_ +
+                       "'; skipped\n"},
+                  {OutputEvent::Message, 0,
+                   "quorWIN: Damaged record 10 (type 3, 16 bytes) in the view state of '" + path_ +
+                       "'; skipped\n"},
+                  {OutputEvent::Message, 0,
+                   "quorWIN: Damaged record 4 (type 1, 2 bytes) in the view state of '" + path_ +
+                       "'; skipped\n"},
+              }));
+}
+
+TEST_F(ViewState, AZeroAnimationIntervalIsToldAsEndlessFramesPerSecond) {
+    Server().animationInterval = 0.0f;
+    const std::string path = WriteViewStateFile(scratch_.file("v.cfg"));
+    ConfigFile_c file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    ReadSceneBlocks(file, ConfigFileKind);
+    const auto settings = Of<SettingMsg>(BackMessages());
+    ASSERT_FALSE(settings.empty());
+    EXPECT_EQ(settings[0].settingId, 0);
+    EXPECT_EQ(settings[0].floatValue, std::numeric_limits<float>::infinity());
+}
+
+// ---- Transform files -----------------------------------------------------------------------
+
+TEST_F(ViewState, ATransformFileIs88BigEndianFloatsInTheirOrderAndRestoresTheViewExactly) {
+    Server().translation = {1.0f, -2.0f, 0.1f};
+    Server().rotation = {90.0f, 180.5f, 359.75f};
+    for (size_t i = 0; i < 16; ++i)
+        layer.matrix[i] = 1.0f / static_cast<float>(i + 3);
+    const std::string path = scratch_.file("view.tfm");
+    WriteTransformFile(path.c_str());
+    const std::vector<unsigned char> bytes = FileBytes(path);
+    ASSERT_EQ(bytes.size(), 88u);
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 8),
+              (std::vector<unsigned char>{0x3F, 0x80, 0, 0, 0xC0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 12, bytes.begin() + 16),
+              (std::vector<unsigned char>{0x42, 0xB4, 0, 0}));
+    const auto matrixWritten = layer.matrix;
+
+    Server().translation = {};
+    Server().rotation = {};
+    layer.matrix = {};
+    BackMessages();
+    ReadTransformFile(path.c_str());
+    EXPECT_EQ(Server().translation, (std::array<float, 3>{1.0f, -2.0f, 0.1f}));
+    EXPECT_EQ(Server().rotation, (std::array<float, 3>{90.0f, 180.5f, 359.75f}));
+    EXPECT_EQ(layer.matrix, matrixWritten);
+    const auto views = Of<ViewStateMsg>(BackMessages());
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0].translation, (std::array<float, 3>{1.0f, -2.0f, 0.1f}));
+
+    // Written again, byte for byte the same.
+    const std::string again = scratch_.file("again.tfm");
+    WriteTransformFile(again.c_str());
+    EXPECT_EQ(FileBytes(again), bytes);
+}
+
+TEST_F(ViewState, TransformFilesThatCannotBeReadOrWrittenAreReportedAndChangeNothing) {
+    const std::string shortFile = scratch_.file("short.tfm");
+    WriteBytes(shortFile, std::vector<unsigned char>(87, 0x40));
+    const std::string missing = scratch_.file("missing.tfm");
+    const std::string unwritable = scratch_.file("no-folder/out.tfm");
+    Server().translation = {5, 6, 7};
+    RecordingSink sink;
+    ReadTransformFile(shortFile.c_str());
+    ReadTransformFile(missing.c_str());
+    WriteTransformFile(unwritable.c_str());
+    EXPECT_EQ(Server().translation, (std::array<float, 3>{5, 6, 7}));
+    EXPECT_TRUE(Of<ViewStateMsg>(BackMessages()).empty());
+    EXPECT_FALSE(std::filesystem::exists(unwritable));
+    EXPECT_EQ(sink.events,
+              (std::vector<OutputEvent>{
+                  {OutputEvent::Message, 0,
+                   "quorWIN: Unable to open transform file " + shortFile +
+                       " - the file holds fewer than 88 bytes\n"},
+                  {OutputEvent::Popup, 0, "Unable to read transform file '" + shortFile + "'."},
+                  {OutputEvent::Message, 0,
+                   "quorWIN: Unable to open transform file " + missing +
+                       " - No such file or directory\n"},
+                  {OutputEvent::Popup, 0, "Unable to read transform file '" + missing + "'."},
+                  {OutputEvent::Message, 0,
+                   "quorWIN: Uable to open transform file " + unwritable +
+                       " - No such file or directory\n"},
+                  {OutputEvent::Popup, 0, "Unable to write transform file '" + unwritable + "'."},
+              }));
+}
+
+TEST_F(ViewState, AFullDiskWhileWritingATransformFileIsReported) {
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    RecordingSink sink;
+    WriteTransformFile("/dev/full");
+    ASSERT_EQ(sink.events.size(), 2u);
+    EXPECT_EQ(sink.events[0].text,
+              "quorWIN: Unable to write transform file /dev/full - No space left on device\n");
+    EXPECT_EQ(sink.events[1].text, "Unable to write transform file '/dev/full'.");
+}
+
+// ---- The frame calendar --------------------------------------------------------------------
+
+TEST(FrameCalendar, TheZoneIsTheMachinesWithItsSummerTimeOrTheZoneTexts) {
+    quor_test::ScopedTimeZone zone;
+    quor_test::ScopedTimeZone::use("America/New_York");
+    ::ResetServerState();
+    struct Case {
+        const char* what;
+        int32_t mode;
+        const char* text;
+        double time;
+        int32_t hour;
+        int32_t day;
+        int32_t offset;
+    };
+    // 2021-01-15 12:00 GMT and 2021-07-15 12:00 GMT.
+    const double winter = 1610712000.0, summer = 1626350400.0;
+    const Case cases[] = {
+        {"machine zone in winter", 1, "", winter, 7, 15, -5 * 3600},
+        {"machine zone in summer", 1, "", summer, 8, 15, -4 * 3600},
+        {"zone text, no summer time", 0, "CET+1", summer, 13, 15, 3600},
+        {"zone text far west", 0, "XXX-13", winter, 23, 14, -13 * 3600},
+        {"no zone at all", 0, nullptr, winter, 12, 15, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetTimeZone(c.mode, c.text);
+        FrameCalendarRecord record;
+        CalendarAt(c.time, record);
+        EXPECT_EQ(record.hour, c.hour);
+        EXPECT_EQ(record.day, c.day);
+        EXPECT_EQ(record.zoneOffset, c.offset);
+    }
+    ::ResetServerState();
+}
+
+} // namespace
