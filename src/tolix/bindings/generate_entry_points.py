@@ -342,8 +342,8 @@ HEAD = """\
 #include <cstddef>
 #include <cstdint>
 
-#include "binding_arguments.h"
-#include "binding_targets.h"
+#include "flat/binding_arguments.h"
+#include "flat/binding_targets.h"
 #include "tolix/file_names.h"
 #include "tolix/time_base.h"
 #include "tolix/tolixc.h"

@@ -1,4 +1,4 @@
-#include "../src/binding_arguments.h"
+#include "flat/binding_arguments.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "frame_fixture.h"
-#include "netcdf_names.h"
+#include "netcdf/netcdf_names.h"
 #include "tolix/element.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"

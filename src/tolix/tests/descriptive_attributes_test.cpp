@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -178,6 +179,39 @@ TEST_F(DescriptiveAttributes, FrameOfATime) {
     int32_t found = -5;
     EXPECT_EQ(grid->GetFrameID(1970, 1, 1, 0, 0, 10.0, 0, 0, &found), 1);
     EXPECT_EQ(found, 1);
+}
+
+// Times out of order, equal times and a time that is no number are answered
+// as a walk from the first frame answers them; once the times are in order
+// again, so are the lookups.
+TEST_F(DescriptiveAttributes, FrameOfATimeAmongTimesOutOfOrder) {
+    TXGrid* grid = Define(0.0f);
+    ASSERT_NE(grid, nullptr);
+    for (int f = 0; f < 5; ++f)
+        WriteFrame(grid, f);
+    const double stamps[] = {0.0, 10.0, 10.0, 30.0, 20.0};
+    for (int f = 0; f < 5; ++f)
+        ASSERT_EQ(grid->ReSetTimeStamp(f, stamps[f]), 1) << latestMessage(grid->err);
+    struct Case {
+        double time;
+        int32_t frame;
+        int result;
+    };
+    const Case unordered[] = {{10.0, 1, 1},  {25.0, 3, 25},          {31.0, 4, 100}, {21.0, 3, 25},
+                              {20.0, 3, 25}, {std::nan(""), 4, 100}, {-5.0, 0, 10}};
+    for (const Case& c : unordered) {
+        int32_t found = -5;
+        EXPECT_EQ(grid->GetFrameID(c.time, &found), c.result) << c.time;
+        EXPECT_EQ(found, c.frame) << c.time;
+    }
+    ASSERT_EQ(grid->ReSetTimeStamp(4, 40.0), 1) << latestMessage(grid->err);
+    const Case ordered[] = {{10.0, 1, 1},   {35.0, 4, 25},          {34.9, 3, 75},
+                            {41.0, 4, 100}, {std::nan(""), 4, 100}, {10.5, 2, 75}};
+    for (const Case& c : ordered) {
+        int32_t found = -5;
+        EXPECT_EQ(grid->GetFrameID(c.time, &found), c.result) << c.time;
+        EXPECT_EQ(found, c.frame) << c.time;
+    }
 }
 
 TEST_F(DescriptiveAttributes, CoordinateSystemAndUnitsAreReadBackAtOpen) {

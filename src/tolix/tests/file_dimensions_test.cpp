@@ -109,6 +109,82 @@ TEST(FileDimensions, SetFrameWithPointCounts) {
     EXPECT_EQ(g.table.DoesDimLengthVary(9), 0);
 }
 
+// Whether a dimension varies is kept as frames are added and changed: a
+// dimension that stayed fixed for many frames and then changes, changes back,
+// or changes in frame 0 is answered as a walk over all frames would.
+TEST(FileDimensions, VaryingIsNoticedWhenAndWhereverALengthChanges) {
+    constexpr int frames = 5000;
+    struct Case {
+        const char* name;
+        void (*change)(TXFileDimensions_c&);
+        int varies;
+    } cases[] = {
+        {"untouched", [](TXFileDimensions_c&) {}, 0},
+        {"last frame", [](TXFileDimensions_c& t) { t.ChangeLength(1, frames - 1, 11); }, 1},
+        {"middle frame", [](TXFileDimensions_c& t) { t.ChangeLength(1, frames / 2, 9); }, 1},
+        {"changed and changed back",
+         [](TXFileDimensions_c& t) {
+             t.ChangeLength(1, 7, 12);
+             t.ChangeLength(1, 7, 10);
+         },
+         0},
+        {"two changed, one back",
+         [](TXFileDimensions_c& t) {
+             t.ChangeLength(1, 7, 12);
+             t.ChangeLength(1, 9, 12);
+             t.ChangeLength(1, 7, 10);
+         },
+         1},
+        {"frame 0 only", [](TXFileDimensions_c& t) { t.ChangeLength(1, 0, 3); }, 1},
+        {"frame 0 and back",
+         [](TXFileDimensions_c& t) {
+             t.ChangeLength(1, 0, 3);
+             t.ChangeLength(1, 0, 10);
+         },
+         0},
+        {"all frames alike",
+         [](TXFileDimensions_c& t) {
+             for (int f = 0; f < frames; ++f)
+                 t.ChangeLength(1, f, 4);
+         },
+         0},
+        {"added frame copies a changed one",
+         [](TXFileDimensions_c& t) {
+             for (int f = 1; f < frames; ++f)
+                 t.ChangeLength(1, f, 4);
+             t.ChangeLength(1, 0, 4);
+             t.ChangeLength(1, frames - 1, 6);
+             t.AddFrame();
+             t.ChangeLength(1, frames - 1, 4);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        GridTable g;
+        g.table.SetTimeVarFlag(1, TXFileDimensions_c::MayVary);
+        ASSERT_EQ(g.table.SetFrame(frames - 1, -1, -1), 1);
+        EXPECT_EQ(g.table.IsTimeVar(1), 0) << c.name; // asked while still fixed
+        c.change(g.table);
+        EXPECT_EQ(g.table.IsTimeVar(1), c.varies) << c.name;
+        EXPECT_EQ(g.table.CalculateTimeVarFlag(1), c.varies) << c.name;
+        EXPECT_EQ(g.table.IsTimeVar(2), 0) << c.name;
+    }
+}
+
+// A dimension without a stored flag that was answered fixed is asked again
+// once it changes length many frames later.
+TEST(FileDimensions, FixedAnswerIsNotKeptPastALaterChange) {
+    GridTable g;
+    g.table.SetTimeVarFlag(1, 0);
+    for (int f = 1; f < 3000; ++f) {
+        ASSERT_EQ(g.table.SetFrame(f, -1, -1), 1);
+        ASSERT_EQ(g.table.IsTimeVar(1), 0);
+    }
+    g.table.ChangeLength(1, 2999, 30);
+    EXPECT_EQ(g.table.IsTimeVar(1), 1);
+    EXPECT_EQ(g.table.ChangingDims(2999), 1);
+}
+
 TEST(FileDimensions, InvalidFrameIsRecorded) {
     GridTable g;
     g.table.SetFrame(2, -1, -1);

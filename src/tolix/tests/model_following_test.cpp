@@ -233,4 +233,88 @@ TEST_F(ModelFollowing, VariableUpdateTimesAgreeAcrossProcesses) {
         close(fd);
 }
 
+// What a follower holds of a scheme's tables: per frame its time, place and
+// point counts, and the frame its time is looked up to.
+struct FollowedTables {
+    int32_t frames = 0;
+    int files = 0;
+    std::vector<double> times;
+    std::vector<int32_t> internals;
+    std::vector<int32_t> points;
+    std::vector<int32_t> lookups;
+
+    explicit FollowedTables(TXScheme* scheme) {
+        frames = scheme->NumFrames();
+        files = scheme->GetNumFiles();
+        for (int32_t f = 0; f < frames; ++f) {
+            times.push_back(scheme->GetTime(f, nullptr));
+            internals.push_back(scheme->GetInternalFrameNo(f));
+            int32_t nx = 0, ny = 0, nz = 0;
+            scheme->GetNumPoints(f, &nx, &ny, &nz);
+            points.push_back(nx * 10000 + ny * 100 + nz);
+            int32_t found = -1;
+            scheme->GetFrameID(times.back(), &found);
+            lookups.push_back(found);
+        }
+    }
+    bool operator==(const FollowedTables&) const = default;
+};
+
+// A follower that syncs after every frame holds the same tables as one that
+// syncs once after a thousand frames, and as a reader that opens the data
+// file afresh: taking in only the new rows at each sync loses and shifts
+// nothing, across data files too.  A frame written again afterwards, with a
+// new time, is seen by both.
+TEST_F(ModelFollowing, FollowersThatSyncOftenOrRarelyReadTheSameTables) {
+    TXGrid* grid = Define(6.0f); // a few frames per data file
+    ASSERT_NE(grid, nullptr);
+    WriteFrame(grid, 0);
+    TXDataSet oftenSet(header.c_str(), 2);
+    TXDataSet rarelySet(header.c_str(), 2);
+    TXScheme* often = oftenSet.OpenScheme("Field", 0);
+    TXScheme* rarely = rarelySet.OpenScheme("Field", 0);
+    ASSERT_NE(often, nullptr);
+    ASSERT_NE(rarely, nullptr);
+    ASSERT_EQ(often->ReadFrame(0, 2), 1);
+    constexpr int frames = 1000;
+    for (int f = 1; f < frames; ++f) {
+        WriteFrame(grid, f);
+        ASSERT_EQ(oftenSet.Sync(), 1) << latestMessage(oftenSet.err);
+        ASSERT_EQ(often->NumFrames(), f + 1);
+    }
+    ASSERT_EQ(rarely->NumFrames(), 1);
+    ASSERT_EQ(rarelySet.Sync(), 1) << latestMessage(rarelySet.err);
+    EXPECT_GT(grid->GetNumFiles(), 10);
+
+    TXDataSet freshSet(header.c_str(), 2);
+    TXScheme* fresh = freshSet.OpenScheme("Field", 0);
+    ASSERT_NE(fresh, nullptr);
+    const FollowedTables opened(fresh);
+    ASSERT_EQ(opened.frames, frames);
+    EXPECT_EQ(opened.times[999], 3600.0 * 1000);
+    EXPECT_EQ(FollowedTables(often), opened);
+    EXPECT_EQ(FollowedTables(rarely), opened);
+
+    // Frame 3 written again with another time: no new frame, a new stamp.
+    ASSERT_EQ(grid->StartFrameWrite(3), 1) << latestMessage(grid->err);
+    ASSERT_EQ(grid->SetTimeStamp(3600.0 * 4 + 60.0), 1);
+    ASSERT_EQ(grid->EndCurrentFrame(), 1) << latestMessage(grid->err);
+    ASSERT_EQ(oftenSet.Sync(), 1);
+    ASSERT_EQ(rarelySet.Sync(), 1);
+    EXPECT_EQ(often->GetTime(3, nullptr), 3600.0 * 4 + 60.0);
+    EXPECT_EQ(FollowedTables(often), FollowedTables(rarely));
+
+    // The frames' values are found where the tables say.
+    const int temp = rarely->GetVarID("Temp", ~0u);
+    std::vector<float> got(NX * NY);
+    for (int f : {0, 1, 499, 998, 999}) {
+        ASSERT_EQ(rarely->ReadFrame(f, 2), 1) << latestMessage(rarely->err);
+        ASSERT_EQ(rarely->GetVarAsScalar(temp, 0, -9, 0, -9, 0, 0, got.data()), 1);
+        std::vector<float> want = field(temperature, f);
+        if (f == 1)
+            want[5] = 9.96921e36f;
+        EXPECT_EQ(got, want) << "frame " << f;
+    }
+}
+
 } // namespace

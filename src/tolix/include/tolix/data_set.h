@@ -14,6 +14,7 @@
 #include "tolix/error_stack.h"
 
 class TXScheme;
+class TXHeaderSnapshot;
 class TXDiscrete;
 class TXGrid;
 class TXParticle;
@@ -273,6 +274,10 @@ protected:
     // process takes the outermost lock, so that changes another process made
     // under its lock are neither lost nor overwritten.
     int RefreshFromHeader();
+    // Remembers what the header file holds as this process releases the
+    // lock, so that the next lock reopens it only when another process has
+    // changed it since.
+    void SnapshotHeader();
     // Full path of the header file as stored ('\' separators).
     std::string HeaderPath() const;
 
@@ -325,6 +330,7 @@ private:
     // Objects the data set built whose record no longer holds them; they are
     // deleted with the data set unless their client deletes them first.
     std::vector<TXScheme*> retiredSchemes;
+    std::unique_ptr<TXHeaderSnapshot> headerSnapshot;
     int fileNameFlags = 1;
     int kind = 0; // bit value 2: floating data set around one scheme file
     int timeStepsDim = -1;

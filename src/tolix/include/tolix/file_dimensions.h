@@ -53,8 +53,11 @@ public:
     int32_t GetLength(int index, int32_t frame);
     int32_t GetMaxDimLength(int index) const;
     // Makes each dimension's longest length that of its longest frame again,
-    // after frames were given shorter lengths than their files hold.
-    void RecomputeMaxLengths();
+    // after frames were given shorter lengths than their files hold.  With
+    // `from` above 0 only the frames from it on are looked at, beside the
+    // lengths the last recomputation found: the frames before it are those
+    // it saw.
+    void RecomputeMaxLengths(int32_t from = 0);
     int GetFileDimID(int index, int32_t frame) const;
     int GetFrameDimFileID() const;
     int GetDimID(const char* name) const;
@@ -90,12 +93,23 @@ public:
 private:
     bool Varies(int index) const;
     dimlengths_c& Row(int32_t frame) const;
+    // Sets one length of a frame's row, keeping the count of rows that
+    // differ from frame 0's.
+    void SetRowLength(int32_t frame, int index, int32_t length, int id);
 
     TXErr* err = nullptr;
     std::vector<std::string> names;
     std::vector<int32_t> maxLengths;
     std::vector<std::unique_ptr<dimlengths_c>> frames;
     std::vector<short> timeVarFlags;
+    // Per dimension: how many frames after frame 0 have another length than
+    // frame 0, kept as rows are added and changed, so that whether a
+    // dimension varies is known without walking the frames.
+    std::vector<int32_t> differingRows;
+    // The longest lengths the last recomputation found, and the frames it
+    // saw.
+    std::vector<int32_t> settledMaxLengths;
+    int32_t settledFrames = 0;
     std::vector<int> maxMinIds;
     int frameDim = -1;
     int xDim = -1;

@@ -199,6 +199,9 @@ public:
 
     // Max/min records.
     virtual int CanVarMaxMinsExist() { return 1; }
+    // The stored extremes were reset elsewhere: every variable that does not
+    // vary in time is folded in again at the next update.
+    void ForgetFoldedStatics() { ++maxMinGeneration; }
     int ReadMaxMinIDs(TXVar_c* variable);
 
     // Data masks: conditions (condition 0 "No_Mask"), a byte mask variable
@@ -585,13 +588,19 @@ public:
     int UpdateFiles();
 
     // ---- Frame, file and point tables ---------------------------------------
-    int ReadInFrameInfo();
-    int ReadInNumPointsInfo();
+    int ReadInFrameInfo() { return ReadInFrameInfo(0); }
+    int ReadInNumPointsInfo() { return ReadInNumPointsInfo(0); }
     int ReadInFileInfo();
-    int UpdateFrameDimensions();
-    // At open: checks each frame's point counts of the header against the
-    // dimensions of its files and makes them the frame's lengths.
-    int AdoptFramePointCounts();
+    int UpdateFrameDimensions() { return UpdateFrameDimensions(0); }
+    // The same for the frames from `from` on only: the rows before it are
+    // held already.
+    int ReadInFrameInfo(int32_t from);
+    int ReadInNumPointsInfo(int32_t from);
+    int UpdateFrameDimensions(int32_t from);
+    // At open: checks each frame's point counts of the header (from frame
+    // `from` on) against the dimensions of its files and makes them the
+    // frame's lengths.
+    int AdoptFramePointCounts(int32_t from = 0);
 
     // ---- Getters and inquiries ----------------------------------------------
     char* GetDescription();
@@ -913,6 +922,14 @@ protected:
 
     std::vector<short> filePaths;
     std::vector<double> timeStamps;
+    // How many leading time stamps are known to be in order (none a NaN), so
+    // that a frame is looked up by halving; every change of a stamp lowers it
+    // to the stamp's frame.
+    int32_t orderedStamps = 0;
+    void StampsChangedFrom(size_t frame) {
+        if (static_cast<size_t>(orderedStamps) > frame)
+            orderedStamps = static_cast<int32_t>(frame);
+    }
     int ownNodeDimension = 0;
     std::unique_ptr<TXSchemeDefinition_c> pendingDefinitions;
     // 1 from the creation of the scheme until its first Define has given it
@@ -1020,6 +1037,36 @@ protected:
                               long* count);
     // Writes the data set's header attributes of a frame end; 1 or -1.
     int WriteFrameCounters();
+    // Per variable id, the extremes of the new frame being written, folded
+    // in as its values went into the file in one write of the frame's whole
+    // extent, so that ending the frame reads nothing back; and the variable's
+    // per-point records as this writer last wrote them, into which that fold
+    // goes.  Any other write of the variable in the frame drops the fold and
+    // the frame's extremes come from the file.
+    struct KeptExtremes {
+        int32_t foldedFrame = -1;
+        float frameHigh = 0.0f;
+        float frameLow = 0.0f;
+        bool recordsFolded = false;
+        // maxMinGeneration + 1 while the records are held; 0 when not.
+        uint32_t recordsGeneration = 0;
+        std::vector<float> maxima;
+        std::vector<float> minima;
+    };
+    std::vector<KeptExtremes> keptExtremes;
+    // Called with every write of a variable's values; fileId -1 when the
+    // write failed.
+    void FoldWrittenValues(TXVar_c* variable, int fileId, const long* start, const long* count,
+                           const void* values);
+    void DropKeptExtremes(KeptExtremes& kept);
+    // Scratch of the max/min updates, kept from frame to frame.
+    std::vector<float> maxMinScratch[3];
+    // Per variable id: the max/min file generation (plus one) whose globals
+    // hold the values of a variable that does not vary in time; 0 when they
+    // must be folded in again.  A write of the variable or a new max/min
+    // file makes them fold again.
+    std::vector<uint32_t> staticFolds;
+    uint32_t maxMinGeneration = 0;
 
     // Per frame: records with the update times; the time chart handed out.
     std::vector<std::unique_ptr<TXFrameInfo_c>> frameRecords;

@@ -1,0 +1,603 @@
+// The frame write protocol: starting a new or an old frame, committing a
+// frame to the data file, the header and the counters readers follow, the
+// run of a model and the frames' time stamps.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "tolix/data_set.h"
+#include "tolix/file_lock.h"
+#include "tolix/netcdf_io.h"
+#include "tolix/scheme.h"
+#include "tolix/suppress_options.h"
+#include "tolix/time_base.h"
+#include "tolix/variable.h"
+
+namespace {
+
+// Records above this index cannot be numbered inside one file.
+constexpr int32_t lastInternalFrame = 32767;
+
+template <class T> void growTo(std::vector<T>& table, size_t n, T value) {
+    if (table.size() < n)
+        table.resize(n, value);
+}
+
+// The update stamp of a frame end or a change of the run, in seconds since
+// 1970 with their fraction: readers that follow the stamp see every frame
+// end, even several within one second, so each stamp of a writer is later
+// than its last one.
+double nextUpdateTime(double last) {
+    using namespace std::chrono;
+    const double now =
+        static_cast<double>(
+            duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) /
+        1e6;
+    return now > last ? now : last + 1e-6;
+}
+
+} // namespace
+
+int TXScheme::StartFrameWrite(int32_t frame, int32_t nx, int32_t ny, int32_t nz) {
+    if (defineState == 1 && EndDefine() == -1)
+        return -1;
+    if (modelRunning == 0 && BeginModelling() == -1)
+        return -1;
+    if (writeFrame >= 0)
+        EndCurrentFrame();
+    if (frame == -1)
+        frame = lastFrameWritten + 1;
+    if (frame < 0)
+        frame = 0;
+    if (frame > totalFrames)
+        frame = totalFrames;
+    try {
+        if (frameRecords.size() <= static_cast<size_t>(frame))
+            frameRecords.resize(static_cast<size_t>(frame) + 1);
+        auto& record = frameRecords[static_cast<size_t>(frame)];
+        if (!record)
+            record = std::make_unique<TXFrameInfo_c>();
+    } catch (const std::bad_alloc&) {
+        return ErrorHandler("Alloc Failed", "scheme1", __LINE__, 34);
+    }
+    if (frame == totalFrames)
+        return StartNextFrame(nx, ny, nz);
+    return StartOldFrame(frame);
+}
+
+int TXScheme::StartNextFrame(int32_t nx, int32_t ny, int32_t nz) {
+    if (openedForWriting != 1)
+        return ErrorHandler("File was opened Read Only.", "scheme1", __LINE__, 44);
+    if (nx > 0 || dimensions.GetNumFrames() <= totalFrames) {
+        if (SetGridSize(nx, ny, nz, -1) == -1)
+            return -1;
+    }
+    return StartNextFrameWrite();
+}
+
+int TXScheme::StartNextFrameWrite() {
+    if (openedForWriting != 1)
+        return ErrorHandler("File was opened Read Only.", "scheme1", __LINE__, 44);
+    // The new frame follows the last one the scheme holds, also after an
+    // old frame was rewritten.
+    const int32_t f = totalFrames;
+    if (dimensions.GetNumFrames() < f)
+        return ErrorHandler("Must set dimension lengths before starting new frame", "scheme1",
+                            __LINE__, 44);
+    const int32_t savedFrames = totalFrames;
+    const int32_t savedLast = lastFrameWritten;
+    const float savedSize = currentFileSize;
+
+    ++totalFrames;
+    // The last frame written stays the last one committed, also while the
+    // first frame is open: a first frame whose end fails is taken up again by
+    // the next start of frame -1, as any other new frame is, rather than left
+    // uncommitted behind the next.
+    if (lastFrameWritten >= totalFrames)
+        lastFrameWritten = totalFrames - 1;
+    const size_t rows = static_cast<size_t>(f) + 1;
+    growTo(frameFileNumbers, rows, -1);
+    growTo(frameInternalNumbers, rows, short(-1));
+    growTo(timeStamps, rows, -1.0);
+    StampsChangedFrom(static_cast<size_t>(f));
+    if (f == 0)
+        frameFileNumbers[0] = 0;
+
+    float fixed = 0.0f;
+    const float data = CalculateDataSize(f, &fixed, 2);
+    if (data < 0.0f)
+        return CleanupBadFrameInfo(1, f, savedFrames, savedLast, savedSize);
+
+    auto length = [this, f](int d) { return d >= 0 ? dimensions.GetLength(d, f) : 0; };
+    if (PointUpdate(f, length(xDimension), length(yDimension), length(zDimension)) == -1 ||
+        FrameAlloc() == -1) {
+        ErrorHandler("Unable to Start Next Frame", "scheme1", __LINE__, 24);
+        return CleanupBadFrameInfo(1, f, savedFrames, savedLast, savedSize);
+    }
+
+    int newFile = 0;
+    int path = filePaths.empty() ? 0 : filePaths[0];
+    if (f > 0) {
+        const int lastFile = frameFileNumbers[static_cast<size_t>(f) - 1];
+        if (CheckFileBreaks(data + 256.0f, data + fixed, lastFile, f, &newFile, &path) == -1)
+            return CleanupBadFrameInfo(1, f, savedFrames, savedLast, savedSize);
+        // A file numbers its records in 16 bits: a full file is broken too.
+        if (frameInternalNumbers[static_cast<size_t>(f) - 1] >= lastInternalFrame)
+            newFile = 1;
+    }
+
+    if (bufferedWrite == 1) {
+        writeFrame = 0;
+        writeFileID = baseFileID;
+        writeInternalFrame = 0;
+        if (WriteBuffers() == -1)
+            return CleanupBadFrameInfo(1, f, savedFrames, savedLast, savedSize);
+        writeFrame = -1;
+        writeFileID = -1;
+        for (auto& record : variables) {
+            if (record && record->IsScalar() != 0 && record->SetWriteBuffer(f) == -1) {
+                ErrorHandler("Buffer Creation Failed.", "scheme1", __LINE__, 34);
+                return CleanupBadFrameInfo(1, f, savedFrames, savedLast, savedSize);
+            }
+        }
+    }
+
+    const bool breaks = f > 0 && (newFile == 1 || dimensions.ChangingDims(f) == 1);
+    float kilobytes;
+    if (breaks) {
+        if (NewFile(f, path) == -1)
+            return CleanupBadFrameInfo(1, f, savedFrames, savedLast, savedSize);
+        currentFileSize = -1.0f;
+        kilobytes = (data + fixed) / 1024.0f;
+    } else if (f == 0) {
+        frameFileNumbers[0] = 0;
+        frameInternalNumbers[0] = 0;
+        kilobytes = (data + fixed) / 1024.0f;
+    } else {
+        frameFileNumbers[static_cast<size_t>(f)] = frameFileNumbers[static_cast<size_t>(f) - 1];
+        frameInternalNumbers[static_cast<size_t>(f)] =
+            static_cast<short>(frameInternalNumbers[static_cast<size_t>(f) - 1] + 1);
+        kilobytes = (data + 256.0f) / 1024.0f;
+    }
+    const int file = frameFileNumbers[static_cast<size_t>(f)];
+    const int filePath = file >= 0 && static_cast<size_t>(file) < filePaths.size()
+                             ? filePaths[static_cast<size_t>(file)]
+                             : 0;
+    // A data file made for this frame is taken back when the start fails.
+    auto fail = [&]() {
+        if (breaks)
+            DropNewFile(file);
+        return CleanupBadFrameInfo(3, f, savedFrames, savedLast, savedSize);
+    };
+    if (UpdateFileSize(file, kilobytes) == -1 || UpdatePathSize(filePath, kilobytes) == -1)
+        return fail();
+
+    writeInternalFrame = frameInternalNumbers[static_cast<size_t>(f)];
+    writeFrame = f;
+    writeXPoints = frameXPoints[static_cast<size_t>(f)];
+    writeYPoints = numberOfDimensions >= 2 ? frameYPoints[static_cast<size_t>(f)] : 1;
+    writeZPoints = numberOfDimensions >= 3 ? frameZPoints[static_cast<size_t>(f)] : 1;
+    writeFileID = OpenFile(file);
+    if (writeFileID < 0)
+        return fail();
+    TXFrameInfo_c* record = frameRecords[static_cast<size_t>(f)].get();
+    if (record != nullptr) {
+        record->frameIndex = f;
+        record->fileNumber = file;
+        record->internalFrame = frameInternalNumbers[static_cast<size_t>(f)];
+        record->timeStamp = timeStamps[static_cast<size_t>(f)];
+    }
+    return 1;
+}
+
+int TXScheme::StartOldFrame(int32_t frame) {
+    if (frame >= totalFrames || frame < 0)
+        return -1;
+    if (static_cast<size_t>(frame) >= frameRecords.size() ||
+        static_cast<size_t>(frame) >= frameFileNumbers.size()) {
+        std::snprintf(messageText, sizeof messageText, "Frame:%d : %s", static_cast<int>(frame),
+                      "Attempted to access a non existent entry");
+        return ErrorHandler(messageText, "scheme1", __LINE__, 44);
+    }
+    const size_t f = static_cast<size_t>(frame);
+    const int file = frameFileNumbers[f];
+    const int32_t nx = f < frameXPoints.size() ? frameXPoints[f] : 1;
+    const int32_t ny = numberOfDimensions >= 2 && f < frameYPoints.size() ? frameYPoints[f] : 1;
+    const int32_t nz = numberOfDimensions >= 3 && f < frameZPoints.size() ? frameZPoints[f] : 1;
+    if (PointUpdate(frame, nx, ny, nz) == -1 || FrameAlloc() == -1) {
+        ErrorHandler("Unable to Start Next Frame", "scheme1", __LINE__, 24);
+        return CleanupBadFrameInfo(2, frame, totalFrames, lastFrameWritten, currentFileSize);
+    }
+    if (bufferedWrite == 1) {
+        writeFileID = baseFileID;
+        writeInternalFrame = 0;
+        writeFrame = 0;
+        if (WriteBuffers() == -1)
+            return -1;
+        for (auto& record : variables) {
+            if (record && record->IsScalar() != 0 &&
+                record->AllocateSpace(nx * ny * nz + 10) == -1) {
+                ErrorHandler("Alloc Failed", "scheme1", __LINE__, 34);
+                return CleanupBadFrameInfo(2, frame, totalFrames, lastFrameWritten,
+                                           currentFileSize);
+            }
+        }
+    }
+    writeInternalFrame = frameInternalNumbers[f];
+    writeFrame = frame;
+    writeXPoints = nx;
+    writeYPoints = ny;
+    writeZPoints = nz;
+    writeFileID = file >= 0 && static_cast<size_t>(file) < fileIDs.size()
+                      ? fileIDs[static_cast<size_t>(file)]
+                      : -1;
+    if (writeFileID < 0)
+        writeFileID = OpenFile(file);
+    if (writeFileID < 0)
+        return CleanupBadFrameInfo(2, frame, totalFrames, lastFrameWritten, currentFileSize);
+    return 1;
+}
+
+int TXScheme::PointUpdate(int32_t frame, int32_t nx, int32_t ny, int32_t nz) {
+    while (dimensions.GetNumFrames() <= frame)
+        if (dimensions.AddFrame() != 1)
+            return -1;
+    const size_t rows = static_cast<size_t>(frame) + 1;
+    growTo(frameXPoints, rows, 1);
+    frameXPoints[static_cast<size_t>(frame)] = nx;
+    if (xDimension >= 0)
+        dimensions.ChangeLength(xDimension, frame, nx);
+    if (numberOfDimensions >= 2) {
+        growTo(frameYPoints, rows, 1);
+        frameYPoints[static_cast<size_t>(frame)] = ny;
+        if (yDimension >= 0)
+            dimensions.ChangeLength(yDimension, frame, ny);
+    }
+    if (numberOfDimensions >= 3) {
+        growTo(frameZPoints, rows, 1);
+        frameZPoints[static_cast<size_t>(frame)] = nz;
+        if (zDimension >= 0)
+            dimensions.ChangeLength(zDimension, frame, nz);
+    }
+    return 1;
+}
+
+int TXScheme::CleanupBadFrameInfo(int kind, int32_t frame, int32_t savedFrames, int32_t savedLast,
+                                  float savedFileSize) {
+    const bool newFrame = frame >= savedFrames;
+    if (kind != 2 || newFrame) {
+        totalFrames = savedFrames;
+        lastFrameWritten = savedLast;
+        currentFileSize = savedFileSize;
+    }
+    if (kind >= 2) {
+        writeFrame = -1;
+        writeInternalFrame = -1;
+    }
+    if (kind == 3) {
+        const size_t f = static_cast<size_t>(frame);
+        if (f < frameFileNumbers.size())
+            frameFileNumbers.erase(frameFileNumbers.begin() + static_cast<long>(f));
+        if (f < frameInternalNumbers.size())
+            frameInternalNumbers.erase(frameInternalNumbers.begin() + static_cast<long>(f));
+        const int32_t last = lastFrameWritten >= 0 ? lastFrameWritten : 0;
+        const size_t l = static_cast<size_t>(last);
+        writeXPoints = l < frameXPoints.size() ? frameXPoints[l] : 1;
+        writeYPoints = numberOfDimensions >= 2 && l < frameYPoints.size() ? frameYPoints[l] : 1;
+        writeZPoints = numberOfDimensions >= 3 && l < frameZPoints.size() ? frameZPoints[l] : 1;
+    }
+    return -1;
+}
+
+int TXScheme::TXSetTime(int ncid, int32_t index, double time) {
+    int timeVar;
+    {
+        SuppressOptions_c quiet(&ncopts, nullptr);
+        timeVar = TXVariableID(ncid, "Time");
+    }
+    if (timeVar < 0)
+        return ErrorHandler("Read Failed", "scheme3", __LINE__, 2);
+    const long at[1] = {index};
+    if (TXWriteVariable1(ncid, timeVar, at, &time) == -1)
+        return ErrorHandler("Write Failed", "scheme3", __LINE__, 1);
+    return 1;
+}
+
+int TXScheme::UnableToUpdate() {
+    return ErrorHandler("Unable to Update Tolix File Info", "scheme1", __LINE__, 1);
+}
+
+int TXScheme::EndCurrentFrame() {
+    lastUpdateTime = nextUpdateTime(lastUpdateTime);
+    if (writeFrame < 0 || writeFrame > totalFrames) {
+        std::snprintf(messageText, sizeof messageText, "Current Write Frame %d",
+                      static_cast<int>(writeFrame));
+        return ErrorHandler(messageText, "scheme1", __LINE__, 10);
+    }
+    TXDataSetLockGuard lock(dataSet);
+    if (!lock.Held())
+        return -1;
+    if (writeFileID < 0) {
+        std::snprintf(messageText, sizeof messageText, "Current Write Frame %d",
+                      static_cast<int>(writeFrame));
+        return ErrorHandler(messageText, "scheme1", __LINE__, 10);
+    }
+    const size_t f = static_cast<size_t>(writeFrame);
+    const double stamp = f < timeStamps.size() ? timeStamps[f] : -1.0;
+    if (TXSetTime(writeFileID, writeInternalFrame, stamp) == -1)
+        return -1;
+    if (bufferedWrite == 1 && WriteBuffers() == -1)
+        return -1;
+    if (TXFileFlush(writeFileID) == -1)
+        return ErrorHandler("Unable to sync file", "scheme1", __LINE__, 10);
+
+    if (maxMinMode == 0)
+        maxMinMode = 4;
+    if (maxMinMode == 4) {
+        if (maxMinFileID < 0 && (CreateMaxMinFile() == -1 || CreateMaxMinRecord(-9, 0) == -1))
+            return -1;
+        if (DoMaxMins(writeFrame, writeFrame) == -1)
+            return -1;
+    }
+
+    const bool floating = dataSet != nullptr && dataSet->IsFloating() == 1;
+    if (!floating) {
+        const int header = headerFileID;
+        const long at[1] = {writeFrame};
+        const int file = frameFileNumbers[f];
+        const long fileAt[1] = {file};
+        const short path = file >= 0 && static_cast<size_t>(file) < filePaths.size()
+                               ? filePaths[static_cast<size_t>(file)]
+                               : short(0);
+        const int32_t fileValue = file;
+        const short internal = frameInternalNumbers[f];
+        bool written = TXWriteVariable1(header, headerTableIDs[1], at, &stamp) != -1 &&
+                       TXWriteVariable1(header, headerTableIDs[2], at, &fileValue) != -1 &&
+                       TXWriteVariable1(header, headerTableIDs[3], at, &internal) != -1 &&
+                       TXWriteVariable1(header, headerTableIDs[0], fileAt, &path) != -1 &&
+                       TXWriteVariable1(header, headerPointIDs[0], at, &frameXPoints[f]) != -1;
+        if (written && numberOfDimensions >= 2)
+            written = TXWriteVariable1(header, headerPointIDs[1], at, &frameYPoints[f]) != -1;
+        if (written && numberOfDimensions >= 3)
+            written = TXWriteVariable1(header, headerPointIDs[2], at, &frameZPoints[f]) != -1;
+        if (!written)
+            return UnableToUpdate();
+    }
+    EndFrame();
+    lastFrameWritten = writeFrame;
+    writeFrame = -1;
+    if (maxMinFileID >= 0)
+        TXFileFlush(maxMinFileID);
+
+    bool counterFailure = false;
+    if (!floating) {
+        const int header = headerFileID;
+        TXFileFlush(header);
+        counterFailure = WriteFrameCounters() == -1;
+        if (updateRecordID >= 0 && static_cast<size_t>(lastFrameWritten) < frameRecords.size() &&
+            frameRecords[static_cast<size_t>(lastFrameWritten)]) {
+            TXFrameInfo_c* record = frameRecords[static_cast<size_t>(lastFrameWritten)].get();
+            const int n = GetNumVars();
+            if (record->AllocUpdateTimes(n) != 1)
+                return ErrorHandler("Unable to Alloc Memory", "scheme1", __LINE__, 34);
+            // The frame's row keeps the times of variables not written now;
+            // each variable's time goes to the place readers look for it.
+            std::vector<int> places;
+            int width = 0;
+            UpdateRecordLayout(places, width);
+            std::vector<double> row(static_cast<size_t>(width > 0 ? width : 0), 0.0);
+            const long start[2] = {lastFrameWritten, 0};
+            const long count[2] = {1, width};
+            {
+                SuppressOptions_c quiet(&ncopts, nullptr);
+                if (width > 0 &&
+                    TXGetVariable(header, updateRecordID, start, count, row.data()) == -1)
+                    std::fill(row.begin(), row.end(), 0.0);
+            }
+            ncerr = 0;
+            bool changed = false;
+            double* times = record->UpdateTimes();
+            for (int id = 0; id < n; ++id) {
+                const int place = places[static_cast<size_t>(id)];
+                TXVar_c* variable = variables[static_cast<size_t>(id)].get();
+                times[id] = place >= 0 ? row[static_cast<size_t>(place)] : 0.0;
+                if (variable == nullptr || variable->IsVector() == 1)
+                    continue;
+                if ((variable->GetWriteState() & 1) != 0) {
+                    times[id] = lastUpdateTime;
+                    if (place >= 0) {
+                        row[static_cast<size_t>(place)] = lastUpdateTime;
+                        changed = true;
+                    }
+                }
+                variable->ClearWriteState();
+            }
+            if (changed && TXWriteVariable(header, updateRecordID, start, count, row.data()) == -1)
+                return ErrorHandler("Write Failed", "scheme1", __LINE__, 44);
+        } else {
+            for (auto& variable : variables)
+                if (variable && variable->IsVector() == 0)
+                    variable->ClearWriteState();
+        }
+        TXFileFlush(header);
+        DecrementRecLock();
+    } else {
+        for (auto& variable : variables)
+            if (variable && variable->IsVector() == 0)
+                variable->ClearWriteState();
+    }
+    if (counterFailure)
+        return UnableToUpdate();
+
+    // Last: the base file's count of complete frames, which readers follow.
+    {
+        SuppressOptions_c quiet(&ncopts, nullptr);
+        const int32_t frames = totalFrames;
+        if (TXWriteAttribute(baseFileID, NC_GLOBAL, "FramesAvailable", NC_INT, 1, &frames) == -1 ||
+            TXWriteAttribute(baseFileID, NC_GLOBAL, "TotalFiles", NC_SHORT, 1, &totalFiles) == -1 ||
+            TXWriteAttribute(baseFileID, NC_GLOBAL, "LastUpdateTime", NC_DOUBLE, 1,
+                             &lastUpdateTime) == -1)
+            return UnableToUpdate();
+    }
+    ncerr = 0;
+    TXFileFlush(baseFileID);
+    return 1;
+}
+
+int TXScheme::WriteFrameCounters() {
+    const int header = headerFileID;
+    const int32_t frames = totalFrames;
+    const int32_t last = lastFrameWritten;
+    SuppressOptions_c quiet(&ncopts, nullptr);
+    bool written =
+        TXWriteAttribute(header, entryID, "TotalFrames", NC_INT, 1, &frames) != -1 &&
+        TXWriteAttribute(header, entryID, "LastFrameWritten", NC_INT, 1, &last) != -1 &&
+        TXWriteAttribute(header, entryID, "LastUpdateTime", NC_DOUBLE, 1, &lastUpdateTime) != -1;
+    if (!written) {
+        // An attribute that grew needs define mode.
+        const bool entered = TXDefineToggle(1, header) != -1;
+        written = TXWriteAttribute(header, entryID, "TotalFrames", NC_INT, 1, &frames) != -1 &&
+                  TXWriteAttribute(header, entryID, "LastFrameWritten", NC_INT, 1, &last) != -1 &&
+                  TXWriteAttribute(header, entryID, "LastUpdateTime", NC_DOUBLE, 1,
+                                   &lastUpdateTime) != -1;
+        if (entered)
+            TXDefineToggle(0, header);
+    }
+    ncerr = 0;
+    return written ? 1 : -1;
+}
+
+namespace {
+
+// Writes ModelRunning and LastUpdateTime on the scheme's header entry.
+bool writeRunState(int header, int entry, short running, double when) {
+    SuppressOptions_c quiet(&ncopts, &ncerr);
+    auto write = [&]() {
+        return TXWriteAttribute(header, entry, "ModelRunning", NC_SHORT, 1, &running) != -1 &&
+               TXWriteAttribute(header, entry, "LastUpdateTime", NC_DOUBLE, 1, &when) != -1;
+    };
+    if (write())
+        return true;
+    const bool entered = TXDefineToggle(1, header) != -1;
+    const bool written = write();
+    if (entered)
+        TXDefineToggle(0, header);
+    return written;
+}
+
+// Writes ModelRunning on the base file's global attributes and flushes it.
+bool writeBaseRunState(int baseFile, short running) {
+    if (baseFile < 0)
+        return false;
+    SuppressOptions_c quiet(&ncopts, &ncerr);
+    if (TXWriteAttribute(baseFile, NC_GLOBAL, "ModelRunning", NC_SHORT, 1, &running) == -1)
+        return false;
+    TXFileFlush(baseFile);
+    return true;
+}
+
+} // namespace
+
+int TXScheme::BeginModelling() {
+    if (openedForWriting != 1)
+        return ErrorHandler("File Read Only", "scheme1", __LINE__, 44);
+    if (modelRunning == 1)
+        return 2;
+    modelRunning = 1;
+    TXDataSetLockGuard lock(dataSet);
+    if (!lock.Held())
+        return -1;
+    lastUpdateTime = nextUpdateTime(lastUpdateTime);
+    if (dataSet != nullptr && dataSet->IsFloating() == 0) {
+        if (!writeRunState(headerFileID, entryID, 1, lastUpdateTime))
+            return UnableToUpdate();
+        TXFileFlush(headerFileID);
+    }
+    // Readers take the run state from the base file when they update.
+    if (!writeBaseRunState(baseFileID >= 0 ? baseFileID : OpenFile(0), 1))
+        return UnableToUpdate();
+    return 1;
+}
+
+int TXScheme::EndModelling() {
+    if (openedForWriting != 1)
+        return ErrorHandler("File Read Only", "scheme1", __LINE__, 44);
+    if (modelRunning == 0)
+        return -1;
+    modelRunning = 0;
+    if (writeFrame >= 0)
+        EndCurrentFrame();
+    TXDataSetLockGuard lock(dataSet);
+    if (!lock.Held())
+        return -1;
+    lastUpdateTime = nextUpdateTime(lastUpdateTime);
+    if (dataSet != nullptr && dataSet->IsFloating() == 0) {
+        if (!writeRunState(headerFileID, entryID, 0, lastUpdateTime))
+            return UnableToUpdate();
+        TXFileFlush(headerFileID);
+    }
+    writeBaseRunState(baseFileID, 0);
+    return 1;
+}
+
+int TXScheme::SetTimeStamp(int year, int month, int day, int hour, int minute, double second,
+                           int zoneHours, int zoneMinutes) {
+    double time = 0.0;
+    ConvertTimeU(year, month, day, hour, minute, second, zoneHours, zoneMinutes, &time);
+    return ReSetTimeStamp(writeFrame, time);
+}
+
+int TXScheme::ReSetTimeStamp(int32_t frame, int year, int month, int day, int hour, int minute,
+                             double second, int zoneHours, int zoneMinutes) {
+    double time = 0.0;
+    ConvertTimeU(year, month, day, hour, minute, second, zoneHours, zoneMinutes, &time);
+    return ReSetTimeStamp(frame, time);
+}
+
+int TXScheme::ReSetTimeStamp(int32_t frame, double time) {
+    if (totalFrames < 1)
+        return ErrorHandler("TotalFrames < 1", "scheme1", __LINE__, 13);
+    if (frame < 0) {
+        std::snprintf(messageText, sizeof messageText, "Frame %d invalid, using 0",
+                      static_cast<int>(frame));
+        ErrorHandler(messageText, "scheme1", __LINE__, 3);
+        frame = 0;
+    } else if (frame >= totalFrames) {
+        std::snprintf(messageText, sizeof messageText, "Frame %d invalid, using %d",
+                      static_cast<int>(frame), static_cast<int>(totalFrames - 1));
+        ErrorHandler(messageText, "scheme1", __LINE__, 3);
+        frame = totalFrames - 1;
+    }
+    const size_t f = static_cast<size_t>(frame);
+    growTo(timeStamps, f + 1, -1.0);
+    timeStamps[f] = time;
+    StampsChangedFrom(f);
+    if (f < frameRecords.size() && frameRecords[f])
+        frameRecords[f]->timeStamp = time;
+    if (frame > 0 && !(time > timeStamps[f - 1]))
+        ErrorHandler("TimeStamps must increase to display in quor3D", "scheme1", __LINE__, 44);
+    if (frame == writeFrame)
+        return 1;
+
+    const int file = f < frameFileNumbers.size() ? frameFileNumbers[f] : -1;
+    const int ncid = file >= 0 ? OpenFile(file) : -1;
+    if (ncid < 0) {
+        std::snprintf(messageText, sizeof messageText, "Frame %d", static_cast<int>(frame));
+        return ErrorHandler(messageText, "scheme1", __LINE__, 10);
+    }
+    TXDataSetLockGuard lock(dataSet);
+    if (!lock.Held())
+        return -1;
+    if (TXSetTime(ncid, frameInternalNumbers[f], time) == -1)
+        return -1;
+    TXFileFlush(ncid);
+    if (dataSet != nullptr && dataSet->IsFloating() == 0) {
+        const long at[1] = {frame};
+        if (TXWriteVariable1(headerFileID, headerTableIDs[1], at, &time) == -1 ||
+            TXFileFlush(headerFileID) == -1)
+            return ErrorHandler("Unable to Reset TimeStamp", "scheme1", __LINE__, 1);
+    }
+    return 1;
+}

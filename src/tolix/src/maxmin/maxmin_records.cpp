@@ -1,0 +1,384 @@
+// The scheme's max/min file: creating it with the scheme's fixed dimensions,
+// the global extremes and per-point records of each scalar and vector,
+// bringing them up to date over a range of frames, and rebuilding the file
+// when the data's dimensions change.
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "data_set/native_path.h"
+#include "maxmin/maxmin_file.h"
+#include "tolix/data_set.h"
+#include "tolix/file_names.h"
+#include "tolix/netcdf_io.h"
+#include "tolix/scalars_vectors.h"
+#include "tolix/scheme.h"
+#include "tolix/suppress_options.h"
+#include "tolix/typed_variables.h"
+#include "tolix/variable.h"
+
+int TXScheme::ConfigureMaxMins(int mode) {
+    if (totalFrames > 0 && maxMinFileID < 0 && mode == 4) {
+        if (CreateMaxMinFile() == -1 || CreateMaxMinRecord(-9, 0) == -1)
+            return -1;
+    }
+    maxMinMode = static_cast<short>(mode);
+    return 1;
+}
+
+int TXScheme::CreateMaxMinFile() {
+    return CreateMaxMinFileLayout(0);
+}
+
+int TXScheme::CreateOldStyleMaxMinFile() {
+    return CreateMaxMinFileLayout(1);
+}
+
+int TXScheme::CreateMaxMinFileLayout(int olderLayout) {
+    float fixed = 0.0f;
+    const float estimate = CalculateDataSize(0, &fixed, 4) + fixed;
+    if (maxMinPath < 0 && totalFiles > 0 && !filePaths.empty())
+        maxMinPath = filePaths[0];
+    short found = -1;
+    char folder[ScratchSize] = {};
+    if (FindFreeSpace(maxMinPath < 0 ? 0 : maxMinPath, estimate / 1024.0f, &found, folder) == 0)
+        return -1;
+    if (maxMinFileID >= 0) {
+        TXCloseFile(maxMinFileID);
+        maxMinFileID = -1;
+    }
+    char fileNameText[TX_FILE_NAME_SIZE] = {};
+    FormatSchemeFileName(fileNameText, fileNameFlags & 1, fileName, -10, -2, nullptr,
+                         schemeFormatVersion);
+    const std::string path = std::string(folder) + fileNameText;
+    const int ncid = TXCreateFile(txNativePath(path).c_str(), NC_CLOBBER);
+    if (ncid < 0) {
+        std::snprintf(messageText, sizeof messageText, "Unable to Create MaxMin File: %.280s",
+                      path.c_str());
+        return ErrorHandler(messageText, "scheme0", __LINE__, 8);
+    }
+    maxMinFileID = ncid;
+    ++maxMinGeneration;
+    maxMinPath = found;
+    if (dataSet != nullptr && dataSet->IsFloating() == 0 && entryID >= 0) {
+        SuppressOptions_c quiet(&ncopts, nullptr);
+        const bool written = txmaxmin::writePathId(headerFileID, entryID, &maxMinPath);
+        ncerr = 0;
+        if (!written)
+            return ErrorHandler("Unable to Set MaxMin PathID", "scheme0", __LINE__, 1);
+    }
+    // The current layout keeps the dimensions that stay the same over the
+    // frames.  The older one keeps them all, and the records of a point
+    // scheme grow along their points as frames bring more; its dimension ids
+    // are looked up by name when needed.
+    for (int d = 0; d < dimensions.NumDims(); ++d) {
+        dimensions.SetMaxMinFileDimID(d, -1);
+        if (d == frameDimension)
+            continue;
+        if (olderLayout == 0 && dimensions.IsTimeVar(d) == 1)
+            continue;
+        long length = dimensions.GetLength(d, 0);
+        if (olderLayout == 1 && numberOfDimensions == 1 && d == xDimension)
+            length = NC_UNLIMITED;
+        const int id = TXDimensionDefine(ncid, dimensions.Name(d), length);
+        if (id < 0)
+            return ErrorHandler("Unable to Define MaxMin Dimensions.", "scheme0", __LINE__, 44);
+        if (olderLayout == 0)
+            dimensions.SetMaxMinFileDimID(d, id);
+    }
+    TXDefineToggle(0, ncid);
+    TXFileFlush(ncid);
+    return UpdatePathSize(found, estimate / 1024.0f) == -1 ? -1 : 1;
+}
+
+int TXScheme::CreateMaxMinRecord(const char* varName) {
+    if (varName == nullptr)
+        return CreateMaxMinRecord(-9, 0);
+    const int id = GetVarID(varName, ~0u);
+    return id < 0 ? -1 : CreateMaxMinRecord(id, 0);
+}
+
+int TXScheme::CreateMaxMinRecord(int varId, int force) {
+    const int ncid = maxMinFileID;
+    if (ncid < 0)
+        return ErrorHandler("No Max-Min File - Unable to create Var MaxMin", "scheme0", __LINE__,
+                            19);
+    const int first = varId == -9 ? 0 : varId;
+    const int last = varId == -9 ? GetNumVars() - 1 : varId;
+    const bool entered = TXDefineToggle(1, ncid) != -1;
+    auto leave = [&]() {
+        if (entered)
+            TXDefineToggle(0, ncid);
+    };
+    for (int id = first; id <= last; ++id) {
+        TXVar_c* record =
+            id >= 0 && id < GetNumVars() ? variables[static_cast<size_t>(id)].get() : nullptr;
+        if (record == nullptr)
+            continue;
+        const bool vector = record->IsVector() == 1;
+        if (record->IsScalar() == 0 && !vector) {
+            if (varId == -9)
+                continue;
+            leave();
+            std::snprintf(messageText, sizeof messageText,
+                          "Tolix V%d supports maxmins for Scalars and Vectors only", 7);
+            return ErrorHandler(messageText, "scheme0", __LINE__, 7);
+        }
+        txmaxmin::carryGlobalExtremes(ncid, ncid, record);
+        record->SetVarFlags(record->GetVarFlags() | TXVarGlobalMaxMin);
+
+        if (!(vector || record->IsTimeVar() == 1 || force != 0) || record->DoDimensionsVary() == 1)
+            continue;
+        const int allowed = CanVarMaxMinsExist();
+        if (allowed == -1) {
+            leave();
+            return ErrorHandler("Dataset not initialized", "scheme0", __LINE__, 44);
+        }
+        if (allowed == 0) {
+            record->SetVarFlags(record->GetVarFlags() & ~static_cast<uint32_t>(TXVarMaxMinRecord));
+            continue;
+        }
+        auto* asVector = vector ? dynamic_cast<TXVector_c*>(record) : nullptr;
+        TXVar_c* shape =
+            vector ? (asVector != nullptr ? asVector->GetXComponent() : nullptr) : record;
+        if (shape == nullptr)
+            continue;
+        int dims[TXVar_c::MaxDims];
+        int n = 0;
+        if (!MaxMinRecordDims(ncid, shape, dims, n)) {
+            record->SetVarFlags(record->GetVarFlags() & ~static_cast<uint32_t>(TXVarMaxMinRecord));
+            continue;
+        }
+        int maxId, minId;
+        txmaxmin::findRecordPair(ncid, record, maxId, minId);
+        if (!txmaxmin::defineRecordPair(ncid, record, n, dims, maxId, minId)) {
+            leave();
+            return ErrorHandler("Unable to Define MaxMin Record", "scheme0", __LINE__, 44);
+        }
+        record->SetMaxMinIDs(maxId, minId);
+        if (minId >= 0)
+            record->SetVarFlags(record->GetVarFlags() | TXVarMaxMinRecord);
+        if (!vector)
+            MarkMaxMinFlag(record);
+    }
+    leave();
+    TXFileFlush(ncid);
+    return 1;
+}
+
+bool TXScheme::MaxMinRecordDims(int ncid, TXVar_c* shape, int* dims, int& n) {
+    n = 0;
+    bool placed = true;
+    for (int i = 0; i < shape->GetNumDims(); ++i) {
+        const int d = shape->GetDimID(i);
+        if (d == frameDimension)
+            continue;
+        const int mm = dimensions.GetMaxMinFileDimID(ncid, d);
+        if (mm < 0)
+            placed = false;
+        dims[n++] = mm;
+    }
+    return placed;
+}
+
+void TXScheme::MarkMaxMinFlag(TXVar_c* record) {
+    const int netcdfId = record->GetnetCDFVarID();
+    if (netcdfId < 0 || baseFileID < 0)
+        return;
+    SuppressOptions_c quiet(&ncopts, &ncerr);
+    short flag = 0;
+    nc_type type;
+    int length = 0;
+    if (TXAttributeInq(baseFileID, netcdfId, "MaxMinFlag", &type, &length) != -1 &&
+        type == NC_SHORT && TXGetAttribute(baseFileID, netcdfId, "MaxMinFlag", &flag) != -1 &&
+        flag == 1)
+        return;
+    const short one = 1;
+    if (TXWriteAttribute(baseFileID, netcdfId, "MaxMinFlag", NC_SHORT, 1, &one) == -1 &&
+        defineState != 1) {
+        TXDefineToggle(1, baseFileID);
+        TXWriteAttribute(baseFileID, netcdfId, "MaxMinFlag", NC_SHORT, 1, &one);
+        TXDefineToggle(0, baseFileID);
+    }
+}
+
+int TXScheme::DoMaxMins(int32_t first, int32_t last) {
+    return DoMaxMinsLayout(first, last, 0);
+}
+
+int TXScheme::DoOldMaxMins(int32_t first, int32_t last) {
+    return DoMaxMinsLayout(first, last, 1);
+}
+
+int TXScheme::DoMaxMinsLayout(int32_t first, int32_t last, int olderLayout) {
+    if (maxMinFileID < 0)
+        return ErrorHandler("No MaxMin File", "scheme0", __LINE__, 19);
+    if (!txmaxmin::clampFrameRange(totalFrames, first, last))
+        return -1;
+    const int32_t savedX = writeXPoints, savedY = writeYPoints, savedZ = writeZPoints;
+    int result = 1;
+    for (int32_t f = first; f <= last && result == 1; ++f) {
+        const size_t i = static_cast<size_t>(f);
+        if (i >= frameFileNumbers.size() || i >= frameInternalNumbers.size()) {
+            std::snprintf(messageText, sizeof messageText, "Invalid Frame # %d : %s",
+                          static_cast<int>(f), "Attempted to access a non existent entry");
+            result = ErrorHandler(messageText, "scheme0", __LINE__, 44);
+            break;
+        }
+        const int file = frameFileNumbers[i];
+        const int internal = frameInternalNumbers[i];
+        const int ncid = OpenFile(file);
+        if (ncid < 0 && olderLayout == 1)
+            continue;
+        writeXPoints = i < frameXPoints.size() ? frameXPoints[i] : 1;
+        writeYPoints = numberOfDimensions >= 2 && i < frameYPoints.size() ? frameYPoints[i] : 1;
+        writeZPoints = numberOfDimensions >= 3 && i < frameZPoints.size() ? frameZPoints[i] : 1;
+        long records = -1;
+        {
+            SuppressOptions_c quiet(&ncopts, &ncerr);
+            const int frameDim = ncid >= 0 ? TXDimensionID(ncid, "FrameNumber") : -1;
+            if (frameDim < 0 || TXDimensionInq(ncid, frameDim, nullptr, &records) == -1)
+                records = -1;
+        }
+        if (records < 0) {
+            result = ErrorHandler("Unable to read file", "scheme0", __LINE__, 44);
+            break;
+        }
+        if (records < internal + 1) {
+            std::snprintf(messageText, sizeof messageText, "Frame (%d) must be initialized (%d/%d)",
+                          static_cast<int>(f), internal, file);
+            result = ErrorHandler(messageText, "scheme0", __LINE__, 44);
+            break;
+        }
+        // The current layout is rebuilt when the data's dimensions changed.
+        for (int d = 0; d < dimensions.NumDims() && olderLayout == 0; ++d) {
+            if (d == frameDimension)
+                continue;
+            const int mm = dimensions.GetMaxMinFileDimID(maxMinFileID, d);
+            if (mm < 0)
+                continue;
+            long length = 0;
+            if (TXDimensionInq(maxMinFileID, mm, nullptr, &length) == -1) {
+                std::snprintf(messageText, sizeof messageText,
+                              "Unable to read MaxMin dim (%d) length: %d", mm, ncerr);
+                result = ErrorHandler(messageText, "scheme0", __LINE__, 44);
+                break;
+            }
+            if (length != dimensions.GetLength(d, f)) {
+                if (CreateMaxMinFileUsingOldOne() == -1)
+                    result = -1;
+                break;
+            }
+        }
+        if (result != 1)
+            break;
+        if (DoVectorMaxMins(f, olderLayout) == -1) {
+            result = -1;
+            break;
+        }
+        for (int id = 0; id < GetNumVars(); ++id) {
+            TXVar_c* record = variables[static_cast<size_t>(id)].get();
+            if (record == nullptr || record->IsScalar() == 0 ||
+                record->ShouldDoRuntimeMaxMins() == 1)
+                continue;
+            if (SCUpdate(ncid, id, f, olderLayout) == -1) {
+                result = -1;
+                break;
+            }
+        }
+    }
+    writeXPoints = savedX;
+    writeYPoints = savedY;
+    writeZPoints = savedZ;
+    return result;
+}
+
+int TXScheme::Create_N_DoMaxMins() {
+    if (CreateMaxMinFile() == -1)
+        return -1;
+    if (CreateMaxMinRecord(-9, 0) == -1)
+        return -1;
+    return DoMaxMins(0, -9);
+}
+
+int TXScheme::CreateMaxMinFileUsingOldOne() {
+    char fileNameText[TX_FILE_NAME_SIZE] = {};
+    FormatSchemeFileName(fileNameText, fileNameFlags & 1, fileName, -10, -2, nullptr,
+                         schemeFormatVersion);
+    char found[TXDataSet::ScratchTextSize] = {};
+    int foundPath = -1;
+    if (LocateFile(fileNameText, maxMinPath < 0 ? 0 : maxMinPath, &foundPath, found) != 1)
+        return -1;
+    const std::string oldPath = found;
+    const size_t cut = oldPath.find_last_of("\\/");
+    const std::string folder = cut == std::string::npos ? "" : oldPath.substr(0, cut + 1);
+    char temporaryName[32];
+    std::snprintf(temporaryName, sizeof temporaryName, "MXM%d.tmp", schemeNumber);
+    const std::string temporary = txNativePath(folder + temporaryName);
+    std::remove(temporary.c_str());
+    if (maxMinFileID >= 0) {
+        TXCloseFile(maxMinFileID);
+        maxMinFileID = -1;
+    }
+    if (std::rename(txNativePath(oldPath).c_str(), temporary.c_str()) != 0) {
+        std::snprintf(messageText, sizeof messageText, "Unable to rename %.250s: , %d",
+                      oldPath.c_str(), errno);
+        return ErrorHandler(messageText, "scheme0", __LINE__, 21);
+    }
+    const int old = TXOpenFile(temporary.c_str(), NC_NOWRITE);
+    if (old < 0)
+        return -1;
+    if (CreateMaxMinFile() == -1) {
+        TXCloseFile(old);
+        return -1;
+    }
+    // The globals carry over; records are made anew for the fixed dimensions.
+    TXDefineToggle(1, maxMinFileID);
+    for (auto& record : variables) {
+        if (!record || (record->IsScalar() == 0 && record->IsVector() == 0))
+            continue;
+        txmaxmin::carryGlobalExtremes(old, maxMinFileID, record.get());
+        record->SetMaxMinIDs(-1, -1);
+    }
+    TXDefineToggle(0, maxMinFileID);
+    if (CreateMaxMinRecord(-9, 0) == -1) {
+        TXCloseFile(old);
+        return -1;
+    }
+    for (auto& record : variables) {
+        if (!record || record->GetMaxID() < 0 || record->GetMinID() < 0)
+            continue;
+        char names[2][TXVarMaxMinNameSize];
+        record->GetMaxVarName(names[0]);
+        record->GetMinVarName(names[1]);
+        const int ids[2] = {record->GetMaxID(), record->GetMinID()};
+        for (int k = 0; k < 2; ++k) {
+            int oldId;
+            {
+                SuppressOptions_c quiet(&ncopts, &ncerr);
+                oldId = TXVariableID(old, names[k]);
+            }
+            if (oldId < 0)
+                continue;
+            long start[TXVar_c::MaxDims] = {};
+            long count[TXVar_c::MaxDims] = {};
+            if (record->ConfigureMaxMin(0, 0, -1, 0, -1, 0, -1, 0, -1, start, count) != 1)
+                continue;
+            std::vector<float> values(static_cast<size_t>(record->GetMaxSizeofVarPoints()) + 1);
+            if (record->NetCDFReadVar(old, oldId, 1, start, count, values.data()) == -1) {
+                TXCloseFile(old);
+                return ErrorHandler("Unable to read MaxMin Record", "scheme0", __LINE__, 2);
+            }
+            if (record->NetCDFWriteVar(maxMinFileID, ids[k], 1, start, count, values.data()) ==
+                -1) {
+                TXCloseFile(old);
+                return ErrorHandler("Write Failed (MaxMin)", "scheme0", __LINE__, 2);
+            }
+        }
+    }
+    TXFileFlush(maxMinFileID);
+    TXCloseFile(old);
+    std::remove(temporary.c_str());
+    return 1;
+}

@@ -1,0 +1,651 @@
+// Folding one frame into the extremes of a variable: the stored extremes of
+// the max/min file (global attributes and per-point records) and the
+// running extremes of virtual variables kept in memory.  Vectors enter with
+// the magnitude of their components.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "maxmin/maxmin_file.h"
+#include "tolix/data_set.h"
+#include "tolix/netcdf_io.h"
+#include "tolix/scalars_vectors.h"
+#include "tolix/scheme.h"
+#include "tolix/suppress_options.h"
+#include "tolix/typed_variables.h"
+#include "tolix/variable.h"
+#include "tolix/virtual_variables.h"
+
+namespace {
+
+constexpr float fillValue = static_cast<float>(TXFloatFill);
+
+// A value that takes part in an extreme: valid for its variable and not a
+// missing-value marker.
+bool counts(TXVar_c* variable, float v) {
+    return variable->IsValueValid(&v) == 1 && std::fabs(v) < 9.95e36f;
+}
+
+// Magnitudes of up to three components; a point with a missing component
+// gets the fill value.
+void magnitudes(int32_t n, TXVar_c* const components[3], const float* const values[3], float* out) {
+    for (int32_t i = 0; i < n; ++i) {
+        long double sum = 0.0L;
+        bool valid = true;
+        for (int c = 0; c < 3; ++c) {
+            if (components[c] == nullptr)
+                continue;
+            const float v = values[c][i];
+            if (std::isnan(v) || !counts(components[c], v))
+                valid = false;
+            sum += static_cast<long double>(v) * v;
+        }
+        out[i] = valid ? static_cast<float>(std::sqrt(sum)) : fillValue;
+    }
+}
+
+// Tests values for taking part in an extreme: the float variables' own test
+// inline, any other variable through its test.
+class ValueTest {
+public:
+    explicit ValueTest(TXVar_c* variable) : variable(variable) {
+        // The float variables share their test; none of their kinds has a
+        // test of its own.
+        if (const auto* typed = dynamic_cast<const TXFloatVar_c*>(variable)) {
+            low = typed->GetValidMin();
+            high = typed->GetValidMax();
+            plainFloat = true;
+        }
+    }
+    bool operator()(float v) const {
+        return plainFloat ? Plain(v, low, high) : counts(variable, v);
+    }
+    // Without branches, so that loops over many values run in vector steps.
+    static bool Plain(float v, float low, float high) {
+        return static_cast<bool>(static_cast<int>(v == v) & static_cast<int>(low <= v) &
+                                 static_cast<int>(v <= high) & static_cast<int>(v < fillValue) &
+                                 static_cast<int>(std::fabs(v) < 9.95e36f));
+    }
+    float Low() const { return low; }
+    float High() const { return high; }
+    bool IsPlain() const { return plainFloat; }
+
+private:
+    TXVar_c* variable;
+    float low = 0.0f;
+    float high = 0.0f;
+    bool plainFloat = false;
+};
+
+// Runs `body` with the value test as a callable that the loops inline.
+template <class Body> void withTest(const ValueTest& test, Body body) {
+    if (test.IsPlain()) {
+        // The range is copied, so that no write of the loops may touch it.
+        const float low = test.Low(), high = test.High();
+        body([low, high](float v) { return ValueTest::Plain(v, low, high); });
+    } else {
+        body([&test](float v) { return test(v); });
+    }
+}
+
+// Widens high and low to the values of n points that count.
+void widen(TXVar_c* variable, const float* values, int32_t n, float& high, float& low) {
+    withTest(ValueTest(variable), [&](auto valid) {
+        for (int32_t i = 0; i < n; ++i) {
+            const float v = values[i];
+            if (!valid(v))
+                continue;
+            high = v > high ? v : high;
+            low = v < low ? v : low;
+        }
+    });
+}
+
+// Folds n values into per-point records and the running extremes: every
+// value that counts widens the extremes; a point's record takes it when it
+// lies beyond the record or the record holds none (or all are taken as
+// holding none, `fresh`).
+void foldRecords(TXVar_c* variable, const float* __restrict values, int32_t n, bool fresh,
+                 float* __restrict pointMax, float* __restrict pointMin, float& high, float& low) {
+    withTest(ValueTest(variable), [&](auto valid) {
+        const int all = fresh ? 1 : 0;
+        for (int32_t i = 0; i < n; ++i) {
+            const float v = values[i];
+            const int counted = valid(v) ? 1 : 0;
+            const float oldMax = pointMax[i];
+            const float oldMin = pointMin[i];
+            const int beyondMax = all | (valid(oldMax) ? 0 : 1) | (v > oldMax ? 1 : 0);
+            const int beyondMin = all | (valid(oldMin) ? 0 : 1) | (v < oldMin ? 1 : 0);
+            pointMax[i] = (counted & beyondMax) != 0 ? v : oldMax;
+            pointMin[i] = (counted & beyondMin) != 0 ? v : oldMin;
+        }
+    });
+    widen(variable, values, n, high, low);
+}
+
+} // namespace
+
+void TXScheme::DropKeptExtremes(KeptExtremes& kept) {
+    kept.foldedFrame = -1;
+    kept.recordsFolded = false;
+    kept.recordsGeneration = 0;
+    std::vector<float>().swap(kept.maxima);
+    std::vector<float>().swap(kept.minima);
+}
+
+void TXScheme::FoldWrittenValues(TXVar_c* variable, int fileId, const long* start,
+                                 const long* count, const void* values) {
+    const int id = variable != nullptr ? variable->GetVarID() : -1;
+    if (id < 0)
+        return;
+    const size_t slot = static_cast<size_t>(id);
+    if (slot < staticFolds.size())
+        staticFolds[slot] = 0;
+    if (slot >= keptExtremes.size()) {
+        if (fileId < 0)
+            return;
+        keptExtremes.resize(slot + 1);
+    }
+    KeptExtremes& kept = keptExtremes[slot];
+    // A second write of the frame, or a fold of a frame that never ended:
+    // the held records no longer are the file's.
+    if (kept.foldedFrame >= 0) {
+        DropKeptExtremes(kept);
+        return;
+    }
+    // Folded only where the file then holds exactly these floats for a new
+    // frame whose extremes are brought up to date when it ends.
+    if (fileId < 0 || fileId != writeFileID || writeFrame < 0 || writeFrame != totalFrames - 1 ||
+        (maxMinMode != 0 && maxMinMode != 4) || maxMinFileID < 0 || values == nullptr ||
+        variable->IsScalar() == 0 || variable->IsTimeVar() != 1 ||
+        variable->HasScaleOffset() != 0 || dynamic_cast<TXFloatVar_c*>(variable) == nullptr ||
+        variable->ShouldDoRuntimeMaxMins() == 1)
+        return;
+    long fullStart[TXVar_c::MaxDims] = {};
+    long fullCount[TXVar_c::MaxDims] = {};
+    int32_t from[5] = {writeInternalFrame, 0, 0, 0, 0};
+    int32_t to[5] = {writeInternalFrame, -1, -1, -1, -1};
+    if (variable->ConfigureWrite(writeFrame, from, to, fullStart, fullCount) != 1)
+        return;
+    int64_t points = 1;
+    for (int i = 0; i < variable->GetNumDims(); ++i) {
+        if (start[i] != fullStart[i] || count[i] != fullCount[i])
+            return;
+        points *= fullCount[i];
+    }
+    const int32_t n = variable->GetSizeofVarFramePoints(writeFrame);
+    if (n < 0 || points != n)
+        return;
+    // Per-point records are folded into only while they are held.
+    const bool perPoint = variable->GetMaxMinRecordType() == TXMaxMinPerPoint;
+    const bool records = perPoint && kept.recordsGeneration == maxMinGeneration + 1 &&
+                         kept.maxima.size() == static_cast<size_t>(n) &&
+                         kept.minima.size() == static_cast<size_t>(n);
+    if (perPoint && !records)
+        return;
+
+    const auto* floats = static_cast<const float*>(values);
+    float high = -fillValue;
+    float low = fillValue;
+    if (records) {
+        // Until a value has been seen the records hold only their fill
+        // values.
+        char maxName[TXVarMaxMinNameSize];
+        variable->GetGlobalMaxVarName(maxName);
+        float stored = -fillValue;
+        txmaxmin::readGlobal(maxMinFileID, maxName, stored);
+        const bool fresh = !(stored > -9.95e36f);
+        foldRecords(variable, floats, n, fresh, kept.maxima.data(), kept.minima.data(), high, low);
+    } else {
+        widen(variable, floats, n, high, low);
+    }
+    kept.foldedFrame = writeFrame;
+    kept.frameHigh = high;
+    kept.frameLow = low;
+    kept.recordsFolded = records;
+}
+
+int32_t TXScheme::ReadFrameValues(int ncid, TXVar_c* variable, int32_t frame,
+                                  std::vector<float>& out) {
+    const int32_t n = variable->GetSizeofVarFramePoints(frame);
+    if (n < 0)
+        return -1;
+    out.resize(static_cast<size_t>(n) + 1);
+    int32_t from[5] = {frame > 0 ? GetInternalFrameNo(frame) : 0, 0, 0, 0, 0};
+    int32_t to[5] = {from[0], -1, -1, -1, -1};
+    long start[TXVar_c::MaxDims] = {};
+    long count[TXVar_c::MaxDims] = {};
+    if (variable->ConfigureWrite(frame, from, to, start, count) != 1)
+        return -1;
+    if (variable->NetCDFReadVar(ncid, variable->GetnetCDFVarID(), 0, start, count, out.data()) ==
+        -1)
+        return -1;
+    return n;
+}
+
+int TXScheme::VectorComponents(TXVector_c* vector, int32_t frame, TXVar_c* components[3]) {
+    if (frame < 0 || static_cast<size_t>(frame) >= frameFileNumbers.size()) {
+        std::snprintf(messageText, sizeof messageText, "Invalid Frame %d : %s",
+                      static_cast<int>(frame), "Attempted to access a non existent entry");
+        return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+    }
+    components[0] = vector->GetXComponent();
+    components[1] = vector->GetYComponent();
+    components[2] = vector->GetZComponent();
+    if (components[0] == nullptr) {
+        std::snprintf(messageText, sizeof messageText, "Vector Info Invalid %s",
+                      vector->GetVarName());
+        return ErrorHandler(messageText, "scheme3", __LINE__, 2);
+    }
+    if (components[1] == nullptr)
+        return -1;
+    return 1;
+}
+
+int TXScheme::ReadVectorMagnitudes(TXVar_c* const components[3], int32_t frame,
+                                   float* magnitudesOut, float* x, float* y, float* z, int32_t& n) {
+    float* buffers[3] = {x, y, z};
+    long start[TXVar_c::MaxDims] = {};
+    long count[TXVar_c::MaxDims] = {};
+    // Components may be scalars of a derived scheme's parent, whose files
+    // break its frames elsewhere: the record comes from the components' own scheme.
+    TXScheme* owner = components[0]->GetScheme() != nullptr ? components[0]->GetScheme() : this;
+    int32_t from[5] = {frame > 0 ? owner->GetInternalFrameNo(frame) : 0, 0, 0, 0, 0};
+    int32_t to[5] = {from[0], -1, -1, -1, -1};
+    if (components[0]->ConfigureWrite(frame, from, to, start, count) != 1)
+        return -1;
+    for (int c = 0; c < 3; ++c) {
+        if (components[c] == nullptr)
+            continue;
+        if (components[c]->NetCDFReadVarF(frame, 0, start, count, buffers[c]) == -1)
+            return -1;
+    }
+    n = components[0]->GetSizeofVarFramePoints(frame);
+    const float* values[3] = {x, y, z};
+    magnitudes(n, components, values, magnitudesOut);
+    return 1;
+}
+
+int TXScheme::SCUpdate(int ncid, const char* varName, int32_t frame, int olderLayout) {
+    const int id = GetVarID(varName, TXVarScalar);
+    return id < 0 ? -1 : SCUpdate(ncid, id, frame, olderLayout);
+}
+
+int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int olderLayout) {
+    TXVar_c* variable =
+        varId >= 0 && varId < GetNumVars() ? variables[static_cast<size_t>(varId)].get() : nullptr;
+    if (variable == nullptr)
+        return -1;
+    if (maxMinFileID < 0)
+        return ErrorHandler("No MaxMin File", "scheme3", __LINE__, 19);
+    if (variable->GetnetCDFVarID() < 0)
+        return -1;
+    // Values that do not vary in time and were folded into this max/min
+    // file's globals since they were last written change nothing.
+    const bool olderRecords =
+        olderLayout == 1 && variable->IsTimeVar() == 1 && variable->HasMaxMinRecord() == 1;
+    const bool perPoint = variable->GetMaxMinRecordType() == TXMaxMinPerPoint || olderRecords;
+    const bool foldOnce = !perPoint && olderLayout == 0 && variable->IsTimeVar() == 0;
+    const size_t slot = static_cast<size_t>(varId);
+    if (foldOnce && slot < staticFolds.size() && staticFolds[slot] == maxMinGeneration + 1)
+        return 1;
+    KeptExtremes* kept = slot < keptExtremes.size() ? &keptExtremes[slot] : nullptr;
+    // The frame's values as they were written, folded in then: nothing is
+    // read back.
+    const bool folded =
+        kept != nullptr && kept->foldedFrame == frame && frame >= 0 && olderLayout == 0 &&
+        (!perPoint || (kept->recordsFolded && kept->recordsGeneration == maxMinGeneration + 1));
+    if (kept != nullptr && !folded && (kept->foldedFrame >= 0 || olderLayout == 1))
+        DropKeptExtremes(*kept);
+    std::vector<float>& readBack = maxMinScratch[0];
+    const int32_t n = folded ? variable->GetSizeofVarFramePoints(frame)
+                             : ReadFrameValues(ncid, variable, frame, readBack);
+    const float* values = readBack.data();
+    char maxName[TXVarMaxMinNameSize];
+    char minName[TXVarMaxMinNameSize];
+    variable->GetGlobalMaxVarName(maxName);
+    variable->GetGlobalMinVarName(minName);
+    float high = -fillValue;
+    float low = fillValue;
+    txmaxmin::readGlobal(maxMinFileID, maxName, high);
+    txmaxmin::readGlobal(maxMinFileID, minName, low);
+
+    // Until a value has been seen the records hold only their fill values.
+    const bool fresh = !(high > -9.95e36f);
+    if (folded) {
+        high = kept->frameHigh > high ? kept->frameHigh : high;
+        low = kept->frameLow < low ? kept->frameLow : low;
+    }
+    if (folded && perPoint) {
+        // The held records, with the frame folded in, go to the file.
+        if (variable->GetMaxID() < 0 || variable->GetMinID() < 0)
+            ReadMaxMinIDs(variable);
+        long start[TXVar_c::MaxDims] = {};
+        long count[TXVar_c::MaxDims] = {};
+        const bool written =
+            variable->GetMaxID() >= 0 && variable->GetMinID() >= 0 &&
+            variable->ConfigureMaxMin(0, 0, -1, 0, -1, 0, -1, 0, -1, start, count) == 1 &&
+            variable->NetCDFWriteVar(maxMinFileID, variable->GetMaxID(), 1, start, count,
+                                     kept->maxima.data()) != -1 &&
+            variable->NetCDFWriteVar(maxMinFileID, variable->GetMinID(), 1, start, count,
+                                     kept->minima.data()) != -1;
+        if (!written) {
+            DropKeptExtremes(*kept);
+            std::snprintf(messageText, sizeof messageText, "Unable to write MaxMins - %s",
+                          variable->GetVarName());
+            return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+        }
+        kept->foldedFrame = -1;
+        kept->recordsFolded = false;
+    } else if (folded) {
+        kept->foldedFrame = -1;
+    } else if (perPoint) {
+        if (variable->GetMaxID() < 0 || variable->GetMinID() < 0)
+            ReadMaxMinIDs(variable);
+        long start[TXVar_c::MaxDims] = {};
+        long count[TXVar_c::MaxDims] = {};
+        if (variable->GetMaxID() < 0 || variable->GetMinID() < 0 ||
+            (olderLayout != 1 &&
+             variable->ConfigureMaxMin(0, 0, -1, 0, -1, 0, -1, 0, -1, start, count) != 1)) {
+            std::snprintf(messageText, sizeof messageText, "Unable to Update MaxMins for %s",
+                          variable->GetVarName());
+            return ErrorHandler(messageText, "scheme3", __LINE__, 2);
+        }
+        // In the older layout the records follow this frame's points.
+        if (olderLayout == 1 &&
+            OldLayoutRecordRanges(variable, variable, frame, start, count) == -1)
+            return -1;
+        std::vector<float>& maxima = maxMinScratch[1];
+        std::vector<float>& minima = maxMinScratch[2];
+        maxima.resize(static_cast<size_t>(n) + 1);
+        minima.resize(static_cast<size_t>(n) + 1);
+        if (variable->NetCDFReadVar(maxMinFileID, variable->GetMaxID(), 1, start, count,
+                                    maxima.data()) == -1 ||
+            variable->NetCDFReadVar(maxMinFileID, variable->GetMinID(), 1, start, count,
+                                    minima.data()) == -1) {
+            std::snprintf(messageText, sizeof messageText, "Unable to read MaxMin - %s",
+                          variable->GetVarName());
+            return ErrorHandler(messageText, "scheme3", __LINE__, 2);
+        }
+        foldRecords(variable, values, n, fresh, maxima.data(), minima.data(), high, low);
+        if (variable->NetCDFWriteVar(maxMinFileID, variable->GetMaxID(), 1, start, count,
+                                     maxima.data()) == -1 ||
+            variable->NetCDFWriteVar(maxMinFileID, variable->GetMinID(), 1, start, count,
+                                     minima.data()) == -1) {
+            std::snprintf(messageText, sizeof messageText, "Unable to write MaxMins - %s",
+                          variable->GetVarName());
+            return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+        }
+        // A writer holds the records it wrote, for the next frame to be
+        // folded into as it is written.
+        if (olderLayout == 0 && openedForWriting == 1 && variable->IsTimeVar() == 1 &&
+            variable->HasScaleOffset() == 0 && dynamic_cast<TXFloatVar_c*>(variable) != nullptr) {
+            if (slot >= keptExtremes.size())
+                keptExtremes.resize(slot + 1);
+            KeptExtremes& hold = keptExtremes[slot];
+            maxima.resize(static_cast<size_t>(n));
+            minima.resize(static_cast<size_t>(n));
+            std::swap(hold.maxima, maxima);
+            std::swap(hold.minima, minima);
+            hold.recordsGeneration = maxMinGeneration + 1;
+            hold.foldedFrame = -1;
+            hold.recordsFolded = false;
+        }
+    } else {
+        widen(variable, values, n, high, low);
+    }
+    {
+        SuppressOptions_c quiet(&ncopts, nullptr);
+        if (TXWriteAttribute(maxMinFileID, NC_GLOBAL, maxName, NC_FLOAT, 1, &high) == -1 ||
+            TXWriteAttribute(maxMinFileID, NC_GLOBAL, minName, NC_FLOAT, 1, &low) == -1)
+            return ErrorHandler("MaxMin Write Failed", "scheme3", __LINE__, 1);
+    }
+    if ((varId == xLocID || varId == yLocID || varId == zLocID) && dataSet != nullptr &&
+        dataSet->IsFloating() == 0 && entryID >= 0) {
+        // The header entry carries the location extremes as well.
+        SuppressOptions_c quiet(&ncopts, &ncerr);
+        auto write = [&]() {
+            return TXWriteAttribute(headerFileID, entryID, maxName, NC_FLOAT, 1, &high) != -1 &&
+                   TXWriteAttribute(headerFileID, entryID, minName, NC_FLOAT, 1, &low) != -1;
+        };
+        if (!write() && TXDefineToggle(1, headerFileID) != -1) {
+            write();
+            TXDefineToggle(0, headerFileID);
+        }
+    }
+    if (foldOnce) {
+        if (slot >= staticFolds.size())
+            staticFolds.resize(slot + 1, 0);
+        staticFolds[slot] = maxMinGeneration + 1;
+    }
+    return 1;
+}
+
+int TXScheme::DoVectorMaxMins(int32_t frame, int olderLayout) {
+    if (maxMinFileID < 0)
+        return ErrorHandler("No MaxMin file", "scheme3", __LINE__, 19);
+    int32_t largest = 0;
+    int vectors = 0;
+    for (auto& record : variables) {
+        if (!record || record->IsVector() == 0 || record->ShouldDoRuntimeMaxMins() == 1)
+            continue;
+        ++vectors;
+        const int32_t n = record->GetMaxSizeofVarPoints();
+        if (n > largest)
+            largest = n;
+    }
+    if (vectors == 0)
+        return 1;
+    std::vector<float> buffers[4];
+    for (auto& buffer : buffers)
+        buffer.assign(static_cast<size_t>(largest) + 10, 0.0f);
+    if (static_cast<size_t>(frame) >= frameFileNumbers.size())
+        return -1;
+    const int ncid = OpenFile(frameFileNumbers[static_cast<size_t>(frame)]);
+    for (int id = 0; id < GetNumVars(); ++id) {
+        TXVar_c* record = variables[static_cast<size_t>(id)].get();
+        if (record == nullptr || record->IsVector() == 0 || record->ShouldDoRuntimeMaxMins() == 1)
+            continue;
+        if (VEUpdate(ncid, id, frame, buffers[0].data(), buffers[1].data(), buffers[2].data(),
+                     buffers[3].data(), olderLayout) == -1)
+            return -1;
+    }
+    return 1;
+}
+
+int TXScheme::VEUpdate(int ncid, const char* vectorName, int32_t frame, int olderLayout) {
+    const int id = GetVarID(vectorName, TXVarVector);
+    if (id < 0)
+        return -1;
+    const int32_t n = variables[static_cast<size_t>(id)]->GetMaxSizeofVarPoints();
+    if (n < 0)
+        return -1;
+    std::vector<float> buffers[4];
+    for (auto& buffer : buffers)
+        buffer.assign(static_cast<size_t>(n) + 10, 0.0f);
+    return VEUpdate(ncid, id, frame, buffers[0].data(), buffers[1].data(), buffers[2].data(),
+                    buffers[3].data(), olderLayout);
+}
+
+int TXScheme::VEUpdate(int ncid, const char* vectorName, int32_t frame, float* magnitudes, float* x,
+                       float* y, float* z, int olderLayout) {
+    const int id = GetVarID(vectorName, TXVarVector);
+    return id < 0 ? -1 : VEUpdate(ncid, id, frame, magnitudes, x, y, z, olderLayout);
+}
+
+int TXScheme::VEUpdate(int, int varId, int32_t frame, float* magnitudesOut, float* x, float* y,
+                       float* z, int olderLayout) {
+    auto* vector = varId >= 0 && varId < GetNumVars()
+                       ? dynamic_cast<TXVector_c*>(variables[static_cast<size_t>(varId)].get())
+                       : nullptr;
+    if (vector == nullptr)
+        return -1;
+    TXVar_c* components[3];
+    if (VectorComponents(vector, frame, components) == -1)
+        return -1;
+    if (z == nullptr)
+        components[2] = nullptr;
+    int32_t n = 0;
+    if (ReadVectorMagnitudes(components, frame, magnitudesOut, x, y, z, n) == -1)
+        return -1;
+
+    if (vector->GetMaxID() < 0 && CanVarMaxMinsExist() == 1)
+        ReadMaxMinIDs(vector);
+    char maxName[TXVarMaxMinNameSize];
+    char minName[TXVarMaxMinNameSize];
+    vector->GetGlobalMaxVarName(maxName);
+    vector->GetGlobalMinVarName(minName);
+    float high = 0.0f, low = 0.0f;
+    if (!txmaxmin::readGlobal(maxMinFileID, maxName, high) ||
+        !txmaxmin::readGlobal(maxMinFileID, minName, low))
+        return ErrorHandler("Unable to Update Vector", "scheme3", __LINE__, 2);
+
+    const bool olderRecords =
+        olderLayout == 1 && vector->GetMaxID() >= 0 && vector->GetMinID() >= 0;
+    if (vector->GetMaxMinRecordType() == TXMaxMinPerPoint || olderRecords) {
+        long rs[TXVar_c::MaxDims] = {};
+        long rc[TXVar_c::MaxDims] = {};
+        if (olderLayout == 1) {
+            if (OldLayoutRecordRanges(components[0], vector, frame, rs, rc) == -1)
+                return -1;
+        } else if (vector->ConfigureMaxMin(0, 0, -1, 0, -1, 0, -1, 0, -1, rs, rc) != 1) {
+            return -1;
+        }
+        // The component buffers hold the records now.
+        if (vector->NetCDFReadVar(maxMinFileID, vector->GetMaxID(), 1, rs, rc, x) == -1 ||
+            vector->NetCDFReadVar(maxMinFileID, vector->GetMinID(), 1, rs, rc, y) == -1) {
+            std::snprintf(messageText, sizeof messageText, "Unable to Update Vector: %s",
+                          vector->GetVarName());
+            return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+        }
+        const bool fresh = !(high > -9.95e36f);
+        for (int32_t i = 0; i < n; ++i) {
+            const float v = magnitudesOut[i];
+            if (!counts(vector, v))
+                continue;
+            if (fresh || !counts(vector, x[i]) || v > x[i])
+                x[i] = v;
+            if (fresh || !counts(vector, y[i]) || v < y[i])
+                y[i] = v;
+            if (v > high)
+                high = v;
+            if (v < low)
+                low = v;
+        }
+        if (vector->NetCDFWriteVar(maxMinFileID, vector->GetMaxID(), 1, rs, rc, x) == -1 ||
+            vector->NetCDFWriteVar(maxMinFileID, vector->GetMinID(), 1, rs, rc, y) == -1) {
+            std::snprintf(messageText, sizeof messageText, "Unable to Update Vector: %s",
+                          vector->GetVarName());
+            return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+        }
+    } else {
+        widen(vector, magnitudesOut, n, high, low);
+    }
+    SuppressOptions_c quiet(&ncopts, nullptr);
+    if (TXWriteAttribute(maxMinFileID, NC_GLOBAL, maxName, NC_FLOAT, 1, &high) == -1 ||
+        TXWriteAttribute(maxMinFileID, NC_GLOBAL, minName, NC_FLOAT, 1, &low) == -1)
+        return ErrorHandler("Unable to Update Vector", "scheme3", __LINE__, 1);
+    return 1;
+}
+
+int TXScheme::DoRuntimeMaxMins(int32_t first, int32_t last) {
+    if (!txmaxmin::clampFrameRange(totalFrames, first, last))
+        return -1;
+    for (int32_t f = first; f <= last; ++f) {
+        if (static_cast<size_t>(f) >= frameFileNumbers.size()) {
+            std::snprintf(messageText, sizeof messageText, "Invalid Frame # %d : %s",
+                          static_cast<int>(f), "Attempted to access a non existent entry");
+            return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+        }
+        const int ncid = OpenFile(frameFileNumbers[static_cast<size_t>(f)]);
+        if (ncid < 0)
+            return -1;
+        if (DoRuntimeVectorMaxMins(f, 0) == -1)
+            return -1;
+        for (int id = 0; id < GetNumVars(); ++id) {
+            TXVar_c* record = variables[static_cast<size_t>(id)].get();
+            if (record != nullptr && record->IsVector() == 0 &&
+                record->ShouldDoRuntimeMaxMins() == 1 && RuntimeMaxMinCalc(ncid, id, f, 0) == -1)
+                return -1;
+        }
+    }
+    return 1;
+}
+
+int TXScheme::RuntimeMaxMinCalc(int ncid, int varId, int32_t frame, int) {
+    TXVar_c* variable =
+        varId >= 0 && varId < GetNumVars() ? variables[static_cast<size_t>(varId)].get() : nullptr;
+    if (variable == nullptr)
+        return -1;
+    auto* runtime = dynamic_cast<TXVirtualScalar_c*>(variable);
+    if (variable->ShouldDoRuntimeMaxMins() != 1 || runtime == nullptr) {
+        std::snprintf(messageText, sizeof messageText,
+                      "Scalar: %s not configured for runtime maxmins", variable->GetVarName());
+        return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+    }
+    if (variable->GetnetCDFVarID() < 0)
+        return -1;
+    std::vector<float>& readBack = maxMinScratch[0];
+    const int32_t n = ReadFrameValues(ncid, variable, frame, readBack);
+    const float* values = readBack.data();
+    if (n < 0) {
+        std::snprintf(messageText, sizeof messageText, "Unable to Update MaxMins: %s - %s",
+                      variable->GetVarName(), "read failed");
+        return ErrorHandler(messageText, "scheme3", __LINE__, 2);
+    }
+    float high = runtime->GetGlobalMax();
+    float low = runtime->GetGlobalMin();
+    widen(variable, values, n, high, low);
+    runtime->SetGlobalMax(high);
+    runtime->SetGlobalMin(low);
+    return 1;
+}
+
+int TXScheme::DoRuntimeVectorMaxMins(int32_t frame, int) {
+    int32_t largest = 0;
+    for (auto& record : variables)
+        if (record && record->IsVector() == 1 && record->ShouldDoRuntimeMaxMins() != 0)
+            largest = std::max(largest, record->GetMaxSizeofVarPoints());
+    if (largest <= 0)
+        return 1;
+    std::vector<float> buffers[4];
+    for (auto& buffer : buffers)
+        buffer.assign(static_cast<size_t>(largest) + 10, 0.0f);
+    for (int id = 0; id < GetNumVars(); ++id) {
+        TXVar_c* record = variables[static_cast<size_t>(id)].get();
+        if (record == nullptr || record->IsVector() == 0 || record->ShouldDoRuntimeMaxMins() != 1)
+            continue;
+        if (DoRuntimeVectorMaxMin(-1, id, frame, buffers[0].data(), buffers[1].data(),
+                                  buffers[2].data(), buffers[3].data(), 0) == -1)
+            return -1;
+    }
+    return 1;
+}
+
+int TXScheme::DoRuntimeVectorMaxMin(int, int varId, int32_t frame, float* magnitudesOut, float* x,
+                                    float* y, float* z, int) {
+    TXVar_c* variable =
+        varId >= 0 && varId < GetNumVars() ? variables[static_cast<size_t>(varId)].get() : nullptr;
+    if (variable == nullptr)
+        return -1;
+    auto* vector = dynamic_cast<TXVirtualVector_c*>(variable);
+    if (variable->ShouldDoRuntimeMaxMins() != 1 || vector == nullptr) {
+        std::snprintf(messageText, sizeof messageText,
+                      "Vector: %s not configured for runtime maxmins", variable->GetVarName());
+        return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+    }
+    TXVar_c* components[3];
+    if (VectorComponents(vector, frame, components) == -1)
+        return -1;
+    int32_t n = 0;
+    if (ReadVectorMagnitudes(components, frame, magnitudesOut, x, y, z, n) == -1)
+        return -1;
+    float high = vector->GetGlobalMax();
+    float low = vector->GetGlobalMin();
+    widen(vector, magnitudesOut, n, high, low);
+    vector->SetGlobalMax(high);
+    vector->SetGlobalMin(low);
+    return 1;
+}

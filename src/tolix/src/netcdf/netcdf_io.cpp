@@ -1,0 +1,181 @@
+// Thin forwarding layer over the netCDF version-2 interface.
+#include "tolix/netcdf_io.h"
+
+#include <cstdio>
+
+#include "netcdf/netcdf_names.h"
+
+namespace {
+
+// From the moment the library is loaded a failing netCDF call reports and
+// returns; netCDF's own default would end the process.
+const bool netcdfReportsAndReturns = [] {
+    ncopts = NC_VERBOSE;
+    return true;
+}();
+
+// Calls that return only a status give 0 for success.
+int status(int result) {
+    return result == -1 ? -1 : 0;
+}
+
+} // namespace
+
+int TXCreateFile(const char* path, int cmode) {
+    return nccreate(path, cmode);
+}
+int TXOpenFile(const char* path, int mode) {
+    if (!TXNamesFitBuffers(path)) {
+        ncerr = NC_EMAXNAME;
+        if ((ncopts & NC_VERBOSE) != 0)
+            std::fprintf(stderr, "ncopen: filename \"%s\": %s\n", path, nc_strerror(NC_EMAXNAME));
+        return -1;
+    }
+    return ncopen(path, mode);
+}
+int TXCloseFile(int ncid) {
+    return status(ncclose(ncid));
+}
+int TXFileFlush(int ncid) {
+    return status(ncsync(ncid));
+}
+int TXDefineToggle(int flag, int ncid) {
+    return status(flag != 0 ? ncredef(ncid) : ncendef(ncid));
+}
+int TXFileInq(int ncid, int* ndims, int* nvars, int* ngatts, int* recdim) {
+    return status(ncinquire(ncid, ndims, nvars, ngatts, recdim));
+}
+int TXDimensionDefine(int ncid, const char* name, long length) {
+    return ncdimdef(ncid, name, length);
+}
+int TXDimensionID(int ncid, const char* name) {
+    return ncdimid(ncid, name);
+}
+int TXDimensionInq(int ncid, int dimid, char* name, long* length) {
+    return status(ncdiminq(ncid, dimid, name, length));
+}
+int TXVariableDefine(int ncid, const char* name, nc_type type, int ndims, const int* dimids) {
+    return ncvardef(ncid, name, type, ndims, dimids);
+}
+int TXVariableID(int ncid, const char* name) {
+    return ncvarid(ncid, name);
+}
+int TXVariableInq(int ncid, int varid, char* name, nc_type* type, int* ndims, int* dimids,
+                  int* natts) {
+    return status(ncvarinq(ncid, varid, name, type, ndims, dimids, natts));
+}
+int TXWriteVariable(int ncid, int varid, const long* start, const long* count, const void* values) {
+    return status(ncvarput(ncid, varid, start, count, values));
+}
+int TXWriteVariable1(int ncid, int varid, const long* index, const void* value) {
+    return status(ncvarput1(ncid, varid, index, value));
+}
+int TXGetVariable(int ncid, int varid, const long* start, const long* count, void* values) {
+    const int result = status(ncvarget(ncid, varid, start, count, values));
+    if (result == -1)
+        std::printf("TXGetVariable Error\n");
+    return result;
+}
+int TXGetVariable1(int ncid, int varid, const long* index, void* value) {
+    return status(ncvarget1(ncid, varid, index, value));
+}
+int TXWriteAttribute(int ncid, int varid, const char* name, nc_type type, int length,
+                     const void* values) {
+    return status(ncattput(ncid, varid, name, type, length, values));
+}
+int TXGetAttribute(int ncid, int varid, const char* name, void* values) {
+    return status(ncattget(ncid, varid, name, values));
+}
+int TXAttributeInq(int ncid, int varid, const char* name, nc_type* type, int* length) {
+    return status(ncattinq(ncid, varid, name, type, length));
+}
+int TXAttributeName(int ncid, int varid, int number, char* name) {
+    return status(ncattname(ncid, varid, number, name));
+}
+int TXAttributeCopy(int ncidIn, int varidIn, const char* name, int ncidOut, int varidOut) {
+    return status(ncattcopy(ncidIn, varidIn, name, ncidOut, varidOut));
+}
+
+int TXTypeSize(nc_type type) {
+    switch (type) {
+    case NC_BYTE:
+    case NC_CHAR:
+        return 1;
+    case NC_SHORT:
+        return 2;
+    case NC_INT:
+    case NC_FLOAT:
+        return 4;
+    case NC_DOUBLE:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+int NetCDFIO_c::TXDimensionDefine(int ncid, const char* name, long length) {
+    return ::TXDimensionDefine(ncid, name, length);
+}
+int NetCDFIO_c::TXWriteVariable(int ncid, int varid, const long* start, const long* count,
+                                const void* values) {
+    return ::TXWriteVariable(ncid, varid, start, count, values);
+}
+int NetCDFIO_c::TXWriteVariable1(int ncid, int varid, const long* index, const void* value) {
+    return ::TXWriteVariable1(ncid, varid, index, value);
+}
+int NetCDFIO_c::TXGetVariable(int ncid, int varid, const long* start, const long* count,
+                              void* values) {
+    return status(ncvarget(ncid, varid, start, count, values));
+}
+int NetCDFIO_c::TXGetVariable1(int ncid, int varid, const long* index, void* value) {
+    return ::TXGetVariable1(ncid, varid, index, value);
+}
+int NetCDFIO_c::TXOpenFile(const char* path, int mode) {
+    return ::TXOpenFile(path, mode);
+}
+int NetCDFIO_c::TXCloseFile(int ncid) {
+    return ::TXCloseFile(ncid);
+}
+int NetCDFIO_c::TXCreateFile(const char* path, int cmode) {
+    return ::TXCreateFile(path, cmode);
+}
+int NetCDFIO_c::TXVariableInq(int ncid, int varid, char* name, nc_type* type, int* ndims,
+                              int* dimids, int* natts) {
+    return ::TXVariableInq(ncid, varid, name, type, ndims, dimids, natts);
+}
+int NetCDFIO_c::TXDefineToggle(int flag, int ncid) {
+    return ::TXDefineToggle(flag, ncid);
+}
+int NetCDFIO_c::TXFileFlush(int ncid) {
+    return ::TXFileFlush(ncid);
+}
+int NetCDFIO_c::TXVariableDefine(int ncid, const char* name, nc_type type, int ndims,
+                                 const int* dimids) {
+    return ::TXVariableDefine(ncid, name, type, ndims, dimids);
+}
+int NetCDFIO_c::TXDimensionID(int ncid, const char* name) {
+    return ::TXDimensionID(ncid, name);
+}
+int NetCDFIO_c::TXVariableID(int ncid, const char* name) {
+    return ::TXVariableID(ncid, name);
+}
+int NetCDFIO_c::TXDimensionInq(int ncid, int dimid, char* name, long* length) {
+    return ::TXDimensionInq(ncid, dimid, name, length);
+}
+int NetCDFIO_c::TXFileInq(int ncid, int* ndims, int* nvars, int* ngatts, int* recdim) {
+    return ::TXFileInq(ncid, ndims, nvars, ngatts, recdim);
+}
+int NetCDFIO_c::TXAttributeName(int ncid, int varid, int number, char* name) {
+    return ::TXAttributeName(ncid, varid, number, name);
+}
+int NetCDFIO_c::TXWriteAttribute(int ncid, int varid, const char* name, nc_type type, int length,
+                                 const void* values) {
+    return ::TXWriteAttribute(ncid, varid, name, type, length, values);
+}
+int NetCDFIO_c::TXGetAttribute(int ncid, int varid, const char* name, void* values) {
+    return ::TXGetAttribute(ncid, varid, name, values);
+}
+int NetCDFIO_c::TXAttributeCopy(int ncidIn, int varidIn, const char* name, int ncidOut,
+                                int varidOut) {
+    return ::TXAttributeCopy(ncidIn, varidIn, name, ncidOut, varidOut);
+}

@@ -1,0 +1,212 @@
+// A scheme's data files: choosing a path with room for a new file, finding a
+// file among the data set's paths, opening, reopening and closing files.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "data_set/native_path.h"
+#include "tolix/data_set.h"
+#include "tolix/file_names.h"
+#include "tolix/netcdf_io.h"
+#include "tolix/scheme.h"
+#include "tolix/suppress_options.h"
+
+int TXScheme::FindFreeSpace(short start, float size, short* path, char* text) {
+    const int paths = dataSet != nullptr ? dataSet->GetNumPaths() : 0;
+    auto take = [&](short p, int result) {
+        if (path != nullptr)
+            *path = p;
+        if (text != nullptr) {
+            const char* folder = dataSet->GetPath(p);
+            std::snprintf(text, ScratchSize, "%s", folder != nullptr ? folder : "");
+        }
+        return result;
+    };
+    // The disk is not measured: the start path is taken for any size above 0.
+    if (start >= 0 && start < paths && 2.0f * size > size)
+        return take(start, 2);
+    for (short p = 0; p < paths; ++p)
+        if (p != start && size + 16.0f > size)
+            return take(p, 1);
+    ErrorHandler(errno == EBADF ? "Some Paths are invalid"
+                                : "Paths Full- AddPath(char*) as necessary",
+                 "scheme1", __LINE__, 22);
+    return 0;
+}
+
+int TXScheme::LocateFile(const char* fileToFind, int start, int* found, char* path) {
+    if (dataSet == nullptr || fileToFind == nullptr)
+        return -1;
+    const int paths = dataSet->GetNumPaths();
+    auto tryPath = [&](int p) {
+        const char* folder = dataSet->GetPath(p);
+        if (folder == nullptr)
+            return false;
+        std::string text = folder;
+        const int absolute = dataSet->IsPathAbsolute(text.data());
+        char fullName[TXDataSet::ScratchTextSize] = {};
+        for (int useDataDir : {absolute == 1 ? 0 : 1, absolute == 1 ? 1 : 0}) {
+            int reported = -1;
+            if (dataSet->FindFile(fileToFind, 0, "", text.c_str(), useDataDir, fullName,
+                                  &reported) == 1) {
+                if (found != nullptr)
+                    *found = reported >= 0 ? reported : p;
+                if (path != nullptr)
+                    std::snprintf(path, TXDataSet::ScratchTextSize, "%s", fullName);
+                return true;
+            }
+        }
+        return false;
+    };
+    // Quiet: a file that is not in a path is no error yet.
+    TXErr saved = dataSet->err;
+    bool located = start >= 0 && start < paths && tryPath(start);
+    for (int p = 0; !located && p < paths; ++p)
+        located = tryPath(p);
+    dataSet->err = saved;
+    return located ? 1 : -1;
+}
+
+int TXScheme::TXOPEN(const char* path, int mode) {
+    // A reader shares the files with a writer that may still append to them:
+    // netCDF then keeps no stale copy of what it read.
+    return TXOpenFile(txNativePath(path).c_str(), mode == 1 ? NC_WRITE : NC_NOWRITE | NC_SHARE);
+}
+
+int TXScheme::OpenFile(int n) {
+    if (n != -2 && (n < 0 || n >= totalFiles)) {
+        std::snprintf(messageText, sizeof messageText, "FileNumber %d, FileNumber set to 0", n);
+        ErrorHandler(messageText, "scheme1", __LINE__, 3);
+        if (totalFiles < 1)
+            return -1;
+        n = 0;
+    }
+    if (n == -2) {
+        if (maxMinFileID >= 0)
+            return maxMinFileID;
+    } else {
+        if (fileIDs.size() < static_cast<size_t>(totalFiles))
+            fileIDs.resize(static_cast<size_t>(totalFiles), -1);
+        if (filePaths.size() < static_cast<size_t>(totalFiles))
+            filePaths.resize(static_cast<size_t>(totalFiles), 0);
+        const int id = fileIDs[static_cast<size_t>(n)];
+        if (id >= 0) {
+            if (n == 0)
+                baseFileID = id;
+            return id;
+        }
+    }
+
+    short& recordedPath = n == -2 ? maxMinPath : filePaths[static_cast<size_t>(n)];
+    if (n == -2 && recordedPath < 0)
+        recordedPath = 0;
+    const int savedFlags = fileNameFlags;
+    const short savedVersion = schemeFormatVersion;
+    char candidate[TX_FILE_NAME_SIZE] = {};
+    char fullPath[TXDataSet::ScratchTextSize] = {};
+    int foundPath = -1;
+    auto tryForms = [&]() {
+        for (int swap = 0; swap < 2; ++swap) {
+            const int form = (savedFlags ^ swap) & 1;
+            if (FormatSchemeFileName(candidate, form, fileName, -10, n, nullptr,
+                                     schemeFormatVersion) == 1 &&
+                LocateFile(candidate, recordedPath, &foundPath, fullPath) == 1) {
+                fileNameFlags = (savedFlags & ~1) | form;
+                return true;
+            }
+        }
+        return false;
+    };
+    bool located = false;
+    if (n == -2) {
+        located = tryForms();
+        for (short version : {short(2307), short(5), short(3)}) {
+            if (located)
+                break;
+            schemeFormatVersion = version;
+            located = tryForms();
+        }
+    } else if (schemeFormatVersion >= 0) {
+        located = tryForms();
+    } else {
+        for (short version : {short(2307), short(3)}) {
+            if (located)
+                break;
+            schemeFormatVersion = version;
+            located = tryForms();
+        }
+    }
+    if (!located) {
+        fileNameFlags = savedFlags;
+        schemeFormatVersion = savedVersion;
+        FormatSchemeFileName(candidate, savedFlags & 1, fileName, -10, n, nullptr, savedVersion);
+        std::snprintf(messageText, sizeof messageText, "Unable to find %s", candidate);
+        return ErrorHandler(messageText, "scheme1", __LINE__, 19);
+    }
+    if (foundPath >= 0 && foundPath != recordedPath)
+        recordedPath = static_cast<short>(foundPath);
+
+    const int id = TXOPEN(fullPath, openedForWriting);
+    if (id < 0) {
+        std::snprintf(messageText, sizeof messageText, "File %.311s", fullPath);
+        return ErrorHandler(messageText, "scheme1", __LINE__, 21);
+    }
+    if (n == -2) {
+        maxMinFileID = id;
+        ++maxMinGeneration;
+    } else {
+        fileIDs[static_cast<size_t>(n)] = id;
+        if (n == 0)
+            baseFileID = id;
+        else
+            CleanupFiles(n);
+    }
+    return id;
+}
+
+int TXScheme::ReOpenFile(int n) {
+    if (n != -2 && (n < 0 || n >= totalFiles)) {
+        std::snprintf(messageText, sizeof messageText, "FileNumber %d", n);
+        return ErrorHandler(messageText, "scheme1", __LINE__, 2);
+    }
+    // The file's roles as the current read and write file carry over to its
+    // new id, so that the current frames stay usable.
+    const int before =
+        n == -2 ? maxMinFileID
+                : (static_cast<size_t>(n) < fileIDs.size() ? fileIDs[static_cast<size_t>(n)] : -1);
+    const bool reading = before >= 0 && readFileID == before;
+    const bool writing = before >= 0 && writeFileID == before;
+    TXCLOSE(n);
+    const int id = OpenFile(n);
+    if (id < 0)
+        return -1;
+    if (reading)
+        readFileID = id;
+    if (writing)
+        writeFileID = id;
+    return 1;
+}
+
+int TXScheme::TXCLOSE(int n) {
+    if (n >= totalFiles || (n < 0 && n != -2)) {
+        std::snprintf(messageText, sizeof messageText, "Internal Error (FileNum %d Bad)", n);
+        return ErrorHandler(messageText, "scheme2", __LINE__, 7);
+    }
+    int* id = n == -2 ? &maxMinFileID
+                      : (static_cast<size_t>(n) < fileIDs.size() ? &fileIDs[static_cast<size_t>(n)]
+                                                                 : nullptr);
+    if (id == nullptr || *id < 0)
+        return -1;
+    if (n == 0 && sharedBaseFile == 1)
+        sharedBaseFile = 0; // the data set closes its own file
+    else
+        TXCloseFile(*id);
+    if (n == 0 && baseFileID == *id)
+        baseFileID = -1;
+    if (writeFileID == *id)
+        writeFileID = -1;
+    if (readFileID == *id)
+        readFileID = -1;
+    *id = -1;
+    return 1;
+}
