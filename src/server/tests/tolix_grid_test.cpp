@@ -216,10 +216,10 @@ TEST_F(TolixGridTest, PointIndexesAndCellSize) {
 
 TEST_F(TolixGridTest, BoundsAndTheDataExtentOfAGeographicGrid) {
     // Longitudes 170.6 .. 190.2 degrees across the date line.
+    boxes().clear();
     TolixGrid* field = LoadField(2, 170.6f, (190.2f - 170.6f) / 3.0f);
     ASSERT_NE(field, nullptr);
     float xmax = 0, xmin = 0, ymax = 0, ymin = 0, zmax = 0, zmin = 0;
-    boxes().clear();
     field->GetBounds(xmax, xmin, ymax, ymin, zmax, zmin);
     EXPECT_EQ(field->BoundsSet(), 1);
     ASSERT_EQ(boxes().size(), 1u);

@@ -128,7 +128,8 @@ class LinkedRun(unittest.TestCase):
         self.assertIn("command 26: colour records 200-300 are outside 0-255; ignored", log)
         self.assertIn("command 26: colour records -1-2 are outside 0-255; ignored", log)
         self.assertIn("'%s'" % long_path, log)
-        self.assertIn("'/r/bin/derived' 'derived' '/tmp/out'", log)
+        # A derived-variable request for a file that is not loaded.
+        self.assertIn("Unable to find data file with an id of 1", log)
         self.assertIn("command 45 (object names) is not available yet: 'slice 1'", log)
 
     def test_a_wrong_version_ends_the_server_with_its_text(self):
