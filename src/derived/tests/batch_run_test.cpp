@@ -280,6 +280,28 @@ sys.exit(0 if ok else 1)
               "");
 }
 
+// A vector may take its components straight from the base scalars: the
+// output names them and its max/min records are computed from the base's
+// values, whose frames lie in several files.
+TEST_F(BatchRunTest, VectorsOverBaseScalars) {
+    MakeSample();
+    WriteText("defs.drvd",
+              ScalarRecord("Calm", "U[] * 0") + VectorRecord("Flow", "U", "V", "Temperature"));
+    const RunResult run = Run({"-f", "Sample.TLX", "-o", "flow", "-c", "defs.drvd", "-i", "0"});
+    ASSERT_EQ(run.status, 1) << run.errors;
+    EXPECT_EQ(run.errors.find("NetCDF"), std::string::npos) << run.errors;
+    EXPECT_EQ(Python(R"(
+d = nc.Dataset('flow.1.1')
+ok = d.variables['Flow'].Xcomp == 'U' and d.variables['Flow'].Zcomp == 'Temperature'
+speed = np.sqrt(sum(usable(frames('Anomaly.1', c)) ** 2 for c in ('U', 'V', 'Temperature')))
+m = nc.Dataset('flow.1.MXM')
+ok &= abs(m.getncattr('Global-Flow-max') - np.nanmax(speed)) <= 1e-5 * np.nanmax(speed)
+if not ok: print(m.getncattr('Global-Flow-max'), np.nanmax(speed))
+sys.exit(0 if ok else 1)
+)"),
+              "");
+}
+
 TEST_F(BatchRunTest, BatchRunsReadButNeverRewriteTheDefinitionFiles) {
     MakeSample();
     const std::string saved = ScalarRecord("Speed", "U[] + V[]") + ScalarRecord("Cold", "0 - 1");

@@ -5,6 +5,8 @@
 #include "server/data_class.h"
 #include "server/data_file.h"
 #include "server/data_set.h"
+#include "server/colour_manager.h"
+#include "server/data_objects.h"
 #include "server/derived_jobs.h"
 #include "server/interrupt_holds.h"
 #include "server/macro_file.h"
@@ -12,11 +14,17 @@
 #include "server/memory_manager.h"
 #include "server/message_output.h"
 #include "server/model_sync.h"
+#include "server/object_data_sets.h"
+#include "server/object_names.h"
+#include "server/operators.h"
+#include "server/parameter_scaling.h"
 #include "server/program_name.h"
+#include "server/scale_color_block.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
 #include "server/time_line.h"
+#include "server/tools.h"
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
@@ -102,10 +110,27 @@ void SaveMotionForPrinting() {
     Repaint();
 }
 
-void SendPrintFinished() {
-    PrintFinishedMsg message;
-    message.windowHandle = static_cast<int32_t>(SGLGetWindowHandle());
-    SndBackMsg(message);
+void RestoreMotionAfterPrinting() {
+    ServerState& server = Server();
+    server.animationState = server.savedAnimationState;
+    server.autoRotation = server.savedAutoRotation;
+    Repaint();
+}
+
+// Back-message 29 tells the front end that the picture went where it asked.
+// A picture that could not be written has already been reported (log and
+// pop-up): the server puts the motion back itself, as the front end's command
+// 53 would, and only ends the front end's wait with back-message 32.
+void SendPrintFinished(int written) {
+    if (written) {
+        PrintFinishedMsg message;
+        message.windowHandle = static_cast<int32_t>(SGLGetWindowHandle());
+        SndBackMsg(message);
+        return;
+    }
+    if (HaveWindow())
+        RestoreMotionAfterPrinting();
+    SndBackMsg(AcknowledgeMsg{});
 }
 
 void FrameStep(const FrameStepCmd& command) {
@@ -146,19 +171,7 @@ void NewColorTable(const ColorTableCmd& command) {
         ssDebugPrintf("mt_GetNewColormap: GoodDataFlag = FALSE\n");
         return;
     }
-    ColorRecord* table = Server().colorTable;
-    if (command.first < 0 || command.last >= kColorRecords || command.first > command.last) {
-        ssDebugPrintf("%s: command 26: colour records %d-%d are outside 0-%d; ignored", Name(),
-                      command.first, command.last, kColorRecords - 1);
-    } else if (table == nullptr) {
-        ssDebugPrintf("%s: command 26: there is no colour table", Name());
-    } else {
-        for (int32_t i = command.first; i <= command.last; ++i)
-            table[i] = command.records[static_cast<size_t>(i)];
-    }
-    // Colour blocks are not part of the server yet: none has the id.
-    ssDebugPrintf("mt_GetNewColormap: Couldn't get handle for Block %d.\n", command.blockId);
-    SGLLoadColorMaps();
+    NewColorTableEntries(command.records.data(), command.first, command.last, command.blockId);
 }
 
 void Rotate(const RotateCmd& command) {
@@ -223,12 +236,14 @@ void InitialSettings(const InitialSettingsCmd& command) {
     }
 }
 
-// Command 39: the loaded data and the user coordinate system go before a new
-// configuration is read.
+// Command 39: the loaded data, the user coordinate system and the colour
+// blocks go before a new configuration is read.
 void ResetScene() {
     DeleteUserCoord();
     UnloadAllDataFiles();
-    NotAvailable(ResetSceneCmd::kType, "restarting colour-block ids and scaled colour blocks");
+    ResetColorBlockIds();
+    if (ScaleBlockRegistry_c* blocks = ScaleBlockRegistryIfAny())
+        blocks->DeleteAllBlocks();
 }
 
 } // namespace
@@ -274,20 +289,28 @@ void ExecuteCommand(const MsgFrame_c& frame) {
     case StoredWordCmd::kType:
         server.storedWord = StoredWordCmd::From(frame).value;
         break;
-    case ColorBarCmd::kType:
-        ColorBarCmd::From(frame);
-        NotAvailable(type, "colour bars of operators");
+    case ColorBarCmd::kType: {
+        const ColorBarCmd command = ColorBarCmd::From(frame);
+        MakeOperatorColorBar(command.operatorId, command.x0, command.y0, command.x1, command.y1);
         break;
-    case ColorBlockCmd::kType:
-        ColorBlockCmd::From(frame);
-        NotAvailable(type, "colour blocks");
+    }
+    case ColorBlockCmd::kType: {
+        const ColorBlockCmd command = ColorBlockCmd::From(frame);
+        if (command.subKind == 0)
+            ResetColorBlockColors(command.blockId);
+        else if (command.subKind == 7)
+            SetOperatorColorBlock(command.operatorId, command.blockId);
         break;
+    }
     case ScaleRequestCmd::kType:
-        NotAvailable(type, "parameter scaling", Quoted(ScaleRequestCmd::From(frame).name));
+        SendParameterScaling(ScaleRequestCmd::From(frame).name);
         break;
-    case SetScaleCmd::kType:
-        NotAvailable(type, "parameter scaling", Quoted(SetScaleCmd::From(frame).name));
+    case SetScaleCmd::kType: {
+        const SetScaleCmd command = SetScaleCmd::From(frame);
+        SetParameterScaling(command.name, command.table);
+        Repaint();
         break;
+    }
     case CurrentDataClassCmd::kType:
         SetCurrentDataclass(CurrentDataClassCmd::From(frame).classId);
         break;
@@ -382,58 +405,80 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         ResetScene();
         break;
     case CreateObjectCmd::kType:
-        NotAvailable(type, "data objects", Quoted(CreateObjectCmd::From(frame).name));
+        CreateObject(CreateObjectCmd::From(frame));
         break;
     case ObjectListRedrawCmd::kType:
         Repaint();
         break;
-    case QueryOptionsCmd::kType:
-        QueryOptionsCmd::From(frame);
-        NotAvailable(type, "operator options");
+    case QueryOptionsCmd::kType: {
+        const QueryOptionsCmd command = QueryOptionsCmd::From(frame);
+        QueryOperatorOptions(command.objectClass, command.objectId, command.operatorId,
+                             command.requestNumber);
         break;
-    case SetOptionsCmd::kType:
-        SetOptionsCmd::From(frame);
-        NotAvailable(type, "operator options");
+    }
+    case SetOptionsCmd::kType: {
+        const SetOptionsCmd command = SetOptionsCmd::From(frame);
+        SetOperatorOptions(command.objectId, command.operatorId, command.words);
+        Repaint();
         break;
+    }
     case MacroCmd::kType:
         MacroCommand(MacroCmd::From(frame));
         break;
-    case NameCheckCmd::kType:
-        NotAvailable(type, "object names", Quoted(NameCheckCmd::From(frame).name));
+    case NameCheckCmd::kType: {
+        const NameCheckCmd command = NameCheckCmd::From(frame);
+        ONR_AnswerNameCheck(command.name.c_str(), command.requestWord);
         break;
-    case OperatorScalarCmd::kType:
-        OperatorScalarCmd::From(frame);
-        NotAvailable(type, "operators");
+    }
+    case OperatorScalarCmd::kType: {
+        const OperatorScalarCmd command = OperatorScalarCmd::From(frame);
+        SetOperatorVariable(command.objectId, command.operatorId,
+                            ObjectDataSets().selectedScalar());
+        Repaint();
         break;
-    case SelectionCmd::kType:
-        SelectionCmd::From(frame);
-        NotAvailable(type, "object selection");
+    }
+    case SelectionCmd::kType: {
+        const SelectionCmd command = SelectionCmd::From(frame);
+        if (command.clear != 0)
+            ClearSelectedObjects();
+        else
+            AddSelectedObject(command.key, command.objectId);
         break;
-    case OperatorStateCmd::kType:
-        OperatorStateCmd::From(frame);
-        NotAvailable(type, "operators");
+    }
+    case OperatorStateCmd::kType: {
+        const OperatorStateCmd command = OperatorStateCmd::From(frame);
+        SetOperatorState(command.objectId, command.operatorId, command.state);
+        Repaint();
         break;
-    case RemoveObjectCmd::kType:
-        RemoveObjectCmd::From(frame);
-        NotAvailable(type, "data objects");
+    }
+    case RemoveObjectCmd::kType: {
+        const RemoveObjectCmd command = RemoveObjectCmd::From(frame);
+        SetStatusText("Removing Objects");
+        RemoveObject(command.objectId);
+        Repaint();
         break;
-    case OperatorVectorCmd::kType:
-        OperatorVectorCmd::From(frame);
-        NotAvailable(type, "operators");
+    }
+    case OperatorVectorCmd::kType: {
+        const OperatorVectorCmd command = OperatorVectorCmd::From(frame);
+        SetOperatorVariable(command.objectId, command.operatorId,
+                            ObjectDataSets().selectedVector());
+        Repaint();
         break;
-    case ObjectOperatorCmd::kType:
-        ObjectOperatorCmd::From(frame);
-        NotAvailable(type, "operators");
+    }
+    case ObjectOperatorCmd::kType: {
+        const ObjectOperatorCmd command = ObjectOperatorCmd::From(frame);
+        if (command.subKind == 0)
+            AddObjectOperator(command.objectId, command.operatorKind);
+        else if (command.subKind == 1)
+            RemoveObjectOperator(command.objectId, command.operatorId);
         break;
+    }
     case InitialSettingsCmd::kType:
         InitialSettings(InitialSettingsCmd::From(frame));
         break;
     case PrintDoneCmd::kType:
-        if (HaveWindow()) {
-            server.animationState = server.savedAnimationState;
-            server.autoRotation = server.savedAutoRotation;
-            Repaint();
-        }
+        if (HaveWindow())
+            RestoreMotionAfterPrinting();
         SndBackMsg(AcknowledgeMsg{});
         break;
     case SelectPrinterCmd::kType:
@@ -442,20 +487,22 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         break;
     case DumpImageCmd::kType: {
         const DumpImageCmd command = DumpImageCmd::From(frame);
+        int written = 0;
         if (HaveWindow()) {
             SaveMotionForPrinting();
-            SGLDumpGif(command.kind, command.fileName.c_str());
+            written = SGLDumpGif(command.kind, command.fileName.c_str());
         }
-        SendPrintFinished();
+        SendPrintFinished(written);
         break;
     }
     case PrintCmd::kType: {
         const PrintCmd command = PrintCmd::From(frame);
+        int written = 0;
         if (HaveWindow()) {
             SaveMotionForPrinting();
-            SGLPrint(command.first, command.second);
+            written = SGLPrint(command.first, command.second);
         }
-        SendPrintFinished();
+        SendPrintFinished(written);
         break;
     }
     case QuitCmd::kType:
@@ -475,8 +522,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         Rotate(RotateCmd::From(frame));
         break;
     case ObjectScalingCmd::kType:
-        ObjectScalingCmd::From(frame);
-        NotAvailable(type, "object scaling");
+        SetObjectScaling(ObjectScalingCmd::From(frame).scaling);
         break;
     case ThreeValues63Cmd::kType:
     case ThreeValues64Cmd::kType:
@@ -500,8 +546,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         Repaint();
         break;
     case SoundingRequestCmd::kType:
-        SoundingRequestCmd::From(frame);
-        NotAvailable(type, "soundings");
+        SendSkewTColumns(SoundingRequestCmd::From(frame));
         break;
     case TimeZoneCmd::kType: {
         const TimeZoneCmd command = TimeZoneCmd::From(frame);
@@ -509,15 +554,13 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         break;
     }
     case CreateToolCmd::kType:
-        NotAvailable(type, "tools", Quoted(CreateToolCmd::From(frame).name));
+        CreateTool(CreateToolCmd::From(frame));
         break;
     case DeleteToolCmd::kType:
-        DeleteToolCmd::From(frame);
-        NotAvailable(type, "tools");
+        DeleteTool(DeleteToolCmd::From(frame).toolId);
         break;
     case SelectToolCmd::kType:
-        SelectToolCmd::From(frame);
-        NotAvailable(type, "tools");
+        SelectTool(SelectToolCmd::From(frame).toolId);
         break;
     case FlaggedValuesCmd::kType:
         if (FlaggedValuesCmd::From(frame).objectKind != 0)
@@ -560,6 +603,10 @@ void DispatchCommands() {
             ExecuteCommand(frame);
         } catch (quorErr& error) {
             error.Report();
+        } catch (clibError& error) {
+            const ssString text = error.GetText();
+            const char* value = text;
+            msgprintf(0, 0, "%s\n", value ? value : "");
         }
     }
 }

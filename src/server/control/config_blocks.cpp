@@ -2,7 +2,10 @@
 
 #include "server/annotations.h"
 #include "server/data_file.h"
+#include "server/object_config.h"
+#include "server/colour_manager.h"
 #include "server/message_output.h"
+#include "server/object_config.h"
 #include "server/program_name.h"
 #include "server/view_settings.h"
 
@@ -163,8 +166,10 @@ void InstallConfigBlocks() {
     InstallDataModelServices();
 
     // Data objects and their operators.
+    InstallObjectConfigBlocks();
 
     // Colour blocks, parameter scalings and reserved colours.
+    InstallColourConfigBlocks();
 
     // Bounds boxes.
 }

@@ -86,10 +86,6 @@ const CommandRow* FindRow(const std::string& word) {
     return nullptr;
 }
 
-void NotAvailable(const char* command, const std::string& argument) {
-    ssDebugPrintf("%s: %s %s: not available yet", Name(), command, argument.c_str());
-}
-
 void Dump(const std::vector<std::string>& arguments) {
     if (arguments.size() != 2) {
         ControlError("Usage: Dump [[animate] iv | gif] filename");

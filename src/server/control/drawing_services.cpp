@@ -26,6 +26,12 @@ int Foreground() {
 int Swapped() {
     return Server().reversedColors;
 }
+int IconColor() {
+    return Server().iconColor;
+}
+int TextBoxColor() {
+    return Server().textBoxColor;
+}
 float ViewZ() {
     return Server().translation[2];
 }
@@ -79,6 +85,8 @@ void InstallDrawingServices() {
     hooks.backgroundColorIndex = Background;
     hooks.foregroundColorIndex = Foreground;
     hooks.swappedBackground = Swapped;
+    hooks.iconColorIndex = IconColor;
+    hooks.textBoxColorIndex = TextBoxColor;
     hooks.viewTranslationZ = ViewZ;
     hooks.colorTable = ServerColorTable;
     hooks.setOpenGLInUse = SetOpenGLInUse;

@@ -1,8 +1,10 @@
 #include "server/macro_file.h"
 
 #include "server/config_blocks.h"
+#include "server/data_objects.h"
 #include "server/interrupt_holds.h"
 #include "server/message_output.h"
+#include "server/operators.h"
 #include "server/server_link.h"
 
 #include "link/back_messages.h"
@@ -24,12 +26,33 @@ enum MacroItemCode : int32_t {
     kDefinitionWritten = 6,
 };
 
+// The server's data objects, as macros reach them.
+MacroObjectAccess DataObjectAccess() {
+    MacroObjectAccess access;
+    access.listForMacro = [] {
+        for (int i = 0; i < DataObjectCount(); ++i)
+            DataObjectAt(i)->ListForMacro();
+    };
+    access.findObject = [](int32_t id, MacroObjectInfo& info) {
+        DataObject_c* object = FindDataObject(id);
+        info.objectClass = object->GetObjectClass();
+        info.objectId = object->GetId();
+        info.dataSetId = object->GetDataSetId();
+        ssInfArray<Operator_c*>& operators = object->Operators();
+        for (int i = 0; i < operators.Count(); ++i)
+            info.operators.push_back({operators[i]->GetType(), operators[i]->GetId()});
+        return true;
+    };
+    access.removeObject = [](int32_t id) { RemoveObject(id); };
+    return access;
+}
+
 struct MacroState {
     std::vector<std::unique_ptr<MacroRecord>> loaded;
     // The definition being filled with item names, and where it goes.
     std::unique_ptr<MacroFile_c> definition;
     std::string definitionPath;
-    MacroObjectAccess access;
+    MacroObjectAccess access = DataObjectAccess();
 };
 
 MacroState& State() {
@@ -280,5 +303,5 @@ void InstallMacroObjectAccess(const MacroObjectAccess& access) {
 }
 
 void ResetMacroObjectAccess() {
-    State().access = MacroObjectAccess();
+    State().access = DataObjectAccess();
 }

@@ -1,20 +1,25 @@
 #include "server/main_loop.h"
 
 #include "server/annotations.h"
+#include "server/color_bar.h"
+#include "server/colour_manager.h"
 #include "server/command_dispatch.h"
 #include "server/console_commands.h"
 #include "server/coordinate_systems.h"
 #include "server/data_file.h"
+#include "server/data_objects.h"
 #include "server/derived_jobs.h"
 #include "server/interrupt_holds.h"
 #include "server/memory_handles.h"
 #include "server/message_output.h"
 #include "server/model_sync.h"
+#include "server/pass_record.h"
 #include "server/program_name.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
 #include "server/time_line.h"
+#include "server/tools.h"
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
@@ -30,13 +35,6 @@ namespace {
 
 constexpr int kTurnSleepMs = 50;
 constexpr int kIdleSleepMs = 500;
-
-// One redraw's passes: a drawer clears `more` to ask for another pass.
-struct PassRecord {
-    int more = 1;
-    int pass = 1;
-    int count = 1;
-};
 
 EventData_t pushedBack{};
 bool havePushedBack = false;
@@ -84,7 +82,7 @@ void Turn() {
         allowWait = 0;
         switch (type) {
         case SGLLeftPress:
-            // The tools run here once they are part of the server.
+            ExecuteCurrentTool(event);
             break;
         case SGLRepaint:
             RedrawAll();
@@ -105,6 +103,10 @@ void Turn() {
     if (server.animationState == kAnimationStopped && !IsAutoRotating())
         return;
     SyncDataFiles();
+    // The quick outlines show while the objects compute the new frame; the
+    // next redraw need not draw them again.
+    DrawObjectOutlines();
+    server.skipOutlines = 1;
     server.synced = 1;
     if (server.animationInterval != 0.0f)
         PaceAnimation();
@@ -241,6 +243,7 @@ void RedrawAll() {
     if (!SGLWindowReady()) {
         ssDebugPrintf("Invisible!!");
     } else {
+        UpdateColorMaps();
         if (!server.printScale)
             SGLLoadColorMaps();
         server.redrawInProgress = 1;
@@ -250,6 +253,11 @@ void RedrawAll() {
             server.animationState == kAnimationStopped && !IsAutoRotating() && server.modeFlag == 0;
         SetStatusText(quiet ? "Rendering" : "Ready");
         SigRelease(hold);
+
+        // Around animation steps the main loop has drawn the outlines itself.
+        if (!server.skipOutlines)
+            DrawObjectOutlines();
+        server.skipOutlines = 0;
 
         // Only the first pass may be cut short by a command.
         PassRecord record;
@@ -263,8 +271,17 @@ void RedrawAll() {
                     SyncDataFiles();
                 }
             }
-            // The scene's objects and colour bars are drawn here, each pass,
-            // once they are part of the server; the annotations come last.
+            DrawObjects(record);
+            // The colour bars go over the objects once, in the pass that
+            // ends the drawing; a bar that cannot be drawn reports why and
+            // the picture is shown all the same. The annotations come last.
+            if (record.more != 0 || record.pass >= record.count) {
+                try {
+                    DrawColorBars();
+                } catch (quorErr& error) {
+                    error.Report();
+                }
+            }
             AnnoList_c::DrawAll(record.pass);
             hold.Hold();
             if (record.more != 0 || record.pass >= record.count)

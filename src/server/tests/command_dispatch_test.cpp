@@ -175,27 +175,23 @@ TEST_F(Dispatch, ColorRecordsAreCopiedOnlyWithinTheTable) {
     command.present = 1;
     for (size_t i = 0; i < command.records.size(); ++i)
         command.records[i] = {0, 0, static_cast<int16_t>(i), 1, 2, 0};
+    // Records outside the table are never written: the range is clamped.
     struct Case {
         int32_t first, last;
-        bool copied;
+        int32_t low, high; // what is copied; low > high for nothing
     };
-    const Case cases[] = {{32, 40, true},    {0, 255, true}, {-1, 10, false},
-                          {250, 256, false}, {10, 5, false}, {INT32_MIN, INT32_MAX, false}};
+    const Case cases[] = {{32, 40, 32, 40},     {0, 255, 0, 255}, {-1, 10, 0, 10},
+                          {250, 256, 250, 255}, {10, 5, 1, 0},    {INT32_MIN, INT32_MAX, 0, 255}};
     for (const Case& c : cases) {
         ColorTable().fill({});
         command.first = c.first;
         command.last = c.last;
         Send(command);
         Run();
-        const bool changed = ColorTable()[static_cast<size_t>(std::clamp(c.first, 0, 255))].red ==
-                                 std::clamp(c.first, 0, 255) &&
-                             ColorTable()[static_cast<size_t>(std::clamp(c.first, 0, 255))].green;
-        EXPECT_EQ(changed, c.copied) << c.first << "-" << c.last;
-        if (c.copied) {
-            EXPECT_EQ(ColorTable()[static_cast<size_t>(c.last)].red, c.last);
-            if (c.first > 0) {
-                EXPECT_EQ(ColorTable()[static_cast<size_t>(c.first - 1)].green, 0);
-            }
+        for (int i = 0; i < 256; ++i) {
+            const bool copied = i >= c.low && i <= c.high;
+            EXPECT_EQ(ColorTable()[static_cast<size_t>(i)].green, copied ? 1 : 0)
+                << c.first << "-" << c.last << " at " << i;
         }
     }
     EXPECT_NE(Log().find("mt_GetNewColormap: Couldn't get handle for Block 0."), std::string::npos);
@@ -220,7 +216,9 @@ TEST_F(Dispatch, WindowCommandsAnswerEvenWithoutAWindow) {
     close.windowId = 1;
     Send(close);
     std::vector<MsgFrame_c> sent = Run();
-    EXPECT_EQ(Types(sent), (std::vector<int32_t>{PrintFinishedMsg::kType, PrintFinishedMsg::kType,
+    // No picture was written: the front end's wait ends without the news
+    // that it was.
+    EXPECT_EQ(Types(sent), (std::vector<int32_t>{AcknowledgeMsg::kType, AcknowledgeMsg::kType,
                                                  AcknowledgeMsg::kType}));
     EXPECT_TRUE(drawing_.calls.empty());
     EXPECT_EQ(Server().windowCount, 0);
@@ -282,6 +280,45 @@ TEST_F(Dispatch, PrintingStopsTheMotionAndItsEndBringsItBack) {
     Send(close);
     Run();
     EXPECT_EQ(Server().windowCount, 0);
+}
+
+// A picture whose file could not be written is not announced as done
+// (back-message 29): the server ends the front end's wait with back-message 32
+// and puts the motion back itself, since no command 53 will follow.
+TEST_F(Dispatch, AFailedDumpOrPrintIsNotAnnouncedAndTheMotionComesBack) {
+    OpenWindowCmd open;
+    open.kind = 1;
+    open.width = 300;
+    open.height = 200;
+    Send(open);
+    AnimationStateCmd animate;
+    animate.state = kAnimateBackward;
+    Send(animate);
+    Run();
+    drawing_.outputResult = 0;
+
+    DumpImageCmd dump;
+    dump.kind = 1;
+    dump.fileName = "/no/such/folder/pic.gif";
+    Send(dump);
+    std::vector<MsgFrame_c> sent = Run();
+    EXPECT_EQ(drawing_.CallsOf("DumpGif").size(), 1u);
+    EXPECT_EQ(Types(sent), std::vector<int32_t>{AcknowledgeMsg::kType});
+    EXPECT_EQ(Server().animationState, kAnimateBackward);
+
+    PrintCmd print;
+    print.first = 1;
+    Send(print);
+    sent = Run();
+    EXPECT_EQ(drawing_.CallsOf("Print").size(), 1u);
+    EXPECT_EQ(Types(sent), std::vector<int32_t>{AcknowledgeMsg::kType});
+    EXPECT_EQ(Server().animationState, kAnimateBackward);
+
+    drawing_.outputResult = 1;
+    Send(dump);
+    sent = Run();
+    EXPECT_EQ(Types(sent), std::vector<int32_t>{PrintFinishedMsg::kType});
+    EXPECT_EQ(Server().animationState, kAnimationStopped);
 }
 
 TEST_F(Dispatch, SettingsCommandsSetTheirSettings) {
@@ -366,8 +403,7 @@ TEST_F(Dispatch, UnknownObjectKindsAreReported) {
 }
 
 TEST_F(Dispatch, CommandsOfPartsNotYetBuiltAreLoggedAndChangeNothing) {
-    const int32_t types[] = {6,  9,  10, 11, 12, 28, 29, 30, 31, 32, 39, 40, 42,
-                             43, 45, 46, 47, 48, 49, 50, 51, 62, 67, 69, 70, 71};
+    const int32_t types[] = {6, 28, 29, 30, 31, 32};
     for (int32_t type : types) {
         MsgFrame_c frame;
         frame.type = type;

@@ -171,6 +171,7 @@ TEST_F(ConfigFiles, HeadersAreCheckedExactly) {
 TEST_F(ConfigFiles, BlocksGoToTheirOwnersAndKindsWithoutOneArePassedOver) {
     for (int kind : {3, 4, 10, 13})
         RegisterConfigBlock(kind, Recorder(kind), {});
+    UnregisterConfigBlock(kParameterScalingBlock);
     const std::string path = scratch_.file("scene.cfg");
     FileBuilder(path)
         .Block(10, 1, {5})

@@ -47,14 +47,18 @@ DrawingRecorder::DrawingRecorder() : saved_(SGLTable) {
     SGLTable.SetLineWidth = [](int width) { Record("SetLineWidth(%d)", width); };
     SGLTable.DumpGif = [](int mode, const char* name) {
         Record("DumpGif(%d,%s)", mode, name);
-        return 1;
+        return current->outputResult;
     };
     SGLTable.Print = [](int mode, int second) {
         Record("Print(%d,%d)", mode, second);
-        return 1;
+        return current->outputResult;
     };
     SGLTable.SelectPrinter = [] { Record("SelectPrinter()"); };
     SGLTable.GetWindowHandle = []() -> SGLWindowHandle { return 4242; };
+    SGLTable.GetWindowSize = [](int* width, int* height) {
+        *width = current->windowWidth;
+        *height = current->windowHeight;
+    };
     SGLTable.LoadColorMaps = [] { Record("LoadColorMaps()"); };
     SGLTable.Clear = [] {
         Record("Clear()");

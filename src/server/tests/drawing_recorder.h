@@ -27,6 +27,11 @@ public:
     std::deque<EventData_t> events;
     // What SGLWindowReady answers.
     int windowReady = 0;
+    // What SGLDumpGif and SGLPrint answer (1: the picture was written).
+    int outputResult = 1;
+    // What SGLGetWindowSize answers.
+    int windowWidth = 640;
+    int windowHeight = 480;
     // Run at SGLClear (inside a redraw), when set.
     void (*onClear)() = nullptr;
     // Run at SGLPostEvent, when set.

@@ -103,7 +103,10 @@ int TXScheme::ReadVectorMagnitudes(TXVar_c* const components[3], int32_t frame,
     float* buffers[3] = {x, y, z};
     long start[TXVar_c::MaxDims] = {};
     long count[TXVar_c::MaxDims] = {};
-    int32_t from[5] = {frame > 0 ? GetInternalFrameNo(frame) : 0, 0, 0, 0, 0};
+    // Components may be scalars of a derived scheme's parent, whose files
+    // break its frames elsewhere: the record comes from the components' own scheme.
+    TXScheme* owner = components[0]->GetScheme() != nullptr ? components[0]->GetScheme() : this;
+    int32_t from[5] = {frame > 0 ? owner->GetInternalFrameNo(frame) : 0, 0, 0, 0, 0};
     int32_t to[5] = {from[0], -1, -1, -1, -1};
     if (components[0]->ConfigureWrite(frame, from, to, start, count) != 1)
         return -1;

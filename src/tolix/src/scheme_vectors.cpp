@@ -33,7 +33,20 @@ int readComponentName(int ncid, int varId, const char* attribute, char* out, siz
 } // namespace
 
 TXVar_c* TXScheme::GetVectorComponentRec(const char* componentName) {
-    return GetVarRec(componentName, TXVarScalar);
+    const int errorsBefore = err.Is_Err();
+    TXVar_c* record = GetVarRec(componentName, TXVarScalar);
+    if (record != nullptr || derivedFlag == 0)
+        return record;
+    // A derived scheme may name scalars of its parent as components; one
+    // found there leaves no trace of the search on this scheme's stack.
+    TXScheme* parent = GetParentDatasetPointer();
+    if (parent == nullptr || parent == this)
+        return nullptr;
+    record = parent->GetVarRec(componentName, TXVarScalar);
+    if (record != nullptr)
+        while (err.Is_Err() > errorsBefore)
+            err.KillErr(-2);
+    return record;
 }
 
 int TXScheme::FindVectorComponents(TXVector_c* vector, const char* xName, const char* yName,
@@ -66,10 +79,16 @@ int TXScheme::FindVectorComponents(TXVector_c* vector, const char* xName, const 
     vector->SetYCompName(names[1]);
     vector->SetZCompName(names[2]);
 
+    auto missing = [this]() {
+        if (derivedFlag != 0 && GetParentDatasetPointer() == nullptr)
+            return ErrorHandler("Parent Dataset must be open to read derived vectors", "scheme",
+                                __LINE__, 44);
+        return -1;
+    };
     TXVar_c* x = GetVectorComponentRec(names[0]);
     TXVar_c* y = GetVectorComponentRec(names[1]);
     if (x == nullptr || y == nullptr)
-        return -1;
+        return missing();
     auto matches = [this, x](TXVar_c* other) {
         return other->GetSizeofVarFramePoints(0) == x->GetSizeofVarFramePoints(0) &&
                (derivedFlag != 0 || other->GetElementID() == x->GetElementID());
@@ -87,7 +106,7 @@ int TXScheme::FindVectorComponents(TXVector_c* vector, const char* xName, const 
     }
     TXVar_c* z = GetVectorComponentRec(names[2]);
     if (z == nullptr)
-        return -1;
+        return missing();
     if (!matches(z))
         return mismatch();
     vector->SetComponents(x, y, z);

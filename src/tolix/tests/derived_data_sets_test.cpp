@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -383,3 +385,56 @@ TEST(DerivedDataSetNames, ParentPathTooLongToRecordIsRefused) {
 }
 
 } // namespace
+
+// A derived scheme may build vectors from its parent's scalars: the
+// components are found in the parent while it is open, and the vector's
+// max/min records are computed from the parent's values.
+TEST_F(DerivedDataSets, VectorsOverTheParentsScalars) {
+    constexpr int NX = 3, NY = 2, Points = NX * NY;
+    TXGrid* wind = MakeGrid("wind", NX, NY, 1);
+    ASSERT_NE(wind, nullptr);
+    ASSERT_EQ(wind->ConfigureLocations(0, 1, "meters"), 1) << latestMessage(wind->err);
+    ASSERT_GE(wind->DefineScalar("U", nullptr, "m/s", nullptr, 1), 0);
+    ASSERT_GE(wind->DefineScalar("V", nullptr, "m/s", nullptr, 1), 0);
+    ASSERT_EQ(wind->EndDefine(), 1) << latestMessage(wind->err);
+    float x[Points] = {}, y[Points] = {}, z[Points] = {};
+    ASSERT_EQ(wind->SetXYZLocations(0, NX - 1, 0, NY - 1, 0, 0, x, y, z), 1);
+    float largest = 0.0f;
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_EQ(wind->StartFrameWrite(frame), 1) << latestMessage(wind->err);
+        float u[Points], v[Points];
+        for (int p = 0; p < Points; ++p) {
+            u[p] = static_cast<float>(frame + p);
+            v[p] = static_cast<float>(2 * p - frame);
+            largest = std::max(largest, std::sqrt(u[p] * u[p] + v[p] * v[p]));
+        }
+        ASSERT_EQ(wind->WriteScalarArray("U", 0, NX - 1, 0, NY - 1, 0, 0, u), 1);
+        ASSERT_EQ(wind->WriteScalarArray("V", 0, NX - 1, 0, NY - 1, 0, 0, v), 1);
+        ASSERT_EQ(wind->EndCurrentFrame(), 1) << latestMessage(wind->err);
+    }
+    TXScheme* derived = wind->CreateDerivedDataset(output.get(), nullptr, 0);
+    ASSERT_NE(derived, nullptr) << latestMessage(output->err);
+    ASSERT_GE(derived->DefineScalar("Gust", nullptr, "m/s", nullptr, 1), 0);
+    const int flow = derived->DefineVector("Flow", nullptr, "U", "V", "NULL");
+    ASSERT_GE(flow, 0) << latestMessage(derived->err);
+    EXPECT_EQ(derived->err.Is_Err(), 0) << latestMessage(derived->err);
+    ASSERT_EQ(derived->EndDefine(), 1) << latestMessage(derived->err);
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_EQ(derived->StartFrameWrite(frame, NX, NY, 1), 1) << latestMessage(derived->err);
+        float gust[Points] = {};
+        ASSERT_EQ(derived->WriteScalarArray("Gust", 0, NX - 1, 0, NY - 1, 0, 0, gust), 1);
+        ASSERT_EQ(derived->EndCurrentFrame(), 1) << latestMessage(derived->err);
+    }
+    float high = 0.0f, low = 0.0f;
+    ASSERT_EQ(derived->GetGlobalMaxMin("Flow", &high, &low), 1) << latestMessage(derived->err);
+    EXPECT_FLOAT_EQ(high, largest);
+
+    // Without its parent a derived scheme cannot name the parent's scalars.
+    TXScheme* orphan = wind->CreateDerivedDataset(output.get(), "orphan", 0);
+    ASSERT_NE(orphan, nullptr) << latestMessage(output->err);
+    orphan->SetParentDatafileFileName("nowhere.tlx");
+    orphan->SetParentDataset(nullptr);
+    EXPECT_EQ(orphan->DefineVector("Flow", nullptr, "U", "V", "NULL"), -1);
+    EXPECT_EQ(latestMessage(orphan->err), "Parent Dataset must be open to read derived vectors");
+    EXPECT_EQ(latestCode(orphan->err), 44);
+}

@@ -73,7 +73,8 @@ const std::vector<std::unique_ptr<MacroRecord>>& LoadedMacros();
 // Forgets every loaded macro and the open definition; for tests.
 void ResetMacros();
 
-// What macros need of the data objects; the objects part installs it.
+// What macros need of the data objects: the server's own data objects unless
+// something else is installed (tests install stand-ins).
 struct MacroObjectInfo {
     struct Operator {
         int32_t kind = 0;
@@ -95,5 +96,5 @@ struct MacroObjectAccess {
 };
 // Installs the members that are set; the others keep what they had.
 void InstallMacroObjectAccess(const MacroObjectAccess& access);
-// Forgets the installed access; for tests.
+// Puts the server's data objects back; for tests.
 void ResetMacroObjectAccess();

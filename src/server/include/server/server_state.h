@@ -49,6 +49,7 @@ struct ServerState {
     int twoPassDrawing = 1;
     std::array<int16_t, kDisplaySwitchCount> displaySwitches{};
     int redrawInProgress = 0;
+    int skipOutlines = 0; // the next redraw leaves out the objects' outlines
     int synced = 0;
     double lastFrameTimeSent = 0.0;
 
@@ -60,6 +61,8 @@ struct ServerState {
     int32_t foreground = 10;
     int32_t background = 0;
     int32_t reversedColors = 0;
+    int32_t iconColor = 191;   // bitmaps and icons are drawn in it
+    int32_t textBoxColor = 50; // boxes behind whole strings
     int32_t timeZoneMode = 0;
     bool hasTimeZone = false;
     std::string timeZone;
@@ -73,6 +76,11 @@ struct ServerState {
     int32_t selectedDataSetId = 0;
     float particleClipHigh;
     float particleClipLow;
+
+    // Fixed colours of the rainbow for particles, icons and bitmaps; every
+    // fill of a scaled colour block moves them into its range.
+    std::array<int32_t, 14> referenceColors{15,  33,  41,  50,  57,  67,  71,
+                                            102, 112, 122, 147, 170, 183, 191};
 
     // Flags the drawing layer sets.
     int openGLInUse = 0;

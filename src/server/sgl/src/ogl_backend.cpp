@@ -469,3 +469,7 @@ int OGLCheckMaskEvent(int, int*, EventData_t*) {
     Log(__LINE__, "CheckMaskEvent Called !!! Does Not Exist");
     return 0;
 }
+
+float SGLOverlayDepth() {
+    return OGL().overlayZ;
+}

@@ -71,12 +71,24 @@ class LinkedRun(unittest.TestCase):
         self.assertEqual(view["rotation"][1], 30.0)
         self.assertIn(view["rotation"][0], (5.0, 10.0, 15.0, 20.0))
 
-        # Printing and dumping answer when done; the end of printing acknowledges.
+        # A print before a printer was chosen and a dump into a missing folder
+        # write nothing: each is told in a pop-up and only ends the front
+        # end's wait (32); neither is announced as done (29).
         server.send(56, first=3, second=8)
+        frames = [m for m in server.receive_until(32) if m["type"] in (29, 30, 32)]
+        self.assertEqual([m["type"] for m in frames], [30, 32])
+        self.assertEqual(frames[0]["text"], "Unable to print: no printer has been chosen")
+        missing = os.path.join(self.scratch.path, "no", "such", "pic.gif")
+        server.send(55, kind=1, file_name=missing)
+        frames = [m for m in server.receive_until(32) if m["type"] in (29, 30, 32)]
+        self.assertEqual([m["type"] for m in frames], [30, 32])
+        self.assertEqual(frames[0]["text"], "Unable to write GIF file %s" % missing)
+
+        # Dumping answers when done; the end of printing acknowledges.
         server.send(55, kind=1, file_name="pic.gif")
         server.send(53)
         frames = [m for m in server.receive_until(32) if m["type"] in (29, 32)]
-        self.assertEqual([m["type"] for m in frames], [29, 29, 32])
+        self.assertEqual([m["type"] for m in frames], [29, 32])
         self.assertEqual(frames[0]["window_handle"], handles[0])
 
         # Out-of-range indexes are logged; the server goes on.
@@ -110,8 +122,11 @@ class LinkedRun(unittest.TestCase):
         self.assertEqual(frames[-1], {"type": 6, "current": 0.0, "first": 0.0, "last": 0.0})
         server.send(17, program_path="/r/bin/derived", program_name="derived",
                     output_path="/tmp/out", file_id=1, class_id=2, data_set_id=3)
+        # Whether an object name is free is answered at once.
         server.send(45, name="slice 1", request_word=9)
-        server.acknowledged()
+        answers = [m for m in server.acknowledged() if m["type"] == 23]
+        self.assertEqual(answers, [{"type": 23, "name": "slice 1", "unique": 1,
+                                    "request_word": 9}])
 
         server.send(57)
         result = server.wait()
@@ -125,12 +140,49 @@ class LinkedRun(unittest.TestCase):
         self.assertIn("Created Window 923, 807", log)
         self.assertIn("command 19: display switch 21 is outside 0-20; ignored", log)
         self.assertIn("command 33: display switch -4 is outside 0-20; ignored", log)
-        self.assertIn("command 26: colour records 200-300 are outside 0-255; ignored", log)
-        self.assertIn("command 26: colour records -1-2 are outside 0-255; ignored", log)
+        # Colour records beyond the table are clamped to it; no block has id 3.
+        self.assertIn("mt_GetNewColormap: Couldn't get handle for Block 3.", log)
         self.assertIn("'%s'" % long_path, log)
         # A derived-variable request for a file that is not loaded.
         self.assertIn("Unable to find data file with an id of 1", log)
-        self.assertIn("command 45 (object names) is not available yet: 'slice 1'", log)
+
+    def test_annotations_and_macros_answer_through_the_link(self):
+        server = self.start()
+        server.ready()
+        server.send(7, kind=1, x=0, y=0, width=800, height=600, parent=0)
+        server.acknowledged()
+
+        # A new annotation is answered with the handle the server gave it.
+        server.send(4, sub_kind=2, id=0, x=400, y=450, size=12, text="Run {date}")
+        items = [m for m in server.acknowledged() if m["type"] == 1]
+        self.assertEqual(len(items), 1, items)
+        handle = items[0]["id"]
+        self.assertEqual(items[0], {"type": 1, "sub_kind": 1, "id": handle, "x": 400,
+                                    "y": 450, "size": 12, "text": "Run {date}"})
+        # Moving it by its handle answers nothing; deleting it is quiet too.
+        server.send(4, sub_kind=1, id=handle, x=10, y=20, size=12, text="moved")
+        server.send(4, sub_kind=0, id=handle)
+        self.assertEqual([m for m in server.acknowledged() if m["type"] == 1], [])
+
+        # A macro definition of nothing is written as a bare header; the
+        # listing of an empty scene is its end alone.
+        path = self.scratch.file("empty.mcr")
+        server.send(44, sub_kind=5, name=path)
+        server.send(44, sub_kind=1, name="")
+        server.send(44, sub_kind=4, name="")
+        items = [m for m in server.acknowledged() if m["type"] == 22]
+        self.assertEqual(items, [{"type": 22, "code": 6, "name": ""},
+                                 {"type": 22, "code": 1, "name": ""}])
+        with open(path, "rb") as macro:
+            self.assertEqual(macro.read(), b"{Quor_Macro}".ljust(32, b"\0") +
+                             b"{1.1}".ljust(10, b"\0"))
+        # Loading it and unloading it change nothing the front end must hear of.
+        server.send(44, sub_kind=2, name=path)
+        server.send(44, sub_kind=7, name=path)
+        frames = [m for m in server.acknowledged() if m["type"] in (24, 26, 30)]
+        self.assertEqual(frames, [])
+        server.send(57)
+        self.assertEqual(server.wait().code, 0)
 
     def test_a_wrong_version_ends_the_server_with_its_text(self):
         server = self.start(token="12345")

@@ -222,5 +222,123 @@ class ConsoleCommands(unittest.TestCase):
         self.assertFalse(os.path.exists(self.scratch.file("other")))
 
 
+def record(tag, type_, data):
+    return struct.pack(">hhH", tag, type_, len(data)) + data
+
+
+def block(kind, counter, records, id_=0):
+    triple = struct.pack(">hhh", kind, id_, counter)
+    return record(32467, 1, triple) + b"".join(records) + record(32468, 1, triple)
+
+
+def annotation(counter, text, size, rel_x=None, rel_y=None, x=0, y=0):
+    records = [record(7823, 2, struct.pack(">i", x)), record(7824, 2, struct.pack(">i", y)),
+               record(7825, 2, struct.pack(">i", size)),
+               record(7826, 5, text.encode() + b"\0")]
+    if rel_y is not None:
+        records += [record(7827, 3, struct.pack(">f", rel_x)),
+                    record(7828, 3, struct.pack(">f", rel_y))]
+    return block(8, counter, records)
+
+
+def scene_file(path, blocks, magic="{Quor_Config}"):
+    with open(path, "wb") as out:
+        out.write(magic.encode().ljust(32, b"\0") + b"{1.1}".ljust(10, b"\0"))
+        out.write(b"".join(blocks))
+    return path
+
+
+def foreground_box(path):
+    """The box (left, top, right, bottom, rows counted from the top) of the
+    pixels of the foreground colour, index 10, or None."""
+    from PIL import Image
+    with Image.open(path) as image:
+        width, height = image.size
+        pixels = image.load()
+        points = [(x, y) for y in range(height) for x in range(width) if pixels[x, y] == 10]
+    if not points:
+        return None
+    xs = [x for x, _ in points]
+    ys = [y for _, y in points]
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+class SceneFiles(unittest.TestCase):
+    def setUp(self):
+        self.scratch = Scratch()
+
+    def tearDown(self):
+        self.scratch.remove()
+
+    def test_an_annotation_is_drawn_where_its_relative_place_says_in_any_window_size(self):
+        # Half a window height left of the centre, at the centre's height.
+        scene_file(self.scratch.file("title.cfg"), [annotation(1, "HHHH", 20, -0.5, 0.0)])
+        self.scratch.file("run.ctl", "Dump gif a.gif\n")
+        boxes = {}
+        for size in ("400x300", "800x300"):
+            result = run(["-config", "title.cfg", "-control", "run.ctl", "-winsize", size],
+                         self.scratch)
+            self.assertEqual(result.code, 0, result)
+            self.assertEqual(result.stderr, "", result)
+            boxes[size] = foreground_box(self.scratch.file("a.gif"))
+            self.assertIsNotNone(boxes[size], size)
+        small, wide = boxes["400x300"], boxes["800x300"]
+        # x = 200 - 0.5 x 150 = 125 in the small window, 400 - 75 = 325 in the wide one.
+        self.assertTrue(115 <= small[0] <= 135, small)
+        self.assertEqual(wide[0] - small[0], 200, boxes)
+        # The text stands on the centre line (row 150 from the top), four
+        # characters of a 2.09-pixel unit wide.
+        self.assertTrue(140 <= small[3] <= 152, small)
+        self.assertTrue(small[1] < 130, small)
+        self.assertTrue(120 < small[2] - small[0] < 220, small)
+        self.assertEqual(wide[1:4:2], small[1:4:2])
+
+    def test_an_annotation_without_relative_place_stays_at_its_pixels(self):
+        scene_file(self.scratch.file("pixels.cfg"), [annotation(1, "H", 20, x=50, y=250)])
+        self.scratch.file("run.ctl", "Dump gif p.gif\n")
+        result = run(["-config", "pixels.cfg", "-control", "run.ctl", "-winsize", "400x300"],
+                     self.scratch)
+        self.assertEqual(result.code, 0, result)
+        box = foreground_box(self.scratch.file("p.gif"))
+        self.assertIsNotNone(box)
+        self.assertTrue(40 <= box[0] <= 60, box)
+        self.assertTrue(40 <= box[3] <= 52, box)  # row 300 - 250 = 50 from the top
+
+    def test_a_macro_loaded_from_the_control_file_adds_its_annotation(self):
+        macros = os.path.join(self.scratch.path, "root", "macros")
+        os.makedirs(macros)
+        shutil.copytree(os.path.join(BUILD_ROOT, "fonts"),
+                        os.path.join(self.scratch.path, "root", "fonts"))
+        scene_file(os.path.join(macros, "label.mcr"), [annotation(1, "HH", 20, 0.0, 0.0)],
+                   magic="{Quor_Macro}")
+        scene_file(os.path.join(macros, "data.mcr"), [block(3, 1, [])], magic="{Quor_Macro}")
+        self.scratch.file("empty.cfg", EMPTY_CONFIG)
+        self.scratch.file("run.ctl", "Dump gif before.gif\nLoadMacro label.mcr\n"
+                          "Dump gif after.gif\nUnloadMacro label.mcr\nLoadMacro data.mcr\n")
+        result = run(["-config", "empty.cfg", "-control", "run.ctl", "-winsize", "400x300"],
+                     self.scratch, env=server_env(QUOR_PATH=os.path.join(self.scratch.path,
+                                                                         "root")))
+        self.assertEqual(result.code, 0, result)
+        self.assertIsNone(foreground_box(self.scratch.file("before.gif")))
+        box = foreground_box(self.scratch.file("after.gif"))
+        self.assertIsNotNone(box)
+        self.assertTrue(195 <= box[0] <= 215, box)
+        # A macro cannot hold data files: its loading stops with the texts.
+        self.assertIn("Unrecognized Start Code in '%s\\macros\\data.mcr'. Unable to continue."
+                      % os.path.join(self.scratch.path, "root"), result.log)
+
+    def test_a_configuration_that_holds_a_block_it_cannot_is_read_up_to_it(self):
+        scene_file(self.scratch.file("odd.cfg"), [annotation(1, "H", 20, 0.0, 0.0),
+                                                  block(2, 2, []),
+                                                  annotation(3, "H", 20, -1.0, 0.0)])
+        self.scratch.file("run.ctl", "Dump gif o.gif\n")
+        result = run(["-config", "odd.cfg", "-control", "run.ctl", "-winsize", "400x300"],
+                     self.scratch)
+        self.assertEqual(result.code, 0, result)
+        self.assertIn("Unrecognized Start Code in 'odd.cfg'. Unable to continue.", result.log)
+        box = foreground_box(self.scratch.file("o.gif"))
+        self.assertTrue(195 <= box[0] <= 215, box)  # only the first annotation
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -238,6 +238,9 @@ int SGLInitGraphics();
 // Nonzero once SGLInitGraphics has filled the table.
 int SGLInitialized();
 
+// The z of the overlay plane, where text drawn in the overlay belongs.
+float SGLOverlayDepth();
+
 // The entries, called by their names. x and y of window pixels count from the
 // bottom-left corner; z of 3-D primitives is multiplied by the vertical
 // stretch while the stretch switch is on.

@@ -1,0 +1,344 @@
+#include "server/color_bar.h"
+
+#include "server/colour_manager.h"
+#include "server/data_objects.h"
+#include "server/interrupt_holds.h"
+#include "server/operators.h"
+#include "server/parameter_scaling.h"
+#include "server/scale_color_block.h"
+#include "server/server_state.h"
+#include "server/tool_services.h"
+
+#include "sgl/sgl.h"
+#include "sgl/stroke_text.h"
+
+#include "ssclib/nice_intervals.h"
+#include "ssclib/significant_digits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+std::vector<ColorBar_c*> bars;
+
+// Switches smooth shading off again however the strip ends.
+struct SmoothShadingScope {
+    SmoothShadingScope() { SGLSmoothShading(1); }
+    ~SmoothShadingScope() { SGLSmoothShading(0); }
+};
+
+// Puts the text draw mode back however the drawing ends.
+struct DrawModeScope {
+    explicit DrawModeScope(int mode) : saved(STDrawMode) { STDrawMode = mode; }
+    ~DrawModeScope() { STRestoreMode(saved); }
+    int saved;
+};
+
+struct OverlayScope {
+    OverlayScope() { SGLOverlay(1); }
+    ~OverlayScope() { SGLOverlay(0); }
+};
+
+// One drawing of one bar: its geometry scaled for the current output.
+class BarDrawing {
+public:
+    BarDrawing(const ColorBar_c& bar, int print)
+        : bar_(bar), scale_(print ? 2.0f : 1.0f), print_(print), minX_(bar.MinX() * scale_),
+          maxX_(bar.MaxX() * scale_), minY_(bar.MinY() * scale_), maxY_(bar.MaxY() * scale_),
+          length_(bar.Length() * scale_), depth_(SGLOverlayDepth()) {}
+
+    void Title(const std::string& name) {
+        STFontSet(1);
+        STSetSize(print_ ? 1.6f : 0.8f);
+        const float f = print_ ? 0.8f : 0.4f;
+        const float k = bar_.Vertical() ? 160.0f : 50.0f;
+        STSetCentered(1);
+        OverlayScope overlay;
+        Halo((minX_ + maxX_) / 2.0f, maxY_ + f * k, name);
+        STSetCentered(0);
+    }
+
+    // The strip from the high end (index last) to the far end (first).
+    void Strip(int last, int first) {
+        SGLPoint2 c[5];
+        Corners(c);
+        const int steps = std::abs(last - first);
+        {
+            SmoothShadingScope smooth;
+            if (steps > 1) {
+                for (int k = 0; k < steps; ++k) {
+                    const float near = static_cast<float>(k) / static_cast<float>(steps);
+                    const float far = static_cast<float>(k + 1) / static_cast<float>(steps);
+                    const SGLPoint2 quad[4] = {Along(c[0], c[3], near), Along(c[1], c[2], near),
+                                               Along(c[1], c[2], far), Along(c[0], c[3], far)};
+                    const int colours[4] = {last - k, last - k, last - k - 1, last - k - 1};
+                    SGLOverlayColorPolygon(quad, colours, 4);
+                }
+            } else {
+                const SGLPoint2 quad[4] = {c[0], c[1], c[2], c[3]};
+                const int colours[4] = {last, last, first, first};
+                SGLOverlayColorPolygon(quad, colours, 4);
+            }
+        }
+        const int width = SGLGetLineWidth();
+        SGLSetLineWidth(print_ ? 4 : 2);
+        SGLSetColor(Server().background);
+        SGLOverlayPolyline(c, 5);
+        SGLSetLineWidth(width);
+    }
+
+    void Labels(ColorScale_c& scale, const std::string& name, const std::string& units,
+                float offset, int last, int first) {
+        last_ = last;
+        first_ = first;
+        offset_ = offset;
+        STFontSet(1);
+        STSetSize(print_ ? 1.2f : 0.6f);
+        float x = 0.0f, y = 0.0f;
+        if (bar_.Vertical()) {
+            x = maxX_ + offset;
+            y = maxY_ + 40.0f;
+        } else {
+            x = maxX_ + 60.0f;
+            y = minY_ - offset - 15.0f;
+        }
+        {
+            OverlayScope overlay;
+            Halo(x, y, "  " + name);
+            Halo(x, y - 20.0f, "  " + (units.empty() ? std::string("-----") : units));
+        }
+        STFontSet(0);
+        STSetSize(print_ ? 1.064f : 0.532f);
+        scale.ResetBands();
+        float top = 0.0f, bottom = 0.0f;
+        bool any = false;
+        while (scale.NextBand(&top, &bottom)) {
+            Band(scale, top, bottom);
+            any = true;
+        }
+        if (any)
+            Value(scale, top);
+    }
+
+private:
+    void Corners(SGLPoint2 c[5]) const {
+        if (bar_.Vertical()) {
+            if (bar_.HighEnd() == 2) {
+                c[0] = {minX_, maxY_};
+                c[1] = {maxX_, maxY_};
+                c[2] = {maxX_, minY_};
+                c[3] = {minX_, minY_};
+            } else {
+                c[0] = {minX_, minY_};
+                c[1] = {maxX_, minY_};
+                c[2] = {maxX_, maxY_};
+                c[3] = {minX_, maxY_};
+            }
+        } else if (bar_.HighEnd() == 2) {
+            c[0] = {minX_, minY_};
+            c[1] = {minX_, maxY_};
+            c[2] = {maxX_, maxY_};
+            c[3] = {maxX_, minY_};
+        } else {
+            c[0] = {maxX_, minY_};
+            c[1] = {maxX_, maxY_};
+            c[2] = {minX_, maxY_};
+            c[3] = {minX_, minY_};
+        }
+        c[4] = c[0];
+    }
+
+    static SGLPoint2 Along(SGLPoint2 from, SGLPoint2 to, float t) {
+        // The last step ends exactly at the far edge.
+        if (t >= 1.0f)
+            return to;
+        return {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+    }
+
+    // Text written twice at one place: a wider halo in the background
+    // colour, then the text in the foreground colour.
+    void Halo(float x, float y, const std::string& text) {
+        const int width = SGLGetLineWidth();
+        SGLSetLineWidth(width + (print_ ? 4 : 2));
+        STSetColor(Server().background);
+        STSetPosition(x, y, depth_);
+        STPrintf("%s", text.c_str());
+        SGLSetLineWidth(width);
+        STSetColor(Server().foreground);
+        STSetPosition(x, y, depth_);
+        STPrintf("%s", text.c_str());
+    }
+
+    // Distance of a value from the high end along the bar.
+    float Distance(const ColorScale_c& scale, float value) const {
+        const int index = scale.ColorIndex(value);
+        if (last_ == first_)
+            return 0.0f;
+        return static_cast<float>(last_ - index) * length_ / static_cast<float>(last_ - first_);
+    }
+
+    void Position(float d, float* x, float* y) const {
+        if (bar_.Vertical()) {
+            *x = maxX_ + offset_;
+            *y = bar_.HighEnd() == 2 ? maxY_ - d : minY_ + d;
+        } else {
+            *y = minY_ - offset_;
+            *x = bar_.HighEnd() == 2 ? minX_ + d : maxX_ - d;
+        }
+    }
+
+    void Value(const ColorScale_c& scale, float value) {
+        float x = 0.0f, y = 0.0f;
+        Position(Distance(scale, value), &x, &y);
+        STResetTransform();
+        if (!bar_.Vertical())
+            STSetOrientation(5.497787f, 'z');
+        digits_.Significance(static_cast<int>(ServerNumberFormat()));
+        digits_.ForceSpace(1);
+        digits_ = static_cast<double>(value);
+        const std::string text = static_cast<const char*>(digits_);
+        OverlayScope overlay;
+        Halo(x, y, "  " + text);
+    }
+
+    void Band(const ColorScale_c& scale, float top, float bottom) {
+        float span = std::fabs(Distance(scale, top) - Distance(scale, bottom));
+        if (print_)
+            span /= 2.0f;
+        Value(scale, bottom);
+        const int n = static_cast<int>(span) / 60;
+        if (span <= 0.0f || n <= 0)
+            return;
+        double niceMax = 0.0, niceMin = 0.0, step = 0.0;
+        ssNiceIntervals(top, bottom, &niceMax, &niceMin, &step, n, 0);
+        if (!(step > 0.0))
+            return;
+        const int ticks = static_cast<int>(std::floor((niceMax - niceMin) / step + 0.5));
+        for (int k = 1; k < ticks; ++k)
+            Value(scale, static_cast<float>(niceMin + k * step));
+        const double half = step / 2.0;
+        for (double limit : {niceMin, niceMax}) {
+            if (std::fabs(limit - bottom) >= half && std::fabs(limit - top) >= half)
+                Value(scale, static_cast<float>(limit));
+        }
+    }
+
+    const ColorBar_c& bar_;
+    float scale_;
+    int print_;
+    float minX_, maxX_, minY_, maxY_, length_;
+    float depth_;
+    int last_ = 0, first_ = 0;
+    float offset_ = 0.0f;
+    SignificantDigits_c digits_;
+};
+
+} // namespace
+
+ColorBar_c::ColorBar_c(Operator_c* op, int x0, int y0, int x1, int y1)
+    : IdObject_c("Color Bar"), x0_(x0), y0_(y0), x1_(x1), y1_(y1), operator_(op) {
+    // Negative corners are drawn at 0; the stored corners keep what came.
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    maxX_ = static_cast<float>(std::max(x0, x1));
+    minX_ = static_cast<float>(std::min(x0, x1));
+    maxY_ = static_cast<float>(std::max(y0, y1));
+    minY_ = static_cast<float>(std::min(y0, y1));
+    const int width = std::abs(x0 - x1);
+    const int height = std::abs(y0 - y1);
+    if (height >= width) {
+        vertical_ = 1;
+        length_ = static_cast<float>(height);
+        breadth_ = static_cast<float>(width);
+        highEnd_ = y0 > y1 ? 2 : 3;
+    } else {
+        vertical_ = 0;
+        length_ = static_cast<float>(width);
+        breadth_ = static_cast<float>(height);
+        highEnd_ = x0 <= x1 ? 2 : 3;
+    }
+    bars.push_back(this);
+}
+
+ColorBar_c::~ColorBar_c() {
+    const auto at = std::find(bars.begin(), bars.end(), this);
+    if (at != bars.end())
+        bars.erase(at);
+}
+
+int ColorBar_c::Contains(int x, int y) const {
+    const float scale = Server().printScale ? 2.0f : 1.0f;
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    return minX_ * scale < fx && fx < maxX_ * scale && minY_ * scale < fy && fy < maxY_ * scale ? 1
+                                                                                                : 0;
+}
+
+void ColorBar_c::Draw(int mode) {
+    SigHold hold;
+    STSetTextDepth(SGLOverlayDepth());
+    STSetCentered(0);
+    STSetGlyphBoxes(0);
+    STResetTransform();
+    if (operator_ == nullptr || operator_->IsScalable() == 0 ||
+        ScaleBlockRegistryIfAny() == nullptr)
+        return;
+    auto* block = dynamic_cast<ScaleColorBlock_c*>(operator_->GetColorBlock());
+    if (block == nullptr)
+        return;
+    DrawModeScope drawMode(mode);
+    BarDrawing drawing(*this, Server().printScale);
+    const char* title = operator_->GetDisplayName();
+    drawing.Title(title ? title : "");
+    drawing.Strip(block->Last(), block->First());
+
+    ColorScale_c scale(block);
+    auto* plot = dynamic_cast<PlotOperator_c*>(operator_);
+    if (plot == nullptr)
+        return;
+    const char* variable = plot->GetVariableName();
+    const int32_t kind = plot->GetVariableKind();
+    if (variable == nullptr || variable[0] == '\0' ||
+        (kind != VariableScalar && kind != VariableVector))
+        return;
+    const std::string name = variable;
+    DataObject_c* object = plot->GetDataObject();
+    const int32_t dataSetId = object != nullptr ? object->GetDataSetId() : -1;
+    const std::string units = Tools().variableUnits(dataSetId, name.c_str(), kind);
+    float maximum = 0.0f, minimum = 0.0f;
+    if (object != nullptr) {
+        if (kind == VariableScalar)
+            object->GetScalarRange(name.c_str(), &maximum, &minimum);
+        else
+            object->GetVectorRange(name.c_str(), &maximum, &minimum);
+    }
+    if (std::shared_ptr<ScaleList_c> list = FindScaleList(name))
+        scale.AttachList(std::move(list));
+    scale.SetUpper(maximum);
+    scale.SetLower(minimum);
+    SetCurrentRamp(block->Last(), block->First());
+    drawing.Labels(scale, name, units, 0.0f, CurrentRampLast(), CurrentRampFirst());
+    STResetTransform();
+}
+
+ColorBar_c* FindColorBar(int32_t id) {
+    for (ColorBar_c* bar : bars) {
+        if (bar->GetId() == id)
+            return bar;
+    }
+    return nullptr;
+}
+
+const std::vector<ColorBar_c*>& ColorBarList() {
+    return bars;
+}
+
+void DrawColorBars() {
+    // A copy: a bar's drawing may report an error but never changes the list.
+    const std::vector<ColorBar_c*> list = bars;
+    for (ColorBar_c* bar : list)
+        bar->Draw(0);
+}

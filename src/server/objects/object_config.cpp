@@ -1,0 +1,134 @@
+#include "server/object_config.h"
+
+#include "server/config_blocks.h"
+#include "server/data_objects.h"
+#include "server/message_output.h"
+#include "server/object_names.h"
+#include "server/program_name.h"
+
+#include "link/record_file.h"
+#include "ssclib/debug_log.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr int kClassCount = 5;
+
+std::array<ObjectLoaderFn, kClassCount> loaders{};
+
+const char* Name() {
+    const char* name = ServerProgramName();
+    return name ? name : "";
+}
+
+const char* Text(const ssString& text) {
+    const char* value = text;
+    return value ? value : "";
+}
+
+void WriteText(RecordFile_c& file, int tag, const ssString& text) {
+    const char* value = Text(text);
+    file.WriteRecord(tag, RecordBytes, static_cast<int>(std::strlen(value)) + 1, value);
+}
+
+// A text record into a 256-byte field, cut and terminated.
+bool TakeText(int type, int length, const void* data, ssString& field) {
+    char text[kObjectNameSize];
+    if (!RecordCopyText(type, length, data, text, sizeof text))
+        return false;
+    field = text;
+    return true;
+}
+
+} // namespace
+
+void SchemeInfo_c::SaveConfig(RecordFile_c& file) const {
+    const int counter = file.WriteBlockStart(kDataSetInfoBlock, 0);
+    WriteText(file, SchemeInfoDataSetName, dataSetName);
+    WriteText(file, SchemeInfoDataClassName, dataClassName);
+    file.WriteRecord(SchemeInfoKind, RecordInt32, 4, &kind);
+    file.WriteRecord(SchemeInfoCharacteristic, RecordInt32, 4, &characteristic);
+    for (int i = 0; i < variableNames.Count(); ++i)
+        WriteText(file, SchemeInfoVariableName, variableNames[i]);
+    file.WriteBlockEnd(kDataSetInfoBlock, 0, counter);
+}
+
+int SchemeInfo_c::LoadConfig(RecordFile_c& file) {
+    for (;;) {
+        int tag = 0;
+        int type = 0;
+        int length = 0;
+        const void* data = nullptr;
+        file.ReadRecord(&tag, &type, &length, &data);
+        if (tag == RecordBlockEnd || tag == RecordEndOfData)
+            return tag;
+        switch (tag) {
+        case SchemeInfoDataClassName:
+            if (type == RecordBytes)
+                TakeText(type, length, data, dataClassName);
+            break;
+        case SchemeInfoDataSetName:
+            if (type == RecordBytes)
+                TakeText(type, length, data, dataSetName);
+            break;
+        case SchemeInfoKind:
+            RecordTake(type, length, data, RecordInt32, &kind, 1);
+            break;
+        case SchemeInfoCharacteristic:
+            RecordTake(type, length, data, RecordInt32, &characteristic, 1);
+            break;
+        case SchemeInfoVariableName: {
+            ssString name;
+            if (type == RecordBytes && TakeText(type, length, data, name))
+                variableNames.Append(name);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void SetObjectLoader(int32_t objectClass, ObjectLoaderFn loader) {
+    if (objectClass >= 0 && objectClass < kClassCount)
+        loaders[static_cast<size_t>(objectClass)] = loader;
+}
+
+void LoadObjectConfig(RecordFile_c& file, int32_t objectClass, int counter, DataFile* dataFile) {
+    if (objectClass >= 0 && objectClass < kClassCount) {
+        if (ObjectLoaderFn loader = loaders[static_cast<size_t>(objectClass)]) {
+            loader(file, objectClass, counter, dataFile);
+            return;
+        }
+        ssDebugSetSource(__FILE__, __LINE__);
+        ssDebugPrintf("%s: objects of type %d cannot be made yet; the object in '%s' is skipped",
+                      Name(), objectClass, file.Path());
+    } else {
+        msgprintf(0, 0, "%s: Object of unrecognised type %d found in '%s'; ignored\n", Name(),
+                  objectClass, file.FileName());
+    }
+    file.SkipToBlockEnd(kDataObjectBlock, objectClass, counter);
+    file.SetUnknownCode();
+}
+
+void ResetObjectLoaders() {
+    loaders = {};
+}
+
+void InstallObjectConfigBlocks() {
+    RegisterConfigBlock(
+        kDataObjectBlock,
+        [](RecordFile_c& file, int id, int counter) {
+            LoadObjectConfig(file, id, counter, nullptr);
+        },
+        [](RecordFile_c& file, int mode) {
+            for (int i = 0; i < ObjectCount(); ++i)
+                ObjectAt(i)->SaveConfig(file, mode);
+        });
+    SceneServices services;
+    services.objectScaling = [] { return static_cast<int>(GetObjectScaling()); };
+    services.setObjectScaling = [](int on) { SetObjectScaling(on); };
+    InstallSceneServices(services);
+}

@@ -1,0 +1,385 @@
+// Macro files: definitions written from the scene, macros loaded into it and
+// taken out again, and loads that end early. The data objects are stand-ins
+// that load and save themselves the way the server's objects do.
+#include "scene_fixture.h"
+
+#include "recording_sink.h"
+
+#include "server/command_dispatch.h"
+#include "server/console_commands.h"
+#include "server/macro_file.h"
+#include "server/server_link.h"
+#include "server/server_state.h"
+
+#include "link/back_messages.h"
+#include "link/command_messages.h"
+#include "link/path_names.h"
+
+#include "ssclib/ss_error.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using server_test::FileBytes;
+using server_test::SceneTest;
+
+// A data object of the test scene.
+struct TestObject {
+    int32_t id;
+    int32_t objectClass;
+    int32_t dataSet;
+    std::string name;
+    std::vector<std::pair<int32_t, std::string>> operators; // id, name
+};
+
+// Record codes of the stand-in object blocks.
+enum : int {
+    kTagName = 1,     // text: the object's name; an existing object of the name is reused
+    kTagOperator = 2, // text: an operator to add
+    kTagFail = 3,     // raises a server error
+};
+
+struct TestScene {
+    std::vector<TestObject> objects;
+    int32_t nextId = 100;
+
+    TestObject* Find(const std::string& name) {
+        for (TestObject& object : objects)
+            if (object.name == name)
+                return &object;
+        return nullptr;
+    }
+    TestObject* Find(int32_t id) {
+        for (TestObject& object : objects)
+            if (object.id == id)
+                return &object;
+        return nullptr;
+    }
+};
+TestScene scene;
+
+void LoadObject(RecordFile_c& file, int objectClass, int counter) {
+    TestObject* object = nullptr;
+    int tag, type, length;
+    const void* data;
+    char text[256];
+    while (file.ReadRecord(&tag, &type, &length, &data) != RecordEndOfData) {
+        if (tag == RecordBlockEnd)
+            return;
+        if (tag == kTagFail)
+            throw ssError("quorWIN", __FILE__, __LINE__, 10, 3, "object cannot be made");
+        if (!RecordCopyText(type, length, data, text, sizeof text))
+            continue;
+        if (tag == kTagName) {
+            object = scene.Find(std::string(text));
+            if (object != nullptr) {
+                file.NoteUsedObject(object->id);
+            } else {
+                scene.objects.push_back({scene.nextId++, objectClass, 7, text, {}});
+                object = &scene.objects.back();
+                file.NoteNewObject(object->id);
+            }
+        } else if (tag == kTagOperator && object != nullptr) {
+            object->operators.emplace_back(scene.nextId++, text);
+            file.NoteNewOperator(object->operators.back().first);
+        }
+    }
+    (void)counter;
+}
+
+void SaveObjects(RecordFile_c& file, int) {
+    for (const TestObject& object : scene.objects) {
+        if (!file.Includes(object.name.c_str()))
+            continue;
+        const int counter = file.WriteBlockStart(kDataObjectBlock, object.objectClass);
+        file.WriteRecord(kTagName, RecordBytes, static_cast<int>(object.name.size() + 1),
+                         object.name.c_str());
+        for (const auto& [id, name] : object.operators) {
+            const std::string item = "    " + object.name + "::" + name;
+            if (file.Includes(item.c_str()))
+                file.WriteRecord(kTagOperator, RecordBytes, static_cast<int>(name.size() + 1),
+                                 name.c_str());
+        }
+        file.WriteBlockEnd(kDataObjectBlock, object.objectClass, counter);
+    }
+}
+
+// Writes a macro file of stand-in object blocks: each a list of records.
+struct BlockSpec {
+    int kind;
+    std::vector<std::pair<int, std::string>> records;
+};
+void WriteMacro(const std::string& path, const std::vector<BlockSpec>& blocks) {
+    MacroFile_c file;
+    ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+    for (const BlockSpec& block : blocks) {
+        const int counter = file.WriteBlockStart(block.kind, 1);
+        for (const auto& [tag, text] : block.records)
+            file.WriteRecord(tag, RecordBytes, static_cast<int>(text.size() + 1), text.c_str());
+        file.WriteBlockEnd(block.kind, 1, counter);
+    }
+    ASSERT_EQ(file.Close(), 1);
+}
+
+std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const TestObject& object : scene.objects)
+        names.push_back(object.name);
+    return names;
+}
+
+class Macros : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        scene = TestScene();
+        RegisterConfigBlock(kDataObjectBlock, LoadObject, SaveObjects);
+        MacroObjectAccess access;
+        access.listForMacro = [] {
+            for (const TestObject& object : scene.objects) {
+                MacroItemMsg message;
+                message.code = 0;
+                message.name = object.name;
+                SndBackMsg(message);
+            }
+        };
+        access.findObject = [](int32_t id, MacroObjectInfo& info) {
+            const TestObject* object = scene.Find(id);
+            if (object == nullptr)
+                throw ssError("quorWIN", __FILE__, __LINE__, 10, 4, "no such object");
+            info.objectClass = object->objectClass;
+            info.objectId = object->id;
+            info.dataSetId = object->dataSet;
+            for (const auto& op : object->operators)
+                info.operators.push_back({5, op.first});
+            return true;
+        };
+        access.removeObject = [](int32_t id) {
+            std::erase_if(scene.objects, [id](const TestObject& o) { return o.id == id; });
+        };
+        InstallMacroObjectAccess(access);
+    }
+    void TearDown() override {
+        scene = TestScene();
+        SceneTest::TearDown();
+    }
+
+    std::vector<MsgFrame_c> Command(int32_t subKind, const std::string& text) {
+        MacroCmd command;
+        command.subKind = subKind;
+        command.name = text;
+        SendCommand(command.ToFrame(), MacroCmd::kPayloadSize);
+        DispatchCommands();
+        return BackMessages();
+    }
+};
+
+TEST_F(Macros, ADefinitionWritesTheChosenObjectsAndOnlyTheOperatorsOfChosenObjects) {
+    scene.objects = {{1, 4, 7, "slice", {{2, "contour"}, {3, "arrows"}}},
+                     {4, 0, 7, "iso", {{5, "colour"}}},
+                     {6, 1, 7, "map", {}}};
+    const std::string path = scratch_.file("chosen.mcr");
+    Command(5, path);
+    Command(0, "slice");
+    Command(0, "    slice::arrows");
+    Command(0, "    iso::colour"); // its object is not chosen
+    Command(0, "map");
+    const std::vector<MsgFrame_c> sent = Command(1, "");
+    ASSERT_EQ(Of<MacroItemMsg>(sent).size(), 1u);
+    EXPECT_EQ(Of<MacroItemMsg>(sent)[0].code, 6);
+
+    const quor_test::CommandResult read =
+        quor_test::runCommand(quor_test::python() + " " + QUOR_SOURCE_DIR +
+                              "/src/server/tests/program/config_reader.py " + path);
+    EXPECT_EQ(read.output, "header {Quor_Macro} {1.1} padding-zero\n"
+                           "block 4 4 1\n"
+                           "  record 1 5: \"slice\"\n"
+                           "  record 2 5: \"arrows\"\n"
+                           "end 4 4 1\n"
+                           "block 4 1 2\n"
+                           "  record 1 5: \"map\"\n"
+                           "end 4 1 2\n");
+
+    // The definition is gone: writing again does nothing but answer.
+    const std::vector<MsgFrame_c> again = Command(1, "");
+    EXPECT_TRUE(again.empty());
+    Command(0, "slice");
+}
+
+TEST_F(Macros, ADefinitionWithoutItemsIsAHeaderAndLoadsAsAnEmptyMacro) {
+    scene.objects = {{1, 4, 7, "slice", {}}};
+    const std::string path = scratch_.file("empty.mcr");
+    Command(5, scratch_.file("replaced.mcr"));
+    Command(0, "slice");
+    Command(5, path); // a new definition replaces the open one
+    Command(1, "");
+    EXPECT_EQ(FileBytes(path).size(), 42u);
+    EXPECT_FALSE(std::filesystem::exists(scratch_.file("replaced.mcr")));
+    Command(2, path);
+    ASSERT_EQ(LoadedMacros().size(), 1u);
+    EXPECT_EQ(LoadedMacros()[0]->name, path);
+    EXPECT_TRUE(LoadedMacros()[0]->createdObjects.empty());
+}
+
+TEST_F(Macros, LoadingTwiceAndUnloadingOnceTakesOutOnlyTheFirstLoadsObjects) {
+    SetStandAloneMode(1);
+    const std::string path = scratch_.file("two.mcr");
+    WriteMacro(path, {{4, {{kTagName, "a"}}}, {4, {{kTagName, "b"}}}});
+    LoadMacro(path.c_str());
+    scene.objects[0].name = "a1";
+    scene.objects[1].name = "b1";
+    LoadMacro(path.c_str());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a1", "b1", "a", "b"}));
+    ASSERT_EQ(LoadedMacros().size(), 2u);
+    EXPECT_EQ(LoadedMacros()[0]->createdObjects, (std::vector<int>{100, 101}));
+
+    UnloadMacro(path.c_str());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(LoadedMacros().size(), 1u);
+    // The name compares exactly, case included.
+    std::string upper = path;
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    UnloadMacro(upper.c_str());
+    EXPECT_EQ(LoadedMacros().size(), 1u);
+    UnloadMacro(path.c_str());
+    EXPECT_TRUE(scene.objects.empty());
+    EXPECT_TRUE(LoadedMacros().empty());
+    EXPECT_TRUE(BackMessages().empty()); // stand-alone: nothing is sent
+}
+
+TEST_F(Macros, UnloadingWhileLinkedAsksTheFrontEndToRemoveObjectsAndAddedOperators) {
+    scene.objects = {{1, 4, 9, "slice", {{2, "contour"}}}};
+    const std::string path = scratch_.file("ops.mcr");
+    WriteMacro(path, {{4, {{kTagName, "slice"}, {kTagOperator, "arrows"}}},
+                      {4, {{kTagName, "new"}, {kTagOperator, "colour"}}}});
+    Command(2, path);
+    ASSERT_EQ(LoadedMacros().size(), 1u);
+    const MacroRecord& macro = *LoadedMacros()[0];
+    EXPECT_EQ(macro.usedObjects, (std::vector<int>{1}));
+    EXPECT_EQ(macro.createdObjects, (std::vector<int>{101}));
+    EXPECT_EQ(macro.addedOperators, (std::vector<int>{100, 102}));
+
+    const std::vector<MsgFrame_c> sent = Command(7, path);
+    const auto removed = Of<RemoveObjectMsg>(sent);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].objectClass, 1); // the block id the macro gave it
+    EXPECT_EQ(removed[0].objectId, 101);
+    EXPECT_EQ(removed[0].third, 7);
+    const auto operators = Of<OperatorStateMsg>(sent);
+    ASSERT_EQ(operators.size(), 1u); // the contour was there before
+    EXPECT_EQ(operators[0].objectId, 1);
+    EXPECT_EQ(operators[0].operatorId, 100);
+    EXPECT_EQ(operators[0].shown, 0);
+    EXPECT_EQ(operators[0].dataSetId, 9);
+    EXPECT_EQ(operators[0].variableId, -1);
+    // Linked, the front end removes them: the scene is unchanged until then.
+    EXPECT_EQ(scene.objects.size(), 2u);
+    EXPECT_TRUE(LoadedMacros().empty());
+}
+
+TEST_F(Macros, ObjectsThatAreGoneBeforeUnloadingArePassedOver) {
+    SetStandAloneMode(1);
+    const std::string path = scratch_.file("gone.mcr");
+    WriteMacro(path, {{4, {{kTagName, "a"}}}, {4, {{kTagName, "b"}}}});
+    LoadMacro(path.c_str());
+    scene.objects.erase(scene.objects.begin());
+    UnloadMacro(path.c_str());
+    EXPECT_TRUE(scene.objects.empty());
+}
+
+TEST_F(Macros, ABlockAMacroCannotHoldStopsTheLoadAndWhatItMadeGoesAgain) {
+    SetStandAloneMode(1);
+    scene.objects = {{1, 4, 9, "kept", {}}};
+    const std::string path = scratch_.file("data.mcr");
+    WriteMacro(path, {{4, {{kTagName, "made"}}}, {3, {}}, {4, {{kTagName, "never"}}}});
+    server_test::RecordingSink sink;
+    LoadMacro(path.c_str());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"kept"}));
+    EXPECT_TRUE(LoadedMacros().empty());
+    const std::string text = "Unrecognized Start Code in '" + path + "'. Unable to continue.\n";
+    EXPECT_EQ(sink.events,
+              (std::vector<server_test::OutputEvent>{{server_test::OutputEvent::Message, 0, text},
+                                                     {server_test::OutputEvent::Popup, 0, text}}));
+}
+
+TEST_F(Macros, ALoadersErrorEndsTheLoadWithItsTextAndWhatItMadeGoesAgain) {
+    SetStandAloneMode(1);
+    const std::string path = scratch_.file("fails.mcr");
+    WriteMacro(path, {{4, {{kTagName, "made"}}}, {4, {{kTagName, "half"}, {kTagFail, "x"}}}});
+    testing::internal::CaptureStderr();
+    LoadMacro(path.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "quorWIN: object cannot be made\n");
+    EXPECT_TRUE(scene.objects.empty());
+    EXPECT_TRUE(LoadedMacros().empty());
+}
+
+TEST_F(Macros, AMacroWithDamagedRecordsLoadsTheRestAndReportsThem) {
+    SetStandAloneMode(1);
+    const std::string path = scratch_.file("damaged.mcr");
+    {
+        MacroFile_c file;
+        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+        int counter = file.WriteBlockStart(kViewStateBlock, 0);
+        const float shortView[2] = {1, 2};
+        file.WriteRecord(9, RecordFloat, sizeof shortView, shortView);
+        const float stretch = 2.0f;
+        file.WriteRecord(12, RecordFloat, 4, &stretch);
+        file.WriteBlockEnd(kViewStateBlock, 0, counter);
+        counter = file.WriteBlockStart(kAnnotationBlock, 0);
+        file.WriteRecord(7826, RecordBytes, 6, "label");
+        file.WriteRecord(7825, RecordFloat, 4, &stretch);
+        file.WriteBlockEnd(kAnnotationBlock, 0, counter);
+        counter = file.WriteBlockStart(kDataObjectBlock, 3);
+        file.WriteRecord(kTagName, RecordBytes, 6, "after");
+        file.WriteBlockEnd(kDataObjectBlock, 3, counter);
+        ASSERT_EQ(file.Close(), 1);
+    }
+    server_test::RecordingSink sink;
+    LoadMacro(path.c_str());
+    ASSERT_EQ(LoadedMacros().size(), 1u);
+    EXPECT_EQ(Server().verticalStretch, 2.0f);
+    EXPECT_EQ(AnnoList_c::Count(), 1);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"after"}));
+    ASSERT_EQ(sink.events.size(), 2u);
+    EXPECT_NE(sink.events[0].text.find("Damaged record 9 (type 3, 8 bytes) in the view state"),
+              std::string::npos);
+    EXPECT_NE(sink.events[1].text.find("Damaged record 7825 (type 3, 4 bytes) in the annotation"),
+              std::string::npos);
+}
+
+TEST_F(Macros, ListingTheSceneNamesEveryObjectAndEndsTheList) {
+    scene.objects = {{1, 4, 9, "one", {}}, {2, 0, 9, "two", {}}};
+    const auto items = Of<MacroItemMsg>(Command(4, ""));
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].code, 0);
+    EXPECT_EQ(items[0].name, "one");
+    EXPECT_EQ(items[1].name, "two");
+    EXPECT_EQ(items[2].code, 1);
+    EXPECT_EQ(items[2].name, "");
+    // Sub-types 3, 6 and others do nothing.
+    EXPECT_TRUE(Command(3, "x").empty());
+    EXPECT_TRUE(Command(6, "x").empty());
+    EXPECT_TRUE(Command(99, "x").empty());
+}
+
+TEST_F(Macros, TheConsoleLoadsAndUnloadsMacrosOfTheMacrosFolder) {
+    SetStandAloneMode(1);
+    Server().macrosFolder = scratch_.path().string();
+    WriteMacro(scratch_.file("view.mcr"), {{4, {{kTagName, "console"}}}});
+    ExecuteControlLine("LoadMacro view.mcr\n");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"console"}));
+    ASSERT_EQ(LoadedMacros().size(), 1u);
+    EXPECT_EQ(LoadedMacros()[0]->name, PathJoin(scratch_.path().c_str(), "view.mcr"));
+    ExecuteControlLine("UnloadMacro view.mcr\n");
+    EXPECT_TRUE(scene.objects.empty());
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+// Macros over the server's own data objects: a definition written from the
+// scene, loaded into it again and taken out, through the object list, the
+// object blocks' dispatch and the objects' loaders.
+#include "object_test_kinds.h"
+#include "scene_fixture.h"
+
+#include "server/command_dispatch.h"
+#include "server/config_file.h"
+#include "server/data_objects.h"
+#include "server/macro_file.h"
+#include "server/memory_manager.h"
+#include "server/object_config.h"
+#include "server/object_names.h"
+#include "server/operators.h"
+#include "server/server_link.h"
+
+#include "link/back_messages.h"
+#include "link/command_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using server_test::SceneTest;
+using server_test::TestDataSets;
+using server_test::TestObject;
+using server_test::TestOperator;
+
+constexpr int kTagObjectName = 40;
+constexpr int kTagOperatorName = 41;
+constexpr int32_t kOperatorType = 3;
+
+// An object that saves its name and those of its operators the file takes.
+class MacroObject : public TestObject {
+public:
+    using TestObject::TestObject;
+    void SaveConfig(RecordFile_c& file, int) override {
+        if (!file.Includes(MacroName()))
+            return;
+        const int counter = file.WriteBlockStart(kDataObjectBlock, GetObjectClass());
+        const char* name = GetNameText();
+        file.WriteRecord(kTagObjectName, RecordBytes, static_cast<int>(std::strlen(name)) + 1,
+                         name);
+        for (int i = 0; i < Operators().Count(); ++i) {
+            Operator_c* op = Operators()[i];
+            if (!file.Includes(op->MacroName()))
+                continue;
+            const char* opName = op->GetNameText();
+            file.WriteRecord(kTagOperatorName, RecordBytes,
+                             static_cast<int>(std::strlen(opName)) + 1, opName);
+        }
+        file.WriteBlockEnd(kDataObjectBlock, GetObjectClass(), counter);
+    }
+};
+
+DataObject_c* ObjectNamed(const std::string& name) {
+    for (int i = 0; i < DataObjectCount(); ++i)
+        if (name == DataObjectAt(i)->GetNameText())
+            return DataObjectAt(i);
+    return nullptr;
+}
+
+// Loads an object block as the kinds' loaders do: an object of the saved
+// name is given the operators; otherwise a new object is made.
+void LoadMacroObject(RecordFile_c& file, int32_t objectClass, int, DataFile*) {
+    DataObject_c* object = nullptr;
+    int tag = 0, type = 0, length = 0;
+    const void* data = nullptr;
+    for (file.ReadRecord(&tag, &type, &length, &data);
+         tag != RecordBlockEnd && tag != RecordEndOfData;
+         file.ReadRecord(&tag, &type, &length, &data)) {
+        char text[256];
+        if (!RecordCopyText(type, length, data, text, sizeof text))
+            continue;
+        if (tag == kTagObjectName) {
+            object = ObjectNamed(text);
+            if (object != nullptr) {
+                file.NoteUsedObject(object->GetId());
+            } else {
+                object = new (ML_HERE) MacroObject(text, objectClass, 100);
+                file.NoteNewObject(object->GetId());
+            }
+        } else if (tag == kTagOperatorName && object != nullptr) {
+            auto* op = new (ML_HERE) TestOperator(text, object, kOperatorType);
+            op->Enable();
+            file.NoteNewOperator(op->GetId());
+        }
+    }
+}
+
+class MacroObjects : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        ONR_Reset();
+        ResetDataObjects();
+        ResetOperators();
+        ResetObjectLoaders();
+        data_.sets[100] = {1, 0, 0, {}};
+        InstallObjectConfigBlocks();
+        for (int32_t objectClass : {ObjectIsosurface, ObjectSlice})
+            SetObjectLoader(objectClass, LoadMacroObject);
+    }
+    void TearDown() override {
+        while (ObjectCount() > 0)
+            RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
+        ResetDataObjects();
+        ResetOperators();
+        ResetObjectLoaders();
+        ONR_Reset();
+        SceneTest::TearDown();
+    }
+
+    std::vector<MsgFrame_c> Command(int32_t subKind, const std::string& text) {
+        MacroCmd command;
+        command.subKind = subKind;
+        command.name = text;
+        SendCommand(command.ToFrame(), MacroCmd::kPayloadSize);
+        DispatchCommands();
+        return BackMessages();
+    }
+
+    static std::vector<std::string> Names() {
+        std::vector<std::string> names;
+        for (int i = 0; i < DataObjectCount(); ++i)
+            names.emplace_back(DataObjectAt(i)->GetNameText());
+        return names;
+    }
+
+    TestDataSets data_;
+};
+
+TEST_F(MacroObjects, AMacroOfTheScenesObjectsLoadsAgainAndUnloadsExactlyWhatItMade) {
+    auto* slice = new (ML_HERE) MacroObject("Slice", ObjectSlice, 100);
+    auto* contour = new (ML_HERE) TestOperator("Contour", slice, kOperatorType);
+    contour->Enable();
+    auto* iso = new (ML_HERE) MacroObject("Iso", ObjectIsosurface, 100);
+    (new (ML_HERE) TestOperator("Colour", iso, kOperatorType))->Enable();
+    BackMessages();
+
+    // The front end lists the scene's items and picks the slice's contour
+    // and the whole isosurface.
+    const auto listed = Of<MacroItemMsg>(Command(4, ""));
+    std::vector<std::string> items;
+    for (const MacroItemMsg& item : listed)
+        items.push_back(std::to_string(item.code) + " " + item.name);
+    ASSERT_GE(items.size(), 5u);
+    EXPECT_EQ(items.back(), "1 ");
+    const std::string path = scratch_.file("picked.mcr");
+    Command(5, path);
+    Command(0, "Slice");
+    Command(0, contour->MacroName());
+    Command(0, "Iso");
+    EXPECT_EQ(Of<MacroItemMsg>(Command(1, "")).back().code, 6);
+
+    // Stand-alone: loading makes a second isosurface and a second contour
+    // on the slice; unloading removes the isosurface made and leaves the rest.
+    SetStandAloneMode(1);
+    RemoveObject(iso->GetId());
+    LoadMacro(path.c_str());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Slice", "Iso"}));
+    EXPECT_EQ(slice->Operators().Count(), 2);
+    ASSERT_EQ(LoadedMacros().size(), 1u);
+    EXPECT_EQ(LoadedMacros()[0]->usedObjects, (std::vector<int>{slice->GetId()}));
+    EXPECT_EQ(LoadedMacros()[0]->createdObjects.size(), 1u);
+    EXPECT_EQ(LoadedMacros()[0]->addedOperators.size(), 1u);
+
+    UnloadMacro(path.c_str());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Slice"}));
+    EXPECT_TRUE(LoadedMacros().empty());
+}
+
+TEST_F(MacroObjects, UnloadingWhileLinkedTellsTheFrontEndWhatToRemove) {
+    auto* slice = new (ML_HERE) MacroObject("Slice", ObjectSlice, 100);
+    auto* before = new (ML_HERE) TestOperator("Before", slice, kOperatorType);
+    const std::string path = scratch_.file("add.mcr");
+    {
+        MacroFile_c file;
+        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+        int counter = file.WriteBlockStart(kDataObjectBlock, ObjectSlice);
+        file.WriteRecord(kTagObjectName, RecordBytes, 6, "Slice");
+        file.WriteRecord(kTagOperatorName, RecordBytes, 6, "Added");
+        file.WriteBlockEnd(kDataObjectBlock, ObjectSlice, counter);
+        counter = file.WriteBlockStart(kDataObjectBlock, ObjectIsosurface);
+        file.WriteRecord(kTagObjectName, RecordBytes, 4, "New");
+        file.WriteBlockEnd(kDataObjectBlock, ObjectIsosurface, counter);
+        ASSERT_EQ(file.Close(), 1);
+    }
+    Command(2, path);
+    ASSERT_EQ(slice->Operators().Count(), 2);
+    const int32_t added = slice->Operators()[1]->GetId();
+    const int32_t made = ObjectNamed("New")->GetId();
+
+    const std::vector<MsgFrame_c> sent = Command(7, path);
+    const auto removed = Of<RemoveObjectMsg>(sent);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].objectClass, ObjectIsosurface);
+    EXPECT_EQ(removed[0].objectId, made);
+    EXPECT_EQ(removed[0].third, 100);
+    const auto states = Of<OperatorStateMsg>(sent);
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0].objectClass, ObjectSlice);
+    EXPECT_EQ(states[0].objectId, slice->GetId());
+    EXPECT_EQ(states[0].operatorKind, kOperatorType);
+    EXPECT_EQ(states[0].operatorId, added);
+    EXPECT_NE(states[0].operatorId, before->GetId());
+    EXPECT_EQ(states[0].shown, 0);
+    EXPECT_EQ(states[0].dataSetId, 100);
+    EXPECT_EQ(states[0].variableId, -1);
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+#include "server/object_config.h"
+
+#include "server/config_blocks.h"
+
+#include "server_fixture.h"
+
+#include "link/record_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using server_test::ServerTest;
+
+// A record file with a header of its own; it keeps every object.
+class ObjectRecordFile : public RecordFile_c {
+public:
+    void WriteHeader() override {
+        char header[16] = "{Object_Test}";
+        if (!WriteRaw(header, sizeof header))
+            GiveUpStream();
+    }
+    int CheckHeader() override {
+        if (Remaining() < 16 ||
+            std::strncmp(reinterpret_cast<const char*>(Cursor()), "{Object_Test}", 16) != 0)
+            return 0;
+        SetVersion(2);
+        Advance(16);
+        return 1;
+    }
+    int Includes(const char*) override { return 1; }
+    void NoteNewObject(int) override {}
+    void NoteUsedObject(int) override {}
+    void NoteNewOperator(int) override {}
+};
+
+// Writes records through a callback, then opens the file for reading.
+template <class Write> void MakeFile(ObjectRecordFile& file, const std::string& path, Write write) {
+    {
+        ObjectRecordFile out;
+        ASSERT_EQ(out.OpenWrite(path.c_str()), 1);
+        write(out);
+        ASSERT_EQ(out.Close(), 1);
+    }
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+}
+
+void Text(RecordFile_c& file, int tag, const std::string& text) {
+    file.WriteRecord(tag, RecordBytes, static_cast<int>(text.size()) + 1, text.c_str());
+}
+
+void Int(RecordFile_c& file, int tag, int32_t value) {
+    file.WriteRecord(tag, RecordInt32, 4, &value);
+}
+
+// Reads the next record, which must be a block start, and returns its data.
+std::vector<int> NextBlockStart(RecordFile_c& file) {
+    int tag = 0, type = 0, length = 0;
+    const void* data = nullptr;
+    file.ReadRecord(&tag, &type, &length, &data);
+    EXPECT_EQ(tag, RecordBlockStart);
+    int16_t values[3] = {};
+    RecordTake(type, length, data, RecordInt16, values, 3);
+    return {values[0], values[1], values[2]};
+}
+
+std::vector<std::string> Names(const SchemeInfo_c& info) {
+    std::vector<std::string> names;
+    for (int i = 0; i < info.variableNames.Count(); ++i)
+        names.emplace_back(static_cast<const char*>(info.variableNames[i]));
+    return names;
+}
+
+class ObjectConfig : public ServerTest {
+protected:
+    void TearDown() override {
+        ResetObjectLoaders();
+        ServerTest::TearDown();
+    }
+    std::string Path() const { return scratch_.file("objects.cfg"); }
+};
+
+TEST_F(ObjectConfig, ADescriptionReadsBackWhatWasSaved) {
+    SchemeInfo_c saved;
+    saved.dataSetName = "Surface grid";
+    saved.dataClassName = "Ocean";
+    saved.kind = 1;
+    saved.characteristic = 77;
+    saved.variableNames.Append("temperature");
+    saved.variableNames.Append("salinity");
+
+    ObjectRecordFile file;
+    MakeFile(file, Path(), [&](RecordFile_c& out) { saved.SaveConfig(out); });
+    EXPECT_EQ(NextBlockStart(file), (std::vector<int>{5, 0, 1}));
+    SchemeInfo_c read;
+    EXPECT_EQ(read.LoadConfig(file), RecordBlockEnd);
+    EXPECT_STREQ(read.dataSetName, "Surface grid");
+    EXPECT_STREQ(read.dataClassName, "Ocean");
+    EXPECT_EQ(read.kind, 1);
+    EXPECT_EQ(read.characteristic, 77);
+    EXPECT_EQ(Names(read), (std::vector<std::string>{"temperature", "salinity"}));
+}
+
+TEST_F(ObjectConfig, TheDescriptionBlockHasTheRecordsInTheirOrder) {
+    SchemeInfo_c saved;
+    saved.dataSetName = "S";
+    ObjectRecordFile file;
+    MakeFile(file, Path(), [&](RecordFile_c& out) { saved.SaveConfig(out); });
+    NextBlockStart(file);
+    std::vector<int> tags;
+    for (;;) {
+        int tag = 0, type = 0, length = 0;
+        const void* data = nullptr;
+        file.ReadRecord(&tag, &type, &length, &data);
+        tags.push_back(tag);
+        if (tag == RecordBlockEnd || tag == RecordEndOfData)
+            break;
+        if (tag == SchemeInfoDataSetName) {
+            EXPECT_EQ(length, 2); // the text with its terminator
+        }
+        if (tag == SchemeInfoDataClassName) {
+            EXPECT_EQ(length, 1); // an empty name is its terminator
+        }
+    }
+    // Without switched-on operators there are no variable names.
+    EXPECT_EQ(tags, (std::vector<int>{13, 12, 14, 15, RecordBlockEnd}));
+}
+
+TEST_F(ObjectConfig, RecordsInAnotherOrderWithStrangersReadTheSame) {
+    ObjectRecordFile file;
+    MakeFile(file, Path(), [](RecordFile_c& out) {
+        const int counter = out.WriteBlockStart(5, 0);
+        Int(out, 15, 9);
+        Text(out, 16, "u");
+        Text(out, 99, "a stranger");
+        Int(out, 14, 4);
+        Text(out, 12, "Class");
+        Text(out, 16, "v");
+        Text(out, 13, "Mesh");
+        out.WriteBlockEnd(5, 0, counter);
+        Int(out, 14, 7); // after the block: not read
+    });
+    NextBlockStart(file);
+    SchemeInfo_c read;
+    EXPECT_EQ(read.LoadConfig(file), RecordBlockEnd);
+    EXPECT_STREQ(read.dataSetName, "Mesh");
+    EXPECT_STREQ(read.dataClassName, "Class");
+    EXPECT_EQ(read.kind, 4);
+    EXPECT_EQ(read.characteristic, 9);
+    EXPECT_EQ(Names(read), (std::vector<std::string>{"u", "v"}));
+}
+
+TEST_F(ObjectConfig, RecordsOfAnotherTypeOrTooShortAreNotTaken) {
+    ObjectRecordFile file;
+    MakeFile(file, Path(), [](RecordFile_c& out) {
+        const int counter = out.WriteBlockStart(5, 0);
+        const int16_t shortKind = 3;
+        out.WriteRecord(14, RecordInt16, 2, &shortKind); // int16, not int32
+        out.WriteRecord(15, RecordInt32, 0, nullptr);    // no data at all
+        Int(out, 13, 12345);                             // a number for a text
+        out.WriteRecord(16, RecordInt32, 4, "abc");      // a text of the wrong type
+        const std::string longName(400, 'x');
+        Text(out, 12, longName);
+        out.WriteBlockEnd(5, 0, counter);
+    });
+    NextBlockStart(file);
+    SchemeInfo_c read;
+    EXPECT_EQ(read.LoadConfig(file), RecordBlockEnd);
+    EXPECT_EQ(read.kind, -1);
+    EXPECT_EQ(read.characteristic, -1);
+    EXPECT_STREQ(read.dataSetName, "");
+    EXPECT_EQ(read.variableNames.Count(), 0);
+    // A long text is cut to its field, terminator included.
+    EXPECT_EQ(std::string(static_cast<const char*>(read.dataClassName)), std::string(255, 'x'));
+}
+
+TEST_F(ObjectConfig, LoadingTwiceDoublesTheNamesAndTheEndOfDataEndsQuietly) {
+    SchemeInfo_c saved;
+    saved.variableNames.Append("w");
+    ObjectRecordFile file;
+    MakeFile(file, Path(), [&](RecordFile_c& out) {
+        saved.SaveConfig(out);
+        saved.SaveConfig(out);
+        Text(out, 16, "unterminated"); // the data end inside a description
+    });
+    SchemeInfo_c read;
+    NextBlockStart(file);
+    read.LoadConfig(file);
+    NextBlockStart(file);
+    read.LoadConfig(file);
+    EXPECT_EQ(Names(read), (std::vector<std::string>{"w", "w"}));
+    EXPECT_EQ(read.LoadConfig(file), RecordEndOfData);
+    EXPECT_EQ(Names(read), (std::vector<std::string>{"w", "w", "unterminated"}));
+}
+
+// The reader hands every object block to the loader of its class; a class
+// the server does not know is skipped to its own block end and the file
+// counts as having had a block it could not use.
+struct LoaderCall {
+    int32_t objectClass;
+    int counter;
+    bool dataFile;
+    std::string name;
+};
+std::vector<LoaderCall> loaderCalls;
+
+void RecordingLoader(RecordFile_c& file, int32_t objectClass, int counter, DataFile* dataFile) {
+    LoaderCall call{objectClass, counter, dataFile != nullptr, ""};
+    int tag = 0, type = 0, length = 0;
+    const void* data = nullptr;
+    for (file.ReadRecord(&tag, &type, &length, &data);
+         tag != RecordBlockEnd && tag != RecordEndOfData;
+         file.ReadRecord(&tag, &type, &length, &data)) {
+        char text[256];
+        if (tag == 40 && RecordCopyText(type, length, data, text, sizeof text))
+            call.name = text;
+    }
+    loaderCalls.push_back(call);
+}
+
+TEST_F(ObjectConfig, ObjectBlocksGoToTheLoaderOfTheirClassAndStrangeOnesAreSkipped) {
+    loaderCalls.clear();
+    SetObjectLoader(4, RecordingLoader);
+    ObjectRecordFile file;
+    MakeFile(file, Path(), [](RecordFile_c& out) {
+        int counter = out.WriteBlockStart(4, 7);
+        Text(out, 40, "odd");
+        const int inner = out.WriteBlockStart(6, 2);
+        Text(out, 40, "inside");
+        out.WriteBlockEnd(6, 2, inner);
+        out.WriteBlockEnd(4, 7, counter);
+        counter = out.WriteBlockStart(4, 4);
+        Text(out, 40, "Slice A");
+        out.WriteBlockEnd(4, 4, counter);
+        counter = out.WriteBlockStart(4, 1); // a class without a loader
+        Text(out, 40, "Map");
+        out.WriteBlockEnd(4, 1, counter);
+        counter = out.WriteBlockStart(4, 4);
+        Text(out, 40, "Slice B");
+        out.WriteBlockEnd(4, 4, counter);
+    });
+    for (int expected = 0; expected < 4; ++expected) {
+        const std::vector<int> start = NextBlockStart(file);
+        ASSERT_EQ(start[0], kDataObjectBlock);
+        LoadObjectConfig(file, start[1], start[2], nullptr);
+    }
+    ASSERT_EQ(loaderCalls.size(), 2u);
+    EXPECT_EQ(loaderCalls[0].name, "Slice A");
+    EXPECT_EQ(loaderCalls[0].objectClass, 4);
+    EXPECT_EQ(loaderCalls[0].counter, 3);
+    EXPECT_FALSE(loaderCalls[0].dataFile);
+    EXPECT_EQ(loaderCalls[1].name, "Slice B");
+    EXPECT_TRUE(file.UnknownCode());
+    EXPECT_FALSE(file.ErrorFlag());
+    EXPECT_NE(Log().find("Object of unrecognised type 7 found in 'objects.cfg'; ignored"),
+              std::string::npos);
+    int tag = 0, type = 0, length = 0;
+    const void* data = nullptr;
+    file.ReadRecord(&tag, &type, &length, &data);
+    EXPECT_EQ(tag, RecordEndOfData);
+}
+
+} // namespace
