@@ -23,7 +23,10 @@ constexpr int kTagBlockId = 423;
 constexpr int kTagDefault = 424;
 constexpr int kColorBlockKind = 10;
 
-std::unique_ptr<ScaleBlockRegistry_c> registry;
+// The registry owns the scaled blocks for the life of the process. Its holder
+// is never destroyed: deleting blocks while the program exits would announce
+// their removal through a link that is already closed.
+std::unique_ptr<ScaleBlockRegistry_c>& registry = *new std::unique_ptr<ScaleBlockRegistry_c>();
 OperatorRebindHook rebindHook = nullptr;
 int generation = 0;
 int rampLast = 0;
