@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -111,23 +112,32 @@ std::string HeaderOf(const benchmark::State& state) {
                     static_cast<int>(state.range(2)));
 }
 
-// The floor: every frame read through the library into a caller's buffer.
+// The floor: every frame read through the library from a data file just
+// opened, each into a buffer of its own that the caller keeps, as a first
+// view reads it.
 void RawLibraryFrames(benchmark::State& state) {
     const std::string header = HeaderOf(state);
-    TXDataSet set(header.c_str(), 2);
-    TXScheme* scheme = set.OpenScheme("Field", 0);
-    const int id = scheme->GetVarID("Temperature", ~0u);
     const size_t n = static_cast<size_t>(state.range(0) * state.range(1) * state.range(2));
     for (auto _ : state) {
+        state.PauseTiming();
+        auto set = std::make_unique<TXDataSet>(header.c_str(), 2);
+        TXScheme* scheme = set->OpenScheme("Field", 0);
+        const int id = scheme->GetVarID("Temperature", ~0u);
+        std::vector<std::vector<float>> frames(kFrames);
+        state.ResumeTiming();
         for (int f = 0; f < kFrames; ++f) {
-            std::vector<float> values(n);
+            frames[f].resize(n);
             scheme->ReadFrame(f, 2);
-            scheme->GetVarAsScalar(id, 0, -9, 0, -9, 0, -9, values.data());
-            benchmark::DoNotOptimize(values.data());
+            scheme->GetVarAsScalar(id, 0, -9, 0, -9, 0, -9, frames[f].data());
+            benchmark::DoNotOptimize(frames[f].data());
         }
+        state.PauseTiming();
+        frames.clear();
+        set.reset();
+        state.ResumeTiming();
     }
-    state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(kFrames),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Loading the data file: opening it, its scheme, variables, frames and
