@@ -174,8 +174,8 @@ void FirstViewOfFrames(benchmark::State& state) {
         state.ResumeTiming();
     }
     DestroyTimeLine();
-    state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(kFrames),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Switching through frames already viewed: every view is found in the cache.
@@ -197,8 +197,8 @@ void CachedViewsOfFrames(benchmark::State& state) {
     }
     delete file;
     DestroyTimeLine();
-    state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(kFrames),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
 BENCHMARK(LoadDataFile)->Apply(Sizes)->Unit(benchmark::kMillisecond);
