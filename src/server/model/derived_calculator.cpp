@@ -118,13 +118,26 @@ DerivedRun DerivedRunCalculator(const std::string& program,
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
+    // The calculator starts with every signal at its default and none
+    // blocked, whatever the server or its parent set for themselves.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
     pid_t pid = 0;
     {
         // The process is entered while it is made, so that the way out can
         // always find it.
         std::lock_guard<std::mutex> guard(runsLock);
         const int error =
-            posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+            posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy(&attributes);
         if (error != 0) {
             run.error = SystemText(error);
             return run;

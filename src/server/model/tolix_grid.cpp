@@ -8,11 +8,8 @@
 #include "server/frame_list.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
-#include "server/server_state.h"
 
 #include "link/back_messages.h"
-
-#include "sgl/sgl.h"
 
 #include "ssclib/debug_log.h"
 
@@ -189,38 +186,6 @@ float TolixGrid::CellSize(int frame) {
     ReleaseCoordinates(-1, frame);
     cellSizeFrame_ = locationsVary_ ? frame : 0;
     return cellSize_;
-}
-
-void TolixGrid::DrawOutline(int frame, int mode) {
-    DataContainXD_c* container = GetCoordinates(-1, frame);
-    DataPoint* points = container ? container->Points() : nullptr;
-    if (mode != 2 && points != nullptr) {
-        SGLSetColor(Server().foreground);
-        const int nx = container->nx, ny = container->ny, nz = container->nz;
-        // One strip along an axis through every point of it.
-        auto strip = [&](int axis, int a, int b) {
-            const int n = axis == 0 ? nx : axis == 1 ? ny : nz;
-            for (int m = 0; m < n; ++m) {
-                const int i = axis == 0 ? m : a;
-                const int j = axis == 1 ? m : axis == 0 ? a : b;
-                const int k = axis == 2 ? m : b;
-                const DataPoint& p = points[container->Index(i, j, k)];
-                if (m == 0)
-                    SGLBeginLine(p.x, p.y, p.z);
-                else
-                    SGLVertex(p.x, p.y, p.z);
-            }
-            SGLEndLine();
-        };
-        const int corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (const auto& c : corners)
-            strip(0, c[0] ? ny - 1 : 0, c[1] ? nz - 1 : 0);
-        for (const auto& c : corners)
-            strip(1, c[0] ? nx - 1 : 0, c[1] ? nz - 1 : 0);
-        for (const auto& c : corners)
-            strip(2, c[0] ? nx - 1 : 0, c[1] ? ny - 1 : 0);
-    }
-    ReleaseCoordinates(-1, frame);
 }
 
 int TolixGrid::GetMaxMinPointIndex(int i, int j, int k) {

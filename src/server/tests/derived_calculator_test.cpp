@@ -165,7 +165,7 @@ TEST_F(DerivedCalculator, EveryWayARunEndsHasItsMessage) {
 }
 
 TEST_F(DerivedCalculator, RunsStillGoingAreEndedOnTheWayOut) {
-    const std::string program = Script("slow", "sleep 30\nexit 1");
+    const std::string program = Script("slow", "exec sleep 30");
     DerivedRun run;
     std::atomic<bool> done{false};
     std::thread worker([&] {

@@ -256,8 +256,9 @@ TEST_F(DerivedJobsTest, RequestsAndRunsThatComeToNothing) {
         }
         EXPECT_EQ(DerivedMergedCount(), 0);
         // Whatever the calculator left is gone.
-        if (!DerivedTempFolder().empty())
+        if (!DerivedTempFolder().empty()) {
             EXPECT_TRUE(fs::is_empty(DerivedTempFolder()));
+        }
     }
     // Through the dispatcher, as the front end sends it.
     MsgFrame_c frame = Request(42, field->GetId()).ToFrame();

@@ -214,6 +214,27 @@ TEST_F(TolixGridTest, PointIndexesAndCellSize) {
     EXPECT_GT(field->CellSize(0), 0.0f);
 }
 
+int& Strips() {
+    static int strips = 0;
+    return strips;
+}
+
+TEST_F(TolixGridTest, TheOutlineFollowsTheStoredPoints) {
+    TolixGrid* field = LoadField();
+    ASSERT_NE(field, nullptr);
+    const SGLTable_t saved = SGLTable;
+    Strips() = 0;
+    SGLTable.SetColor = [](int) {};
+    SGLTable.BeginLine = [](float, float, float) { ++Strips(); };
+    SGLTable.Vertex = [](float, float, float) {};
+    SGLTable.EndLine = [] {};
+    field->DrawOutline(1, 2);
+    EXPECT_EQ(Strips(), 0);
+    field->DrawCurrentOutline();
+    EXPECT_EQ(Strips(), 12);
+    SGLTable = saved;
+}
+
 TEST_F(TolixGridTest, BoundsAndTheDataExtentOfAGeographicGrid) {
     // Longitudes 170.6 .. 190.2 degrees across the date line.
     // The load's clip planes ask for the bounds, which read the coordinates

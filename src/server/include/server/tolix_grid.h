@@ -32,7 +32,6 @@ public:
     int GetNY(int frame) override;
     int GetNZ(int frame) override;
     void SplitPointIndex(int index, int frame, int& i, int& j, int& k) override;
-    void DrawOutline(int frame, int mode) override;
     int GetMaxMinPointIndex(int i, int j, int k) override;
     void GetScalarMaxMinFields(int scalar, DataContainXD_c** max, DataContainXD_c** min) override;
     void ReleaseScalarMaxMinFields(int scalar) override;
