@@ -1,8 +1,13 @@
 #include "server/command_dispatch.h"
 
 #include "server/annotations.h"
+#include "server/coordinate_systems.h"
+#include "server/data_class.h"
+#include "server/data_file.h"
+#include "server/data_set.h"
 #include "server/colour_manager.h"
 #include "server/data_objects.h"
+#include "server/derived_jobs.h"
 #include "server/interrupt_holds.h"
 #include "server/macro_file.h"
 #include "server/main_loop.h"
@@ -18,6 +23,7 @@
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
+#include "server/time_line.h"
 #include "server/tools.h"
 #include "server/view_settings.h"
 
@@ -28,6 +34,7 @@
 #include "ssclib/debug_log.h"
 #include "ssclib/ss_error.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +45,10 @@ namespace {
 constexpr int32_t kFirstCommand = 1;
 constexpr int32_t kLastCommand = 77;
 constexpr int32_t kUndefinedCommand = 27;
+constexpr int kColorRecords = 256;
+constexpr int kServerArea = 10;
+// "Unable to create coordinate system specified in the configuration file".
+constexpr int kCoordFromSettings = 5;
 
 const char* Name() {
     const char* name = ServerProgramName();
@@ -133,9 +144,22 @@ void FrameStep(const FrameStepCmd& command) {
     // The check brings data sets at the edge of their frames up to date; the
     // step follows whatever it answers.
     ModelSyncCheck(checks[command.kind]);
-    char detail[64];
-    std::snprintf(detail, sizeof detail, "kind %d, time %.3f", command.kind, command.time);
-    NotAvailable(FrameStepCmd::kType, "stepping the time line", detail);
+    switch (command.kind) {
+    case 0:
+    case 1:
+        TimeLineNext(1);
+        break;
+    case 2:
+    case 3:
+        TimeLinePrevious(1);
+        break;
+    case 4:
+        TimeLineFirst();
+        break;
+    default:
+        TimeLineSetTime(&command.time);
+        break;
+    }
     if (command.kind == 1 || command.kind == 3 || command.kind == 6)
         RedrawAll();
     else
@@ -202,7 +226,24 @@ void InitialSettings(const InitialSettingsCmd& command) {
     server.debugFlags = command.debugFlags;
     if (command.debugFlags == 16)
         ssErrorShowFileLine = 1;
-    NotAvailable(InitialSettingsCmd::kType, "user coordinate system");
+    const std::array<float, 6>& r = command.ranges;
+    try {
+        SetUserCoord(command.coordinateKind, r[0], r[1], r[2], r[3], r[4], r[5]);
+    } catch (quorErr& error) {
+        const char* text = ssFormatError(ServerMessageTable, kCoordFromSettings);
+        quorBothErr(__FILE__, __LINE__, kServerArea, kCoordFromSettings, text).Report();
+        error.Report();
+    }
+}
+
+// Command 39: the loaded data, the user coordinate system and the colour
+// blocks go before a new configuration is read.
+void ResetScene() {
+    DeleteUserCoord();
+    UnloadAllDataFiles();
+    ResetColorBlockIds();
+    if (ScaleBlockRegistry_c* blocks = ScaleBlockRegistryIfAny())
+        blocks->DeleteAllBlocks();
 }
 
 } // namespace
@@ -271,22 +312,18 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         break;
     }
     case CurrentDataClassCmd::kType:
-        CurrentDataClassCmd::From(frame);
-        NotAvailable(type, "data classes");
+        SetCurrentDataclass(CurrentDataClassCmd::From(frame).classId);
         break;
     case SelectScalarCmd::kType:
-        NotAvailable(type, "data sets", Quoted(SelectScalarCmd::From(frame).name));
+        SelectScalar(SelectScalarCmd::From(frame).name.c_str());
         break;
     case SelectDataSetCmd::kType:
         server.selectedDataSetId = SelectDataSetCmd::From(frame).dataSetId;
         NotAvailable(type, "the slicer");
         break;
-    case DerivedRequestCmd::kType: {
-        const DerivedRequestCmd command = DerivedRequestCmd::From(frame);
-        NotAvailable(type, "derived variables",
-                     Quoted(command.programPath) + " " + Quoted(command.programName) + " " +
-                         Quoted(command.outputPath));
-    } break;
+    case DerivedRequestCmd::kType:
+        DerivedRequest(DerivedRequestCmd::From(frame));
+        break;
     case CloseWindowCmd::kType: {
         const CloseWindowCmd command = CloseWindowCmd::From(frame);
         if (HaveWindow()) {
@@ -299,26 +336,22 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         SetDisplaySwitch(type, DisplaySwitchOnCmd::From(frame).index, 1);
         break;
     case TimeRangeRequestCmd::kType:
-        NotAvailable(type, "the time line");
+        TimeLineSendRange();
         break;
     case AcknowledgeRequestCmd::kType:
         SndBackMsg(AcknowledgeMsg{});
         break;
     case LoadFileCmd::kType: {
         const LoadFileCmd command = LoadFileCmd::From(frame);
-        NotAvailable(type, "loading files",
-                     "kind " + std::to_string(command.kind) + ", " + Quoted(command.path) +
-                         ", id " + std::to_string(command.fileId));
+        LoadDataFile({command.kind, command.path, command.fileId});
     } break;
-    case UnloadFileCmd::kType:
-        UnloadFileCmd::From(frame);
-        NotAvailable(type, "unloading files");
-        break;
+    case UnloadFileCmd::kType: {
+        const UnloadFileCmd command = UnloadFileCmd::From(frame);
+        UnloadDataFile(command.kind, command.fileId);
+    } break;
     case SaveFileCmd::kType: {
         const SaveFileCmd command = SaveFileCmd::From(frame);
-        NotAvailable(type, "saving files",
-                     "kind " + std::to_string(command.kind) + ", " + Quoted(command.path) +
-                         ", id " + std::to_string(command.fileId));
+        SaveDataFile(command.kind, command.path.c_str());
     } break;
     case FrameStepCmd::kType:
         FrameStep(FrameStepCmd::From(frame));
@@ -369,10 +402,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
     case Unused59Cmd::kType:
         break;
     case ResetSceneCmd::kType:
-        NotAvailable(type, "resetting the loaded data");
-        ResetColorBlockIds();
-        if (ScaleBlockRegistry_c* blocks = ScaleBlockRegistryIfAny())
-            blocks->DeleteAllBlocks();
+        ResetScene();
         break;
     case CreateObjectCmd::kType:
         CreateObject(CreateObjectCmd::From(frame));
@@ -544,7 +574,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         server.twoPassDrawing = TwoPassCmd::From(frame).on;
         break;
     case SelectVectorCmd::kType:
-        NotAvailable(type, "data sets", Quoted(SelectVectorCmd::From(frame).name));
+        SelectVector(SelectVectorCmd::From(frame).name.c_str());
         break;
     case VerticalStretchCmd::kType:
         SetVerticalStretch(VerticalStretchCmd::From(frame).stretch);

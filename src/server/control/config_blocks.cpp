@@ -1,6 +1,8 @@
 #include "server/config_blocks.h"
 
 #include "server/annotations.h"
+#include "server/data_file.h"
+#include "server/object_config.h"
 #include "server/colour_manager.h"
 #include "server/message_output.h"
 #include "server/object_config.h"
@@ -161,6 +163,7 @@ void InstallConfigBlocks() {
         });
 
     // Data files and data sets.
+    InstallDataModelServices();
 
     // Data objects and their operators.
     InstallObjectConfigBlocks();

@@ -4,6 +4,7 @@
 #include "server/program_name.h"
 #include "server/server_state.h"
 #include "server/start_up.h"
+#include "server/time_line.h"
 
 #include "link/path_names.h"
 #include "sgl/sgl.h"
@@ -83,10 +84,6 @@ const CommandRow* FindRow(const std::string& word) {
             return &row;
     }
     return nullptr;
-}
-
-void NotAvailable(const char* command, const std::string& argument) {
-    ssDebugPrintf("%s: %s %s: not available yet", Name(), command, argument.c_str());
 }
 
 void Dump(const std::vector<std::string>& arguments) {
@@ -205,7 +202,7 @@ void ExecuteControlLine(const char* line) {
         break;
     }
     case Action::NextFrame:
-        NotAvailable("NextFrame", "");
+        TimeLineNext(1);
         break;
     case Action::Print:
         for (const std::string& argument : arguments)

@@ -5,7 +5,10 @@
 #include "server/colour_manager.h"
 #include "server/command_dispatch.h"
 #include "server/console_commands.h"
+#include "server/coordinate_systems.h"
+#include "server/data_file.h"
 #include "server/data_objects.h"
+#include "server/derived_jobs.h"
 #include "server/interrupt_holds.h"
 #include "server/memory_handles.h"
 #include "server/message_output.h"
@@ -15,6 +18,7 @@
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
+#include "server/time_line.h"
 #include "server/tools.h"
 #include "server/view_settings.h"
 
@@ -45,22 +49,26 @@ void Sleep(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-// The time line's current time. Without loaded data there is no time line and
-// the time stays at its start value.
+// The time line's current time; 0.0 before any data was loaded.
 double CurrentTime() {
-    return 0.0;
+    double now = 0.0;
+    TimeLineGetTime(&now);
+    return now;
 }
 
-// The time line's steps. Without loaded data there is nothing to step.
+// One step of the time line in the animation's direction; true when it
+// moved onto a time of a data set that is shown.
 bool StepTimeLine(int16_t animationState) {
-    (void)animationState;
-    return false;
+    if (animationState == kAnimateForward)
+        return TimeLineNext(1) != 0;
+    return TimeLinePrevious(1) != 0;
 }
 
 void Turn() {
     ServerState& server = Server();
     if (SigHold* mainHold = MainHold())
         SigRelease(*mainHold);
+    DerivedCollect();
     if (server.redrawInProgress) {
         SigHold hold;
         SGLPostEvent(SGLRepaint, 0);
@@ -94,6 +102,7 @@ void Turn() {
     }
     if (server.animationState == kAnimationStopped && !IsAutoRotating())
         return;
+    SyncDataFiles();
     // The quick outlines show while the objects compute the new frame; the
     // next redraw need not draw them again.
     DrawObjectOutlines();
@@ -254,6 +263,14 @@ void RedrawAll() {
         PassRecord record;
         record.count = server.twoPassDrawing ? 2 : 1;
         for (;;) {
+            if (record.pass == 1) {
+                if (server.displaySwitches[kSwitchSimpleDrawing]) {
+                    SigHold simple;
+                    DrawCoordLines();
+                } else if (!server.synced) {
+                    SyncDataFiles();
+                }
+            }
             DrawObjects(record);
             // The colour bars go over the objects once, in the pass that
             // ends the drawing; a bar that cannot be drawn reports why and

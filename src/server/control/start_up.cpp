@@ -3,6 +3,7 @@
 #include "server/config_blocks.h"
 #include "server/config_file.h"
 #include "server/console_commands.h"
+#include "server/derived_jobs.h"
 #include "server/drawing_services.h"
 #include "server/interrupt_holds.h"
 #include "server/main_loop.h"
@@ -12,6 +13,7 @@
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
+#include "server/tolix_data_file.h"
 
 #include "link/back_messages.h"
 #include "link/build_version.h"
@@ -255,6 +257,7 @@ void LinkedMain(const std::vector<std::string>& words) {
     std::atexit(ExitHandler);
 
     SetMessageOutputSink(&BackMessageOutputSink());
+    InstallTolixAdapters();
     OpenServerLog();
     LinkOpen();
     InstallDrawingServices();
@@ -287,6 +290,7 @@ int StandAloneMain(const MatchedOptions& options) {
     const ProductVariant& variant = Variant(server.variant);
     SetStandAloneMode(1);
     SetMessageOutputSink(&BackMessageOutputSink());
+    InstallTolixAdapters();
 
     std::string root;
     if (const char* value = EnvironmentValue(variant.path)) {
@@ -327,12 +331,15 @@ int StandAloneMain(const MatchedOptions& options) {
     const std::string configPath =
         server.inputFolder.empty() ? config : PathJoin(server.inputFolder.c_str(), config.c_str());
     ReadConfigFile(configPath.c_str());
-    return StandAloneLoop();
+    const int code = StandAloneLoop();
+    DerivedExitCleanup();
+    return code;
 }
 
 void ExitHandler() {
     // Nothing interrupts the way out.
     EnableHolds(0);
+    DerivedExitCleanup();
     SGLCloseAllWindows();
     LinkClose();
 }

@@ -1,5 +1,7 @@
 #include "server/data_file.h"
 
+#include "server/config_blocks.h"
+#include "server/config_file.h"
 #include "server/coordinate_systems.h"
 #include "server/data_class.h"
 #include "server/data_model_services.h"
@@ -8,6 +10,7 @@
 #include "server/program_name.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
+#include "server/time_line.h"
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
@@ -15,13 +18,12 @@
 #include "link/record_file.h"
 #include "sgl/sgl.h"
 
-#include "ssclib/debug_log.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,15 +61,6 @@ void AfterRequest() {
 bool FileExists(const char* path) {
     std::error_code error;
     return std::filesystem::exists(HostPath(path), error);
-}
-
-// Kinds 0 and 7 of the requests go to the configuration code.
-void SceneFile(void (*action)(const char*), const char* what, const char* path) {
-    if (action != nullptr) {
-        action(path);
-        return;
-    }
-    ssDebugPrintf("%s: %s '%s' is not available yet", Name(), what, path);
 }
 
 } // namespace
@@ -135,7 +128,7 @@ DataFile* LoadDataFile(const LoadRequest& request) {
     try {
         switch (request.kind) {
         case kFileConfiguration:
-            SceneFile(SceneFiles().readConfigFile, "reading the configuration file", path.c_str());
+            ReadConfigFile(path.c_str());
             break;
         case kFileMap:
             msgprintf(0, 0, "%s: Loading map file '%s' is not available\n", Name(), path.c_str());
@@ -154,7 +147,7 @@ DataFile* LoadDataFile(const LoadRequest& request) {
             }
             break;
         case kFileTransform:
-            SceneFile(SceneFiles().readTransformFile, "reading the transform file", path.c_str());
+            ReadTransformFile(path.c_str());
             break;
         default:
             msgprintf(0, 0, "%s: Unknown load sub-message type %d\n", Name(), request.kind);
@@ -177,12 +170,12 @@ void SaveDataFile(int32_t kind, const char* path) {
     SetStatusText("Saving");
     switch (kind) {
     case kFileConfiguration:
-        SceneFile(SceneFiles().writeConfigFile, "writing the configuration file", path);
+        WriteConfigFile(path);
         break;
     case 1:
         break;
     case kFileTransform:
-        SceneFile(SceneFiles().writeTransformFile, "writing the transform file", path);
+        WriteTransformFile(path);
         break;
     default:
         msgprintf(0, 0, "%s: Unknown save sub-message type %d\n", Name(), kind);
@@ -215,7 +208,61 @@ void UnloadAllDataFiles() {
         delete files[files.Count() - 1];
 }
 
+void SyncDataFiles() {
+    ssInfArray<DataFile*>& files = LoadedFiles();
+    for (int i = 0; i < files.Count(); ++i)
+        files[i]->Sync();
+}
+
 // ---- Configuration block ------------------------------------------------------------------
+
+void InstallDataModelServices() {
+    // Macro files hold no data files.
+    RegisterConfigBlock(
+        kDataFileBlock,
+        [](RecordFile_c& file, int id, int counter) {
+            LoadDataFilesBlock(file, static_cast<int16_t>(id), static_cast<int16_t>(counter));
+        },
+        [](RecordFile_c& file, int mode) {
+            if (mode != kSaveConfiguration)
+                return;
+            ssInfArray<DataFile*>& files = LoadedFiles();
+            for (int i = 0; i < files.Count(); ++i)
+                files[i]->SaveConfig(file);
+        });
+    SceneServices services;
+    services.timeLineTime = [] {
+        double now = 0.0;
+        TimeLineGetTime(&now);
+        return now;
+    };
+    services.timeLineSetTime = [](double time) { TimeLineSetTime(&time); };
+    InstallSceneServices(services);
+
+    // The scene's boxes for the clip planes: the coordinate frame and every
+    // data set's bounds; a data set whose bounds cannot be had is left out.
+    SceneBoxSources boxes;
+    boxes.coordinateCube = [](SceneBox& cube) {
+        try {
+            Coord_c::GetCubeBox(cube.xmax, cube.xmin, cube.ymax, cube.ymin, cube.zmax, cube.zmin);
+            return true;
+        } catch (quorErr&) {
+            return false;
+        }
+    };
+    boxes.dataSetBounds = [](std::vector<SceneBox>& found) {
+        const ssInfArray<DataSet*>& all = DataSet::All();
+        for (int i = 0; i < all.Count(); ++i) {
+            try {
+                SceneBox box{};
+                all[i]->GetBounds(box.xmax, box.xmin, box.ymax, box.ymin, box.zmax, box.zmin);
+                found.push_back(box);
+            } catch (quorErr&) {
+            }
+        }
+    };
+    InstallSceneBoxSources(boxes);
+}
 
 int32_t LastConfigFileId() {
     return configFileId;

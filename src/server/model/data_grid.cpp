@@ -1,6 +1,10 @@
 #include "server/data_grid.h"
 
+#include "server/data_containers.h"
 #include "server/server_errors.h"
+#include "server/server_state.h"
+
+#include "sgl/sgl.h"
 
 #include <cstdlib>
 
@@ -87,6 +91,81 @@ void DataGridded::DrawCurrentOutline() {
         DrawOutline(frames->GetNumFrames() - 1, 0);
     else
         DrawOutline(0, 0);
+}
+
+void DataGridded::DrawOutline(int frame, int mode) {
+    DataContainXD_c* coordinates = GetCoordinates(-1, frame);
+    // The coordinates go back also when drawing fails.
+    struct Release {
+        DataGridded* grid;
+        int frame;
+        ~Release() { grid->ReleaseCoordinates(-1, frame); }
+    } release{this, frame};
+    if (coordinates == nullptr || mode == 2)
+        return;
+    const DataPoint* points = coordinates->Points();
+    if (points == nullptr)
+        return;
+    const int nx = coordinates->nx;
+    const int ny = coordinates->ny;
+    const int nz = coordinates->nz;
+    if (nx <= 0 || ny <= 0 || nz <= 0)
+        return;
+    SGLSetColor(Server().foreground);
+    // One strip from (i, j, k) along an axis through n points.
+    auto strip = [&](int i, int j, int k, int axis, int n) {
+        int at[3] = {i, j, k};
+        const DataPoint& start = points[coordinates->Index(at[0], at[1], at[2])];
+        SGLBeginLine(start.x, start.y, start.z);
+        for (int step = 1; step < n; ++step) {
+            at[axis] = step;
+            const DataPoint& p = points[coordinates->Index(at[0], at[1], at[2])];
+            SGLVertex(p.x, p.y, p.z);
+        }
+        SGLEndLine();
+    };
+    const int lastX = nx - 1, lastY = ny - 1, lastZ = nz - 1;
+    strip(0, 0, 0, 0, nx);
+    strip(0, lastY, 0, 0, nx);
+    strip(0, lastY, lastZ, 0, nx);
+    strip(0, 0, lastZ, 0, nx);
+    strip(0, 0, 0, 1, ny);
+    strip(lastX, 0, 0, 1, ny);
+    strip(lastX, 0, lastZ, 1, ny);
+    strip(0, 0, lastZ, 1, ny);
+    strip(0, 0, 0, 2, nz);
+    strip(lastX, 0, 0, 2, nz);
+    strip(lastX, lastY, 0, 2, nz);
+    strip(0, lastY, 0, 2, nz);
+}
+
+namespace {
+
+float* HandOutFields(DataContainXD_c* first, DataContainXD_c* second, int& nx, int& ny, int& nz,
+                     float** firstValues, float** secondValues) {
+    nx = first ? first->nx : 0;
+    ny = first ? first->ny : 0;
+    nz = first ? first->nz : 0;
+    *firstValues = first ? first->Values() : nullptr;
+    *secondValues = second ? second->Values() : nullptr;
+    return *secondValues;
+}
+
+} // namespace
+
+float* DataGridded::GetDims(int scalar, int& nx, int& ny, int& nz, float** first, float** second) {
+    DataContainXD_c* maximum = nullptr;
+    DataContainXD_c* minimum = nullptr;
+    GetScalarMaxMinFields(scalar, &maximum, &minimum);
+    return HandOutFields(maximum, minimum, nx, ny, nz, first, second);
+}
+
+float* DataGridded::GetVectorDims(int vector, int& nx, int& ny, int& nz, float** first,
+                                  float** second) {
+    DataContainXD_c* maximum = nullptr;
+    DataContainXD_c* minimum = nullptr;
+    GetVectorMaxMinFields(vector, &maximum, &minimum);
+    return HandOutFields(maximum, minimum, nx, ny, nz, first, second);
 }
 
 float DataGridded::MeanSpacing(int xmax, int xmin, int ymax, int ymin, int zmax, int zmin) {

@@ -4,8 +4,3 @@ DataModelServices& ModelServices() {
     static DataModelServices services;
     return services;
 }
-
-SceneFileServices& SceneFiles() {
-    static SceneFileServices services;
-    return services;
-}

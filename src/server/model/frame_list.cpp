@@ -134,7 +134,6 @@ void ListTimeChart_c::Extend(FrameList_c* frames, int count, const double* times
     const double lastBefore = last_;
     const int framesBefore = frames->GetFrameRecordCount();
     try {
-        times_.reserve(static_cast<size_t>(count));
         for (int i = count_; i < count; ++i) {
             times_.push_back(times[i]);
             line.AddTime(this, &times_.back(), i, users_);
@@ -230,7 +229,7 @@ void FrameList_c::AddFrame(double t) {
     // Frames are kept in time order; a time after the last frame, as a growing
     // chart brings, is appended at once.
     if (frames_.empty() || t > frames_.back().time) {
-        frames_.push_back({nextFrameId++, t, frameGeneration});
+        frames_.push_back({nextFrameId++, frameGeneration, t});
         return;
     }
     auto at = std::lower_bound(frames_.begin(), frames_.end(), t,
@@ -239,7 +238,7 @@ void FrameList_c::AddFrame(double t) {
         at->generation = frameGeneration;
         return;
     }
-    frames_.insert(at, {nextFrameId++, t, frameGeneration});
+    frames_.insert(at, {nextFrameId++, frameGeneration, t});
 }
 
 void FrameList_c::DropFramesFrom(int position) {

@@ -20,40 +20,45 @@ bool ChartInUse(const int* users) {
 // ---- TimeEntry_c --------------------------------------------------------------------------
 
 void TimeEntry_c::Append(const ChartRef_c& ref) {
-    if (count_ == 0)
+    if (first_.chart == nullptr) {
         first_ = ref;
-    else
-        more_.push_back(ref);
-    ++count_;
+        return;
+    }
+    if (!more_)
+        more_ = std::make_unique<std::vector<ChartRef_c>>();
+    more_->push_back(ref);
 }
 
 bool TimeEntry_c::RemoveFirstOf(const TimeChart_c* chart) {
-    if (count_ == 0)
+    if (first_.chart == nullptr)
         return false;
     if (first_.chart == chart) {
-        if (more_.empty()) {
+        if (!more_ || more_->empty()) {
             first_ = ChartRef_c{};
         } else {
-            first_ = more_.front();
-            more_.erase(more_.begin());
+            first_ = more_->front();
+            more_->erase(more_->begin());
         }
-        --count_;
         return true;
     }
-    for (auto it = more_.begin(); it != more_.end(); ++it) {
-        if (it->chart == chart) {
-            more_.erase(it);
-            --count_;
-            return true;
+    if (more_) {
+        for (auto it = more_->begin(); it != more_->end(); ++it) {
+            if (it->chart == chart) {
+                more_->erase(it);
+                return true;
+            }
         }
     }
     return false;
 }
 
 bool TimeEntry_c::InUse() const {
-    for (int i = 0; i < count_; ++i)
-        if (ChartInUse(Ref(i).users))
-            return true;
+    if (ChartInUse(first_.users))
+        return true;
+    if (more_)
+        for (const ChartRef_c& ref : *more_)
+            if (ChartInUse(ref.users))
+                return true;
     return false;
 }
 
@@ -82,7 +87,10 @@ void TimeLine_c::AddTime(TimeChart_c* chart, const double* t, int index, int* us
 }
 
 void TimeLine_c::RemoveTime(TimeChart_c* chart, const double* t) {
-    auto at = entries_.find(*t);
+    // A chart leaving takes its times from the first on: the first entry is
+    // tried before the entries are searched.
+    auto at =
+        !entries_.empty() && entries_.begin()->first == *t ? entries_.begin() : entries_.find(*t);
     if (at == entries_.end())
         return;
     at->second.RemoveFirstOf(chart);
@@ -152,7 +160,10 @@ void TimeLine_c::Move(Cursor& cursor) {
 }
 
 void TimeLine_c::SyncCurrent() {
-    auto entry = CurrentEntry(cursor_);
+    SyncCurrent(CurrentEntry(cursor_));
+}
+
+void TimeLine_c::SyncCurrent(Entries::iterator entry) {
     if (entry == entries_.end()) {
         hasCurrent_ = 0;
         return;
@@ -201,13 +212,14 @@ void TimeLine_c::GetTime(double* out) {
     ResyncIfNeeded();
     auto entry = CurrentEntry(cursor_);
     *out = entry == entries_.end() ? 0.0 : entry->first;
-    SyncCurrent();
+    SyncCurrent(entry);
 }
 
 int TimeLine_c::ChartIndex(TimeChart_c* chart) {
     ResyncIfNeeded();
     int result = -1;
-    auto entry = CurrentEntry(cursor_);
+    const auto current = CurrentEntry(cursor_);
+    auto entry = current;
     if (entry != entries_.end()) {
         // Backward from the current entry, without moving the cursor.
         for (;;) {
@@ -227,7 +239,7 @@ int TimeLine_c::ChartIndex(TimeChart_c* chart) {
             --entry;
         }
     }
-    SyncCurrent();
+    SyncCurrent(current);
     return result;
 }
 
@@ -261,7 +273,7 @@ int TimeLine_c::Step(int direction, int wrap) {
             break;
         }
     }
-    SyncCurrent();
+    SyncCurrent(cursor_.place == Place::OnEntry ? cursor_.at : CurrentEntry(cursor_));
     return result;
 }
 

@@ -403,7 +403,7 @@ TEST_F(Dispatch, UnknownObjectKindsAreReported) {
 }
 
 TEST_F(Dispatch, CommandsOfPartsNotYetBuiltAreLoggedAndChangeNothing) {
-    const int32_t types[] = {6, 13, 14, 17, 20, 22, 23, 24, 28, 29, 30, 31, 32, 39, 75};
+    const int32_t types[] = {6, 28, 29, 30, 31, 32};
     for (int32_t type : types) {
         MsgFrame_c frame;
         frame.type = type;

@@ -415,8 +415,9 @@ TEST_F(Coordinates, UserSystemsFromTheFrontEndsSettings) {
         SetUserCoord(c.kind, c.r[0], c.r[1], c.r[2], c.r[3], c.r[4], c.r[5]);
         Coord_c* user = GetUserCoord();
         EXPECT_EQ(user != nullptr, c.made);
-        if (user)
+        if (user) {
             EXPECT_EQ(user->GetFamily(), c.family);
+        }
         DeleteUserCoord();
         EXPECT_EQ(GetUserCoord(), nullptr);
         EXPECT_EQ(Coord_c::GetCount(), 0);

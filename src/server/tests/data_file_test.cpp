@@ -100,8 +100,9 @@ TEST_F(DataFiles, FailedLoadsLeaveNothingLoadedAndSayWhy) {
         EXPECT_EQ(DataFile::Loaded().Count(), 0);
         EXPECT_EQ(DataSet::All().Count(), 0);
         EXPECT_EQ(Dataclass::All().Count(), classes);
-        if (TimeLine_c* line = GetTimeLine())
+        if (TimeLine_c* line = GetTimeLine()) {
             EXPECT_EQ(line->EntryCount(), 0);
+        }
     }
 }
 
@@ -163,28 +164,53 @@ TEST_F(DataFiles, UnloadingTheLastFileTakesTheUserCoordinateSystem) {
     EXPECT_EQ(GetUserCoord(), nullptr);
 }
 
-std::vector<std::string> sceneCalls;
-
-TEST_F(DataFiles, SaveRequestsGoToTheConfigurationCode) {
+TEST_F(DataFiles, ConfigurationAndTransformRequestsWriteAndReadTheirFiles) {
     SaveDataFile(1, "ignored");
     EXPECT_EQ(Statuses(BackMessages()), (std::vector<std::string>{"Saving", "Ready"}));
-    sceneCalls.clear();
-    SceneFiles().writeConfigFile = [](const char* path) {
-        sceneCalls.push_back(std::string("write config ") + path);
-    };
-    SceneFiles().readTransformFile = [](const char* path) {
-        sceneCalls.push_back(std::string("read transforms ") + path);
-    };
-    SaveDataFile(kFileConfiguration, "scene.cfg");
-    SaveDataFile(kFileTransform, "view.tfm"); // no writer installed: logged only
-    LoadDataFile({kFileTransform, "view.tfm", 0});
-    EXPECT_EQ(sceneCalls,
-              (std::vector<std::string>{"write config scene.cfg", "read transforms view.tfm"}));
+
+    const std::string data = Write("run.txt", {"grid g class=C times=0,60", "tin t"});
+    Load(data, 1);
+    const std::string scene = scratch_.file("scene.cfg");
+    const std::string view = scratch_.file("view.tfm");
+    SaveDataFile(kFileConfiguration, scene.c_str());
+    SaveDataFile(kFileTransform, view.c_str());
+    EXPECT_EQ(std::filesystem::file_size(view), 88u);
+    {
+        std::ifstream in(scene, std::ios::binary);
+        char magic[14] = {};
+        in.read(magic, 13);
+        EXPECT_STREQ(magic, "{Quor_Config}");
+    }
+    UnloadAllDataFiles();
     BackMessages();
+
+    // Loading the configuration brings the file back under a configuration id.
+    EXPECT_EQ(LoadDataFile({kFileConfiguration, scene, 0}), nullptr);
+    const auto frames = BackMessages();
+    ASSERT_EQ(DataFile::Loaded().Count(), 1);
+    EXPECT_EQ(DataFile::Loaded()[0]->GetFrontEndId(), LastConfigFileId());
+    EXPECT_STREQ(DataFile::Loaded()[0]->GetNameText(), data.c_str());
+    EXPECT_EQ(Of<ConfigurationReadMsg>(frames).size(), 1u);
+    EXPECT_EQ(LoadDataFile({kFileTransform, view, 0}), nullptr);
+    BackMessages();
+
     SaveDataFile(3, "x");
     EXPECT_EQ(Texts(BackMessages()),
               (std::vector<std::string>{"quorWIN: Unknown save sub-message type 3\n"}));
     EXPECT_EQ(std::string(CurrentStatusText()), "Ready");
+}
+
+TEST_F(DataFiles, TheScenesBoxesAreTheFrameAndTheDataSetsBounds) {
+    float low[3], high[3];
+    ForgetCoordFrame();
+    EXPECT_EQ(DepthRange(low, high), 0);
+    Load(Write("run.txt", {"grid g", "tin t"}), 1);
+    EXPECT_EQ(DepthRange(low, high), 2);
+    CoordCart_c cart(0, 100, 0, 50, 0, 10);
+    EXPECT_EQ(DepthRange(low, high), 3);
+    // A map that has no bounds yet is left out.
+    MapDataSet map("coast", nullptr, nullptr);
+    EXPECT_EQ(DepthRange(low, high), 3);
 }
 
 TEST_F(DataFiles, ASavedSceneLoadsItsFilesWithConfigurationIds) {

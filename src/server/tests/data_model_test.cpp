@@ -249,6 +249,99 @@ TEST_F(DataModel, GridSpacingAndCellSize) {
     EXPECT_FLOAT_EQ(timed->GetCellSize(1), 5.0f);
 }
 
+TEST_F(DataModel, AGridsOutlineFollowsItsPoints) {
+    LoadSets({"grid g"});
+    auto* grid = static_cast<TestGrid*>(SetNamed("g"));
+    grid->nx = 3;
+    grid->ny = 2;
+    grid->nz = 2;
+    Server().foreground = 12;
+    drawing_.calls.clear();
+    grid->DrawOutline(1, 0);
+    EXPECT_EQ(grid->coordinateCalls, (std::vector<std::string>{"get -1 1", "release -1 1"}));
+    EXPECT_EQ(drawing_.CallsOf("SetColor"), std::vector<std::string>{"SetColor(12)"});
+    const std::vector<std::string> begins = drawing_.CallsOf("BeginLine");
+    // x strips at (y, z) = (0, 0), (1, 0), (1, 1), (0, 1); y strips at
+    // (x, z) = (0, 0), (2, 0), (2, 1), (0, 1); z strips at (x, y) = (0, 0),
+    // (2, 0), (2, 1), (0, 1); frame 1 lies 100 along x.
+    EXPECT_EQ(begins, (std::vector<std::string>{
+                          "BeginLine(100,0,0)", "BeginLine(100,1,0)", "BeginLine(100,1,1)",
+                          "BeginLine(100,0,1)", "BeginLine(100,0,0)", "BeginLine(102,0,0)",
+                          "BeginLine(102,0,1)", "BeginLine(100,0,1)", "BeginLine(100,0,0)",
+                          "BeginLine(102,0,0)", "BeginLine(102,1,0)", "BeginLine(100,1,0)"}));
+    EXPECT_EQ(drawing_.CallsOf("Vertex").size(), 4u * 2 + 4u * 1 + 4u * 1);
+    EXPECT_EQ(drawing_.CallsOf("EndLine").size(), 12u);
+    const std::vector<std::string> firstStrip(drawing_.calls.begin() + 1,
+                                              drawing_.calls.begin() + 5);
+    EXPECT_EQ(firstStrip, (std::vector<std::string>{"BeginLine(100,0,0)", "Vertex(101,0,0)",
+                                                    "Vertex(102,0,0)", "EndLine()"}));
+
+    // One point along x: the x strips are single points.
+    drawing_.calls.clear();
+    grid->nx = 1;
+    grid->DrawOutline(0, 0);
+    EXPECT_EQ(drawing_.CallsOf("Vertex").size(), 4u * 0 + 4u * 1 + 4u * 1);
+    EXPECT_EQ(std::vector<std::string>(drawing_.calls.begin() + 1, drawing_.calls.begin() + 3),
+              (std::vector<std::string>{"BeginLine(0,0,0)", "EndLine()"}));
+
+    // Mode 2 fetches and gives back the coordinates, and draws nothing.
+    drawing_.calls.clear();
+    grid->coordinateCalls.clear();
+    grid->DrawOutline(0, 2);
+    EXPECT_TRUE(drawing_.calls.empty());
+    EXPECT_EQ(grid->coordinateCalls.size(), 2u);
+
+    // An ordering no reader knows: the error, and the coordinates back.
+    grid->coordinateCalls.clear();
+    grid->ordering = 7;
+    try {
+        grid->DrawOutline(0, 0);
+        ADD_FAILURE() << "drawn";
+    } catch (ErrDContain_BadOrder& error) {
+        EXPECT_EQ(error.Code(), 26);
+        EXPECT_NE(std::string(static_cast<const char*>(error.Message())).find("(7)"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(grid->coordinateCalls.back(), "release -1 0");
+}
+
+TEST_F(DataModel, TheCurrentOutlineIsThatOfTheFrameShown) {
+    LoadSets({"grid g times=10,20,30", "grid early times=0,40", "grid static"});
+    auto* grid = static_cast<TestGrid*>(SetNamed("g"));
+    grid->nx = grid->ny = grid->nz = 2;
+    struct Case {
+        double now;
+        const char* frame;
+    };
+    const Case cases[] = {{20, "get -1 1"}, {30, "get -1 2"}, {40, "get -1 2"}, {0, "get -1 0"}};
+    for (const Case& c : cases) {
+        TimeLineSetTime(&c.now);
+        grid->coordinateCalls.clear();
+        grid->DrawCurrentOutline();
+        ASSERT_FALSE(grid->coordinateCalls.empty());
+        EXPECT_EQ(grid->coordinateCalls[0], c.frame) << c.now;
+    }
+    auto* still = static_cast<TestGrid*>(SetNamed("static"));
+    still->DrawCurrentOutline();
+    EXPECT_TRUE(still->coordinateCalls.empty());
+}
+
+TEST_F(DataModel, MaxMinFieldsAreHandedOutWithTheirCounts) {
+    LoadSets({"grid g scalars=T vectors=w"});
+    auto* grid = static_cast<TestGrid*>(SetNamed("g"));
+    grid->maximum = std::make_unique<DataValues_c>(4, 3, 2);
+    grid->minimum = std::make_unique<DataValues_c>(4, 3, 2);
+    int nx = 0, ny = 0, nz = 0;
+    float* first = nullptr;
+    float* second = nullptr;
+    EXPECT_EQ(grid->GetDims(0, nx, ny, nz, &first, &second), grid->minimum->data);
+    EXPECT_EQ(first, grid->maximum->data);
+    EXPECT_EQ(second, grid->minimum->data);
+    EXPECT_EQ(nx * 100 + ny * 10 + nz, 432);
+    grid->GetVectorDims(0, nx, ny, nz, &first, &second);
+    EXPECT_EQ(grid->fieldsFetched, (std::vector<int>{0, 100}));
+}
+
 TEST_F(DataModel, MapBoundsWaitForTheMapReader) {
     MapDataSet map("coast", nullptr, nullptr);
     float b[6];

@@ -66,6 +66,15 @@ DrawingRecorder::DrawingRecorder() : saved_(SGLTable) {
             current->onClear();
     };
     SGLTable.SwapBuffers = [] { Record("SwapBuffers()"); };
+    SGLTable.SetColor = [](int index) { Record("SetColor(%d)", index); };
+    SGLTable.Polyline = [](const SGLPoint3*, int count, const SGLPoint3*) {
+        Record("Polyline(%d)", count);
+    };
+    SGLTable.GetZStretch = [] { return 1; };
+    SGLTable.BeginLine = [](float x, float y, float z) { Record("BeginLine(%g,%g,%g)", x, y, z); };
+    SGLTable.Vertex = [](float x, float y, float z) { Record("Vertex(%g,%g,%g)", x, y, z); };
+    SGLTable.EndLine = [] { Record("EndLine()"); };
+    SGLTable.SetZStretch = [](int on) { Record("SetZStretch(%d)", on); };
     SGLTable.Resize = [] { Record("Resize()"); };
     SGLTable.WindowReady = [] { return current->windowReady; };
     SGLTable.DisplayToHeight = [](float display) { return display * 2.0f; };

@@ -16,8 +16,10 @@
 #include "drawing_recorder.h"
 #include "server_fixture.h"
 
+#include "server/config_blocks.h"
 #include "server/coordinate_systems.h"
 #include "server/data_class.h"
+#include "server/data_containers.h"
 #include "server/data_discrete.h"
 #include "server/data_file.h"
 #include "server/data_grid.h"
@@ -29,6 +31,7 @@
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/time_line.h"
+#include "server/view_settings.h"
 
 #include "link/back_messages.h"
 #include "link/command_messages.h"
@@ -41,6 +44,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,14 +91,36 @@ public:
         j = index / nx % ny;
         k = index / (nx * ny);
     }
-    void DrawOutline(int frame, int mode) override { outlines.push_back({frame, mode}); }
     int GetMaxMinPointIndex(int i, int j, int k) override { return GetPointIndex(0, i, j, k); }
-    void GetScalarMaxMinFields(int, DataContainXD_c**, DataContainXD_c**) override {}
+    void GetScalarMaxMinFields(int scalar, DataContainXD_c** first,
+                               DataContainXD_c** second) override {
+        fieldsFetched.push_back(scalar);
+        *first = maximum.get();
+        *second = minimum.get();
+    }
     void ReleaseScalarMaxMinFields(int) override {}
-    void GetVectorMaxMinFields(int, DataContainXD_c**, DataContainXD_c**) override {}
+    void GetVectorMaxMinFields(int vector, DataContainXD_c** first,
+                               DataContainXD_c** second) override {
+        fieldsFetched.push_back(100 + vector);
+        *first = maximum.get();
+        *second = minimum.get();
+    }
     void ReleaseVectorMaxMinFields(int) override {}
-    DataContainXD_c* GetCoordinates(int, int) override { return nullptr; }
-    void ReleaseCoordinates(int, int) override {}
+    // The points of the block are (i, j, k) moved by 100 * frame along x.
+    DataContainXD_c* GetCoordinates(int part, int frame) override {
+        coordinateCalls.push_back("get " + std::to_string(part) + " " + std::to_string(frame));
+        points = std::make_unique<DataPoints_c>(ordering, nx, ny, nz);
+        for (int k = 0; k < nz; ++k)
+            for (int j = 0; j < ny; ++j)
+                for (int i = 0; i < nx; ++i)
+                    points->data[(k * ny + j) * nx + i] = {static_cast<float>(i + 100 * frame),
+                                                           static_cast<float>(j),
+                                                           static_cast<float>(k)};
+        return points.get();
+    }
+    void ReleaseCoordinates(int part, int frame) override {
+        coordinateCalls.push_back("release " + std::to_string(part) + " " + std::to_string(frame));
+    }
     DataContainXD_c* GetScalarData(int, int) override { return nullptr; }
     void ReleaseScalarData(int, int) override {}
     void GetBounds(float& xmax, float& xmin, float& ymax, float& ymin, float& zmax,
@@ -103,7 +129,11 @@ public:
     }
 
     int nx = 10, ny = 10, nz = 1;
-    std::vector<std::pair<int, int>> outlines;
+    int ordering = DataOrderIJK;
+    std::unique_ptr<DataPoints_c> points;
+    std::unique_ptr<DataValues_c> maximum, minimum;
+    std::vector<std::string> coordinateCalls;
+    std::vector<int> fieldsFetched;
 };
 
 class TestTIN : public BoundedSet<TINGrid> {
@@ -293,7 +323,9 @@ inline void ResetModel() {
     DeleteUserCoord();
     DestroyTimeLine();
     ModelServices() = DataModelServices();
-    SceneFiles() = SceneFileServices();
+    ResetConfigBlocks();
+    ResetSceneServices();
+    InstallSceneBoxSources({});
     SelectScalar("");
     SelectVector("");
 }
@@ -304,8 +336,11 @@ protected:
     void SetUp() override {
         LinkedServerTest::SetUp();
         ResetModel();
+        InstallConfigBlocks();
         SetMessageOutputSink(&BackMessageOutputSink());
         ModelServices().makeTolixDataFile = MakeTestDataFile;
+        // The clip planes take the scene's boxes into eye space.
+        SGLTable.TransformPoint = [](float*, int) {};
     }
     void TearDown() override {
         ResetModel();

@@ -7,8 +7,11 @@
 
 #include "recording_sink.h"
 
+#include "server/colour_manager.h"
 #include "server/config_file.h"
 #include "server/macro_file.h"
+#include "server/parameter_scaling.h"
+#include "server/scale_color_block.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
 
@@ -67,6 +70,14 @@ protected:
         SetStandAloneMode(1);
         RegisterConfigBlock(kDataObjectBlock, LoadFuzzObject, {});
         InstallMacroObjectAccess({{}, [](int32_t, MacroObjectInfo&) { return false; }, {}});
+    }
+    // Damaged colour blocks may have made the scale registry's blocks; they
+    // go with the test.
+    void TearDown() override {
+        ResetScaleBlockRegistryForTests();
+        ResetColorManagerForTests();
+        ResetParameterScalingForTests();
+        SceneTest::TearDown();
     }
 
     // Files written by the server itself: a view, annotations, and object

@@ -7,9 +7,7 @@
 
 namespace {
 
-using model_test::LoadScene;
 using model_test::ModelTest;
-using model_test::SaveScene;
 using model_test::WriteDataFile;
 
 // A saved description of a data set, as an object's block keeps it.
@@ -23,6 +21,12 @@ struct Saved {
 
 class SchemeMatching : public ModelTest {
 protected:
+    // Nothing loaded, the scene files and the tests' data files ready again.
+    static void Fresh() {
+        model_test::ResetModel();
+        InstallConfigBlocks();
+        ModelServices().makeTolixDataFile = model_test::MakeTestDataFile;
+    }
     static Saved Describe(DataSet* set) {
         Saved saved{set->GetNameText(),
                     set->GetDataClass()->GetNameText(),
@@ -74,13 +78,13 @@ TEST_F(SchemeMatching, ASavedSceneFindsItsDataSetsAgainAfterTheFileChanged) {
     const Saved temperature = Describe(Named("temperature"));
     const Saved wind = Describe(Named("wind"));
     const Saved mesh = Describe(Named("mesh"));
+    // Saved by the front end's request as a configuration file.
     const std::string scene = scratch_.file("scene.cfg");
-    SaveScene(scene);
+    SaveDataFile(kFileConfiguration, scene.c_str());
 
     // Reloaded unchanged: each description finds its own data set.
-    model_test::ResetModel();
-    ModelServices().makeTolixDataFile = model_test::MakeTestDataFile;
-    ASSERT_FALSE(LoadScene(scene));
+    Fresh();
+    LoadDataFile({kFileConfiguration, scene, 0});
     const std::string id = std::to_string(LastConfigFileId());
     EXPECT_EQ(Found(temperature), (std::vector<std::string>{"Weather/temperature@" + id}));
     EXPECT_EQ(Found(wind), (std::vector<std::string>{"Weather/wind@" + id}));
@@ -88,12 +92,12 @@ TEST_F(SchemeMatching, ASavedSceneFindsItsDataSetsAgainAfterTheFileChanged) {
 
     // The model's next version renames the class, the wind data set and
     // numbers a variable.
-    model_test::ResetModel();
-    ModelServices().makeTolixDataFile = model_test::MakeTestDataFile;
+    Fresh();
     WriteDataFile(path, {"grid temperature class=Climate scalars=T_1,P",
                          "grid wind_field class=Climate scalars=u,v,w",
                          "tin mesh class=Coast dims=2 scalars=depth"});
-    ASSERT_FALSE(LoadScene(scene));
+    LoadDataFile({kFileConfiguration, scene, 0});
+    ASSERT_EQ(DataFile::Loaded().Count(), 1);
     const std::string next = std::to_string(LastConfigFileId());
     // Second tier: the name without the class name.
     EXPECT_EQ(Found(temperature), (std::vector<std::string>{"Climate/temperature@" + next}));

@@ -94,9 +94,15 @@ void SaveDataFile(int32_t kind, const char* path);
 void UnloadDataFile(int32_t kind, int32_t fileId);
 // Command 39's part: every loaded data file is deleted, the last first.
 void UnloadAllDataFiles();
+// Synchronises every loaded data file with what running models wrote.
+void SyncDataFiles();
 
 // Reads a data-file block (kind 3) of a configuration file and loads the
 // files it names, with ids counted from 10001 for the whole run.
 void LoadDataFilesBlock(RecordFile_c& file, int16_t blockId, int16_t counter);
 // The configuration id counter's last value (10000 before any).
 int32_t LastConfigFileId();
+// Registers the data-file block with the configuration files, the time line
+// with the view state that saves and restores the current time, and the
+// coordinate frame and the data sets' bounds as the boxes of the clip planes.
+void InstallDataModelServices();

@@ -81,11 +81,20 @@ public:
     // set's frames, of its last frame after them, else of frame 0. Nothing
     // without a frame list.
     void DrawCurrentOutline() override;
+    // The twelve edges of the point block of a frame, each a line strip
+    // through the grid points along it, in the foreground colour (mode 2
+    // draws nothing); a curvilinear grid gets its true, bent outline.
+    void DrawOutline(int frame, int mode) override;
 
     // The grid's mean spacing over the extents given: the mean over the axes
     // of extent / points, with the point counts of the frame the time line
     // shows (frame 0 without a frame list).
     float MeanSpacing(int xmax, int xmin, int ymax, int ymin, int zmax, int zmin);
+    // Fetches a scalar's (or a vector's) max/min fields and hands out the
+    // first field's point counts and both fields' values; returns the second
+    // field's values. The fields stay fetched: the caller releases them.
+    float* GetDims(int scalar, int& nx, int& ny, int& nz, float** first, float** second);
+    float* GetVectorDims(int vector, int& nx, int& ny, int& nz, float** first, float** second);
 
     // Over the gridded data sets; ErrData_NoGrid for a negative or unknown id.
     static DataGridded* Find(int id);

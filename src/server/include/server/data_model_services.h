@@ -4,8 +4,7 @@
 
 // What the data model asks of the parts of the server that are built on it:
 // the data objects attached to data sets, the runs of the derived-variable
-// calculator, the Tolix data-file adapter that builds a loaded data file, and
-// the configuration code that reads and writes scenes.
+// calculator and the Tolix data-file adapter that builds a loaded data file.
 // Each part installs its entries; an entry that is not installed makes the
 // model do without (nothing is attached, nothing derived, kind 4 loads are
 // refused with a message).
@@ -39,14 +38,3 @@ struct DataModelServices {
 
 // The services in use; callers install theirs by changing the entries.
 DataModelServices& ModelServices();
-
-// The configuration and transform files of load and save requests of kinds 0
-// and 7 are read and written by the configuration code; a request whose entry
-// is not installed is logged as not available.
-struct SceneFileServices {
-    void (*readConfigFile)(const char* path) = nullptr;
-    void (*writeConfigFile)(const char* path) = nullptr;
-    void (*readTransformFile)(const char* path) = nullptr;
-    void (*writeTransformFile)(const char* path) = nullptr;
-};
-SceneFileServices& SceneFiles();

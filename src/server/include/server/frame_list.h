@@ -82,8 +82,8 @@ public:
 // One frame of a frame list.
 struct FrameRecord_c {
     FrameId id = -1;
-    double time = 0.0;
     int generation = 0;
+    double time = 0.0;
 };
 
 class FrameList_c : public ModelSyncFrameList, public MLAllocated {

@@ -3,6 +3,7 @@
 #include "server/memory_manager.h"
 
 #include <map>
+#include <memory>
 #include <vector>
 
 // The one time line of the server. It merges the times of every data set's
@@ -30,8 +31,12 @@ struct ChartRef_c {
 // beside it.
 class TimeEntry_c {
 public:
-    int RefCount() const { return count_; }
-    const ChartRef_c& Ref(int i) const { return i == 0 ? first_ : more_[i - 1]; }
+    int RefCount() const {
+        return (first_.chart != nullptr ? 1 : 0) + (more_ ? static_cast<int>(more_->size()) : 0);
+    }
+    const ChartRef_c& Ref(int i) const {
+        return i == 0 ? first_ : (*more_)[static_cast<size_t>(i - 1)];
+    }
     void Append(const ChartRef_c& ref);
     // Removes the first reference of the chart; false when it has none.
     bool RemoveFirstOf(const TimeChart_c* chart);
@@ -40,8 +45,7 @@ public:
 
 private:
     ChartRef_c first_;
-    std::vector<ChartRef_c> more_;
-    int count_ = 0;
+    std::unique_ptr<std::vector<ChartRef_c>> more_;
 };
 
 class TimeLine_c : public MLAllocated {
@@ -110,6 +114,7 @@ private:
         return cursor.place == Place::PastLast || cursor.place == Place::BeforeFirst;
     }
     void SyncCurrent();
+    void SyncCurrent(Entries::iterator entry);
     void ResyncIfNeeded();
     void Resync();
     bool AnyChartInUse() const;

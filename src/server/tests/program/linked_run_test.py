@@ -106,13 +106,20 @@ class LinkedRun(unittest.TestCase):
         texts = self.messages(server.acknowledged())
         self.assertIn("quorWIN: Hard memory maximum set to 400000000 (381MB)\n", texts)
 
-        # Texts, doubles and ids at their offsets reach the server whole; the
-        # actions are not part of the server yet and say what they were asked.
+        # Texts, doubles and ids at their offsets reach the server whole. The
+        # data file does not exist: the load is refused with back-message 11.
         server.send(22, kind=4, path="/data/run.tlx", file_id=5)
+        frames = server.acknowledged()
+        self.assertIn({"type": 11, "file_id": 5, "loaded": 0}, frames)
+        self.assertEqual([m["text"] for m in frames if m["type"] == 46][:1], ["Loading"])
         # A path that fills its field has no terminator in the frame.
         long_path = "/d/" + "p" * 254
         server.send_raw(22, struct.pack("<i257s3xi", 7, long_path.encode(), 6))
+        # Without data the time line answers zeros.
         server.send(25, kind=5, time=1234.5)
+        server.send(20)
+        frames = server.receive_until(6)
+        self.assertEqual(frames[-1], {"type": 6, "current": 0.0, "first": 0.0, "last": 0.0})
         server.send(17, program_path="/r/bin/derived", program_name="derived",
                     output_path="/tmp/out", file_id=1, class_id=2, data_set_id=3)
         # Whether an object name is free is answered at once.
@@ -135,12 +142,9 @@ class LinkedRun(unittest.TestCase):
         self.assertIn("command 33: display switch -4 is outside 0-20; ignored", log)
         # Colour records beyond the table are clamped to it; no block has id 3.
         self.assertIn("mt_GetNewColormap: Couldn't get handle for Block 3.", log)
-        self.assertIn("command 22 (loading files) is not available yet: kind 4, "
-                      "'/data/run.tlx', id 5", log)
-        self.assertIn("kind 7, '%s', id 6" % long_path, log)
-        self.assertIn("command 25 (stepping the time line) is not available yet: "
-                      "kind 5, time 1234.500", log)
-        self.assertIn("'/r/bin/derived' 'derived' '/tmp/out'", log)
+        self.assertIn("'%s'" % long_path, log)
+        # A derived-variable request for a file that is not loaded.
+        self.assertIn("Unable to find data file with an id of 1", log)
 
     def test_annotations_and_macros_answer_through_the_link(self):
         server = self.start()

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "server/array_cache.h"
+#include "server/interrupt_holds.h"
+#include "server/memory_handles.h"
+#include "server/tolix_data_file.h"
+
+#include "ssclib/inf_array.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+// What the three scheme adapters (TolixGrid, TolixTIN, TolixDiscrete) share:
+// their opened scheme, the derived schemes merged into them, the generation
+// that counts how often a running model gave them new frames, and the way
+// they fill purgeable memory handles with what they read.
+
+class TXScheme;
+class DataSet;
+
+class TolixAdapter_c {
+public:
+    explicit TolixAdapter_c(TXScheme* scheme) : schemeRef(scheme) {}
+    // Gives every merged derived scheme back to the derived-variable jobs,
+    // which close it and delete its files.
+    virtual ~TolixAdapter_c();
+    TolixAdapter_c(const TolixAdapter_c&) = delete;
+    TolixAdapter_c& operator=(const TolixAdapter_c&) = delete;
+
+    // The scheme that holds a variable: the adapter's own for derived index
+    // -1, else that merged derived scheme (a bad index raises the list's
+    // error).
+    TXScheme* SchemeOf(int derivedIndex);
+    TXScheme* Scheme() const { return schemeRef.scheme; }
+
+    // When the scheme has another number of frames than the data set's frame
+    // list, the list takes the scheme's times (frames whose times remain
+    // keep their ids) and the generation rises. Times a writer has not
+    // completed yet are left for a later look.
+    void SyncFramesOf(DataSet* dataSet);
+    // The update time of a variable at the frame the time line shows (the
+    // scheme's current read frame without a frame list).
+    double UpdateTimeOf(DataSet* dataSet, int variableId, int derivedIndex);
+    // The running-model flag of the scheme; with the server's debug flags on,
+    // it is also printed.
+    int ModelRunning(DataSet* dataSet);
+
+    TolixSchemeRef_c schemeRef;
+    // Schemes of derived-variable jobs merged into the data set; a variable
+    // of derived index n is read from entry n.
+    ssInfArray<TXScheme*> derivedSchemes{10};
+    // Raised each time new frames of a running model arrived.
+    int generation = 1;
+};
+
+// The adapter part of a data set, or null for a data set of another kind.
+TolixAdapter_c* TolixAdapterOf(DataSet* dataSet);
+
+// Fills a cache entry's handle with a new container: the handle is made or
+// reused inside a hold (whose end may let a waiting command in; the entry is
+// then read again at the next request), the container becomes its contents,
+// `read` fills it, and the handle is committed with the purge priority. The
+// handle stays locked. A read that throws leaves the handle uncommitted.
+template <class Container, class Read>
+Container* FillHandle(unsigned* slot, int tag, int priority, Container* made, Read read) {
+    std::unique_ptr<Container> owned(made);
+    {
+        SigHold hold;
+        MLPrepareHandle(slot, tag, nullptr);
+        MLSetHandleObject(*slot, owned.release());
+    }
+    read(made);
+    MLCommitHandle(*slot);
+    MLSetPurgePriority(*slot, priority);
+    return made;
+}
+
+// The same for a plain block of `bytes` from the accounted memory, released
+// with `release` (MLfree when null).
+template <class Read>
+void* FillBlockHandle(unsigned* slot, int tag, int priority, size_t bytes,
+                      MLReleaseFunction release, Read read) {
+    void* block = nullptr;
+    {
+        SigHold hold;
+        block = MLHandleAlloc(slot, tag, release ? release : MLfree, bytes);
+        // Zero before anything can interrupt: a release function may look at
+        // the block of a handle that was never filled.
+        if (block != nullptr)
+            std::memset(block, 0, bytes);
+    }
+    read(block);
+    MLCommitHandle(*slot);
+    MLSetPurgePriority(*slot, priority);
+    return block;
+}
+
+// Reads through `read`, which writes `written` values, into `out`, which has
+// room for `room`: out is first filled with `fill`, and a read that would
+// write more than the room goes through a scratch block of its own size, of
+// which the first `room` values are kept.
+template <class T, class Read>
+void ReadBounded(T* out, int64_t room, int64_t written, T fill, Read read) {
+    for (int64_t n = 0; n < room; ++n)
+        out[n] = fill;
+    if (written <= room) {
+        read(out);
+        return;
+    }
+    std::vector<T> scratch(static_cast<size_t>(written), fill);
+    read(scratch.data());
+    for (int64_t n = 0; n < room; ++n)
+        out[n] = scratch[static_cast<size_t>(n)];
+}
+
+// A handle that an adapter keeps locked for its caller until the caller
+// releases it or asks for the same kind again.
+class HeldLock {
+public:
+    HeldLock(ArrayCache_c* cache, int frameId, int index, int kind, int tag);
+    ~HeldLock();
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+    // The contents found locked, or null.
+    void* Contents() const { return contents_; }
+    unsigned* Slot() { return ref_.DataSlot(); }
+    ArrayCacheRef_c& Ref() { return ref_; }
+    // After the slot was filled anew (and left locked) the lock is that one.
+    void Refilled(void* contents) {
+        contents_ = contents;
+        locked_ = *ref_.DataSlot();
+    }
+
+private:
+    ArrayCacheRef_c ref_;
+    unsigned locked_ = 0;
+    void* contents_ = nullptr;
+};
+
+// Releases a held lock: unlocks its handle and forgets it.
+inline void ReleaseHeld(std::unique_ptr<HeldLock>& held) {
+    held.reset();
+}
+
+// Handle tags of the adapters: the gridded and discrete adapters pass 7, the
+// mesh adapter 12.
+inline constexpr int kGridHandleTag = 7;
+inline constexpr int kMeshHandleTag = 12;

@@ -1,0 +1,516 @@
+#include "server/tolix_data_file.h"
+
+#include "server/coordinate_systems.h"
+#include "server/data_class.h"
+#include "server/data_model_services.h"
+#include "server/data_set.h"
+#include "server/data_variables.h"
+#include "server/derived_jobs.h"
+#include "server/frame_list.h"
+#include "server/model_sync.h"
+#include "server/server_errors.h"
+#include "server/server_link.h"
+#include "server/tolix_discrete.h"
+#include "server/tolix_grid.h"
+#include "server/tolix_tin.h"
+
+#include "link/back_messages.h"
+
+#include "ssclib/debug_log.h"
+
+#include "tolix/data_set.h"
+#include "tolix/discrete.h"
+#include "tolix/grid.h"
+#include "tolix/particle.h"
+#include "tolix/scheme.h"
+#include "tolix/tin.h"
+#include "tolix/variable.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+constexpr double kDegreesPerRadian = 57.29577951308232;
+// Variable names are compared over this many characters.
+constexpr size_t kNameCompare = 256;
+// Room for a derived variable's definition as the library hands it out.
+constexpr size_t kDefinitionRoom = 4096;
+
+const char* Text(const char* text) {
+    return text ? text : "";
+}
+
+std::string LatestEntry(const TXErr& errors) {
+    char text[TXErrMessageBufferSize] = "";
+    if (errors.Is_Err() > 0)
+        errors.GetErr(text, nullptr, nullptr, nullptr, -1);
+    return text;
+}
+
+template <class Var> Var* FindByName(ssInfArray<Var*>& list, const char* name) {
+    for (int i = 0; i < list.Count(); ++i) {
+        const char* candidate = list[i]->GetName();
+        if (std::strncmp(Text(candidate), Text(name), kNameCompare) == 0)
+            return list[i];
+    }
+    return nullptr;
+}
+
+void AnnounceScalar(const DataScalar& record, int dataSetId) {
+    NewScalarMsg message;
+    message.comment = Text(record.comment);
+    message.name = record.GetNameText();
+    message.units = Text(record.units);
+    message.dataSetId = dataSetId;
+    message.elementCode = record.elementCode;
+    message.recordId = record.GetId();
+    SndBackMsg(message);
+}
+
+// One scalar of the scheme as a record of the data set: a new record, or, for
+// a derived scheme, the record of that name taken over.
+void LoadScalar(TXScheme* scheme, int variableId, int dataSetId, ssInfArray<DataScalar*>& scalars,
+                int elementCode, int derivedIndex, const char* name, const char* units,
+                const char* comment, int timeVarying) {
+    std::string definition;
+    if (derivedIndex >= 0) {
+        TXVar_c* variable = scheme->GetVarRec(variableId);
+        if (variable != nullptr && variable->IsVector() != 1) {
+            std::string text(kDefinitionRoom, '\0');
+            if (scheme->GetDerivedVarDefinition(variableId, text.data()) == 1)
+                definition = text.c_str();
+        }
+        if (DataScalar* known = FindByName(scalars, name)) {
+            known->derivedIndex = derivedIndex;
+            known->variableId = variableId;
+            known->definition = definition.c_str();
+            return;
+        }
+    }
+    auto* record = new (ML_HERE) DataScalar(variableId, name, units, comment, timeVarying,
+                                            definition.c_str(), derivedIndex, elementCode);
+    scalars.Append(record);
+    AnnounceScalar(*record, dataSetId);
+}
+
+struct VariableText {
+    char name[TXVar_c::NameSize] = "";
+    char units[TXVar_c::UnitsSize] = "";
+    char comment[TXVar_c::CommentSize] = "";
+    char longName[TXVar_c::LongNameSize] = "";
+    int globalMaxMin = 0;
+    int timeVarying = 0;
+};
+
+bool Inquire(TXScheme* scheme, int variableId, VariableText& text) {
+    return variableId >= 0 &&
+           scheme->VarInq(variableId, text.name, text.units, text.comment, text.longName,
+                          &text.globalMaxMin, &text.timeVarying) != -1;
+}
+
+} // namespace
+
+// ---- Errors of the data library ------------------------------------------------------------
+
+void ThrowSchemeError(const char* file, int line, const char* dataSetName, TXScheme* scheme,
+                      const char* fallback) {
+    std::string text = scheme ? LatestEntry(scheme->err) : std::string();
+    if (text.empty() && fallback)
+        text = fallback;
+    if (scheme)
+        scheme->err.KillErr(-9);
+    throw ErrTOLIX_Scheme(file, line, Text(dataSetName), text.c_str());
+}
+
+void CheckSchemeErrors(const char* file, int line, const char* dataSetName, TXScheme* scheme) {
+    if (scheme && scheme->err.Is_Err() > 0)
+        ThrowSchemeError(file, line, dataSetName, scheme);
+}
+
+void ClearSchemeErrors(TXScheme* scheme) {
+    if (!scheme || scheme->err.Is_Err() == 0)
+        return;
+    for (int i = 0; i < scheme->err.Is_Err(); ++i) {
+        char text[TXErrMessageBufferSize] = "";
+        scheme->err.GetErr(text, nullptr, nullptr, nullptr, i);
+        ssDebugPrintf("Data set %s: %s", scheme->GetName(), text);
+    }
+    scheme->err.KillErr(-9);
+}
+
+// ---- Services and extents ------------------------------------------------------------------
+
+TolixAdapterServices& AdapterServices() {
+    static TolixAdapterServices services;
+    return services;
+}
+
+bool IsMissingValue(float value) {
+    return std::isnan(value) || std::isinf(value) || std::fabs(value) >= 9.95e36f;
+}
+
+DataExtent::DataExtent()
+    : xmax(-FLT_MAX), xmin(FLT_MAX), ymax(-FLT_MAX), ymin(FLT_MAX), zmax(-FLT_MAX), zmin(FLT_MAX) {}
+
+void DataExtent::Widen(float x, float y, float z) {
+    x = IsMissingValue(x) ? 0.0f : x;
+    y = IsMissingValue(y) ? 0.0f : y;
+    z = IsMissingValue(z) ? 0.0f : z;
+    xmax = std::fmax(xmax, x);
+    xmin = std::fmin(xmin, x);
+    ymax = std::fmax(ymax, y);
+    ymin = std::fmin(ymin, y);
+    zmax = std::fmax(zmax, z);
+    zmin = std::fmin(zmin, z);
+}
+
+void DataExtent::MakeAbsolute(double xOrigin, double yOrigin, double zOrigin, int geographic) {
+    if (!geographic) {
+        xmax = static_cast<float>(xmax + xOrigin);
+        xmin = static_cast<float>(xmin + xOrigin);
+        ymax = static_cast<float>(ymax + yOrigin);
+        ymin = static_cast<float>(ymin + yOrigin);
+        zmax = static_cast<float>(zmax + zOrigin);
+        zmin = static_cast<float>(zmin + zOrigin);
+        return;
+    }
+    xmax = static_cast<float>(xmax + xOrigin * kDegreesPerRadian);
+    xmin = static_cast<float>(xmin + xOrigin * kDegreesPerRadian);
+    ymax = static_cast<float>(ymax + yOrigin * kDegreesPerRadian);
+    ymin = static_cast<float>(ymin + yOrigin * kDegreesPerRadian);
+    zmax = static_cast<float>(zmax + zOrigin);
+    zmin = static_cast<float>(zmin + zOrigin);
+    // Whole degrees within -180..180.
+    for (float* value : {&xmax, &xmin, &ymax, &ymin}) {
+        double whole = std::fmod(std::trunc(static_cast<double>(*value)), 360.0);
+        if (whole > 180.0)
+            whole -= 360.0;
+        else if (whole < -180.0)
+            whole += 360.0;
+        *value = static_cast<float>(whole);
+    }
+}
+
+// ---- The scheme part of every adapter --------------------------------------------------------
+
+int TolixSchemeRef_c::GetFrameCount(TXScheme* scheme) {
+    return static_cast<int>(scheme->NumFrames());
+}
+
+std::vector<double> TolixSchemeRef_c::GetTimeChart(TXScheme* scheme) {
+    const int count = GetFrameCount(scheme);
+    std::vector<double> times;
+    const double* chart = count > 0 ? scheme->GetTimeChart() : nullptr;
+    if (chart == nullptr)
+        return times;
+    times.assign(chart, chart + count);
+    for (const double time : times) {
+        if (std::isnan(time) || !(time > -DBL_MAX))
+            throw ErrData_BadTimeChart(__FILE__, __LINE__, scheme->GetName());
+    }
+    return times;
+}
+
+Coord_c* TolixSchemeRef_c::MakeCoord(TXScheme* scheme) {
+    float xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
+    scheme->GetMinXYZLocations(&xmin, &ymin, &zmin);
+    scheme->GetMaxXYZLocations(&xmax, &ymax, &zmax);
+    double xBase = 0.0, yBase = 0.0, zBase = 0.0;
+    scheme->GetXYZBase(&xBase, &yBase, &zBase);
+    switch (scheme->GetCoordSystem()) {
+    case 1:
+        return new (ML_HERE) CoordCart_c(xmin, xmax, ymin, ymax, zmin, zmax, xBase, yBase, zBase);
+    case 2:
+        // Longitude along x and latitude along y, in radians.
+        return new (ML_HERE)
+            CoordGeoOffset_c(ymin * kRadiansPerDegree, ymax * kRadiansPerDegree,
+                             xmin * kRadiansPerDegree, xmax * kRadiansPerDegree, zmin, zmax,
+                             yBase * kRadiansPerDegree, xBase * kRadiansPerDegree, zBase);
+    case 4:
+        return new (ML_HERE)
+            CoordMetric_c(ymin, ymax, xmin, xmax, zmin, zmax, yBase * kRadiansPerDegree,
+                          xBase * kRadiansPerDegree, zBase);
+    default:
+        throw ErrCoord_Unknown(__FILE__, __LINE__, scheme->GetCoordSystem());
+    }
+}
+
+void TolixSchemeRef_c::MakeFrames(TXScheme* scheme, DataFile* file, DataSet* dataSet) {
+    const std::vector<double> times = GetTimeChart(scheme);
+    auto* frames = new (ML_HERE) FrameList_c(
+        static_cast<int>(times.size()), times.empty() ? nullptr : times.data(), scheme->GetName());
+    dataSet->Frames() = frames;
+    dataSet->ModelRegistration() = new MSregisterModelData(frames, file, dataSet);
+}
+
+void TolixSchemeRef_c::LoadVariables(TXScheme* scheme, int, int dataSetId,
+                                     ssInfArray<DataScalar*>& scalars,
+                                     ssInfArray<DataVector*>& vectors, int derivedIndex) {
+    const int nodes = scheme->GetNodeElementID();
+    const int lines = scheme->GetLineElementID();
+    const int triangles = scheme->GetTINElementID();
+    LoadElementScalars(scheme, dataSetId, scalars, nodes, 1, derivedIndex);
+    LoadElementScalars(scheme, dataSetId, scalars, lines, 2, derivedIndex);
+    LoadElementScalars(scheme, dataSetId, scalars, triangles, 4, derivedIndex);
+    LoadGridScalars(scheme, dataSetId, scalars, derivedIndex);
+
+    for (int i = 0; i < scheme->GetNumVectors(); ++i) {
+        char name[TXVar_c::NameSize] = "";
+        char x[TXVar_c::NameSize] = "";
+        char y[TXVar_c::NameSize] = "";
+        char z[TXVar_c::NameSize] = "";
+        if (scheme->VectorInq(i, name, x, y, z) == -1)
+            continue;
+        TXVar_c* variable = scheme->GetVarRec(name, ~0u);
+        const int variableId = variable ? variable->GetVarID() : -1;
+        const int timeVarying = variable ? variable->IsTimeVar() : 1;
+        std::string definition;
+        if (derivedIndex >= 0 && variable != nullptr) {
+            std::string text(kDefinitionRoom, '\0');
+            if (scheme->GetDerivedVarDefinition(variable, text.data()) == 1)
+                definition = text.c_str();
+        }
+        if (derivedIndex >= 0) {
+            if (DataVector* known = FindByName(vectors, name)) {
+                known->derivedIndex = derivedIndex;
+                known->variableId = variableId;
+                known->definition = definition.c_str();
+                continue;
+            }
+        }
+        auto* record = new (ML_HERE)
+            DataVector(variableId, name, timeVarying, definition.c_str(), derivedIndex);
+        record->xName = x;
+        record->yName = y;
+        record->zName = z;
+        vectors.Append(record);
+        NewVectorMsg message;
+        message.name = record->GetNameText();
+        message.dataSetId = dataSetId;
+        message.recordId = record->GetId();
+        SndBackMsg(message);
+    }
+    // Questions the library could not answer (a vector without its record,
+    // a variable without a definition) are not failures of a later read.
+    ClearSchemeErrors(scheme);
+}
+
+void TolixSchemeRef_c::LoadElementScalars(TXScheme* scheme, int dataSetId,
+                                          ssInfArray<DataScalar*>& scalars, int elementId,
+                                          int elementCode, int derivedIndex) {
+    if (elementId == -1)
+        return;
+    static const char* const kLocations[3] = {"X-Loc", "Y-Loc", "Z-Loc"};
+    int locations[3] = {-1, -1, -1};
+    const int count = scheme->GetNumScalarsOnElement(elementId);
+    for (int j = 0; j < count; ++j) {
+        const int variableId = scheme->GetVarIDforElementScalar(elementId, j);
+        VariableText text;
+        if (!Inquire(scheme, variableId, text))
+            continue;
+        bool location = false;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (std::strcmp(text.name, kLocations[axis]) == 0) {
+                locations[axis] = variableId;
+                location = true;
+            }
+        }
+        if (location)
+            continue;
+        LoadScalar(scheme, variableId, dataSetId, scalars, elementCode, derivedIndex, text.name,
+                   text.units, text.comment, text.timeVarying);
+    }
+    if (derivedIndex != -1)
+        return;
+    // The node locations follow the other scalars of their element.
+    for (const int variableId : locations) {
+        VariableText text;
+        if (variableId < 0 || !Inquire(scheme, variableId, text))
+            continue;
+        auto* record = new (ML_HERE) DataScalar(variableId, text.name, text.units, text.comment,
+                                                text.timeVarying, nullptr, -1, elementCode);
+        scalars.Append(record);
+        AnnounceScalar(*record, dataSetId);
+    }
+}
+
+void TolixSchemeRef_c::LoadGridScalars(TXScheme* scheme, int dataSetId,
+                                       ssInfArray<DataScalar*>& scalars, int derivedIndex) {
+    if (scheme->IsGriddedData() != 1)
+        return;
+    timeVaryingGrid = 0;
+    const int count = scheme->GetNumScalarsOnGrid();
+    for (int i = 0; i < count; ++i) {
+        const int variableId = scheme->GetVarIDforGridScalar(i);
+        VariableText text;
+        if (!Inquire(scheme, variableId, text))
+            continue;
+        if (text.timeVarying)
+            timeVaryingGrid = 1;
+        LoadScalar(scheme, variableId, dataSetId, scalars, 1, derivedIndex, text.name, text.units,
+                   text.comment, text.timeVarying);
+    }
+}
+
+// ---- The data file ---------------------------------------------------------------------------
+
+namespace {
+
+// Deletes the file's data classes in their order, and with them its data
+// sets and the objects on them, while the schemes they read are still open.
+void DeleteClasses(DataFile& file) {
+    ssInfArray<Dataclass*>& classes = file.Classes();
+    for (int i = 0; i < classes.Count(); ++i)
+        delete classes[i];
+    classes.Clear();
+}
+
+} // namespace
+
+TolixDataFile::TolixDataFile(int32_t frontEndId, const char* path)
+    : DataFile(frontEndId, path, kFileTolix) {
+    try {
+        Build();
+    } catch (...) {
+        DeleteClasses(*this);
+        throw;
+    }
+}
+
+TolixDataFile::~TolixDataFile() {
+    DeleteClasses(*this);
+    schemes_.clear();
+    dataset_.reset();
+}
+
+void TolixDataFile::Build() {
+    const char* path = GetNameText();
+    dataset_ = std::make_unique<TXDataSet>(path, 2);
+    if (dataset_->err.Is_Err() > 0) {
+        const std::string text = LatestEntry(dataset_->err);
+        dataset_->err.KillErr(-9);
+        throw ErrTOLIX_DataSet(__FILE__, __LINE__, path, text.c_str());
+    }
+    const int count = dataset_->GetNumSchemes();
+    for (int i = 0; i < count; ++i) {
+        TXScheme* scheme = OpenScheme(i);
+        if (scheme == nullptr)
+            continue;
+        const std::string className = Text(scheme->GetDataClass());
+        // A scheme without a class name joins the class without a name.
+        const char* name = className.empty() ? nullptr : className.c_str();
+        Dataclass* dataClass = FindClass(name);
+        if (dataClass == nullptr) {
+            dataClass = new (ML_HERE) Dataclass(name, this);
+            Classes().Append(dataClass);
+        }
+        MakeAdapter(scheme, name, dataClass, i);
+    }
+    if (auto slices = AdapterServices().makeAutomaticSlices) {
+        for (int c = 0; c < Classes().Count(); ++c)
+            slices(Classes()[c]);
+    }
+}
+
+TXScheme* TolixDataFile::OpenScheme(int i) {
+    const std::string name = Text(dataset_->GetSchemeName(i));
+    const std::string type = Text(dataset_->GetSchemeType(i));
+    std::unique_ptr<TXScheme> scheme;
+    if (type == "Discrete")
+        scheme = std::make_unique<TXDiscrete>();
+    else if (type == "Gridded")
+        scheme = std::make_unique<TXGrid>();
+    else if (type == "Particle")
+        scheme = std::make_unique<TXParticle>();
+    else if (type == "TIN")
+        scheme = std::make_unique<txTIN_c>();
+    if (!scheme) {
+        char text[300];
+        std::snprintf(text, sizeof text, "Unknown data set type '%s' ignored", type.c_str());
+        quorMsgErr error(__FILE__, __LINE__, 10, 25, text);
+        error.Report();
+        return nullptr;
+    }
+    const char* path = GetNameText();
+    auto failIfErrors = [&] {
+        if (scheme->err.Is_Err() > 0) {
+            const std::string text = LatestEntry(scheme->err);
+            scheme->err.KillErr(-9);
+            throw ErrTOLIX_DataSet(__FILE__, __LINE__, path, text.c_str());
+        }
+    };
+    failIfErrors();
+    // By number: two schemes of one name are still two data sets.
+    if (dataset_->OpenScheme(i, scheme.get(), -1) == -1) {
+        dataset_->err.KillErr(-9);
+        throw ErrData_SchemeOpen(__FILE__, __LINE__, name.c_str(), path);
+    }
+    failIfErrors();
+    if (scheme->ExistsMaskforScheme()) {
+        scheme->ToggleAutomaticVarMasking(1);
+        if (type == "Discrete" && scheme->GetVisualMaskID() != -1)
+            scheme->ToggleVisualMask(1);
+    }
+    if (scheme->MaxMinInq(nullptr, nullptr) != 1)
+        throw ErrTOLIX_NoMaxMins(__FILE__, __LINE__, name.c_str());
+    schemes_.push_back(std::move(scheme));
+    return schemes_.back().get();
+}
+
+void TolixDataFile::MakeAdapter(TXScheme* scheme, const char*, Dataclass* dataClass, int i) {
+    const std::string type = scheme->GetType();
+    const char* name = scheme->GetName();
+    if (type == "Discrete" || type == "Particle") {
+        auto* adapter =
+            new (ML_HERE) TolixDiscrete(name, this, dataClass, static_cast<TXDiscrete*>(scheme), i);
+        dataClass->dataSets.Append(adapter);
+        dataClass->discrete.Append(adapter);
+        adapter->CreatePointSet(dataClass, type == "Particle" ? 1 : 0);
+    } else if (type == "Gridded") {
+        auto* adapter = new (ML_HERE) TolixGrid(name, this, dataClass, scheme, i);
+        dataClass->dataSets.Append(adapter);
+        dataClass->gridded.Append(adapter);
+    } else if (type == "TIN") {
+        auto* adapter =
+            new (ML_HERE) TolixTIN(name, this, dataClass, static_cast<txTIN_c*>(scheme), i);
+        dataClass->dataSets.Append(adapter);
+        dataClass->tins.Append(adapter);
+    }
+}
+
+void TolixDataFile::SyncDataSet(DataSet* dataSet) {
+    dataSet->SyncFrames();
+}
+
+int TolixDataFile::IsModelRunning(DataSet* dataSet) {
+    return dataSet->IsModelRunning();
+}
+
+void TolixDataFile::Sync() {
+    if (dataset_ && dataset_->Sync() == -1) {
+        // A writer may be between its steps; the next turn tries again.
+        ssDebugPrintf("Data file %s: %s", GetNameText(), LatestEntry(dataset_->err).c_str());
+        dataset_->err.KillErr(-9);
+    }
+}
+
+// ---- Installation ----------------------------------------------------------------------------
+
+namespace {
+DataFile* MakeTolixDataFile(int32_t frontEndId, const char* path) {
+    return new (ML_HERE) TolixDataFile(frontEndId, path);
+}
+} // namespace
+
+void InstallTolixAdapters() {
+    DataModelServices& services = ModelServices();
+    services.makeTolixDataFile = MakeTolixDataFile;
+    services.addPendingScalar = DerivedAddPendingScalar;
+    services.addPendingVector = DerivedAddPendingVector;
+    services.runPending = DerivedRunPending;
+}

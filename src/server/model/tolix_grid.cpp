@@ -1,0 +1,370 @@
+#include "server/tolix_grid.h"
+
+#include "server/coordinate_systems.h"
+#include "server/data_class.h"
+#include "server/data_containers.h"
+#include "server/data_file.h"
+#include "server/data_variables.h"
+#include "server/frame_list.h"
+#include "server/server_errors.h"
+#include "server/server_link.h"
+
+#include "link/back_messages.h"
+
+#include "ssclib/debug_log.h"
+
+#include "tolix/scheme.h"
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+constexpr int kMaxima = 0;
+constexpr int kMinima = 1;
+constexpr int kVectorMaxima = 2;
+
+bool FiniteCube(const DataPoint& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// A cube coordinate cut toward zero to an integer; values beyond the integers
+// are held at their ends.
+int Truncated(float value) {
+    if (!(std::fabs(value) < 2.0e9f))
+        return value < 0 ? INT_MIN + 1 : INT_MAX;
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+TolixGrid::TolixGrid(const char* name, DataFile* file, Dataclass* dataClass, TXScheme* scheme,
+                     int32_t indexInFile)
+    : DataGridded(name, file, dataClass, indexInFile), TolixAdapter_c(scheme) {
+    locationsVary_ = scheme->GetLocConfig() != 0 ? 1 : 0;
+    int32_t x = 1, y = 1, z = 1;
+    scheme->GetNumPoints(0, &x, &y, &z);
+    ClearSchemeErrors(scheme);
+    dims_ = 3 - (x <= 1) - (y <= 1) - (z <= 1);
+
+    NewDataSetMsg message;
+    message.name = GetNameText();
+    message.classId = dataClass ? dataClass->GetId() : -1;
+    message.dataSetId = GetId();
+    message.kind = dims_ == 3 ? 2 : 1;
+    SndBackMsg(message);
+
+    schemeRef.LoadVariables(scheme, file ? file->GetId() : -1, GetId(), Scalars(), Vectors(), -1);
+    TolixSchemeRef_c::MakeFrames(scheme, file, this);
+    SetCoordSystem(TolixSchemeRef_c::MakeCoord(scheme));
+    // Point counts that the file cannot have refuse the data set now.
+    EnsureDims(0);
+}
+
+TolixGrid::~TolixGrid() = default;
+
+FrameId TolixGrid::FrameIdOf(int frame) {
+    FrameId id = -1;
+    if (FrameList_c* frames = GetFrameList())
+        frames->GetFrameId(&id, frame);
+    return id;
+}
+
+void TolixGrid::EnsureDims(int frame) {
+    if (locationsVary_ ? frame == dimsFrame_ : dimsFrame_ != -2)
+        return;
+    const int f = locationsVary_ ? frame : 0;
+    TXScheme* scheme = Scheme();
+    ClearSchemeErrors(scheme);
+    int32_t x = 0, y = 0, z = 0;
+    scheme->GetNumPoints(f, &x, &y, &z);
+    CheckSchemeErrors(__FILE__, __LINE__, GetNameText(), scheme);
+    if (x <= 0 || y <= 0 || z <= 0)
+        throw ErrData_BadCellCount(__FILE__, __LINE__, GetNameText());
+    nx_ = x;
+    ny_ = y;
+    nz_ = z;
+    dimsFrame_ = f;
+}
+
+void TolixGrid::EnsureMaxMinDims() {
+    if (locationsVary_ ? mmDimsGeneration_ == generation : mmDimsGeneration_ != -2)
+        return;
+    int32_t maxX = 1, minX = 1, maxY = 1, minY = 1, maxZ = 1, minZ = 1;
+    Scheme()->GetNumPointsMaxMin(&maxX, &minX, &maxY, &minY, &maxZ, &minZ);
+    mmNX_ = maxX;
+    mmNY_ = maxY;
+    mmNZ_ = maxZ;
+    mmDimsGeneration_ = generation;
+}
+
+double TolixGrid::GetVarUpdateTime(int scalar) {
+    DataScalar* record = Scalars()[scalar];
+    return UpdateTimeOf(this, record->variableId, record->derivedIndex);
+}
+
+double TolixGrid::GetVectorUpdateTime(int vector) {
+    DataVector* record = Vectors()[vector];
+    return UpdateTimeOf(this, record->variableId, record->derivedIndex);
+}
+
+void TolixGrid::GetBounds(float& xmax, float& xmin, float& ymax, float& ymin, float& zmax,
+                          float& zmin) {
+    if (!boundsSet_) {
+        GetCoordinates(0, 0);
+        ReleaseCoordinates(0, 0);
+    }
+    xmax = xmax_;
+    xmin = xmin_;
+    ymax = ymax_;
+    ymin = ymin_;
+    zmax = zmax_;
+    zmin = zmin_;
+}
+
+int TolixGrid::IsModelRunning() {
+    return Scheme()->GetModelRunning() == 1 ? 1 : 0;
+}
+
+void TolixGrid::SyncFrames() {
+    SyncFramesOf(this);
+}
+
+int TolixGrid::GetPointIndex(int frame, int i, int j, int k) {
+    EnsureDims(frame);
+    return i + (j + k * ny_) * nx_;
+}
+
+int TolixGrid::GetNX(int frame) {
+    EnsureDims(frame);
+    return nx_;
+}
+
+int TolixGrid::GetNY(int frame) {
+    EnsureDims(frame);
+    return ny_;
+}
+
+int TolixGrid::GetNZ(int frame) {
+    EnsureDims(frame);
+    return nz_;
+}
+
+void TolixGrid::SplitPointIndex(int index, int frame, int& i, int& j, int& k) {
+    EnsureDims(frame);
+    i = index % nx_;
+    j = (index / nx_) % ny_;
+    k = index / (nx_ * ny_);
+}
+
+float TolixGrid::CellSize(int frame) {
+    if (locationsVary_ ? frame == cellSizeFrame_ : cellSizeFrame_ != -2)
+        return cellSize_;
+    DataContainXD_c* container = GetCoordinates(-1, frame);
+    DataPoint* points = container ? container->Points() : nullptr;
+    float xmax = -FLT_MAX, xmin = FLT_MAX, ymax = -FLT_MAX, ymin = FLT_MAX, zmax = -FLT_MAX,
+          zmin = FLT_MAX;
+    bool any = false;
+    for (int64_t n = 0; points && n < container->Count(); ++n) {
+        const DataPoint& p = points[n];
+        if (!FiniteCube(p))
+            continue;
+        any = true;
+        xmax = std::fmax(xmax, p.x);
+        xmin = std::fmin(xmin, p.x);
+        ymax = std::fmax(ymax, p.y);
+        ymin = std::fmin(ymin, p.y);
+        zmax = std::fmax(zmax, p.z);
+        zmin = std::fmin(zmin, p.z);
+    }
+    if (!any)
+        xmax = xmin = ymax = ymin = zmax = zmin = 0.0f;
+    cellSize_ = MeanSpacing(Truncated(xmax), Truncated(xmin), Truncated(ymax), Truncated(ymin),
+                            Truncated(zmax), Truncated(zmin));
+    ReleaseCoordinates(-1, frame);
+    cellSizeFrame_ = locationsVary_ ? frame : 0;
+    return cellSize_;
+}
+
+int TolixGrid::GetMaxMinPointIndex(int i, int j, int k) {
+    EnsureMaxMinDims();
+    return i + (j + k * mmNY_) * mmNX_;
+}
+
+void TolixGrid::UnlockKey(ArrayCache_c& cache, int frameId, int index, int kind) {
+    ArrayCacheRef_c ref(&cache, frameId, index, kind);
+    if (const unsigned number = ref.GetData())
+        MLUnlock(number);
+}
+
+void TolixGrid::MaxMinFields(int variableId, int derivedIndex, int index, int kindMax, double stamp,
+                             DataContainXD_c** max, DataContainXD_c** min) {
+    ArrayCacheRef_c refs[2] = {{&maxMinCache_, 0, index, kindMax},
+                               {&maxMinCache_, 0, index, kindMax + 1}};
+    DataValues_c* fields[2] = {nullptr, nullptr};
+    for (int m = 0; m < 2; ++m) {
+        if (const unsigned number = refs[m].GetData())
+            fields[m] = MLLockObject<DataValues_c>(kGridHandleTag, number);
+    }
+    EnsureMaxMinDims();
+    TXScheme* scheme = SchemeOf(derivedIndex);
+    for (int m = 0; m < 2; ++m) {
+        if (fields[m] != nullptr && fields[m]->stamp == stamp)
+            continue;
+        const int wantMax = m == 0 ? 1 : 0;
+        fields[m] =
+            FillHandle(refs[m].DataSlot(), kGridHandleTag, MLPurgeFirst,
+                       new (ML_HERE) DataValues_c(mmNX_, mmNY_, mmNZ_), [&](DataValues_c* values) {
+                           ClearSchemeErrors(scheme);
+                           scheme->GetVarMaxMin(variableId, wantMax, 0, mmNX_ - 1, 0, mmNY_ - 1, 0,
+                                                mmNZ_ - 1, values->data);
+                           CheckSchemeErrors(__FILE__, __LINE__, GetNameText(), scheme);
+                           values->stamp = stamp;
+                       });
+    }
+    if (max)
+        *max = fields[0];
+    if (min)
+        *min = fields[1];
+    for (ArrayCacheRef_c& ref : refs)
+        if (const unsigned number = ref.GetData())
+            MLUnlock(number);
+}
+
+void TolixGrid::GetScalarMaxMinFields(int scalar, DataContainXD_c** max, DataContainXD_c** min) {
+    DataScalar* record = Scalars()[scalar];
+    const double stamp = GetVarUpdateTime(scalar);
+    MaxMinFields(record->variableId, record->derivedIndex, scalar, kMaxima, stamp, max, min);
+}
+
+void TolixGrid::ReleaseScalarMaxMinFields(int scalar) {
+    UnlockKey(maxMinCache_, 0, scalar, kMaxima);
+    UnlockKey(maxMinCache_, 0, scalar, kMinima);
+}
+
+void TolixGrid::GetVectorMaxMinFields(int vector, DataContainXD_c** max, DataContainXD_c** min) {
+    DataVector* record = Vectors()[vector];
+    const double stamp = GetVectorUpdateTime(vector);
+    MaxMinFields(record->variableId, record->derivedIndex, vector, kVectorMaxima, stamp, max, min);
+}
+
+void TolixGrid::ReleaseVectorMaxMinFields(int vector) {
+    UnlockKey(maxMinCache_, 0, vector, kVectorMaxima);
+    UnlockKey(maxMinCache_, 0, vector, kVectorMaxima + 1);
+}
+
+int TolixGrid::GlobalMaxMin(int variableId, int derivedIndex, float& max, float& min) {
+    return SchemeOf(derivedIndex)->GetGlobalMaxMin(variableId, &max, &min);
+}
+
+void TolixGrid::GetScalarGlobalMaxMin(int scalar, float& max, float& min) {
+    DataScalar* record = Scalars()[scalar];
+    GlobalMaxMin(record->variableId, record->derivedIndex, max, min);
+}
+
+void TolixGrid::GetVectorGlobalMaxMin(int vector, float& max, float& min) {
+    DataVector* record = Vectors()[vector];
+    GlobalMaxMin(record->variableId, record->derivedIndex, max, min);
+}
+
+DataContainXD_c* TolixGrid::GetCoordinates(int, int frame) {
+    FrameId id = 0;
+    if (locationsVary_)
+        id = FrameIdOf(frame);
+    else
+        frame = 0;
+    ArrayCacheRef_c ref(&coordCache_, id, -2, -2);
+    DataPoints_c* points = nullptr;
+    if (const unsigned number = ref.GetData())
+        points = MLLockObject<DataPoints_c>(kGridHandleTag, number);
+    EnsureDims(frame);
+    if (points == nullptr) {
+        TXScheme* scheme = Scheme();
+        const bool geographic = scheme->GetCoordSystem() == 2;
+        Coord_c* coord = GetCoordSystem();
+        DataExtent extent;
+        points = FillHandle(
+            ref.DataSlot(), kGridHandleTag, MLPurgeFirst, new (ML_HERE) DataPoints_c(nx_, ny_, nz_),
+            [&](DataPoints_c* read) {
+                ClearSchemeErrors(scheme);
+                scheme->ReadFrame(frame, 2);
+                scheme->GetXYZLocations(0, nx_ - 1, 0, ny_ - 1, 0, nz_ - 1,
+                                        reinterpret_cast<float*>(read->data));
+                CheckSchemeErrors(__FILE__, __LINE__, GetNameText(), scheme);
+                for (int64_t n = 0; n < read->Count(); ++n) {
+                    DataPoint& p = read->data[n];
+                    extent.Widen(p.x, p.y, p.z);
+                    const bool valid =
+                        !IsMissingValue(p.x) && !IsMissingValue(p.y) && !IsMissingValue(p.z);
+                    double x = p.x, y = p.y, z = p.z;
+                    if (geographic) {
+                        x *= kRadiansPerDegree;
+                        y *= kRadiansPerDegree;
+                    }
+                    double cx = x, cy = y, cz = z;
+                    if (coord)
+                        coord->DataToCube(x, y, z, cx, cy, cz);
+                    p = {static_cast<float>(cx), static_cast<float>(cy), static_cast<float>(cz)};
+                    // Only real points widen the displayed bounds.
+                    if (!valid || !FiniteCube(p))
+                        continue;
+                    xmax_ = std::fmax(xmax_, p.x);
+                    xmin_ = std::fmin(xmin_, p.x);
+                    ymax_ = std::fmax(ymax_, p.y);
+                    ymin_ = std::fmin(ymin_, p.y);
+                    zmax_ = std::fmax(zmax_, p.z);
+                    zmin_ = std::fmin(zmin_, p.z);
+                }
+                boundsSet_ = 1;
+            });
+        double ox = 0.0, oy = 0.0, oz = 0.0;
+        if (coord)
+            coord->GetOffsets(ox, oy, oz);
+        extent.MakeAbsolute(ox, oy, oz, geographic ? 1 : 0);
+        if (auto setBox = AdapterServices().setBox)
+            setBox(this, extent.xmax, extent.xmin, extent.ymax, extent.ymin, extent.zmax,
+                   extent.zmin, geographic ? 1 : 0, points);
+    }
+    MLUnlock(*ref.DataSlot());
+    return points;
+}
+
+void TolixGrid::ReleaseCoordinates(int, int frame) {
+    UnlockKey(coordCache_, locationsVary_ ? FrameIdOf(frame) : 0, -2, -2);
+}
+
+DataContainXD_c* TolixGrid::GetScalarData(int scalar, int frame) {
+    DataScalar* record = Scalars()[scalar];
+    FrameId id = 0;
+    if (record->timeVarying)
+        id = FrameIdOf(frame);
+    else
+        frame = 0;
+    ArrayCacheRef_c ref(&scalarCache_, id, scalar, -2);
+    DataValues_c* values = nullptr;
+    if (const unsigned number = ref.GetData())
+        values = MLLockObject<DataValues_c>(kGridHandleTag, number);
+    const double stamp = GetVarUpdateTime(scalar);
+    if (values == nullptr || ref.ValueDiffers(stamp)) {
+        EnsureDims(frame);
+        TXScheme* scheme = SchemeOf(record->derivedIndex);
+        values = FillHandle(ref.DataSlot(), kGridHandleTag, MLPurgeFirst,
+                            new (ML_HERE) DataValues_c(nx_, ny_, nz_), [&](DataValues_c* read) {
+                                ClearSchemeErrors(scheme);
+                                scheme->ReadFrame(frame, 2);
+                                scheme->GetVarAsScalar(record->variableId, 0, nx_ - 1, 0, ny_ - 1,
+                                                       0, nz_ - 1, read->data);
+                                CheckSchemeErrors(__FILE__, __LINE__, GetNameText(), scheme);
+                            });
+        ref.SetValue(GetVarUpdateTime(scalar));
+    }
+    MLUnlock(*ref.DataSlot());
+    return values;
+}
+
+void TolixGrid::ReleaseScalarData(int scalar, int frame) {
+    DataScalar* record = Scalars()[scalar];
+    UnlockKey(scalarCache_, record->timeVarying ? FrameIdOf(frame) : 0, scalar, -2);
+}

@@ -1,0 +1,135 @@
+"""The sample data set loaded into the real quorWIN: by the fake front end's
+load command over the link, and stand-alone from a configuration file whose
+data-set block also asks the real calculator for a derived variable.
+
+The sample maker's path comes from the environment (TOLIX_SAMPLE), set by the
+test registration."""
+
+import glob
+import os
+import struct
+import subprocess
+import unittest
+
+from server_process import QUORWIN, LinkedServer, Scratch, run, server_env
+
+TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
+BUILD_ROOT = os.path.dirname(os.path.dirname(QUORWIN))
+FRAMES = 12
+
+
+def make_sample(scratch):
+    """Writes the sample data set into the scratch folder; the header's path."""
+    done = subprocess.run([TOLIX_SAMPLE, scratch.file("Sample")], capture_output=True,
+                          text=True, timeout=120)
+    assert done.returncode == 0, done.stdout + done.stderr
+    headers = glob.glob(os.path.join(scratch.path, "Sample*.[Tt][Ll][Xx]"))
+    assert len(headers) == 1, os.listdir(scratch.path)
+    return headers[0]
+
+
+def record(tag, kind, body):
+    return struct.pack(">hhH", tag, kind, len(body)) + body
+
+
+def block(kind, block_id, counter, records):
+    marker = struct.pack(">hhh", kind, block_id, counter)
+    return record(32467, 1, marker) + b"".join(records) + record(32468, 1, marker)
+
+
+def configuration(data_file, definition=None):
+    """A configuration file of one data-file block naming the data file; with a
+    definition, a block of the sample's data set asks for it."""
+    records = [record(1, 5, data_file.encode() + b"\0")]
+    if definition is not None:
+        records.append(block(14, 1, 2, [
+            record(3547, 5, b"Anomaly\0"), record(3548, 2, struct.pack(">i", 1)),
+            record(3549, 2, struct.pack(">i", 99)), record(3550, 5, definition.encode() + b"\0")]))
+    header = b"{Quor_Config}".ljust(32, b"\0") + b"{1.1}".ljust(10, b"\0")
+    return header + block(3, 4, 1, records)
+
+
+class LoadCommand(unittest.TestCase):
+    def setUp(self):
+        self.scratch = Scratch()
+        self.server = None
+
+    def tearDown(self):
+        if self.server is not None:
+            self.server.close()
+        self.scratch.remove()
+
+    def test_the_front_end_loads_the_sample_and_fills_its_data_tree(self):
+        header = make_sample(self.scratch)
+        self.server = LinkedServer(self.scratch)
+        self.server.ready()
+        self.server.send(22, kind=4, path=header, file_id=21)
+        frames = self.server.acknowledged()
+        frames = [f for f in frames if f["type"] != 32]
+        types = [f["type"] for f in frames]
+        # The status word and the loading text; the class, the data set, its
+        # scalars and its vector; the load's result last.
+        self.assertEqual(types[:4], [46, 17, 7, 9], frames)
+        self.assertEqual(frames[0], {"type": 46, "text": "Loading"})
+        self.assertIn("Loading Data File %s" % header, frames[1]["text"])
+        self.assertEqual(frames[2]["name"], "Atmosphere")
+        self.assertEqual(frames[2]["file_id"], 21)
+        data_set = frames[3]
+        self.assertEqual(data_set["name"], "Anomaly")
+        self.assertEqual(data_set["class_id"], frames[2]["class_id"])
+        # 40 x 30 points in one level: a grid of two long axes.
+        self.assertEqual(data_set["kind"], 1)
+        scalars = [f for f in frames if f["type"] == 33]
+        self.assertEqual([s["name"] for s in scalars][:4], ["Temperature", "U", "V", "Wind"])
+        self.assertTrue(all(s["data_set_id"] == data_set["data_set_id"] for s in scalars))
+        self.assertEqual(scalars[0]["units"], "K")
+        self.assertEqual(len({s["record_id"] for s in scalars}), len(scalars))
+        vectors = [f for f in frames if f["type"] == 44]
+        self.assertEqual([v["name"] for v in vectors], ["Wind"])
+        self.assertEqual(types.index(44), types.index(33) + len(scalars))
+        self.assertEqual([f for f in frames if f["type"] == 11],
+                         [{"type": 11, "file_id": 21, "loaded": 1}])
+        self.assertGreater(types.index(11), types.index(44))
+
+        # The time line holds the sample's twelve hourly frames, as the data
+        # files hold them.
+        self.server.send(20)
+        span = self.server.receive_until(6)[-1]
+        self.assertEqual(span["last"] - span["first"], 3600.0 * (FRAMES - 1))
+        self.assertEqual(span["current"], span["first"])
+
+        self.server.send(57)
+        result = self.server.wait()
+        self.assertEqual(result.code, 0, result)
+
+
+class StandAloneConfiguration(unittest.TestCase):
+    def setUp(self):
+        self.scratch = Scratch()
+
+    def tearDown(self):
+        self.scratch.remove()
+
+    def test_a_configuration_loads_the_sample_and_its_derived_variable(self):
+        header = make_sample(self.scratch)
+        definition = ("!\n{NAME}=Warmer[\n{UNITS}=\"K\"\n{COMMENT}=\"ten degrees up\"\n"
+                      "{NUMRSCALARS}=0\n$Temperature[] + 10#\n@\n")
+        with open(self.scratch.file("scene.cfg"), "wb") as out:
+            out.write(configuration(header, definition))
+        self.scratch.file("run.ctl", "Print loaded\n")
+        temporary = self.scratch.file("tmp")
+        os.mkdir(temporary)
+        result = run(["-config", "scene.cfg", "-control", "run.ctl"], self.scratch,
+                     env=server_env(QUOR_PATH=BUILD_ROOT, TMPDIR=temporary))
+        self.assertEqual(result.code, 0, result)
+        self.assertIn("Loading '%s' Id = 10001" % header, result.log)
+        self.assertIn("Loading Data File %s" % header, result.log)
+        self.assertNotIn("Error", result.log)
+        # The real calculator ran for the data set and its output was merged.
+        self.assertIn("derived ExitCode = 1", result.log)
+        # Its outputs went with the server.
+        self.assertEqual(os.listdir(temporary), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
