@@ -126,10 +126,17 @@ constexpr int kInCell = 0;
 constexpr int kNoCell = 1;
 constexpr int kSettled = 2;
 constexpr int kStep = 3;
+// P lies beyond no face but those that lead back to cells passed through.
+constexpr int kBlocked = 4;
 
+// 1 when P lies beyond the triangle's plane as seen from the tetrahedron's
+// centroid. A segment parallel to the plane (no crossing point) keeps P at
+// the centroid's distance from it, on the inner side: not beyond.
 int SegmentCrossesTriangle(const Tetra_t& tetra, const int* triangle, const DVec3& P) {
     return SegmentCrossesPlane(tetra.c[triangle[0]], tetra.c[triangle[1]], tetra.c[triangle[2]],
-                               tetra.centroid, P);
+                               tetra.centroid, P) == 1
+               ? 1
+               : 0;
 }
 
 // A tetrahedron too flat to hold anything: the sliver of a plane face.
@@ -146,7 +153,7 @@ bool IsFlat(const Tetra_t& tetra) {
     const double volume6 = e[0][0] * (e[1][1] * e[2][2] - e[1][2] * e[2][1]) -
                            e[0][1] * (e[1][0] * e[2][2] - e[1][2] * e[2][0]) +
                            e[0][2] * (e[1][0] * e[2][1] - e[1][1] * e[2][0]);
-    return !(std::fabs(volume6) > 1e-6 * longest * longest * longest);
+    return !(std::fabs(volume6) > 1e-5 * longest * longest * longest);
 }
 
 } // namespace
@@ -212,6 +219,7 @@ int InterpolateGrid_c::TestCell(GridCell_t cell, const DVec3& P, int arrivedBy, 
     const int index[3] = {cell.i, cell.j, cell.k};
 
     bool found = true;
+    bool blocked = false;
     for (int f = 0; f < 6; ++f) {
         const CellFace& face = kFaces[f];
         const bool bottom = f == 5;
@@ -251,18 +259,29 @@ int InterpolateGrid_c::TestCell(GridCell_t cell, const DVec3& P, int arrivedBy, 
                 return kSettled;
             }
         }
+        // The walk never goes back into a cell it has passed through: where
+        // the two cuts of a warped face disagree it could swing across that
+        // face for ever. Such a face is passed over like the grid's edge.
+        const int next =
+            NodeIndex(cell.i + kStepOffset[face.step][0], cell.j + kStepOffset[face.step][1],
+                      cell.k + kStepOffset[face.step][2]);
+        if (std::find(visited.begin(), visited.end(), next) != visited.end()) {
+            found = false;
+            blocked = true;
+            continue;
+        }
         step = face.step;
         return kStep;
     }
-    return found ? kInCell : kNoCell;
+    if (found)
+        return kInCell;
+    return blocked ? kBlocked : kNoCell;
 }
 
 InterpolateGrid_c::SearchResult InterpolateGrid_c::SearchCell(GridCell_t cell, const DVec3& P,
                                                               int arrivedBy) {
-    SearchResult result{GridCell_t{-1, 0, 0}, 0, {}};
-    // Walks longer than this are given up; a walk that would enter a cell it
-    // has passed through already stops where it is: P then lies on the face
-    // between the cells, and the weights in the current cell decide.
+    SearchResult result{GridCell_t{-1, 0, 0}, 0, {}, cell};
+    // Walks longer than this are given up.
     const int bound = 2 * (std::max(nx, 0) + std::max(ny, 0) + std::max(nz, 0)) + 6;
     visited.clear();
     for (int steps = 0;; ++steps) {
@@ -272,6 +291,7 @@ InterpolateGrid_c::SearchResult InterpolateGrid_c::SearchCell(GridCell_t cell, c
         record.y = static_cast<float>(P.y);
         record.z = static_cast<float>(P.z);
         record.Clear();
+        result.last = cell;
         switch (TestCell(cell, P, arrivedBy, record, step)) {
         case kInCell:
             result.cell = cell;
@@ -280,20 +300,39 @@ InterpolateGrid_c::SearchResult InterpolateGrid_c::SearchCell(GridCell_t cell, c
             result.settled = 1;
             result.record = record;
             return result;
-        case kStep: {
+        case kStep:
             if (steps >= bound)
                 return result;
-            const GridCell_t next{cell.i + kStepOffset[step][0], cell.j + kStepOffset[step][1],
-                                  cell.k + kStepOffset[step][2]};
-            const int nextIndex = NodeIndex(next.i, next.j, next.k);
-            if (std::find(visited.begin(), visited.end(), nextIndex) != visited.end()) {
-                result.cell = cell;
-                return result;
-            }
             visited.push_back(NodeIndex(cell.i, cell.j, cell.k));
-            cell = next;
+            cell = GridCell_t{cell.i + kStepOffset[step][0], cell.j + kStepOffset[step][1],
+                              cell.k + kStepOffset[step][2]};
             arrivedBy = step;
             break;
+        case kBlocked: {
+            // P lies on (or by rounding next to) a face between this cell and
+            // one passed through: the first whose weights hold it takes it.
+            const Enclosure_t weights = CellWeights(cell, P);
+            if (weights.Found()) {
+                result.settled = 1;
+                result.record = weights;
+                return result;
+            }
+            for (int f = 0; f < 6; ++f) {
+                const GridCell_t other{cell.i + kStepOffset[f + 1][0],
+                                       cell.j + kStepOffset[f + 1][1],
+                                       cell.k + kStepOffset[f + 1][2]};
+                if (!CellValid(other) ||
+                    std::find(visited.begin(), visited.end(),
+                              NodeIndex(other.i, other.j, other.k)) == visited.end())
+                    continue;
+                const Enclosure_t there = CellWeights(other, P);
+                if (there.Found()) {
+                    result.settled = 1;
+                    result.record = there;
+                    return result;
+                }
+            }
+            return result;
         }
         default:
             return result;
@@ -323,11 +362,72 @@ Enclosure_t InterpolateGrid_c::CellWeights(GridCell_t cell, const DVec3& P) {
     // holds it; else the central one.
     for (int n = 0; n < 4; ++n) {
         const Tetra_t tetra = CornerTetra(cell, kTetraCorners[n]);
-        if (SegmentCrossesPlane(tetra.c[0], tetra.c[1], tetra.c[2], tetra.centroid, P) == 0) {
+        if (SegmentCrossesPlane(tetra.c[0], tetra.c[1], tetra.c[2], tetra.centroid, P) != 1) {
             CornerTetraWeights(record, cell, P, kTetraCorners[n]);
             return record;
         }
     }
     CornerTetraWeights(record, cell, P, kTetraCorners[kC]);
     return record;
+}
+
+Enclosure_t InterpolateGrid_c::NearbyRecord(GridCell_t around, const DVec3& P) {
+    Enclosure_t best;
+    best.x = static_cast<float>(P.x);
+    best.y = static_cast<float>(P.y);
+    best.z = static_cast<float>(P.z);
+    best.Clear();
+    double bestExcess = 1.0;
+    // The first record whose weights sum to 1 (P inside its tetrahedron)
+    // wins; otherwise the one that P lies least outside of.
+    auto consider = [&](const Enclosure_t& weights) {
+        if (!weights.Found())
+            return false;
+        const double excess = WeightExcess(weights);
+        if (excess < bestExcess) {
+            best = weights;
+            bestExcess = excess;
+        }
+        return excess <= kSnugExcess;
+    };
+    // The cells' tetrahedra first, then the slivers of their faces.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int dk = -1; dk <= 1; ++dk)
+            for (int dj = -1; dj <= 1; ++dj)
+                for (int di = -1; di <= 1; ++di) {
+                    const GridCell_t cell{around.i + di, around.j + dj, around.k + dk};
+                    if (!CellValid(cell))
+                        continue;
+                    try {
+                        if (pass == 0) {
+                            // Every tetrahedron of the cell: in a strongly
+                            // warped cell the inner faces may not tell.
+                            for (const int* corners : kTetraCorners) {
+                                Enclosure_t weights = best;
+                                CornerTetraWeights(weights, cell, P, corners);
+                                if (consider(weights))
+                                    return best;
+                            }
+                            continue;
+                        }
+                        for (const CellFace& face : kFaces) {
+                            const Tetra_t sliver = CornerTetra(cell, face.sliver);
+                            if (IsFlat(sliver) || !InTetra(sliver, P))
+                                continue;
+                            Enclosure_t weights = best;
+                            CornerTetraWeights(weights, cell, P, face.sliver);
+                            if (consider(weights))
+                                return best;
+                        }
+                    } catch (const ExcNotAPlane&) {
+                        // A degenerate cell holds nothing.
+                    }
+                }
+    }
+    return best;
+}
+
+double WeightExcess(const Enclosure_t& record) {
+    const double sum = static_cast<double>(record.w[0]) + record.w[1] + record.w[2] + record.w[3];
+    return std::isnan(sum) ? 1.0 : std::fabs(sum - 1.0);
 }

@@ -136,25 +136,41 @@ int InterpolateGrid_c::IsInitialized() {
 
 Enclosure_t InterpolateGrid_c::LocatePoint(const DVec3& P, GridCell_t& hint, GridCell_t resetHint) {
     GridCell_t cell{-1, 0, 0};
-    if (InBox(P, boxMin, boxMax)) {
-        try {
-            const SearchResult found = SearchCell(hint, P, 0);
-            if (found.settled) {
-                Enclosure_t record = found.record;
-                record.x = static_cast<float>(P.x);
-                record.y = static_cast<float>(P.y);
-                record.z = static_cast<float>(P.z);
-                return record;
-            }
-            cell = found.cell;
-        } catch (const ExcNotAPlane&) {
-            cell = GridCell_t{-1, 0, 0};
-            hint = resetHint;
-        }
+    if (!InBox(P, boxMin, boxMax))
+        return CellWeights(cell, P);
+    GridCell_t last{-1, 0, 0};
+    Enclosure_t record;
+    int settled = 0;
+    try {
+        const SearchResult found = SearchCell(hint, P, 0);
+        last = found.last;
+        settled = found.settled;
+        record = found.record;
+        cell = found.cell;
+    } catch (const ExcNotAPlane&) {
+        cell = GridCell_t{-1, 0, 0};
+        hint = resetHint;
+    }
+    if (!settled) {
         if (CellFound(cell))
             hint = cell;
+        record = CellWeights(cell, P);
     }
-    return CellWeights(cell, P);
+    // Cells cut into tetrahedra leave gaps where neighbouring cells cut a
+    // warped face along different diagonals; a walk can end beside a point
+    // in such a gap. The cells around the walk's end and the slivers of
+    // their faces cover it.
+    if ((!record.Found() || WeightExcess(record) > kSnugExcess) && last.i >= 0) {
+        const Enclosure_t nearby = NearbyRecord(last, P);
+        if (nearby.Found() && (!record.Found() || WeightExcess(nearby) < WeightExcess(record))) {
+            record = nearby;
+            hint = last;
+        }
+    }
+    record.x = static_cast<float>(P.x);
+    record.y = static_cast<float>(P.y);
+    record.z = static_cast<float>(P.z);
+    return record;
 }
 
 void InterpolateGrid_c::CalcLocations() {

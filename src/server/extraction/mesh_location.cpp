@@ -195,6 +195,10 @@ void Centroid(const DataPoint* const* corner, float* c) {
 } // namespace
 
 int InterpolateTIN_c::StepTriangle(int triangle, const float* Q) {
+    return StepAvoiding(triangle, Q, nullptr);
+}
+
+int InterpolateTIN_c::StepAvoiding(int triangle, const float* Q, const std::vector<int>* avoid) {
     const DataPoint* corner[3];
     if (!TriangleNodes(triangle, corner))
         return 0;
@@ -211,6 +215,9 @@ int InterpolateTIN_c::StepTriangle(int triangle, const float* Q) {
         {0, 1, record.across01, 2}, {1, 2, record.across12, 3}, {0, 2, record.across02, 4}};
     for (const Edge& edge : edges) {
         if (edge.across < 0)
+            continue;
+        if (avoid != nullptr &&
+            std::find(avoid->begin(), avoid->end(), edge.across) != avoid->end())
             continue;
         float X[2];
         if (IntersectLines2D(Q, c, XY(*corner[edge.a]), XY(*corner[edge.b]), X) != 0)
@@ -249,25 +256,21 @@ int InterpolateTIN_c::FindTriangle(const float* Q, int& hint) {
         return -1;
     int t = hint < 0 || hint >= trianglesPerLayer ? 0 : hint;
     // The walk goes on while the way from the triangle's centroid to Q leaves
-    // it by an edge. It stops where it would enter a triangle it has passed
-    // through already (Q then lies on their common edge, or the links go
-    // round in a circle) and gives up after as many steps as a layer has
-    // triangles.
+    // it by an edge. It never enters a triangle it has passed through
+    // already: Q on the line of an edge would make the walk swing across
+    // that edge for ever, and links may go round in a circle. It stops where
+    // only such edges are left (Q then lies on the edge) and gives up after
+    // as many steps as a layer has triangles.
     visitedTriangles.clear();
     for (int steps = 0;; ++steps) {
-        const int edge = StepTriangle(t, Q);
+        const int edge = StepAvoiding(t, Q, &visitedTriangles);
         if (edge == 0)
             break;
         const TINTriangle& record = triangles[t];
         const int32_t next = edge == 2   ? record.across01
                              : edge == 3 ? record.across12
                                          : record.across02;
-        if (next < 0 || next >= trianglesPerLayer)
-            return -1;
-        if (std::find(visitedTriangles.begin(), visitedTriangles.end(), next) !=
-            visitedTriangles.end())
-            break;
-        if (steps >= trianglesPerLayer)
+        if (next >= trianglesPerLayer || steps >= trianglesPerLayer)
             return -1;
         visitedTriangles.push_back(t);
         t = next;

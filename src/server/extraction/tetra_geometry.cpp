@@ -10,6 +10,10 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// How close to 1 the parameter of a crossing may come and still count as
+// the segment's end lying on the plane (rounding of points on a face).
+constexpr double kOnPlane = 1e-9;
+
 // The weight sum above which a point lies outside its tetrahedron.
 constexpr double kOutsideSum = 1.001;
 
@@ -91,7 +95,9 @@ int SegmentCrossesPlane(const DVec3& p0, const DVec3& p1, const DVec3& p2, const
     const DVec3 x = IntersectLinePlane(a, b, PlaneThrough(p0, p1, p2), t);
     if (!x.HasValue())
         return -1;
-    return (t > 0.0 && t < 1.0) ? 1 : 0;
+    // b on the plane gives t = 1 up to rounding: a point on a face, edge or
+    // corner is not beyond it.
+    return (t > 0.0 && t < 1.0 - kOnPlane) ? 1 : 0;
 }
 
 Tetra_t::Tetra_t(const DVec3& c0, const DVec3& c1, const DVec3& c2, const DVec3& c3)
@@ -102,15 +108,18 @@ Tetra_t::Tetra_t(const DVec3& c0, const DVec3& c1, const DVec3& c2, const DVec3&
 }
 
 int InTetra(const DVec3& c0, const DVec3& c1, const DVec3& c2, const DVec3& c3, const DVec3& p) {
+    // A segment from the centroid parallel to a face plane stays at the
+    // centroid's distance from it, on the inner side: only a crossing puts p
+    // outside.
     const Tetra_t tetra(c0, c1, c2, c3);
     const DVec3& m = tetra.centroid;
-    if (SegmentCrossesPlane(c0, c1, c2, m, p) != 0)
+    if (SegmentCrossesPlane(c0, c1, c2, m, p) == 1)
         return 0;
-    if (SegmentCrossesPlane(c1, c2, c3, m, p) != 0)
+    if (SegmentCrossesPlane(c1, c2, c3, m, p) == 1)
         return 0;
-    if (SegmentCrossesPlane(c0, c2, c3, m, p) != 0)
+    if (SegmentCrossesPlane(c0, c2, c3, m, p) == 1)
         return 0;
-    if (SegmentCrossesPlane(c0, c1, c3, m, p) != 0)
+    if (SegmentCrossesPlane(c0, c1, c3, m, p) == 1)
         return 0;
     return 1;
 }

@@ -114,17 +114,22 @@ public:
         ymax = static_cast<float>(high.y), ymin = static_cast<float>(low.y);
         zmax = static_cast<float>(high.z), zmin = static_cast<float>(low.z);
     }
+    // An acquisition that hands out nothing needs no release.
     DataContainXD_c* GetCoordinates(int, int) override {
+        if (withoutNodes)
+            return nullptr;
         ++coordinateLocks;
-        return withoutNodes ? nullptr : nodes_.get();
+        return nodes_.get();
     }
     void ReleaseCoordinates(int, int) override { --coordinateLocks; }
     DataContainXD_c* GetScalarData(int, int) override { return nullptr; }
     void ReleaseScalarData(int, int) override {}
     TINTriangle* GetTriangles(int, int, int& count) override {
-        ++triangleLocks;
         count = trianglesPerLayer_ * layers_;
-        return withoutTriangles ? nullptr : triangles_->data;
+        if (withoutTriangles)
+            return nullptr;
+        ++triangleLocks;
+        return triangles_->data;
     }
     void ReleaseTriangles(int, int) override { --triangleLocks; }
     TINPrism* GetIsoData(int, int, int& prisms, TINEdge** edges, int& edgeCount) override {

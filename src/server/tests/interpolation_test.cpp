@@ -79,6 +79,10 @@ TEST(TetraGeometry, PointInTetrahedron) {
     EXPECT_EQ(InTetra(c0, c1, c2, c3, V(0.5, 0.5, 0.0)), 1); // on a face
     EXPECT_EQ(InTetra(c0, c1, c2, c3, c1), 1);               // at a corner
     EXPECT_EQ(InTetra(c0, c1, c2, c3, V(0.5, 0.5, 0.5)), 0);
+    // Level with the centroid above a face: the segment is parallel to the
+    // face's plane, and the point inside.
+    EXPECT_EQ(InTetra(c0, c1, c2, c3, V(0.1, 0.1, 0.25)), 1);
+    EXPECT_EQ(InTetra(c0, c1, c2, c3, V(0.8, 0.1, 0.25)), 0);
     EXPECT_EQ(InTetra(c0, c1, c2, c3, V(-0.1, 0.2, 0.2)), 0);
 }
 
@@ -244,6 +248,26 @@ TEST_F(GridInterpolation, RegularCellsUseTheirTetrahedra) {
     EXPECT_FALSE(none.Found());
 }
 
+TEST_F(GridInterpolation, PointsLevelWithATetrahedronCentroidAreFound) {
+    // On a regular grid whole rows of a slice lie level with the centroids of
+    // the cell tetrahedra: parallel to the face planes they are tested
+    // against. They lie inside those faces.
+    auto grid = WarpedGrid(4, 4, 4, 1.0, 0.0, 1u);
+    DVec3 low, high;
+    NodeBox(*grid, low, high);
+    const std::vector<float> values = NodeValues(*grid, Linear);
+    std::vector<float> points = {0.1f, 0.6f, 0.25f, 1.5f, 2.75f, 1.5f, 2.25f, 2.75f, 2.75f};
+    for (int i = 0; i < 12; ++i)
+        points.insert(points.end(), {0.25f * i, 2.75f, 0.75f});
+    const int count = static_cast<int>(points.size() / 3);
+    GridValueInterp_c interp(low, high, grid.get(), points.data(), count);
+    std::vector<float> out(static_cast<size_t>(count));
+    interp.Values(values.data(), out.data());
+    for (int p = 0; p < count; ++p)
+        EXPECT_NEAR(out[p], Linear(points[3 * p], points[3 * p + 1], points[3 * p + 2]), 1e-5)
+            << "point " << p;
+}
+
 TEST_F(GridInterpolation, CellSearchWalksFromTheHint) {
     auto grid = WarpedGrid(10, 10, 10, 1.0, 0.0, 1u);
     DVec3 low, high;
@@ -364,7 +388,9 @@ TEST_F(GridInterpolation, RecordsSurviveAPurgeAndAreComputedAgain) {
     ASSERT_NE(interp.Handle(), 0u);
     EXPECT_NE(MLLock(0, interp.Handle()), nullptr);
     MLUnlock(interp.Handle());
-    // Purge everything purgeable: the records go, the handle stays.
+    // Purge everything purgeable once the pass has ended: the records go,
+    // the handle stays.
+    MLEndPass();
     while (MLPurgeOne(3)) {
     }
     EXPECT_EQ(MLLock(0, interp.Handle()), nullptr);
@@ -380,9 +406,9 @@ class GivenRecords : public GridValueInterp_c {
 public:
     explicit GivenRecords(std::vector<Enclosure_t> records)
         : GridValueInterp_c(V(0, 0, 0), V(1, 1, 1), nullptr, nullptr, 0),
-          records_(std::move(records)) {
+          records_(std::move(records)), dummy_(3 * records_.size() + 3, 0.0f) {
         count = static_cast<int>(records_.size());
-        points = dummy_;
+        points = dummy_.data();
     }
     int IsInitialized() override { return 1; }
     void CalcLocations() override {
@@ -392,7 +418,7 @@ public:
 
 private:
     std::vector<Enclosure_t> records_;
-    float dummy_[3] = {0, 0, 0};
+    std::vector<float> dummy_;
 };
 
 Enclosure_t Record(float w0, float w1, float w2, float w3) {
@@ -715,8 +741,10 @@ TEST_F(GridInterpolation, AnInterruptedComputationLeavesNothingHalfMade) {
     EXPECT_EQ(MLLock(0, interp.Handle()), nullptr);
     // The next use computes every record.
     interp.Values(values.data(), out.data());
-    for (int p = 0; p < 450; ++p)
+    for (int p = 0; p < 450; ++p) {
+        ASSERT_FALSE(std::isnan(reference[p])) << "point " << p;
         EXPECT_EQ(out[p], reference[p]) << "point " << p;
+    }
     EnableHolds(0);
 }
 

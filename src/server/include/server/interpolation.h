@@ -122,7 +122,13 @@ private:
         GridCell_t cell;
         int settled;
         Enclosure_t record;
+        // The cell where the walk ended, found or not.
+        GridCell_t last;
     };
+    // The record of P in the cells around a cell (the 3 x 3 x 3 block) or in
+    // the slivers between the two cuts of their warped faces; the unset
+    // record when none holds P.
+    Enclosure_t NearbyRecord(GridCell_t around, const DVec3& P);
     SearchResult SearchCell(GridCell_t cell, const DVec3& P, int arrivedBy);
     // One cell's decision: 0 P is in the cell, 1 no cell, 2 settled (record
     // filled), 3 step in direction *step (1..6 as the arrival codes).
@@ -184,6 +190,8 @@ private:
     // The three nodes of a triangle of the held table; 0 when the triangle or
     // one of its nodes lies outside what is held.
     int TriangleNodes(int triangle, const DataPoint** corner) const;
+    // StepTriangle passing over the edges to the listed triangles.
+    int StepAvoiding(int triangle, const float* Q, const std::vector<int>* avoid);
 
     // Handed out for points outside the box.
     Enclosure_t outside;
@@ -198,6 +206,12 @@ private:
     int frame = -1;
     TINGrid* dataSet = nullptr;
 };
+
+// How far the weights of a found record sum from 1: rounding for a point
+// inside its tetrahedron, more for one just outside it. 1 for NaN weights.
+double WeightExcess(const Enclosure_t& record);
+// The excess up to which a point counts as inside.
+inline constexpr double kSnugExcess = 1e-5;
 
 // Where the line through A and B meets the line through C and D, in x and y
 // (each point at least two floats): 0 with X filled; 1 when neither slope is

@@ -40,8 +40,9 @@ Plane_t PlaneThrough(const DVec3& p0, const DVec3& p1, const DVec3& p2);
 DVec3 IntersectLinePlane(const DVec3& a, const DVec3& b, const Plane_t& plane, double& t);
 
 // Whether the plane through p0, p1, p2 lies strictly between a and b: 1 when
-// it does (0 < t < 1), 0 when it does not, -1 when the line a-b does not meet
-// it. ExcNotAPlane for collinear p0, p1, p2.
+// it does (0 < t < 1, b on the plane within rounding counting as t = 1), 0
+// when it does not, -1 when the line a-b does not meet it. ExcNotAPlane for
+// collinear p0, p1, p2.
 int SegmentCrossesPlane(const DVec3& p0, const DVec3& p1, const DVec3& p2, const DVec3& a,
                         const DVec3& b);
 
@@ -57,7 +58,7 @@ struct Tetra_t {
 
 // 1 when p lies inside the tetrahedron or on its boundary: the segment from
 // the centroid to p crosses none of the four face planes. A segment parallel
-// to a face plane counts as outside.
+// to a face plane never reaches it: p lies on the inner side of that face.
 int InTetra(const DVec3& c0, const DVec3& c1, const DVec3& c2, const DVec3& c3, const DVec3& p);
 inline int InTetra(const Tetra_t& tetra, const DVec3& p) {
     return InTetra(tetra.c[0], tetra.c[1], tetra.c[2], tetra.c[3], p);
