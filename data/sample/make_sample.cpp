@@ -43,12 +43,12 @@ void wind(int frame, int i, int j, float& u, float& v) {
 // The plume's tracer concentration: a blob round the anomaly's centre that
 // rises and spreads as the frames go by, leaning downwind with height.
 float tracer(int frame, int i, int j, int k) {
-    const double cx = 8.0 + 2.0 * frame + 0.25 * k;
+    const double cx = 8.0 + 2.0 * frame + 0.6 * k;
     const double cy = 10.0 + 0.8 * frame;
-    const double cz = 3.0 + 0.4 * frame;
-    const double spread = 16.0 + 1.5 * frame;
+    const double cz = 2.0 + 0.5 * frame;
+    const double spread = 30.0 + 3.0 * frame;
     const double d2 = ((i - cx) * (i - cx) + (j - cy) * (j - cy)) / spread +
-                      (k - cz) * (k - cz) / 6.0;
+                      (k - cz) * (k - cz) / 8.0;
     return static_cast<float>(100.0 * std::exp(-d2));
 }
 

@@ -2,7 +2,8 @@
 // loads the sample data set, shows an isosurface of the plume's tracer and
 // turns the view so that the volume is seen from above and aside.
 //
-// Usage: quor_sample_scene <sample data file> <scene file> [iso value]
+// Usage: quor_sample_scene <sample data file> <scene file> [iso value [tilt turn
+//        distance stretch]]
 #include "link/record_file.h"
 
 #include <cmath>
@@ -107,13 +108,23 @@ int main(int argc, char** argv) {
     file.WriteBlockEnd(6, 12, render);
     file.WriteBlockEnd(4, 0, counter);
 
-    // The view: tilted back and turned, so the volume shows its depth.
+    // The view: the graphics cube (-450 to 450) turned and tilted back so that
+    // the volume shows its depth, moved away from the eye until it fits the
+    // picture, with the heights stretched (the plume is 5.5 km high on a
+    // 78 km wide grid).
+    const double tiltDegrees = argc > 4 ? std::strtod(argv[4], nullptr) : -60.0;
+    const double turnDegrees = argc > 5 ? std::strtod(argv[5], nullptr) : -25.0;
+    const float distance = argc > 6 ? std::strtof(argv[6], nullptr) : 2100.0f;
+    const float stretch = argc > 7 ? std::strtof(argv[7], nullptr) : 6.0f;
     float tilt[16], turn[16], model[16];
-    Rotation(0, -55.0, tilt);
-    Rotation(2, -30.0, turn);
+    Rotation(0, tiltDegrees, tilt);
+    Rotation(2, turnDegrees, turn);
     Multiply(tilt, turn, model);
+    model[13] = -120.0f;
+    model[14] = -distance;
     counter = file.WriteBlockStart(1, 0);
     file.WriteRecord(10, RecordFloat, 64, model);
+    Float(file, 12, stretch);
     file.WriteBlockEnd(1, 0, counter);
 
     if (file.Close() != 1) {
