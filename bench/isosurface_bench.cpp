@@ -2,7 +2,8 @@
 // sphere and a gyroid at 128^3 and 256^3, with the bytes the extraction held
 // at its peak (facet list and result). bench/isosurface_vs_vtk.py runs VTK's
 // vtkMarchingCubes and vtkFlyingEdges3D on the same fields and reports the
-// ratios.
+// ratios. Rates are per CPU second (one thread), so that a busy machine
+// slows both sides alike.
 #include "server/isosurface_extract.h"
 
 #include <benchmark/benchmark.h>
@@ -70,8 +71,7 @@ BENCHMARK(BM_GridIsosurface)
     ->Args({128, 1})
     ->Args({256, 0})
     ->Args({256, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

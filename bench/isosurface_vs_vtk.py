@@ -1,5 +1,5 @@
 """Marching cubes of the server against VTK on the same fields, one thread,
-in the same run: cells and triangles per second of isosurface_bench and of
+in the same run, per CPU second: cells and triangles per second of isosurface_bench and of
 VTK's vtkMarchingCubes and vtkFlyingEdges3D, with the ratios.
 
 Usage: /usr/bin/python3 bench/isosurface_vs_vtk.py <isosurface_bench program>
@@ -46,9 +46,9 @@ def time_vtk(make, image, iso, repeats=3):
             f.ComputeGradientsOff()
         if hasattr(f, "ComputeScalarsOff"):
             f.ComputeScalarsOff()
-        start = time.perf_counter()
+        start = time.process_time()
         f.Update()
-        elapsed = time.perf_counter() - start
+        elapsed = time.process_time() - start
         triangles = f.GetOutput().GetNumberOfCells()
         best = elapsed if best is None else min(best, elapsed)
     return best, triangles
@@ -64,8 +64,9 @@ def main(program):
     for b in json.loads(done.stdout)["benchmarks"]:
         if b.get("aggregate_name") != "median":
             continue
-        n = int(b["name"].split("n:")[1].split("/")[0])
-        gyroid = int(b["name"].split("gyroid:")[1].split("/")[0])
+        name = b["run_name"]
+        n = int(name.split("n:")[1].split("/")[0])
+        gyroid = int(name.split("gyroid:")[1].split("/")[0])
         ours[(n, gyroid)] = b
     print("%-8s %5s %12s %12s %12s %9s %9s %9s %9s" % (
         "field", "n", "ours Mcell/s", "MC Mcell/s", "FE Mcell/s", "ours/MC", "ours/FE",

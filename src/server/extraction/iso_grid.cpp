@@ -82,7 +82,11 @@ IsoData_c* ISOMakeGridResult(const IsoFacetList& facets) {
             point[0] = facet.point[v].x;
             point[1] = facet.point[v].y;
             point[2] = facet.point[v].z;
-            Normalise(facet.normal[v], result->normals + 3 * at);
+            // The walk's normals are unit length (or zero) already.
+            float* normal = result->normals + 3 * at;
+            normal[0] = facet.normal[v].x;
+            normal[1] = facet.normal[v].y;
+            normal[2] = facet.normal[v].z;
         }
         IsoTriangle& triangle = result->triangles[t];
         for (int v = 0; v < 3; ++v) {
@@ -266,8 +270,12 @@ private:
                                             pa.z + (pb.z - pa.z) * t};
         const DataPoint ga = GradientAt(slot, i, j, k);
         const DataPoint& gb = GradientAt(far, i2, j2, k2);
-        EdgeNormal(slot, i, j, direction) = {ga.x + (gb.x - ga.x) * t, ga.y + (gb.y - ga.y) * t,
-                                             ga.z + (gb.z - ga.z) * t};
+        // Made unit length here, once per edge, rather than at every corner
+        // that uses it; a zero normal stays zero.
+        float unit[3];
+        Normalise({ga.x + (gb.x - ga.x) * t, ga.y + (gb.y - ga.y) * t, ga.z + (gb.z - ga.z) * t},
+                  unit);
+        EdgeNormal(slot, i, j, direction) = {unit[0], unit[1], unit[2]};
     }
 
     void ISOClassifyLayer(int k) {
@@ -292,8 +300,11 @@ private:
         }
     }
 
+    // Appends the triangle of three cell edges. A triangle two of whose
+    // corners fall on one point (values equal to the iso value at a grid
+    // point) has no area and is left out.
     void AppendTriangle(const int8_t* edges, int s, int i, int j) {
-        IsoFacet& facet = facets_.Append();
+        IsoFacet facet;
         for (int v = 0; v < 3; ++v) {
             const ISOEdge& edge = ISOEdgeTable[edges[v]];
             const int slot = s + edge.owner[2];
@@ -302,6 +313,13 @@ private:
             facet.point[v] = EdgePoint(slot, ei, ej, edge.direction);
             facet.normal[v] = EdgeNormal(slot, ei, ej, edge.direction);
         }
+        auto same = [](const DataPoint& a, const DataPoint& b) {
+            return a.x == b.x && a.y == b.y && a.z == b.z;
+        };
+        if (same(facet.point[0], facet.point[1]) || same(facet.point[1], facet.point[2]) ||
+            same(facet.point[0], facet.point[2]))
+            return;
+        facets_.Append() = facet;
     }
 
     void AppendPatch(const int* edges, int s, int i, int j) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <utility>
 
 const int ISOCornerTable[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1},
                                   {0, 1, 0}, {1, 1, 0}, {1, 1, 1}, {0, 1, 1}};
@@ -113,6 +114,30 @@ bool FaceAmbiguous(int row, int face) {
     return a == d && b == e && a != b;
 }
 
+// How a triangle of three cell edges faces the corners above: positive when
+// its normal (by the order of its corners, the edge midpoints) points to them.
+double Facing(int row, const int8_t* edges) {
+    double corner[3][3], towards[3] = {0.0, 0.0, 0.0};
+    for (int v = 0; v < 3; ++v) {
+        const ISOEdge& edge = ISOEdgeTable[edges[v]];
+        const int* a = ISOCornerTable[edge.corner[0]];
+        const int* b = ISOCornerTable[edge.corner[1]];
+        const double sign = (row >> edge.corner[0]) & 1 ? 1.0 : -1.0;
+        for (int c = 0; c < 3; ++c) {
+            corner[v][c] = 0.5 * (a[c] + b[c]);
+            towards[c] += sign * (a[c] - b[c]);
+        }
+    }
+    double u[3], w[3];
+    for (int c = 0; c < 3; ++c) {
+        u[c] = corner[1][c] - corner[0][c];
+        w[c] = corner[2][c] - corner[0][c];
+    }
+    const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                         u[0] * w[1] - u[1] * w[0]};
+    return n[0] * towards[0] + n[1] * towards[1] + n[2] * towards[2];
+}
+
 std::array<ISOCase, 256> BuildCases() {
     std::array<ISOCase, 256> table{};
     const auto rotations = Rotations();
@@ -148,6 +173,12 @@ std::array<ISOCase, 256> BuildCases() {
         // otherwise is broken beyond use.
         if (!found)
             std::abort();
+        // Every triangle faces the corners above the iso value of the row
+        // it was made for (its complement's for a complement row), whatever
+        // the winding of the representative: two corners swap where needed.
+        for (int t = 0; t < row.triangleCount; ++t)
+            if (Facing(base, row.triangles[t]) < 0.0)
+                std::swap(row.triangles[t][1], row.triangles[t][2]);
         for (int f = 0; f < 6; ++f)
             if (FaceAmbiguous(base, f))
                 row.faces[row.faceCount++] = static_cast<int8_t>(f);

@@ -107,10 +107,22 @@ TEST(IsoCaseTable, TellingRows) {
         return list;
     };
     using List = std::vector<std::array<int, 3>>;
+    // Triangles as edge sets: the table turns some of the representatives'
+    // triangles to face the corners above.
+    auto edgeSets = [&](int w) {
+        std::set<std::array<int, 3>> sorted;
+        for (auto t : triangles(w)) {
+            std::sort(t.begin(), t.end());
+            sorted.insert(t);
+        }
+        return sorted;
+    };
+    using Set = std::set<std::array<int, 3>>;
     EXPECT_EQ(table[250].configuration, 3);
     EXPECT_EQ(table[250].complement, 1);
     EXPECT_EQ(triangles(250), triangles(5));
-    EXPECT_EQ(triangles(5), (List{{0, 3, 8}, {1, 2, 11}}));
+    EXPECT_EQ(edgeSets(5), (Set{{0, 3, 8}, {1, 2, 11}}));
+    EXPECT_EQ(triangles(5)[0], (std::array<int, 3>{0, 3, 8}));
     EXPECT_EQ(table[250].faceCount, 1);
     EXPECT_EQ(table[250].faces[0], 0);
     EXPECT_EQ(table[254].configuration, 1);
@@ -119,15 +131,10 @@ TEST(IsoCaseTable, TellingRows) {
     EXPECT_EQ(table[165].configuration, 13);
     EXPECT_EQ(table[165].complement, 0);
     EXPECT_EQ(table[165].faceCount, 6);
-    std::set<std::array<int, 3>> sorted;
-    for (auto t : triangles(165)) {
-        std::sort(t.begin(), t.end());
-        sorted.insert(t);
-    }
-    EXPECT_EQ(sorted, (std::set<std::array<int, 3>>{{0, 3, 8}, {1, 2, 11}, {4, 5, 9}, {6, 7, 10}}));
-    // The representatives stand as given.
-    EXPECT_EQ(triangles(23), (List{{4, 7, 3}, {4, 3, 11}, {4, 9, 11}, {3, 2, 11}}));
-    EXPECT_EQ(triangles(60), (List{{3, 1, 10}, {1, 10, 11}, {7, 8, 9}, {7, 5, 9}}));
+    EXPECT_EQ(edgeSets(165), (Set{{0, 3, 8}, {1, 2, 11}, {4, 5, 9}, {6, 7, 10}}));
+    // The representatives keep their triangles.
+    EXPECT_EQ(edgeSets(23), (Set{{3, 4, 7}, {3, 4, 11}, {4, 9, 11}, {2, 3, 11}}));
+    EXPECT_EQ(edgeSets(60), (Set{{1, 3, 10}, {1, 10, 11}, {7, 8, 9}, {5, 7, 9}}));
 }
 
 // A triangle faces the side its normal points to: the sum over its edges of
@@ -268,13 +275,18 @@ TEST(IsoGridWalk, EveryCaseOfOneCellGivesItsRow) {
 }
 
 TEST(IsoGridWalk, AValueEqualToTheIsoValueCountsAsAbove) {
-    Field f = Cell(0);
-    f.values->At(0, 0, 0) = 0.25f;
+    // The middle plane of points holds the iso value itself: counted above,
+    // it is the surface, two triangles in each of the two cells.
+    Field f = MakeField(3, 2, 2, [](int i, int, int) { return i == 1 ? 0.25f : -1.0f; });
     auto result = Extract(f, 0.25f);
-    ASSERT_EQ(result->triangleCount, 1);
-    for (int v = 0; v < 3; ++v)
-        for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(result->vertices[3 * v + c], 0.0f);
+    ASSERT_EQ(result->triangleCount, 4);
+    for (int v = 0; v < result->vertexCount; ++v)
+        EXPECT_EQ(result->vertices[3 * v], 1.0f);
+    // A triangle whose corners meet in one grid point is left out: corner 0
+    // at the iso value and corner 1 above give one of the row's two.
+    Field g = Cell(1 << 1);
+    g.values->At(0, 0, 0) = 0.0f;
+    EXPECT_EQ(Extract(g, 0.0f)->triangleCount, 1);
 }
 
 TEST(IsoGridWalk, InvalidCornersDropOnlyTheTrianglesAtTheirEdges) {

@@ -8,9 +8,16 @@
 //     a layered mesh: node coordinates (x, y, z per node, layer after layer),
 //     the node triples of layer 0, the values in node order.
 //
+//   iso_dump sphere <data file> n
+//     writes a data set of the data library: one n^3 grid "Sphere" on
+//     [-1000, 1000] m^3 with the scalar "R2", x^2 + y^2 + z^2 in km^2.
+//
 // Output: nine float32 per triangle (its three corners), in native order.
 #include "server/isosurface_extract.h"
 #include "server/tin_topology.h"
+
+#include "tolix/grid.h"
+#include "tolix/tolix.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -126,6 +133,38 @@ int Mesh(char** argv) {
     return 0;
 }
 
+int Sphere(char** argv) {
+    const int n = std::atoi(argv[3]);
+    TXDataSet dataSet(argv[2], nullptr, "iso_dump", 1);
+    if (dataSet.Is_Valid() != 1)
+        return 1;
+    char file[16] = "Sphere";
+    auto* grid = dynamic_cast<TXGrid*>(
+        dataSet.CreateGrid("Sphere", file, "Shapes", n, n, n, "iso_dump", "a sphere"));
+    if (grid == nullptr || grid->ConfigureLocations(0, 1, "meters") != 1 ||
+        grid->DefineScalar("R2", "Squared distance", "km2", "", 1) < 0 || grid->EndDefine() != 1)
+        return 1;
+    const size_t count = static_cast<size_t>(n) * n * n;
+    std::vector<float> x(count), y(count), z(count), r2(count);
+    const double h = 2000.0 / (n - 1);
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const size_t at = static_cast<size_t>((k * n + j) * n + i);
+                x[at] = static_cast<float>(-1000.0 + h * i);
+                y[at] = static_cast<float>(-1000.0 + h * j);
+                z[at] = static_cast<float>(-1000.0 + h * k);
+                r2[at] = (x[at] * x[at] + y[at] * y[at] + z[at] * z[at]) * 1e-6f;
+            }
+    if (grid->SetXYZLocations(0, -9, 0, -9, 0, -9, x.data(), y.data(), z.data()) != 1 ||
+        grid->StartFrameWrite(-1) != 1 ||
+        grid->WriteScalarArray("R2", 0, -9, 0, -9, 0, -9, r2.data()) != 1 ||
+        grid->SetTimeStamp(0.0) != 1 || grid->EndCurrentFrame() != 1)
+        return 1;
+    grid->EndModelling();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -134,6 +173,8 @@ int main(int argc, char** argv) {
         return Grid(argv);
     if (mode == "mesh" && argc == 10)
         return Mesh(argv);
+    if (mode == "sphere" && argc == 4)
+        return Sphere(argv);
     std::fprintf(stderr, "Usage: iso_dump grid nx ny nz ox oy oz sx sy sz values iso out\n"
                          "       iso_dump mesh perLayer layers trianglesPerLayer nodes triangles "
                          "values iso out\n");
