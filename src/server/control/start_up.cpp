@@ -10,6 +10,7 @@
 #include "server/memory_manager.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
+#include "server/scaled_plot_operator.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
@@ -262,6 +263,7 @@ void LinkedMain(const std::vector<std::string>& words) {
     LinkOpen();
     InstallDrawingServices();
     InstallConfigBlocks();
+    InstallColouringOperators();
     SGLInitGraphics();
     EnableHolds(1);
     // The main hold lives as long as the process.
@@ -312,6 +314,7 @@ int StandAloneMain(const MatchedOptions& options) {
     OpenControlFile(options.Find(OptControl)->value[0].c_str());
     InstallDrawingServices();
     InstallConfigBlocks();
+    InstallColouringOperators();
     SGLInitGraphics();
     AllocateColorTable();
     LoadFonts();
