@@ -87,9 +87,9 @@ double NiceStep(double step, int e) {
 
 ContourOptions_t DefaultContourLevels(float maximum, float minimum, int n) {
     ContourOptions_t record;
-    // A range that is not finite (every vertex outside the data, or nothing
-    // read yet) gives no levels.
-    if (!std::isfinite(maximum) || !std::isfinite(minimum) || n <= 0)
+    // A range that is missing or empty (every vertex outside the data, or
+    // nothing read yet) gives no levels.
+    if (Missing(maximum) || Missing(minimum) || maximum < minimum || n <= 0)
         return record;
     const double step = (static_cast<double>(maximum) - minimum) / n;
     const int e = step == 0.0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(step))));
@@ -192,6 +192,10 @@ int ContourList_c::IsOutOfDate(const ContourOptions_t& options, double stamp, fl
 
 void ContourList_c::MakeLevels(const ContourOptions_t& w, float minimum) {
     if (w.explicitLevels == 0) {
+        // An unset or unusable series has no levels.
+        if (Missing(w.top) || Missing(w.bottom) || Missing(w.interval) ||
+            w.top >= kUnsetFloat || w.bottom >= kUnsetFloat || w.interval >= kUnsetFloat)
+            return;
         // The bottom is a whole number, one interval lower when that whole
         // number lies below the data.
         double bottom = std::trunc(static_cast<double>(w.bottom));
@@ -277,9 +281,17 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
             }
             if (qmin >= l || qmax < l)
                 continue;
-            const Point3D i01 = level->EdgeCrossing(p0, p1, q0, q1);
-            const Point3D i02 = level->EdgeCrossing(p0, p2, q0, q2);
-            const Point3D i12 = level->EdgeCrossing(p1, p2, q1, q2);
+            // Each edge is crossed from its lower vertex index to its higher
+            // one, so that the two triangles sharing it find the very same
+            // point and their segments join.
+            const auto crossing = [&](int32_t ia, int32_t ib, const Point3D& pa,
+                                      const Point3D& pb, float qa, float qb) {
+                return ia <= ib ? level->EdgeCrossing(pa, pb, qa, qb)
+                                : level->EdgeCrossing(pb, pa, qb, qa);
+            };
+            const Point3D i01 = crossing(tri[0], tri[1], p0, p1, q0, q1);
+            const Point3D i02 = crossing(tri[0], tri[2], p0, p2, q0, q2);
+            const Point3D i12 = crossing(tri[1], tri[2], p1, p2, q1, q2);
             const bool has01 = !PointsEqual(i01, kNoPoint);
             const bool has02 = !PointsEqual(i02, kNoPoint);
             const bool has12 = !PointsEqual(i12, kNoPoint);

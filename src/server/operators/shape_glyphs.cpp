@@ -224,7 +224,6 @@ std::vector<uint8_t> ScalarRampBytes(const float* values, int count, float maxim
     const float range = maximum - minimum;
     // A constant scalar (or one without a usable range) has one byte: 0.
     const bool flat = !(range > 0.0f) || !std::isfinite(range);
-    const float step = range / 254.0f;
     for (int i = 0; i < count; ++i) {
         const float v = values[i];
         if (PlotValueMissing(v)) {
@@ -238,9 +237,9 @@ std::vector<uint8_t> ScalarRampBytes(const float* values, int count, float maxim
         if (range <= kSteppedRange && std::fabs(d) < 2147483647.0) {
             // Whole data units, kept to 16 bits, then stepped.
             const auto whole = static_cast<int16_t>(static_cast<int32_t>(std::trunc(d)));
-            x = static_cast<double>(whole) / step;
+            x = static_cast<double>(whole) * 254.0 / range;
         } else {
-            x = d / step;
+            x = d * 254.0 / range;
         }
         const int b = static_cast<int>(std::trunc(std::clamp(x, 0.0, 254.0)));
         bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(descending ? 254 - b : b);

@@ -1,14 +1,21 @@
 #include "server/contour_list.h"
 #include "server/polylines.h"
 
+#include "operator_drawing.h"
+#include "scene_fixture.h"
 #include "server_fixture.h"
 
 #include "server/server_state.h"
 
+#include "sgl/stroke_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <cstring>
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -344,6 +351,115 @@ TEST_F(ContourTracing, OnlyDrawingWordsChangeWithoutARebuild) {
     EXPECT_EQ(fresh.IsOutOfDate(options, -1.0, 1.0f, 0.0f, stretch, digits), 1);
 }
 
+// The slice's own triangulation of a grid: points, then cell centres, four
+// triangles per cell.
+struct GridMesh {
+    std::vector<Point3D> positions;
+    std::vector<float> values;
+    std::vector<int32_t> triangles;
+    int32_t count = 0;
+};
+
+GridMesh MakeGridMesh(int side, float (*f)(float, float), float scale = 1.0f) {
+    GridMesh mesh;
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const float x = -1.0f + 2.0f * static_cast<float>(i) / static_cast<float>(side - 1);
+            const float y = -1.0f + 2.0f * static_cast<float>(j) / static_cast<float>(side - 1);
+            mesh.positions.push_back({x * scale, y * scale, 0.0f});
+            mesh.values.push_back(f(x, y));
+        }
+    for (int j = 0; j + 1 < side; ++j)
+        for (int i = 0; i + 1 < side; ++i) {
+            const int a = j * side + i, b = a + 1, c = a + side + 1, d = a + side;
+            const int m = static_cast<int>(mesh.positions.size());
+            mesh.positions.push_back((mesh.positions[static_cast<size_t>(a)] +
+                                      mesh.positions[static_cast<size_t>(c)]) *
+                                     0.5f);
+            mesh.values.push_back(f(mesh.positions.back().x / scale, mesh.positions.back().y / scale));
+            for (const auto& [p, q] : {std::pair{a, b}, {b, c}, {c, d}, {d, a}})
+                mesh.triangles.insert(mesh.triangles.end(), {p, q, m, -1, -1, -1});
+        }
+    mesh.count = static_cast<int32_t>(mesh.triangles.size() / 6);
+    return mesh;
+}
+
+TEST_F(ContourTracing, RampDrawsEvenlySpacedLinesInTheContourColours) {
+    const GridMesh mesh = MakeGridMesh(21, [](float x, float) { return x; });
+    ContourOptions_t options;
+    options.top = 0.95f;
+    // The bottom is truncated toward zero: -1.95 gives -1.
+    options.bottom = -1.95f;
+    options.interval = 0.1f;
+    options.lineWidth = 3;
+    for (int lineColourMode : {0, 1}) {
+        ContourList_c list;
+        list.Build(ContourSurface{}, mesh.positions.data(), mesh.values.data(),
+                   mesh.triangles.data(), mesh.count, options, 1.0f, -1.0f, 1.0);
+        ASSERT_EQ(list.LevelCount(), 20);
+        server_test::OperatorDrawing drawing;
+        list.Draw(lineColourMode, Point3D{0, 0, 0}, 0, nullptr, mesh.positions.data(),
+                  mesh.triangles.data());
+        ASSERT_EQ(drawing.lines.size(), 20u) << "one straight run per level";
+        for (size_t k = 0; k < drawing.lines.size(); ++k) {
+            const auto& line = drawing.lines[k];
+            const float level = 0.95f - 0.1f * static_cast<float>(k);
+            const int colour = lineColourMode ? (level >= 0 ? 23 : 24) : (level >= 0 ? 25 : 26);
+            EXPECT_EQ(line.colour, colour) << level;
+            float low = 2.0f, high = -2.0f;
+            for (const SGLPoint3& p : line.points) {
+                EXPECT_NEAR(p.x, level, 1e-5f);
+                low = std::min(low, p.y);
+                high = std::max(high, p.y);
+            }
+            EXPECT_FLOAT_EQ(low, -1.0f);
+            EXPECT_FLOAT_EQ(high, 1.0f);
+        }
+        EXPECT_FALSE(drawing.CallsOf("SetLineWidth(3)").empty());
+        // Negative levels over a coloured field are stippled.
+        EXPECT_EQ(drawing.CallsOf("SetStipple(1)").size(), lineColourMode ? 10u : 0u);
+    }
+}
+
+// Three explicit levels with the top at the first, so that the first band
+// (from the first level up to the top) is empty.
+ContourOptions_t ExplicitBelowTop() {
+    ContourOptions_t options;
+    options.explicitLevels = 1;
+    options.fill = 1;
+    options.levelCount = 3;
+    options.levels[0] = 0.55f;
+    options.levels[1] = 0.25f;
+    options.levels[2] = -0.35f;
+    options.top = 0.55f;
+    return options;
+}
+
+TEST_F(ContourTracing, BandsOfARampCoverTheirStrips) {
+    const GridMesh mesh = MakeGridMesh(21, [](float x, float) { return x; });
+    ContourList_c list;
+    list.Build(ContourSurface{}, mesh.positions.data(), mesh.values.data(), mesh.triangles.data(),
+               mesh.count, ExplicitBelowTop(), 1.0f, -1.0f, 1.0);
+    const double expected[] = {0.0, 0.3 * 2.0, 0.6 * 2.0};
+    for (int i = 0; i < 3; ++i) {
+        double area = 0.0;
+        const ContourLevel_c* level = list.Level(i);
+        for (int32_t t : level->WholeTriangles()) {
+            const Point3D& a = mesh.positions[static_cast<size_t>(mesh.triangles[6 * t])];
+            const Point3D& b = mesh.positions[static_cast<size_t>(mesh.triangles[6 * t + 1])];
+            const Point3D& c = mesh.positions[static_cast<size_t>(mesh.triangles[6 * t + 2])];
+            area += 0.5 * std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
+        }
+        const auto& pieces = level->FillTriangles();
+        for (size_t k = 0; k + 2 < pieces.size(); k += 3) {
+            const Point3D u = pieces[k + 1] - pieces[k];
+            const Point3D v = pieces[k + 2] - pieces[k];
+            area += 0.5 * std::fabs(u.x * v.y - u.y * v.x);
+        }
+        EXPECT_NEAR(area, expected[i], 1e-4) << "band " << i;
+    }
+}
+
 // ---- Labels ----------------------------------------------------------------------------------
 
 TEST_F(ContourTracing, DominantAxisAndAngles) {
@@ -442,6 +558,45 @@ TEST_F(LabelLevels, ACurvedRingGetsExactlyOneLabel) {
     // Every span of 15 units along a ring of radius 10 is far from straight.
     level.PlaceLabels(15.0f, nullptr, nullptr, 0, 1);
     EXPECT_EQ(list.Labels().size(), 1u);
+}
+
+TEST_F(ContourTracing, LabelsOnAParaboloidKeepApartAndNeverOverlap) {
+    const std::string font = ::testing::TempDir() + "contour_even.fnt";
+    server_test::WriteEvenFont(font);
+    ASSERT_EQ(STFontLoad(font.c_str(), 0), 1);
+    STFontSet(0);
+    // Scene units: lengths are whole numbers of them.
+    const GridMesh mesh =
+        MakeGridMesh(41, [](float x, float y) { return x * x + y * y; }, 500.0f);
+    ContourOptions_t options;
+    options.top = 1.9f;
+    options.bottom = 0.0f;
+    options.interval = 0.1f;
+    ContourSurface surface;
+    surface.extent[0] = 500.0f;
+    surface.extent[1] = -500.0f;
+    surface.extent[2] = 500.0f;
+    surface.extent[3] = -500.0f;
+    ContourList_c list;
+    list.Build(surface, mesh.positions.data(), mesh.values.data(), mesh.triangles.data(),
+               mesh.count, options, 2.0f, 0.0f, 1.0);
+    std::remove(font.c_str());
+    const auto& labels = list.Labels();
+    ASSERT_GT(labels.size(), 5u);
+    EXPECT_FLOAT_EQ(list.LabelHeight(), list.LabelUnit());
+    STSetSize(list.LabelHeight() * 0.375f);
+    for (size_t a = 0; a < labels.size(); ++a) {
+        const float width = STTextWidth(labels[a].level->Label());
+        // The label lies on its level's line.
+        const float r2 =
+            (labels[a].x * labels[a].x + labels[a].y * labels[a].y) / (500.0f * 500.0f);
+        EXPECT_NEAR(r2, labels[a].level->Value(), 0.02f);
+        for (size_t b = 0; b < a; ++b) {
+            const float dx = labels[a].x - labels[b].x;
+            const float dy = labels[a].y - labels[b].y;
+            EXPECT_GE(std::sqrt(dx * dx + dy * dy), 0.999f * width) << a << " " << b;
+        }
+    }
 }
 
 TEST_F(LabelLevels, NoTextWidthPlacesNoLabels) {

@@ -62,6 +62,18 @@ public:
         SGLTable.DefineStipple = [](int index, int) { return index; };
         SGLTable.TransformPoint = [](float*, int) {};
         SGLTable.GetLineWidth = [] { return 1; };
+        SGLTable.SetColor = [](int index) {
+            Add("SetColor(" + std::to_string(index) + ")");
+            current->colour = index;
+        };
+        SGLTable.Polyline = [](const SGLPoint3* points, int count, const SGLPoint3* offset) {
+            Add("Polyline(" + std::to_string(count) + ")");
+            std::vector<SGLPoint3> line(points, points + count);
+            if (offset != nullptr)
+                for (SGLPoint3& p : line)
+                    p = {p.x + offset->x, p.y + offset->y, p.z + offset->z};
+            current->lines.push_back({current->colour, std::move(line)});
+        };
         SGLTable.PushName = [](int) {};
         SGLTable.PopName = [] {};
         SGLTable.LoadName = [](int) {};
@@ -73,6 +85,13 @@ public:
     DrawingRecorder recorder;
     RecordedTriangles triangles;
     std::vector<std::vector<SGLPoint3>> polygons;
+    // Every line strip with the colour set when it was drawn.
+    struct Line {
+        int colour;
+        std::vector<SGLPoint3> points;
+    };
+    std::vector<Line> lines;
+    int colour = -1;
 
     std::vector<std::string> CallsOf(const std::string& prefix) const {
         return recorder.CallsOf(prefix);

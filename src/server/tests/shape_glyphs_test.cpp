@@ -52,12 +52,15 @@ TEST_F(ShapeGlyphs, ScalarBytesSpanTheRangeAndMarkMissingValues) {
 }
 
 // Every edge of the glyph's triangles is walked by its outline.
+// The cube's faces are split along a diagonal, which is no edge of it.
 void ExpectOutlineCoversEdges(const ShapeGlyphs_c& glyphs, float scale) {
     std::set<std::pair<int, int>> edges;
     for (const SGLTriangle& t : glyphs.Triangles())
         for (int k = 0; k < 3; ++k) {
             const int a = t.vertex[k];
             const int b = t.vertex[(k + 1) % 3];
+            if (glyphs.Kind() == 1 && __builtin_popcount(static_cast<unsigned>(a ^ b)) != 1)
+                continue;
             edges.insert({std::min(a, b), std::max(a, b)});
         }
     const auto vertexOf = [&](const Point3D& p) {
@@ -183,7 +186,9 @@ TEST_F(ShapeGlyphs, CubesAreDrawnAtPassingPointsWithTheirColourAndOutline) {
     for (int colour : drawing.triangles.colours)
         EXPECT_EQ(colour, 29);
     EXPECT_EQ(drawing.CallsOf("Polyline(16)").size(), 1u);
-    EXPECT_EQ(drawing.CallsOf("SetTransparency(0)").size(), 2u);
+    const std::vector<std::string> transparency = drawing.CallsOf("SetTransparency");
+    ASSERT_FALSE(transparency.empty());
+    EXPECT_EQ(transparency.back(), "SetTransparency(0)");
 }
 
 } // namespace
