@@ -121,7 +121,7 @@ ColorLines_c* CreateColorLinesOperator(DataObject_c* object) {
 ColorLines_c::ColorLines_c(DataObject_c* object, const char* name)
     : ScaledPlotOperator_c(name, object, "ColorLines_c"), object_(object) {
     SetVariableKind(VariableScalar);
-    Announce(OperatorColorLines);
+    AnnounceWithDefaultBlock(OperatorColorLines);
 }
 
 ColorLines_c::~ColorLines_c() = default;

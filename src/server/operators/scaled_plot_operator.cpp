@@ -29,7 +29,10 @@ void CopyNameField(char* field, size_t size, const char* name) {
 
 ScaledPlotOperator_c::ScaledPlotOperator_c(const char* name, DataObject_c* object,
                                            const char* kindName)
-    : PlotOperator_c(name, object), kindName_(kindName) {
+    : PlotOperator_c(name, object), kindName_(kindName) {}
+
+void ScaledPlotOperator_c::AnnounceWithDefaultBlock(int32_t type) {
+    Announce(type);
     TheScaleBlockRegistry().AttachDefaultBlock(this);
 }
 

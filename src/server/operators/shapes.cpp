@@ -137,7 +137,7 @@ Shapes_c::Shapes_c(DataObject_c* object, const char* name)
         options_.kind = 4;
         options_.heightBands = 1;
     }
-    Announce(OperatorShapes);
+    AnnounceWithDefaultBlock(OperatorShapes);
 }
 
 Shapes_c::~Shapes_c() = default;

@@ -32,6 +32,9 @@ public:
     int32_t ColorBarId() const { return colorBarId_; }
 
 protected:
+    // Tells the front end about the operator, then binds it to the default
+    // scaled colour block; the kinds' constructors end with it.
+    void AnnounceWithDefaultBlock(int32_t type);
     // Sets a scale up for drawing: the block, the value range, the
     // variable's scale list, and the current palette range. False without a
     // block (the debug log says so).
