@@ -166,6 +166,24 @@ void Polyline_c::Reverse() {
     normals_.Reverse();
 }
 
+void Polyline_c::TakeFront(const Polyline_c& front, const Point3D& normal) {
+    totalLength_ = -1;
+    const bool normals = normalsKept_ != 0;
+    if (normals && points_.Count() > 0 && front.Count() > 0)
+        normals_.PushFront(normal);
+    for (int k = front.NormalCount() - 1; normals && k >= 0; --k)
+        normals_.PushFront(front.Normal(k));
+    for (int k = front.Count() - 1; k >= 0; --k)
+        points_.PushFront(front.Point(k));
+}
+
+void Polyline_c::SwapContents(Polyline_c& other) {
+    std::swap(points_, other.points_);
+    std::swap(normals_, other.normals_);
+    std::swap(lengths_, other.lengths_);
+    std::swap(totalLength_, other.totalLength_);
+}
+
 // ---- Sets of polylines ---------------------------------------------------------------------
 
 PolylineSet_c::PolylineSet_c(int normals) : normalsKept_(normals) {}
@@ -263,6 +281,7 @@ void PolylineSet_c::AddSegment(const Point3D& a, const Point3D& b, const Point3D
         line->order = nextOrder_++;
         line->AppendPoint(a, normal);
         line->AppendPoint(b, normal);
+        line->slot = lines_.size();
         lines_.push_back(line);
         IndexEnds(line);
         return;
@@ -321,22 +340,31 @@ void PolylineSet_c::Reverse(Polyline_c* line) {
 void PolylineSet_c::Join(Polyline_c* to, Polyline_c* from, const Point3D& normal) {
     UnindexEnds(to);
     UnindexEnds(from);
-    Point3D current = normal;
-    const int n = from->Count();
-    const bool normals = normalsKept_ != 0 && from->NormalCount() > 0;
-    for (int k = 0; k < n; ++k) {
-        to->AppendPoint(from->Point(k), current);
-        if (normals && k < from->NormalCount())
-            current = from->Normal(k);
+    if (from->Count() > to->Count()) {
+        // The longer line keeps its buffer: the shorter one goes in front of
+        // it, and the two lines swap contents so that `to` holds the result.
+        from->TakeFront(*to, normal);
+        to->SwapContents(*from);
+    } else {
+        Point3D current = normal;
+        const int n = from->Count();
+        const bool normals = normalsKept_ != 0 && from->NormalCount() > 0;
+        for (int k = 0; k < n; ++k) {
+            to->AppendPoint(from->Point(k), current);
+            if (normals && k < from->NormalCount())
+                current = from->Normal(k);
+        }
     }
     IndexEnds(to);
     RemoveLine(from);
 }
 
 void PolylineSet_c::RemoveLine(Polyline_c* line) {
-    auto it = std::find(lines_.begin(), lines_.end(), line);
-    if (it != lines_.end())
-        lines_.erase(it);
+    // A gap now; the list closes up when it is next read.
+    if (line->slot < lines_.size() && lines_[line->slot] == line) {
+        lines_[line->slot] = nullptr;
+        ++gaps_;
+    }
     if (hint_ == line)
         hint_ = nullptr;
     Retire(line);
@@ -352,10 +380,26 @@ void PolylineSet_c::Retire(Polyline_c* line) {
     pool.push_back(line);
 }
 
+void PolylineSet_c::Compact() const {
+    if (gaps_ == 0)
+        return;
+    size_t kept = 0;
+    for (Polyline_c* line : lines_) {
+        if (line == nullptr)
+            continue;
+        line->slot = kept;
+        lines_[kept++] = line;
+    }
+    lines_.resize(kept);
+    gaps_ = 0;
+}
+
 void PolylineSet_c::Clear() {
     for (Polyline_c* line : lines_)
-        Retire(line);
+        if (line != nullptr)
+            Retire(line);
     lines_.clear();
+    gaps_ = 0;
     ends_.clear();
     hint_ = nullptr;
 }

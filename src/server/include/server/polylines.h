@@ -76,6 +76,10 @@ public:
     // Back to empty, as a pooled line is kept.
     void Reset();
     void Reverse();
+    // Puts the points of `front` (and its normals, joined to this line's by
+    // `normal`) before this line's own; the points are not copied twice.
+    void TakeFront(const Polyline_c& front, const Point3D& normal);
+    void SwapContents(Polyline_c& other);
 
     int Count() const { return points_.Count(); }
     const Point3D& Point(int k) const { return points_[k]; }
@@ -91,6 +95,8 @@ public:
     int32_t lineWidth = -1;
     // Creation order within its set; the order of the set's list.
     uint64_t order = 0;
+    // Where the line stands in its set's list.
+    size_t slot = 0;
 
 private:
     int32_t totalLength_ = -1;
@@ -112,8 +118,14 @@ public:
     // Returns every line to the pool (or destroys it when the pool is full).
     void Clear();
 
-    int Count() const { return static_cast<int>(lines_.size()); }
-    Polyline_c* Line(int k) const { return lines_[static_cast<size_t>(k)]; }
+    int Count() const {
+        Compact();
+        return static_cast<int>(lines_.size());
+    }
+    Polyline_c* Line(int k) const {
+        Compact();
+        return lines_[static_cast<size_t>(k)];
+    }
 
 private:
     // Appends the points of `from` to `to` and retires `from`.
@@ -132,10 +144,13 @@ private:
     void UnindexEnds(Polyline_c* line);
     void RemoveLine(Polyline_c* line);
     template <class F> void ForEachCandidate(const Point3D& p, F&& visit);
+    // Closes the gaps that merged lines left in the list, keeping its order.
+    void Compact() const;
 
     int32_t normalsKept_;
     Polyline_c* hint_ = nullptr;
-    std::vector<Polyline_c*> lines_;
+    mutable std::vector<Polyline_c*> lines_;
+    mutable size_t gaps_ = 0;
     std::unordered_multimap<uint64_t, Polyline_c*> ends_;
     uint64_t nextOrder_ = 0;
 };
