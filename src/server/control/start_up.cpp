@@ -11,6 +11,7 @@
 #include "server/memory_manager.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
+#include "server/scaled_plot_operator.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
@@ -264,6 +265,7 @@ void LinkedMain(const std::vector<std::string>& words) {
     InstallDrawingServices();
     InstallConfigBlocks();
     InstallIsosurfaces();
+    InstallColouringOperators();
     SGLInitGraphics();
     EnableHolds(1);
     // The main hold lives as long as the process.
@@ -315,6 +317,7 @@ int StandAloneMain(const MatchedOptions& options) {
     InstallDrawingServices();
     InstallConfigBlocks();
     InstallIsosurfaces();
+    InstallColouringOperators();
     SGLInitGraphics();
     AllocateColorTable();
     LoadFonts();

@@ -1,0 +1,94 @@
+#pragma once
+
+// The coloured-field operator: paints a slice with the values of one scalar
+// through its scaled colour block, smooth-shaded across each triangle;
+// optionally distorted into a relief along the slice's normal, made partly
+// transparent, or cut where the values lie beyond a limit. The vertex
+// positions and colours of a frame are kept in a purgeable cache.
+// Main thread only.
+
+#include "server/array_cache.h"
+#include "server/memory_handles.h"
+#include "server/polylines.h"
+#include "server/scaled_plot_operator.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class ColorScale_c;
+class Slice_c;
+
+// The option record: five words.
+struct ColorFieldOptions_t {
+    float upper = 3.4028235e38f;  // 0: triangles all at or above it are cut
+    float lower = -3.4028235e38f; // 1: triangles all at or below it are cut
+    float height = 10.0f;         // 2: distortion height
+    int32_t distort = 0;          // 3: distortion switch
+    int32_t transparency = 0;     // 4: transparency level
+};
+static_assert(sizeof(ColorFieldOptions_t) == 20);
+
+// One computation of a frame's field: positions, colours and the cut mask.
+class ColorFieldData_c : public MLObject_c {
+public:
+    int IsStale(const ColorFieldOptions_t& options, float maximum, float minimum,
+                int colourRevision, int scaleRevision, double updateTime);
+    void Compute(const float* plane, const Point3D* positions, const float* values,
+                 int32_t vertexCount, const SGLTriangle* triangles, int32_t triangleCount,
+                 const ColorFieldOptions_t& options, const ColorScale_c& scale, float maximum,
+                 float minimum, int colourRevision, double updateTime);
+    void Draw(const SGLTriangle* triangles, int32_t count) const;
+    void DrawForPick(const SGLTriangle* triangles, int32_t count, int32_t first) const;
+
+    const std::vector<Point3D>& Positions() const { return positions_; }
+    const std::vector<int>& Colours() const { return colours_; }
+    const std::vector<unsigned char>& Mask() const { return mask_; }
+
+private:
+    int dirty_ = 1;
+    ColorFieldOptions_t snapshot_;
+    float maximum_ = -3.4028235e38f;
+    float minimum_ = 3.4028235e38f;
+    int colourRevision_ = -1;
+    int scaleRevision_ = -1;
+    double updateTime_ = -1.0;
+    std::vector<Point3D> positions_;
+    std::vector<int> colours_;
+    std::vector<unsigned char> mask_;
+};
+
+class ColorFields_c : public ScaledPlotOperator_c {
+public:
+    ColorFields_c(Slice_c* slice, const char* name = "Colored Fields");
+    ~ColorFields_c() override;
+
+    void Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) override;
+    void SetOptions(const OperatorOptionWords& words) override;
+    void SendOptions(OperatorOptionsReply& reply) override;
+    void LoadConfig(RecordFile_c& file, int32_t type, int counter) override;
+    void SaveConfig(RecordFile_c& file, int context) override;
+
+    const ColorFieldOptions_t& Options() const { return options_; }
+    // The limits of a variable ({no limit, no limit} when it has none).
+    std::pair<float, float> LimitsOf(const char* variable) const;
+
+private:
+    void ApplyRecord(const ColorFieldOptions_t& record);
+
+    Slice_c* slice_;
+    ArrayCache_c cache_{64};
+    std::map<std::string, std::pair<float, float>> limits_;
+    ColorFieldOptions_t options_;
+};
+
+ColorFields_c* CreateColorFieldsOperator(Slice_c* slice);
+
+// Whether a switched-on coloured-field operator paints the object, and
+// whether one of them distorts it; and the flat case the line colours of
+// contours and streamlines follow.
+bool SliceHasColorField(DataObject_c* object);
+bool SliceColorFieldDistorted(DataObject_c* object);
+bool SliceHasFlatColorField(DataObject_c* object);

@@ -1,0 +1,161 @@
+#pragma once
+
+// Contour lists: everything the contour operator draws for one surface, one
+// variable and one frame. Build traces the levels through a triangle mesh
+// with a value at every vertex, joins the crossings into polylines, fills the
+// bands between levels and places value labels along straight stretches;
+// Draw draws the result. A list lives in a purgeable memory handle and is
+// rebuilt only when IsOutOfDate says its inputs changed. Main thread only.
+
+#include "server/memory_handles.h"
+#include "server/polylines.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class ColorScale_c;
+
+// The unset words of option records.
+inline constexpr float kUnsetFloat = 3.4028235e38f;
+inline constexpr int32_t kUnsetInt = 2147483647;
+
+// The most levels a list holds, and the most explicit values a record holds.
+inline constexpr int kMaxContourLevels = 50;
+
+// The contour option record: 61 words, the same layout in the operator's
+// table, in command 43, in back-message 21 and in configuration blocks.
+struct ContourOptions_t {
+    float top = kUnsetFloat;      // 0: first level of the interval series
+    float bottom = kUnsetFloat;   // 1: bottom of the series (truncated)
+    float interval = kUnsetFloat; // 2
+    int32_t lineWidth = kUnsetInt; // 3: 0 or less keeps the current width
+    int32_t colourLines = 0;      // 4: lines and labels by the colour scale
+    int32_t fill = 0;             // 5: fill the bands between levels
+    int32_t stipple = 0;          // 6: stipple pattern 1-24, 0 none
+    float labelDrawSize = 1.0f;   // 7: label size factor when drawn
+    float labelPlaceSize = 1.0f;  // 8: label size factor when placed
+    int32_t explicitLevels = 0;   // 9: nonzero: levels from the list below
+    std::array<float, kMaxContourLevels> levels; // 10-59
+    int32_t levelCount = 0;       // 60
+
+    ContourOptions_t() { levels.fill(kUnsetFloat); }
+    bool operator==(const ContourOptions_t& other) const;
+    // The record as 61 words, and back.
+    void ToWords(int32_t* words) const;
+    void FromWords(const int32_t* words);
+};
+static_assert(sizeof(ContourOptions_t) == 61 * 4);
+
+// What the tracer needs of the surface beyond its triangles: the plane's
+// orientation kind (0-2 perpendicular to x, y or z, 3 arbitrary), the
+// positions of its grid nodes (0, 0), (1, 0) and (0, 1) for an arbitrary
+// plane, and its extent {max, min of the first coordinate, max, min of the
+// second}.
+struct ContourSurface {
+    int axis = 2;
+    Point3D node00{0, 0, 0};
+    Point3D node10{1, 0, 0};
+    Point3D node01{0, 1, 0};
+    float extent[4] = {1.0f, 0.0f, 1.0f, 0.0f};
+};
+
+// The axis (0 x, 1 y, 2 z) of the largest absolute coordinate difference of
+// two points, `excluded` (or -1 for none) left out; ties go to x, then y.
+int DominantAxis(const Point3D& p, const Point3D& q, int excluded = -1);
+// The angle at b between a and c (radians); 0 when b meets a or c.
+float AngleAt(const Point3D& a, const Point3D& b, const Point3D& c);
+
+// Default levels for a variable's range: about n levels at a rounded
+// interval. A range that is not finite gives the unset record back.
+ContourOptions_t DefaultContourLevels(float maximum, float minimum, int n = 15);
+// The rounded step (1, 2, 2.5, 5 or 10 times a power of ten) near step,
+// with e = floor(log10 |step|).
+double NiceStep(double step, int e);
+
+class ContourList_c;
+class ContourLevel_c;
+
+// A placed label: centre, in-plane angle, tilt of the surface normal from z
+// and the azimuth of the tilt axis, and the level it belongs to.
+struct ContourLabel_t {
+    float x = 0, y = 0, z = 0;
+    float angle = 0;
+    float tilt = 0;
+    float azimuth = 0;
+    const ContourLevel_c* level = nullptr;
+};
+
+ContourLabel_t MakeContourLabel(const Point3D& normal, const Point3D& a, const Point3D& b);
+
+class ContourLevel_c : public PolylineSet_c {
+public:
+    ContourLevel_c(float value, ContourList_c* owner);
+
+    // Where the level crosses the edge A-B with values qA and qB, or kNoPoint.
+    Point3D EdgeCrossing(const Point3D& a, const Point3D& b, float qA, float qB) const;
+    int AppendFillTriangle(const Point3D& p, const Point3D& q, const Point3D& r);
+    void DrawFill(const Point3D* positions, const int32_t* triangles, const Point3D& offset) const;
+    void PlaceLabels(float width, const ContourLevel_c* previous, const ContourLevel_c* next,
+                     int axisA, int axisB);
+    int LabelCollides(const Point3D& a, const Point3D& b, const ContourLevel_c* previous,
+                      const ContourLevel_c* next, int axisA, int axisB, float labelRadius,
+                      float lineRadius) const;
+
+    float Value() const { return value_; }
+    const char* Label() const { return label_; }
+    const std::vector<int32_t>& WholeTriangles() const { return whole_; }
+    const std::vector<Point3D>& FillTriangles() const { return fill_; }
+    void AddWholeTriangle(int32_t t) { whole_.push_back(t); }
+
+private:
+    float value_;
+    char label_[32] = {};
+    ContourList_c* owner_;
+    std::vector<int32_t> whole_;
+    std::vector<Point3D> fill_;
+};
+
+class ContourList_c : public MLObject_c {
+public:
+    ContourList_c();
+    ~ContourList_c() override;
+
+    // Copies the drawing-only words (3, 6, 7) into the stored options, then
+    // reports 1 when anything the list was built from differs.
+    int IsOutOfDate(const ContourOptions_t& options, double stamp, float maximum, float minimum,
+                    float stretch, int32_t digits);
+    // positions: one point per vertex; values: one per vertex; triangles:
+    // six int32 per triangle, of which the first three are vertex indices.
+    void Build(const ContourSurface& surface, const Point3D* positions, const float* values,
+               const int32_t* triangles, int32_t count, const ContourOptions_t& options,
+               float maximum, float minimum, double stamp);
+    void Draw(int lineColourMode, const Point3D& offset, int fillOperators,
+              const ColorScale_c* scale, const Point3D* positions, const int32_t* triangles);
+    void DrawLabels(float flipAngle, int lineColourMode, const ColorScale_c* scale);
+    void Clear();
+
+    int LevelCount() const { return static_cast<int>(levels_.size()); }
+    ContourLevel_c* Level(int k) const { return levels_[static_cast<size_t>(k)]; }
+    const std::vector<ContourLabel_t>& Labels() const { return labels_; }
+    std::vector<ContourLabel_t>& Labels() { return labels_; }
+    const ContourOptions_t& Options() const { return options_; }
+    float LabelHeight() const { return labelHeight_; }
+    float LabelUnit() const { return labelUnit_; }
+    double Stamp() const { return stamp_; }
+
+private:
+    void MakeLevels(const ContourOptions_t& options, float minimum);
+    void PlaceAllLabels(const ContourSurface& surface, float placeSize);
+
+    double stamp_ = -1.0;
+    ContourOptions_t options_;
+    float maximum_ = -3.4028235e38f;
+    float minimum_ = 3.4028235e38f;
+    float stretch_ = 3.4028235e38f;
+    int32_t digits_ = 0;
+    float labelHeight_ = 0;
+    float labelUnit_ = 0;
+    std::vector<ContourLevel_c*> levels_;
+    std::vector<ContourLabel_t> labels_;
+};

@@ -1,0 +1,161 @@
+#pragma once
+
+// Polylines: contour segments found one triangle at a time, joined into as
+// few line strips as possible as they arrive. A segment whose end equals the
+// first or last point of a line extends it; one that meets two lines merges
+// them. Lines keep one normal per segment for the label placement, and spare
+// lines are pooled between builds so that their buffers are reused.
+// Main thread only.
+
+#include "sgl/sgl.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+// A point of the scene: three floats.
+using Point3D = SGLPoint3;
+
+// Two points are equal when each coordinate differs by at most
+// max(|a|, |b|) x 1e-7.
+bool PointsEqual(const Point3D& a, const Point3D& b);
+inline Point3D operator+(const Point3D& a, const Point3D& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Point3D operator-(const Point3D& a, const Point3D& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Point3D operator*(const Point3D& a, float k) {
+    return {a.x * k, a.y * k, a.z * k};
+}
+float PointLength(const Point3D& a);
+
+// The point that stands for "no point" (the largest float in all three).
+inline constexpr Point3D kNoPoint = {3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
+
+// A sequence of points kept contiguous, with room at both ends so that
+// appending and prepending both cost constant time on average.
+class PointRun {
+public:
+    void PushBack(const Point3D& p);
+    void PushFront(const Point3D& p);
+    void Clear();
+    void Reverse();
+    int Count() const { return static_cast<int>(end_ - begin_); }
+    const Point3D* Data() const { return buffer_.data() + begin_; }
+    const Point3D& operator[](int k) const { return buffer_[begin_ + static_cast<size_t>(k)]; }
+    const Point3D& Front() const { return buffer_[begin_]; }
+    const Point3D& Back() const { return buffer_[end_ - 1]; }
+
+private:
+    void Regrow(size_t front, size_t back);
+    std::vector<Point3D> buffer_;
+    size_t begin_ = 0;
+    size_t end_ = 0;
+};
+
+class Polyline_c {
+public:
+    explicit Polyline_c(int normals);
+
+    void AppendPoint(const Point3D& point, const Point3D& normal);
+    void PrependPoint(const Point3D& point, const Point3D& normal);
+    // Segment lengths and their running total, truncated to a whole number
+    // after each segment.
+    void ComputeLengths();
+    // Looks for a stretch of path length width from the start index on that
+    // is straight enough (chord x straightness >= path length). On the first
+    // attempt the straightest stretch is taken when none is straight enough.
+    // Returns 1 with the span's ends and mean normal, moving start on.
+    int FindLabelSpan(int& start, Point3D& a, Point3D& b, Point3D& normal, float width,
+                      float straightness, int firstAttempt) const;
+    // Draws the line strip shifted by the offset in its own colour and width
+    // (when set).
+    void Draw(const Point3D* offset) const;
+    // Back to empty, as a pooled line is kept.
+    void Reset();
+    void Reverse();
+    // Puts the points of `front` (and its normals, joined to this line's by
+    // `normal`) before this line's own; the points are not copied twice.
+    void TakeFront(const Polyline_c& front, const Point3D& normal);
+    void SwapContents(Polyline_c& other);
+
+    int Count() const { return points_.Count(); }
+    const Point3D& Point(int k) const { return points_[k]; }
+    const Point3D* Points() const { return points_.Data(); }
+    const Point3D& Normal(int k) const { return normals_[k]; }
+    int NormalCount() const { return normals_.Count(); }
+    const Point3D& First() const { return points_.Front(); }
+    const Point3D& Last() const { return points_.Back(); }
+    int32_t TotalLength() const { return totalLength_; }
+    const std::vector<float>& SegmentLengths() const { return lengths_; }
+
+    int32_t colour = -1;
+    int32_t lineWidth = -1;
+    // Creation order within its set; the order of the set's list.
+    uint64_t order = 0;
+    // Where the line stands in its set's list.
+    size_t slot = 0;
+
+private:
+    int32_t totalLength_ = -1;
+    int32_t normalsKept_;
+    PointRun points_;
+    std::vector<float> lengths_;
+    PointRun normals_;
+};
+
+class PolylineSet_c {
+public:
+    explicit PolylineSet_c(int normals);
+    virtual ~PolylineSet_c();
+    PolylineSet_c(const PolylineSet_c&) = delete;
+    PolylineSet_c& operator=(const PolylineSet_c&) = delete;
+
+    // Joins the segment a-b, with the normal of its triangle, into the set.
+    void AddSegment(const Point3D& a, const Point3D& b, const Point3D& normal);
+    // Returns every line to the pool (or destroys it when the pool is full).
+    void Clear();
+
+    int Count() const {
+        Compact();
+        return static_cast<int>(lines_.size());
+    }
+    Polyline_c* Line(int k) const {
+        Compact();
+        return lines_[static_cast<size_t>(k)];
+    }
+
+private:
+    // Appends the points of `from` to `to` and retires `from`.
+    void Join(Polyline_c* to, Polyline_c* from, const Point3D& normal);
+    // Reverses the points and normals of a line in place.
+    void Reverse(Polyline_c* line);
+    void Retire(Polyline_c* line);
+    // The lowest-ordered line (other than `skip`) with an end equal to p,
+    // at or after `from` in the set's order.
+    Polyline_c* FindEnd(const Point3D& p, const Polyline_c* skip);
+    // End index: every line is listed under the keys of its two ends, so that
+    // a new point finds the lines it may continue without a full scan.
+    void IndexEnd(const Point3D& p, Polyline_c* line);
+    void UnindexEnd(const Point3D& p, Polyline_c* line);
+    void IndexEnds(Polyline_c* line);
+    void UnindexEnds(Polyline_c* line);
+    void RemoveLine(Polyline_c* line);
+    template <class F> void ForEachCandidate(const Point3D& p, F&& visit);
+    // Closes the gaps that merged lines left in the list, keeping its order.
+    void Compact() const;
+
+    int32_t normalsKept_;
+    Polyline_c* hint_ = nullptr;
+    mutable std::vector<Polyline_c*> lines_;
+    mutable size_t gaps_ = 0;
+    std::unordered_multimap<uint64_t, Polyline_c*> ends_;
+    uint64_t nextOrder_ = 0;
+};
+
+// The pool of spare lines (at most 51 are kept).
+int PolylinePoolCount();
+// Destroys every pooled line; the contour list does this when it goes.
+void TrimPolylinePool();

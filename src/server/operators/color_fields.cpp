@@ -1,0 +1,353 @@
+#include "server/color_fields.h"
+
+#include "server/data_grid.h"
+#include "server/interrupt_holds.h"
+#include "server/parameter_scaling.h"
+#include "server/picking.h"
+#include "server/scale_color_block.h"
+#include "server/server_link.h"
+#include "server/server_state.h"
+#include "server/shape_glyphs.h"
+#include "server/slice.h"
+
+#include "link/record_file.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kColorFieldMemoryTag = 1;
+// Triangles drawn between two chances for a waiting command.
+constexpr int32_t kTriangleBatch = 5000;
+
+enum ColorFieldTag : int {
+    TagVariable = 101,
+    TagEnabled = 102,
+    TagUpper = 103,
+    TagLower = 104,
+    TagHeight = 105,
+    TagDistort = 106,
+    TagTransparency = 107,
+    TagColorBlock = 108,
+    TagColorBar = 109,
+};
+
+struct HandleLock {
+    unsigned number = 0;
+    ~HandleLock() {
+        if (number != 0)
+            MLUnlock(number);
+    }
+};
+
+template <class Test> bool AnyColorField(DataObject_c* object, Test test) {
+    if (object == nullptr)
+        return false;
+    for (int k = 0; k < object->PlotOperators().Count(); ++k) {
+        auto* field = dynamic_cast<ColorFields_c*>(object->PlotOperators()[k]);
+        if (field != nullptr && field->IsEnabled() && test(*field))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool SliceHasColorField(DataObject_c* object) {
+    return AnyColorField(object, [](const ColorFields_c&) { return true; });
+}
+
+bool SliceColorFieldDistorted(DataObject_c* object) {
+    return AnyColorField(object, [](const ColorFields_c& f) { return f.Options().distort != 0; });
+}
+
+bool SliceHasFlatColorField(DataObject_c* object) {
+    return AnyColorField(object, [](const ColorFields_c& f) { return f.Options().distort == 0; });
+}
+
+// ---- Cached fields ------------------------------------------------------------------------
+
+int ColorFieldData_c::IsStale(const ColorFieldOptions_t& options, float maximum, float minimum,
+                              int colourRevision, int scaleRevision, double updateTime) {
+    // A new transparency alone only redraws.
+    snapshot_.transparency = options.transparency;
+    if (dirty_ != 0 || std::memcmp(&options, &snapshot_, sizeof options) != 0)
+        return 1;
+    return maximum != maximum_ || minimum != minimum_ || colourRevision != colourRevision_ ||
+                   scaleRevision != scaleRevision_ || updateTime != updateTime_
+               ? 1
+               : 0;
+}
+
+void ColorFieldData_c::Compute(const float* plane, const Point3D* positions, const float* values,
+                               int32_t vertexCount, const SGLTriangle* triangles,
+                               int32_t triangleCount, const ColorFieldOptions_t& options,
+                               const ColorScale_c& scale, float maximum, float minimum,
+                               int colourRevision, double updateTime) {
+    SigHold hold;
+    float range = maximum - minimum;
+    if (range == 0.0f)
+        range = 1.0f;
+    // Sized for this computation: a slice whose counts changed gets arrays
+    // that fit.
+    positions_.resize(static_cast<size_t>(std::max(vertexCount, 0)));
+    colours_.resize(positions_.size());
+    mask_.resize(static_cast<size_t>(std::max(triangleCount, 0)));
+    const float h = options.height;
+    for (int32_t i = 0; i < vertexCount; ++i) {
+        Point3D p = positions[i];
+        if (options.distort != 0) {
+            const float lift = (values[i] - minimum) * h / range - h / 2.0f;
+            if (plane[0] != 0.0f)
+                p.x += lift * std::fabs(plane[0]);
+            if (plane[1] != 0.0f)
+                p.y += lift * std::fabs(plane[1]);
+            if (plane[2] != 0.0f)
+                p.z += lift * std::fabs(plane[2]);
+        }
+        positions_[static_cast<size_t>(i)] = p;
+        colours_[static_cast<size_t>(i)] = PlotValueMissing(values[i]) ? -1 : scale.ColorIndex(values[i]);
+    }
+    for (int32_t t = 0; t < triangleCount; ++t) {
+        int sum = 0;
+        for (int k = 0; k < 3; ++k) {
+            const float v = values[triangles[t].vertex[k]];
+            sum += v <= options.lower ? -1 : v >= options.upper ? 1 : 0;
+        }
+        mask_[static_cast<size_t>(t)] = sum == 3 || sum == -3 ? 1 : 0;
+    }
+    snapshot_ = options;
+    maximum_ = maximum;
+    minimum_ = minimum;
+    colourRevision_ = colourRevision;
+    scaleRevision_ = scale.ScaleRevision();
+    updateTime_ = updateTime;
+    dirty_ = 0;
+}
+
+void ColorFieldData_c::Draw(const SGLTriangle* triangles, int32_t count) const {
+    SigHold hold;
+    SGLSetTransparency(snapshot_.transparency);
+    SGLSmoothShading(1);
+    for (int32_t start = 0; start < count; start += kTriangleBatch) {
+        const int32_t n = std::min(kTriangleBatch, count - start);
+        SGLColorTriangles(triangles + start, n, positions_.data(), colours_.data(),
+                          mask_.data() + start);
+        if (start + n < count) {
+            SigRelease(hold);
+            hold.Hold();
+        }
+    }
+    SGLSmoothShading(0);
+    SGLSetTransparency(0);
+}
+
+void ColorFieldData_c::DrawForPick(const SGLTriangle* triangles, int32_t count,
+                                   int32_t first) const {
+    SigHold hold;
+    SGLSetTransparency(0);
+    SGLSmoothShading(0);
+    for (int32_t t = 0; t < count; ++t) {
+        Point3D corners[3];
+        for (int k = 0; k < 3; ++k)
+            corners[k] = positions_[static_cast<size_t>(triangles[t].vertex[k])];
+        PickName_c name;
+        name.SetElement(first + t);
+        SGLPolygon(3, corners);
+        name.PopNames();
+        if (t % kTriangleBatch == kTriangleBatch - 1) {
+            SigRelease(hold);
+            hold.Hold();
+        }
+    }
+}
+
+// ---- The operator -------------------------------------------------------------------------
+
+ColorFields_c* CreateColorFieldsOperator(Slice_c* slice) {
+    return new ColorFields_c(slice);
+}
+
+ColorFields_c::ColorFields_c(Slice_c* slice, const char* name)
+    : ScaledPlotOperator_c(name, slice, "ColorFields_c"), slice_(slice) {
+    SetVariableKind(VariableScalar);
+    AnnounceWithDefaultBlock(OperatorColorFields);
+}
+
+ColorFields_c::~ColorFields_c() = default;
+
+std::pair<float, float> ColorFields_c::LimitsOf(const char* variable) const {
+    const auto at = limits_.find(variable != nullptr ? variable : "");
+    return at != limits_.end() ? at->second : std::pair{3.4028235e38f, -3.4028235e38f};
+}
+
+void ColorFields_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) {
+    DataGrid* grid = DataGrid::Find(dataSetId);
+    const int key = slice_->DataSetIndex(dataSetId);
+    const int s = variable != nullptr && variable[0] != '\0' ? grid->FindScalarIndex(variable) : -1;
+    ColorFieldOptions_t options = options_;
+    if (mode != OperatorPreparing) {
+        if (options.transparency != 0 && Server().twoPassDrawing) {
+            if (pass.pass < pass.count) {
+                pass.more = 0;
+                return;
+            }
+        } else if (pass.pass != 1) {
+            return;
+        }
+    }
+    if (s < 0)
+        return;
+    std::tie(options.upper, options.lower) = LimitsOf(variable);
+    float maximum = 0.0f, minimum = 0.0f;
+    slice_->GetScalarRange(variable, &maximum, &minimum);
+
+    ArrayCacheRef_c ref(&cache_, CurrentFrameId(), key, s);
+    unsigned* slot = ref.DataSlot();
+    HandleLock lock;
+    auto* data = *slot != 0 ? MLLockObject<ColorFieldData_c>(kColorFieldMemoryTag, *slot) : nullptr;
+    if (data == nullptr) {
+        data = new ColorFieldData_c();
+        SigHold hold;
+        MLPrepareHandle(slot, kColorFieldMemoryTag, nullptr);
+        MLSetHandleObject(*slot, data);
+    }
+    lock.number = *slot;
+    ColorScale_c scale(nullptr);
+    if (!PrepareScale(scale, maximum, minimum, variable))
+        return;
+    const SGLTriangle* triangles = slice_->AcquireTriangles(key, s);
+    const int32_t count = slice_->TriangleCount(dataSetId, 0);
+    struct Release {
+        Slice_c* slice;
+        int key, s;
+        ~Release() { slice->ReleaseTriangles(key, s); }
+    } release{slice_, key, s};
+    if (triangles == nullptr)
+        return;
+    const double updateTime = grid->GetVarUpdateTime(s);
+    if (data->IsStale(options, maximum, minimum, ScaledColorGeneration(), scale.ScaleRevision(),
+                      updateTime)) {
+        const float* xyz = slice_->AcquireXYZ(key, 0);
+        const float* values = slice_->AcquireValues(key, s);
+        struct ReleaseArrays {
+            Slice_c* slice;
+            int key, s;
+            ~ReleaseArrays() {
+                slice->ReleaseValues(key, s);
+                slice->ReleaseXYZ(key, 0);
+            }
+        } releaseArrays{slice_, key, s};
+        if (xyz == nullptr || values == nullptr)
+            return;
+        data->Compute(slice_->GetPlane(), reinterpret_cast<const Point3D*>(xyz), values,
+                      slice_->AllPointCount(dataSetId, 0), triangles, count, options, scale,
+                      maximum, minimum, ScaledColorGeneration(), updateTime);
+        MLCommitHandle(*slot);
+    }
+    if (mode == OperatorDrawing)
+        data->Draw(triangles, count);
+    else if (mode == OperatorPicking)
+        data->DrawForPick(triangles, count, slice_->PointCount(dataSetId, 0));
+}
+
+void ColorFields_c::ApplyRecord(const ColorFieldOptions_t& record) {
+    options_ = record;
+    const char* variable = GetVariableName();
+    if (variable[0] != '\0')
+        limits_[variable] = {record.upper, record.lower};
+}
+
+void ColorFields_c::SetOptions(const OperatorOptionWords& words) {
+    ColorFieldOptions_t record;
+    std::memcpy(static_cast<void*>(&record), words.data(), sizeof record);
+    ApplyRecord(record);
+}
+
+void ColorFields_c::SendOptions(OperatorOptionsReply& reply) {
+    const char* variable = GetVariableName();
+    float maximum = -3.4028235e38f, minimum = -3.4028235e38f;
+    if (variable[0] != '\0') {
+        slice_->GetScalarRange(variable, &maximum, &minimum);
+        char name[64] = {};
+        CopyNameField(name, sizeof name, variable);
+        std::memcpy(&reply.words[2], name, sizeof name);
+    }
+    std::memcpy(&reply.words[0], &maximum, 4);
+    std::memcpy(&reply.words[1], &minimum, 4);
+    ColorFieldOptions_t record = options_;
+    std::tie(record.upper, record.lower) = LimitsOf(variable);
+    std::memcpy(&reply.words[18], &record, sizeof record);
+    SndBackMsg(reply);
+}
+
+void ColorFields_c::SaveConfig(RecordFile_c& file, int context) {
+    if (!ShouldSave(file))
+        return;
+    const char* name = GetVariableName();
+    const auto [upper, lower] = LimitsOf(name);
+    const int counter = file.WriteBlockStart(6, OperatorColorFields);
+    const int32_t enabled = 1;
+    file.WriteRecord(TagEnabled, RecordInt32, 4, &enabled);
+    file.WriteRecord(TagVariable, RecordBytes, static_cast<int>(std::strlen(name) + 1), name);
+    file.WriteRecord(TagUpper, RecordFloat, 4, &upper);
+    file.WriteRecord(TagLower, RecordFloat, 4, &lower);
+    file.WriteRecord(TagHeight, RecordFloat, 4, &options_.height);
+    file.WriteRecord(TagDistort, RecordInt32, 4, &options_.distort);
+    file.WriteRecord(TagTransparency, RecordInt32, 4, &options_.transparency);
+    SaveColorRecords(file, context, TagColorBlock, TagColorBar);
+    file.WriteBlockEnd(6, OperatorColorFields, counter);
+}
+
+void ColorFields_c::LoadConfig(RecordFile_c& file, int32_t, int) {
+    ColorFieldOptions_t record;
+    for (;;) {
+        int tag = 0, type = 0, length = 0;
+        const void* data = nullptr;
+        file.ReadRecord(&tag, &type, &length, &data);
+        if (tag == RecordBlockEnd || tag == RecordEndOfData)
+            break;
+        // Records 105-107 take their word whether it was written as an int
+        // or a float.
+        const auto anyType = [&](void* out) {
+            if (type == RecordInt32 || type == RecordFloat)
+                RecordTake(type, length, data, type, out, 1);
+        };
+        switch (tag) {
+        case TagVariable: {
+            char name[256];
+            if (type == RecordBytes && RecordCopyText(type, length, data, name, sizeof name))
+                LoadVariableName(name);
+            break;
+        }
+        case TagEnabled: {
+            int32_t on = 0;
+            if (RecordTake(type, length, data, RecordInt32, &on, 1))
+                on != 0 ? Enable() : Disable();
+            break;
+        }
+        case TagUpper:
+            RecordTake(type, length, data, RecordFloat, &record.upper, 1);
+            break;
+        case TagLower:
+            RecordTake(type, length, data, RecordFloat, &record.lower, 1);
+            break;
+        case TagHeight:
+            anyType(&record.height);
+            break;
+        case TagDistort:
+            anyType(&record.distort);
+            break;
+        case TagTransparency:
+            anyType(&record.transparency);
+            break;
+        default:
+            if (!LoadColorRecord(file, tag, type, length, data, TagColorBlock, TagColorBar,
+                                 "Unknown Start code in colorfields block of configuration file \n"))
+                file.SetErrorFlag();
+            break;
+        }
+    }
+    ApplyRecord(record);
+}

@@ -1,0 +1,266 @@
+#include "server/color_lines.h"
+
+#include "server/data_objects.h"
+#include "server/data_set.h"
+#include "server/data_variables.h"
+#include "server/frame_list.h"
+#include "server/interrupt_holds.h"
+#include "server/parameter_scaling.h"
+#include "server/scale_color_block.h"
+#include "server/server_errors.h"
+#include "server/server_link.h"
+#include "server/shape_glyphs.h"
+
+#include "link/record_file.h"
+#include "sgl/sgl.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kColorLineMemoryTag = 2;
+constexpr int kLinesPerHold = 5000;
+
+enum ColorLineTag : int {
+    TagVariable = 1801,
+    TagEnabled = 1802,
+    TagWidth = 1803,
+    TagUpper = 1804,
+    TagLower = 1805,
+    TagColorBlock = 1806,
+    TagColorBar = 1807,
+};
+
+struct HandleLock {
+    unsigned number = 0;
+    ~HandleLock() {
+        if (number != 0)
+            MLUnlock(number);
+    }
+};
+
+} // namespace
+
+int ColorLineData_c::IsStale(const ColorLineOptions_t& options, float maximum, float minimum,
+                             int colourRevision, int scaleRevision, double updateTime,
+                             int location) const {
+    return dirty_ != 0 || std::memcmp(&options, &snapshot_, sizeof options) != 0 ||
+                   maximum != maximum_ || minimum != minimum_ ||
+                   colourRevision != colourRevision_ || scaleRevision != scaleRevision_ ||
+                   updateTime != updateTime_ || location != location_
+               ? 1
+               : 0;
+}
+
+void ColorLineData_c::Compute(const float* values, int count, const ColorLineOptions_t& options,
+                              const ColorScale_c& scale, float maximum, float minimum,
+                              int colourRevision, double updateTime, int location) {
+    SigHold hold;
+    colours_.assign(static_cast<size_t>(std::max(count, 0)), -1);
+    for (int i = 0; i < count && values != nullptr; ++i) {
+        const float v = values[i];
+        if (v >= options.upper || v <= options.lower || PlotValueMissing(v))
+            continue;
+        colours_[static_cast<size_t>(i)] = scale.ColorIndex(v);
+    }
+    snapshot_ = options;
+    maximum_ = maximum;
+    minimum_ = minimum;
+    colourRevision_ = colourRevision;
+    scaleRevision_ = scale.ScaleRevision();
+    updateTime_ = updateTime;
+    location_ = location;
+    dirty_ = 0;
+}
+
+void ColorLineData_c::Draw(const DataEdges_t& edges, const float* xyz, int pointCount) const {
+    SigHold hold;
+    SGLSmoothShading(1);
+    const int width = snapshot_.width > 0.0f ? static_cast<int>(snapshot_.width) : SGLGetLineWidth();
+    const int saved = SGLGetLineWidth();
+    SGLSetLineWidth(width);
+    const int colourCount = static_cast<int>(colours_.size());
+    int counter = 0;
+    for (int32_t i = 0; i < edges.count; ++i) {
+        const int32_t a = edges.from[i];
+        const int32_t b = edges.to[i];
+        // Lines to points the object does not have are left out.
+        if (a >= 0 && b >= 0 && a < pointCount && b < pointCount) {
+            const float* pa = xyz + 3 * static_cast<size_t>(a);
+            const float* pb = xyz + 3 * static_cast<size_t>(b);
+            if (location_ == 1 && a < colourCount && b < colourCount) {
+                const int ca = colours_[static_cast<size_t>(a)];
+                const int cb = colours_[static_cast<size_t>(b)];
+                if (ca >= 0 && cb >= 0)
+                    SGLColorLine(pa[0], pa[1], pa[2], ca, pb[0], pb[1], pb[2], cb);
+            } else if (location_ == 2 && i < colourCount) {
+                const int c = colours_[static_cast<size_t>(i)];
+                if (c >= 0) {
+                    SGLSetColor(c);
+                    SGLLine(pa[0], pa[1], pa[2], pb[0], pb[1], pb[2]);
+                }
+            }
+        }
+        if (counter > kLinesPerHold) {
+            SigRelease(hold);
+            hold.Hold();
+            counter = 0;
+        } else {
+            ++counter;
+        }
+    }
+    SGLSetLineWidth(saved);
+    SGLSmoothShading(0);
+}
+
+ColorLines_c* CreateColorLinesOperator(DataObject_c* object) {
+    return new ColorLines_c(object);
+}
+
+ColorLines_c::ColorLines_c(DataObject_c* object, const char* name)
+    : ScaledPlotOperator_c(name, object, "ColorLines_c"), object_(object) {
+    SetVariableKind(VariableScalar);
+    AnnounceWithDefaultBlock(OperatorColorLines);
+}
+
+ColorLines_c::~ColorLines_c() = default;
+
+void ColorLines_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) {
+    DataSet* dataSet = DataSet::Find(dataSetId);
+    if (mode != OperatorPreparing && pass.pass != 1)
+        return;
+    if (variable == nullptr || variable[0] == '\0')
+        return;
+    const int key = object_->DataSetIndex(dataSetId);
+    const int s = dataSet->FindScalarIndex(variable);
+    const int location = dataSet->Scalars()[s]->elementCode;
+    FrameList_c* frames = dataSet->GetFrameList();
+    const int frame = frames != nullptr ? frames->GetCurrentIndex() : -1;
+    float maximum = 0.0f, minimum = 0.0f;
+    object_->GetScalarRange(variable, &maximum, &minimum);
+
+    ArrayCacheRef_c ref(&cache_, CurrentFrameId(), key, s);
+    unsigned* slot = ref.DataSlot();
+    HandleLock lock;
+    auto* data = *slot != 0 ? MLLockObject<ColorLineData_c>(kColorLineMemoryTag, *slot) : nullptr;
+    if (data == nullptr) {
+        data = new ColorLineData_c();
+        SigHold hold;
+        MLPrepareHandle(slot, kColorLineMemoryTag, nullptr);
+        MLSetHandleObject(*slot, data);
+    }
+    lock.number = *slot;
+    ColorScale_c scale(nullptr);
+    if (!PrepareScale(scale, maximum, minimum, variable))
+        return;
+    const double updateTime = dataSet->GetVarUpdateTime(s);
+    const float* xyz = object_->AcquireXYZ(0, frame);
+    DataEdges_t* edges = object_->AcquireEdges(frame);
+    struct Release {
+        DataObject_c* object;
+        int frame;
+        ~Release() {
+            object->ReleaseEdges(frame);
+            object->ReleaseXYZ(0, frame);
+        }
+    } release{object_, frame};
+    if (data->IsStale(options_, maximum, minimum, ScaledColorGeneration(), scale.ScaleRevision(),
+                      updateTime, location)) {
+        const float* values = object_->AcquireValues(0, s);
+        struct ReleaseValues {
+            DataObject_c* object;
+            int s;
+            ~ReleaseValues() { object->ReleaseValues(0, s); }
+        } releaseValues{object_, s};
+        int count = 0;
+        if (location == 1)
+            count = object_->PointCount(dataSetId, frame);
+        else if (location == 2)
+            count = edges != nullptr ? edges->count : 0;
+        data->Compute(values, count, options_, scale, maximum, minimum, ScaledColorGeneration(),
+                      updateTime, location);
+        MLCommitHandle(*slot);
+    }
+    if (mode != OperatorPreparing && edges != nullptr && xyz != nullptr)
+        data->Draw(*edges, xyz, object_->PointCount(dataSetId, frame));
+}
+
+void ColorLines_c::SetOptions(const OperatorOptionWords& words) {
+    std::memcpy(static_cast<void*>(&options_), words.data(), sizeof options_);
+}
+
+void ColorLines_c::SendOptions(OperatorOptionsReply& reply) {
+    const char* variable = GetVariableName();
+    if (variable[0] != '\0') {
+        float maximum = 0.0f, minimum = 0.0f;
+        object_->GetScalarRange(variable, &maximum, &minimum);
+        std::memcpy(&reply.words[0], &maximum, 4);
+        std::memcpy(&reply.words[1], &minimum, 4);
+        char name[64] = {};
+        CopyNameField(name, sizeof name, variable);
+        std::memcpy(&reply.words[2], name, sizeof name);
+    }
+    std::memcpy(&reply.words[18], &options_, sizeof options_);
+    SndBackMsg(reply);
+}
+
+void ColorLines_c::SaveConfig(RecordFile_c& file, int context) {
+    if (!ShouldSave(file))
+        return;
+    const char* name = GetVariableName();
+    const int counter = file.WriteBlockStart(6, OperatorColorLines);
+    const int32_t enabled = 1;
+    file.WriteRecord(TagEnabled, RecordInt32, 4, &enabled);
+    file.WriteRecord(TagVariable, RecordBytes, static_cast<int>(std::strlen(name) + 1), name);
+    file.WriteRecord(TagUpper, RecordFloat, 4, &options_.upper);
+    file.WriteRecord(TagLower, RecordFloat, 4, &options_.lower);
+    // The width's float bits, written as an int32 record.
+    int32_t widthBits = 0;
+    std::memcpy(&widthBits, &options_.width, 4);
+    file.WriteRecord(TagWidth, RecordInt32, 4, &widthBits);
+    SaveColorRecords(file, context, TagColorBlock, TagColorBar);
+    file.WriteBlockEnd(6, OperatorColorLines, counter);
+}
+
+void ColorLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
+    ColorLineOptions_t record;
+    for (;;) {
+        int tag = 0, type = 0, length = 0;
+        const void* data = nullptr;
+        file.ReadRecord(&tag, &type, &length, &data);
+        if (tag == RecordBlockEnd || tag == RecordEndOfData)
+            break;
+        switch (tag) {
+        case TagVariable: {
+            char name[256];
+            if (type == RecordBytes && RecordCopyText(type, length, data, name, sizeof name))
+                LoadVariableName(name);
+            break;
+        }
+        case TagEnabled: {
+            int32_t on = 0;
+            if (RecordTake(type, length, data, RecordInt32, &on, 1))
+                on != 0 ? Enable() : Disable();
+            break;
+        }
+        case TagWidth:
+            // Four bytes, whichever of the two word types they came as.
+            if (type == RecordInt32 || type == RecordFloat)
+                RecordTake(type, length, data, type, &record.width, 1);
+            break;
+        case TagUpper:
+            RecordTake(type, length, data, RecordFloat, &record.upper, 1);
+            break;
+        case TagLower:
+            RecordTake(type, length, data, RecordFloat, &record.lower, 1);
+            break;
+        default:
+            if (!LoadColorRecord(file, tag, type, length, data, TagColorBlock, TagColorBar,
+                                 "Unknown Start code in colorlines block of configuration file \n"))
+                file.SetErrorFlag();
+            break;
+        }
+    }
+    options_ = record;
+}

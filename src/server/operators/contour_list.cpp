@@ -1,0 +1,495 @@
+#include "server/contour_list.h"
+
+#include "server/interrupt_holds.h"
+#include "server/parameter_scaling.h"
+#include "server/server_state.h"
+
+#include "sgl/sgl.h"
+#include "sgl/stroke_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A value the plots leave out: NaN, an infinity, or a magnitude of 9.95e36
+// and more.
+bool Missing(float v) {
+    return !std::isfinite(v) || v >= 9.95e36f || v <= -9.95e36f;
+}
+
+// The band of values a flat or untouched triangle belongs to, widened a
+// little at both ends so that values on a level land in it.
+bool InBand(float u, float l, float q) {
+    const float low = std::min(u, l);
+    const float high = std::max(u, l);
+    const float lo = low - std::fabs(low) * 0.00001f;
+    const float hi = high + std::fabs(high) * 0.00001f;
+    return lo <= q && q <= hi;
+}
+
+Point3D Cross(const Point3D& a, const Point3D& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// The crossing of a level with one triangle, remembered for the band filling
+// of the next level that crosses the same triangle.
+struct Segment {
+    Point3D first;
+    Point3D second;
+    int kase = -1;
+    int32_t triangle = -1;
+};
+
+} // namespace
+
+// ---- Options ------------------------------------------------------------------------------
+
+bool ContourOptions_t::operator==(const ContourOptions_t& other) const {
+    return std::memcmp(this, &other, sizeof *this) == 0;
+}
+
+void ContourOptions_t::ToWords(int32_t* words) const {
+    std::memcpy(words, this, sizeof *this);
+}
+
+void ContourOptions_t::FromWords(const int32_t* words) {
+    std::memcpy(this, words, sizeof *this);
+}
+
+double NiceStep(double step, int e) {
+    double m = std::pow(10.0, e);
+    double x = step / m;
+    // A step that is not a number has no rounded form.
+    if (!std::isfinite(x))
+        return step;
+    while (x > 10.0 || x < -10.0) {
+        m *= 10.0;
+        x *= 0.1;
+    }
+    const double ax = std::fabs(x);
+    double nice = 10.0;
+    if (ax < 0.5)
+        nice = 0.0;
+    else if (ax < 1.5)
+        nice = 1.0;
+    else if (ax < 2.25)
+        nice = 2.0;
+    else if (ax < 3.75)
+        nice = 2.5;
+    else if (ax < 7.5)
+        nice = 5.0;
+    const double result = nice * m;
+    return step < 0.0 ? -result : result;
+}
+
+ContourOptions_t DefaultContourLevels(float maximum, float minimum, int n) {
+    ContourOptions_t record;
+    // A range that is missing or empty (every vertex outside the data, or
+    // nothing read yet) gives no levels.
+    if (Missing(maximum) || Missing(minimum) || maximum < minimum || n <= 0)
+        return record;
+    const double step = (static_cast<double>(maximum) - minimum) / n;
+    const int e = step == 0.0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(step))));
+    const double big = std::pow(10.0, e + 1);
+    const double interval = NiceStep(step, e);
+    const double centre =
+        std::ceil(((static_cast<double>(maximum) + minimum) * 0.5) / big - 0.5) * big;
+    double bottom = centre;
+    for (int k = 0; k < 20 && bottom > minimum; ++k)
+        bottom -= interval;
+    double top = centre;
+    for (int k = 0; k < 20 && top < maximum; ++k)
+        top += interval;
+    record.top = static_cast<float>(top);
+    record.bottom = static_cast<float>(bottom);
+    record.interval = static_cast<float>(interval);
+    record.lineWidth = 0;
+    return record;
+}
+
+// ---- Levels -------------------------------------------------------------------------------
+
+ContourLevel_c::ContourLevel_c(float value, ContourList_c* owner)
+    : PolylineSet_c(1), value_(value), owner_(owner) {
+    SignificantDigits_c& digits = ServerNumberFormat();
+    digits = value;
+    std::snprintf(label_, sizeof label_, "%s", static_cast<const char*>(digits));
+}
+
+Point3D ContourLevel_c::EdgeCrossing(const Point3D& a, const Point3D& b, float qA,
+                                     float qB) const {
+    const float d = qA - qB;
+    if (std::max(std::fabs(qA), std::fabs(qB)) * 0.00001f > std::fabs(d))
+        return kNoPoint;
+    const float t = (qA - value_) / d;
+    const Point3D p = a - (a - b) * t;
+    const auto within = [](float v, float u, float w) {
+        return v >= std::min(u, w) && v <= std::max(u, w);
+    };
+    if (within(p.x, a.x, b.x) && within(p.y, a.y, b.y) && within(p.z, a.z, b.z))
+        return p;
+    return kNoPoint;
+}
+
+int ContourLevel_c::AppendFillTriangle(const Point3D& p, const Point3D& q, const Point3D& r) {
+    fill_.push_back(p);
+    fill_.push_back(q);
+    fill_.push_back(r);
+    return static_cast<int>(fill_.size());
+}
+
+void ContourLevel_c::DrawFill(const Point3D* positions, const int32_t* triangles,
+                              const Point3D& offset) const {
+    const float stretch = Server().verticalStretch;
+    for (int32_t t : whole_) {
+        Point3D corners[3];
+        for (int k = 0; k < 3; ++k) {
+            Point3D p = positions[triangles[6 * t + k]];
+            p.z *= stretch;
+            corners[k] = p + offset;
+        }
+        SGLPolygon(3, corners);
+    }
+    for (size_t k = 0; k + 2 < fill_.size(); k += 3) {
+        const Point3D corners[3] = {fill_[k] + offset, fill_[k + 1] + offset,
+                                    fill_[k + 2] + offset};
+        SGLPolygon(3, corners);
+    }
+}
+
+// ---- Lists --------------------------------------------------------------------------------
+
+ContourList_c::ContourList_c() = default;
+
+ContourList_c::~ContourList_c() {
+    Clear();
+    TrimPolylinePool();
+}
+
+void ContourList_c::Clear() {
+    for (ContourLevel_c* level : levels_)
+        delete level;
+    levels_.clear();
+    labels_.clear();
+}
+
+int ContourList_c::IsOutOfDate(const ContourOptions_t& options, double stamp, float maximum,
+                               float minimum, float stretch, int32_t digits) {
+    options_.lineWidth = options.lineWidth;
+    options_.stipple = options.stipple;
+    options_.labelDrawSize = options.labelDrawSize;
+    if (stamp_ == -1.0 || stamp != stamp_)
+        return 1;
+    if (!(options == options_))
+        return 1;
+    if (maximum != maximum_ || minimum != minimum_ || stretch != stretch_)
+        return 1;
+    return digits != digits_ ? 1 : 0;
+}
+
+void ContourList_c::MakeLevels(const ContourOptions_t& w, float minimum) {
+    if (w.explicitLevels == 0) {
+        // An unset or unusable series has no levels.
+        if (Missing(w.top) || Missing(w.bottom) || Missing(w.interval) ||
+            w.top >= kUnsetFloat || w.bottom >= kUnsetFloat || w.interval >= kUnsetFloat)
+            return;
+        // The bottom is a whole number, one interval lower when that whole
+        // number lies below the data.
+        double bottom = std::trunc(static_cast<double>(w.bottom));
+        if (bottom < minimum)
+            bottom = std::trunc(bottom - w.interval);
+        if (!(w.top >= bottom))
+            return;
+        float v = w.top;
+        do {
+            if (levels_.size() >= static_cast<size_t>(kMaxContourLevels))
+                break;
+            levels_.push_back(new ContourLevel_c(v, this));
+            v = v - w.interval;
+        } while (v >= bottom);
+        return;
+    }
+    const int count = std::clamp(w.levelCount, 0, kMaxContourLevels);
+    for (int k = 0; k < count; ++k)
+        levels_.push_back(new ContourLevel_c(w.levels[static_cast<size_t>(k)], this));
+}
+
+void ContourList_c::Build(const ContourSurface& surface, const Point3D* positions,
+                          const float* values, const int32_t* triangles, int32_t count,
+                          const ContourOptions_t& options, float maximum, float minimum,
+                          double stamp) {
+    Clear();
+    // Stale until the build completes: an interrupted build is done again.
+    stamp_ = -1.0;
+    SigHold hold;
+    MakeLevels(options, minimum);
+    const int n = static_cast<int>(levels_.size());
+    const bool fill = options.fill != 0;
+    const float stretch = Server().verticalStretch;
+    Segment previous;
+    std::vector<float> levelValues(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        levelValues[static_cast<size_t>(i)] = levels_[static_cast<size_t>(i)]->Value();
+
+    for (int32_t t = 0; t < count; ++t) {
+        const int32_t* tri = triangles + 6 * static_cast<size_t>(t);
+        const float q0 = values[tri[0]];
+        const float q1 = values[tri[1]];
+        const float q2 = values[tri[2]];
+        if (Missing(q0) || Missing(q1) || Missing(q2))
+            continue;
+        if (q0 == q1 && q1 == q2) {
+            // A flat triangle has no lines; it fills the band it lies in,
+            // open above for band 1.
+            if (fill) {
+                float u = 3.4028235e35f;
+                for (int i = 1; i < n; ++i) {
+                    const float l = levelValues[static_cast<size_t>(i)];
+                    if (InBand(u, l, q0)) {
+                        levels_[static_cast<size_t>(i)]->AddWholeTriangle(t);
+                        break;
+                    }
+                    u = l;
+                }
+            }
+            continue;
+        }
+        Point3D p0 = positions[tri[0]];
+        Point3D p1 = positions[tri[1]];
+        Point3D p2 = positions[tri[2]];
+        p0.z *= stretch;
+        p1.z *= stretch;
+        p2.z *= stretch;
+        Point3D normal = Cross(p1 - p0, p2 - p0);
+        const float length = PointLength(normal);
+        normal = length > 0.0f ? normal * (1.0f / length) : Point3D{0, 0, 0};
+        float u = options.top;
+        const float qmax = std::max({q0, q1, q2});
+        const float qmin = std::min({q0, q1, q2});
+        for (int i = 0; i < n; ++i) {
+            ContourLevel_c* level = levels_[static_cast<size_t>(i)];
+            const float l = levelValues[static_cast<size_t>(i)];
+            const bool hasNext = i + 1 < n;
+            const float next = hasNext ? levelValues[static_cast<size_t>(i + 1)] : -3.4028235e35f;
+            if (fill) {
+                if (InBand(u, l, q0) && InBand(u, l, q1) && InBand(u, l, q2))
+                    level->AddWholeTriangle(t);
+                u = l;
+            }
+            if (qmin >= l || qmax < l)
+                continue;
+            // Each edge is crossed from its lower vertex index to its higher
+            // one, so that the two triangles sharing it find the very same
+            // point and their segments join.
+            const auto crossing = [&](int32_t ia, int32_t ib, const Point3D& pa,
+                                      const Point3D& pb, float qa, float qb) {
+                return ia <= ib ? level->EdgeCrossing(pa, pb, qa, qb)
+                                : level->EdgeCrossing(pb, pa, qb, qa);
+            };
+            const Point3D i01 = crossing(tri[0], tri[1], p0, p1, q0, q1);
+            const Point3D i02 = crossing(tri[0], tri[2], p0, p2, q0, q2);
+            const Point3D i12 = crossing(tri[1], tri[2], p1, p2, q1, q2);
+            const bool has01 = !PointsEqual(i01, kNoPoint);
+            const bool has02 = !PointsEqual(i02, kNoPoint);
+            const bool has12 = !PointsEqual(i12, kNoPoint);
+            Point3D f, s;
+            int kase = -1;
+            if (has01) {
+                if (has02 && !PointsEqual(i02, i01)) {
+                    f = i01, s = i02, kase = 0;
+                } else if (has12 && !PointsEqual(i12, i01)) {
+                    f = i01, s = i12, kase = 1;
+                }
+            } else if (has02 && has12 && !PointsEqual(i02, i12)) {
+                f = i02, s = i12, kase = 2;
+            }
+            if (kase < 0)
+                continue;
+            if (fill) {
+                const auto add = [&](int target, const Point3D& a, const Point3D& b,
+                                     const Point3D& c) {
+                    levels_[static_cast<size_t>(target)]->AppendFillTriangle(a, b, c);
+                };
+                if (previous.triangle == t) {
+                    const Point3D& pf = previous.first;
+                    const Point3D& ps = previous.second;
+                    switch (kase * 3 + previous.kase) {
+                    case 0 * 3 + 2:
+                        add(i, f, pf, s), add(i, f, ps, pf), add(i, f, p1, ps);
+                        break;
+                    case 0 * 3 + 1:
+                        add(i, f, pf, s), add(i, pf, ps, s), add(i, s, ps, p2);
+                        break;
+                    case 0 * 3 + 0:
+                        add(i, f, pf, ps), add(i, f, ps, s);
+                        break;
+                    case 1 * 3 + 2:
+                        add(i, f, s, ps), add(i, f, ps, pf), add(i, f, pf, p0);
+                        break;
+                    case 1 * 3 + 1:
+                        add(i, f, pf, ps), add(i, f, ps, s);
+                        break;
+                    case 1 * 3 + 0:
+                        add(i, f, s, pf), add(i, pf, s, ps), add(i, s, p2, ps);
+                        break;
+                    case 2 * 3 + 2:
+                        add(i, f, pf, ps), add(i, f, ps, s);
+                        break;
+                    case 2 * 3 + 1:
+                        add(i, f, pf, ps), add(i, f, ps, s), add(i, f, p0, pf);
+                        break;
+                    case 2 * 3 + 0:
+                        add(i, f, ps, s), add(i, s, ps, pf), add(i, s, pf, p1);
+                        break;
+                    default:
+                        break;
+                    }
+                } else if (i > 0) {
+                    // The first crossing: the part at or above the level lies
+                    // in this level's band.
+                    switch (kase) {
+                    case 0:
+                        if (q0 >= l)
+                            add(i, f, s, p0);
+                        else
+                            add(i, f, p1, p2), add(i, f, p2, s);
+                        break;
+                    case 1:
+                        if (q1 >= l)
+                            add(i, f, s, p1);
+                        else
+                            add(i, f, s, p2), add(i, f, p2, p0);
+                        break;
+                    default:
+                        if (q2 >= l)
+                            add(i, f, s, p2);
+                        else
+                            add(i, f, p0, p1), add(i, f, p1, s);
+                        break;
+                    }
+                }
+                // The part below the level goes to the next band when no
+                // later level crosses it.
+                if (hasNext) {
+                    switch (kase) {
+                    case 0:
+                        if (q0 >= l) {
+                            if (q1 >= next && q2 >= next)
+                                add(i + 1, f, p1, p2), add(i + 1, f, p2, s);
+                        } else if (q0 >= next) {
+                            add(i + 1, f, s, p0);
+                        }
+                        break;
+                    case 1:
+                        if (q1 >= l) {
+                            if (q0 >= next && q2 >= next)
+                                add(i + 1, f, s, p2), add(i + 1, f, p2, p0);
+                        } else if (q1 >= next) {
+                            add(i + 1, f, s, p1);
+                        }
+                        break;
+                    default:
+                        if (q2 >= l) {
+                            if (q0 >= next && q1 >= next)
+                                add(i + 1, f, p0, p1), add(i + 1, f, p1, s);
+                        } else if (q2 >= next) {
+                            add(i + 1, f, s, p2);
+                        }
+                        break;
+                    }
+                }
+                previous = {f, s, kase, t};
+            }
+            level->AddSegment(f, s, normal);
+        }
+        if (t % 500 == 0) {
+            SigRelease(hold);
+            hold.Hold();
+        }
+    }
+    PlaceAllLabels(surface, options.labelPlaceSize);
+    maximum_ = maximum;
+    minimum_ = minimum;
+    stretch_ = stretch;
+    digits_ = static_cast<int32_t>(ServerNumberFormat());
+    options_ = options;
+    stamp_ = stamp;
+}
+
+void ContourList_c::Draw(int lineColourMode, const Point3D& offset, int fillOperators,
+                         const ColorScale_c* scale, const Point3D* positions,
+                         const int32_t* triangles) {
+    const int width = options_.lineWidth > 0 ? options_.lineWidth : SGLGetLineWidth();
+    const int savedWidth = SGLGetLineWidth();
+    SGLSetLineWidth(width);
+    const int savedStretch = SGLGetZStretch();
+    SGLSetZStretch(0);
+
+    // Which way the offset points once the view is applied.
+    float origin[3] = {0, 0, 0};
+    float moved[3] = {offset.x, offset.y, offset.z};
+    SGLTransformPoint(origin, 1);
+    SGLTransformPoint(moved, 1);
+    const float ez = moved[2] - origin[2];
+
+    // The lines move off the surface further as the viewer moves away.
+    const float v = Server().translation[2];
+    float k = 0.5f;
+    if (v < 0.0f)
+        k = 0.5f - v * 0.0003f;
+    if (v < -1000.0f)
+        k = k - v * 0.0003f;
+    if (v < -3000.0f)
+        k = k - v * 0.0005f;
+    Point3D shift = offset * k;
+    float flip = 0.0f;
+    if (ez < 0.0f) {
+        shift = shift * -1.0f;
+        flip = 3.14159274f;
+    }
+    STSetColor(lineColourMode ? 23 : 25);
+
+    if (scale != nullptr && options_.fill != 0) {
+        for (ContourLevel_c* level : levels_) {
+            SigHold hold;
+            SGLSetColor(scale->ColorIndex(level->Value()));
+            level->DrawFill(positions, triangles, shift);
+        }
+    }
+    {
+        SigHold hold;
+        DrawLabels(flip, lineColourMode, scale);
+    }
+    SGLDefineStipple(1, 0xF0F0);
+    SGLDefineStipple(2, 0xFF00);
+    SGLDefineStipple(3, 0xFE10);
+    SGLDefineStipple(4, 0x8888);
+    if (fillOperators != 0)
+        shift = shift * 1.5f;
+    for (ContourLevel_c* level : levels_) {
+        SigHold hold;
+        const float value = level->Value();
+        if (scale != nullptr && options_.colourLines != 0) {
+            SGLSetColor(scale->ColorIndex(value));
+        } else if (lineColourMode) {
+            if (value >= 0.0f) {
+                SGLSetColor(23);
+            } else {
+                SGLSetStipple(1);
+                SGLSetColor(24);
+            }
+        } else {
+            SGLSetColor(value >= 0.0f ? 25 : 26);
+        }
+        if (options_.stipple != 0)
+            SGLSetStipple(options_.stipple);
+        for (int p = 0; p < level->Count(); ++p)
+            level->Line(p)->Draw(&shift);
+        SGLSetStipple(0);
+    }
+    SGLSetZStretch(savedStretch);
+    SGLSetLineWidth(savedWidth);
+}

@@ -1,0 +1,325 @@
+#include "server/contour_operator.h"
+
+#include "server/color_fields.h"
+#include "server/data_grid.h"
+#include "server/interrupt_holds.h"
+#include "server/memory_handles.h"
+#include "server/parameter_scaling.h"
+#include "server/server_link.h"
+#include "server/server_state.h"
+#include "server/slice.h"
+
+#include "link/record_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The memory tag of cached contour lists.
+constexpr int kContourMemoryTag = 3;
+
+enum ContourTag : int {
+    TagVariable = 201,
+    TagEnabled = 202,
+    TagTop = 203,
+    TagBottom = 204,
+    TagInterval = 205,
+    TagLineWidth = 206,
+    TagColourLines = 207,
+    TagFill = 208,
+    TagStipple = 209,
+    TagLabelDrawSize = 210,
+    TagLabelPlaceSize = 211,
+    TagLevel = 213,
+    TagColorBar = 214,
+    TagColorBlock = 215,
+};
+
+// Releases what a slice handed out, whatever way Plot is left.
+struct SliceArrays {
+    Slice_c* slice;
+    int key;
+    int variable;
+    const float* xyz = nullptr;
+    const float* values = nullptr;
+    const SliceTriangle_t* triangles = nullptr;
+
+    SliceArrays(Slice_c* s, int k, int v) : slice(s), key(k), variable(v) {
+        xyz = slice->AcquireXYZ(key, 0);
+        values = slice->AcquireValues(key, variable);
+        triangles = slice->AcquireTriangles(key, variable);
+    }
+    ~SliceArrays() {
+        slice->ReleaseTriangles(key, variable);
+        slice->ReleaseValues(key, variable);
+        slice->ReleaseXYZ(key, 0);
+    }
+};
+
+struct HandleLock {
+    unsigned number = 0;
+    ~HandleLock() {
+        if (number != 0)
+            MLUnlock(number);
+    }
+};
+
+ContourSurface SurfaceOf(Slice_c* slice, DataGrid* grid, const float* xyz) {
+    ContourSurface surface;
+    surface.axis = slice->GetAxis();
+    const int32_t m = slice->FirstCount(grid);
+    const int32_t n = slice->SecondCount(grid);
+    const int32_t points = slice->AllPointCount(grid->GetId(), 0);
+    const auto node = [&](int32_t i, int32_t j, Point3D& out) {
+        const int32_t index = slice->PointIndex(m, i, j);
+        if (xyz != nullptr && index >= 0 && index < points)
+            out = {xyz[3 * index], xyz[3 * index + 1], xyz[3 * index + 2]};
+    };
+    if (m >= 2 && n >= 2) {
+        node(0, 0, surface.node00);
+        node(1, 0, surface.node10);
+        node(0, 1, surface.node01);
+    }
+    slice->OutlineRange(&surface.extent[0], &surface.extent[1], &surface.extent[2],
+                        &surface.extent[3]);
+    return surface;
+}
+
+} // namespace
+
+Contours_c* CreateContoursOperator(Slice_c* slice) {
+    return new Contours_c(slice);
+}
+
+int FillingContourCount(DataObject_c* object) {
+    if (object == nullptr)
+        return 0;
+    int count = 0;
+    for (int k = 0; k < object->PlotOperators().Count(); ++k) {
+        auto* contours = dynamic_cast<Contours_c*>(object->PlotOperators()[k]);
+        if (contours != nullptr && contours->OptionsOf(contours->GetVariableName()).fill != 0)
+            ++count;
+    }
+    return count;
+}
+
+Contours_c::Contours_c(Slice_c* slice, const char* name)
+    : ScaledPlotOperator_c(name, slice, "Contours_c"), slice_(slice) {
+    SetVariableKind(VariableScalar);
+    AnnounceWithDefaultBlock(OperatorContours);
+}
+
+Contours_c::~Contours_c() = default;
+
+ContourOptions_t Contours_c::OptionsOf(const char* variable) const {
+    const auto at = options_.find(variable != nullptr ? variable : "");
+    return at != options_.end() ? at->second : ContourOptions_t();
+}
+
+void Contours_c::SetRecord(const ContourOptions_t& record) {
+    options_[static_cast<const char*>(GetVariableName())] = record;
+}
+
+void Contours_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) {
+    if (mode != OperatorPreparing) {
+        if (Server().twoPassDrawing) {
+            if (pass.pass < pass.count) {
+                pass.more = 0;
+                return;
+            }
+        } else if (pass.pass != 1) {
+            return;
+        }
+    }
+    DataGrid* grid = DataGrid::Find(dataSetId);
+    if (variable == nullptr || variable[0] == '\0')
+        return;
+    const int s = grid->FindScalarIndex(variable);
+    const int key = slice_->DataSetIndex(dataSetId);
+    const double stamp = grid->GetVarUpdateTime(s);
+    ArrayCacheRef_c ref(&cache_, CurrentFrameId(), key, s);
+    unsigned* slot = ref.DataSlot();
+    HandleLock lock;
+    ContourList_c* list =
+        *slot != 0 ? MLLockObject<ContourList_c>(kContourMemoryTag, *slot) : nullptr;
+    if (list == nullptr) {
+        list = new ContourList_c();
+        SigHold hold;
+        MLPrepareHandle(slot, kContourMemoryTag, nullptr);
+        MLSetHandleObject(*slot, list);
+    }
+    lock.number = *slot;
+
+    float maximum = 0.0f, minimum = 0.0f;
+    slice_->GetScalarRange(variable, &maximum, &minimum);
+    ContourOptions_t options = OptionsOf(variable);
+    if (options == ContourOptions_t())
+        options = DefaultContourLevels(maximum, minimum, 15);
+
+    ColorScale_c scale(nullptr);
+    const bool colours = options.colourLines != 0 || options.fill != 0;
+    if (colours && !PrepareScale(scale, maximum, minimum, variable))
+        return;
+
+    SliceArrays arrays(slice_, key, s);
+    if (arrays.xyz == nullptr || arrays.values == nullptr || arrays.triangles == nullptr)
+        return;
+    const auto* positions = reinterpret_cast<const Point3D*>(arrays.xyz);
+    const auto* triangles = reinterpret_cast<const int32_t*>(arrays.triangles);
+    if (list->IsOutOfDate(options, stamp, maximum, minimum, Server().verticalStretch,
+                          ServerNumberFormat())) {
+        const int32_t count = slice_->TriangleCount(dataSetId, 0);
+        list->Build(SurfaceOf(slice_, grid, arrays.xyz), positions, arrays.values, triangles,
+                    count, options, maximum, minimum, stamp);
+        MLCommitHandle(*slot);
+    }
+    if (mode == OperatorPreparing)
+        return;
+    const int lineColourMode =
+        (SliceHasFlatColorField(slice_) || Server().reversedColors != 0 || options.fill != 0)
+            ? 1
+            : 0;
+    const float* plane = slice_->GetPlane();
+    const Point3D offset{plane[0], plane[1], plane[2]};
+    list->Draw(lineColourMode, offset, FillingContourCount(slice_), colours ? &scale : nullptr,
+               positions, triangles);
+}
+
+void Contours_c::SetOptions(const OperatorOptionWords& words) {
+    if (GetVariableName()[0] == '\0')
+        return;
+    ContourOptions_t record;
+    record.FromWords(words.data());
+    if (record == ContourOptions_t()) {
+        float maximum = 0.0f, minimum = 0.0f;
+        slice_->GetScalarRange(GetVariableName(), &maximum, &minimum);
+        SetRecord(DefaultContourLevels(maximum, minimum, 15));
+        colouring_ = 0;
+        return;
+    }
+    record.levelCount = std::clamp(record.levelCount, 0, kMaxContourLevels);
+    SetRecord(record);
+    colouring_ = record.colourLines != 0 || record.fill != 0 ? 1 : 0;
+}
+
+void Contours_c::SendOptions(OperatorOptionsReply& reply) {
+    const char* variable = GetVariableName();
+    if (variable[0] != '\0') {
+        float maximum = 0.0f, minimum = 0.0f;
+        slice_->GetScalarRange(variable, &maximum, &minimum);
+        std::memcpy(&reply.words[0], &maximum, 4);
+        std::memcpy(&reply.words[1], &minimum, 4);
+        const auto at = options_.find(variable);
+        const ContourOptions_t record =
+            at != options_.end() ? at->second : DefaultContourLevels(maximum, minimum, 15);
+        record.ToWords(&reply.words[2]);
+    }
+    SndBackMsg(reply);
+}
+
+void Contours_c::SaveConfig(RecordFile_c& file, int context) {
+    if (!ShouldSave(file))
+        return;
+    const ContourOptions_t record = OptionsOf(GetVariableName());
+    const int counter = file.WriteBlockStart(6, OperatorContours);
+    const int32_t enabled = 1;
+    file.WriteRecord(TagEnabled, RecordInt32, 4, &enabled);
+    const char* name = GetVariableName();
+    file.WriteRecord(TagVariable, RecordBytes, static_cast<int>(std::strlen(name) + 1), name);
+    file.WriteRecord(TagTop, RecordFloat, 4, &record.top);
+    file.WriteRecord(TagBottom, RecordFloat, 4, &record.bottom);
+    file.WriteRecord(TagInterval, RecordFloat, 4, &record.interval);
+    file.WriteRecord(TagLineWidth, RecordInt32, 4, &record.lineWidth);
+    file.WriteRecord(TagColourLines, RecordInt32, 4, &record.colourLines);
+    file.WriteRecord(TagFill, RecordInt32, 4, &record.fill);
+    file.WriteRecord(TagStipple, RecordInt32, 4, &record.stipple);
+    file.WriteRecord(TagLabelDrawSize, RecordFloat, 4, &record.labelDrawSize);
+    file.WriteRecord(TagLabelPlaceSize, RecordFloat, 4, &record.labelPlaceSize);
+    if (record.explicitLevels != 0) {
+        for (int k = 0; k < kMaxContourLevels; ++k) {
+            const float level = record.levels[static_cast<size_t>(k)];
+            if (!(level < kUnsetFloat))
+                break;
+            file.WriteRecord(TagLevel, RecordFloat, 4, &level);
+        }
+    }
+    SaveColorRecords(file, context, TagColorBlock, TagColorBar);
+    file.WriteBlockEnd(6, OperatorContours, counter);
+}
+
+void Contours_c::LoadConfig(RecordFile_c& file, int32_t, int) {
+    ContourOptions_t record;
+    int explicitCount = 0;
+    for (;;) {
+        int tag = 0, type = 0, length = 0;
+        const void* data = nullptr;
+        file.ReadRecord(&tag, &type, &length, &data);
+        if (tag == RecordBlockEnd || tag == RecordEndOfData)
+            break;
+        const auto takeInt = [&](int32_t* out) { RecordTake(type, length, data, RecordInt32, out, 1); };
+        const auto takeFloat = [&](float* out) { RecordTake(type, length, data, RecordFloat, out, 1); };
+        switch (tag) {
+        case TagVariable: {
+            char name[256];
+            if (RecordCopyText(type, length, data, name, sizeof name))
+                LoadVariableName(name);
+            break;
+        }
+        case TagEnabled: {
+            int32_t on = -1;
+            if (RecordTake(type, length, data, RecordInt32, &on, 1))
+                on != 0 ? Enable() : Disable();
+            break;
+        }
+        case TagTop:
+            takeFloat(&record.top);
+            break;
+        case TagBottom:
+            takeFloat(&record.bottom);
+            break;
+        case TagInterval:
+            takeFloat(&record.interval);
+            break;
+        case TagLineWidth:
+            takeInt(&record.lineWidth);
+            break;
+        case TagColourLines:
+            takeInt(&record.colourLines);
+            break;
+        case TagFill:
+            takeInt(&record.fill);
+            break;
+        case TagStipple:
+            takeInt(&record.stipple);
+            break;
+        case TagLabelDrawSize:
+            takeFloat(&record.labelDrawSize);
+            break;
+        case TagLabelPlaceSize:
+            takeFloat(&record.labelPlaceSize);
+            break;
+        case TagLevel: {
+            float level = kUnsetFloat;
+            if (explicitCount < kMaxContourLevels &&
+                RecordTake(type, length, data, RecordFloat, &level, 1)) {
+                record.levels[static_cast<size_t>(explicitCount)] = level;
+                if (level < kUnsetFloat) {
+                    record.explicitLevels = 1;
+                    ++explicitCount;
+                }
+            }
+            break;
+        }
+        default:
+            if (!LoadColorRecord(file, tag, type, length, data, TagColorBlock, TagColorBar,
+                                 "Unknown Start code in contours block of configuration file \n"))
+                file.SetErrorFlag();
+            break;
+        }
+    }
+    record.levelCount = explicitCount;
+    OperatorOptionWords words{};
+    record.ToWords(words.data());
+    SetOptions(words);
+}

@@ -1,0 +1,381 @@
+#include "server/shapes.h"
+
+#include "server/coordinate_systems.h"
+#include "server/data_grid.h"
+#include "server/data_objects.h"
+#include "server/data_set.h"
+#include "server/interrupt_holds.h"
+#include "server/parameter_scaling.h"
+#include "server/scale_color_block.h"
+#include "server/server_errors.h"
+#include "server/server_link.h"
+#include "server/server_state.h"
+
+#include "link/record_file.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int kShapeMemoryTag = 0;
+
+enum ShapeTag : int {
+    TagVariable = 1301,
+    TagEnabled = 1302,
+    TagKind = 1303,
+    TagSize = 1304,
+    TagUpper = 1305,
+    TagLower = 1306,
+    TagOffsetX = 1307,
+    TagOffsetY = 1308,
+    TagOffsetZ = 1309,
+    TagTransparency = 1310,
+    TagOutline = 1311,
+    TagTransparencyName = 1312,
+    TagSizeName = 1313,
+    TagByTransparency = 1314,
+    TagBySize = 1315,
+    TagReverseTransparency = 1316,
+    TagReverseSize = 1317,
+    TagColorBlock = 1318,
+    TagColorBar = 1319,
+    TagHeightLimits = 1320,
+    TagHeightBands = 1321,
+    TagBandHeight = 1322,
+};
+
+struct HandleLock {
+    unsigned number = 0;
+    ~HandleLock() {
+        if (number != 0)
+            MLUnlock(number);
+    }
+};
+
+// Scene z of a data height at a horizontal scene position, through the
+// current coordinate system (the height itself without one).
+float SceneHeight(float x, float y, float height) {
+    Coord_c* coord = Coord_c::GetCurrent();
+    if (coord == nullptr)
+        return height;
+    double dx = 0, dy = 0, dz = 0;
+    coord->CubeToData(x, y, 0.0, dx, dy, dz);
+    double cx = 0, cy = 0, cz = 0;
+    coord->DataToCube(dx, dy, height, cx, cy, cz);
+    return static_cast<float>(cz);
+}
+
+// A scalar the glyphs are sized or made transparent by: its values, range
+// and index, released when done.
+struct NamedScalar {
+    DataObject_c* object = nullptr;
+    int index = -1;
+    GlyphScalar scalar;
+    ~NamedScalar() {
+        if (object != nullptr && index >= 0)
+            object->ReleaseValues(0, index);
+    }
+    void Take(DataObject_c* o, DataSet* dataSet, const char* name) {
+        index = dataSet->FindScalarIndex(name);
+        o->GetScalarRange(name, &scalar.maximum, &scalar.minimum);
+        object = o;
+        scalar.values = o->AcquireValues(0, index);
+    }
+};
+
+} // namespace
+
+// ---- Cached glyph sets ----------------------------------------------------------------------
+
+int ShapeData_c::IsStale(const ShapeBuildKey& key) {
+    built_.options.upper = key.options.upper;
+    built_.options.lower = key.options.lower;
+    built_.options.transparency = key.options.transparency;
+    built_.options.heightLimits = key.options.heightLimits;
+    if (glyphs_)
+        glyphs_->SetOptions(built_.options);
+    if (dirty_ != 0 || !(key.options == built_.options))
+        return 1;
+    return key.maximum != built_.maximum || key.minimum != built_.minimum ||
+                   key.sizeIndex != built_.sizeIndex ||
+                   key.transparencyIndex != built_.transparencyIndex ||
+                   std::memcmp(key.sizeRange, built_.sizeRange, sizeof key.sizeRange) != 0 ||
+                   std::memcmp(key.transparencyRange, built_.transparencyRange,
+                               sizeof key.transparencyRange) != 0 ||
+                   key.colourRevision != built_.colourRevision ||
+                   key.scaleRevision != built_.scaleRevision ||
+                   key.updateTime != built_.updateTime || key.stretch != built_.stretch
+               ? 1
+               : 0;
+}
+
+void ShapeData_c::Store(const ShapeBuildKey& key, std::unique_ptr<ShapeGlyphs_c> glyphs) {
+    built_ = key;
+    glyphs_ = std::move(glyphs);
+    dirty_ = 0;
+}
+
+// ---- The operator ---------------------------------------------------------------------------
+
+Shapes_c* CreateShapesOperator(DataObject_c* slice) {
+    int width = 0, height = 0;
+    SGLGetWindowSize(&width, &height);
+    return new SliceShapes_c(slice, width > 850 ? "Colored Shapes" : "Clrd Shapes");
+}
+
+float SliceShapes_c::BaseSize(DataSet* dataSet) {
+    auto* grid = dynamic_cast<DataGrid*>(dataSet);
+    if (grid == nullptr || (grid->GetKind() != 1 && grid->GetKind() != 4))
+        throw ErrData_BadDataType(__FILE__, __LINE__);
+    return 0.5f * grid->GetCurrentCellSize();
+}
+
+Shapes_c::Shapes_c(DataObject_c* object, const char* name)
+    : ScaledPlotOperator_c(name, object, "Shapes_c"), object_(object) {
+    SetVariableKind(VariableScalar);
+    if (std::strcmp(name, "Plot Particles") == 0 || std::strcmp(name, "Particles") == 0) {
+        options_.kind = 4;
+        options_.heightBands = 1;
+    }
+    AnnounceWithDefaultBlock(OperatorShapes);
+}
+
+Shapes_c::~Shapes_c() = default;
+
+std::pair<float, float> Shapes_c::LimitsOf(const char* variable) const {
+    const auto at = limits_.find(variable != nullptr ? variable : "");
+    return at != limits_.end() ? at->second : std::pair{3.4028235e38f, -3.4028235e38f};
+}
+
+void Shapes_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) {
+    DataSet* dataSet = DataSet::Find(dataSetId);
+    if (variable == nullptr || variable[0] == '\0')
+        return;
+    const int key = object_->DataSetIndex(dataSetId);
+    const int s = dataSet->FindScalarIndex(variable);
+    const int n = object_->PointCount(dataSetId, 0);
+    ShapeBuildKey build;
+    build.options = options_;
+    if (mode != OperatorPreparing) {
+        if (build.options.transparency != 0 && Server().twoPassDrawing) {
+            if (pass.pass < pass.count) {
+                pass.more = 0;
+                return;
+            }
+        } else if (pass.pass != 1) {
+            return;
+        }
+    }
+    std::tie(build.options.upper, build.options.lower) = LimitsOf(variable);
+    object_->GetScalarRange(variable, &build.maximum, &build.minimum);
+    NamedScalar transparency, size;
+    if (build.options.byTransparency == 1) {
+        transparency.Take(object_, dataSet, build.options.transparencyName);
+        build.transparencyIndex = transparency.index;
+        build.transparencyRange[0] = transparency.scalar.maximum;
+        build.transparencyRange[1] = transparency.scalar.minimum;
+    }
+    if (build.options.bySize == 1) {
+        size.Take(object_, dataSet, build.options.sizeName);
+        build.sizeIndex = size.index;
+        build.sizeRange[0] = size.scalar.maximum;
+        build.sizeRange[1] = size.scalar.minimum;
+    }
+    ArrayCacheRef_c ref(&cache_, CurrentFrameId(), key, s);
+    unsigned* slot = ref.DataSlot();
+    HandleLock lock;
+    auto* data = *slot != 0 ? MLLockObject<ShapeData_c>(kShapeMemoryTag, *slot) : nullptr;
+    if (data == nullptr) {
+        data = new ShapeData_c();
+        SigHold hold;
+        MLPrepareHandle(slot, kShapeMemoryTag, nullptr);
+        MLSetHandleObject(*slot, data);
+    }
+    lock.number = *slot;
+    ColorScale_c scale(nullptr);
+    if (!PrepareScale(scale, build.maximum, build.minimum, variable))
+        return;
+    build.colourRevision = ScaledColorGeneration();
+    build.scaleRevision = scale.ScaleRevision();
+    build.updateTime = dataSet->GetVarUpdateTime(s);
+    build.stretch = Server().verticalStretch;
+
+    const float* xyz = object_->AcquireXYZ(key, 0);
+    const float* values = object_->AcquireValues(key, s);
+    struct Release {
+        DataObject_c* object;
+        int key, s;
+        ~Release() {
+            object->ReleaseValues(key, s);
+            object->ReleaseXYZ(key, 0);
+        }
+    } release{object_, key, s};
+    if (xyz == nullptr || values == nullptr)
+        return;
+    const auto* positions = reinterpret_cast<const Point3D*>(xyz);
+    if (data->IsStale(build)) {
+        std::unique_ptr<ShapeGlyphs_c> glyphs = MakeShapeGlyphs(build.options.kind);
+        if (glyphs)
+            glyphs->Build(&scale, positions, values, n, build.options, BaseSize(dataSet),
+                          size.scalar, transparency.scalar, SceneHeight);
+        data->Store(build, std::move(glyphs));
+        MLCommitHandle(*slot);
+    }
+    if (mode != OperatorPreparing && data->Glyphs() != nullptr)
+        data->Glyphs()->Draw(mode == OperatorPicking ? 1 : 0, positions, values, SceneHeight);
+}
+
+void Shapes_c::ApplyRecord(const ShapeOptions_t& record) {
+    options_ = record;
+    const char* variable = GetVariableName();
+    if (variable[0] != '\0')
+        limits_[variable] = {record.upper, record.lower};
+}
+
+void Shapes_c::SetOptions(const OperatorOptionWords& words) {
+    ShapeOptions_t record;
+    record.FromWords(words.data());
+    ApplyRecord(record);
+}
+
+void Shapes_c::SendOptions(OperatorOptionsReply& reply) {
+    const char* variable = GetVariableName();
+    float maximum = -3.4028235e38f, minimum = -3.4028235e38f;
+    if (variable[0] != '\0')
+        object_->GetScalarRange(variable, &maximum, &minimum);
+    std::memcpy(&reply.words[0], &maximum, 4);
+    std::memcpy(&reply.words[1], &minimum, 4);
+    ShapeOptions_t record = options_;
+    std::tie(record.upper, record.lower) = LimitsOf(variable);
+    record.ToWords(&reply.words[2]);
+    SndBackMsg(reply);
+}
+
+void Shapes_c::SaveConfig(RecordFile_c& file, int context) {
+    if (!ShouldSave(file))
+        return;
+    const char* name = GetVariableName();
+    const auto [upper, lower] = LimitsOf(name);
+    const ShapeOptions_t& o = options_;
+    const int counter = file.WriteBlockStart(6, OperatorShapes);
+    const int32_t enabled = 1;
+    const auto writeInt = [&](int tag, const int32_t& v) { file.WriteRecord(tag, RecordInt32, 4, &v); };
+    const auto writeFloat = [&](int tag, const float& v) { file.WriteRecord(tag, RecordFloat, 4, &v); };
+    const auto writeText = [&](int tag, const char* text) {
+        file.WriteRecord(tag, RecordBytes, static_cast<int>(std::strlen(text) + 1), text);
+    };
+    writeInt(TagEnabled, enabled);
+    writeText(TagVariable, name);
+    writeInt(TagKind, o.kind);
+    writeFloat(TagSize, o.size);
+    writeFloat(TagUpper, upper);
+    writeFloat(TagLower, lower);
+    writeFloat(TagOffsetX, o.offset[0]);
+    writeFloat(TagOffsetY, o.offset[1]);
+    writeFloat(TagOffsetZ, o.offset[2]);
+    writeInt(TagTransparency, o.transparency);
+    writeInt(TagOutline, o.outline);
+    writeText(TagTransparencyName, o.transparencyName);
+    writeText(TagSizeName, o.sizeName);
+    writeInt(TagByTransparency, o.byTransparency);
+    writeInt(TagBySize, o.bySize);
+    writeInt(TagReverseTransparency, o.reverseTransparency);
+    writeInt(TagReverseSize, o.reverseSize);
+    writeInt(TagHeightLimits, o.heightLimits);
+    writeInt(TagHeightBands, o.heightBands);
+    writeFloat(TagBandHeight, o.bandHeight);
+    SaveColorRecords(file, context, TagColorBlock, TagColorBar);
+    file.WriteBlockEnd(6, OperatorShapes, counter);
+}
+
+void Shapes_c::LoadConfig(RecordFile_c& file, int32_t, int) {
+    ShapeOptions_t record;
+    for (;;) {
+        int tag = 0, type = 0, length = 0;
+        const void* data = nullptr;
+        file.ReadRecord(&tag, &type, &length, &data);
+        if (tag == RecordBlockEnd || tag == RecordEndOfData)
+            break;
+        const auto intOnly = [&](int32_t* out) { RecordTake(type, length, data, RecordInt32, out, 1); };
+        // Words 1-6 and 46 take their word whichever of the two word types
+        // it came as.
+        const auto anyWord = [&](float* out) {
+            if (type == RecordInt32 || type == RecordFloat)
+                RecordTake(type, length, data, type, out, 1);
+        };
+        switch (tag) {
+        case TagVariable: {
+            char name[256];
+            if (type == RecordBytes && RecordCopyText(type, length, data, name, sizeof name))
+                LoadVariableName(name);
+            break;
+        }
+        case TagEnabled: {
+            int32_t on = 0;
+            if (RecordTake(type, length, data, RecordInt32, &on, 1))
+                on != 0 ? Enable() : Disable();
+            break;
+        }
+        case TagKind:
+            intOnly(&record.kind);
+            break;
+        case TagSize:
+            anyWord(&record.size);
+            break;
+        case TagUpper:
+            anyWord(&record.upper);
+            break;
+        case TagLower:
+            anyWord(&record.lower);
+            break;
+        case TagOffsetX:
+        case TagOffsetY:
+        case TagOffsetZ:
+            anyWord(&record.offset[tag - TagOffsetX]);
+            break;
+        case TagTransparency:
+            intOnly(&record.transparency);
+            break;
+        case TagOutline:
+            intOnly(&record.outline);
+            break;
+        case TagTransparencyName:
+            // Names are kept within their 64-byte fields.
+            if (type == RecordBytes)
+                RecordCopyText(type, length, data, record.transparencyName,
+                               sizeof record.transparencyName);
+            break;
+        case TagSizeName:
+            if (type == RecordBytes)
+                RecordCopyText(type, length, data, record.sizeName, sizeof record.sizeName);
+            break;
+        case TagByTransparency:
+            intOnly(&record.byTransparency);
+            break;
+        case TagBySize:
+            intOnly(&record.bySize);
+            break;
+        case TagReverseTransparency:
+            intOnly(&record.reverseTransparency);
+            break;
+        case TagReverseSize:
+            intOnly(&record.reverseSize);
+            break;
+        case TagHeightLimits:
+            intOnly(&record.heightLimits);
+            break;
+        case TagHeightBands:
+            intOnly(&record.heightBands);
+            break;
+        case TagBandHeight:
+            anyWord(&record.bandHeight);
+            break;
+        default:
+            if (!LoadColorRecord(file, tag, type, length, data, TagColorBlock, TagColorBar,
+                                 "Unknown Start code in colored shapes block of configuration file \n"))
+                file.SetErrorFlag();
+            break;
+        }
+    }
+    ApplyRecord(record);
+}

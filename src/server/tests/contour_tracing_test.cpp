@@ -1,0 +1,610 @@
+#include "server/contour_list.h"
+#include "server/polylines.h"
+
+#include "operator_drawing.h"
+#include "scene_fixture.h"
+#include "server_fixture.h"
+
+#include "server/server_state.h"
+
+#include "sgl/stroke_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <cstring>
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using server_test::ServerTest;
+
+class Polylines : public ServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        TrimPolylinePool();
+    }
+    void TearDown() override {
+        TrimPolylinePool();
+        ServerTest::TearDown();
+    }
+};
+
+constexpr Point3D kUp{0, 0, 1};
+
+std::vector<Point3D> PointsOf(const Polyline_c* line) {
+    return {line->Points(), line->Points() + line->Count()};
+}
+
+TEST_F(Polylines, SegmentsInAnyOrderAndDirectionJoinIntoOneLine) {
+    // A line 0-1-2-3-4-5 along x, given as segments in scrambled order and
+    // directions, including one that bridges two pieces.
+    const auto p = [](float x) { return Point3D{x, 1.0f, 0.0f}; };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> segments;
+    };
+    const Case cases[] = {
+        {"forward", {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}}},
+        {"backward", {{5, 4}, {4, 3}, {3, 2}, {2, 1}, {1, 0}}},
+        {"prepended", {{2, 3}, {1, 2}, {0, 1}, {3, 4}, {4, 5}}},
+        {"bridged", {{0, 1}, {4, 5}, {2, 1}, {4, 3}, {3, 2}}},
+        {"reversed pieces", {{1, 0}, {5, 4}, {1, 2}, {3, 4}, {2, 3}}},
+    };
+    for (const Case& c : cases) {
+        PolylineSet_c set(1);
+        for (auto [a, b] : c.segments)
+            set.AddSegment(p(static_cast<float>(a)), p(static_cast<float>(b)), kUp);
+        ASSERT_EQ(set.Count(), 1) << c.name;
+        std::vector<Point3D> points = PointsOf(set.Line(0));
+        ASSERT_EQ(points.size(), 6u) << c.name;
+        const bool ascending = points.front().x < points.back().x;
+        for (int k = 0; k < 6; ++k)
+            EXPECT_FLOAT_EQ(points[static_cast<size_t>(k)].x,
+                            static_cast<float>(ascending ? k : 5 - k))
+                << c.name;
+        EXPECT_EQ(set.Line(0)->NormalCount(), 5) << c.name;
+    }
+}
+
+TEST_F(Polylines, ClosingSegmentMakesARingWithEqualEnds) {
+    PolylineSet_c set(1);
+    const Point3D a{0, 0, 0}, b{1, 0, 0}, c{1, 1, 0};
+    set.AddSegment(a, b, kUp);
+    set.AddSegment(b, c, kUp);
+    set.AddSegment(c, a, kUp);
+    ASSERT_EQ(set.Count(), 1);
+    const Polyline_c* ring = set.Line(0);
+    ASSERT_EQ(ring->Count(), 4);
+    EXPECT_TRUE(PointsEqual(ring->First(), ring->Last()));
+}
+
+TEST_F(Polylines, EndsJoinWithinTheRelativeTolerance) {
+    struct Case {
+        float other;
+        int lines;
+    };
+    for (const Case c : {Case{1000.00006f, 1}, Case{1000.0005f, 2}}) {
+        PolylineSet_c set(0);
+        set.AddSegment({999, 0, 0}, {1000, 0, 0}, kUp);
+        set.AddSegment({c.other, 0, 0}, {1001, 0, 0}, kUp);
+        EXPECT_EQ(set.Count(), c.lines) << c.other;
+    }
+    EXPECT_TRUE(PointsEqual({0.0f, 0, 0}, {-0.0f, 0, 0}));
+    EXPECT_FALSE(PointsEqual({1e-30f, 0, 0}, {-1e-30f, 0, 0}));
+}
+
+TEST_F(Polylines, PoolKeepsAtMostFiftyOneSpareLines) {
+    // Lines return to the pool while it holds 50 or fewer.
+    {
+        PolylineSet_c set(0);
+        for (int k = 0; k < 60; ++k)
+            set.AddSegment({static_cast<float>(3 * k), 0, 0}, {static_cast<float>(3 * k + 1), 0, 0},
+                           kUp);
+        EXPECT_EQ(set.Count(), 60);
+    }
+    EXPECT_EQ(PolylinePoolCount(), 51);
+    // New lines come from the pool first.
+    PolylineSet_c set(0);
+    set.AddSegment({0, 5, 0}, {1, 5, 0}, kUp);
+    EXPECT_EQ(PolylinePoolCount(), 50);
+    set.Clear();
+    EXPECT_EQ(PolylinePoolCount(), 51);
+    TrimPolylinePool();
+    EXPECT_EQ(PolylinePoolCount(), 0);
+}
+
+TEST_F(Polylines, TotalLengthIsTruncatedAfterEverySegment) {
+    Polyline_c line(0);
+    for (float x : {0.0f, 0.6f, 1.2f, 1.8f})
+        line.AppendPoint({x, 0, 0}, kUp);
+    line.ComputeLengths();
+    EXPECT_EQ(line.TotalLength(), 0);
+    ASSERT_EQ(line.SegmentLengths().size(), 3u);
+    EXPECT_NEAR(line.SegmentLengths()[1], 0.6f, 1e-6f);
+    line.AppendPoint({5.0f, 0, 0}, kUp);
+    EXPECT_EQ(line.TotalLength(), -1) << "a new point invalidates the length";
+}
+
+// ---- Levels and tracing ----------------------------------------------------------------------
+
+class ContourTracing : public ServerTest {
+protected:
+    void TearDown() override {
+        TrimPolylinePool();
+        ServerTest::TearDown();
+    }
+
+    // Builds a list over the triangles (three vertex indices each).
+    std::unique_ptr<ContourList_c> Trace(const std::vector<Point3D>& positions,
+                                         const std::vector<float>& values,
+                                         const std::vector<std::array<int, 3>>& tris,
+                                         const ContourOptions_t& options, float maximum = 1.0f,
+                                         float minimum = 0.0f) {
+        triangles.clear();
+        for (const auto& t : tris)
+            triangles.insert(triangles.end(), {t[0], t[1], t[2], -1, -1, -1});
+        auto list = std::make_unique<ContourList_c>();
+        list->Build(ContourSurface{}, positions.data(), values.data(), triangles.data(),
+                    static_cast<int32_t>(tris.size()), options, maximum, minimum, 1.0);
+        return list;
+    }
+
+    static ContourOptions_t Explicit(std::initializer_list<float> levels, int fill = 0) {
+        ContourOptions_t options;
+        options.explicitLevels = 1;
+        options.fill = fill;
+        int k = 0;
+        for (float v : levels)
+            options.levels[static_cast<size_t>(k++)] = v;
+        options.levelCount = k;
+        return options;
+    }
+
+    static std::vector<float> LevelValues(const ContourList_c& list) {
+        std::vector<float> out;
+        for (int i = 0; i < list.LevelCount(); ++i)
+            out.push_back(list.Level(i)->Value());
+        return out;
+    }
+
+    std::vector<int32_t> triangles;
+};
+
+TEST_F(ContourTracing, DefaultLevelsRoundTheRange) {
+    const ContourOptions_t record = DefaultContourLevels(100.0f, 0.0f, 15);
+    EXPECT_FLOAT_EQ(record.top, 100.0f);
+    EXPECT_FLOAT_EQ(record.bottom, 0.0f);
+    EXPECT_FLOAT_EQ(record.interval, 5.0f);
+    EXPECT_EQ(record.lineWidth, 0);
+    EXPECT_EQ(record.explicitLevels, 0);
+    struct Case {
+        double step;
+        int e;
+        double nice;
+    };
+    for (const Case c : {Case{6.6667, 0, 5.0}, Case{0.13, -1, 0.1}, Case{0.31, -1, 0.25},
+                         Case{-42.0, 1, -50.0}, Case{0.0, 0, 0.0}, Case{1.8, 0, 2.0}})
+        EXPECT_DOUBLE_EQ(NiceStep(c.step, c.e), c.nice) << c.step;
+}
+
+TEST_F(ContourTracing, AnUnusableRangeGivesNoDefaultLevels) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (auto [maximum, minimum] : {std::pair{-3.4028235e38f, 3.4028235e38f}, {nan, 0.0f},
+                                    {inf, 0.0f}, {1.0f, -inf}}) {
+        const ContourOptions_t record = DefaultContourLevels(maximum, minimum, 15);
+        EXPECT_TRUE(record == ContourOptions_t()) << maximum << " " << minimum;
+    }
+    // Such a record makes no levels.
+    auto list = Trace({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0.0f, 1.0f, 0.5f}, {{0, 1, 2}},
+                      ContourOptions_t());
+    EXPECT_EQ(list->LevelCount(), 0);
+}
+
+TEST_F(ContourTracing, IntervalSeriesTruncatesItsBottom) {
+    struct Case {
+        float top, bottom, interval, minimum;
+        std::vector<float> levels;
+    };
+    const Case cases[] = {
+        {10, 0.9f, 2, 0, {10, 8, 6, 4, 2, 0}},
+        {10, 0.9f, 2, 1, {10, 8, 6, 4, 2, 0, -2}},
+        {1, 5, 1, 0, {}},
+    };
+    for (const Case& c : cases) {
+        ContourOptions_t options;
+        options.top = c.top;
+        options.bottom = c.bottom;
+        options.interval = c.interval;
+        auto list = Trace({}, {}, {}, options, 10.0f, c.minimum);
+        EXPECT_EQ(LevelValues(*list), c.levels) << c.minimum;
+    }
+    // Too many levels, a zero interval and an unset bottom all end at 50.
+    for (auto [interval, bottom] : {std::pair{0.1f, -100.0f}, {0.0f, 0.0f}, {-1.0f, 0.0f}}) {
+        ContourOptions_t options;
+        options.top = 10.0f;
+        options.bottom = bottom;
+        options.interval = interval;
+        EXPECT_EQ(Trace({}, {}, {}, options)->LevelCount(), 50) << interval;
+    }
+    ContourOptions_t unset;
+    unset.top = 5.0f;
+    unset.interval = 1.0f;
+    EXPECT_EQ(Trace({}, {}, {}, unset)->LevelCount(), 0) << "an unset bottom lies above";
+}
+
+TEST_F(ContourTracing, ExplicitLevelCountIsClampedToTheRecord) {
+    ContourOptions_t options = Explicit({3, 2, 1});
+    for (auto [count, levels] : {std::pair{3, 3}, {70, 50}, {-4, 0}, {50, 50}}) {
+        options.levelCount = count;
+        EXPECT_EQ(Trace({}, {}, {}, options)->LevelCount(), levels) << count;
+    }
+}
+
+TEST_F(ContourTracing, LevelLabelsFitTheirField) {
+    ServerNumberFormat().Significance(60);
+    auto list = Trace({}, {}, {}, Explicit({1.0f / 3.0f, 123456.789f}));
+    ServerNumberFormat().Significance(4);
+    for (int i = 0; i < list->LevelCount(); ++i)
+        EXPECT_EQ(std::strlen(list->Level(i)->Label()), 31u);
+}
+
+TEST_F(ContourTracing, CrossingsOfOneTriangle) {
+    const std::vector<Point3D> p = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+    struct Case {
+        const char* name;
+        std::vector<float> values;
+        float level;
+        int segments;
+    };
+    const Case cases[] = {
+        {"vertex 0 alone", {2, 0, 0}, 1, 1},
+        {"vertex 2 alone", {0, 0, 2}, 1, 1},
+        {"level at a vertex counts as above", {1, 0, 2}, 1, 1},
+        {"level through two vertices, third below", {1, 1, 0}, 1, 1},
+        {"level through two vertices, third above", {1, 1, 2}, 1, 0},
+        {"touching one vertex, others above", {1, 2, 2}, 1, 0},
+        {"missing corner", {std::numeric_limits<float>::quiet_NaN(), 0, 2}, 1, 0},
+        {"huge corner", {1e37f, 0, 2}, 1, 0},
+        {"all below", {0, 0.2f, 0.5f}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        auto list = Trace(p, c.values, {{0, 1, 2}}, Explicit({c.level}));
+        int points = 0;
+        for (int k = 0; k < list->Level(0)->Count(); ++k)
+            points += list->Level(0)->Line(k)->Count() - 1;
+        EXPECT_EQ(points, c.segments) << c.name;
+    }
+}
+
+TEST_F(ContourTracing, FlatTrianglesFillTheBandTheyLieIn) {
+    // Two flat triangles of whole negative depths, as bathymetry gives them,
+    // and one at the top of the open first band.
+    const std::vector<Point3D> p = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    struct Case {
+        float value;
+        int band;
+    };
+    for (const Case c : {Case{-20.0f, 2}, Case{-10.0f, 1}, Case{500.0f, 1}, Case{-30.0f, 3},
+                         Case{-35.0f, -1}}) {
+        auto list = Trace(p, {c.value, c.value, c.value}, {{0, 1, 2}},
+                          Explicit({0.0f, -10.0f, -20.0f, -30.0f}, 1));
+        for (int i = 0; i < list->LevelCount(); ++i) {
+            EXPECT_EQ(list->Level(i)->WholeTriangles().size(), i == c.band ? 1u : 0u)
+                << c.value << " band " << i;
+            EXPECT_EQ(list->Level(i)->Count(), 0);
+        }
+    }
+}
+
+TEST_F(ContourTracing, BandPiecesCoverTheTriangleBetweenLevels) {
+    // One triangle from 0 to 3 cut by levels 2.5, 1.5 and 0.5: the bands
+    // between them hold exactly their share of its area.
+    const std::vector<Point3D> p = {{0, 0, 0}, {3, 0, 0}, {0, 3, 0}};
+    auto list = Trace(p, {0.0f, 3.0f, 0.0f}, {{0, 1, 2}}, Explicit({2.5f, 1.5f, 0.5f}, 1));
+    const auto area = [&](int i) {
+        double sum = 0.0;
+        const auto& pieces = list->Level(i)->FillTriangles();
+        for (size_t k = 0; k + 2 < pieces.size(); k += 3) {
+            const Point3D u = pieces[k + 1] - pieces[k];
+            const Point3D v = pieces[k + 2] - pieces[k];
+            sum += 0.5 * std::fabs(u.x * v.y - u.y * v.x);
+        }
+        return sum;
+    };
+    // The value is x: the strip between x = a and x = b of the triangle
+    // x + y <= 3 has area (3 - a)^2 / 2 - (3 - b)^2 / 2.
+    const auto strip = [](double a, double b) { return ((3 - a) * (3 - a) - (3 - b) * (3 - b)) / 2; };
+    EXPECT_NEAR(area(0), 0.0, 1e-9) << "nothing above the first level";
+    EXPECT_NEAR(area(1), strip(1.5, 2.5), 1e-5);
+    EXPECT_NEAR(area(2), strip(0.5, 1.5), 1e-5);
+}
+
+TEST_F(ContourTracing, OnlyDrawingWordsChangeWithoutARebuild) {
+    const std::vector<Point3D> p = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const ContourOptions_t options = Explicit({0.5f});
+    auto list = Trace(p, {0, 1, 0}, {{0, 1, 2}}, options);
+    const float stretch = Server().verticalStretch;
+    const int digits = ServerNumberFormat();
+    EXPECT_EQ(list->IsOutOfDate(options, 1.0, 1.0f, 0.0f, stretch, digits), 0);
+    ContourOptions_t drawing = options;
+    drawing.lineWidth = 4;
+    drawing.stipple = 2;
+    drawing.labelDrawSize = 3.0f;
+    EXPECT_EQ(list->IsOutOfDate(drawing, 1.0, 1.0f, 0.0f, stretch, digits), 0);
+    EXPECT_EQ(list->Options().lineWidth, 4);
+    ContourOptions_t rebuild = drawing;
+    rebuild.fill = 1;
+    EXPECT_EQ(list->IsOutOfDate(rebuild, 1.0, 1.0f, 0.0f, stretch, digits), 1);
+    EXPECT_EQ(list->IsOutOfDate(drawing, 2.0, 1.0f, 0.0f, stretch, digits), 1) << "new data";
+    EXPECT_EQ(list->IsOutOfDate(drawing, 1.0, 2.0f, 0.0f, stretch, digits), 1) << "new range";
+    EXPECT_EQ(list->IsOutOfDate(drawing, 1.0, 1.0f, 0.0f, stretch * 2, digits), 1);
+    EXPECT_EQ(list->IsOutOfDate(drawing, 1.0, 1.0f, 0.0f, stretch, digits + 1), 1);
+    ContourList_c fresh;
+    EXPECT_EQ(fresh.IsOutOfDate(options, -1.0, 1.0f, 0.0f, stretch, digits), 1);
+}
+
+// The slice's own triangulation of a grid: points, then cell centres, four
+// triangles per cell.
+struct GridMesh {
+    std::vector<Point3D> positions;
+    std::vector<float> values;
+    std::vector<int32_t> triangles;
+    int32_t count = 0;
+};
+
+GridMesh MakeGridMesh(int side, float (*f)(float, float), float scale = 1.0f) {
+    GridMesh mesh;
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const float x = -1.0f + 2.0f * static_cast<float>(i) / static_cast<float>(side - 1);
+            const float y = -1.0f + 2.0f * static_cast<float>(j) / static_cast<float>(side - 1);
+            mesh.positions.push_back({x * scale, y * scale, 0.0f});
+            mesh.values.push_back(f(x, y));
+        }
+    for (int j = 0; j + 1 < side; ++j)
+        for (int i = 0; i + 1 < side; ++i) {
+            const int a = j * side + i, b = a + 1, c = a + side + 1, d = a + side;
+            const int m = static_cast<int>(mesh.positions.size());
+            mesh.positions.push_back((mesh.positions[static_cast<size_t>(a)] +
+                                      mesh.positions[static_cast<size_t>(c)]) *
+                                     0.5f);
+            mesh.values.push_back(f(mesh.positions.back().x / scale, mesh.positions.back().y / scale));
+            for (const auto& [p, q] : {std::pair{a, b}, {b, c}, {c, d}, {d, a}})
+                mesh.triangles.insert(mesh.triangles.end(), {p, q, m, -1, -1, -1});
+        }
+    mesh.count = static_cast<int32_t>(mesh.triangles.size() / 6);
+    return mesh;
+}
+
+TEST_F(ContourTracing, RampDrawsEvenlySpacedLinesInTheContourColours) {
+    const GridMesh mesh = MakeGridMesh(21, [](float x, float) { return x; });
+    ContourOptions_t options;
+    options.top = 0.95f;
+    // The bottom is truncated toward zero: -1.95 gives -1.
+    options.bottom = -1.95f;
+    options.interval = 0.1f;
+    options.lineWidth = 3;
+    for (int lineColourMode : {0, 1}) {
+        ContourList_c list;
+        list.Build(ContourSurface{}, mesh.positions.data(), mesh.values.data(),
+                   mesh.triangles.data(), mesh.count, options, 1.0f, -1.0f, 1.0);
+        ASSERT_EQ(list.LevelCount(), 20);
+        server_test::OperatorDrawing drawing;
+        list.Draw(lineColourMode, Point3D{0, 0, 0}, 0, nullptr, mesh.positions.data(),
+                  mesh.triangles.data());
+        ASSERT_EQ(drawing.lines.size(), 20u) << "one straight run per level";
+        for (size_t k = 0; k < drawing.lines.size(); ++k) {
+            const auto& line = drawing.lines[k];
+            const float level = 0.95f - 0.1f * static_cast<float>(k);
+            const int colour = lineColourMode ? (level >= 0 ? 23 : 24) : (level >= 0 ? 25 : 26);
+            EXPECT_EQ(line.colour, colour) << level;
+            float low = 2.0f, high = -2.0f;
+            for (const SGLPoint3& p : line.points) {
+                EXPECT_NEAR(p.x, level, 1e-5f);
+                low = std::min(low, p.y);
+                high = std::max(high, p.y);
+            }
+            EXPECT_FLOAT_EQ(low, -1.0f);
+            EXPECT_FLOAT_EQ(high, 1.0f);
+        }
+        EXPECT_FALSE(drawing.CallsOf("SetLineWidth(3)").empty());
+        // Negative levels over a coloured field are stippled.
+        EXPECT_EQ(drawing.CallsOf("SetStipple(1)").size(), lineColourMode ? 10u : 0u);
+    }
+}
+
+// Three explicit levels with the top at the first, so that the first band
+// (from the first level up to the top) is empty.
+ContourOptions_t ExplicitBelowTop() {
+    ContourOptions_t options;
+    options.explicitLevels = 1;
+    options.fill = 1;
+    options.levelCount = 3;
+    options.levels[0] = 0.55f;
+    options.levels[1] = 0.25f;
+    options.levels[2] = -0.35f;
+    options.top = 0.55f;
+    return options;
+}
+
+TEST_F(ContourTracing, BandsOfARampCoverTheirStrips) {
+    const GridMesh mesh = MakeGridMesh(21, [](float x, float) { return x; });
+    ContourList_c list;
+    list.Build(ContourSurface{}, mesh.positions.data(), mesh.values.data(), mesh.triangles.data(),
+               mesh.count, ExplicitBelowTop(), 1.0f, -1.0f, 1.0);
+    const double expected[] = {0.0, 0.3 * 2.0, 0.6 * 2.0};
+    for (int i = 0; i < 3; ++i) {
+        double area = 0.0;
+        const ContourLevel_c* level = list.Level(i);
+        for (int32_t t : level->WholeTriangles()) {
+            const Point3D& a = mesh.positions[static_cast<size_t>(mesh.triangles[6 * t])];
+            const Point3D& b = mesh.positions[static_cast<size_t>(mesh.triangles[6 * t + 1])];
+            const Point3D& c = mesh.positions[static_cast<size_t>(mesh.triangles[6 * t + 2])];
+            area += 0.5 * std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
+        }
+        const auto& pieces = level->FillTriangles();
+        for (size_t k = 0; k + 2 < pieces.size(); k += 3) {
+            const Point3D u = pieces[k + 1] - pieces[k];
+            const Point3D v = pieces[k + 2] - pieces[k];
+            area += 0.5 * std::fabs(u.x * v.y - u.y * v.x);
+        }
+        EXPECT_NEAR(area, expected[i], 1e-4) << "band " << i;
+    }
+}
+
+// ---- Labels ----------------------------------------------------------------------------------
+
+TEST_F(ContourTracing, DominantAxisAndAngles) {
+    EXPECT_EQ(DominantAxis({0, 0, 0}, {1, 5, 2}), 1);
+    EXPECT_EQ(DominantAxis({0, 0, 0}, {1, 5, 2}, 1), 2);
+    EXPECT_EQ(DominantAxis({0, 0, 0}, {3, 3, 3}), 0) << "ties go to x";
+    EXPECT_FLOAT_EQ(AngleAt({1, 0, 0}, {0, 0, 0}, {0, 1, 0}), 1.5707964f);
+    EXPECT_FLOAT_EQ(AngleAt({0, 0, 0}, {0, 0, 0}, {0, 1, 0}), 0.0f);
+    // A label on a horizontal surface: no tilt, the text along its span,
+    // never upside down.
+    for (auto [b, angle] : {std::pair{Point3D{2, 2, 0}, 0.7853982f},
+                            {Point3D{-2, 2, 0}, -0.7853982f},
+                            {Point3D{0, 2, 0}, 1.5707964f}}) {
+        const ContourLabel_t label = MakeContourLabel({0, 0, 1}, {0, 0, 0}, b);
+        EXPECT_FLOAT_EQ(label.tilt, 0.0f);
+        EXPECT_NEAR(label.angle, angle, 1e-6);
+        EXPECT_GT(label.angle, -1.5707964f);
+        EXPECT_LE(label.angle, 1.5707964f);
+    }
+}
+
+// A level of the list whose lines are given.
+class LabelLevels : public ContourTracing {
+protected:
+    ContourLevel_c* AddLine(ContourList_c& list, ContourLevel_c& level,
+                            const std::vector<Point3D>& points) {
+        for (size_t k = 0; k + 1 < points.size(); ++k)
+            level.AddSegment(points[k], points[k + 1], kUp);
+        (void)list;
+        return &level;
+    }
+};
+
+TEST_F(LabelLevels, StartAtPointThreeOnLinesOfMoreThanElevenPoints) {
+    for (int n : {11, 12}) {
+        ContourList_c list;
+        ContourLevel_c level(1.0f, &list);
+        std::vector<Point3D> points;
+        for (int k = 0; k < n; ++k)
+            points.push_back({static_cast<float>(k), 0, 0});
+        AddLine(list, level, points);
+        level.PlaceLabels(2.0f, nullptr, nullptr, 0, 1);
+        ASSERT_FALSE(list.Labels().empty()) << n;
+        // The first span starts at the start point: its centre lies one text
+        // width further on.
+        EXPECT_FLOAT_EQ(list.Labels()[0].x, n > 11 ? 4.0f : 1.0f) << n;
+    }
+}
+
+TEST_F(LabelLevels, LabelsOnOneLineAreTenWidthsApart) {
+    ContourList_c list;
+    ContourLevel_c level(1.0f, &list);
+    std::vector<Point3D> points;
+    for (int k = 0; k <= 200; ++k)
+        points.push_back({static_cast<float>(k), 0, 0});
+    AddLine(list, level, points);
+    level.PlaceLabels(3.0f, nullptr, nullptr, 0, 1);
+    ASSERT_GE(list.Labels().size(), 3u);
+    for (size_t k = 1; k < list.Labels().size(); ++k)
+        EXPECT_GE(list.Labels()[k].x - list.Labels()[k - 1].x, 10.0f * 3.0f);
+    // A line shorter than three widths gets none.
+    ContourList_c shortList;
+    ContourLevel_c shortLevel(1.0f, &shortList);
+    AddLine(shortList, shortLevel, {{0, 0, 0}, {4, 0, 0}, {8.9f, 0, 0}});
+    shortLevel.PlaceLabels(3.0f, nullptr, nullptr, 0, 1);
+    EXPECT_TRUE(shortList.Labels().empty());
+}
+
+TEST_F(LabelLevels, LabelsKeepAwayFromNeighbouringLevels) {
+    ContourList_c list;
+    ContourLevel_c level(1.0f, &list);
+    ContourLevel_c neighbour(2.0f, &list);
+    std::vector<Point3D> line, near;
+    for (int k = 0; k <= 40; ++k) {
+        line.push_back({static_cast<float>(k), 0, 0});
+        // The neighbour comes within 0.3 widths over the first half only.
+        near.push_back({static_cast<float>(k), k < 20 ? 0.5f : 5.0f, 0});
+    }
+    AddLine(list, level, line);
+    AddLine(list, neighbour, near);
+    level.PlaceLabels(2.0f, &neighbour, nullptr, 0, 1);
+    ASSERT_FALSE(list.Labels().empty());
+    for (const ContourLabel_t& label : list.Labels())
+        EXPECT_GT(label.x, 19.0f);
+}
+
+TEST_F(LabelLevels, ACurvedRingGetsExactlyOneLabel) {
+    ContourList_c list;
+    ContourLevel_c level(1.0f, &list);
+    std::vector<Point3D> ring;
+    for (int k = 0; k <= 24; ++k) {
+        const float a = 6.2831853f * static_cast<float>(k % 24) / 24.0f;
+        ring.push_back({10.0f * std::cos(a), 10.0f * std::sin(a), 0});
+    }
+    AddLine(list, level, ring);
+    // Every span of 15 units along a ring of radius 10 is far from straight.
+    level.PlaceLabels(15.0f, nullptr, nullptr, 0, 1);
+    EXPECT_EQ(list.Labels().size(), 1u);
+}
+
+TEST_F(ContourTracing, LabelsOnAParaboloidKeepApartAndNeverOverlap) {
+    const std::string font = ::testing::TempDir() + "contour_even.fnt";
+    server_test::WriteEvenFont(font);
+    ASSERT_EQ(STFontLoad(font.c_str(), 0), 1);
+    STFontSet(0);
+    // Scene units: lengths are whole numbers of them.
+    const GridMesh mesh =
+        MakeGridMesh(41, [](float x, float y) { return x * x + y * y; }, 500.0f);
+    ContourOptions_t options;
+    options.top = 1.9f;
+    options.bottom = 0.0f;
+    options.interval = 0.1f;
+    ContourSurface surface;
+    surface.extent[0] = 500.0f;
+    surface.extent[1] = -500.0f;
+    surface.extent[2] = 500.0f;
+    surface.extent[3] = -500.0f;
+    ContourList_c list;
+    list.Build(surface, mesh.positions.data(), mesh.values.data(), mesh.triangles.data(),
+               mesh.count, options, 2.0f, 0.0f, 1.0);
+    std::remove(font.c_str());
+    const auto& labels = list.Labels();
+    ASSERT_GT(labels.size(), 5u);
+    EXPECT_FLOAT_EQ(list.LabelHeight(), list.LabelUnit());
+    STSetSize(list.LabelHeight() * 0.375f);
+    for (size_t a = 0; a < labels.size(); ++a) {
+        const float width = STTextWidth(labels[a].level->Label());
+        // The label lies on its level's line.
+        const float r2 =
+            (labels[a].x * labels[a].x + labels[a].y * labels[a].y) / (500.0f * 500.0f);
+        EXPECT_NEAR(r2, labels[a].level->Value(), 0.02f);
+        for (size_t b = 0; b < a; ++b) {
+            const float dx = labels[a].x - labels[b].x;
+            const float dy = labels[a].y - labels[b].y;
+            EXPECT_GE(std::sqrt(dx * dx + dy * dy), 0.999f * width) << a << " " << b;
+        }
+    }
+}
+
+TEST_F(LabelLevels, NoTextWidthPlacesNoLabels) {
+    ContourList_c list;
+    ContourLevel_c level(1.0f, &list);
+    AddLine(list, level, {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}});
+    level.PlaceLabels(0.0f, nullptr, nullptr, 0, 1);
+    EXPECT_TRUE(list.Labels().empty());
+}
+
+} // namespace
