@@ -5,6 +5,7 @@
 #include "server/console_commands.h"
 #include "server/derived_jobs.h"
 #include "server/drawing_services.h"
+#include "server/flow_operators.h"
 #include "server/interrupt_holds.h"
 #include "server/main_loop.h"
 #include "server/memory_manager.h"
@@ -262,6 +263,7 @@ void LinkedMain(const std::vector<std::string>& words) {
     LinkOpen();
     InstallDrawingServices();
     InstallConfigBlocks();
+    InstallFlowOperators();
     SGLInitGraphics();
     EnableHolds(1);
     // The main hold lives as long as the process.
@@ -312,6 +314,7 @@ int StandAloneMain(const MatchedOptions& options) {
     OpenControlFile(options.Find(OptControl)->value[0].c_str());
     InstallDrawingServices();
     InstallConfigBlocks();
+    InstallFlowOperators();
     SGLInitGraphics();
     AllocateColorTable();
     LoadFonts();

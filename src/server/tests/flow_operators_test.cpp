@@ -1,0 +1,478 @@
+#include "server/arrows.h"
+#include "server/connections.h"
+#include "server/flow_operators.h"
+
+#include "glyph_recording.h"
+#include "model_fixture.h"
+
+#include "server/arrow_glyphs.h"
+#include "server/data_objects.h"
+#include "server/object_names.h"
+#include "server/scale_color_block.h"
+#include "server/server_state.h"
+
+#include "link/back_messages.h"
+#include "link/record_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using glyph_test::GlyphRecorder;
+using glyph_test::Shape;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// A set of points with fixed locations, values per scalar index and edges,
+// that counts what is taken and given back and fails on request.
+class PointsObject : public DataObject_c {
+public:
+    PointsObject(int32_t dataSetId) : DataObject_c("points", 3, ObjectSetOfPoints, dataSetId) {}
+
+    void SaveConfig(RecordFile_c&, int) override {}
+    float* AcquireXYZ(int, int) override {
+        ++taken["xyz"];
+        return xyz.data();
+    }
+    void ReleaseXYZ(int, int) override { --taken["xyz"]; }
+    float* AcquireValues(int, int variable) override {
+        if (variable == failValues)
+            throw ErrData_NoScalar(__FILE__, __LINE__, "broken");
+        ++taken["values " + std::to_string(variable)];
+        return values[variable].data();
+    }
+    void ReleaseValues(int, int variable) override { --taken["values " + std::to_string(variable)]; }
+    DataEdges_t* AcquireEdges(int) override {
+        if (failEdges)
+            throw ErrData_NoScalar(__FILE__, __LINE__, "edges");
+        ++taken["edges"];
+        edges.from = from.data();
+        edges.to = to.data();
+        edges.count = static_cast<int32_t>(from.size());
+        return &edges;
+    }
+    void ReleaseEdges(int) override { --taken["edges"]; }
+    int32_t PointCount(int32_t, int) override { return static_cast<int32_t>(xyz.size() / 3); }
+    void GetVectorRange(const char*, float* max, float* min) override {
+        *max = vectorMax;
+        *min = vectorMin;
+    }
+    void GetScalarRange(const char* name, float* max, float* min) override {
+        *max = 10.0f + static_cast<float>(name[0]);
+        *min = -static_cast<float>(name[0]);
+    }
+
+    bool Balanced() const {
+        for (const auto& [what, count] : taken)
+            if (count != 0)
+                return false;
+        return true;
+    }
+
+    std::vector<float> xyz;
+    std::map<int, std::vector<float>> values;
+    std::vector<int32_t> from, to;
+    DataEdges_t edges;
+    std::map<std::string, int> taken;
+    int failValues = -1;
+    bool failEdges = false;
+    float vectorMax = 1.0f;
+    float vectorMin = 0.0f;
+};
+
+class FlowOperators : public model_test::ModelTest {
+protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        ONR_Reset();
+        ResetDataObjects();
+        ResetOperators();
+        ResetScaleBlockRegistryForTests();
+        InstallFlowOperators();
+        set_ = new model_test::TestDiscrete("stations", nullptr, nullptr, 0);
+        for (const char* name : {"u", "v", "w"})
+            set_->Scalars().Append(new DataScalar(0, name, "m/s", "", 1, nullptr, -1, 1));
+        auto* wind = new DataVector(0, "wind", 1, nullptr, -1);
+        wind->xName = "u";
+        wind->yName = "v";
+        wind->zName = "w";
+        set_->Vectors().Append(wind);
+        auto* flat = new DataVector(0, "flat_1", 1, nullptr, -1);
+        flat->xName = "u";
+        flat->yName = "v";
+        flat->zName = "NULL";
+        set_->Vectors().Append(flat);
+        object_ = new PointsObject(set_->GetId());
+        coord_ = std::make_unique<CoordCart_c>(0, 100, 0, 100, 0, 100);
+    }
+    void TearDown() override {
+        while (ObjectCount() > 0)
+            RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
+        delete set_;
+        coord_.reset();
+        ResetDataObjects();
+        ResetOperators();
+        ResetScaleBlockRegistryForTests();
+        ONR_Reset();
+        ModelTest::TearDown();
+    }
+
+    // Four stations along x with the given wind components.
+    void Stations(const std::vector<std::array<float, 3>>& wind) {
+        object_->xyz.clear();
+        object_->values.clear();
+        for (size_t i = 0; i < wind.size(); ++i) {
+            object_->xyz.insert(object_->xyz.end(), {10.0f * static_cast<float>(i), 5.0f, 2.0f});
+            for (int c = 0; c < 3; ++c)
+                object_->values[c].push_back(wind[i][static_cast<size_t>(c)]);
+        }
+    }
+    Arrows_c* MakeArrows(const char* vector = "wind") {
+        auto* arrows = static_cast<Arrows_c*>(object_->AddOperator(OperatorArrows));
+        arrows->SetVariableName(vector);
+        arrows->Enable();
+        return arrows;
+    }
+    static OperatorOptionWords Words(const ArrowOptions& options) {
+        OperatorOptionWords words{};
+        std::memcpy(words.data(), &options, sizeof options);
+        return words;
+    }
+
+    model_test::TestDiscrete* set_ = nullptr;
+    PointsObject* object_ = nullptr;
+    std::unique_ptr<CoordCart_c> coord_;
+    PassRecord pass_;
+};
+
+// ---- Connections ---------------------------------------------------------------------------
+
+TEST_F(FlowOperators, ConnectionsDrawLinesWithinThePointList) {
+    Stations({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
+    object_->from = {0, 1, 2, -1, 0};
+    object_->to = {1, 2, 3, 0, 2};
+    Operator_c* made = object_->AddOperator(OperatorConnections);
+    ASSERT_NE(dynamic_cast<Connections_c*>(made), nullptr);
+    EXPECT_EQ(made->GetType(), OperatorConnections);
+    made->Enable();
+    const struct {
+        float width;
+        int used;
+    } widths[] = {{0.0f, 4}, {-1.0f, 4}, {2.7f, 2}};
+    for (const auto& w : widths) {
+        GlyphRecorder recorder;
+        recorder.lineWidth = 4;
+        OperatorOptionWords words{};
+        std::memcpy(&words[0], &w.width, 4);
+        made->SetOptions(words);
+        made->Plot(set_->GetId(), "", pass_, OperatorDrawing);
+        // Lines that name a point outside the list are skipped.
+        ASSERT_EQ(recorder.Count("line"), 3) << w.width;
+        EXPECT_FLOAT_EQ(recorder.shapes[2].points[1].x, 20.0f);
+        EXPECT_EQ(recorder.shapes[0].colour, Server().foreground);
+        EXPECT_EQ(recorder.widths, (std::vector<int>{w.used, 4})) << w.width;
+        EXPECT_EQ(recorder.shading, (std::vector<int>{1, 0}));
+        EXPECT_TRUE(object_->Balanced());
+    }
+    // Another pass fetches and gives back, and draws nothing.
+    GlyphRecorder recorder;
+    PassRecord second;
+    second.pass = 2;
+    made->Plot(set_->GetId(), "", second, OperatorDrawing);
+    EXPECT_TRUE(recorder.shapes.empty());
+    EXPECT_TRUE(object_->Balanced());
+    // A failing fetch gives back what was taken before it.
+    object_->failEdges = true;
+    EXPECT_THROW(made->Plot(set_->GetId(), "", pass_, OperatorDrawing), ErrData_NoScalar);
+    EXPECT_TRUE(object_->Balanced());
+}
+
+TEST_F(FlowOperators, ConnectionsOptionsAndBlock) {
+    Operator_c* made = object_->AddOperator(OperatorConnections);
+    const float width = 3.0f;
+    OperatorOptionWords words{};
+    std::memcpy(&words[0], &width, 4);
+    made->SetOptions(words);
+    BackMessages();
+    OperatorOptionsReply reply;
+    reply.objectId = object_->GetId();
+    made->SendOptions(reply);
+    const auto replies = Of<OptionsReplyMsg>(BackMessages());
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].words[0], 0x40400000);
+
+    const std::string path = scratch_.file("connections.cfg");
+    {
+        model_test::SceneFile file;
+        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+        made->SaveConfig(file, 0); // switched off: nothing
+        made->Enable();
+        made->SaveConfig(file, 0);
+        ASSERT_EQ(file.Close(), 1);
+    }
+    model_test::SceneFile file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    int tag = 0, type = 0, length = 0;
+    const void* data = nullptr;
+    ASSERT_EQ(file.ReadRecord(&tag, &type, &length, &data), RecordBlockStart);
+    int16_t start[3];
+    ASSERT_TRUE(RecordTake(type, length, data, RecordInt16, start, 3));
+    EXPECT_EQ(start[0], 6);
+    EXPECT_EQ(start[1], OperatorConnections);
+    const size_t records = file.ReadPosition();
+    ASSERT_EQ(file.ReadRecord(&tag, &type, &length, &data), kConnectionsEnabledRecord);
+    ASSERT_EQ(file.ReadRecord(&tag, &type, &length, &data), kConnectionsWidthRecord);
+    int32_t bits = 0;
+    ASSERT_TRUE(RecordTake(type, length, data, RecordInt32, &bits, 1));
+    EXPECT_EQ(bits, 0x40400000);
+
+    // Read back into a fresh operator.
+    Operator_c* other = object_->AddOperator(OperatorConnections);
+    file.SetReadPosition(records);
+    BackMessages();
+    other->LoadConfig(file, OperatorConnections, start[2]);
+    EXPECT_TRUE(other->IsEnabled());
+    EXPECT_FLOAT_EQ(static_cast<Connections_c*>(other)->LineWidth(), 3.0f);
+    EXPECT_FALSE(file.ErrorFlag());
+    const auto states = Of<OperatorStateMsg>(BackMessages());
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0].operatorKind, OperatorConnections);
+    EXPECT_EQ(states[0].variableId, -1);
+}
+
+// ---- Arrows --------------------------------------------------------------------------------
+
+TEST_F(FlowOperators, LineArrowsFollowTheVector) {
+    Stations({{3, 4, 0}, {0, 0, 0}, {kNaN, 1, 0}, {9.96921e36f, 1, 0}});
+    object_->vectorMax = 5.0f;
+    Arrows_c* arrows = MakeArrows();
+    EXPECT_NE(dynamic_cast<PointArrows_c*>(arrows), nullptr);
+    ArrowOptions options;
+    options.markBadData = 1;
+    options.offset[2] = 1.0f;
+    arrows->SetOptions(Words(options));
+    Server().verticalStretch = 3.0f;
+    GlyphRecorder recorder;
+    arrows->Plot(set_->GetId(), "wind", pass_, OperatorDrawing);
+    EXPECT_TRUE(object_->Balanced());
+    EXPECT_EQ(recorder.zStretch, 1) << "the stretch switch is restored";
+    // The longest arrow is 100 long; the calm one has no length; bad points
+    // are marked with four lines each.
+    std::vector<Shape> shafts;
+    int markers = 0;
+    for (const Shape& shape : recorder.shapes) {
+        if (shape.kind == "line" && shape.colour == kSingleColorArrow)
+            shafts.push_back(shape);
+        if (shape.kind == "line" && shape.colour == kBadDataMarkerColor)
+            ++markers;
+    }
+    ASSERT_EQ(shafts.size(), 2u);
+    EXPECT_FLOAT_EQ(shafts[0].points[0].z, 3.0f * 2.0f + 1.0f);
+    EXPECT_FLOAT_EQ(shafts[0].points[1].x - shafts[0].points[0].x, 60.0f);
+    EXPECT_FLOAT_EQ(shafts[0].points[1].y - shafts[0].points[0].y, 80.0f);
+    EXPECT_FLOAT_EQ(shafts[1].points[1].x, shafts[1].points[0].x);
+    EXPECT_EQ(markers, 8);
+    // Without marking, bad points draw nothing.
+    options.markBadData = 0;
+    options.componentScale[0] = 2.0f;
+    options.lengthScale = 0.5f;
+    arrows->SetOptions(Words(options));
+    GlyphRecorder plain;
+    arrows->Plot(set_->GetId(), "wind", pass_, OperatorDrawing);
+    ASSERT_EQ(plain.Count("line"), 2);
+    EXPECT_FLOAT_EQ(plain.shapes[0].points[1].x - plain.shapes[0].points[0].x, 60.0f);
+    EXPECT_FLOAT_EQ(plain.shapes[0].points[1].y - plain.shapes[0].points[0].y, 40.0f);
+    // Another pass and the preparation call draw nothing.
+    GlyphRecorder none;
+    PassRecord second;
+    second.pass = 2;
+    arrows->Plot(set_->GetId(), "wind", second, OperatorDrawing);
+    arrows->Plot(set_->GetId(), "wind", pass_, OperatorPreparing);
+    EXPECT_TRUE(none.shapes.empty());
+    EXPECT_TRUE(object_->Balanced());
+}
+
+TEST_F(FlowOperators, BarbsDropTheVerticalComponentOfPoints) {
+    // With all three components on, a set of points draws barbs in the
+    // horizontal plane; a NaN vertical value still makes the point bad,
+    // a finite fill value in it is masked to 0.
+    Stations({{25, 0, 7}, {25, 0, kNaN}, {25, 0, 9.96921e36f}});
+    Arrows_c* arrows = MakeArrows();
+    ArrowOptions options;
+    options.style = 2;
+    options.markBadData = 1;
+    arrows->SetOptions(Words(options));
+    GlyphRecorder recorder;
+    arrows->Plot(set_->GetId(), "wind", pass_, OperatorDrawing);
+    int markers = 0, staffs = 0, full = 0, halves = 0;
+    for (const Shape& shape : recorder.shapes) {
+        if (shape.colour == kBadDataMarkerColor) {
+            ++markers;
+            continue;
+        }
+        ASSERT_EQ(shape.kind, "line");
+        const float dz = shape.points[1].z - shape.points[0].z;
+        EXPECT_FLOAT_EQ(dz, 0.0f);
+        const float length = std::hypot(shape.points[1].x - shape.points[0].x,
+                                        shape.points[1].y - shape.points[0].y);
+        // Staff 0.75 x 100; a barb reaches 0.3333 of it out and 0.15 of it
+        // along; a half barb half as far.
+        if (std::fabs(length - 75.0f) < 1e-3f)
+            ++staffs;
+        else if (std::fabs(length - std::hypot(25.0f, 11.25f)) < 1e-2f)
+            ++full;
+        else if (std::fabs(length - 0.5f * std::hypot(25.0f, 11.25f)) < 1e-2f)
+            ++halves;
+    }
+    EXPECT_EQ(markers, 4);
+    EXPECT_EQ(staffs, 2);
+    EXPECT_EQ(full, 4);
+    EXPECT_EQ(halves, 2);
+    EXPECT_TRUE(object_->Balanced());
+}
+
+TEST_F(FlowOperators, ArrowsGiveDataBackOnFailure) {
+    Stations({{1, 1, 1}});
+    Arrows_c* arrows = MakeArrows();
+    object_->failValues = 1;
+    GlyphRecorder recorder;
+    EXPECT_THROW(arrows->Plot(set_->GetId(), "wind", pass_, OperatorDrawing), ErrData_NoScalar);
+    EXPECT_TRUE(object_->Balanced());
+    EXPECT_EQ(recorder.zStretch, 1);
+    // A vector without a third component reads it as zero.
+    object_->failValues = -1;
+    object_->values.erase(2);
+    arrows->SetVariableName("flat_1");
+    arrows->Plot(set_->GetId(), "flat_1", pass_, OperatorDrawing);
+    EXPECT_EQ(recorder.Count("line"), 1);
+    EXPECT_TRUE(object_->Balanced());
+}
+
+TEST_F(FlowOperators, ArrowsColouredBySpeed) {
+    Stations({{1, 0, 0}, {10, 0, 0}});
+    object_->vectorMax = 10.0f;
+    object_->vectorMin = 1.0f;
+    Arrows_c* arrows = MakeArrows();
+    ArrowOptions options;
+    options.colorBySpeed = 1;
+    arrows->SetOptions(Words(options));
+    EXPECT_EQ(arrows->IsScalable(), 1);
+    ScaleColorBlock_c* block = arrows->ScaleBlock();
+    ASSERT_NE(block, nullptr);
+    GlyphRecorder recorder;
+    arrows->Plot(set_->GetId(), "wind", pass_, OperatorDrawing);
+    ASSERT_EQ(recorder.Count("line"), 2);
+    EXPECT_EQ(recorder.shapes[0].colour, block->First());
+    EXPECT_EQ(recorder.shapes.back().colour, block->Last());
+}
+
+TEST_F(FlowOperators, ArrowOptionsPerVector) {
+    Arrows_c* arrows = MakeArrows();
+    ArrowOptions options;
+    options.style = 2;
+    options.lengthScale = 2.5f;
+    arrows->SetOptions(Words(options));
+    arrows->SetVariableName("flat_1");
+    BackMessages();
+    OperatorOptionsReply reply;
+    arrows->SendOptions(reply);
+    arrows->SetVariableName("wind");
+    arrows->SendOptions(reply);
+    const auto replies = Of<OptionsReplyMsg>(BackMessages());
+    ASSERT_EQ(replies.size(), 2u);
+    // Words 4-9 of the reply: highs, then lows of the components.
+    float ranges[6];
+    std::memcpy(ranges, &replies[1].words[0], sizeof ranges);
+    EXPECT_FLOAT_EQ(ranges[0], 10.0f + 'u');
+    EXPECT_FLOAT_EQ(ranges[5], -static_cast<float>('w'));
+    ArrowOptions flat, wind;
+    std::memcpy(static_cast<void*>(&flat), &replies[0].words[6], sizeof flat);
+    std::memcpy(static_cast<void*>(&wind), &replies[1].words[6], sizeof wind);
+    EXPECT_EQ(flat.style, 1) << "a vector never set has the defaults";
+    EXPECT_EQ(flat.spare, 1);
+    EXPECT_EQ(wind.style, 2);
+    EXPECT_FLOAT_EQ(wind.lengthScale, 2.5f);
+}
+
+TEST_F(FlowOperators, ArrowsBlockRoundTrip) {
+    Arrows_c* arrows = MakeArrows();
+    ArrowOptions options;
+    options.componentOn[2] = 0;
+    options.componentScale[1] = 3.0f;
+    options.offset[0] = -4.0f;
+    options.style = 2;
+    options.colorBySpeed = 1;
+    options.spare = 7;
+    arrows->SetOptions(Words(options));
+    const std::string path = scratch_.file("arrows.cfg");
+    {
+        model_test::SceneFile file;
+        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+        arrows->SaveConfig(file, 0);
+        ASSERT_EQ(file.Close(), 1);
+    }
+    auto* other = new PointArrows_c("Arrows", object_);
+    model_test::SceneFile file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    int tag = 0, type = 0, length = 0;
+    const void* data = nullptr;
+    ASSERT_EQ(file.ReadRecord(&tag, &type, &length, &data), RecordBlockStart);
+    int16_t start[3];
+    ASSERT_TRUE(RecordTake(type, length, data, RecordInt16, start, 3));
+    EXPECT_EQ(start[0], 6);
+    EXPECT_EQ(start[1], OperatorArrows);
+    BackMessages();
+    other->LoadConfig(file, OperatorArrows, start[2]);
+    EXPECT_FALSE(file.ErrorFlag());
+    EXPECT_TRUE(other->IsEnabled());
+    EXPECT_STREQ(static_cast<const char*>(other->GetVariableName()), "wind");
+    const ArrowOptions loaded = other->OptionsFor("wind");
+    EXPECT_EQ(std::memcmp(&loaded, &options, sizeof options), 0);
+    EXPECT_EQ(other->ScaleBlock(), arrows->ScaleBlock());
+    const auto states = Of<OperatorStateMsg>(BackMessages());
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0].variableId, set_->GetVectorId("wind"));
+    // A disabled operator leaves no block.
+    arrows->Disable();
+    model_test::SceneFile empty;
+    ASSERT_EQ(empty.OpenWrite(scratch_.file("none.cfg").c_str()), 1);
+    arrows->SaveConfig(empty, 0);
+    ASSERT_EQ(empty.Close(), 1);
+    model_test::SceneFile none;
+    ASSERT_EQ(none.OpenRead(scratch_.file("none.cfg").c_str()), 1);
+    EXPECT_EQ(none.ReadRecord(&tag, &type, &length, &data), RecordEndOfData);
+}
+
+TEST_F(FlowOperators, LoadingAStoredNameWithASuffix) {
+    // A saved "flat" finds the data set's "flat_1".
+    Arrows_c* arrows = MakeArrows("flat_1");
+    const std::string path = scratch_.file("flat.cfg");
+    {
+        model_test::SceneFile file;
+        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+        const int counter = file.WriteBlockStart(6, OperatorArrows);
+        file.WriteRecord(1, RecordBytes, 5, "flat");
+        file.WriteRecord(99, RecordInt32, 4, &counter);
+        file.WriteBlockEnd(6, OperatorArrows, counter);
+        ASSERT_EQ(file.Close(), 1);
+    }
+    arrows->SetVariableName("wind");
+    model_test::SceneFile file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    int tag = 0, type = 0, length = 0;
+    const void* data = nullptr;
+    file.ReadRecord(&tag, &type, &length, &data);
+    arrows->LoadConfig(file, OperatorArrows, 1);
+    EXPECT_STREQ(static_cast<const char*>(arrows->GetVariableName()), "flat_1");
+    EXPECT_TRUE(file.ErrorFlag()) << "record 99 is unknown";
+}
+
+} // namespace
