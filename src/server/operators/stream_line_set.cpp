@@ -285,11 +285,15 @@ bool StreamLineStore_c::IsTooClose(const SGLPoint3& P, const SGLPoint3* Q, float
             const int32_t next = triangle.neighbour[side];
             if (next < 0 || stamps_[static_cast<size_t>(next)] == stamp_)
                 continue;
+            // Every triangle that reaches within d of P joins the walk
+            // through an edge that does: the shared edge is measured whole,
+            // not by its midpoint, which can lie farther off than a line
+            // beyond it.
             const float* a = positions_ + 3 * static_cast<size_t>(ends[side][0]);
             const float* b = positions_ + 3 * static_cast<size_t>(ends[side][1]);
-            const float mu = 0.5f * (a[u_] + b[u_]) - p[0];
-            const float mv = 0.5f * (a[v_] + b[v_]) - p[1];
-            if (mu * mu + mv * mv < d2) {
+            const float ea[2] = {a[u_], a[v_]};
+            const float eb[2] = {b[u_], b[v_]};
+            if (PointSegmentDist2(ea, eb, p, nullptr, 0, 1) < d2) {
                 stamps_[static_cast<size_t>(next)] = stamp_;
                 queue_.push_back(next);
             }
@@ -451,22 +455,40 @@ void StreamLineSet_c::Trace(SGLPoint3 P, int32_t t, int s, float separation) {
             if (!(speed > 0.0f) || !std::isfinite(speed))
                 break;
             const float step = step_[static_cast<size_t>(t)];
-            // A midpoint step: the direction is taken half a step ahead, on
-            // the triangle's own linear field, so that lines of a turning
-            // flow keep their course instead of spiralling outwards.
-            float du = U / speed;
-            float dv = V / speed;
-            const float mid[2] = {p2[0] + 0.5f * s * step * du, p2[1] + 0.5f * s * step * dv};
-            float mA = 0.0f;
-            float mB = 0.0f;
-            float mC = 0.0f;
-            PointInTriangle2D(mid, a2, b2, c2, &mA, &mB, &mC);
-            const float midU = mA * U_[ia] + mB * U_[ib] + mC * U_[ic];
-            const float midV = mA * V_[ia] + mB * V_[ib] + mC * V_[ic];
-            const float midSpeed = std::sqrt(midU * midU + midV * midV);
-            if (midSpeed > 0.0f && std::isfinite(midSpeed)) {
-                du = midU / midSpeed;
-                dv = midV / midSpeed;
+            // A fourth-order step through the triangle's own linear field:
+            // the lines of a turning flow keep their course instead of
+            // spiralling outwards, however tight the turn.
+            const auto direction = [&](const float at[2], float out[2]) {
+                float wa = 0.0f;
+                float wb = 0.0f;
+                float wc = 0.0f;
+                PointInTriangle2D(at, a2, b2, c2, &wa, &wb, &wc);
+                const float fu = wa * U_[ia] + wb * U_[ib] + wc * U_[ic];
+                const float fv = wa * V_[ia] + wb * V_[ib] + wc * V_[ic];
+                const float length = std::sqrt(fu * fu + fv * fv);
+                if (!(length > 0.0f) || !std::isfinite(length))
+                    return false;
+                out[0] = fu / length;
+                out[1] = fv / length;
+                return true;
+            };
+            const float h = s * step;
+            float k1[2] = {U / speed, V / speed};
+            float k2[2];
+            float k3[2];
+            float k4[2];
+            float du = k1[0];
+            float dv = k1[1];
+            const float at2[2] = {p2[0] + 0.5f * h * k1[0], p2[1] + 0.5f * h * k1[1]};
+            if (direction(at2, k2)) {
+                const float at3[2] = {p2[0] + 0.5f * h * k2[0], p2[1] + 0.5f * h * k2[1]};
+                if (direction(at3, k3)) {
+                    const float at4[2] = {p2[0] + h * k3[0], p2[1] + h * k3[1]};
+                    if (direction(at4, k4)) {
+                        du = (k1[0] + 2.0f * k2[0] + 2.0f * k3[0] + k4[0]) / 6.0f;
+                        dv = (k1[1] + 2.0f * k2[1] + 2.0f * k3[1] + k4[1]) / 6.0f;
+                    }
+                }
             }
             Coordinate(P, u_) += s * step * du;
             Coordinate(P, v_) += s * step * dv;

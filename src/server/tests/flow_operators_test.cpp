@@ -13,12 +13,18 @@
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
+#include "sgl/server_hooks.h"
+#include "testing/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <limits>
+#include <sstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -473,6 +479,124 @@ TEST_F(FlowOperators, LoadingAStoredNameWithASuffix) {
     arrows->LoadConfig(file, OperatorArrows, 1);
     EXPECT_STREQ(static_cast<const char*>(arrows->GetVariableName()), "flat_1");
     EXPECT_TRUE(file.ErrorFlag()) << "record 99 is unknown";
+}
+
+// ---- A snapshot ----------------------------------------------------------------------------
+
+// The scene a snapshot's redraw draws.
+std::function<void()>& SnapshotScene() {
+    static std::function<void()> scene;
+    return scene;
+}
+
+TEST_F(FlowOperators, SnapshotOfATurningFieldWithMarkedGaps) {
+    // Stations on a square of -120 .. 120 in a turning field, one of them
+    // without data; arrows in the single colour, the gap marked.
+    std::vector<std::array<float, 3>> wind;
+    object_->xyz.clear();
+    for (int j = 0; j < 5; ++j) {
+        for (int i = 0; i < 5; ++i) {
+            const float x = -120.0f + 60.0f * static_cast<float>(i);
+            const float y = -120.0f + 60.0f * static_cast<float>(j);
+            object_->xyz.insert(object_->xyz.end(), {x, y, 0.0f});
+            wind.push_back({-y, x, 0.0f});
+        }
+    }
+    std::vector<float> xyz = object_->xyz;
+    Stations(wind);
+    object_->xyz = xyz;
+    constexpr int kGap = 1; // (-60, -120)
+    object_->values[0][kGap] = kNaN;
+    object_->vectorMax = 170.0f;
+    Arrows_c* arrows = MakeArrows();
+    ArrowOptions options;
+    options.lengthScale = 0.4f;
+    options.markBadData = 1;
+    arrows->SetOptions(Words(options));
+
+    constexpr int W = 600;
+    constexpr int H = 400;
+    const int32_t dataSetId = set_->GetId();
+    {
+        const SGLTable_t saved = SGLTable;
+        SGLInitGraphics();
+        SGLServerHooks hooks{};
+        hooks.redrawAll = [] {
+            SGLClear();
+            if (SnapshotScene())
+                SnapshotScene()();
+        };
+        SGLSetServerHooks(hooks);
+        SGLOpenWindow(1, 0, 0, W, H, 0, 0);
+        SGLSetWindow(1);
+        SGLResetModelMatrix();
+        PassRecord pass;
+        SnapshotScene() = [&] { arrows->Plot(dataSetId, "wind", pass, OperatorDrawing); };
+        const std::string gif = scratch_.file("arrows.gif");
+        const int written = SGLDumpGif(1, gif.c_str());
+        SGLCloseAllWindows();
+        SGLResetServerHooks();
+        SnapshotScene() = nullptr;
+        SGLTable = saved;
+        ASSERT_EQ(written, 1);
+
+        const std::string indices = scratch_.file("arrows.idx");
+        const auto result = quor_test::runCommand(
+            quor_test::python() +
+            " -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+            "print(*im.size); open(sys.argv[2], 'wb').write(im.tobytes())\" '" +
+            gif + "' '" + indices + "'");
+        ASSERT_EQ(result.status, 0) << result.output;
+        int width = 0, height = 0;
+        std::istringstream(result.output) >> width >> height;
+        std::ifstream in(indices, std::ios::binary);
+        const std::vector<unsigned char> pixels{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(width) * static_cast<size_t>(height));
+
+        // Where a point of the plane z = 0 lands under the start-up view.
+        const auto pixel = [&](float x, float y, int& px, int& py) {
+            const double f = 1.0 / std::tan(10.0 * M_PI / 180.0);
+            const double aspect = static_cast<double>(W) / H;
+            px = static_cast<int>((f / aspect * x / 1000.0 + 1.0) * 0.5 * W);
+            py = static_cast<int>((f * y / 1000.0 + 1.0) * 0.5 * H);
+        };
+        // Counts of an index in the box of r pixels around a point.
+        const auto around = [&](float x, float y, int r, int index) {
+            int px = 0, py = 0;
+            pixel(x, y, px, py);
+            int count = 0;
+            for (int dy = -r; dy <= r; ++dy)
+                for (int dx = -r; dx <= r; ++dx) {
+                    const int cx = px + dx;
+                    const int cy = py + dy;
+                    if (cx < 0 || cy < 0 || cx >= width || cy >= height)
+                        continue;
+                    count += pixels[static_cast<size_t>(height - 1 - cy) * width + cx] == index;
+                }
+            return count;
+        };
+        int arrowPixels = 0;
+        int markerPixels = 0;
+        for (unsigned char index : pixels) {
+            arrowPixels += index == kSingleColorArrow;
+            markerPixels += index == kBadDataMarkerColor;
+        }
+        EXPECT_GT(arrowPixels, 100);
+        EXPECT_GT(markerPixels, 10);
+        // The gap is marked and carries no arrow; a station beside it has
+        // its arrow, turning counter-clockwise (at (60, -120) it points to
+        // +x and +y), and no marker.
+        EXPECT_GT(around(-60.0f, -120.0f, 4, kBadDataMarkerColor), 4);
+        EXPECT_EQ(around(-60.0f, -120.0f, 8, kSingleColorArrow), 0);
+        EXPECT_EQ(around(60.0f, -120.0f, 8, kBadDataMarkerColor), 0);
+        const float k = 100.0f * 0.4f / 170.0f;
+        EXPECT_GT(around(60.0f + 0.5f * k * 120.0f, -120.0f + 0.5f * k * 60.0f, 2,
+                         kSingleColorArrow),
+                  0);
+        // The centre's calm arrow has no length; nothing is drawn far from
+        // every station.
+        EXPECT_EQ(around(-90.0f, 90.0f, 6, kSingleColorArrow), 0);
+    }
 }
 
 } // namespace
