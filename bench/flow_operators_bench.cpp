@@ -53,13 +53,18 @@ void StreamLinesOnTurningFlow(benchmark::State& state) {
     options.density = static_cast<float>(state.range(0));
     const float up[3] = {0.0f, 0.0f, 1.0f};
     int lines = 0;
+    long points = 0;
     for (auto _ : state) {
         StreamLineSet_c set;
         set.Build(surface, options, 1.0, up, 1.0f);
         lines = set.Store().LineCount();
+        points = 0;
+        for (int l = 0; l < lines; ++l)
+            points += set.Store().LineAt(l).count;
         benchmark::DoNotOptimize(lines);
     }
     state.counters["lines"] = lines;
+    state.counters["points"] = static_cast<double>(points);
 }
 BENCHMARK(StreamLinesOnTurningFlow)->Arg(1000)->Arg(900)->Unit(benchmark::kMillisecond);
 

@@ -139,20 +139,31 @@ StreamArrow_t MakeStreamArrow(const float N[3], const SGLPoint3& R, const SGLPoi
 // ---- The store -----------------------------------------------------------------------------
 
 void StreamLineStore_c::BeginBuild(const SGLTriangle* triangles, int32_t triangleCount,
-                                   const float* positions, int u, int v) {
+                                   const float* positions, int u, int v, bool keepEntries) {
     triangles_ = triangles;
     positions_ = positions;
     u_ = u;
     v_ = v;
-    occupancy_.assign(static_cast<size_t>(triangleCount), Occupancy{});
-    stamps_.assign(static_cast<size_t>(triangleCount), 0);
+    keepEntries_ = keepEntries;
+    const size_t count = static_cast<size_t>(triangleCount);
+    entryCounts_.assign(count, 0);
+    entries_.clear();
+    if (keepEntries_) {
+        heads_.assign(count, -1);
+        tails_.assign(count, -1);
+        entries_.reserve(4 * count);
+    }
+    stamps_.assign(count, 0);
     stamp_ = 0;
     queue_.clear();
     queue_.reserve(kWalkLimit);
 }
 
 void StreamLineStore_c::EndBuild() {
-    std::vector<Occupancy>().swap(occupancy_);
+    std::vector<Entry>().swap(entries_);
+    std::vector<int32_t>().swap(heads_);
+    std::vector<int32_t>().swap(tails_);
+    std::vector<uint8_t>().swap(entryCounts_);
     std::vector<int32_t>().swap(stamps_);
     triangles_ = nullptr;
     positions_ = nullptr;
@@ -165,14 +176,14 @@ void StreamLineStore_c::Clear() {
 }
 
 int StreamLineStore_c::EntryCount(int32_t triangle) const {
-    if (triangle < 0 || static_cast<size_t>(triangle) >= occupancy_.size())
+    if (triangle < 0 || static_cast<size_t>(triangle) >= entryCounts_.size())
         return 0;
-    return occupancy_[static_cast<size_t>(triangle)].count;
+    return entryCounts_[static_cast<size_t>(triangle)];
 }
 
 int StreamLineStore_c::StartLine(int32_t seedTriangle) {
     if (chunks_.empty() || used_ + 10 >= kChunkPoints) {
-        chunks_.push_back(std::make_unique<SGLPoint3[]>(kChunkPoints));
+        chunks_.emplace_back(new SGLPoint3[kChunkPoints]);
         used_ = 0;
     }
     Line line;
@@ -187,7 +198,7 @@ void StreamLineStore_c::AddPoint(const SGLPoint3& p, int32_t triangle) {
         const Line& full = lines_.back();
         const SGLPoint3 last = full.first[full.count - 1];
         const int32_t seed = full.seedTriangle;
-        chunks_.push_back(std::make_unique<SGLPoint3[]>(kChunkPoints));
+        chunks_.emplace_back(new SGLPoint3[kChunkPoints]);
         used_ = 0;
         Line line;
         line.first = chunks_.back().get();
@@ -201,12 +212,20 @@ void StreamLineStore_c::AddPoint(const SGLPoint3& p, int32_t triangle) {
     line.first[line.count] = p;
     ++used_;
     ++line.count;
-    if (triangle >= 0 && static_cast<size_t>(triangle) < occupancy_.size()) {
-        Occupancy& entries = occupancy_[static_cast<size_t>(triangle)];
-        if (entries.count < kTriangleEntries) {
-            entries.line[entries.count] = static_cast<int32_t>(lines_.size() - 1);
-            entries.point[entries.count] = static_cast<uint16_t>(line.count - 1);
-            ++entries.count;
+    if (triangle >= 0 && static_cast<size_t>(triangle) < entryCounts_.size()) {
+        const size_t t = static_cast<size_t>(triangle);
+        if (entryCounts_[t] < kTriangleEntries) {
+            ++entryCounts_[t];
+            if (keepEntries_) {
+                const int32_t index = static_cast<int32_t>(entries_.size());
+                entries_.push_back(
+                    {static_cast<int32_t>(lines_.size() - 1), line.count - 1, -1});
+                if (heads_[t] < 0)
+                    heads_[t] = index;
+                else
+                    entries_[static_cast<size_t>(tails_[t])].next = index;
+                tails_[t] = index;
+            }
         }
     }
 }
@@ -214,13 +233,15 @@ void StreamLineStore_c::AddPoint(const SGLPoint3& p, int32_t triangle) {
 float StreamLineStore_c::MinDistanceInTriangle(const float P[2], const float* Q, int32_t t,
                                                float d2, int32_t L, int32_t n,
                                                int32_t skip) const {
-    const Occupancy& entries = occupancy_[static_cast<size_t>(t)];
     float best = FLT_MAX;
+    if (!keepEntries_)
+        return best;
     int32_t followLine = -1;
     int32_t followPoint = -1;
-    for (int i = 0; i < entries.count; ++i) {
-        const int32_t l = entries.line[i];
-        const int32_t k = entries.point[i];
+    for (int32_t e = heads_[static_cast<size_t>(t)]; e >= 0;
+         e = entries_[static_cast<size_t>(e)].next) {
+        const int32_t l = entries_[static_cast<size_t>(e)].line;
+        const int32_t k = entries_[static_cast<size_t>(e)].point;
         if (l == L && std::abs(k - n) < 10)
             continue;
         if (l == L - 1 && k < skip)
@@ -255,9 +276,12 @@ float StreamLineStore_c::MinDistanceInTriangle(const float P[2], const float* Q,
 
 bool StreamLineStore_c::IsTooClose(const SGLPoint3& P, const SGLPoint3* Q, float d, int32_t t,
                                    int32_t L, int32_t n, int32_t skip) {
-    if (occupancy_[static_cast<size_t>(t)].count >= kTriangleEntries)
+    if (entryCounts_[static_cast<size_t>(t)] >= kTriangleEntries)
         return true;
     const float d2 = d * d;
+    // No distance is below a separation of 0: only a full triangle refuses.
+    if (!(d2 > 0.0f))
+        return false;
     const float p[2] = {Coordinate(P, u_), Coordinate(P, v_)};
     float q[2];
     const float* qp = nullptr;
@@ -429,28 +453,57 @@ void StreamLineSet_c::Trace(SGLPoint3 P, int32_t t, int s, float separation) {
     float countdown = kArrowFirst * unit_;
     int32_t previous = -1;
     const size_t arrowsBefore = arrows_.size();
+    // The current triangle's barycentric frame in (u, v), made once for
+    // each triangle the line enters.
+    int32_t framed = -1;
+    double ax = 0.0, ay = 0.0, e1x = 0.0, e1y = 0.0, e2x = 0.0, e2y = 0.0, det = 0.0;
+    float UA = 0.0f, UB = 0.0f, UC = 0.0f, VA = 0.0f, VB = 0.0f, VC = 0.0f;
+    SGLPoint3 A{}, B{}, C{};
+    const auto weights = [&](double pu, double pv, double& wa, double& wb, double& wc) {
+        const double dx = pu - ax;
+        const double dy = pv - ay;
+        wb = (dx * e2y - dy * e2x) / det;
+        wc = (e1x * dy - e1y * dx) / det;
+        wa = 1.0 - wb - wc;
+    };
     while (t >= 0) {
         const SGLTriangle& triangle = triangles_[t];
-        const SGLPoint3 A = Position(triangle.vertex[0]);
-        const SGLPoint3 B = Position(triangle.vertex[1]);
-        const SGLPoint3 C = Position(triangle.vertex[2]);
-        const float p2[2] = {Coordinate(P, u_), Coordinate(P, v_)};
-        const float a2[2] = {Coordinate(A, u_), Coordinate(A, v_)};
-        const float b2[2] = {Coordinate(B, u_), Coordinate(B, v_)};
-        const float c2[2] = {Coordinate(C, u_), Coordinate(C, v_)};
-        float wA = 0.0f;
-        float wB = 0.0f;
-        float wC = 0.0f;
-        const int inside = PointInTriangle2D(p2, a2, b2, c2, &wA, &wB, &wC);
+        if (framed != t) {
+            framed = t;
+            A = Position(triangle.vertex[0]);
+            B = Position(triangle.vertex[1]);
+            C = Position(triangle.vertex[2]);
+            ax = Coordinate(A, u_);
+            ay = Coordinate(A, v_);
+            e1x = Coordinate(B, u_) - ax;
+            e1y = Coordinate(B, v_) - ay;
+            e2x = Coordinate(C, u_) - ax;
+            e2y = Coordinate(C, v_) - ay;
+            det = e1x * e2y - e1y * e2x;
+            const size_t ia = static_cast<size_t>(triangle.vertex[0]);
+            const size_t ib = static_cast<size_t>(triangle.vertex[1]);
+            const size_t ic = static_cast<size_t>(triangle.vertex[2]);
+            UA = U_[ia];
+            UB = U_[ib];
+            UC = U_[ic];
+            VA = V_[ia];
+            VB = V_[ib];
+            VC = V_[ic];
+        }
+        // A triangle of no area can be neither entered nor left.
+        if (det == 0.0 || !std::isfinite(det))
+            break;
+        double wA = 0.0;
+        double wB = 0.0;
+        double wC = 0.0;
+        weights(Coordinate(P, u_), Coordinate(P, v_), wA, wB, wC);
+        const bool inside = wA >= 0.0 && wB >= 0.0 && wC >= 0.0;
         if (inside) {
             // A vertex without a usable velocity ends the line as a calm does.
             if (BadTriangle(t))
                 break;
-            const size_t ia = static_cast<size_t>(triangle.vertex[0]);
-            const size_t ib = static_cast<size_t>(triangle.vertex[1]);
-            const size_t ic = static_cast<size_t>(triangle.vertex[2]);
-            const float U = wA * U_[ia] + wB * U_[ib] + wC * U_[ic];
-            const float V = wA * V_[ia] + wB * V_[ib] + wC * V_[ic];
+            const float U = static_cast<float>(wA * UA + wB * UB + wC * UC);
+            const float V = static_cast<float>(wA * VA + wB * VB + wC * VC);
             const float speed = std::sqrt(U * U + V * V);
             if (!(speed > 0.0f) || !std::isfinite(speed))
                 break;
@@ -459,12 +512,12 @@ void StreamLineSet_c::Trace(SGLPoint3 P, int32_t t, int s, float separation) {
             // the lines of a turning flow keep their course instead of
             // spiralling outwards, however tight the turn.
             const auto direction = [&](const float at[2], float out[2]) {
-                float wa = 0.0f;
-                float wb = 0.0f;
-                float wc = 0.0f;
-                PointInTriangle2D(at, a2, b2, c2, &wa, &wb, &wc);
-                const float fu = wa * U_[ia] + wb * U_[ib] + wc * U_[ic];
-                const float fv = wa * V_[ia] + wb * V_[ib] + wc * V_[ic];
+                double wa = 0.0;
+                double wb = 0.0;
+                double wc = 0.0;
+                weights(at[0], at[1], wa, wb, wc);
+                const float fu = static_cast<float>(wa * UA + wb * UB + wc * UC);
+                const float fv = static_cast<float>(wa * VA + wb * VB + wc * VC);
                 const float length = std::sqrt(fu * fu + fv * fv);
                 if (!(length > 0.0f) || !std::isfinite(length))
                     return false;
@@ -472,6 +525,7 @@ void StreamLineSet_c::Trace(SGLPoint3 P, int32_t t, int s, float separation) {
                 out[1] = fv / length;
                 return true;
             };
+            const float p2[2] = {Coordinate(P, u_), Coordinate(P, v_)};
             const float h = s * step;
             float k1[2] = {U / speed, V / speed};
             float k2[2];
@@ -602,7 +656,8 @@ void StreamLineSet_c::Build(const StreamSurface& surface, const StreamOptions_t&
     ComputeStepLengths();
     // The spacing test compares positions with heights stretched as the
     // lines' own points are.
-    store_.BeginBuild(triangles_, triangleCount_, stretched_.data(), u_, v_);
+    store_.BeginBuild(triangles_, triangleCount_, stretched_.data(), u_, v_,
+                      seedSeparation_ > 0.0f || traceSeparation_ > 0.0f);
 
     struct BuildEnd {
         StreamLineSet_c& set;

@@ -90,8 +90,10 @@ public:
 
     // Prepares the occupancy lists and visit stamps of a surface; the
     // store reads the surface's triangles and the stretched positions given.
+    // Without keepEntries only the count of each list is kept (enough when
+    // every separation is 0).
     void BeginBuild(const SGLTriangle* triangles, int32_t triangleCount, const float* positions,
-                    int u, int v);
+                    int u, int v, bool keepEntries = true);
     // Frees the occupancy lists and stamps.
     void EndBuild();
     // Frees every chunk and line.
@@ -120,10 +122,14 @@ public:
     int EntryCount(int32_t triangle) const;
 
 private:
-    struct Occupancy {
-        int32_t line[kTriangleEntries];
-        uint16_t point[kTriangleEntries];
-        int32_t count;
+    // A registered point: line index and point index within the line (32
+    // bits each, so that any number of lines can be told apart), and the
+    // next entry of the same triangle. The entries of all triangles share
+    // one pool, so that memory follows the points actually registered.
+    struct Entry {
+        int32_t line;
+        int32_t point;
+        int32_t next;
     };
     float MinDistanceInTriangle(const float P[2], const float* Q, int32_t t, float d2, int32_t L,
                                 int32_t n, int32_t skip) const;
@@ -131,7 +137,11 @@ private:
     std::vector<std::unique_ptr<SGLPoint3[]>> chunks_;
     int32_t used_ = 0;
     std::vector<Line> lines_;
-    std::vector<Occupancy> occupancy_;
+    std::vector<Entry> entries_;
+    std::vector<int32_t> heads_;
+    std::vector<int32_t> tails_;
+    std::vector<uint8_t> entryCounts_;
+    bool keepEntries_ = true;
     std::vector<int32_t> stamps_;
     int32_t stamp_ = 0;
     std::vector<int32_t> queue_;
