@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <netcdf.h>
 
 #include <climits>
 #include <cmath>
@@ -70,6 +71,36 @@ TEST_F(FlatDataSets, DataFileWithGridIsCatalogued) {
     EXPECT_STREQ(mGetSchemeName(reopened, 0), "Winds");
     EXPECT_STREQ(mGetSchemeType(reopened, 0), "Gridded");
     EXPECT_EQ(mIsLongFileName(reopened), 1);
+}
+
+TEST_F(FlatDataSets, NewSchemesSyncWhateverTheirEntrysUpdateTime) {
+    // A scheme just created carries the update time its entry was written
+    // with; a Sync that finds another time in the entry (a clock that ticked
+    // in between, another process) takes the scheme in again, frames or not.
+    TXUseLibrarySchemeKinds();
+    const int file = createFile("fresh");
+    int grid = -7, rain = -7;
+    ASSERT_EQ(mCreateGrid2(file, "Winds", nullptr, "Atmosphere", 4, 3, 2, "s", "m", &grid), 1)
+        << error();
+    ASSERT_EQ(mCreateGrid2(file, "Rain", nullptr, "Atmosphere", 4, 3, 1, "s", "m", &rain), 1)
+        << error();
+    TXScheme* scheme = TXSchemeHandles().slots.at(static_cast<size_t>(grid));
+    ASSERT_NE(scheme, nullptr);
+    TXDataSet* dataSet = TXDataSetHandles().slots.at(static_cast<size_t>(file));
+    ASSERT_NE(dataSet, nullptr);
+    const int header = dataSet->GetTxkaID();
+    int entry = -1;
+    ASSERT_EQ(nc_inq_varid(header, "Scheme-0", &entry), NC_NOERR);
+    double stamp = 0.0;
+    ASSERT_EQ(nc_get_att_double(header, entry, "LastUpdateTime", &stamp), NC_NOERR);
+    EXPECT_EQ(stamp, scheme->GetLastUpdateTime());
+    EXPECT_EQ(mSync(file), 1) << error();
+
+    const double later = stamp + 5.0;
+    ASSERT_EQ(nc_put_att_double(header, entry, "LastUpdateTime", NC_DOUBLE, 1, &later), NC_NOERR);
+    EXPECT_EQ(mSync(file), 1) << error();
+    EXPECT_EQ(mChangeSchemeName(file, "Winds", "Showers"), 1) << error();
+    EXPECT_EQ(mSync(file), 1) << error();
 }
 
 TEST_F(FlatDataSets, GridSizesComeFromTheirOwnArguments) {

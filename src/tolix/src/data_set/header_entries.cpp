@@ -4,6 +4,7 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -49,7 +50,7 @@ int TXDataSet::InitializeScheme(
     const char* coordUnits, double xBase, double yBase, double zBase, short maxMinPathId,
     short totalFiles, int32_t totalFrames, int32_t lastFrameWritten, short numClocks,
     short numPntAtts, short numGlobals, short numGenerics, short numSubstances, short numScalars,
-    short numVectors, short locationFlag, float scalarFill, short recordLock, double,
+    short numVectors, short locationFlag, float scalarFill, short recordLock, double lastUpdate,
     const int32_t* xPoints, const int32_t* yPoints, const int32_t* zPoints,
     const double* timeStamps, const int32_t* fileNumbers, const short* internalFrames,
     const short* pathIds) {
@@ -159,8 +160,12 @@ int TXDataSet::InitializeScheme(
     const int yVar = numDimensions > 1 ? companion("--NumYPoints", NC_INT, 1, &timeStepsDim) : -1;
     const int zVar = numDimensions > 2 ? companion("--NumZPoints", NC_INT, 1, &timeStepsDim) : -1;
 
-    const double now = static_cast<double>(std::time(nullptr));
-    if (TXWriteAttribute(ncid, entryVar, "LastUpdateTime", NC_DOUBLE, 1, &now) == -1) {
+    // The entry carries the scheme's own update time, so that the scheme
+    // finds its entry unchanged until a frame or another process changes it.
+    const double stamp = lastUpdate > 0.0 && std::isfinite(lastUpdate)
+                             ? lastUpdate
+                             : static_cast<double>(std::time(nullptr));
+    if (TXWriteAttribute(ncid, entryVar, "LastUpdateTime", NC_DOUBLE, 1, &stamp) == -1) {
         TXDefineToggle(0, ncid);
         return TX_FAIL(1, "Cannot Update Meta File");
     }

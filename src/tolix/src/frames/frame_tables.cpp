@@ -129,7 +129,12 @@ int TXScheme::ReadInFileInfo() {
         if (TXVariableInq(headerFileID, headerTableIDs[0], nullptr, nullptr, &ndims, dims,
                           nullptr) != -1 &&
             ndims >= 1 && TXDimensionInq(headerFileID, dims[0], nullptr, &rows) != -1 &&
-            rows >= 1 && rows < n) {
+            rows < n) {
+            // No row yet (a scheme before its first frame): nothing to take in.
+            if (rows < 1) {
+                ncerr = 0;
+                return 1;
+            }
             n = static_cast<int>(rows);
             totalFiles = static_cast<short>(n);
         }
