@@ -7,6 +7,7 @@
 #include "server/drawing_services.h"
 #include "server/flow_operators.h"
 #include "server/interrupt_holds.h"
+#include "server/isosurface.h"
 #include "server/main_loop.h"
 #include "server/memory_manager.h"
 #include "server/message_output.h"
@@ -264,6 +265,7 @@ void LinkedMain(const std::vector<std::string>& words) {
     InstallDrawingServices();
     InstallConfigBlocks();
     InstallFlowOperators();
+    InstallIsosurfaces();
     SGLInitGraphics();
     EnableHolds(1);
     // The main hold lives as long as the process.
@@ -315,6 +317,7 @@ int StandAloneMain(const MatchedOptions& options) {
     InstallDrawingServices();
     InstallConfigBlocks();
     InstallFlowOperators();
+    InstallIsosurfaces();
     SGLInitGraphics();
     AllocateColorTable();
     LoadFonts();
