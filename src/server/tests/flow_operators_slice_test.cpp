@@ -7,6 +7,8 @@
 #include "slice_fixture.h"
 
 #include "server/arrow_glyphs.h"
+#include "server/colour_manager.h"
+#include "server/scale_color_block.h"
 #include "server/server_errors.h"
 #include "server/server_state.h"
 
@@ -67,6 +69,9 @@ protected:
     void TearDown() override {
         coord_.reset();
         SliceTest::TearDown();
+        // The arrows' colour blocks go with the slices' operators.
+        ResetScaleBlockRegistryForTests();
+        ResetColorManagerForTests();
     }
     Slice_c* Ground(TurningGrid* grid) {
         return Make(slice_test::Request("Ground", grid->GetId(), SliceKindFlat, 2, 0));

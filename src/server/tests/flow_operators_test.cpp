@@ -6,6 +6,8 @@
 #include "model_fixture.h"
 
 #include "server/arrow_glyphs.h"
+#include "server/color_bar.h"
+#include "server/colour_manager.h"
 #include "server/data_objects.h"
 #include "server/object_names.h"
 #include "server/scale_color_block.h"
@@ -127,6 +129,7 @@ protected:
         ResetDataObjects();
         ResetOperators();
         ResetScaleBlockRegistryForTests();
+        ResetColorManagerForTests();
         ONR_Reset();
         ModelTest::TearDown();
     }
@@ -378,6 +381,34 @@ TEST_F(FlowOperators, ArrowsColouredBySpeed) {
     ASSERT_EQ(recorder.Count("line"), 2);
     EXPECT_EQ(recorder.shapes[0].colour, block->First());
     EXPECT_EQ(recorder.shapes.back().colour, block->Last());
+}
+
+TEST_F(FlowOperators, ArrowsTakeNewColourBlocksAndBars) {
+    Arrows_c* arrows = MakeArrows();
+    ScaleColorBlock_c* before = arrows->ScaleBlock();
+    ASSERT_NE(before, nullptr);
+    BackMessages();
+    arrows->NewColorBlock(-1);
+    ScaleColorBlock_c* made = arrows->ScaleBlock();
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, before);
+    bool told = false;
+    for (const ColorBlockMsg& message : Of<ColorBlockMsg>(BackMessages()))
+        told = told || (message.subKind == 7 && message.blockId == made->BlockId() &&
+                        message.operatorId == arrows->GetId());
+    EXPECT_TRUE(told);
+    // An unknown block keeps the current one.
+    arrows->NewColorBlock(987654);
+    EXPECT_EQ(arrows->ScaleBlock(), made);
+    EXPECT_NE(Log().find("NewColorBlock: Arrows_c couldn't get handle on Block 987654. - Bad News."),
+              std::string::npos);
+    // A new colour bar replaces the operator's old one.
+    const size_t bars = ColorBarList().size();
+    const int32_t first = arrows->MakeColorBar(10, 10, 40, 200);
+    const int32_t second = arrows->MakeColorBar(20, 10, 50, 200);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(arrows->ColorBarId(), second);
+    EXPECT_EQ(ColorBarList().size(), bars + 1);
 }
 
 TEST_F(FlowOperators, ArrowOptionsPerVector) {
