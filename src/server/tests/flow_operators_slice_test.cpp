@@ -122,8 +122,9 @@ TEST_F(SliceFlowOperators, StreamlinesOfATurningFieldOnASlice) {
             // Lifted off the surface towards the viewer.
             EXPECT_FLOAT_EQ(p.z, 1.0f);
         }
-        if (shape.points.size() > 3)
+        if (shape.points.size() > 3) {
             EXPECT_LT((hi - lo) / hi, 0.01f);
+        }
     }
     EXPECT_GT(polylines, 20);
     EXPECT_GT(arrowheads, 10);
