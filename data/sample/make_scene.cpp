@@ -1,6 +1,7 @@
 // Writes the sample scene: a configuration file of the graphics server that
 // loads the sample data set, shows an isosurface of the plume's tracer and
-// turns the view so that the volume is seen from above and aside.
+// arrows of the wind near the ground, and turns the view so that the volume
+// is seen from above and aside.
 //
 // Usage: quor_sample_scene <sample data file> <scene file> [iso value [tilt turn
 //        distance stretch]]
@@ -107,6 +108,28 @@ int main(int argc, char** argv) {
     Float(file, 1204, iso);
     file.WriteBlockEnd(6, 12, render);
     file.WriteBlockEnd(4, 0, counter);
+
+    // Arrows of the wind on the flat slice that loading the anomaly's data
+    // set makes by itself (an automatic slice), switched on.
+    counter = file.WriteBlockStart(4, 4);
+    Text(file, 40, "Anomaly");
+    Int(file, 41, 1);
+    Int(file, 42, 1);
+    Int(file, 43, 2);
+    const int windInfo = file.WriteBlockStart(5, 0);
+    Text(file, 13, "Anomaly");
+    Text(file, 12, "Atmosphere");
+    Int(file, 14, 1);
+    Int(file, 15, 2);
+    Text(file, 16, "Wind");
+    file.WriteBlockEnd(5, 0, windInfo);
+    const int arrows = file.WriteBlockStart(6, 0);
+    Int(file, 2, 1);
+    Text(file, 1, "Wind");
+    Int(file, 8, 1);
+    Int(file, 9, 1);
+    file.WriteBlockEnd(6, 0, arrows);
+    file.WriteBlockEnd(4, 4, counter);
 
     // The view: the graphics cube (-450 to 450) turned and tilted back so that
     // the volume shows its depth, moved away from the eye until it fits the

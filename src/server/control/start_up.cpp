@@ -5,6 +5,7 @@
 #include "server/console_commands.h"
 #include "server/derived_jobs.h"
 #include "server/drawing_services.h"
+#include "server/flow_operators.h"
 #include "server/interrupt_holds.h"
 #include "server/isosurface.h"
 #include "server/main_loop.h"
@@ -264,6 +265,7 @@ void LinkedMain(const std::vector<std::string>& words) {
     LinkOpen();
     InstallDrawingServices();
     InstallConfigBlocks();
+    InstallFlowOperators();
     InstallIsosurfaces();
     InstallColouringOperators();
     SGLInitGraphics();
@@ -316,6 +318,7 @@ int StandAloneMain(const MatchedOptions& options) {
     OpenControlFile(options.Find(OptControl)->value[0].c_str());
     InstallDrawingServices();
     InstallConfigBlocks();
+    InstallFlowOperators();
     InstallIsosurfaces();
     InstallColouringOperators();
     SGLInitGraphics();

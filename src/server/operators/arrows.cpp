@@ -1,0 +1,525 @@
+#include "server/arrows.h"
+
+#include "server/arrow_glyphs.h"
+#include "server/color_bar.h"
+#include "server/coordinate_systems.h"
+#include "server/data_objects.h"
+#include "server/data_set.h"
+#include "server/interrupt_holds.h"
+#include "server/memory_manager.h"
+#include "server/message_output.h"
+#include "server/parameter_scaling.h"
+#include "server/picking.h"
+#include "server/scale_color_block.h"
+#include "server/server_link.h"
+#include "server/view_settings.h"
+#include "server/server_state.h"
+
+#include "link/record_file.h"
+#include "sgl/sgl.h"
+#include "ssclib/debug_log.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Configuration records of the arrows block.
+enum ArrowRecord : int {
+    kRecordVector = 1,
+    kRecordEnabled = 2,
+    kRecordComponentOn = 3,
+    kRecordComponentScale = 4,
+    kRecordOffset = 5,
+    kRecordLengthScale = 6,
+    kRecordColorBySpeed = 7,
+    kRecordStyle = 8,
+    kRecordMarkBadData = 9,
+    kRecordSpare = 10,
+    kRecordBlockId = 11,
+    kRecordColorBar = 12,
+};
+
+constexpr float kFillLimit = 9.95e36f;
+
+bool BadComponent(float value) {
+    return !std::isfinite(value) || value >= kFillLimit || value <= -kFillLimit;
+}
+
+// A component name that stands for no scalar (a two-dimensional vector).
+bool NoComponent(const char* name) {
+    return name == nullptr || name[0] == '\0' || std::strcmp(name, "NULL") == 0;
+}
+
+const char* Text(const ssString& text) {
+    const char* value = text;
+    return value ? value : "";
+}
+
+void CopyWords(const ArrowOptions& options, int32_t* words) {
+    std::memcpy(words, static_cast<const void*>(&options), sizeof options);
+}
+
+} // namespace
+
+Arrows_c::Arrows_c(const char* name, DataObject_c* object) : PlotOperator_c(name, object) {
+    SetVariableKind(VariableVector);
+    Announce(OperatorArrows);
+    TheScaleBlockRegistry().AttachDefaultBlock(this);
+}
+
+Arrows_c::~Arrows_c() {
+    if (ScaleBlockRegistry_c* registry = ScaleBlockRegistryIfAny())
+        registry->Detach(this);
+    if (colorBarId_ != -1) {
+        try {
+            delete FindColorBar(colorBarId_);
+        } catch (...) {
+            // A bar that is gone already needs nothing.
+        }
+    }
+}
+
+ScaleColorBlock_c* Arrows_c::ScaleBlock() const {
+    ScaleBlockRegistry_c* registry = ScaleBlockRegistryIfAny();
+    return registry ? registry->BlockOf(this) : nullptr;
+}
+
+ColorBlock_c* Arrows_c::GetColorBlock() {
+    return ScaleBlock();
+}
+
+ArrowOptions Arrows_c::OptionsFor(const char* vector) const {
+    const auto found = optionsByVector_.find(vector ? vector : "");
+    return found != optionsByVector_.end() ? found->second : ArrowOptions{};
+}
+
+void Arrows_c::Enable() {
+    if (ScaleColorBlock_c* block = ScaleBlock())
+        block->Use();
+    PlotOperator_c::Enable();
+}
+
+void Arrows_c::Disable() {
+    if (ScaleColorBlock_c* block = ScaleBlock())
+        block->Release();
+    PlotOperator_c::Disable();
+}
+
+int Arrows_c::IsScalable() {
+    const char* vector = Text(GetVariableName());
+    if (!IsEnabled() || vector[0] == '\0')
+        return 0;
+    const auto found = optionsByVector_.find(vector);
+    return found != optionsByVector_.end() && found->second.colorBySpeed ? 1 : 0;
+}
+
+void Arrows_c::NewColorBlock(int32_t blockId) {
+    ScaleBlockRegistry_c* registry = ScaleBlockRegistryIfAny();
+    ScaleColorBlock_c* current = ScaleBlock();
+    if (registry == nullptr || (current != nullptr && current->BlockId() == blockId))
+        return;
+    ScaleColorBlock_c* block = nullptr;
+    if (blockId == -1) {
+        block = new ScaleColorBlock_c();
+    } else {
+        block = FindScaleColorBlock(blockId);
+        if (block == nullptr) {
+            ssDebugSetSource(__FILE__, __LINE__);
+            ssDebugPrintf("NewColorBlock: Arrows_c couldn't get handle on Block %d. - Bad News.\n",
+                          blockId);
+            return;
+        }
+    }
+    if (IsEnabled()) {
+        if (current != nullptr)
+            current->Release();
+        block->Use();
+    }
+    registry->Bind(this, block);
+    if (blockId == -1) {
+        ColorBlockMsg message;
+        message.subKind = 7;
+        message.blockId = block->BlockId();
+        message.operatorId = GetId();
+        SndBackMsg(message);
+    }
+}
+
+int32_t Arrows_c::MakeColorBar(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (colorBarId_ != -1) {
+        try {
+            delete FindColorBar(colorBarId_);
+        } catch (...) {
+            // The bar is gone already: only the id is stale.
+        }
+        colorBarId_ = -1;
+    }
+    auto* bar = new ColorBar_c(this, x0, y0, x1, y1);
+    colorBarId_ = bar->GetId();
+    return colorBarId_;
+}
+
+float Arrows_c::LengthUnit(DataSet*) {
+    return 1.0f;
+}
+
+void Arrows_c::AdjustComponentMask(float*, float*, float*, float*) {}
+
+void Arrows_c::SetOptions(const OperatorOptionWords& words) {
+    const char* vector = Text(GetVariableName());
+    if (vector[0] == '\0')
+        return;
+    ArrowOptions options;
+    std::memcpy(static_cast<void*>(&options), words.data(), sizeof options);
+    optionsByVector_[vector] = options;
+}
+
+void Arrows_c::SendOptions(OperatorOptionsReply& reply) {
+    const char* vector = Text(GetVariableName());
+    float ranges[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}; // x, y, z highs, then lows
+    if (vector[0] != '\0') {
+        DataObject_c* object = GetDataObject();
+        DataSet* dataSet = DataSet::Find(object->GetDataSetId());
+        ssString names[3];
+        dataSet->GetVectorComponents(vector, names[0], names[1], names[2]);
+        for (int c = 0; c < 3; ++c)
+            if (!NoComponent(Text(names[c])))
+                object->GetScalarRange(Text(names[c]), &ranges[c], &ranges[c + 3]);
+    }
+    std::memcpy(&reply.words[0], ranges, sizeof ranges);
+    CopyWords(OptionsFor(vector), &reply.words[6]);
+    SndBackMsg(reply);
+}
+
+void Arrows_c::Plot(int32_t dataSetId, const char* vector, PassRecord& pass, int mode) {
+    if (mode != OperatorPreparing && pass.pass != 1)
+        return;
+    DataObject_c* object = GetDataObject();
+    Coord_c* coord = Coord_c::GetCurrent();
+    DataSet* dataSet = DataSet::Find(dataSetId);
+    if (coord == nullptr)
+        return;
+
+    SigHold hold;
+    // Heights are stretched by hand on the base points only, so that glyph
+    // lengths and directions never are. Whatever was taken for drawing is
+    // given back, and the switch restored, on every way out.
+    struct Taken {
+        DataObject_c* object;
+        int key = 0;
+        int locationsIndex = 0;
+        bool locations = false;
+        int values[3] = {-1, -1, -1};
+        int stretch = 0;
+        ~Taken() {
+            for (int index : values)
+                if (index >= 0)
+                    object->ReleaseValues(key, index);
+            if (locations)
+                object->ReleaseXYZ(key, locationsIndex);
+            SGLSetZStretch(stretch);
+        }
+    } taken{object};
+    taken.stretch = SGLGetZStretch();
+    SGLSetZStretch(0);
+
+    ssString names[3];
+    dataSet->GetVectorComponents(vector, names[0], names[1], names[2]);
+    const int vectorIndex = dataSet->FindVectorIndex(vector);
+    const ArrowOptions options = OptionsFor(vector);
+
+    FrameList_c* frames = dataSet->GetFrameList();
+    const int frame = frames != nullptr ? frames->GetCurrentIndex() : -1;
+    const int key = object->DataSetIndex(dataSetId);
+    taken.key = key;
+    taken.locationsIndex = vectorIndex;
+    const float* locations = object->AcquireXYZ(key, vectorIndex);
+    taken.locations = true;
+    const int32_t count = locations != nullptr ? object->PointCount(dataSetId, frame) : 0;
+
+    // Switched-off components read from one shared array of zeros.
+    std::vector<float> zeros;
+    const float* values[3] = {nullptr, nullptr, nullptr};
+    float factor[3];
+    float on[3];
+    float off[3];
+    for (int c = 0; c < 3; ++c) {
+        if (options.componentOn[c]) {
+            factor[c] = options.lengthScale * options.componentScale[c];
+            on[c] = 1.0f;
+            off[c] = 0.0f;
+        } else {
+            factor[c] = 0.0f;
+            on[c] = 0.0f;
+            off[c] = 1.0f;
+        }
+        const char* name = Text(names[c]);
+        if (options.componentOn[c] && !NoComponent(name)) {
+            const int index = dataSet->FindScalarIndex(name);
+            values[c] = object->AcquireValues(key, index);
+            taken.values[c] = index;
+        }
+        if (values[c] == nullptr) {
+            if (zeros.empty())
+                zeros.assign(static_cast<size_t>(count > 0 ? count : 1), 0.0f);
+            values[c] = zeros.data();
+        }
+        SigRelease(hold);
+        hold.Hold();
+    }
+    if (options.style == 2)
+        AdjustComponentMask(off, &on[0], &on[1], &on[2]);
+
+    float largest = 0.0f;
+    float smallest = 0.0f;
+    object->GetVectorRange(vector, &largest, &smallest);
+    const float unit = LengthUnit(dataSet);
+    const float k = largest != 0.0f ? unit / largest : 0.0f;
+    const float markerSize = unit / 12.0f;
+
+    ScaleColorBlock_c* block = ScaleBlock();
+    ColorScale_c scale(block);
+    bool scaled = false;
+    if (options.colorBySpeed) {
+        if (block == nullptr) {
+            ssDebugSetSource(__FILE__, __LINE__);
+            ssDebugPrintf("ScaleColorBlock = NULL for Plot!");
+            return;
+        }
+        scale.SetLower(smallest);
+        scale.SetUpper(largest);
+        if (std::shared_ptr<ScaleList_c> list = FindScaleList(vector))
+            scale.AttachList(list);
+        SetCurrentRamp(block->Last(), block->First());
+        scaled = true;
+    }
+
+    const float stretch = Server().verticalStretch;
+    const bool drawing = mode == OperatorDrawing || mode == OperatorPicking;
+    std::unique_ptr<PickName_c> pick;
+    if (mode == OperatorPicking)
+        pick = std::make_unique<PickName_c>();
+    int handled = 0;
+    for (int32_t i = 0; drawing && i < count; ++i) {
+        if (handled > kArrowPointsPerHold) {
+            SigRelease(hold);
+            hold.Hold();
+            handled = 0;
+        }
+        ++handled;
+        float v[3] = {on[0] * values[0][i], on[1] * values[1][i], on[2] * values[2][i]};
+        const float* location = locations + 3 * static_cast<size_t>(i);
+        const SGLPoint3 base = {options.offset[0] + location[0], options.offset[1] + location[1],
+                                stretch * location[2] + options.offset[2]};
+        if (pick)
+            pick->SetElement(i);
+        // Masking keeps NaN and infinity (0 times either is NaN) but turns
+        // a finite fill value into 0.
+        const bool bad = BadComponent(v[0]) || BadComponent(v[1]) || BadComponent(v[2]);
+        if (bad) {
+            if (options.markBadData)
+                DrawBadDataMarker(base, markerSize, mode);
+        } else {
+            const float speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            const int colour = scaled ? scale.ColorIndex(speed) : kSingleColorArrow;
+            if (options.style == 1) {
+                for (int c = 0; c < 3; ++c)
+                    v[c] *= factor[c];
+                coord->RotateVector(base.x, base.y, base.z, v[0], v[1]);
+                const SGLPoint3 tip = {base.x + k * v[0], base.y + k * v[1], base.z + k * v[2]};
+                DrawLineArrow(colour, base, tip, mode);
+            } else if (options.style == 2) {
+                coord->RotateVector(base.x, base.y, base.z, v[0], v[1]);
+                DrawWindBarb(colour, base, off, v, unit * options.lengthScale,
+                             options.markBadData, markerSize, mode);
+            }
+        }
+        if (pick)
+            pick->PopNames();
+    }
+    SigRelease(hold);
+}
+
+void Arrows_c::SaveConfig(RecordFile_c& file, int context) {
+    if (!file.Includes(MacroName()) || !IsEnabled())
+        return;
+    const char* vector = Text(GetVariableName());
+    const ArrowOptions options = OptionsFor(vector);
+    const int counter = file.WriteBlockStart(6, OperatorArrows);
+    const int32_t enabled = IsEnabled();
+    file.WriteRecord(kRecordEnabled, RecordInt32, 4, &enabled);
+    file.WriteRecord(kRecordVector, RecordBytes, static_cast<int>(std::strlen(vector)) + 1,
+                     vector);
+    file.WriteRecord(kRecordComponentOn, RecordInt32, 12, options.componentOn);
+    file.WriteRecord(kRecordComponentScale, RecordFloat, 12, options.componentScale);
+    file.WriteRecord(kRecordOffset, RecordFloat, 12, options.offset);
+    file.WriteRecord(kRecordLengthScale, RecordFloat, 4, &options.lengthScale);
+    file.WriteRecord(kRecordColorBySpeed, RecordInt32, 4, &options.colorBySpeed);
+    file.WriteRecord(kRecordStyle, RecordInt32, 4, &options.style);
+    file.WriteRecord(kRecordMarkBadData, RecordInt32, 4, &options.markBadData);
+    file.WriteRecord(kRecordSpare, RecordInt32, 4, &options.spare);
+    ScaleColorBlock_c* block = ScaleBlock();
+    if (context == 1 && block != nullptr) {
+        block->SaveConfig(file);
+    } else {
+        const int32_t id = block != nullptr ? block->BlockId() : -1;
+        file.WriteRecord(kRecordBlockId, RecordInt32, 4, &id);
+    }
+    if (colorBarId_ != -1) {
+        try {
+            ColorBar_c* bar = FindColorBar(colorBarId_);
+            if (bar != nullptr) {
+                const int32_t rectangle[4] = {bar->X0(), bar->Y0(), bar->X1(), bar->Y1()};
+                file.WriteRecord(kRecordColorBar, RecordInt32, 16, rectangle);
+            }
+        } catch (...) {
+            // No bar: no rectangle.
+        }
+    }
+    file.WriteBlockEnd(6, OperatorArrows, counter);
+}
+
+void Arrows_c::LoadConfig(RecordFile_c& file, int32_t, int) {
+    ArrowOptions options;
+    DataObject_c* object = GetDataObject();
+    for (;;) {
+        int tag = 0, type = 0, length = 0;
+        const void* data = nullptr;
+        file.ReadRecord(&tag, &type, &length, &data);
+        if (tag == RecordBlockEnd || tag == RecordEndOfData)
+            break;
+        // Numbers are taken by the record's code; the type is not checked.
+        const auto ints = [&](int32_t* out, int count) {
+            if (!RecordTake(RecordInt32, length, data, RecordInt32, out, count))
+                file.SetErrorFlag();
+        };
+        switch (tag) {
+        case RecordBlockStart: {
+            int16_t start[3] = {0, 0, 0};
+            RecordTake(type, length, data, RecordInt16, start, 3);
+            if (start[0] == 10) {
+                auto* block =
+                    new ScaleColorBlock_c(256, 25, kUnannouncedBlockKind, "Scaled Color Block");
+                block->LoadConfig(file, start[1], start[2], 0);
+                NewColorBlock(block->BlockId());
+            } else {
+                file.SkipToBlockEnd(start[0], start[1], start[2]);
+                file.SetErrorFlag();
+                msgprintf(0, 0, "Unknown Start code in arrows block of configuration file \n");
+            }
+            break;
+        }
+        case kRecordVector: {
+            if (type != RecordBytes) {
+                file.SetErrorFlag();
+                break;
+            }
+            char stored[256];
+            RecordCopyText(type, length, data, stored, sizeof stored);
+            DataSet* dataSet = DataSet::Find(object->GetDataSetId());
+            const std::string resolved = dataSet->ResolveVectorName(stored);
+            SetVariableName(resolved.c_str());
+            OperatorStateMsg state;
+            state.objectClass = object->GetObjectClass();
+            state.objectId = object->GetId();
+            state.operatorKind = OperatorArrows;
+            state.operatorId = GetId();
+            state.shown = 1;
+            state.dataSetId = object->GetDataSetId();
+            state.variableId = dataSet->GetVectorId(resolved.c_str());
+            SndBackMsg(state);
+            break;
+        }
+        case kRecordEnabled: {
+            int32_t on = 0;
+            if (type != RecordInt32 || !RecordTake(type, length, data, RecordInt32, &on, 1)) {
+                file.SetErrorFlag();
+                break;
+            }
+            if (on)
+                Enable();
+            else
+                Disable();
+            break;
+        }
+        case kRecordComponentOn:
+            ints(options.componentOn, 3);
+            break;
+        case kRecordComponentScale:
+            ints(reinterpret_cast<int32_t*>(options.componentScale), 3);
+            break;
+        case kRecordOffset:
+            ints(reinterpret_cast<int32_t*>(options.offset), 3);
+            break;
+        case kRecordLengthScale:
+            ints(reinterpret_cast<int32_t*>(&options.lengthScale), 1);
+            break;
+        case kRecordColorBySpeed:
+            ints(&options.colorBySpeed, 1);
+            break;
+        case kRecordStyle:
+            ints(&options.style, 1);
+            break;
+        case kRecordMarkBadData:
+            ints(&options.markBadData, 1);
+            break;
+        case kRecordSpare:
+            ints(&options.spare, 1);
+            break;
+        case kRecordBlockId: {
+            int32_t id = -1;
+            ints(&id, 1);
+            NewColorBlock(id);
+            break;
+        }
+        case kRecordColorBar: {
+            int32_t rectangle[4] = {0, 0, 0, 0};
+            if (RecordTake(RecordInt32, length, data, RecordInt32, rectangle, 4))
+                MakeColorBar(rectangle[0], rectangle[1], rectangle[2], rectangle[3]);
+            else
+                file.SetErrorFlag();
+            break;
+        }
+        default:
+            file.SetErrorFlag();
+            break;
+        }
+    }
+    OperatorOptionWords words{};
+    CopyWords(options, words.data());
+    SetOptions(words);
+}
+
+// ---- Arrows on a set of points ---------------------------------------------------------------
+
+PointArrows_c::PointArrows_c(const char* name, DataObject_c* points) : Arrows_c(name, points) {}
+
+float PointArrows_c::LengthUnit(DataSet*) {
+    return 100.0f;
+}
+
+void PointArrows_c::AdjustComponentMask(float off[3], float*, float*, float* onZ) {
+    const int code = static_cast<int>(off[0]) + 2 * static_cast<int>(off[1]) +
+                     4 * static_cast<int>(off[2]);
+    switch (code) {
+    case 0:
+        off[2] = 1.0f;
+        *onZ = 0.0f;
+        break;
+    case 3:
+    case 5:
+        off[0] = 0.0f;
+        break;
+    case 6:
+        off[1] = 0.0f;
+        break;
+    case 7:
+        off[0] = 0.0f;
+        off[1] = 0.0f;
+        break;
+    default:
+        break;
+    }
+}
