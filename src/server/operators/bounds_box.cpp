@@ -283,7 +283,7 @@ void Bounds_c::SetExtents(double xmax, double xmin, double ymax, double ymin, do
     for (int axis = 0; axis < 3; ++axis)
         for (int index = 0; index < 4; ++index)
             edges_[static_cast<size_t>(axis)][static_cast<size_t>(index)] =
-                new (ML_HERE) BoundsEdge_c(axis, index);
+                new BoundsEdge_c(axis, index);
     if (nodes != nullptr)
         BuildFromNodes(*nodes);
     else
@@ -767,6 +767,13 @@ void Bounds_c::LoadConfig(RecordFile_c& file, int, int) {
 
 GlobalBounds_c::GlobalBounds_c() : Bounds_c(-1, "Global Bounds") {
     options_.drawTicks = 1;
+    if (Global() == nullptr)
+        Global() = this;
+}
+
+GlobalBounds_c::~GlobalBounds_c() {
+    if (Global() == this)
+        Global() = nullptr;
 }
 
 void GlobalBounds_c::SetExtents(double xmax, double xmin, double ymax, double ymin, double zmax,
@@ -821,25 +828,22 @@ void DeleteAllBounds() {
     ssInfArray<Bounds_c*>& list = List();
     while (list.Count() > 0)
         delete list[list.Count() - 1];
-    Global() = nullptr;
 }
 
 namespace {
 
 void DataSetMade(DataSet* dataSet) {
     if (Global() == nullptr)
-        Global() = new (ML_HERE) GlobalBounds_c();
+        new GlobalBounds_c();
     const int32_t kind = dataSet->GetKind();
     if (kind == kDataSetGridded || kind == kDataSetTIN)
-        new (ML_HERE) Bounds_c(dataSet->GetId(), dataSet->GetNameText());
+        new Bounds_c(dataSet->GetId(), dataSet->GetNameText());
 }
 
 void DataSetGone(DataSet* dataSet) {
     delete FindBounds(dataSet->GetId());
-    if (DataSet::All().Count() == 0 && Global() != nullptr) {
+    if (DataSet::All().Count() == 0)
         delete Global();
-        Global() = nullptr;
-    }
 }
 
 void SetBox(DataSet* dataSet, float xmax, float xmin, float ymax, float ymin, float zmax,

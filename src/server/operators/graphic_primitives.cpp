@@ -62,7 +62,7 @@ GPIcon_t* FindIcon(int32_t iconId) {
 } // namespace
 
 void GP_AddIcon(const std::string& name, const std::string& image, const std::array<int32_t, 4>&) {
-    auto* icon = new (ML_HERE) GPIcon_t;
+    auto* icon = new GPIcon_t;
     icon->imageId = SGLMakeIcon(image.c_str());
     icon->bitmap = Bitmap_c::Create(icon->imageId);
     IconMadeMsg message;
@@ -90,7 +90,7 @@ void GP_AddLine(const std::array<float, 3>& start, const std::array<float, 3>& e
     for (int i = 0; i < lines.Count(); ++i)
         if (SameLine(*lines[i], line))
             return;
-    lines.Append(new (ML_HERE) GPLine_t(line));
+    lines.Append(new GPLine_t(line));
 }
 
 void GP_RemoveLine(const std::array<float, 3>& start, const std::array<float, 3>& end) {

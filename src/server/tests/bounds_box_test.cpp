@@ -67,7 +67,7 @@ TEST_F(BoundsBoxes, LayoutReportsTheExtentsMaximaFirstWithNiceTicks) {
     coord.DataToCube(4, 20, 0, cx, cy, cz);
     EXPECT_NEAR(edge->ticks[2].position[0], cx, 1e-3);
     EXPECT_NEAR(edge->ticks[2].position[1], cy, 1e-3);
-    EXPECT_EQ(box.Title(kBoundsZ), coord.GetZUnits());
+    EXPECT_STREQ(box.Title(kBoundsZ), coord.GetZUnits());
 }
 
 TEST_F(BoundsBoxes, NewBoxesAnnounceThemselvesAndTheGlobalBoxHasLabels) {
@@ -79,7 +79,8 @@ TEST_F(BoundsBoxes, NewBoxesAnnounceThemselvesAndTheGlobalBoxHasLabels) {
     EXPECT_EQ(made[0].options.drawTicks, 0);
     EXPECT_EQ(made[1].dataSetId, -1);
     EXPECT_EQ(made[1].name, "Global Bounds");
-    EXPECT_EQ(made[1].options.drawTicks, 1);
+    EXPECT_EQ(global->Options().drawTicks, 1);
+    EXPECT_EQ(GlobalBounds(), global.get());
     EXPECT_EQ(made[1].range[0], FLT_MAX);
     box.reset();
     const std::vector<BoundsBoxMsg> gone = BoxMessages();
@@ -96,13 +97,12 @@ TEST_F(BoundsBoxes, TickCountsStayWithinOneToAThousand) {
         double first;
     };
     const Case cases[] = {
-        {10, 0, 0, 1, 0},           // zero interval: one tick at the low value
-        {10, 0, -2, 1, 0},          // negative interval
-        {0, 10, 2, 1, 10},          // high below low
-        {10, 0, 1e-9f, 1, 0},       // ten billion ticks asked for
-        {10, -1e-7f, 2.5f, 5, 0},   // the first value, almost zero, shows as 0
-        {10, 0, 2.5f, 5, 0},
-        {1000, 0, 1, 1, 0},         // past a thousand
+        {10, 0, 0, 1, 0},                             // zero interval: one tick at the low value
+        {10, 0, -2, 1, 0},                            // negative interval
+        {0, 10, 2, 1, 10},                            // high below low
+        {10, 0, 1e-9f, 1, 0},                         // ten billion ticks asked for
+        {10, -1e-7f, 2.5f, 5, 0},                     // the first value, almost zero, shows as 0
+        {10, 0, 2.5f, 5, 0},      {1000, 0, 1, 1, 0}, // past a thousand
         {999, 0, 1, 1000, 0},
     };
     CoordCart_c coord(0, 10, 0, 10, 0, 10);

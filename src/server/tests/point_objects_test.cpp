@@ -48,7 +48,8 @@ public:
         tagWidth = 8;
         tagTexts.assign(texts.size() * 8, '\0');
         for (size_t i = 0; i < texts.size(); ++i)
-            std::memcpy(tagTexts.data() + i * 8, texts[i].c_str(), std::min<size_t>(8, texts[i].size()));
+            std::memcpy(tagTexts.data() + i * 8, texts[i].c_str(),
+                        std::min<size_t>(8, texts[i].size()));
         tagNodes = std::move(nodes);
         tagsExist_ = 1;
     }
@@ -99,7 +100,8 @@ public:
 // A particle data set held in memory.
 class ParticlesData : public BoundedSet<DataParticle> {
 public:
-    explicit ParticlesData(const char* name) : BoundedSet<DataParticle>(name, nullptr, nullptr, 0) {}
+    explicit ParticlesData(const char* name)
+        : BoundedSet<DataParticle>(name, nullptr, nullptr, 0) {}
     DataTagRecord* GetTagData(int) override { return nullptr; }
     void ReleaseTagData(int) override {}
     DataLineRecord* GetLineData(int) override { return nullptr; }
@@ -185,12 +187,18 @@ TEST_F(PointObjects, StandardOperatorsFollowTheDataAndTheWindowWidth) {
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {1024, true, true, 0,
+        {1024,
+         true,
+         true,
+         0,
          {"Arrows", "Colored Lines", "Connections", "Colored Shapes", "Plot Labels 1",
           "Show Tags"}},
         {800, false, false, 1, {"Arrows", "Particles", "Plot Labels 1"}},
         {1024, false, true, 1, {"Arrows", "Plot Particles", "Plot Labels 1", "Show Tags"}},
-        {850, true, false, 0,
+        {850,
+         true,
+         false,
+         0,
          {"Arrows", "Colored Lines", "Connections", "Clrd Shapes", "Plot Labels 1"}},
     };
     for (const Case& c : cases) {
@@ -233,10 +241,12 @@ TEST_F(PointObjects, ConnectionsAndTagsKeepToThePointsOfTheFrame) {
     const std::vector<std::string> dots = drawing_.CallsOf("At(");
     const std::vector<std::string> expected = {"At(0,0,0)", "At(20,0,0)"};
     EXPECT_EQ(dots, expected);
-    // Tag text and dots are drawn in the label colour only.
+    // Tag text and dots are drawn in the label colour only: the text takes
+    // it for every glyph, the dots once.
     for (const std::string& call : drawing_.CallsOf("SetColor("))
         EXPECT_EQ(call, "SetColor(31)");
-    EXPECT_EQ(drawing_.CallsOf("SetColor(31)").size(), 3u);
+    EXPECT_EQ(drawing_.CallsOf("SetColor(31)").size(),
+              std::strlen("north") + std::strlen("south") + 1);
 }
 
 TEST_F(PointObjects, LabelsFollowTheirRulesForMissingValuesBoundsAndUnits) {
@@ -248,17 +258,17 @@ TEST_F(PointObjects, LabelsFollowTheirRulesForMissingValuesBoundsAndUnits) {
     struct Case {
         int32_t labelMissing;
         float upper, lower;
-        size_t labelled;
+        std::vector<float> labelled;
     };
     // Values 1.5, the fill value, NaN and -4.
     const Case cases[] = {
-        {1, FLT_MAX, -FLT_MAX, 3}, // the fill value is labelled, NaN never
-        {0, FLT_MAX, -FLT_MAX, 2},
-        {1, 2.0f, -FLT_MAX, 2},    // bounds apply to the fill value too
-        {0, 2.0f, 0.0f, 1},
+        {1, FLT_MAX, -FLT_MAX, {1.5f, 9.96921e36f, -4.0f}}, // the fill value too, NaN never
+        {0, FLT_MAX, -FLT_MAX, {1.5f, -4.0f}},
+        {1, 2.0f, -FLT_MAX, {1.5f, -4.0f}}, // bounds apply to the fill value too
+        {0, 2.0f, 0.0f, {1.5f}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.labelled);
+        SCOPED_TRACE(c.labelled.size());
         OperatorOptionWords words{};
         LabelOptions_t options;
         options.labelMissing = c.labelMissing;
@@ -270,8 +280,16 @@ TEST_F(PointObjects, LabelsFollowTheirRulesForMissingValuesBoundsAndUnits) {
         drawing_.calls.clear();
         PassRecord pass;
         labels->Plot(data->GetId(), "temp", pass, OperatorDrawing);
-        // One colour change per label drawn.
-        EXPECT_EQ(drawing_.CallsOf("SetColor(31)").size(), c.labelled);
+        // The text takes the label colour for every glyph: the value, a
+        // blank and the units of each label drawn.
+        size_t glyphs = 0;
+        for (float v : c.labelled) {
+            SignificantDigits_c& digits = ServerNumberFormat();
+            digits = v;
+            glyphs += std::strlen(digits) + std::strlen(" K");
+        }
+        EXPECT_EQ(drawing_.CallsOf("SetColor(31)").size(), glyphs);
+        EXPECT_EQ(drawing_.CallsOf("SetColor(").size(), glyphs);
     }
     // Nothing outside the first pass.
     PassRecord second;
@@ -336,8 +354,8 @@ TEST_F(PointObjects, LabelBoundsBelongToTheirVariable) {
     ASSERT_EQ(replies.size(), 1u);
     float word[13];
     std::memcpy(word, replies[0].words.data(), sizeof word);
-    EXPECT_EQ(word[0], 1.5f);   // largest finite value
-    EXPECT_EQ(word[1], -4.0f);  // smallest
+    EXPECT_EQ(word[0], 1.5f);  // largest finite value
+    EXPECT_EQ(word[1], -4.0f); // smallest
     EXPECT_EQ(word[6], 5.0f);
     EXPECT_EQ(word[7], 1.0f);
     EXPECT_EQ(replies[0].words[11], 2); // orientation
@@ -398,8 +416,8 @@ TEST_F(PointObjects, OperatorsGoThroughAConfigurationFile) {
             }
             ASSERT_EQ(start[0], kOperatorBlock);
             Operator_c* target = start[1] == OperatorLabels && labels->IsEnabled() ? second
-                                 : start[1] == OperatorLabels                     ? labels
-                                 : set->FindOperatorByType(start[1]);
+                                 : start[1] == OperatorLabels                      ? labels
+                                                              : set->FindOperatorByType(start[1]);
             target->LoadConfig(file, start[1], start[2]);
             continue;
         }
@@ -415,6 +433,73 @@ TEST_F(PointObjects, OperatorsGoThroughAConfigurationFile) {
     float upper = 0, lower = 0;
     ASSERT_EQ(labels->RangeOf("temp", upper, lower), 1);
     EXPECT_EQ(upper, 3.0f);
+}
+
+TEST_F(PointObjects, AStoredSetOfPointsSetsUpTheOperatorsOfTheMatchingDataSet) {
+    const std::string path = scratch_.file("net.test");
+    std::ofstream(path) << "test-data\nset discrete stations class=net scalars=temp\n";
+    ASSERT_NE(Load(path, 8), nullptr);
+    DataSet* data = DataSet::All()[0];
+    auto* set = dynamic_cast<DiscreteSetOfPoints_c*>(data->FindObject(ObjectSetOfPoints));
+    ASSERT_NE(set, nullptr);
+    auto* labels = OperatorOf<Labels_c>(set, OperatorLabels);
+    labels->SetVariableName("temp");
+    labels->Enable();
+    auto* extra = dynamic_cast<Labels_c*>(set->AddOperator(6));
+    ASSERT_NE(extra, nullptr);
+    extra->SetVariableName("temp");
+    extra->Enable();
+
+    const std::string scene = scratch_.file("net.cfg");
+    {
+        SceneFile file;
+        ASSERT_EQ(file.OpenWrite(scene.c_str()), 1);
+        SaveConfigBlocks(file, kDataObjectBlock, kSaveConfiguration);
+        ASSERT_EQ(file.Close(), 1);
+    }
+    // The extra operator goes; the stored blocks bring the automatic one back
+    // and add a second one.
+    set->RemoveOperator(extra->GetId());
+    labels->Disable();
+    const int before = set->Operators().Count();
+    SceneFile file;
+    ASSERT_EQ(file.OpenRead(scene.c_str()), 1);
+    EXPECT_EQ(ReadSceneBlocks(file, ConfigFileKind), SceneReadEnd::Normal);
+    EXPECT_FALSE(file.ErrorFlag());
+    EXPECT_TRUE(labels->IsEnabled());
+    ASSERT_EQ(set->Operators().Count(), before + 1);
+    auto* added = dynamic_cast<Labels_c*>(set->Operators()[before]);
+    ASSERT_NE(added, nullptr);
+    EXPECT_TRUE(added->IsEnabled());
+    EXPECT_EQ(std::string(added->GetVariableName()), "temp");
+}
+
+TEST_F(PointObjects, AStoredSetOfPointsWithoutItsDataSetIsReported) {
+    const std::string path = scratch_.file("net.test");
+    std::ofstream(path) << "test-data\nset discrete stations class=net scalars=temp\n";
+    ASSERT_NE(Load(path, 8), nullptr);
+    auto* set =
+        dynamic_cast<DiscreteSetOfPoints_c*>(DataSet::All()[0]->FindObject(ObjectSetOfPoints));
+    ASSERT_NE(set, nullptr);
+    set->FindOperatorByType(OperatorLabels)->Enable();
+    const std::string scene = scratch_.file("net.cfg");
+    {
+        SceneFile file;
+        ASSERT_EQ(file.OpenWrite(scene.c_str()), 1);
+        SaveConfigBlocks(file, kDataObjectBlock, kSaveConfiguration);
+        ASSERT_EQ(file.Close(), 1);
+    }
+    UnloadAllDataFiles();
+    BackMessages();
+    SceneFile file;
+    ASSERT_EQ(file.OpenRead(scene.c_str()), 1);
+    EXPECT_EQ(ReadSceneBlocks(file, ConfigFileKind), SceneReadEnd::Normal);
+    EXPECT_TRUE(file.ErrorFlag());
+    bool reported = false;
+    for (const std::string& text : Texts(BackMessages()))
+        if (text.find("Unable to process object 'stations'") != std::string::npos)
+            reported = true;
+    EXPECT_TRUE(reported);
 }
 
 // ---- Particles --------------------------------------------------------------------------------
@@ -447,8 +532,8 @@ protected:
 };
 
 TEST_F(Particles, HeightBandsAlternateColoursAndClipsKeepTheirEnds) {
-    ParticlesData* data = MakeParticles({0, 0, 0, 1, 0, 50, 2, 0, 100, 3, 0, 150, 4, 0, 200, 5,
-                                         0, -50, 6, 0, 400});
+    ParticlesData* data =
+        MakeParticles({0, 0, 0, 1, 0, 50, 2, 0, 100, 3, 0, 150, 4, 0, 200, 5, 0, -50, 6, 0, 400});
     ParticleObject_c object("plume", -1, data->GetId());
     PlotParticles_c* op = Operator(&object);
     ASSERT_NE(op, nullptr);
@@ -457,7 +542,7 @@ TEST_F(Particles, HeightBandsAlternateColoursAndClipsKeepTheirEnds) {
     op->Plot(data->GetId(), "", pass, OperatorDrawing);
     // Band boundaries belong to the band above; the band below zero is odd.
     std::vector<std::string> expected = {
-        "SetColor(29)", "Points(4)", "At(0,0,0)", "At(1,0,50)", "At(4,0,200)", "At(6,0,400)",
+        "SetColor(29)", "Points(4)", "At(0,0,0)",   "At(1,0,50)",  "At(4,0,200)", "At(6,0,400)",
         "SetColor(30)", "Points(3)", "At(2,0,100)", "At(3,0,150)", "At(5,0,-50)"};
     EXPECT_EQ(Drawn(), expected);
 
@@ -467,8 +552,8 @@ TEST_F(Particles, HeightBandsAlternateColoursAndClipsKeepTheirEnds) {
     SetOptions(op, options);
     drawing_.calls.clear();
     op->Plot(data->GetId(), "", pass, OperatorDrawing);
-    expected = {"SetColor(29)", "Points(3)",   "At(0,0,0)",   "At(1,0,50)",
-                "At(4,0,200)",  "SetColor(30)", "Points(2)", "At(2,0,100)", "At(3,0,150)"};
+    expected = {"SetColor(29)", "Points(3)", "At(0,0,0)",   "At(1,0,50)", "At(4,0,200)",
+                "SetColor(30)", "Points(2)", "At(2,0,100)", "At(3,0,150)"};
     EXPECT_EQ(Drawn(), expected);
     EXPECT_EQ(data->releases, 2);
 
@@ -492,8 +577,8 @@ TEST_F(Particles, ManyParticlesGoOutInBatches) {
 }
 
 TEST_F(Particles, SubstancesChooseTheColour) {
-    ParticlesData* data = MakeParticles({0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0},
-                                        {0, 9, 4, -1, 10});
+    ParticlesData* data =
+        MakeParticles({0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0}, {0, 9, 4, -1, 10});
     ParticleObject_c object("plume", -1, data->GetId());
     PlotParticles_c* op = Operator(&object);
     ParticleOptions_t options;
@@ -504,7 +589,7 @@ TEST_F(Particles, SubstancesChooseTheColour) {
     op->Plot(data->GetId(), "", pass, OperatorDrawing);
     const std::vector<std::string> expected = {
         "SetColor(15)", "Point(0,0,0)", "SetColor(191)", "Point(1,0,0)", "SetColor(102)",
-        "Point(2,0,0)", "SetColor(10)", "Point(3,0,0)",  "SetColor(10)",  "Point(4,0,0)"};
+        "Point(2,0,0)", "SetColor(10)", "Point(3,0,0)",  "SetColor(10)", "Point(4,0,0)"};
     EXPECT_EQ(Drawn(), expected);
     EXPECT_EQ(data->releases, 2);
 
@@ -519,8 +604,7 @@ TEST_F(Particles, NoPositionsIsAnError) {
     ParticlesData* data = MakeParticles({});
     ParticleObject_c object("plume", -1, data->GetId());
     PassRecord pass;
-    EXPECT_THROW(Operator(&object)->Plot(data->GetId(), "", pass, OperatorDrawing),
-                 ErrPart_NoData);
+    EXPECT_THROW(Operator(&object)->Plot(data->GetId(), "", pass, OperatorDrawing), ErrPart_NoData);
 }
 
 TEST_F(Particles, TheOperatorBlockKeepsItsOptions) {

@@ -145,7 +145,9 @@ private:
 // The box of all loaded data sets.
 class GlobalBounds_c : public Bounds_c {
 public:
+    // The first one made while none exists is the global box of the server.
     GlobalBounds_c();
+    ~GlobalBounds_c() override;
     // The union with the box held; nothing changes when the given box lies
     // inside it. Widening makes the x, y and z high ticks automatic again.
     void SetExtents(double xmax, double xmin, double ymax, double ymin, double zmax, double zmin,

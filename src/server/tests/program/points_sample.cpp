@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
         return Fail(set.err, "cannot create the data file");
 
     char stationFile[16] = "Stations";
-    auto* stations = dynamic_cast<TXDiscrete*>(
-        set.CreateDiscrete("Stations", stationFile, "Network", kStations, "points_sample", "fixed"));
+    auto* stations = dynamic_cast<TXDiscrete*>(set.CreateDiscrete(
+        "Stations", stationFile, "Network", kStations, "points_sample", "fixed"));
     if (stations == nullptr)
         return Fail(set.err, "cannot create the stations");
     const int32_t lineNodes[6] = {0, 1, 1, 2, 2, 3};
