@@ -278,7 +278,8 @@ void RedrawAll() {
                     // under the data objects.
                     if (server.displaySwitches[kSwitchBoundsBoxes])
                         DrawBoundsBoxes(1);
-                    DrawBitmaps();
+                    if (!BitmapList().empty())
+                        DrawBitmaps();
                     GP_DrawAll();
                 }
             }

@@ -3,6 +3,9 @@
 #include "server/config_blocks.h"
 #include "server/coordinate_systems.h"
 #include "server/data_containers.h"
+#include "server/data_grid.h"
+#include "server/frame_list.h"
+#include "server/server_errors.h"
 #include "server/data_model_services.h"
 #include "server/data_set.h"
 #include "server/interrupt_holds.h"
@@ -47,9 +50,11 @@ enum BoundsRecord : int {
     kRecInterval = 14,
 };
 
+// The list lives as long as the process, like the data sets that own the
+// boxes in it.
 ssInfArray<Bounds_c*>& List() {
-    static ssInfArray<Bounds_c*> list(10, nullptr);
-    return list;
+    static auto* list = new ssInfArray<Bounds_c*>(10, nullptr);
+    return *list;
 }
 
 GlobalBounds_c*& Global() {
@@ -818,7 +823,34 @@ void SetBoundsOptions(const BoundsOptionRecord& options, int32_t dataSetId) {
     }
 }
 
+namespace {
+
+// A data set gives its box its extents when its node positions are first
+// read; a box still without them has its data set read them now.
+void FetchMissingExtents() {
+    const ssInfArray<Bounds_c*>& list = List();
+    for (int i = 0; i < list.Count(); ++i) {
+        Bounds_c* box = list[i];
+        if (box->HasExtents() || box == Global() || box->DataSetId() < 0)
+            continue;
+        try {
+            DataGrid* grid = DataGrid::Find(box->DataSetId());
+            FrameList_c* frames = grid->GetFrameList();
+            int frame = frames ? frames->GetCurrentIndex() : 0;
+            if (frame < 0)
+                frame = 0;
+            grid->GetCoordinates(0, frame);
+            grid->ReleaseCoordinates(0, frame);
+        } catch (quorErr&) {
+            // A data set that cannot give its positions leaves its box unseen.
+        }
+    }
+}
+
+} // namespace
+
 void DrawBoundsBoxes(int full) {
+    FetchMissingExtents();
     const ssInfArray<Bounds_c*>& list = List();
     for (int i = 0; i < list.Count(); ++i)
         list[i]->Draw(full);

@@ -15,14 +15,15 @@
 
 namespace {
 
+// Both lists live as long as the process.
 ssInfArray<GPIcon_t*>& Icons() {
-    static ssInfArray<GPIcon_t*> icons(10, nullptr);
-    return icons;
+    static auto* icons = new ssInfArray<GPIcon_t*>(10, nullptr);
+    return *icons;
 }
 
 ssInfArray<GPLine_t*>& Lines() {
-    static ssInfArray<GPLine_t*> lines(50, nullptr);
-    return lines;
+    static auto* lines = new ssInfArray<GPLine_t*>(50, nullptr);
+    return *lines;
 }
 
 // Data coordinates through the current system's forward mapping; unchanged

@@ -95,7 +95,12 @@ def block(kind, block_id, counter, records):
 def configuration(data_file, global_ticks=None):
     """A configuration of one data file; with global_ticks, a bounds block that
     turns the global box's ticks and labels on (1) or off (0)."""
-    blocks = [block(3, 4, 1, [record(1, 5, data_file.encode() + b"\0")])]
+    # The view first (the load sets the clip planes for it): bounds boxes on,
+    # and the scene moved back so that the whole display cube is in sight.
+    matrix = [1.0, 0, 0, 0, 0, 1.0, 0, 0, 0, 0, 1.0, 0, 0, 0, -3000.0, 1.0]
+    blocks = [block(1, 0, 3, [record(1, 2, struct.pack(">i", 1)),
+                              record(10, 3, struct.pack(">16f", *matrix))]),
+              block(3, 4, 1, [record(1, 5, data_file.encode() + b"\0")])]
     if global_ticks is not None:
         blocks.append(block(13, 0, 2, [
             record(1, 5, b"Global Bounds\0"), record(2, 2, struct.pack(">i", -1)),
