@@ -7,6 +7,7 @@
 #include "server/drawing_services.h"
 #include "server/interrupt_holds.h"
 #include "server/main_loop.h"
+#include "server/map_object.h"
 #include "server/memory_manager.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
@@ -258,6 +259,7 @@ void LinkedMain(const std::vector<std::string>& words) {
 
     SetMessageOutputSink(&BackMessageOutputSink());
     InstallTolixAdapters();
+    InstallMaps();
     OpenServerLog();
     LinkOpen();
     InstallDrawingServices();
@@ -291,6 +293,7 @@ int StandAloneMain(const MatchedOptions& options) {
     SetStandAloneMode(1);
     SetMessageOutputSink(&BackMessageOutputSink());
     InstallTolixAdapters();
+    InstallMaps();
 
     std::string root;
     if (const char* value = EnvironmentValue(variant.path)) {
