@@ -336,6 +336,8 @@ int StandAloneMain(const MatchedOptions& options) {
     ReadConfigFile(configPath.c_str());
     const int code = StandAloneLoop();
     DerivedExitCleanup();
+    // What the run loaded goes with it, as an unload request would take it.
+    UnloadAllDataFiles();
     return code;
 }
 

@@ -52,12 +52,15 @@ class MapSnapshot(unittest.TestCase):
         doc.layers.add("COAST", color=2)
         doc.layers.add("RIVERS", color=3)
         msp = doc.modelspace()
-        # A square frame in the plain colour, a horizontal coast line and a
-        # vertical river through the middle.
-        msp.add_polyline2d([(0, 0), (1000, 0), (1000, 1000), (0, 1000)], close=True,
+        # A small square in the plain colour, a horizontal coast line and a
+        # vertical river through its middle; two short plain lines far out
+        # make the map's extent.
+        for corner in (0, 999):
+            msp.add_line((corner, corner), (corner + 1, corner + 1), dxfattribs={"layer": "PLAIN"})
+        msp.add_polyline2d([(475, 475), (525, 475), (525, 525), (475, 525)], close=True,
                            dxfattribs={"layer": "PLAIN"})
-        msp.add_line((100, 500), (900, 500), dxfattribs={"layer": "COAST"})
-        msp.add_polyline2d([(500, 100), (500, 300), (500, 900)], dxfattribs={"layer": "RIVERS"})
+        msp.add_line((400, 500), (600, 500), dxfattribs={"layer": "COAST"})
+        msp.add_polyline2d([(500, 400), (500, 450), (500, 600)], dxfattribs={"layer": "RIVERS"})
         doc.saveas(self.scratch.file("coast.dxf"))
         scene_file(self.scratch.file("map.cfg"),
                    [data_file_block(1, 3, self.scratch.file("coast.dxf"))])
@@ -77,13 +80,17 @@ class MapSnapshot(unittest.TestCase):
         columns = {x for x, _ in river}
         self.assertLessEqual(max(rows) - min(rows), 3, rows)
         self.assertLessEqual(max(columns) - min(columns), 3, columns)
+        # The square sits in the middle of both lines, a quarter of their length.
         xs = [x for x, _ in frame]
         ys = [y for _, y in frame]
-        self.assertTrue(min(xs) < min(x for x, _ in coast) < max(x for x, _ in coast) < max(xs))
-        self.assertTrue(min(ys) < min(y for _, y in river) < max(y for _, y in river) < max(ys))
-        # The coast runs 80 % of the frame's width.
-        coast_width = max(x for x, _ in coast) - min(x for x, _ in coast)
-        self.assertAlmostEqual(coast_width / (max(xs) - min(xs)), 0.8, delta=0.05)
+        coast_x = [x for x, _ in coast]
+        river_y = [y for _, y in river]
+        self.assertTrue(min(coast_x) < min(xs) < max(xs) < max(coast_x), (xs, coast_x))
+        self.assertTrue(min(river_y) < min(ys) < max(ys) < max(river_y))
+        coast_width = max(coast_x) - min(coast_x)
+        self.assertAlmostEqual((max(xs) - min(xs)) / coast_width, 0.25, delta=0.04)
+        self.assertAlmostEqual((min(xs) + max(xs)) / 2, (min(coast_x) + max(coast_x)) / 2,
+                               delta=2)
 
 
 if __name__ == "__main__":
