@@ -4,7 +4,9 @@
 // The data set holds one gridded scheme: a warm anomaly that drifts across a
 // 40 x 30 grid over twelve hourly frames, on a slowly rising background, with
 // a wind vector circling the anomaly.  A small file-size limit spreads the
-// frames over several data files.
+// frames over several data files.  A second, three-dimensional scheme holds a
+// tracer plume that follows the anomaly and rises through twelve levels: the
+// sample's volume, for isosurfaces and slices.
 //
 // Usage: tolix_sample [data file path]   (default: ./Sample)
 #include <algorithm>
@@ -21,6 +23,8 @@ namespace {
 constexpr int NX = 40;
 constexpr int NY = 30;
 constexpr int Frames = 12;
+constexpr int NZ = 12;
+constexpr float LevelHeight = 500.0f;
 
 float temperature(int frame, int i, int j) {
     const double cx = 8.0 + 2.0 * frame;
@@ -34,6 +38,18 @@ void wind(int frame, int i, int j, float& u, float& v) {
     const double cy = 10.0 + 0.8 * frame;
     u = static_cast<float>(-(j - cy) * 0.4);
     v = static_cast<float>((i - cx) * 0.4);
+}
+
+// The plume's tracer concentration: a blob round the anomaly's centre that
+// rises and spreads as the frames go by, leaning downwind with height.
+float tracer(int frame, int i, int j, int k) {
+    const double cx = 8.0 + 2.0 * frame + 0.6 * k;
+    const double cy = 10.0 + 0.8 * frame;
+    const double cz = 2.0 + 0.5 * frame;
+    const double spread = 30.0 + 3.0 * frame;
+    const double d2 = ((i - cx) * (i - cx) + (j - cy) * (j - cy)) / spread +
+                      (k - cz) * (k - cz) / 8.0;
+    return static_cast<float>(100.0 * std::exp(-d2));
 }
 
 int fail(TXErr& err, const char* what) {
@@ -67,6 +83,28 @@ int main(int argc, char** argv) {
         grid->SetMaxFileSize(80.0f);
         if (grid->EndDefine() != 1)
             return fail(grid->err, "cannot end the definitions");
+        char plumeFile[16] = "Plume";
+        auto* plume = dynamic_cast<TXGrid*>(dataSet.CreateGrid(
+            "Plume", plumeFile, "Atmosphere", NX, NY, NZ, "tolix_sample", "rising tracer plume"));
+        if (plume == nullptr)
+            return fail(dataSet.err, "cannot create the plume");
+        if (plume->ConfigureLocations(0, 1, "meters") != 1 ||
+            plume->DefineScalar("Tracer", "Tracer concentration", "g/kg", "", 1) < 0)
+            return fail(plume->err, "cannot define the plume's variables");
+        if (plume->EndDefine() != 1)
+            return fail(plume->err, "cannot end the plume's definitions");
+        const size_t volume = static_cast<size_t>(NX * NY * NZ);
+        std::vector<float> px(volume), py(volume), pz(volume), c(volume);
+        for (int k = 0; k < NZ; ++k)
+            for (int j = 0; j < NY; ++j)
+                for (int i = 0; i < NX; ++i) {
+                    const size_t n = static_cast<size_t>((k * NY + j) * NX + i);
+                    px[n] = 2000.0f * i;
+                    py[n] = 2000.0f * j;
+                    pz[n] = LevelHeight * k;
+                }
+        if (plume->SetXYZLocations(0, -9, 0, -9, 0, -9, px.data(), py.data(), pz.data()) != 1)
+            return fail(plume->err, "cannot write the plume's locations");
         std::vector<float> x(NX * NY), y(NX * NY), z(NX * NY, 0.0f);
         for (int j = 0; j < NY; ++j)
             for (int i = 0; i < NX; ++i) {
@@ -89,8 +127,17 @@ int main(int argc, char** argv) {
                 grid->WriteScalarArray("V", 0, -9, 0, -9, 0, 0, v.data()) != 1 ||
                 grid->SetTimeStamp(3600.0 * f) != 1 || grid->EndCurrentFrame() != 1)
                 return fail(grid->err, "cannot write a frame");
+            for (int k = 0; k < NZ; ++k)
+                for (int j = 0; j < NY; ++j)
+                    for (int i = 0; i < NX; ++i)
+                        c[static_cast<size_t>((k * NY + j) * NX + i)] = tracer(f, i, j, k);
+            if (plume->StartFrameWrite(-1) != 1 ||
+                plume->WriteScalarArray("Tracer", 0, -9, 0, -9, 0, -9, c.data()) != 1 ||
+                plume->SetTimeStamp(3600.0 * f) != 1 || plume->EndCurrentFrame() != 1)
+                return fail(plume->err, "cannot write a plume frame");
         }
         grid->EndModelling();
+        plume->EndModelling();
         char full[TXDataSet::DirectorySize + TXDataSet::FileNameSize] = {};
         dataSet.GetFullCurrentPath(full);
         headerPath = full;

@@ -6,6 +6,7 @@
 #include "server/derived_jobs.h"
 #include "server/drawing_services.h"
 #include "server/interrupt_holds.h"
+#include "server/isosurface.h"
 #include "server/main_loop.h"
 #include "server/map_object.h"
 #include "server/memory_manager.h"
@@ -264,6 +265,7 @@ void LinkedMain(const std::vector<std::string>& words) {
     LinkOpen();
     InstallDrawingServices();
     InstallConfigBlocks();
+    InstallIsosurfaces();
     SGLInitGraphics();
     EnableHolds(1);
     // The main hold lives as long as the process.
@@ -315,6 +317,7 @@ int StandAloneMain(const MatchedOptions& options) {
     OpenControlFile(options.Find(OptControl)->value[0].c_str());
     InstallDrawingServices();
     InstallConfigBlocks();
+    InstallIsosurfaces();
     SGLInitGraphics();
     AllocateColorTable();
     LoadFonts();

@@ -121,8 +121,20 @@ public:
     void ReleaseCoordinates(int part, int frame) override {
         coordinateCalls.push_back("release " + std::to_string(part) + " " + std::to_string(frame));
     }
-    DataContainXD_c* GetScalarData(int, int) override { return nullptr; }
-    void ReleaseScalarData(int, int) override {}
+    // The values a test put in place (the same for every scalar and frame),
+    // their update time and range.
+    DataContainXD_c* GetScalarData(int scalar, int frame) override {
+        valueCalls.push_back("get " + std::to_string(scalar) + " " + std::to_string(frame));
+        return values.get();
+    }
+    void ReleaseScalarData(int scalar, int frame) override {
+        valueCalls.push_back("release " + std::to_string(scalar) + " " + std::to_string(frame));
+    }
+    double GetVarUpdateTime(int) override { return updateTime; }
+    void GetScalarGlobalMaxMin(int, float& max, float& min) override {
+        max = range[0];
+        min = range[1];
+    }
     void GetBounds(float& xmax, float& xmin, float& ymax, float& ymin, float& zmax,
                    float& zmin) override {
         BoundedSet<DataGridded>::GetBounds(xmax, xmin, ymax, ymin, zmax, zmin);
@@ -134,6 +146,10 @@ public:
     std::unique_ptr<DataValues_c> maximum, minimum;
     std::vector<std::string> coordinateCalls;
     std::vector<int> fieldsFetched;
+    std::unique_ptr<DataValues_c> values;
+    std::vector<std::string> valueCalls;
+    double updateTime = 0.0;
+    float range[2] = {1.0f, 0.0f};
 };
 
 class TestTIN : public BoundedSet<TINGrid> {

@@ -79,14 +79,21 @@ class LoadCommand(unittest.TestCase):
         self.assertEqual(data_set["class_id"], frames[2]["class_id"])
         # 40 x 30 points in one level: a grid of two long axes.
         self.assertEqual(data_set["kind"], 1)
-        scalars = [f for f in frames if f["type"] == 33]
+        # The sample's second data set is the three-dimensional plume.
+        sets = [f for f in frames if f["type"] == 9]
+        self.assertEqual([s["name"] for s in sets], ["Anomaly", "Plume"])
+        self.assertTrue(all(s["class_id"] == data_set["class_id"] for s in sets))
+        plume_scalars = [f["name"] for f in frames
+                         if f["type"] == 33 and f["data_set_id"] == sets[1]["data_set_id"]]
+        self.assertEqual(plume_scalars, ["Tracer"])
+        scalars = [f for f in frames
+                   if f["type"] == 33 and f["data_set_id"] == data_set["data_set_id"]]
         self.assertEqual([s["name"] for s in scalars][:4], ["Temperature", "U", "V", "Wind"])
-        self.assertTrue(all(s["data_set_id"] == data_set["data_set_id"] for s in scalars))
         self.assertEqual(scalars[0]["units"], "K")
         self.assertEqual(len({s["record_id"] for s in scalars}), len(scalars))
         vectors = [f for f in frames if f["type"] == 44]
         self.assertEqual([v["name"] for v in vectors], ["Wind"])
-        self.assertEqual(types.index(44), types.index(33) + len(scalars))
+        self.assertGreater(types.index(44), types.index(33))
         self.assertEqual([f for f in frames if f["type"] == 11],
                          [{"type": 11, "file_id": 21, "loaded": 1}])
         self.assertGreater(types.index(11), types.index(44))

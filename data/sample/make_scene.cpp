@@ -1,0 +1,135 @@
+// Writes the sample scene: a configuration file of the graphics server that
+// loads the sample data set, shows an isosurface of the plume's tracer and
+// turns the view so that the volume is seen from above and aside.
+//
+// Usage: quor_sample_scene <sample data file> <scene file> [iso value [tilt turn
+//        distance stretch]]
+#include "link/record_file.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A record file with the configuration header.
+class SceneWriter : public RecordFile_c {
+public:
+    void WriteHeader() override {
+        char header[42] = {};
+        std::memcpy(header, "{Quor_Config}", 13);
+        std::memcpy(header + 32, "{1.1}", 5);
+        WriteRaw(header, sizeof header);
+    }
+    int CheckHeader() override { return 1; }
+    int Includes(const char*) override { return 1; }
+    void NoteNewObject(int) override {}
+    void NoteUsedObject(int) override {}
+    void NoteNewOperator(int) override {}
+};
+
+void Text(RecordFile_c& file, int tag, const char* text) {
+    file.WriteRecord(tag, RecordBytes, static_cast<int>(std::strlen(text) + 1), text);
+}
+
+void Int(RecordFile_c& file, int tag, int32_t value) {
+    file.WriteRecord(tag, RecordInt32, 4, &value);
+}
+
+void Float(RecordFile_c& file, int tag, float value) {
+    file.WriteRecord(tag, RecordFloat, 4, &value);
+}
+
+// Column-major 4 x 4 product a * b.
+void Multiply(const float* a, const float* b, float* out) {
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += a[k * 4 + r] * b[c * 4 + k];
+            out[c * 4 + r] = sum;
+        }
+}
+
+// Rotation by degrees about axis 0 (x) or 2 (z), column-major.
+void Rotation(int axis, double degrees, float* m) {
+    const float c = static_cast<float>(std::cos(degrees * M_PI / 180.0));
+    const float s = static_cast<float>(std::sin(degrees * M_PI / 180.0));
+    for (int n = 0; n < 16; ++n)
+        m[n] = n % 5 == 0 ? 1.0f : 0.0f;
+    const int a = axis == 0 ? 1 : 0;
+    const int b = axis == 0 ? 2 : 1;
+    m[a * 4 + a] = c;
+    m[b * 4 + a] = -s;
+    m[a * 4 + b] = s;
+    m[b * 4 + b] = c;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "Usage: quor_sample_scene <sample data file> <scene file> [iso value]\n");
+        return 2;
+    }
+    const char* dataFile = argv[1];
+    const char* scenePath = argv[2];
+    const float iso = argc > 3 ? std::strtof(argv[3], nullptr) : 30.0f;
+
+    SceneWriter file;
+    if (file.OpenWrite(scenePath) != 1) {
+        std::fprintf(stderr, "quor_sample_scene: cannot write %s\n", scenePath);
+        return 1;
+    }
+
+    // The data file (block 3, kind 4: a data library file).
+    int counter = file.WriteBlockStart(3, 4);
+    Text(file, 1, dataFile);
+    file.WriteBlockEnd(3, 4, counter);
+
+    // The isosurface of the plume's tracer, switched on at the iso value.
+    counter = file.WriteBlockStart(4, 0);
+    Text(file, 0, "Plume surface");
+    Int(file, 1, 0);
+    const int info = file.WriteBlockStart(5, 0);
+    Text(file, 13, "Plume");
+    Text(file, 12, "Atmosphere");
+    Int(file, 14, 1);
+    Int(file, 15, 3);
+    Text(file, 16, "Tracer");
+    file.WriteBlockEnd(5, 0, info);
+    const int render = file.WriteBlockStart(6, 12);
+    Int(file, 1202, 1);
+    Text(file, 1201, "Tracer");
+    Int(file, 1203, 0);
+    Float(file, 1204, iso);
+    file.WriteBlockEnd(6, 12, render);
+    file.WriteBlockEnd(4, 0, counter);
+
+    // The view: the graphics cube (-450 to 450) turned and tilted back so that
+    // the volume shows its depth, moved away from the eye until it fits the
+    // picture, with the heights stretched (the plume is 5.5 km high on a
+    // 78 km wide grid).
+    const double tiltDegrees = argc > 4 ? std::strtod(argv[4], nullptr) : -60.0;
+    const double turnDegrees = argc > 5 ? std::strtod(argv[5], nullptr) : -25.0;
+    const float distance = argc > 6 ? std::strtof(argv[6], nullptr) : 2100.0f;
+    const float stretch = argc > 7 ? std::strtof(argv[7], nullptr) : 6.0f;
+    float tilt[16], turn[16], model[16];
+    Rotation(0, tiltDegrees, tilt);
+    Rotation(2, turnDegrees, turn);
+    Multiply(tilt, turn, model);
+    model[13] = -120.0f;
+    model[14] = -distance;
+    counter = file.WriteBlockStart(1, 0);
+    file.WriteRecord(10, RecordFloat, 64, model);
+    Float(file, 12, stretch);
+    file.WriteBlockEnd(1, 0, counter);
+
+    if (file.Close() != 1) {
+        std::fprintf(stderr, "quor_sample_scene: cannot finish %s\n", scenePath);
+        return 1;
+    }
+    return 0;
+}

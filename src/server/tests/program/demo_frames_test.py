@@ -1,0 +1,162 @@
+"""The main job's pictures: the real quorWIN, stand-alone, draws the sample
+scene (the sample data set with an isosurface of the plume's tracer) at every
+frame of the sample and writes one GIF per frame.
+
+The programs' paths come from the environment (TOLIX_SAMPLE,
+QUOR_SAMPLE_SCENE), set by the test registration."""
+
+import glob
+import math
+import os
+import struct
+import subprocess
+import unittest
+
+from PIL import Image
+
+from server_process import QUORWIN, Scratch, run, server_env
+
+TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
+QUOR_SAMPLE_SCENE = os.environ.get("QUOR_SAMPLE_SCENE", "")
+ISO_DUMP = os.environ.get("ISO_DUMP", "")
+BUILD_ROOT = os.path.dirname(os.path.dirname(QUORWIN))
+FRAMES = 12
+
+
+def pixels(path):
+    with Image.open(path) as image:
+        image.load()
+        rgb = image.convert("RGB")
+        return rgb.size, list(rgb.getdata())
+
+
+class DemoFrames(unittest.TestCase):
+    def setUp(self):
+        self.scratch = Scratch()
+
+    def tearDown(self):
+        self.scratch.remove()
+
+    def make_scene(self):
+        done = subprocess.run([TOLIX_SAMPLE, self.scratch.file("Sample")], capture_output=True,
+                              text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        headers = glob.glob(os.path.join(self.scratch.path, "Sample*.[Tt][Ll][Xx]"))
+        self.assertEqual(len(headers), 1)
+        done = subprocess.run([QUOR_SAMPLE_SCENE, headers[0], self.scratch.file("scene.cfg")],
+                              capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
+    def test_every_frame_shows_the_moving_isosurface(self):
+        self.make_scene()
+        lines = []
+        for f in range(FRAMES):
+            lines += ["Dump gif frame-%02d.gif" % f, "NextFrame"]
+        self.scratch.file("demo.ctl", "\n".join(lines + ["Exit", ""]))
+        result = run(["-config", "scene.cfg", "-control", "demo.ctl", "-winsize", "320x240"],
+                     self.scratch, env=server_env(QUOR_PATH=BUILD_ROOT,
+                                                  QUOR_OUTPUT_PATH=self.scratch.path))
+        self.assertEqual(result.code, 0, result)
+        self.assertNotIn("Error", result.log)
+        self.assertNotIn("Disabling Operator", result.log)
+
+        pictures = []
+        for f in range(FRAMES):
+            size, data = pixels(self.scratch.file("frame-%02d.gif" % f))
+            self.assertEqual(size, (320, 240))
+            background = data[0]
+            # The surface: lit pixels of many shades, neither background nor
+            # the drawing colour of lines.
+            surface = [p for p in data if p != background]
+            self.assertGreater(len(surface), 1500, f)
+            self.assertGreater(len(set(surface)), 8, f)
+            pictures.append(data)
+        # The plume drifts and grows: no two frames in a row are alike.
+        for f in range(1, FRAMES):
+            changed = sum(1 for a, b in zip(pictures[f - 1], pictures[f]) if a != b)
+            self.assertGreater(changed, 200, f)
+
+
+
+
+def record(tag, kind, body):
+    return struct.pack(">hhH", tag, kind, len(body)) + body
+
+
+def block(kind, block_id, counter, records):
+    marker = struct.pack(">hhh", kind, block_id, counter)
+    return record(32467, 1, marker) + b"".join(records) + record(32468, 1, marker)
+
+
+def text(tag, value):
+    return record(tag, 5, value.encode() + b"\0")
+
+
+def int32(tag, value):
+    return record(tag, 2, struct.pack(">i", value))
+
+
+def float32(tag, *values):
+    return record(tag, 3, struct.pack(">%df" % len(values), *values))
+
+
+class SphereScene(unittest.TestCase):
+    """A sphere of radius 500 m in a 2 km cube of data, its isosurface seen
+    from the side: a disc of the projected radius, lit from above."""
+
+    def setUp(self):
+        self.scratch = Scratch()
+
+    def tearDown(self):
+        self.scratch.remove()
+
+    def test_the_silhouette_has_the_projected_radius_and_the_top_is_lit(self):
+        done = subprocess.run([ISO_DUMP, "sphere", self.scratch.file("Sphere"), "41"],
+                              capture_output=True, text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        headers = glob.glob(os.path.join(self.scratch.path, "Sphere*.[Tt][Ll][Xx]"))
+        self.assertEqual(len(headers), 1)
+        distance = 2000.0
+        # Turned by -90 degrees about x: the data's up is the picture's up.
+        model = [1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, -distance, 1]
+        scene = (b"{Quor_Config}".ljust(32, b"\0") + b"{1.1}".ljust(10, b"\0") +
+                 block(3, 4, 1, [text(1, headers[0])]) +
+                 block(4, 0, 2, [text(0, "Ball"), int32(1, 0),
+                                 block(5, 0, 3, [text(13, "Sphere"), text(12, "Shapes"),
+                                                 int32(14, 1), int32(15, 3), text(16, "R2")]),
+                                 block(6, 12, 4, [int32(1202, 1), text(1201, "R2"),
+                                                  int32(1203, 0), float32(1204, 0.25)])]) +
+                 block(1, 0, 5, [float32(10, *model)]))
+        with open(self.scratch.file("sphere.cfg"), "wb") as out:
+            out.write(scene)
+        self.scratch.file("run.ctl", "Dump gif ball.gif\nExit\n")
+        result = run(["-config", "sphere.cfg", "-control", "run.ctl", "-winsize", "400x300"],
+                     self.scratch, env=server_env(QUOR_PATH=BUILD_ROOT,
+                                                  QUOR_OUTPUT_PATH=self.scratch.path))
+        self.assertEqual(result.code, 0, result)
+        self.assertNotIn("Error", result.log)
+        (width, height), data = pixels(self.scratch.file("ball.gif"))
+        background = data[0]
+        inside = [(n % width, n // width) for n, p in enumerate(data) if p != background]
+        self.assertGreater(len(inside), 1000)
+        # The cube's 900 units span the data's 2 km: the ball's radius is 225
+        # units, seen from 1000 + distance units with a 20 degree field.
+        eye = 1000.0 + distance
+        expected = (height / 2) * math.tan(math.asin(225.0 / eye)) / math.tan(math.radians(10))
+        radius = math.sqrt(len(inside) / math.pi)
+        self.assertLess(abs(radius - expected) / expected, 0.03, (radius, expected))
+        # Centred, and round: the extreme pixels lie one radius from the centre.
+        cx = sum(x for x, _ in inside) / len(inside)
+        cy = sum(y for _, y in inside) / len(inside)
+        self.assertLess(abs(cx - width / 2), 2)
+        self.assertLess(abs(cy - height / 2), 2)
+        # The upper half (picture rows count down) is brighter than the lower.
+        def brightness(p):
+            return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]
+        upper = [brightness(data[y * width + x]) for x, y in inside if y < cy - radius / 3]
+        lower = [brightness(data[y * width + x]) for x, y in inside if y > cy + radius / 3]
+        self.assertGreater(sum(upper) / len(upper), sum(lower) / len(lower) + 20)
+
+
+if __name__ == "__main__":
+    unittest.main()
