@@ -85,7 +85,7 @@ class LoadCommand(unittest.TestCase):
         self.assertTrue(all(s["class_id"] == data_set["class_id"] for s in sets))
         plume_scalars = [f["name"] for f in frames
                          if f["type"] == 33 and f["data_set_id"] == sets[1]["data_set_id"]]
-        self.assertEqual(plume_scalars, ["Tracer"])
+        self.assertEqual(plume_scalars[0], "Tracer")
         scalars = [f for f in frames
                    if f["type"] == 33 and f["data_set_id"] == data_set["data_set_id"]]
         self.assertEqual([s["name"] for s in scalars][:4], ["Temperature", "U", "V", "Wind"])

@@ -101,8 +101,9 @@ def float32(tag, *values):
 
 
 class SphereScene(unittest.TestCase):
-    """A sphere of radius 500 m in a 2 km cube of data, its isosurface seen
-    from the side: a disc of the projected radius, lit from above."""
+    """A sphere of radius 500 m in a 2 km cube of data (the surface of a bump
+    that is highest at the centre), seen from the side: a disc of the
+    projected radius, lit from above."""
 
     def setUp(self):
         self.scratch = Scratch()
@@ -117,16 +118,17 @@ class SphereScene(unittest.TestCase):
         headers = glob.glob(os.path.join(self.scratch.path, "Sphere*.[Tt][Ll][Xx]"))
         self.assertEqual(len(headers), 1)
         distance = 2000.0
-        # Turned by -90 degrees about x: the data's up is the picture's up.
+        # Turned by -90 degrees about x: the data's up is the picture's up;
+        # heights as they are (vertical stretch 1).
         model = [1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, -distance, 1]
         scene = (b"{Quor_Config}".ljust(32, b"\0") + b"{1.1}".ljust(10, b"\0") +
                  block(3, 4, 1, [text(1, headers[0])]) +
                  block(4, 0, 2, [text(0, "Ball"), int32(1, 0),
                                  block(5, 0, 3, [text(13, "Sphere"), text(12, "Shapes"),
-                                                 int32(14, 1), int32(15, 3), text(16, "R2")]),
-                                 block(6, 12, 4, [int32(1202, 1), text(1201, "R2"),
-                                                  int32(1203, 0), float32(1204, 0.25)])]) +
-                 block(1, 0, 5, [float32(10, *model)]))
+                                                 int32(14, 1), int32(15, 3), text(16, "Bump")]),
+                                 block(6, 12, 4, [int32(1202, 1), text(1201, "Bump"),
+                                                  int32(1203, 0), float32(1204, 0.75)])]) +
+                 block(1, 0, 5, [float32(10, *model), float32(12, 1.0)]))
         with open(self.scratch.file("sphere.cfg"), "wb") as out:
             out.write(scene)
         self.scratch.file("run.ctl", "Dump gif ball.gif\nExit\n")

@@ -10,7 +10,8 @@
 //
 //   iso_dump sphere <data file> n
 //     writes a data set of the data library: one n^3 grid "Sphere" on
-//     [-1000, 1000] m^3 with the scalar "R2", x^2 + y^2 + z^2 in km^2.
+//     [-1000, 1000] m^3 with the scalar "Bump", 1 - (x^2 + y^2 + z^2) in km^2,
+//     highest at the centre.
 //
 // Output: nine float32 per triangle (its three corners), in native order.
 #include "server/isosurface_extract.h"
@@ -142,7 +143,7 @@ int Sphere(char** argv) {
     auto* grid = dynamic_cast<TXGrid*>(
         dataSet.CreateGrid("Sphere", file, "Shapes", n, n, n, "iso_dump", "a sphere"));
     if (grid == nullptr || grid->ConfigureLocations(0, 1, "meters") != 1 ||
-        grid->DefineScalar("R2", "Squared distance", "km2", "", 1) < 0 || grid->EndDefine() != 1)
+        grid->DefineScalar("Bump", "One less the squared distance", "km2", "", 1) < 0 || grid->EndDefine() != 1)
         return 1;
     const size_t count = static_cast<size_t>(n) * n * n;
     std::vector<float> x(count), y(count), z(count), r2(count);
@@ -154,11 +155,11 @@ int Sphere(char** argv) {
                 x[at] = static_cast<float>(-1000.0 + h * i);
                 y[at] = static_cast<float>(-1000.0 + h * j);
                 z[at] = static_cast<float>(-1000.0 + h * k);
-                r2[at] = (x[at] * x[at] + y[at] * y[at] + z[at] * z[at]) * 1e-6f;
+                r2[at] = 1.0f - (x[at] * x[at] + y[at] * y[at] + z[at] * z[at]) * 1e-6f;
             }
     if (grid->SetXYZLocations(0, -9, 0, -9, 0, -9, x.data(), y.data(), z.data()) != 1 ||
         grid->StartFrameWrite(-1) != 1 ||
-        grid->WriteScalarArray("R2", 0, -9, 0, -9, 0, -9, r2.data()) != 1 ||
+        grid->WriteScalarArray("Bump", 0, -9, 0, -9, 0, -9, r2.data()) != 1 ||
         grid->SetTimeStamp(0.0) != 1 || grid->EndCurrentFrame() != 1)
         return 1;
     grid->EndModelling();
