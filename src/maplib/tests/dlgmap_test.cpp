@@ -358,6 +358,36 @@ TEST_F(MapReaders, DxfWithoutSupportedEntitiesHasOneSegmentAndAnEmptyExtent) {
     EXPECT_TRUE(ReadSegments(reader).segments.empty());
 }
 
+TEST_F(MapReaders, DxfEntityColoursGiveTheirPair) {
+    // Colour n gives (|n - 4|, 0): 4 gives (0, 0), 7 gives (3, 0), 1 gives (3, 0).
+    const std::pair<const char*, MapAttribute> cases[] = {
+        {"4", {0, 0}}, {"7", {3, 0}}, {"1", {3, 0}}, {"6", {2, 0}}, {"256", {252, 0}}};
+    for (const auto& [colour, pair] : cases) {
+        SCOPED_TRACE(colour);
+        const std::string path = Path("colour.dxf");
+        WriteFile(path, DxfHeader(DxfLayerEntry("A", 9)) + Group(0, "LINE") + Group(8, "A") +
+                            Group(62, colour) + Group(10, "0") + Group(20, "0") + Group(11, "1") +
+                            Group(21, "1") + DxfEnd());
+        dlgmap reader(path.c_str());
+        MapSegmentD segment;
+        ASSERT_EQ(reader.ReadSegment(segment), 0);
+        EXPECT_EQ(segment.attributes[0].first, pair.first);
+        EXPECT_EQ(segment.attributes[0].second, pair.second);
+    }
+}
+
+TEST_F(MapReaders, EmptyExtentsKeepTheirSentinels) {
+    // A spherical point list whose only segment is empty: +-2 pi.
+    const std::string path = Path("empty.txt");
+    WriteFile(path, "0        \n");
+    dlgmap reader(path.c_str(), MapSpherical);
+    EXPECT_EQ(reader.SegmentCount(), 1);
+    EXPECT_EQ(reader.North(), -6.283185307179586);
+    EXPECT_EQ(reader.South(), 6.283185307179586);
+    EXPECT_EQ(reader.East(), -6.283185307179586);
+    EXPECT_EQ(reader.West(), 6.283185307179586);
+}
+
 TEST_F(MapReaders, DxfLayerListGrowsAsNeeded) {
     std::string layers;
     for (int i = 0; i < 600; ++i)
