@@ -1,6 +1,8 @@
 #include "server/command_dispatch.h"
 
 #include "server/annotations.h"
+#include "server/bounds_box.h"
+#include "server/graphic_primitives.h"
 #include "server/coordinate_systems.h"
 #include "server/data_class.h"
 #include "server/data_file.h"
@@ -73,10 +75,6 @@ void RepaintOrRedraw() {
 void NotAvailable(int32_t type, const char* what, const std::string& detail = {}) {
     ssDebugPrintf("%s: command %d (%s) is not available yet%s%s", Name(), type, what,
                   detail.empty() ? "" : ": ", detail.c_str());
-}
-
-std::string Quoted(const std::string& text) {
-    return "'" + text + "'";
 }
 
 bool HaveWindow() {
@@ -271,10 +269,11 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         Repaint();
         break;
     }
-    case BoundsOptionsCmd::kType:
-        BoundsOptionsCmd::From(frame);
-        NotAvailable(type, "bounds options");
+    case BoundsOptionsCmd::kType: {
+        const BoundsOptionsCmd command = BoundsOptionsCmd::From(frame);
+        SetBoundsOptions(command.options, command.dataSetId);
         break;
+    }
     case OpenWindowCmd::kType: {
         const OpenWindowCmd command = OpenWindowCmd::From(frame);
         SGLOpenWindow(command.kind, command.x, command.y, command.width, command.height,
@@ -360,25 +359,35 @@ void ExecuteCommand(const MsgFrame_c& frame) {
     case ColorTableCmd::kType:
         NewColorTable(ColorTableCmd::From(frame));
         break;
-    case UnplaceIconCmd::kType:
-        UnplaceIconCmd::From(frame);
-        NotAvailable(type, "icons");
+    case UnplaceIconCmd::kType: {
+        const UnplaceIconCmd command = UnplaceIconCmd::From(frame);
+        GP_UnplaceIcon(command.point[0], command.point[1], command.point[2], command.iconId);
+        Repaint();
         break;
-    case PlaceIconCmd::kType:
-        PlaceIconCmd::From(frame);
-        NotAvailable(type, "icons");
+    }
+    case PlaceIconCmd::kType: {
+        const PlaceIconCmd command = PlaceIconCmd::From(frame);
+        GP_PlaceIcon(command.point[0], command.point[1], command.point[2], command.iconId);
+        Repaint();
         break;
-    case AddIconCmd::kType:
-        NotAvailable(type, "icons", Quoted(AddIconCmd::From(frame).name));
+    }
+    case AddIconCmd::kType: {
+        const AddIconCmd command = AddIconCmd::From(frame);
+        GP_AddIcon(command.name, command.image, command.words);
         break;
-    case AddLineCmd::kType:
-        AddLineCmd::From(frame);
-        NotAvailable(type, "primitive lines");
+    }
+    case AddLineCmd::kType: {
+        const AddLineCmd command = AddLineCmd::From(frame);
+        GP_AddLine(command.start, command.end);
+        Repaint();
         break;
-    case RemoveLineCmd::kType:
-        RemoveLineCmd::From(frame);
-        NotAvailable(type, "primitive lines");
+    }
+    case RemoveLineCmd::kType: {
+        const RemoveLineCmd command = RemoveLineCmd::From(frame);
+        GP_RemoveLine(command.start, command.end);
+        Repaint();
         break;
+    }
     case DisplaySwitchOffCmd::kType:
         SetDisplaySwitch(type, DisplaySwitchOffCmd::From(frame).index, 0);
         break;

@@ -1,8 +1,10 @@
 #include "server/config_blocks.h"
 
 #include "server/annotations.h"
+#include "server/bounds_box.h"
 #include "server/data_file.h"
 #include "server/object_config.h"
+#include "server/point_objects.h"
 #include "server/colour_manager.h"
 #include "server/message_output.h"
 #include "server/object_config.h"
@@ -168,6 +170,7 @@ void InstallConfigBlocks() {
 
     // Data objects and their operators.
     InstallObjectConfigBlocks();
+    InstallPointObjects();
 
     // Slices, the slicer and the automatic slices of loaded data.
     InstallSlices();
@@ -176,6 +179,7 @@ void InstallConfigBlocks() {
     InstallColourConfigBlocks();
 
     // Bounds boxes.
+    InstallBoundsBoxes();
 }
 
 void ReportBadRecord(const RecordFile_c& file, const char* block, int tag, int type, int length) {

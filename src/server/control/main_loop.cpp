@@ -1,6 +1,7 @@
 #include "server/main_loop.h"
 
 #include "server/annotations.h"
+#include "server/bounds_box.h"
 #include "server/color_bar.h"
 #include "server/colour_manager.h"
 #include "server/command_dispatch.h"
@@ -9,6 +10,7 @@
 #include "server/data_file.h"
 #include "server/data_objects.h"
 #include "server/derived_jobs.h"
+#include "server/graphic_primitives.h"
 #include "server/interrupt_holds.h"
 #include "server/memory_handles.h"
 #include "server/message_output.h"
@@ -24,6 +26,7 @@
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
+#include "sgl/bitmap.h"
 
 #include "ssclib/debug_log.h"
 
@@ -268,8 +271,17 @@ void RedrawAll() {
                 if (server.displaySwitches[kSwitchSimpleDrawing]) {
                     SigHold simple;
                     DrawCoordLines();
-                } else if (!server.synced) {
-                    SyncDataFiles();
+                    DrawBoundsBoxes(0);
+                } else {
+                    if (!server.synced)
+                        SyncDataFiles();
+                    // Bounds boxes, bitmaps and icons, and primitive lines go
+                    // under the data objects.
+                    if (server.displaySwitches[kSwitchBoundsBoxes])
+                        DrawBoundsBoxes(1);
+                    if (!BitmapList().empty())
+                        DrawBitmaps();
+                    GP_DrawAll();
                 }
             }
             DrawObjects(record);

@@ -332,6 +332,8 @@ int StandAloneMain(const MatchedOptions& options) {
     }
     SGLOpenWindow(1, 0, 0, width, height, 0, 0);
     server.windowCount = 1;
+    // Bounds boxes are shown from the start, as in a run with a front end.
+    server.displaySwitches[kSwitchBoundsBoxes] = 1;
 
     const std::string& config = options.Find(OptConfig)->value[0];
     const std::string configPath =

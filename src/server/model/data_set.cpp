@@ -101,6 +101,8 @@ DataSet::DataSet(int32_t kind, const char* name, DataFile* file, Dataclass* data
       xmin_(FLT_MAX), ymax_(-FLT_MAX), ymin_(FLT_MAX), zmax_(-FLT_MAX), zmin_(FLT_MAX),
       indexInFile_(indexInFile) {
     DataSets().Append(this);
+    if (auto made = ModelServices().dataSetMade)
+        made(this);
 }
 
 DataSet::~DataSet() {
@@ -119,6 +121,8 @@ DataSet::~DataSet() {
             break;
         }
     }
+    if (auto gone = ModelServices().dataSetGone)
+        gone(this);
     for (int i = 0; i < scalars_.Count(); ++i)
         delete scalars_[i];
     scalars_.Clear();

@@ -149,6 +149,19 @@ Operator_c* AnalObject_c::AddOperator(int32_t type) {
     return made;
 }
 
+Operator_c* MakeNamedOperator(DataObject_c* object, int32_t type, const char* name) {
+    const int32_t objectClass = object->GetObjectClass();
+    if (!Allowed(objectClass, type))
+        return nullptr;
+    const int32_t madeType = MadeType(type);
+    OperatorMakerFn maker = makers[static_cast<size_t>(madeType)][static_cast<size_t>(objectClass)];
+    if (maker != nullptr)
+        return maker(object, name);
+    auto* pending = new (ML_HERE) PendingOperator_c(name, object);
+    pending->Announce(madeType);
+    return pending;
+}
+
 void ResetOperatorMakers() {
     makers = {};
 }

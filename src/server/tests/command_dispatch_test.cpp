@@ -402,7 +402,7 @@ TEST_F(Dispatch, UnknownObjectKindsAreReported) {
                                                         "quorWIN: Unknown Object type \n"}));
 }
 
-TEST_F(Dispatch, CommandsOfPartsNotYetBuiltAreLoggedAndChangeNothing) {
+TEST_F(Dispatch, BoundsIconAndLineCommandsAreObeyed) {
     const int32_t types[] = {6, 28, 29, 30, 31, 32};
     for (int32_t type : types) {
         MsgFrame_c frame;
@@ -411,12 +411,16 @@ TEST_F(Dispatch, CommandsOfPartsNotYetBuiltAreLoggedAndChangeNothing) {
         SendCommand(frame, CommandPayloadSize(type));
     }
     const std::vector<MsgFrame_c> sent = Run();
-    EXPECT_TRUE(sent.empty());
-    EXPECT_TRUE(drawing_.calls.empty());
+    // The icon command made an icon and told its id; no bounds box has the
+    // data-set id of command 6; none of them is passed over as not built.
+    int icons = 0;
+    for (const MsgFrame_c& frame : sent)
+        icons += frame.type == IconMadeMsg::kType ? 1 : 0;
+    EXPECT_EQ(icons, 1);
     const std::string log = Log();
     for (int32_t type : types) {
         const std::string line = "quorWIN: command " + std::to_string(type) + " (";
-        EXPECT_NE(log.find(line), std::string::npos) << type;
+        EXPECT_EQ(log.find(line), std::string::npos) << type;
     }
 }
 

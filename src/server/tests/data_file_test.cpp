@@ -49,7 +49,9 @@ TEST_F(DataFiles, ALoadRequestAnnouncesTheFileItsClassesAndSetsInOrder) {
     DataFile* file = Load(path, 7);
     ASSERT_NE(file, nullptr);
     const auto frames = BackMessages();
-    EXPECT_EQ(Types(frames), (std::vector<int32_t>{46, 17, 7, 9, 7, 9, 11}));
+    // The first data set makes the global bounds box (2); the grid and the
+    // mesh each make their own box (2) before they are announced.
+    EXPECT_EQ(Types(frames), (std::vector<int32_t>{46, 17, 7, 2, 2, 9, 7, 2, 9, 11}));
     EXPECT_EQ(Statuses(frames), (std::vector<std::string>{"Loading"}));
     EXPECT_EQ(Texts(frames),
               (std::vector<std::string>{"quorWIN: Loading Data File " + path + "\n"}));

@@ -35,13 +35,19 @@ TEST_F(TolixDataFileTest, LoadingAFileAnnouncesClassesSetsAndVariablesInOrder) {
     for (const MsgFrame_c& frame : frames)
         if (frame.type != MessageTextMsg::kType && frame.type != StatusTextMsg::kType)
             types.push_back(frame.type);
-    // Per scheme in file order: a new class (7), the data set (9), its scalars
-    // (33) and vectors (44); the load's result (11) last.
+    // Per scheme in file order: a new class (7), the bounds boxes a gridded or
+    // mesh data set makes (2; the first data set also makes the global one),
+    // the data set (9), its scalars (33) and vectors (44), and for discrete
+    // and particle data the set of points (19) with its standard operators
+    // (27); the load's result (11) last.
     const std::vector<int32_t> expected = {
-        7, 9,  33, 33, 33, 33, 33, 33, 33, 33, 44, // Field: its 8 grid scalars, Wind
-        7, 9,  33, 33, 33, 33, 33,                 // Stations: Level X/Y/Z-Loc, Flow
-        9, 33, 33, 33, 33,                         // Plume: Age X/Y/Z-Loc
-        9, 33, 33,                                 // Estuary: Salinity Z-Loc
+        7,  2,  2,  9,  33, 33, 33, 33, 33, 33, 33, 33, 44, // Field: 8 grid scalars, Wind
+        7,  9,  33, 33, 33, 33, 33,                         // Stations: Level X/Y/Z-Loc, Flow
+        19, 27, 27, 27, 27, 27, 27,                         // arrows, lines, connections,
+                                                            // shapes, labels, tags
+        9,  33, 33, 33, 33,                                 // Plume: Age X/Y/Z-Loc
+        19, 27, 27, 27,                                     // arrows, particles, labels
+        2,  9,  33, 33,                                     // Estuary: Salinity Z-Loc
         11};
     EXPECT_EQ(types, expected);
     EXPECT_EQ(frames.front().type, StatusTextMsg::kType);

@@ -24,6 +24,10 @@ struct DataModelServices {
     // Makes the set-of-points object of a discrete data set from an
     // object-creation record; particles is 1 for particle data.
     AnalObject_c* (*createPointSet)(const CreateObjectCmd& record, int particles) = nullptr;
+    // A data set was made (it is in the list of data sets), or is going (it
+    // has left the list): its bounds box and the global one follow.
+    void (*dataSetMade)(DataSet* dataSet) = nullptr;
+    void (*dataSetGone)(DataSet* dataSet) = nullptr;
 
     // Queues a derived-scalar or derived-vector definition of a data set read
     // from a configuration file, and runs the queued ones (-1 on failure).

@@ -155,6 +155,11 @@ using OperatorMakerFn = Operator_c* (*)(DataObject_c* object, const char* name);
 // objectClass -1: every class the type is allowed on.
 void SetOperatorMaker(int32_t type, int32_t objectClass, OperatorMakerFn maker);
 
+// Makes an operator of the type on the object under a name of the caller's
+// choosing (a data object's standard set names some of its operators itself);
+// null when the object's class does not take the type.
+Operator_c* MakeNamedOperator(DataObject_c* object, int32_t type, const char* name);
+
 // The command handlers. Each finds the object (ErrObject_Find) and the
 // operator (ErrOperator_Find) first; nothing changes before they throw.
 void QueryOperatorOptions(int32_t requestWord, int32_t objectId, int32_t operatorId,

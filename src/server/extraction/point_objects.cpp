@@ -1,0 +1,501 @@
+#include "server/point_objects.h"
+
+#include "server/config_blocks.h"
+#include "server/data_class.h"
+#include "server/data_discrete.h"
+#include "server/data_file.h"
+#include "server/data_model_services.h"
+#include "server/data_set.h"
+#include "server/frame_list.h"
+#include "server/memory_manager.h"
+#include "server/object_config.h"
+#include "server/operators.h"
+#include "server/plot_particles.h"
+#include "server/server_errors.h"
+#include "server/server_link.h"
+#include "server/value_labels.h"
+
+#include "link/back_messages.h"
+#include "link/command_messages.h"
+#include "link/record_file.h"
+#include "sgl/sgl.h"
+#include "ssclib/ss_error.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Records of the objects' blocks.
+constexpr int kRecSetName = 30;
+constexpr int kRecSetSaved = 31;
+constexpr int kRecParticleName = 20;
+constexpr int kRecParticleSaved = 21;
+
+int CurrentFrameOf(DataSet* dataSet) {
+    FrameList_c* frames = dataSet->GetFrameList();
+    return frames ? frames->GetCurrentIndex() : -1;
+}
+
+bool FiniteData(float v) {
+    return std::isfinite(v) && v > -9.95e36f && v < 9.95e36f;
+}
+
+void AnnounceObject(DataObject_c* object, int32_t objectClass) {
+    NewObjectMsg message;
+    message.name = object->GetNameText();
+    message.objectClass = objectClass;
+    message.objectId = object->GetId();
+    message.dataSetId = object->GetDataSetId();
+    // The object's own id identifies it inside the server; its address is
+    // no business of the peer.
+    message.fourth = object->GetId();
+    SndBackMsg(message);
+}
+
+// The object's block: name, a 1, the description of its data set with the
+// variables of its switched-on operators, every operator's block.
+void SaveObjectBlock(DataObject_c* object, RecordFile_c& file, int context, int nameTag) {
+    if (!file.Includes(object->MacroName()))
+        return;
+    const int32_t objectClass = object->GetObjectClass();
+    const int counter = file.WriteBlockStart(kDataObjectBlock, objectClass);
+    const char* name = object->GetNameText();
+    file.WriteRecord(nameTag, RecordBytes, static_cast<int>(std::strlen(name)) + 1, name);
+    const int32_t one = 1;
+    file.WriteRecord(nameTag + 1, RecordInt32, 4, &one);
+    DataSet* dataSet = DataSet::Find(object->GetDataSetId());
+    SchemeInfo_c info;
+    info.dataSetName = dataSet->GetNameText();
+    if (Dataclass* dataClass = dataSet->GetDataClass())
+        info.dataClassName = dataClass->GetNameText();
+    info.kind = dataSet->GetKind();
+    info.characteristic = dataSet->GetDimensions();
+    ssInfArray<PlotOperator_c*>& operators = object->PlotOperators();
+    for (int i = 0; i < operators.Count(); ++i) {
+        const char* variable = operators[i]->GetVariableName();
+        if (operators[i]->IsEnabled() && variable != nullptr && variable[0] != '\0')
+            info.variableNames.Append(ssString(variable));
+    }
+    info.SaveConfig(file);
+    ssInfArray<Operator_c*>& all = object->Operators();
+    for (int i = 0; i < all.Count(); ++i)
+        all[i]->SaveConfig(file, context);
+    file.WriteBlockEnd(kDataObjectBlock, objectClass, counter);
+}
+
+// The operator blocks that follow, handed to the operators of one object:
+// each block to the first operator of its type that has not taken one (for
+// particle sets: nor is switched on), else to a new one of that type.
+void LoadOperatorBlocks(RecordFile_c& file, DataObject_c* object, int firstId, int firstCounter,
+                        bool skipEnabled) {
+    std::vector<Operator_c*> loaded;
+    int id = firstId, counter = firstCounter;
+    for (;;) {
+        Operator_c* target = nullptr;
+        ssInfArray<Operator_c*>& operators = object->Operators();
+        for (int i = 0; i < operators.Count() && target == nullptr; ++i) {
+            Operator_c* op = operators[i];
+            if (op->GetType() != id)
+                continue;
+            if (std::find(loaded.begin(), loaded.end(), op) != loaded.end())
+                continue;
+            if (skipEnabled && op->IsEnabled())
+                continue;
+            target = op;
+        }
+        if (target == nullptr)
+            target = object->AddOperator(id);
+        if (target == nullptr) {
+            file.SetUnknownCode();
+            file.SkipToBlockEnd(6, id, counter);
+        } else {
+            target->LoadConfig(file, id, counter);
+            loaded.push_back(target);
+            file.NoteNewOperator(target->GetId());
+        }
+        // A directly following operator block belongs to the same object.
+        const size_t position = file.ReadPosition();
+        int tag = 0, type = 0, length = 0;
+        const void* data = nullptr;
+        file.ReadRecord(&tag, &type, &length, &data);
+        int16_t start[3] = {0, 0, 0};
+        if (tag == RecordBlockStart && type == RecordInt16 && length == 6) {
+            std::memcpy(start, data, sizeof start);
+            if (start[0] == kOperatorBlock) {
+                id = start[1];
+                counter = start[2];
+                continue;
+            }
+        }
+        file.SetReadPosition(position);
+        return;
+    }
+}
+
+// Operator blocks of a stored object that no loaded object takes.
+void LoadOperatorBlocksSkipped(RecordFile_c& file, int id, int counter) {
+    for (;;) {
+        file.SkipToBlockEnd(kOperatorBlock, id, counter);
+        const size_t position = file.ReadPosition();
+        int tag = 0, type = 0, length = 0;
+        const void* data = nullptr;
+        file.ReadRecord(&tag, &type, &length, &data);
+        int16_t start[3] = {0, 0, 0};
+        if (tag == RecordBlockStart && type == RecordInt16 && length == 6) {
+            std::memcpy(start, data, sizeof start);
+            if (start[0] == kOperatorBlock) {
+                id = start[1];
+                counter = start[2];
+                continue;
+            }
+        }
+        file.SetReadPosition(position);
+        return;
+    }
+}
+
+// The loader of a stored set of points (class 3) or particle set (class 2).
+void LoadPointObject(RecordFile_c& file, int32_t storedClass, int counter, DataFile* dataFile,
+                     int nameTag, bool particleSet) {
+    char name[256] = {};
+    ssInfArray<DataSet*> matches(10, nullptr);
+    bool described = false;
+    try {
+        for (;;) {
+            int tag = 0, type = 0, length = 0;
+            const void* data = nullptr;
+            file.ReadRecord(&tag, &type, &length, &data);
+            if (tag == RecordBlockEnd || tag == RecordEndOfData) {
+                if (particleSet && !described)
+                    throw ErrSaveConf_NoSchemeInfo(__FILE__, __LINE__);
+                return;
+            }
+            if (tag == nameTag) {
+                if (type == RecordBytes)
+                    RecordCopyText(type, length, data, name, particleSet ? 253 : sizeof name);
+                continue;
+            }
+            if (tag != RecordBlockStart)
+                continue;
+            int16_t start[3] = {0, 0, 0};
+            const bool wellFormed = type == RecordInt16 && length == 6;
+            if (wellFormed)
+                std::memcpy(start, data, sizeof start);
+            if (!described && particleSet && (!wellFormed || start[0] != kDataSetInfoBlock))
+                throw ErrSaveConf_NoSchemeInfo(__FILE__, __LINE__);
+            if (!wellFormed)
+                continue;
+            if (start[0] == kDataSetInfoBlock) {
+                SchemeInfo_c info;
+                info.LoadConfig(file);
+                SchemeDescription description;
+                description.dataSetName = info.dataSetName;
+                description.className = info.dataClassName;
+                description.kind = info.kind;
+                description.dimensions = info.characteristic;
+                description.variables = &info.variableNames;
+                matches.Clear();
+                if (dataFile != nullptr)
+                    dataFile->FindSchemes(description, matches);
+                else
+                    FindMatchingSchemes(description, matches);
+                described = true;
+                if (particleSet && matches.Count() == 0)
+                    throw ErrSaveConf_NoScheme(__FILE__, __LINE__);
+            } else if (start[0] == kOperatorBlock) {
+                if (matches.Count() == 0)
+                    throw ErrSaveConf_NoScheme(__FILE__, __LINE__);
+                const size_t position = file.ReadPosition();
+                size_t end = position;
+                for (int m = 0; m < matches.Count(); ++m) {
+                    file.SetReadPosition(position);
+                    auto* object = dynamic_cast<DataObject_c*>(matches[m]->FindObject(storedClass));
+                    if (object == nullptr) {
+                        // Nothing takes the blocks: pass over them.
+                        LoadOperatorBlocksSkipped(file, start[1], start[2]);
+                    } else {
+                        file.NoteUsedObject(object->GetId());
+                        LoadOperatorBlocks(file, object, start[1], start[2], particleSet);
+                    }
+                    end = file.ReadPosition();
+                }
+                file.SetReadPosition(end);
+            } else {
+                file.SkipToBlockEnd(start[0], start[1], start[2]);
+            }
+        }
+    } catch (quorErr& error) {
+        file.SkipToBlockEnd(kDataObjectBlock, storedClass, counter);
+        file.SetErrorFlag();
+        const char* text = ssFormatError(ServerMessageTable, 67, name, file.Path());
+        quorMsgErr(__FILE__, __LINE__, 10, 67, text).Report();
+        if (particleSet)
+            error.Report();
+    }
+}
+
+} // namespace
+
+const char* PointShapesName(int particles) {
+    int width = 0, height = 0;
+    SGLGetWindowSize(&width, &height);
+    if (particles)
+        return width > 850 ? "Plot Particles" : "Particles";
+    return width > 850 ? "Colored Shapes" : "Clrd Shapes";
+}
+
+// ---- Sets of points ---------------------------------------------------------------------------
+
+SetOfPoints_c::SetOfPoints_c(const CreateObjectCmd& record, int particles)
+    : DataObject_c(record.name.c_str(), record.dataClassId, ObjectSetOfPoints, record.dataSetId),
+      particles_(particles) {
+    DataSet::Find(record.dataSetId);
+    AnnounceObject(this, ObjectSetOfPoints);
+}
+
+SetOfPoints_c::~SetOfPoints_c() = default;
+
+void SetOfPoints_c::AttachStandardOperators() {
+    DataSet* dataSet = DataSet::Find(GetDataSetId());
+    MakeNamedOperator(this, OperatorArrows, OperatorDisplayName(OperatorArrows));
+    if (dataSet->LinesExist()) {
+        MakeNamedOperator(this, OperatorColorLines, OperatorDisplayName(OperatorColorLines));
+        MakeNamedOperator(this, OperatorConnections, OperatorDisplayName(OperatorConnections));
+    }
+    MakeNamedOperator(this, OperatorShapes, PointShapesName(particles_));
+    MakeNamedOperator(this, OperatorLabels, "Plot Labels 1");
+    if (dataSet->TagsExist())
+        MakeNamedOperator(this, OperatorShowTags, "Show Tags");
+}
+
+void SetOfPoints_c::SaveConfig(RecordFile_c& file, int context) {
+    SaveObjectBlock(this, file, context, kRecSetName);
+}
+
+void SetOfPoints_c::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter,
+                               DataFile* dataFile) {
+    LoadPointObject(file, objectClass, counter, dataFile, kRecSetName, false);
+}
+
+DiscreteSetOfPoints_c::DiscreteSetOfPoints_c(const CreateObjectCmd& record, int particles)
+    : SetOfPoints_c(record, particles) {
+    AttachStandardOperators();
+}
+
+DataDiscrete* DiscreteSetOfPoints_c::Data() const {
+    return DataDiscrete::Find(GetDataSetId());
+}
+
+int DiscreteSetOfPoints_c::CurrentFrame() const {
+    return CurrentFrameOf(Data());
+}
+
+void DiscreteSetOfPoints_c::GetDataXYZ(int32_t index, float xyz[3]) {
+    xyz[0] = xyz[1] = xyz[2] = NAN;
+    DataDiscrete* data = Data();
+    const int frame = CurrentFrameOf(data);
+    int count = 0;
+    const float* points = data->GetLocations(0, frame, count);
+    if (points != nullptr && index >= 0 && index < count) {
+        xyz[0] = points[3 * index];
+        xyz[1] = points[3 * index + 1];
+        xyz[2] = points[3 * index + 2];
+    }
+    data->ReleaseLocations(0, frame);
+}
+
+namespace {
+
+void RangeOfFields(int count, const float* maximum, const float* minimum, float* max, float* min) {
+    *max = -FLT_MAX;
+    *min = FLT_MAX;
+    for (int i = 0; i < count; ++i) {
+        if (maximum != nullptr && FiniteData(maximum[i]))
+            *max = std::fmax(*max, maximum[i]);
+        if (minimum != nullptr && FiniteData(minimum[i]))
+            *min = std::fmin(*min, minimum[i]);
+    }
+}
+
+} // namespace
+
+void DiscreteSetOfPoints_c::GetScalarRange(const char* name, float* max, float* min) {
+    DataDiscrete* data = Data();
+    const int scalar = data->FindScalarIndex(name);
+    int count = 0;
+    float* maximum = nullptr;
+    float* minimum = nullptr;
+    data->GetScalarMaxMinFields(scalar, count, &maximum, &minimum);
+    RangeOfFields(count, maximum, minimum, max, min);
+    data->ReleaseScalarMaxMinFields(scalar);
+}
+
+void DiscreteSetOfPoints_c::GetVectorRange(const char* name, float* max, float* min) {
+    DataDiscrete* data = Data();
+    const int vector = data->FindVectorIndex(name);
+    int count = 0;
+    float* maximum = nullptr;
+    float* minimum = nullptr;
+    data->GetVectorMaxMinFields(vector, count, &maximum, &minimum);
+    RangeOfFields(count, maximum, minimum, max, min);
+    data->ReleaseVectorMaxMinFields(vector);
+}
+
+float* DiscreteSetOfPoints_c::AcquireXYZ(int, int) {
+    DataDiscrete* data = Data();
+    xyzFrame_ = CurrentFrameOf(data);
+    int count = 0;
+    return data->GetLocations(0, xyzFrame_, count);
+}
+
+void DiscreteSetOfPoints_c::ReleaseXYZ(int, int) {
+    Data()->ReleaseLocations(0, xyzFrame_);
+}
+
+float* DiscreteSetOfPoints_c::AcquireValues(int, int variable) {
+    DataDiscrete* data = Data();
+    valuesFrame_ = CurrentFrameOf(data);
+    return data->GetScalarData(variable, valuesFrame_);
+}
+
+void DiscreteSetOfPoints_c::ReleaseValues(int, int variable) {
+    Data()->ReleaseScalarData(variable, valuesFrame_);
+}
+
+DataEdges_t* DiscreteSetOfPoints_c::AcquireEdges(int) {
+    DataDiscrete* data = Data();
+    edgesFrame_ = CurrentFrameOf(data);
+    const int points = data->GetNumPoints(0, edgesFrame_);
+    edgeFrom_.clear();
+    edgeTo_.clear();
+    if (const DataLineRecord* lines = data->GetLineData(edgesFrame_)) {
+        for (int i = 0; i < lines->count && lines->firstNodes && lines->secondNodes; ++i) {
+            const int32_t a = lines->firstNodes[i], b = lines->secondNodes[i];
+            if (a < 0 || b < 0 || a >= points || b >= points)
+                continue;
+            edgeFrom_.push_back(a);
+            edgeTo_.push_back(b);
+        }
+    }
+    edges_.from = edgeFrom_.data();
+    edges_.to = edgeTo_.data();
+    edges_.count = static_cast<int32_t>(edgeFrom_.size());
+    return &edges_;
+}
+
+void DiscreteSetOfPoints_c::ReleaseEdges(int) {
+    Data()->ReleaseLineData(edgesFrame_);
+}
+
+int32_t DiscreteSetOfPoints_c::PointCount(int32_t, int) {
+    DataDiscrete* data = Data();
+    return data->GetNumPoints(0, CurrentFrameOf(data));
+}
+
+// ---- Particle sets ----------------------------------------------------------------------------
+
+ParticleObject_c::ParticleObject_c(const char* name, int32_t dataClassId, int32_t dataSetId)
+    : DataObject_c(name, dataClassId, ObjectParticles, dataSetId) {
+    DataSet* dataSet = DataSet::Find(dataSetId);
+    AnnounceObject(this, ObjectParticles);
+    DataObject_c::Announce();
+    MakeNamedOperator(this, OperatorParticles, OperatorDisplayName(OperatorParticles));
+    if (dataSet->LinesExist())
+        MakeNamedOperator(this, OperatorConnections, OperatorDisplayName(OperatorConnections));
+    if (dataSet->TagsExist())
+        MakeNamedOperator(this, OperatorShowTags, "Show Tags");
+}
+
+ParticleObject_c::~ParticleObject_c() = default;
+
+DataParticle* ParticleObject_c::Data() const {
+    return DataParticle::Find(GetDataSetId());
+}
+
+int ParticleObject_c::CurrentFrame() const {
+    return CurrentFrameOf(Data());
+}
+
+void ParticleObject_c::SaveConfig(RecordFile_c& file, int context) {
+    SaveObjectBlock(this, file, context, kRecParticleName);
+}
+
+void ParticleObject_c::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter,
+                                  DataFile* dataFile) {
+    LoadPointObject(file, objectClass, counter, dataFile, kRecParticleName, true);
+}
+
+float* ParticleObject_c::AcquireXYZ(int, int) {
+    DataParticle* data = Data();
+    return data->GetLocations(0, CurrentFrameOf(data));
+}
+
+void ParticleObject_c::ReleaseXYZ(int, int) {
+    DataParticle* data = Data();
+    data->ReleaseLocations(CurrentFrameOf(data));
+}
+
+DataEdges_t* ParticleObject_c::AcquireEdges(int frame) {
+    DataParticle* data = Data();
+    const int points = data->GetNumPoints(frame);
+    edgeFrom_.clear();
+    edgeTo_.clear();
+    if (const DataLineRecord* lines = data->GetLineData(frame)) {
+        // Only lines whose two ends are particles of the frame are handed out.
+        for (int i = 0; i < lines->count && lines->firstNodes && lines->secondNodes; ++i) {
+            const int32_t a = lines->firstNodes[i], b = lines->secondNodes[i];
+            if (a < 0 || b < 0 || a >= points || b >= points)
+                continue;
+            edgeFrom_.push_back(a);
+            edgeTo_.push_back(b);
+        }
+    }
+    edges_.from = edgeFrom_.data();
+    edges_.to = edgeTo_.data();
+    edges_.count = static_cast<int32_t>(edgeFrom_.size());
+    return &edges_;
+}
+
+void ParticleObject_c::ReleaseEdges(int frame) {
+    Data()->ReleaseLineData(frame);
+}
+
+int32_t ParticleObject_c::PointCount(int32_t, int) {
+    DataParticle* data = Data();
+    return data->GetNumPoints(CurrentFrameOf(data));
+}
+
+// ---- Installation -----------------------------------------------------------------------------
+
+namespace {
+
+Operator_c* MakeLabels(DataObject_c* object, const char* name) {
+    return new (ML_HERE) Labels_c(object, name, OperatorLabels);
+}
+
+Operator_c* MakeTags(DataObject_c* object, const char*) {
+    return new (ML_HERE) ShowTags_c(object);
+}
+
+Operator_c* MakeParticles(DataObject_c* object, const char* name) {
+    return new (ML_HERE) PlotParticles_c(object, name);
+}
+
+AnalObject_c* CreatePointSet(const CreateObjectCmd& record, int particles) {
+    return new (ML_HERE) DiscreteSetOfPoints_c(record, particles);
+}
+
+} // namespace
+
+void InstallPointObjects() {
+    SetOperatorMaker(OperatorLabels, ObjectSetOfPoints, MakeLabels);
+    SetOperatorMaker(OperatorShowTags, -1, MakeTags);
+    SetOperatorMaker(OperatorParticles, ObjectParticles, MakeParticles);
+    SetObjectLoader(ObjectSetOfPoints, SetOfPoints_c::LoadConfig);
+    SetObjectLoader(ObjectParticles, ParticleObject_c::LoadConfig);
+    ModelServices().createPointSet = CreatePointSet;
+}

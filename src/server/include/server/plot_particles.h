@@ -1,0 +1,41 @@
+#pragma once
+
+// The particle operator (type 9, "Plot Particles"): every particle of the
+// current frame between two heights as a point, in two alternating colours by
+// height band or in a colour by substance number. Main thread only.
+
+#include "server/operators.h"
+
+#include <cstdint>
+
+struct ParticleOptions_t {
+    int32_t style = 0;                // 0 by height, 1 by source, 2 by substance
+    float heightStep = 100.0f;        // height of one colour band, data units
+    float upperClip = 3.4028235e38f;  // highest z drawn, data units
+    float lowerClip = -3.4028235e38f; // lowest z drawn
+};
+
+inline constexpr int32_t kParticleHeightColor1 = 29;
+inline constexpr int32_t kParticleHeightColor2 = 30;
+// At most this many points go to one drawing call.
+inline constexpr int kParticlesPerCall = 16000;
+
+// The colour of a substance number: ten fixed colours, the foreground colour
+// for any other number.
+int32_t SubstanceColor(int number);
+
+class PlotParticles_c : public PlotOperator_c {
+public:
+    PlotParticles_c(DataObject_c* object, const char* name);
+
+    void Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) override;
+    void SetOptions(const OperatorOptionWords& words) override;
+    void SendOptions(OperatorOptionsReply& reply) override;
+    void LoadConfig(RecordFile_c& file, int32_t type, int counter) override;
+    void SaveConfig(RecordFile_c& file, int context) override;
+
+    const ParticleOptions_t& Options() const { return options_; }
+
+private:
+    ParticleOptions_t options_;
+};

@@ -1,0 +1,239 @@
+#include "server/plot_particles.h"
+
+#include "server/coordinate_systems.h"
+#include "server/data_discrete.h"
+#include "server/data_objects.h"
+#include "server/frame_list.h"
+#include "server/interrupt_holds.h"
+#include "server/server_errors.h"
+#include "server/server_link.h"
+#include "server/server_state.h"
+
+#include "link/back_messages.h"
+#include "link/record_file.h"
+#include "sgl/sgl.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr int kYieldEvery = 1000;
+
+enum ParticleRecord : int {
+    kRecEnabled = 901,
+    kRecStyle = 902,
+    kRecHeightStep = 903,
+    kRecUpperClip = 904,
+    kRecLowerClip = 905,
+};
+
+float FloatWord(int32_t word) {
+    float value = 0.0f;
+    std::memcpy(&value, &word, sizeof value);
+    return value;
+}
+
+int32_t WordOf(float value) {
+    int32_t word = 0;
+    std::memcpy(&word, &value, sizeof word);
+    return word;
+}
+
+// The display height of a data height above the point (x, y); the unlimited
+// clips stay unlimited.
+double DisplayHeight(const Coord_c* coord, float x, float y, float height) {
+    if (height >= FLT_MAX)
+        return std::numeric_limits<double>::infinity();
+    if (height <= -FLT_MAX)
+        return -std::numeric_limits<double>::infinity();
+    if (coord == nullptr)
+        return height;
+    double cx = 0.0, cy = 0.0, cz = 0.0;
+    coord->DataToCube(x, y, height, cx, cy, cz);
+    return cz;
+}
+
+void DrawInBatches(const std::vector<SGLPoint3>& points) {
+    for (size_t first = 0; first < points.size(); first += kParticlesPerCall) {
+        const size_t count =
+            std::min(points.size() - first, static_cast<size_t>(kParticlesPerCall));
+        SGLPoints(points.data() + first, static_cast<int>(count));
+    }
+}
+
+} // namespace
+
+int32_t SubstanceColor(int number) {
+    static constexpr int32_t colours[10] = {15, 41, 50, 67, 102, 122, 147, 170, 183, 191};
+    if (number < 0 || number > 9)
+        return Server().foreground;
+    return colours[number];
+}
+
+PlotParticles_c::PlotParticles_c(DataObject_c* object, const char* name)
+    : PlotOperator_c(name, object) {
+    SetVariableKind(VariableNone);
+    Announce(OperatorParticles);
+}
+
+void PlotParticles_c::Plot(int32_t dataSetId, const char*, PassRecord& pass, int mode) {
+    if (mode != OperatorPreparing && pass.pass != 1)
+        return;
+    DataParticle* data = DataParticle::Find(dataSetId);
+    FrameList_c* frames = data->GetFrameList();
+    const int frame = frames ? frames->GetCurrentIndex() : -1;
+    const float* xyz = data->GetLocations(0, frame);
+    if (xyz == nullptr)
+        throw ErrPart_NoData(__FILE__, __LINE__);
+    struct LocationsBack {
+        DataParticle* data;
+        int frame;
+        ~LocationsBack() { data->ReleaseLocations(frame); }
+    } locationsBack{data, frame};
+    const int count = std::max(data->GetNumPoints(frame), 0);
+
+    SigHold hold;
+    if (count == 0 || mode == OperatorPreparing)
+        return;
+    const Coord_c* coord = data->GetCoordSystem();
+    const ParticleOptions_t options = options_;
+    const double top = DisplayHeight(coord, xyz[0], xyz[1], options.upperClip);
+    const double bottom = DisplayHeight(coord, xyz[0], xyz[1], options.lowerClip);
+    const auto drawn = [&](const float* p) { return bottom <= p[2] && p[2] <= top; };
+
+    if (options.style == 0) {
+        const double z0 = DisplayHeight(coord, xyz[0], xyz[1], 0.0f);
+        const double band = DisplayHeight(coord, xyz[0], xyz[1], options.heightStep) - z0;
+        std::vector<SGLPoint3> even, odd;
+        even.reserve(static_cast<size_t>(count));
+        odd.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const float* p = xyz + 3 * static_cast<size_t>(i);
+            if (!drawn(p))
+                continue;
+            // A zero or unusable band height puts every particle in one band.
+            bool isOdd = false;
+            if (band != 0.0 && std::isfinite(band)) {
+                const double index = std::floor((p[2] - z0) / band);
+                isOdd = std::isfinite(index) && std::fmod(std::fabs(index), 2.0) == 1.0;
+            }
+            (isOdd ? odd : even).push_back({p[0], p[1], p[2]});
+        }
+        SigRelease(hold);
+        hold.Hold();
+        SGLSetColor(kParticleHeightColor1);
+        DrawInBatches(even);
+        SigRelease(hold);
+        hold.Hold();
+        SGLSetColor(kParticleHeightColor2);
+        DrawInBatches(odd);
+    } else if (options.style == 2) {
+        const int32_t* substances = data->GetSubstances(frame);
+        struct SubstancesBack {
+            DataParticle* data;
+            int frame;
+            ~SubstancesBack() { data->ReleaseSubstances(frame); }
+        } substancesBack{data, frame};
+        for (int i = 0; i < count; ++i) {
+            if (i % kYieldEvery == 0) {
+                SigRelease(hold);
+                hold.Hold();
+            }
+            const float* p = xyz + 3 * static_cast<size_t>(i);
+            if (!drawn(p))
+                continue;
+            SGLSetColor(SubstanceColor(substances ? substances[i] : -1));
+            SGLPoint(p[0], p[1], p[2]);
+        }
+    }
+}
+
+void PlotParticles_c::SetOptions(const OperatorOptionWords& words) {
+    options_.style = words[0];
+    options_.heightStep = FloatWord(words[1]);
+    options_.upperClip = FloatWord(words[2]);
+    options_.lowerClip = FloatWord(words[3]);
+}
+
+void PlotParticles_c::SendOptions(OperatorOptionsReply& reply) {
+    reply.words[0] = options_.style;
+    reply.words[1] = WordOf(options_.heightStep);
+    reply.words[2] = WordOf(options_.upperClip);
+    reply.words[3] = WordOf(options_.lowerClip);
+    SndBackMsg(reply);
+}
+
+void PlotParticles_c::SaveConfig(RecordFile_c& file, int) {
+    if (!file.Includes(MacroName()) || !IsEnabled())
+        return;
+    const int counter = file.WriteBlockStart(6, OperatorParticles);
+    const int32_t enabled = IsEnabled();
+    file.WriteRecord(kRecEnabled, RecordInt32, 4, &enabled);
+    file.WriteRecord(kRecStyle, RecordInt32, 4, &options_.style);
+    file.WriteRecord(kRecHeightStep, RecordFloat, 4, &options_.heightStep);
+    file.WriteRecord(kRecUpperClip, RecordFloat, 4, &options_.upperClip);
+    file.WriteRecord(kRecLowerClip, RecordFloat, 4, &options_.lowerClip);
+    file.WriteBlockEnd(OperatorParticles, OperatorParticles, counter);
+}
+
+void PlotParticles_c::LoadConfig(RecordFile_c& file, int32_t, int) {
+    ParticleOptions_t options;
+    for (;;) {
+        int tag = 0, type = 0, length = 0;
+        const void* data = nullptr;
+        file.ReadRecord(&tag, &type, &length, &data);
+        if (tag == RecordBlockEnd)
+            break;
+        switch (tag) {
+        case kRecEnabled: {
+            int32_t on = 0;
+            if (!RecordTake(type, length, data, RecordInt32, &on, 1))
+                break;
+            if (on)
+                Enable();
+            else
+                Disable();
+            DataObject_c* object = GetDataObject();
+            OperatorStateMsg state;
+            state.objectClass = object->GetObjectClass();
+            state.objectId = object->GetId();
+            state.operatorKind = OperatorParticles;
+            state.operatorId = GetId();
+            state.shown = 1;
+            state.dataSetId = object->GetDataSetId();
+            state.variableId = -1;
+            SndBackMsg(state);
+            break;
+        }
+        case kRecStyle:
+            RecordTake(type, length, data, RecordInt32, &options.style, 1);
+            break;
+        case kRecHeightStep:
+            RecordTake(type, length, data, RecordFloat, &options.heightStep, 1);
+            break;
+        case kRecUpperClip:
+            RecordTake(type, length, data, RecordFloat, &options.upperClip, 1);
+            break;
+        case kRecLowerClip:
+            RecordTake(type, length, data, RecordFloat, &options.lowerClip, 1);
+            break;
+        default:
+            // The end of the data inside the block counts as a damaged block.
+            file.SetErrorFlag();
+            break;
+        }
+        if (tag == RecordEndOfData)
+            break;
+    }
+    OperatorOptionWords words{};
+    words[0] = options.style;
+    words[1] = WordOf(options.heightStep);
+    words[2] = WordOf(options.upperClip);
+    words[3] = WordOf(options.lowerClip);
+    SetOptions(words);
+}

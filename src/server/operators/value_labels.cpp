@@ -1,0 +1,487 @@
+#include "server/value_labels.h"
+
+#include "server/data_objects.h"
+#include "server/data_set.h"
+#include "server/data_variables.h"
+#include "server/frame_list.h"
+#include "server/interrupt_holds.h"
+#include "server/picking.h"
+#include "server/server_errors.h"
+#include "server/server_link.h"
+#include "server/server_state.h"
+
+#include "link/back_messages.h"
+#include "link/record_file.h"
+#include "sgl/sgl.h"
+#include "sgl/stroke_text.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kYieldEvery = 2000;
+constexpr double kPi = 3.14159265358979323846;
+
+// Record codes of the operator's block.
+enum LabelRecord : int {
+    kRecVariable = 401,
+    kRecEnabled = 402,
+    kRecSize = 403,
+    kRecUpper = 404,
+    kRecLower = 405,
+    kRecXOffset = 406,
+    kRecYOffset = 407,
+    kRecZOffset = 408,
+    kRecLabelMissing = 409,
+    kRecCarried = 413,
+};
+
+float FloatWord(int32_t word) {
+    float value = 0.0f;
+    std::memcpy(&value, &word, sizeof value);
+    return value;
+}
+
+int32_t WordOf(float value) {
+    int32_t word = 0;
+    std::memcpy(&word, &value, sizeof word);
+    return word;
+}
+
+bool FiniteData(float v) {
+    return std::isfinite(v) && v > -9.95e36f && v < 9.95e36f;
+}
+
+int CurrentFrame(DataSet* dataSet) {
+    FrameList_c* frames = dataSet->GetFrameList();
+    return frames ? frames->GetCurrentIndex() : -1;
+}
+
+void Turn(float degrees, char axis) {
+    STSetOrientation(static_cast<float>(degrees * kPi / 180.0), axis);
+}
+
+// Restores the stroke-text draw mode when the drawing ends or unwinds.
+class DrawModeScope {
+public:
+    explicit DrawModeScope(int mode) : saved_(STDrawMode) { STDrawMode = mode; }
+    ~DrawModeScope() { STRestoreMode(saved_); }
+    DrawModeScope(const DrawModeScope&) = delete;
+    DrawModeScope& operator=(const DrawModeScope&) = delete;
+
+private:
+    int saved_;
+};
+
+void DrawDots(const float* xyz, const std::vector<int>& points, SigHold& hold) {
+    std::vector<SGLPoint3> batch;
+    batch.reserve(kYieldEvery);
+    SGLSetColor(kLabelColor);
+    for (size_t n = 0; n < points.size(); ++n) {
+        const float* p = xyz + 3 * static_cast<size_t>(points[n]);
+        batch.push_back({p[0], p[1], p[2]});
+        if (batch.size() == static_cast<size_t>(kYieldEvery)) {
+            SGLPoints(batch.data(), static_cast<int>(batch.size()));
+            batch.clear();
+            SigRelease(hold);
+            hold.Hold();
+        }
+    }
+    if (!batch.empty())
+        SGLPoints(batch.data(), static_cast<int>(batch.size()));
+}
+
+// The object's positions of the current frame, given back when the scope ends.
+class Positions {
+public:
+    explicit Positions(DataObject_c* object) : object_(object) {
+        count_ = object->PointCount(object->GetDataSetId(), 0);
+        xyz_ = object->AcquireXYZ(0, 0);
+    }
+    ~Positions() { object_->ReleaseXYZ(0, 0); }
+    Positions(const Positions&) = delete;
+    Positions& operator=(const Positions&) = delete;
+    const float* xyz() const { return xyz_; }
+    int count() const { return xyz_ ? std::max(count_, 0) : 0; }
+
+private:
+    DataObject_c* object_;
+    float* xyz_ = nullptr;
+    int count_ = 0;
+};
+
+} // namespace
+
+Labels_c::Labels_c(DataObject_c* object, const char* name, int32_t type)
+    : PlotOperator_c(name, object) {
+    SetVariableKind(type == OperatorShowTags ? VariableNone : VariableScalar);
+    Announce(type);
+}
+
+Labels_c::~Labels_c() = default;
+
+int Labels_c::RangeOf(const char* variable, float& upper, float& lower) const {
+    const auto found = ranges_.find(variable ? variable : "");
+    if (found == ranges_.end())
+        return 0;
+    upper = found->second.first;
+    lower = found->second.second;
+    return 1;
+}
+
+void Labels_c::SetOptions(const OperatorOptionWords& words) {
+    options_.size = FloatWord(words[0]);
+    options_.xOffset = FloatWord(words[1]);
+    options_.yOffset = FloatWord(words[2]);
+    options_.zOffset = FloatWord(words[3]);
+    options_.upper = FloatWord(words[4]);
+    options_.lower = FloatWord(words[5]);
+    options_.labelMissing = words[6];
+    options_.dots = words[7];
+    options_.units = words[8];
+    options_.orientation = words[9];
+    options_.carried = words[10];
+    const char* variable = GetVariableName();
+    if (variable != nullptr && variable[0] != '\0')
+        ranges_[variable] = {options_.upper, options_.lower};
+}
+
+void Labels_c::SendOptions(OperatorOptionsReply& reply) {
+    // Reply words 4 and 5 are the variable's range, 6-16 the options.
+    auto& w = reply.words;
+    w[0] = WordOf(-FLT_MAX);
+    w[1] = WordOf(-FLT_MAX);
+    w[2] = WordOf(options_.size);
+    w[3] = WordOf(options_.xOffset);
+    w[4] = WordOf(options_.yOffset);
+    w[5] = WordOf(options_.zOffset);
+    w[6] = WordOf(FLT_MAX);
+    w[7] = WordOf(-FLT_MAX);
+    w[8] = options_.labelMissing;
+    w[9] = options_.dots;
+    w[10] = options_.units;
+    w[11] = options_.orientation;
+    w[12] = options_.carried;
+    const char* variable = GetVariableName();
+    if (variable != nullptr && variable[0] != '\0') {
+        float upper = 0.0f, lower = 0.0f;
+        if (RangeOf(variable, upper, lower)) {
+            w[6] = WordOf(upper);
+            w[7] = WordOf(lower);
+        }
+        float largest = -FLT_MAX, smallest = FLT_MAX;
+        GetDataObject()->GetScalarRange(variable, &largest, &smallest);
+        w[0] = WordOf(largest);
+        w[1] = WordOf(smallest);
+    }
+    SndBackMsg(reply);
+}
+
+void Labels_c::SetUpText(const LabelOptions_t& options, int mode, bool tags) const {
+    STFontSet(1);
+    STSetTextDepth(0.0f);
+    STSetCentered(1);
+    STSetSize(0.5f * options.size);
+    STSetGlyphBoxes(mode == OperatorPicking ? 1 : 0);
+    STResetTransform();
+    STSetColor(kLabelColor);
+    ServerNumberFormat().ForceSpace(0);
+    // Labels turn orientations 2 and 5 with the invert switch on, tags with
+    // it off.
+    const bool inverted = Server().displaySwitches[kSwitchLabels] != 0;
+    const bool flip = tags ? !inverted : inverted;
+    switch (options.orientation) {
+    case 0:
+        Turn(90, 'y');
+        Turn(90, 'x');
+        break;
+    case 1:
+        Turn(90, 'x');
+        Turn(180, 'z');
+        break;
+    case 2:
+        if (flip)
+            Turn(180, 'z');
+        break;
+    case 3:
+        Turn(270, 'y');
+        Turn(90, 'x');
+        break;
+    case 4:
+        Turn(90, 'x');
+        break;
+    case 5:
+        if (flip)
+            Turn(180, 'z');
+        Turn(180, 'y');
+        break;
+    default:
+        break;
+    }
+}
+
+void Labels_c::Offset(const LabelOptions_t& options, float out[3]) const {
+    const float t = 2.2f * options.size;
+    const float u = 0.065f * STTextWidth("12.345 units");
+    const bool across = options.orientation == 0 || options.orientation == 3;
+    const float xUnit = across ? t : u;
+    const float yUnit = across ? u : t;
+    const float stretch = Server().verticalStretch;
+    const float zUnit = stretch != 0.0f ? t / stretch : t;
+    out[0] = options.xOffset * xUnit;
+    out[1] = options.yOffset * yUnit;
+    out[2] = options.zOffset * zUnit;
+}
+
+void Labels_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) {
+    if (mode != OperatorPreparing && pass.pass != 1)
+        return;
+    DataSet* dataSet = DataSet::Find(dataSetId);
+    const int scalar = dataSet->FindScalarIndex(variable);
+    const char* unitsText = dataSet->Scalars()[scalar]->units;
+    const std::string units = unitsText ? unitsText : "";
+    DataObject_c* object = GetDataObject();
+
+    LabelOptions_t options = options_;
+    RangeOf(variable, options.upper, options.lower);
+
+    DrawModeScope drawMode(mode);
+    SetUpText(options, mode, false);
+    float offset[3];
+    Offset(options, offset);
+
+    SigHold hold;
+    Positions positions(object);
+    const float* values = object->AcquireValues(0, scalar);
+    struct ValuesBack {
+        DataObject_c* object;
+        int scalar;
+        ~ValuesBack() { object->ReleaseValues(0, scalar); }
+    } valuesBack{object, scalar};
+    const float* xyz = positions.xyz();
+    const int count = positions.count();
+    std::vector<int> dotted;
+    if (xyz != nullptr && values != nullptr) {
+        SignificantDigits_c& digits = ServerNumberFormat();
+        for (int i = 0; i < count; ++i) {
+            const float v = values[i];
+            const bool passes = (FiniteData(v) || options.labelMissing == 1) &&
+                                options.lower <= v && v <= options.upper;
+            if (passes) {
+                digits = v;
+                const char* number = digits;
+                char text[600];
+                if (options.units != 0)
+                    std::snprintf(text, sizeof text, "%s %s", number, units.c_str());
+                else
+                    std::snprintf(text, sizeof text, "%s", number);
+                const float* p = xyz + 3 * static_cast<size_t>(i);
+                STSetPosition(p[0] + offset[0], p[1] + offset[1], p[2] + offset[2]);
+                if (mode == OperatorPicking) {
+                    PickName_c pick;
+                    pick.SetElement(i);
+                    STDrawTextBox(text);
+                } else {
+                    STPrintf("%s", text);
+                }
+            }
+            if (mode != OperatorPreparing && i % kYieldEvery == 0) {
+                SigRelease(hold);
+                hold.Hold();
+            }
+        }
+        if (options.dots != 0 && mode != OperatorPreparing) {
+            dotted.resize(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i)
+                dotted[static_cast<size_t>(i)] = i;
+            DrawDots(xyz, dotted, hold);
+        }
+    }
+}
+
+void ShowTags_c::Plot(int32_t dataSetId, const char*, PassRecord& pass, int mode) {
+    if (mode != OperatorPreparing && pass.pass != 1)
+        return;
+    DataSet* dataSet = DataSet::Find(dataSetId);
+    DataObject_c* object = GetDataObject();
+    const LabelOptions_t options = options_;
+
+    DrawModeScope drawMode(mode);
+    SetUpText(options, mode, true);
+    float offset[3];
+    Offset(options, offset);
+
+    SigHold hold;
+    Positions positions(object);
+    const int frame = CurrentFrame(dataSet);
+    DataTagRecord* tags = dataSet->GetTagData(frame);
+    struct TagsBack {
+        DataSet* dataSet;
+        int frame;
+        ~TagsBack() { dataSet->ReleaseTagData(frame); }
+    } tagsBack{dataSet, frame};
+    const float* xyz = positions.xyz();
+    const int count = positions.count();
+    if (tags == nullptr || xyz == nullptr || tags->texts == nullptr || tags->nodeIds == nullptr ||
+        tags->width <= 0)
+        return;
+    std::vector<int> dotted;
+    std::vector<char> text(static_cast<size_t>(tags->width) + 1);
+    int sinceYield = 0;
+    for (int j = 0; j < tags->count; ++j) {
+        // A tag on a node the frame does not have is left out.
+        const int32_t node = tags->nodeIds[j];
+        if (node >= 0 && node < count) {
+            std::memcpy(text.data(), tags->texts + static_cast<size_t>(j) * tags->width,
+                        static_cast<size_t>(tags->width));
+            text[static_cast<size_t>(tags->width)] = '\0';
+            const float* p = xyz + 3 * static_cast<size_t>(node);
+            STSetPosition(p[0] + offset[0], p[1] + offset[1], p[2] + offset[2]);
+            if (mode == OperatorPicking) {
+                PickName_c pick;
+                pick.SetElement(j);
+                STDrawTextBox(text.data());
+            } else {
+                STPrintf("%s", text.data());
+            }
+            dotted.push_back(node);
+        }
+        if (mode != OperatorPreparing) {
+            if (sinceYield > kYieldEvery) {
+                SigRelease(hold);
+                hold.Hold();
+                sinceYield = 0;
+            } else {
+                ++sinceYield;
+            }
+        }
+    }
+    if (options.dots != 0 && mode != OperatorPreparing)
+        DrawDots(xyz, dotted, hold);
+}
+
+ShowTags_c::ShowTags_c(DataObject_c* object) : Labels_c(object, "Show Tags", OperatorShowTags) {}
+
+// ---- Configuration block ----------------------------------------------------------------------
+
+void Labels_c::SaveConfig(RecordFile_c& file, int) {
+    if (!file.Includes(MacroName()) || !IsEnabled())
+        return;
+    const int32_t type = GetType();
+    const int counter = file.WriteBlockStart(6, type);
+    const int32_t enabled = 1;
+    file.WriteRecord(kRecEnabled, RecordInt32, 4, &enabled);
+    const char* variable = GetVariableName();
+    if (variable == nullptr)
+        variable = "";
+    if (type != OperatorShowTags)
+        file.WriteRecord(kRecVariable, RecordBytes, static_cast<int>(std::strlen(variable)) + 1,
+                         variable);
+    file.WriteRecord(kRecSize, RecordFloat, 4, &options_.size);
+    float upper = FLT_MAX, lower = -FLT_MAX;
+    RangeOf(variable, upper, lower);
+    file.WriteRecord(kRecUpper, RecordFloat, 4, &upper);
+    file.WriteRecord(kRecLower, RecordFloat, 4, &lower);
+    file.WriteRecord(kRecXOffset, RecordFloat, 4, &options_.xOffset);
+    file.WriteRecord(kRecYOffset, RecordFloat, 4, &options_.yOffset);
+    file.WriteRecord(kRecZOffset, RecordFloat, 4, &options_.zOffset);
+    const int32_t words[5] = {options_.labelMissing, options_.dots, options_.units,
+                              options_.orientation, options_.carried};
+    for (int i = 0; i < 5; ++i)
+        file.WriteRecord(kRecLabelMissing + i, RecordInt32, 4, &words[i]);
+    file.WriteBlockEnd(type, type, counter);
+}
+
+void Labels_c::LoadConfig(RecordFile_c& file, int32_t, int) {
+    LabelOptions_t options;
+    DataObject_c* object = GetDataObject();
+    DataSet* dataSet = DataSet::Find(object->GetDataSetId());
+    for (;;) {
+        int tag = 0, type = 0, length = 0;
+        const void* data = nullptr;
+        file.ReadRecord(&tag, &type, &length, &data);
+        if (tag == RecordBlockEnd || tag == RecordEndOfData)
+            break;
+        switch (tag) {
+        case kRecVariable: {
+            char name[256];
+            if (type == RecordBytes && RecordCopyText(type, length, data, name, sizeof name))
+                SetVariableName(dataSet->ResolveScalarName(name));
+            break;
+        }
+        case kRecEnabled: {
+            int32_t on = 0;
+            if (RecordTake(type, length, data, RecordInt32, &on, 1)) {
+                if (on)
+                    Enable();
+                else
+                    Disable();
+            }
+            break;
+        }
+        case kRecSize:
+        case kRecUpper:
+        case kRecLower:
+        case kRecXOffset:
+        case kRecYOffset:
+        case kRecZOffset: {
+            // Whatever the record's type, its four bytes are the float.
+            float value = 0.0f;
+            if (length < 4 || data == nullptr)
+                break;
+            std::memcpy(&value, data, sizeof value);
+            float* fields[] = {&options.size,    &options.upper,   &options.lower,
+                               &options.xOffset, &options.yOffset, &options.zOffset};
+            *fields[tag - kRecSize] = value;
+            break;
+        }
+        case kRecLabelMissing:
+        case kRecLabelMissing + 1:
+        case kRecLabelMissing + 2:
+        case kRecLabelMissing + 3:
+        case kRecCarried: {
+            int32_t* fields[] = {&options.labelMissing, &options.dots, &options.units,
+                                 &options.orientation, &options.carried};
+            RecordTake(type, length, data, RecordInt32, fields[tag - kRecLabelMissing], 1);
+            break;
+        }
+        default:
+            file.SetErrorFlag();
+            break;
+        }
+    }
+    int32_t variableId = -1;
+    if (GetType() != OperatorShowTags) {
+        // A variable the data set does not have ends the load of the object.
+        const char* variable = GetVariableName();
+        dataSet->FindScalarIndex(variable ? variable : "");
+        variableId = dataSet->GetScalarId(variable ? variable : "");
+    }
+    OperatorStateMsg state;
+    state.objectClass = object->GetObjectClass();
+    state.objectId = object->GetId();
+    state.operatorKind = GetType();
+    state.operatorId = GetId();
+    state.shown = 1;
+    state.dataSetId = object->GetDataSetId();
+    state.variableId = variableId;
+    SndBackMsg(state);
+    OperatorOptionWords words{};
+    words[0] = WordOf(options.size);
+    words[1] = WordOf(options.xOffset);
+    words[2] = WordOf(options.yOffset);
+    words[3] = WordOf(options.zOffset);
+    words[4] = WordOf(options.upper);
+    words[5] = WordOf(options.lower);
+    words[6] = options.labelMissing;
+    words[7] = options.dots;
+    words[8] = options.units;
+    words[9] = options.orientation;
+    words[10] = options.carried;
+    SetOptions(words);
+}
