@@ -1,16 +1,20 @@
 #include "server/map_object.h"
 
+#include "server/bounds_box.h"
 #include "server/config_blocks.h"
 #include "server/coordinate_systems.h"
 #include "server/data_class.h"
 #include "server/data_file.h"
+#include "server/data_grid.h"
 #include "server/data_set.h"
+#include "server/draped_lines.h"
 #include "server/interrupt_holds.h"
 #include "server/message_output.h"
 #include "server/object_config.h"
 #include "server/program_name.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
+#include "server/slice.h"
 
 #include "link/back_messages.h"
 #include "link/geometry.h"
@@ -120,6 +124,35 @@ bool ReadListLine(std::ifstream& in, std::string& line) {
     return true;
 }
 
+// The global bounds box takes the map data set's extent in data units
+// (degrees for geographic systems), as its own extents are kept.
+void WidenGlobalBounds(MapDataSet* dataSet) {
+    GlobalBounds_c* global = GlobalBounds();
+    const Coord_c* current = Coord_c::GetCurrent();
+    if (global == nullptr || current == nullptr || dataSet == nullptr)
+        return;
+    float b[6];
+    try {
+        dataSet->GetBounds(b[0], b[1], b[2], b[3], b[4], b[5]);
+    } catch (quorErr&) {
+        return;
+    }
+    double x1, y1, z1, x2, y2, z2;
+    current->CubeToData(b[0], b[2], b[4], x1, y1, z1);
+    current->CubeToData(b[1], b[3], b[5], x2, y2, z2);
+    int degrees = 0;
+    if (current->GetFamily() == kCoordGeographic) {
+        constexpr double kToDegrees = 57.29577951308232;
+        x1 *= kToDegrees;
+        x2 *= kToDegrees;
+        y1 *= kToDegrees;
+        y2 *= kToDegrees;
+        degrees = 1;
+    }
+    global->SetExtentsXY(std::max(x1, x2), std::min(x1, x2), std::max(y1, y2), std::min(y1, y2),
+                         degrees);
+}
+
 } // namespace
 
 int32_t MapSegmentKind(const int32_t* pairs, int32_t pairCount) {
@@ -184,6 +217,7 @@ void MapPart_c::Read(MapDataSet* dataSet) {
                            static_cast<float>(std::min(corner[0][1], corner[1][1])),
                            static_cast<float>(std::max(corner[0][2], corner[1][2])),
                            static_cast<float>(std::min(corner[0][2], corner[1][2])));
+        WidenGlobalBounds(dataSet);
     }
     // The store has room for the reader's segment count; storing stops there.
     segments_.reserve(static_cast<size_t>(std::min<int32_t>(segmentCount_, 1 << 16)));
@@ -525,6 +559,50 @@ int MapObject_c::DrapeOnto(const DrapeSurface& surface, DrapedLineSink& sink) {
     for (int i = 0; i < parts_.Count() && parts_[i] != nullptr; ++i)
         result = parts_[i]->Drape(surface, sink);
     return result;
+}
+
+namespace {
+
+// The draped lines go into the projection operator's store.
+class StoreSink : public DrapedLineSink {
+public:
+    explicit StoreSink(DrapedLineStore_c& store) : store_(store) {}
+    void StartLine(int32_t colour) override { store_.StartLine(colour); }
+    void AddPoint(const float point[3]) override { store_.AddPoint(point); }
+
+private:
+    DrapedLineStore_c& store_;
+};
+
+} // namespace
+
+static_assert(sizeof(SliceTriangle_t) == 6 * sizeof(int32_t),
+              "a slice triangle is three nodes and three neighbours");
+
+int MapObject_c::Drape(Slice_c* slice, DataGrid* grid, DrapedLineStore_c& store) {
+    const int32_t dataSetId = grid != nullptr ? grid->GetId() : slice->GetDataSetId();
+    const int key = slice->DataSetIndex(dataSetId);
+    struct Release {
+        Slice_c* slice;
+        int key;
+        bool points = false, triangles = false;
+        ~Release() {
+            if (triangles)
+                slice->ReleaseTriangles(key, 0);
+            if (points)
+                slice->ReleaseXYZ(key, 0);
+        }
+    } release{slice, key};
+    DrapeSurface surface;
+    surface.nodes = slice->AcquireXYZ(key, 0);
+    release.points = true;
+    surface.triangles = reinterpret_cast<const int32_t*>(slice->AcquireTriangles(key, 0));
+    release.triangles = true;
+    surface.nodeCount = slice->AllPointCount(dataSetId, 0);
+    surface.triangleCount = slice->TriangleCount(dataSetId, 0);
+    slice->OutlineRange(&surface.xmax, &surface.xmin, &surface.ymax, &surface.ymin);
+    StoreSink sink(store);
+    return DrapeOnto(surface, sink);
 }
 
 void MapObject_c::SaveConfig(RecordFile_c& file, int context) {

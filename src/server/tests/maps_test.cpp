@@ -136,7 +136,18 @@ TEST_F(Maps, ALoadedMapIsAnObjectWithItsOperatorOn) {
     MapObject_c* map = LoadMap(path);
     ASSERT_NE(map, nullptr);
     const auto frames = BackMessages();
-    EXPECT_EQ(Types(frames), (std::vector<int32_t>{46, 17, 7, 9, 17, 19, 27, 25, 26, 11}));
+    // The global bounds box is made with the data set and takes in the
+    // map's extent.
+    EXPECT_EQ(Types(frames), (std::vector<int32_t>{46, 17, 7, 2, 9, 17, 2, 19, 27, 25, 26, 11}));
+    const auto boxes = Of<BoundsBoxMsg>(frames);
+    // In data units (the map's own, 0..1000 by 0..500), as the box keeps
+    // its extents.
+    const BoundsBoxMsg& widened = boxes.back();
+    EXPECT_EQ(widened.dataSetId, -1);
+    EXPECT_NEAR(widened.range[0], 1000.0f, 1e-2);
+    EXPECT_NEAR(widened.range[1], 500.0f, 1e-2);
+    EXPECT_NEAR(widened.range[3], 0.0f, 1e-2);
+    EXPECT_NEAR(widened.range[4], 0.0f, 1e-2);
     const auto sets = Of<NewDataSetMsg>(frames);
     EXPECT_EQ(sets[0].name, "coast.dxf");
     EXPECT_EQ(sets[0].kind, 4);

@@ -22,6 +22,9 @@
 
 class Coord_c;
 class DataFile;
+class DataGrid;
+class DrapedLineStore_c;
+class Slice_c;
 class MapDataSet;
 class PlotMap_c;
 class RecordFile_c;
@@ -124,6 +127,10 @@ public:
     void DrawParts(PassRecord& pass, float level, int32_t width, int mode);
     // Drapes every part onto the surface; the result of the last part.
     int DrapeOnto(const DrapeSurface& surface, DrapedLineSink& sink);
+    // Drapes every part onto the slice's triangulation (its points, its
+    // triangles with their neighbours and its outline's x-y range) for the
+    // grid the slice shows, into the store; the result of the last part.
+    int Drape(Slice_c* slice, DataGrid* grid, DrapedLineStore_c& store);
 
     void SaveConfig(RecordFile_c& file, int context) override;
     // Reads an object block of class 1 (after its start record).
