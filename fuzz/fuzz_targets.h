@@ -27,13 +27,17 @@ int RecordFile(const uint8_t* data, size_t size);
 // the rest fills the server's read ring and then its write ring; the
 // server's side then reads and writes.
 int Ring(const uint8_t* data, size_t size);
+// The bytes are a map file of any layout, read to the end.
+int MapFile(const uint8_t* data, size_t size);
+// Writes small map files of every layout into folder/map/.
+bool WriteMapSeeds(const std::string& folder);
 
 using Entry = int (*)(const uint8_t*, size_t);
 struct Target {
     const char* name;
     Entry entry;
 };
-// Every target by name: header, scheme, ascii, record, ring.
+// Every target by name: header, scheme, ascii, record, ring, map.
 const std::vector<Target>& Targets();
 Entry FindTarget(const std::string& name);
 

@@ -148,7 +148,8 @@ bool WriteSeeds(const std::string& folder) {
     std::error_code ignored;
     fs::remove_all(root, ignored);
     fs::create_directories(root);
-    return DataFileSeeds(root) && AsciiSeeds(root) && RecordSeeds(root) && RingSeeds(root);
+    return DataFileSeeds(root) && AsciiSeeds(root) && RecordSeeds(root) && RingSeeds(root) &&
+           WriteMapSeeds(folder);
 }
 
 } // namespace quor_fuzz

@@ -6,7 +6,7 @@ namespace quor_fuzz {
 const std::vector<Target>& Targets() {
     static const std::vector<Target> targets = {
         {"header", Header},     {"scheme", SchemeFile}, {"ascii", AsciiFile},
-        {"record", RecordFile}, {"ring", Ring},
+        {"record", RecordFile}, {"ring", Ring},         {"map", MapFile},
     };
     return targets;
 }

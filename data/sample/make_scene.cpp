@@ -1,7 +1,8 @@
 // Writes the sample scene: a configuration file of the graphics server that
 // loads the sample data set, shows an isosurface of the plume's tracer and
-// arrows of the wind near the ground, and turns the view so that the volume
-// is seen from above and aside.
+// arrows of the wind near the ground over a background map of the sample's
+// shore, river and lake (a point-list map file written beside the scene), and
+// turns the view so that the volume is seen from above and aside.
 //
 // Usage: quor_sample_scene <sample data file> <scene file> [iso value [tilt turn
 //        distance stretch]]
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -68,6 +71,37 @@ void Rotation(int axis, double degrees, float* m) {
     m[b * 4 + b] = c;
 }
 
+// The background map of the sample's ground (metres, the sample grid spans
+// 0..78 km east and 0..58 km north): a shore along the south, a river that
+// winds north from it, and a lake, as a plain point list.
+bool WriteSampleMap(const std::string& path) {
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (out == nullptr)
+        return false;
+    auto line = [out](const std::vector<std::pair<double, double>>& points) {
+        std::fprintf(out, "%zu\n", points.size());
+        for (const auto& [x, y] : points)
+            std::fprintf(out, "%14.1f%14.1f\n", x, y);
+    };
+    std::vector<std::pair<double, double>> shore, river, lake;
+    for (int i = 0; i <= 39; ++i) {
+        const double x = 2000.0 * i;
+        shore.emplace_back(x, 6000.0 + 2500.0 * std::sin(x / 9000.0) + 1000.0 * std::sin(x / 2300.0));
+    }
+    for (int k = 0; k <= 24; ++k) {
+        const double y = shore[20].second + 2000.0 * k;
+        river.emplace_back(40000.0 + 4000.0 * std::sin(y / 7000.0), y);
+    }
+    for (int k = 0; k <= 36; ++k) {
+        const double a = 2.0 * M_PI * k / 36.0;
+        lake.emplace_back(20000.0 + 6000.0 * std::cos(a), 40000.0 + 3500.0 * std::sin(a));
+    }
+    line(shore);
+    line(river);
+    line(lake);
+    return std::fclose(out) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -89,6 +123,19 @@ int main(int argc, char** argv) {
     int counter = file.WriteBlockStart(3, 4);
     Text(file, 1, dataFile);
     file.WriteBlockEnd(3, 4, counter);
+
+    // The background map, after the data file, whose data set sets the view.
+    std::string mapPath = scenePath;
+    const size_t slash = mapPath.find_last_of('/');
+    mapPath = (slash == std::string::npos ? std::string() : mapPath.substr(0, slash + 1)) +
+              "Coast.map";
+    if (!WriteSampleMap(mapPath)) {
+        std::fprintf(stderr, "quor_sample_scene: cannot write %s\n", mapPath.c_str());
+        return 1;
+    }
+    counter = file.WriteBlockStart(3, 3);
+    Text(file, 1, mapPath.c_str());
+    file.WriteBlockEnd(3, 3, counter);
 
     // The isosurface of the plume's tracer, switched on at the iso value.
     counter = file.WriteBlockStart(4, 0);

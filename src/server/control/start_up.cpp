@@ -9,6 +9,7 @@
 #include "server/interrupt_holds.h"
 #include "server/isosurface.h"
 #include "server/main_loop.h"
+#include "server/map_object.h"
 #include "server/memory_manager.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
@@ -261,6 +262,7 @@ void LinkedMain(const std::vector<std::string>& words) {
 
     SetMessageOutputSink(&BackMessageOutputSink());
     InstallTolixAdapters();
+    InstallMaps();
     OpenServerLog();
     LinkOpen();
     InstallDrawingServices();
@@ -297,6 +299,7 @@ int StandAloneMain(const MatchedOptions& options) {
     SetStandAloneMode(1);
     SetMessageOutputSink(&BackMessageOutputSink());
     InstallTolixAdapters();
+    InstallMaps();
 
     std::string root;
     if (const char* value = EnvironmentValue(variant.path)) {
@@ -344,6 +347,8 @@ int StandAloneMain(const MatchedOptions& options) {
     ReadConfigFile(configPath.c_str());
     const int code = StandAloneLoop();
     DerivedExitCleanup();
+    // What the run loaded goes with it, as an unload request would take it.
+    UnloadAllDataFiles();
     return code;
 }
 

@@ -131,8 +131,16 @@ DataFile* LoadDataFile(const LoadRequest& request) {
             ReadConfigFile(path.c_str());
             break;
         case kFileMap:
-            msgprintf(0, 0, "%s: Loading map file '%s' is not available\n", Name(), path.c_str());
-            SendFileLoaded(request.fileId, 0);
+            if (auto make = ModelServices().makeMapDataFile) {
+                result = make(request.fileId, path.c_str());
+                DiscardCoordLines();
+                RecordCoordLines();
+                SendFileLoaded(request.fileId, 1);
+            } else {
+                msgprintf(0, 0, "%s: Loading map file '%s' is not available\n", Name(),
+                          path.c_str());
+                SendFileLoaded(request.fileId, 0);
+            }
             break;
         case kFileTolix:
             if (path.empty())

@@ -38,6 +38,8 @@ struct DataModelServices {
     // Builds a Tolix data file for a load request: the new file (already in
     // the list of loaded files), or a server error.
     DataFile* (*makeTolixDataFile)(int32_t frontEndId, const char* path) = nullptr;
+    // Builds a map data file (a map file or a map list) for a load request.
+    DataFile* (*makeMapDataFile)(int32_t frontEndId, const char* path) = nullptr;
 };
 
 // The services in use; callers install theirs by changing the entries.

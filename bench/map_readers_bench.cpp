@@ -1,0 +1,224 @@
+// The map readers on a real coastline (GMT's low-resolution shoreline of the
+// whole world, written as a DXF release 12 file of polylines): reading it
+// against GDAL's ogrinfo on the same file (target: faster than ogrinfo), with
+// plain file reading as the floor; and draping the coastline onto a tilted
+// surface of 200 x 200 nodes.
+#include "server/map_object.h"
+
+#include "maplib/dlgmap.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// Runs a program with its output thrown away; its exit status.
+int RunQuietly(const std::vector<std::string>& words, const char* output = "/dev/null") {
+    std::vector<char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Coastline {
+    std::string folder;
+    std::string dxf;
+    size_t bytes = 0;
+    size_t points = 0;
+    bool made = false;
+};
+
+// Writes the coastline once: GMT's segments, each a POLYLINE on layer COAST.
+const Coastline& TheCoastline() {
+    static Coastline coast = [] {
+        Coastline c;
+        c.folder = (std::filesystem::temp_directory_path() / "quor-bench-coast").string();
+        std::filesystem::create_directories(c.folder);
+        const std::string text = c.folder + "/coast.txt";
+        if (RunQuietly({"gmt", "coast", "-Rd", "-Dl", "-W", "-M"}, text.c_str()) != 0)
+            return c;
+        std::ifstream in(text);
+        c.dxf = c.folder + "/coast.dxf";
+        std::ofstream out(c.dxf);
+        out << "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n 70\n1\n  0\nLAYER\n  2\nCOAST\n"
+               " 70\n0\n 62\n2\n  6\nCONTINUOUS\n  0\nENDTAB\n  0\nENDSEC\n"
+               "  0\nSECTION\n  2\nENTITIES\n";
+        std::string row;
+        bool open = false;
+        while (std::getline(in, row)) {
+            if (row.empty())
+                continue;
+            if (row[0] == '>') {
+                if (open)
+                    out << "  0\nSEQEND\n";
+                out << "  0\nPOLYLINE\n  8\nCOAST\n 66\n1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n0\n";
+                open = true;
+                continue;
+            }
+            std::istringstream values(row);
+            double x = 0.0, y = 0.0;
+            if (!(values >> x >> y) || !open)
+                continue;
+            out << "  0\nVERTEX\n  8\nCOAST\n 10\n" << x << "\n 20\n" << y << "\n 30\n0.0\n";
+            ++c.points;
+        }
+        if (open)
+            out << "  0\nSEQEND\n";
+        out << "  0\nENDSEC\n  0\nEOF\n";
+        out.close();
+        c.bytes = std::filesystem::file_size(c.dxf);
+        c.made = true;
+        return c;
+    }();
+    return coast;
+}
+
+void BM_CoastlineDxfRead(benchmark::State& state) {
+    const Coastline& coast = TheCoastline();
+    if (!coast.made) {
+        state.SkipWithError("gmt coast gave no coastline");
+        return;
+    }
+    size_t points = 0;
+    for (auto _ : state) {
+        dlgmap reader(coast.dxf.c_str());
+        MapSegment segment;
+        points = 0;
+        while (reader.good()) {
+            if (reader.ReadSegment(segment) == 0)
+                points += segment.points.size();
+        }
+        benchmark::DoNotOptimize(points);
+    }
+    state.counters["points"] = static_cast<double>(points);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * coast.bytes));
+}
+BENCHMARK(BM_CoastlineDxfRead)->Unit(benchmark::kMillisecond);
+
+void BM_CoastlineOgrinfo(benchmark::State& state) {
+    const Coastline& coast = TheCoastline();
+    if (!coast.made) {
+        state.SkipWithError("gmt coast gave no coastline");
+        return;
+    }
+    for (auto _ : state) {
+        if (RunQuietly({"ogrinfo", "-al", "-q", coast.dxf}) != 0) {
+            state.SkipWithError("ogrinfo failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * coast.bytes));
+}
+BENCHMARK(BM_CoastlineOgrinfo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: the file's bytes read once, as a reader must.
+void BM_CoastlineFileBandwidth(benchmark::State& state) {
+    const Coastline& coast = TheCoastline();
+    if (!coast.made) {
+        state.SkipWithError("gmt coast gave no coastline");
+        return;
+    }
+    std::vector<char> buffer(1 << 16);
+    for (auto _ : state) {
+        std::FILE* in = std::fopen(coast.dxf.c_str(), "rb");
+        size_t total = 0;
+        size_t got = 0;
+        while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
+            total += got;
+        std::fclose(in);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * coast.bytes));
+}
+BENCHMARK(BM_CoastlineFileBandwidth)->Unit(benchmark::kMillisecond);
+
+class CountingSink : public DrapedLineSink {
+public:
+    void StartLine(int32_t) override { ++lines; }
+    void AddPoint(const float*) override { ++points; }
+    size_t lines = 0;
+    size_t points = 0;
+};
+
+// The coastline (over the whole display cube) draped onto a tilted surface
+// of 200 x 200 nodes covering the cube, two triangles a cell.
+void BM_CoastlineDrape(benchmark::State& state) {
+    const Coastline& coast = TheCoastline();
+    if (!coast.made) {
+        state.SkipWithError("gmt coast gave no coastline");
+        return;
+    }
+    MapPart_c part(coast.dxf.c_str());
+    part.Read(nullptr);
+    const int n = 200;
+    std::vector<float> nodes;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const float x = -450.0f + 900.0f * i / (n - 1);
+            const float y = -450.0f + 900.0f * j / (n - 1);
+            nodes.insert(nodes.end(), {x, y, 0.2f * x + 0.1f * y});
+        }
+    const int cells = n - 1;
+    std::vector<int32_t> triangles;
+    auto lower = [cells](int i, int j) { return 2 * (j * cells + i); };
+    for (int j = 0; j < cells; ++j)
+        for (int i = 0; i < cells; ++i) {
+            const int32_t a = j * n + i, b = a + 1, c = a + n + 1, d = a + n;
+            // Lower triangle (a, b, c): across a-b the cell below, across a-c
+            // the upper triangle, across b-c the cell to the right.
+            triangles.insert(triangles.end(),
+                             {a, b, c, j > 0 ? lower(i, j - 1) + 1 : -1, lower(i, j) + 1,
+                              i + 1 < cells ? lower(i + 1, j) + 1 : -1});
+            // Upper triangle (a, c, d): across a-c the lower one, across a-d
+            // the cell to the left, across c-d the cell above.
+            triangles.insert(triangles.end(), {a, c, d, lower(i, j), i > 0 ? lower(i - 1, j) : -1,
+                                               j + 1 < cells ? lower(i, j + 1) : -1});
+        }
+    DrapeSurface surface;
+    surface.nodes = nodes.data();
+    surface.nodeCount = n * n;
+    surface.triangles = triangles.data();
+    surface.triangleCount = 2 * cells * cells;
+    surface.xmin = surface.ymin = -450.0f;
+    surface.xmax = surface.ymax = 450.0f;
+    CountingSink sink;
+    for (auto _ : state) {
+        sink = CountingSink();
+        part.Drape(surface, sink);
+        benchmark::DoNotOptimize(sink.points);
+    }
+    state.counters["lines"] = static_cast<double>(sink.lines);
+    state.counters["draped points"] = static_cast<double>(sink.points);
+}
+BENCHMARK(BM_CoastlineDrape)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
