@@ -25,6 +25,7 @@
 #include "server/server_state.h"
 #include "server/time_line.h"
 #include "server/tools.h"
+#include "server/slicer.h"
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
@@ -319,7 +320,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         break;
     case SelectDataSetCmd::kType:
         server.selectedDataSetId = SelectDataSetCmd::From(frame).dataSetId;
-        NotAvailable(type, "the slicer");
+        SlicerSelectGrid();
         break;
     case DerivedRequestCmd::kType:
         DerivedRequest(DerivedRequestCmd::From(frame));

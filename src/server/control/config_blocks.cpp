@@ -7,6 +7,7 @@
 #include "server/message_output.h"
 #include "server/object_config.h"
 #include "server/program_name.h"
+#include "server/slice.h"
 #include "server/view_settings.h"
 
 #include "link/record_file.h"
@@ -167,6 +168,9 @@ void InstallConfigBlocks() {
 
     // Data objects and their operators.
     InstallObjectConfigBlocks();
+
+    // Slices, the slicer and the automatic slices of loaded data.
+    InstallSlices();
 
     // Colour blocks, parameter scalings and reserved colours.
     InstallColourConfigBlocks();

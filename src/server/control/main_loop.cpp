@@ -18,6 +18,7 @@
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
+#include "server/slicer.h"
 #include "server/time_line.h"
 #include "server/tools.h"
 #include "server/view_settings.h"
@@ -290,6 +291,9 @@ void RedrawAll() {
             record.more = 1;
         }
         SGLSwapBuffers();
+        // The slicer's preview goes over the finished picture.
+        if (!server.displaySwitches[kSwitchSimpleDrawing])
+            SlicerUpdate();
     }
     const double now = CurrentTime();
     if (now != server.lastFrameTimeSent) {

@@ -1,0 +1,632 @@
+#include "server/slice.h"
+
+#include "server/data_grid.h"
+#include "server/data_set.h"
+#include "server/frame_list.h"
+#include "server/interrupt_holds.h"
+#include "server/memory_handles.h"
+#include "server/operators.h"
+#include "server/server_errors.h"
+#include "server/server_link.h"
+#include "server/server_state.h"
+
+#include "link/back_messages.h"
+#include "link/geometry.h"
+#include "ssclib/debug_log.h"
+#include "ssclib/inf_array.h"
+#include "ssclib/nanq.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr float kLowest = -3.4028235e38f;
+constexpr float kHighest = 3.4028235e38f;
+
+ssInfArray<Slice_c*>& SliceList() {
+    static ssInfArray<Slice_c*> list{12, nullptr};
+    return list;
+}
+
+float NaN() {
+    return NANQ_c::NaN.f;
+}
+
+// The stamp of a variable's data; 0 for a position that names no scalar.
+double VariableStamp(DataSet* dataSet, int variable) {
+    if (dataSet == nullptr || variable < 0 || variable >= dataSet->Scalars().Count())
+        return 0.0;
+    return dataSet->GetVarUpdateTime(variable);
+}
+
+// Locks the entry's handle; null when it holds nothing (never filled or
+// purged).
+void* LockEntry(ArrayCacheRef_c& ref) {
+    const unsigned number = ref.GetData();
+    return number != 0 ? MLLock(kSliceMemoryTag, number) : nullptr;
+}
+
+} // namespace
+
+bool SliceValueValid(float value) {
+    return std::isfinite(value) && value > -9.95e36f && value < 9.95e36f;
+}
+
+SliceParams_t SliceParams_t::From(const SliceRequest& request) {
+    SliceParams_t params;
+    params.axis = request.axis;
+    params.sliceKind = request.sliceKind;
+    params.position = request.position;
+    params.resetPlane = request.resetPlane;
+    params.latticeX = request.latticeX;
+    params.latticeY = request.latticeY;
+    params.angle1 = request.pitch;
+    params.angle2 = request.yaw;
+    return params;
+}
+
+void SliceParams_t::To(SliceRequest& request) const {
+    request.axis = axis;
+    request.sliceKind = sliceKind;
+    request.position = position;
+    request.resetPlane = resetPlane;
+    request.latticeX = latticeX;
+    request.latticeY = latticeY;
+    request.pitch = angle1;
+    request.yaw = angle2;
+}
+
+// ---- Frames ---------------------------------------------------------------------------------
+
+int SliceFrameIndex(DataSet* dataSet) {
+    FrameList_c* frames = dataSet ? dataSet->GetFrameList() : nullptr;
+    return frames ? frames->GetCurrentIndex() : -1;
+}
+
+int SliceFrameId(DataSet* dataSet) {
+    FrameList_c* frames = dataSet ? dataSet->GetFrameList() : nullptr;
+    if (frames == nullptr)
+        return 0;
+    FrameId id = -1;
+    frames->GetFrameId(&id, frames->GetCurrentIndex());
+    return id;
+}
+
+int SliceGeometryFrameId(DataSet* dataSet) {
+    if (dataSet == nullptr || !dataSet->LocationsVary())
+        return 0;
+    return SliceFrameId(dataSet);
+}
+
+// ---- Construction ---------------------------------------------------------------------------
+
+Slice_c::Slice_c(const SliceRequest_t& request, int32_t dataClassId)
+    : DataObject_c(request.name.c_str(), dataClassId, ObjectSlice, request.dataSetId),
+      params_(SliceParams_t::From(request.request)) {
+    for (float& p : plane_)
+        p = NaN();
+    outlineCache_ = std::make_unique<ArrayCache_c>();
+    coordCache_ = std::make_unique<ArrayCache_c>();
+    valueCache_ = std::make_unique<ArrayCache_c>();
+    triangleCache_ = std::make_unique<ArrayCache_c>();
+    edgeCache_ = std::make_unique<ArrayCache_c>();
+    SliceList().Append(this);
+}
+
+Slice_c::~Slice_c() {
+    // Operators may still read the slice while they go.
+    DestroyOperators();
+    if (triangleHolder_ != 0)
+        MLUnlock(triangleHolder_);
+    coordCache_.reset();
+    valueCache_.reset();
+    ssInfArray<Slice_c*>& list = SliceList();
+    for (int i = 0; i < list.Count(); ++i) {
+        if (list[i] == this) {
+            list.RemoveAt(i);
+            break;
+        }
+    }
+    outlineCache_.reset();
+    triangleCache_.reset();
+    edgeCache_.reset();
+}
+
+int SliceCount() {
+    return SliceList().Count();
+}
+
+Slice_c* SliceAt(int index) {
+    return SliceList()[index];
+}
+
+void Slice_c::Announce() {
+    NewObjectMsg message;
+    message.name = GetNameText() ? GetNameText() : "";
+    message.objectClass = ObjectSlice;
+    message.objectId = GetId();
+    message.dataSetId = GetDataSetId();
+    message.fourth = -1;
+    SndBackMsg(message);
+    DataObject_c::Announce();
+}
+
+void Slice_c::AttachStandardOperators() {
+    Announce();
+    static constexpr int32_t kStandard[] = {
+        OperatorArrows,          OperatorColorFields, OperatorColorLines,
+        OperatorConnections,     OperatorShapes,      OperatorStreamLines,
+        OperatorProjectGeometry, OperatorRefLines,    OperatorContours};
+    for (int32_t type : kStandard)
+        AddOperator(type);
+}
+
+DataGrid* Slice_c::Grid() {
+    return DataGrid::Find(GetDataSetId());
+}
+
+// ---- Counts and indices ---------------------------------------------------------------------
+
+int Slice_c::DataSetIndex(int32_t) {
+    return 0;
+}
+
+int32_t Slice_c::FirstCount(DataGrid*) {
+    return 0;
+}
+
+int32_t Slice_c::SecondCount(DataGrid*) {
+    return 0;
+}
+
+int32_t Slice_c::LatticeM() {
+    return FirstCount(Grid());
+}
+
+int32_t Slice_c::LatticeN() {
+    return SecondCount(Grid());
+}
+
+int32_t Slice_c::PointCount(int32_t, int) {
+    return LatticeM() * LatticeN();
+}
+
+int32_t Slice_c::GridPointCount(DataGrid* grid) {
+    return FirstCount(grid) * SecondCount(grid);
+}
+
+int32_t Slice_c::AllPointCount(int32_t, int) {
+    const int32_t m = LatticeM();
+    const int32_t n = LatticeN();
+    return m * n + (m > 1 && n > 1 ? (m - 1) * (n - 1) : 0);
+}
+
+int32_t Slice_c::TriangleCount(int32_t, int) {
+    const int32_t m = LatticeM();
+    const int32_t n = LatticeN();
+    return m > 1 && n > 1 ? 4 * (m - 1) * (n - 1) : 0;
+}
+
+int32_t Slice_c::GetAxis() {
+    return params_.axis;
+}
+
+int32_t Slice_c::GetSliceKind() {
+    return params_.sliceKind;
+}
+
+int32_t Slice_c::PointIndex(int32_t m, int32_t i, int32_t j) {
+    return i + m * j;
+}
+
+int32_t Slice_c::GridPointIndex(DataGrid* grid, int32_t i, int32_t j) {
+    return PointIndex(FirstCount(grid), i, j);
+}
+
+int32_t Slice_c::PointIJ(DataGrid* grid, int32_t index, int32_t* i, int32_t* j) {
+    return SplitIndex(FirstCount(grid), index, i, j);
+}
+
+int32_t Slice_c::SplitIndex(int32_t m, int32_t index, int32_t* i, int32_t* j) {
+    if (m <= 0) {
+        *i = 0;
+        *j = 0;
+        return 0;
+    }
+    *i = index % m;
+    *j = index / m;
+    return *j;
+}
+
+int Slice_c::IsSpread() {
+    return 0;
+}
+
+int Slice_c::GetColumn(int32_t, int32_t, float*, int* count, int) {
+    if (count)
+        *count = 0;
+    return 0;
+}
+
+void Slice_c::OwnScalarRange(DataGrid*, const char*, float*, float*) {}
+
+// ---- Cell centres ---------------------------------------------------------------------------
+
+void Slice_c::FillCellCentreXYZ(float* xyz) {
+    const int32_t m = LatticeM();
+    const int32_t n = LatticeN();
+    if (m < 2 || n < 2)
+        return;
+    float* centre = xyz + 3 * static_cast<size_t>(m) * n;
+    for (int32_t j = 0; j + 1 < n; ++j) {
+        for (int32_t i = 0; i + 1 < m; ++i) {
+            const float* a = xyz + 3 * static_cast<size_t>(i + m * j);
+            const float* b = a + 3;
+            const float* d = xyz + 3 * static_cast<size_t>(i + m * (j + 1));
+            const float* c = d + 3;
+            for (int k = 0; k < 3; ++k)
+                centre[k] = (a[k] + b[k] + c[k] + d[k]) * 0.25f;
+            centre += 3;
+        }
+    }
+}
+
+void Slice_c::FillCellCentreValues(float* values) {
+    const int32_t m = LatticeM();
+    const int32_t n = LatticeN();
+    if (m < 2 || n < 2)
+        return;
+    float* centre = values + static_cast<size_t>(m) * n;
+    for (int32_t j = 0; j + 1 < n; ++j) {
+        for (int32_t i = 0; i + 1 < m; ++i) {
+            const float a = values[i + m * j];
+            const float b = values[i + 1 + m * j];
+            const float c = values[i + 1 + m * (j + 1)];
+            const float d = values[i + m * (j + 1)];
+            const bool va = SliceValueValid(a), vb = SliceValueValid(b), vc = SliceValueValid(c),
+                       vd = SliceValueValid(d);
+            const int valid = va + vb + vc + vd;
+            float value = NaN();
+            if (valid == 4) {
+                const bool saddle =
+                    (a > b && a > d && c > b && c > d) || (a < b && a < d && c < b && c < d);
+                if (saddle)
+                    value = (a + b + c + d) * 0.25f;
+                else if (std::fabs(b - d) < std::fabs(a - c))
+                    value = (b + d) * 0.5f;
+                else
+                    value = (a + c) * 0.5f;
+            } else if (valid == 3) {
+                float sum = 0.0f;
+                if (va)
+                    sum += a;
+                if (vb)
+                    sum += b;
+                if (vc)
+                    sum += c;
+                if (vd)
+                    sum += d;
+                value = static_cast<float>(sum * 0.3333333333333333);
+            }
+            *centre++ = value;
+        }
+    }
+}
+
+// ---- Triangles and edges --------------------------------------------------------------------
+
+SliceTriangle_t* Slice_c::AcquireTriangles(int key, int variable) {
+    DataGrid* grid = Grid();
+    const int frameId = SliceFrameId(grid);
+    if (triangleHolder_ != 0) {
+        MLUnlock(triangleHolder_);
+        triangleHolder_ = 0;
+    }
+    ArrayCacheRef_c ref(triangleCache_.get(), frameId, key, variable);
+    const double stamp = VariableStamp(grid, variable);
+    auto* triangles = static_cast<SliceTriangle_t*>(LockEntry(ref));
+    if (triangles != nullptr && !ref.ValueDiffers(stamp)) {
+        triangleHolder_ = ref.GetData();
+        return triangles;
+    }
+    const int32_t m = FirstCount(grid);
+    const int32_t n = SecondCount(grid);
+    const int32_t cells = m > 1 && n > 1 ? (m - 1) * (n - 1) : 0;
+    SigHold hold;
+    triangles = static_cast<SliceTriangle_t*>(
+        MLHandleAlloc(ref.DataSlot(), kSliceMemoryTag, MLfree,
+                      sizeof(SliceTriangle_t) * static_cast<size_t>(cells > 0 ? 4 * cells : 1)));
+    const int32_t row = 4 * (m - 1);
+    for (int32_t j = 0; j + 1 < n; ++j) {
+        for (int32_t i = 0; i + 1 < m; ++i) {
+            const int32_t t0 = 4 * (i + (m - 1) * j);
+            const int32_t p = PointIndex(m, i, j), q = PointIndex(m, i + 1, j),
+                          r = PointIndex(m, i + 1, j + 1), s = PointIndex(m, i, j + 1);
+            const int32_t c = m * n + i + (m - 1) * j;
+            triangles[t0] = {{p, q, c}, {j > 0 ? t0 - row + 2 : -1, t0 + 3, t0 + 1}};
+            triangles[t0 + 1] = {{q, r, c}, {i + 1 < m - 1 ? t0 + 7 : -1, t0, t0 + 2}};
+            triangles[t0 + 2] = {{r, s, c}, {j + 1 < n - 1 ? t0 + row : -1, t0 + 1, t0 + 3}};
+            triangles[t0 + 3] = {{s, p, c}, {i > 0 ? t0 - 3 : -1, t0 + 2, t0}};
+        }
+    }
+    ref.SetValue(stamp);
+    MLCommitHandle(*ref.DataSlot());
+    triangleHolder_ = *ref.DataSlot();
+    SigReleaseWithoutInterrupt(hold);
+    return triangles;
+}
+
+void Slice_c::ReleaseTriangles(int, int) {
+    if (triangleHolder_ != 0)
+        MLUnlock(triangleHolder_);
+    triangleHolder_ = 0;
+}
+
+DataEdges_t* Slice_c::AcquireEdges(int frame) {
+    DataGrid* grid = Grid();
+    int frameId = 0;
+    if (grid->LocationsVary() && grid->GetFrameList() != nullptr) {
+        FrameId id = -1;
+        grid->GetFrameList()->GetFrameId(&id, frame);
+        frameId = id;
+    }
+    ArrayCacheRef_c ref(edgeCache_.get(), frameId, -2, -2);
+    if (auto* edges = static_cast<DataEdges_t*>(LockEntry(ref)))
+        return edges;
+    const int32_t m = FirstCount(grid);
+    const int32_t n = SecondCount(grid);
+    const int32_t count = (m > 0 && n > 0) ? m * (n - 1) + n * (m - 1) : 0;
+    SigHold hold;
+    const size_t bytes = sizeof(DataEdges_t) + 2 * sizeof(int32_t) * static_cast<size_t>(count);
+    auto* block =
+        static_cast<unsigned char*>(MLHandleAlloc(ref.DataSlot(), kSliceMemoryTag, MLfree, bytes));
+    auto* edges = reinterpret_cast<DataEdges_t*>(block);
+    edges->from = reinterpret_cast<int32_t*>(block + sizeof(DataEdges_t));
+    edges->to = edges->from + count;
+    edges->count = count;
+    int32_t e = 0;
+    for (int32_t j = 0; j < n; ++j) {
+        for (int32_t i = 0; i < m; ++i) {
+            if (i < m - 1) {
+                edges->from[e] = PointIndex(m, i, j);
+                edges->to[e++] = PointIndex(m, i + 1, j);
+            }
+            if (j < n - 1) {
+                edges->from[e] = PointIndex(m, i, j);
+                edges->to[e++] = PointIndex(m, i, j + 1);
+            }
+        }
+    }
+    MLCommitHandle(*ref.DataSlot());
+    SigReleaseWithoutInterrupt(hold);
+    return edges;
+}
+
+void Slice_c::ReleaseEdges(int frame) {
+    DataGrid* grid = Grid();
+    int frameId = 0;
+    if (grid->LocationsVary() && grid->GetFrameList() != nullptr) {
+        FrameId id = -1;
+        grid->GetFrameList()->GetFrameId(&id, frame);
+        frameId = id;
+    }
+    ArrayCacheRef_c ref(edgeCache_.get(), frameId, -2, -2);
+    if (const unsigned number = ref.GetData())
+        MLUnlock(number);
+}
+
+// ---- Outline --------------------------------------------------------------------------------
+
+SliceOutline_t* Slice_c::LockOutline(unsigned* number) {
+    DataGrid* grid = Grid();
+    const int frameId = SliceGeometryFrameId(grid);
+    *number = 0;
+    if (frameId == -1)
+        return nullptr;
+    ArrayCacheRef_c ref(outlineCache_.get(), frameId, 0, -2);
+    auto* outline = static_cast<SliceOutline_t*>(LockEntry(ref));
+    if (outline == nullptr) {
+        const int key = DataSetIndex(GetDataSetId());
+        const int frame = SliceFrameIndex(grid);
+        const int32_t m = FirstCount(grid);
+        const int32_t n = SecondCount(grid);
+        const int32_t count = 2 * (m + n);
+        SigHold hold;
+        const float* xyz = AcquireXYZ(key, frame);
+        auto* block = static_cast<unsigned char*>(
+            MLHandleAlloc(ref.DataSlot(), kSliceMemoryTag, MLfree,
+                          sizeof(SliceOutline_t) + sizeof(SGLPoint3) * static_cast<size_t>(count)));
+        outline = new (block) SliceOutline_t();
+        SGLPoint3* points = outline->Points();
+        auto add = [&](int32_t i, int32_t j) {
+            const float* p = xyz + 3 * static_cast<size_t>(PointIndex(m, i, j));
+            points[outline->count++] = {p[0], p[1], p[2]};
+            outline->xmax = std::fmax(outline->xmax, p[0]);
+            outline->xmin = std::fmin(outline->xmin, p[0]);
+            outline->ymax = std::fmax(outline->ymax, p[1]);
+            outline->ymin = std::fmin(outline->ymin, p[1]);
+        };
+        if (xyz != nullptr && m > 0 && n > 0) {
+            for (int32_t i = 0; i < m; ++i)
+                add(i, 0);
+            for (int32_t j = 0; j < n; ++j)
+                add(m - 1, j);
+            for (int32_t i = m - 1; i >= 0; --i)
+                add(i, n - 1);
+            for (int32_t j = n - 1; j >= 0; --j)
+                add(0, j);
+        }
+        ReleaseXYZ(key, frame);
+        MLCommitHandle(*ref.DataSlot());
+        SigReleaseWithoutInterrupt(hold);
+    }
+    *number = ref.GetData();
+    return outline;
+}
+
+void Slice_c::DrawOutline() {
+    SGLSetColor(Server().referenceColors[6]);
+    unsigned number = 0;
+    SliceOutline_t* outline = LockOutline(&number);
+    if (outline == nullptr)
+        return;
+    if (outline->count > 0)
+        SGLPolyline(outline->Points(), outline->count, nullptr);
+    MLUnlock(number);
+}
+
+void Slice_c::OutlineRange(float* xmax, float* xmin, float* ymax, float* ymin) {
+    unsigned number = 0;
+    SliceOutline_t* outline = LockOutline(&number);
+    if (outline == nullptr) {
+        *xmax = *ymax = kLowest;
+        *xmin = *ymin = kHighest;
+        return;
+    }
+    *xmax = outline->xmax;
+    *xmin = outline->xmin;
+    *ymax = outline->ymax;
+    *ymin = outline->ymin;
+    MLUnlock(number);
+}
+
+// ---- Plane and read-out ---------------------------------------------------------------------
+
+const float* Slice_c::GetPlane() {
+    if (std::isnan(plane_[0]) && std::isnan(plane_[1]) && std::isnan(plane_[2]) &&
+        std::isnan(plane_[3])) {
+        DataGrid* grid = Grid();
+        const int key = DataSetIndex(GetDataSetId());
+        const float* xyz = AcquireXYZ(key, 0);
+        const int32_t count = GridPointCount(grid);
+        int32_t a = 0, b = 0, c = 0;
+        if (grid->GetKind() == kDataSetTIN) {
+            b = count / 2;
+            c = count - 1;
+        } else {
+            b = FirstCount(grid) - 1;
+            c = count - 1;
+        }
+        if (xyz != nullptr && count > 0 && b >= 0 && c >= 0)
+            PlaneFromPoints(xyz + 3 * a, xyz + 3 * b, xyz + 3 * c, plane_);
+        ReleaseXYZ(key, -1);
+    }
+    return plane_;
+}
+
+void Slice_c::GetDataXYZ(int32_t index, float xyz[3]) {
+    ssDebugSetSource(__FILE__, __LINE__);
+    ssDebugPrintf("GetDataXYZ(%d)", index);
+    DataGrid* grid = Grid();
+    const int frame = SliceFrameIndex(grid);
+    const int32_t p = PointCount(GetDataSetId(), frame);
+    const int32_t t = TriangleCount(GetDataSetId(), frame);
+    ssDebugSetSource(__FILE__, __LINE__);
+    ssDebugPrintf("numpoints = %d, numtriangles = %d", p, t);
+    xyz[0] = xyz[1] = xyz[2] = NaN();
+    if (index < 0 || index >= p + t)
+        return;
+    const int key = DataSetIndex(GetDataSetId());
+    const float* points = AcquireXYZ(key, frame);
+    if (points == nullptr) {
+        ReleaseXYZ(key, frame);
+        return;
+    }
+    if (index < p) {
+        for (int k = 0; k < 3; ++k)
+            xyz[k] = points[3 * static_cast<size_t>(index) + k];
+    } else {
+        const SliceTriangle_t* triangles = AcquireTriangles(key, -2);
+        if (triangles != nullptr) {
+            const SliceTriangle_t& tri = triangles[index - p];
+            for (int k = 0; k < 3; ++k)
+                xyz[k] = (points[3 * static_cast<size_t>(tri.vertex[0]) + k] +
+                          points[3 * static_cast<size_t>(tri.vertex[1]) + k] +
+                          points[3 * static_cast<size_t>(tri.vertex[2]) + k]) *
+                         0.33333334f;
+        }
+        ReleaseTriangles(key, -2);
+    }
+    ReleaseXYZ(key, frame);
+}
+
+float Slice_c::GetValueAt(int key, int variable, int32_t index) {
+    DataGrid* grid = Grid();
+    const int frame = SliceFrameIndex(grid);
+    const int32_t p = PointCount(GetDataSetId(), frame);
+    const int32_t t = TriangleCount(GetDataSetId(), frame);
+    if (index < 0 || index >= p + t)
+        return NaN();
+    const float* values = AcquireValues(key, variable);
+    float value = NaN();
+    if (values != nullptr) {
+        if (index < p) {
+            value = values[index];
+        } else {
+            const SliceTriangle_t* triangles = AcquireTriangles(key, variable);
+            if (triangles != nullptr) {
+                const SliceTriangle_t& tri = triangles[index - p];
+                value = (values[tri.vertex[0]] + values[tri.vertex[1]] + values[tri.vertex[2]]) *
+                        0.33333334f;
+            }
+            ReleaseTriangles(key, variable);
+        }
+    }
+    ReleaseValues(key, variable);
+    return value;
+}
+
+// ---- Ranges ---------------------------------------------------------------------------------
+
+void Slice_c::GetScalarRange(const char* name, float* max, float* min) {
+    if (GetScaling() == 1) {
+        OwnScalarRange(Grid(), name, max, min);
+        return;
+    }
+    float high = kLowest;
+    float low = kHighest;
+    ssInfArray<Slice_c*>& list = SliceList();
+    for (int i = 0; i < list.Count(); ++i) {
+        Slice_c* slice = list[i];
+        try {
+            DataGrid* grid = DataGrid::Find(slice->GetDataSetId());
+            if (grid->GetScalarId(name) < 0)
+                continue;
+            float sliceMax = kLowest;
+            float sliceMin = kHighest;
+            slice->OwnScalarRange(grid, name, &sliceMax, &sliceMin);
+            high = std::fmax(high, sliceMax);
+            low = std::fmin(low, sliceMin);
+        } catch (quorErr&) {
+            // A slice that cannot answer takes no part.
+        }
+    }
+    if (high == kLowest || low == kHighest)
+        throw ErrSlice_NoMaxMin(__FILE__, __LINE__, GetNameText() ? GetNameText() : "");
+    *max = high;
+    *min = low;
+}
+
+void Slice_c::GetVectorRange(const char* name, float* max, float* min) {
+    ssString names[3];
+    Grid()->GetVectorComponents(name, names[0], names[1], names[2]);
+    float highs[3] = {0.0f, 0.0f, 0.0f};
+    float lows[3] = {0.0f, 0.0f, 0.0f};
+    for (int c = 0; c < 3; ++c) {
+        const char* component = names[c];
+        // A two-dimensional vector has no third component.
+        if (component == nullptr || component[0] == '\0' || std::strcmp(component, "NULL") == 0)
+            continue;
+        GetScalarRange(component, &highs[c], &lows[c]);
+    }
+    const double a = std::sqrt(static_cast<double>(highs[0]) * highs[0] +
+                               static_cast<double>(highs[1]) * highs[1] +
+                               static_cast<double>(highs[2]) * highs[2]);
+    const double b =
+        std::sqrt(static_cast<double>(lows[0]) * lows[0] + static_cast<double>(lows[1]) * lows[1] +
+                  static_cast<double>(lows[2]) * lows[2]);
+    *max = static_cast<float>(a > b ? a : b);
+    *min = 0.0f;
+}

@@ -1,0 +1,612 @@
+#include "server/slice_kinds.h"
+
+#include "server/data_containers.h"
+#include "server/data_grid.h"
+#include "server/frame_list.h"
+#include "server/interrupt_holds.h"
+#include "server/memory_handles.h"
+#include "server/server_errors.h"
+
+#include "ssclib/nanq.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr float kLowest = -3.4028235e38f;
+constexpr float kHighest = 3.4028235e38f;
+
+float NaN() {
+    return NANQ_c::NaN.f;
+}
+
+// The grid's point counts along I, J, K at a frame position (-1 as loaded).
+void GridCounts(DataGrid* grid, int frame, int32_t counts[3]) {
+    counts[0] = grid->GetNX(frame);
+    counts[1] = grid->GetNY(frame);
+    counts[2] = grid->GetNZ(frame);
+}
+
+// The frame position at which the slices ask a grid for its counts: the
+// current one, or -1 (as loaded) without a frame list.
+int CountFrame(DataGrid* grid) {
+    return grid->GetFrameList() ? SliceFrameIndex(grid) : -1;
+}
+
+// The first-axis, second-axis and cut directions of an axis.
+void AxisDirections(int axis, int* first, int* second, int* cut) {
+    switch (axis) {
+    case 0:
+        *first = 1;
+        *second = 2;
+        *cut = 0;
+        break;
+    case 1:
+        *first = 0;
+        *second = 2;
+        *cut = 1;
+        break;
+    default:
+        *first = 0;
+        *second = 1;
+        *cut = 2;
+        break;
+    }
+}
+
+void SetRow(IJKRow_t& row, float value, const char* name, const char* description) {
+    row.value = value;
+    row.name = name;
+    row.units = "N/A";
+    row.description = description;
+}
+
+void UnlockRef(ArrayCache_c* cache, int frame, int index, int kind) {
+    ArrayCacheRef_c ref(cache, frame, index, kind);
+    if (const unsigned number = ref.GetData())
+        MLUnlock(number);
+}
+
+} // namespace
+
+int BracketValue(double value, double a, double b, double* ratio) {
+    if ((a <= value && value <= b) || (b <= value && value <= a)) {
+        *ratio = b != a ? (value - a) / (b - a) : 0.0;
+        return 1;
+    }
+    *ratio = -1.0;
+    return 0;
+}
+
+// ---- Slice3D_c ------------------------------------------------------------------------------
+
+Slice3D_c::Slice3D_c(const SliceRequest_t& request, int32_t dataClassId, int attach)
+    : Slice_c(request, dataClassId) {
+    if (attach)
+        AttachStandardOperators();
+}
+
+Slice3D_c::~Slice3D_c() = default;
+
+void Slice3D_c::ReleaseXYZ(int key, int) {
+    UnlockRef(coordCache_.get(), SliceGeometryFrameId(Grid()), key, -2);
+}
+
+void Slice3D_c::ReleaseValues(int key, int variable) {
+    UnlockRef(valueCache_.get(), SliceFrameId(Grid()), key, variable);
+}
+
+void Slice3D_c::SaveKindConfig(RecordFile_c&) {}
+
+// ---- Slice3DGrid_c --------------------------------------------------------------------------
+
+Slice3DGrid_c::Slice3DGrid_c(const SliceRequest_t& request, int32_t dataClassId)
+    : Slice3D_c(request, dataClassId, 0) {}
+
+int32_t Slice3DGrid_c::FirstCount(DataGrid* grid) {
+    int32_t counts[3];
+    GridCounts(grid, CountFrame(grid), counts);
+    int first, second, cut;
+    AxisDirections(params_.axis, &first, &second, &cut);
+    return counts[first];
+}
+
+int32_t Slice3DGrid_c::SecondCount(DataGrid* grid) {
+    int32_t counts[3];
+    GridCounts(grid, CountFrame(grid), counts);
+    int first, second, cut;
+    AxisDirections(params_.axis, &first, &second, &cut);
+    return counts[second];
+}
+
+int32_t Slice3DGrid_c::CutCount(DataGrid* grid) {
+    int32_t counts[3];
+    GridCounts(grid, CountFrame(grid), counts);
+    int first, second, cut;
+    AxisDirections(params_.axis, &first, &second, &cut);
+    return counts[cut];
+}
+
+int Slice3DGrid_c::ValueIndex(DataContainXD_c* container, int a, int b, int p) {
+    int i = 0, j = 0, k = 0;
+    switch (params_.axis) {
+    case 0:
+        i = p, j = a, k = b;
+        break;
+    case 1:
+        i = a, j = p, k = b;
+        break;
+    case 2:
+        i = a, j = b, k = p;
+        break;
+    default:
+        return 0;
+    }
+    switch (container->ordering) {
+    case DataOrderIJK:
+    case DataOrderJIK:
+    case DataOrderLayered:
+        return container->Index(i, j, k);
+    default:
+        throw ErrDContain_BadOrder(__FILE__, __LINE__, container->ordering);
+    }
+}
+
+int Slice3DGrid_c::CoordIndex(DataContainXD_c* container, int a, int b, int p) {
+    return Slice3DGrid_c::ValueIndex(container, a, b, p);
+}
+
+void Slice3DGrid_c::PlaneXYZ(DataContainXD_c* coords, DataGrid* grid, float* out, int hi, int lo,
+                             float r) {
+    const int32_t m = FirstCount(grid);
+    const int32_t n = SecondCount(grid);
+    const DataPoint* points = coords->Points();
+    if (points == nullptr)
+        throw ErrSlice_NoData(__FILE__, __LINE__);
+    for (int32_t b = 0; b < n; ++b) {
+        for (int32_t a = 0; a < m; ++a) {
+            const DataPoint& low = points[CoordIndex(coords, a, b, lo)];
+            const DataPoint& high = points[CoordIndex(coords, a, b, hi)];
+            float* p = out + 3 * static_cast<size_t>(a + m * b);
+            p[0] = low.x + r * (high.x - low.x);
+            p[1] = low.y + r * (high.y - low.y);
+            p[2] = low.z + r * (high.z - low.z);
+        }
+    }
+}
+
+void Slice3DGrid_c::PlaneValues(DataContainXD_c* values, DataGrid* grid, float* out, int hi, int lo,
+                                float r) {
+    const float* data = values ? values->Values() : nullptr;
+    if (data == nullptr)
+        throw ErrSlice_NoData(__FILE__, __LINE__);
+    const int32_t m = FirstCount(grid);
+    const int32_t n = SecondCount(grid);
+    for (int32_t b = 0; b < n; ++b) {
+        for (int32_t a = 0; a < m; ++a) {
+            const float low = data[ValueIndex(values, a, b, lo)];
+            const float high = data[ValueIndex(values, a, b, hi)];
+            out[a + m * b] = low + r * (high - low);
+        }
+    }
+}
+
+float* Slice3DGrid_c::AcquireXYZ(int key, int) {
+    DataGrid* grid = Grid();
+    ArrayCacheRef_c ref(coordCache_.get(), SliceGeometryFrameId(grid), key, -2);
+    if (const unsigned number = ref.GetData())
+        if (void* cached = MLLock(kSliceMemoryTag, number))
+            return static_cast<float*>(cached);
+    const int frame = SliceFrameIndex(grid);
+    DataContainXD_c* coords = grid->GetCoordinates(0, frame);
+    float* out = nullptr;
+    try {
+        if (coords == nullptr)
+            throw ErrSlice_NoData(__FILE__, __LINE__);
+        int hi = 0, lo = 0;
+        float r = 0.0f;
+        PlanePosition(grid, frame, 0, &hi, &lo, &r);
+        const size_t count = static_cast<size_t>(AllPointCount(GetDataSetId(), frame));
+        SigHold hold;
+        out = static_cast<float*>(MLHandleAlloc(ref.DataSlot(), kSliceMemoryTag, MLfree,
+                                                3 * sizeof(float) * (count > 0 ? count : 1)));
+        PlaneXYZ(coords, grid, out, hi, lo, r);
+        if (AllPointCount(GetDataSetId(), frame) > GridPointCount(grid))
+            FillCellCentreXYZ(out);
+        MLCommitHandle(*ref.DataSlot());
+        SigReleaseWithoutInterrupt(hold);
+    } catch (...) {
+        grid->ReleaseCoordinates(0, frame);
+        throw;
+    }
+    grid->ReleaseCoordinates(0, frame);
+    return out;
+}
+
+float* Slice3DGrid_c::AcquireValues(int key, int variable) {
+    DataGrid* grid = Grid();
+    ArrayCacheRef_c ref(valueCache_.get(), SliceFrameId(grid), key, variable);
+    if (variable < 0 || variable >= grid->Scalars().Count())
+        throw ErrSlice_NoData(__FILE__, __LINE__);
+    const double stamp = grid->GetVarUpdateTime(variable);
+    if (const unsigned number = ref.GetData()) {
+        if (void* cached = MLLock(kSliceMemoryTag, number)) {
+            if (!ref.ValueDiffers(stamp))
+                return static_cast<float*>(cached);
+        }
+    }
+    const int frame = SliceFrameIndex(grid);
+    int hi = 0, lo = 0;
+    float r = 0.0f;
+    PlanePosition(grid, frame, 0, &hi, &lo, &r);
+    DataContainXD_c* values = grid->GetScalarData(variable, frame);
+    float* out = nullptr;
+    try {
+        if (values == nullptr || values->Values() == nullptr)
+            throw ErrSlice_NoData(__FILE__, __LINE__);
+        const size_t count = static_cast<size_t>(AllPointCount(GetDataSetId(), frame));
+        SigHold hold;
+        out = static_cast<float*>(MLHandleAlloc(ref.DataSlot(), kSliceMemoryTag, MLfree,
+                                                sizeof(float) * (count > 0 ? count : 1)));
+        PlaneValues(values, grid, out, hi, lo, r);
+        if (AllPointCount(GetDataSetId(), frame) > GridPointCount(grid))
+            FillCellCentreValues(out);
+        MLCommitHandle(*ref.DataSlot());
+        ref.SetValue(stamp);
+        SigReleaseWithoutInterrupt(hold);
+    } catch (...) {
+        grid->ReleaseScalarData(variable, frame);
+        throw;
+    }
+    grid->ReleaseScalarData(variable, frame);
+    return out;
+}
+
+void Slice3DGrid_c::GetIJKdata(int32_t index, IJKRow_t rows[3]) {
+    SetRow(rows[0], NaN(), "I-index", "'I' dataset index");
+    SetRow(rows[1], NaN(), "J-index", "'J' dataset index");
+    SetRow(rows[2], NaN(), "K-index", "'K' dataset index");
+    DataGrid* grid = Grid();
+    const int frame = SliceFrameIndex(grid);
+    const int32_t p = PointCount(GetDataSetId(), frame);
+    const int32_t t = TriangleCount(GetDataSetId(), frame);
+    if (index < 0 || index >= p + t)
+        return;
+    int hi = 0, lo = 0;
+    float r = 0.0f;
+    PlanePosition(grid, 0, 0, &hi, &lo, &r);
+    const float c = static_cast<float>(lo) + r;
+    float a = 0.0f, b = 0.0f;
+    if (index < p) {
+        int32_t i = 0, j = 0;
+        PointIJ(grid, index, &i, &j);
+        a = static_cast<float>(i);
+        b = static_cast<float>(j);
+    } else {
+        const int32_t tri = index - p;
+        const int key = DataSetIndex(GetDataSetId());
+        const SliceTriangle_t* triangles = AcquireTriangles(key, -2);
+        int32_t ia = 0, ja = 0, ib = 0, jb = 0;
+        PointIJ(grid, triangles[tri].vertex[0], &ia, &ja);
+        PointIJ(grid, triangles[tri].vertex[1], &ib, &jb);
+        ReleaseTriangles(key, -2);
+        a = (ia + ib) * 0.5f;
+        b = (ja + jb) * 0.5f;
+        switch (tri % 4) {
+        case 0:
+            b += 1.0f / 3.0f;
+            break;
+        case 1:
+            a -= 1.0f / 3.0f;
+            break;
+        case 2:
+            b -= 1.0f / 3.0f;
+            break;
+        default:
+            a += 1.0f / 3.0f;
+            break;
+        }
+    }
+    switch (params_.axis) {
+    case 0:
+        rows[0].value = c + 1, rows[1].value = a + 1, rows[2].value = b + 1;
+        break;
+    case 1:
+        rows[0].value = a + 1, rows[1].value = c + 1, rows[2].value = b + 1;
+        break;
+    default:
+        rows[0].value = a + 1, rows[1].value = b + 1, rows[2].value = c + 1;
+        break;
+    }
+}
+
+void Slice3DGrid_c::OwnScalarRange(DataGrid* grid, const char* name, float* max, float* min) {
+    *max = kLowest;
+    *min = kHighest;
+    const int k = grid->FindScalarIndex(name);
+    FrameList_c* frames = grid->GetFrameList();
+    const int32_t frameCount = frames ? frames->GetNumFrames() : 0;
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%d ", grid->GetId());
+    const std::string key = std::string(prefix) + name;
+    const double stamp = grid->GetVarUpdateTime(k);
+    SliceRangeRec_t& record = ranges_[key];
+    if (record.state == 1 && record.frameCount == frameCount && record.stamp == stamp) {
+        *max = record.max;
+        *min = record.min;
+        return;
+    }
+    DataContainXD_c* largest = nullptr;
+    DataContainXD_c* smallest = nullptr;
+    grid->GetScalarMaxMinFields(k, &largest, &smallest);
+    try {
+        if (largest != nullptr && smallest != nullptr && largest->Values() != nullptr &&
+            smallest->Values() != nullptr) {
+            int hi = 0, lo = 0;
+            float r = 0.0f;
+            PlanePosition(grid, -1, 0, &hi, &lo, &r);
+            const size_t count = static_cast<size_t>(GridPointCount(grid));
+            std::vector<float> scratch(count);
+            PlaneValues(largest, grid, scratch.data(), hi, lo, r);
+            for (float v : scratch)
+                if (SliceValueValid(v) && v > *max)
+                    *max = v;
+            PlaneValues(smallest, grid, scratch.data(), hi, lo, r);
+            for (float v : scratch)
+                if (SliceValueValid(v) && v < *min)
+                    *min = v;
+        } else {
+            grid->GetScalarGlobalMaxMin(k, *max, *min);
+        }
+    } catch (...) {
+        grid->ReleaseScalarMaxMinFields(k);
+        throw;
+    }
+    grid->ReleaseScalarMaxMinFields(k);
+    record.max = *max;
+    record.min = *min;
+    record.frameCount = frameCount;
+    record.stamp = stamp;
+    record.state = 1;
+}
+
+int Slice3DGrid_c::GetColumn(int32_t scalarId, int32_t pointIndex, float* out, int* count,
+                             int max) {
+    switch (params_.axis) {
+    case 0:
+    case 1:
+        return ColumnVertical(scalarId, pointIndex, out, count, max);
+    case 2:
+        return ColumnHorizontal(scalarId, pointIndex, out, count, max);
+    default:
+        return 0;
+    }
+}
+
+int Slice3DGrid_c::ColumnVertical(int32_t scalarId, int32_t e, float* out, int* count, int max) {
+    DataGrid* grid = Grid();
+    ssString name;
+    grid->GetScalarName(name, scalarId);
+    const char* text = name;
+    if (text == nullptr || text[0] == '\0')
+        return 0;
+    const int variable = grid->FindScalarIndex(text);
+    const int32_t m = FirstCount(grid);
+    const int32_t n = SecondCount(grid);
+    const int key = DataSetIndex(GetDataSetId());
+    if (e < 0 || m <= 0)
+        return 0;
+    if (e < m * n) {
+        const float* values = AcquireValues(key, variable);
+        const int32_t a = e % m;
+        *count = std::min(max, static_cast<int>(n));
+        for (int k = 0; k < *count; ++k)
+            out[k] = values[a + m * k];
+        ReleaseValues(key, variable);
+        return 1;
+    }
+    const int frame = SliceFrameIndex(grid);
+    if (e >= m * n + TriangleCount(GetDataSetId(), frame))
+        return 0;
+    // A triangle of the slice: the mean of the two columns that bound it.
+    const SliceTriangle_t* triangles = AcquireTriangles(key, -2);
+    const SliceTriangle_t& tri = triangles[e - m * n];
+    int32_t ia = 0, ja = 0, ib = 0, jb = 0;
+    SplitIndex(m, tri.vertex[0], &ia, &ja);
+    SplitIndex(m, tri.vertex[1], &ib, &jb);
+    int32_t first = ia, second = ib;
+    bool found = true;
+    if (ia == ib) {
+        const int32_t across = tri.neighbour[1];
+        if (across < 0) {
+            found = false;
+        } else {
+            int32_t ic = 0, jc = 0;
+            SplitIndex(m, triangles[across].vertex[0], &ic, &jc);
+            second = ic;
+        }
+    } else if (ja != jb) {
+        found = false;
+    }
+    ReleaseTriangles(key, -2);
+    if (!found)
+        return 0;
+    const float* values = AcquireValues(key, variable);
+    *count = std::min(max, static_cast<int>(n));
+    for (int k = 0; k < *count; ++k)
+        out[k] = (values[first + m * k] + values[second + m * k]) * 0.5f;
+    ReleaseValues(key, variable);
+    return 1;
+}
+
+int Slice3DGrid_c::ColumnHorizontal(int32_t scalarId, int32_t e, float* out, int* count, int max) {
+    DataGrid* grid = Grid();
+    ssString name;
+    grid->GetScalarName(name, scalarId);
+    const char* text = name;
+    if (text == nullptr || text[0] == '\0')
+        return 0;
+    const int variable = grid->FindScalarIndex(text);
+    const int frame = SliceFrameIndex(grid);
+    int32_t counts[3];
+    GridCounts(grid, CountFrame(grid), counts);
+    const int32_t layer = counts[0] * counts[1];
+    if (e < 0 || e >= layer + TriangleCount(GetDataSetId(), frame))
+        return 0;
+    DataContainXD_c* block = grid->GetScalarData(variable, frame);
+    const float* v = block ? block->Values() : nullptr;
+    int result = 0;
+    if (v != nullptr && e < layer) {
+        *count = std::min(max, static_cast<int>(counts[2]));
+        for (int k = 0; k < *count; ++k)
+            out[k] = v[e + static_cast<size_t>(k) * layer];
+        result = 1;
+    } else if (v != nullptr) {
+        const int key = DataSetIndex(GetDataSetId());
+        const SliceTriangle_t* triangles = AcquireTriangles(key, -2);
+        const SliceTriangle_t& tri = triangles[e - layer];
+        const int32_t nCA = tri.neighbour[1];
+        const int32_t nBC = tri.neighbour[2];
+        if (nCA >= 0 && nBC >= 0) {
+            const int32_t A = tri.vertex[0], B = tri.vertex[1];
+            const int32_t C = triangles[nBC].vertex[1], D = triangles[nCA].vertex[0];
+            *count = std::min(max, static_cast<int>(counts[2]));
+            for (int k = 0; k < *count; ++k) {
+                const size_t offset = static_cast<size_t>(k) * layer;
+                const float va = v[A + offset], vb = v[B + offset], vc = v[C + offset],
+                            vd = v[D + offset];
+                out[k] = (va + vb + (va + vb + vc + vd) * 0.25f) * (1.0f / 3.0f);
+            }
+            result = 1;
+        }
+        ReleaseTriangles(key, -2);
+    }
+    grid->ReleaseScalarData(variable, frame);
+    return result;
+}
+
+// ---- SliceIndex_c ---------------------------------------------------------------------------
+
+SliceIndex_c::SliceIndex_c(const SliceRequest_t& request, int32_t dataClassId)
+    : SliceIndex_c(request, dataClassId, 1) {}
+
+SliceIndex_c::SliceIndex_c(const SliceRequest_t& request, int32_t dataClassId, int attach)
+    : Slice3DGrid_c(request, dataClassId) {
+    position_ = IndexPosition(params_.axis, static_cast<int>(params_.position));
+    if (attach)
+        AttachStandardOperators();
+}
+
+float SliceIndex_c::IndexPosition(int, int v) {
+    const int32_t n = CutCount(Grid());
+    if (n - 1 > 0)
+        return static_cast<float>((500 - v) * 0.001 * (n - 1));
+    return 0.0f;
+}
+
+void SliceIndex_c::PlanePosition(DataGrid* grid, int, int, int* hi, int* lo, float* r) {
+    const int32_t n = CutCount(grid);
+    const float pos = position_;
+    if (!(pos >= 0.0f) || pos > static_cast<float>(n) || n <= 0)
+        throw ErrSlice_BadRatio(__FILE__, __LINE__);
+    const float below = std::floor(pos);
+    *lo = pos == static_cast<float>(n) ? n - 1 : static_cast<int>(below);
+    if (*lo > n - 1)
+        *lo = n - 1;
+    *hi = *lo == n - 1 ? *lo : *lo + 1;
+    *r = pos - below;
+}
+
+// ---- SliceCoord_c ---------------------------------------------------------------------------
+
+SliceCoord_c::SliceCoord_c(const SliceRequest_t& request, int32_t dataClassId)
+    : Slice3DGrid_c(request, dataClassId) {
+    DataGrid* grid = Grid();
+    const int32_t n = CutCount(grid);
+    DataContainXD_c* coords = grid->GetCoordinates(0, 0);
+    double c0 = 0.0, c1 = 0.0;
+    if (coords != nullptr && coords->Points() != nullptr && n > 0) {
+        const DataPoint* points = coords->Points();
+        const DataPoint& first = points[CoordIndex(coords, 0, 0, 0)];
+        const DataPoint& last = points[CoordIndex(coords, 0, 0, n - 1)];
+        const int axis = params_.axis;
+        c0 = axis == 0 ? first.x : axis == 1 ? first.y : first.z;
+        c1 = axis == 0 ? last.x : axis == 1 ? last.y : last.z;
+    }
+    grid->ReleaseCoordinates(0, 0);
+    const double hi = std::max(c0, c1);
+    const double lo = std::min(c0, c1);
+    const double step = (hi - lo) * 0.001;
+    double pos = lo + (500.0 - params_.position) * step;
+    if (pos < lo || pos > hi) {
+        if (hi - 0.9 * step <= pos && pos <= hi + 0.9 * step)
+            pos = hi;
+        else if (lo - 0.9 * step <= pos && pos <= lo + 0.9 * step)
+            pos = lo;
+    }
+    position_ = static_cast<float>(pos);
+    AttachStandardOperators();
+}
+
+void SliceCoord_c::PlanePosition(DataGrid* grid, int frame, int, int* hi, int* lo, float* r) {
+    const int at = frame < 0 ? SliceFrameIndex(grid) : frame;
+    const int32_t n = CutCount(grid);
+    DataContainXD_c* coords = grid->GetCoordinates(0, at);
+    try {
+        const DataPoint* points = coords ? coords->Points() : nullptr;
+        if (points == nullptr || n <= 0)
+            throw ErrSlice_BadRatio(__FILE__, __LINE__);
+        const int axis = params_.axis;
+        auto c = [&](int k) -> double {
+            const DataPoint& p = points[CoordIndex(coords, 0, 0, k)];
+            return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+        };
+        const double pos = position_;
+        double ratio = 0.0;
+        if (!BracketValue(pos, c(0), c(n - 1), &ratio))
+            throw ErrSlice_BadRatio(__FILE__, __LINE__);
+        bool found = false;
+        if (n == 1) {
+            *lo = *hi = 0;
+            *r = 0.0f;
+            found = true;
+        }
+        for (int k = 0; !found && k + 1 < n; ++k) {
+            if (BracketValue(pos, c(k), c(k + 1), &ratio)) {
+                *lo = k;
+                *hi = k + 1;
+                *r = static_cast<float>(ratio);
+                found = true;
+            }
+        }
+        if (!found)
+            throw ErrSlice_BadRatio(__FILE__, __LINE__);
+    } catch (...) {
+        grid->ReleaseCoordinates(0, at);
+        throw;
+    }
+    grid->ReleaseCoordinates(0, at);
+}
+
+// ---- Makers ---------------------------------------------------------------------------------
+
+Slice_c* CreateIndexSlice(const SliceRequest_t& request, int32_t dataClassId) {
+    DataGrid* grid = DataGrid::Find(request.dataSetId);
+    if (grid->GetKind() == kDataSetTIN)
+        return new (ML_HERE) SliceTINLayer_c(request, dataClassId);
+    if (grid->GetKind() == kDataSetGridded)
+        return new (ML_HERE) SliceIndex_c(request, dataClassId);
+    return nullptr;
+}
+
+Slice_c* CreateCoordSlice(const SliceRequest_t& request, int32_t dataClassId) {
+    DataGrid* grid = DataGrid::Find(request.dataSetId);
+    if (grid->GetKind() == kDataSetTIN)
+        return new (ML_HERE) SliceTINHeight_c(request, dataClassId);
+    if (grid->GetKind() == kDataSetGridded)
+        return new (ML_HERE) SliceCoord_c(request, dataClassId);
+    return nullptr;
+}

@@ -1,0 +1,359 @@
+#include "server/slice.h"
+#include "server/slice_kinds.h"
+
+#include "server/config_blocks.h"
+#include "server/data_class.h"
+#include "server/data_file.h"
+#include "server/data_grid.h"
+#include "server/object_config.h"
+#include "server/object_names.h"
+#include "server/operators.h"
+#include "server/server_errors.h"
+
+#include "link/record_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+
+// A slice's object block: records 40-48 with the slice's name and
+// parameters, the data-set description, the kind's own records, then one block
+// per operator.
+
+namespace {
+
+enum SliceRecordTag : int {
+    SliceTagName = 40,
+    SliceTagAutomatic = 41,
+    SliceTagKind = 42,
+    SliceTagAxis = 43,
+    SliceTagPosition = 44,
+    SliceTagLatticeX = 45,
+    SliceTagLatticeY = 46,
+    SliceTagAngle1 = 47,
+    SliceTagAngle2 = 48,
+};
+
+constexpr int kServerArea = 10;
+constexpr size_t kLoadedNameLength = 252;
+
+const char* Text(const char* text) {
+    return text ? text : "";
+}
+
+struct BlockStart {
+    int kind = 0, id = 0, counter = 0;
+};
+
+bool ReadBlockStart(int type, int length, const void* data, BlockStart* start) {
+    int16_t values[3] = {0, 0, 0};
+    if (!RecordTake(type, length, data, RecordInt16, values, 3))
+        return false;
+    start->kind = values[0];
+    start->id = values[1];
+    start->counter = values[2];
+    return true;
+}
+
+// Reads one of the records 41-48 into the request when it has the type and
+// the length its value needs; a record of the right type that is too short
+// is reported and skipped.
+void TakeSliceRecord(RecordFile_c& file, int tag, int type, int length, const void* data,
+                     SliceRequest_t& request, int32_t* automatic) {
+    auto takeInt = [&](int32_t* dest) {
+        if (type != RecordInt32)
+            return;
+        if (!RecordTake(type, length, data, RecordInt32, dest, 1))
+            ReportBadRecord(file, "slice block", tag, type, length);
+    };
+    auto takeDouble = [&](double* dest) {
+        if (type != RecordDouble)
+            return;
+        if (!RecordTake(type, length, data, RecordDouble, dest, 1))
+            ReportBadRecord(file, "slice block", tag, type, length);
+    };
+    SliceRequest& params = request.request;
+    switch (tag) {
+    case SliceTagAutomatic:
+        takeInt(automatic);
+        break;
+    case SliceTagKind:
+        takeInt(&params.sliceKind);
+        break;
+    case SliceTagAxis:
+        takeInt(&params.axis);
+        break;
+    case SliceTagPosition:
+        takeDouble(&params.position);
+        break;
+    case SliceTagLatticeX:
+        takeInt(&params.latticeX);
+        break;
+    case SliceTagLatticeY:
+        takeInt(&params.latticeY);
+        break;
+    case SliceTagAngle1:
+        takeDouble(&params.pitch);
+        break;
+    case SliceTagAngle2:
+        takeDouble(&params.yaw);
+        break;
+    default:
+        break;
+    }
+}
+
+// The name a loaded slice takes: the saved one when free, else the first
+// free of "<name>-1", "<name>-2" ...
+std::string UniqueName(const std::string& name) {
+    if (ONR_IsObjectNameUnique(name.c_str()))
+        return name;
+    char candidate[kObjectNameSize];
+    for (int n = 1;; ++n) {
+        std::snprintf(candidate, sizeof candidate, "%s-%d", name.c_str(), n);
+        if (ONR_IsObjectNameUnique(candidate))
+            return candidate;
+    }
+}
+
+} // namespace
+
+void Slice_c::SaveConfig(RecordFile_c& file, int context) {
+    if (!file.Includes(MacroName()))
+        return;
+    DataGrid* grid = Grid();
+    SchemeInfo_c info;
+    info.dataSetName = Text(grid->GetNameText());
+    info.dataClassName = grid->GetDataClass() ? Text(grid->GetDataClass()->GetNameText()) : "";
+    info.kind = grid->GetKind();
+    info.characteristic = grid->GetDimensions();
+    ssInfArray<Operator_c*>& ops = Operators();
+    for (int i = 0; i < ops.Count(); ++i) {
+        auto* plot = dynamic_cast<PlotOperator_c*>(ops[i]);
+        if (plot != nullptr && plot->IsEnabled() && plot->GetVariableName().Length() > 0)
+            info.variableNames.Append(plot->GetVariableName());
+    }
+
+    const int counter = file.WriteBlockStart(kDataObjectBlock, ObjectSlice);
+    const char* name = Text(GetNameText());
+    file.WriteRecord(SliceTagName, RecordBytes, static_cast<int>(std::strlen(name)) + 1, name);
+    const int32_t automatic = params_.sliceKind == SliceKindFlat ? 1 : 0;
+    file.WriteRecord(SliceTagAutomatic, RecordInt32, 4, &automatic);
+    file.WriteRecord(SliceTagKind, RecordInt32, 4, &params_.sliceKind);
+    file.WriteRecord(SliceTagAxis, RecordInt32, 4, &params_.axis);
+    file.WriteRecord(SliceTagPosition, RecordDouble, 8, &params_.position);
+    file.WriteRecord(SliceTagLatticeX, RecordInt32, 4, &params_.latticeX);
+    file.WriteRecord(SliceTagLatticeY, RecordInt32, 4, &params_.latticeY);
+    file.WriteRecord(SliceTagAngle1, RecordDouble, 8, &params_.angle1);
+    file.WriteRecord(SliceTagAngle2, RecordDouble, 8, &params_.angle2);
+    info.SaveConfig(file);
+    SaveKindConfig(file);
+    for (int i = 0; i < ops.Count(); ++i)
+        ops[i]->SaveConfig(file, context);
+    file.WriteBlockEnd(kDataObjectBlock, ObjectSlice, counter);
+}
+
+void Slice_c::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter, DataFile* dataFile) {
+    SliceRequest_t request;
+    request.objectClass = ObjectSlice;
+    std::string name;
+    try {
+        // 1. The slice's records, up to the data-set description.
+        int32_t automatic = 0;
+        for (;;) {
+            int tag = 0, type = 0, length = 0;
+            const void* data = nullptr;
+            file.ReadRecord(&tag, &type, &length, &data);
+            if (tag == RecordBlockEnd || tag == RecordEndOfData)
+                throw ErrSaveConf_NoSchemeInfo(__FILE__, __LINE__);
+            if (tag == RecordBlockStart) {
+                BlockStart start;
+                if (!ReadBlockStart(type, length, data, &start) || start.kind != kDataSetInfoBlock)
+                    throw ErrSaveConf_NoSchemeInfo(__FILE__, __LINE__);
+                break;
+            }
+            if (tag == SliceTagName) {
+                if (type == RecordBytes) {
+                    char text[kObjectNameSize];
+                    RecordCopyText(type, length, data, text, sizeof text);
+                    name.assign(text, strnlen(text, kLoadedNameLength));
+                }
+                continue;
+            }
+            TakeSliceRecord(file, tag, type, length, data, request, &automatic);
+        }
+
+        // 2. The data sets it may be built on.
+        SchemeInfo_c info;
+        info.LoadConfig(file);
+        SchemeDescription description;
+        description.dataSetName = info.dataSetName;
+        description.className = info.dataClassName;
+        description.kind = info.kind;
+        description.dimensions = info.characteristic;
+        description.variables = &info.variableNames;
+        ssInfArray<DataSet*> matches{10};
+        if (dataFile != nullptr)
+            dataFile->FindSchemes(description, matches);
+        else
+            FindMatchingSchemes(description, matches);
+        if (matches.Count() == 0)
+            throw ErrSaveConf_NoScheme(__FILE__, __LINE__);
+
+        // 3. The plane of an arbitrary slice.
+        const ArbSliceData_t* createData = nullptr;
+        size_t position = file.ReadPosition();
+        {
+            int tag = 0, type = 0, length = 0;
+            const void* data = nullptr;
+            file.ReadRecord(&tag, &type, &length, &data);
+            BlockStart start;
+            if (tag == RecordBlockStart && ReadBlockStart(type, length, data, &start) &&
+                start.kind == kSlicePlaneBlock) {
+                createData = SliceArb_c::ReadCreateData(file, start.id, start.counter);
+                position = file.ReadPosition();
+            } else {
+                file.SetReadPosition(position);
+            }
+        }
+
+        // 4. One slice on every matching data set, with its operators.
+        bool consumed = false;
+        for (int m = 0; m < matches.Count(); ++m) {
+            file.SetReadPosition(position);
+            DataSet* dataSet = matches[m];
+            Slice_c* slice = nullptr;
+            if (automatic == 1) {
+                slice = dynamic_cast<Slice_c*>(dataSet->FindObject(ObjectSlice));
+                if (slice == nullptr)
+                    continue;
+                file.NoteUsedObject(slice->GetId());
+            } else {
+                SliceRequest_t made = request;
+                made.name = UniqueName(name);
+                made.dataClassId = dataSet->GetDataClass() ? dataSet->GetDataClass()->GetId() : -1;
+                made.dataSetId = dataSet->GetId();
+                if (made.request.sliceKind == SliceKindArbitrary && createData == nullptr) {
+                    // A rotated slice whose plane could not be read is dropped.
+                    continue;
+                }
+                slice = CreateSliceFromRequest(made, made.dataClassId, createData);
+                if (slice == nullptr)
+                    continue;
+                file.NoteNewObject(slice->GetId());
+            }
+            std::set<Operator_c*> loaded;
+            for (;;) {
+                const size_t before = file.ReadPosition();
+                int tag = 0, type = 0, length = 0;
+                const void* data = nullptr;
+                file.ReadRecord(&tag, &type, &length, &data);
+                BlockStart start;
+                if (tag != RecordBlockStart || !ReadBlockStart(type, length, data, &start) ||
+                    start.kind != kOperatorBlock) {
+                    // The object block's end (or whatever follows) is read
+                    // by the skip below.
+                    file.SetReadPosition(before);
+                    break;
+                }
+                Operator_c* target = nullptr;
+                ssInfArray<Operator_c*>& ops = slice->Operators();
+                for (int i = 0; i < ops.Count() && target == nullptr; ++i) {
+                    if (ops[i]->GetType() == start.id && !ops[i]->IsEnabled() &&
+                        loaded.count(ops[i]) == 0)
+                        target = ops[i];
+                }
+                if (target == nullptr)
+                    target = slice->AddOperator(start.id);
+                if (target == nullptr) {
+                    file.SkipToBlockEnd(kOperatorBlock, start.id, start.counter);
+                    continue;
+                }
+                target->LoadConfig(file, start.id, start.counter);
+                loaded.insert(target);
+                file.NoteNewOperator(target->GetId());
+            }
+            file.SkipToBlockEnd(kDataObjectBlock, objectClass, counter);
+            consumed = true;
+        }
+        if (!consumed) {
+            file.SetReadPosition(position);
+            file.SkipToBlockEnd(kDataObjectBlock, objectClass, counter);
+        }
+    } catch (quorErr& error) {
+        file.SkipToBlockEnd(kDataObjectBlock, objectClass, counter);
+        file.SetErrorFlag();
+        quorMsgErr bad(__FILE__, __LINE__, kServerArea, 67,
+                       ssFormatError(ServerMessageTable, 67, name.c_str(), file.FileName()));
+        bad.Report();
+        error.Report();
+    }
+}
+
+// ---- The plane block of an arbitrary slice ----------------------------------------------------
+
+namespace {
+
+enum SlicePlaneTag : int {
+    PlaneTagMatrix = 508,
+    PlaneTagTranslation = 509,
+    PlaneTagScale = 510,
+    PlaneTagFirstCount = 511,
+    PlaneTagSecondCount = 512,
+};
+
+} // namespace
+
+void SliceArb_c::SaveKindConfig(RecordFile_c& file) {
+    const int counter = file.WriteBlockStart(kSlicePlaneBlock, 0);
+    file.WriteRecord(PlaneTagMatrix, RecordFloat, 64, data_.matrix);
+    file.WriteRecord(PlaneTagTranslation, RecordFloat, 12, data_.translation);
+    file.WriteRecord(PlaneTagScale, RecordFloat, 12, data_.scale);
+    file.WriteRecord(PlaneTagFirstCount, RecordInt32, 4, &data_.nu);
+    file.WriteRecord(PlaneTagSecondCount, RecordInt32, 4, &data_.nv);
+    file.WriteBlockEnd(kSlicePlaneBlock, 0, counter);
+}
+
+const ArbSliceData_t* SliceArb_c::ReadCreateData(RecordFile_c& file, int a, int b) {
+    // Each read starts from a cleared plane: nothing is left from the
+    // block read before.
+    static ArbSliceData_t data;
+    data = ArbSliceData_t();
+    try {
+        for (;;) {
+            int tag = 0, type = 0, length = 0;
+            const void* record = nullptr;
+            file.ReadRecord(&tag, &type, &length, &record);
+            if (tag == RecordEndOfData || tag == RecordBlockStart || tag == RecordBlockEnd)
+                return &data;
+            struct Field {
+                int tag;
+                int type;
+                void* dest;
+                int count;
+            };
+            const Field fields[] = {{PlaneTagMatrix, RecordFloat, data.matrix, 16},
+                                    {PlaneTagTranslation, RecordFloat, data.translation, 3},
+                                    {PlaneTagScale, RecordFloat, data.scale, 3},
+                                    {PlaneTagFirstCount, RecordInt32, &data.nu, 1},
+                                    {PlaneTagSecondCount, RecordInt32, &data.nv, 1}};
+            for (const Field& field : fields) {
+                if (field.tag != tag)
+                    continue;
+                if (type != field.type)
+                    return nullptr;
+                // A record too short for its field is reported and passed over.
+                if (!RecordTake(type, length, record, field.type, field.dest, field.count))
+                    ReportBadRecord(file, "arbitrary slice plane", tag, type, length);
+            }
+        }
+    } catch (quorErr& error) {
+        file.SkipToBlockEnd(kSlicePlaneBlock, a, b);
+        file.SetErrorFlag();
+        quorMsgErr bad(__FILE__, __LINE__, kServerArea, 67,
+                       ssFormatError(ServerMessageTable, 67, "", file.FileName()));
+        bad.Report();
+        return nullptr;
+    }
+}

@@ -1,0 +1,325 @@
+#include "server/slice_kinds.h"
+
+#include "server/data_containers.h"
+#include "server/data_grid.h"
+#include "server/interrupt_holds.h"
+#include "server/memory_handles.h"
+#include "server/server_errors.h"
+#include "server/server_state.h"
+
+#include "ssclib/nanq.h"
+
+#include <algorithm>
+#include <cstring>
+
+// Slices of layered meshes are horizontal: along the first axis the nodes of
+// one layer, a single row along the second, the layers as the cut direction.
+
+namespace {
+
+float NaN() {
+    return NANQ_c::NaN.f;
+}
+
+TINGrid* MeshOf(DataGrid* grid) {
+    return TINGrid::Find(grid->GetId());
+}
+
+void SetRow(IJKRow_t& row, float value, const char* name, const char* description) {
+    row.value = value;
+    row.name = name;
+    row.units = "N/A";
+    row.description = description;
+}
+
+void UnlockRef(ArrayCache_c* cache, int frame, int index, int kind) {
+    ArrayCacheRef_c ref(cache, frame, index, kind);
+    if (const unsigned number = ref.GetData())
+        MLUnlock(number);
+}
+
+} // namespace
+
+// ---- SliceTINLayer_c ------------------------------------------------------------------------
+
+SliceTINLayer_c::SliceTINLayer_c(const SliceRequest_t& request, int32_t dataClassId)
+    : SliceTINLayer_c(request, dataClassId, 1) {}
+
+SliceTINLayer_c::SliceTINLayer_c(const SliceRequest_t& request, int32_t dataClassId, int attach)
+    : SliceIndex_c(request, dataClassId, 0) {
+    // Layered meshes are cut through their layers only.
+    params_.axis = 2;
+    position_ = IndexPosition(2, static_cast<int>(params_.position));
+    if (attach)
+        AttachStandardOperators();
+}
+
+int SliceTINLayer_c::ValueIndex(DataContainXD_c* container, int a, int, int p) {
+    return container->LayerIndex(a, p);
+}
+
+int SliceTINLayer_c::CoordIndex(DataContainXD_c* container, int a, int, int p) {
+    return container->LayerIndex(a, p);
+}
+
+void SliceTINLayer_c::PlanePosition(DataGrid* grid, int frame, int spare, int* hi, int* lo,
+                                    float* r) {
+    SliceIndex_c::PlanePosition(grid, frame, spare, hi, lo, r);
+}
+
+int32_t SliceTINLayer_c::PointCount(int32_t, int) {
+    TINGrid* mesh = MeshOf(Grid());
+    return mesh->GetNodesPerLayer(0, SliceFrameIndex(mesh));
+}
+
+int32_t SliceTINLayer_c::AllPointCount(int32_t dataSetId, int frame) {
+    return PointCount(dataSetId, frame);
+}
+
+int32_t SliceTINLayer_c::TriangleCount(int32_t, int) {
+    TINGrid* mesh = MeshOf(Grid());
+    return mesh->GetTrianglesPerLayer(0, SliceFrameIndex(mesh));
+}
+
+float* SliceTINLayer_c::AcquireXYZ(int key, int) {
+    TINGrid* mesh = MeshOf(Grid());
+    ArrayCacheRef_c ref(coordCache_.get(), SliceGeometryFrameId(mesh), key, -2);
+    if (const unsigned number = ref.GetData())
+        if (void* cached = MLLock(kSliceMemoryTag, number))
+            return static_cast<float*>(cached);
+    const int frame = SliceFrameIndex(mesh);
+    DataContainXD_c* coords = mesh->GetCoordinates(0, frame);
+    float* out = nullptr;
+    try {
+        if (coords == nullptr || coords->Points() == nullptr)
+            throw ErrSlice_NoData(__FILE__, __LINE__);
+        int hi = 0, lo = 0;
+        float r = 0.0f;
+        PlanePosition(mesh, -1, 0, &hi, &lo, &r);
+        const int32_t nodes = PointCount(GetDataSetId(), frame);
+        SigHold hold;
+        out = static_cast<float*>(MLHandleAlloc(ref.DataSlot(), kSliceMemoryTag, MLfree,
+                                                3 * sizeof(float) * (nodes > 0 ? nodes : 1)));
+        PlaneXYZ(coords, mesh, out, hi, lo, r);
+        MLCommitHandle(*ref.DataSlot());
+        SigReleaseWithoutInterrupt(hold);
+    } catch (...) {
+        mesh->ReleaseCoordinates(0, frame);
+        throw;
+    }
+    mesh->ReleaseCoordinates(0, frame);
+    return out;
+}
+
+float* SliceTINLayer_c::AcquireValues(int key, int variable) {
+    TINGrid* mesh = MeshOf(Grid());
+    if (variable < 0 || variable >= mesh->Scalars().Count())
+        throw ErrSlice_NoData(__FILE__, __LINE__);
+    ArrayCacheRef_c ref(valueCache_.get(), SliceFrameId(mesh), key, variable);
+    const double stamp = mesh->GetVarUpdateTime(variable);
+    if (const unsigned number = ref.GetData())
+        if (void* cached = MLLock(kSliceMemoryTag, number))
+            if (!ref.ValueDiffers(stamp))
+                return static_cast<float*>(cached);
+    const int frame = SliceFrameIndex(mesh);
+    int hi = 0, lo = 0;
+    float r = 0.0f;
+    PlanePosition(mesh, -1, 0, &hi, &lo, &r);
+    DataContainXD_c* values = mesh->GetScalarData(variable, frame);
+    float* out = nullptr;
+    try {
+        if (values == nullptr || values->Values() == nullptr)
+            throw ErrSlice_NoData(__FILE__, __LINE__);
+        const int32_t nodes = PointCount(GetDataSetId(), frame);
+        SigHold hold;
+        out = static_cast<float*>(MLHandleAlloc(ref.DataSlot(), kSliceMemoryTag, MLfree,
+                                                sizeof(float) * (nodes > 0 ? nodes : 1)));
+        PlaneValues(values, mesh, out, hi, lo, r);
+        MLCommitHandle(*ref.DataSlot());
+        ref.SetValue(stamp);
+        SigReleaseWithoutInterrupt(hold);
+    } catch (...) {
+        mesh->ReleaseScalarData(variable, frame);
+        throw;
+    }
+    mesh->ReleaseScalarData(variable, frame);
+    return out;
+}
+
+SliceTriangle_t* SliceTINLayer_c::AcquireTriangles(int key, int variable) {
+    TINGrid* mesh = MeshOf(Grid());
+    if (triangleHolder_ != 0) {
+        MLUnlock(triangleHolder_);
+        triangleHolder_ = 0;
+    }
+    ArrayCacheRef_c ref(triangleCache_.get(), SliceGeometryFrameId(mesh), key, variable);
+    if (const unsigned number = ref.GetData())
+        if (void* cached = MLLock(kSliceMemoryTag, number)) {
+            triangleHolder_ = number;
+            return static_cast<SliceTriangle_t*>(cached);
+        }
+    const int frame = SliceFrameIndex(mesh);
+    int total = 0;
+    const TINTriangle* table = mesh->GetTriangles(0, frame, total);
+    const int32_t count = TriangleCount(GetDataSetId(), frame);
+    if (table == nullptr || total < count) {
+        mesh->ReleaseTriangles(0, frame);
+        throw ErrSlice_NoData(__FILE__, __LINE__);
+    }
+    SliceTriangle_t* out = nullptr;
+    {
+        SigHold hold;
+        out = static_cast<SliceTriangle_t*>(
+            MLHandleAlloc(ref.DataSlot(), kSliceMemoryTag, MLfree,
+                          sizeof(SliceTriangle_t) * static_cast<size_t>(count > 0 ? count : 1)));
+        std::memcpy(out, table, sizeof(SliceTriangle_t) * static_cast<size_t>(count));
+        MLCommitHandle(*ref.DataSlot());
+        triangleHolder_ = *ref.DataSlot();
+        SigReleaseWithoutInterrupt(hold);
+    }
+    mesh->ReleaseTriangles(0, frame);
+    return out;
+}
+
+void SliceTINLayer_c::ReleaseTriangles(int, int) {
+    if (triangleHolder_ != 0)
+        MLUnlock(triangleHolder_);
+    triangleHolder_ = 0;
+}
+
+DataEdges_t* SliceTINLayer_c::AcquireEdges(int frame) {
+    TINGrid* mesh = MeshOf(Grid());
+    return AcquireMeshEdges(edgeCache_.get(), mesh, frame, TriangleCount(GetDataSetId(), frame));
+}
+
+void SliceTINLayer_c::ReleaseEdges(int frame) {
+    ReleaseMeshEdges(edgeCache_.get(), MeshOf(Grid()), frame);
+}
+
+void SliceTINLayer_c::DrawOutline() {
+    TINGrid* mesh = MeshOf(Grid());
+    SigHold hold;
+    SGLSetColor(Server().referenceColors[6]);
+    const int frame = SliceFrameIndex(mesh);
+    DataContainXD_c* coords = mesh->GetCoordinates(0, frame);
+    int total = 0;
+    const TINTriangle* table = mesh->GetTriangles(0, frame, total);
+    try {
+        int hi = 0, lo = 0;
+        float r = 0.0f;
+        PlanePosition(mesh, -1, 0, &hi, &lo, &r);
+        const DataPoint* points = coords ? coords->Points() : nullptr;
+        const int32_t count = TriangleCount(GetDataSetId(), frame);
+        const int32_t nodes = PointCount(GetDataSetId(), frame);
+        auto at = [&](int32_t node) {
+            const DataPoint& a = points[node + lo * nodes];
+            const DataPoint& b = points[node + hi * nodes];
+            return SGLPoint3{a.x + r * (b.x - a.x), a.y + r * (b.y - a.y), a.z + r * (b.z - a.z)};
+        };
+        auto line = [&](int32_t a, int32_t b) {
+            const SGLPoint3 p = at(a), q = at(b);
+            SGLLine(p.x, p.y, p.z, q.x, q.y, q.z);
+        };
+        for (int32_t t = 0; points != nullptr && table != nullptr && t < count && t < total; ++t) {
+            const TINTriangle& tri = table[t];
+            if (tri.across01 == -1)
+                line(tri.node0, tri.node1);
+            if (tri.across02 == -1)
+                line(tri.node0, tri.node2);
+            if (tri.across12 == -1)
+                line(tri.node1, tri.node2);
+        }
+    } catch (...) {
+        mesh->ReleaseTriangles(0, frame);
+        mesh->ReleaseCoordinates(0, frame);
+        throw;
+    }
+    mesh->ReleaseTriangles(0, frame);
+    mesh->ReleaseCoordinates(0, frame);
+}
+
+void SliceTINLayer_c::GetIJKdata(int32_t index, IJKRow_t rows[3]) {
+    for (int r = 0; r < 3; ++r)
+        rows[r].value = NaN();
+    if (index < 0 || index >= PointCount(GetDataSetId(), 0))
+        return;
+    int hi = 0, lo = 0;
+    float r = 0.0f;
+    PlanePosition(Grid(), -1, 0, &hi, &lo, &r);
+    SetRow(rows[0], static_cast<float>(index + 1), "I-index", "Point offset into the slice");
+    SetRow(rows[1], NaN(), "J-index", "Not valid on a TIN grid");
+    SetRow(rows[2], static_cast<float>(lo) + r + 1.0f, "K-index", "'K' dataset index");
+}
+
+void SliceTINLayer_c::GetVectorRange(const char* name, float* max, float* min) {
+    Slice_c::GetVectorRange(name, max, min);
+}
+
+// ---- SliceTINHeight_c -----------------------------------------------------------------------
+
+SliceTINHeight_c::SliceTINHeight_c(const SliceRequest_t& request, int32_t dataClassId)
+    : SliceTINLayer_c(request, dataClassId, 0) {
+    TINGrid* mesh = MeshOf(Grid());
+    DataContainXD_c* coords = mesh->GetCoordinates(0, 0);
+    double c0 = 0.0, c1 = 0.0;
+    try {
+        if (coords == nullptr || coords->Points() == nullptr)
+            throw ErrSlice_NoData(__FILE__, __LINE__);
+        if (coords->ordering != DataOrderLayered)
+            throw ErrDContain_BadOrder(__FILE__, __LINE__, coords->ordering);
+        c0 = coords->Points()[0].z;
+        c1 = coords->Points()[static_cast<size_t>(coords->nz - 1) * coords->nx].z;
+    } catch (...) {
+        mesh->ReleaseCoordinates(0, 0);
+        throw;
+    }
+    mesh->ReleaseCoordinates(0, 0);
+    const double hi = std::max(c0, c1);
+    const double lo = std::min(c0, c1);
+    const double step = (hi - lo) * 0.001;
+    double pos = lo + (500.0 - params_.position) * step;
+    if (pos < lo || pos > hi) {
+        if (hi - 0.9 * step <= pos && pos <= hi + 0.9 * step)
+            pos = hi;
+        else if (lo - 0.9 * step <= pos && pos <= lo + 0.9 * step)
+            pos = lo;
+    }
+    position_ = static_cast<float>(pos);
+    AttachStandardOperators();
+}
+
+void SliceTINHeight_c::PlanePosition(DataGrid* grid, int frame, int, int* hi, int* lo, float* r) {
+    const int at = frame < 0 ? SliceFrameIndex(grid) : frame;
+    DataContainXD_c* coords = grid->GetCoordinates(0, at);
+    try {
+        const DataPoint* points = coords ? coords->Points() : nullptr;
+        if (points == nullptr)
+            throw ErrSlice_BadRatio(__FILE__, __LINE__);
+        const int32_t layers = coords->nz;
+        auto c = [&](int k) -> double { return points[coords->LayerIndex(0, k)].z; };
+        const double pos = position_;
+        double ratio = 0.0;
+        if (layers <= 0 || !BracketValue(pos, c(0), c(layers - 1), &ratio))
+            throw ErrSlice_BadRatio(__FILE__, __LINE__);
+        bool found = false;
+        if (layers == 1) {
+            *lo = *hi = 0;
+            *r = 0.0f;
+            found = true;
+        }
+        for (int k = 0; !found && k + 1 < layers; ++k) {
+            if (BracketValue(pos, c(k), c(k + 1), &ratio)) {
+                *lo = k;
+                *hi = k + 1;
+                *r = static_cast<float>(ratio);
+                found = true;
+            }
+        }
+        if (!found)
+            throw ErrSlice_BadRatio(__FILE__, __LINE__);
+    } catch (...) {
+        grid->ReleaseCoordinates(0, at);
+        throw;
+    }
+    grid->ReleaseCoordinates(0, at);
+}

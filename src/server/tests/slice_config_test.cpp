@@ -1,0 +1,142 @@
+#include "slice_fixture.h"
+
+#include "server/config_blocks.h"
+#include "server/object_config.h"
+
+#include "link/record_file.h"
+
+#include <cstring>
+
+namespace {
+
+using namespace slice_test;
+using model_test::SceneFile;
+
+class SliceConfigTest : public SliceTest {
+protected:
+    std::string Save() {
+        const std::string path = scratch_.file("slices.cfg");
+        SceneFile file;
+        EXPECT_EQ(file.OpenWrite(path.c_str()), 1);
+        for (int i = 0; i < SliceCount(); ++i)
+            SliceAt(i)->SaveConfig(file, kSaveConfiguration);
+        EXPECT_EQ(file.Close(), 1);
+        return path;
+    }
+    // Reads the object blocks as a configuration load does; the file's
+    // error flag.
+    bool Load(const std::string& path) {
+        SceneFile file;
+        EXPECT_EQ(file.OpenRead(path.c_str()), 1);
+        ReadSceneBlocks(file, [](int kind) { return kind == kDataObjectBlock; });
+        return file.ErrorFlag();
+    }
+    static Slice_c* Named(const char* name) {
+        for (int i = 0; i < SliceCount(); ++i)
+            if (std::strcmp(SliceAt(i)->GetNameText(), name) == 0)
+                return SliceAt(i);
+        return nullptr;
+    }
+    static void ExpectSameParameters(Slice_c* a, Slice_c* b) {
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(a->GetDataSetId(), b->GetDataSetId());
+        EXPECT_EQ(a->Params().sliceKind, b->Params().sliceKind);
+        EXPECT_EQ(a->Params().axis, b->Params().axis);
+        EXPECT_EQ(a->Params().position, b->Params().position);
+        EXPECT_EQ(a->Params().latticeX, b->Params().latticeX);
+        EXPECT_EQ(a->Params().latticeY, b->Params().latticeY);
+        EXPECT_EQ(a->Params().angle1, b->Params().angle1);
+        EXPECT_EQ(a->Params().angle2, b->Params().angle2);
+        EXPECT_EQ(a->Operators().Count(), b->Operators().Count());
+    }
+};
+
+TEST_F(SliceConfigTest, SlicesOfEveryKindComeBackWithTheirParametersAndNames) {
+    Grid("Ground", 4, 3, 1);
+    SliceGrid* sea = Grid("Sea", 5, 4, 6);
+    SliceMesh* lagoon = Mesh("Lagoon", 3, 3, 4);
+    MakeAutomaticSlices(dataClass_);
+    ASSERT_NE(Named("Ground Slice"), nullptr);
+    Make(Request("Index", sea->GetId(), SliceKindIndex, 1, 250));
+    Make(Request("Coordinate", sea->GetId(), SliceKindCoordinate, 2, -125.5));
+    Make(Request("Layer", lagoon->GetId(), SliceKindIndex, 2, 100));
+    ASSERT_EQ(SliceCount(), 4);
+    const std::string path = Save();
+
+    EXPECT_FALSE(Load(path));
+    // The automatic slice is found again; the others are made anew under
+    // the first free "<name>-<n>".
+    ASSERT_EQ(SliceCount(), 7);
+    ExpectSameParameters(Named("Index"), Named("Index-1"));
+    ExpectSameParameters(Named("Coordinate"), Named("Coordinate-1"));
+    ExpectSameParameters(Named("Layer"), Named("Layer-1"));
+    EXPECT_EQ(Named("Ground Slice-1"), nullptr);
+    // The operator blocks went to the switched-off operators of their type.
+    EXPECT_EQ(Named("Ground Slice")->Operators().Count(), 9);
+    // A name taken twice gets the next suffix.
+    EXPECT_FALSE(Load(path));
+    EXPECT_NE(Named("Index-2"), nullptr);
+}
+
+TEST_F(SliceConfigTest, ARecordTooShortForItsValueIsReportedAndPassedOver) {
+    SliceGrid* sea = Grid("Sea", 5, 4, 6);
+    const std::string path = scratch_.file("short.cfg");
+    {
+        SceneFile file;
+        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+        const int counter = file.WriteBlockStart(kDataObjectBlock, ObjectSlice);
+        file.WriteRecord(40, RecordBytes, 6, "Short");
+        const int32_t kind = SliceKindIndex, axis = 2;
+        file.WriteRecord(42, RecordInt32, 4, &kind);
+        file.WriteRecord(43, RecordInt32, 4, &axis);
+        const float half = 250.0f; // a double's record with four bytes
+        file.WriteRecord(44, RecordDouble, 4, &half);
+        SchemeInfo_c info;
+        info.dataSetName = "Sea";
+        info.dataClassName = "Ocean";
+        info.kind = kDataSetGridded;
+        info.characteristic = sea->GetDimensions();
+        info.SaveConfig(file);
+        file.WriteBlockEnd(kDataObjectBlock, ObjectSlice, counter);
+        ASSERT_EQ(file.Close(), 1);
+    }
+    BackMessages();
+    Load(path);
+    Slice_c* slice = Named("Short");
+    ASSERT_NE(slice, nullptr);
+    EXPECT_EQ(slice->Params().position, 0.0);
+    EXPECT_EQ(slice->Params().axis, 2);
+    bool reported = false;
+    for (const std::string& text : Texts(BackMessages()))
+        reported |= text.find("Damaged record 44") != std::string::npos;
+    EXPECT_TRUE(reported);
+}
+
+TEST_F(SliceConfigTest, AnAutomaticSliceOfADataSetWithoutOneIsSkipped) {
+    SliceGrid* ground = Grid("Ground", 4, 3, 1);
+    MakeAutomaticSlices(dataClass_);
+    const std::string path = Save();
+    // The automatic slice goes; loading finds nothing to fill.
+    RemoveObject(Named("Ground Slice")->GetId());
+    ASSERT_EQ(SliceCount(), 0);
+    EXPECT_FALSE(Load(path));
+    EXPECT_EQ(SliceCount(), 0);
+    (void)ground;
+}
+
+TEST_F(SliceConfigTest, ADescriptionThatMatchesNoDataSetIsReported) {
+    SliceGrid* sea = Grid("Sea", 5, 4, 6);
+    Make(Request("Index", sea->GetId(), SliceKindIndex, 1, 250));
+    const std::string path = Save();
+    model_test::ResetModel();
+    InstallConfigBlocks();
+    BackMessages();
+    EXPECT_TRUE(Load(path));
+    bool reported = false;
+    for (const std::string& text : Texts(BackMessages()))
+        reported |= text.find("Unable to process object 'Index'") != std::string::npos;
+    EXPECT_TRUE(reported);
+}
+
+} // namespace
