@@ -11,6 +11,7 @@
 
 #include "sgl/sgl.h"
 
+#include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -51,6 +52,7 @@ public:
             SGLPolygon(3, &points_[3 * static_cast<size_t>(t)]);
         }
     }
+    const std::vector<SGLPoint3>& Points() const { return points_; }
     void GetDataXYZ(int32_t index, float xyz[3]) override {
         const SGLPoint3& p = points_[3 * static_cast<size_t>(index)];
         xyz[0] = p.x;
@@ -107,6 +109,31 @@ void BM_ElementPick(benchmark::State& state) {
     state.counters["triangles"] = kTriangles;
 }
 BENCHMARK(BM_ElementPick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The floor: the same triangles with the same two names each, straight into
+// OpenGL's selection mode in the same context.
+void BM_BareSelection(benchmark::State& state) {
+    const std::vector<SGLPoint3>& points = TheScene().soup->Points();
+    unsigned buffer[500];
+    for (auto _ : state) {
+        SGLBeginPick(kWidth / 2, kHeight / 2, 1, 1, 500, buffer);
+        glLoadName(0);
+        for (int t = 0; t < kTriangles; ++t) {
+            if ((t & 0xFFFF) == 0)
+                glLoadName(static_cast<GLuint>(t >> 16));
+            glPushName(static_cast<GLuint>(t & 0xFFFF));
+            glBegin(GL_POLYGON);
+            for (int c = 0; c < 3; ++c) {
+                const SGLPoint3& p = points[3 * static_cast<size_t>(t) + c];
+                glVertex3f(p.x, p.y, p.z);
+            }
+            glEnd();
+            glPopName();
+        }
+        benchmark::DoNotOptimize(SGLEndPick());
+    }
+}
+BENCHMARK(BM_BareSelection)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_GroundPick(benchmark::State& state) {
     TheScene();

@@ -7,12 +7,15 @@
 
 #include "object_test_kinds.h"
 #include "scene_fixture.h"
+#include "slice_fixture.h"
 
 #include "server/annotations.h"
 #include "server/command_dispatch.h"
 #include "server/data_objects.h"
 #include "server/main_loop.h"
 #include "server/picking.h"
+#include "server/slice.h"
+#include "server/slicer.h"
 #include "server/time_line.h"
 #include "server/tool_services.h"
 #include "server/tools.h"
@@ -114,11 +117,17 @@ protected:
         AdapterTest::SetUp();
         ResetToolServices();
         ResetTools();
+        ResetSlicer();
+        // The slices answer for their own kind and columns; the tests make
+        // their own slices, none automatically.
+        InstallSlices();
+        AdapterServices().makeAutomaticSlices = nullptr;
         OneHit::Install();
     }
     void TearDown() override {
         ResetTools();
         ResetToolServices();
+        ResetSlicer();
         AnnoList_c::ClearAll();
         AdapterTest::TearDown();
     }
@@ -280,18 +289,16 @@ TEST_F(ToolServicesOnData, TheInspectionToolListsTheLoadedScalarsAtThePickedElem
     EXPECT_EQ(rows[1].description, "Near ground");
 }
 
-TEST_F(ToolServicesOnData, ASoundingOfAGridColumnEqualsTheColumnsNetCDFReads) {
+TEST_F(ToolServicesOnData, ASoundingOnAVolumeSliceEqualsTheColumnsNetCDFReads) {
     TolixGrid* field = LoadField(1);
     ASSERT_NE(field, nullptr);
-    static GridColumnSlice* slice = nullptr;
-    slice = new (ML_HERE) GridColumnSlice("volume", field);
-    ToolServices services{};
-    services.sliceKind = [](DataObject_c*) { return int32_t{2}; };
-    services.column = [](DataObject_c* object, int32_t scalarId, int32_t element, float* values,
-                         int* count, int max) {
-        return object == slice ? slice->ColumnOf(scalarId, element, values, count, max) : 0;
-    };
-    SetToolServices(services);
+    // The grid's lowest level as an index slice: its element e stands on
+    // the vertical grid line at i = e mod 4, j = e div 4.
+    SliceRequest_t request0 = slice_test::Request("Floor", field->GetId(), SliceKindIndex, 2, 0);
+    request0.dataClassId = field->GetDataClass()->GetId();
+    Slice_c* slice = CreateSliceFromRequest(request0, request0.dataClassId, nullptr);
+    ASSERT_NE(slice, nullptr);
+    EXPECT_EQ(Tools().sliceKind(slice), SliceKindIndex);
     ShowFrame(1);
 
     // The tool reports the slice, its element and the frame.
