@@ -560,6 +560,7 @@ TEST_F(ToolsAndPicking, TheAnnotationToolReportsOrDragsTheItemUnderThePointer) {
     };
     services.annotationSize = [](void*) { return int32_t{12}; };
     services.annotationText = [](void*) { return std::string("Peak"); };
+    services.annotationDraw = [](void*, int) {};
     SetToolServices(services);
     const int32_t id = MakeTool(ToolAnnotate);
     Select(id);

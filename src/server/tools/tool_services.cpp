@@ -1,66 +1,136 @@
 #include "server/tool_services.h"
 
+#include "server/annotations.h"
+#include "server/coordinate_systems.h"
+#include "server/data_file.h"
+#include "server/data_set.h"
+#include "server/data_variables.h"
+#include "server/frame_list.h"
 #include "server/server_errors.h"
+#include "server/time_line.h"
 
 namespace {
 
-// The server's own answers while no data is loaded.
-[[noreturn]] void NoDataSet(int32_t id) {
-    throw ErrData_NoScheme(__FILE__, __LINE__, id);
+std::string Text(const ssString& text) {
+    const char* t = text;
+    return t ? std::string(t) : std::string();
 }
 
+std::string Text(const char* text) {
+    return text ? std::string(text) : std::string();
+}
+
+// The current coordinate system; ErrTool_NoCoords when there is none (the
+// tools ask haveCoordinates first).
+const Coord_c& Coordinates() {
+    const Coord_c* coord = Coord_c::GetCurrent();
+    if (coord == nullptr)
+        throw ErrTool_NoCoords(__FILE__, __LINE__);
+    return *coord;
+}
+
+AnnoItem_c* Item(void* item) {
+    return static_cast<AnnoItem_c*>(item);
+}
+
+// The server's own answers: the loaded data sets, the current coordinate
+// system, the time line, the annotation list. Slices answer for themselves
+// through the read-out they put in place; before that there is none.
 ToolServices Own() {
     ToolServices services{};
-    services.variableUnits = [](int32_t id, const char*, int32_t) -> std::string { NoDataSet(id); };
-    services.dataSetName = [](int32_t id) -> std::string { NoDataSet(id); };
-    services.dataFileName = [](int32_t id) -> std::string { NoDataSet(id); };
-    services.currentFrameIndex = [](int32_t) { return int32_t{-1}; };
-    services.scalarCount = [](int32_t id) -> int { NoDataSet(id); };
-    services.scalarInfo = [](int32_t id, int, std::string&, std::string&, std::string&) {
-        NoDataSet(id);
+    services.variableUnits = [](int32_t id, const char* name, int32_t kind) -> std::string {
+        DataSet* set = DataSet::Find(id);
+        DataVar* variable = set->FindVar(name, kind == 1 ? 1 : 0);
+        if (variable == nullptr) {
+            if (kind == 1)
+                throw ErrData_NoVector(__FILE__, __LINE__, name ? name : "");
+            throw ErrData_NoScalar(__FILE__, __LINE__, name ? name : "");
+        }
+        return Text(variable->units);
     };
-    services.scalarId = [](int32_t, const char*) { return int32_t{-1}; };
-    services.findScalarIndex = [](int32_t, const char* name) -> int {
-        throw ErrData_NoScalar(__FILE__, __LINE__, name);
+    services.dataSetName = [](int32_t id) { return Text(DataSet::Find(id)->GetNameText()); };
+    services.dataFileName = [](int32_t id) {
+        DataFile* file = DataSet::Find(id)->GetDataFile();
+        return file ? Text(file->GetNameText()) : std::string();
     };
-    services.vectorName = [](int32_t, int32_t) { return std::string(); };
-    services.vectorComponents = [](int32_t, const char* vector, std::string&, std::string&,
-                                   std::string&) {
-        throw ErrData_NoVector(__FILE__, __LINE__, vector);
+    services.currentFrameIndex = [](int32_t id) {
+        FrameList_c* frames = DataSet::Find(id)->GetFrameList();
+        return frames ? static_cast<int32_t>(frames->GetCurrentIndex()) : int32_t{-1};
     };
-    services.timeLineTime = [] { return 0.0; };
-    services.haveCoordinates = [] { return 0; };
-    services.coordinateKind = [] { return int32_t{0}; };
+    services.scalarCount = [](int32_t id) { return DataSet::Find(id)->Scalars().Count(); };
+    services.scalarInfo = [](int32_t id, int index, std::string& name, std::string& units,
+                             std::string& description) {
+        DataScalar* scalar = DataSet::Find(id)->Scalars()[index];
+        name = Text(scalar->GetNameText());
+        units = Text(scalar->units);
+        description = Text(scalar->comment);
+    };
+    services.scalarId = [](int32_t id, const char* name) {
+        return static_cast<int32_t>(DataSet::Find(id)->GetScalarId(name));
+    };
+    services.findScalarIndex = [](int32_t id, const char* name) {
+        return DataSet::Find(id)->FindScalarIndex(name);
+    };
+    services.vectorName = [](int32_t id, int32_t vectorId) {
+        ssString name;
+        DataSet::Find(id)->GetVectorName(name, vectorId);
+        return Text(name);
+    };
+    services.vectorComponents = [](int32_t id, const char* vector, std::string& x, std::string& y,
+                                   std::string& z) {
+        ssString cx, cy, cz;
+        DataSet::Find(id)->GetVectorComponents(vector, cx, cy, cz);
+        x = Text(cx);
+        y = Text(cy);
+        z = Text(cz);
+    };
+    services.timeLineTime = [] {
+        double time = 0.0;
+        TimeLineGetTime(&time);
+        return time;
+    };
+    services.haveCoordinates = [] { return Coord_c::GetCurrent() != nullptr ? 1 : 0; };
+    services.coordinateKind = [] { return static_cast<int32_t>(Coordinates().GetFamily()); };
     services.toCube = [](double x, double y, double z, double cube[3]) {
-        cube[0] = x;
-        cube[1] = y;
-        cube[2] = z;
+        Coordinates().DataToCube(x, y, z, cube[0], cube[1], cube[2]);
     };
     services.fromCube = [](double x, double y, double z, double data[3]) {
-        data[0] = x;
-        data[1] = y;
-        data[2] = z;
+        Coordinates().CubeToData(x, y, z, data[0], data[1], data[2]);
     };
     services.coordinateRange = [](double range[6]) {
+        double xmax, xmin, ymax, ymin, zmax, zmin;
+        Coordinates().GetRange(xmax, xmin, ymax, ymin, zmax, zmin);
+        const double values[6] = {xmin, xmax, ymin, ymax, zmin, zmax};
         for (int i = 0; i < 6; ++i)
-            range[i] = 0.0;
+            range[i] = values[i];
     };
-    services.unitsName = [](int) { return std::string(); };
+    services.unitsName = [](int axis) {
+        const Coord_c& coord = Coordinates();
+        return Text(axis == 0   ? coord.GetXUnits()
+                    : axis == 1 ? coord.GetYUnits()
+                                : coord.GetZUnits());
+    };
     services.sliceKind = [](DataObject_c*) { return int32_t{0}; };
     services.column = [](DataObject_c*, int32_t, int32_t, float*, int* count, int) {
         *count = 0;
         return 0;
     };
-    services.annotationAt = [](int, int) -> void* { return nullptr; };
-    services.annotationHandle = [](void*) { return int32_t{0}; };
-    services.annotationPosition = [](void*, int* x, int* y) { *x = *y = 0; };
-    services.annotationSetPosition = [](void*, int, int) {};
-    services.annotationBounds = [](void*, int* l, int* t, int* r, int* b) {
-        *l = *t = *r = *b = 0;
+    services.annotationAt = [](int x, int y) -> void* { return AnnoList_c::FindAt(x, y); };
+    services.annotationHandle = [](void* item) { return Item(item)->Handle(); };
+    services.annotationPosition = [](void* item, int* x, int* y) {
+        *x = Item(item)->UpdateX();
+        *y = Item(item)->UpdateY();
     };
-    services.annotationSize = [](void*) { return int32_t{5}; };
-    services.annotationText = [](void*) { return std::string(); };
-    services.annotationDraw = [](void*, int) {};
+    services.annotationSetPosition = [](void* item, int x, int y) {
+        Item(item)->SetX(x);
+        Item(item)->SetY(y);
+    };
+    services.annotationBounds = [](void* item, int* left, int* top, int* right, int* bottom) {
+        Item(item)->GetBounds(left, top, right, bottom);
+    };
+    services.annotationSize = [](void* item) { return static_cast<int32_t>(Item(item)->Size()); };
+    services.annotationText = [](void* item) { return Text(Item(item)->Text()); };
+    services.annotationDraw = [](void* item, int flag) { Item(item)->Draw(flag); };
     return services;
 }
 

@@ -2,9 +2,11 @@
 
 // What the colour bars and the tools take from the loaded data, the
 // coordinate system, the slices and the screen annotations. The server
-// answers from what it has loaded; until a kind of answer exists it answers
-// "none" (no data set, no coordinate system, no column, no annotation).
-// Tests put answers of their own in place. Main thread only.
+// answers from what it has loaded: the data sets, the current coordinate
+// system, the time line and the annotation list; the slices answer for
+// themselves once their kinds put their read-out in place (before that no
+// object has a column). Tests put answers of their own in place. Main thread
+// only.
 
 #include <cstdint>
 #include <string>

@@ -1,0 +1,164 @@
+// A colour bar drawn by the real drawing layer into an off-screen window and
+// taken as a GIF snapshot, read back by Pillow: the strip runs through its
+// block's colour indices in order and the value labels stand where their
+// values' colours are drawn.
+
+#include "colour_fixture.h"
+
+#include "server/color_bar.h"
+#include "server/scale_color_block.h"
+#include "server/tool_services.h"
+
+#include "sgl/server_hooks.h"
+#include "sgl/sgl.h"
+#include "sgl/stroke_text.h"
+
+#include "testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+constexpr int kWidth = 300;
+constexpr int kHeight = 420;
+
+// A data object whose every scalar spans 0..100.
+class RangeObject : public server_test::TestObject {
+public:
+    RangeObject() : TestObject("slice", ObjectSlice, 100) {}
+    void GetScalarRange(const char*, float* max, float* min) override {
+        *max = 100.0f;
+        *min = 0.0f;
+    }
+};
+
+// An operator that colours a scalar through its scaled block.
+class ScaledOperator : public server_test::TestOperator {
+public:
+    explicit ScaledOperator(DataObject_c* object) : TestOperator("Temperature", object, 1) {}
+    int IsScalable() override { return 1; }
+    ColorBlock_c* GetColorBlock() override { return block; }
+    ColorBlock_c* block = nullptr;
+};
+
+class ColourBarSnapshot : public colour_test::ColourTest {
+protected:
+    void SetUp() override {
+        ColourTest::SetUp();
+        SGLInitGraphics();
+        SGLServerHooks hooks{};
+        hooks.redrawAll = [] {
+            SGLClear();
+            DrawColorBars();
+        };
+        SGLSetServerHooks(hooks);
+        ASSERT_EQ(SGLOpenWindow(1, 0, 0, kWidth, kHeight, 0, 0), 1);
+        SGLSetWindow(1);
+        const std::string fonts = std::string(QUOR_BUILD_ROOT) + "/fonts/";
+        ASSERT_EQ(STFontLoad((fonts + "meteo.fnt").c_str(), 0), 1);
+        ASSERT_EQ(STFontLoad((fonts + "romancs.fnt").c_str(), 1), 1);
+        ToolServices services{};
+        services.variableUnits = [](int32_t, const char*, int32_t) { return std::string("K"); };
+        SetToolServices(services);
+    }
+    void TearDown() override {
+        while (!ColorBarList().empty())
+            delete ColorBarList().back();
+        SGLCloseAllWindows();
+        SGLResetServerHooks();
+        ColourTest::TearDown();
+    }
+
+    quor_test::ScratchDir scratch_;
+};
+
+TEST_F(ColourBarSnapshot, TheStripRunsThroughTheBlockAndTheLabelsStandAtTheirValues) {
+    auto* object = new (ML_HERE) RangeObject();
+    auto* op = new (ML_HERE) ScaledOperator(object);
+    op->SetVariableName("Temp");
+    op->SetVariableKind(VariableScalar);
+    ScaleColorBlock_c* block = TheScaleBlockRegistry().AttachDefaultBlock(op);
+    ASSERT_NE(block, nullptr);
+    op->block = block;
+    // An operator uses its block while it draws: the block holds its range.
+    block->Use();
+    const int last = block->Last(), first = block->First();
+    ASSERT_GT(last - first, 100) << "one block in use spans most of the table";
+
+    // Started at (100, 50) and drawn up to (120, 300): vertical, 250 long,
+    // the highest colour at the start (y = 50), value 100 there and 0 at
+    // y = 300.
+    new (ML_HERE) ColorBar_c(op, 100, 50, 120, 300);
+    const std::string gif = scratch_.file("bar.gif");
+    ASSERT_EQ(SGLDumpGif(0, gif.c_str()), 1);
+
+    const std::string script = scratch_.file("read.py");
+    std::ofstream(script) << R"(
+import sys
+from PIL import Image
+image = Image.open(sys.argv[1])
+assert image.mode == 'P', image.mode
+width, height = image.size
+pixels = image.load()
+print(width, height)
+# Window rows count from the bottom, the picture's from the top.
+print(' '.join(str(pixels[110, height - 1 - y]) for y in range(height)))
+for y in range(height):
+    for x in range(121, width):
+        if pixels[x, height - 1 - y] == int(sys.argv[2]):
+            print('F', x, y)
+)";
+    const quor_test::CommandResult result =
+        quor_test::runCommand(quor_test::python() + " '" + script + "' '" + gif + "' 10 2>&1");
+    ASSERT_EQ(result.status, 0) << result.output;
+    std::istringstream in(result.output);
+    int width = 0, height = 0;
+    in >> width >> height;
+    ASSERT_EQ(width, kWidth);
+    ASSERT_EQ(height, kHeight);
+    std::vector<int> column(height);
+    for (int& index : column)
+        in >> index;
+    std::map<int, int> strokesByRow;
+    std::string tag;
+    int x = 0, y = 0;
+    while (in >> tag >> x >> y)
+        ++strokesByRow[y];
+
+    // Inside the strip (away from its outline) the indices fall from the
+    // block's last to its first, passing through every entry in order.
+    std::vector<int> strip(column.begin() + 53, column.begin() + 298);
+    for (size_t k = 1; k < strip.size(); ++k)
+        ASSERT_LE(strip[k], strip[k - 1]) << "row " << 53 + k;
+    EXPECT_GE(strip.front(), last - 3);
+    EXPECT_LE(strip.back(), first + 3);
+    std::set<int> seen(strip.begin(), strip.end());
+    for (int index = strip.back(); index <= strip.front(); ++index)
+        EXPECT_TRUE(seen.count(index)) << "index " << index << " is missing from the strip";
+    for (int index : seen)
+        EXPECT_TRUE(index >= first && index <= last) << index;
+    // Outside the strip the window keeps its background.
+    EXPECT_NE(column[20], column[150]);
+
+    // Label strokes right of the bar: one near the row of each labelled value
+    // (100 at y 50, 75, 50, 25 and 0 at y 300), none half-way between two.
+    auto strokesNear = [&](int row, int below, int above) {
+        int count = 0;
+        for (int r = row - below; r <= row + above; ++r)
+            count += strokesByRow.count(r) ? strokesByRow[r] : 0;
+        return count;
+    };
+    for (int row : {50, 300})
+        EXPECT_GT(strokesNear(row, 2, 12), 10) << "label strokes at row " << row;
+    for (int row : {112, 175, 237})
+        EXPECT_GT(strokesNear(row, 2, 12), 5) << "tick label at row " << row;
+    for (int row : {81, 144, 206, 269})
+        EXPECT_EQ(strokesNear(row, 3, 3), 0) << "no label half-way, row " << row;
+}
+
+} // namespace
