@@ -334,6 +334,24 @@ TEST_F(GridInterpolation, DegenerateAndThinGridsGiveNoCell) {
     EXPECT_NEAR(result[1], Linear(2.5, 2.5, 2.5), 1e-5);
 }
 
+TEST_F(GridInterpolation, AContainerOfAnotherOrderingIsRefused) {
+    DataPoints_c flat(DataOrder2DByRows, 3, 3, 3);
+    for (int64_t n = 0; n < flat.Count(); ++n)
+        flat.data[n] = DataPoint{static_cast<float>(n % 3), static_cast<float>(n / 3 % 3),
+                                 static_cast<float>(n / 9)};
+    const float points[] = {1, 1, 1};
+    InterpolateGrid_c interp(V(0, 0, 0), V(2, 2, 2), &flat, points, 1);
+    try {
+        interp.LockLocations();
+        FAIL() << "no error";
+    } catch (const ErrDContain_BadOrder& error) {
+        EXPECT_EQ(error.Code(), 26);
+        EXPECT_NE(std::string(error.Message()).find("(0)"), std::string::npos);
+    }
+    // Nothing was committed: the next use tries again.
+    EXPECT_EQ(MLLock(0, interp.Handle()), nullptr);
+}
+
 TEST_F(GridInterpolation, BoxBoundsAreInclusiveInEitherOrder) {
     auto grid = WarpedGrid(3, 3, 3, 1.0, 0.0, 1u);
     const std::vector<float> values = NodeValues(*grid, Linear);
@@ -542,6 +560,34 @@ struct WavedMesh {
     std::unique_ptr<MemoryTIN> tin;
     DVec3 low, high;
 };
+
+TEST(MeshGeometry, LineIntersectionsInThePlane) {
+    struct Case {
+        const char* what;
+        float A[2], B[2], C[2], D[2];
+        int status;
+        float X[2];
+    };
+    const Case cases[] = {
+        {"crossing", {0, 0}, {2, 2}, {0, 2}, {2, 0}, 0, {1, 1}},
+        {"first vertical", {1, -1}, {1, 5}, {0, 0}, {2, 4}, 0, {1, 2}},
+        {"second vertical", {0, 0}, {2, 4}, {1, -1}, {1, 5}, 0, {1, 2}},
+        {"both vertical", {1, 0}, {1, 1}, {2, 0}, {2, 1}, 2, {0, 0}},
+        {"parallel", {0, 0}, {1, 1}, {0, 1}, {1, 2}, 2, {0, 0}},
+        {"steep", {0.5f, 0}, {0.5001f, 1000}, {0, 1}, {1, 1}, 0, {0.5000001f, 1}},
+        {"no slope at all", {1, 1}, {1, 1}, {2, 2}, {2, 2}, 2, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        float X[2] = {0, 0};
+        EXPECT_EQ(IntersectLines2D(c.A, c.B, c.C, c.D, X), c.status) << c.what;
+        if (c.status == 0) {
+            EXPECT_NEAR(X[0], c.X[0], 1e-5) << c.what;
+            EXPECT_NEAR(X[1], c.X[1], 1e-4) << c.what;
+        }
+    }
+    const float p[2] = {0, 0}, q[2] = {3, 4};
+    EXPECT_DOUBLE_EQ(Dist2D(p, q), 5.0);
+}
 
 class MeshInterpolation : public ServerTest {};
 
