@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/enclosure.h"
 #include "ssclib/ss_error.h"
 
 #include <cstdint>
@@ -382,4 +383,7 @@ public:
 class ExcInterpolatePts : public intergridExc {
 public:
     ExcInterpolatePts(const char* file, int line);
+
+    // The finished location record of the point.
+    Enclosure_t record{};
 };
