@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -64,6 +65,7 @@ Isosurface::Isosurface(const CreateObjectCmd& request)
 }
 
 Isosurface::~Isosurface() {
+    DropProbe();
     ReleaseIsoData();
     // The operators go before the cache of the surfaces they drew.
     DestroyOperators();
@@ -168,7 +170,7 @@ IsoData_c* GridIsosurface::GetIsoData(int* vertexCount, int* triangleCount) {
     const double stamp = grid->GetVarUpdateTime(variable);
     IsoData_c* result = Reuse(ref, stamp);
     if (result == nullptr) {
-        pickedTriangle_ = -1;
+        DropProbe();
         DataContainXD_c* coordinates = grid->GetCoordinates(variable, frame);
         ScopeExit releaseCoordinates;
         if (coordinates != nullptr)
@@ -220,7 +222,7 @@ IsoData_c* TINIsosurface::GetIsoData(int* vertexCount, int* triangleCount) {
     const double stamp = mesh->GetVarUpdateTime(variable);
     IsoData_c* result = Reuse(ref, stamp);
     if (result == nullptr) {
-        pickedTriangle_ = -1;
+        DropProbe();
         ssDebugSetSource(__FILE__, __LINE__);
         ssDebugPrintf("GetIsoData has to calculate again: MemUsed = %d",
                       static_cast<int>(MLGetAllocated()));
@@ -312,6 +314,135 @@ void Isosurface::GetScalarRange(const char* name, float* max, float* min) {
     DataGrid* grid = DataGrid::Find(GetDataSetId());
     const int index = grid->FindScalarIndex(name);
     grid->GetScalarGlobalMaxMin(index, *max, *min);
+}
+
+// ---- Probe ---------------------------------------------------------------------------------
+
+void Isosurface::DropProbe() {
+    probe_.reset();
+    pickedTriangle_ = -1;
+    if (!probeHoldsGrid_)
+        return;
+    probeHoldsGrid_ = false;
+    // The data set may have gone before the object: then nothing is held.
+    DataGrid* grid = nullptr;
+    try {
+        grid = DataGrid::Find(GetDataSetId());
+    } catch (quorErr&) {
+        return;
+    }
+    grid->ReleaseCoordinates(0, probeFrame_);
+}
+
+InterpValues_c* Isosurface::Probe(int32_t index, DataGrid* grid, int frame) {
+    float centre[3];
+    GetDataXYZ(index, centre);
+    ssDebugSetSource(__FILE__, __LINE__);
+    ssDebugPrintf("Interpolate = %lX",
+                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(probe_.get())));
+    // The interpolator is kept for the same triangle of the same surface:
+    // another index, another frame or a surface extracted anew (whose
+    // triangle of that index lies elsewhere) needs a new one.
+    if (probe_ && (index != pickedTriangle_ || frame != probeFrame_ ||
+                   std::memcmp(centre, probePoint_, sizeof centre) != 0)) {
+        DropProbe();
+        ssDebugPrintf("Check");
+    }
+    pickedTriangle_ = index;
+    if (probe_)
+        return probe_.get();
+
+    const float nan = NANQ_c::NaN.f;
+    float xmax = nan, xmin = nan, ymax = nan, ymin = nan, zmax = nan, zmin = nan;
+    grid->GetBounds(xmax, xmin, ymax, ymin, zmax, zmin);
+    const DVec3 low{xmin, ymin, zmin};
+    const DVec3 high{xmax, ymax, zmax};
+    std::memcpy(probePoint_, centre, sizeof centre);
+    probeFrame_ = frame;
+    if (grid->GetKind() == 4) {
+        if (auto* mesh = dynamic_cast<TINGrid*>(grid))
+            probe_ = std::make_unique<TINValueInterp_c>(low, high, mesh, probePoint_, 1);
+    } else if (grid->GetKind() == 1) {
+        DataContainXD_c* coordinates = grid->GetCoordinates(0, frame);
+        if (coordinates == nullptr)
+            return nullptr;
+        probeHoldsGrid_ = true;
+        try {
+            probe_ = std::make_unique<GridValueInterp_c>(low, high, coordinates, probePoint_, 1);
+        } catch (...) {
+            DropProbe();
+            throw;
+        }
+    }
+    pickedTriangle_ = index;
+    ssDebugPrintf("Check");
+    return probe_.get();
+}
+
+float Isosurface::GetValueAt(int, int variable, int32_t index) {
+    DataGrid* grid = DataGrid::Find(GetDataSetId());
+    int frame = -1;
+    int frameId = 0;
+    CurrentFrame(grid, &frame, &frameId);
+    InterpValues_c* probe = Probe(index, grid, frame);
+    float result = NANQ_c::NaN.f;
+    if (probe == nullptr || variable < 0 || variable >= grid->Scalars().Count())
+        return result;
+    DataContainXD_c* block = grid->GetScalarData(variable, frame);
+    if (block == nullptr)
+        return result;
+    ScopeExit releaseValues{[&] { grid->ReleaseScalarData(variable, frame); }};
+    // The records index the grid's nodes: values that do not cover them all
+    // are not read.
+    int64_t nodes = 0;
+    if (auto* regular = dynamic_cast<GridValueInterp_c*>(probe))
+        nodes = regular->nodeCount;
+    else
+        nodes = static_cast<TINGrid*>(grid)->GetNumNodes(0, frame);
+    const float* values = block->Values();
+    if (values != nullptr && block->Count() >= nodes)
+        probe->Values(values, &result);
+    return result;
+}
+
+void Isosurface::GetIJKdata(int32_t index, IJKRow_t rows[3]) {
+    ssDebugSetSource(__FILE__, __LINE__);
+    ssDebugPrintf("Isosurface::GetIJKdata() index = %d", index);
+    static const char* const labels[3] = {"I-index", "J-index", "K-index"};
+    static const char* const descriptions[3] = {"'I' dataset index", "'J' dataset index",
+                                                "'K' dataset index"};
+    for (int n = 0; n < 3; ++n) {
+        rows[n].value = NANQ_c::NaN.f;
+        rows[n].name = labels[n];
+        rows[n].units = "N/A";
+        rows[n].description = descriptions[n];
+    }
+    DataGrid* grid = DataGrid::Find(GetDataSetId());
+    int frame = -1;
+    int frameId = 0;
+    CurrentFrame(grid, &frame, &frameId);
+    InterpValues_c* probe = Probe(index, grid, frame);
+    if (probe == nullptr)
+        return;
+    const Enclosure_t record = dynamic_cast<Interpolate_c*>(probe)->GetEnclosure(0);
+    double sum[3] = {0.0, 0.0, 0.0};
+    for (int n = 0; n < 4; ++n) {
+        int i = 0, j = 0, k = 0;
+        grid->SplitPointIndex(record.ref[n], frame, i, j, k);
+        const float oneBased[3] = {static_cast<float>(i + 1), static_cast<float>(j + 1),
+                                   static_cast<float>(k + 1)};
+        ssDebugPrintf("olocs[%d] = %d(%f, %f, %f)", n, record.ref[n], oneBased[0], oneBased[1],
+                      oneBased[2]);
+        for (int c = 0; c < 3; ++c)
+            sum[c] += static_cast<double>(record.w[n]) * oneBased[c];
+    }
+    for (int n = 0; n < 4; ++n)
+        ssDebugPrintf("Weight[%d] = %f", n, record.w[n]);
+    for (int c = 0; c < 3; ++c)
+        rows[c].value = static_cast<float>(sum[c]);
+    // A layered mesh numbers its nodes by position in the layer and layer.
+    if (grid->GetKind() == 4)
+        rows[1].value = NANQ_c::NaN.f;
 }
 
 // ---- Configuration --------------------------------------------------------------------------

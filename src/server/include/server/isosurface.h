@@ -11,9 +11,11 @@
 
 #include "server/array_cache.h"
 #include "server/data_objects.h"
+#include "server/interpolated_values.h"
 #include "server/isosurface_extract.h"
 
 #include <cstdint>
+#include <memory>
 
 class DataFile;
 class DataGrid;
@@ -46,6 +48,12 @@ public:
     void ReleaseEdges(int) override {}
     DataEdges_t* AcquireEdges(int) override { return nullptr; }
     int32_t PointCount(int32_t, int) override { return 0; }
+    // The variable's value at the centre of a triangle of the current
+    // surface, interpolated in the data set; NaN when it cannot be had.
+    float GetValueAt(int key, int variable, int32_t index) override;
+    // The one-based fractional grid indices (I, J, K) of the centre of a
+    // triangle; J is NaN on a layered mesh, all three NaN off the data.
+    void GetIJKdata(int32_t index, IJKRow_t rows[3]) override;
 
     // The current surface for the object's variable and iso value, extracted
     // again when they, the frame or the variable's data changed. The object
@@ -75,11 +83,25 @@ protected:
     // Locks the entry's surface when it still fits (same iso value,
     // variable and update time); null when it must be extracted again.
     IsoData_c* Reuse(ArrayCacheRef_c& ref, double stamp);
+    // The interpolator of the triangle's centre, made when there is none for
+    // that triangle, point and frame; null for a data set of another kind.
+    // Leaves the centre in probePoint_.
+    InterpValues_c* Probe(int32_t index, DataGrid* grid, int frame);
+    // Deletes the interpolator and gives back the grid it held.
+    void DropProbe();
 
     ArrayCache_c cache_{64};
     unsigned lockedHandle_ = 0;
     IsoData_c* locked_ = nullptr;
     int32_t pickedTriangle_ = -1;
+    // The probe of the last picked triangle. The object owns the point the
+    // interpolator refers to, and, for a regular grid, holds the grid's
+    // coordinates (part 0 of probeFrame_) for as long as the interpolator
+    // lives, since the interpolator reads them whenever it computes.
+    std::unique_ptr<InterpValues_c> probe_;
+    float probePoint_[3] = {0.0f, 0.0f, 0.0f};
+    int probeFrame_ = -1;
+    bool probeHoldsGrid_ = false;
 };
 
 class GridIsosurface : public Isosurface {
