@@ -51,7 +51,8 @@ void* LockEntry(ArrayCacheRef_c& ref) {
 } // namespace
 
 bool SliceValueValid(float value) {
-    return std::isfinite(value) && value > -9.95e36f && value < 9.95e36f;
+    // Not a number and the infinities fail the comparison too.
+    return std::fabs(value) < 9.95e36f;
 }
 
 SliceParams_t SliceParams_t::From(const SliceRequest& request) {
@@ -273,6 +274,42 @@ void Slice_c::FillCellCentreXYZ(float* xyz) {
     }
 }
 
+namespace {
+
+// SliceValueValid, inlined for the cell loop.
+inline bool Valid(float value) {
+    return std::fabs(value) < 9.95e36f;
+}
+
+// The centre value of a cell from its corners a = (i, j), b = (i + 1, j),
+// c = (i + 1, j + 1), d = (i, j + 1).
+inline float CentreValue(float a, float b, float c, float d) {
+    const bool va = Valid(a), vb = Valid(b), vc = Valid(c), vd = Valid(d);
+    if (va & vb & vc & vd) {
+        // Without branches on the values: the data decide them at random.
+        const bool above = (a > b) & (a > d) & (c > b) & (c > d);
+        const bool below = (a < b) & (a < d) & (c < b) & (c < d);
+        const float mean = (a + b + c + d) * 0.25f;
+        const float diagonal =
+            std::fabs(b - d) < std::fabs(a - c) ? (b + d) * 0.5f : (a + c) * 0.5f;
+        return (above | below) ? mean : diagonal;
+    }
+    if (va + vb + vc + vd != 3)
+        return NANQ_c::NaN.f;
+    float sum = 0.0f;
+    if (va)
+        sum += a;
+    if (vb)
+        sum += b;
+    if (vc)
+        sum += c;
+    if (vd)
+        sum += d;
+    return static_cast<float>(sum * 0.3333333333333333);
+}
+
+} // namespace
+
 void Slice_c::FillCellCentreValues(float* values) {
     const int32_t m = LatticeM();
     const int32_t n = LatticeN();
@@ -280,38 +317,10 @@ void Slice_c::FillCellCentreValues(float* values) {
         return;
     float* centre = values + static_cast<size_t>(m) * n;
     for (int32_t j = 0; j + 1 < n; ++j) {
-        for (int32_t i = 0; i + 1 < m; ++i) {
-            const float a = values[i + m * j];
-            const float b = values[i + 1 + m * j];
-            const float c = values[i + 1 + m * (j + 1)];
-            const float d = values[i + m * (j + 1)];
-            const bool va = SliceValueValid(a), vb = SliceValueValid(b), vc = SliceValueValid(c),
-                       vd = SliceValueValid(d);
-            const int valid = va + vb + vc + vd;
-            float value = NaN();
-            if (valid == 4) {
-                const bool saddle =
-                    (a > b && a > d && c > b && c > d) || (a < b && a < d && c < b && c < d);
-                if (saddle)
-                    value = (a + b + c + d) * 0.25f;
-                else if (std::fabs(b - d) < std::fabs(a - c))
-                    value = (b + d) * 0.5f;
-                else
-                    value = (a + c) * 0.5f;
-            } else if (valid == 3) {
-                float sum = 0.0f;
-                if (va)
-                    sum += a;
-                if (vb)
-                    sum += b;
-                if (vc)
-                    sum += c;
-                if (vd)
-                    sum += d;
-                value = static_cast<float>(sum * 0.3333333333333333);
-            }
-            *centre++ = value;
-        }
+        const float* row = values + static_cast<size_t>(m) * j;
+        const float* next = row + m;
+        for (int32_t i = 0; i + 1 < m; ++i)
+            *centre++ = CentreValue(row[i], row[i + 1], next[i + 1], next[i]);
     }
 }
 

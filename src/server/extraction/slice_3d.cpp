@@ -165,6 +165,40 @@ int Slice3DGrid_c::CoordIndex(DataContainXD_c* container, int a, int b, int p) {
     return Slice3DGrid_c::ValueIndex(container, a, b, p);
 }
 
+namespace {
+
+// The element of lattice point (a, b) in cut plane p is linear in a, b and
+// p for every ordering the slices read (3, 4 and 5), so a plane is walked
+// with strides found from a few elements.
+struct PlaneStrides {
+    int64_t low = 0, high = 0, a = 0, b = 0;
+};
+
+template <class IndexFn>
+PlaneStrides StridesOf(IndexFn index, int32_t m, int32_t n, int hi, int lo) {
+    PlaneStrides s;
+    const int64_t origin = index(0, 0, 0);
+    s.a = m > 1 ? index(1, 0, 0) - origin : 0;
+    s.b = n > 1 ? index(0, 1, 0) - origin : 0;
+    s.low = index(0, 0, lo);
+    s.high = index(0, 0, hi);
+    return s;
+}
+
+// Whether every element the strides reach lies in a container of count
+// elements.
+bool StridesFit(const PlaneStrides& s, int32_t m, int32_t n, int64_t count) {
+    for (int64_t start : {s.low, s.high}) {
+        for (int64_t corner : {start, start + (m - 1) * s.a, start + (n - 1) * s.b,
+                               start + (m - 1) * s.a + (n - 1) * s.b})
+            if (corner < 0 || corner >= count)
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void Slice3DGrid_c::PlaneXYZ(DataContainXD_c* coords, DataGrid* grid, float* out, int hi, int lo,
                              float r) {
     const int32_t m = FirstCount(grid);
@@ -172,14 +206,23 @@ void Slice3DGrid_c::PlaneXYZ(DataContainXD_c* coords, DataGrid* grid, float* out
     const DataPoint* points = coords->Points();
     if (points == nullptr)
         throw ErrSlice_NoData(__FILE__, __LINE__);
+    if (m <= 0 || n <= 0)
+        return;
+    const PlaneStrides s = StridesOf(
+        [&](int a, int b, int p) { return static_cast<int64_t>(CoordIndex(coords, a, b, p)); }, m,
+        n, hi, lo);
+    if (!StridesFit(s, m, n, coords->Count()))
+        throw ErrSlice_NoData(__FILE__, __LINE__);
     for (int32_t b = 0; b < n; ++b) {
+        const DataPoint* low = points + s.low + b * s.b;
+        const DataPoint* high = points + s.high + b * s.b;
+        float* o = out + 3 * static_cast<size_t>(m) * b;
         for (int32_t a = 0; a < m; ++a) {
-            const DataPoint& low = points[CoordIndex(coords, a, b, lo)];
-            const DataPoint& high = points[CoordIndex(coords, a, b, hi)];
-            float* p = out + 3 * static_cast<size_t>(a + m * b);
-            p[0] = low.x + r * (high.x - low.x);
-            p[1] = low.y + r * (high.y - low.y);
-            p[2] = low.z + r * (high.z - low.z);
+            const DataPoint& l = low[a * s.a];
+            const DataPoint& h = high[a * s.a];
+            o[3 * a] = l.x + r * (h.x - l.x);
+            o[3 * a + 1] = l.y + r * (h.y - l.y);
+            o[3 * a + 2] = l.z + r * (h.z - l.z);
         }
     }
 }
@@ -191,11 +234,23 @@ void Slice3DGrid_c::PlaneValues(DataContainXD_c* values, DataGrid* grid, float* 
         throw ErrSlice_NoData(__FILE__, __LINE__);
     const int32_t m = FirstCount(grid);
     const int32_t n = SecondCount(grid);
+    if (m <= 0 || n <= 0)
+        return;
+    const PlaneStrides s = StridesOf(
+        [&](int a, int b, int p) { return static_cast<int64_t>(ValueIndex(values, a, b, p)); }, m,
+        n, hi, lo);
+    if (!StridesFit(s, m, n, values->Count()))
+        throw ErrSlice_NoData(__FILE__, __LINE__);
     for (int32_t b = 0; b < n; ++b) {
-        for (int32_t a = 0; a < m; ++a) {
-            const float low = data[ValueIndex(values, a, b, lo)];
-            const float high = data[ValueIndex(values, a, b, hi)];
-            out[a + m * b] = low + r * (high - low);
+        const float* low = data + s.low + b * s.b;
+        const float* high = data + s.high + b * s.b;
+        float* o = out + static_cast<size_t>(m) * b;
+        if (s.a == 1) {
+            for (int32_t a = 0; a < m; ++a)
+                o[a] = low[a] + r * (high[a] - low[a]);
+        } else {
+            for (int32_t a = 0; a < m; ++a)
+                o[a] = low[a * s.a] + r * (high[a * s.a] - low[a * s.a]);
         }
     }
 }

@@ -343,3 +343,44 @@ TEST_F(SliceTest, HorizontalColumnsHoldEveryLevel) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace slice_test;
+
+TEST_F(SliceTest, ThePlaneOfAnIndexSliceIsComputedOnceFromThreeCorners) {
+    SliceGrid* grid = Grid("Sea", 4, 3, 6);
+    Slice_c* slice = Make(Request("Level", grid->GetId(), SliceKindIndex, 2, 0));
+    const float* plane = slice->GetPlane();
+    EXPECT_FLOAT_EQ(std::fabs(plane[2]), 1.0f);
+    EXPECT_FLOAT_EQ(plane[0], 0.0f);
+    EXPECT_FLOAT_EQ(plane[1], 0.0f);
+    EXPECT_FLOAT_EQ(plane[3] / plane[2], 2.5f);
+    // Kept: later reads of other coordinates do not move it.
+    grid->point = [](int i, int j, int k, int) {
+        return DataPoint{static_cast<float>(i), static_cast<float>(k), static_cast<float>(j)};
+    };
+    EXPECT_EQ(slice->GetPlane()[3], plane[3]);
+}
+
+TEST_F(SliceTest, VerticalColumnsRunAlongTheSlicesSecondAxis) {
+    SliceGrid* grid = Grid("Sea", 5, 6, 7);
+    Slice_c* slice = Make(Request("Wall", grid->GetId(), SliceKindIndex, 1, 500));
+    const int scalarId = grid->Scalars()[0]->GetId();
+    float column[16];
+    int count = 0;
+    // Point 3 of the J = 0 plane: column I = 3 through every K.
+    ASSERT_EQ(slice->GetColumn(scalarId, 3, column, &count, 16), 1);
+    ASSERT_EQ(count, 7);
+    for (int k = 0; k < 7; ++k)
+        EXPECT_EQ(column[k], grid->Value(0, 3, 0, k, 0));
+    // Triangle 1 of cell (0, 0) stands on the cell's right edge (I = 1) and
+    // triangle 0 on its lower edge: both are between columns 0 and 1.
+    const int points = 5 * 7;
+    ASSERT_EQ(slice->GetColumn(scalarId, points + 0, column, &count, 16), 1);
+    EXPECT_FLOAT_EQ(column[2], 0.5f * (grid->Value(0, 0, 0, 2, 0) + grid->Value(0, 1, 0, 2, 0)));
+    EXPECT_EQ(slice->GetColumn(scalarId, points + 4 * 4 * 6, column, &count, 16), 0);
+    EXPECT_EQ(slice->GetColumn(-12345, 3, column, &count, 16), 0);
+}
+
+} // namespace

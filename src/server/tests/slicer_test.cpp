@@ -222,3 +222,25 @@ TEST_F(SlicerTest, ARotatedPlaneIsQueuedWithItsPlane) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SlicerTest, RefreshRepaintsOnlyWithoutBoundsBoxes) {
+    SliceGrid* grid = Grid("Sea", 5, 4, 6);
+    int repaints = 0;
+    static int* counter = nullptr;
+    counter = &repaints;
+    drawing_.onPostEvent = [] { ++*counter; };
+    Server().displaySwitches[kSwitchBoundsBoxes] = 1;
+    Send(Request("", grid->GetId(), 0, 0, 0, 3));
+    EXPECT_EQ(repaints, 0);
+    Server().displaySwitches[kSwitchBoundsBoxes] = 0;
+    Send(Request("", grid->GetId(), 0, 0, 0, 3));
+    EXPECT_EQ(repaints, 1);
+    // Unknown request kinds do nothing.
+    Send(Request("", grid->GetId(), 0, 0, 0, 9));
+    EXPECT_EQ(repaints, 1);
+    EXPECT_EQ(SlicerIsActive(), 0);
+}
+
+} // namespace
