@@ -30,8 +30,11 @@ extern char** environ;
 namespace {
 
 constexpr int kSide = 500;
-// Scene units: the slice spans -500 to 500 in x and y.
+// Scene units: the slice spans -500 to 500 in x and y. The wavy field of the
+// label placement spans ten times that: line lengths are summed in whole
+// units, so lines need segments of a unit or more to carry labels.
 constexpr float kScale = 500.0f;
+constexpr float kWavyScale = 5000.0f;
 
 struct Slice {
     std::vector<Point3D> positions;
@@ -47,6 +50,7 @@ enum Field { Smooth = 0, Noisy = 1, Wavy = 2 };
 // Grid points, then cell centres; four triangles per cell.
 Slice MakeSlice(Field field) {
     Slice slice;
+    const float scale = field == Wavy ? kWavyScale : kScale;
     std::mt19937 random(12345);
     std::uniform_real_distribution<float> noise(-0.15f, 0.15f);
     const auto value = [&](float x, float y) {
@@ -63,7 +67,7 @@ Slice MakeSlice(Field field) {
         for (int i = 0; i < kSide; ++i) {
             const float x = -1.0f + 2.0f * static_cast<float>(i) / (kSide - 1);
             const float y = -1.0f + 2.0f * static_cast<float>(j) / (kSide - 1);
-            slice.positions.push_back({x * kScale, y * kScale, 0.0f});
+            slice.positions.push_back({x * scale, y * scale, 0.0f});
             slice.values.push_back(value(x, y));
         }
     for (int j = 0; j + 1 < kSide; ++j)
@@ -267,10 +271,10 @@ void BM_LabelPlacement(benchmark::State& state) {
     const Slice& slice = TheSlice(Wavy);
     const ContourOptions_t options = Options(Levels(slice, 50), 0);
     ContourSurface surface;
-    surface.extent[0] = kScale;
-    surface.extent[1] = -kScale;
-    surface.extent[2] = kScale;
-    surface.extent[3] = -kScale;
+    surface.extent[0] = kWavyScale;
+    surface.extent[1] = -kWavyScale;
+    surface.extent[2] = kWavyScale;
+    surface.extent[3] = -kWavyScale;
     size_t labels = 0;
     for (auto _ : state) {
         auto* list = new ContourList_c();
