@@ -30,6 +30,11 @@ extern char** environ;
 namespace {
 
 constexpr int kSide = 500;
+// Scene units: the slice spans -500 to 500 in x and y. The wavy field of the
+// label placement spans ten times that: line lengths are summed in whole
+// units, so lines need segments of a unit or more to carry labels.
+constexpr float kScale = 500.0f;
+constexpr float kWavyScale = 5000.0f;
 
 struct Slice {
     std::vector<Point3D> positions;
@@ -45,6 +50,7 @@ enum Field { Smooth = 0, Noisy = 1, Wavy = 2 };
 // Grid points, then cell centres; four triangles per cell.
 Slice MakeSlice(Field field) {
     Slice slice;
+    const float scale = field == Wavy ? kWavyScale : kScale;
     std::mt19937 random(12345);
     std::uniform_real_distribution<float> noise(-0.15f, 0.15f);
     const auto value = [&](float x, float y) {
@@ -61,7 +67,7 @@ Slice MakeSlice(Field field) {
         for (int i = 0; i < kSide; ++i) {
             const float x = -1.0f + 2.0f * static_cast<float>(i) / (kSide - 1);
             const float y = -1.0f + 2.0f * static_cast<float>(j) / (kSide - 1);
-            slice.positions.push_back({x, y, 0.0f});
+            slice.positions.push_back({x * scale, y * scale, 0.0f});
             slice.values.push_back(value(x, y));
         }
     for (int j = 0; j + 1 < kSide; ++j)
@@ -128,7 +134,7 @@ void BM_Contours(benchmark::State& state) {
 // ---- The peer: matplotlib's triangle contour generator ------------------------------------
 
 const char* const PeerScript = R"(
-import sys, timeit
+import sys, time, timeit
 import numpy as np
 import matplotlib
 matplotlib.use("Agg")
@@ -153,8 +159,11 @@ for field in ("smooth", "noisy"):
             for k in range(1, len(levels)):
                 g.create_filled_contour(levels[k], levels[k - 1])
         tri.get_cpp_triangulation()
-        print(field, n, 0, min(timeit.repeat(lines, number=1, repeat=3)))
-        print(field, n, 1, min(timeit.repeat(bands, number=1, repeat=3)))
+        # Processor time, as the benchmark reports its own, so that a busy
+        # machine slows neither side more than the other.
+        clock = time.process_time
+        print(field, n, 0, min(timeit.repeat(lines, number=1, repeat=3, timer=clock)))
+        print(field, n, 1, min(timeit.repeat(bands, number=1, repeat=3, timer=clock)))
 )";
 
 const std::filesystem::path& Scratch() {
@@ -246,7 +255,8 @@ void ContourArguments(benchmark::internal::Benchmark* bench) {
                 bench->Args({field, n, fill});
 }
 
-BENCHMARK(BM_Contours)->Apply(ContourArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Processor time: the peer is timed the same way.
+BENCHMARK(BM_Contours)->Apply(ContourArguments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Matplotlib)->Apply(ContourArguments)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // ---- Labels ---------------------------------------------------------------------------------
@@ -257,13 +267,14 @@ void BM_LabelPlacement(benchmark::State& state) {
         state.SkipWithError("no stroke font");
         return;
     }
+    STFontSet(0);
     const Slice& slice = TheSlice(Wavy);
     const ContourOptions_t options = Options(Levels(slice, 50), 0);
     ContourSurface surface;
-    surface.extent[0] = 1.0f;
-    surface.extent[1] = -1.0f;
-    surface.extent[2] = 1.0f;
-    surface.extent[3] = -1.0f;
+    surface.extent[0] = kWavyScale;
+    surface.extent[1] = -kWavyScale;
+    surface.extent[2] = kWavyScale;
+    surface.extent[3] = -kWavyScale;
     size_t labels = 0;
     for (auto _ : state) {
         auto* list = new ContourList_c();
@@ -274,7 +285,7 @@ void BM_LabelPlacement(benchmark::State& state) {
     }
     state.counters["labels"] = static_cast<double>(labels);
 }
-BENCHMARK(BM_LabelPlacement)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LabelPlacement)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
