@@ -453,4 +453,20 @@ TEST_F(ToolServicesOnData, TheLocationAndAnnotationToolsUseTheServersOwnState) {
     EXPECT_EQ(moved[0].y, item->Y());
 }
 
+// The pick layout's names are 256-byte fields: a longer name is cut to 255
+// characters and its terminator kept.
+TEST(ToolResults, PickNamesLongerThanTheirFieldsAreCutWithATerminator) {
+    ToolExecutedMsg message;
+    message.body.fill(0xEE);
+    ToolPickResult pick{std::string(300, 'f'), std::string(256, 'd'), 12, 2};
+    pick.Write(message);
+    EXPECT_EQ(message.body[255], 0) << "file name terminator";
+    EXPECT_EQ(message.body[256 + 255], 0) << "data set name terminator";
+    const ToolPickResult read = ToolPickResult::Read(message);
+    EXPECT_EQ(read.fileName, std::string(255, 'f'));
+    EXPECT_EQ(read.dataSetName, std::string(255, 'd'));
+    EXPECT_EQ(read.element, 12);
+    EXPECT_EQ(read.frameIndex, 2);
+}
+
 } // namespace
