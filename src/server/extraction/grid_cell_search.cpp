@@ -282,7 +282,7 @@ InterpolateGrid_c::SearchResult InterpolateGrid_c::SearchCell(GridCell_t cell, c
                                                               int arrivedBy) {
     SearchResult result{GridCell_t{-1, 0, 0}, 0, {}, cell};
     // Walks longer than this are given up.
-    const int bound = 2 * (std::max(nx, 0) + std::max(ny, 0) + std::max(nz, 0)) + 6;
+    const int bound = 4 * (std::max(nx, 0) + std::max(ny, 0) + std::max(nz, 0)) + 6;
     visited.clear();
     for (int steps = 0;; ++steps) {
         int step = 0;

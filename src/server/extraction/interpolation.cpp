@@ -155,11 +155,19 @@ Enclosure_t InterpolateGrid_c::LocatePoint(const DVec3& P, GridCell_t& hint, Gri
         if (CellFound(cell))
             hint = cell;
         record = CellWeights(cell, P);
+    } else if (record.Found()) {
+        // Settled in a tetrahedron of the walk's last cell: the next point's
+        // walk starts there too.
+        hint = last;
     }
     // Cells cut into tetrahedra leave gaps where neighbouring cells cut a
     // warped face along different diagonals; a walk can end beside a point
     // in such a gap. The cells around the walk's end and the slivers of
     // their faces cover it.
+    // A walk that found nothing still ended near P, at the grid's edge on
+    // its way: the next point, usually P's neighbour, starts there.
+    if (!record.Found() && CellFound(last) && !CellFound(cell))
+        hint = last;
     if ((!record.Found() || WeightExcess(record) > kSnugExcess) && last.i >= 0) {
         const Enclosure_t nearby = NearbyRecord(last, P);
         if (nearby.Found() && (!record.Found() || WeightExcess(nearby) < WeightExcess(record))) {

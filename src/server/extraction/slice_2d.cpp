@@ -22,8 +22,14 @@ float NaN() {
     return NANQ_c::NaN.f;
 }
 
+// The frame position at which the slices ask a grid for its counts: the
+// current one (the first while the time lies outside the data set's frames),
+// or -1 (as loaded) without a frame list.
 int CountFrame(DataGrid* grid) {
-    return grid->GetFrameList() ? SliceFrameIndex(grid) : -1;
+    if (grid->GetFrameList() == nullptr)
+        return -1;
+    const int index = SliceFrameIndex(grid);
+    return index >= 0 ? index : 0;
 }
 
 // The first and second axis counts of a flat grid by its flat axis.
@@ -81,6 +87,16 @@ std::string AutomaticName(const char* dataSetName) {
     for (int count = 2; !ONR_IsObjectNameUnique(name); ++count)
         std::snprintf(name, sizeof name, "%s Slice %d", dataSetName ? dataSetName : "", count);
     return name;
+}
+
+// Makes one automatic slice; a data set whose slice cannot be made is
+// reported and the load goes on.
+template <class Make> void MakeAutomatic(Make make) {
+    try {
+        make();
+    } catch (quorErr& error) {
+        error.Report();
+    }
 }
 
 } // namespace
@@ -508,7 +524,7 @@ void MakeAutomaticSlices(Dataclass* dataClass) {
         DataGridded* grid = dataClass->gridded[g];
         int flags = 0;
         if (grid->GetFrameList() != nullptr) {
-            const int frame = SliceFrameIndex(grid);
+            const int frame = CountFrame(grid);
             flags = (grid->GetNX(frame) == 1 ? 1 : 0) + (grid->GetNY(frame) == 1 ? 2 : 0) +
                     (grid->GetNZ(frame) == 1 ? 4 : 0);
         }
@@ -529,11 +545,12 @@ void MakeAutomaticSlices(Dataclass* dataClass) {
         request.request.requestKind = SliceRequestSetUpBySlider;
         request.request.axis = axis;
         request.request.sliceKind = SliceKindFlat;
-        new (ML_HERE) Slice2D_c(request, dataClass->GetId());
+        MakeAutomatic([&] { new (ML_HERE) Slice2D_c(request, dataClass->GetId()); });
     }
     for (int t = 0; t < dataClass->tins.Count(); ++t) {
         TINGrid* mesh = dataClass->tins[t];
-        if (mesh->GetNumLayers(0, -1) != 1)
+        // As loaded: the first frame.
+        if (mesh->GetNumLayers(0, 0) != 1)
             continue;
         SliceRequest_t request;
         request.name = AutomaticName(mesh->GetNameText());
@@ -543,6 +560,6 @@ void MakeAutomaticSlices(Dataclass* dataClass) {
         request.request.requestKind = SliceRequestSetUpBySlider;
         request.request.axis = 2;
         request.request.sliceKind = SliceKindFlat;
-        new (ML_HERE) SliceTIN2D_c(request, dataClass->GetId());
+        MakeAutomatic([&] { new (ML_HERE) SliceTIN2D_c(request, dataClass->GetId()); });
     }
 }

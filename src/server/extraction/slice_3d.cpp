@@ -32,8 +32,14 @@ void GridCounts(DataGrid* grid, int frame, int32_t counts[3]) {
 
 // The frame position at which the slices ask a grid for its counts: the
 // current one, or -1 (as loaded) without a frame list.
+// The frame position at which the slices ask a grid for its counts: the
+// current one (the first while the time lies outside the data set's frames),
+// or -1 (as loaded) without a frame list.
 int CountFrame(DataGrid* grid) {
-    return grid->GetFrameList() ? SliceFrameIndex(grid) : -1;
+    if (grid->GetFrameList() == nullptr)
+        return -1;
+    const int index = SliceFrameIndex(grid);
+    return index >= 0 ? index : 0;
 }
 
 // The first-axis, second-axis and cut directions of an axis.

@@ -18,7 +18,7 @@ Slice_c* CreateSliceFromRequest(const SliceRequest_t& request, int32_t dataClass
             msgprintf(0, 0, "Unable to get Arbitrary Slice create data.\n");
             throw ErrSlice_NoData(__FILE__, __LINE__);
         }
-        return nullptr;
+        return CreateArbSlice(request, dataClassId, *createData);
     default:
         return nullptr;
     }

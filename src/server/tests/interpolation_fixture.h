@@ -10,6 +10,8 @@
 #include "server/data_grid.h"
 #include "server/tin_topology.h"
 
+#include "link/geometry.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>

@@ -61,14 +61,35 @@ TEST_F(SliceConfigTest, SlicesOfEveryKindComeBackWithTheirParametersAndNames) {
     Make(Request("Index", sea->GetId(), SliceKindIndex, 1, 250));
     Make(Request("Coordinate", sea->GetId(), SliceKindCoordinate, 2, -125.5));
     Make(Request("Layer", lagoon->GetId(), SliceKindIndex, 2, 100));
-    ASSERT_EQ(SliceCount(), 4);
+    ArbSliceData_t plane;
+    for (int k = 0; k < 16; ++k)
+        plane.matrix[k] = k % 5 == 0 ? 1.0f : 0.0f;
+    plane.matrix[1] = 0.25f;
+    for (int k = 0; k < 3; ++k) {
+        plane.translation[k] = 0.5f;
+        plane.scale[k] = 4.0f;
+    }
+    plane.nu = 7;
+    plane.nv = 5;
+    SliceRequest_t arbitrary = Request("Arbitrary", sea->GetId(), SliceKindArbitrary, 2, -20);
+    arbitrary.request.latticeX = 7;
+    arbitrary.request.latticeY = 5;
+    arbitrary.request.pitch = 0.5;
+    arbitrary.request.yaw = -1.25;
+    Make(arbitrary, &plane);
+    ASSERT_EQ(SliceCount(), 5);
     const std::string path = Save();
 
     EXPECT_FALSE(Load(path));
     // The automatic slice is found again; the others are made anew under
     // the first free "<name>-<n>".
-    ASSERT_EQ(SliceCount(), 7);
+    ASSERT_EQ(SliceCount(), 9);
     ExpectSameParameters(Named("Index"), Named("Index-1"));
+    ExpectSameParameters(Named("Arbitrary"), Named("Arbitrary-1"));
+    auto* loaded = dynamic_cast<SliceArb_c*>(Named("Arbitrary-1"));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(std::memcmp(&loaded->CreateData(), &plane, sizeof plane), 0);
+    EXPECT_EQ(loaded->Params().axis, 3);
     ExpectSameParameters(Named("Coordinate"), Named("Coordinate-1"));
     ExpectSameParameters(Named("Layer"), Named("Layer-1"));
     EXPECT_EQ(Named("Ground Slice-1"), nullptr);

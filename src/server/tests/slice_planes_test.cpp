@@ -268,3 +268,32 @@ TEST(SegmentClipping, EdgeCases) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace slice_test;
+
+TEST_F(PlanesTest, ATypedValueOnABoxOfNoHeightGivesAnInvalidRotatedPosition) {
+    SliceGrid* flat = Grid("Flat", 4, 4, 1);
+    SliceParams_t params;
+    params.sliceKind = SliceKindArbitrary;
+    params.axis = 2;
+    params.latticeX = params.latticeY = 3;
+    params.position = 12.5; // a height typed by the user
+    RotatedPlane_c plane(params, flat, SliceRequestSetUpByValue);
+    EXPECT_TRUE(params.position < -500.0 || params.position > 500.0);
+    EXPECT_TRUE(plane.GetSliderPos() < -500 || plane.GetSliderPos() > 500);
+}
+
+TEST_F(PlanesTest, APreviewWhoseDataWasUnloadedDrawsNothing) {
+    SliceGrid* grid = Grid("Sea", 4, 4, 4);
+    auto* plane = new IndexPlane_c(2, 0, grid, 1, nullptr);
+    ASSERT_EQ(plane->PreviewDrawn(), 1);
+    model_test::ResetModel();
+    CapturedLines::Clear();
+    plane->Update();
+    delete plane;
+    EXPECT_EQ(CapturedLines::Count("Polyline"), 0u);
+}
+
+} // namespace
