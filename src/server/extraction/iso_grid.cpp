@@ -196,17 +196,6 @@ private:
         return edgeNormals_[slot]->data[3 * Cell(i, j) + direction];
     }
 
-    void Classify(int slot, int i, int j, int k) {
-        uint8_t& flag = Flag(slot, i, j);
-        if (flag & kClassified)
-            return;
-        const float v = Value(i, j, k);
-        if (!IsoValueValid(v))
-            flag = static_cast<uint8_t>(flag | kInvalid | kClassified);
-        else
-            flag = static_cast<uint8_t>(flag | (v >= iso_ ? kAbove : 0) | kClassified);
-    }
-
     // The central-difference gradient at (i, j, k), unit length, pointing
     // towards lower values when the iso value is above 0.
     DataPoint ISOGradient(int i, int j, int k) const {
@@ -278,26 +267,57 @@ private:
         EdgeNormal(slot, i, j, direction) = {unit[0], unit[1], unit[2]};
     }
 
+    // Classifies every point of layer k in its flag layer (once per pass).
+    void ClassifyPlane(int slot, int k) {
+        uint8_t* flags = flags_[slot]->data;
+        for (int j = 0; j < nj_; ++j) {
+            const float* v = values_ + j * vs_.j + k * vs_.k;
+            uint8_t* row = flags + static_cast<int64_t>(j) * ni_;
+            for (int i = 0; i < ni_; ++i, v += vs_.i) {
+                if (row[i] & kClassified)
+                    continue;
+                const float value = *v;
+                if (!IsoValueValid(value))
+                    row[i] = static_cast<uint8_t>(row[i] | kInvalid | kClassified);
+                else
+                    row[i] = static_cast<uint8_t>(row[i] | (value >= iso_ ? kAbove : 0) |
+                                                  kClassified);
+            }
+        }
+    }
+
+    // Classifies layer k (and k + 1, when there is one) and computes the iso
+    // points of the I, J and K edges of layer k that cross.
     void ISOClassifyLayer(int k) {
         const int s = k - base_;
         const bool up = k + 1 < nk_;
+        ClassifyPlane(s, k);
+        if (up)
+            ClassifyPlane(s + 1, k + 1);
+        const uint8_t* here = flags_[s]->data;
+        const uint8_t* above = up ? flags_[s + 1]->data : nullptr;
         for (int j = 0; j < nj_; ++j) {
+            const uint8_t* row = here + static_cast<int64_t>(j) * ni_;
+            const uint8_t* next = j + 1 < nj_ ? row + ni_ : nullptr;
+            const uint8_t* over = up ? above + static_cast<int64_t>(j) * ni_ : nullptr;
             for (int i = 0; i < ni_; ++i) {
-                Classify(s, i, j, k);
-                if (i + 1 < ni_)
-                    Classify(s, i + 1, j, k);
-                if (j + 1 < nj_)
-                    Classify(s, i, j + 1, k);
-                if (up)
-                    Classify(s + 1, i, j, k + 1);
-                if (i + 1 < ni_)
+                // An edge crosses when both ends are valid and differ in the
+                // above bit; most edges do not, and are passed over here.
+                const uint8_t a = row[i];
+                if (a & kInvalid)
+                    continue;
+                if (i + 1 < ni_ && Crosses(a, row[i + 1]))
                     Edge(s, s, i, j, k, i + 1, j, k, 0);
-                if (j + 1 < nj_)
+                if (next && Crosses(a, next[i]))
                     Edge(s, s, i, j, k, i, j + 1, k, 1);
-                if (up)
+                if (over && Crosses(a, over[i]))
                     Edge(s, s + 1, i, j, k, i, j, k + 1, 2);
             }
         }
+    }
+
+    static bool Crosses(uint8_t a, uint8_t b) {
+        return !((a | b) & kInvalid) && ((a ^ b) & kAbove);
     }
 
     // Appends the triangle of three cell edges. A triangle two of whose
@@ -350,17 +370,30 @@ private:
     void ISOPolygoniseLayer(int k) {
         // Edge slots are relative to layer k: edge layer 0 holds layer k.
         const int s = 0;
+        const uint8_t* lower = flags_[k - base_]->data;
+        const uint8_t* upper = flags_[k - base_ + 1]->data;
         for (int j = 0; j + 1 < nj_; ++j) {
+            // The four rows of flags that the cells of this row touch.
+            const uint8_t* r0 = lower + static_cast<int64_t>(j) * ni_;
+            const uint8_t* r1 = r0 + ni_;
+            const uint8_t* r2 = upper + static_cast<int64_t>(j) * ni_;
+            const uint8_t* r3 = r2 + ni_;
             for (int i = 0; i + 1 < ni_; ++i) {
+                // Corners 0-7 at (di, dj, dk) as in the corner table.
+                const uint8_t c[8] = {r0[i], r0[i + 1], r2[i + 1], r2[i],
+                                      r1[i], r1[i + 1], r3[i + 1], r3[i]};
+                const uint8_t any = c[0] | c[1] | c[2] | c[3] | c[4] | c[5] | c[6] | c[7];
+                const uint8_t all = c[0] & c[1] & c[2] & c[3] & c[4] & c[5] & c[6] & c[7];
+                // All valid and on one side: nothing here.
+                if (!(any & kInvalid) && ((all & kAbove) || !(any & kAbove)))
+                    continue;
                 int w = 0;
                 uint16_t invalid = 0;
-                for (int c = 0; c < 8; ++c) {
-                    const uint8_t flag = Flag(k - base_ + ISOCornerTable[c][2],
-                                              i + ISOCornerTable[c][0], j + ISOCornerTable[c][1]);
-                    if (flag & kInvalid)
-                        invalid = static_cast<uint16_t>(invalid | kCornerEdges[c]);
-                    else if (flag & kAbove)
-                        w |= 1 << c;
+                for (int n = 0; n < 8; ++n) {
+                    if (c[n] & kInvalid)
+                        invalid = static_cast<uint16_t>(invalid | kCornerEdges[n]);
+                    else if (c[n] & kAbove)
+                        w |= 1 << n;
                 }
                 if (w == 0 || w == 255)
                     continue;

@@ -7,6 +7,8 @@
 #include "model_fixture.h"
 
 #include "server/config_blocks.h"
+#include "server/interrupt_holds.h"
+#include "server/server_link.h"
 #include "server/data_objects.h"
 #include "server/iso_render.h"
 #include "server/isosurface.h"
@@ -392,6 +394,36 @@ TEST_F(IsosurfaceObjects, AShortIsoValueRecordLeavesTheSettingsUnset) {
     render->Plot(grid->GetId(), "T", pass, OperatorPreparing);
     EXPECT_FLOAT_EQ(render->SettingsOf("T").isoValue, 24.5f);
     render->Disable();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(IsosurfaceObjects, AnInterruptedExtractionStoresNothing) {
+    model_test::TestGrid* grid = LoadGrid();
+    GridIsosurface* object = Create(grid);
+    object->variable = 0;
+    object->isoValue = 9.0f;
+    int vertices = 0, triangles = 0;
+    EnableHolds(1);
+    // A command waits: the first release of the walk's hold cuts it short.
+    SendCommand(58);
+    EXPECT_THROW(object->GetIsoData(&vertices, &triangles), Interupt_c);
+    SetInterruptInProgress(0);
+    MsgFrame_c command;
+    EXPECT_EQ(ReceiveMsg(command), 1);
+    EnableHolds(0);
+    // The values and the grid went back, and nothing half made is found.
+    EXPECT_EQ(grid->valueCalls, (std::vector<std::string>{"get 0 -1", "release 0 -1"}));
+    EXPECT_EQ(object->Extractions(), 0);
+    IsoData_c* made = object->GetIsoData(&vertices, &triangles);
+    EXPECT_EQ(object->Extractions(), 1);
+    EXPECT_GT(triangles, 50);
+    EXPECT_EQ(made->isoValue, 9.0f);
+    EXPECT_EQ(object->GetIsoData(&vertices, &triangles), made);
+    EXPECT_EQ(object->Extractions(), 1);
+    object->ReleaseIsoData();
 }
 
 } // namespace
