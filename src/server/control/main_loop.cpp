@@ -26,7 +26,6 @@
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
-#include "sgl/bitmap.h"
 
 #include "ssclib/debug_log.h"
 
@@ -275,12 +274,10 @@ void RedrawAll() {
                 } else {
                     if (!server.synced)
                         SyncDataFiles();
-                    // Bounds boxes, bitmaps and icons, and primitive lines go
-                    // under the data objects.
+                    // Bounds boxes, icons and primitive lines go under the
+                    // data objects.
                     if (server.displaySwitches[kSwitchBoundsBoxes])
                         DrawBoundsBoxes(1);
-                    if (!BitmapList().empty())
-                        DrawBitmaps();
                     GP_DrawAll();
                 }
             }

@@ -67,14 +67,17 @@ class LoadCommand(unittest.TestCase):
         frames = self.server.acknowledged()
         frames = [f for f in frames if f["type"] != 32]
         types = [f["type"] for f in frames]
-        # The status word and the loading text; the class, the data set, its
-        # scalars and its vector; the load's result last.
-        self.assertEqual(types[:4], [46, 17, 7, 9], frames)
+        # The status word and the loading text; the class, the global bounds
+        # box and the grid's own box, the data set, its scalars and its vector;
+        # the load's result last.
+        self.assertEqual(types[:6], [46, 17, 7, 2, 2, 9], frames)
         self.assertEqual(frames[0], {"type": 46, "text": "Loading"})
         self.assertIn("Loading Data File %s" % header, frames[1]["text"])
         self.assertEqual(frames[2]["name"], "Atmosphere")
         self.assertEqual(frames[2]["file_id"], 21)
-        data_set = frames[3]
+        self.assertEqual([(f["sub_kind"], f["name"], f["data_set_id"]) for f in frames[3:5]],
+                         [(1, "Global Bounds", -1), (1, "Anomaly", frames[5]["data_set_id"])])
+        data_set = frames[5]
         self.assertEqual(data_set["name"], "Anomaly")
         self.assertEqual(data_set["class_id"], frames[2]["class_id"])
         # 40 x 30 points in one level: a grid of two long axes.
