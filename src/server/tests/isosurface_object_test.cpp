@@ -335,7 +335,9 @@ TEST_F(IsosurfaceObjects, TheConfigurationBlockBringsTheSurfaceBack) {
         object->SaveConfig(file, kSaveConfiguration);
         ASSERT_EQ(file.Close(), 1);
     }
-    // The name is taken: the copy is named "Plume1".
+    // The name is taken: the copy is named "Plume1". (Other objects, such as
+    // the data set's automatic slices, may exist beside it.)
+    const int before = ObjectCount();
     {
         model_test::SceneFile file;
         ASSERT_EQ(file.OpenRead(path.c_str()), 1);
@@ -350,8 +352,8 @@ TEST_F(IsosurfaceObjects, TheConfigurationBlockBringsTheSurfaceBack) {
         LoadObjectConfig(file, start[1], start[2], nullptr);
         EXPECT_FALSE(file.ErrorFlag());
     }
-    ASSERT_EQ(ObjectCount(), 2);
-    auto* copy = dynamic_cast<GridIsosurface*>(ObjectAt(1));
+    ASSERT_EQ(ObjectCount(), before + 1);
+    auto* copy = dynamic_cast<GridIsosurface*>(ObjectAt(ObjectCount() - 1));
     ASSERT_NE(copy, nullptr);
     EXPECT_STREQ(copy->GetNameText(), "Plume1");
     IsoRender_c* loaded = RenderOf(copy);

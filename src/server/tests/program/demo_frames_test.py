@@ -21,6 +21,8 @@ QUOR_SAMPLE_SCENE = os.environ.get("QUOR_SAMPLE_SCENE", "")
 ISO_DUMP = os.environ.get("ISO_DUMP", "")
 BUILD_ROOT = os.path.dirname(os.path.dirname(QUORWIN))
 FRAMES = 12
+# The palette index of lines and text in the foreground colour.
+FOREGROUND_INDEX = 10
 
 
 def pixels(path):
@@ -139,7 +141,12 @@ class SphereScene(unittest.TestCase):
         self.assertNotIn("Error", result.log)
         (width, height), data = pixels(self.scratch.file("ball.gif"))
         background = data[0]
-        inside = [(n % width, n // width) for n, p in enumerate(data) if p != background]
+        # The ball's pixels: neither background nor the foreground colour of
+        # the bounds boxes drawn around the data.
+        with Image.open(self.scratch.file("ball.gif")) as image:
+            indices = list(image.getdata())
+        inside = [(n % width, n // width) for n, p in enumerate(data)
+                  if p != background and indices[n] != FOREGROUND_INDEX]
         self.assertGreater(len(inside), 1000)
         # The cube's 900 units span the data's 2 km: the ball's radius is 225
         # units, seen from 1000 + distance units with a 20 degree field.
