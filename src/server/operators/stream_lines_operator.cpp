@@ -1,5 +1,6 @@
 #include "server/stream_lines_operator.h"
 
+#include "server/color_fields.h"
 #include "server/coordinate_systems.h"
 #include "server/data_grid.h"
 #include "server/interrupt_holds.h"
@@ -290,7 +291,8 @@ void StreamLines_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pa
         MLCommitHandle(*slot);
     }
     if (mode != OperatorPreparing) {
-        const int colour = Server().reversedColors ? kContrastOverField : kContrastPlain;
+        const bool overField = Server().reversedColors || SliceHasFlatColorField(slice_);
+        const int colour = overField ? kContrastOverField : kContrastPlain;
         set->Render(normal, colour);
     }
 }

@@ -1,3 +1,4 @@
+#include "server/color_fields.h"
 #include "server/connections.h"
 #include "server/flow_operators.h"
 #include "server/slice_arrows.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -144,6 +146,38 @@ TEST_F(SliceFlowOperators, StreamlinesOfATurningFieldOnASlice) {
     ASSERT_EQ(again.shapes.size(), recorder.shapes.size());
     EXPECT_EQ(again.widths.front(), 3);
     EXPECT_EQ(again.lineWidth, 1);
+}
+
+TEST_F(SliceFlowOperators, StreamlinesOverAFlatColouredFieldTakeTheContrastColour) {
+    auto* grid = new TurningGrid(dataClass_, 21);
+    Slice_c* slice = Ground(grid);
+    auto* lines = Operator<StreamLines_c>(slice, OperatorStreamLines);
+    lines->SetVariableName("W");
+    lines->Enable();
+    Server().reversedColors = 0;
+    // The coloured field's colour block announces its colours with an event;
+    // no window takes it here.
+    const auto savedPostEvent = SGLTable.PostEvent;
+    SGLTable.PostEvent = [](int, int) {};
+    auto colours = [&] {
+        GlyphRecorder recorder;
+        slice->Draw(pass_);
+        std::vector<int> seen;
+        for (const Shape& shape : recorder.shapes)
+            if (shape.kind == "polyline" &&
+                std::find(seen.begin(), seen.end(), shape.colour) == seen.end())
+                seen.push_back(shape.colour);
+        return seen;
+    };
+    EXPECT_EQ(colours(), std::vector<int>{28});
+    ColorFields_c* field = CreateColorFieldsOperator(slice);
+    ASSERT_NE(field, nullptr);
+    field->SetVariableName("T");
+    field->Enable();
+    EXPECT_EQ(colours(), std::vector<int>{27});
+    field->Disable();
+    EXPECT_EQ(colours(), std::vector<int>{28});
+    SGLTable.PostEvent = savedPostEvent;
 }
 
 TEST_F(SliceFlowOperators, StreamlineOptionsReplyAndBlock) {
