@@ -70,13 +70,6 @@ void RepaintOrRedraw() {
         RedrawAll();
 }
 
-// A command whose action belongs to a part of the server that is not built
-// yet: it is decoded, logged with what it asked for, and otherwise ignored.
-void NotAvailable(int32_t type, const char* what, const std::string& detail = {}) {
-    ssDebugPrintf("%s: command %d (%s) is not available yet%s%s", Name(), type, what,
-                  detail.empty() ? "" : ": ", detail.c_str());
-}
-
 bool HaveWindow() {
     return Server().windowCount > 0;
 }
