@@ -230,6 +230,40 @@ int32_t Slice_c::PointIJ(DataGrid* grid, int32_t index, int32_t* i, int32_t* j) 
     return SplitIndex(FirstCount(grid), index, i, j);
 }
 
+void Slice_c::LatticePosition(DataGrid* grid, int32_t index, int32_t points, float* a,
+                              float* b) {
+    if (index < points) {
+        int32_t i = 0, j = 0;
+        PointIJ(grid, index, &i, &j);
+        *a = static_cast<float>(i);
+        *b = static_cast<float>(j);
+    } else {
+        const int32_t tri = index - points;
+        const int key = DataSetIndex(GetDataSetId());
+        const SliceTriangle_t* triangles = AcquireTriangles(key, -2);
+        int32_t ia = 0, ja = 0, ib = 0, jb = 0;
+        PointIJ(grid, triangles[tri].vertex[0], &ia, &ja);
+        PointIJ(grid, triangles[tri].vertex[1], &ib, &jb);
+        ReleaseTriangles(key, -2);
+        *a = (ia + ib) * 0.5f;
+        *b = (ja + jb) * 0.5f;
+        switch (tri % 4) {
+        case 0:
+            *b += 1.0f / 3.0f;
+            break;
+        case 1:
+            *a -= 1.0f / 3.0f;
+            break;
+        case 2:
+            *b -= 1.0f / 3.0f;
+            break;
+        default:
+            *a += 1.0f / 3.0f;
+            break;
+        }
+    }
+}
+
 int32_t Slice_c::SplitIndex(int32_t m, int32_t index, int32_t* i, int32_t* j) {
     if (m <= 0) {
         *i = 0;

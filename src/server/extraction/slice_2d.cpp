@@ -238,36 +238,7 @@ void Slice2D_c::GetIJKdata(int32_t index, IJKRow_t rows[3]) {
     if (index < 0 || index >= p + t)
         return;
     float a = 0.0f, b = 0.0f;
-    if (index < p) {
-        int32_t i = 0, j = 0;
-        PointIJ(grid, index, &i, &j);
-        a = static_cast<float>(i);
-        b = static_cast<float>(j);
-    } else {
-        const int32_t tri = index - p;
-        const int key = DataSetIndex(GetDataSetId());
-        const SliceTriangle_t* triangles = AcquireTriangles(key, -2);
-        int32_t ia = 0, ja = 0, ib = 0, jb = 0;
-        PointIJ(grid, triangles[tri].vertex[0], &ia, &ja);
-        PointIJ(grid, triangles[tri].vertex[1], &ib, &jb);
-        ReleaseTriangles(key, -2);
-        a = (ia + ib) * 0.5f;
-        b = (ja + jb) * 0.5f;
-        switch (tri % 4) {
-        case 0:
-            b += 1.0f / 3.0f;
-            break;
-        case 1:
-            a -= 1.0f / 3.0f;
-            break;
-        case 2:
-            b -= 1.0f / 3.0f;
-            break;
-        default:
-            a += 1.0f / 3.0f;
-            break;
-        }
-    }
+    LatticePosition(grid, index, p, &a, &b);
     rows[0].value = a + 1.0f;
     rows[1].value = b + 1.0f;
     rows[2].value = 0.0f;

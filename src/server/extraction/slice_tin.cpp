@@ -32,12 +32,6 @@ void SetRow(IJKRow_t& row, float value, const char* name, const char* descriptio
     row.description = description;
 }
 
-void UnlockRef(ArrayCache_c* cache, int frame, int index, int kind) {
-    ArrayCacheRef_c ref(cache, frame, index, kind);
-    if (const unsigned number = ref.GetData())
-        MLUnlock(number);
-}
-
 } // namespace
 
 // ---- SliceTINLayer_c ------------------------------------------------------------------------

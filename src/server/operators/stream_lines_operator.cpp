@@ -49,17 +49,6 @@ bool NoComponent(const char* name) {
     return name == nullptr || name[0] == '\0' || std::strcmp(name, "NULL") == 0;
 }
 
-// The component name and scalar index of an in-plane axis.
-void PickPlaneComponent(int axis, const ssString names[3], const int indexes[3], int& index,
-                        const char*& name) {
-    index = -1;
-    name = "";
-    if (axis < 0 || axis > 2)
-        return;
-    index = indexes[axis];
-    name = Text(names[axis]);
-}
-
 } // namespace
 
 StreamLines_c::StreamLines_c(const char* name, Slice_c* slice)

@@ -164,6 +164,9 @@ public:
     virtual int32_t PointIndex(int32_t m, int32_t i, int32_t j);
     virtual int32_t GridPointIndex(DataGrid* grid, int32_t i, int32_t j);
     virtual int32_t PointIJ(DataGrid* grid, int32_t index, int32_t* i, int32_t* j);
+    // The fractional (i, j) lattice position of element `index`: a point
+    // (below `points`) or the centre of a triangle after the points.
+    void LatticePosition(DataGrid* grid, int32_t index, int32_t points, float* a, float* b);
     // i = index mod m, j = index / m; returns j.
     virtual int32_t SplitIndex(int32_t m, int32_t index, int32_t* i, int32_t* j);
     // 1 for a slice whose points spread over a rotated plane.
