@@ -33,14 +33,6 @@ enum ColorFieldTag : int {
     TagColorBar = 109,
 };
 
-struct HandleLock {
-    unsigned number = 0;
-    ~HandleLock() {
-        if (number != 0)
-            MLUnlock(number);
-    }
-};
-
 template <class Test> bool AnyColorField(DataObject_c* object, Test test) {
     if (object == nullptr)
         return false;
@@ -205,7 +197,7 @@ void ColorFields_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pa
 
     ArrayCacheRef_c ref(&cache_, CurrentFrameId(), key, s);
     unsigned* slot = ref.DataSlot();
-    HandleLock lock;
+    MLHandleUnlock lock;
     auto* data = *slot != 0 ? MLLockObject<ColorFieldData_c>(kColorFieldMemoryTag, *slot) : nullptr;
     if (data == nullptr) {
         data = new ColorFieldData_c();

@@ -32,14 +32,6 @@ enum ColorLineTag : int {
     TagColorBar = 1807,
 };
 
-struct HandleLock {
-    unsigned number = 0;
-    ~HandleLock() {
-        if (number != 0)
-            MLUnlock(number);
-    }
-};
-
 } // namespace
 
 int ColorLineData_c::IsStale(const ColorLineOptions_t& options, float maximum, float minimum,
@@ -142,7 +134,7 @@ void ColorLines_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pas
 
     ArrayCacheRef_c ref(&cache_, CurrentFrameId(), key, s);
     unsigned* slot = ref.DataSlot();
-    HandleLock lock;
+    MLHandleUnlock lock;
     auto* data = *slot != 0 ? MLLockObject<ColorLineData_c>(kColorLineMemoryTag, *slot) : nullptr;
     if (data == nullptr) {
         data = new ColorLineData_c();

@@ -57,14 +57,6 @@ struct SliceArrays {
     }
 };
 
-struct HandleLock {
-    unsigned number = 0;
-    ~HandleLock() {
-        if (number != 0)
-            MLUnlock(number);
-    }
-};
-
 ContourSurface SurfaceOf(Slice_c* slice, DataGrid* grid, const float* xyz) {
     ContourSurface surface;
     surface.axis = slice->GetAxis();
@@ -140,7 +132,7 @@ void Contours_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass,
     const double stamp = grid->GetVarUpdateTime(s);
     ArrayCacheRef_c ref(&cache_, CurrentFrameId(), key, s);
     unsigned* slot = ref.DataSlot();
-    HandleLock lock;
+    MLHandleUnlock lock;
     ContourList_c* list =
         *slot != 0 ? MLLockObject<ContourList_c>(kContourMemoryTag, *slot) : nullptr;
     if (list == nullptr) {

@@ -44,14 +44,6 @@ enum ShapeTag : int {
     TagBandHeight = 1322,
 };
 
-struct HandleLock {
-    unsigned number = 0;
-    ~HandleLock() {
-        if (number != 0)
-            MLUnlock(number);
-    }
-};
-
 // Scene z of a data height at a horizontal scene position, through the
 // current coordinate system (the height itself without one).
 float SceneHeight(float x, float y, float height) {
@@ -183,7 +175,7 @@ void Shapes_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass, i
     }
     ArrayCacheRef_c ref(&cache_, CurrentFrameId(), key, s);
     unsigned* slot = ref.DataSlot();
-    HandleLock lock;
+    MLHandleUnlock lock;
     auto* data = *slot != 0 ? MLLockObject<ShapeData_c>(kShapeMemoryTag, *slot) : nullptr;
     if (data == nullptr) {
         data = new ShapeData_c();

@@ -121,6 +121,14 @@ template <class T> T* MLLockObject(int tag, unsigned number) {
     return static_cast<T*>(static_cast<MLObject_c*>(MLLock(tag, number)));
 }
 void MLUnlock(unsigned number);
+// Unlocks the handle it holds (0: none) when it goes out of scope.
+struct MLHandleUnlock {
+    unsigned number = 0;
+    ~MLHandleUnlock() {
+        if (number != 0)
+            MLUnlock(number);
+    }
+};
 // Releases a committed handle's contents and takes its number out of the
 // main registry; the number stays usable. Pending handles are left alone.
 void MLFreeHandle(unsigned number);
