@@ -7,6 +7,7 @@
 #include "server/data_model_services.h"
 #include "server/data_set.h"
 #include "server/object_config.h"
+#include "server/project_geometry.h"
 #include "server/server_link.h"
 
 #include "link/back_messages.h"
@@ -65,4 +66,5 @@ void InstallMaps() {
     ModelServices().makeMapDataFile = MakeMapDataFile;
     SetOperatorMaker(OperatorMap, ObjectMap, MakePlotMap);
     SetObjectLoader(ObjectMap, MapObject_c::LoadConfig);
+    InstallProjectGeometry();
 }

@@ -618,9 +618,6 @@ void MapObject_c::SaveConfig(RecordFile_c& file, int context) {
     file.WriteBlockEnd(kDataObjectBlock, ObjectMap, counter);
 }
 
-namespace {
-
-// The map object of a loaded map file with that name, or null.
 MapObject_c* FindLoadedMap(const char* name) {
     const ssInfArray<DataFile*>& files = DataFile::Loaded();
     for (int f = 0; f < files.Count(); ++f) {
@@ -639,8 +636,6 @@ MapObject_c* FindLoadedMap(const char* name) {
     }
     return nullptr;
 }
-
-} // namespace
 
 void MapObject_c::LoadConfig(RecordFile_c& file, int32_t, int, DataFile*) {
     MapObject_c* target = nullptr;

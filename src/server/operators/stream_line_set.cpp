@@ -2,7 +2,7 @@
 
 #include "server/coordinate_systems.h"
 #include "server/interrupt_holds.h"
-#include "server/server_state.h"
+#include "server/viewer_lift.h"
 
 #include "link/geometry.h"
 #include "sgl/sgl.h"
@@ -698,21 +698,7 @@ void StreamLineSet_c::Build(const StreamSurface& surface, const StreamOptions_t&
 void StreamLineSet_c::Render(const float normal[3], int colour) const {
     const int stretch = SGLGetZStretch();
     SGLSetZStretch(0);
-    float origin[3] = {0.0f, 0.0f, 0.0f};
-    float tipOfNormal[3] = {normal[0], normal[1], normal[2]};
-    SGLTransformPoint(origin, 1);
-    SGLTransformPoint(tipOfNormal, 1);
-    const float eyeZ = tipOfNormal[2] - origin[2];
-    const float z = Server().translation[2];
-    float g = 1.0f;
-    if (z < 0.0f)
-        g = 1.0f - 0.0005f * z;
-    if (z < -1000.0f)
-        g = g - 0.0005f * z;
-    if (z < -3000.0f)
-        g = g - 0.0007f * z;
-    const float sign = eyeZ >= 0.0f ? g : -g;
-    const SGLPoint3 offset = {sign * normal[0], sign * normal[1], sign * normal[2]};
+    const SGLPoint3 offset = LiftTowardsViewer(normal);
     SGLSetColor(colour);
     store_.Draw(&offset);
     for (const StreamArrow_t& arrow : arrows_) {

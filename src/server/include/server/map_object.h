@@ -175,6 +175,10 @@ private:
     int32_t width_ = 0;
 };
 
+// The map object of a loaded map file with that name (the first object of the
+// first data set of the file's first data class), or null.
+MapObject_c* FindLoadedMap(const char* name);
+
 // Hooks that a map object's destruction calls so that users of the map (the
 // geometry-projection operators) forget it.
 using MapForgetFn = void (*)(int32_t mapObjectId);
@@ -182,5 +186,5 @@ void SetMapForgetHook(MapForgetFn hook);
 
 // Makes map files loadable (command 22 sub-type 3 and configuration files):
 // the map data file maker, the map operator's maker and the object loader of
-// object class 1.
+// object class 1; and the slices' operator that drapes maps.
 void InstallMaps();

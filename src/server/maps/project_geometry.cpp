@@ -1,0 +1,401 @@
+#include "server/project_geometry.h"
+
+#include "server/data_grid.h"
+#include "server/frame_list.h"
+#include "server/interrupt_holds.h"
+#include "server/map_object.h"
+#include "server/message_output.h"
+#include "server/program_name.h"
+#include "server/server_errors.h"
+#include "server/server_link.h"
+#include "server/slice.h"
+#include "server/viewer_lift.h"
+
+#include "link/record_file.h"
+#include "sgl/sgl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// The memory tag of cached draped maps.
+constexpr int kProjectionMemoryTag = 5;
+// The cache entry's kind word: one projection per frame and slice key.
+constexpr int kProjectionKind = -2;
+// Polylines drawn between two chances for a waiting command.
+constexpr int kPolylinesPerHold = 200;
+
+enum ProjectionRecord : int {
+    kRecordEnabled = 301,
+    kRecordMode = 302,
+    kRecordMapName = 303,
+};
+
+// Requests of the option record (word 1).
+enum DrapeRequest : int32_t {
+    kRequestEmpty = 1,
+    kRequestAdd = 2,
+    kRequestRemove = 3,
+};
+
+// Words of the option record and of back-message 21 after the request words.
+constexpr int kWordMode = 0;
+constexpr int kWordRequest = 1;
+constexpr int kWordEntries = 2;
+constexpr int kWordMapId = 3;
+constexpr int kWordFlag = 4;
+constexpr int kWordName = 5;
+constexpr size_t kNameBytes = 257;
+
+// Reply codes of back-message 21 (word 1 of the reply's option words).
+constexpr int32_t kReplyListStart = 0;
+constexpr int32_t kReplyListNext = 1;
+constexpr int32_t kReplyMap = 2;
+constexpr int32_t kReplyListEnd = 4;
+
+const char* kPickAMap =
+    "Press the Drape Map Options button to select a map for draping from the list of maps loaded.";
+
+bool IsMap(AnalObject_c* object) {
+    return object != nullptr && object->GetObjectClass() == ObjectMap;
+}
+
+// The map object with the id, or null when no object has it or it is no map.
+AnalObject_c* FindMap(int32_t id) {
+    try {
+        AnalObject_c* object = FindObject(id);
+        return IsMap(object) ? object : nullptr;
+    } catch (ErrObject_Find&) {
+        return nullptr;
+    }
+}
+
+int FindInList(ssInfArray<int32_t>& list, int32_t id) {
+    for (int i = 0; i < list.Count(); ++i)
+        if (list[i] == id)
+            return i;
+    return -1;
+}
+
+void SendState(Slice_c* slice, int32_t operatorId, int32_t shown) {
+    OperatorStateMsg state;
+    state.objectClass = slice->GetObjectClass();
+    state.objectId = slice->GetId();
+    state.operatorKind = OperatorProjectGeometry;
+    state.operatorId = operatorId;
+    state.shown = shown;
+    state.dataSetId = -1;
+    state.variableId = -1;
+    SndBackMsg(state);
+}
+
+Operator_c* MakeProjectGeometry(DataObject_c* object, const char* name) {
+    auto* slice = dynamic_cast<Slice_c*>(object);
+    return slice != nullptr ? new (ML_HERE) ProjectGeometry_c(slice, name) : nullptr;
+}
+
+} // namespace
+
+// ---- Draped maps ------------------------------------------------------------------------------
+
+void DrapedMap_t::Compute(int32_t id, Slice_c* slice, DataGrid* grid) {
+    mapId = id;
+    dirty = 1;
+    lines.Clear();
+    auto* map = dynamic_cast<MapObject_c*>(FindObject(id));
+    if (map != nullptr)
+        map->Drape(slice, grid, lines);
+    dirty = 0;
+}
+
+void GeoProjection_c::Update(Slice_c* slice, DataGrid* grid) {
+    ssInfArray<int32_t>& list = owner_->DrapeList();
+    for (size_t r = records_.size(); r-- > 0;)
+        if (FindInList(list, records_[r]->mapId) < 0)
+            records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(r));
+
+    bool normalKnown = false;
+    for (int i = 0; i < list.Count();) {
+        const int32_t id = list[i];
+        auto record = std::find_if(records_.begin(), records_.end(),
+                                   [id](const auto& held) { return held->mapId == id; });
+        if (FindMap(id) == nullptr) {
+            // The map is gone: so is its place in the list; the next id
+            // moved into this place.
+            list.RemoveAt(i);
+            if (record != records_.end())
+                records_.erase(record);
+            continue;
+        }
+        if (record != records_.end() && (*record)->dirty == 0) {
+            ++i;
+            continue;
+        }
+        if (!normalKnown) {
+            const float* plane = slice->GetPlane();
+            const float length =
+                std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+            for (int c = 0; c < 3; ++c)
+                normal_[c] = length > 0.0f && std::isfinite(length) ? plane[c] / length : 0.0f;
+            normalKnown = true;
+        }
+        auto fresh = std::make_unique<DrapedMap_t>();
+        fresh->mapId = id;
+        DrapedMap_t* computing = fresh.get();
+        if (record != records_.end())
+            *record = std::move(fresh);
+        else
+            records_.push_back(std::move(fresh));
+        try {
+            owner_->CountComputation();
+            computing->Compute(id, slice, grid);
+        } catch (ssError&) {
+            // Left not computed: tried again at the next draw.
+        }
+        ++i;
+    }
+}
+
+void GeoProjection_c::Draw() const {
+    const SGLPoint3 offset = LiftTowardsViewer(normal_);
+    SigHold hold;
+    int drawn = 0;
+    for (const auto& record : records_) {
+        const DrapedLineStore_c& store = record->lines;
+        for (int l = 0; l < store.LineCount(); ++l) {
+            const DrapedLineStore_c::Line& line = store.LineAt(l);
+            SGLSetColor(line.colour);
+            SGLPolyline(reinterpret_cast<const SGLPoint3*>(line.first), line.count, &offset);
+            if (++drawn % kPolylinesPerHold == 0) {
+                SigRelease(hold);
+                hold.Hold();
+            }
+        }
+    }
+}
+
+// ---- The operator -------------------------------------------------------------------------------
+
+Operator_c* CreateProjectGeometryOperator(Slice_c* slice) {
+    return new (ML_HERE) ProjectGeometry_c(slice);
+}
+
+ProjectGeometry_c::ProjectGeometry_c(Slice_c* slice, const char* name)
+    : PlotOperator_c(name, slice), slice_(slice) {
+    SetVariableKind(VariableNone);
+    Announce(OperatorProjectGeometry);
+}
+
+ProjectGeometry_c::~ProjectGeometry_c() = default;
+
+void ProjectGeometry_c::Plot(int32_t dataSetId, const char*, PassRecord& pass, int mode) {
+    if (drapeList_.Count() == 0) {
+        firstEnable_ = 0;
+        return;
+    }
+    if (mode != OperatorPreparing && pass.pass != 1)
+        return;
+    DataGrid* grid = DataGrid::Find(dataSetId);
+    int32_t frameId = 0;
+    if (FrameList_c* frames = grid->GetFrameList(); frames != nullptr) {
+        FrameId id = 0;
+        frames->GetFrameId(&id, frames->GetCurrentIndex());
+        frameId = id;
+    }
+    if (grid->LocationsVary() == 0)
+        frameId = 0;
+
+    ArrayCacheRef_c ref(&cache_, frameId, slice_->DataSetIndex(dataSetId), kProjectionKind);
+    unsigned* slot = ref.DataSlot();
+    MLHandleUnlock lock;
+    auto* projection =
+        *slot != 0 ? MLLockObject<GeoProjection_c>(kProjectionMemoryTag, *slot) : nullptr;
+    if (projection == nullptr) {
+        projection = new (ML_HERE) GeoProjection_c(this);
+        SigHold hold;
+        MLPrepareHandle(slot, kProjectionMemoryTag, nullptr);
+        MLSetHandleObject(*slot, projection);
+    }
+    lock.number = *slot;
+    projection->Update(slice_, grid);
+    MLCommitHandle(*slot);
+    if (mode != OperatorPreparing)
+        projection->Draw();
+}
+
+void ProjectGeometry_c::Enable() {
+    PlotOperator_c::Enable();
+    bool mapExists = false;
+    const bool pickDefault = firstEnable_ == 0;
+    firstEnable_ = 1;
+    for (int i = 0; i < ObjectCount(); ++i) {
+        AnalObject_c* object = ObjectAt(i);
+        if (!IsMap(object))
+            continue;
+        mapExists = true;
+        if (!pickDefault)
+            break;
+        Operator_c* drawing = nullptr;
+        try {
+            drawing = object->FindOperatorByType(OperatorMap);
+        } catch (ssError&) {
+            continue;
+        }
+        if (drawing != nullptr && drawing->IsEnabled() != 0) {
+            drapeList_.Append(object->GetId());
+            break;
+        }
+    }
+    if (mapExists) {
+        if (drapeList_.Count() == 0) {
+            puprintf(0, 0, 3, "%s", kPickAMap);
+            msgprintf(0, 0, "%s\n", kPickAMap);
+        }
+        SendState(slice_, GetId(), 1);
+        return;
+    }
+    const char* name = GetNameText() != nullptr ? GetNameText() : "";
+    msgprintf(0, 0, "%s: %s: No geometry available for projection\n", ServerProgramName(), name);
+    puprintf(0, 0, 3, "%s: No geometry available for projection", name);
+    SendState(slice_, GetId(), 0);
+}
+
+void ProjectGeometry_c::SetOptions(const OperatorOptionWords& words) {
+    mode_ = words[kWordMode];
+    const int32_t request = words[kWordRequest];
+    const int32_t entries = words[kWordEntries];
+    const int32_t id = words[kWordMapId];
+    const int32_t flag = words[kWordFlag];
+    switch (request) {
+    case kRequestEmpty:
+        drapeList_.Clear();
+        break;
+    case kRequestAdd:
+        if (entries > 0 && flag != 0 && FindMap(id) != nullptr)
+            drapeList_.Append(id);
+        break;
+    case kRequestRemove:
+        if (entries > 0 && flag == 0) {
+            const int at = FindInList(drapeList_, id);
+            if (at >= 0)
+                drapeList_.RemoveAt(at);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void ProjectGeometry_c::SendOptions(OperatorOptionsReply& reply) {
+    auto send = [&](int32_t code) {
+        reply.words[kWordMode] = mode_;
+        reply.words[kWordRequest] = code;
+        SndBackMsg(reply);
+    };
+    std::fill(reply.words.begin(), reply.words.end(), 0);
+    send(kReplyListStart);
+    send(kReplyListNext);
+    for (int i = 0; i < ObjectCount(); ++i) {
+        AnalObject_c* object = ObjectAt(i);
+        if (!IsMap(object))
+            continue;
+        std::fill(reply.words.begin(), reply.words.end(), 0);
+        reply.words[kWordEntries] = 1;
+        reply.words[kWordMapId] = object->GetId();
+        reply.words[kWordFlag] = FindInList(drapeList_, object->GetId()) >= 0 ? 1 : 0;
+        const char* name = object->GetNameText() != nullptr ? object->GetNameText() : "";
+        char text[kNameBytes] = {};
+        std::strncpy(text, name, kNameBytes - 1);
+        std::memcpy(&reply.words[kWordName], text, kNameBytes);
+        send(kReplyMap);
+    }
+    std::fill(reply.words.begin(), reply.words.end(), 0);
+    reply.words[kWordEntries] = 0;
+    send(kReplyListEnd);
+}
+
+void ProjectGeometry_c::SaveConfig(RecordFile_c& file, int) {
+    if (IsEnabled() == 0 || file.Includes(MacroName()) == 0)
+        return;
+    const int counter = file.WriteBlockStart(6, OperatorProjectGeometry);
+    const int32_t enabled = 1;
+    file.WriteRecord(kRecordEnabled, RecordInt32, 4, &enabled);
+    file.WriteRecord(kRecordMode, RecordInt32, 4, &mode_);
+    for (int i = 0; i < drapeList_.Count(); ++i) {
+        AnalObject_c* map = FindMap(drapeList_[i]);
+        const char* name = map != nullptr ? map->GetNameText() : nullptr;
+        if (name == nullptr)
+            continue;
+        file.WriteRecord(kRecordMapName, RecordBytes, static_cast<int>(std::strlen(name) + 1),
+                         name);
+    }
+    file.WriteBlockEnd(OperatorProjectGeometry, OperatorProjectGeometry, counter);
+}
+
+void ProjectGeometry_c::LoadConfig(RecordFile_c& file, int32_t, int) {
+    int32_t enabled = 0;
+    int32_t mode = 0;
+    for (;;) {
+        int tag = 0, type = 0, length = 0;
+        const void* data = nullptr;
+        file.ReadRecord(&tag, &type, &length, &data);
+        if (tag == RecordEndOfData)
+            return;
+        if (tag == RecordBlockEnd) {
+            enabled != 0 ? Enable() : Disable();
+            return;
+        }
+        switch (tag) {
+        case kRecordEnabled:
+            RecordTake(type, length, data, RecordInt32, &enabled, 1);
+            break;
+        case kRecordMode:
+            if (RecordTake(type, length, data, RecordInt32, &mode, 1))
+                mode_ = mode;
+            break;
+        case kRecordMapName: {
+            char name[kNameBytes];
+            if (!RecordCopyText(type, length, data, name, sizeof name))
+                break;
+            MapObject_c* map = FindLoadedMap(name);
+            OperatorOptionWords words{};
+            words[kWordMode] = mode;
+            if (map != nullptr) {
+                words[kWordRequest] = kRequestAdd;
+                words[kWordEntries] = 1;
+                words[kWordMapId] = map->GetId();
+                words[kWordFlag] = 1;
+                std::memcpy(&words[kWordName], name, std::strlen(name) + 1);
+            }
+            SetOptions(words);
+            break;
+        }
+        default:
+            file.SetErrorFlag();
+            break;
+        }
+    }
+}
+
+void ProjectGeometry_c::ForgetMap(int32_t mapObjectId) {
+    for (int i = 0; i < DataObjectCount(); ++i) {
+        DataObject_c* object = DataObjectAt(i);
+        if (object == nullptr)
+            continue;
+        for (int k = 0; k < object->Operators().Count(); ++k) {
+            auto* projection = dynamic_cast<ProjectGeometry_c*>(object->Operators()[k]);
+            if (projection == nullptr)
+                continue;
+            const int at = FindInList(projection->DrapeList(), mapObjectId);
+            if (at >= 0)
+                projection->DrapeList().RemoveAt(at);
+        }
+    }
+}
+
+void InstallProjectGeometry() {
+    SetOperatorMaker(OperatorProjectGeometry, ObjectSlice, MakeProjectGeometry);
+    SetMapForgetHook(ProjectGeometry_c::ForgetMap);
+}
