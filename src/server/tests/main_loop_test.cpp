@@ -4,6 +4,7 @@
 #include "recording_sink.h"
 #include "server_fixture.h"
 
+#include "server/colour_manager.h"
 #include "server/command_dispatch.h"
 #include "server/memory_handles.h"
 
@@ -62,6 +63,8 @@ class Redraw : public LinkedServerTest {
 protected:
     void SetUp() override {
         LinkedServerTest::SetUp();
+        // A colour table changed by an earlier test would be loaded first.
+        ResetColorManagerForTests();
         SetMessageOutputSink(&BackMessageOutputSink());
         drawing_.windowReady = 1;
     }
