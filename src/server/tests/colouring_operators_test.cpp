@@ -11,6 +11,7 @@
 #include "server/shapes.h"
 
 #include "link/record_file.h"
+#include "sgl/stroke_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -31,6 +32,9 @@ class ColouringOperators : public SliceTest {
 protected:
     void SetUp() override {
         SliceTest::SetUp();
+        // Contours here are drawn without labels: no font is loaded, whatever
+        // tests ran before in the same process.
+        STUnloadFonts();
         InstallColouringOperators();
         grid = Grid("Field", 11, 11, 1);
         grid->point = [](int i, int j, int k, int) {

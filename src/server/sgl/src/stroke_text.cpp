@@ -130,6 +130,12 @@ float GlyphWidth(const Glyph& glyph, float size) {
 
 } // namespace
 
+void STUnloadFonts() {
+    for (auto& font : glyphs)
+        for (Glyph& glyph : font)
+            glyph = Glyph{};
+}
+
 int STFontLoad(const char* path, int index) {
     SGLHoldScope hold;
     if (index < 0 || index >= fontCount) {

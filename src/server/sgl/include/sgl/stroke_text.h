@@ -11,6 +11,8 @@ extern int STDrawMode;
 
 // Loads a font file into slot index (0-31): 1 on success, 0 on failure.
 int STFontLoad(const char* path, int index);
+// Forgets every loaded font, as at start-up.
+void STUnloadFonts();
 // Selects the current font (0-31).
 void STFontSet(int index);
 // Formats printf-style (up to 1023 characters) and draws the text.
