@@ -1,6 +1,8 @@
 """The main job's scene carries arrows of the sample's wind: the real quorWIN,
 stand-alone, draws the sample scene and the snapshot shows the arrows in the
-palette colour of single-coloured arrows near the ground.
+palette colour of single-coloured arrows near the ground, drawn over the
+coloured field and the contour lines of the anomaly's temperature that share
+their slice.
 
 The programs' paths come from the environment (TOLIX_SAMPLE,
 QUOR_SAMPLE_SCENE), set by the test registration."""
@@ -20,12 +22,23 @@ BUILD_ROOT = os.path.dirname(os.path.dirname(QUORWIN))
 
 # Palette index of arrows in a single colour.
 SINGLE_COLOR_ARROW = 22
+# Palette index of contour lines (and their labels) over a coloured field.
+CONTOUR_OVER_FIELD = 23
 
 
 def indices(path):
     with Image.open(path) as image:
         image.load()
         return image.size, list(image.getdata())
+
+
+def ramp_indices(path):
+    """The palette indices in the colour scale's ramp (fully saturated: one
+    channel at 255, the lowest at 25)."""
+    with Image.open(path) as image:
+        palette = image.getpalette()
+    colours = [tuple(palette[k:k + 3]) for k in range(0, len(palette), 3)]
+    return {k for k, colour in enumerate(colours) if min(colour) == 25 and max(colour) == 255}
 
 
 class ArrowsScene(unittest.TestCase):
@@ -64,6 +77,16 @@ class ArrowsScene(unittest.TestCase):
             self.assertGreater(len(rows), 60, name)
             self.assertGreater(len(columns), 100, name)
             pictures.append(set(arrows))
+            # The arrows lie on the coloured field, drawn over it: most of
+            # them touch a pixel of the field beside them.
+            ramp = ramp_indices(self.scratch.file(name))
+            field = {n for n, index in enumerate(data) if index in ramp}
+            self.assertGreater(len(field), 30000, name)
+            touching = [n for n in arrows
+                        if any(m in field for m in (n - 1, n + 1, n - 640, n + 640))]
+            self.assertGreater(len(touching), 0.6 * len(arrows), name)
+            # Contour lines over the field.
+            self.assertGreater(data.count(CONTOUR_OVER_FIELD), 500, name)
         # The wind turns about the drifting anomaly: the arrows change.
         self.assertNotEqual(pictures[0], pictures[1])
 
