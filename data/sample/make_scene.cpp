@@ -176,22 +176,29 @@ int main(int argc, char** argv) {
     const int arrows = file.WriteBlockStart(6, 0);
     Int(file, 2, 1);
     Text(file, 1, "Wind");
+    // Lifted 60 m (after the vertical stretch) off the ground, so that they
+    // stay in front of the coloured field drawn on the same slice.
+    const float lift[3] = {0.0f, 0.0f, 60.0f};
+    file.WriteRecord(5, RecordFloat, 12, lift);
     Int(file, 8, 1);
     Int(file, 9, 1);
     file.WriteBlockEnd(6, 0, arrows);
-    // The temperature as colours over the whole ground.
+    // The temperature in colours where the anomaly warms the ground: cells no
+    // warmer than the background anywhere (270 K rising to 273.3 K over the
+    // frames) are cut, so the map and the arrows stay plain round it.
     const int field = file.WriteBlockStart(6, 1);
     Int(file, 102, 1);
     Text(file, 101, "Temperature");
+    Float(file, 104, 273.5f);
     file.WriteBlockEnd(6, 1, field);
-    // Contour lines every 2 K from 272 K (about the background) to 284 K (near
-    // the anomaly's peak), two pixels wide, with their value labels placed at
-    // the normal size and drawn larger so that they read at 640 x 480.
+    // Contour lines every 2 K from 274 K to 284 K (near the anomaly's peak),
+    // two pixels wide, with their value labels placed at the normal size and
+    // drawn larger so that they read at 640 x 480.
     const int contours = file.WriteBlockStart(6, 2);
     Int(file, 202, 1);
     Text(file, 201, "Temperature");
     Float(file, 203, 284.0f);
-    Float(file, 204, 272.0f);
+    Float(file, 204, 274.0f);
     Float(file, 205, 2.0f);
     Int(file, 206, 2);
     Float(file, 210, 2.2f);

@@ -90,12 +90,13 @@ class DemoFrames(unittest.TestCase):
         warm_centres = []
         for f in range(FRAMES):
             name = self.scratch.file("frame-%02d.gif" % f)
-            # The ground: the temperature in the ramp's colours, many of
-            # them, under contour lines.
+            # The anomaly on the ground: the temperature in the ramp's
+            # colours, many of them, under contour lines (the plume hides
+            # most of it in the first frames).
             (width, _), ramp, indices = field_pixels(name)
-            self.assertGreater(len(ramp), 8000, f)
-            self.assertGreater(len(set(ramp.values())), 25, f)
-            self.assertGreater(indices.count(CONTOUR_OVER_FIELD), 250, f)
+            self.assertGreater(len(ramp), 250, f)
+            self.assertGreater(len(set(ramp.values())), 15, f)
+            self.assertGreater(indices.count(CONTOUR_OVER_FIELD), 80, f)
             # The anomaly's warm core (red and yellow) comes out from under
             # the plume as both drift east.
             warm = [n % width for n, colour in ramp.items() if colour[0] == 255]
