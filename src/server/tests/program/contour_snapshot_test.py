@@ -70,7 +70,7 @@ def scene(header, field):
                           double(48, 0.0),
                           block(5, 0, 3, [text(13, "Ramp"), text(12, "Plane"), int32(14, 1),
                                           int32(15, 3), text(16, "F")])] + operators)
-    # Looking down the z axis from 1500 units beyond the graphics cube.
+    # Looking down the z axis, the scene moved 1500 units away from the eye.
     model = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -1500, 1]
     view = block(1, 0, 6, [float32(10, *model), float32(12, 1.0)])
     return (b"{Quor_Config}".ljust(32, b"\0") + b"{1.1}".ljust(10, b"\0") +
