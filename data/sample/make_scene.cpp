@@ -1,8 +1,9 @@
 // Writes the sample scene: a configuration file of the graphics server that
-// loads the sample data set, shows an isosurface of the plume's tracer and
-// arrows of the wind near the ground over a background map of the sample's
-// shore, river and lake (a point-list map file written beside the scene), and
-// turns the view so that the volume is seen from above and aside.
+// loads the sample data set, shows an isosurface of the plume's tracer,
+// arrows of the wind near the ground and the warm anomaly on the ground as a
+// coloured field with labelled contour lines, over a background map of the
+// sample's shore, river and lake (a point-list map file written beside the
+// scene), and turns the view so that the volume is seen from above and aside.
 //
 // Usage: quor_sample_scene <sample data file> <scene file> [iso value [tilt turn
 //        distance stretch]]
@@ -156,8 +157,9 @@ int main(int argc, char** argv) {
     file.WriteBlockEnd(6, 12, render);
     file.WriteBlockEnd(4, 0, counter);
 
-    // Arrows of the wind on the flat slice that loading the anomaly's data
-    // set makes by itself (an automatic slice), switched on.
+    // The flat slice that loading the anomaly's data set makes by itself (an
+    // automatic slice) carries the arrows of the wind, and the warm anomaly
+    // as a coloured field under contour lines with their value labels.
     counter = file.WriteBlockStart(4, 4);
     Text(file, 40, "Anomaly");
     Int(file, 41, 1);
@@ -169,13 +171,39 @@ int main(int argc, char** argv) {
     Int(file, 14, 1);
     Int(file, 15, 2);
     Text(file, 16, "Wind");
+    Text(file, 16, "Temperature");
     file.WriteBlockEnd(5, 0, windInfo);
     const int arrows = file.WriteBlockStart(6, 0);
     Int(file, 2, 1);
     Text(file, 1, "Wind");
+    // Lifted 60 m (after the vertical stretch) off the ground, so that they
+    // stay in front of the coloured field drawn on the same slice.
+    const float lift[3] = {0.0f, 0.0f, 60.0f};
+    file.WriteRecord(5, RecordFloat, 12, lift);
     Int(file, 8, 1);
     Int(file, 9, 1);
     file.WriteBlockEnd(6, 0, arrows);
+    // The temperature in colours where the anomaly warms the ground: cells no
+    // warmer than the background anywhere (270 K rising to 273.3 K over the
+    // frames) are cut, so the map and the arrows stay plain round it.
+    const int field = file.WriteBlockStart(6, 1);
+    Int(file, 102, 1);
+    Text(file, 101, "Temperature");
+    Float(file, 104, 273.5f);
+    file.WriteBlockEnd(6, 1, field);
+    // Contour lines every 2 K from 274 K to 284 K (near the anomaly's peak),
+    // two pixels wide, with their value labels placed at the normal size and
+    // drawn larger so that they read at 640 x 480.
+    const int contours = file.WriteBlockStart(6, 2);
+    Int(file, 202, 1);
+    Text(file, 201, "Temperature");
+    Float(file, 203, 284.0f);
+    Float(file, 204, 274.0f);
+    Float(file, 205, 2.0f);
+    Int(file, 206, 2);
+    Float(file, 210, 2.2f);
+    Float(file, 211, 1.0f);
+    file.WriteBlockEnd(6, 2, contours);
     file.WriteBlockEnd(4, 4, counter);
 
     // The view: the graphics cube (-450 to 450) turned and tilted back so that

@@ -1,6 +1,8 @@
 """The main job's scene carries arrows of the sample's wind: the real quorWIN,
 stand-alone, draws the sample scene and the snapshot shows the arrows in the
-palette colour of single-coloured arrows near the ground.
+palette colour of single-coloured arrows near the ground, and the coloured
+field and the contour lines of the anomaly's temperature that share their
+slice.
 
 The programs' paths come from the environment (TOLIX_SAMPLE,
 QUOR_SAMPLE_SCENE), set by the test registration."""
@@ -20,12 +22,23 @@ BUILD_ROOT = os.path.dirname(os.path.dirname(QUORWIN))
 
 # Palette index of arrows in a single colour.
 SINGLE_COLOR_ARROW = 22
+# Palette index of contour lines (and their labels) over a coloured field.
+CONTOUR_OVER_FIELD = 23
 
 
 def indices(path):
     with Image.open(path) as image:
         image.load()
         return image.size, list(image.getdata())
+
+
+def ramp_indices(path):
+    """The palette indices in the colour scale's ramp (fully saturated: one
+    channel at 255, the lowest at 25)."""
+    with Image.open(path) as image:
+        palette = image.getpalette()
+    colours = [tuple(palette[k:k + 3]) for k in range(0, len(palette), 3)]
+    return {k for k, colour in enumerate(colours) if min(colour) == 25 and max(colour) == 255}
 
 
 class ArrowsScene(unittest.TestCase):
@@ -64,6 +77,11 @@ class ArrowsScene(unittest.TestCase):
             self.assertGreater(len(rows), 60, name)
             self.assertGreater(len(columns), 100, name)
             pictures.append(set(arrows))
+            # The slice of the arrows carries the anomaly too: a coloured
+            # field under contour lines.
+            ramp = ramp_indices(self.scratch.file(name))
+            self.assertGreater(sum(1 for index in data if index in ramp), 1000, name)
+            self.assertGreater(data.count(CONTOUR_OVER_FIELD), 150, name)
         # The wind turns about the drifting anomaly: the arrows change.
         self.assertNotEqual(pictures[0], pictures[1])
 

@@ -1,6 +1,7 @@
 """The main job's pictures: the real quorWIN, stand-alone, draws the sample
-scene (the sample data set with an isosurface of the plume's tracer) at every
-frame of the sample and writes one GIF per frame.
+scene (the sample data set with an isosurface of the plume's tracer, and the
+anomaly's temperature on the ground as a coloured field under contour lines)
+at every frame of the sample and writes one GIF per frame.
 
 The programs' paths come from the environment (TOLIX_SAMPLE,
 QUOR_SAMPLE_SCENE), set by the test registration."""
@@ -23,6 +24,29 @@ BUILD_ROOT = os.path.dirname(os.path.dirname(QUORWIN))
 FRAMES = 12
 # The palette index of lines and text in the foreground colour.
 FOREGROUND_INDEX = 10
+# The palette index of contour lines (and their labels) over a coloured field.
+CONTOUR_OVER_FIELD = 23
+# Palette indices below this one are the fixed colours (background, lines,
+# arrows, map outlines).
+FIXED_COLOURS = 32
+
+
+def field_pixels(path):
+    """The size, and the positions and colours of the pixels in the colours
+    of the colour scale's ramp (blue through cyan, green and yellow to red:
+    fully saturated, one channel at 255 and the lowest at 25), and the
+    palette indices of all pixels."""
+    with Image.open(path) as image:
+        image.load()
+        palette = image.getpalette()
+        indices = list(image.getdata())
+        size = image.size
+    ramp = {}
+    for n, index in enumerate(indices):
+        colour = tuple(palette[3 * index:3 * index + 3])
+        if min(colour) == 25 and max(colour) == 255:
+            ramp[n] = colour
+    return size, ramp, indices
 
 
 def pixels(path):
@@ -63,13 +87,28 @@ class DemoFrames(unittest.TestCase):
         self.assertNotIn("Disabling Operator", result.log)
 
         pictures = []
+        warm_centres = []
         for f in range(FRAMES):
-            size, data = pixels(self.scratch.file("frame-%02d.gif" % f))
+            name = self.scratch.file("frame-%02d.gif" % f)
+            # The anomaly on the ground: the temperature in the ramp's
+            # colours, many of them, under contour lines (the plume hides
+            # most of it in the first frames).
+            (width, _), ramp, indices = field_pixels(name)
+            self.assertGreater(len(ramp), 250, f)
+            self.assertGreater(len(set(ramp.values())), 15, f)
+            self.assertGreater(indices.count(CONTOUR_OVER_FIELD), 80, f)
+            # The anomaly's warm core (red and yellow) comes out from under
+            # the plume as both drift east.
+            warm = [n % width for n, colour in ramp.items() if colour[0] == 255]
+            if f >= 5:
+                self.assertGreater(len(warm), 40, f)
+                warm_centres.append(sum(warm) / len(warm))
+            size, data = pixels(name)
             self.assertEqual(size, (320, 240))
-            background = data[0]
-            # The surface: lit pixels of many shades, neither background nor
-            # the drawing colour of lines.
-            surface = [p for p in data if p != background]
+            # The surface: lit pixels of many shades, neither in the fixed
+            # colours (background, lines, arrows, map) nor in the ramp.
+            surface = [data[n] for n, index in enumerate(indices)
+                       if index >= FIXED_COLOURS and n not in ramp]
             self.assertGreater(len(surface), 1500, f)
             self.assertGreater(len(set(surface)), 8, f)
             pictures.append(data)
@@ -77,6 +116,9 @@ class DemoFrames(unittest.TestCase):
         for f in range(1, FRAMES):
             changed = sum(1 for a, b in zip(pictures[f - 1], pictures[f]) if a != b)
             self.assertGreater(changed, 200, f)
+        # East is to the right in the turned view: the warm core moves right.
+        for a, b in zip(warm_centres, warm_centres[1:]):
+            self.assertGreater(b, a + 3, warm_centres)
 
 
 
