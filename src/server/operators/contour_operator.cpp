@@ -156,8 +156,8 @@ void Contours_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass,
     if (list->IsOutOfDate(options, stamp, maximum, minimum, Server().verticalStretch,
                           ServerNumberFormat())) {
         const int32_t count = slice_->TriangleCount(dataSetId, 0);
-        list->Build(SliceContourSurface(slice_, grid, arrays.xyz), positions, arrays.values, triangles,
-                    count, options, maximum, minimum, stamp);
+        list->Build(SliceContourSurface(slice_, grid, arrays.xyz), positions, arrays.values,
+                    triangles, count, options, maximum, minimum, stamp);
         MLCommitHandle(*slot);
     }
     if (mode == OperatorPreparing)

@@ -82,7 +82,8 @@ bool TakeNumber(int type, int length, const void* data, float* asFloat, int32_t*
         if (asFloat != nullptr)
             *asFloat = f;
         if (asInt != nullptr)
-            *asInt = std::isfinite(f) && std::fabs(f) < 2.1e9f ? static_cast<int32_t>(f) : kUnsetInt;
+            *asInt =
+                std::isfinite(f) && std::fabs(f) < 2.1e9f ? static_cast<int32_t>(f) : kUnsetInt;
         return true;
     }
     if (RecordTake(type, length, data, RecordInt32, &i, 1)) {
@@ -201,11 +202,11 @@ std::vector<float> RefLines_c::AxisValues(const float* xyz, int count, int axis)
     }
     const bool geographic = Coord_c::GetCurrentFamily() == kCoordGeographic;
     const size_t a = static_cast<size_t>(axis);
-    std::vector<float> values = xyz != nullptr
-                                    ? ReferenceValues(xyz, count, axis, box, *coord, geographic,
-                                                      maximum_[a], minimum_[a])
-                                    : std::vector<float>();
-    if (xyz == nullptr) {
+    std::vector<float> values;
+    if (xyz != nullptr) {
+        values =
+            ReferenceValues(xyz, count, axis, box, *coord, geographic, maximum_[a], minimum_[a]);
+    } else {
         maximum_[a] = -FLT_MAX;
         minimum_[a] = FLT_MAX;
     }
@@ -304,8 +305,7 @@ void RefLines_c::SendOptions(OperatorOptionsReply& reply) {
                        options_[2] == ContourOptions_t();
     for (size_t a = 0; a < 3; ++a) {
         const ContourOptions_t record =
-            unset ? DefaultContourLevels(maximum_[a], minimum_[a], kDefaultIntervals)
-                  : options_[a];
+            unset ? DefaultContourLevels(maximum_[a], minimum_[a], kDefaultIntervals) : options_[a];
         record.ToWords(&reply.words[kRecordsWord + 61 * a]);
     }
     SndBackMsg(reply);

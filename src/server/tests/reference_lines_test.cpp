@@ -364,8 +364,7 @@ TEST_F(RefLinesOnSlices, AnArbitraryPlaneAppliesToEveryAxis) {
         data.matrix[5 * r] = 1.0f;
     data.scale[0] = data.scale[1] = data.scale[2] = 1.0f;
     data.nu = data.nv = 5;
-    Slice_c* slice =
-        Make(slice_test::Request("A", grid->GetId(), SliceKindArbitrary, 3, 0), &data);
+    Slice_c* slice = Make(slice_test::Request("A", grid->GetId(), SliceKindArbitrary, 3, 0), &data);
     ASSERT_NE(slice, nullptr);
     const OptionsReplyMsg reply = Reply(Lines(slice));
     EXPECT_EQ(reply.words[203 - 4], 1);
