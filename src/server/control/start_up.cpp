@@ -13,6 +13,7 @@
 #include "server/memory_manager.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
+#include "server/reference_lines.h"
 #include "server/scaled_plot_operator.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
@@ -270,6 +271,7 @@ void LinkedMain(const std::vector<std::string>& words) {
     InstallFlowOperators();
     InstallIsosurfaces();
     InstallColouringOperators();
+    InstallReferenceLines();
     SGLInitGraphics();
     EnableHolds(1);
     // The main hold lives as long as the process.
@@ -324,6 +326,7 @@ int StandAloneMain(const MatchedOptions& options) {
     InstallFlowOperators();
     InstallIsosurfaces();
     InstallColouringOperators();
+    InstallReferenceLines();
     SGLInitGraphics();
     AllocateColorTable();
     LoadFonts();

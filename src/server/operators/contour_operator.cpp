@@ -36,28 +36,24 @@ enum ContourTag : int {
     TagColorBlock = 215,
 };
 
-// Releases what a slice handed out, whatever way Plot is left.
-struct SliceArrays {
-    Slice_c* slice;
-    int key;
-    int variable;
-    const float* xyz = nullptr;
-    const float* values = nullptr;
-    const SliceTriangle_t* triangles = nullptr;
+} // namespace
 
-    SliceArrays(Slice_c* s, int k, int v) : slice(s), key(k), variable(v) {
-        xyz = slice->AcquireXYZ(key, 0);
+SliceSurfaceArrays::SliceSurfaceArrays(Slice_c* s, int k, int v, bool withValues)
+    : slice(s), key(k), variable(v), valuesTaken(withValues) {
+    xyz = slice->AcquireXYZ(key, 0);
+    if (valuesTaken)
         values = slice->AcquireValues(key, variable);
-        triangles = slice->AcquireTriangles(key, variable);
-    }
-    ~SliceArrays() {
-        slice->ReleaseTriangles(key, variable);
-        slice->ReleaseValues(key, variable);
-        slice->ReleaseXYZ(key, 0);
-    }
-};
+    triangles = slice->AcquireTriangles(key, variable);
+}
 
-ContourSurface SurfaceOf(Slice_c* slice, DataGrid* grid, const float* xyz) {
+SliceSurfaceArrays::~SliceSurfaceArrays() {
+    slice->ReleaseTriangles(key, variable);
+    if (valuesTaken)
+        slice->ReleaseValues(key, variable);
+    slice->ReleaseXYZ(key, 0);
+}
+
+ContourSurface SliceContourSurface(Slice_c* slice, DataGrid* grid, const float* xyz) {
     ContourSurface surface;
     surface.axis = slice->GetAxis();
     const int32_t m = slice->FirstCount(grid);
@@ -77,8 +73,6 @@ ContourSurface SurfaceOf(Slice_c* slice, DataGrid* grid, const float* xyz) {
                         &surface.extent[3]);
     return surface;
 }
-
-} // namespace
 
 Contours_c* CreateContoursOperator(Slice_c* slice) {
     return new Contours_c(slice);
@@ -154,7 +148,7 @@ void Contours_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass,
     if (colours && !PrepareScale(scale, maximum, minimum, variable))
         return;
 
-    SliceArrays arrays(slice_, key, s);
+    SliceSurfaceArrays arrays(slice_, key, s);
     if (arrays.xyz == nullptr || arrays.values == nullptr || arrays.triangles == nullptr)
         return;
     const auto* positions = reinterpret_cast<const Point3D*>(arrays.xyz);
@@ -162,8 +156,8 @@ void Contours_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass,
     if (list->IsOutOfDate(options, stamp, maximum, minimum, Server().verticalStretch,
                           ServerNumberFormat())) {
         const int32_t count = slice_->TriangleCount(dataSetId, 0);
-        list->Build(SurfaceOf(slice_, grid, arrays.xyz), positions, arrays.values, triangles,
-                    count, options, maximum, minimum, stamp);
+        list->Build(SliceContourSurface(slice_, grid, arrays.xyz), positions, arrays.values,
+                    triangles, count, options, maximum, minimum, stamp);
         MLCommitHandle(*slot);
     }
     if (mode == OperatorPreparing)

@@ -1,13 +1,100 @@
 #include "server/reference_lines.h"
 
+#include "server/color_fields.h"
+#include "server/contour_operator.h"
 #include "server/coordinate_systems.h"
+#include "server/data_class.h"
+#include "server/data_grid.h"
+#include "server/interrupt_holds.h"
+#include "server/memory_handles.h"
+#include "server/server_errors.h"
+#include "server/server_link.h"
+#include "server/server_state.h"
+#include "server/slice.h"
 
+#include "link/record_file.h"
+
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
+
+// The memory tag of cached reference-line lists (that of contour lists).
+constexpr int kRefLinesMemoryTag = 3;
+
+// Levels chosen for a coordinate whose record is unset: about this many
+// intervals over its range.
+constexpr int kDefaultIntervals = 5;
+
+enum RefLinesTag : int {
+    TagEnabled = 1102,
+    TagTop = 1103,
+    TagBottom = 1104,
+    TagInterval = 1105,
+    TagLineWidth = 1106,
+};
+
+// The unit names in back-message 21: three texts of 257 bytes from byte 40
+// of the message, that is from byte 24 of the operator's words.
+constexpr size_t kUnitTextOffset = 24;
+constexpr size_t kUnitTextSize = 257;
+// Words of the operator's part (message word minus the four request words).
+constexpr size_t kAppliesWord = 199;
+constexpr size_t kRecordsWord = 202;
+
+// The data set of a slice, or null when it is gone.
+DataGrid* FindGrid(int32_t id) {
+    const ssInfArray<DataGrid*>& grids = DataGrid::All();
+    for (int k = 0; k < grids.Count(); ++k)
+        if (grids[k]->GetId() == id)
+            return grids[k];
+    return nullptr;
+}
+
+// The stamp of the data set's first variable: a reload of the data changes it.
+double DataStamp(DataGrid* grid) {
+    return grid->Scalars().Count() > 0 ? grid->GetVarUpdateTime(0) : 0.0;
+}
+
+// Whether lines of x, y and z apply to a slice of this orientation.
+std::array<int32_t, 3> AppliesTo(int axis) {
+    switch (axis) {
+    case 0:
+    case 1:
+        return {0, 0, 1};
+    case 2:
+        return {1, 1, 0};
+    default:
+        return {1, 1, 1};
+    }
+}
+
+// A numeric record as a float or an int, whichever it holds.
+bool TakeNumber(int type, int length, const void* data, float* asFloat, int32_t* asInt) {
+    float f = 0.0f;
+    int32_t i = 0;
+    if (RecordTake(type, length, data, RecordFloat, &f, 1)) {
+        if (asFloat != nullptr)
+            *asFloat = f;
+        if (asInt != nullptr)
+            *asInt =
+                std::isfinite(f) && std::fabs(f) < 2.1e9f ? static_cast<int32_t>(f) : kUnsetInt;
+        return true;
+    }
+    if (RecordTake(type, length, data, RecordInt32, &i, 1)) {
+        if (asFloat != nullptr)
+            *asFloat = static_cast<float>(i);
+        if (asInt != nullptr)
+            *asInt = i;
+        return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -72,4 +159,220 @@ std::vector<float> ReferenceValues(const float* positions, int count, int axis,
         }
     }
     return values;
+}
+
+// ---- The operator ------------------------------------------------------------------------------
+
+RefLines_c* CreateRefLinesOperator(Slice_c* slice) {
+    return new (ML_HERE) RefLines_c(slice);
+}
+
+namespace {
+
+Operator_c* MakeRefLines(DataObject_c* object, const char* name) {
+    auto* slice = dynamic_cast<Slice_c*>(object);
+    return slice != nullptr ? new (ML_HERE) RefLines_c(slice, name) : nullptr;
+}
+
+} // namespace
+
+void InstallReferenceLines() {
+    SetOperatorMaker(OperatorRefLines, ObjectSlice, MakeRefLines);
+}
+
+RefLines_c::RefLines_c(Slice_c* slice, const char* name)
+    : PlotOperator_c(name, slice), slice_(slice) {
+    SetVariableKind(VariableNone);
+    Announce(OperatorRefLines);
+}
+
+RefLines_c::~RefLines_c() = default;
+
+std::vector<float> RefLines_c::AxisValues(const float* xyz, int count, int axis) {
+    const Coord_c* coord = Coord_c::GetCurrent();
+    if (coord == nullptr)
+        throw ErrCoord_NullCur(__FILE__, __LINE__);
+    std::array<float, 6> box{};
+    Dataclass* dataClass = Dataclass::Find(slice_->GetDataClassId());
+    if (dataClass->GetBounds(box[0], box[1], box[2], box[3], box[4], box[5]) == 0) {
+        // A class of meshes only has no gridded box: the slice's own data
+        // set bounds its surface instead.
+        if (DataGrid* grid = FindGrid(slice_->GetDataSetId()))
+            grid->GetBounds(box[0], box[1], box[2], box[3], box[4], box[5]);
+    }
+    const bool geographic = Coord_c::GetCurrentFamily() == kCoordGeographic;
+    const size_t a = static_cast<size_t>(axis);
+    std::vector<float> values;
+    if (xyz != nullptr) {
+        values =
+            ReferenceValues(xyz, count, axis, box, *coord, geographic, maximum_[a], minimum_[a]);
+    } else {
+        maximum_[a] = -FLT_MAX;
+        minimum_[a] = FLT_MAX;
+    }
+    return values;
+}
+
+void RefLines_c::Plot(int32_t dataSetId, const char*, PassRecord& pass, int mode) {
+    if (pass.pass != 1)
+        return;
+    DataGrid* grid = FindGrid(dataSetId);
+    if (grid == nullptr)
+        return;
+    const int key = slice_->DataSetIndex(dataSetId);
+    // Positions and triangles do not depend on a variable; the first one's
+    // are taken.
+    SliceSurfaceArrays arrays(slice_, key, 0, false);
+    const int32_t vertices = slice_->AllPointCount(dataSetId, 0);
+    const int32_t count = slice_->TriangleCount(dataSetId, 0);
+    const double stamp = DataStamp(grid);
+    const int frameId = SliceFrameId(grid);
+    const float* plane = slice_->GetPlane();
+    const int sliceAxis = slice_->GetAxis();
+    const std::vector<int> axes = ReferenceLineAxes(sliceAxis, plane[0], plane[1], plane[2]);
+    const auto* positions = reinterpret_cast<const Point3D*>(arrays.xyz);
+    const auto* triangles = reinterpret_cast<const int32_t*>(arrays.triangles);
+
+    for (int axis : axes) {
+        const size_t a = static_cast<size_t>(axis);
+        ArrayCacheRef_c ref(&cache_, frameId, 0, axis);
+        unsigned* slot = ref.DataSlot();
+        MLHandleUnlock lock;
+        ContourList_c* list =
+            *slot != 0 ? MLLockObject<ContourList_c>(kRefLinesMemoryTag, *slot) : nullptr;
+        if (list == nullptr) {
+            auto made = std::make_unique<ContourList_c>();
+            SigHold hold;
+            MLPrepareHandle(slot, kRefLinesMemoryTag, nullptr);
+            MLSetHandleObject(*slot, made.get());
+            list = made.release();
+        }
+        lock.number = *slot;
+
+        if (list->IsOutOfDate(options_[a], stamp, maximum_[a], minimum_[a],
+                              Server().verticalStretch, ServerNumberFormat())) {
+            const std::vector<float> values = AxisValues(arrays.xyz, vertices, axis);
+            if (options_[a] == ContourOptions_t())
+                options_[a] = DefaultContourLevels(maximum_[a], minimum_[a], kDefaultIntervals);
+            const bool surface = positions != nullptr && triangles != nullptr && !values.empty();
+            list->Build(SliceContourSurface(slice_, grid, arrays.xyz), positions,
+                        surface ? values.data() : nullptr, triangles, surface ? count : 0,
+                        options_[a], maximum_[a], minimum_[a], stamp);
+            MLCommitHandle(*slot);
+        }
+        if (mode == OperatorPreparing)
+            continue;
+        const int lineColourMode =
+            SliceHasFlatColorField(slice_) || Server().reversedColors != 0 ? 1 : 0;
+        const Point3D offset{plane[0], plane[1], plane[2]};
+        list->Draw(lineColourMode, offset, FillingContourCount(slice_), nullptr, nullptr, nullptr);
+    }
+}
+
+void RefLines_c::SetOptions(const OperatorOptionWords& words) {
+    for (size_t a = 0; a < 3; ++a) {
+        options_[a].FromWords(words.data() + 61 * a);
+        options_[a].levelCount = std::clamp(options_[a].levelCount, 0, kMaxContourLevels);
+    }
+}
+
+void RefLines_c::SendOptions(OperatorOptionsReply& reply) {
+    {
+        const int key = slice_->DataSetIndex(slice_->GetDataSetId());
+        SliceSurfaceArrays arrays(slice_, key, 0, false);
+        const int32_t vertices = slice_->AllPointCount(slice_->GetDataSetId(), 0);
+        for (int axis = 0; axis < 3; ++axis)
+            AxisValues(arrays.xyz, vertices, axis);
+    }
+    for (size_t a = 0; a < 3; ++a) {
+        std::memcpy(&reply.words[a], &maximum_[a], 4);
+        std::memcpy(&reply.words[3 + a], &minimum_[a], 4);
+    }
+    auto* texts = reinterpret_cast<char*>(reply.words.data()) + kUnitTextOffset;
+    std::memset(texts, 0, 3 * kUnitTextSize);
+    if (const Coord_c* coord = Coord_c::GetCurrent()) {
+        const ssString* units[3] = {&coord->GetXUnits(), &coord->GetYUnits(), &coord->GetZUnits()};
+        for (size_t a = 0; a < 3; ++a) {
+            const char* name = *units[a];
+            if (name != nullptr)
+                std::strncpy(texts + a * kUnitTextSize, name, kUnitTextSize - 1);
+        }
+    }
+    const std::array<int32_t, 3> applies = AppliesTo(slice_->GetAxis());
+    for (size_t a = 0; a < 3; ++a)
+        reply.words[kAppliesWord + a] = applies[a];
+    const bool unset = options_[0] == ContourOptions_t() && options_[1] == ContourOptions_t() &&
+                       options_[2] == ContourOptions_t();
+    for (size_t a = 0; a < 3; ++a) {
+        const ContourOptions_t record =
+            unset ? DefaultContourLevels(maximum_[a], minimum_[a], kDefaultIntervals) : options_[a];
+        record.ToWords(&reply.words[kRecordsWord + 61 * a]);
+    }
+    SndBackMsg(reply);
+}
+
+void RefLines_c::SaveConfig(RecordFile_c& file, int) {
+    if (file.Includes(MacroName()) == 0 || IsEnabled() == 0)
+        return;
+    const int counter = file.WriteBlockStart(6, OperatorRefLines);
+    const int32_t enabled = 1;
+    file.WriteRecord(TagEnabled, RecordInt32, 4, &enabled);
+    for (const ContourOptions_t& record : options_) {
+        file.WriteRecord(TagTop, RecordFloat, 4, &record.top);
+        file.WriteRecord(TagBottom, RecordFloat, 4, &record.bottom);
+        file.WriteRecord(TagInterval, RecordFloat, 4, &record.interval);
+        file.WriteRecord(TagLineWidth, RecordInt32, 4, &record.lineWidth);
+    }
+    file.WriteBlockEnd(OperatorRefLines, OperatorRefLines, counter);
+}
+
+void RefLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
+    std::array<ContourOptions_t, 3> records;
+    size_t axis = 0;
+    for (;;) {
+        int tag = 0, type = 0, length = 0;
+        const void* data = nullptr;
+        file.ReadRecord(&tag, &type, &length, &data);
+        if (tag == RecordBlockEnd || tag == RecordEndOfData)
+            break;
+        ContourOptions_t& record = records[axis];
+        switch (tag) {
+        case TagEnabled: {
+            int32_t on = 0;
+            if (!RecordTake(type, length, data, RecordInt32, &on, 1))
+                break;
+            on != 0 ? Enable() : Disable();
+            OperatorStateMsg state;
+            state.objectClass = slice_->GetObjectClass();
+            state.objectId = slice_->GetId();
+            state.operatorKind = OperatorRefLines;
+            state.operatorId = GetId();
+            state.shown = 1;
+            state.dataSetId = slice_->GetDataSetId();
+            state.variableId = -1;
+            SndBackMsg(state);
+            break;
+        }
+        case TagTop:
+            RecordTake(type, length, data, RecordFloat, &record.top, 1);
+            break;
+        case TagBottom:
+            RecordTake(type, length, data, RecordFloat, &record.bottom, 1);
+            break;
+        case TagInterval:
+            TakeNumber(type, length, data, &record.interval, nullptr);
+            break;
+        case TagLineWidth:
+            TakeNumber(type, length, data, nullptr, &record.lineWidth);
+            axis = (axis + 1) % 3;
+            break;
+        default:
+            file.SetErrorFlag();
+            break;
+        }
+    }
+    OperatorOptionWords words{};
+    for (size_t a = 0; a < 3; ++a)
+        records[a].ToWords(words.data() + 61 * a);
+    SetOptions(words);
 }

@@ -13,7 +13,9 @@
 #include <map>
 #include <string>
 
+class DataGrid;
 class Slice_c;
+struct SGLTriangle;
 
 class Contours_c : public ScaledPlotOperator_c {
 public:
@@ -43,3 +45,25 @@ private:
 Contours_c* CreateContoursOperator(Slice_c* slice);
 // The contour operators of the object that fill between levels.
 int FillingContourCount(DataObject_c* object);
+
+// What a slice hands out for tracing over its surface (positions, triangles
+// and, with withValues, the variable's values), given back whatever way the
+// holder is left.
+struct SliceSurfaceArrays {
+    SliceSurfaceArrays(Slice_c* slice, int key, int variable, bool withValues = true);
+    ~SliceSurfaceArrays();
+    SliceSurfaceArrays(const SliceSurfaceArrays&) = delete;
+    SliceSurfaceArrays& operator=(const SliceSurfaceArrays&) = delete;
+
+    Slice_c* slice;
+    int key;
+    int variable;
+    bool valuesTaken;
+    const float* xyz = nullptr;
+    const float* values = nullptr;
+    const SGLTriangle* triangles = nullptr; // the slice's triangles
+};
+
+// The tracer's view of a slice's surface: its orientation, the positions of
+// lattice nodes (0, 0), (1, 0) and (0, 1) and its outline's extent.
+ContourSurface SliceContourSurface(Slice_c* slice, DataGrid* grid, const float* xyz);

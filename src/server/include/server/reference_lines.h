@@ -6,10 +6,15 @@
 // the parts that depend on nothing but the surface's vertices and the
 // current coordinate system. Main thread only.
 
+#include "server/array_cache.h"
+#include "server/contour_list.h"
+#include "server/operators.h"
+
 #include <array>
 #include <vector>
 
 class Coord_c;
+class Slice_c;
 
 // The coordinates whose lines a surface shows, in drawing order: planes of
 // constant x or y (kinds 0 and 1) show z; planes of constant z (kind 2) show
@@ -28,3 +33,48 @@ std::vector<int> ReferenceLineAxes(int sliceKind, float a, float b, float c);
 std::vector<float> ReferenceValues(const float* positions, int count, int axis,
                                    const std::array<float, 6>& box, const Coord_c& coord,
                                    bool geographic, float& maximum, float& minimum);
+
+// The reference-line operator of a slice: per coordinate that changes over
+// the slice, the lines of chosen values of that coordinate, traced like
+// contours and kept per frame in a purgeable cache. Its option record is
+// three contour records back to back (x, y, z); a record left unset gets
+// levels at about five intervals over the coordinate's range on the slice.
+// It shows no variable.
+class RefLines_c : public PlotOperator_c {
+public:
+    explicit RefLines_c(Slice_c* slice, const char* name = "Plot RefLines");
+    ~RefLines_c() override;
+
+    // Draws in pass 1 only (and builds there in any mode).
+    void Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) override;
+    void SetOptions(const OperatorOptionWords& words) override;
+    // Back-message 21: the coordinates' ranges over the slice, the current
+    // coordinate system's unit names, which axes apply to the slice's kind
+    // and the three records.
+    void SendOptions(OperatorOptionsReply& reply) override;
+    void LoadConfig(RecordFile_c& file, int32_t type, int counter) override;
+    void SaveConfig(RecordFile_c& file, int context) override;
+
+    const ContourOptions_t& Options(int axis) const { return options_[static_cast<size_t>(axis)]; }
+    // The coordinate's range at the last computation.
+    float Maximum(int axis) const { return maximum_[static_cast<size_t>(axis)]; }
+    float Minimum(int axis) const { return minimum_[static_cast<size_t>(axis)]; }
+
+private:
+    // The values of coordinate `axis` at the slice's count vertices; stores
+    // their range. ErrCoord_NullCur without a current coordinate system.
+    std::vector<float> AxisValues(const float* xyz, int count, int axis);
+
+    Slice_c* slice_;
+    ArrayCache_c cache_{64};
+    std::array<ContourOptions_t, 3> options_;
+    std::array<float, 3> maximum_{1.7014117e37f, 1.7014117e37f, 1.7014117e37f};
+    std::array<float, 3> minimum_{-1.7014117e37f, -1.7014117e37f, -1.7014117e37f};
+};
+
+// Makes the reference-line operator of a slice (switched off).
+RefLines_c* CreateRefLinesOperator(Slice_c* slice);
+
+// Puts the maker of the reference-line operator of slices in place in the
+// operator factory. Running it again changes nothing.
+void InstallReferenceLines();

@@ -1,0 +1,140 @@
+"""Reference lines drawn by quorWIN stand-alone: the sample's flat anomaly slice,
+seen from straight above, with its reference-line operator switched on shows
+lines of constant x (picture columns) and of constant y (picture rows) in the
+plain contour colour; without the operator that colour is absent.
+
+The programs' paths come from the environment (TOLIX_SAMPLE), set by the test
+registration."""
+
+import glob
+import os
+import struct
+import subprocess
+import unittest
+
+from PIL import Image
+
+from server_process import QUORWIN, Scratch, run, server_env
+
+TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
+BUILD_ROOT = os.path.dirname(os.path.dirname(QUORWIN))
+
+# Palette index of contour and reference lines drawn without a coloured field.
+PLAIN_LINES = 25
+WIDTH, HEIGHT = 480, 480
+
+
+def record(tag, type_, data):
+    return struct.pack(">hhH", tag, type_, len(data)) + data
+
+
+def text(tag, value):
+    return record(tag, 5, value.encode() + b"\0")
+
+
+def int32(tag, value):
+    return record(tag, 2, struct.pack(">i", value))
+
+
+def block(kind, id_, counter, body):
+    return (record(32467, 1, struct.pack(">hhh", kind, id_, counter)) + b"".join(body) +
+            record(32468, 1, struct.pack(">hhh", kind, id_, counter)))
+
+
+def scene(path, data_file, lines_on):
+    """The data file, the automatic flat slice of the anomaly (with its
+    reference lines switched on when asked) and a view from straight above."""
+    operators = []
+    if lines_on:
+        operators.append(block(6, 11, 4, [int32(1102, 1)]))
+    info = block(5, 0, 3, [text(13, "Anomaly"), text(12, "Atmosphere"), int32(14, 1),
+                           int32(15, 2), text(16, "Wind")])
+    model = [1.0 if n % 5 == 0 else 0.0 for n in range(16)]
+    model[14] = -1700.0
+    view = block(1, 0, 5, [record(10, 3, struct.pack(">16f", *model)),
+                           record(12, 3, struct.pack(">f", 1.0))])
+    body = [block(3, 4, 1, [text(1, data_file)]),
+            block(4, 4, 2, [text(40, "Anomaly"), int32(41, 1), int32(42, 1), int32(43, 2), info] +
+                  operators),
+            view]
+    with open(path, "wb") as out:
+        out.write(b"{Quor_Config}".ljust(32, b"\0") + b"{1.1}".ljust(10, b"\0"))
+        out.write(b"".join(body))
+
+
+def plain_pixels(path):
+    with Image.open(path) as image:
+        image.load()
+        assert image.size == (WIDTH, HEIGHT), image.size
+        data = list(image.getdata())
+    return [(n % WIDTH, n // WIDTH) for n, index in enumerate(data) if index == PLAIN_LINES]
+
+
+def long_runs(pixels, along):
+    """Picture columns (along=1) or rows (along=0) holding a straight run of
+    the colour longer than a quarter of the picture."""
+    by_line = {}
+    for p in pixels:
+        by_line.setdefault(p[1 - along], []).append(p[along])
+    found = []
+    for line, positions in sorted(by_line.items()):
+        positions.sort()
+        longest = run = 1
+        for a, b in zip(positions, positions[1:]):
+            run = run + 1 if b == a + 1 else 1
+            longest = max(longest, run)
+        if longest > HEIGHT // 4:
+            found.append(line)
+    return found
+
+
+def groups(lines):
+    """Neighbouring picture lines (a drawn line a few pixels wide) as one."""
+    count = 0
+    last = None
+    for line in lines:
+        if last is None or line > last + 3:
+            count += 1
+        last = line
+    return count
+
+
+class ReferenceLinesSnapshot(unittest.TestCase):
+    def setUp(self):
+        self.scratch = Scratch()
+
+    def tearDown(self):
+        self.scratch.remove()
+
+    def snapshot(self, lines_on, name):
+        scene(self.scratch.file(name + ".cfg"), self.header, lines_on)
+        self.scratch.file(name + ".ctl", "Dump gif %s.gif\nExit\n" % name)
+        result = run(["-config", name + ".cfg", "-control", name + ".ctl",
+                      "-winsize", "%dx%d" % (WIDTH, HEIGHT)],
+                     self.scratch, env=server_env(QUOR_PATH=BUILD_ROOT,
+                                                  QUOR_OUTPUT_PATH=self.scratch.path))
+        self.assertEqual(result.code, 0, result)
+        self.assertNotIn("Error", result.log)
+        self.assertNotIn("Disabling Operator", result.log)
+        return plain_pixels(self.scratch.file(name + ".gif"))
+
+    def test_a_flat_slice_shows_lines_of_x_and_of_y(self):
+        done = subprocess.run([TOLIX_SAMPLE, self.scratch.file("Sample")], capture_output=True,
+                              text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        headers = glob.glob(os.path.join(self.scratch.path, "Sample*.[Tt][Ll][Xx]"))
+        self.assertEqual(len(headers), 1)
+        self.header = headers[0]
+
+        self.assertEqual(self.snapshot(False, "plain"), [])
+        pixels = self.snapshot(True, "lines")
+        columns = groups(long_runs(pixels, 1))
+        rows = groups(long_runs(pixels, 0))
+        # The sample spans 78 by 58 km: lines every 20 km of x and every
+        # 10 km of y inside it.
+        self.assertGreaterEqual(columns, 3, (columns, rows))
+        self.assertGreaterEqual(rows, 4, (columns, rows))
+
+
+if __name__ == "__main__":
+    unittest.main()
