@@ -76,22 +76,6 @@ int32_t MadeType(int32_t type) {
 
 std::array<std::array<OperatorMakerFn, kClassCount>, kTypeCount> makers{};
 
-// An operator whose kind is not part of the server yet. It is made, listed
-// and announced under its type and display name like any other, so that the
-// front end's lists stay whole; it draws nothing, answers option queries with
-// zero words and writes nothing to configuration files.
-class PendingOperator_c : public PlotOperator_c {
-public:
-    PendingOperator_c(const char* name, DataObject_c* object) : PlotOperator_c(name, object) {}
-
-    void SetOptions(const OperatorOptionWords&) override {}
-    void SendOptions(OperatorOptionsReply& reply) override { SndBackMsg(reply); }
-    void LoadConfig(RecordFile_c& file, int32_t type, int counter) override {
-        file.SkipToBlockEnd(6, type, counter);
-    }
-    void SaveConfig(RecordFile_c&, int) override {}
-};
-
 } // namespace
 
 const char* OperatorDisplayName(int32_t type) {
@@ -131,13 +115,8 @@ Operator_c* AnalObject_c::AddOperator(int32_t type) {
         const char* name = OperatorDisplayName(type);
         OperatorMakerFn maker =
             makers[static_cast<size_t>(madeType)][static_cast<size_t>(objectClass_)];
-        if (maker != nullptr) {
+        if (maker != nullptr)
             made = maker(dataObject, name);
-        } else {
-            auto* pending = new (ML_HERE) PendingOperator_c(name, dataObject);
-            pending->Announce(madeType);
-            made = pending;
-        }
     }
     ssDebugSetSource(__FILE__, __LINE__);
     ssDebugPrintf("TempOperator = %lx",
@@ -155,11 +134,7 @@ Operator_c* MakeNamedOperator(DataObject_c* object, int32_t type, const char* na
         return nullptr;
     const int32_t madeType = MadeType(type);
     OperatorMakerFn maker = makers[static_cast<size_t>(madeType)][static_cast<size_t>(objectClass)];
-    if (maker != nullptr)
-        return maker(object, name);
-    auto* pending = new (ML_HERE) PendingOperator_c(name, object);
-    pending->Announce(madeType);
-    return pending;
+    return maker != nullptr ? maker(object, name) : nullptr;
 }
 
 void ResetOperatorMakers() {
