@@ -12,8 +12,10 @@
 
 #include "ssclib/nanq.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -337,26 +339,30 @@ float* SliceTIN2D_c::AcquireValues(int key, int variable) {
 }
 
 SliceTriangle_t* SliceTIN2D_c::AcquireTriangles(int key, int) {
-    TINGrid* mesh = MeshOf(Grid());
-    if (triangleHolder_ != 0) {
-        MLUnlock(triangleHolder_);
-        triangleHolder_ = 0;
+    return AcquireMeshTriangles(triangleCache_.get(), MeshOf(Grid()), key, -2, &triangleHolder_);
+}
+
+SliceTriangle_t* AcquireMeshTriangles(ArrayCache_c* cache, TINGrid* mesh, int key, int kind,
+                                      unsigned* holder) {
+    if (*holder != 0) {
+        MLUnlock(*holder);
+        *holder = 0;
     }
-    ArrayCacheRef_c ref(triangleCache_.get(), SliceGeometryFrameId(mesh), key, -2);
+    ArrayCacheRef_c ref(cache, SliceGeometryFrameId(mesh), key, kind);
     if (const unsigned number = ref.GetData())
         if (void* cached = MLLock(kSliceMemoryTag, number)) {
-            triangleHolder_ = number;
+            *holder = number;
             return static_cast<SliceTriangle_t*>(cached);
         }
     const int frame = SliceFrameIndex(mesh);
     int total = 0;
     const TINTriangle* table = mesh->GetTriangles(0, frame, total);
-    SliceTriangle_t* out = nullptr;
-    const int32_t count = MeshTriangleCount(mesh);
+    const int32_t count = mesh->GetTrianglesPerLayer(0, SliceFrameIndex(mesh));
     if (table == nullptr || total < count) {
         mesh->ReleaseTriangles(0, frame);
         throw ErrSlice_NoData(__FILE__, __LINE__);
     }
+    SliceTriangle_t* out = nullptr;
     {
         SigHold hold;
         out = static_cast<SliceTriangle_t*>(
@@ -365,17 +371,28 @@ SliceTriangle_t* SliceTIN2D_c::AcquireTriangles(int key, int) {
         static_assert(sizeof(TINTriangle) == sizeof(SliceTriangle_t));
         std::memcpy(out, table, sizeof(SliceTriangle_t) * static_cast<size_t>(count));
         MLCommitHandle(*ref.DataSlot());
-        triangleHolder_ = *ref.DataSlot();
+        *holder = *ref.DataSlot();
         SigReleaseWithoutInterrupt(hold);
     }
     mesh->ReleaseTriangles(0, frame);
     return out;
 }
 
-void SliceTIN2D_c::ReleaseTriangles(int, int) {
-    if (triangleHolder_ != 0)
-        MLUnlock(triangleHolder_);
-    triangleHolder_ = 0;
+void DrawBoundaryEdges(const TINTriangle* table, int32_t count,
+                       const std::function<SGLPoint3(int32_t node)>& at) {
+    const auto line = [&](int32_t a, int32_t b) {
+        const SGLPoint3 p = at(a), q = at(b);
+        SGLLine(p.x, p.y, p.z, q.x, q.y, q.z);
+    };
+    for (int32_t t = 0; table != nullptr && t < count; ++t) {
+        const TINTriangle& tri = table[t];
+        if (tri.across01 == -1)
+            line(tri.node0, tri.node1);
+        if (tri.across02 == -1)
+            line(tri.node0, tri.node2);
+        if (tri.across12 == -1)
+            line(tri.node1, tri.node2);
+    }
 }
 
 // The edges of one layer's triangles, every inner edge once (from its
@@ -453,18 +470,10 @@ void SliceTIN2D_c::DrawOutline() {
     const TINTriangle* table = mesh->GetTriangles(0, frame, total);
     const DataPoint* points = coords ? coords->Points() : nullptr;
     const int32_t count = MeshTriangleCount(mesh);
-    auto line = [&](int32_t a, int32_t b) {
-        SGLLine(points[a].x, points[a].y, points[a].z, points[b].x, points[b].y, points[b].z);
-    };
-    for (int32_t t = 0; points != nullptr && table != nullptr && t < count && t < total; ++t) {
-        const TINTriangle& tri = table[t];
-        if (tri.across01 == -1)
-            line(tri.node0, tri.node1);
-        if (tri.across02 == -1)
-            line(tri.node0, tri.node2);
-        if (tri.across12 == -1)
-            line(tri.node1, tri.node2);
-    }
+    if (points != nullptr)
+        DrawBoundaryEdges(table, std::min(count, static_cast<int32_t>(total)), [&](int32_t node) {
+            return SGLPoint3{points[node].x, points[node].y, points[node].z};
+        });
     mesh->ReleaseTriangles(0, frame);
     mesh->ReleaseCoordinates(0, frame);
 }
