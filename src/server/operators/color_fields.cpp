@@ -182,16 +182,9 @@ void ColorFields_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pa
     const int key = slice_->DataSetIndex(dataSetId);
     const int s = variable != nullptr && variable[0] != '\0' ? grid->FindScalarIndex(variable) : -1;
     ColorFieldOptions_t options = options_;
-    if (mode != OperatorPreparing) {
-        if (options.transparency != 0 && Server().twoPassDrawing) {
-            if (pass.pass < pass.count) {
-                pass.more = 0;
-                return;
-            }
-        } else if (pass.pass != 1) {
-            return;
-        }
-    }
+    if (mode != OperatorPreparing &&
+        !DrawsInPass(pass, options.transparency != 0 && Server().twoPassDrawing))
+        return;
     if (s < 0)
         return;
     std::tie(options.upper, options.lower) = LimitsOf(variable);

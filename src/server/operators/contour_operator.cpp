@@ -117,16 +117,8 @@ void Contours_c::SetRecord(const ContourOptions_t& record) {
 }
 
 void Contours_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) {
-    if (mode != OperatorPreparing) {
-        if (Server().twoPassDrawing) {
-            if (pass.pass < pass.count) {
-                pass.more = 0;
-                return;
-            }
-        } else if (pass.pass != 1) {
-            return;
-        }
-    }
+    if (mode != OperatorPreparing && !DrawsInPass(pass, Server().twoPassDrawing))
+        return;
     DataGrid* grid = DataGrid::Find(dataSetId);
     if (variable == nullptr || variable[0] == '\0')
         return;

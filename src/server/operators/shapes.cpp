@@ -151,16 +151,9 @@ void Shapes_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass, i
     const int n = object_->PointCount(dataSetId, 0);
     ShapeBuildKey build;
     build.options = options_;
-    if (mode != OperatorPreparing) {
-        if (build.options.transparency != 0 && Server().twoPassDrawing) {
-            if (pass.pass < pass.count) {
-                pass.more = 0;
-                return;
-            }
-        } else if (pass.pass != 1) {
-            return;
-        }
-    }
+    if (mode != OperatorPreparing &&
+        !DrawsInPass(pass, build.options.transparency != 0 && Server().twoPassDrawing))
+        return;
     std::tie(build.options.upper, build.options.lower) = LimitsOf(variable);
     object_->GetScalarRange(variable, &build.maximum, &build.minimum);
     NamedScalar transparency, size;
