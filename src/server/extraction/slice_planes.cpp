@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -160,22 +161,22 @@ void DrawGridPlane(DataContainXD_c* coords, int axis, int lower, double fraction
     const std::vector<int> along2 = SamplePositions(n2);
     std::vector<SGLPoint3> scratch(
         static_cast<size_t>(std::max({coords->nx, coords->ny, coords->nz}) + 1));
-    auto toSGL = [](const DataPoint& p) { return SGLPoint3{p.x, p.y, p.z}; };
-    // Lines along the first direction, one at each sampled second position.
-    for (int b : along2) {
+    // One line through the plane's points (a, b) at the sampled positions.
+    const auto line = [&](const std::vector<int>& positions, auto at) {
         int count = 0;
-        for (int a : along1)
-            scratch[static_cast<size_t>(count++)] =
-                toSGL(GridPlanePoint(coords, axis, a, b, lower, fraction));
+        for (int p : positions) {
+            const auto [a, b] = at(p);
+            const DataPoint point = GridPlanePoint(coords, axis, a, b, lower, fraction);
+            scratch[static_cast<size_t>(count++)] = SGLPoint3{point.x, point.y, point.z};
+        }
         SGLPolyline(scratch.data(), count, nullptr);
-    }
-    for (int a : along1) {
-        int count = 0;
-        for (int b : along2)
-            scratch[static_cast<size_t>(count++)] =
-                toSGL(GridPlanePoint(coords, axis, a, b, lower, fraction));
-        SGLPolyline(scratch.data(), count, nullptr);
-    }
+    };
+    // Lines along the first direction, one at each sampled second position,
+    // then along the second.
+    for (int b : along2)
+        line(along1, [b](int a) { return std::pair{a, b}; });
+    for (int a : along1)
+        line(along2, [a](int b) { return std::pair{a, b}; });
 }
 
 } // namespace
