@@ -139,9 +139,8 @@ float* Slice2D_c::AcquireXYZ(int key, int) {
     DataGrid* grid = Grid();
     CheckKey(key);
     ArrayCacheRef_c ref(coordCache_.get(), SliceGeometryFrameId(grid), key, -2);
-    if (const unsigned number = ref.GetData())
-        if (void* cached = MLLock(kSliceMemoryTag, number))
-            return static_cast<float*>(cached);
+    if (void* cached = LockSliceEntry(ref))
+        return static_cast<float*>(cached);
     const int frame = SliceFrameIndex(grid);
     DataContainXD_c* coords = grid->GetCoordinates(0, frame);
     float* out = nullptr;
@@ -183,10 +182,8 @@ float* Slice2D_c::AcquireValues(int key, int variable) {
         throw ErrSlice_NoData(__FILE__, __LINE__);
     ArrayCacheRef_c ref(valueCache_.get(), SliceFrameId(grid), key, variable);
     const double stamp = grid->GetVarUpdateTime(variable);
-    if (const unsigned number = ref.GetData())
-        if (void* cached = MLLock(kSliceMemoryTag, number))
-            if (!ref.ValueDiffers(stamp))
-                return static_cast<float*>(cached);
+    if (void* cached = LockSliceEntry(ref, stamp))
+        return static_cast<float*>(cached);
     const int frame = SliceFrameIndex(grid);
     DataContainXD_c* values = grid->GetScalarData(variable, frame);
     float* out = nullptr;
@@ -277,9 +274,8 @@ float* SliceTIN2D_c::AcquireXYZ(int key, int) {
     TINGrid* mesh = MeshOf(Grid());
     CheckKey(key);
     ArrayCacheRef_c ref(coordCache_.get(), SliceGeometryFrameId(mesh), key, -2);
-    if (const unsigned number = ref.GetData())
-        if (void* cached = MLLock(kSliceMemoryTag, number))
-            return static_cast<float*>(cached);
+    if (void* cached = LockSliceEntry(ref))
+        return static_cast<float*>(cached);
     const int frame = SliceFrameIndex(mesh);
     DataContainXD_c* coords = mesh->GetCoordinates(0, frame);
     float* out = nullptr;
@@ -311,10 +307,8 @@ float* SliceTIN2D_c::AcquireValues(int key, int variable) {
         throw ErrSlice_NoData(__FILE__, __LINE__);
     ArrayCacheRef_c ref(valueCache_.get(), SliceFrameId(mesh), key, variable);
     const double stamp = mesh->GetVarUpdateTime(variable);
-    if (const unsigned number = ref.GetData())
-        if (void* cached = MLLock(kSliceMemoryTag, number))
-            if (!ref.ValueDiffers(stamp))
-                return static_cast<float*>(cached);
+    if (void* cached = LockSliceEntry(ref, stamp))
+        return static_cast<float*>(cached);
     const int frame = SliceFrameIndex(mesh);
     DataContainXD_c* values = mesh->GetScalarData(variable, frame);
     float* out = nullptr;
@@ -349,11 +343,10 @@ SliceTriangle_t* AcquireMeshTriangles(ArrayCache_c* cache, TINGrid* mesh, int ke
         *holder = 0;
     }
     ArrayCacheRef_c ref(cache, SliceGeometryFrameId(mesh), key, kind);
-    if (const unsigned number = ref.GetData())
-        if (void* cached = MLLock(kSliceMemoryTag, number)) {
-            *holder = number;
-            return static_cast<SliceTriangle_t*>(cached);
-        }
+    if (void* cached = LockSliceEntry(ref)) {
+        *holder = ref.GetData();
+        return static_cast<SliceTriangle_t*>(cached);
+    }
     const int frame = SliceFrameIndex(mesh);
     int total = 0;
     const TINTriangle* table = mesh->GetTriangles(0, frame, total);
@@ -405,9 +398,8 @@ DataEdges_t* AcquireMeshEdges(ArrayCache_c* cache, TINGrid* mesh, int frame, int
         frameId = id;
     }
     ArrayCacheRef_c ref(cache, frameId, -2, -2);
-    if (const unsigned number = ref.GetData())
-        if (void* cached = MLLock(kSliceMemoryTag, number))
-            return static_cast<DataEdges_t*>(cached);
+    if (void* cached = LockSliceEntry(ref))
+        return static_cast<DataEdges_t*>(cached);
     int total = 0;
     const TINTriangle* table = mesh->GetTriangles(0, frame, total);
     std::vector<int32_t> from, to;

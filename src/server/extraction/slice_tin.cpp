@@ -78,9 +78,8 @@ int32_t SliceTINLayer_c::TriangleCount(int32_t, int) {
 float* SliceTINLayer_c::AcquireXYZ(int key, int) {
     TINGrid* mesh = MeshOf(Grid());
     ArrayCacheRef_c ref(coordCache_.get(), SliceGeometryFrameId(mesh), key, -2);
-    if (const unsigned number = ref.GetData())
-        if (void* cached = MLLock(kSliceMemoryTag, number))
-            return static_cast<float*>(cached);
+    if (void* cached = LockSliceEntry(ref))
+        return static_cast<float*>(cached);
     const int frame = SliceFrameIndex(mesh);
     DataContainXD_c* coords = mesh->GetCoordinates(0, frame);
     float* out = nullptr;
@@ -111,10 +110,8 @@ float* SliceTINLayer_c::AcquireValues(int key, int variable) {
         throw ErrSlice_NoData(__FILE__, __LINE__);
     ArrayCacheRef_c ref(valueCache_.get(), SliceFrameId(mesh), key, variable);
     const double stamp = mesh->GetVarUpdateTime(variable);
-    if (const unsigned number = ref.GetData())
-        if (void* cached = MLLock(kSliceMemoryTag, number))
-            if (!ref.ValueDiffers(stamp))
-                return static_cast<float*>(cached);
+    if (void* cached = LockSliceEntry(ref, stamp))
+        return static_cast<float*>(cached);
     const int frame = SliceFrameIndex(mesh);
     int hi = 0, lo = 0;
     float r = 0.0f;
