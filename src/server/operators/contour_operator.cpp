@@ -36,9 +36,6 @@ enum ContourTag : int {
     TagColorBlock = 215,
 };
 
-// The records every colouring operator's block has.
-constexpr OperatorRecordTags kCommonTags{TagVariable, TagEnabled, TagColorBlock, TagColorBar};
-
 // Releases what a slice handed out, whatever way Plot is left.
 struct SliceArrays {
     Slice_c* slice;
@@ -196,6 +193,9 @@ void Contours_c::SendOptions(OperatorOptionsReply& reply) {
     }
     SndBackMsg(reply);
 }
+
+// The records every colouring operator's block has.
+constexpr OperatorRecordTags kCommonTags{TagVariable, TagEnabled, TagColorBlock, TagColorBar};
 
 void Contours_c::SaveConfig(RecordFile_c& file, int context) {
     if (!ShouldSave(file))
