@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 // A cell (i, j, k) is the hexahedron of the eight nodes (i + di, j + dj,
 // k + dk), di, dj, dk each 0 or 1. It is cut into four corner tetrahedra and
@@ -156,6 +157,26 @@ bool IsFlat(const Tetra_t& tetra) {
     return !(std::fabs(volume6) > 1e-5 * longest * longest * longest);
 }
 
+// The cell next to this one across the face a step code 1..6 crosses.
+GridCell_t Neighbour(GridCell_t cell, int step) {
+    return GridCell_t{cell.i + kStepOffset[step][0], cell.j + kStepOffset[step][1],
+                      cell.k + kStepOffset[step][2]};
+}
+
+bool Contains(const std::vector<int>& list, int value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// An enclosure record of P that holds no nodes yet.
+Enclosure_t EmptyRecord(const DVec3& P) {
+    Enclosure_t record;
+    record.x = static_cast<float>(P.x);
+    record.y = static_cast<float>(P.y);
+    record.z = static_cast<float>(P.z);
+    record.Clear();
+    return record;
+}
+
 } // namespace
 
 int InterpolateGrid_c::NodeIndex(int i, int j, int k) const {
@@ -262,10 +283,8 @@ int InterpolateGrid_c::TestCell(GridCell_t cell, const DVec3& P, int arrivedBy, 
         // The walk never goes back into a cell it has passed through: where
         // the two cuts of a warped face disagree it could swing across that
         // face for ever. Such a face is passed over like the grid's edge.
-        const int next =
-            NodeIndex(cell.i + kStepOffset[face.step][0], cell.j + kStepOffset[face.step][1],
-                      cell.k + kStepOffset[face.step][2]);
-        if (std::find(visited.begin(), visited.end(), next) != visited.end()) {
+        const GridCell_t next = Neighbour(cell, face.step);
+        if (Contains(visited, NodeIndex(next.i, next.j, next.k))) {
             found = false;
             blocked = true;
             continue;
@@ -284,53 +303,41 @@ InterpolateGrid_c::SearchResult InterpolateGrid_c::SearchCell(GridCell_t cell, c
     // Walks longer than this are given up.
     const int bound = 4 * (std::max(nx, 0) + std::max(ny, 0) + std::max(nz, 0)) + 6;
     visited.clear();
+    const auto settle = [&](const Enclosure_t& record) {
+        result.settled = 1;
+        result.record = record;
+        return result;
+    };
     for (int steps = 0;; ++steps) {
         int step = 0;
-        Enclosure_t record;
-        record.x = static_cast<float>(P.x);
-        record.y = static_cast<float>(P.y);
-        record.z = static_cast<float>(P.z);
-        record.Clear();
+        Enclosure_t record = EmptyRecord(P);
         result.last = cell;
         switch (TestCell(cell, P, arrivedBy, record, step)) {
         case kInCell:
             result.cell = cell;
             return result;
         case kSettled:
-            result.settled = 1;
-            result.record = record;
-            return result;
+            return settle(record);
         case kStep:
             if (steps >= bound)
                 return result;
             visited.push_back(NodeIndex(cell.i, cell.j, cell.k));
-            cell = GridCell_t{cell.i + kStepOffset[step][0], cell.j + kStepOffset[step][1],
-                              cell.k + kStepOffset[step][2]};
+            cell = Neighbour(cell, step);
             arrivedBy = step;
             break;
         case kBlocked: {
             // P lies on (or by rounding next to) a face between this cell and
             // one passed through: the first whose weights hold it takes it.
             const Enclosure_t weights = CellWeights(cell, P);
-            if (weights.Found()) {
-                result.settled = 1;
-                result.record = weights;
-                return result;
-            }
+            if (weights.Found())
+                return settle(weights);
             for (int f = 0; f < 6; ++f) {
-                const GridCell_t other{cell.i + kStepOffset[f + 1][0],
-                                       cell.j + kStepOffset[f + 1][1],
-                                       cell.k + kStepOffset[f + 1][2]};
-                if (!CellValid(other) ||
-                    std::find(visited.begin(), visited.end(),
-                              NodeIndex(other.i, other.j, other.k)) == visited.end())
+                const GridCell_t other = Neighbour(cell, f + 1);
+                if (!CellValid(other) || !Contains(visited, NodeIndex(other.i, other.j, other.k)))
                     continue;
                 const Enclosure_t there = CellWeights(other, P);
-                if (there.Found()) {
-                    result.settled = 1;
-                    result.record = there;
-                    return result;
-                }
+                if (there.Found())
+                    return settle(there);
             }
             return result;
         }
@@ -351,11 +358,7 @@ GridCell_t InterpolateGrid_c::FindCell(GridCell_t cell, const DVec3& P, int arri
 }
 
 Enclosure_t InterpolateGrid_c::CellWeights(GridCell_t cell, const DVec3& P) {
-    Enclosure_t record;
-    record.x = static_cast<float>(P.x);
-    record.y = static_cast<float>(P.y);
-    record.z = static_cast<float>(P.z);
-    record.Clear();
+    Enclosure_t record = EmptyRecord(P);
     if (cell.i < 0 || cell.j < 0 || cell.k < 0)
         return record;
     // The first corner tetrahedron whose inner face P does not lie beyond
@@ -372,11 +375,7 @@ Enclosure_t InterpolateGrid_c::CellWeights(GridCell_t cell, const DVec3& P) {
 }
 
 Enclosure_t InterpolateGrid_c::NearbyRecord(GridCell_t around, const DVec3& P) {
-    Enclosure_t best;
-    best.x = static_cast<float>(P.x);
-    best.y = static_cast<float>(P.y);
-    best.z = static_cast<float>(P.z);
-    best.Clear();
+    Enclosure_t best = EmptyRecord(P);
     double bestExcess = 1.0;
     // The first record whose weights sum to 1 (P inside its tetrahedron)
     // wins; otherwise the one that P lies least outside of.

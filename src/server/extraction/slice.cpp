@@ -41,14 +41,17 @@ double VariableStamp(DataSet* dataSet, int variable) {
     return dataSet->GetVarUpdateTime(variable);
 }
 
-// Locks the entry's handle; null when it holds nothing (never filled or
-// purged).
-void* LockEntry(ArrayCacheRef_c& ref) {
+} // namespace
+
+void* LockSliceEntry(ArrayCacheRef_c& ref) {
     const unsigned number = ref.GetData();
     return number != 0 ? MLLock(kSliceMemoryTag, number) : nullptr;
 }
 
-} // namespace
+void* LockSliceEntry(ArrayCacheRef_c& ref, double stamp) {
+    void* cached = LockSliceEntry(ref);
+    return cached != nullptr && !ref.ValueDiffers(stamp) ? cached : nullptr;
+}
 
 bool SliceValueValid(float value) {
     // Not a number and the infinities fail the comparison too.
@@ -369,7 +372,7 @@ SliceTriangle_t* Slice_c::AcquireTriangles(int key, int variable) {
     }
     ArrayCacheRef_c ref(triangleCache_.get(), frameId, key, variable);
     const double stamp = VariableStamp(grid, variable);
-    auto* triangles = static_cast<SliceTriangle_t*>(LockEntry(ref));
+    auto* triangles = static_cast<SliceTriangle_t*>(LockSliceEntry(ref));
     if (triangles != nullptr && !ref.ValueDiffers(stamp)) {
         triangleHolder_ = ref.GetData();
         return triangles;
@@ -416,7 +419,7 @@ DataEdges_t* Slice_c::AcquireEdges(int frame) {
         frameId = id;
     }
     ArrayCacheRef_c ref(edgeCache_.get(), frameId, -2, -2);
-    if (auto* edges = static_cast<DataEdges_t*>(LockEntry(ref)))
+    if (auto* edges = static_cast<DataEdges_t*>(LockSliceEntry(ref)))
         return edges;
     const int32_t m = FirstCount(grid);
     const int32_t n = SecondCount(grid);
@@ -469,7 +472,7 @@ SliceOutline_t* Slice_c::LockOutline(unsigned* number) {
     if (frameId == -1)
         return nullptr;
     ArrayCacheRef_c ref(outlineCache_.get(), frameId, 0, -2);
-    auto* outline = static_cast<SliceOutline_t*>(LockEntry(ref));
+    auto* outline = static_cast<SliceOutline_t*>(LockSliceEntry(ref));
     if (outline == nullptr) {
         const int key = DataSetIndex(GetDataSetId());
         const int frame = SliceFrameIndex(grid);

@@ -12,8 +12,10 @@
 
 #include "ssclib/nanq.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -137,9 +139,8 @@ float* Slice2D_c::AcquireXYZ(int key, int) {
     DataGrid* grid = Grid();
     CheckKey(key);
     ArrayCacheRef_c ref(coordCache_.get(), SliceGeometryFrameId(grid), key, -2);
-    if (const unsigned number = ref.GetData())
-        if (void* cached = MLLock(kSliceMemoryTag, number))
-            return static_cast<float*>(cached);
+    if (void* cached = LockSliceEntry(ref))
+        return static_cast<float*>(cached);
     const int frame = SliceFrameIndex(grid);
     DataContainXD_c* coords = grid->GetCoordinates(0, frame);
     float* out = nullptr;
@@ -181,10 +182,8 @@ float* Slice2D_c::AcquireValues(int key, int variable) {
         throw ErrSlice_NoData(__FILE__, __LINE__);
     ArrayCacheRef_c ref(valueCache_.get(), SliceFrameId(grid), key, variable);
     const double stamp = grid->GetVarUpdateTime(variable);
-    if (const unsigned number = ref.GetData())
-        if (void* cached = MLLock(kSliceMemoryTag, number))
-            if (!ref.ValueDiffers(stamp))
-                return static_cast<float*>(cached);
+    if (void* cached = LockSliceEntry(ref, stamp))
+        return static_cast<float*>(cached);
     const int frame = SliceFrameIndex(grid);
     DataContainXD_c* values = grid->GetScalarData(variable, frame);
     float* out = nullptr;
@@ -275,9 +274,8 @@ float* SliceTIN2D_c::AcquireXYZ(int key, int) {
     TINGrid* mesh = MeshOf(Grid());
     CheckKey(key);
     ArrayCacheRef_c ref(coordCache_.get(), SliceGeometryFrameId(mesh), key, -2);
-    if (const unsigned number = ref.GetData())
-        if (void* cached = MLLock(kSliceMemoryTag, number))
-            return static_cast<float*>(cached);
+    if (void* cached = LockSliceEntry(ref))
+        return static_cast<float*>(cached);
     const int frame = SliceFrameIndex(mesh);
     DataContainXD_c* coords = mesh->GetCoordinates(0, frame);
     float* out = nullptr;
@@ -309,10 +307,8 @@ float* SliceTIN2D_c::AcquireValues(int key, int variable) {
         throw ErrSlice_NoData(__FILE__, __LINE__);
     ArrayCacheRef_c ref(valueCache_.get(), SliceFrameId(mesh), key, variable);
     const double stamp = mesh->GetVarUpdateTime(variable);
-    if (const unsigned number = ref.GetData())
-        if (void* cached = MLLock(kSliceMemoryTag, number))
-            if (!ref.ValueDiffers(stamp))
-                return static_cast<float*>(cached);
+    if (void* cached = LockSliceEntry(ref, stamp))
+        return static_cast<float*>(cached);
     const int frame = SliceFrameIndex(mesh);
     DataContainXD_c* values = mesh->GetScalarData(variable, frame);
     float* out = nullptr;
@@ -337,26 +333,29 @@ float* SliceTIN2D_c::AcquireValues(int key, int variable) {
 }
 
 SliceTriangle_t* SliceTIN2D_c::AcquireTriangles(int key, int) {
-    TINGrid* mesh = MeshOf(Grid());
-    if (triangleHolder_ != 0) {
-        MLUnlock(triangleHolder_);
-        triangleHolder_ = 0;
+    return AcquireMeshTriangles(triangleCache_.get(), MeshOf(Grid()), key, -2, &triangleHolder_);
+}
+
+SliceTriangle_t* AcquireMeshTriangles(ArrayCache_c* cache, TINGrid* mesh, int key, int kind,
+                                      unsigned* holder) {
+    if (*holder != 0) {
+        MLUnlock(*holder);
+        *holder = 0;
     }
-    ArrayCacheRef_c ref(triangleCache_.get(), SliceGeometryFrameId(mesh), key, -2);
-    if (const unsigned number = ref.GetData())
-        if (void* cached = MLLock(kSliceMemoryTag, number)) {
-            triangleHolder_ = number;
-            return static_cast<SliceTriangle_t*>(cached);
-        }
+    ArrayCacheRef_c ref(cache, SliceGeometryFrameId(mesh), key, kind);
+    if (void* cached = LockSliceEntry(ref)) {
+        *holder = ref.GetData();
+        return static_cast<SliceTriangle_t*>(cached);
+    }
     const int frame = SliceFrameIndex(mesh);
     int total = 0;
     const TINTriangle* table = mesh->GetTriangles(0, frame, total);
-    SliceTriangle_t* out = nullptr;
-    const int32_t count = MeshTriangleCount(mesh);
+    const int32_t count = mesh->GetTrianglesPerLayer(0, SliceFrameIndex(mesh));
     if (table == nullptr || total < count) {
         mesh->ReleaseTriangles(0, frame);
         throw ErrSlice_NoData(__FILE__, __LINE__);
     }
+    SliceTriangle_t* out = nullptr;
     {
         SigHold hold;
         out = static_cast<SliceTriangle_t*>(
@@ -365,17 +364,28 @@ SliceTriangle_t* SliceTIN2D_c::AcquireTriangles(int key, int) {
         static_assert(sizeof(TINTriangle) == sizeof(SliceTriangle_t));
         std::memcpy(out, table, sizeof(SliceTriangle_t) * static_cast<size_t>(count));
         MLCommitHandle(*ref.DataSlot());
-        triangleHolder_ = *ref.DataSlot();
+        *holder = *ref.DataSlot();
         SigReleaseWithoutInterrupt(hold);
     }
     mesh->ReleaseTriangles(0, frame);
     return out;
 }
 
-void SliceTIN2D_c::ReleaseTriangles(int, int) {
-    if (triangleHolder_ != 0)
-        MLUnlock(triangleHolder_);
-    triangleHolder_ = 0;
+void DrawBoundaryEdges(const TINTriangle* table, int32_t count,
+                       const std::function<SGLPoint3(int32_t node)>& at) {
+    const auto line = [&](int32_t a, int32_t b) {
+        const SGLPoint3 p = at(a), q = at(b);
+        SGLLine(p.x, p.y, p.z, q.x, q.y, q.z);
+    };
+    for (int32_t t = 0; table != nullptr && t < count; ++t) {
+        const TINTriangle& tri = table[t];
+        if (tri.across01 == -1)
+            line(tri.node0, tri.node1);
+        if (tri.across02 == -1)
+            line(tri.node0, tri.node2);
+        if (tri.across12 == -1)
+            line(tri.node1, tri.node2);
+    }
 }
 
 // The edges of one layer's triangles, every inner edge once (from its
@@ -388,9 +398,8 @@ DataEdges_t* AcquireMeshEdges(ArrayCache_c* cache, TINGrid* mesh, int frame, int
         frameId = id;
     }
     ArrayCacheRef_c ref(cache, frameId, -2, -2);
-    if (const unsigned number = ref.GetData())
-        if (void* cached = MLLock(kSliceMemoryTag, number))
-            return static_cast<DataEdges_t*>(cached);
+    if (void* cached = LockSliceEntry(ref))
+        return static_cast<DataEdges_t*>(cached);
     int total = 0;
     const TINTriangle* table = mesh->GetTriangles(0, frame, total);
     std::vector<int32_t> from, to;
@@ -453,18 +462,10 @@ void SliceTIN2D_c::DrawOutline() {
     const TINTriangle* table = mesh->GetTriangles(0, frame, total);
     const DataPoint* points = coords ? coords->Points() : nullptr;
     const int32_t count = MeshTriangleCount(mesh);
-    auto line = [&](int32_t a, int32_t b) {
-        SGLLine(points[a].x, points[a].y, points[a].z, points[b].x, points[b].y, points[b].z);
-    };
-    for (int32_t t = 0; points != nullptr && table != nullptr && t < count && t < total; ++t) {
-        const TINTriangle& tri = table[t];
-        if (tri.across01 == -1)
-            line(tri.node0, tri.node1);
-        if (tri.across02 == -1)
-            line(tri.node0, tri.node2);
-        if (tri.across12 == -1)
-            line(tri.node1, tri.node2);
-    }
+    if (points != nullptr)
+        DrawBoundaryEdges(table, std::min(count, static_cast<int32_t>(total)), [&](int32_t node) {
+            return SGLPoint3{points[node].x, points[node].y, points[node].z};
+        });
     mesh->ReleaseTriangles(0, frame);
     mesh->ReleaseCoordinates(0, frame);
 }

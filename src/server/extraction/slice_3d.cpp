@@ -258,9 +258,8 @@ void Slice3DGrid_c::PlaneValues(DataContainXD_c* values, DataGrid* grid, float* 
 float* Slice3DGrid_c::AcquireXYZ(int key, int) {
     DataGrid* grid = Grid();
     ArrayCacheRef_c ref(coordCache_.get(), SliceGeometryFrameId(grid), key, -2);
-    if (const unsigned number = ref.GetData())
-        if (void* cached = MLLock(kSliceMemoryTag, number))
-            return static_cast<float*>(cached);
+    if (void* cached = LockSliceEntry(ref))
+        return static_cast<float*>(cached);
     const int frame = SliceFrameIndex(grid);
     DataContainXD_c* coords = grid->GetCoordinates(0, frame);
     float* out = nullptr;
@@ -293,12 +292,8 @@ float* Slice3DGrid_c::AcquireValues(int key, int variable) {
     if (variable < 0 || variable >= grid->Scalars().Count())
         throw ErrSlice_NoData(__FILE__, __LINE__);
     const double stamp = grid->GetVarUpdateTime(variable);
-    if (const unsigned number = ref.GetData()) {
-        if (void* cached = MLLock(kSliceMemoryTag, number)) {
-            if (!ref.ValueDiffers(stamp))
-                return static_cast<float*>(cached);
-        }
-    }
+    if (void* cached = LockSliceEntry(ref, stamp))
+        return static_cast<float*>(cached);
     const int frame = SliceFrameIndex(grid);
     int hi = 0, lo = 0;
     float r = 0.0f;

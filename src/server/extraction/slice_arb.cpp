@@ -164,9 +164,8 @@ void SliceArb_c::Interpolate(DataContainXD_c* field, float* out) {
 float* SliceArb_c::AcquireXYZ(int key, int) {
     DataGrid* grid = Grid();
     ArrayCacheRef_c ref(coordCache_.get(), SliceGeometryFrameId(grid), key, -2);
-    if (const unsigned number = ref.GetData())
-        if (void* cached = MLLock(kSliceMemoryTag, number))
-            return static_cast<float*>(cached);
+    if (void* cached = LockSliceEntry(ref))
+        return static_cast<float*>(cached);
     const size_t count = static_cast<size_t>(AllPointCount(GetDataSetId(), 0));
     SigHold hold;
     auto* out = static_cast<float*>(
@@ -184,10 +183,8 @@ float* SliceArb_c::AcquireValues(int key, int variable) {
         throw ErrSlice_NoData(__FILE__, __LINE__);
     ArrayCacheRef_c ref(valueCache_.get(), SliceFrameId(grid), key, variable);
     const double stamp = grid->GetVarUpdateTime(variable);
-    if (const unsigned number = ref.GetData())
-        if (void* cached = MLLock(kSliceMemoryTag, number))
-            if (!ref.ValueDiffers(stamp))
-                return static_cast<float*>(cached);
+    if (void* cached = LockSliceEntry(ref, stamp))
+        return static_cast<float*>(cached);
     const int frame = SliceFrameIndex(grid);
     DataContainXD_c* values = grid->GetScalarData(variable, frame);
     float* out = nullptr;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,6 +35,75 @@ int TruncatedSlider(double d) {
 int SliderOfOffset(double offset, double high, double low) {
     return TruncatedSlider(500.0 - offset * 1000.0 / std::fabs(high - low));
 }
+
+// The slider position of an index counted from 1.
+int SliderOfIndex(double index, double high, double low) {
+    return TruncatedSlider(500.0 - (index - 1.0 + low) * 1000.0 / std::fabs(high - low));
+}
+
+// The lower position and fraction of a fractional index among count
+// positions: 1 inside; -1 before the first (0, 0) or past the last
+// (count - 1, 0).
+int LocateIndex(double value, int32_t count, int* lower, double* fraction) {
+    if (value < 0.0) {
+        *lower = 0;
+        *fraction = 0.0;
+        return -1;
+    }
+    *lower = static_cast<int>(value);
+    *fraction = value - *lower;
+    if (value + 1.0 > count) {
+        *lower = count - 1;
+        *fraction = 0.0;
+        return -1;
+    }
+    return 1;
+}
+
+// The first two neighbouring positions at(k), at(k + 1) of count that take
+// the value between them (either way round): 1 with lower k and the fraction
+// of the way; -1 with lower 0 and fraction 1 when none does.
+template <class At>
+int LocateBetween(double value, int count, At at, int* lower, double* fraction) {
+    for (int k = 0; k + 1 < count; ++k) {
+        const double a = at(k), b = at(k + 1);
+        if ((a <= value && value <= b) || (b <= value && value <= a)) {
+            *lower = k;
+            *fraction = value == a ? 0.0 : std::fabs((value - a) / (b - a));
+            return 1;
+        }
+    }
+    *lower = 0;
+    *fraction = 1.0;
+    return -1;
+}
+
+// A grid's coordinates at a frame position, given back when the holder goes
+// (also when a step on the way throws).
+class HeldCoordinates {
+public:
+    HeldCoordinates(DataGrid* grid, int frame)
+        : grid_(grid), frame_(frame), coords_(grid->GetCoordinates(0, frame)) {}
+    ~HeldCoordinates() noexcept(false) { grid_->ReleaseCoordinates(0, frame_); }
+    HeldCoordinates(const HeldCoordinates&) = delete;
+    HeldCoordinates& operator=(const HeldCoordinates&) = delete;
+
+    DataContainXD_c* Get() const { return coords_; }
+
+private:
+    DataGrid* grid_;
+    int frame_;
+    DataContainXD_c* coords_;
+};
+
+// XOR drawing for a preview, switched back off when the drawing ends.
+class XorPreview {
+public:
+    XorPreview() { SGLXorMode(1, 0); }
+    ~XorPreview() noexcept(false) { SGLXorMode(0, 1); }
+    XorPreview(const XorPreview&) = delete;
+    XorPreview& operator=(const XorPreview&) = delete;
+};
 
 double Axis(const DataPoint& p, int axis) {
     return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
@@ -91,22 +161,22 @@ void DrawGridPlane(DataContainXD_c* coords, int axis, int lower, double fraction
     const std::vector<int> along2 = SamplePositions(n2);
     std::vector<SGLPoint3> scratch(
         static_cast<size_t>(std::max({coords->nx, coords->ny, coords->nz}) + 1));
-    auto toSGL = [](const DataPoint& p) { return SGLPoint3{p.x, p.y, p.z}; };
-    // Lines along the first direction, one at each sampled second position.
-    for (int b : along2) {
+    // One line through the plane's points (a, b) at the sampled positions.
+    const auto line = [&](const std::vector<int>& positions, auto at) {
         int count = 0;
-        for (int a : along1)
-            scratch[static_cast<size_t>(count++)] =
-                toSGL(GridPlanePoint(coords, axis, a, b, lower, fraction));
+        for (int p : positions) {
+            const auto [a, b] = at(p);
+            const DataPoint point = GridPlanePoint(coords, axis, a, b, lower, fraction);
+            scratch[static_cast<size_t>(count++)] = SGLPoint3{point.x, point.y, point.z};
+        }
         SGLPolyline(scratch.data(), count, nullptr);
-    }
-    for (int a : along1) {
-        int count = 0;
-        for (int b : along2)
-            scratch[static_cast<size_t>(count++)] =
-                toSGL(GridPlanePoint(coords, axis, a, b, lower, fraction));
-        SGLPolyline(scratch.data(), count, nullptr);
-    }
+    };
+    // Lines along the first direction, one at each sampled second position,
+    // then along the second.
+    for (int b : along2)
+        line(along1, [b](int a) { return std::pair{a, b}; });
+    for (int a : along1)
+        line(along2, [a](int b) { return std::pair{a, b}; });
 }
 
 } // namespace
@@ -184,6 +254,14 @@ int SlicePlane_c::StoreSlider(int s, double* value) {
     return s >= -500 && s <= 500 ? 1 : 0;
 }
 
+void SlicePlane_c::Finish(int valid, SlicePlane_c* old) {
+    delete old;
+    if (valid) {
+        Draw();
+        drawn_ = 1;
+    }
+}
+
 int SlicePlane_c::SliderOf(double units) const {
     return SliderOfOffset(units - low_, high_, low_);
 }
@@ -213,25 +291,15 @@ IndexPlane_c::~IndexPlane_c() {
     drawn_ = 0;
 }
 
-void IndexPlane_c::Finish(int valid, SlicePlane_c* old) {
-    delete old;
-    if (valid) {
-        Draw();
-        drawn_ = 1;
-    }
-}
-
 void IndexPlane_c::SetAxis(int axis) {
     axis_ = axis;
     high_ = kLowestDouble;
     low_ = 0.0;
     if (grid_ == nullptr)
         return;
-    const int frame = SliceFrameIndex(grid_);
-    DataContainXD_c* coords = grid_->GetCoordinates(0, frame);
-    if (coords != nullptr)
-        high_ = std::max(high_, static_cast<double>(CountAlong(coords, axis) - 1));
-    grid_->ReleaseCoordinates(0, frame);
+    HeldCoordinates held(grid_, SliceFrameIndex(grid_));
+    if (held.Get() != nullptr)
+        high_ = std::max(high_, static_cast<double>(CountAlong(held.Get(), axis) - 1));
 }
 
 int IndexPlane_c::SetSliderPos(int s) {
@@ -239,8 +307,7 @@ int IndexPlane_c::SetSliderPos(int s) {
 }
 
 int IndexPlane_c::SetValue(double v) {
-    const int s = TruncatedSlider(500.0 - (v - 1.0 + low_) * 1000.0 / std::fabs(high_ - low_));
-    return SetSliderPos(s);
+    return SetSliderPos(SliderOfIndex(v, high_, low_));
 }
 
 double IndexPlane_c::GetValue() {
@@ -248,23 +315,12 @@ double IndexPlane_c::GetValue() {
 }
 
 int IndexPlane_c::Locate(DataGrid* grid) {
-    const int frame = SliceFrameIndex(grid);
-    DataContainXD_c* coords = grid->GetCoordinates(0, frame);
-    const int32_t n = coords ? CountAlong(coords, axis_) : 0;
-    grid->ReleaseCoordinates(0, frame);
-    if (value_ < 0.0) {
-        lower_ = 0;
-        fraction_ = 0.0;
-        return -1;
+    int32_t n = 0;
+    {
+        HeldCoordinates held(grid, SliceFrameIndex(grid));
+        n = held.Get() != nullptr ? CountAlong(held.Get(), axis_) : 0;
     }
-    lower_ = static_cast<int>(value_);
-    fraction_ = value_ - lower_;
-    if (value_ + 1.0 > n) {
-        lower_ = n - 1;
-        fraction_ = 0.0;
-        return -1;
-    }
-    return 1;
+    return LocateIndex(value_, n, &lower_, &fraction_);
 }
 
 int IndexPlane_c::Matches(const SliceRequest& request) {
@@ -275,24 +331,16 @@ int IndexPlane_c::Matches(const SliceRequest& request) {
 
 void IndexPlane_c::Draw() {
     SigHold hold;
-    SGLXorMode(1, 0);
-    if (LiveGrid() != nullptr) {
-        const int frame = SliceFrameIndex(grid_);
-        DataContainXD_c* coords = grid_->GetCoordinates(0, frame);
-        try {
-            if (coords != nullptr && coords->Points() != nullptr && !IsFlat(coords) &&
-                Locate(grid_) != -1) {
-                valid_ = 1;
-                DrawGridPlane(coords, axis_, lower_, fraction_);
-            }
-        } catch (...) {
-            grid_->ReleaseCoordinates(0, frame);
-            SGLXorMode(0, 1);
-            throw;
-        }
-        grid_->ReleaseCoordinates(0, frame);
+    XorPreview preview;
+    if (LiveGrid() == nullptr)
+        return;
+    HeldCoordinates held(grid_, SliceFrameIndex(grid_));
+    DataContainXD_c* coords = held.Get();
+    if (coords != nullptr && coords->Points() != nullptr && !IsFlat(coords) &&
+        Locate(grid_) != -1) {
+        valid_ = 1;
+        DrawGridPlane(coords, axis_, lower_, fraction_);
     }
-    SGLXorMode(0, 1);
 }
 
 // ---- CoordPlane_c ---------------------------------------------------------------------------
@@ -324,29 +372,22 @@ void CoordPlane_c::SetAxis(int axis) {
     high_ = low_ = 0.0;
     if (grid_ == nullptr)
         return;
-    const int frame = SliceFrameIndex(grid_);
-    DataContainXD_c* coords = grid_->GetCoordinates(0, frame);
-    try {
-        if (coords != nullptr && coords->Points() != nullptr) {
-            const DataPoint* points = coords->Points();
-            const DataPoint& mid =
-                points[coords->Index(coords->nx / 2, coords->ny / 2, coords->nz / 2)];
-            centre_[0] = mid.x, centre_[1] = mid.y, centre_[2] = mid.z;
-            if (Coord_c* coord = Coord_c::GetCurrent())
-                coord->CubeToData(mid.x, mid.y, mid.z, centre_[0], centre_[1], centre_[2]);
-            const int32_t n = CountAlong(coords, axis);
-            const DataPoint& first = points[coords->Index(0, 0, 0)];
-            const DataPoint& last = points[axis == 0   ? coords->Index(n - 1, 0, 0)
-                                           : axis == 1 ? coords->Index(0, n - 1, 0)
-                                                       : coords->Index(0, 0, n - 1)];
-            high_ = std::max(Axis(first, axis), Axis(last, axis));
-            low_ = std::min(Axis(first, axis), Axis(last, axis));
-        }
-    } catch (...) {
-        grid_->ReleaseCoordinates(0, frame);
-        throw;
-    }
-    grid_->ReleaseCoordinates(0, frame);
+    HeldCoordinates held(grid_, SliceFrameIndex(grid_));
+    DataContainXD_c* coords = held.Get();
+    if (coords == nullptr || coords->Points() == nullptr)
+        return;
+    const DataPoint* points = coords->Points();
+    const DataPoint& mid = points[coords->Index(coords->nx / 2, coords->ny / 2, coords->nz / 2)];
+    centre_[0] = mid.x, centre_[1] = mid.y, centre_[2] = mid.z;
+    if (Coord_c* coord = Coord_c::GetCurrent())
+        coord->CubeToData(mid.x, mid.y, mid.z, centre_[0], centre_[1], centre_[2]);
+    const int32_t n = CountAlong(coords, axis);
+    const DataPoint& first = points[coords->Index(0, 0, 0)];
+    const DataPoint& last = points[axis == 0   ? coords->Index(n - 1, 0, 0)
+                                   : axis == 1 ? coords->Index(0, n - 1, 0)
+                                               : coords->Index(0, 0, n - 1)];
+    high_ = std::max(Axis(first, axis), Axis(last, axis));
+    low_ = std::min(Axis(first, axis), Axis(last, axis));
 }
 
 double CoordPlane_c::GetValue() {
@@ -383,38 +424,17 @@ int CoordPlane_c::SetValue(double v) {
 }
 
 int CoordPlane_c::Locate(DataGrid* grid) {
-    DataContainXD_c* coords = grid->GetCoordinates(0, 0);
-    fraction_ = 1.0;
-    lower_ = 0;
-    int result = -1;
-    try {
-        const int32_t n = coords ? CountAlong(coords, axis_) : 0;
-        const DataPoint* points = coords ? coords->Points() : nullptr;
-        auto c = [&](int k) {
-            return Axis(points[axis_ == 0   ? coords->Index(k, 0, 0)
-                               : axis_ == 1 ? coords->Index(0, k, 0)
-                                            : coords->Index(0, 0, k)],
-                        axis_);
-        };
-        for (int k = 0; points != nullptr && k + 1 < n; ++k) {
-            const double a = c(k), b = c(k + 1);
-            if ((a <= value_ && value_ <= b) || (b <= value_ && value_ <= a)) {
-                lower_ = k;
-                fraction_ = value_ == a ? 0.0 : std::fabs((value_ - a) / (b - a));
-                result = 1;
-                break;
-            }
-        }
-    } catch (...) {
-        grid->ReleaseCoordinates(0, 0);
-        throw;
-    }
-    grid->ReleaseCoordinates(0, 0);
-    if (result == -1) {
-        lower_ = 0;
-        fraction_ = 1.0;
-    }
-    return result;
+    HeldCoordinates held(grid, 0);
+    DataContainXD_c* coords = held.Get();
+    const DataPoint* points = coords != nullptr ? coords->Points() : nullptr;
+    const int32_t n = points != nullptr ? CountAlong(coords, axis_) : 0;
+    const auto at = [&](int k) {
+        return Axis(points[axis_ == 0   ? coords->Index(k, 0, 0)
+                           : axis_ == 1 ? coords->Index(0, k, 0)
+                                        : coords->Index(0, 0, k)],
+                    axis_);
+    };
+    return LocateBetween(value_, n, at, &lower_, &fraction_);
 }
 
 int CoordPlane_c::Matches(const SliceRequest& request) {
@@ -448,14 +468,6 @@ TINLayerPlane_c::~TINLayerPlane_c() {
     drawn_ = 0;
 }
 
-void TINLayerPlane_c::Finish(int valid, SlicePlane_c* old) {
-    delete old;
-    if (valid) {
-        Draw();
-        drawn_ = 1;
-    }
-}
-
 static int LayerCount(DataGrid* grid) {
     TINGrid* mesh = TINGrid::Find(grid->GetId());
     return mesh->GetNumLayers(0, SliceFrameIndex(mesh));
@@ -477,8 +489,7 @@ int TINLayerPlane_c::SetSliderPos(int s) {
 }
 
 int TINLayerPlane_c::SetValue(double v) {
-    const int s = TruncatedSlider(500.0 - (v - 1.0 + low_) * 1000.0 / std::fabs(high_ - low_));
-    return SetSliderPos(s);
+    return SetSliderPos(SliderOfIndex(v, high_, low_));
 }
 
 double TINLayerPlane_c::GetValue() {
@@ -486,20 +497,7 @@ double TINLayerPlane_c::GetValue() {
 }
 
 int TINLayerPlane_c::Locate(DataGrid* grid) {
-    const int layers = LayerCount(grid);
-    if (value_ < 0.0) {
-        lower_ = 0;
-        fraction_ = 0.0;
-        return -1;
-    }
-    lower_ = static_cast<int>(value_);
-    fraction_ = value_ - lower_;
-    if (value_ + 1.0 > layers) {
-        lower_ = layers - 1;
-        fraction_ = 0.0;
-        return -1;
-    }
-    return 1;
+    return LocateIndex(value_, LayerCount(grid), &lower_, &fraction_);
 }
 
 int TINLayerPlane_c::Matches(const SliceRequest& request) {
@@ -599,27 +597,21 @@ void TINHeightPlane_c::SetRange() {
     high_ = low_ = 0.0;
     if (grid_ == nullptr)
         return;
-    const int frame = SliceFrameIndex(grid_);
-    DataContainXD_c* coords = grid_->GetCoordinates(0, frame);
-    try {
-        if (coords == nullptr || coords->Points() == nullptr)
-            throw ErrSlice_NoData(__FILE__, __LINE__);
-        if (coords->ordering != DataOrderLayered)
-            throw ErrDContain_BadOrder(__FILE__, __LINE__, coords->ordering);
-        const DataPoint* points = coords->Points();
-        const DataPoint& mid = points[coords->LayerIndex(coords->nx / 2, coords->nz / 2)];
-        centre_[0] = mid.x, centre_[1] = mid.y, centre_[2] = mid.z;
-        if (Coord_c* coord = Coord_c::GetCurrent())
-            coord->CubeToData(mid.x, mid.y, mid.z, centre_[0], centre_[1], centre_[2]);
-        const double bottom = points[coords->LayerIndex(0, 0)].z;
-        const double top = points[coords->LayerIndex(0, coords->nz - 1)].z;
-        high_ = std::max(bottom, top);
-        low_ = std::min(bottom, top);
-    } catch (...) {
-        grid_->ReleaseCoordinates(0, frame);
-        throw;
-    }
-    grid_->ReleaseCoordinates(0, frame);
+    HeldCoordinates held(grid_, SliceFrameIndex(grid_));
+    DataContainXD_c* coords = held.Get();
+    if (coords == nullptr || coords->Points() == nullptr)
+        throw ErrSlice_NoData(__FILE__, __LINE__);
+    if (coords->ordering != DataOrderLayered)
+        throw ErrDContain_BadOrder(__FILE__, __LINE__, coords->ordering);
+    const DataPoint* points = coords->Points();
+    const DataPoint& mid = points[coords->LayerIndex(coords->nx / 2, coords->nz / 2)];
+    centre_[0] = mid.x, centre_[1] = mid.y, centre_[2] = mid.z;
+    if (Coord_c* coord = Coord_c::GetCurrent())
+        coord->CubeToData(mid.x, mid.y, mid.z, centre_[0], centre_[1], centre_[2]);
+    const double bottom = points[coords->LayerIndex(0, 0)].z;
+    const double top = points[coords->LayerIndex(0, coords->nz - 1)].z;
+    high_ = std::max(bottom, top);
+    low_ = std::min(bottom, top);
 }
 
 double TINHeightPlane_c::GetValue() {
@@ -644,35 +636,14 @@ int TINHeightPlane_c::SetValue(double v) {
 }
 
 int TINHeightPlane_c::Locate(DataGrid* grid) {
-    DataContainXD_c* coords = grid->GetCoordinates(0, 0);
-    fraction_ = 1.0;
-    lower_ = 0;
-    int result = -1;
-    try {
-        const DataPoint* points = coords ? coords->Points() : nullptr;
-        if (points != nullptr && coords->ordering != DataOrderLayered)
-            throw ErrDContain_BadOrder(__FILE__, __LINE__, coords->ordering);
-        const int layers = coords ? coords->nz : 0;
-        for (int i = 0; points != nullptr && i + 1 < layers; ++i) {
-            const double a = points[coords->LayerIndex(0, i)].z;
-            const double b = points[coords->LayerIndex(0, i + 1)].z;
-            if ((a <= value_ && value_ <= b) || (b <= value_ && value_ <= a)) {
-                lower_ = i;
-                fraction_ = value_ == a ? 0.0 : std::fabs((value_ - a) / (b - a));
-                result = 1;
-                break;
-            }
-        }
-    } catch (...) {
-        grid->ReleaseCoordinates(0, 0);
-        throw;
-    }
-    grid->ReleaseCoordinates(0, 0);
-    if (result == -1) {
-        lower_ = 0;
-        fraction_ = 1.0;
-    }
-    return result;
+    HeldCoordinates held(grid, 0);
+    DataContainXD_c* coords = held.Get();
+    const DataPoint* points = coords != nullptr ? coords->Points() : nullptr;
+    if (points != nullptr && coords->ordering != DataOrderLayered)
+        throw ErrDContain_BadOrder(__FILE__, __LINE__, coords->ordering);
+    const int layers = points != nullptr ? coords->nz : 0;
+    const auto at = [&](int i) -> double { return points[coords->LayerIndex(0, i)].z; };
+    return LocateBetween(value_, layers, at, &lower_, &fraction_);
 }
 
 int TINHeightPlane_c::Matches(const SliceRequest& request) {

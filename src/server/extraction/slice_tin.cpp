@@ -78,9 +78,8 @@ int32_t SliceTINLayer_c::TriangleCount(int32_t, int) {
 float* SliceTINLayer_c::AcquireXYZ(int key, int) {
     TINGrid* mesh = MeshOf(Grid());
     ArrayCacheRef_c ref(coordCache_.get(), SliceGeometryFrameId(mesh), key, -2);
-    if (const unsigned number = ref.GetData())
-        if (void* cached = MLLock(kSliceMemoryTag, number))
-            return static_cast<float*>(cached);
+    if (void* cached = LockSliceEntry(ref))
+        return static_cast<float*>(cached);
     const int frame = SliceFrameIndex(mesh);
     DataContainXD_c* coords = mesh->GetCoordinates(0, frame);
     float* out = nullptr;
@@ -111,10 +110,8 @@ float* SliceTINLayer_c::AcquireValues(int key, int variable) {
         throw ErrSlice_NoData(__FILE__, __LINE__);
     ArrayCacheRef_c ref(valueCache_.get(), SliceFrameId(mesh), key, variable);
     const double stamp = mesh->GetVarUpdateTime(variable);
-    if (const unsigned number = ref.GetData())
-        if (void* cached = MLLock(kSliceMemoryTag, number))
-            if (!ref.ValueDiffers(stamp))
-                return static_cast<float*>(cached);
+    if (void* cached = LockSliceEntry(ref, stamp))
+        return static_cast<float*>(cached);
     const int frame = SliceFrameIndex(mesh);
     int hi = 0, lo = 0;
     float r = 0.0f;
@@ -141,44 +138,8 @@ float* SliceTINLayer_c::AcquireValues(int key, int variable) {
 }
 
 SliceTriangle_t* SliceTINLayer_c::AcquireTriangles(int key, int variable) {
-    TINGrid* mesh = MeshOf(Grid());
-    if (triangleHolder_ != 0) {
-        MLUnlock(triangleHolder_);
-        triangleHolder_ = 0;
-    }
-    ArrayCacheRef_c ref(triangleCache_.get(), SliceGeometryFrameId(mesh), key, variable);
-    if (const unsigned number = ref.GetData())
-        if (void* cached = MLLock(kSliceMemoryTag, number)) {
-            triangleHolder_ = number;
-            return static_cast<SliceTriangle_t*>(cached);
-        }
-    const int frame = SliceFrameIndex(mesh);
-    int total = 0;
-    const TINTriangle* table = mesh->GetTriangles(0, frame, total);
-    const int32_t count = TriangleCount(GetDataSetId(), frame);
-    if (table == nullptr || total < count) {
-        mesh->ReleaseTriangles(0, frame);
-        throw ErrSlice_NoData(__FILE__, __LINE__);
-    }
-    SliceTriangle_t* out = nullptr;
-    {
-        SigHold hold;
-        out = static_cast<SliceTriangle_t*>(
-            MLHandleAlloc(ref.DataSlot(), kSliceMemoryTag, MLfree,
-                          sizeof(SliceTriangle_t) * static_cast<size_t>(count > 0 ? count : 1)));
-        std::memcpy(out, table, sizeof(SliceTriangle_t) * static_cast<size_t>(count));
-        MLCommitHandle(*ref.DataSlot());
-        triangleHolder_ = *ref.DataSlot();
-        SigReleaseWithoutInterrupt(hold);
-    }
-    mesh->ReleaseTriangles(0, frame);
-    return out;
-}
-
-void SliceTINLayer_c::ReleaseTriangles(int, int) {
-    if (triangleHolder_ != 0)
-        MLUnlock(triangleHolder_);
-    triangleHolder_ = 0;
+    return AcquireMeshTriangles(triangleCache_.get(), MeshOf(Grid()), key, variable,
+                                &triangleHolder_);
 }
 
 DataEdges_t* SliceTINLayer_c::AcquireEdges(int frame) {
@@ -205,24 +166,14 @@ void SliceTINLayer_c::DrawOutline() {
         const DataPoint* points = coords ? coords->Points() : nullptr;
         const int32_t count = TriangleCount(GetDataSetId(), frame);
         const int32_t nodes = PointCount(GetDataSetId(), frame);
-        auto at = [&](int32_t node) {
-            const DataPoint& a = points[node + lo * nodes];
-            const DataPoint& b = points[node + hi * nodes];
-            return SGLPoint3{a.x + r * (b.x - a.x), a.y + r * (b.y - a.y), a.z + r * (b.z - a.z)};
-        };
-        auto line = [&](int32_t a, int32_t b) {
-            const SGLPoint3 p = at(a), q = at(b);
-            SGLLine(p.x, p.y, p.z, q.x, q.y, q.z);
-        };
-        for (int32_t t = 0; points != nullptr && table != nullptr && t < count && t < total; ++t) {
-            const TINTriangle& tri = table[t];
-            if (tri.across01 == -1)
-                line(tri.node0, tri.node1);
-            if (tri.across02 == -1)
-                line(tri.node0, tri.node2);
-            if (tri.across12 == -1)
-                line(tri.node1, tri.node2);
-        }
+        if (points != nullptr)
+            DrawBoundaryEdges(table, std::min(count, static_cast<int32_t>(total)),
+                              [&](int32_t node) {
+                                  const DataPoint& a = points[node + lo * nodes];
+                                  const DataPoint& b = points[node + hi * nodes];
+                                  return SGLPoint3{a.x + r * (b.x - a.x), a.y + r * (b.y - a.y),
+                                                   a.z + r * (b.z - a.z)};
+                              });
     } catch (...) {
         mesh->ReleaseTriangles(0, frame);
         mesh->ReleaseCoordinates(0, frame);

@@ -1,5 +1,7 @@
 #include "server/data_discrete.h"
 
+#include "data_set_kinds.h"
+
 #include "server/data_class.h"
 #include "server/data_model_services.h"
 #include "server/server_errors.h"
@@ -7,29 +9,6 @@
 #include "link/command_messages.h"
 
 namespace {
-
-template <class T> ssInfArray<T*>& KindList() {
-    static ssInfArray<T*> list(20);
-    return list;
-}
-
-template <class T> void Leave(ssInfArray<T*>& list, T* item) {
-    for (int i = 0; i < list.Count(); ++i) {
-        if (list[i] == item) {
-            list.RemoveAt(i);
-            return;
-        }
-    }
-}
-
-template <class T> T* FindIn(ssInfArray<T*>& list, int id) {
-    if (id < 0)
-        return nullptr;
-    for (int i = 0; i < list.Count(); ++i)
-        if (list[i]->GetId() == id)
-            return list[i];
-    return nullptr;
-}
 
 // Object class of a set of points.
 constexpr int32_t kSetOfPoints = 3;
@@ -39,11 +18,11 @@ constexpr int32_t kSetOfPoints = 3;
 DataDiscrete::DataDiscrete(const char* name, DataFile* file, Dataclass* dataClass,
                            int32_t indexInFile)
     : DataSet(kDataSetDiscrete, name, file, dataClass, indexInFile) {
-    KindList<DataDiscrete>().Append(this);
+    JoinKindList(this);
 }
 
 DataDiscrete::~DataDiscrete() {
-    Leave(KindList<DataDiscrete>(), this);
+    LeaveKindList(this);
 }
 
 AnalObject_c* DataDiscrete::CreatePointSet(Dataclass* dataClass, int particles) {
@@ -59,7 +38,7 @@ AnalObject_c* DataDiscrete::CreatePointSet(Dataclass* dataClass, int particles) 
 }
 
 DataDiscrete* DataDiscrete::Find(int id) {
-    if (DataDiscrete* found = FindIn(KindList<DataDiscrete>(), id))
+    if (DataDiscrete* found = FindInKindList<DataDiscrete>(id))
         return found;
     throw ErrData_NoDiscrete(__FILE__, __LINE__, id);
 }
@@ -71,15 +50,15 @@ const ssInfArray<DataDiscrete*>& DataDiscrete::All() {
 DataParticle::DataParticle(const char* name, DataFile* file, Dataclass* dataClass,
                            int32_t indexInFile)
     : DataSet(kDataSetParticle, name, file, dataClass, indexInFile) {
-    KindList<DataParticle>().Append(this);
+    JoinKindList(this);
 }
 
 DataParticle::~DataParticle() {
-    Leave(KindList<DataParticle>(), this);
+    LeaveKindList(this);
 }
 
 DataParticle* DataParticle::Find(int id) {
-    if (DataParticle* found = FindIn(KindList<DataParticle>(), id))
+    if (DataParticle* found = FindInKindList<DataParticle>(id))
         return found;
     throw ErrData_NoParticle(__FILE__, __LINE__, id);
 }

@@ -1,5 +1,7 @@
 #include "server/data_grid.h"
 
+#include "data_set_kinds.h"
+
 #include "server/data_containers.h"
 #include "server/server_errors.h"
 #include "server/server_state.h"
@@ -8,35 +10,6 @@
 
 #include <cstdlib>
 
-namespace {
-
-template <class T> ssInfArray<T*>& KindList() {
-    static ssInfArray<T*> list(20);
-    return list;
-}
-
-template <class T> void Leave(ssInfArray<T*>& list, T* item) {
-    for (int i = 0; i < list.Count(); ++i) {
-        if (list[i] == item) {
-            list.RemoveAt(i);
-            return;
-        }
-    }
-}
-
-// The first of the list with that data-set id; null for a negative id or
-// none.
-template <class T> T* FindIn(ssInfArray<T*>& list, int id) {
-    if (id < 0)
-        return nullptr;
-    for (int i = 0; i < list.Count(); ++i)
-        if (list[i]->GetId() == id)
-            return list[i];
-    return nullptr;
-}
-
-} // namespace
-
 // ---- DataGrid -----------------------------------------------------------------------------
 
 DataGrid::DataGrid(int32_t kind, const char* name, DataFile* file, Dataclass* dataClass,
@@ -44,11 +17,11 @@ DataGrid::DataGrid(int32_t kind, const char* name, DataFile* file, Dataclass* da
     : DataSet(kind, name, file, dataClass, indexInFile) {
     // The grid's own bounds box joins here once the bounds boxes are part of
     // the server.
-    KindList<DataGrid>().Append(this);
+    JoinKindList(this);
 }
 
 DataGrid::~DataGrid() {
-    Leave(KindList<DataGrid>(), this);
+    LeaveKindList(this);
 }
 
 float DataGrid::GetCurrentCellSize() {
@@ -59,7 +32,7 @@ float DataGrid::GetCurrentCellSize() {
 }
 
 DataGrid* DataGrid::Find(int id) {
-    if (DataGrid* grid = FindIn(KindList<DataGrid>(), id))
+    if (DataGrid* grid = FindInKindList<DataGrid>(id))
         return grid;
     throw ErrData_NoGrid(__FILE__, __LINE__, id);
 }
@@ -73,11 +46,11 @@ const ssInfArray<DataGrid*>& DataGrid::All() {
 DataGridded::DataGridded(const char* name, DataFile* file, Dataclass* dataClass,
                          int32_t indexInFile)
     : DataGrid(kDataSetGridded, name, file, dataClass, indexInFile) {
-    KindList<DataGridded>().Append(this);
+    JoinKindList(this);
 }
 
 DataGridded::~DataGridded() {
-    Leave(KindList<DataGridded>(), this);
+    LeaveKindList(this);
 }
 
 void DataGridded::DrawCurrentOutline() {
@@ -182,7 +155,7 @@ float DataGridded::MeanSpacing(int xmax, int xmin, int ymax, int ymin, int zmax,
 }
 
 DataGridded* DataGridded::Find(int id) {
-    if (DataGridded* grid = FindIn(KindList<DataGridded>(), id))
+    if (DataGridded* grid = FindInKindList<DataGridded>(id))
         return grid;
     throw ErrData_NoGrid(__FILE__, __LINE__, id);
 }
@@ -195,15 +168,15 @@ const ssInfArray<DataGridded*>& DataGridded::All() {
 
 TINGrid::TINGrid(const char* name, DataFile* file, Dataclass* dataClass, int32_t indexInFile)
     : DataGrid(kDataSetTIN, name, file, dataClass, indexInFile) {
-    KindList<TINGrid>().Append(this);
+    JoinKindList(this);
 }
 
 TINGrid::~TINGrid() {
-    Leave(KindList<TINGrid>(), this);
+    LeaveKindList(this);
 }
 
 TINGrid* TINGrid::Find(int id) {
-    if (TINGrid* grid = FindIn(KindList<TINGrid>(), id))
+    if (TINGrid* grid = FindInKindList<TINGrid>(id))
         return grid;
     throw ErrData_NoTIN(__FILE__, __LINE__, id);
 }

@@ -33,6 +33,9 @@ enum ColorFieldTag : int {
     TagColorBar = 109,
 };
 
+// The records every colouring operator's block has.
+constexpr OperatorRecordTags kCommonTags{TagVariable, TagEnabled, TagColorBlock, TagColorBar};
+
 template <class Test> bool AnyColorField(DataObject_c* object, Test test) {
     if (object == nullptr)
         return false;
@@ -179,16 +182,9 @@ void ColorFields_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pa
     const int key = slice_->DataSetIndex(dataSetId);
     const int s = variable != nullptr && variable[0] != '\0' ? grid->FindScalarIndex(variable) : -1;
     ColorFieldOptions_t options = options_;
-    if (mode != OperatorPreparing) {
-        if (options.transparency != 0 && Server().twoPassDrawing) {
-            if (pass.pass < pass.count) {
-                pass.more = 0;
-                return;
-            }
-        } else if (pass.pass != 1) {
-            return;
-        }
-    }
+    if (mode != OperatorPreparing &&
+        !DrawsInPass(pass, options.transparency != 0 && Server().twoPassDrawing))
+        return;
     if (s < 0)
         return;
     std::tie(options.upper, options.lower) = LimitsOf(variable);
@@ -198,14 +194,7 @@ void ColorFields_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pa
     ArrayCacheRef_c ref(&cache_, CurrentFrameId(), key, s);
     unsigned* slot = ref.DataSlot();
     MLHandleUnlock lock;
-    auto* data = *slot != 0 ? MLLockObject<ColorFieldData_c>(kColorFieldMemoryTag, *slot) : nullptr;
-    if (data == nullptr) {
-        data = new ColorFieldData_c();
-        SigHold hold;
-        MLPrepareHandle(slot, kColorFieldMemoryTag, nullptr);
-        MLSetHandleObject(*slot, data);
-    }
-    lock.number = *slot;
+    auto* data = MLLockOrMakeObject<ColorFieldData_c>(kColorFieldMemoryTag, slot, lock);
     ColorScale_c scale(nullptr);
     if (!PrepareScale(scale, maximum, minimum, variable))
         return;
@@ -279,10 +268,7 @@ void ColorFields_c::SaveConfig(RecordFile_c& file, int context) {
         return;
     const char* name = GetVariableName();
     const auto [upper, lower] = LimitsOf(name);
-    const int counter = file.WriteBlockStart(6, OperatorColorFields);
-    const int32_t enabled = 1;
-    file.WriteRecord(TagEnabled, RecordInt32, 4, &enabled);
-    file.WriteRecord(TagVariable, RecordBytes, static_cast<int>(std::strlen(name) + 1), name);
+    const int counter = SaveOperatorStart(file, OperatorColorFields, kCommonTags);
     file.WriteRecord(TagUpper, RecordFloat, 4, &upper);
     file.WriteRecord(TagLower, RecordFloat, 4, &lower);
     file.WriteRecord(TagHeight, RecordFloat, 4, &options_.height);
@@ -294,52 +280,31 @@ void ColorFields_c::SaveConfig(RecordFile_c& file, int context) {
 
 void ColorFields_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     ColorFieldOptions_t record;
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
-        // Records 105-107 take their word whether it was written as an int
-        // or a float.
-        const auto anyType = [&](void* out) {
-            if (type == RecordInt32 || type == RecordFloat)
-                RecordTake(type, length, data, type, out, 1);
-        };
+    // The block's own records; the common ones are read for it.
+    const auto take = [&](int tag, int type, int length, const void* data) {
         switch (tag) {
-        case TagVariable: {
-            char name[256];
-            if (type == RecordBytes && RecordCopyText(type, length, data, name, sizeof name))
-                LoadVariableName(name);
-            break;
-        }
-        case TagEnabled: {
-            int32_t on = 0;
-            if (RecordTake(type, length, data, RecordInt32, &on, 1))
-                on != 0 ? Enable() : Disable();
-            break;
-        }
         case TagUpper:
             RecordTake(type, length, data, RecordFloat, &record.upper, 1);
-            break;
+            return true;
         case TagLower:
             RecordTake(type, length, data, RecordFloat, &record.lower, 1);
-            break;
+            return true;
+        // Records 105-107 take their word whether it was written as an
+        // int or a float.
         case TagHeight:
-            anyType(&record.height);
-            break;
+            RecordTakeWord(type, length, data, &record.height);
+            return true;
         case TagDistort:
-            anyType(&record.distort);
-            break;
+            RecordTakeWord(type, length, data, &record.distort);
+            return true;
         case TagTransparency:
-            anyType(&record.transparency);
-            break;
+            RecordTakeWord(type, length, data, &record.transparency);
+            return true;
         default:
-            if (!LoadColorRecord(file, tag, type, length, data, TagColorBlock, TagColorBar,
-                                 "Unknown Start code in colorfields block of configuration file \n"))
-                file.SetErrorFlag();
-            break;
+            return false;
         }
-    }
+    };
+    LoadOperatorRecords(file, kCommonTags,
+                        "Unknown Start code in colorfields block of configuration file \n", take);
     ApplyRecord(record);
 }

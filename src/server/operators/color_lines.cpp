@@ -32,6 +32,9 @@ enum ColorLineTag : int {
     TagColorBar = 1807,
 };
 
+// The records every colouring operator's block has.
+constexpr OperatorRecordTags kCommonTags{TagVariable, TagEnabled, TagColorBlock, TagColorBar};
+
 } // namespace
 
 int ColorLineData_c::IsStale(const ColorLineOptions_t& options, float maximum, float minimum,
@@ -135,14 +138,7 @@ void ColorLines_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pas
     ArrayCacheRef_c ref(&cache_, CurrentFrameId(), key, s);
     unsigned* slot = ref.DataSlot();
     MLHandleUnlock lock;
-    auto* data = *slot != 0 ? MLLockObject<ColorLineData_c>(kColorLineMemoryTag, *slot) : nullptr;
-    if (data == nullptr) {
-        data = new ColorLineData_c();
-        SigHold hold;
-        MLPrepareHandle(slot, kColorLineMemoryTag, nullptr);
-        MLSetHandleObject(*slot, data);
-    }
-    lock.number = *slot;
+    auto* data = MLLockOrMakeObject<ColorLineData_c>(kColorLineMemoryTag, slot, lock);
     ColorScale_c scale(nullptr);
     if (!PrepareScale(scale, maximum, minimum, variable))
         return;
@@ -200,11 +196,7 @@ void ColorLines_c::SendOptions(OperatorOptionsReply& reply) {
 void ColorLines_c::SaveConfig(RecordFile_c& file, int context) {
     if (!ShouldSave(file))
         return;
-    const char* name = GetVariableName();
-    const int counter = file.WriteBlockStart(6, OperatorColorLines);
-    const int32_t enabled = 1;
-    file.WriteRecord(TagEnabled, RecordInt32, 4, &enabled);
-    file.WriteRecord(TagVariable, RecordBytes, static_cast<int>(std::strlen(name) + 1), name);
+    const int counter = SaveOperatorStart(file, OperatorColorLines, kCommonTags);
     file.WriteRecord(TagUpper, RecordFloat, 4, &options_.upper);
     file.WriteRecord(TagLower, RecordFloat, 4, &options_.lower);
     // The width's float bits, written as an int32 record.
@@ -217,42 +209,24 @@ void ColorLines_c::SaveConfig(RecordFile_c& file, int context) {
 
 void ColorLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     ColorLineOptions_t record;
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
+    // The block's own records; the common ones are read for it.
+    const auto take = [&](int tag, int type, int length, const void* data) {
         switch (tag) {
-        case TagVariable: {
-            char name[256];
-            if (type == RecordBytes && RecordCopyText(type, length, data, name, sizeof name))
-                LoadVariableName(name);
-            break;
-        }
-        case TagEnabled: {
-            int32_t on = 0;
-            if (RecordTake(type, length, data, RecordInt32, &on, 1))
-                on != 0 ? Enable() : Disable();
-            break;
-        }
         case TagWidth:
             // Four bytes, whichever of the two word types they came as.
-            if (type == RecordInt32 || type == RecordFloat)
-                RecordTake(type, length, data, type, &record.width, 1);
-            break;
+            RecordTakeWord(type, length, data, &record.width);
+            return true;
         case TagUpper:
             RecordTake(type, length, data, RecordFloat, &record.upper, 1);
-            break;
+            return true;
         case TagLower:
             RecordTake(type, length, data, RecordFloat, &record.lower, 1);
-            break;
+            return true;
         default:
-            if (!LoadColorRecord(file, tag, type, length, data, TagColorBlock, TagColorBar,
-                                 "Unknown Start code in colorlines block of configuration file \n"))
-                file.SetErrorFlag();
-            break;
+            return false;
         }
-    }
+    };
+    LoadOperatorRecords(file, kCommonTags,
+                        "Unknown Start code in colorlines block of configuration file \n", take);
     options_ = record;
 }

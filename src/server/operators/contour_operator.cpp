@@ -108,16 +108,8 @@ void Contours_c::SetRecord(const ContourOptions_t& record) {
 }
 
 void Contours_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) {
-    if (mode != OperatorPreparing) {
-        if (Server().twoPassDrawing) {
-            if (pass.pass < pass.count) {
-                pass.more = 0;
-                return;
-            }
-        } else if (pass.pass != 1) {
-            return;
-        }
-    }
+    if (mode != OperatorPreparing && !DrawsInPass(pass, Server().twoPassDrawing))
+        return;
     DataGrid* grid = DataGrid::Find(dataSetId);
     if (variable == nullptr || variable[0] == '\0')
         return;
@@ -127,15 +119,7 @@ void Contours_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass,
     ArrayCacheRef_c ref(&cache_, CurrentFrameId(), key, s);
     unsigned* slot = ref.DataSlot();
     MLHandleUnlock lock;
-    ContourList_c* list =
-        *slot != 0 ? MLLockObject<ContourList_c>(kContourMemoryTag, *slot) : nullptr;
-    if (list == nullptr) {
-        list = new ContourList_c();
-        SigHold hold;
-        MLPrepareHandle(slot, kContourMemoryTag, nullptr);
-        MLSetHandleObject(*slot, list);
-    }
-    lock.number = *slot;
+    ContourList_c* list = MLLockOrMakeObject<ContourList_c>(kContourMemoryTag, slot, lock);
 
     float maximum = 0.0f, minimum = 0.0f;
     slice_->GetScalarRange(variable, &maximum, &minimum);
@@ -204,15 +188,14 @@ void Contours_c::SendOptions(OperatorOptionsReply& reply) {
     SndBackMsg(reply);
 }
 
+// The records every colouring operator's block has.
+constexpr OperatorRecordTags kCommonTags{TagVariable, TagEnabled, TagColorBlock, TagColorBar};
+
 void Contours_c::SaveConfig(RecordFile_c& file, int context) {
     if (!ShouldSave(file))
         return;
     const ContourOptions_t record = OptionsOf(GetVariableName());
-    const int counter = file.WriteBlockStart(6, OperatorContours);
-    const int32_t enabled = 1;
-    file.WriteRecord(TagEnabled, RecordInt32, 4, &enabled);
-    const char* name = GetVariableName();
-    file.WriteRecord(TagVariable, RecordBytes, static_cast<int>(std::strlen(name) + 1), name);
+    const int counter = SaveOperatorStart(file, OperatorContours, kCommonTags);
     file.WriteRecord(TagTop, RecordFloat, 4, &record.top);
     file.WriteRecord(TagBottom, RecordFloat, 4, &record.bottom);
     file.WriteRecord(TagInterval, RecordFloat, 4, &record.interval);
@@ -237,54 +220,42 @@ void Contours_c::SaveConfig(RecordFile_c& file, int context) {
 void Contours_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     ContourOptions_t record;
     int explicitCount = 0;
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
-        const auto takeInt = [&](int32_t* out) { RecordTake(type, length, data, RecordInt32, out, 1); };
-        const auto takeFloat = [&](float* out) { RecordTake(type, length, data, RecordFloat, out, 1); };
+    // The block's own records; the common ones are read for it.
+    const auto take = [&](int tag, int type, int length, const void* data) {
+        const auto takeInt = [&](int32_t* out) {
+            RecordTake(type, length, data, RecordInt32, out, 1);
+        };
+        const auto takeFloat = [&](float* out) {
+            RecordTake(type, length, data, RecordFloat, out, 1);
+        };
         switch (tag) {
-        case TagVariable: {
-            char name[256];
-            if (RecordCopyText(type, length, data, name, sizeof name))
-                LoadVariableName(name);
-            break;
-        }
-        case TagEnabled: {
-            int32_t on = -1;
-            if (RecordTake(type, length, data, RecordInt32, &on, 1))
-                on != 0 ? Enable() : Disable();
-            break;
-        }
         case TagTop:
             takeFloat(&record.top);
-            break;
+            return true;
         case TagBottom:
             takeFloat(&record.bottom);
-            break;
+            return true;
         case TagInterval:
             takeFloat(&record.interval);
-            break;
+            return true;
         case TagLineWidth:
             takeInt(&record.lineWidth);
-            break;
+            return true;
         case TagColourLines:
             takeInt(&record.colourLines);
-            break;
+            return true;
         case TagFill:
             takeInt(&record.fill);
-            break;
+            return true;
         case TagStipple:
             takeInt(&record.stipple);
-            break;
+            return true;
         case TagLabelDrawSize:
             takeFloat(&record.labelDrawSize);
-            break;
+            return true;
         case TagLabelPlaceSize:
             takeFloat(&record.labelPlaceSize);
-            break;
+            return true;
         case TagLevel: {
             float level = kUnsetFloat;
             if (explicitCount < kMaxContourLevels &&
@@ -295,15 +266,14 @@ void Contours_c::LoadConfig(RecordFile_c& file, int32_t, int) {
                     ++explicitCount;
                 }
             }
-            break;
+            return true;
         }
         default:
-            if (!LoadColorRecord(file, tag, type, length, data, TagColorBlock, TagColorBar,
-                                 "Unknown Start code in contours block of configuration file \n"))
-                file.SetErrorFlag();
-            break;
+            return false;
         }
-    }
+    };
+    LoadOperatorRecords(file, kCommonTags,
+                        "Unknown Start code in contours block of configuration file \n", take);
     record.levelCount = explicitCount;
     OperatorOptionWords words{};
     record.ToWords(words.data());

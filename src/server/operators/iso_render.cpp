@@ -322,16 +322,9 @@ void IsoRender_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass
     object_->variable = scalar;
     object_->isoValue = settings.isoValue;
 
-    if (mode != OperatorPreparing) {
-        if (settings.transparency != 0 && pass.count > 1) {
-            if (pass.pass < pass.count) {
-                pass.more = 0;
-                return;
-            }
-        } else if (pass.pass != 1) {
-            return;
-        }
-    }
+    if (mode != OperatorPreparing &&
+        !DrawsInPass(pass, settings.transparency != 0 && pass.count > 1))
+        return;
     const int first = First(), last = Last();
     const int mid = TruncateToInt(first + (last - first) * 0.5);
     const int half = TruncateToInt((last - first) * 0.5);

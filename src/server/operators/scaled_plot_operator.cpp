@@ -27,6 +27,11 @@ void CopyNameField(char* field, size_t size, const char* name) {
     std::snprintf(field, size, "%s", name != nullptr ? name : "");
 }
 
+void RecordTakeWord(int type, int length, const void* data, void* out) {
+    if (type == RecordInt32 || type == RecordFloat)
+        RecordTake(type, length, data, type, out, 1);
+}
+
 ScaledPlotOperator_c::ScaledPlotOperator_c(const char* name, DataObject_c* object,
                                            const char* kindName)
     : PlotOperator_c(name, object), kindName_(kindName) {}
@@ -173,6 +178,41 @@ bool ScaledPlotOperator_c::LoadColorRecord(RecordFile_c& file, int tag, int type
     file.SetErrorFlag();
     msgprintf(0, 0, "%s", unknownText);
     return true;
+}
+
+int ScaledPlotOperator_c::SaveOperatorStart(RecordFile_c& file, int32_t type,
+                                            const OperatorRecordTags& tags) {
+    const int counter = file.WriteBlockStart(6, type);
+    const int32_t enabled = 1;
+    file.WriteRecord(tags.enabled, RecordInt32, 4, &enabled);
+    const char* name = GetVariableName();
+    file.WriteRecord(tags.variable, RecordBytes, static_cast<int>(std::strlen(name) + 1), name);
+    return counter;
+}
+
+void ScaledPlotOperator_c::LoadOperatorRecords(
+    RecordFile_c& file, const OperatorRecordTags& tags, const char* unknownText,
+    const std::function<bool(int tag, int type, int length, const void* data)>& take) {
+    for (;;) {
+        int tag = 0, type = 0, length = 0;
+        const void* data = nullptr;
+        file.ReadRecord(&tag, &type, &length, &data);
+        if (tag == RecordBlockEnd || tag == RecordEndOfData)
+            break;
+        if (tag == tags.variable) {
+            char name[256];
+            if (RecordCopyText(type, length, data, name, sizeof name))
+                LoadVariableName(name);
+        } else if (tag == tags.enabled) {
+            int32_t on = 0;
+            if (RecordTake(type, length, data, RecordInt32, &on, 1))
+                on != 0 ? Enable() : Disable();
+        } else if (!take(tag, type, length, data) &&
+                   !LoadColorRecord(file, tag, type, length, data, tags.colorBlock, tags.colorBar,
+                                    unknownText)) {
+            file.SetErrorFlag();
+        }
+    }
 }
 
 void ScaledPlotOperator_c::LoadVariableName(const char* saved) {

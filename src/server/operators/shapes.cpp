@@ -44,6 +44,9 @@ enum ShapeTag : int {
     TagBandHeight = 1322,
 };
 
+// The records every colouring operator's block has.
+constexpr OperatorRecordTags kCommonTags{TagVariable, TagEnabled, TagColorBlock, TagColorBar};
+
 // Scene z of a data height at a horizontal scene position, through the
 // current coordinate system (the height itself without one).
 float SceneHeight(float x, float y, float height) {
@@ -148,16 +151,9 @@ void Shapes_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass, i
     const int n = object_->PointCount(dataSetId, 0);
     ShapeBuildKey build;
     build.options = options_;
-    if (mode != OperatorPreparing) {
-        if (build.options.transparency != 0 && Server().twoPassDrawing) {
-            if (pass.pass < pass.count) {
-                pass.more = 0;
-                return;
-            }
-        } else if (pass.pass != 1) {
-            return;
-        }
-    }
+    if (mode != OperatorPreparing &&
+        !DrawsInPass(pass, build.options.transparency != 0 && Server().twoPassDrawing))
+        return;
     std::tie(build.options.upper, build.options.lower) = LimitsOf(variable);
     object_->GetScalarRange(variable, &build.maximum, &build.minimum);
     NamedScalar transparency, size;
@@ -176,14 +172,7 @@ void Shapes_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass, i
     ArrayCacheRef_c ref(&cache_, CurrentFrameId(), key, s);
     unsigned* slot = ref.DataSlot();
     MLHandleUnlock lock;
-    auto* data = *slot != 0 ? MLLockObject<ShapeData_c>(kShapeMemoryTag, *slot) : nullptr;
-    if (data == nullptr) {
-        data = new ShapeData_c();
-        SigHold hold;
-        MLPrepareHandle(slot, kShapeMemoryTag, nullptr);
-        MLSetHandleObject(*slot, data);
-    }
-    lock.number = *slot;
+    auto* data = MLLockOrMakeObject<ShapeData_c>(kShapeMemoryTag, slot, lock);
     ColorScale_c scale(nullptr);
     if (!PrepareScale(scale, build.maximum, build.minimum, variable))
         return;
@@ -249,15 +238,12 @@ void Shapes_c::SaveConfig(RecordFile_c& file, int context) {
     const char* name = GetVariableName();
     const auto [upper, lower] = LimitsOf(name);
     const ShapeOptions_t& o = options_;
-    const int counter = file.WriteBlockStart(6, OperatorShapes);
-    const int32_t enabled = 1;
+    const int counter = SaveOperatorStart(file, OperatorShapes, kCommonTags);
     const auto writeInt = [&](int tag, const int32_t& v) { file.WriteRecord(tag, RecordInt32, 4, &v); };
     const auto writeFloat = [&](int tag, const float& v) { file.WriteRecord(tag, RecordFloat, 4, &v); };
     const auto writeText = [&](int tag, const char* text) {
         file.WriteRecord(tag, RecordBytes, static_cast<int>(std::strlen(text) + 1), text);
     };
-    writeInt(TagEnabled, enabled);
-    writeText(TagVariable, name);
     writeInt(TagKind, o.kind);
     writeFloat(TagSize, o.size);
     writeFloat(TagUpper, upper);
@@ -282,92 +268,75 @@ void Shapes_c::SaveConfig(RecordFile_c& file, int context) {
 
 void Shapes_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     ShapeOptions_t record;
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
-        const auto intOnly = [&](int32_t* out) { RecordTake(type, length, data, RecordInt32, out, 1); };
-        // Words 1-6 and 46 take their word whichever of the two word types
-        // it came as.
-        const auto anyWord = [&](float* out) {
-            if (type == RecordInt32 || type == RecordFloat)
-                RecordTake(type, length, data, type, out, 1);
+    // The block's own records; the common ones are read for it.
+    const auto take = [&](int tag, int type, int length, const void* data) {
+        const auto intOnly = [&](int32_t* out) {
+            RecordTake(type, length, data, RecordInt32, out, 1);
         };
+        // Words 1-6 and 46 take their word whichever of the two word
+        // types it came as.
+        const auto anyWord = [&](float* out) { RecordTakeWord(type, length, data, out); };
         switch (tag) {
-        case TagVariable: {
-            char name[256];
-            if (type == RecordBytes && RecordCopyText(type, length, data, name, sizeof name))
-                LoadVariableName(name);
-            break;
-        }
-        case TagEnabled: {
-            int32_t on = 0;
-            if (RecordTake(type, length, data, RecordInt32, &on, 1))
-                on != 0 ? Enable() : Disable();
-            break;
-        }
         case TagKind:
             intOnly(&record.kind);
-            break;
+            return true;
         case TagSize:
             anyWord(&record.size);
-            break;
+            return true;
         case TagUpper:
             anyWord(&record.upper);
-            break;
+            return true;
         case TagLower:
             anyWord(&record.lower);
-            break;
+            return true;
         case TagOffsetX:
         case TagOffsetY:
         case TagOffsetZ:
             anyWord(&record.offset[tag - TagOffsetX]);
-            break;
+            return true;
         case TagTransparency:
             intOnly(&record.transparency);
-            break;
+            return true;
         case TagOutline:
             intOnly(&record.outline);
-            break;
+            return true;
         case TagTransparencyName:
             // Names are kept within their 64-byte fields.
             if (type == RecordBytes)
                 RecordCopyText(type, length, data, record.transparencyName,
                                sizeof record.transparencyName);
-            break;
+            return true;
         case TagSizeName:
             if (type == RecordBytes)
                 RecordCopyText(type, length, data, record.sizeName, sizeof record.sizeName);
-            break;
+            return true;
         case TagByTransparency:
             intOnly(&record.byTransparency);
-            break;
+            return true;
         case TagBySize:
             intOnly(&record.bySize);
-            break;
+            return true;
         case TagReverseTransparency:
             intOnly(&record.reverseTransparency);
-            break;
+            return true;
         case TagReverseSize:
             intOnly(&record.reverseSize);
-            break;
+            return true;
         case TagHeightLimits:
             intOnly(&record.heightLimits);
-            break;
+            return true;
         case TagHeightBands:
             intOnly(&record.heightBands);
-            break;
+            return true;
         case TagBandHeight:
             anyWord(&record.bandHeight);
-            break;
+            return true;
         default:
-            if (!LoadColorRecord(file, tag, type, length, data, TagColorBlock, TagColorBar,
-                                 "Unknown Start code in colored shapes block of configuration file \n"))
-                file.SetErrorFlag();
-            break;
+            return false;
         }
-    }
+    };
+    LoadOperatorRecords(file, kCommonTags,
+                        "Unknown Start code in colored shapes block of configuration file \n",
+                        take);
     ApplyRecord(record);
 }

@@ -285,4 +285,49 @@ TEST_F(MemoryHandlesInterrupted, AnInterruptBetweenCreationAndCommitLeaksNothing
     EXPECT_EQ(MLLock(1, number), nullptr);
 }
 
+// Counts the objects made through the lock-or-make step.
+class Made : public MLObject_c {
+public:
+    Made() { ++count; }
+    static inline int count = 0;
+};
+
+TEST_F(MemoryHandles, LockOrMakeFillsAnEmptyHandleOnceAndUnlocksOnLeaving) {
+    Made::count = 0;
+    unsigned slot = 0;
+    Made* first = nullptr;
+    {
+        MLHandleUnlock unlock;
+        first = MLLockOrMakeObject<Made>(3, &slot, unlock);
+        ASSERT_NE(slot, 0u);
+        EXPECT_EQ(unlock.number, slot);
+        EXPECT_EQ(first->OwnerHandle(), slot);
+        EXPECT_EQ(MLFindHandle(slot)->locked, 1);
+        MLCommitHandle(slot);
+    }
+    EXPECT_EQ(MLFindHandle(slot)->locked, 0);
+
+    // A committed object is locked again, not made again.
+    {
+        MLHandleUnlock unlock;
+        EXPECT_EQ(MLLockOrMakeObject<Made>(3, &slot, unlock), first);
+        EXPECT_EQ(MLFindHandle(slot)->locked, 1);
+    }
+    EXPECT_EQ(Made::count, 1);
+    EXPECT_EQ(MLFindHandle(slot)->locked, 0);
+
+    // Once the contents are gone a new object goes into the same number.
+    const unsigned number = slot;
+    MLFreeHandle(slot);
+    {
+        MLHandleUnlock unlock;
+        Made* again = MLLockOrMakeObject<Made>(3, &slot, unlock);
+        EXPECT_EQ(slot, number);
+        EXPECT_EQ(again->OwnerHandle(), number);
+        MLCommitHandle(slot);
+    }
+    EXPECT_EQ(Made::count, 2);
+    MLFreeHandle(slot);
+}
+
 } // namespace

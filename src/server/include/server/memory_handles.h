@@ -1,10 +1,12 @@
 #pragma once
 
+#include "server/interrupt_holds.h"
 #include "server/memory_manager.h"
 
 #include <cstddef>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 // Memory handles: numbered, purgeable holders of data the server can compute
 // again (frames read from files, interpolated values, projected geometry).
@@ -129,6 +131,23 @@ struct MLHandleUnlock {
             MLUnlock(number);
     }
 };
+// Locks the object kept in the handle *number; when the handle holds none
+// (never filled, purged or dropped) a new T goes into it, pending until the
+// caller commits it. Either way the handle stays locked until `unlock` goes
+// out of scope.
+template <class T> T* MLLockOrMakeObject(int tag, unsigned* number, MLHandleUnlock& unlock) {
+    if (T* object = *number != 0 ? MLLockObject<T>(tag, *number) : nullptr) {
+        unlock.number = *number;
+        return object;
+    }
+    auto made = std::make_unique<T>();
+    SigHold hold;
+    MLPrepareHandle(number, tag, nullptr);
+    T* object = made.get();
+    MLSetHandleObject(*number, made.release());
+    unlock.number = *number;
+    return object;
+}
 // Releases a committed handle's contents and takes its number out of the
 // main registry; the number stays usable. Pending handles are left alone.
 void MLFreeHandle(unsigned number);

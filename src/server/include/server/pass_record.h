@@ -10,3 +10,16 @@ struct PassRecord {
     int32_t pass = 1;
     int32_t count = 1;
 };
+
+// Whether a drawer draws in the current pass: one that draws in the last pass
+// (see-through drawing while there are two) asks for another pass until that
+// comes; any other draws in the first.
+inline bool DrawsInPass(PassRecord& pass, bool inLastPass) {
+    if (!inLastPass)
+        return pass.pass == 1;
+    if (pass.pass < pass.count) {
+        pass.more = 0;
+        return false;
+    }
+    return true;
+}

@@ -10,10 +10,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class ColorScale_c;
 class RecordFile_c;
 class ScaleColorBlock_c;
+
+// The record codes an operator's configuration block shares with the
+// others: the variable's name, the switch and the colour records.
+struct OperatorRecordTags {
+    int variable;
+    int enabled;
+    int colorBlock;
+    int colorBar;
+};
 
 class ScaledPlotOperator_c : public PlotOperator_c {
 public:
@@ -47,6 +57,17 @@ protected:
     // error flag and unknownText). True when the record was one of them.
     bool LoadColorRecord(RecordFile_c& file, int tag, int type, int length, const void* data,
                          int blockTag, int barTag, const char* unknownText);
+    // Opens the operator's block (kind 6, id type) with the common records:
+    // the switch (on) and the variable's name. Returns the counter that
+    // WriteBlockEnd takes.
+    int SaveOperatorStart(RecordFile_c& file, int32_t type, const OperatorRecordTags& tags);
+    // Reads the records of an operator's block up to its end. The common
+    // records are handled here; every other one goes to take(tag, type,
+    // length, data), which answers false for a code it does not know. An
+    // unknown code sets the reader's error flag and reading goes on.
+    void LoadOperatorRecords(
+        RecordFile_c& file, const OperatorRecordTags& tags, const char* unknownText,
+        const std::function<bool(int tag, int type, int length, const void* data)>& take);
     // Resolves a saved variable name in the object's data set; on success the
     // name becomes the variable's and back-message 26 tells the front end.
     void LoadVariableName(const char* saved);
@@ -64,6 +85,10 @@ private:
 // A copy of a name into a fixed field, always terminated; a name that does
 // not fit is cut.
 void CopyNameField(char* field, size_t size, const char* name);
+
+// Copies a record's four-byte word into out whether it came as an int32 or
+// a float (the bits as they are); another type leaves out untouched.
+void RecordTakeWord(int type, int length, const void* data, void* out);
 
 // Puts the makers of the contour, coloured-field, coloured-line and
 // coloured-shape operators in place for the operator factory. Running it

@@ -114,6 +114,12 @@ struct SliceOutline_t {
 
 // Memory tag of the slices' handles.
 inline constexpr int kSliceMemoryTag = 10;
+// The contents of a slice cache entry, locked; null when it holds none
+// (never filled or purged). Given a stamp, also null when the contents were
+// made from data of another stamp; the handle then stays locked for the
+// rebuild that refills it.
+void* LockSliceEntry(ArrayCacheRef_c& ref);
+void* LockSliceEntry(ArrayCacheRef_c& ref, double stamp);
 
 // A value counts when it is a number, finite and strictly inside +-9.95e36.
 bool SliceValueValid(float value);

@@ -8,6 +8,7 @@
 
 #include "server/slice.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@ class DataContainXD_c;
 class Dataclass;
 class GridValueInterp_c;
 class TINGrid;
+struct TINTriangle;
 
 // ---- Flat data sets ---------------------------------------------------------------------------
 
@@ -58,7 +60,6 @@ public:
     int32_t AllPointCount(int32_t dataSetId, int frame) override;
     void GetIJKdata(int32_t index, IJKRow_t rows[3]) override;
     int32_t TriangleCount(int32_t dataSetId, int frame) override;
-    void ReleaseTriangles(int key, int variable) override;
     SliceTriangle_t* AcquireTriangles(int key, int variable) override;
 
     int32_t MeshTriangleCount(TINGrid* mesh);
@@ -66,6 +67,16 @@ public:
 };
 
 Slice_c* CreateSlice2D(const SliceRequest_t& request, int32_t dataClassId);
+// The triangles of one layer of a mesh at the current frame position,
+// copied into the cache under {geometry frame id, key, kind}. The handle
+// stays locked in *holder (one held there before is unlocked first) until
+// the next call or the slice's ReleaseTriangles.
+SliceTriangle_t* AcquireMeshTriangles(ArrayCache_c* cache, TINGrid* mesh, int key, int kind,
+                                      unsigned* holder);
+// Draws the boundary edges (those without a triangle across) of the first
+// count triangles of a table, each end where at(node) puts it.
+void DrawBoundaryEdges(const TINTriangle* table, int32_t count,
+                       const std::function<SGLPoint3(int32_t node)>& at);
 // The edges of the first `count` triangles of a mesh at a frame position,
 // every inner edge once and every boundary edge once, kept in the cache under
 // {frame id, -2, -2}; locked until ReleaseMeshEdges.
@@ -185,7 +196,6 @@ public:
     void GetIJKdata(int32_t index, IJKRow_t rows[3]) override;
     int32_t AllPointCount(int32_t dataSetId, int frame) override;
     int32_t TriangleCount(int32_t dataSetId, int frame) override;
-    void ReleaseTriangles(int key, int variable) override;
     SliceTriangle_t* AcquireTriangles(int key, int variable) override;
     int ValueIndex(DataContainXD_c* container, int a, int b, int p) override;
     int CoordIndex(DataContainXD_c* container, int a, int b, int p) override;

@@ -52,6 +52,9 @@ protected:
     // The slider position of a value in the builder's own units; a range of
     // zero width gives a position outside -500 .. 500.
     int SliderOf(double units) const;
+    // Deletes the builder this one replaces, then draws the preview when the
+    // set-up was valid; the constructors of the kinds end with it.
+    void Finish(int valid, SlicePlane_c* old);
 
     // The data set when it is still loaded, else null (and grid_ then null
     // too): a preview may outlive the data it was made on.
@@ -90,7 +93,6 @@ public:
 protected:
     // For the coordinate plane, which sets itself up.
     explicit IndexPlane_c(DataGrid* grid);
-    void Finish(int valid, SlicePlane_c* old);
 
     int axis_ = 0;
     int lower_ = 0;
@@ -138,7 +140,6 @@ public:
 
 protected:
     explicit TINLayerPlane_c(DataGrid* grid);
-    void Finish(int valid, SlicePlane_c* old);
 
     int lower_ = 0;
     double fraction_ = 0.0;
