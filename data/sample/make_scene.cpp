@@ -207,12 +207,13 @@ int main(int argc, char** argv) {
     file.WriteBlockEnd(4, 4, counter);
 
     // The view: the graphics cube (-450 to 450) turned and tilted back so that
-    // the volume shows its depth, moved away from the eye until it fits the
-    // picture, with the heights stretched (the plume is 5.5 km high on a
-    // 78 km wide grid).
+    // the volume shows its depth and the bounds box's labelled edges face the
+    // eye, moved away from the eye until it fits the picture with the axis
+    // titles, with the heights stretched (the plume is 5.5 km high on a 78 km
+    // wide grid).
     const double tiltDegrees = argc > 4 ? std::strtod(argv[4], nullptr) : -60.0;
-    const double turnDegrees = argc > 5 ? std::strtod(argv[5], nullptr) : -25.0;
-    const float distance = argc > 6 ? std::strtof(argv[6], nullptr) : 2100.0f;
+    const double turnDegrees = argc > 5 ? std::strtod(argv[5], nullptr) : 25.0;
+    const float distance = argc > 6 ? std::strtof(argv[6], nullptr) : 2700.0f;
     const float stretch = argc > 7 ? std::strtof(argv[7], nullptr) : 6.0f;
     float tilt[16], turn[16], model[16];
     Rotation(0, tiltDegrees, tilt);

@@ -103,6 +103,12 @@ void SetOperatorMaker(int32_t type, int32_t objectClass, OperatorMakerFn maker) 
     }
 }
 
+OperatorMakerFn FindOperatorMaker(int32_t type, int32_t objectClass) {
+    if (!Allowed(objectClass, type))
+        return nullptr;
+    return makers[static_cast<size_t>(MadeType(type))][static_cast<size_t>(objectClass)];
+}
+
 Operator_c* AnalObject_c::AddOperator(int32_t type) {
     ssDebugSetSource(__FILE__, __LINE__);
     ssDebugPrintf("AnalObject_c::AddOperator(%d)", type);
@@ -110,13 +116,9 @@ Operator_c* AnalObject_c::AddOperator(int32_t type) {
     ssDebugPrintf("ObjectClassId = %d", objectClass_);
     Operator_c* made = nullptr;
     auto* dataObject = dynamic_cast<DataObject_c*>(this);
-    if (dataObject != nullptr && Allowed(objectClass_, type)) {
-        const int32_t madeType = MadeType(type);
-        const char* name = OperatorDisplayName(type);
-        OperatorMakerFn maker =
-            makers[static_cast<size_t>(madeType)][static_cast<size_t>(objectClass_)];
-        if (maker != nullptr)
-            made = maker(dataObject, name);
+    if (dataObject != nullptr) {
+        if (OperatorMakerFn maker = FindOperatorMaker(type, objectClass_); maker != nullptr)
+            made = maker(dataObject, OperatorDisplayName(type));
     }
     ssDebugSetSource(__FILE__, __LINE__);
     ssDebugPrintf("TempOperator = %lx",
@@ -129,11 +131,7 @@ Operator_c* AnalObject_c::AddOperator(int32_t type) {
 }
 
 Operator_c* MakeNamedOperator(DataObject_c* object, int32_t type, const char* name) {
-    const int32_t objectClass = object->GetObjectClass();
-    if (!Allowed(objectClass, type))
-        return nullptr;
-    const int32_t madeType = MadeType(type);
-    OperatorMakerFn maker = makers[static_cast<size_t>(madeType)][static_cast<size_t>(objectClass)];
+    OperatorMakerFn maker = FindOperatorMaker(type, object->GetObjectClass());
     return maker != nullptr ? maker(object, name) : nullptr;
 }
 

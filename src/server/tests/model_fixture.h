@@ -14,6 +14,7 @@
 // to load with the data library's error for a file that is not a data file.
 
 #include "drawing_recorder.h"
+#include "listed_operators.h"
 #include "server_fixture.h"
 
 #include "server/config_blocks.h"
@@ -355,6 +356,8 @@ protected:
         InstallConfigBlocks();
         SetMessageOutputSink(&BackMessageOutputSink());
         ModelServices().makeTolixDataFile = MakeTestDataFile;
+        // Objects get their standard operators whichever kinds a test installs.
+        server_test::InstallListedOperatorMakers();
         // The clip planes take the scene's boxes into eye space.
         SGLTable.TransformPoint = [](float*, int) {};
     }

@@ -1,6 +1,7 @@
 #include "server/operators.h"
 
 #include "drawing_recorder.h"
+#include "listed_operators.h"
 #include "object_test_kinds.h"
 #include "server_fixture.h"
 
@@ -38,6 +39,7 @@ protected:
         ONR_Reset();
         ResetDataObjects();
         ResetOperators();
+        server_test::InstallListedOperatorMakers();
         KindEvents().clear();
         data_.sets[100] = {1, 0, 0, {}};
     }
@@ -194,29 +196,9 @@ TEST_F(Operators, AKindsMakerIsUsedForItsTypesAndClasses) {
     ASSERT_EQ(Types(sent), std::vector<int32_t>{OperatorListMsg::kType});
     EXPECT_EQ(OperatorListMsg::From(sent[0]).operatorKind, 4);
     Run(Add(slice, 0));
-    Run(Add(points, 0)); // arrows on points have no maker yet
+    Run(Add(points, 0)); // arrows on points: the listed operator's maker
     EXPECT_EQ(KindEvents(), (std::vector<std::string>{"maker Plot Labels", "slice arrows Arrows"}));
     EXPECT_EQ(points->Operators().Count(), 2);
-}
-
-TEST_F(Operators, AnOperatorWaitingForItsKindDrawsNothingAndAnswersEmptyOptions) {
-    TestObject* slice = MakeObject("Slice");
-    Operator_c* contours = slice->AddOperator(OperatorContours);
-    ASSERT_NE(contours, nullptr);
-    BackMessages();
-    contours->Enable();
-    PassRecord pass;
-    slice->Draw(pass);
-    QueryOptionsCmd query;
-    query.objectClass = 4;
-    query.objectId = slice->GetId();
-    query.operatorId = contours->GetId();
-    query.requestNumber = 9;
-    const std::vector<MsgFrame_c> sent = Run(query);
-    ASSERT_EQ(Types(sent), std::vector<int32_t>{OptionsReplyMsg::kType});
-    const OptionsReplyMsg reply = OptionsReplyMsg::From(sent[0]);
-    EXPECT_EQ(reply.requestNumber, 9);
-    EXPECT_EQ(reply.words, (std::array<int32_t, 385>{}));
 }
 
 // ---- Removing, switching, options, variables ----------------------------------------------

@@ -154,6 +154,8 @@ bool OperatorAllowed(int32_t objectClass, int32_t type);
 using OperatorMakerFn = Operator_c* (*)(DataObject_c* object, const char* name);
 // objectClass -1: every class the type is allowed on.
 void SetOperatorMaker(int32_t type, int32_t objectClass, OperatorMakerFn maker);
+// The maker in place for the type on the object class, or null.
+OperatorMakerFn FindOperatorMaker(int32_t type, int32_t objectClass);
 
 // Makes an operator of the type on the object under a name of the caller's
 // choosing (a data object's standard set names some of its operators itself);
