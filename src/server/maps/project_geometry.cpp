@@ -1,7 +1,6 @@
 #include "server/project_geometry.h"
 
 #include "server/data_grid.h"
-#include "server/frame_list.h"
 #include "server/interrupt_holds.h"
 #include "server/map_object.h"
 #include "server/message_output.h"
@@ -198,27 +197,13 @@ void ProjectGeometry_c::Plot(int32_t dataSetId, const char*, PassRecord& pass, i
     if (mode != OperatorPreparing && pass.pass != 1)
         return;
     DataGrid* grid = DataGrid::Find(dataSetId);
-    int32_t frameId = 0;
-    if (FrameList_c* frames = grid->GetFrameList(); frames != nullptr) {
-        FrameId id = 0;
-        frames->GetFrameId(&id, frames->GetCurrentIndex());
-        frameId = id;
-    }
-    if (grid->LocationsVary() == 0)
-        frameId = 0;
-
+    // A static geometry shares one projection over all frames.
+    const int32_t frameId = SliceGeometryFrameId(grid);
     ArrayCacheRef_c ref(&cache_, frameId, slice_->DataSetIndex(dataSetId), kProjectionKind);
     unsigned* slot = ref.DataSlot();
     MLHandleUnlock lock;
     auto* projection =
-        *slot != 0 ? MLLockObject<GeoProjection_c>(kProjectionMemoryTag, *slot) : nullptr;
-    if (projection == nullptr) {
-        projection = new (ML_HERE) GeoProjection_c(this);
-        SigHold hold;
-        MLPrepareHandle(slot, kProjectionMemoryTag, nullptr);
-        MLSetHandleObject(*slot, projection);
-    }
-    lock.number = *slot;
+        MLLockOrMakeObject<GeoProjection_c>(kProjectionMemoryTag, slot, lock, this);
     projection->Update(slice_, grid);
     MLCommitHandle(*slot);
     if (mode != OperatorPreparing)

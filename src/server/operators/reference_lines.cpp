@@ -5,7 +5,6 @@
 #include "server/coordinate_systems.h"
 #include "server/data_class.h"
 #include "server/data_grid.h"
-#include "server/interrupt_holds.h"
 #include "server/memory_handles.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
@@ -18,7 +17,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -238,16 +236,7 @@ void RefLines_c::Plot(int32_t dataSetId, const char*, PassRecord& pass, int mode
         ArrayCacheRef_c ref(&cache_, frameId, 0, axis);
         unsigned* slot = ref.DataSlot();
         MLHandleUnlock lock;
-        ContourList_c* list =
-            *slot != 0 ? MLLockObject<ContourList_c>(kRefLinesMemoryTag, *slot) : nullptr;
-        if (list == nullptr) {
-            auto made = std::make_unique<ContourList_c>();
-            SigHold hold;
-            MLPrepareHandle(slot, kRefLinesMemoryTag, nullptr);
-            MLSetHandleObject(*slot, made.get());
-            list = made.release();
-        }
-        lock.number = *slot;
+        ContourList_c* list = MLLockOrMakeObject<ContourList_c>(kRefLinesMemoryTag, slot, lock);
 
         if (list->IsOutOfDate(options_[a], stamp, maximum_[a], minimum_[a],
                               Server().verticalStretch, ServerNumberFormat())) {

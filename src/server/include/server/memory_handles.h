@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 // Memory handles: numbered, purgeable holders of data the server can compute
 // again (frames read from files, interpolated values, projected geometry).
@@ -132,15 +133,16 @@ struct MLHandleUnlock {
     }
 };
 // Locks the object kept in the handle *number; when the handle holds none
-// (never filled, purged or dropped) a new T goes into it, pending until the
-// caller commits it. Either way the handle stays locked until `unlock` goes
-// out of scope.
-template <class T> T* MLLockOrMakeObject(int tag, unsigned* number, MLHandleUnlock& unlock) {
+// (never filled, purged or dropped) a new T, made from the arguments, goes
+// into it, pending until the caller commits it. Either way the handle stays
+// locked until `unlock` goes out of scope.
+template <class T, class... Args>
+T* MLLockOrMakeObject(int tag, unsigned* number, MLHandleUnlock& unlock, Args&&... args) {
     if (T* object = *number != 0 ? MLLockObject<T>(tag, *number) : nullptr) {
         unlock.number = *number;
         return object;
     }
-    auto made = std::make_unique<T>();
+    auto made = std::make_unique<T>(std::forward<Args>(args)...);
     SigHold hold;
     MLPrepareHandle(number, tag, nullptr);
     T* object = made.get();
