@@ -54,17 +54,6 @@ void ReportBuildFailure(const char* path) {
     error.Report();
 }
 
-void SendOperatorState(const AnalObject_c& object, const Operator_c& op, int32_t shown) {
-    OperatorStateMsg message;
-    message.objectClass = object.GetObjectClass();
-    message.objectId = object.GetId();
-    message.operatorKind = op.GetType();
-    message.operatorId = op.GetId();
-    message.shown = shown;
-    message.dataSetId = -1;
-    message.variableId = -1;
-    SndBackMsg(message);
-}
 
 // The z range (display cube) of every loaded data set whose bounds are known.
 bool LoadedZRange(float& zmax, float& zmin) {
@@ -513,7 +502,7 @@ MapObject_c::MapObject_c(const char* name, const char* path, int32_t dataClassId
         auto* plot = new (ML_HERE) PlotMap_c(this);
         Announce();
         plot->Enable();
-        SendOperatorState(*this, *plot, 1);
+        SendOperatorState(*plot, 1);
     } catch (quorErr& error) {
         ReportBuildFailure(path_.c_str());
         error.Report();
@@ -689,7 +678,7 @@ void MapObject_c::LoadConfig(RecordFile_c& file, int32_t, int, DataFile*) {
         ssDebugSetSource(__FILE__, __LINE__);
         ssDebugPrintf("Check");
         if (firstUsed)
-            SendOperatorState(*target, *op, 1);
+            SendOperatorState(*op, 1);
         firstUsed = true;
     }
 }

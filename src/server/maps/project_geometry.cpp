@@ -78,18 +78,6 @@ int FindInList(ssInfArray<int32_t>& list, int32_t id) {
     return -1;
 }
 
-void SendState(Slice_c* slice, int32_t operatorId, int32_t shown) {
-    OperatorStateMsg state;
-    state.objectClass = slice->GetObjectClass();
-    state.objectId = slice->GetId();
-    state.operatorKind = OperatorProjectGeometry;
-    state.operatorId = operatorId;
-    state.shown = shown;
-    state.dataSetId = -1;
-    state.variableId = -1;
-    SndBackMsg(state);
-}
-
 Operator_c* MakeProjectGeometry(DataObject_c* object, const char* name) {
     auto* slice = dynamic_cast<Slice_c*>(object);
     return slice != nullptr ? new (ML_HERE) ProjectGeometry_c(slice, name) : nullptr;
@@ -238,13 +226,13 @@ void ProjectGeometry_c::Enable() {
             puprintf(0, 0, 3, "%s", kPickAMap);
             msgprintf(0, 0, "%s\n", kPickAMap);
         }
-        SendState(slice_, GetId(), 1);
+        SendOperatorState(*this, 1);
         return;
     }
     const char* name = GetNameText() != nullptr ? GetNameText() : "";
     msgprintf(0, 0, "%s: %s: No geometry available for projection\n", ServerProgramName(), name);
     puprintf(0, 0, 3, "%s: No geometry available for projection", name);
-    SendState(slice_, GetId(), 0);
+    SendOperatorState(*this, 0);
 }
 
 void ProjectGeometry_c::SetOptions(const OperatorOptionWords& words) {

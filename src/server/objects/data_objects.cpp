@@ -77,18 +77,10 @@ void ReportBoth(int code, const char* first, const char* second = nullptr) {
 }
 
 // An operator whose drawing failed is switched off and the front end told.
-void SwitchOffFailed(AnalObject_c& object, Operator_c& op) {
+void SwitchOffFailed(Operator_c& op) {
     msgprintf(0, 0, "%s: Disabling Operator: %s \n\n", Name(), op.GetNameText());
     op.Disable();
-    OperatorStateMsg message;
-    message.objectClass = object.GetObjectClass();
-    message.objectId = object.GetId();
-    message.operatorKind = op.GetType();
-    message.operatorId = op.GetId();
-    message.shown = 0;
-    message.dataSetId = -1;
-    message.variableId = -1;
-    SndBackMsg(message);
+    SendOperatorState(op, 0);
 }
 
 // An operator that is on is switched off before it is destroyed, so that
@@ -161,13 +153,13 @@ void AnalObject_c::DrawOperators(PassRecord& pass, int mode) {
             ReportBoth(mode == 0 ? 57 : 58, op->GetNameText(), GetNameText());
             error.Report();
             if (mode == 0)
-                SwitchOffFailed(*this, *op);
+                SwitchOffFailed(*op);
         } catch (clibError& error) {
             ReportBoth(mode == 0 ? 57 : 58, op->GetNameText(), GetNameText());
             if (mode == 0) {
                 const ssString text = error.GetText();
                 msgprintf(0, 0, "%s \n", Text(text));
-                SwitchOffFailed(*this, *op);
+                SwitchOffFailed(*op);
             }
         }
     }

@@ -100,6 +100,20 @@ int Operator_c::IsScalable() {
     return 0;
 }
 
+void SendOperatorState(const Operator_c& op, int32_t shown, int32_t dataSetId,
+                       int32_t variableId) {
+    const AnalObject_c* object = op.GetObject();
+    OperatorStateMsg message;
+    message.objectClass = object != nullptr ? object->GetObjectClass() : 0;
+    message.objectId = object != nullptr ? object->GetId() : 0;
+    message.operatorKind = op.GetType();
+    message.operatorId = op.GetId();
+    message.shown = shown;
+    message.dataSetId = dataSetId;
+    message.variableId = variableId;
+    SndBackMsg(message);
+}
+
 void Operator_c::AnnouncePlaceholder() {
     std::fputs(" Call SndBackMsg and tell folks about us\n", stderr);
 }

@@ -421,15 +421,7 @@ void Arrows_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             DataSet* dataSet = DataSet::Find(object->GetDataSetId());
             const std::string resolved = dataSet->ResolveVectorName(stored);
             SetVariableName(resolved.c_str());
-            OperatorStateMsg state;
-            state.objectClass = object->GetObjectClass();
-            state.objectId = object->GetId();
-            state.operatorKind = OperatorArrows;
-            state.operatorId = GetId();
-            state.shown = 1;
-            state.dataSetId = object->GetDataSetId();
-            state.variableId = dataSet->GetVectorId(resolved.c_str());
-            SndBackMsg(state);
+            SendOperatorState(*this, 1, object->GetDataSetId(), dataSet->GetVectorId(resolved.c_str()));
             break;
         }
         case kRecordEnabled: {

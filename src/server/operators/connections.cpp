@@ -148,15 +148,7 @@ void Connections_c::LoadConfig(RecordFile_c& file, int32_t, int) {
                 Enable();
             else
                 Disable();
-            OperatorStateMsg state;
-            state.objectClass = object_->GetObjectClass();
-            state.objectId = object_->GetId();
-            state.operatorKind = OperatorConnections;
-            state.operatorId = GetId();
-            state.shown = 1;
-            state.dataSetId = object_->GetDataSetId();
-            state.variableId = -1;
-            SndBackMsg(state);
+            SendOperatorState(*this, 1, object_->GetDataSetId(), -1);
         } else if (tag == kConnectionsWidthRecord) {
             // The word's bits whatever the record's type says.
             if (!RecordTake(RecordInt32, length, data, RecordInt32, &words[0], 1))

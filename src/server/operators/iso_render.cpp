@@ -396,15 +396,7 @@ void IsoRender_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             if (resolved != nullptr && dataSet->GetScalarId(resolved) >= 0) {
                 SetVariableName(resolved);
                 SetVariableKind(VariableScalar);
-                OperatorStateMsg message;
-                message.objectClass = ObjectIsosurface;
-                message.objectId = object_->GetId();
-                message.operatorKind = OperatorIsoRender;
-                message.operatorId = Operator_c::GetId();
-                message.shown = 1;
-                message.dataSetId = object_->GetDataSetId();
-                message.variableId = dataSet->GetScalarId(resolved);
-                SndBackMsg(message);
+                SendOperatorState(*this, 1, object_->GetDataSetId(), dataSet->GetScalarId(resolved));
             }
             break;
         }

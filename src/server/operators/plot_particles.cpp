@@ -199,15 +199,7 @@ void PlotParticles_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             else
                 Disable();
             DataObject_c* object = GetDataObject();
-            OperatorStateMsg state;
-            state.objectClass = object->GetObjectClass();
-            state.objectId = object->GetId();
-            state.operatorKind = OperatorParticles;
-            state.operatorId = GetId();
-            state.shown = 1;
-            state.dataSetId = object->GetDataSetId();
-            state.variableId = -1;
-            SndBackMsg(state);
+            SendOperatorState(*this, 1, object->GetDataSetId(), -1);
             break;
         }
         case kRecStyle:

@@ -331,15 +331,7 @@ void RefLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             if (!RecordTake(type, length, data, RecordInt32, &on, 1))
                 break;
             on != 0 ? Enable() : Disable();
-            OperatorStateMsg state;
-            state.objectClass = slice_->GetObjectClass();
-            state.objectId = slice_->GetId();
-            state.operatorKind = OperatorRefLines;
-            state.operatorId = GetId();
-            state.shown = 1;
-            state.dataSetId = slice_->GetDataSetId();
-            state.variableId = -1;
-            SndBackMsg(state);
+            SendOperatorState(*this, 1, slice_->GetDataSetId(), -1);
             break;
         }
         case TagTop:

@@ -224,15 +224,7 @@ void ScaledPlotOperator_c::LoadVariableName(const char* saved) {
     if (resolved == nullptr)
         return;
     SetVariableName(resolved);
-    OperatorStateMsg message;
-    message.objectClass = object->GetObjectClass();
-    message.objectId = object->GetId();
-    message.operatorKind = GetType();
-    message.operatorId = GetId();
-    message.shown = 1;
-    message.dataSetId = object->GetDataSetId();
-    message.variableId = dataSet->GetScalarId(GetVariableName());
-    SndBackMsg(message);
+    SendOperatorState(*this, 1, object->GetDataSetId(), dataSet->GetScalarId(GetVariableName()));
 }
 
 bool ScaledPlotOperator_c::ShouldSave(RecordFile_c& file) {

@@ -326,15 +326,7 @@ void StreamLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             DataSet* dataSet = DataSet::Find(slice_->GetDataSetId());
             const std::string resolved = dataSet->ResolveVectorName(stored);
             SetVariableName(resolved.c_str());
-            OperatorStateMsg state;
-            state.objectClass = slice_->GetObjectClass();
-            state.objectId = slice_->GetId();
-            state.operatorKind = OperatorStreamLines;
-            state.operatorId = GetId();
-            state.shown = 1;
-            state.dataSetId = slice_->GetDataSetId();
-            state.variableId = dataSet->GetVectorId(resolved.c_str());
-            SndBackMsg(state);
+            SendOperatorState(*this, 1, slice_->GetDataSetId(), dataSet->GetVectorId(resolved.c_str()));
             break;
         }
         case kRecordEnabled: {

@@ -462,15 +462,7 @@ void Labels_c::LoadConfig(RecordFile_c& file, int32_t, int) {
         dataSet->FindScalarIndex(variable ? variable : "");
         variableId = dataSet->GetScalarId(variable ? variable : "");
     }
-    OperatorStateMsg state;
-    state.objectClass = object->GetObjectClass();
-    state.objectId = object->GetId();
-    state.operatorKind = GetType();
-    state.operatorId = GetId();
-    state.shown = 1;
-    state.dataSetId = object->GetDataSetId();
-    state.variableId = variableId;
-    SndBackMsg(state);
+    SendOperatorState(*this, 1, object->GetDataSetId(), variableId);
     OperatorOptionWords words{};
     words[0] = WordOf(options.size);
     words[1] = WordOf(options.xOffset);

@@ -135,6 +135,11 @@ private:
     int32_t variableKind_ = VariableUnset;
 };
 
+// Back-message 26: the operator's state (shown or not) on its object, with
+// the data set and the variable it shows (-1: none).
+void SendOperatorState(const Operator_c& op, int32_t shown, int32_t dataSetId = -1,
+                       int32_t variableId = -1);
+
 // The first operator of the global list with the id, or null.
 Operator_c* FindOperator(int32_t id);
 // Every operator in creation order.
