@@ -53,6 +53,19 @@ void* LockSliceEntry(ArrayCacheRef_c& ref, double stamp) {
     return cached != nullptr && !ref.ValueDiffers(stamp) ? cached : nullptr;
 }
 
+void UnlockSliceEntry(ArrayCache_c* cache, int frame, int index, int kind) {
+    ArrayCacheRef_c ref(cache, frame, index, kind);
+    if (const unsigned number = ref.GetData())
+        MLUnlock(number);
+}
+
+void SetIJKRow(IJKRow_t& row, float value, const char* name, const char* description) {
+    row.value = value;
+    row.name = name;
+    row.units = "N/A";
+    row.description = description;
+}
+
 bool SliceValueValid(float value) {
     // Not a number and the infinities fail the comparison too.
     return std::fabs(value) < 9.95e36f;

@@ -64,19 +64,6 @@ int FlatElement(const DataContainXD_c* container, int axis, int a, int b) {
     }
 }
 
-void SetRow(IJKRow_t& row, float value, const char* name, const char* description) {
-    row.value = value;
-    row.name = name;
-    row.units = "N/A";
-    row.description = description;
-}
-
-void UnlockRef(ArrayCache_c* cache, int frame, int index, int kind) {
-    ArrayCacheRef_c ref(cache, frame, index, kind);
-    if (const unsigned number = ref.GetData())
-        MLUnlock(number);
-}
-
 TINGrid* MeshOf(DataGrid* grid) {
     return TINGrid::Find(grid->GetId());
 }
@@ -172,7 +159,7 @@ float* Slice2D_c::AcquireXYZ(int key, int) {
 }
 
 void Slice2D_c::ReleaseXYZ(int key, int) {
-    UnlockRef(coordCache_.get(), SliceGeometryFrameId(Grid()), key, -2);
+    UnlockSliceEntry(coordCache_.get(), SliceGeometryFrameId(Grid()), key, -2);
 }
 
 float* Slice2D_c::AcquireValues(int key, int variable) {
@@ -213,7 +200,7 @@ float* Slice2D_c::AcquireValues(int key, int variable) {
 }
 
 void Slice2D_c::ReleaseValues(int key, int variable) {
-    UnlockRef(valueCache_.get(), SliceFrameId(Grid()), key, variable);
+    UnlockSliceEntry(valueCache_.get(), SliceFrameId(Grid()), key, variable);
 }
 
 void Slice2D_c::OwnScalarRange(DataGrid* grid, const char* name, float* max, float* min) {
@@ -227,9 +214,9 @@ void Slice2D_c::DrawOutline() {
 }
 
 void Slice2D_c::GetIJKdata(int32_t index, IJKRow_t rows[3]) {
-    SetRow(rows[0], NaN(), "I-index", "'I' dataset index");
-    SetRow(rows[1], NaN(), "J-index", "'J' dataset index");
-    SetRow(rows[2], NaN(), "K-index", "'K' dataset index (0.0 on 2D slice)");
+    SetIJKRow(rows[0], NaN(), "I-index", "'I' dataset index");
+    SetIJKRow(rows[1], NaN(), "J-index", "'J' dataset index");
+    SetIJKRow(rows[2], NaN(), "K-index", "'K' dataset index (0.0 on 2D slice)");
     DataGrid* grid = Grid();
     const int frame = SliceFrameIndex(grid);
     const int32_t p = PointCount(GetDataSetId(), frame);
@@ -440,7 +427,7 @@ void ReleaseMeshEdges(ArrayCache_c* cache, TINGrid* mesh, int frame) {
         mesh->GetFrameList()->GetFrameId(&id, frame);
         frameId = id;
     }
-    UnlockRef(cache, frameId, -2, -2);
+    UnlockSliceEntry(cache, frameId, -2, -2);
 }
 
 DataEdges_t* SliceTIN2D_c::AcquireEdges(int frame) {
@@ -475,9 +462,9 @@ void SliceTIN2D_c::GetIJKdata(int32_t index, IJKRow_t rows[3]) {
         rows[r].value = NaN();
     if (index < 0 || index >= PointCount(GetDataSetId(), 0))
         return;
-    SetRow(rows[0], static_cast<float>(index + 1), "I-index", "Point offset into the slice");
-    SetRow(rows[1], NaN(), "J-index", "Not valid on a TIN grid");
-    SetRow(rows[2], 0.0f, "K-index", "'K' dataset index (0.0 on 2D slice)");
+    SetIJKRow(rows[0], static_cast<float>(index + 1), "I-index", "Point offset into the slice");
+    SetIJKRow(rows[1], NaN(), "J-index", "Not valid on a TIN grid");
+    SetIJKRow(rows[2], 0.0f, "K-index", "'K' dataset index (0.0 on 2D slice)");
 }
 
 // ---- Makers ---------------------------------------------------------------------------------

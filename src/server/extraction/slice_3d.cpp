@@ -63,19 +63,6 @@ void AxisDirections(int axis, int* first, int* second, int* cut) {
     }
 }
 
-void SetRow(IJKRow_t& row, float value, const char* name, const char* description) {
-    row.value = value;
-    row.name = name;
-    row.units = "N/A";
-    row.description = description;
-}
-
-void UnlockRef(ArrayCache_c* cache, int frame, int index, int kind) {
-    ArrayCacheRef_c ref(cache, frame, index, kind);
-    if (const unsigned number = ref.GetData())
-        MLUnlock(number);
-}
-
 } // namespace
 
 int BracketValue(double value, double a, double b, double* ratio) {
@@ -85,6 +72,27 @@ int BracketValue(double value, double a, double b, double* ratio) {
     }
     *ratio = -1.0;
     return 0;
+}
+
+void BracketLevels(double value, int count, const std::function<double(int)>& level, int* hi,
+                   int* lo, float* r) {
+    double ratio = 0.0;
+    if (count <= 0 || !BracketValue(value, level(0), level(count - 1), &ratio))
+        throw ErrSlice_BadRatio(__FILE__, __LINE__);
+    if (count == 1) {
+        *lo = *hi = 0;
+        *r = 0.0f;
+        return;
+    }
+    for (int k = 0; k + 1 < count; ++k) {
+        if (BracketValue(value, level(k), level(k + 1), &ratio)) {
+            *lo = k;
+            *hi = k + 1;
+            *r = static_cast<float>(ratio);
+            return;
+        }
+    }
+    throw ErrSlice_BadRatio(__FILE__, __LINE__);
 }
 
 // ---- Slice3D_c ------------------------------------------------------------------------------
@@ -98,11 +106,11 @@ Slice3D_c::Slice3D_c(const SliceRequest_t& request, int32_t dataClassId, int att
 Slice3D_c::~Slice3D_c() = default;
 
 void Slice3D_c::ReleaseXYZ(int key, int) {
-    UnlockRef(coordCache_.get(), SliceGeometryFrameId(Grid()), key, -2);
+    UnlockSliceEntry(coordCache_.get(), SliceGeometryFrameId(Grid()), key, -2);
 }
 
 void Slice3D_c::ReleaseValues(int key, int variable) {
-    UnlockRef(valueCache_.get(), SliceFrameId(Grid()), key, variable);
+    UnlockSliceEntry(valueCache_.get(), SliceFrameId(Grid()), key, variable);
 }
 
 void Slice3D_c::SaveKindConfig(RecordFile_c&) {}
@@ -322,9 +330,9 @@ float* Slice3DGrid_c::AcquireValues(int key, int variable) {
 }
 
 void Slice3DGrid_c::GetIJKdata(int32_t index, IJKRow_t rows[3]) {
-    SetRow(rows[0], NaN(), "I-index", "'I' dataset index");
-    SetRow(rows[1], NaN(), "J-index", "'J' dataset index");
-    SetRow(rows[2], NaN(), "K-index", "'K' dataset index");
+    SetIJKRow(rows[0], NaN(), "I-index", "'I' dataset index");
+    SetIJKRow(rows[1], NaN(), "J-index", "'J' dataset index");
+    SetIJKRow(rows[2], NaN(), "K-index", "'K' dataset index");
     DataGrid* grid = Grid();
     const int frame = SliceFrameIndex(grid);
     const int32_t p = PointCount(GetDataSetId(), frame);
@@ -591,26 +599,7 @@ void SliceCoord_c::PlanePosition(DataGrid* grid, int frame, int, int* hi, int* l
             const DataPoint& p = points[CoordIndex(coords, 0, 0, k)];
             return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
         };
-        const double pos = position_;
-        double ratio = 0.0;
-        if (!BracketValue(pos, c(0), c(n - 1), &ratio))
-            throw ErrSlice_BadRatio(__FILE__, __LINE__);
-        bool found = false;
-        if (n == 1) {
-            *lo = *hi = 0;
-            *r = 0.0f;
-            found = true;
-        }
-        for (int k = 0; !found && k + 1 < n; ++k) {
-            if (BracketValue(pos, c(k), c(k + 1), &ratio)) {
-                *lo = k;
-                *hi = k + 1;
-                *r = static_cast<float>(ratio);
-                found = true;
-            }
-        }
-        if (!found)
-            throw ErrSlice_BadRatio(__FILE__, __LINE__);
+        BracketLevels(position_, n, c, hi, lo, r);
     } catch (...) {
         grid->ReleaseCoordinates(0, at);
         throw;

@@ -25,13 +25,6 @@ TINGrid* MeshOf(DataGrid* grid) {
     return TINGrid::Find(grid->GetId());
 }
 
-void SetRow(IJKRow_t& row, float value, const char* name, const char* description) {
-    row.value = value;
-    row.name = name;
-    row.units = "N/A";
-    row.description = description;
-}
-
 } // namespace
 
 // ---- SliceTINLayer_c ------------------------------------------------------------------------
@@ -191,9 +184,9 @@ void SliceTINLayer_c::GetIJKdata(int32_t index, IJKRow_t rows[3]) {
     int hi = 0, lo = 0;
     float r = 0.0f;
     PlanePosition(Grid(), -1, 0, &hi, &lo, &r);
-    SetRow(rows[0], static_cast<float>(index + 1), "I-index", "Point offset into the slice");
-    SetRow(rows[1], NaN(), "J-index", "Not valid on a TIN grid");
-    SetRow(rows[2], static_cast<float>(lo) + r + 1.0f, "K-index", "'K' dataset index");
+    SetIJKRow(rows[0], static_cast<float>(index + 1), "I-index", "Point offset into the slice");
+    SetIJKRow(rows[1], NaN(), "J-index", "Not valid on a TIN grid");
+    SetIJKRow(rows[2], static_cast<float>(lo) + r + 1.0f, "K-index", "'K' dataset index");
 }
 
 void SliceTINLayer_c::GetVectorRange(const char* name, float* max, float* min) {
@@ -242,26 +235,7 @@ void SliceTINHeight_c::PlanePosition(DataGrid* grid, int frame, int, int* hi, in
             throw ErrSlice_BadRatio(__FILE__, __LINE__);
         const int32_t layers = coords->nz;
         auto c = [&](int k) -> double { return points[coords->LayerIndex(0, k)].z; };
-        const double pos = position_;
-        double ratio = 0.0;
-        if (layers <= 0 || !BracketValue(pos, c(0), c(layers - 1), &ratio))
-            throw ErrSlice_BadRatio(__FILE__, __LINE__);
-        bool found = false;
-        if (layers == 1) {
-            *lo = *hi = 0;
-            *r = 0.0f;
-            found = true;
-        }
-        for (int k = 0; !found && k + 1 < layers; ++k) {
-            if (BracketValue(pos, c(k), c(k + 1), &ratio)) {
-                *lo = k;
-                *hi = k + 1;
-                *r = static_cast<float>(ratio);
-                found = true;
-            }
-        }
-        if (!found)
-            throw ErrSlice_BadRatio(__FILE__, __LINE__);
+        BracketLevels(position_, layers, c, hi, lo, r);
     } catch (...) {
         grid->ReleaseCoordinates(0, at);
         throw;

@@ -120,6 +120,10 @@ inline constexpr int kSliceMemoryTag = 10;
 // rebuild that refills it.
 void* LockSliceEntry(ArrayCacheRef_c& ref);
 void* LockSliceEntry(ArrayCacheRef_c& ref, double stamp);
+// Unlocks the handle of the cache entry of that key, when it has one.
+void UnlockSliceEntry(ArrayCache_c* cache, int frame, int index, int kind);
+// Fills a row of the point inspection table (units "N/A").
+void SetIJKRow(IJKRow_t& row, float value, const char* name, const char* description);
 
 // A value counts when it is a number, finite and strictly inside +-9.95e36.
 bool SliceValueValid(float value);

@@ -173,6 +173,12 @@ public:
 
 // 1 with the ratio when a <= value <= b or b <= value <= a; else 0, ratio -1.
 int BracketValue(double value, double a, double b, double* ratio);
+// The first pair of neighbouring levels 0..count-1 (level k at coordinate
+// level(k)) that brackets the value, with the ratio between them; one level
+// is its own pair. Throws ErrSlice_BadRatio when the value lies outside the
+// levels or no pair holds it.
+void BracketLevels(double value, int count, const std::function<double(int)>& level, int* hi,
+                   int* lo, float* r);
 
 // The slice factory's makers for kinds 2 and 3: a grid gets SliceIndex_c or
 // SliceCoord_c, a layered mesh its layer or height surface; null otherwise.
