@@ -12,6 +12,7 @@
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
+#include "sgl/stroke_text.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,9 @@ class RefLinesOnSlices : public slice_test::SliceTest {
 protected:
     void SetUp() override {
         SliceTest::SetUp();
+        // The lines are checked without their labels: no font is loaded,
+        // whatever tests ran before in the same process.
+        STUnloadFonts();
         InstallReferenceLines();
         coord_ = std::make_unique<CoordCart_c>(0, 1000, 0, 1000, 0, 1000);
         Server().reversedColors = 0;
