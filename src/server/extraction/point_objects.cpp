@@ -87,6 +87,26 @@ void SaveObjectBlock(DataObject_c* object, RecordFile_c& file, int context, int 
     file.WriteBlockEnd(kDataObjectBlock, objectClass, counter);
 }
 
+// When the next record opens an operator block, its type and counter;
+// otherwise the reader is left where it was.
+bool NextOperatorBlock(RecordFile_c& file, int& id, int& counter) {
+    const size_t position = file.ReadPosition();
+    int tag = 0, type = 0, length = 0;
+    const void* data = nullptr;
+    file.ReadRecord(&tag, &type, &length, &data);
+    int16_t start[3] = {0, 0, 0};
+    if (tag == RecordBlockStart && type == RecordInt16 && length == 6) {
+        std::memcpy(start, data, sizeof start);
+        if (start[0] == kOperatorBlock) {
+            id = start[1];
+            counter = start[2];
+            return true;
+        }
+    }
+    file.SetReadPosition(position);
+    return false;
+}
+
 // The operator blocks that follow, handed to the operators of one object:
 // each block to the first operator of its type that has not taken one (for
 // particle sets: nor is switched on), else to a new one of that type.
@@ -118,21 +138,8 @@ void LoadOperatorBlocks(RecordFile_c& file, DataObject_c* object, int firstId, i
             file.NoteNewOperator(target->GetId());
         }
         // A directly following operator block belongs to the same object.
-        const size_t position = file.ReadPosition();
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        int16_t start[3] = {0, 0, 0};
-        if (tag == RecordBlockStart && type == RecordInt16 && length == 6) {
-            std::memcpy(start, data, sizeof start);
-            if (start[0] == kOperatorBlock) {
-                id = start[1];
-                counter = start[2];
-                continue;
-            }
-        }
-        file.SetReadPosition(position);
-        return;
+        if (!NextOperatorBlock(file, id, counter))
+            return;
     }
 }
 
@@ -140,21 +147,8 @@ void LoadOperatorBlocks(RecordFile_c& file, DataObject_c* object, int firstId, i
 void LoadOperatorBlocksSkipped(RecordFile_c& file, int id, int counter) {
     for (;;) {
         file.SkipToBlockEnd(kOperatorBlock, id, counter);
-        const size_t position = file.ReadPosition();
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        int16_t start[3] = {0, 0, 0};
-        if (tag == RecordBlockStart && type == RecordInt16 && length == 6) {
-            std::memcpy(start, data, sizeof start);
-            if (start[0] == kOperatorBlock) {
-                id = start[1];
-                counter = start[2];
-                continue;
-            }
-        }
-        file.SetReadPosition(position);
-        return;
+        if (!NextOperatorBlock(file, id, counter))
+            return;
     }
 }
 

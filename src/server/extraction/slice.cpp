@@ -53,6 +53,20 @@ void* LockSliceEntry(ArrayCacheRef_c& ref, double stamp) {
     return cached != nullptr && !ref.ValueDiffers(stamp) ? cached : nullptr;
 }
 
+float* FillSliceEntry(ArrayCacheRef_c& ref, int64_t count, int width,
+                      const std::function<void(float*)>& fill, const double* stamp) {
+    const size_t floats = static_cast<size_t>(width) * static_cast<size_t>(count > 0 ? count : 1);
+    SigHold hold;
+    auto* block = static_cast<float*>(
+        MLHandleAlloc(ref.DataSlot(), kSliceMemoryTag, MLfree, sizeof(float) * floats));
+    fill(block);
+    MLCommitHandle(*ref.DataSlot());
+    if (stamp != nullptr)
+        ref.SetValue(*stamp);
+    SigReleaseWithoutInterrupt(hold);
+    return block;
+}
+
 void UnlockSliceEntry(ArrayCache_c* cache, int frame, int index, int kind) {
     ArrayCacheRef_c ref(cache, frame, index, kind);
     if (const unsigned number = ref.GetData())
@@ -246,8 +260,7 @@ int32_t Slice_c::PointIJ(DataGrid* grid, int32_t index, int32_t* i, int32_t* j) 
     return SplitIndex(FirstCount(grid), index, i, j);
 }
 
-void Slice_c::LatticePosition(DataGrid* grid, int32_t index, int32_t points, float* a,
-                              float* b) {
+void Slice_c::LatticePosition(DataGrid* grid, int32_t index, int32_t points, float* a, float* b) {
     if (index < points) {
         int32_t i = 0, j = 0;
         PointIJ(grid, index, &i, &j);

@@ -138,18 +138,15 @@ float* Slice2D_c::AcquireXYZ(int key, int) {
         int32_t m = 0, n = 0;
         FlatCounts(params_.axis, coords->nx, coords->ny, coords->nz, &m, &n);
         const size_t count = static_cast<size_t>(AllPointCount(GetDataSetId(), frame));
-        SigHold hold;
-        out = static_cast<float*>(MLHandleAlloc(ref.DataSlot(), kSliceMemoryTag, MLfree,
-                                                3 * sizeof(float) * (count > 0 ? count : 1)));
-        for (int32_t b = 0; b < n; ++b)
-            for (int32_t a = 0; a < m; ++a) {
-                const DataPoint& p = points[FlatElement(coords, params_.axis, a, b)];
-                float* o = out + 3 * static_cast<size_t>(a + m * b);
-                o[0] = p.x, o[1] = p.y, o[2] = p.z;
-            }
-        FillCellCentreXYZ(out);
-        MLCommitHandle(*ref.DataSlot());
-        SigReleaseWithoutInterrupt(hold);
+        out = FillSliceEntry(ref, static_cast<int64_t>(count), 3, [&](float* block) {
+            for (int32_t b = 0; b < n; ++b)
+                for (int32_t a = 0; a < m; ++a) {
+                    const DataPoint& p = points[FlatElement(coords, params_.axis, a, b)];
+                    float* o = block + 3 * static_cast<size_t>(a + m * b);
+                    o[0] = p.x, o[1] = p.y, o[2] = p.z;
+                }
+            FillCellCentreXYZ(block);
+        });
     } catch (...) {
         grid->ReleaseCoordinates(0, frame);
         throw;
@@ -181,16 +178,15 @@ float* Slice2D_c::AcquireValues(int key, int variable) {
         const int32_t m = FirstCount(grid);
         const int32_t n = SecondCount(grid);
         const size_t count = static_cast<size_t>(AllPointCount(GetDataSetId(), frame));
-        SigHold hold;
-        out = static_cast<float*>(MLHandleAlloc(ref.DataSlot(), kSliceMemoryTag, MLfree,
-                                                sizeof(float) * (count > 0 ? count : 1)));
-        for (int32_t b = 0; b < n; ++b)
-            for (int32_t a = 0; a < m; ++a)
-                out[a + m * b] = data[FlatElement(values, params_.axis, a, b)];
-        FillCellCentreValues(out);
-        MLCommitHandle(*ref.DataSlot());
-        ref.SetValue(stamp);
-        SigReleaseWithoutInterrupt(hold);
+        out = FillSliceEntry(
+            ref, static_cast<int64_t>(count), 1,
+            [&](float* block) {
+                for (int32_t b = 0; b < n; ++b)
+                    for (int32_t a = 0; a < m; ++a)
+                        block[a + m * b] = data[FlatElement(values, params_.axis, a, b)];
+                FillCellCentreValues(block);
+            },
+            &stamp);
     } catch (...) {
         grid->ReleaseScalarData(variable, frame);
         throw;
@@ -273,12 +269,9 @@ float* SliceTIN2D_c::AcquireXYZ(int key, int) {
         const int32_t nodes = MeshNodeCount(mesh);
         if (coords->Count() < nodes)
             throw ErrSlice_NoData(__FILE__, __LINE__);
-        SigHold hold;
-        out = static_cast<float*>(MLHandleAlloc(ref.DataSlot(), kSliceMemoryTag, MLfree,
-                                                3 * sizeof(float) * (nodes > 0 ? nodes : 1)));
-        std::memcpy(out, points, 3 * sizeof(float) * static_cast<size_t>(nodes));
-        MLCommitHandle(*ref.DataSlot());
-        SigReleaseWithoutInterrupt(hold);
+        out = FillSliceEntry(ref, static_cast<int64_t>(nodes), 3, [&](float* block) {
+            std::memcpy(block, points, 3 * sizeof(float) * static_cast<size_t>(nodes));
+        });
     } catch (...) {
         mesh->ReleaseCoordinates(0, frame);
         throw;
@@ -304,13 +297,12 @@ float* SliceTIN2D_c::AcquireValues(int key, int variable) {
         const int32_t nodes = MeshNodeCount(mesh);
         if (data == nullptr || values->Count() < nodes)
             throw ErrSlice_NoData(__FILE__, __LINE__);
-        SigHold hold;
-        out = static_cast<float*>(MLHandleAlloc(ref.DataSlot(), kSliceMemoryTag, MLfree,
-                                                sizeof(float) * (nodes > 0 ? nodes : 1)));
-        std::memcpy(out, data, sizeof(float) * static_cast<size_t>(nodes));
-        MLCommitHandle(*ref.DataSlot());
-        ref.SetValue(stamp);
-        SigReleaseWithoutInterrupt(hold);
+        out = FillSliceEntry(
+            ref, static_cast<int64_t>(nodes), 1,
+            [&](float* block) {
+                std::memcpy(block, data, sizeof(float) * static_cast<size_t>(nodes));
+            },
+            &stamp);
     } catch (...) {
         mesh->ReleaseScalarData(variable, frame);
         throw;

@@ -278,14 +278,11 @@ float* Slice3DGrid_c::AcquireXYZ(int key, int) {
         float r = 0.0f;
         PlanePosition(grid, frame, 0, &hi, &lo, &r);
         const size_t count = static_cast<size_t>(AllPointCount(GetDataSetId(), frame));
-        SigHold hold;
-        out = static_cast<float*>(MLHandleAlloc(ref.DataSlot(), kSliceMemoryTag, MLfree,
-                                                3 * sizeof(float) * (count > 0 ? count : 1)));
-        PlaneXYZ(coords, grid, out, hi, lo, r);
-        if (AllPointCount(GetDataSetId(), frame) > GridPointCount(grid))
-            FillCellCentreXYZ(out);
-        MLCommitHandle(*ref.DataSlot());
-        SigReleaseWithoutInterrupt(hold);
+        out = FillSliceEntry(ref, static_cast<int64_t>(count), 3, [&](float* block) {
+            PlaneXYZ(coords, grid, block, hi, lo, r);
+            if (AllPointCount(GetDataSetId(), frame) > GridPointCount(grid))
+                FillCellCentreXYZ(block);
+        });
     } catch (...) {
         grid->ReleaseCoordinates(0, frame);
         throw;
@@ -312,15 +309,14 @@ float* Slice3DGrid_c::AcquireValues(int key, int variable) {
         if (values == nullptr || values->Values() == nullptr)
             throw ErrSlice_NoData(__FILE__, __LINE__);
         const size_t count = static_cast<size_t>(AllPointCount(GetDataSetId(), frame));
-        SigHold hold;
-        out = static_cast<float*>(MLHandleAlloc(ref.DataSlot(), kSliceMemoryTag, MLfree,
-                                                sizeof(float) * (count > 0 ? count : 1)));
-        PlaneValues(values, grid, out, hi, lo, r);
-        if (AllPointCount(GetDataSetId(), frame) > GridPointCount(grid))
-            FillCellCentreValues(out);
-        MLCommitHandle(*ref.DataSlot());
-        ref.SetValue(stamp);
-        SigReleaseWithoutInterrupt(hold);
+        out = FillSliceEntry(
+            ref, static_cast<int64_t>(count), 1,
+            [&](float* block) {
+                PlaneValues(values, grid, block, hi, lo, r);
+                if (AllPointCount(GetDataSetId(), frame) > GridPointCount(grid))
+                    FillCellCentreValues(block);
+            },
+            &stamp);
     } catch (...) {
         grid->ReleaseScalarData(variable, frame);
         throw;

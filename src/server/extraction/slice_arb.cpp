@@ -167,14 +167,10 @@ float* SliceArb_c::AcquireXYZ(int key, int) {
     if (void* cached = LockSliceEntry(ref))
         return static_cast<float*>(cached);
     const size_t count = static_cast<size_t>(AllPointCount(GetDataSetId(), 0));
-    SigHold hold;
-    auto* out = static_cast<float*>(
-        MLHandleAlloc(ref.DataSlot(), kSliceMemoryTag, MLfree, 3 * sizeof(float) * count));
-    BuildLattice(out, data_);
-    FillCellCentreXYZ(out);
-    MLCommitHandle(*ref.DataSlot());
-    SigReleaseWithoutInterrupt(hold);
-    return out;
+    return FillSliceEntry(ref, static_cast<int64_t>(count), 3, [&](float* block) {
+        BuildLattice(block, data_);
+        FillCellCentreXYZ(block);
+    });
 }
 
 float* SliceArb_c::AcquireValues(int key, int variable) {
@@ -196,14 +192,13 @@ float* SliceArb_c::AcquireValues(int key, int variable) {
         std::vector<float> lattice(static_cast<size_t>(latticeSize_));
         Interpolate(values, lattice.data());
         const size_t count = static_cast<size_t>(AllPointCount(GetDataSetId(), frame));
-        SigHold hold;
-        out = static_cast<float*>(
-            MLHandleAlloc(ref.DataSlot(), kSliceMemoryTag, MLfree, sizeof(float) * count));
-        std::copy(lattice.begin(), lattice.end(), out);
-        FillCellCentreValues(out);
-        MLCommitHandle(*ref.DataSlot());
-        ref.SetValue(stamp);
-        SigReleaseWithoutInterrupt(hold);
+        out = FillSliceEntry(
+            ref, static_cast<int64_t>(count), 1,
+            [&](float* block) {
+                std::copy(lattice.begin(), lattice.end(), block);
+                FillCellCentreValues(block);
+            },
+            &stamp);
     } catch (...) {
         grid->ReleaseScalarData(variable, frame);
         throw;

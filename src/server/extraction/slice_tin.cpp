@@ -83,12 +83,8 @@ float* SliceTINLayer_c::AcquireXYZ(int key, int) {
         float r = 0.0f;
         PlanePosition(mesh, -1, 0, &hi, &lo, &r);
         const int32_t nodes = PointCount(GetDataSetId(), frame);
-        SigHold hold;
-        out = static_cast<float*>(MLHandleAlloc(ref.DataSlot(), kSliceMemoryTag, MLfree,
-                                                3 * sizeof(float) * (nodes > 0 ? nodes : 1)));
-        PlaneXYZ(coords, mesh, out, hi, lo, r);
-        MLCommitHandle(*ref.DataSlot());
-        SigReleaseWithoutInterrupt(hold);
+        out = FillSliceEntry(ref, static_cast<int64_t>(nodes), 3,
+                             [&](float* block) { PlaneXYZ(coords, mesh, block, hi, lo, r); });
     } catch (...) {
         mesh->ReleaseCoordinates(0, frame);
         throw;
@@ -115,13 +111,9 @@ float* SliceTINLayer_c::AcquireValues(int key, int variable) {
         if (values == nullptr || values->Values() == nullptr)
             throw ErrSlice_NoData(__FILE__, __LINE__);
         const int32_t nodes = PointCount(GetDataSetId(), frame);
-        SigHold hold;
-        out = static_cast<float*>(MLHandleAlloc(ref.DataSlot(), kSliceMemoryTag, MLfree,
-                                                sizeof(float) * (nodes > 0 ? nodes : 1)));
-        PlaneValues(values, mesh, out, hi, lo, r);
-        MLCommitHandle(*ref.DataSlot());
-        ref.SetValue(stamp);
-        SigReleaseWithoutInterrupt(hold);
+        out = FillSliceEntry(
+            ref, static_cast<int64_t>(nodes), 1,
+            [&](float* block) { PlaneValues(values, mesh, block, hi, lo, r); }, &stamp);
     } catch (...) {
         mesh->ReleaseScalarData(variable, frame);
         throw;

@@ -39,6 +39,7 @@
 #include "sgl/sgl.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class DataFile;
@@ -120,6 +121,11 @@ inline constexpr int kSliceMemoryTag = 10;
 // rebuild that refills it.
 void* LockSliceEntry(ArrayCacheRef_c& ref);
 void* LockSliceEntry(ArrayCacheRef_c& ref, double stamp);
+// Makes the block of a slice cache entry, `width` floats for each of `count`
+// points (at least one point), fills it and commits it with the data stamp
+// when one is given; a waiting command cannot cut this short.
+float* FillSliceEntry(ArrayCacheRef_c& ref, int64_t count, int width,
+                      const std::function<void(float*)>& fill, const double* stamp = nullptr);
 // Unlocks the handle of the cache entry of that key, when it has one.
 void UnlockSliceEntry(ArrayCache_c* cache, int frame, int index, int kind);
 // Fills a row of the point inspection table (units "N/A").
