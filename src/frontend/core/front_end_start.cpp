@@ -49,18 +49,6 @@ bool IsSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
-// The file system's access tests of a folder.
-struct Access {
-    bool folder = false;
-    bool readable = false;
-    bool writable = false;
-};
-
-Access AccessOf(const std::string& path) {
-    const QFileInfo info(QString::fromStdString(path));
-    return {info.isDir(), info.isReadable(), info.isWritable()};
-}
-
 std::string Format(const char* format, const std::string& a, const std::string& b = "") {
     char text[2048];
     std::snprintf(text, sizeof text, format, a.c_str(), b.c_str());
@@ -74,6 +62,11 @@ std::string CurrentFolder() {
 }
 
 } // namespace
+
+FolderAccess ProbeFolder(const std::string& path) {
+    const QFileInfo info(QString::fromStdString(path));
+    return {info.isDir(), info.isReadable(), info.isWritable()};
+}
 
 const char* VariantEnvironmentPrefix(int variant) {
     return kPrefixes[variant >= 0 && variant <= 3 ? variant : 0];
@@ -128,10 +121,11 @@ std::string RootFolderFallback(const std::string& programPath) {
 }
 
 FolderChoice ChooseInputFolder(const char* variable, const std::string& current,
-                               const std::string& root, const std::string& prefix) {
+                               const std::string& root, const std::string& prefix,
+                               const FolderProbe& probe) {
     const std::string inputVar = "'" + prefix + "_INPUT_PATH'";
     const std::string rootVar = "'" + prefix + "_PATH'";
-    const Access here = AccessOf(current);
+    const FolderAccess here = probe(current);
     const char* noWrite = "  You will be unable to save config, transform or color files to "
                           "this directory";
     if (!variable) {
@@ -150,7 +144,7 @@ FolderChoice ChooseInputFolder(const char* variable, const std::string& current,
         return {current, ""};
     }
     const std::string given = variable;
-    const Access there = AccessOf(given);
+    const FolderAccess there = probe(given);
     if (there.folder && there.readable) {
         if (there.writable)
             return {given, ""};
@@ -180,10 +174,11 @@ FolderChoice ChooseInputFolder(const char* variable, const std::string& current,
 }
 
 FolderChoice ChooseOutputFolder(const char* variable, const std::string& current,
-                                const std::string& root, const std::string& prefix) {
+                                const std::string& root, const std::string& prefix,
+                                const FolderProbe& probe) {
     const std::string outputVar = "'" + prefix + "_OUTPUT_PATH'";
     const std::string rootVar = "'" + prefix + "_PATH'";
-    const Access here = AccessOf(current);
+    const FolderAccess here = probe(current);
     const bool hereBoth = here.readable && here.writable;
     if (!variable) {
         if (hereBoth)
@@ -196,7 +191,7 @@ FolderChoice ChooseOutputFolder(const char* variable, const std::string& current
                              current, root)};
     }
     const std::string given = variable;
-    const Access there = AccessOf(given);
+    const FolderAccess there = probe(given);
     if (there.folder && there.readable && there.writable)
         return {given, ""};
     const std::string cause =

@@ -6,6 +6,7 @@
 // whole run, and the start-up configuration.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,12 +44,22 @@ struct FolderChoice {
     std::string folder;
     std::string popup;
 };
+// What the file system's access tests say of a path.
+struct FolderAccess {
+    bool folder = false;
+    bool readable = false;
+    bool writable = false;
+};
+using FolderProbe = std::function<FolderAccess(const std::string& path)>;
+FolderAccess ProbeFolder(const std::string& path);
 // The input folder from P_INPUT_PATH (null when unset), the current folder and the root folder.
 FolderChoice ChooseInputFolder(const char* variable, const std::string& current,
-                               const std::string& root, const std::string& prefix);
+                               const std::string& root, const std::string& prefix,
+                               const FolderProbe& probe = ProbeFolder);
 // The output folder from P_OUTPUT_PATH, the current folder and the root folder.
 FolderChoice ChooseOutputFolder(const char* variable, const std::string& current,
-                                const std::string& root, const std::string& prefix);
+                                const std::string& root, const std::string& prefix,
+                                const FolderProbe& probe = ProbeFolder);
 
 // The layout archives for a screen of that size, in the root's lib folder; a screen below 700 x
 // 600 gets the lib folder itself for both.

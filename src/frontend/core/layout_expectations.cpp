@@ -3,7 +3,6 @@
 #include "core/about_dialogs.h"
 
 #include "gui/controls.h"
-#include "gui/own_control.h"
 
 #include <QWidget>
 
@@ -36,10 +35,8 @@ bool IsControlOfKind(const QWidget* widget, const ExpectedControl& expected) {
     case ControlKind::GroupFrame:
         return qobject_cast<const gui::GroupFrame*>(widget) != nullptr;
     case ControlKind::OwnControl:
-        // Made by its registered class, or, before the class is registered, kept as the class
-        // the layout names.
-        return widget->inherits(expected.ownClass.c_str()) ||
-               widget->property("ownControlClass").toString().toStdString() == expected.ownClass;
+        // Made by the factory registered for the class the layout names.
+        return widget->property("controlClass").toString().toStdString() == expected.ownClass;
     case ControlKind::AnyControl:
         return true;
     }

@@ -35,6 +35,7 @@ protected:
         setenv("QUOR_LINK_SUFFIX", suffix_.c_str(), 1);
         savedFlags_ = DebugFlags;
         DebugFlags = 0;
+        CloseCommLink(); // nothing queued by earlier tests
     }
     void TearDown() override {
         server_.Close();
