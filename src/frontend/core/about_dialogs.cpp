@@ -5,7 +5,9 @@
 
 #include "ssclib/debug_log.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 
 namespace {
 
@@ -24,6 +26,14 @@ void ReportMissing(const RscDialog_c& dialog, const char* control) {
                   dialog.ArchivePath().c_str(), control, dialog.LayoutName().c_str());
 }
 
+// The product's own windows stand in the middle of the screen, clear of the small main window.
+void CenterOnScreen(QWidget& window) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window.move(area.center() - window.rect().center());
+    }
+}
+
 // Puts the version text into the dialog's version control.
 void ShowVersion(RscDialog_c& dialog) {
     if (gui::TextBox* version = dialog.Find<gui::TextBox>(kVersionControl))
@@ -37,10 +47,13 @@ public:
     AboutDialog_c(QWidget* parent, const std::string& archive)
         : RscDialog_c(parent, archive, AboutLayoutName(ProductVariant)) {
         ShowVersion(*this);
-        if (gui::PushButton* ok = Find<gui::PushButton>("OkButton"))
+        if (gui::PushButton* ok = Find<gui::PushButton>("OkButton")) {
             connect(ok, &QPushButton::clicked, this, [this] { Close(); });
-        else
+            ok->setDefault(true);
+        } else {
             ReportMissing(*this, "OkButton");
+        }
+        CenterOnScreen(*this);
     }
 };
 
@@ -74,6 +87,7 @@ void CreateStartupNotice(QWidget* parent, const std::string& popupsArchive) {
         return;
     auto* notice = new RscDialog_c(parent, popupsArchive, StartupNoticeLayoutName(ProductVariant));
     ShowVersion(*notice);
+    CenterOnScreen(*notice);
     notice->ShowAndRaise();
     notice->SetUp(1);
     startupNotice = notice;
