@@ -200,14 +200,22 @@ bool WriteServerSeeds(const std::string& folder) {
     saved &= Copy(config, root / "config" / "scene");
 
     const std::string macro = scratch + "/macros/seed.mac";
-    BeginDefinition(macro.c_str());
+    // A definition as the macro dialog makes one: begin, one item per object
+    // and operator, write.
+    const auto macroStep = [](int32_t subKind, const char* text) {
+        MacroCmd command;
+        command.subKind = subKind;
+        command.name = text;
+        MacroCommand(command);
+    };
+    macroStep(5, macro.c_str());
     for (int i = 0; i < ObjectCount(); ++i) {
         AnalObject_c* object = ObjectAt(i);
-        AddDefinitionItem(object->MacroName());
+        macroStep(0, object->MacroName());
         for (int k = 0; k < object->Operators().Count(); ++k)
-            AddDefinitionItem(object->Operators()[k]->MacroName());
+            macroStep(0, object->Operators()[k]->MacroName());
     }
-    WriteDefinition();
+    macroStep(1, "");
     saved &= Copy(macro, root / "macro" / "scene");
 
     const std::string transform = scratch + "/seed.tfm";

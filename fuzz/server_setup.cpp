@@ -10,6 +10,7 @@
 #include "server/config_file.h"
 #include "server/console_commands.h"
 #include "server/coordinate_systems.h"
+#include "server/data_class.h"
 #include "server/data_file.h"
 #include "server/data_objects.h"
 #include "server/data_set.h"

@@ -101,6 +101,10 @@ void SaveMotionForPrinting() {
     server.animationState = kAnimationStopped;
     server.autoRotation = {kRotationStill, kRotationStill, kRotationStill};
     Repaint();
+    // The picture has the window's present size, even when the resize is
+    // still waiting among the window's events.
+    SigHold hold;
+    SGLResize();
 }
 
 void RestoreMotionAfterPrinting() {

@@ -204,6 +204,9 @@ int StandAloneLoop() {
 }
 
 int NextWindowEvent(EventData_t& event, int waitAllowed) {
+    // A run of repaints and resizes becomes one event: the last resize of the
+    // run when it holds one (a resize redraws too, and a repaint after it
+    // must not lose the new size), else its last repaint.
     bool remembered = false;
     EventData_t last{};
     for (;;) {
@@ -227,7 +230,8 @@ int NextWindowEvent(EventData_t& event, int waitAllowed) {
             next.type = type;
         }
         if (type == SGLRepaint || type == SGLSizeMoveEnd) {
-            last = next;
+            if (!remembered || type == SGLSizeMoveEnd || last.type != SGLSizeMoveEnd)
+                last = next;
             remembered = true;
             continue;
         }

@@ -341,6 +341,9 @@ int StandAloneMain(const MatchedOptions& options) {
 
     OpenServerLog();
     SweepTempFolders();
+    // No front end sets a memory maximum: the machine's limits hold from the
+    // start.
+    SetMemoryLimits(-1);
     OpenControlFile(options.Find(OptControl)->value[0].c_str());
     InstallDrawingServices();
     InstallConfigBlocks();

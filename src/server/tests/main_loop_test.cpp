@@ -34,18 +34,28 @@ protected:
     DrawingRecorder drawing_;
 };
 
-TEST_F(WindowEvents, ARunOfRepaintsAndResizesBecomesItsLastEvent) {
+// A run becomes its last resize when it holds one: the repaint that follows
+// a resize must not lose the new size.
+TEST_F(WindowEvents, ARunOfRepaintsAndResizesBecomesItsLastResize) {
     for (int i = 0; i < 10; ++i)
         drawing_.events.push_back(Event(i % 3 == 2 ? SGLSizeMoveEnd : SGLRepaint, i, i));
     drawing_.events.push_back(Event(SGLLeftPress, 50, 60));
     EventData_t event{};
-    EXPECT_EQ(NextWindowEvent(event, 0), SGLRepaint);
-    EXPECT_EQ(event.x, 9);
+    EXPECT_EQ(NextWindowEvent(event, 0), SGLSizeMoveEnd);
+    EXPECT_EQ(event.x, 8);
     // The press waited for the next call.
     EXPECT_EQ(NextWindowEvent(event, 0), SGLLeftPress);
     EXPECT_EQ(event.x, 50);
     EXPECT_EQ(event.y, 60);
     EXPECT_EQ(NextWindowEvent(event, 0), -1);
+}
+
+TEST_F(WindowEvents, ARunOfRepaintsOnlyBecomesItsLastRepaint) {
+    drawing_.events = {Event(SGLRepaint, 1), Event(SGLRepaint, 2), Event(SGLLeftPress)};
+    EventData_t event{};
+    EXPECT_EQ(NextWindowEvent(event, 0), SGLRepaint);
+    EXPECT_EQ(event.x, 2);
+    EXPECT_EQ(NextWindowEvent(event, 0), SGLLeftPress);
 }
 
 TEST_F(WindowEvents, ARunAtTheEndOfTheQueueIsNotLost) {
@@ -240,6 +250,16 @@ TEST_F(Redraw, ACommandDuringALongAnimationIntervalIsServedAtOnce) {
     EnableHolds(0);
     delete MainHold();
     SetMainHold(nullptr);
+}
+
+// A window grown by the user is exposed right after it is resized: the turn
+// still fits the drawing to the new size.
+TEST_F(Redraw, AResizeFollowedByARepaintFitsTheDrawingToTheWindow) {
+    drawing_.events = {Event(SGLSizeMoveEnd, 1000, 700), Event(SGLSizeMoveEnd, 0, 0),
+                       Event(SGLRepaint)};
+    MainLoopTurn();
+    EXPECT_EQ(drawing_.CallsOf("Resize").size(), 1u);
+    EXPECT_EQ(drawing_.CallsOf("Clear").size(), 1u);
 }
 
 } // namespace

@@ -28,8 +28,7 @@ void Note(const std::string& call) {
     DrawingRecorder::current->calls.push_back(call);
 }
 
-// An object that notes its drawing and its outline, and asks for a second
-// pass when told to.
+// An object that notes its drawing and asks for a second pass when told to.
 class PassObject : public AnalObject_c {
 public:
     explicit PassObject(bool secondPass)
@@ -39,7 +38,6 @@ public:
         if (secondPass_ && pass.pass < pass.count)
             pass.more = 0;
     }
-    void DrawOutline() override { Note("Outline()"); }
     void SaveConfig(RecordFile_c&, int) override {}
     void ListForMacro() override {}
     const char* MacroName() override { return "redrawn"; }
@@ -73,7 +71,7 @@ private:
     bool fails_;
 };
 
-class Redraw : public SceneTest {
+class RedrawPasses : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
@@ -102,8 +100,8 @@ protected:
     std::vector<std::string> Drawn() const {
         std::vector<std::string> drawn;
         for (const std::string& call : drawing_.calls) {
-            for (const char* prefix : {"Object(", "Outline(", "Bar(", "Overlay(1)", "DrawIcon(",
-                                       "SwapBuffers("}) {
+            for (const char* prefix :
+                 {"Object(", "Bar(", "Overlay(1)", "DrawIcon(", "SwapBuffers("}) {
                 if (call.rfind(prefix, 0) == 0)
                     drawn.push_back(call.substr(0, call.find('(')));
             }
@@ -116,38 +114,39 @@ protected:
     std::vector<std::unique_ptr<ColorBar_c>> bars_;
 };
 
-TEST_F(Redraw, ObjectsBitmapsBarsThenTheAnnotationsOverEverything) {
+TEST_F(RedrawPasses, ObjectsBitmapsBarsThenTheAnnotationsOverEverything) {
     Bitmap_c::Create(901)->AddPosition(1.0f, 2.0f, 3.0f);
     PassObject* object = Object(false);
     Bar(object, "first", false);
     AnnoList_c::AddItemAt(100, 100, 10, "title");
     RedrawAll();
-    EXPECT_EQ(Drawn(), (std::vector<std::string>{"Outline", "DrawIcon", "Object", "Bar",
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"DrawIcon", "Object", "Bar",
                                                  "Overlay", "SwapBuffers"}));
 }
 
 // With the outline switch on, a redraw draws the coordinate lines, the plain
-// boxes and the outlines: no object, bitmap, colour bar or annotation.
-TEST_F(Redraw, OutlineOnlyDrawsNothingButLinesBoxesAndOutlines) {
+// boxes and the data objects' outlines: no object, bitmap, colour bar or
+// annotation.
+TEST_F(RedrawPasses, OutlineOnlyDrawsNothingButLinesBoxesAndOutlines) {
     Bitmap_c::Create(902)->AddPosition(1.0f, 2.0f, 3.0f);
     PassObject* object = Object(true);
     Bar(object, "first", false);
     AnnoList_c::AddItemAt(100, 100, 10, "title");
     Server().displaySwitches[kSwitchSimpleDrawing] = 1;
     RedrawAll();
-    EXPECT_EQ(Drawn(), (std::vector<std::string>{"Outline", "SwapBuffers"}));
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"SwapBuffers"}));
 }
 
 // A bar that cannot be drawn reports why; the bars after it and the rest of
 // the redraw follow.
-TEST_F(Redraw, AFailingColourBarHidesNeitherTheNextBarsNorTheRestOfThePicture) {
+TEST_F(RedrawPasses, AFailingColourBarHidesNeitherTheNextBarsNorTheRestOfThePicture) {
     PassObject* object = Object(false);
     Bar(object, "first", false);
     Bar(object, "failing", true);
     Bar(object, "last", false);
     AnnoList_c::AddItemAt(100, 100, 10, "title");
     RedrawAll();
-    EXPECT_EQ(Drawn(), (std::vector<std::string>{"Outline", "Object", "Bar", "Bar", "Bar",
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"Object", "Bar", "Bar", "Bar",
                                                  "Overlay", "SwapBuffers"}));
     EXPECT_NE(Log().find("Unable to find icon with an id of 77"), std::string::npos) << Log();
     EXPECT_EQ(Server().redrawInProgress, 0);
@@ -155,12 +154,12 @@ TEST_F(Redraw, AFailingColourBarHidesNeitherTheNextBarsNorTheRestOfThePicture) {
 
 // In a drawing of two passes the bars and the annotations come once, after
 // the second pass has drawn.
-TEST_F(Redraw, BarsAndAnnotationsComeOnceAfterTheLastPass) {
+TEST_F(RedrawPasses, BarsAndAnnotationsComeOnceAfterTheLastPass) {
     PassObject* object = Object(true);
     Bar(object, "first", false);
     AnnoList_c::AddItemAt(100, 100, 10, "title");
     RedrawAll();
-    EXPECT_EQ(Drawn(), (std::vector<std::string>{"Outline", "Object", "Object", "Bar", "Overlay",
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"Object", "Object", "Bar", "Overlay",
                                                  "SwapBuffers"}));
     const auto second = std::find(drawing_.calls.begin(), drawing_.calls.end(), "Object(2)");
     EXPECT_NE(second, drawing_.calls.end());
@@ -169,7 +168,7 @@ TEST_F(Redraw, BarsAndAnnotationsComeOnceAfterTheLastPass) {
     drawing_.calls.clear();
     Server().twoPassDrawing = 0;
     RedrawAll();
-    EXPECT_EQ(Drawn(), (std::vector<std::string>{"Outline", "Object", "Bar", "Overlay",
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"Object", "Bar", "Overlay",
                                                  "SwapBuffers"}));
 }
 

@@ -8,6 +8,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import time
 import unittest
 
 import quor_frames
@@ -279,6 +280,42 @@ class LinkedRunFaults(unittest.TestCase):
         frames = [m for m in server.receive_until(29) if m["type"] in (29, 30)]
         self.assertEqual([m["type"] for m in frames], [29], frames)
         self.assertTrue(os.path.exists(os.path.join(zel_output, "print-001.pdf")))
+
+    def window_geometry(self, handle):
+        info = subprocess.run(["xwininfo", "-id", str(handle)], capture_output=True, text=True,
+                              timeout=30)
+        self.assertEqual(info.returncode, 0, info.stderr)
+        values = {}
+        for line in info.stdout.splitlines():
+            name, _, value = line.strip().partition(":")
+            values[name] = value.strip()
+        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                int(values["Width"]), int(values["Height"]))
+
+    def test_the_window_is_where_asked_and_every_resize_draws_at_the_new_size(self):
+        from PIL import Image
+        server = self.start()
+        server.send(7, kind=1, x=100, y=150, width=320, height=240, parent=0)
+        frames = server.acknowledged()
+        handle = [m["window_handle"] for m in frames if m["type"] == 45][0]
+        self.assertEqual(self.window_geometry(handle), (100, 150, 320, 240))
+        for n, (width, height) in enumerate([(500, 400), (640, 480), (300, 200), (800, 600),
+                                             (333, 222), (700, 500)]):
+            subprocess.run(["xdotool", "windowsize", str(handle), str(width), str(height)],
+                           check=True, timeout=30)
+            # The window and its picture take the new size.
+            for _ in range(50):
+                if self.window_geometry(handle)[2:] == (width, height):
+                    break
+                time.sleep(0.1)
+            server.acknowledged()
+            name = os.path.join(self.scratch.path, "size%d.gif" % n)
+            server.send(55, kind=1, file_name=name)
+            server.receive_until(29)
+            with Image.open(name) as picture:
+                self.assertEqual(picture.size, (width, height), n)
+        server.send(57)
+        self.assertEqual(server.wait().code, 0)
 
     def test_a_server_whose_front_end_has_ended_ends_too(self):
         front_end = subprocess.Popen(["sleep", "300"])
