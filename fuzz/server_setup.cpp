@@ -22,6 +22,7 @@
 #include "server/macro_file.h"
 #include "server/main_loop.h"
 #include "server/map_object.h"
+#include "server/memory_manager.h"
 #include "server/message_output.h"
 #include "server/operators.h"
 #include "server/program_name.h"
@@ -59,6 +60,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string scratch;
+std::string sceneHeader;
 int setUp = 0; // 1 stand-alone, 2 linked
 ColorRecord colorTable[256];
 SGLTable_t layer;
@@ -90,7 +92,8 @@ void MakeScratch() {
         std::abort();
     fs::create_directories(fs::path(scratch) / "macros");
     fs::create_directories(fs::path(scratch) / "folder");
-    if (quor_fuzz::WriteSampleDataFile(scratch).empty())
+    sceneHeader = quor_fuzz::WriteSceneDataFile(scratch);
+    if (sceneHeader.empty())
         std::abort();
 }
 
@@ -106,7 +109,9 @@ void Install() {
     MakeScratch();
     SetHoldsMainThread();
     SetServerProgramName("quorWIN");
-    ssDebugWriteTo("/dev/null");
+    // The server's log, for a look at what an input did: QUOR_FUZZ_LOG names it.
+    const char* log = std::getenv("QUOR_FUZZ_LOG");
+    ssDebugWriteTo(log != nullptr && *log != '\0' ? log : "/dev/null");
     Server().twoPassDrawing = 1;
     SetFolders();
     SetMessageOutputSink(&BackMessageOutputSink());
@@ -135,18 +140,6 @@ void InstallDrawing() {
 void OpenWindow() {
     SGLOpenWindow(1, 0, 0, 320, 240, 0, 0);
     Server().windowCount = 1;
-}
-
-// A scene file's name in the scratch folder, written with the system's own
-// writer.
-const std::string& SampleHeader() {
-    static std::string header = [] {
-        for (const auto& entry : fs::directory_iterator(scratch))
-            if (entry.path().extension() == ".tlx" || entry.path().extension() == ".TLX")
-                return entry.path().filename().string();
-        return std::string("Sample.tlx");
-    }();
-    return header;
 }
 
 } // namespace
@@ -194,6 +187,8 @@ LinkEvent_c& FuzzLinkEvent() {
 
 void ResetServerScene() {
     DerivedExitCleanup();
+    MLResetLimits();
+    SetMemoryLimits(-1);
     CloseControlFile();
     ResetMacros();
     AnnoList_c::ClearAll();
@@ -222,7 +217,7 @@ void ResetServerScene() {
 
 std::vector<int32_t> LoadSampleScene() {
     std::vector<int32_t> ids(9, -1);
-    LoadDataFile({4, SampleHeader(), 1});
+    LoadDataFile({4, sceneHeader, 1});
     const ssInfArray<DataSet*>& sets = DataSet::All();
     DataSet* grid = nullptr;
     for (int i = 0; i < sets.Count(); ++i) {

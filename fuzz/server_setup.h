@@ -3,8 +3,8 @@
 // The graphics server inside a fuzz target, set up once per process as its
 // start-up does: every service installed, the drawing layer with an
 // off-screen window, a colour table and the fonts of the build, and a scratch
-// folder of its own (the working folder from then on) that holds the small
-// sample data file. What the server writes goes into that folder only: the
+// folder of its own (the working folder from then on) that holds a small
+// data file of one gridded scheme. What the server writes goes into that folder only: the
 // targets send every file name that an input gives to a write there.
 
 #include <cstdint>
@@ -23,11 +23,11 @@ const std::string& LinkedServer();
 // it the annotations, macros, view and settings: each input starts alike.
 void ResetServerScene();
 
-// Loads the sample data file (file id 1) and makes what the link target's
-// inputs name: returns the ids of the sample's data class and its gridded,
-// point and mesh data sets, an isosurface and its first operator, an object
-// made and removed again, a slice and a colour block (-1 for what could not
-// be made).
+// Loads the data file (file id 1) and makes what the link target's inputs
+// name: returns the ids of its data class and its gridded data set, of point
+// and mesh data sets (none in this file), an isosurface and its first
+// operator, an object made and removed again, a slice and a colour block
+// (-1 for what could not be made).
 std::vector<int32_t> LoadSampleScene();
 
 // A path in the scratch folder for a name an input gave: its last part only,

@@ -43,6 +43,7 @@ constexpr int32_t kIdMark = 0x51000000;
 constexpr int kMaxCommands = 64;
 constexpr int kMaxControlLines = 256;
 constexpr int32_t kQuit = 57;
+constexpr int32_t kInitialSettings = 52;
 
 void Save(const std::string& path, const uint8_t* data, size_t size) {
     std::ofstream(path, std::ios::binary | std::ios::trunc)
@@ -135,7 +136,8 @@ int ControlFile(const uint8_t* data, size_t size) {
 // that many payload bytes (fewer when the input ends first). Types run over
 // 0-79, so that unknown ones come too; a payload may be shorter than its
 // type's or longer than any frame holds, which goes into the ring as a raw
-// record. Quitting (57) is left to the end of the process.
+// record. Quitting (57) is left to the end of the process, and the memory
+// maximum of the initial settings (52) to the machine.
 int LinkCommands(const uint8_t* data, size_t size) {
     LinkedServer();
     ResetServerScene();
@@ -167,6 +169,10 @@ int LinkCommands(const uint8_t* data, size_t size) {
         }
         if (type == 22 || type == 24 || type == 44 || type == 55)
             KeepPathInScratch(frame, 4, 256);
+        // A memory maximum below what the scene needs ends the process by
+        // design (exit code 255): the machine's limits stay.
+        if (type == kInitialSettings)
+            std::memset(frame.payload, 0xFF, 4);
         if (length + kMsgHeaderSize > static_cast<size_t>(kShmMaxRecord)) {
             // Longer than any record the ring takes: the ring refuses it.
             std::vector<unsigned char> record(length + kMsgHeaderSize);

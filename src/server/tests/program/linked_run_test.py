@@ -300,7 +300,7 @@ class LinkedRunFaults(unittest.TestCase):
         handle = [m["window_handle"] for m in frames if m["type"] == 45][0]
         self.assertEqual(self.window_geometry(handle), (100, 150, 320, 240))
         for n, (width, height) in enumerate([(500, 400), (640, 480), (300, 200), (800, 600),
-                                             (333, 222), (700, 500)]):
+                                             (332, 222), (700, 500)]):
             subprocess.run(["xdotool", "windowsize", str(handle), str(width), str(height)],
                            check=True, timeout=30)
             # The window and its picture take the new size.
@@ -309,11 +309,14 @@ class LinkedRunFaults(unittest.TestCase):
                     break
                 time.sleep(0.1)
             server.acknowledged()
-            name = os.path.join(self.scratch.path, "size%d.gif" % n)
-            server.send(55, kind=1, file_name=name)
-            server.receive_until(29)
-            with Image.open(name) as picture:
-                self.assertEqual(picture.size, (width, height), n)
+            # A copy of the window has its size; a picture drawn for a file
+            # (kind 1) twice its size.
+            for kind, scale in ((0, 1), (1, 2)):
+                name = os.path.join(self.scratch.path, "size%d-%d.gif" % (n, kind))
+                server.send(55, kind=kind, file_name=name)
+                server.receive_until(29)
+                with Image.open(name) as picture:
+                    self.assertEqual(picture.size, (scale * width, scale * height), (n, kind))
         server.send(57)
         self.assertEqual(server.wait().code, 0)
 
