@@ -6,7 +6,6 @@
 
 #include "server/annotations.h"
 #include "server/colour_manager.h"
-#include "server/config_blocks.h"
 #include "server/config_file.h"
 #include "server/console_commands.h"
 #include "server/coordinate_systems.h"
@@ -15,10 +14,7 @@
 #include "server/data_objects.h"
 #include "server/data_set.h"
 #include "server/derived_jobs.h"
-#include "server/drawing_services.h"
-#include "server/flow_operators.h"
 #include "server/interrupt_holds.h"
-#include "server/isosurface.h"
 #include "server/macro_file.h"
 #include "server/main_loop.h"
 #include "server/map_object.h"
@@ -26,13 +22,12 @@
 #include "server/message_output.h"
 #include "server/operators.h"
 #include "server/program_name.h"
-#include "server/reference_lines.h"
 #include "server/scale_color_block.h"
-#include "server/scaled_plot_operator.h"
 #include "server/slice.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
 #include "server/slicer.h"
+#include "server/start_up.h"
 #include "server/tolix_data_file.h"
 #include "server/view_settings.h"
 
@@ -120,13 +115,7 @@ void Install() {
 }
 
 void InstallDrawing() {
-    InstallDrawingServices();
-    InstallConfigBlocks();
-    InstallFlowOperators();
-    InstallIsosurfaces();
-    InstallColouringOperators();
-    InstallReferenceLines();
-    SGLInitGraphics();
+    InstallServerParts();
     Server().colorTable = colorTable;
 #ifdef QUOR_FUZZ_FONTS
     STFontLoad(QUOR_FUZZ_FONTS "/meteo.fnt", 0);

@@ -3,7 +3,6 @@
 #include "server/colour_manager.h"
 #include "server/data_objects.h"
 #include "server/interrupt_holds.h"
-#include "server/message_output.h"
 #include "server/operators.h"
 #include "server/parameter_scaling.h"
 #include "server/scale_color_block.h"
@@ -350,9 +349,7 @@ void DrawColorBars() {
         } catch (quorErr& error) {
             error.Report();
         } catch (clibError& error) {
-            const ssString text = error.GetText();
-            const char* value = text;
-            msgprintf(0, 0, "%s\n", value ? value : "");
+            ReportContainerError(error);
         }
     }
 }

@@ -613,9 +613,7 @@ void DispatchCommands() {
         } catch (quorErr& error) {
             error.Report();
         } catch (clibError& error) {
-            const ssString text = error.GetText();
-            const char* value = text;
-            msgprintf(0, 0, "%s\n", value ? value : "");
+            ReportContainerError(error);
         } catch (const std::exception& error) {
             // A failure of any other kind ends this command only.
             msgprintf(0, 0, "%s: command %d failed: %s\n", Name(), frame.type, error.what());

@@ -152,9 +152,7 @@ void MainLoopTurn() {
     } catch (quorErr& error) {
         error.Report();
     } catch (clibError& error) {
-        const ssString text = error.GetText();
-        const char* value = text;
-        msgprintf(0, 0, "%s\n", value ? value : "");
+        ReportContainerError(error);
     } catch (const Interupt_c&) {
         SetInterruptInProgress(0);
         EnableHolds(1);

@@ -122,6 +122,16 @@ void DebugPause() {
 
 } // namespace
 
+void InstallServerParts() {
+    InstallDrawingServices();
+    InstallConfigBlocks();
+    InstallFlowOperators();
+    InstallIsosurfaces();
+    InstallColouringOperators();
+    InstallReferenceLines();
+    SGLInitGraphics();
+}
+
 const ProductVariant& Variant(int variant) {
     if (variant < 0 || variant > 3)
         variant = 0;
@@ -286,13 +296,7 @@ void LinkedMain(const std::vector<std::string>& words) {
         std::fprintf(stderr, "%s: no front end is linked\n", programName.c_str());
         std::exit(kExitNoFrontEnd);
     }
-    InstallDrawingServices();
-    InstallConfigBlocks();
-    InstallFlowOperators();
-    InstallIsosurfaces();
-    InstallColouringOperators();
-    InstallReferenceLines();
-    SGLInitGraphics();
+    InstallServerParts();
     EnableHolds(1);
     // The main hold lives as long as the process.
     SetMainHold(new SigHold);
@@ -345,13 +349,7 @@ int StandAloneMain(const MatchedOptions& options) {
     // start.
     SetMemoryLimits(-1);
     OpenControlFile(options.Find(OptControl)->value[0].c_str());
-    InstallDrawingServices();
-    InstallConfigBlocks();
-    InstallFlowOperators();
-    InstallIsosurfaces();
-    InstallColouringOperators();
-    InstallReferenceLines();
-    SGLInitGraphics();
+    InstallServerParts();
     AllocateColorTable();
     LoadFonts();
 

@@ -1,6 +1,7 @@
 #include "server/command_dispatch.h"
 
 #include "drawing_recorder.h"
+#include "object_test_kinds.h"
 #include "recording_sink.h"
 #include "server_fixture.h"
 
@@ -357,25 +358,11 @@ TEST_F(Dispatch, AnyFailureOfACommandEndsThatCommandOnly) {
         << Messages(sent)[0];
 }
 
-// An object with one operator that makes colour bars.
-class BarObject : public AnalObject_c {
+// An operator that makes colour bars.
+class BarMaker : public server_test::BareOperator {
 public:
-    BarObject() : AnalObject_c("bars", ObjectIsosurface) {}
-    void SaveConfig(RecordFile_c&, int) override {}
-    void ListForMacro() override {}
-    const char* MacroName() override { return "bars"; }
-};
-class BarMaker : public Operator_c {
-public:
-    explicit BarMaker(AnalObject_c* object) : Operator_c("maker", object) {}
+    explicit BarMaker(AnalObject_c* object) : BareOperator("maker", object) {}
     int32_t MakeColorBar(int32_t, int32_t, int32_t, int32_t) override { return ++made; }
-    void OnEnable() override {}
-    void OnDisable() override {}
-    void SetOptions(const OperatorOptionWords&) override {}
-    void SendOptions(OperatorOptionsReply&) override {}
-    void LoadConfig(RecordFile_c&, int32_t, int) override {}
-    void SaveConfig(RecordFile_c&, int) override {}
-    void ReportForMacro() override {}
     int made = 0;
 };
 
@@ -396,7 +383,7 @@ TEST_F(Dispatch, BoundsOptionsRepaintAndAColourBarSetsSwitchThree) {
     Run();
     EXPECT_EQ(Server().displaySwitches[kSwitchToolsActive], 0);
 
-    BarObject object;
+    server_test::BareObject object("bars");
     BarMaker maker(&object);
     bar.operatorId = maker.GetId();
     Send(bar);

@@ -1,5 +1,6 @@
 // What one redraw draws and in which order: the passes, the outline-only
 // switch, colour bars that fail, and the annotations over everything.
+#include "object_test_kinds.h"
 #include "scene_fixture.h"
 
 #include "server/color_bar.h"
@@ -21,6 +22,8 @@
 
 namespace {
 
+using server_test::BareObject;
+using server_test::BareOperator;
 using server_test::DrawingRecorder;
 using server_test::SceneTest;
 
@@ -29,18 +32,14 @@ void Note(const std::string& call) {
 }
 
 // An object that notes its drawing and asks for a second pass when told to.
-class PassObject : public AnalObject_c {
+class PassObject : public BareObject {
 public:
-    explicit PassObject(bool secondPass)
-        : AnalObject_c("redrawn", ObjectIsosurface), secondPass_(secondPass) {}
+    explicit PassObject(bool secondPass) : BareObject("redrawn"), secondPass_(secondPass) {}
     void Draw(PassRecord& pass) override {
         Note("Object(" + std::to_string(pass.pass) + ")");
         if (secondPass_ && pass.pass < pass.count)
             pass.more = 0;
     }
-    void SaveConfig(RecordFile_c&, int) override {}
-    void ListForMacro() override {}
-    const char* MacroName() override { return "redrawn"; }
 
 private:
     bool secondPass_;
@@ -48,23 +47,16 @@ private:
 
 // The operator of a colour bar: the bar asks it first whether it can be
 // scaled, which notes the bar and, for a failing bar, raises a server error.
-class BarOperator : public Operator_c {
+class BarOperator : public BareOperator {
 public:
     BarOperator(AnalObject_c* object, const char* name, bool fails)
-        : Operator_c(name, object), name_(name), fails_(fails) {}
+        : BareOperator(name, object), name_(name), fails_(fails) {}
     int IsScalable() override {
         Note("Bar(" + name_ + ")");
         if (fails_)
             throw ErrGP_BadIconId(__FILE__, __LINE__, 77);
         return 0;
     }
-    void OnEnable() override {}
-    void OnDisable() override {}
-    void SetOptions(const OperatorOptionWords&) override {}
-    void SendOptions(OperatorOptionsReply&) override {}
-    void LoadConfig(RecordFile_c&, int32_t, int) override {}
-    void SaveConfig(RecordFile_c&, int) override {}
-    void ReportForMacro() override {}
 
 private:
     std::string name_;

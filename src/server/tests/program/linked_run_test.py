@@ -221,27 +221,9 @@ class LinkedRun(unittest.TestCase):
         server.send(57)
         self.assertEqual(server.wait().code, 0)
 
-
-class LinkedRunFaults(unittest.TestCase):
-    """Icons, maps that cannot be read, printing into the variant's output folder,
-    and a server whose front end is gone."""
-
-    def setUp(self):
-        self.scratch = Scratch()
-        self.server = None
-
-    def tearDown(self):
-        if self.server is not None:
-            self.server.close()
-        self.scratch.remove()
-
-    def start(self, **kw):
-        self.server = LinkedServer(self.scratch, **kw)
-        self.server.ready()
-        return self.server
-
     def test_every_icon_has_its_own_id(self):
         server = self.start()
+        server.ready()
         server.send(29, name="first", image="a", words=[1, 2, 3, 4])
         server.send(29, name="second", image="b", words=[1, 2, 3, 4])
         frames = server.acknowledged()
@@ -257,6 +239,7 @@ class LinkedRunFaults(unittest.TestCase):
 
     def test_a_map_that_cannot_be_read_is_refused_and_the_server_goes_on(self):
         server = self.start()
+        server.ready()
         folder = os.path.join(self.scratch.path, "maps")
         os.makedirs(folder)
         server.send(22, kind=3, path=folder, file_id=9)
@@ -272,6 +255,7 @@ class LinkedRunFaults(unittest.TestCase):
         zel_output = os.path.join(self.scratch.path, "zel_out")
         os.makedirs(zel_output)
         server = self.start(program=copy, env={"ZEL_OUTPUT_PATH": zel_output})
+        server.ready()
         server.send(7, kind=1, x=0, y=0, width=120, height=90, parent=0)
         server.send(54)
         printer = server.receive_until(28)[-1]
@@ -295,6 +279,7 @@ class LinkedRunFaults(unittest.TestCase):
     def test_the_window_is_where_asked_and_every_resize_draws_at_the_new_size(self):
         from PIL import Image
         server = self.start()
+        server.ready()
         server.send(7, kind=1, x=100, y=150, width=320, height=240, parent=0)
         frames = server.acknowledged()
         handle = [m["window_handle"] for m in frames if m["type"] == 45][0]
@@ -324,6 +309,7 @@ class LinkedRunFaults(unittest.TestCase):
         front_end = subprocess.Popen(["sleep", "300"])
         try:
             server = self.start(front_end_pid=front_end.pid)
+            server.ready()
             front_end.kill()
             front_end.wait()
             result = server.wait(timeout=30)
@@ -335,7 +321,8 @@ class LinkedRunFaults(unittest.TestCase):
         self.assertIn("the front end has ended", result.log)
         # The block is free again: only the front end's own end holds it.
         server.link.close()
-        self.assertIsNotNone(quor_frames.Link.open_front_end())
+        again = quor_frames.Link.open_front_end()
+        again.close()
 
     def test_a_server_on_names_left_by_an_ended_front_end_ends(self):
         suffix = "_qwleft%d" % os.getpid()
