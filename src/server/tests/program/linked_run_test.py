@@ -329,12 +329,14 @@ class LinkedRun(unittest.TestCase):
         env = dict(os.environ, QUOR_LINK_SUFFIX=suffix, PYTHONPATH=os.pathsep.join(sys.path))
         # A front end that makes the block and the event and ends without
         # removing them.
-        subprocess.run([sys.executable, "-c",
-                        "import os, quor_frames; quor_frames.Link.open_front_end(); os._exit(0)"],
-                       env=env, check=True)
+        front_end = subprocess.Popen(
+            [sys.executable, "-c",
+             "import os, quor_frames; quor_frames.Link.open_front_end(); os._exit(0)"], env=env)
+        self.assertEqual(front_end.wait(), 0)
         os.environ["QUOR_LINK_SUFFIX"] = suffix
         try:
-            words = [TOKEN, "0", "1", "2", "0", "4", "5", "77", self.scratch.path]
+            words = [TOKEN, "0", str(front_end.pid), "-1", str(int(time.time())), "-1", "0", "77",
+                     self.scratch.path]
             result = run(["-guimode"] + words, self.scratch,
                          env=server_env(QUOR_LINK_SUFFIX=suffix))
             self.assertEqual(result.code, 13, result)
