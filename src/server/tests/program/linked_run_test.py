@@ -310,6 +310,9 @@ class LinkedRun(unittest.TestCase):
         try:
             server = self.start(front_end_pid=front_end.pid)
             server.ready()
+            # With its graphics window open: the way out closes it.
+            server.send(7, kind=1, x=0, y=0, width=320, height=240, parent=0)
+            server.acknowledged()
             front_end.kill()
             front_end.wait()
             result = server.wait(timeout=30)

@@ -319,6 +319,25 @@ class OnALargeScreen(FrontEndRun):
         self.assertEqual(self.ended(), 0)
         self.assertEqual(self.names_left(), [])
 
+    def test_a_killed_front_end_takes_its_server_along_and_the_names_serve_again(self):
+        self.start()
+        self.window("^ZEL : quor3D$")
+        server = self.server_process()
+        self.window("^Graphics Window$")
+        self.process.kill()
+        self.process.wait()
+        self.assertEqual(self.server_exit_code(server, 30), 13, self.log("quorWIN.log"))
+        self.assertIn("the front end has ended", self.log("quorWIN.log"))
+        # A kill leaves the names; nobody holds them now, so the next front end takes them.
+        self.assertEqual(len(self.names_left()), 2)
+        self.start()
+        main = self.window("^ZEL : quor3D$")
+        self.server_process()
+        self.window("^Graphics Window$")
+        self.close_and_answer_yes(main)
+        self.assertEqual(self.ended(), 0)
+        self.assertEqual(self.names_left(), [])
+
     def test_a_copy_named_zel_starts_zelWIN_and_a_termination_leaves_no_names(self):
         bin_dir = os.path.join(self.scratch, "bin")
         os.makedirs(bin_dir)
