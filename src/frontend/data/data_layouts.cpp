@@ -1,0 +1,17 @@
+#include "core/layout_expectations.h"
+
+// The layouts the data unit loads and the controls it finds in them.
+std::vector<ExpectedLayout> DataLayouts() {
+    using K = ControlKind;
+    return {
+        {"DataTreeDialog",
+         ArchiveGroup::Main,
+         {{"FileListBox", K::ListBox, ""},
+          {"ClassListBox", K::ListBox, ""},
+          {"DataSetListBox", K::ListBox, ""},
+          {"ScalarsListBox", K::ListBox, ""},
+          {"VectorsListBox", K::ListBox, ""},
+          {"LoadPushButton", K::PushButton, ""},
+          {"UnloadPushButton", K::PushButton, ""}}},
+    };
+}
