@@ -13,5 +13,14 @@ std::vector<ExpectedLayout> DataLayouts() {
           {"VectorsListBox", K::ListBox, ""},
           {"LoadPushButton", K::PushButton, ""},
           {"UnloadPushButton", K::PushButton, ""}}},
+        {"InspectDialog",
+         ArchiveGroup::Main,
+         {{"ScrollBar", K::ScrollBar, ""},
+          {"CloseButton", K::PushButton, ""},
+          {"DummyNameTextBox", K::TextBox, ""},
+          {"DummyDescriptionTextBox", K::TextBox, ""},
+          {"DummyValueTextBox", K::TextBox, ""},
+          {"DummyUnitsTextBox", K::TextBox, ""},
+          {"BottomShade", K::AnyControl, ""}}},
     };
 }

@@ -1,11 +1,7 @@
-// Stand-ins for the rest of data/ (inspection, macros, derived-variable requests, soundings) until
+// Stand-ins for the rest of data/ (macros, derived-variable requests, soundings) until
 // it is built.
 #include "core/front_end_windows.h"
 
-void InspectClear() {}
-void InspectAddRow(const std::string&, const std::string&, const std::string&, const std::string&) {
-}
-void InspectShow() {}
 void MacroMsg(const unsigned char*, int32_t) {}
 void MacroListClose() {}
 void MacroListRaise() {}
