@@ -1,4 +1,4 @@
-// Stand-ins for the rest of data/ (macros, derived-variable requests, soundings) until
+// Stand-ins for the rest of data/ (macros, derived-variable requests) until
 // it is built.
 #include "core/front_end_windows.h"
 
@@ -6,5 +6,3 @@ void MacroMsg(const unsigned char*, int32_t) {}
 void MacroListClose() {}
 void MacroListRaise() {}
 void DerivedDialogRaise(QWidget*, const std::string&, const std::string&) {}
-void SkewDialogMsg(const unsigned char*, int32_t) {}
-void SkewDialogRaise(const unsigned char*, int32_t) {}
