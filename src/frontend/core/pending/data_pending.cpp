@@ -1,8 +1,7 @@
-// Stand-ins for the rest of data/ (macros, derived-variable requests) until
+// Stand-ins for the rest of data/ (macro lists and definitions) until
 // it is built.
 #include "core/front_end_windows.h"
 
 void MacroMsg(const unsigned char*, int32_t) {}
 void MacroListClose() {}
 void MacroListRaise() {}
-void DerivedDialogRaise(QWidget*, const std::string&, const std::string&) {}
