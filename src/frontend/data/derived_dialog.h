@@ -1,0 +1,54 @@
+#pragma once
+
+// The derived-variable request: the user picks a loaded file, one of its data classes and one of
+// that class's data sets; OK asks the server to run the calculator on it (command 17), writing
+// to a temporary output file.
+
+#include "core/dialog_bases.h"
+#include "gui/controls.h"
+
+#include <string>
+
+class DataList_c;
+
+class DerivedDialog : public RscDialog_c {
+    Q_OBJECT
+public:
+    DerivedDialog(QWidget* parent, const std::string& archivePath);
+
+    // Usable: the layout and every control were found.
+    bool Usable() const { return usable_; }
+    void Show(const std::string& defaultFolder);
+    void OnFileSelected(int index);
+    void OnClassSelected(int index);
+    void OnDataSetSelected(int index);
+    void OnBrowse();
+    void OnOk();
+
+    const std::string& OutputPath() const { return outputPath_; }
+    // The private folder the temporary outputs are made in.
+    const std::string& OutputFolder() const { return outputFolder_; }
+
+private:
+    bool MakeOutputFolder(const std::string& base);
+    void NewOutputName();
+
+    bool usable_ = true;
+    gui::ComboBox* fileCombo_ = nullptr;
+    gui::ComboBox* classCombo_ = nullptr;
+    gui::ComboBox* dataSetCombo_ = nullptr;
+    gui::TextBox* classLabel_ = nullptr;
+    gui::TextBox* dataSetLabel_ = nullptr;
+    gui::EditLine* pathLine_ = nullptr;
+    DataList_c* files_ = nullptr;
+    DataList_c* classes_ = nullptr;
+    DataList_c* dataSets_ = nullptr;
+    int32_t fileId_ = -1, classId_ = -1, dataSetId_ = -1;
+    std::string outputBase_; // the folder the private folder is made in
+    std::string outputFolder_;
+    std::string outputPath_;
+    bool folderSet_ = false;
+    int nameCount_ = 0;
+};
+
+DerivedDialog* DerivedWindow();

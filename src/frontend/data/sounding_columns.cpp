@@ -1,0 +1,138 @@
+#include "data/sounding_columns.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+void SoundingColumns::Accept(const SoundingUnits& units) {
+    units_ = units;
+    accepting_ = true;
+}
+
+bool SoundingColumns::Has(int kind) const {
+    return kind >= kPressure && kind <= kWindY && present_[Index(kind)];
+}
+
+void SoundingColumns::Clear() {
+    for (int i = 0; i < 6; ++i) {
+        columns_[i].clear();
+        present_[i] = false;
+        derived_[i] = false;
+    }
+}
+
+SoundingColumns::Result SoundingColumns::Receive(const unsigned char* payload, int32_t size) {
+    if (!payload || size < 12)
+        return Result::Ignored;
+    int32_t header[3];
+    std::memcpy(header, payload, sizeof header);
+    // Never more levels than the message holds.
+    const int32_t room = std::min<int32_t>(kMaxLevels, (size - 12) / 4);
+    const int32_t n = std::clamp(header[2], 0, room);
+    float values[kMaxLevels];
+    std::memcpy(values, payload + 12, static_cast<size_t>(n) * sizeof(float));
+    return Receive(header[0], header[1], n, values);
+}
+
+SoundingColumns::Result SoundingColumns::Receive(int32_t sequence, int32_t kind, int32_t n,
+                                                 const float* values) {
+    if (!accepting_)
+        return Result::Ignored;
+    n = std::clamp(n, 0, kMaxLevels);
+    if (kind >= kPressure && kind <= kWindY && (values || n == 0)) {
+        std::vector<float> column(values, values + n);
+        switch (kind) {
+        case kPressure: {
+            if (units_.pressureUnit == 2)
+                for (float& p : column)
+                    p *= 0.01f;
+            float previous = FLT_MAX;
+            for (float p : column) {
+                if (!(p < previous)) {
+                    columns_[Index(kPressure)].clear();
+                    present_[Index(kPressure)] = false;
+                    accepting_ = false;
+                    return Result::PressureRefused;
+                }
+                previous = p;
+            }
+            break;
+        }
+        case kTemperature:
+            for (float& t : column)
+                t = units_.temperatureUnit == 4   ? t - 273.2f
+                    : units_.temperatureUnit == 5 ? (t - 32) * 0.5555556f
+                                                  : t;
+            break;
+        case kMoisture:
+            for (float& m : column)
+                switch (units_.moistureUnit) {
+                case 4:
+                    m -= 273.2f;
+                    break;
+                case 5:
+                    m = (m - 32) * 0.5555556f;
+                    break;
+                case 8:
+                    m *= 0.001f;
+                    break;
+                case 6:
+                    m *= 0.01f;
+                    break;
+                default:
+                    break;
+                }
+            break;
+        default:
+            break;
+        }
+        columns_[Index(kind)] = std::move(column);
+        present_[Index(kind)] = true;
+        derived_[Index(kind)] = false;
+    }
+    if (sequence != 2)
+        return Result::Stored;
+    if (Has(kPressure))
+        ConvertColumns();
+    for (bool present : present_)
+        if (!present)
+            return Result::Stored;
+    return Result::Complete;
+}
+
+void SoundingColumns::ConvertColumns() {
+    const std::vector<float>& P = columns_[Index(kPressure)];
+    std::vector<float>& T = columns_[Index(kTemperature)];
+    std::vector<float>& M = columns_[Index(kMoisture)];
+    // Each column is converted once: a second closing message leaves converted values alone.
+    if (units_.temperatureKind == 2 && present_[Index(kTemperature)] &&
+        !derived_[Index(kTemperature)]) {
+        const size_t n = std::min(P.size(), T.size());
+        for (size_t i = 0; i < n; ++i)
+            T[i] = std::pow(0.001f * P[i], 0.286f) * (T[i] + 273.2f) - 273.2f;
+        derived_[Index(kTemperature)] = true;
+    }
+    const int kind = units_.moistureKind;
+    if ((kind == 3 || kind == 5 || kind == 6) && present_[Index(kMoisture)] &&
+        !derived_[Index(kMoisture)]) {
+        size_t n = std::min(P.size(), M.size());
+        if (kind == 3)
+            n = std::min(n, T.size());
+        for (size_t i = 0; i < n; ++i) {
+            const float stored = M[i];
+            if (stored < 1e-20f) {
+                M[i] = -170;
+                continue;
+            }
+            float w = stored;
+            if (kind == 6)
+                w = stored / (stored + 1);
+            else if (kind == 3)
+                w = stored * (3.8f / P[i]) * std::exp(17.3f * T[i] / (T[i] + 237.3f));
+            const float L = std::log(w * P[i] * 0.2631578f);
+            M[i] = (4726.36f - 35.9f * L) / (17.3f - L) - 273.2f;
+        }
+        derived_[Index(kMoisture)] = true;
+    }
+}

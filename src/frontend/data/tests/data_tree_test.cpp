@@ -1,0 +1,266 @@
+// The data tree: filled by the server's back-messages, shown in its five list boxes, and telling
+// the server what the user selects, loads and unloads.
+
+#include "front_end_fakes.h"
+
+#include "core/frontend_helpers.h"
+#include "data/data_tree.h"
+#include "gui/controls.h"
+#include "gui/modal.h"
+#include "link/back_messages.h"
+#include "testing/gui_application.h"
+#include "testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+const std::string kMainArchive = std::string(QUOR_BINARY_DIR) + "/lib/NT1280.vrf";
+
+std::vector<std::string> Rows(const gui::ListBox* box) {
+    std::vector<std::string> rows;
+    for (int i = 0; box && i < box->count(); ++i)
+        rows.push_back(box->item(i)->text().toStdString());
+    return rows;
+}
+
+std::string TextField(const WatchedCommand& c, int offset) {
+    return std::string(reinterpret_cast<const char*>(c.frame.payload + offset));
+}
+
+class DataTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing_support::GuiApplication();
+        gui::SetModalAnswerer([this](const gui::ModalRequest& request) {
+            asked.push_back(request);
+            gui::ModalAnswer answer;
+            answer.answer = reply;
+            answer.path = chosenPath;
+            return answer;
+        });
+        tree = dynamic_cast<DataTreeDialog*>(DataTreeCreate(nullptr, kMainArchive));
+        ASSERT_NE(tree, nullptr);
+        ASSERT_EQ(tree->Loaded(), 1);
+        CommandWatch quiet;
+        tree->UnloadAll();
+        tree->RefreshLists();
+    }
+    void TearDown() override { gui::SetModalAnswerer({}); }
+
+    gui::ListBox* Box(const std::string& name) { return tree->Find<gui::ListBox>(name); }
+
+    // The sample the server reports for one file: a class, two data sets, scalars, a vector.
+    void FeedSample(int32_t fileId, const std::string& path, int32_t base = 0) {
+        DispatchBackMsg(FileListedMsg{fileId, path}.ToFrame());
+        DispatchBackMsg(NewDataClassMsg{"Grid", fileId, base + 5}.ToFrame());
+        DispatchBackMsg(NewDataSetMsg{"Plume", base + 5, base + 8, 2}.ToFrame());
+        DispatchBackMsg(NewDataSetMsg{"Winds", base + 5, base + 9, 3}.ToFrame());
+        NewScalarMsg scalar;
+        scalar.comment = "air temperature";
+        scalar.name = "T";
+        scalar.units = "K";
+        scalar.dataSetId = base + 8;
+        scalar.elementCode = 64;
+        scalar.recordId = base + 11;
+        DispatchBackMsg(scalar.ToFrame());
+        NewScalarMsg bare;
+        bare.name = "conc";
+        bare.dataSetId = base + 8;
+        bare.recordId = base + 12;
+        DispatchBackMsg(bare.ToFrame());
+        DispatchBackMsg(NewVectorMsg{"Wind", base + 8, base + 13}.ToFrame());
+        DispatchBackMsg(FileLoadedMsg{fileId, 1}.ToFrame());
+    }
+
+    DataTreeDialog* tree = nullptr;
+    gui::BoxAnswer reply = gui::BoxAnswer::Yes;
+    std::optional<std::string> chosenPath;
+    std::vector<gui::ModalRequest> asked;
+};
+
+TEST_F(DataTree, FillsFromBackMessagesAndAnnouncesTheSelection) {
+    CommandWatch watch;
+    FeedSample(3, "/data/sample.TOLIX");
+    EXPECT_EQ(Rows(Box("FileListBox")),
+              std::vector<std::string>{"sample.TOLIX - /data/sample.TOLIX"});
+    EXPECT_EQ(Rows(Box("ClassListBox")), std::vector<std::string>{"Grid"});
+    EXPECT_EQ(Rows(Box("DataSetListBox")), (std::vector<std::string>{"Plume", "Winds"}));
+    EXPECT_EQ(Rows(Box("ScalarsListBox")),
+              (std::vector<std::string>{"T - air temperature - K", "conc"}));
+    EXPECT_EQ(Rows(Box("VectorsListBox")), std::vector<std::string>{"Wind"});
+    // The first entries are selected; the refresh announces the scalar and the vector.
+    ASSERT_EQ(watch.Types(), (std::vector<int>{14, 75}));
+    EXPECT_EQ(TextField(watch.commands[0], 0), "T");
+    EXPECT_EQ(TextField(watch.commands[1], 0), "Wind");
+    EXPECT_EQ(Box("ScalarsListBox")->currentRow(), 0);
+
+    // The lookups follow the selections and find lists by id.
+    ASSERT_NE(DT_CurScalarList(), nullptr);
+    EXPECT_EQ(DT_CurScalarList()->GetValue(0), 64);
+    EXPECT_EQ(DT_CurScalarList()->GetId(1), 12);
+    EXPECT_EQ(std::string(DT_CurScalarList()->GetName(0)), "T");
+    EXPECT_EQ(DT_CurDataSetList()->GetValue(1), 3);
+    EXPECT_EQ(DT_FindScalarList(8), DT_CurScalarList());
+    EXPECT_EQ(DT_FindVectorList(8), DT_CurVectorList());
+    EXPECT_EQ(DT_FindDataSetList(5), DT_CurDataSetList());
+    EXPECT_NE(DT_FindScalarList(9), nullptr);
+    EXPECT_EQ(DT_FindScalarList(99), nullptr);
+    EXPECT_EQ(DT_FindDataSetList(99), nullptr);
+}
+
+TEST_F(DataTree, SelectionsSendTheirCommands) {
+    FeedSample(3, "/data/sample.TOLIX");
+    CommandWatch watch;
+    // Another scalar: announced by the selection notice and again by the selection by id.
+    Box("ScalarsListBox")->setCurrentRow(1);
+    ASSERT_EQ(watch.Types(), (std::vector<int>{14, 14}));
+    EXPECT_EQ(TextField(watch.commands[0], 0), "conc");
+    // The same scalar again: once.
+    watch.commands.clear();
+    DT_CurScalarList()->SelectByIndex(1);
+    EXPECT_EQ(watch.Types(), std::vector<int>{14});
+
+    // A data set: its lists are redrawn (announcing their selections), then command 15.
+    watch.commands.clear();
+    Box("DataSetListBox")->setCurrentRow(1);
+    ASSERT_FALSE(watch.commands.empty());
+    EXPECT_EQ(watch.commands.back().frame.type, 15);
+    EXPECT_EQ(watch.commands.back().frame.Int32At(0), 9);
+    EXPECT_TRUE(Rows(Box("ScalarsListBox")).empty());
+
+    // A class: command 13 with its id.
+    watch.commands.clear();
+    DT_CurClassList()->SelectById(5);
+    ASSERT_EQ(watch.Types(), std::vector<int>{13});
+    EXPECT_EQ(watch.commands[0].frame.Int32At(0), 5);
+
+    // Vectors: command 75 with the name.
+    Box("DataSetListBox")->setCurrentRow(0);
+    watch.commands.clear();
+    DT_CurVectorList()->SelectById(13);
+    ASSERT_EQ(watch.Types(), std::vector<int>{75});
+    EXPECT_EQ(TextField(watch.commands[0], 0), "Wind");
+}
+
+TEST_F(DataTree, EntriesAreKeyedByTheServersIds) {
+    CommandWatch watch;
+    tree->AddFile(7, "plain-name");
+    tree->AddFile(7, "/elsewhere/other");
+    EXPECT_EQ(Rows(Box("FileListBox")), std::vector<std::string>{"plain-name - plain-name"});
+    tree->AddFile(8, "C:\\runs\\model.tlx");
+    tree->AddFile(9, "disk:run.tlx");
+    EXPECT_EQ(std::string(DT_GetFileList()->GetName(1)), "model.tlx");
+    EXPECT_EQ(std::string(DT_GetFileList()->GetName(2)), "run.tlx");
+    // Adding below a file, class or data set the tree does not hold changes nothing.
+    tree->AddClass(42, 1, "Ghost");
+    tree->AddDataSet(42, 2, "Ghost", 0);
+    tree->AddScalar(42, 0, 3, "Ghost", "Ghost");
+    tree->AddVector(42, 4, "Ghost");
+    EXPECT_EQ(DT_FindDataSetList(1), nullptr);
+    EXPECT_EQ(DT_FindScalarList(2), nullptr);
+    EXPECT_TRUE(watch.commands.empty());
+}
+
+TEST_F(DataTree, SecondFileLeavesTheFirstOneShown) {
+    FeedSample(3, "/data/first.TOLIX");
+    DispatchBackMsg(FileListedMsg{4, "/data/second.TOLIX"}.ToFrame());
+    DispatchBackMsg(NewDataClassMsg{"Mesh", 4, 25}.ToFrame());
+    EXPECT_EQ(Rows(Box("FileListBox")).size(), 2u);
+    EXPECT_EQ(Rows(Box("ClassListBox")), std::vector<std::string>{"Grid"});
+    EXPECT_EQ(tree->SelectedFileId(), 3);
+    // Choosing the second file shows its classes.
+    Box("FileListBox")->setCurrentRow(1);
+    EXPECT_EQ(Rows(Box("ClassListBox")), std::vector<std::string>{"Mesh"});
+    EXPECT_TRUE(Rows(Box("DataSetListBox")).empty());
+}
+
+TEST_F(DataTree, FailedLoadRemovesTheFileAndEndsTheWait) {
+    FeedSample(3, "/data/first.TOLIX");
+    DispatchBackMsg(FileListedMsg{4, "/data/broken.TOLIX"}.ToFrame());
+    BeginWait();
+    CommandWatch watch;
+    DispatchBackMsg(FileLoadedMsg{4, 0}.ToFrame());
+    EXPECT_EQ(Rows(Box("FileListBox")),
+              std::vector<std::string>{"first.TOLIX - /data/first.TOLIX"});
+    EXPECT_EQ(tree->SelectedFileId(), 3);
+    EXPECT_EQ(DT_GetFileList()->FindIndex(4), -1);
+}
+
+TEST_F(DataTree, UnloadingTheOnlyFileEmptiesEveryList) {
+    FeedSample(3, "/data/sample.TOLIX");
+    CommandWatch watch;
+    reply = gui::BoxAnswer::No;
+    tree->UnloadSelected();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "File Unload");
+    EXPECT_EQ(asked[0].text, "Unload 'sample.TOLIX'");
+    EXPECT_TRUE(watch.commands.empty());
+
+    reply = gui::BoxAnswer::Yes;
+    tree->UnloadSelected();
+    ASSERT_EQ(watch.Types(), std::vector<int>{23});
+    EXPECT_EQ(watch.commands[0].frame.Int32At(0), 4);
+    EXPECT_EQ(watch.commands[0].frame.Int32At(4), 3);
+    for (const char* box :
+         {"FileListBox", "ClassListBox", "DataSetListBox", "ScalarsListBox", "VectorsListBox"})
+        EXPECT_TRUE(Rows(Box(box)).empty()) << box;
+    EXPECT_EQ(DT_CurClassList(), nullptr);
+    EXPECT_EQ(DT_CurScalarList(), nullptr);
+    EXPECT_EQ(DT_FindScalarList(8), nullptr);
+    // Nothing selected: unloading again asks nothing.
+    tree->UnloadSelected();
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+TEST_F(DataTree, UnloadAllSendsOneUnloadPerFile) {
+    FeedSample(3, "/data/a.TOLIX");
+    FeedSample(4, "/data/b.TOLIX", 100);
+    CommandWatch watch;
+    DT_UnloadAll();
+    // Between the two, the remaining file is selected and its scalar and vector announced.
+    ASSERT_EQ(watch.Types(), (std::vector<int>{23, 14, 75, 23}));
+    EXPECT_EQ(watch.commands[0].frame.Int32At(4), 3);
+    EXPECT_EQ(watch.commands[3].frame.Int32At(4), 4);
+    EXPECT_EQ(DT_GetFileList()->Count(), 0);
+}
+
+TEST_F(DataTree, LoadFileByKind) {
+    quor_test::ScratchDir scratch;
+    const std::string netcdf = scratch.file("run.nc");
+    std::ofstream(netcdf, std::ios::binary) << std::string("CDF\x01", 4) << std::string(60, '\0');
+    const std::string text = scratch.file("notes.txt");
+    std::ofstream(text) << "nothing a loader knows\n";
+
+    CommandWatch watch;
+    chosenPath = netcdf;
+    tree->LoadFileDialog();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0].kind, gui::ModalRequest::Kind::FileSelect);
+    EXPECT_EQ(asked[0].file.caption, "Load File");
+    ASSERT_EQ(watch.Types(), std::vector<int>{22});
+    const WatchedCommand& load = watch.commands[0];
+    EXPECT_EQ(load.frame.Int32At(0), 4);
+    EXPECT_EQ(TextField(load, 4), netcdf);
+    const int32_t id = load.frame.Int32At(264);
+    EXPECT_EQ(DT_GetFileList()->FindIndex(id), 0);
+    EXPECT_EQ(std::string(DT_GetFileList()->GetName(0)), "run.nc");
+    EXPECT_EQ(tree->FileFolder(), scratch.path().string());
+    EndWait();
+
+    // A file of no known kind is refused; so is a file that cannot be read.
+    watch.commands.clear();
+    tree->LoadFile(text);
+    tree->LoadFile(scratch.file("missing.nc"));
+    EXPECT_TRUE(watch.commands.empty());
+    EXPECT_EQ(DT_GetFileList()->Count(), 1);
+
+    // A cancelled selection loads nothing.
+    chosenPath.reset();
+    tree->LoadFileDialog();
+    EXPECT_TRUE(watch.commands.empty());
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+// The derived-variable request: file, class and data set chosen from the data tree, OK sending
+// command 17 with an output file made in a private folder.
+
+#include "front_end_fakes.h"
+
+#include "core/frontend_helpers.h"
+#include "data/data_tree.h"
+#include "data/derived_dialog.h"
+#include "gui/modal.h"
+#include "testing/gui_application.h"
+#include "testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sys/stat.h>
+
+namespace {
+
+const std::string kMainArchive = std::string(QUOR_BINARY_DIR) + "/lib/NT1280.vrf";
+const std::string kPopupsArchive = std::string(QUOR_BINARY_DIR) + "/lib/popups1280.vrf";
+
+std::string TextField(const MsgFrame_c& frame, int offset) {
+    return std::string(reinterpret_cast<const char*>(frame.payload + offset));
+}
+
+// Unsets "Temp" and "TMP" for its lifetime.
+class NoTempVariables {
+public:
+    NoTempVariables() {
+        for (const char* name : {"Temp", "TMP"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+    }
+    ~NoTempVariables() {
+        for (const auto& [name, value] : saved_)
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+class Derived : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing_support::GuiApplication();
+        gui::SetModalAnswerer([this](const gui::ModalRequest&) {
+            gui::ModalAnswer answer;
+            answer.path = browsePath;
+            return answer;
+        });
+        tree = DataTreeCreate(nullptr, kMainArchive);
+        CommandWatch quiet;
+        tree->UnloadAll();
+    }
+    void TearDown() override { gui::SetModalAnswerer({}); }
+
+    DerivedDialog& Open() {
+        DerivedDialogRaise(nullptr, kPopupsArchive, scratch.path().string());
+        EXPECT_NE(DerivedWindow(), nullptr);
+        return *DerivedWindow();
+    }
+    gui::ComboBox* Combo(const char* name) { return DerivedWindow()->Find<gui::ComboBox>(name); }
+
+    NoTempVariables noTemp;
+    quor_test::ScratchDir scratch;
+    DataTreeWindow* tree = nullptr;
+    std::optional<std::string> browsePath;
+};
+
+TEST_F(Derived, ChoosingAFileChoosesItsFirstClassAndDataSet) {
+    tree->AddFile(1, "/data/empty.TOLIX");
+    tree->AddFile(2, "/data/sample.TOLIX");
+    tree->AddClass(2, 5, "Grid");
+    tree->AddDataSet(5, 8, "Plume", 0);
+    tree->AddDataSet(5, 9, "Winds", 0);
+    DerivedDialog& dialog = Open();
+    ASSERT_TRUE(dialog.Usable());
+    EXPECT_EQ(Combo("FileCombo")->count(), 2);
+    EXPECT_FALSE(Combo("ClassCombo")->isEnabled());
+
+    CommandWatch watch;
+    dialog.OnOk();            // nothing chosen yet
+    dialog.OnFileSelected(0); // a file without classes
+    EXPECT_EQ(Combo("ClassCombo")->count(), 0);
+    EXPECT_FALSE(Combo("ClassCombo")->isEnabled());
+    EXPECT_FALSE(Combo("DataSetCombo")->isEnabled());
+    dialog.OnOk();
+    EXPECT_TRUE(watch.commands.empty());
+
+    dialog.OnFileSelected(1);
+    EXPECT_TRUE(Combo("ClassCombo")->isEnabled());
+    EXPECT_EQ(Combo("DataSetCombo")->count(), 2);
+    dialog.OnDataSetSelected(1);
+    dialog.OnOk();
+    ASSERT_EQ(watch.Types(), std::vector<int>{17});
+    const MsgFrame_c& request = watch.commands[0].frame;
+    EXPECT_EQ(TextField(request, 257), "derived.exe");
+    EXPECT_EQ(TextField(request, 514), dialog.OutputPath());
+    EXPECT_EQ(request.Int32At(772), 2);
+    EXPECT_EQ(request.Int32At(776), 5);
+    EXPECT_EQ(request.Int32At(780), 9);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(Derived, OutputGoesToAPrivateFolderUnderTheDefault) {
+    tree->AddFile(2, "/data/sample.TOLIX");
+    DerivedDialog& dialog = Open();
+    const std::filesystem::path folder = dialog.OutputFolder();
+    // Below the default folder, or the machine's temporary folder when the default folder of the
+    // first opening has gone since; ours alone.
+    struct stat info {};
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(std::filesystem::path(dialog.OutputPath()).parent_path(), folder);
+    EXPECT_TRUE(std::regex_match(std::filesystem::path(dialog.OutputPath()).filename().string(),
+                                 std::regex("[0-9]{4}\\.tmp")));
+    // Every opening a new name in the same folder; a name in use is never handed out.
+    const std::string first = dialog.OutputPath();
+    std::ofstream(first) << "taken";
+    Open();
+    EXPECT_NE(dialog.OutputPath(), first);
+    EXPECT_EQ(dialog.OutputFolder(), folder.string());
+    std::filesystem::remove(first);
+    if (folder.parent_path() != scratch.path())
+        std::filesystem::remove_all(folder);
+}
+
+TEST_F(Derived, BrowsedPathIsSent) {
+    tree->AddFile(2, "/data/sample.TOLIX");
+    tree->AddClass(2, 5, "Grid");
+    tree->AddDataSet(5, 8, "Plume", 0);
+    DerivedDialog& dialog = Open();
+    browsePath = scratch.file("mine.out");
+    dialog.OnBrowse();
+    dialog.OnFileSelected(0);
+    CommandWatch watch;
+    dialog.OnOk();
+    ASSERT_EQ(watch.Types(), std::vector<int>{17});
+    EXPECT_EQ(TextField(watch.commands[0].frame, 514), scratch.file("mine.out"));
+}
+
+} // namespace
