@@ -1,8 +1,13 @@
-// The time line of a running model: 20,000 frames arrive one by one and the
+// The time line of a running model: N frames arrive one by one and the
 // animation steps through them, each step asking the data set for its frame
 // and that frame's id, as every draw does. Against a std::map of the same
-// times stepped the same way. Building and stepping are timed, not the
-// teardown.
+// entries grown and stepped the same way. Each row reports frames per second
+// (items), so that a cost per frame flat in N shows as the same rate at every
+// N. Building and stepping are timed, not the teardown.
+//
+// The data set's frame list is handed each arrival's new time alone, as the
+// data adapters do for a running model; a third row hands over the whole
+// list of times at every arrival, as they did before, for comparison.
 
 #include "server/frame_list.h"
 #include "server/time_line.h"
@@ -17,9 +22,38 @@ namespace {
 
 constexpr double kStep = 60.0;
 
-// The frames appended to the data set's frame list one at a time, its times
-// handed over whole each time as the adapters do; then one lap of steps.
+// One lap of steps over the frames; the sum of the ids met.
+long StepRound(FrameList_c& list, int frames) {
+    long sum = 0;
+    for (int n = 0; n < frames; ++n) {
+        TimeLineNext(1);
+        FrameId id = -1;
+        list.GetFrameId(&id, list.GetCurrentIndex());
+        sum += id;
+    }
+    return sum;
+}
+
 void TimeLineGrownByTheModel(benchmark::State& state) {
+    const int frames = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const double first = 0.0;
+        auto list = std::make_unique<FrameList_c>(1, &first);
+        list->AttachUser();
+        for (int n = 1; n < frames; ++n) {
+            const double t = n * kStep;
+            list->AppendTimes(1, &t);
+        }
+        benchmark::DoNotOptimize(StepRound(*list, frames));
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+    DestroyTimeLine();
+    state.SetItemsProcessed(state.iterations() * frames);
+}
+
+void TimeLineGivenTheWholeTimes(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));
     std::vector<double> times;
     times.reserve(static_cast<size_t>(frames));
@@ -31,56 +65,8 @@ void TimeLineGrownByTheModel(benchmark::State& state) {
             times.push_back(n * kStep);
             list->SetTimes(n + 1, times.data());
         }
-        long sum = 0;
-        for (int n = 0; n < frames; ++n) {
-            TimeLineNext(1);
-            FrameId id = -1;
-            list->GetFrameId(&id, list->GetCurrentIndex());
-            sum += id;
-        }
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(StepRound(*list, frames));
         state.PauseTiming();
-        list.reset();
-        state.ResumeTiming();
-    }
-    DestroyTimeLine();
-    state.SetItemsProcessed(state.iterations() * frames);
-}
-
-// The same appends made through the time line and the frame list directly,
-// one time each (the short ways of appending at the end); each step asks for
-// the frame at the current time and its id.
-void TimeLineAppendedTimeByTime(benchmark::State& state) {
-    const int frames = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        const double first = 0.0;
-        auto list = std::make_unique<FrameList_c>(1, &first);
-        list->AttachUser();
-        int users = 1;
-        TimeLine_c& line = EnsureTimeLine();
-        TimeChart_c* chart = const_cast<TimeChart_c*>(list->GetChart());
-        state.ResumeTiming();
-        for (int n = 1; n < frames; ++n) {
-            const double t = n * kStep;
-            line.AddTime(chart, &t, n, &users);
-            list->AddFrame(t);
-        }
-        long sum = 0;
-        for (int n = 0; n < frames; ++n) {
-            TimeLineNext(1);
-            FrameId id = -1;
-            list->GetFrameId(&id, list->GetCurrentIndex());
-            sum += id;
-        }
-        benchmark::DoNotOptimize(sum);
-        // The times added by hand leave with their chart's registration,
-        // untimed.
-        state.PauseTiming();
-        for (int n = 1; n < frames; ++n) {
-            const double t = n * kStep;
-            line.RemoveTime(chart, &t);
-        }
         list.reset();
         state.ResumeTiming();
     }
@@ -89,8 +75,8 @@ void TimeLineAppendedTimeByTime(benchmark::State& state) {
 }
 
 // The same entries in a std::map (time to the chart, the time's position in
-// it and the chart's users) with the frame ids beside it, appended at the end
-// and stepped round over the entries in use.
+// it and the chart's users) with the frame ids beside it, each arrival
+// appended at the end, then stepped round over the entries in use.
 struct MapEntry {
     const void* chart;
     int index;
@@ -125,9 +111,15 @@ void StdMapOfTheSameEntries(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * frames);
 }
 
+void Frames(benchmark::internal::Benchmark* bench) {
+    for (int frames : {10, 5000, 10000, 20000, 40000})
+        bench->Arg(frames);
+    bench->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
-BENCHMARK(TimeLineGrownByTheModel)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(TimeLineAppendedTimeByTime)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(StdMapOfTheSameEntries)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(TimeLineGrownByTheModel)->Apply(Frames);
+BENCHMARK(StdMapOfTheSameEntries)->Apply(Frames);
+BENCHMARK(TimeLineGivenTheWholeTimes)->Apply(Frames);
 BENCHMARK_MAIN();
