@@ -238,38 +238,24 @@ void BM_Ncap2(benchmark::State& state) {
             true);
 }
 
-// Argument 1: one core; 0: all cores.
-BENCHMARK(BM_Derived)
-    ->ArgName("one_core")
-    ->Arg(1)
-    ->Arg(0)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NumexprPipeline)
-    ->ArgName("one_core")
-    ->Arg(1)
-    ->Arg(0)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CdoExpr)
-    ->ArgName("one_core")
-    ->Arg(1)
-    ->Arg(0)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Ncap2)
-    ->ArgName("one_core")
-    ->Arg(1)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+// Three runs, each a fresh process; argument 1: one core, 0: all cores.
+void Runs(benchmark::internal::Benchmark* bench, bool bothCoreCounts) {
+    bench->ArgName("one_core")->Arg(1);
+    if (bothCoreCounts)
+        bench->Arg(0);
+    bench->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+void OneAndAllCores(benchmark::internal::Benchmark* bench) {
+    Runs(bench, true);
+}
+void OneCore(benchmark::internal::Benchmark* bench) {
+    Runs(bench, false);
+}
+
+BENCHMARK(BM_Derived)->Apply(OneAndAllCores);
+BENCHMARK(BM_NumexprPipeline)->Apply(OneAndAllCores);
+BENCHMARK(BM_CdoExpr)->Apply(OneAndAllCores);
+BENCHMARK(BM_Ncap2)->Apply(OneCore);
 
 } // namespace
 

@@ -61,8 +61,8 @@ constexpr size_t SpareBuffers = 2;
 } // namespace
 
 FrameBuffer_c::FrameBuffer_c(int32_t frameNumber, int32_t i, int32_t j, int32_t k)
-    : frame(frameNumber), ni(i), nj(j), nk(k), capacity(PointCount(i, j, k)),
-      values(std::make_unique_for_overwrite<float[]>(capacity)) {}
+    : frame(frameNumber), ni(i), nj(j), nk(k), capacity_(PointCount(i, j, k)),
+      values_(std::make_unique_for_overwrite<float[]>(capacity_)) {}
 
 void FrameBuffer_c::Reuse(int32_t frameNumber, int32_t i, int32_t j, int32_t k) {
     frame = frameNumber;

@@ -37,15 +37,15 @@ public:
     FrameBuffer_c(int32_t frame, int32_t ni, int32_t nj, int32_t nk);
     // Takes another frame of the same point count or fewer.
     void Reuse(int32_t frame, int32_t ni, int32_t nj, int32_t nk);
-    size_t Capacity() const { return capacity; }
-    float* Values() { return values.get(); }
+    size_t Capacity() const { return capacity_; }
+    float* Values() { return values_.get(); }
 
     int32_t frame;
     int32_t ni, nj, nk;
 
 private:
-    size_t capacity;
-    std::unique_ptr<float[]> values;
+    size_t capacity_;
+    std::unique_ptr<float[]> values_;
 };
 
 // What a formula sees of one frame of a base scalar: its values and counts,
