@@ -8,6 +8,10 @@
 // The data set's frame list is handed each arrival's new time alone, as the
 // data adapters do for a running model; a third row hands over the whole
 // list of times at every arrival, as they did before, for comparison.
+//
+// The ...AtFrame rows time the arrivals alone once N frames are there: 1,000
+// more, each followed by one step of the animation, as the draw after a new
+// frame makes it. Their rate is the cost of an arrival at frame N.
 
 #include "server/frame_list.h"
 #include "server/time_line.h"
@@ -111,6 +115,75 @@ void StdMapOfTheSameEntries(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * frames);
 }
 
+constexpr int kArrivals = 1000;
+
+// One step of the animation and the id of the frame it shows.
+long StepOnce(FrameList_c& list) {
+    TimeLineNext(1);
+    FrameId id = -1;
+    list.GetFrameId(&id, list.GetCurrentIndex());
+    return id;
+}
+
+void TimeLineArrivalsAtFrame(benchmark::State& state) {
+    const int frames = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double first = 0.0;
+        auto list = std::make_unique<FrameList_c>(1, &first);
+        list->AttachUser();
+        for (int n = 1; n < frames; ++n) {
+            const double t = n * kStep;
+            list->AppendTimes(1, &t);
+        }
+        state.ResumeTiming();
+        long sum = 0;
+        for (int n = frames; n < frames + kArrivals; ++n) {
+            const double t = n * kStep;
+            list->AppendTimes(1, &t);
+            sum += StepOnce(*list);
+        }
+        benchmark::DoNotOptimize(sum);
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+    DestroyTimeLine();
+    state.SetItemsProcessed(state.iterations() * kArrivals);
+}
+
+void StdMapArrivalsAtFrame(benchmark::State& state) {
+    const int frames = static_cast<int>(state.range(0));
+    int users = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto line = std::make_unique<std::map<double, MapEntry>>();
+        auto ids = std::make_unique<std::vector<int>>();
+        for (int n = 0; n < frames; ++n) {
+            line->emplace_hint(line->end(), n * kStep, MapEntry{&users, n, &users});
+            ids->push_back(n + 1);
+        }
+        auto at = line->begin();
+        state.ResumeTiming();
+        long sum = 0;
+        for (int n = frames; n < frames + kArrivals; ++n) {
+            line->emplace_hint(line->end(), n * kStep, MapEntry{&users, n, &users});
+            ids->push_back(n + 1);
+            do {
+                if (++at == line->end())
+                    at = line->begin();
+            } while (*at->second.users <= 0);
+            sum += (*ids)[static_cast<size_t>(at->second.index)];
+        }
+        benchmark::DoNotOptimize(sum);
+        state.PauseTiming();
+        line.reset();
+        ids.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kArrivals);
+}
+
 void Frames(benchmark::internal::Benchmark* bench) {
     for (int frames : {10, 5000, 10000, 20000, 40000})
         bench->Arg(frames);
@@ -122,4 +195,8 @@ void Frames(benchmark::internal::Benchmark* bench) {
 BENCHMARK(TimeLineGrownByTheModel)->Apply(Frames);
 BENCHMARK(StdMapOfTheSameEntries)->Apply(Frames);
 BENCHMARK(TimeLineGivenTheWholeTimes)->Apply(Frames);
+// The frames already there are made, untimed, for every timed run: a fixed
+// number of runs keeps the program's time within reason.
+BENCHMARK(TimeLineArrivalsAtFrame)->Apply(Frames)->Iterations(100);
+BENCHMARK(StdMapArrivalsAtFrame)->Apply(Frames)->Iterations(100);
 BENCHMARK_MAIN();
