@@ -1,8 +1,8 @@
 // A whole batch run of the calculator (bin/derived computing the wind speed
 // over 100 frames of 256 x 256 x 20 points into a new data file) beside peers
 // that read, compute and write the same values from a plain netCDF file
-// holding them: a numexpr pipeline (netCDF4 reading and writing frame by
-// frame), CDO's `cdo expr` and NCO's `ncap2`.
+// holding them: a numexpr pipeline (bench/derived_numexpr_pipeline.py,
+// netCDF4 reading and writing frame by frame), CDO's `cdo expr` and NCO's `ncap2`.
 //
 // Each run is a process of its own, timed from start to end; three runs a
 // row, whose median is the figure.  The peak resident memory of each run (its
@@ -103,29 +103,6 @@ void WriteData() {
            "{RSCALAR}=\"V\"\n{RSCALAR}=\"U\"\n$Sqrt(U[]^2+V[]^2)#\n@\n";
 }
 
-// The numexpr pipeline: each frame of U and V read, its speed evaluated into
-// one reused array and written as a frame of a new netCDF file.
-const char* const NumexprPipeline = R"(
-import sys
-import numpy as np, numexpr as ne, netCDF4 as nc
-source, target, threads = sys.argv[1], sys.argv[2], int(sys.argv[3])
-ne.set_num_threads(threads if threads > 0 else ne.detect_number_of_cores())
-i = nc.Dataset(source); i.set_auto_mask(False)
-o = nc.Dataset(target, 'w', format='NETCDF3_64BIT_OFFSET')
-for name, dim in i.dimensions.items():
-    o.createDimension(name, None if dim.isunlimited() else len(dim))
-time = o.createVariable('time', 'f8', ('time',))
-speed = o.createVariable('Speed', 'f4', ('time', 'z', 'y', 'x'))
-U, V, T = i['U'], i['V'], i['time']
-out = np.empty(U.shape[1:], np.float32)
-for f in range(U.shape[0]):
-    u, v = U[f], V[f]
-    ne.evaluate('sqrt(u*u + v*v)', out=out)
-    speed[f] = out
-    time[f] = T[f]
-o.close()
-)";
-
 // The cores a row runs on: one, or every core this process may use.
 cpu_set_t CoreSet(bool oneCore) {
     cpu_set_t all;
@@ -217,12 +194,10 @@ void BM_Derived(benchmark::State& state) {
 }
 
 void BM_NumexprPipeline(benchmark::State& state) {
-    const auto script = Scratch() / "numexpr_pipeline.py";
-    std::ofstream(script) << NumexprPipeline;
-    Measure(
-        state,
-        {"/usr/bin/python3", script.string(), "plain.nc", "ne.nc", state.range(0) == 1 ? "1" : "0"},
-        0, state.range(0) == 1);
+    Measure(state,
+            {"/usr/bin/python3", QUOR_BENCH_DIR "/derived_numexpr_pipeline.py", "plain.nc", "ne.nc",
+             state.range(0) == 1 ? "1" : "0"},
+            0, state.range(0) == 1);
 }
 
 void BM_CdoExpr(benchmark::State& state) {

@@ -132,37 +132,20 @@ void OneAndAllThreads(benchmark::internal::Benchmark* bench) {
 BENCHMARK_CAPTURE(BM_Calculator, WindSpeed, "WindSpeed")->Apply(OneAndAllThreads)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Calculator, Anomaly, "Anomaly")->Apply(OneAndAllThreads)->UseRealTime();
 
-// Seconds per evaluation that numexpr takes, by formula and thread count.
-const char* const NumexprScript = R"(
-import glob, sys, timeit
-import numpy as np, numexpr as ne, netCDF4 as nc
-d = nc.Dataset(sys.argv[1]); d.set_auto_mask(False)
-U, V, T = (np.array(d.variables[n][:]) for n in ('U', 'V', 'T'))
-T0, T1, T2, T3 = T[0], T[1], T[2], T[3]
-u, v = U[0], V[0]
-formulas = {'WindSpeed': 'sqrt(u**2 + v**2)', 'Anomaly': 'T0 - (T0 + T1 + T2 + T3) / 4'}
-for threads in (1, int(sys.argv[2])):
-    ne.set_num_threads(threads)
-    for name, formula in formulas.items():
-        ne.evaluate(formula)
-        runs = sorted(timeit.repeat(lambda: ne.evaluate(formula), number=5, repeat=5))
-        print(name, 1 if threads == 1 else 0, runs[len(runs) // 2] / 5)
-)";
-
 std::map<std::string, double>& NumexprTimes() {
     static std::map<std::string, double> times = [] {
         std::map<std::string, double> measured;
         TheCalculator();
-        const auto script = Scratch() / "numexpr_reference.py";
-        std::ofstream(script) << NumexprScript;
+        // Seconds per evaluation that numexpr takes, by formula and thread
+        // count, from the bench's script.
+        const std::string script = QUOR_BENCH_DIR "/derived_numexpr_evaluation.py";
         // Debian's own interpreter, without a shell; its lines go to a file.
         const std::string output = (Scratch() / "numexpr_times.txt").string();
-        const std::string scriptPath = script.string();
         const std::string data = (Scratch() / "Grid.1.1").string();
         const std::string threads = std::to_string(AllThreads());
-        char* argv[] = {const_cast<char*>("/usr/bin/python3"),
-                        const_cast<char*>(scriptPath.c_str()), const_cast<char*>(data.c_str()),
-                        const_cast<char*>(threads.c_str()), nullptr};
+        char* argv[] = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>(script.c_str()),
+                        const_cast<char*>(data.c_str()), const_cast<char*>(threads.c_str()),
+                        nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
