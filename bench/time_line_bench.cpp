@@ -26,28 +26,39 @@ namespace {
 
 constexpr double kStep = 60.0;
 
+// One step of the animation and the id of the frame it shows.
+long StepOnce(FrameList_c& list) {
+    TimeLineNext(1);
+    FrameId id = -1;
+    list.GetFrameId(&id, list.GetCurrentIndex());
+    return id;
+}
+
 // One lap of steps over the frames; the sum of the ids met.
 long StepRound(FrameList_c& list, int frames) {
     long sum = 0;
-    for (int n = 0; n < frames; ++n) {
-        TimeLineNext(1);
-        FrameId id = -1;
-        list.GetFrameId(&id, list.GetCurrentIndex());
-        sum += id;
-    }
+    for (int n = 0; n < frames; ++n)
+        sum += StepOnce(list);
     return sum;
+}
+
+// A list in use grown to N frames one arrival at a time, each arrival's time
+// handed over alone.
+std::unique_ptr<FrameList_c> GrownList(int frames) {
+    const double first = 0.0;
+    auto list = std::make_unique<FrameList_c>(1, &first);
+    list->AttachUser();
+    for (int n = 1; n < frames; ++n) {
+        const double t = n * kStep;
+        list->AppendTimes(1, &t);
+    }
+    return list;
 }
 
 void TimeLineGrownByTheModel(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        const double first = 0.0;
-        auto list = std::make_unique<FrameList_c>(1, &first);
-        list->AttachUser();
-        for (int n = 1; n < frames; ++n) {
-            const double t = n * kStep;
-            list->AppendTimes(1, &t);
-        }
+        auto list = GrownList(frames);
         benchmark::DoNotOptimize(StepRound(*list, frames));
         state.PauseTiming();
         list.reset();
@@ -87,25 +98,36 @@ struct MapEntry {
     int* users;
 };
 
+using MapLine = std::map<double, MapEntry>;
+
+// The entry of frame n appended at the end, with its frame id.
+void AddMapEntry(MapLine& line, std::vector<int>& ids, int n, int* users) {
+    line.emplace_hint(line.end(), n * kStep, MapEntry{users, n, users});
+    ids.push_back(n + 1);
+}
+
+// One step to the next entry in use, round from the last to the first; the
+// id of its frame.
+long StepMap(const MapLine& line, const std::vector<int>& ids, MapLine::const_iterator& at) {
+    do {
+        if (++at == line.end())
+            at = line.begin();
+    } while (*at->second.users <= 0);
+    return ids[static_cast<size_t>(at->second.index)];
+}
+
 void StdMapOfTheSameEntries(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));
     int users = 1;
     for (auto _ : state) {
-        auto line = std::make_unique<std::map<double, MapEntry>>();
+        auto line = std::make_unique<MapLine>();
         auto ids = std::make_unique<std::vector<int>>();
-        for (int n = 0; n < frames; ++n) {
-            line->emplace_hint(line->end(), n * kStep, MapEntry{&users, n, &users});
-            ids->push_back(n + 1);
-        }
+        for (int n = 0; n < frames; ++n)
+            AddMapEntry(*line, *ids, n, &users);
         long sum = 0;
-        auto at = line->begin();
-        for (int n = 0; n < frames; ++n) {
-            do {
-                if (++at == line->end())
-                    at = line->begin();
-            } while (*at->second.users <= 0);
-            sum += (*ids)[static_cast<size_t>(at->second.index)];
-        }
+        auto at = line->cbegin();
+        for (int n = 0; n < frames; ++n)
+            sum += StepMap(*line, *ids, at);
         benchmark::DoNotOptimize(sum);
         state.PauseTiming();
         line.reset();
@@ -117,25 +139,11 @@ void StdMapOfTheSameEntries(benchmark::State& state) {
 
 constexpr int kArrivals = 1000;
 
-// One step of the animation and the id of the frame it shows.
-long StepOnce(FrameList_c& list) {
-    TimeLineNext(1);
-    FrameId id = -1;
-    list.GetFrameId(&id, list.GetCurrentIndex());
-    return id;
-}
-
 void TimeLineArrivalsAtFrame(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        const double first = 0.0;
-        auto list = std::make_unique<FrameList_c>(1, &first);
-        list->AttachUser();
-        for (int n = 1; n < frames; ++n) {
-            const double t = n * kStep;
-            list->AppendTimes(1, &t);
-        }
+        auto list = GrownList(frames);
         state.ResumeTiming();
         long sum = 0;
         for (int n = frames; n < frames + kArrivals; ++n) {
@@ -157,23 +165,16 @@ void StdMapArrivalsAtFrame(benchmark::State& state) {
     int users = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        auto line = std::make_unique<std::map<double, MapEntry>>();
+        auto line = std::make_unique<MapLine>();
         auto ids = std::make_unique<std::vector<int>>();
-        for (int n = 0; n < frames; ++n) {
-            line->emplace_hint(line->end(), n * kStep, MapEntry{&users, n, &users});
-            ids->push_back(n + 1);
-        }
-        auto at = line->begin();
+        for (int n = 0; n < frames; ++n)
+            AddMapEntry(*line, *ids, n, &users);
+        auto at = line->cbegin();
         state.ResumeTiming();
         long sum = 0;
         for (int n = frames; n < frames + kArrivals; ++n) {
-            line->emplace_hint(line->end(), n * kStep, MapEntry{&users, n, &users});
-            ids->push_back(n + 1);
-            do {
-                if (++at == line->end())
-                    at = line->begin();
-            } while (*at->second.users <= 0);
-            sum += (*ids)[static_cast<size_t>(at->second.index)];
+            AddMapEntry(*line, *ids, n, &users);
+            sum += StepMap(*line, *ids, at);
         }
         benchmark::DoNotOptimize(sum);
         state.PauseTiming();
