@@ -1,13 +1,26 @@
 // A whole batch run of the calculator (bin/derived computing the wind speed
-// of four 256 x 256 x 64 frames into a new data file) beside CDO's `cdo expr`
-// and NCO's `ncap2` computing the same from a plain netCDF file that holds the
-// same values.  Each run is a process of its own, timed from start to end.
+// over 100 frames of 256 x 256 x 20 points into a new data file) beside peers
+// that read, compute and write the same values from a plain netCDF file
+// holding them: a numexpr pipeline (bench/derived_numexpr_pipeline.py,
+// netCDF4 reading and writing frame by frame), CDO's `cdo expr` and NCO's `ncap2`.
+//
+// Each run is a process of its own, timed from start to end; three runs a
+// row, whose median is the figure.  The peak resident memory of each run (its
+// maximum resident set, from wait4) is reported beside the time, with the
+// values written.  Rows come twice: with every process held to one core (the
+// calculator then evaluates on one thread, numexpr is set to one thread, CDO
+// runs one thread) and with all cores (the calculator's default threads,
+// numexpr's default threads, CDO with one thread per core; NCO has no
+// threads).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netcdf.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -22,7 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int NX = 256, NY = 256, NZ = 64, Frames = 4;
+constexpr int NX = 256, NY = 256, NZ = 20, Frames = 100;
 constexpr size_t Points = static_cast<size_t>(NX) * NY * NZ;
 
 const fs::path& Scratch() {
@@ -90,12 +103,39 @@ void WriteData() {
            "{RSCALAR}=\"V\"\n{RSCALAR}=\"U\"\n$Sqrt(U[]^2+V[]^2)#\n@\n";
 }
 
-// Runs a program in the scratch folder, without a shell; its exit status.
-int Run(const std::vector<std::string>& arguments) {
+// The cores a row runs on: one, or every core this process may use.
+cpu_set_t CoreSet(bool oneCore) {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    sched_getaffinity(0, sizeof all, &all);
+    if (!oneCore)
+        return all;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    return one;
+}
+
+struct RunResult {
+    int status = -1;
+    long peakKilobytes = 0;
+};
+
+// Runs a program in the scratch folder on the given cores, without a shell.
+// The child takes the cores from this process, which has them back after.
+RunResult Run(const std::vector<std::string>& arguments, const cpu_set_t& cores) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    cpu_set_t own;
+    CPU_ZERO(&own);
+    sched_getaffinity(0, sizeof own, &own);
+    sched_setaffinity(0, sizeof cores, &cores);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, Scratch().c_str());
@@ -103,11 +143,16 @@ int Run(const std::vector<std::string>& arguments) {
     pid_t child = -1;
     const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    sched_setaffinity(0, sizeof own, &own);
+    RunResult result;
     if (spawned != 0)
-        return -1;
+        return result;
     int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.peakKilobytes = usage.ru_maxrss;
+    return result;
 }
 
 std::string DerivedProgram() {
@@ -115,17 +160,29 @@ std::string DerivedProgram() {
         .string();
 }
 
-void Measure(benchmark::State& state, const std::vector<std::string>& command, int success) {
+int Cores(bool oneCore) {
+    const cpu_set_t set = CoreSet(oneCore);
+    return CPU_COUNT(&set);
+}
+
+void Measure(benchmark::State& state, const std::vector<std::string>& command, int success,
+             bool oneCore) {
     WriteData();
+    const cpu_set_t cores = CoreSet(oneCore);
+    long peak = 0;
     for (auto _ : state) {
-        for (const char* output : {"out.TLX", "out.1.1", "out.1.MXM", "cdo.nc", "nco.nc"})
+        for (const char* output : {"out.TLX", "out.1.1", "out.1.MXM", "cdo.nc", "nco.nc", "ne.nc"})
             fs::remove(Scratch() / output);
-        const int status = Run(command);
-        if (status != success) {
-            state.SkipWithError(("exit status " + std::to_string(status)).c_str());
+        const RunResult run = Run(command, cores);
+        if (run.status != success) {
+            state.SkipWithError(("exit status " + std::to_string(run.status)).c_str());
             break;
         }
+        peak = std::max(peak, run.peakKilobytes);
     }
+    state.counters["cores"] = Cores(oneCore);
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
+    state.counters["values"] = static_cast<double>(Points) * Frames;
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Points) * Frames);
 }
 
@@ -133,19 +190,47 @@ void BM_Derived(benchmark::State& state) {
     Measure(state,
             {DerivedProgram(), "-f", "Bench.TLX", "-o", "out", "-c", "speed.drvd", "-i", "0", "-m",
              "1"},
-            1);
+            1, state.range(0) == 1);
 }
-BENCHMARK(BM_Derived)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_NumexprPipeline(benchmark::State& state) {
+    Measure(state,
+            {"/usr/bin/python3", QUOR_BENCH_DIR "/derived_numexpr_pipeline.py", "plain.nc", "ne.nc",
+             state.range(0) == 1 ? "1" : "0"},
+            0, state.range(0) == 1);
+}
 
 void BM_CdoExpr(benchmark::State& state) {
-    Measure(state, {"cdo", "-s", "-O", "expr,Speed=sqrt(U*U+V*V)", "plain.nc", "cdo.nc"}, 0);
+    const bool oneCore = state.range(0) == 1;
+    Measure(state,
+            {"cdo", "-s", "-O", "-P", std::to_string(Cores(oneCore)), "expr,Speed=sqrt(U*U+V*V)",
+             "plain.nc", "cdo.nc"},
+            0, oneCore);
 }
-BENCHMARK(BM_CdoExpr)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Ncap2(benchmark::State& state) {
-    Measure(state, {"ncap2", "-O", "-v", "-s", "Speed=sqrt(U*U+V*V)", "plain.nc", "nco.nc"}, 0);
+    Measure(state, {"ncap2", "-O", "-v", "-s", "Speed=sqrt(U*U+V*V)", "plain.nc", "nco.nc"}, 0,
+            true);
 }
-BENCHMARK(BM_Ncap2)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Three runs, each a fresh process; argument 1: one core, 0: all cores.
+void Runs(benchmark::internal::Benchmark* bench, bool bothCoreCounts) {
+    bench->ArgName("one_core")->Arg(1);
+    if (bothCoreCounts)
+        bench->Arg(0);
+    bench->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+void OneAndAllCores(benchmark::internal::Benchmark* bench) {
+    Runs(bench, true);
+}
+void OneCore(benchmark::internal::Benchmark* bench) {
+    Runs(bench, false);
+}
+
+BENCHMARK(BM_Derived)->Apply(OneAndAllCores);
+BENCHMARK(BM_NumexprPipeline)->Apply(OneAndAllCores);
+BENCHMARK(BM_CdoExpr)->Apply(OneAndAllCores);
+BENCHMARK(BM_Ncap2)->Apply(OneCore);
 
 } // namespace
 

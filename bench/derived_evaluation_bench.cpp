@@ -3,16 +3,16 @@
 //
 // The data set (four frames of U, V and T) is written through the data
 // library; the calculator's frames are read before timing starts, and the
-// numexpr side reads the same arrays from the data files with netCDF4.  The
-// numexpr rows are timed inside Python and reported as manual times, once
-// with numexpr on one thread and once with its default threads; the
-// calculator shares a frame's blocks between up to eight threads.  Times are
-// wall-clock times.
+// numexpr side reads the same arrays from the data files with netCDF4.  Both
+// sides run on the same number of threads: one, and one per core.  The
+// numexpr rows are timed inside Python (the median of five runs of five
+// evaluations) and reported as manual times.  Times are wall-clock times.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +20,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base_data_set.h"
@@ -106,49 +107,44 @@ Calculator& TheCalculator() {
     return calculator;
 }
 
+// Threads on each side of the rows with one thread per core.
+int AllThreads() {
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 void BM_Calculator(benchmark::State& state, const char* name) {
     ScalarDef_c& definition = *TheCalculator().definitions.at(name);
+    const int threads = state.range(0) == 1 ? 1 : AllThreads();
+    SetEvaluationThreads(threads);
     int frame = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(definition.EvaluateFrame(frame, Frames, NX, NY, NZ));
         frame = (frame + 1) % Frames;
     }
+    SetEvaluationThreads(0);
+    state.counters["threads"] = threads;
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Points));
 }
-BENCHMARK_CAPTURE(BM_Calculator, WindSpeed, "WindSpeed")
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Calculator, Anomaly, "Anomaly")->UseRealTime()->Unit(benchmark::kMillisecond);
-
-// Seconds per evaluation that numexpr takes, by formula and thread count.
-const char* const NumexprScript = R"(
-import glob, sys, timeit
-import numpy as np, numexpr as ne, netCDF4 as nc
-d = nc.Dataset(sys.argv[1]); d.set_auto_mask(False)
-U, V, T = (np.array(d.variables[n][:]) for n in ('U', 'V', 'T'))
-T0, T1, T2, T3 = T[0], T[1], T[2], T[3]
-u, v = U[0], V[0]
-formulas = {'WindSpeed': 'sqrt(u**2 + v**2)', 'Anomaly': 'T0 - (T0 + T1 + T2 + T3) / 4'}
-for threads in (1, ne.detect_number_of_cores()):
-    ne.set_num_threads(threads)
-    for name, formula in formulas.items():
-        ne.evaluate(formula)
-        best = min(timeit.repeat(lambda: ne.evaluate(formula), number=5, repeat=5)) / 5
-        print(name, threads, best)
-)";
+// Argument 1: one thread; 0: one thread per core.
+void OneAndAllThreads(benchmark::internal::Benchmark* bench) {
+    bench->ArgName("one_thread")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK_CAPTURE(BM_Calculator, WindSpeed, "WindSpeed")->Apply(OneAndAllThreads)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Calculator, Anomaly, "Anomaly")->Apply(OneAndAllThreads)->UseRealTime();
 
 std::map<std::string, double>& NumexprTimes() {
     static std::map<std::string, double> times = [] {
         std::map<std::string, double> measured;
         TheCalculator();
-        const auto script = Scratch() / "numexpr_reference.py";
-        std::ofstream(script) << NumexprScript;
+        // Seconds per evaluation that numexpr takes, by formula and thread
+        // count, from the bench's script.
+        const std::string script = QUOR_BENCH_DIR "/derived_numexpr_evaluation.py";
         // Debian's own interpreter, without a shell; its lines go to a file.
         const std::string output = (Scratch() / "numexpr_times.txt").string();
-        const std::string scriptPath = script.string();
         const std::string data = (Scratch() / "Grid.1.1").string();
-        char* argv[] = {const_cast<char*>("/usr/bin/python3"),
-                        const_cast<char*>(scriptPath.c_str()), const_cast<char*>(data.c_str()),
+        const std::string threads = std::to_string(AllThreads());
+        char* argv[] = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>(script.c_str()),
+                        const_cast<char*>(data.c_str()), const_cast<char*>(threads.c_str()),
                         nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -175,7 +171,8 @@ std::map<std::string, double>& NumexprTimes() {
     return times;
 }
 
-void BM_Numexpr(benchmark::State& state, const char* key) {
+void BM_Numexpr(benchmark::State& state, const char* name) {
+    const std::string key = std::string(name) + (state.range(0) == 1 ? "/1" : "/all");
     const auto found = NumexprTimes().find(key);
     if (found == NumexprTimes().end()) {
         state.SkipWithError("numexpr could not be run");
@@ -183,20 +180,11 @@ void BM_Numexpr(benchmark::State& state, const char* key) {
     }
     for (auto _ : state)
         state.SetIterationTime(found->second);
+    state.counters["threads"] = state.range(0) == 1 ? 1 : AllThreads();
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Points));
 }
-BENCHMARK_CAPTURE(BM_Numexpr, WindSpeed_1thread, "WindSpeed/1")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Numexpr, WindSpeed_allthreads, "WindSpeed/all")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Numexpr, Anomaly_1thread, "Anomaly/1")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Numexpr, Anomaly_allthreads, "Anomaly/all")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Numexpr, WindSpeed, "WindSpeed")->Apply(OneAndAllThreads)->UseManualTime();
+BENCHMARK_CAPTURE(BM_Numexpr, Anomaly, "Anomaly")->Apply(OneAndAllThreads)->UseManualTime();
 
 } // namespace
 

@@ -1,8 +1,17 @@
-// The time line of a running model: 20,000 frames arrive one by one and the
+// The time line of a running model: N frames arrive one by one and the
 // animation steps through them, each step asking the data set for its frame
 // and that frame's id, as every draw does. Against a std::map of the same
-// times stepped the same way. Building and stepping are timed, not the
-// teardown.
+// entries grown and stepped the same way. Each row reports frames per second
+// (items), so that a cost per frame flat in N shows as the same rate at every
+// N. Building and stepping are timed, not the teardown.
+//
+// The data set's frame list is handed each arrival's new time alone, as the
+// data adapters do for a running model; a third row hands over the whole
+// list of times at every arrival, as they did before, for comparison.
+//
+// The ...AtFrame rows time the arrivals alone once N frames are there: 1,000
+// more, each followed by one step of the animation, as the draw after a new
+// frame makes it. Their rate is the cost of an arrival at frame N.
 
 #include "server/frame_list.h"
 #include "server/time_line.h"
@@ -17,9 +26,49 @@ namespace {
 
 constexpr double kStep = 60.0;
 
-// The frames appended to the data set's frame list one at a time, its times
-// handed over whole each time as the adapters do; then one lap of steps.
+// One step of the animation and the id of the frame it shows.
+long StepOnce(FrameList_c& list) {
+    TimeLineNext(1);
+    FrameId id = -1;
+    list.GetFrameId(&id, list.GetCurrentIndex());
+    return id;
+}
+
+// One lap of steps over the frames; the sum of the ids met.
+long StepRound(FrameList_c& list, int frames) {
+    long sum = 0;
+    for (int n = 0; n < frames; ++n)
+        sum += StepOnce(list);
+    return sum;
+}
+
+// A list in use grown to N frames one arrival at a time, each arrival's time
+// handed over alone.
+std::unique_ptr<FrameList_c> GrownList(int frames) {
+    const double first = 0.0;
+    auto list = std::make_unique<FrameList_c>(1, &first);
+    list->AttachUser();
+    for (int n = 1; n < frames; ++n) {
+        const double t = n * kStep;
+        list->AppendTimes(1, &t);
+    }
+    return list;
+}
+
 void TimeLineGrownByTheModel(benchmark::State& state) {
+    const int frames = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        auto list = GrownList(frames);
+        benchmark::DoNotOptimize(StepRound(*list, frames));
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+    DestroyTimeLine();
+    state.SetItemsProcessed(state.iterations() * frames);
+}
+
+void TimeLineGivenTheWholeTimes(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));
     std::vector<double> times;
     times.reserve(static_cast<size_t>(frames));
@@ -31,56 +80,8 @@ void TimeLineGrownByTheModel(benchmark::State& state) {
             times.push_back(n * kStep);
             list->SetTimes(n + 1, times.data());
         }
-        long sum = 0;
-        for (int n = 0; n < frames; ++n) {
-            TimeLineNext(1);
-            FrameId id = -1;
-            list->GetFrameId(&id, list->GetCurrentIndex());
-            sum += id;
-        }
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(StepRound(*list, frames));
         state.PauseTiming();
-        list.reset();
-        state.ResumeTiming();
-    }
-    DestroyTimeLine();
-    state.SetItemsProcessed(state.iterations() * frames);
-}
-
-// The same appends made through the time line and the frame list directly,
-// one time each (the short ways of appending at the end); each step asks for
-// the frame at the current time and its id.
-void TimeLineAppendedTimeByTime(benchmark::State& state) {
-    const int frames = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        const double first = 0.0;
-        auto list = std::make_unique<FrameList_c>(1, &first);
-        list->AttachUser();
-        int users = 1;
-        TimeLine_c& line = EnsureTimeLine();
-        TimeChart_c* chart = const_cast<TimeChart_c*>(list->GetChart());
-        state.ResumeTiming();
-        for (int n = 1; n < frames; ++n) {
-            const double t = n * kStep;
-            line.AddTime(chart, &t, n, &users);
-            list->AddFrame(t);
-        }
-        long sum = 0;
-        for (int n = 0; n < frames; ++n) {
-            TimeLineNext(1);
-            FrameId id = -1;
-            list->GetFrameId(&id, list->GetCurrentIndex());
-            sum += id;
-        }
-        benchmark::DoNotOptimize(sum);
-        // The times added by hand leave with their chart's registration,
-        // untimed.
-        state.PauseTiming();
-        for (int n = 1; n < frames; ++n) {
-            const double t = n * kStep;
-            line.RemoveTime(chart, &t);
-        }
         list.reset();
         state.ResumeTiming();
     }
@@ -89,33 +90,44 @@ void TimeLineAppendedTimeByTime(benchmark::State& state) {
 }
 
 // The same entries in a std::map (time to the chart, the time's position in
-// it and the chart's users) with the frame ids beside it, appended at the end
-// and stepped round over the entries in use.
+// it and the chart's users) with the frame ids beside it, each arrival
+// appended at the end, then stepped round over the entries in use.
 struct MapEntry {
     const void* chart;
     int index;
     int* users;
 };
 
+using MapLine = std::map<double, MapEntry>;
+
+// The entry of frame n appended at the end, with its frame id.
+void AddMapEntry(MapLine& line, std::vector<int>& ids, int n, int* users) {
+    line.emplace_hint(line.end(), n * kStep, MapEntry{users, n, users});
+    ids.push_back(n + 1);
+}
+
+// One step to the next entry in use, round from the last to the first; the
+// id of its frame.
+long StepMap(const MapLine& line, const std::vector<int>& ids, MapLine::const_iterator& at) {
+    do {
+        if (++at == line.end())
+            at = line.begin();
+    } while (*at->second.users <= 0);
+    return ids[static_cast<size_t>(at->second.index)];
+}
+
 void StdMapOfTheSameEntries(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));
     int users = 1;
     for (auto _ : state) {
-        auto line = std::make_unique<std::map<double, MapEntry>>();
+        auto line = std::make_unique<MapLine>();
         auto ids = std::make_unique<std::vector<int>>();
-        for (int n = 0; n < frames; ++n) {
-            line->emplace_hint(line->end(), n * kStep, MapEntry{&users, n, &users});
-            ids->push_back(n + 1);
-        }
+        for (int n = 0; n < frames; ++n)
+            AddMapEntry(*line, *ids, n, &users);
         long sum = 0;
-        auto at = line->begin();
-        for (int n = 0; n < frames; ++n) {
-            do {
-                if (++at == line->end())
-                    at = line->begin();
-            } while (*at->second.users <= 0);
-            sum += (*ids)[static_cast<size_t>(at->second.index)];
-        }
+        auto at = line->cbegin();
+        for (int n = 0; n < frames; ++n)
+            sum += StepMap(*line, *ids, at);
         benchmark::DoNotOptimize(sum);
         state.PauseTiming();
         line.reset();
@@ -125,9 +137,67 @@ void StdMapOfTheSameEntries(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * frames);
 }
 
+constexpr int kArrivals = 1000;
+
+void TimeLineArrivalsAtFrame(benchmark::State& state) {
+    const int frames = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = GrownList(frames);
+        state.ResumeTiming();
+        long sum = 0;
+        for (int n = frames; n < frames + kArrivals; ++n) {
+            const double t = n * kStep;
+            list->AppendTimes(1, &t);
+            sum += StepOnce(*list);
+        }
+        benchmark::DoNotOptimize(sum);
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+    DestroyTimeLine();
+    state.SetItemsProcessed(state.iterations() * kArrivals);
+}
+
+void StdMapArrivalsAtFrame(benchmark::State& state) {
+    const int frames = static_cast<int>(state.range(0));
+    int users = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto line = std::make_unique<MapLine>();
+        auto ids = std::make_unique<std::vector<int>>();
+        for (int n = 0; n < frames; ++n)
+            AddMapEntry(*line, *ids, n, &users);
+        auto at = line->cbegin();
+        state.ResumeTiming();
+        long sum = 0;
+        for (int n = frames; n < frames + kArrivals; ++n) {
+            AddMapEntry(*line, *ids, n, &users);
+            sum += StepMap(*line, *ids, at);
+        }
+        benchmark::DoNotOptimize(sum);
+        state.PauseTiming();
+        line.reset();
+        ids.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kArrivals);
+}
+
+void Frames(benchmark::internal::Benchmark* bench) {
+    for (int frames : {10, 5000, 10000, 20000, 40000})
+        bench->Arg(frames);
+    bench->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
-BENCHMARK(TimeLineGrownByTheModel)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(TimeLineAppendedTimeByTime)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(StdMapOfTheSameEntries)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(TimeLineGrownByTheModel)->Apply(Frames);
+BENCHMARK(StdMapOfTheSameEntries)->Apply(Frames);
+BENCHMARK(TimeLineGivenTheWholeTimes)->Apply(Frames);
+// The frames already there are made, untimed, for every timed run: a fixed
+// number of runs keeps the program's time within reason.
+BENCHMARK(TimeLineArrivalsAtFrame)->Apply(Frames)->Iterations(100);
+BENCHMARK(StdMapArrivalsAtFrame)->Apply(Frames)->Iterations(100);
 BENCHMARK_MAIN();

@@ -48,9 +48,42 @@ std::string LibraryErrorText(const TXErr* stack) {
 
 // ---- Frames -----------------------------------------------------------------
 
+namespace {
+
+size_t PointCount(int32_t ni, int32_t nj, int32_t nk) {
+    return static_cast<size_t>(ni) * static_cast<size_t>(nj) * static_cast<size_t>(nk);
+}
+
+// Buffers kept per scalar for later reads; more would hold memory that the
+// frames held now do not need.
+constexpr size_t SpareBuffers = 2;
+
+} // namespace
+
 FrameBuffer_c::FrameBuffer_c(int32_t frameNumber, int32_t i, int32_t j, int32_t k)
-    : frame(frameNumber), ni(i), nj(j), nk(k),
-      values(static_cast<size_t>(i) * static_cast<size_t>(j) * static_cast<size_t>(k)) {}
+    : frame(frameNumber), ni(i), nj(j), nk(k), capacity_(PointCount(i, j, k)),
+      values_(std::make_unique_for_overwrite<float[]>(capacity_)) {}
+
+void FrameBuffer_c::Reuse(int32_t frameNumber, int32_t i, int32_t j, int32_t k) {
+    frame = frameNumber;
+    ni = i;
+    nj = j;
+    nk = k;
+}
+
+void FrameNeeds_c::Add(BaseScalar_c* scalar, int64_t first, int64_t last, int32_t frames) {
+    first = std::max<int64_t>(first, 0);
+    last = std::min<int64_t>(last, int64_t{frames} - 1);
+    if (scalar == nullptr || first > last)
+        return;
+    spans_.push_back(Span{scalar, static_cast<int32_t>(first), static_cast<int32_t>(last)});
+}
+
+bool FrameNeeds_c::Holds(const BaseScalar_c* scalar, int32_t frame) const {
+    return std::any_of(spans_.begin(), spans_.end(), [&](const Span& span) {
+        return span.scalar == scalar && frame >= span.first && frame <= span.last;
+    });
+}
 
 BaseScalar_c::BaseScalar_c(BaseDataSet_c* owner, int varId, std::string name, std::string units,
                            std::string comment, int timeVarying)
@@ -58,29 +91,33 @@ BaseScalar_c::BaseScalar_c(BaseDataSet_c* owner, int varId, std::string name, st
       comment_(std::move(comment)), timeVarying_(timeVarying) {
     viewSlots_ = static_cast<size_t>(std::max(owner_->NumFrames(), 0));
     views_ = std::make_unique<KnownView[]>(viewSlots_);
+    frames_.resize(viewSlots_);
 }
 
-const float* BaseScalar_c::AcquireFrame(int32_t frame, int32_t ni, int32_t nj, int32_t nk) {
-    if (frame < 0 || ni <= 0 || nj <= 0 || nk <= 0)
-        return nullptr;
-    if (static_cast<size_t>(frame) < frames_.size()) {
-        const FrameBuffer_c* kept = frames_[static_cast<size_t>(frame)].get();
-        if (kept != nullptr && kept->ni == ni && kept->nj == nj && kept->nk == nk)
-            return kept->values.data();
-    }
+std::unique_ptr<FrameBuffer_c> BaseScalar_c::TakeBuffer(int32_t frame, int32_t ni, int32_t nj,
+                                                        int32_t nk) {
+    const size_t points = PointCount(ni, nj, nk);
+    for (auto spare = spare_.begin(); spare != spare_.end(); ++spare)
+        if ((*spare)->Capacity() >= points) {
+            std::unique_ptr<FrameBuffer_c> buffer = std::move(*spare);
+            spare_.erase(spare);
+            buffer->Reuse(frame, ni, nj, nk);
+            return buffer;
+        }
+    return std::make_unique<FrameBuffer_c>(frame, ni, nj, nk);
+}
 
+const float* BaseScalar_c::ReadFrame(int32_t frame, int32_t ni, int32_t nj, int32_t nk) {
     std::unique_ptr<FrameBuffer_c> buffer;
     try {
-        buffer = std::make_unique<FrameBuffer_c>(frame, ni, nj, nk);
-        if (frames_.size() <= static_cast<size_t>(frame))
-            frames_.resize(static_cast<size_t>(frame) + 1);
+        buffer = TakeBuffer(frame, ni, nj, nk);
     } catch (const std::bad_alloc&) {
         throw FrameReadError(FormatText("Error reading tolix file: no memory for frame %d of %s",
                                         frame, name_.c_str()));
     }
 
-    // The read covers exactly the buffer: the whole frame of a grid by its
-    // three counts, the points of the other kinds as one row.
+    // The read covers exactly the frame's points: the whole frame of a grid
+    // by its three counts, the points of the other kinds as one row.
     TXScheme* scheme = owner_->Scheme();
     const int64_t points = static_cast<int64_t>(ni) * nj * nk;
     const bool grid = owner_->SchemeType() == "Gridded";
@@ -90,22 +127,23 @@ const float* BaseScalar_c::AcquireFrame(int32_t frame, int32_t ni, int32_t nj, i
     scheme->err.KillErr(-9);
     int read = scheme->ReadFrame(frame, 2);
     if (read != -1)
-        read = grid ? scheme->GetVarAsScalar(varId_, 0, ni - 1, 0, nj - 1, 0, nk - 1,
-                                             buffer->values.data())
-                    : scheme->GetVarAsScalar(varId_, 0, static_cast<int32_t>(points - 1), 0, 0, 0,
-                                             0, buffer->values.data());
+        read =
+            grid ? scheme->GetVarAsScalar(varId_, 0, ni - 1, 0, nj - 1, 0, nk - 1, buffer->Values())
+                 : scheme->GetVarAsScalar(varId_, 0, static_cast<int32_t>(points - 1), 0, 0, 0, 0,
+                                          buffer->Values());
     if (read == -1 || scheme->err.Is_Err() != 0) {
         const std::string reason = LibraryErrorText(&scheme->err);
         scheme->err.KillErr(-9);
+        if (spare_.size() < SpareBuffers)
+            spare_.push_back(std::move(buffer));
         throw FrameReadError(FormatText("Error reading tolix file: %s (frame %d of %s)",
                                         reason.c_str(), frame, name_.c_str()));
     }
     ++framesRead_;
-    // A view of a buffer read before with other counts goes with it.
-    if (static_cast<size_t>(frame) < viewSlots_)
-        views_[static_cast<size_t>(frame)].known = false;
     frames_[static_cast<size_t>(frame)] = std::move(buffer);
-    return frames_[static_cast<size_t>(frame)]->values.data();
+    ++heldCount_;
+    mostHeld_ = std::max(mostHeld_, heldCount_);
+    return frames_[static_cast<size_t>(frame)]->Values();
 }
 
 FrameView BaseScalar_c::View(int32_t frame) {
@@ -114,21 +152,45 @@ FrameView BaseScalar_c::View(int32_t frame) {
     KnownView& slot = views_[static_cast<size_t>(frame)];
     if (slot.known.load(std::memory_order_acquire))
         return slot.view;
-    std::lock_guard<std::mutex> lock(owner_->ReadLock());
+    std::lock_guard<std::mutex> lock(owner_->LibraryLock());
     if (slot.known.load(std::memory_order_acquire))
         return slot.view;
     FrameView view;
     int32_t ni = 0, nj = 0, nk = 0;
-    owner_->GetPointCounts(frame, &ni, &nj, &nk);
+    owner_->PointCountsLocked(frame, &ni, &nj, &nk);
     if (ni > 0 && nj > 0 && nk > 0) {
-        view.values = AcquireFrame(frame, ni, nj, nk);
+        view.values = ReadFrame(frame, ni, nj, nk);
         view.ni = ni;
         view.nj = nj;
         view.nk = nk;
     }
     slot.view = view;
     slot.known.store(true, std::memory_order_release);
+    known_.push_back(frame);
     return view;
+}
+
+bool BaseScalar_c::Holds(int32_t frame) const {
+    return frame >= 0 && static_cast<size_t>(frame) < viewSlots_ &&
+           views_[static_cast<size_t>(frame)].known.load(std::memory_order_acquire);
+}
+
+void BaseScalar_c::Retain(const FrameNeeds_c& needs) {
+    std::lock_guard<std::mutex> lock(owner_->LibraryLock());
+    auto kept = std::partition(known_.begin(), known_.end(),
+                               [&](int32_t frame) { return needs.Holds(this, frame); });
+    for (auto let = kept; let != known_.end(); ++let) {
+        const size_t f = static_cast<size_t>(*let);
+        views_[f].known.store(false, std::memory_order_release);
+        views_[f].view = FrameView{};
+        if (frames_[f] != nullptr) {
+            --heldCount_;
+            if (spare_.size() < SpareBuffers)
+                spare_.push_back(std::move(frames_[f]));
+        }
+        frames_[f].reset();
+    }
+    known_.erase(kept, known_.end());
 }
 
 double BaseScalar_c::ValueAt(int32_t frame, int32_t i, int32_t j, int32_t k) {
@@ -143,6 +205,76 @@ double BaseScalar_c::ValueAt(int32_t frame, int32_t i, int32_t j, int32_t k) {
     return IsUsableBaseValue(value) ? static_cast<double>(value) : NANQ_c::NaN.d;
 }
 
+// ---- Reading ahead -------------------------------------------------------------
+
+void BaseDataSet_c::Retain(const FrameNeeds_c& needs) {
+    WaitForReadAhead();
+    for (const auto& scalar : scalars_)
+        scalar->Retain(needs);
+}
+
+void BaseDataSet_c::ReadAhead(const FrameNeeds_c& needs) {
+    std::vector<std::pair<BaseScalar_c*, int32_t>> frames;
+    for (const FrameNeeds_c::Span& span : needs.Spans())
+        for (int32_t f = span.first; f <= span.last; ++f)
+            if (!span.scalar->Holds(f))
+                frames.emplace_back(span.scalar, f);
+    if (frames.empty())
+        return;
+    std::unique_lock<std::mutex> lock(readerLock_);
+    if (!reader_.joinable()) {
+        try {
+            reader_ = std::thread(&BaseDataSet_c::ServeReadAhead, this);
+        } catch (const std::system_error&) {
+            // Without a worker the evaluation reads every frame itself.
+            return;
+        }
+    }
+    toRead_.insert(toRead_.end(), frames.begin(), frames.end());
+    lock.unlock();
+    readerWake_.notify_one();
+}
+
+void BaseDataSet_c::WaitForReadAhead() {
+    std::unique_lock<std::mutex> lock(readerLock_);
+    readerDone_.wait(lock, [this] { return toRead_.empty() && !reading_; });
+}
+
+void BaseDataSet_c::ServeReadAhead() {
+    std::unique_lock<std::mutex> lock(readerLock_);
+    for (;;) {
+        readerWake_.wait(lock, [this] { return stopReader_ || !toRead_.empty(); });
+        if (stopReader_)
+            break;
+        const std::pair<BaseScalar_c*, int32_t> next = toRead_.front();
+        toRead_.erase(toRead_.begin());
+        reading_ = true;
+        lock.unlock();
+        try {
+            next.first->View(next.second);
+        } catch (const std::exception&) {
+            // The evaluation reads the frame again and reports what fails.
+        }
+        lock.lock();
+        reading_ = false;
+        if (toRead_.empty())
+            readerDone_.notify_all();
+    }
+    toRead_.clear();
+    reading_ = false;
+    readerDone_.notify_all();
+}
+
+void BaseDataSet_c::StopReadAhead() {
+    {
+        std::lock_guard<std::mutex> lock(readerLock_);
+        stopReader_ = true;
+    }
+    readerWake_.notify_all();
+    if (reader_.joinable())
+        reader_.join();
+}
+
 // ---- The data set -------------------------------------------------------------
 
 BaseDataSet_c::BaseDataSet_c(std::string path, int schemeIndex)
@@ -151,6 +283,7 @@ BaseDataSet_c::BaseDataSet_c(std::string path, int schemeIndex)
 }
 
 BaseDataSet_c::~BaseDataSet_c() {
+    StopReadAhead();
     if (theBaseDataSet == this)
         theBaseDataSet = nullptr;
     // The scheme leaves its data set before the data set closes.
@@ -269,6 +402,11 @@ int BaseDataSet_c::NumFrames() {
 }
 
 void BaseDataSet_c::GetPointCounts(int32_t frame, int32_t* ni, int32_t* nj, int32_t* nk) {
+    std::lock_guard<std::mutex> lock(libraryLock_);
+    PointCountsLocked(frame, ni, nj, nk);
+}
+
+void BaseDataSet_c::PointCountsLocked(int32_t frame, int32_t* ni, int32_t* nj, int32_t* nk) {
     if (cachedFrame_ < 0 || (frame != cachedFrame_ && !locationsFixed_)) {
         int32_t x = 0, y = 0, z = 0;
         if (isTIN_) {

@@ -2,15 +2,21 @@
 
 // The base data set of a run: one scheme of one data file, opened read only
 // for the whole run.  It lists the scheme's scalars and vectors, answers the
-// frame and point counts, and serves base values to the formulas.  Each frame
-// of each base scalar is read at most once and kept.
+// frame and point counts, and serves base values to the formulas.  A frame of
+// a base scalar is read when a formula first asks for it and kept until the
+// calculation says it is no longer needed; the calculation keeps only the
+// frames that the frame being evaluated reads, and has the next frame's read
+// ahead on a worker meanwhile, so that memory stays flat in the number of
+// frames.  Buffers of frames let go are reused for the next reads.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 class TXDataSet;
@@ -24,13 +30,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One frame of one base scalar, i fastest, then j, then k.
+// One frame of one base scalar, i fastest, then j, then k.  Its values are
+// not set when it is made: a read fills all of them.
 class FrameBuffer_c {
 public:
     FrameBuffer_c(int32_t frame, int32_t ni, int32_t nj, int32_t nk);
+    // Takes another frame of the same point count or fewer.
+    void Reuse(int32_t frame, int32_t ni, int32_t nj, int32_t nk);
+    size_t Capacity() const { return capacity_; }
+    float* Values() { return values_.get(); }
+
     int32_t frame;
     int32_t ni, nj, nk;
-    std::vector<float> values;
+
+private:
+    size_t capacity_;
+    std::unique_ptr<float[]> values_;
 };
 
 // What a formula sees of one frame of a base scalar: its values and counts,
@@ -39,6 +54,26 @@ public:
 struct FrameView {
     const float* values = nullptr;
     int32_t ni = 0, nj = 0, nk = 0;
+};
+
+class BaseScalar_c;
+
+// The base frames that evaluating one frame reads: for each base scalar, the
+// spans of frame numbers its references reach.
+class FrameNeeds_c {
+public:
+    struct Span {
+        BaseScalar_c* scalar;
+        int32_t first;
+        int32_t last;
+    };
+    // Adds the frames first..last of a scalar, clipped to 0..frames - 1.
+    void Add(BaseScalar_c* scalar, int64_t first, int64_t last, int32_t frames);
+    bool Holds(const BaseScalar_c* scalar, int32_t frame) const;
+    const std::vector<Span>& Spans() const { return spans_; }
+
+private:
+    std::vector<Span> spans_;
 };
 
 class BaseScalar_c {
@@ -55,25 +90,35 @@ public:
     // One value; NaN outside the frames or the grid, for missing data and
     // for fill values.  Throws FrameReadError when the frame cannot be read.
     double ValueAt(int32_t frame, int32_t i, int32_t j, int32_t k);
-    // The frame's values and counts (see FrameView).  Throws FrameReadError.
-    // Several threads may ask at once.
+    // The frame's values and counts (see FrameView), read when the frame is
+    // not held.  Throws FrameReadError.  Several threads may ask at once;
+    // a view stays valid until its frame is let go (Retain).
     FrameView View(int32_t frame);
-    // The frame's values, read into a buffer of exactly ni x nj x nk values
-    // when not kept yet.  Throws FrameReadError.
-    const float* AcquireFrame(int32_t frame, int32_t ni, int32_t nj, int32_t nk);
-    // Frames are kept for the whole run.
-    void ReleaseFrame(int32_t) {}
-    // Frames read from the data library so far.
+    // Lets go of every held frame that the needs do not hold; its buffer is
+    // kept for a later read.  No view of this scalar may be in use.
+    void Retain(const FrameNeeds_c& needs);
+    // True when the frame's view is known (its values held, or none to read).
+    bool Holds(int32_t frame) const;
+    // Frames read from the data library so far, frames held now, and the
+    // most frames held at once.
     int FramesRead() const { return framesRead_; }
+    int FramesHeld() const { return heldCount_; }
+    int MostFramesHeld() const { return mostHeld_; }
 
 private:
+    // The frame's values, read into a buffer of exactly ni x nj x nk values.
+    // Called with the data library's lock held.  Throws FrameReadError.
+    const float* ReadFrame(int32_t frame, int32_t ni, int32_t nj, int32_t nk);
+    // A buffer for a frame: a kept one when one is large enough.
+    std::unique_ptr<FrameBuffer_c> TakeBuffer(int32_t frame, int32_t ni, int32_t nj, int32_t nk);
+
     BaseDataSet_c* owner_;
     int varId_;
     std::string name_;
     std::string units_;
     std::string comment_;
     int timeVarying_;
-    // Kept frames by frame number, and what View found for each frame of the
+    // Held frames by frame number, and what View found for each frame of the
     // data set: once known, a view is read without a lock.
     std::vector<std::unique_ptr<FrameBuffer_c>> frames_;
     struct KnownView {
@@ -82,7 +127,13 @@ private:
     };
     std::unique_ptr<KnownView[]> views_;
     size_t viewSlots_ = 0;
+    // The frames whose views are known, in the order they became known.
+    std::vector<int32_t> known_;
+    // Buffers of frames let go, for the next reads.
+    std::vector<std::unique_ptr<FrameBuffer_c>> spare_;
     int framesRead_ = 0;
+    int heldCount_ = 0;
+    int mostHeld_ = 0;
 };
 
 class BaseVector_c {
@@ -102,6 +153,7 @@ public:
 
     bool IsOpen() const { return open_ == 1; }
     int NumFrames();
+    // The frame's point counts; takes the data library's lock.
     void GetPointCounts(int32_t frame, int32_t* ni, int32_t* nj, int32_t* nk);
     BaseScalar_c* FindScalar(const std::string& name) const;
 
@@ -120,9 +172,19 @@ public:
     // Full paths of the files that make up the data file: its header and the
     // files of every scheme found in its folders.
     std::vector<std::string> Files() const;
-    // Held while frames are read from the data library, which serves one
-    // caller at a time.
-    std::mutex& ReadLock() { return readLock_; }
+    // Held around every call into the data library while frames may be
+    // read on other threads: the library serves one caller at a time.
+    std::mutex& LibraryLock() { return libraryLock_; }
+
+    // Lets go of every held frame that the needs do not hold (see
+    // BaseScalar_c::Retain).  Waits for a read ahead in progress first.
+    void Retain(const FrameNeeds_c& needs);
+    // Has a worker read the needed frames that are not held yet, while this
+    // thread goes on.  A frame that cannot be read is left for the
+    // evaluation, which then reads it and reports the failure.
+    void ReadAhead(const FrameNeeds_c& needs);
+    // Returns when the worker has read every frame handed to it.
+    void WaitForReadAhead();
 
 private:
     int Open();
@@ -131,6 +193,11 @@ private:
     void ReadVectors();
     void AddScalar(int varId);
     int OpenFailed(const std::string& text);
+    void PointCountsLocked(int32_t frame, int32_t* ni, int32_t* nj, int32_t* nk);
+    void ServeReadAhead();
+    void StopReadAhead();
+
+    friend class BaseScalar_c;
 
     std::string path_;
     int schemeIndex_;
@@ -146,7 +213,16 @@ private:
     int32_t cachedFrame_ = -1;
     std::vector<std::unique_ptr<BaseScalar_c>> scalars_;
     std::vector<BaseVector_c> vectors_;
-    std::mutex readLock_;
+    std::mutex libraryLock_;
+
+    // The read-ahead worker and the frames handed to it.
+    std::thread reader_;
+    std::mutex readerLock_;
+    std::condition_variable readerWake_;
+    std::condition_variable readerDone_;
+    std::vector<std::pair<BaseScalar_c*, int32_t>> toRead_;
+    bool reading_ = false;
+    bool stopReader_ = false;
 };
 
 // The run's base data set, reached by the formulas, the definitions and the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <system_error>
 
@@ -167,11 +168,19 @@ bool CalcStatusWindow_c::CreateOutput(Output& output, bool forScalars) {
 }
 
 int CalcStatusWindow_c::WriteFailed(Output& output, const char* format, const TXErr* stack) {
+    AwaitBaseReads();
     ReportMessage(WriteErrorCaption, FormatText(format, LibraryErrorText(stack).c_str()));
     return Finish(output, false, ExitOutputUnwritable);
 }
 
+void CalcStatusWindow_c::AwaitBaseReads() {
+    if (BaseDataSet_c* base = TheBaseDataSet())
+        base->WaitForReadAhead();
+}
+
 int CalcStatusWindow_c::Finish(Output& output, bool keep, int exitCode) {
+    // The output is closed, or removed, with no base frame being read.
+    AwaitBaseReads();
     std::vector<fs::path> schemeFiles;
     if (keep) {
         SetStatus("Calculating Max/Mins", 0);
@@ -262,26 +271,37 @@ int CalcStatusWindow_c::Calculate() {
 
     TXScheme* scheme = output.scheme.get();
     TXScheme* baseScheme = base->Scheme();
+    // The data library serves one caller at a time: its calls here wait
+    // while the worker reads the next frame's base frames.
+    std::mutex& library = base->LibraryLock();
     for (int frame = 0; frame < frames; ++frame) {
+        // Only the base frames that this frame reads stay held, and those
+        // of the next frame are read while this one is evaluated.
+        base->Retain(FramesNeededFor(frame));
+        if (frame + 1 < frames)
+            base->ReadAhead(FramesNeededFor(frame + 1));
         int32_t ni = 0, nj = 0, nk = 0;
         base->GetPointCounts(frame, &ni, &nj, &nk);
         int started = 1;
-        if (std::string(scheme->GetType()) == "TIN") {
-            // A frame not written yet has no triangles in the derived mesh:
-            // it has those of the base frame it mirrors.
-            auto* mesh = static_cast<txTIN_c*>(scheme);
-            int32_t triangles = mesh->GetNumTrianglesPerLayer(frame);
-            if (triangles < 1)
-                triangles = static_cast<txTIN_c*>(baseScheme)->GetNumTrianglesPerLayer(frame);
-            started = mesh->SetNextFrameSize(ni, triangles, frame);
+        {
+            std::lock_guard<std::mutex> lock(library);
+            if (std::string(scheme->GetType()) == "TIN") {
+                // A frame not written yet has no triangles in the derived
+                // mesh: it has those of the base frame it mirrors.
+                auto* mesh = static_cast<txTIN_c*>(scheme);
+                int32_t triangles = mesh->GetNumTrianglesPerLayer(frame);
+                if (triangles < 1)
+                    triangles = static_cast<txTIN_c*>(baseScheme)->GetNumTrianglesPerLayer(frame);
+                started = mesh->SetNextFrameSize(ni, triangles, frame);
+                if (started != -1)
+                    started = scheme->StartFrameWrite(frame, 0, 0, 0);
+            } else {
+                started = scheme->StartFrameWrite(frame, ni, nj, nk);
+            }
             if (started != -1)
-                started = scheme->StartFrameWrite(frame, 0, 0, 0);
-        } else {
-            started = scheme->StartFrameWrite(frame, ni, nj, nk);
+                started = scheme->ReSetTimeStamp(scheme->GetCurrentWriteFrame(),
+                                                 baseScheme->GetTime(frame, nullptr));
         }
-        if (started != -1)
-            started = scheme->ReSetTimeStamp(scheme->GetCurrentWriteFrame(),
-                                             baseScheme->GetTime(frame, nullptr));
         if (started == -1)
             return WriteFailed(output, "Error: Unable to start timestep.  %s\n", &scheme->err);
 
@@ -298,15 +318,24 @@ int CalcStatusWindow_c::Calculate() {
             if (running_ == 0 || values == nullptr)
                 return Finish(output, false, ExitFinished);
             SetStatus(FormatText("%s Frame %d: Writing", definition->name.c_str(), frame + 1), 0);
-            const int written = base->IsTIN()
-                                    ? scheme->WriteScalarArray(definition->outputVarId, 0,
-                                                               ni * nk - 1, 0, 0, 0, 0, values)
-                                    : scheme->WriteScalarArray(definition->outputVarId, 0, ni - 1,
-                                                               0, nj - 1, 0, nk - 1, values);
+            int written = 0;
+            {
+                std::lock_guard<std::mutex> lock(library);
+                written = base->IsTIN()
+                              ? scheme->WriteScalarArray(definition->outputVarId, 0, ni * nk - 1, 0,
+                                                         0, 0, 0, values)
+                              : scheme->WriteScalarArray(definition->outputVarId, 0, ni - 1, 0,
+                                                         nj - 1, 0, nk - 1, values);
+            }
             if (written < 0)
                 return WriteFailed(output, "Error: Unable to write scalars.  %s\n", &scheme->err);
         }
-        if (scheme->EndCurrentFrame() == -1)
+        int ended = 0;
+        {
+            std::lock_guard<std::mutex> lock(library);
+            ended = scheme->EndCurrentFrame();
+        }
+        if (ended == -1)
             return WriteFailed(output, "Error: Unable to end current frame.  %s\n", &scheme->err);
     }
     return Finish(output, true, ExitFinished);

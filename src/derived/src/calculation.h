@@ -39,6 +39,8 @@ private:
     bool CreateOutput(Output& output, bool forScalars);
     int Finish(Output& output, bool keep, int exitCode);
     int WriteFailed(Output& output, const char* format, const class TXErr* stack);
+    // Returns once the base frames being read ahead are read.
+    void AwaitBaseReads();
 
     std::string outputName_;
     std::string statusText_;

@@ -1,5 +1,7 @@
 #include "definitions.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -46,8 +48,14 @@ FrameEvaluation evaluation;
 int ThreadCount() {
     if (evaluationThreads > 0)
         return evaluationThreads;
-    const unsigned machine = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(machine, 1u, 8u));
+    // The cores this process may run on: a run held to fewer cores than the
+    // machine has starts no more threads than it can use.
+    int machine = static_cast<int>(std::thread::hardware_concurrency());
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0)
+        machine = CPU_COUNT(&cores);
+    return std::clamp(machine, 1, 8);
 }
 
 // Threads kept for evaluating blocks beside the calling thread, each with
@@ -259,6 +267,20 @@ const float* ScalarDef_c::EvaluateFrame(int32_t frame, int32_t, int32_t ni, int3
             return nullptr;
     }
     return n > 0 ? evaluation.values.data() : &noValues;
+}
+
+void ScalarDef_c::AddFrameNeeds(int32_t frame, FrameNeeds_c& needs) const {
+    for (const auto& node : program)
+        if (node->IsScalarRef())
+            static_cast<ScalarRefNode_c*>(node.get())->AddFrameNeeds(frame, needs);
+}
+
+FrameNeeds_c FramesNeededFor(int32_t frame) {
+    FrameNeeds_c needs;
+    for (const auto& definition : ScalarDefs)
+        if (definition->inUse != 0)
+            definition->AddFrameNeeds(frame, needs);
+    return needs;
 }
 
 void SetEvaluationThreads(int threads) {

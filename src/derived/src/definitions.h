@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base_data_set.h"
 #include "expression.h"
 
 // What the record readers answer when they register nothing.
@@ -35,6 +36,8 @@ public:
     // by the evaluation and valid until its next call; null when the
     // calculation was cancelled.  Throws FrameReadError.
     const float* EvaluateFrame(int32_t frame, int32_t frames, int32_t ni, int32_t nj, int32_t nk);
+    // Adds the base frames that evaluating the frame reads.
+    void AddFrameNeeds(int32_t frame, FrameNeeds_c& needs) const;
     // True when every required scalar is a base scalar.
     bool RequiredScalarsExist() const;
     // The names that the record needs (required scalars and formula
@@ -68,6 +71,9 @@ extern std::vector<std::unique_ptr<VectorDef_c>> VectorDefs;
 std::string ReadScalarRecord(const std::string& text);
 // Registers the vector definition of one record; its name, or NullParam.
 std::string ReadVectorRecord(const std::string& text);
+// The base frames that evaluating the frame of every definition in use
+// reads.
+FrameNeeds_c FramesNeededFor(int32_t frame);
 // True when a scalar definition of this name is in use.
 bool IsDerivedScalarInUse(const std::string& name);
 // Forgets every definition.

@@ -684,33 +684,64 @@ int64_t ScalarRefNode_c::Resolve(const Linear& form, int64_t coordinate,
     return value;
 }
 
-void ScalarRefNode_c::Evaluate(ValueStack& stack, const PointBlock& block) {
+BaseDataSet_c* ScalarRefNode_c::Ready() {
     BaseDataSet_c* base = TheBaseDataSet();
     if (scalar_ == nullptr && base != nullptr)
         scalar_ = base->FindScalar(name_);
-    if (scalar_ == nullptr || base == nullptr) {
-        stack.PushNaN();
-        return;
-    }
+    if (scalar_ == nullptr || base == nullptr)
+        return nullptr;
     Prepare();
+    return base;
+}
 
-    // Counts of the evaluated frame, asked only when an index uses them.
-    int32_t sizes[4] = {0, 0, 0, 0};
+void ScalarRefNode_c::CountsLessOne(BaseDataSet_c* base, int32_t frame, const PointBlock* block,
+                                    int32_t sizes[4], int64_t lessOne[4]) const {
+    std::fill(sizes, sizes + 4, 0);
     if (asksFrameCount_)
         sizes[DimT] = base->NumFrames();
     if (asksPointCounts_) {
-        // A block of a whole frame knows the frame's counts.
-        if (block.first >= 0) {
-            sizes[DimI] = block.ni;
-            sizes[DimJ] = block.nj;
-            sizes[DimK] = block.nk;
+        if (block != nullptr && block->first >= 0) {
+            sizes[DimI] = block->ni;
+            sizes[DimJ] = block->nj;
+            sizes[DimK] = block->nk;
         } else {
-            base->GetPointCounts(block.frame, &sizes[DimI], &sizes[DimJ], &sizes[DimK]);
+            base->GetPointCounts(frame, &sizes[DimI], &sizes[DimJ], &sizes[DimK]);
         }
     }
-    int64_t lessOne[4];
     for (int n = 0; n < 4; ++n)
         lessOne[n] = int64_t{sizes[n]} - 1;
+}
+
+void ScalarRefNode_c::AddFrameNeeds(int32_t frame, FrameNeeds_c& needs) {
+    BaseDataSet_c* base = Ready();
+    if (base == nullptr)
+        return;
+    int32_t sizes[4];
+    int64_t lessOne[4];
+    CountsLessOne(base, frame, nullptr, sizes, lessOne);
+    // The frame index does not depend on the point: the same frames serve
+    // every point of the frame.
+    const DimensionIndex& time = index_[DimT];
+    int64_t first = frame, last = frame;
+    if (time.moved) {
+        first = Resolve(time.lower, frame, lessOne);
+        last = range_ ? Resolve(time.upper, frame, lessOne) : first;
+        if (first > last)
+            std::swap(first, last);
+    }
+    needs.Add(scalar_, first, last, base->NumFrames());
+}
+
+void ScalarRefNode_c::Evaluate(ValueStack& stack, const PointBlock& block) {
+    BaseDataSet_c* base = Ready();
+    if (base == nullptr) {
+        stack.PushNaN();
+        return;
+    }
+    // Counts of the evaluated frame, asked only when an index uses them.
+    int32_t sizes[4];
+    int64_t lessOne[4];
+    CountsLessOne(base, block.frame, &block, sizes, lessOne);
 
     const int count = stack.Count();
     if (range_) {

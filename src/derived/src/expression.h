@@ -17,7 +17,9 @@
 
 #include "range_cache.h"
 
+class BaseDataSet_c;
 class BaseScalar_c;
+class FrameNeeds_c;
 
 // Dimensions of an index, in the order of four-element index arrays.
 enum FormulaDimension : int { DimT = 0, DimI = 1, DimJ = 2, DimK = 3, NoDimension = 4 };
@@ -246,6 +248,9 @@ public:
     explicit ScalarRefNode_c(std::string name);
 
     void Evaluate(ValueStack& stack, const PointBlock& block) override;
+    // Adds the base frames that the reference reads when the frame is
+    // evaluated.
+    void AddFrameNeeds(int32_t frame, FrameNeeds_c& needs);
     int IsScalarRef() const override { return 1; }
     std::string Name() const override { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
@@ -280,6 +285,14 @@ private:
         Linear upper;
     };
     void Prepare();
+    // The base data set with the reference's scalar found and its indices
+    // prepared; null when either is missing.
+    BaseDataSet_c* Ready();
+    // The counts that the indices ask for at a frame (frame count, ni, nj,
+    // nk; 0 for a count not asked), less one.  A block of a whole frame
+    // knows the frame's point counts.
+    void CountsLessOne(BaseDataSet_c* base, int32_t frame, const PointBlock* block,
+                       int32_t sizes[4], int64_t lessOne[4]) const;
     int64_t Resolve(const Linear& form, int64_t coordinate, const int64_t counts[4]) const;
 
     std::string name_;

@@ -129,14 +129,19 @@ void ListTimeChart_c::RemoveTimes(size_t count) {
 }
 
 void ListTimeChart_c::Extend(FrameList_c* frames, int count, const double* times) {
+    if (count > count_)
+        Append(frames, count - count_, times + count_);
+}
+
+void ListTimeChart_c::Append(FrameList_c* frames, int count, const double* times) {
     TimeLine_c& line = EnsureTimeLine();
     const int countBefore = count_;
     const double lastBefore = last_;
     const int framesBefore = frames->GetFrameRecordCount();
     try {
-        for (int i = count_; i < count; ++i) {
+        for (int i = 0; i < count; ++i) {
             times_.push_back(times[i]);
-            line.AddTime(this, &times_.back(), i, users_);
+            line.AddTime(this, &times_.back(), count_, users_);
             ++count_;
             last_ = times[i];
             frames->AddFrame(times[i]);
@@ -216,6 +221,24 @@ void FrameList_c::SetTimes(int count, const double* times, const char* name) {
     }
     Reset();
     chart_.reset(new (ML_HERE) ListTimeChart_c(this, &users_, count, times));
+}
+
+bool FrameList_c::AppendTimes(int count, const double* times, const char* name) {
+    if (!chart_ || chart_->GetKind() != TimeChart_c::List)
+        return false;
+    if (count <= 0 || times == nullptr)
+        return true;
+    // Only the new times are looked at: the chart's own were checked when
+    // they came.
+    const double last = chart_->GetLast();
+    for (int i = 0; i < count; ++i) {
+        const double before = i == 0 ? last : times[i - 1];
+        if (IsUnsetTime(times[i]) || !(times[i] > before))
+            throw ErrData_BadTimeChart(__FILE__, __LINE__, Named(name));
+    }
+    static_cast<ListTimeChart_c*>(chart_.get())->Append(this, count, times);
+    ClearCaches();
+    return true;
 }
 
 void FrameList_c::SetRegular(const double* first, const double* last, const double* step,

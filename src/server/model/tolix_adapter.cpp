@@ -36,6 +36,21 @@ void TolixAdapter_c::SyncFramesOf(DataSet* dataSet) {
     if (frames == nullptr || frames->GetNumFrames() == count)
         return;
     try {
+        // A running model only adds frames: while the list's times are the
+        // scheme's first ones, only the new times are handed over, so that a
+        // frame costs the same however many came before it.
+        const TimeChart_c* chart = frames->GetChart();
+        const int known = frames->GetNumFrames();
+        if (chart != nullptr && known > 0 && known < count &&
+            scheme->GetTime(0, nullptr) == chart->GetFirst() &&
+            scheme->GetTime(known - 1, nullptr) == chart->GetLast()) {
+            const std::vector<double> added = TolixSchemeRef_c::GetTimeChart(scheme, known);
+            if (frames->AppendTimes(static_cast<int>(added.size()), added.data(),
+                                    dataSet->GetNameText())) {
+                ++generation;
+                return;
+            }
+        }
         const std::vector<double> times = TolixSchemeRef_c::GetTimeChart(scheme);
         if (times.empty())
             return;

@@ -26,6 +26,7 @@
 #include "tolix/tin.h"
 #include "tolix/variable.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -202,16 +203,15 @@ int TolixSchemeRef_c::GetFrameCount(TXScheme* scheme) {
     return static_cast<int>(scheme->NumFrames());
 }
 
-std::vector<double> TolixSchemeRef_c::GetTimeChart(TXScheme* scheme) {
+std::vector<double> TolixSchemeRef_c::GetTimeChart(TXScheme* scheme, int from) {
     const int count = GetFrameCount(scheme);
     std::vector<double> times;
-    const double* chart = count > 0 ? scheme->GetTimeChart() : nullptr;
-    if (chart == nullptr)
-        return times;
-    times.assign(chart, chart + count);
-    for (const double time : times) {
+    times.reserve(static_cast<size_t>(std::max(count - std::max(from, 0), 0)));
+    for (int f = std::max(from, 0); f < count; ++f) {
+        const double time = scheme->GetTime(f, nullptr);
         if (std::isnan(time) || !(time > -DBL_MAX))
             throw ErrData_BadTimeChart(__FILE__, __LINE__, scheme->GetName());
+        times.push_back(time);
     }
     return times;
 }

@@ -161,6 +161,74 @@ TEST_F(FrameList, BadTimesAreRefusedAndLeaveTheListAsItWas) {
     EXPECT_THROW(FrameList_c(3, nullptr), ErrFrame_NoFrames);
 }
 
+TEST_F(FrameList, AppendedTimesGrowTheListAsTheWholeTimesWould) {
+    // One list takes a running model's new times alone, the other the whole
+    // times each time: the same frames, ids kept, the same line.
+    auto appended = Chart({0});
+    auto whole = Chart({0});
+    std::vector<double> times{0};
+    for (int n = 1; n <= 6; ++n) {
+        const double added[] = {10.0 * n - 5, 10.0 * n};
+        ASSERT_TRUE(appended->AppendTimes(2, added, "model"));
+        times.insert(times.end(), added, added + 2);
+        whole->SetTimes(static_cast<int>(times.size()), times.data(), "model");
+    }
+    ASSERT_EQ(appended->GetNumFrames(), 13);
+    EXPECT_EQ(appended->GetChart()->GetLast(), 60.0);
+    EXPECT_EQ(static_cast<const ListTimeChart_c*>(appended->GetChart())->GetTimes(), times);
+    const std::vector<FrameId> ids = Ids(*appended);
+    ASSERT_EQ(ids.size(), 13u);
+    for (size_t i = 1; i < ids.size(); ++i)
+        EXPECT_GT(ids[i], ids[i - 1]);
+    EXPECT_EQ(GetTimeLine()->Times(), times);
+    for (double t : times)
+        EXPECT_EQ(GetTimeLine()->FindEntry(t)->RefCount(), 2) << t;
+    // Each time's entry names its position in each chart.
+    SetTo(35.0);
+    EXPECT_EQ(appended->GetCurrentIndex(), 7);
+    EXPECT_EQ(whole->GetCurrentIndex(), 7);
+
+    // Nothing to add changes nothing; a list without a list chart does not
+    // grow this way.
+    EXPECT_TRUE(appended->AppendTimes(0, nullptr));
+    EXPECT_EQ(appended->GetNumFrames(), 13);
+    const double first = 0.0, last = 2.0, step = 1.0;
+    FrameList_c regular(&first, &last, &step);
+    const double later[] = {3.0};
+    EXPECT_FALSE(regular.AppendTimes(1, later));
+    EXPECT_EQ(regular.GetNumFrames(), 3);
+}
+
+TEST_F(FrameList, BadAppendedTimesAreRefusedAndLeaveTheListAsItWas) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* what;
+        std::vector<double> times;
+    } cases[] = {
+        {"the last time again", {3}}, {"before the last", {2.5}},
+        {"repeated", {4, 4}},         {"out of order", {5, 4}},
+        {"not a number", {4, nan}},   {"unset (lowest double)", {-DBL_MAX}},
+    };
+    auto frames = Chart({1, 2, 3});
+    const std::vector<FrameId> ids = Ids(*frames);
+    const FrameId next = PeekNextFrameId();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            frames->AppendTimes(static_cast<int>(c.times.size()), c.times.data(), "model");
+            ADD_FAILURE() << "appended";
+        } catch (quorErr& error) {
+            EXPECT_EQ(error.Code(), 11);
+            EXPECT_STREQ(error.Message(), "Time chart for data set 'model' has nonascending or "
+                                          "nonunique entries");
+        }
+        EXPECT_EQ(Ids(*frames), ids);
+        EXPECT_EQ(frames->GetChart()->GetLast(), 3.0);
+        EXPECT_EQ(GetTimeLine()->Times(), (std::vector<double>{1, 2, 3}));
+        EXPECT_EQ(PeekNextFrameId(), next);
+    }
+}
+
 TEST_F(FrameList, RegularChartsThatWouldNeverEndAreRefused) {
     struct Case {
         const char* what;

@@ -116,6 +116,34 @@ TEST_F(ModelFollowingTest, NewFramesOfARunningModelJoinTheTimeLineWhenPublished)
     frames->DetachUser();
 }
 
+TEST_F(ModelFollowingTest, AListThatNoLongerBeginsWithTheSchemesTimesTakesThemAll) {
+    TolixWriter writer(DataPath("Restarted"));
+    ASSERT_NE(writer.Grid("Field", "Atmosphere"), nullptr);
+    ASSERT_NE(LoadTolix(writer.Header()), nullptr);
+    auto* field = FindSet<TolixGrid>("Field");
+    ASSERT_NE(field, nullptr);
+    FrameList_c* frames = field->GetFrameList();
+    std::vector<double> times;
+    for (int f = 0; f < kFrames; ++f)
+        times.push_back(FrameTime(f));
+
+    // The list's times are the scheme's first ones: the others are added.
+    frames->SetTimes(1, times.data());
+    const FrameId first = frames->FrameIdAt(0);
+    field->SyncFrames();
+    ASSERT_EQ(frames->GetNumFrames(), kFrames);
+    EXPECT_EQ(frames->FrameIdAt(0), first);
+    EXPECT_EQ(static_cast<const ListTimeChart_c*>(frames->GetChart())->GetTimes(), times);
+
+    // Times the scheme no longer begins with: the list takes the scheme's.
+    const double stale[] = {FrameTime(0) - 1.0, FrameTime(0)};
+    frames->SetTimes(2, stale);
+    field->SyncFrames();
+    ASSERT_EQ(frames->GetNumFrames(), kFrames);
+    EXPECT_EQ(static_cast<const ListTimeChart_c*>(frames->GetChart())->GetTimes(), times);
+    EXPECT_EQ(GetTimeLine()->Times(), times);
+}
+
 TEST_F(ModelFollowingTest, AWriterInAnotherProcessIsFollowed) {
     const std::string path = DataPath("Remote");
     int toWriter[2];

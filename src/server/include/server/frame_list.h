@@ -67,6 +67,9 @@ public:
     // Adds the times after the chart's own to the chart, the time line and
     // the frame list; the chart's times must be the first of the given ones.
     void Extend(FrameList_c* frames, int count, const double* times);
+    // Adds count times after the chart's own, as Extend does; the cost is
+    // that of the new times alone.
+    void Append(FrameList_c* frames, int count, const double* times);
 
 private:
     void RemoveTimes(size_t count);
@@ -109,6 +112,12 @@ public:
     // whose times went are dropped, new times get new ids. Times that only
     // extend the chart's own are added without rebuilding it.
     void SetTimes(int count, const double* times, const char* name = nullptr);
+    // Adds count times after the list chart's own, as a running model gives
+    // its new frames: each must be set and above the one before, the first
+    // above the chart's last, else ErrData_BadTimeChart with the name leaves
+    // the list unchanged. Costs the same however many frames the list has.
+    // False, with nothing done, when the list has no list chart.
+    bool AppendTimes(int count, const double* times, const char* name = nullptr);
     void SetRegular(const double* first, const double* last, const double* step,
                     const char* name = nullptr);
     // Makes the time line when there is none; releases the chart (its times

@@ -79,8 +79,9 @@ public:
 
     // The scheme's frame count.
     static int GetFrameCount(TXScheme* scheme);
-    // The scheme's frame times; ErrData_BadTimeChart when one was never set.
-    static std::vector<double> GetTimeChart(TXScheme* scheme);
+    // The scheme's frame times from frame `from` on; ErrData_BadTimeChart
+    // when one was never set.
+    static std::vector<double> GetTimeChart(TXScheme* scheme, int from = 0);
     // The coordinate system of the scheme's locations; ErrCoord_Unknown for a
     // code other than 1, 2 and 4.
     static Coord_c* MakeCoord(TXScheme* scheme);

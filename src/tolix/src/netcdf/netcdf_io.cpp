@@ -14,6 +14,11 @@ const bool netcdfReportsAndReturns = [] {
     return true;
 }();
 
+// netCDF moves data between its files and memory in pieces of this size;
+// its default, the file system's block, takes a seek and a read or write for
+// every 4 KiB of a frame.  The files' contents do not depend on it.
+constexpr size_t TransferSize = 64 * 1024;
+
 // Calls that return only a status give 0 for success.
 int status(int result) {
     return result == -1 ? -1 : 0;
@@ -21,8 +26,17 @@ int status(int result) {
 
 } // namespace
 
+// nccreate and ncopen with the transfer size: failures are reported and
+// set ncerr as those calls do.
 int TXCreateFile(const char* path, int cmode) {
-    return nccreate(path, cmode);
+    size_t transfer = TransferSize;
+    int ncid = -1;
+    const int result = nc__create(path, cmode, 0, &transfer, &ncid);
+    if (result != NC_NOERR) {
+        nc_advise("nccreate", result, "filename \"%s\"", path);
+        return -1;
+    }
+    return ncid;
 }
 int TXOpenFile(const char* path, int mode) {
     if (!TXNamesFitBuffers(path)) {
@@ -31,7 +45,14 @@ int TXOpenFile(const char* path, int mode) {
             std::fprintf(stderr, "ncopen: filename \"%s\": %s\n", path, nc_strerror(NC_EMAXNAME));
         return -1;
     }
-    return ncopen(path, mode);
+    size_t transfer = TransferSize;
+    int ncid = -1;
+    const int result = nc__open(path, mode, &transfer, &ncid);
+    if (result != NC_NOERR) {
+        nc_advise("ncopen", result, "filename \"%s\"", path);
+        return -1;
+    }
+    return ncid;
 }
 int TXCloseFile(int ncid) {
     return status(ncclose(ncid));
