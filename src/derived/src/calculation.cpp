@@ -1,7 +1,9 @@
 #include "calculation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -66,6 +68,35 @@ std::vector<fs::path> FilesNamed(const fs::path& folder, const std::string& pref
     }
     return found;
 }
+
+// Values of each derived scalar that came out NaN or infinite (missing base
+// data, x/0 and the like), told once the calculation is done.
+class NonFiniteCounts {
+public:
+    void Count(const std::string& name, const float* values, int64_t n) {
+        Tally& tally = tallies_[name];
+        tally.all += n;
+        for (int64_t i = 0; i < n; ++i)
+            if (!std::isfinite(values[i]))
+                ++tally.nonFinite;
+    }
+    void Report(int frames) const {
+        for (const auto& [name, tally] : tallies_)
+            if (tally.nonFinite > 0)
+                ReportMessage("Non-finite Values",
+                              FormatText("%s: %lld of %lld values over %d frames are not finite "
+                                         "(missing data, x/0 and the like)",
+                                         name.c_str(), static_cast<long long>(tally.nonFinite),
+                                         static_cast<long long>(tally.all), frames));
+    }
+
+private:
+    struct Tally {
+        int64_t all = 0;
+        int64_t nonFinite = 0;
+    };
+    std::map<std::string, Tally> tallies_;
+};
 
 bool SameFile(const fs::path& a, const fs::path& b) {
     std::error_code error;
@@ -174,6 +205,12 @@ int CalcStatusWindow_c::WriteFailed(Output& output, const char* format, const TX
 int CalcStatusWindow_c::Finish(Output& output, bool keep, int exitCode) {
     std::vector<fs::path> schemeFiles;
     if (keep) {
+        // A finished output is no longer written: readers wait for no more
+        // frames of it.
+        if (output.scheme != nullptr && output.scheme->GetModelRunning() == 1 &&
+            output.scheme->EndModelling() == -1)
+            return WriteFailed(output, "Error: Unable to end the output's run.  %s\n",
+                               &output.scheme->err);
         SetStatus("Calculating Max/Mins", 0);
     } else {
         if (output.scheme != nullptr) {
@@ -262,6 +299,7 @@ int CalcStatusWindow_c::Calculate() {
 
     TXScheme* scheme = output.scheme.get();
     TXScheme* baseScheme = base->Scheme();
+    NonFiniteCounts nonFinite;
     for (int frame = 0; frame < frames; ++frame) {
         int32_t ni = 0, nj = 0, nk = 0;
         base->GetPointCounts(frame, &ni, &nj, &nk);
@@ -297,6 +335,9 @@ int CalcStatusWindow_c::Calculate() {
             }
             if (running_ == 0 || values == nullptr)
                 return Finish(output, false, ExitFinished);
+            nonFinite.Count(definition->name, values,
+                            base->IsTIN() ? static_cast<int64_t>(ni) * nk
+                                          : static_cast<int64_t>(ni) * nj * nk);
             SetStatus(FormatText("%s Frame %d: Writing", definition->name.c_str(), frame + 1), 0);
             const int written = base->IsTIN()
                                     ? scheme->WriteScalarArray(definition->outputVarId, 0,
@@ -309,5 +350,6 @@ int CalcStatusWindow_c::Calculate() {
         if (scheme->EndCurrentFrame() == -1)
             return WriteFailed(output, "Error: Unable to end current frame.  %s\n", &scheme->err);
     }
+    nonFinite.Report(frames);
     return Finish(output, true, ExitFinished);
 }
