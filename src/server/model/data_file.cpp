@@ -164,10 +164,12 @@ DataFile* LoadDataFile(const LoadRequest& request) {
     } catch (quorErr& error) {
         SendFileLoaded(request.fileId, 0);
         error.Report();
+        NoteStandAloneFailure(kExitLoadFailure, static_cast<const char*>(error.GetText()));
         return nullptr;
     } catch (clibError& error) {
         SendFileLoaded(request.fileId, 0);
         error.Report();
+        NoteStandAloneFailure(kExitLoadFailure, static_cast<const char*>(error.GetText()));
         result = nullptr;
     }
     AfterRequest();

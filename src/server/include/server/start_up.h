@@ -14,6 +14,9 @@
 //   1    debug pause answered "n"; malformed command line; -help; fewer than
 //        8 -guimode words; version mismatch; control file cannot be opened
 //   2    an exception of no known kind reached the main loop
+//   3    stand-alone: the configuration cannot be read (kExitConfigUnreadable)
+//   4    stand-alone: a file the configuration names cannot be loaded
+//        (kExitLoadFailure)
 //   12   the link's shared memory cannot be created or mapped
 //   13   the link event cannot be opened, or the wake-up event made
 //   255  memory above the hard limit and its grace
