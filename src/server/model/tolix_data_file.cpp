@@ -7,7 +7,9 @@
 #include "server/data_variables.h"
 #include "server/derived_jobs.h"
 #include "server/frame_list.h"
+#include "server/message_output.h"
 #include "server/model_sync.h"
+#include "server/program_name.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/tolix_discrete.h"
@@ -397,8 +399,17 @@ void TolixDataFile::Build() {
         throw ErrTOLIX_DataSet(__FILE__, __LINE__, path, text.c_str());
     }
     const int count = dataset_->GetNumSchemes();
+    int leftOut = 0;
     for (int i = 0; i < count; ++i) {
-        TXScheme* scheme = OpenScheme(i);
+        TXScheme* scheme = nullptr;
+        try {
+            scheme = OpenScheme(i);
+        } catch (quorErr& error) {
+            // A scheme that cannot be read leaves only itself out.
+            LeaveSchemeOut(i, static_cast<const char*>(error.GetText()));
+            ++leftOut;
+            continue;
+        }
         if (scheme == nullptr)
             continue;
         const std::string className = Text(scheme->GetDataClass());
@@ -411,10 +422,25 @@ void TolixDataFile::Build() {
         }
         MakeAdapter(scheme, name, dataClass, i);
     }
+    // A file none of whose schemes can be read is no data at all.
+    if (leftOut > 0 && schemes_.empty())
+        throw ErrTOLIX_DataSet(__FILE__, __LINE__, path, "No scheme of the file can be read");
     if (auto slices = AdapterServices().makeAutomaticSlices) {
         for (int c = 0; c < Classes().Count(); ++c)
             slices(Classes()[c]);
     }
+}
+
+void TolixDataFile::LeaveSchemeOut(int i, const char* reason) {
+    const std::string name = Text(dataset_->GetSchemeName(i));
+    std::string text = reason ? reason : "";
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    msgprintf(0, 0, "Scheme '%.64s' of %.128s is left out:\n  %.160s\n", name.c_str(),
+              GetNameText(), text.c_str());
+    std::fprintf(stderr, "%s: Scheme '%s' of %s is left out:\n  %s\n", ServerProgramName(),
+                 name.c_str(), GetNameText(), text.c_str());
+    std::fflush(stderr);
 }
 
 TXScheme* TolixDataFile::OpenScheme(int i) {
