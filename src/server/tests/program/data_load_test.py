@@ -206,8 +206,12 @@ class DamagedScheme(unittest.TestCase):
         # The reason is told on the error stream and in the log, once.
         self.assertEqual(result.stderr.count("left out"), 1, result)
         self.assertIn("Scheme 'Anomaly' of %s is left out:\n  " % self.header, result.stderr)
-        reason = result.stderr.split("left out:\n  ", 1)[1].strip()
-        self.assertTrue(reason, result)
+        # The reason names the damaged file, with '/' in its path, and why
+        # it cannot be read.
+        reason = result.stderr.split("left out:\n  ", 1)[1]
+        self.assertIn("Unable to Open Named File: File ", reason)
+        self.assertIn("Anomaly.1.2 (NetCDF: ", reason)
+        self.assertNotIn("\\", reason)
         self.assertIn("left out", result.log)
 
 
