@@ -60,7 +60,7 @@ protected:
     }
 
     std::string SaveBlock(Operator_c* op, const std::string& name) {
-        const std::string path = ::testing::TempDir() + name;
+        const std::string path = scratch_.file(name);
         colour_test::TestRecordFile file;
         EXPECT_EQ(file.OpenWrite(path.c_str()), 1);
         op->SaveConfig(file, 0);
@@ -71,7 +71,7 @@ protected:
 
     // Reads the single operator block of the file into op.
     void LoadBlock(Operator_c* op, const std::string& name) {
-        const std::string path = ::testing::TempDir() + name;
+        const std::string path = scratch_.file(name);
         colour_test::TestRecordFile file;
         ASSERT_EQ(file.OpenRead(path.c_str()), 1);
         int tag = 0, type = 0, length = 0;
@@ -290,7 +290,7 @@ TEST_F(ColouringOperators, ConfigurationRoundTripsGiveIdenticalBytes) {
 }
 
 TEST_F(ColouringOperators, LoadingKeepsFiftyExplicitLevels) {
-    const std::string path = ::testing::TempDir() + "levels.cfg";
+    const std::string path = scratch_.file("levels.cfg");
     {
         colour_test::TestRecordFile file;
         ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
