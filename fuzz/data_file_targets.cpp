@@ -19,6 +19,7 @@
 #include "sample_data.h"
 #include "tolix/data_set.h"
 #include "tolix/element.h"
+#include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
 #include "tolix/scheme_kinds.h"
 #include "tolix/variable.h"
@@ -282,21 +283,6 @@ constexpr const char* editedAttributes[] = {
 constexpr nc_type editedTypes[] = {NC_BYTE, NC_CHAR, NC_SHORT, NC_INT, NC_FLOAT, NC_DOUBLE};
 constexpr size_t maxEdits = 8;
 
-size_t TypeSize(nc_type type) {
-    switch (type) {
-    case NC_BYTE:
-    case NC_CHAR:
-        return 1;
-    case NC_SHORT:
-        return 2;
-    case NC_INT:
-    case NC_FLOAT:
-        return 4;
-    default:
-        return 8;
-    }
-}
-
 // Writes the attribute edits of the input into one netCDF file of the copy.
 // Each edit is four bytes (variable, attribute, type, count of 1 to 4) and
 // then the values in the machine's order.
@@ -315,7 +301,7 @@ void ApplyEdits(const std::string& path, const uint8_t* data, size_t size) {
         const nc_type type = editedTypes[data[at + 2] % std::size(editedTypes)];
         const size_t count = 1 + data[at + 3] % 4;
         at += 4;
-        const size_t bytes = count * TypeSize(type);
+        const size_t bytes = count * static_cast<size_t>(TXTypeSize(type));
         if (at + bytes > size)
             break;
         // Aligned for the type whatever the input's layout.

@@ -65,6 +65,25 @@ constexpr int ColorBarRight = 420;
 constexpr int ColorBarBottom = 58;
 constexpr int ColorBarHeight = 12;
 
+// Opens the object block of the automatic slice of a flat data set of the
+// sample (class Atmosphere), described with the variable its operators
+// show; returns the block's counter for its end.
+int AutomaticSlice(RecordFile_c& file, const char* dataSet, const char* variable) {
+    const int counter = file.WriteBlockStart(4, 4);
+    Text(file, 40, dataSet);
+    Int(file, 41, 1);
+    Int(file, 42, 1);
+    Int(file, 43, 2);
+    const int info = file.WriteBlockStart(5, 0);
+    Text(file, 13, dataSet);
+    Text(file, 12, "Atmosphere");
+    Int(file, 14, 1);
+    Int(file, 15, 2);
+    Text(file, 16, variable);
+    file.WriteBlockEnd(5, 0, info);
+    return counter;
+}
+
 // A screen annotation at a place relative to the window: x and y in half
 // window heights from the centre, y upwards.
 void Annotation(RecordFile_c& file, const char* text, float x, float y, int size) {
@@ -192,18 +211,7 @@ int main(int argc, char** argv) {
     // The flat slice that loading the anomaly's data set makes by itself (an
     // automatic slice) carries the warm anomaly as a coloured field, with its
     // colour bar, under contour lines with their value labels.
-    counter = file.WriteBlockStart(4, 4);
-    Text(file, 40, "Anomaly");
-    Int(file, 41, 1);
-    Int(file, 42, 1);
-    Int(file, 43, 2);
-    const int groundInfo = file.WriteBlockStart(5, 0);
-    Text(file, 13, "Anomaly");
-    Text(file, 12, "Atmosphere");
-    Int(file, 14, 1);
-    Int(file, 15, 2);
-    Text(file, 16, "Temperature");
-    file.WriteBlockEnd(5, 0, groundInfo);
+    counter = AutomaticSlice(file, "Anomaly", "Temperature");
     // The temperature in colours where the anomaly warms the ground: cells no
     // warmer than the background anywhere (270 K rising to 273.3 K over the
     // frames) are cut, so the map and the arrows stay plain round it.
@@ -234,18 +242,7 @@ int main(int argc, char** argv) {
 
     // The wind near the ground as arrows on the automatic slice of the coarse
     // wind grid: one arrow every 6 km, long enough that their heads read.
-    counter = file.WriteBlockStart(4, 4);
-    Text(file, 40, "Winds");
-    Int(file, 41, 1);
-    Int(file, 42, 1);
-    Int(file, 43, 2);
-    const int windInfo = file.WriteBlockStart(5, 0);
-    Text(file, 13, "Winds");
-    Text(file, 12, "Atmosphere");
-    Int(file, 14, 1);
-    Int(file, 15, 2);
-    Text(file, 16, "Wind");
-    file.WriteBlockEnd(5, 0, windInfo);
+    counter = AutomaticSlice(file, "Winds", "Wind");
     const int arrows = file.WriteBlockStart(6, 0);
     Int(file, 2, 1);
     Text(file, 1, "Wind");

@@ -4,7 +4,7 @@
 // configuration block.
 
 #include "drawing_recorder.h"
-#include "model_fixture.h"
+#include "object_model_fixture.h"
 
 #include "server/config_blocks.h"
 #include "server/interrupt_holds.h"
@@ -30,29 +30,8 @@ namespace {
 
 using server_test::DrawingRecorder;
 
-class IsosurfaceObjects : public model_test::ModelTest {
+class IsosurfaceObjects : public model_test::ObjectModelTest {
 protected:
-    void SetUp() override {
-        ModelTest::SetUp();
-        if (ssErrorProgramName == nullptr)
-            ssErrorProgramName = "quorWIN";
-        ONR_Reset();
-        ResetDataObjects();
-        ResetOperators();
-        ResetObjectLoaders();
-        InstallObjectConfigBlocks();
-        InstallIsosurfaces();
-    }
-    void TearDown() override {
-        while (ObjectCount() > 0)
-            RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
-        ModelTest::TearDown();
-        ResetDataObjects();
-        ResetOperators();
-        ResetObjectLoaders();
-        ONR_Reset();
-    }
-
     // A grid data set "g" of n^3 points (i, j, k) with r^2 about its centre,
     // and a discrete one.
     model_test::TestGrid* LoadGrid(int n = 9) {

@@ -1,7 +1,7 @@
 // Operator blocks that no object takes are passed over whole, whichever form
 // their end has, so that the objects after them still load.
 
-#include "model_fixture.h"
+#include "object_model_fixture.h"
 
 #include "server/config_blocks.h"
 #include "server/data_objects.h"
@@ -67,16 +67,11 @@ const char* HolderName(Holder holder) {
     return "";
 }
 
-class OperatorBlockSkips : public model_test::ModelTest {
+class OperatorBlockSkips : public model_test::ObjectModelTest {
 protected:
     void SetUp() override {
-        ModelTest::SetUp();
-        if (ssErrorProgramName == nullptr)
-            ssErrorProgramName = "quorWIN";
-        ONR_Reset();
-        ResetDataObjects();
-        ResetOperators();
-        ResetObjectLoaders();
+        ObjectModelTest::SetUp();
+        // The point objects' and slices' loaders besides the isosurfaces'.
         InstallConfigBlocks();
         InstallIsosurfaces();
         const std::string path = scratch_.file("data.txt");
@@ -91,15 +86,6 @@ protected:
         ASSERT_NE(grid_, nullptr);
         ASSERT_NE(points_, nullptr);
         ASSERT_NE(particles_, nullptr);
-    }
-    void TearDown() override {
-        while (ObjectCount() > 0)
-            RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
-        ModelTest::TearDown();
-        ResetDataObjects();
-        ResetOperators();
-        ResetObjectLoaders();
-        ONR_Reset();
     }
 
     // Writes an object that cannot be taken up (a set of points or particle

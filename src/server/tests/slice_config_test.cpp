@@ -31,6 +31,15 @@ protected:
         ReadSceneBlocks(file, [](int kind) { return kind == kDataObjectBlock; });
         return file.ErrorFlag();
     }
+    // The description block of a stored slice on a grid of class Ocean.
+    static void Describe(RecordFile_c& file, SliceGrid* grid) {
+        SchemeInfo_c info;
+        info.dataSetName = grid->GetNameText();
+        info.dataClassName = "Ocean";
+        info.kind = kDataSetGridded;
+        info.characteristic = grid->GetDimensions();
+        info.SaveConfig(file);
+    }
     static Slice_c* Named(const char* name) {
         for (int i = 0; i < SliceCount(); ++i)
             if (std::strcmp(SliceAt(i)->GetNameText(), name) == 0)
@@ -113,12 +122,7 @@ TEST_F(SliceConfigTest, ARecordTooShortForItsValueIsReportedAndPassedOver) {
         file.WriteRecord(43, RecordInt32, 4, &axis);
         const float half = 250.0f; // a double's record with four bytes
         file.WriteRecord(44, RecordDouble, 4, &half);
-        SchemeInfo_c info;
-        info.dataSetName = "Sea";
-        info.dataClassName = "Ocean";
-        info.kind = kDataSetGridded;
-        info.characteristic = sea->GetDimensions();
-        info.SaveConfig(file);
+        Describe(file, sea);
         file.WriteBlockEnd(kDataObjectBlock, ObjectSlice, counter);
         ASSERT_EQ(file.Close(), 1);
     }
@@ -151,12 +155,7 @@ TEST_F(SliceConfigTest, AnOperatorBlockASliceCannotTakeLeavesTheNextSliceToLoad)
                 file.WriteRecord(42, RecordInt32, 4, &kind);
                 file.WriteRecord(43, RecordInt32, 4, &axis);
                 file.WriteRecord(44, RecordDouble, 8, &position);
-                SchemeInfo_c info;
-                info.dataSetName = "Sea";
-                info.dataClassName = "Ocean";
-                info.kind = kDataSetGridded;
-                info.characteristic = sea->GetDimensions();
-                info.SaveConfig(file);
+                Describe(file, sea);
                 const int op = file.WriteBlockStart(kOperatorBlock, type);
                 const int32_t on = 1;
                 file.WriteRecord(type * 100 + 2, RecordInt32, 4, &on);
