@@ -53,12 +53,13 @@ const char* Text(const char* text) {
     return text ? text : "";
 }
 
-// Every entry of an error stack, oldest first, each once: what the library
-// could not do, on what, and netCDF's reason; paths in the host's form.
+// Every entry of an error stack, latest first (what the library was doing,
+// then what it met on the way), each once: what it could not do, on what,
+// and netCDF's reason; paths in the host's form.
 std::string AllEntries(const TXErr& errors) {
     std::string text;
     std::string previous;
-    for (int i = 0; i < errors.Is_Err(); ++i) {
+    for (int i = errors.Is_Err() - 1; i >= 0; --i) {
         char message[TXErrMessageBufferSize] = "";
         int code = 0;
         int netcdfCode = 0;
@@ -517,7 +518,7 @@ TXScheme* TolixDataFile::OpenScheme(int i) {
         scheme->err.KillErr(-9);
         dataset_->err.KillErr(-9);
         if (!text.empty())
-            throw ErrTOLIX_DataSet(__FILE__, __LINE__, path, text.c_str());
+            throw ErrTOLIX_Scheme(__FILE__, __LINE__, name.c_str(), text.c_str());
         throw ErrData_SchemeOpen(__FILE__, __LINE__, name.c_str(), path);
     }
     failIfErrors();

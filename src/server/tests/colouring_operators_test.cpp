@@ -276,6 +276,11 @@ TEST_F(ColouringOperators, ConfigurationRoundTripsGiveIdenticalBytes) {
         const std::string name = std::to_string(op->GetType());
         const std::string first = SaveBlock(op, name + "-first.cfg");
         ASSERT_GT(first.size(), 40u) << name;
+        // The block ends as {type, type, n}, n the counter of its start (1).
+        const auto type = static_cast<char>(op->GetType());
+        EXPECT_EQ(first.substr(first.size() - 12),
+                  std::string({'\x7e', '\xd4', 0, 1, 0, 6, 0, type, 0, type, 0, 1}))
+            << name;
         auto* fresh = dynamic_cast<PlotOperator_c*>(slice->AddOperator(op->GetType()));
         ASSERT_NE(fresh, nullptr);
         LoadBlock(fresh, name + "-first.cfg");

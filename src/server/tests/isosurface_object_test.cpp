@@ -23,6 +23,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -313,6 +315,14 @@ TEST_F(IsosurfaceObjects, TheConfigurationBlockBringsTheSurfaceBack) {
         ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
         object->SaveConfig(file, kSaveConfiguration);
         ASSERT_EQ(file.Close(), 1);
+    }
+    // The render operator's block ends as {12, 12, n}.
+    {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        EXPECT_NE(bytes.find(std::string({'\x7e', '\xd4', 0, 1, 0, 6, 0, 12, 0, 12})),
+                  std::string::npos);
     }
     // The name is taken: the copy is named "Plume1". (Other objects, such as
     // the data set's automatic slices, may exist beside it.)
