@@ -63,10 +63,41 @@ private:
     std::vector<std::string> leftovers_;
 };
 
+// Libraries that want a per-user runtime folder (the GUI toolkit) make one in
+// TMPDIR when none is set, once for the whole program, inside whichever test
+// comes first.  The program gets one of its own instead, removed at its end.
+class RuntimeFolder {
+public:
+    RuntimeFolder() {
+        if (std::getenv("XDG_RUNTIME_DIR") != nullptr)
+            return;
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern =
+            (fs::path(base != nullptr && base[0] != '\0' ? base : "/tmp") / "qr-XXXXXX").string();
+        // mkdtemp makes it readable by its owner alone, as such a folder must be.
+        if (mkdtemp(pattern.data()) == nullptr)
+            return;
+        folder_ = pattern;
+        setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+    }
+    ~RuntimeFolder() {
+        if (folder_.empty())
+            return;
+        std::error_code error;
+        fs::remove_all(folder_, error);
+    }
+    RuntimeFolder(const RuntimeFolder&) = delete;
+    RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+
+private:
+    std::string folder_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    RuntimeFolder runtime;
     auto* folders = new TestTmpFolders;
     // The listener list owns the listener from here on.
     ::testing::UnitTest::GetInstance()->listeners().Append(folders);
