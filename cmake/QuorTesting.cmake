@@ -1,11 +1,12 @@
 # quor_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
 # Builds one GoogleTest program and registers each of its tests with CTest.
 # Tests run in a scratch folder of their own so that files they write never
-# land in the source tree.
+# land in the source tree, each with a temporary folder (TMPDIR) of its own
+# that must be empty when it ends (src/testing/test_main.cpp).
 function(quor_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} quor_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} quor_test_support quor_test_main GTest::gtest GTest::gmock)
   set(work_dir ${CMAKE_CURRENT_BINARY_DIR}/${name}.work)
   file(MAKE_DIRECTORY ${work_dir})
   # Where the tests find the outside readers and the project's own files.

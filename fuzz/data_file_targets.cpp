@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "sample_data.h"
 #include "tolix/data_set.h"
 #include "tolix/element.h"
+#include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
 #include "tolix/scheme_kinds.h"
 #include "tolix/variable.h"
@@ -65,17 +68,23 @@ struct Sample {
         fs::remove_all(folder.parent_path(), ignored);
     }
 
-    // A fresh copy of the sample in the work folder with one file replaced.
-    std::string Prepare(const std::string& replaced, const uint8_t* data, size_t size) {
+    // A fresh copy of the sample in the work folder; the path of its header.
+    std::string Fresh() {
         std::error_code ignored;
         for (const auto& entry : fs::directory_iterator(work, ignored))
             fs::remove_all(entry.path(), ignored);
         for (const auto& entry : fs::directory_iterator(folder))
             fs::copy_file(entry.path(), work / entry.path().filename(),
                           fs::copy_options::overwrite_existing, ignored);
+        return (work / headerName).string();
+    }
+
+    // A fresh copy of the sample in the work folder with one file replaced.
+    std::string Prepare(const std::string& replaced, const uint8_t* data, size_t size) {
+        const std::string header = Fresh();
         std::ofstream(work / replaced, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        return (work / headerName).string();
+        return header;
     }
 };
 
@@ -257,9 +266,70 @@ void ReadDataFile(const std::string& header) {
     }
 }
 
+// The attributes whose values the library reads from data files: the
+// header's entries, the scheme files' globals and their variables'.
+constexpr const char* editedAttributes[] = {
+    "TolixVarType",      "MaxMinFlag",       "TotalFiles",
+    "TotalFrames",       "LastFrameWritten", "NumberofDimensions",
+    "ModelRunning",      "MaxMinPathid",     "TimeVarLocFlag",
+    "ScalarFill",        "FramesAvailable",  "DerivedFlag",
+    "VarListFlags",      "RecordLock",       "NumberofSources",
+    "NumberofTINLayers", "CoordSystem",      "DynamicLocationsFlag",
+    "scale_factor",      "add_offset",       "_FillValue",
+    "valid_max",         "valid_min",        "BadDataFlag",
+    "LevelHeight",       "LastUpdateTime",   "units",
+    "long_name"};
+
+constexpr nc_type editedTypes[] = {NC_BYTE, NC_CHAR, NC_SHORT, NC_INT, NC_FLOAT, NC_DOUBLE};
+constexpr size_t maxEdits = 8;
+
+// Writes the attribute edits of the input into one netCDF file of the copy.
+// Each edit is four bytes (variable, attribute, type, count of 1 to 4) and
+// then the values in the machine's order.
+void ApplyEdits(const std::string& path, const uint8_t* data, size_t size) {
+    int ncid = -1;
+    if (nc_open(path.c_str(), NC_WRITE, &ncid) != NC_NOERR)
+        return;
+    int variables = 0;
+    nc_inq_nvars(ncid, &variables);
+    nc_redef(ncid);
+    size_t at = 0;
+    for (size_t edit = 0; edit < maxEdits && at + 4 <= size; ++edit) {
+        const int pick = data[at] % (variables + 1);
+        const int varid = pick == variables ? NC_GLOBAL : pick;
+        const char* name = editedAttributes[data[at + 1] % std::size(editedAttributes)];
+        const nc_type type = editedTypes[data[at + 2] % std::size(editedTypes)];
+        const size_t count = 1 + data[at + 3] % 4;
+        at += 4;
+        const size_t bytes = count * static_cast<size_t>(TXTypeSize(type));
+        if (at + bytes > size)
+            break;
+        // Aligned for the type whatever the input's layout.
+        double values[4] = {};
+        std::memcpy(values, data + at, bytes);
+        at += bytes;
+        nc_put_att(ncid, varid, name, type, count, values);
+    }
+    nc_enddef(ncid);
+    nc_close(ncid);
+}
+
 } // namespace
 
 namespace quor_fuzz {
+
+int NcEdit(const uint8_t* data, size_t size) {
+    Sample& sample = TheSample();
+    if (size < 1)
+        return 0;
+    const std::string header = sample.Fresh();
+    std::vector<std::string> files{sample.headerName};
+    files.insert(files.end(), sample.schemeFiles.begin(), sample.schemeFiles.end());
+    const std::string& edited = files[data[0] % files.size()];
+    ApplyEdits((sample.work / edited).string(), data + 1, size - 1);
+    ReadDataFile(header);
+    return 0;
+}
 
 int Header(const uint8_t* data, size_t size) {
     Sample& sample = TheSample();

@@ -19,6 +19,11 @@ int Header(const uint8_t* data, size_t size);
 // The first byte picks one of the sample data file's scheme files, the rest
 // replaces it.
 int SchemeFile(const uint8_t* data, size_t size);
+// The first byte picks one netCDF file of a small sample data file (the
+// header, then its other files in name order); the rest are edits of that
+// file's attributes (variable, attribute name, type, count, values), after
+// which the data file is read back.
+int NcEdit(const uint8_t* data, size_t size);
 // The bytes are a text file read by the ASCII readers.
 int AsciiFile(const uint8_t* data, size_t size);
 // The bytes are a record file (configuration-file header included).
@@ -49,8 +54,8 @@ struct Target {
     const char* name;
     Entry entry;
 };
-// Every target by name: header, scheme, ascii, record, ring, map, config,
-// macro, transform, control, link.
+// Every target by name: header, scheme, ncedit, ascii, record, ring, map,
+// config, macro, transform, control, link.
 const std::vector<Target>& Targets();
 Entry FindTarget(const std::string& name);
 

@@ -50,6 +50,18 @@ bool DataFileSeeds(const fs::path& folder) {
     for (size_t k = 0; k < files.size(); ++k)
         saved &= Save(folder / "scheme" / files[k],
                       std::string(1, static_cast<char>(k)) + Load(sample / files[k]));
+    // Attribute edits of every file (the header first): the first variable's
+    // kind and the file's model state, as the writers store them.
+    fs::create_directories(folder / "ncedit");
+    for (size_t k = 0; k <= files.size(); ++k) {
+        std::string edits(1, static_cast<char>(k));
+        const int32_t kind = 1;
+        const int16_t running = 0;
+        edits += std::string{0, 0, 3, 0} + std::string(reinterpret_cast<const char*>(&kind), 4);
+        edits += std::string{static_cast<char>(255), 6, 2, 0} +
+                 std::string(reinterpret_cast<const char*>(&running), 2);
+        saved &= Save(folder / "ncedit" / ("edit-" + std::to_string(k)), edits);
+    }
     fs::remove_all(sample);
     return saved;
 }

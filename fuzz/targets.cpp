@@ -5,7 +5,7 @@ namespace quor_fuzz {
 
 const std::vector<Target>& Targets() {
     static const std::vector<Target> targets = {
-        {"header", Header},     {"scheme", SchemeFile}, {"ascii", AsciiFile},
+        {"header", Header},     {"scheme", SchemeFile}, {"ncedit", NcEdit}, {"ascii", AsciiFile},
         {"record", RecordFile}, {"ring", Ring},         {"map", MapFile},
         {"config", ConfigFile}, {"macro", MacroFile},   {"transform", TransformFile},
         {"control", ControlFile}, {"link", LinkCommands},

@@ -2,11 +2,12 @@
 // prints each frame's time, minimum and maximum.
 //
 // The data set holds one gridded scheme: a warm anomaly that drifts across a
-// 40 x 30 grid over twelve hourly frames, on a slowly rising background, with
-// a wind vector circling the anomaly.  A small file-size limit spreads the
-// frames over several data files.  A second, three-dimensional scheme holds a
-// tracer plume that follows the anomaly and rises through twelve levels: the
-// sample's volume, for isosurfaces and slices.
+// 40 x 30 grid over twelve hourly frames from 06:00 UTC on 1 June 2024, on a
+// slowly rising background, with a wind vector circling the anomaly.  A small file-size limit
+// spreads the frames over several data files.  A second, three-dimensional scheme holds a tracer
+// plume that follows the anomaly and rises through twelve levels: the sample's volume, for
+// isosurfaces and slices.  A third scheme holds the same wind on a coarser grid over the same
+// ground, as a model's winds often come.
 //
 // Usage: tolix_sample [data file path]   (default: ./Sample)
 #include <algorithm>
@@ -25,6 +26,14 @@ constexpr int NY = 30;
 constexpr int Frames = 12;
 constexpr int NZ = 12;
 constexpr float LevelHeight = 500.0f;
+// The coarse wind grid: 14 x 10 points over the anomaly's 78 x 58 km.
+constexpr int WX = 14;
+constexpr int WY = 10;
+constexpr float Spacing = 2000.0f;
+// The first frame's time, 06:00 UTC on 1 June 2024, in seconds since
+// 1 January 1970 as every time stamp is kept; the frames are an hour apart.
+constexpr double FirstFrameTime = 1717221600.0;
+constexpr double FrameStep = 3600.0;
 
 float temperature(int frame, int i, int j) {
     const double cx = 8.0 + 2.0 * frame;
@@ -33,11 +42,20 @@ float temperature(int frame, int i, int j) {
     return static_cast<float>(270.0 + 0.3 * frame + 12.0 * std::exp(-d2 / 30.0));
 }
 
-void wind(int frame, int i, int j, float& u, float& v) {
+// The wind at a point given in the anomaly grid's index units.
+void wind(int frame, double i, double j, float& u, float& v) {
     const double cx = 8.0 + 2.0 * frame;
     const double cy = 10.0 + 0.8 * frame;
     u = static_cast<float>(-(j - cy) * 0.4);
     v = static_cast<float>((i - cx) * 0.4);
+}
+
+// The places of the coarse wind grid's points, in metres.
+double coarseX(int i) {
+    return Spacing * (NX - 1) * i / (WX - 1);
+}
+double coarseY(int j) {
+    return Spacing * (NY - 1) * j / (WY - 1);
 }
 
 // The plume's tracer concentration: a blob round the anomaly's centre that
@@ -47,8 +65,8 @@ float tracer(int frame, int i, int j, int k) {
     const double cy = 10.0 + 0.8 * frame;
     const double cz = 2.0 + 0.5 * frame;
     const double spread = 30.0 + 3.0 * frame;
-    const double d2 = ((i - cx) * (i - cx) + (j - cy) * (j - cy)) / spread +
-                      (k - cz) * (k - cz) / 8.0;
+    const double d2 =
+        ((i - cx) * (i - cx) + (j - cy) * (j - cy)) / spread + (k - cz) * (k - cz) / 8.0;
     return static_cast<float>(100.0 * std::exp(-d2));
 }
 
@@ -93,6 +111,18 @@ int main(int argc, char** argv) {
             return fail(plume->err, "cannot define the plume's variables");
         if (plume->EndDefine() != 1)
             return fail(plume->err, "cannot end the plume's definitions");
+        char windsFile[16] = "Winds";
+        auto* winds = dynamic_cast<TXGrid*>(dataSet.CreateGrid(
+            "Winds", windsFile, "Atmosphere", WX, WY, 1, "tolix_sample", "coarse wind"));
+        if (winds == nullptr)
+            return fail(dataSet.err, "cannot create the wind grid");
+        if (winds->ConfigureLocations(0, 1, "meters") != 1 ||
+            winds->DefineScalar("U", "Eastward wind", "m/s", "", 1) < 0 ||
+            winds->DefineScalar("V", "Northward wind", "m/s", "", 1) < 0 ||
+            winds->DefineVector("Wind", "Wind", "U", "V", nullptr) < 0)
+            return fail(winds->err, "cannot define the wind grid's variables");
+        if (winds->EndDefine() != 1)
+            return fail(winds->err, "cannot end the wind grid's definitions");
         const size_t volume = static_cast<size_t>(NX * NY * NZ);
         std::vector<float> px(volume), py(volume), pz(volume), c(volume);
         for (int k = 0; k < NZ; ++k)
@@ -113,6 +143,15 @@ int main(int argc, char** argv) {
             }
         if (grid->SetXYZLocations(0, -9, 0, -9, 0, 0, x.data(), y.data(), z.data()) != 1)
             return fail(grid->err, "cannot write the locations");
+        std::vector<float> wx(WX * WY), wy(WX * WY), wz(WX * WY, 0.0f);
+        for (int j = 0; j < WY; ++j)
+            for (int i = 0; i < WX; ++i) {
+                wx[static_cast<size_t>(j * WX + i)] = static_cast<float>(coarseX(i));
+                wy[static_cast<size_t>(j * WX + i)] = static_cast<float>(coarseY(j));
+            }
+        if (winds->SetXYZLocations(0, -9, 0, -9, 0, 0, wx.data(), wy.data(), wz.data()) != 1)
+            return fail(winds->err, "cannot write the wind grid's locations");
+        std::vector<float> wu(WX * WY), wv(WX * WY);
         std::vector<float> t(NX * NY), u(NX * NY), v(NX * NY);
         for (int f = 0; f < Frames; ++f) {
             for (int j = 0; j < NY; ++j)
@@ -125,7 +164,8 @@ int main(int argc, char** argv) {
                 grid->WriteScalarArray("Temperature", 0, -9, 0, -9, 0, 0, t.data()) != 1 ||
                 grid->WriteScalarArray("U", 0, -9, 0, -9, 0, 0, u.data()) != 1 ||
                 grid->WriteScalarArray("V", 0, -9, 0, -9, 0, 0, v.data()) != 1 ||
-                grid->SetTimeStamp(3600.0 * f) != 1 || grid->EndCurrentFrame() != 1)
+                grid->SetTimeStamp(FirstFrameTime + FrameStep * f) != 1 ||
+                grid->EndCurrentFrame() != 1)
                 return fail(grid->err, "cannot write a frame");
             for (int k = 0; k < NZ; ++k)
                 for (int j = 0; j < NY; ++j)
@@ -133,11 +173,24 @@ int main(int argc, char** argv) {
                         c[static_cast<size_t>((k * NY + j) * NX + i)] = tracer(f, i, j, k);
             if (plume->StartFrameWrite(-1) != 1 ||
                 plume->WriteScalarArray("Tracer", 0, -9, 0, -9, 0, -9, c.data()) != 1 ||
-                plume->SetTimeStamp(3600.0 * f) != 1 || plume->EndCurrentFrame() != 1)
+                plume->SetTimeStamp(FirstFrameTime + FrameStep * f) != 1 ||
+                plume->EndCurrentFrame() != 1)
                 return fail(plume->err, "cannot write a plume frame");
+            for (int j = 0; j < WY; ++j)
+                for (int i = 0; i < WX; ++i) {
+                    const size_t k = static_cast<size_t>(j * WX + i);
+                    wind(f, coarseX(i) / Spacing, coarseY(j) / Spacing, wu[k], wv[k]);
+                }
+            if (winds->StartFrameWrite(-1) != 1 ||
+                winds->WriteScalarArray("U", 0, -9, 0, -9, 0, 0, wu.data()) != 1 ||
+                winds->WriteScalarArray("V", 0, -9, 0, -9, 0, 0, wv.data()) != 1 ||
+                winds->SetTimeStamp(FirstFrameTime + FrameStep * f) != 1 ||
+                winds->EndCurrentFrame() != 1)
+                return fail(winds->err, "cannot write a wind frame");
         }
         grid->EndModelling();
         plume->EndModelling();
+        winds->EndModelling();
         char full[TXDataSet::DirectorySize + TXDataSet::FileNameSize] = {};
         dataSet.GetFullCurrentPath(full);
         headerPath = full;
@@ -160,8 +213,9 @@ int main(int argc, char** argv) {
             scheme->GetVarAsScalar(windId, 0, -9, 0, -9, 0, 0, speed.data()) != 1)
             return fail(scheme->err, "cannot read a frame");
         const auto [low, high] = std::minmax_element(values.begin(), values.end());
-        std::printf("%-6d %10.1f %10.3f %10.3f %10.3f\n", f, scheme->GetTime(f, nullptr) / 3600.0,
-                    *low, *high, *std::max_element(speed.begin(), speed.end()));
+        const double hours = (scheme->GetTime(f, nullptr) - FirstFrameTime) / FrameStep;
+        std::printf("%-6d %10.1f %10.3f %10.3f %10.3f\n", f, hours, *low, *high,
+                    *std::max_element(speed.begin(), speed.end()));
     }
     float high = 0.0f, low = 0.0f;
     if (scheme->GetGlobalMaxMin("Temperature", &high, &low) != 1)

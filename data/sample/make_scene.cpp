@@ -1,9 +1,11 @@
 // Writes the sample scene: a configuration file of the graphics server that
-// loads the sample data set, shows an isosurface of the plume's tracer,
-// arrows of the wind near the ground and the warm anomaly on the ground as a
-// coloured field with labelled contour lines, over a background map of the
-// sample's shore, river and lake (a point-list map file written beside the
-// scene), and turns the view so that the volume is seen from above and aside.
+// loads the sample data set, shows a see-through isosurface of the plume's
+// tracer, arrows of the coarse wind near the ground and the warm anomaly on
+// the ground as a coloured field with its colour bar and labelled contour
+// lines, over a background map of the sample's shore, river and lake (a
+// point-list map file written beside the scene), with the scene's title and
+// the frame's date and time, axes labelled at round values, and turns the
+// view so that the volume is seen from above and aside.
 //
 // Usage: quor_sample_scene <sample data file> <scene file> [iso value [tilt turn
 //        distance stretch]]
@@ -47,6 +49,52 @@ void Float(RecordFile_c& file, int tag, float value) {
     file.WriteRecord(tag, RecordFloat, 4, &value);
 }
 
+// What the scene shows and how, for a picture of 640 x 480.
+constexpr const char* Title = "Sample: warm anomaly, wind and tracer plume";
+constexpr int TitleSize = 3;
+constexpr int PlumeTransparency = 8;     // half the surface's pixels drawn
+constexpr float ContourLabelSize = 2.5f; // times the normal label size
+constexpr float ArrowLength = 1.5f;      // times the wind grid's own length
+constexpr int16_t ArrowColour[3] = {255, 150, 255};
+constexpr float AxisLabelSize = 1.0f;
+// The colour bar lies along the bottom of the picture, warmest at the right:
+// its title above it, its value labels below and the variable's name and
+// units at its right end.
+constexpr int ColorBarLeft = 150;
+constexpr int ColorBarRight = 420;
+constexpr int ColorBarBottom = 58;
+constexpr int ColorBarHeight = 12;
+
+// Opens the object block of the automatic slice of a flat data set of the
+// sample (class Atmosphere), described with the variable its operators
+// show; returns the block's counter for its end.
+int AutomaticSlice(RecordFile_c& file, const char* dataSet, const char* variable) {
+    const int counter = file.WriteBlockStart(4, 4);
+    Text(file, 40, dataSet);
+    Int(file, 41, 1);
+    Int(file, 42, 1);
+    Int(file, 43, 2);
+    const int info = file.WriteBlockStart(5, 0);
+    Text(file, 13, dataSet);
+    Text(file, 12, "Atmosphere");
+    Int(file, 14, 1);
+    Int(file, 15, 2);
+    Text(file, 16, variable);
+    file.WriteBlockEnd(5, 0, info);
+    return counter;
+}
+
+// A screen annotation at a place relative to the window: x and y in half
+// window heights from the centre, y upwards.
+void Annotation(RecordFile_c& file, const char* text, float x, float y, int size) {
+    const int counter = file.WriteBlockStart(8, 0);
+    Int(file, 7825, size);
+    Text(file, 7826, text);
+    Float(file, 7827, x);
+    Float(file, 7828, y);
+    file.WriteBlockEnd(8, 0, counter);
+}
+
 // Column-major 4 x 4 product a * b.
 void Multiply(const float* a, const float* b, float* out) {
     for (int c = 0; c < 4; ++c)
@@ -87,7 +135,8 @@ bool WriteSampleMap(const std::string& path) {
     std::vector<std::pair<double, double>> shore, river, lake;
     for (int i = 0; i <= 39; ++i) {
         const double x = 2000.0 * i;
-        shore.emplace_back(x, 6000.0 + 2500.0 * std::sin(x / 9000.0) + 1000.0 * std::sin(x / 2300.0));
+        shore.emplace_back(x,
+                           6000.0 + 2500.0 * std::sin(x / 9000.0) + 1000.0 * std::sin(x / 2300.0));
     }
     for (int k = 0; k <= 24; ++k) {
         const double y = shore[20].second + 2000.0 * k;
@@ -107,7 +156,8 @@ bool WriteSampleMap(const std::string& path) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "Usage: quor_sample_scene <sample data file> <scene file> [iso value]\n");
+        std::fprintf(stderr,
+                     "Usage: quor_sample_scene <sample data file> <scene file> [iso value]\n");
         return 2;
     }
     const char* dataFile = argv[1];
@@ -128,8 +178,8 @@ int main(int argc, char** argv) {
     // The background map, after the data file, whose data set sets the view.
     std::string mapPath = scenePath;
     const size_t slash = mapPath.find_last_of('/');
-    mapPath = (slash == std::string::npos ? std::string() : mapPath.substr(0, slash + 1)) +
-              "Coast.map";
+    mapPath =
+        (slash == std::string::npos ? std::string() : mapPath.substr(0, slash + 1)) + "Coast.map";
     if (!WriteSampleMap(mapPath)) {
         std::fprintf(stderr, "quor_sample_scene: cannot write %s\n", mapPath.c_str());
         return 1;
@@ -138,7 +188,8 @@ int main(int argc, char** argv) {
     Text(file, 1, mapPath.c_str());
     file.WriteBlockEnd(3, 3, counter);
 
-    // The isosurface of the plume's tracer, switched on at the iso value.
+    // The isosurface of the plume's tracer, switched on at the iso value and
+    // drawn half see-through, so that the ground under the plume shows.
     counter = file.WriteBlockStart(4, 0);
     Text(file, 0, "Plume surface");
     Int(file, 1, 0);
@@ -152,37 +203,15 @@ int main(int argc, char** argv) {
     const int render = file.WriteBlockStart(6, 12);
     Int(file, 1202, 1);
     Text(file, 1201, "Tracer");
-    Int(file, 1203, 0);
+    Int(file, 1203, PlumeTransparency);
     Float(file, 1204, iso);
-    file.WriteBlockEnd(6, 12, render);
+    file.WriteBlockEnd(12, 12, render);
     file.WriteBlockEnd(4, 0, counter);
 
     // The flat slice that loading the anomaly's data set makes by itself (an
-    // automatic slice) carries the arrows of the wind, and the warm anomaly
-    // as a coloured field under contour lines with their value labels.
-    counter = file.WriteBlockStart(4, 4);
-    Text(file, 40, "Anomaly");
-    Int(file, 41, 1);
-    Int(file, 42, 1);
-    Int(file, 43, 2);
-    const int windInfo = file.WriteBlockStart(5, 0);
-    Text(file, 13, "Anomaly");
-    Text(file, 12, "Atmosphere");
-    Int(file, 14, 1);
-    Int(file, 15, 2);
-    Text(file, 16, "Wind");
-    Text(file, 16, "Temperature");
-    file.WriteBlockEnd(5, 0, windInfo);
-    const int arrows = file.WriteBlockStart(6, 0);
-    Int(file, 2, 1);
-    Text(file, 1, "Wind");
-    // Lifted 60 m (after the vertical stretch) off the ground, so that they
-    // stay in front of the coloured field drawn on the same slice.
-    const float lift[3] = {0.0f, 0.0f, 60.0f};
-    file.WriteRecord(5, RecordFloat, 12, lift);
-    Int(file, 8, 1);
-    Int(file, 9, 1);
-    file.WriteBlockEnd(6, 0, arrows);
+    // automatic slice) carries the warm anomaly as a coloured field, with its
+    // colour bar, under contour lines with their value labels.
+    counter = AutomaticSlice(file, "Anomaly", "Temperature");
     // The temperature in colours where the anomaly warms the ground: cells no
     // warmer than the background anywhere (270 K rising to 273.3 K over the
     // frames) are cut, so the map and the arrows stay plain round it.
@@ -190,41 +219,96 @@ int main(int argc, char** argv) {
     Int(file, 102, 1);
     Text(file, 101, "Temperature");
     Float(file, 104, 273.5f);
-    file.WriteBlockEnd(6, 1, field);
-    // Contour lines every 2 K from 274 K to 284 K (near the anomaly's peak),
-    // two pixels wide, with their value labels placed at the normal size and
-    // drawn larger so that they read at 640 x 480.
+    // The colour bar along the bottom of a 640 x 480 picture.
+    const int32_t bar[4] = {ColorBarRight, ColorBarBottom, ColorBarLeft,
+                            ColorBarBottom + ColorBarHeight};
+    file.WriteRecord(109, RecordInt32, 16, bar);
+    file.WriteBlockEnd(1, 1, field);
+    // Contour lines every 4 K from 276 K to 284 K (near the anomaly's peak),
+    // two pixels wide, with value labels that read at 640 x 480: they are
+    // placed at the size they are drawn, so that no two overlap, and the
+    // lines lie far enough apart to take them.
     const int contours = file.WriteBlockStart(6, 2);
     Int(file, 202, 1);
     Text(file, 201, "Temperature");
     Float(file, 203, 284.0f);
-    Float(file, 204, 274.0f);
-    Float(file, 205, 2.0f);
+    Float(file, 204, 276.0f);
+    Float(file, 205, 4.0f);
     Int(file, 206, 2);
-    Float(file, 210, 2.2f);
-    Float(file, 211, 1.0f);
-    file.WriteBlockEnd(6, 2, contours);
+    Float(file, 210, ContourLabelSize);
+    Float(file, 211, ContourLabelSize);
+    file.WriteBlockEnd(2, 2, contours);
     file.WriteBlockEnd(4, 4, counter);
+
+    // The wind near the ground as arrows on the automatic slice of the coarse
+    // wind grid: one arrow every 6 km, long enough that their heads read.
+    counter = AutomaticSlice(file, "Winds", "Wind");
+    const int arrows = file.WriteBlockStart(6, 0);
+    Int(file, 2, 1);
+    Text(file, 1, "Wind");
+    // Lifted 60 m (after the vertical stretch) off the ground, so that they
+    // stay in front of the coloured field drawn below them.
+    const float lift[3] = {0.0f, 0.0f, 60.0f};
+    file.WriteRecord(5, RecordFloat, 12, lift);
+    Float(file, 6, ArrowLength);
+    Int(file, 8, 1);
+    Int(file, 9, 1);
+    file.WriteBlockEnd(6, 0, arrows);
+    file.WriteBlockEnd(4, 4, counter);
+
+    // The arrows' single colour, reserved colour 22, set apart from every
+    // colour of the temperature's ramp.
+    counter = file.WriteBlockStart(11, 0);
+    file.WriteRecord(22 - 19, RecordInt16, 6, ArrowColour);
+    file.WriteBlockEnd(11, 0, counter);
 
     // The view: the graphics cube (-450 to 450) turned and tilted back so that
     // the volume shows its depth and the bounds box's labelled edges face the
     // eye, moved away from the eye until it fits the picture with the axis
     // titles, with the heights stretched (the plume is 5.5 km high on a 78 km
     // wide grid).
-    const double tiltDegrees = argc > 4 ? std::strtod(argv[4], nullptr) : -60.0;
+    const double tiltDegrees = argc > 4 ? std::strtod(argv[4], nullptr) : -50.0;
     const double turnDegrees = argc > 5 ? std::strtod(argv[5], nullptr) : 25.0;
-    const float distance = argc > 6 ? std::strtof(argv[6], nullptr) : 2700.0f;
-    const float stretch = argc > 7 ? std::strtof(argv[7], nullptr) : 6.0f;
+    const float distance = argc > 6 ? std::strtof(argv[6], nullptr) : 3000.0f;
+    const float stretch = argc > 7 ? std::strtof(argv[7], nullptr) : 5.0f;
     float tilt[16], turn[16], model[16];
     Rotation(0, tiltDegrees, tilt);
     Rotation(2, turnDegrees, turn);
     Multiply(tilt, turn, model);
-    model[13] = -120.0f;
+    model[12] = argc > 8 ? std::strtof(argv[8], nullptr) : 0.0f;
+    model[13] = argc > 9 ? std::strtof(argv[9], nullptr) : 65.0f;
     model[14] = -distance;
     counter = file.WriteBlockStart(1, 0);
     file.WriteRecord(10, RecordFloat, 64, model);
     Float(file, 12, stretch);
     file.WriteBlockEnd(1, 0, counter);
+
+    // What the picture shows: the scene's title at the top left and the date
+    // and time of the frame shown below it, placed relative to the window.
+    Annotation(file, Title, -1.25f, 0.9f, TitleSize);
+    Annotation(file, "{date}  {time}", -1.25f, 0.79f, TitleSize);
+
+    // The axes of the box round all data labelled at round values of the
+    // domain's metres: every 20 km across the ground, every 2 km upwards.
+    counter = file.WriteBlockStart(13, 0);
+    Text(file, 1, "Global Bounds");
+    Int(file, 2, -1);
+    for (int tag : {3, 4, 5})
+        Int(file, tag, 1);
+    Float(file, 6, AxisLabelSize);
+    Int(file, 7, 0);
+    Int(file, 8, 1);
+    Int(file, 9, 0);
+    Int(file, 10, 0);
+    Int(file, 11, 1);
+    const float ticks[3][3] = {
+        {80000.0f, 0.0f, 20000.0f}, {60000.0f, 0.0f, 20000.0f}, {6000.0f, 0.0f, 2000.0f}};
+    for (const auto& axis : ticks) {
+        Float(file, 12, axis[0]);
+        Float(file, 13, axis[1]);
+        Float(file, 14, axis[2]);
+    }
+    file.WriteBlockEnd(13, 0, counter);
 
     if (file.Close() != 1) {
         std::fprintf(stderr, "quor_sample_scene: cannot finish %s\n", scenePath);

@@ -1,19 +1,22 @@
 #include "testing/test_support.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <random>
 #include <sys/wait.h>
+#include <system_error>
 
 namespace quor_test {
 
 ScratchDir::ScratchDir() {
-    std::random_device seed;
-    std::mt19937_64 generator(seed());
-    path_ = std::filesystem::temp_directory_path() / ("quor-test-" + std::to_string(generator()));
-    std::filesystem::create_directories(path_);
+    // A short name of its own: some messages cut the paths they name.
+    std::string pattern = (std::filesystem::temp_directory_path() / "qs-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::filesystem::filesystem_error("no scratch folder", pattern,
+                                                std::error_code(errno, std::generic_category()));
+    path_ = pattern;
 }
 
 ScratchDir::~ScratchDir() {

@@ -113,7 +113,7 @@ const float* BaseScalar_c::ReadFrame(int32_t frame, int32_t ni, int32_t nj, int3
         buffer = TakeBuffer(frame, ni, nj, nk);
     } catch (const std::bad_alloc&) {
         throw FrameReadError(FormatText("Error reading tolix file: no memory for frame %d of %s",
-                                        frame, name_.c_str()));
+                                        frame + 1, name_.c_str()));
     }
 
     // The read covers exactly the frame's points: the whole frame of a grid
@@ -123,7 +123,7 @@ const float* BaseScalar_c::ReadFrame(int32_t frame, int32_t ni, int32_t nj, int3
     const bool grid = owner_->SchemeType() == "Gridded";
     if (!grid && points > INT32_MAX)
         throw FrameReadError(FormatText("Error reading tolix file: frame %d of %s is too large",
-                                        frame, name_.c_str()));
+                                        frame + 1, name_.c_str()));
     scheme->err.KillErr(-9);
     int read = scheme->ReadFrame(frame, 2);
     if (read != -1)
@@ -137,7 +137,7 @@ const float* BaseScalar_c::ReadFrame(int32_t frame, int32_t ni, int32_t nj, int3
         if (spare_.size() < SpareBuffers)
             spare_.push_back(std::move(buffer));
         throw FrameReadError(FormatText("Error reading tolix file: %s (frame %d of %s)",
-                                        reason.c_str(), frame, name_.c_str()));
+                                        reason.c_str(), frame + 1, name_.c_str()));
     }
     ++framesRead_;
     frames_[static_cast<size_t>(frame)] = std::move(buffer);
@@ -301,8 +301,13 @@ int BaseDataSet_c::Open() {
     if (dataSet_->err.Is_Err() != 0 || dataSet_->Is_Valid() != 1)
         return OpenFailed(FormatText("Error opening file %s:\n %s.", path_.c_str(),
                                      LibraryErrorText(&dataSet_->err).c_str()));
-    if (schemeIndex_ < 0 || schemeIndex_ >= dataSet_->GetNumSchemes())
-        return OpenFailed(FormatText("Error opening file %s:\n Bad Scheme id.", path_.c_str()));
+    if (const int schemes = dataSet_->GetNumSchemes(); schemeIndex_ < 0 || schemeIndex_ >= schemes)
+        return OpenFailed(
+            schemes > 0
+                ? FormatText("Error opening file %s:\n Bad Scheme id %d: ids run from 0 to %d.",
+                             path_.c_str(), schemeIndex_, schemes - 1)
+                : FormatText("Error opening file %s:\n Bad Scheme id %d: the file has no scheme.",
+                             path_.c_str(), schemeIndex_));
 
     const char* name = dataSet_->GetSchemeName(schemeIndex_);
     const char* type = dataSet_->GetSchemeType(schemeIndex_);

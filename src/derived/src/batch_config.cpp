@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base_data_set.h"
 #include "definition_files.h"
 #include "definitions.h"
-#include "exit_codes.h"
 #include "messages.h"
 #include "ssclib/debug_log.h"
 
@@ -15,51 +15,68 @@ void Log(const std::string& text) {
     ssDebugPrintf("%.1000s", text.c_str());
 }
 
-int BadRecord(const std::string& path, const DefinitionRecord& record, const char* why) {
+void SkipRecord(const std::string& path, const DefinitionRecord& record, const char* why) {
     ReportMessage("Definition Error",
-                  FormatText("Definition Error: the record at byte %zu of '%s' %s", record.start,
-                             path.c_str(), why));
-    return ExitBadDefinition;
+                  FormatText("Definition Error: the record at byte %zu of '%s' %s; it is skipped",
+                             record.start, path.c_str(), why));
 }
 
-std::string MissingScalarText(const char* kind, const std::string& name) {
+std::string Listed(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names)
+        list += (list.empty() ? "" : ", ") + name;
+    return list;
+}
+
+std::string MissingScalarText(const char* kind, const std::string& name,
+                              const std::vector<std::string>& missing) {
     return std::string("You cannot use the ") + kind + " " + name +
-           " as defined because not all of the" + " required scalars exist in the base data file.";
+           " as defined because not all of the required scalars exist in the base data file "
+           "(missing: " +
+           Listed(missing) + "); it is not computed.";
 }
 
 } // namespace
 
-int ReadBatchConfig(const std::string& path, BatchSelection& selection) {
+void ReadBatchConfig(const std::string& path, BatchSelection& selection) {
     std::string text;
     if (!ReadTextFile(path, text)) {
         Log(FormatText("Unable to open Derived file '%s'", path.c_str()));
         ReportMessage("File Read Error",
-                      FormatText("Unable to open the definition file '%s'", path.c_str()));
-        return ExitBadDefinition;
+                      FormatText("Unable to open the definition file '%s'; nothing is computed",
+                                 path.c_str()));
+        return;
     }
     Log(FormatText("Opened File '%s'", path.c_str()));
     const std::vector<DefinitionRecord> records = SplitDefinitionRecords(text);
     if (records.empty()) {
         ReportMessage("Definition Error",
-                      FormatText("Definition Error: '%s' holds no definition", path.c_str()));
-        return ExitBadDefinition;
+                      FormatText("Definition Error: '%s' holds no definition; nothing is computed",
+                                 path.c_str()));
+        return;
     }
     for (const DefinitionRecord& record : records) {
-        if (record.tooLong)
-            return BadRecord(path, record, "is longer than 1023 characters");
+        if (record.tooLong) {
+            SkipRecord(path, record, "is longer than 1023 characters");
+            ++selection.skipped;
+            continue;
+        }
         const bool scalar = record.text.find('$') != std::string::npos;
         const std::string name =
             scalar ? ReadScalarRecord(record.text) : ReadVectorRecord(record.text);
-        if (name == NullParam)
-            return BadRecord(path, record,
-                             scalar ? "is no scalar definition that can be read"
-                                    : "is no vector definition of three components");
+        if (name == NullParam) {
+            SkipRecord(path, record,
+                       scalar ? "is no scalar definition that can be read"
+                              : "is no vector definition of three components");
+            ++selection.skipped;
+            continue;
+        }
         (scalar ? selection.scalars : selection.vectors).push_back(name);
     }
-    return 0;
 }
 
 int UseBatchSelection(const BatchSelection& selection) {
+    int used = 0;
     for (const std::string& name : selection.scalars) {
         const auto found = std::find_if(ScalarDefs.begin(), ScalarDefs.end(),
                                         [&name](const auto& d) { return d->name == name; });
@@ -68,14 +85,12 @@ int UseBatchSelection(const BatchSelection& selection) {
         ScalarDef_c& definition = **found;
         const std::vector<std::string> missing = definition.MissingScalars();
         if (!missing.empty()) {
-            std::string list;
-            for (const std::string& scalar : missing)
-                list += (list.empty() ? "" : ", ") + scalar;
-            Log(FormatText("%s needs %s", name.c_str(), list.c_str()));
-            ReportMessage("Missing Scalar Error", MissingScalarText("scalar", name));
-            return ExitBadDefinition;
+            Log(FormatText("%s needs %s", name.c_str(), Listed(missing).c_str()));
+            ReportMessage("Missing Scalar Error", MissingScalarText("scalar", name, missing));
+            continue;
         }
         definition.inUse = 1;
+        ++used;
     }
     for (const std::string& name : selection.vectors) {
         const auto found = std::find_if(VectorDefs.begin(), VectorDefs.end(),
@@ -84,10 +99,16 @@ int UseBatchSelection(const BatchSelection& selection) {
             continue;
         VectorDef_c& definition = **found;
         if (!definition.ComponentsExist()) {
-            ReportMessage("Missing Scalar Error", MissingScalarText("vector", name));
-            return ExitBadDefinition;
+            std::vector<std::string> missing;
+            for (const std::string* component : {&definition.x, &definition.y, &definition.z})
+                if (TheBaseDataSet()->FindScalar(*component) == nullptr &&
+                    !IsDerivedScalarInUse(*component))
+                    missing.push_back(*component);
+            ReportMessage("Missing Scalar Error", MissingScalarText("vector", name, missing));
+            continue;
         }
         definition.inUse = 1;
+        ++used;
     }
-    return 0;
+    return used;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 // Batch runs: the definitions named in a batch definition file (config.drvd,
-// written by the graphics server) are registered and put in use.
+// written by the graphics server) are registered and put in use.  A batch
+// file that cannot be read, a record that cannot be used and a definition
+// whose variables the base lacks are each passed over with a message; the
+// definitions that remain are computed.
 
 #include <string>
 #include <vector>
@@ -9,15 +12,21 @@
 struct BatchSelection {
     std::vector<std::string> scalars;
     std::vector<std::string> vectors;
+    // Records of the file that were passed over.
+    int skipped = 0;
+
+    // How many definitions the file named, usable or not.
+    int Named() const { return static_cast<int>(scalars.size() + vectors.size()) + skipped; }
 };
 
-// Registers the definitions of the batch file and collects their names; 0,
-// or ExitBadDefinition (after a message) when the file cannot be read or one
-// of its records cannot be used.
-int ReadBatchConfig(const std::string& path, BatchSelection& selection);
+// Registers the definitions of the batch file and collects their names.  A
+// file that cannot be opened, or that holds no definition, selects nothing;
+// a record that cannot be read is skipped (after a message each).
+void ReadBatchConfig(const std::string& path, BatchSelection& selection);
 
 // Puts the collected definitions in use, every scalar before any vector (a
-// vector may be built on a derived scalar); 0, or ExitBadDefinition (after a
-// message) when one of them needs a scalar that the base data set lacks.
-// Naming a definition twice leaves it in use.
+// vector may be built on a derived scalar), and returns how many it put in
+// use.  One that needs a variable the base data set lacks is refused with a
+// message naming what is missing; the others go on.  Naming a definition
+// twice leaves it in use.
 int UseBatchSelection(const BatchSelection& selection);

@@ -1,7 +1,9 @@
 #include "calculation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -67,6 +69,35 @@ std::vector<fs::path> FilesNamed(const fs::path& folder, const std::string& pref
     }
     return found;
 }
+
+// Values of each derived scalar that came out NaN or infinite (missing base
+// data, x/0 and the like), told once the calculation is done.
+class NonFiniteCounts {
+public:
+    void Count(const std::string& name, const float* values, int64_t n) {
+        Tally& tally = tallies_[name];
+        tally.all += n;
+        for (int64_t i = 0; i < n; ++i)
+            if (!std::isfinite(values[i]))
+                ++tally.nonFinite;
+    }
+    void Report(int frames) const {
+        for (const auto& [name, tally] : tallies_)
+            if (tally.nonFinite > 0)
+                ReportMessage("Non-finite Values",
+                              FormatText("%s: %lld of %lld values over %d frames are not finite "
+                                         "(missing data, x/0 and the like)",
+                                         name.c_str(), static_cast<long long>(tally.nonFinite),
+                                         static_cast<long long>(tally.all), frames));
+    }
+
+private:
+    struct Tally {
+        int64_t all = 0;
+        int64_t nonFinite = 0;
+    };
+    std::map<std::string, Tally> tallies_;
+};
 
 bool SameFile(const fs::path& a, const fs::path& b) {
     std::error_code error;
@@ -183,6 +214,12 @@ int CalcStatusWindow_c::Finish(Output& output, bool keep, int exitCode) {
     AwaitBaseReads();
     std::vector<fs::path> schemeFiles;
     if (keep) {
+        // A finished output is no longer written: readers wait for no more
+        // frames of it.
+        if (output.scheme != nullptr && output.scheme->GetModelRunning() == 1 &&
+            output.scheme->EndModelling() == -1)
+            return WriteFailed(output, "Error: Unable to end the output's run.  %s\n",
+                               &output.scheme->err);
         SetStatus("Calculating Max/Mins", 0);
     } else {
         if (output.scheme != nullptr) {
@@ -274,6 +311,7 @@ int CalcStatusWindow_c::Calculate() {
     // The data library serves one caller at a time: its calls here wait
     // while the worker reads the next frame's base frames.
     std::mutex& library = base->LibraryLock();
+    NonFiniteCounts nonFinite;
     for (int frame = 0; frame < frames; ++frame) {
         // Only the base frames that this frame reads stay held, and those
         // of the next frame are read while this one is evaluated.
@@ -317,6 +355,9 @@ int CalcStatusWindow_c::Calculate() {
             }
             if (running_ == 0 || values == nullptr)
                 return Finish(output, false, ExitFinished);
+            nonFinite.Count(definition->name, values,
+                            base->IsTIN() ? static_cast<int64_t>(ni) * nk
+                                          : static_cast<int64_t>(ni) * nj * nk);
             SetStatus(FormatText("%s Frame %d: Writing", definition->name.c_str(), frame + 1), 0);
             int written = 0;
             {
@@ -338,5 +379,6 @@ int CalcStatusWindow_c::Calculate() {
         if (ended == -1)
             return WriteFailed(output, "Error: Unable to end current frame.  %s\n", &scheme->err);
     }
+    nonFinite.Report(frames);
     return Finish(output, true, ExitFinished);
 }

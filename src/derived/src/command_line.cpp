@@ -16,22 +16,42 @@ ProgramSettings settings;
 // Longest root folder taken from the environment.
 constexpr size_t MaxRootLength = 512;
 
-// A leading decimal number, as the command line reads integers: blanks
-// skipped, an optional sign, digits; 0 when there is none.
-int LeadingNumber(const std::string& text) {
+// A whole decimal number, as the command line takes integers: blanks
+// around it, an optional sign, digits, nothing else, within the range of
+// int.  False for anything else.
+bool WholeNumber(const std::string& text, int& value) {
     size_t at = 0;
     while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
         ++at;
     bool negative = false;
     if (at < text.size() && (text[at] == '+' || text[at] == '-'))
         negative = text[at++] == '-';
-    long long value = 0;
+    const size_t digits = at;
+    long long number = 0;
     for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
-        value = value * 10 + (text[at] - '0');
-        if (value > INT_MAX)
-            return negative ? INT_MIN : INT_MAX;
+        number = number * 10 + (text[at] - '0');
+        if (number > static_cast<long long>(INT_MAX) + 1)
+            return false;
     }
-    return static_cast<int>(negative ? -value : value);
+    if (at == digits)
+        return false;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+        ++at;
+    if (at != text.size())
+        return false;
+    number = negative ? -number : number;
+    if (number < INT_MIN || number > INT_MAX)
+        return false;
+    value = static_cast<int>(number);
+    return true;
+}
+
+// The error text of a value that is no whole number, naming the value.
+std::string MalformedText(const char* what, const std::string& value) {
+    std::string shown = value.substr(0, 40);
+    if (shown.size() < value.size())
+        shown += "...";
+    return std::string("Malformed ") + what + " '" + shown + "': not a whole number";
 }
 
 enum class Option { None, File, Output, Config, Id, Mode };
@@ -73,6 +93,7 @@ std::string ParseArguments(int argc, const char* const* argv, ProgramSettings& o
         error = "Missing Basefile argument";
     bool baseGiven = false;
     bool baseTooLong = false;
+    bool idMalformed = false;
     for (int n = 1; n < argc; ++n) {
         const Option option = OptionOf(argv[n]);
         if (option == Option::None) {
@@ -118,14 +139,16 @@ std::string ParseArguments(int argc, const char* const* argv, ProgramSettings& o
         case Option::Id:
             if (!hasValue)
                 error = "Missing Scheme Id";
-            else
-                out.schemeIndex = LeadingNumber(value);
+            else if (!WholeNumber(value, out.schemeIndex)) {
+                error = MalformedText("Scheme Id", value);
+                idMalformed = true;
+            }
             break;
         case Option::Mode:
             if (!hasValue)
                 error = "Missing Command Line Mode";
-            else
-                out.displayMode = LeadingNumber(value);
+            else if (!WholeNumber(value, out.displayMode))
+                error = MalformedText("Command Line Mode", value);
             break;
         case Option::None:
             break;
@@ -133,7 +156,8 @@ std::string ParseArguments(int argc, const char* const* argv, ProgramSettings& o
     }
     if (!baseGiven && !baseTooLong)
         error = "Missing Basefile argument";
-    if (out.schemeIndex < 0)
+    // A malformed id is named as such, not as a missing one.
+    if (out.schemeIndex < 0 && !idMalformed)
         error = "Missing Scheme Id argument";
     return error;
 }

@@ -2,7 +2,8 @@
 
 // How the calculator ends; the graphics server reads these codes.
 enum ExitCode : int {
-    // A complete output was written, or the user discarded it (no output).
+    // A complete output was written, the user discarded it, or there was
+    // nothing to compute (no output).
     ExitFinished = 1,
     // The base data set cannot be opened.
     ExitBaseUnreadable = 2,
@@ -10,7 +11,8 @@ enum ExitCode : int {
     ExitScreenTooSmall = 3,
     // The command line is malformed.
     ExitBadCommandLine = 4,
-    // A definition does not parse, or names a variable the base lacks.
+    // The batch file named definitions and none of them can be computed:
+    // each does not parse or names a variable the base lacks.
     ExitBadDefinition = 5,
     // A frame of the base data set cannot be read.
     ExitFrameUnreadable = 6,

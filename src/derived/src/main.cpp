@@ -96,10 +96,16 @@ int Run(int argc, char** argv) {
     ReadScalarDefs();
     ReadVectorDefs();
     BatchSelection selection;
-    if (const int code = ReadBatchConfig(settings.batchFile, selection); code != 0)
-        return code;
-    if (const int code = UseBatchSelection(selection); code != 0)
-        return code;
+    ReadBatchConfig(settings.batchFile, selection);
+    // Definitions that are passed over leave the others to be computed; a
+    // file that named some and leaves none is a failure the caller hears of.
+    if (UseBatchSelection(selection) == 0 && selection.Named() > 0) {
+        ReportMessage("Definition Error",
+                      FormatText("Definition Error: none of the %d definitions of '%s' can be "
+                                 "computed; nothing is written",
+                                 selection.Named(), settings.batchFile.c_str()));
+        return ExitBadDefinition;
+    }
     return window.Calculate();
 }
 

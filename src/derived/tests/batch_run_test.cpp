@@ -1,6 +1,7 @@
 // Real batch runs of the program: bin/derived on the sample data set and on
 // small data sets written here, its outputs read back with Python's netCDF4
 // and compared with numpy, and every exit code.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -156,7 +157,14 @@ TEST_F(BatchRunTest, SampleOutputEqualsNumpy) {
     const RunResult run =
         Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0", "-m", "1"});
     ASSERT_EQ(run.status, 1) << run.errors;
-    EXPECT_EQ(run.errors, "");
+    // The one thing said: how many values of each formula are not finite
+    // (the first frame has no frame before it), with frames counted from 1.
+    std::istringstream lines(run.errors);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("derived: Non-finite Values: ", 0), 0u) << line;
+    EXPECT_NE(run.errors.find("Non-finite Values: Change: "), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("values over 12 frames are not finite"), std::string::npos)
+        << run.errors;
     EXPECT_EQ(FilesNamed("out"), (std::vector<std::string>{"out.1.1", "out.1.MXM", "out.TLX"}));
 
     EXPECT_EQ(Python(R"(
@@ -178,7 +186,7 @@ record = d.variables['WindSpeed'].DerivedVarDefinition
 if record + '\n' != open('speed.drvd').read():
     print('definition record', repr(record)); ok = False
 if d.variables['WindSpeed'].units != 'm/s': ok = False
-if list(d.variables['Time'][:]) != [3600.0 * f for f in range(12)]:
+if list(d.variables['Time'][:]) != [1717221600.0 + 3600.0 * f for f in range(12)]:
     print('times', d.variables['Time'][:]); ok = False
 if d.DerivedFlag != 1 or d.DerivedParentDatasetName != 'Anomaly' \
         or not d.DerivedParentDataFileName.endswith('Sample.TLX'):
@@ -186,6 +194,10 @@ if d.DerivedFlag != 1 or d.DerivedParentDatasetName != 'Anomaly' \
 h = nc.Dataset('out.TLX')
 if h.variables['Scheme-0'].DerivedFlag != 1:
     print('header entry not derived'); ok = False
+# A finished output says that it is not being written.
+if h.variables['Scheme-0'].ModelRunning != 0 or d.ModelRunning != 0:
+    print('output still running', h.variables['Scheme-0'].ModelRunning, d.ModelRunning)
+    ok = False
 sys.exit(0 if ok else 1)
 )"),
               "");
@@ -333,9 +345,7 @@ sys.exit(0 if ok else 1)
 TEST_F(BatchRunTest, EveryExitCode) {
     MakeSample();
     WriteText("good.drvd", ScalarRecord("Double", "Temperature[] * 2"));
-    WriteText("syntax.drvd", ScalarRecord("Double", "Temperature[] * 2") +
-                                 ScalarRecord("Broken", "Temperature[] * * 2") +
-                                 ScalarRecord("Later", "1"));
+    WriteText("syntax.drvd", ScalarRecord("Broken", "Temperature[] * * 2"));
     WriteText("missing.drvd", ScalarRecord("Double", "Temperature[] * Pressure[]"));
     WriteText("flat.drvd", "!\n{NAME}=Flat[\n{UNITS}=\"\"\n{COMMENT}=\"\"\nU[] V[] @\n");
     WriteText("orphan.drvd", VectorRecord("Orphan", "U", "V", "NotThere"));
@@ -343,23 +353,43 @@ TEST_F(BatchRunTest, EveryExitCode) {
     const struct {
         std::vector<std::string> arguments;
         int status;
+        bool output;
         const char* message;
     } cases[] = {
-        {{"-f", "Sample", "-o", "out", "-c", "good.drvd", "-i", "0", "-m", "1"}, 1, ""},
-        {{"-f", "NoSuchFile", "-o", "out", "-c", "good.drvd", "-i", "0"}, 2, "Error opening file"},
-        {{"-f", "Sample", "-o", "out", "-c", "good.drvd", "-i", "4"}, 2, "Bad Scheme id."},
-        {{"-f", "Sample", "-o", "out", "-i", "0"}, 3, "700 x 600"},
-        {{"-f", "Sample", "-o", "out", "-c", "good.drvd"}, 4, "Missing Scheme Id argument"},
-        {{"-f", "Sample", "-i", "0", "-c", "good.drvd", "-q"}, 4, "Unrecognized Argument"},
-        {{}, 4, "Bad argument syntax"},
-        {{"-f", "Sample", "-o", "out", "-c", "syntax.drvd", "-i", "0"}, 5, "parse error"},
-        {{"-f", "Sample", "-o", "out", "-c", "missing.drvd", "-i", "0"}, 5, "Missing Scalar Error"},
-        {{"-f", "Sample", "-o", "out", "-c", "flat.drvd", "-i", "0"}, 5, "three components"},
-        {{"-f", "Sample", "-o", "out", "-c", "orphan.drvd", "-i", "0"}, 5, "vector Orphan"},
-        {{"-f", "Sample", "-o", "out", "-c", "empty.drvd", "-i", "0"}, 5, "no definition"},
-        {{"-f", "Sample", "-o", "out", "-c", "nothing.drvd", "-i", "0"}, 5, "nothing.drvd"},
+        {{"-f", "Sample", "-o", "out", "-c", "good.drvd", "-i", "0", "-m", "1"}, 1, true, ""},
+        // Nothing to compute: the run ends without an output.
+        {{"-f", "Sample", "-o", "out", "-c", "empty.drvd", "-i", "0"}, 1, false, "no definition"},
+        {{"-f", "Sample", "-o", "out", "-c", "nothing.drvd", "-i", "0"},
+         1,
+         false,
+         "Unable to open the definition file 'nothing.drvd'"},
+        {{"-f", "NoSuchFile", "-o", "out", "-c", "good.drvd", "-i", "0"},
+         2,
+         false,
+         "Error opening file"},
+        {{"-f", "Sample", "-o", "out", "-c", "good.drvd", "-i", "4"},
+         2,
+         false,
+         "Bad Scheme id 4: ids run from 0 to 2."},
+        {{"-f", "Sample", "-o", "out", "-i", "0"}, 3, false, "700 x 600"},
+        {{"-f", "Sample", "-o", "out", "-c", "good.drvd"}, 4, false, "Missing Scheme Id argument"},
+        {{"-f", "Sample", "-o", "out", "-c", "good.drvd", "-i", "abc"},
+         4,
+         false,
+         "Malformed Scheme Id 'abc'"},
+        {{"-f", "Sample", "-i", "0", "-c", "good.drvd", "-q"}, 4, false, "Unrecognized Argument"},
+        {{}, 4, false, "Bad argument syntax"},
+        // A file whose every definition is passed over.
+        {{"-f", "Sample", "-o", "out", "-c", "syntax.drvd", "-i", "0"}, 5, false, "parse error"},
+        {{"-f", "Sample", "-o", "out", "-c", "missing.drvd", "-i", "0"},
+         5,
+         false,
+         "(missing: Pressure)"},
+        {{"-f", "Sample", "-o", "out", "-c", "flat.drvd", "-i", "0"}, 5, false, "three components"},
+        {{"-f", "Sample", "-o", "out", "-c", "orphan.drvd", "-i", "0"}, 5, false, "vector Orphan"},
         {{"-f", "Sample", "-o", "no/such/folder/out", "-c", "good.drvd", "-i", "0"},
          7,
+         false,
          "Unable to create derived Tolix"},
     };
     for (const auto& c : cases) {
@@ -369,22 +399,79 @@ TEST_F(BatchRunTest, EveryExitCode) {
         const RunResult run = Run(c.arguments);
         EXPECT_EQ(run.status, c.status) << run.errors;
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
-        // Only a finished run leaves an output.
-        if (c.status == 1)
+        // Only a run that computed something leaves an output.
+        if (c.output)
             EXPECT_EQ(FilesNamed("out").size(), 3u);
         else
             EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
     }
 }
 
+TEST_F(BatchRunTest, DefinitionsThatCannotBeUsedArePassedOverAndTheOthersComputed) {
+    MakeSample();
+    WriteText("defs.drvd", ScalarRecord("Double", "Temperature[] * 2") +
+                               ScalarRecord("Broken", "Temperature[] * * 2") +
+                               ScalarRecord("NeedsPressure", "Temperature[] * Pressure[]") +
+                               "!\n{NAME}=" + std::string(1100, 'x') + "[\n$1#\n@\n" +
+                               VectorRecord("Orphan", "U", "V", "NotThere") +
+                               VectorRecord("Flow", "U", "V", "Double") +
+                               ScalarRecord("Later", "1"));
+    const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_EQ(FilesNamed("out"), (std::vector<std::string>{"out.1.1", "out.1.MXM", "out.TLX"}));
+    for (const char* said :
+         {"parse error", "is no scalar definition that can be read; it is skipped",
+          "is longer than 1023 characters; it is skipped", "scalar NeedsPressure",
+          "(missing: Pressure)", "vector Orphan", "(missing: NotThere)"})
+        EXPECT_NE(run.errors.find(said), std::string::npos) << said << "\n" << run.errors;
+    // Each problem is in the log too.
+    std::ifstream logFile(scratch_.file("derived.log"));
+    std::stringstream log;
+    log << logFile.rdbuf();
+    EXPECT_NE(log.str().find("NeedsPressure needs Pressure"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("it is skipped"), std::string::npos) << log.str();
+    EXPECT_EQ(Python(R"(
+names = set(nc.Dataset('out.1.1').variables)
+ok = {'Double', 'Later', 'Flow'} <= names and not names & {'Broken', 'NeedsPressure', 'Orphan'}
+if not ok: print(sorted(names))
+sys.exit(0 if ok else 1)
+)"),
+              "");
+}
+
+TEST_F(BatchRunTest, NonFiniteResultsAreCounted) {
+    MakeSample();
+    WriteText("defs.drvd", ScalarRecord("Infinite", "U[] / 0") + ScalarRecord("Plain", "1"));
+    const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
+    EXPECT_EQ(run.status, 1) << run.errors;
+    const std::string said = "derived: Non-finite Values: Infinite: ";
+    const size_t at = run.errors.find(said);
+    ASSERT_NE(at, std::string::npos) << run.errors;
+    // Every value of U / 0 is NaN: as many as the whole output holds.
+    long long bad = 0, all = 0;
+    ASSERT_EQ(std::sscanf(run.errors.c_str() + at + said.size(), "%lld of %lld", &bad, &all), 2);
+    EXPECT_EQ(bad, all);
+    EXPECT_GT(all, 0);
+    EXPECT_EQ(run.errors.find("Plain"), std::string::npos) << run.errors;
+}
+
 TEST_F(BatchRunTest, AnUnreadableFrameEndsTheRunWithoutOutput) {
     MakeSample();
-    // The frames of the second data file can no longer be read.
+    // The frames of the first data file, counted from 1 as every message
+    // counts them; the first frame of the second one cannot be read.
+    const auto counted = quor_test::runCommand(
+        "cd " + Quote(scratch_.path().string()) + " && " + quor_test::python() +
+        " -c \"import netCDF4; print(len(netCDF4.Dataset('Anomaly.1.1').variables['Time']))\"");
+    ASSERT_EQ(counted.status, 0) << counted.output;
+    const int firstUnread = std::stoi(counted.output) + 1;
     fs::remove(scratch_.file("Anomaly.1.2"));
     WriteText("defs.drvd", ScalarRecord("Double", "Temperature[] * 2"));
     const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
     EXPECT_EQ(run.status, 6) << run.errors;
     EXPECT_NE(run.errors.find("File Read Error: Error reading tolix file"), std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find("(frame " + std::to_string(firstUnread) + " of Temperature)"),
+              std::string::npos)
         << run.errors;
     EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
 }

@@ -47,7 +47,10 @@ TEST(CommandLine, ErrorsNameTheLastProblem) {
     } cases[] = {
         {{}, "Missing Scheme Id argument"},
         {{"-f", "data.tlx", "-i", "-1"}, "Missing Scheme Id argument"},
-        {{"-f", "data.tlx", "-i", "none"}, ""},
+        {{"-f", "data.tlx", "-i", "none"}, "Malformed Scheme Id 'none': not a whole number"},
+        {{"-f", "data.tlx", "-i", "abc"}, "Malformed Scheme Id 'abc': not a whole number"},
+        {{"-f", "data.tlx", "-i", "0", "-m", "1x"},
+         "Malformed Command Line Mode '1x': not a whole number"},
         {{"-f", "data.tlx", "-i", "0", "-x"}, "Unrecognized Argument"},
         {{"-f", "data.tlx", "-i", "0", "--f", "x"}, "Unrecognized Argument"},
         {{"-f", "data.tlx", "-i", "0", "-o"}, "Missing Output Filename"},
@@ -71,22 +74,35 @@ TEST(CommandLine, ErrorsNameTheLastProblem) {
     }
 }
 
-TEST(CommandLine, IntegersAreLeadingDecimalNumbers) {
+TEST(CommandLine, IntegersAreWholeDecimalNumbers) {
     const struct {
         const char* text;
+        bool taken;
         int value;
-    } cases[] = {{"7", 7},
-                 {"  12abc", 12},
-                 {"+4", 4},
-                 {"-3", -3},
-                 {"x5", 0},
-                 {"", 0},
-                 {"99999999999", 2147483647}};
+    } cases[] = {{"7", true, 7},
+                 {" 12 ", true, 12},
+                 {"+4", true, 4},
+                 {"-3", true, -3},
+                 {"2147483647", true, 2147483647},
+                 {"-2147483648", true, -2147483647 - 1},
+                 {"12abc", false, 0},
+                 {"x5", false, 0},
+                 {"", false, 0},
+                 {"-", false, 0},
+                 {"1.5", false, 0},
+                 {"2147483648", false, 0},
+                 {"99999999999", false, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         ProgramSettings settings;
-        Parse({"-f", "b", "-i", "0", "-m", c.text}, settings);
-        EXPECT_EQ(settings.displayMode, c.value);
+        const std::string error = Parse({"-f", "b", "-i", "0", "-m", c.text}, settings);
+        if (c.taken) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(settings.displayMode, c.value);
+        } else {
+            EXPECT_NE(error.find("Malformed Command Line Mode"), std::string::npos) << error;
+            EXPECT_EQ(settings.displayMode, 0);
+        }
     }
 }
 

@@ -138,8 +138,12 @@ TEST_F(BaseAccessTest, OpenFailuresAreReported) {
         BaseDataSet_c bad(path, scheme);
         EXPECT_FALSE(bad.IsOpen());
     }
+    // Each names the id given and the ids the file has.
     ASSERT_EQ(CaughtMessages().size(), 2u);
-    EXPECT_EQ(CaughtMessages()[1].text, "Error opening file " + path + ":\n Bad Scheme id.");
+    EXPECT_EQ(CaughtMessages()[0].text,
+              "Error opening file " + path + ":\n Bad Scheme id -1: ids run from 0 to 0.");
+    EXPECT_EQ(CaughtMessages()[1].text,
+              "Error opening file " + path + ":\n Bad Scheme id 1: ids run from 0 to 0.");
 }
 
 TEST(RangeCache, KeepsOneResultPerBoxAndScalar) {

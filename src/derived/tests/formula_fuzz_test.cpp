@@ -93,7 +93,7 @@ const char* const Pieces[] = {
     "e",
     "%s",
     "\\",
-    std::string(1, '\0').c_str(),
+    "", // stands for the zero byte
 };
 
 std::string RandomTokens(std::mt19937& random) {

@@ -20,6 +20,14 @@ bool isAbsolute(const char* name, size_t length) {
     return (length > 1 && name[1] == ':') || (length > 2 && name[2] == ':');
 }
 
+// A folder of the stored form (backslashes only, "C:\\scenes") takes its
+// name after a backslash; every other folder, the host's own, after '/'.
+const char* joinSeparator(const char* dir, size_t length) {
+    const bool backslash = std::memchr(dir, '\\', length) != nullptr;
+    const bool slash = std::memchr(dir, '/', length) != nullptr;
+    return backslash && !slash ? "\\" : "/";
+}
+
 // Copies at most size - 1 bytes of text and terminates the copy.
 void copyBounded(char* buf, size_t size, const char* text, size_t length) {
     if (buf == nullptr || size == 0)
@@ -51,8 +59,8 @@ const char* PathJoin(const char* dir, const char* name) {
     // tested is the length written.
     if (!isAbsolute(name, nameLength) && dirLength > 0 &&
         dirLength + 1 + nameLength <= kPathChars) {
-        std::snprintf(result, sizeof result, "%.*s%s%s", static_cast<int>(dirLength), dir, "\\",
-                      name);
+        std::snprintf(result, sizeof result, "%.*s%s%s", static_cast<int>(dirLength), dir,
+                      joinSeparator(dir, dirLength), name);
     } else {
         std::snprintf(result, sizeof result, "%s", name);
     }

@@ -73,8 +73,6 @@ RecordFile_c::RecordFile_c() {
 
 RecordFile_c::~RecordFile_c() {
     Close();
-    if (errorFlag_)
-        std::fprintf(stderr, "%s", status_);
 }
 
 void RecordFile_c::ReportFailure(const char* format, ...) {
@@ -83,7 +81,9 @@ void RecordFile_c::ReportFailure(const char* format, ...) {
     std::vsnprintf(status_, sizeof status_, format, args);
     va_end(args);
     errorFlag_ = true;
-    std::fprintf(stderr, "%s", status_);
+    // Told once, as a line of its own.
+    const size_t length = std::strlen(status_);
+    std::fprintf(stderr, length > 0 && status_[length - 1] == '\n' ? "%s" : "%s\n", status_);
 }
 
 void RecordFile_c::ResetForOpen() {

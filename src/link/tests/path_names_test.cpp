@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(PathJoin, JoinsWithABackslashUnlessTheNameStandsAlone) {
+TEST(PathJoin, JoinsWithTheFoldersSeparatorUnlessTheNameStandsAlone) {
     struct Case {
         const char* dir;
         const char* name;
@@ -27,6 +27,11 @@ TEST(PathJoin, JoinsWithABackslashUnlessTheNameStandsAlone) {
         {"C:\\scenes  ", "  view.cfg", "C:\\scenes\\view.cfg"},
         {"C:\\scenes", nullptr, ""},
         {"C:\\scenes", "", "C:\\scenes\\"},
+        // The host's folders join with '/'.
+        {"/home/user", "view.cfg", "/home/user/view.cfg"},
+        {"/path/miss", "Sample.TLX", "/path/miss/Sample.TLX"},
+        {"macros", "wind.mac", "macros/wind.mac"},
+        {"/home/a\\b", "view.cfg", "/home/a\\b/view.cfg"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(PathJoin(c.dir, c.name), c.want)
@@ -37,13 +42,13 @@ TEST(PathJoin, LongTextsStayWithinTheResult) {
     const std::string dir(300, 'd');
     const std::string name(211, 'n');
     // 300 + 1 + 211 = 512 characters fit.
-    EXPECT_EQ(std::string(PathJoin(dir.c_str(), name.c_str())), dir + "\\" + name);
+    EXPECT_EQ(std::string(PathJoin(dir.c_str(), name.c_str())), dir + "/" + name);
     // One more gives the name alone.
     const std::string longer = name + "x";
     EXPECT_EQ(std::string(PathJoin(dir.c_str(), longer.c_str())), longer);
     // Trailing blanks of the folder neither count nor appear.
     const std::string padded = dir + std::string(400, ' ');
-    EXPECT_EQ(std::string(PathJoin(padded.c_str(), name.c_str())), dir + "\\" + name);
+    EXPECT_EQ(std::string(PathJoin(padded.c_str(), name.c_str())), dir + "/" + name);
     // A name of 512 characters is kept, one of 513 gives the empty text.
     const std::string full(512, 'f');
     EXPECT_EQ(std::string(PathJoin(nullptr, full.c_str())), full);

@@ -323,10 +323,10 @@ TEST(RecordFile, TruncatedFilesGiveTheRecordsTheyHoldAndNoMore) {
         }
         const std::string printed = testing::internal::GetCapturedStderr();
         if (size < 42) {
-            // Printed at the failure and once more when the file is destroyed.
+            // Printed once, as a line of its own, at the failure.
             const std::string text = "File '" + std::filesystem::absolute(cutPath).string() +
                                      "' is not of the correct type\n";
-            EXPECT_EQ(printed, text + text) << size;
+            EXPECT_EQ(printed, text) << size;
         }
     }
 }
@@ -452,6 +452,35 @@ TEST(RecordFile, OpenFailuresLeaveAnEmptyUsableFile) {
         EXPECT_TRUE(file.ErrorFlag());
     }
     testing::internal::GetCapturedStderr();
+}
+
+TEST(RecordFile, AFailureIsToldOnceAndNothingElseIs) {
+    quor_test::ScratchDir dir;
+    const std::string missing = dir.file("missing.cfg");
+    testing::internal::CaptureStderr();
+    {
+        TestRecordFile file;
+        EXPECT_EQ(file.OpenRead(missing.c_str()), 0);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Unable to open file " + missing + ". Reason: No such file or directory\n");
+
+    // A loader that marks a record it could not use tells why itself: the
+    // file says nothing when it goes, and never that all went well.
+    const std::string good = dir.file("good.cfg");
+    {
+        TestRecordFile file;
+        ASSERT_EQ(file.OpenWrite(good.c_str()), 1);
+        file.WriteRecord(1, RecordInt32, 4, "\0\0\0\1");
+        ASSERT_EQ(file.Close(), 1);
+    }
+    testing::internal::CaptureStderr();
+    {
+        TestRecordFile file;
+        ASSERT_EQ(file.OpenRead(good.c_str()), 1);
+        file.SetErrorFlag();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(RecordFile, FullDiskIsReported) {

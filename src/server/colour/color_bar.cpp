@@ -38,6 +38,14 @@ struct DrawModeScope {
     int saved;
 };
 
+// The overlay's text depth for the bar's texts, and the depth of 3-D text
+// again afterwards, however the drawing ends: texts drawn after the bar
+// (the next picture's axis labels among them) keep their own place.
+struct TextDepthScope {
+    TextDepthScope() { STSetTextDepth(SGLOverlayDepth()); }
+    ~TextDepthScope() { STSetTextDepth(0.0f); }
+};
+
 struct OverlayScope {
     OverlayScope() { SGLOverlay(1); }
     ~OverlayScope() { SGLOverlay(0); }
@@ -49,7 +57,7 @@ public:
     BarDrawing(const ColorBar_c& bar, int print)
         : bar_(bar), scale_(print ? 2.0f : 1.0f), print_(print), minX_(bar.MinX() * scale_),
           maxX_(bar.MaxX() * scale_), minY_(bar.MinY() * scale_), maxY_(bar.MaxY() * scale_),
-          length_(bar.Length() * scale_), depth_(SGLOverlayDepth()) {}
+          length_(bar.Length() * scale_) {}
 
     void Title(const std::string& name) {
         STFontSet(1);
@@ -164,12 +172,14 @@ private:
     void Halo(float x, float y, const std::string& text) {
         const int width = SGLGetLineWidth();
         SGLSetLineWidth(width + (print_ ? 4 : 2));
+        // The text depth places the text in the overlay; the position adds
+        // nothing to it.
         STSetColor(Server().background);
-        STSetPosition(x, y, depth_);
+        STSetPosition(x, y, 0.0f);
         STPrintf("%s", text.c_str());
         SGLSetLineWidth(width);
         STSetColor(Server().foreground);
-        STSetPosition(x, y, depth_);
+        STSetPosition(x, y, 0.0f);
         STPrintf("%s", text.c_str());
     }
 
@@ -231,7 +241,6 @@ private:
     float scale_;
     int print_;
     float minX_, maxX_, minY_, maxY_, length_;
-    float depth_;
     int last_ = 0, first_ = 0;
     float offset_ = 0.0f;
     SignificantDigits_c digits_;
@@ -281,7 +290,7 @@ int ColorBar_c::Contains(int x, int y) const {
 
 void ColorBar_c::Draw(int mode) {
     SigHold hold;
-    STSetTextDepth(SGLOverlayDepth());
+    TextDepthScope depth;
     STSetCentered(0);
     STSetGlyphBoxes(0);
     STResetTransform();

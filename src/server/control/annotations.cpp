@@ -45,7 +45,6 @@ constexpr float kNoRelativePlace = 20.0f;
 constexpr size_t kExpandSize = 1024;
 constexpr size_t kTokenLength = 64;
 constexpr float kTextScale = 0.0017421602787456446f;
-constexpr float kOverlayDepth = -2.01f;
 constexpr int kAnnotationFont = 1;
 constexpr const char* kBlockName = "annotation";
 
@@ -249,7 +248,9 @@ void AnnoItem_c::Draw(int pass) {
     const float y = static_cast<float>(UpdateY()) * static_cast<float>(scale);
 
     STFontSet(kAnnotationFont);
-    STSetTextDepth(pass == 2 ? 0.0f : kOverlayDepth);
+    // The overlay's depth lies between the near and far limits of the view,
+    // wherever loaded data has put them.
+    STSetTextDepth(pass == 2 ? 0.0f : SGLOverlayDepth());
     STSetCentered(0);
     STSetGlyphBoxes(0);
     STResetTransform();

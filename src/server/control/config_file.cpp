@@ -85,15 +85,24 @@ void ReadConfigFile(const char* path) {
     ConfigFile_c file;
     ColorAllocationPause pause;
     try {
-        file.OpenRead(path);
+        // The file tells why it cannot be opened, once, on the error stream.
+        if (!file.OpenRead(path))
+            NoteStandAloneFailure(kExitConfigUnreadable, nullptr);
         if (ReadSceneBlocks(file, ConfigFileKind) == SceneReadEnd::UnrecognizedKind) {
             msgprintf(0, 0, "Unrecognized Start Code in '%s'. Unable to continue.\n", path);
             puprintf(0, 0, 0, "Unrecognized Start Code in '%s'. Unable to continue.\n", path);
+            char cause[600];
+            std::snprintf(cause, sizeof cause,
+                          "Unrecognized Start Code in '%.500s'. Unable to continue.", path);
+            NoteStandAloneFailure(kExitConfigUnreadable, cause);
             return;
         }
         SndBackMsg(ConfigurationReadMsg{});
     } catch (ssError& error) {
-        ReportUnreported(error);
+        if (StandAloneMode())
+            NoteStandAloneFailure(kExitConfigUnreadable, static_cast<const char*>(error.GetText()));
+        else
+            ReportUnreported(error);
     }
 }
 

@@ -381,7 +381,10 @@ int StandAloneMain(const MatchedOptions& options) {
     const std::string configPath =
         server.inputFolder.empty() ? config : PathJoin(server.inputFolder.c_str(), config.c_str());
     ReadConfigFile(configPath.c_str());
-    const int code = StandAloneLoop();
+    // A run whose configuration cannot be taken up whole has no work to do:
+    // the cause is on the error stream, and the exit code tells the caller.
+    const int failed = StandAloneFailure();
+    const int code = failed != 0 ? failed : StandAloneLoop();
     DerivedExitCleanup();
     // What the run loaded goes with it, as an unload request would take it.
     UnloadAllDataFiles();

@@ -521,6 +521,8 @@ void Isosurface::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter
             if (!described || matches.Count() == 0)
                 throw ErrSaveConf_NoScheme(__FILE__, __LINE__);
             const size_t after = file.ReadPosition();
+            // Where the operator block ends, once a made object has read it.
+            size_t end = RecordFile_c::NoPosition;
             for (int m = 0; m < matches.Count(); ++m) {
                 DataSet* dataSet = matches[m];
                 file.SetReadPosition(after);
@@ -549,7 +551,16 @@ void Isosurface::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter
                 if (target != nullptr)
                     target->LoadConfig(file, start[1], start[2]);
                 else
-                    file.SkipToBlockEnd(kOperatorBlock, start[1], start[2]);
+                    SkipBlock(file, kOperatorBlock, start[1], start[2]);
+                end = file.ReadPosition();
+            }
+            // An operator block that no made object read is passed over whole,
+            // so that its end never ends the object block.
+            if (end == RecordFile_c::NoPosition) {
+                file.SetReadPosition(after);
+                SkipBlock(file, kOperatorBlock, start[1], start[2]);
+            } else {
+                file.SetReadPosition(end);
             }
         }
     } catch (quorErr& error) {

@@ -131,7 +131,7 @@ void LoadOperatorBlocks(RecordFile_c& file, DataObject_c* object, int firstId, i
             target = object->AddOperator(id);
         if (target == nullptr) {
             file.SetUnknownCode();
-            file.SkipToBlockEnd(6, id, counter);
+            SkipBlock(file, kOperatorBlock, id, counter);
         } else {
             target->LoadConfig(file, id, counter);
             loaded.push_back(target);
@@ -146,7 +146,7 @@ void LoadOperatorBlocks(RecordFile_c& file, DataObject_c* object, int firstId, i
 // Operator blocks of a stored object that no loaded object takes.
 void LoadOperatorBlocksSkipped(RecordFile_c& file, int id, int counter) {
     for (;;) {
-        file.SkipToBlockEnd(kOperatorBlock, id, counter);
+        SkipBlock(file, kOperatorBlock, id, counter);
         if (!NextOperatorBlock(file, id, counter))
             return;
     }
@@ -219,7 +219,7 @@ void LoadPointObject(RecordFile_c& file, int32_t storedClass, int counter, DataF
                 }
                 file.SetReadPosition(end);
             } else {
-                file.SkipToBlockEnd(start[0], start[1], start[2]);
+                SkipBlock(file, start[0], start[1], start[2]);
             }
         }
     } catch (quorErr& error) {

@@ -267,7 +267,7 @@ void Slice_c::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter, D
                 if (target == nullptr)
                     target = slice->AddOperator(start.id);
                 if (target == nullptr) {
-                    file.SkipToBlockEnd(kOperatorBlock, start.id, start.counter);
+                    SkipBlock(file, kOperatorBlock, start.id, start.counter);
                     continue;
                 }
                 target->LoadConfig(file, start.id, start.counter);

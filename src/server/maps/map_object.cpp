@@ -662,14 +662,14 @@ void MapObject_c::LoadConfig(RecordFile_c& file, int32_t, int, DataFile*) {
             remembered == nullptr) {
             msgprintf(0, 0, "Unable to read map operator information: attempting to continue.\n");
             if (holds)
-                file.SkipToBlockEnd(block[0], block[1], block[2]);
+                SkipBlock(file, block[0], block[1], block[2]);
             continue;
         }
         Operator_c* op = remembered;
         if (firstUsed) {
             op = target->AddOperator(OperatorMap);
             if (op == nullptr) {
-                file.SkipToBlockEnd(block[0], block[1], block[2]);
+                SkipBlock(file, block[0], block[1], block[2]);
                 continue;
             }
         }

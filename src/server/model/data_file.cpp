@@ -165,10 +165,12 @@ DataFile* LoadDataFile(const LoadRequest& request) {
     } catch (quorErr& error) {
         SendFileLoaded(request.fileId, 0);
         error.Report();
+        NoteStandAloneFailure(kExitLoadFailure, static_cast<const char*>(error.GetText()));
         return nullptr;
     } catch (clibError& error) {
         SendFileLoaded(request.fileId, 0);
         error.Report();
+        NoteStandAloneFailure(kExitLoadFailure, static_cast<const char*>(error.GetText()));
         result = nullptr;
     } catch (const std::exception&) {
         // The front end hears that the file did not load; the caller reports

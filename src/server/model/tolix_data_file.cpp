@@ -7,7 +7,9 @@
 #include "server/data_variables.h"
 #include "server/derived_jobs.h"
 #include "server/frame_list.h"
+#include "server/message_output.h"
 #include "server/model_sync.h"
+#include "server/program_name.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/tolix_discrete.h"
@@ -26,12 +28,17 @@
 #include "tolix/tin.h"
 #include "tolix/variable.h"
 
+#include <netcdf.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,6 +51,33 @@ constexpr size_t kDefinitionRoom = 4096;
 
 const char* Text(const char* text) {
     return text ? text : "";
+}
+
+// Every entry of an error stack, latest first (what the library was doing,
+// then what it met on the way), each once: what it could not do, on what,
+// and netCDF's reason; paths in the host's form.
+std::string AllEntries(const TXErr& errors) {
+    std::string text;
+    std::string previous;
+    for (int i = errors.Is_Err() - 1; i >= 0; --i) {
+        char message[TXErrMessageBufferSize] = "";
+        int code = 0;
+        int netcdfCode = 0;
+        errors.GetErr(message, nullptr, &code, &netcdfCode, i);
+        std::string entry = message;
+        std::replace(entry.begin(), entry.end(), '\\', '/');
+        if (code > 0 && code < TXErrorCodeCount && TXErrorTexts[code][0] != '\0')
+            entry = std::string(TXErrorTexts[code]) + ": " + entry;
+        if (netcdfCode != 0)
+            entry += std::string(" (") + nc_strerror(netcdfCode) + ")";
+        if (entry == previous)
+            continue;
+        previous = entry;
+        if (!text.empty())
+            text += "\n  ";
+        text += entry;
+    }
+    return text;
 }
 
 std::string LatestEntry(const TXErr& errors) {
@@ -397,8 +431,19 @@ void TolixDataFile::Build() {
         throw ErrTOLIX_DataSet(__FILE__, __LINE__, path, text.c_str());
     }
     const int count = dataset_->GetNumSchemes();
+    // A scheme that cannot be read leaves only itself out; a file none of
+    // whose schemes can be read fails with the last one's error.
+    std::vector<std::pair<int, std::string>> leftOut;
+    std::exception_ptr lastFailure;
     for (int i = 0; i < count; ++i) {
-        TXScheme* scheme = OpenScheme(i);
+        TXScheme* scheme = nullptr;
+        try {
+            scheme = OpenScheme(i);
+        } catch (quorErr& error) {
+            leftOut.emplace_back(i, static_cast<const char*>(error.GetText()));
+            lastFailure = std::current_exception();
+            continue;
+        }
         if (scheme == nullptr)
             continue;
         const std::string className = Text(scheme->GetDataClass());
@@ -411,10 +456,26 @@ void TolixDataFile::Build() {
         }
         MakeAdapter(scheme, name, dataClass, i);
     }
+    if (lastFailure && schemes_.empty())
+        std::rethrow_exception(lastFailure);
+    for (const auto& [i, reason] : leftOut)
+        LeaveSchemeOut(i, reason.c_str());
     if (auto slices = AdapterServices().makeAutomaticSlices) {
         for (int c = 0; c < Classes().Count(); ++c)
             slices(Classes()[c]);
     }
+}
+
+void TolixDataFile::LeaveSchemeOut(int i, const char* reason) {
+    const std::string name = Text(dataset_->GetSchemeName(i));
+    std::string text = reason ? reason : "";
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    msgprintf(0, 0, "Scheme '%.64s' of %.128s is left out:\n  %.160s\n", name.c_str(),
+              GetNameText(), text.c_str());
+    std::fprintf(stderr, "%s: Scheme '%s' of %s is left out:\n  %s\n", ServerProgramName(),
+                 name.c_str(), GetNameText(), text.c_str());
+    std::fflush(stderr);
 }
 
 TXScheme* TolixDataFile::OpenScheme(int i) {
@@ -437,9 +498,11 @@ TXScheme* TolixDataFile::OpenScheme(int i) {
         return nullptr;
     }
     const char* path = GetNameText();
+    // The scheme's errors tell why it cannot be used, each of them: the
+    // latest alone names only what was being read.
     auto failIfErrors = [&] {
         if (scheme->err.Is_Err() > 0) {
-            const std::string text = LatestEntry(scheme->err);
+            const std::string text = AllEntries(scheme->err);
             scheme->err.KillErr(-9);
             throw ErrTOLIX_DataSet(__FILE__, __LINE__, path, text.c_str());
         }
@@ -447,7 +510,14 @@ TXScheme* TolixDataFile::OpenScheme(int i) {
     failIfErrors();
     // By number: two schemes of one name are still two data sets.
     if (dataset_->OpenScheme(i, scheme.get(), -1) == -1) {
+        std::string text = AllEntries(scheme->err);
+        const std::string more = AllEntries(dataset_->err);
+        if (!more.empty())
+            text += (text.empty() ? "" : "\n  ") + more;
+        scheme->err.KillErr(-9);
         dataset_->err.KillErr(-9);
+        if (!text.empty())
+            throw ErrTOLIX_Scheme(__FILE__, __LINE__, name.c_str(), text.c_str());
         throw ErrData_SchemeOpen(__FILE__, __LINE__, name.c_str(), path);
     }
     failIfErrors();

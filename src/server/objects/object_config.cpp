@@ -91,6 +91,24 @@ int SchemeInfo_c::LoadConfig(RecordFile_c& file) {
     }
 }
 
+void SkipBlock(RecordFile_c& file, int kind, int id, int counter) {
+    const int16_t ends[2][3] = {
+        {static_cast<int16_t>(kind), static_cast<int16_t>(id), static_cast<int16_t>(counter)},
+        {static_cast<int16_t>(id), static_cast<int16_t>(id), static_cast<int16_t>(counter)}};
+    const int forms = kind == kOperatorBlock ? 2 : 1;
+    for (;;) {
+        int tag = 0, type = 0, length = 0;
+        const void* data = nullptr;
+        if (file.ReadRecord(&tag, &type, &length, &data) == RecordEndOfData)
+            return;
+        if (tag != RecordBlockEnd || type != RecordInt16 || length != 6)
+            continue;
+        for (int form = 0; form < forms; ++form)
+            if (std::memcmp(data, ends[form], sizeof ends[form]) == 0)
+                return;
+    }
+}
+
 void SetObjectLoader(int32_t objectClass, ObjectLoaderFn loader) {
     if (objectClass >= 0 && objectClass < kClassCount)
         loaders[static_cast<size_t>(objectClass)] = loader;

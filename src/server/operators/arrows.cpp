@@ -8,12 +8,13 @@
 #include "server/interrupt_holds.h"
 #include "server/memory_manager.h"
 #include "server/message_output.h"
+#include "server/object_config.h"
 #include "server/parameter_scaling.h"
 #include "server/picking.h"
 #include "server/scale_color_block.h"
 #include "server/server_link.h"
-#include "server/view_settings.h"
 #include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "link/record_file.h"
 #include "sgl/sgl.h"
@@ -405,7 +406,7 @@ void Arrows_c::LoadConfig(RecordFile_c& file, int32_t, int) {
                 block->LoadConfig(file, start[1], start[2], 0);
                 NewColorBlock(block->BlockId());
             } else {
-                file.SkipToBlockEnd(start[0], start[1], start[2]);
+                SkipBlock(file, start[0], start[1], start[2]);
                 file.SetErrorFlag();
                 msgprintf(0, 0, "Unknown Start code in arrows block of configuration file \n");
             }

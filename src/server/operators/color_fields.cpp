@@ -275,7 +275,7 @@ void ColorFields_c::SaveConfig(RecordFile_c& file, int context) {
     file.WriteRecord(TagDistort, RecordInt32, 4, &options_.distort);
     file.WriteRecord(TagTransparency, RecordInt32, 4, &options_.transparency);
     SaveColorRecords(file, context, TagColorBlock, TagColorBar);
-    file.WriteBlockEnd(6, OperatorColorFields, counter);
+    file.WriteBlockEnd(OperatorColorFields, OperatorColorFields, counter);
 }
 
 void ColorFields_c::LoadConfig(RecordFile_c& file, int32_t, int) {

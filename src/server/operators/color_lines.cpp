@@ -204,7 +204,7 @@ void ColorLines_c::SaveConfig(RecordFile_c& file, int context) {
     std::memcpy(&widthBits, &options_.width, 4);
     file.WriteRecord(TagWidth, RecordInt32, 4, &widthBits);
     SaveColorRecords(file, context, TagColorBlock, TagColorBar);
-    file.WriteBlockEnd(6, OperatorColorLines, counter);
+    file.WriteBlockEnd(OperatorColorLines, OperatorColorLines, counter);
 }
 
 void ColorLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {

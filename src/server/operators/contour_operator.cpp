@@ -214,7 +214,7 @@ void Contours_c::SaveConfig(RecordFile_c& file, int context) {
         }
     }
     SaveColorRecords(file, context, TagColorBlock, TagColorBar);
-    file.WriteBlockEnd(6, OperatorContours, counter);
+    file.WriteBlockEnd(OperatorContours, OperatorContours, counter);
 }
 
 void Contours_c::LoadConfig(RecordFile_c& file, int32_t, int) {

@@ -133,8 +133,17 @@ const ssInfArray<GPLine_t*>& PrimitiveLineList() {
 
 void GP_Reset() {
     ssInfArray<GPIcon_t*>& icons = Icons();
-    for (int i = 0; i < icons.Count(); ++i)
+    for (int i = 0; i < icons.Count(); ++i) {
+        // The bitmap stays in the program's list: its places go with the icon,
+        // so that the redraw no longer draws it.
+        if (Bitmap_c* bitmap = icons[i]->bitmap) {
+            while (!bitmap->Positions().empty()) {
+                const BitmapPosition_t p = bitmap->Positions().front();
+                bitmap->RemovePosition(p.x, p.y, p.z);
+            }
+        }
         delete icons[i];
+    }
     icons.Clear();
     ssInfArray<GPLine_t*>& lines = Lines();
     for (int i = 0; i < lines.Count(); ++i)

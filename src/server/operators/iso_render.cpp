@@ -9,6 +9,7 @@
 #include "server/interrupt_holds.h"
 #include "server/isosurface.h"
 #include "server/message_output.h"
+#include "server/object_config.h"
 #include "server/parameter_scaling.h"
 #include "server/picking.h"
 #include "server/scale_color_block.h"
@@ -370,7 +371,7 @@ void IsoRender_c::SaveConfig(RecordFile_c& file, int) {
     file.WriteRecord(kIsoRenderTransparency, RecordInt32, 4, &settings.transparency);
     file.WriteRecord(kIsoRenderIsoValue, RecordFloat, 4, &settings.isoValue);
     SaveColors(file);
-    file.WriteBlockEnd(kOperatorBlock, OperatorIsoRender, counter);
+    file.WriteBlockEnd(OperatorIsoRender, OperatorIsoRender, counter);
 }
 
 void IsoRender_c::LoadConfig(RecordFile_c& file, int32_t, int) {
@@ -428,7 +429,7 @@ void IsoRender_c::LoadConfig(RecordFile_c& file, int32_t, int) {
                 ssDebugSetSource(__FILE__, __LINE__);
                 ssDebugPrintf("Loaded LightedBlock for IsoSurface.");
             } else {
-                file.SkipToBlockEnd(start[0], start[1], start[2]);
+                SkipBlock(file, start[0], start[1], start[2]);
                 file.SetErrorFlag();
                 msgprintf(0, 0, "Unknown Start code in render isosurface block of configuration "
                                 "file \n");

@@ -4,11 +4,12 @@
 #include "server/data_objects.h"
 #include "server/data_set.h"
 #include "server/frame_list.h"
+#include "server/message_output.h"
+#include "server/object_config.h"
 #include "server/parameter_scaling.h"
 #include "server/scale_color_block.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
-#include "server/message_output.h"
 
 #include "link/record_file.h"
 #include "ssclib/debug_log.h"
@@ -174,7 +175,7 @@ bool ScaledPlotOperator_c::LoadColorRecord(RecordFile_c& file, int tag, int type
         // A block that nothing took stays with the registry until it goes.
         return true;
     }
-    file.SkipToBlockEnd(start[0], start[1], start[2]);
+    SkipBlock(file, start[0], start[1], start[2]);
     file.SetErrorFlag();
     msgprintf(0, 0, "%s", unknownText);
     return true;

@@ -263,7 +263,7 @@ void Shapes_c::SaveConfig(RecordFile_c& file, int context) {
     writeInt(TagHeightBands, o.heightBands);
     writeFloat(TagBandHeight, o.bandHeight);
     SaveColorRecords(file, context, TagColorBlock, TagColorBar);
-    file.WriteBlockEnd(6, OperatorShapes, counter);
+    file.WriteBlockEnd(OperatorShapes, OperatorShapes, counter);
 }
 
 void Shapes_c::LoadConfig(RecordFile_c& file, int32_t, int) {

@@ -123,3 +123,31 @@ const char* CurrentStatusText() {
 void ResetStatusText() {
     keptStatus[0] = '\0';
 }
+
+namespace {
+int standAloneFailure = 0;
+} // namespace
+
+void NoteStandAloneFailure(int exitCode, const char* cause) {
+    if (!StandAloneMode())
+        return;
+    if (cause != nullptr && cause[0] != '\0') {
+        const size_t length = std::strlen(cause);
+        std::fputs(cause, stderr);
+        if (cause[length - 1] != '\n')
+            std::fputc('\n', stderr);
+        std::fflush(stderr);
+        ssDebugSetSource(nullptr, 0);
+        ssDebugPrintf("%s", cause);
+    }
+    if (standAloneFailure == 0)
+        standAloneFailure = exitCode;
+}
+
+int StandAloneFailure() {
+    return standAloneFailure;
+}
+
+void ResetStandAloneFailure() {
+    standAloneFailure = 0;
+}

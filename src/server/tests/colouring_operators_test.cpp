@@ -60,7 +60,7 @@ protected:
     }
 
     std::string SaveBlock(Operator_c* op, const std::string& name) {
-        const std::string path = ::testing::TempDir() + name;
+        const std::string path = scratch_.file(name);
         colour_test::TestRecordFile file;
         EXPECT_EQ(file.OpenWrite(path.c_str()), 1);
         op->SaveConfig(file, 0);
@@ -71,7 +71,7 @@ protected:
 
     // Reads the single operator block of the file into op.
     void LoadBlock(Operator_c* op, const std::string& name) {
-        const std::string path = ::testing::TempDir() + name;
+        const std::string path = scratch_.file(name);
         colour_test::TestRecordFile file;
         ASSERT_EQ(file.OpenRead(path.c_str()), 1);
         int tag = 0, type = 0, length = 0;
@@ -276,6 +276,11 @@ TEST_F(ColouringOperators, ConfigurationRoundTripsGiveIdenticalBytes) {
         const std::string name = std::to_string(op->GetType());
         const std::string first = SaveBlock(op, name + "-first.cfg");
         ASSERT_GT(first.size(), 40u) << name;
+        // The block ends as {type, type, n}, n the counter of its start (1).
+        const auto type = static_cast<char>(op->GetType());
+        EXPECT_EQ(first.substr(first.size() - 12),
+                  std::string({'\x7e', '\xd4', 0, 1, 0, 6, 0, type, 0, type, 0, 1}))
+            << name;
         auto* fresh = dynamic_cast<PlotOperator_c*>(slice->AddOperator(op->GetType()));
         ASSERT_NE(fresh, nullptr);
         LoadBlock(fresh, name + "-first.cfg");
@@ -290,7 +295,7 @@ TEST_F(ColouringOperators, ConfigurationRoundTripsGiveIdenticalBytes) {
 }
 
 TEST_F(ColouringOperators, LoadingKeepsFiftyExplicitLevels) {
-    const std::string path = ::testing::TempDir() + "levels.cfg";
+    const std::string path = scratch_.file("levels.cfg");
     {
         colour_test::TestRecordFile file;
         ASSERT_EQ(file.OpenWrite(path.c_str()), 1);

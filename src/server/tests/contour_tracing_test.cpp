@@ -561,7 +561,7 @@ TEST_F(LabelLevels, ACurvedRingGetsExactlyOneLabel) {
 }
 
 TEST_F(ContourTracing, LabelsOnAParaboloidKeepApartAndNeverOverlap) {
-    const std::string font = ::testing::TempDir() + "contour_even.fnt";
+    const std::string font = scratch_.file("contour_even.fnt");
     server_test::WriteEvenFont(font);
     ASSERT_EQ(STFontLoad(font.c_str(), 0), 1);
     STFontSet(0);

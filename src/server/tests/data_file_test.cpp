@@ -264,10 +264,10 @@ TEST_F(DataFiles, ASceneMovedWithItsDataFindsThemBesideIt) {
     WriteDataFile((moved / "run.txt").string(), {"grid g"});
     EXPECT_FALSE(LoadScene(scene));
     ASSERT_EQ(DataFile::Loaded().Count(), 1);
-    // The folder of the configuration joined with the stored file name.
+    // The folder of the configuration joined with the stored file name by
+    // the folder's own separator.
     const std::string name = DataFile::Loaded()[0]->GetNameText();
-    EXPECT_EQ(HostPath(name.c_str()), (moved / "run.txt").string());
-    EXPECT_NE(name.find("\\run.txt"), std::string::npos);
+    EXPECT_EQ(name, (moved / "run.txt").string());
 }
 
 TEST_F(DataFiles, AFileThatFailsStopsItsBlockButNotTheScene) {

@@ -4,7 +4,7 @@
 // configuration block.
 
 #include "drawing_recorder.h"
-#include "model_fixture.h"
+#include "object_model_fixture.h"
 
 #include "server/config_blocks.h"
 #include "server/interrupt_holds.h"
@@ -23,6 +23,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,29 +32,8 @@ namespace {
 
 using server_test::DrawingRecorder;
 
-class IsosurfaceObjects : public model_test::ModelTest {
+class IsosurfaceObjects : public model_test::ObjectModelTest {
 protected:
-    void SetUp() override {
-        ModelTest::SetUp();
-        if (ssErrorProgramName == nullptr)
-            ssErrorProgramName = "quorWIN";
-        ONR_Reset();
-        ResetDataObjects();
-        ResetOperators();
-        ResetObjectLoaders();
-        InstallObjectConfigBlocks();
-        InstallIsosurfaces();
-    }
-    void TearDown() override {
-        while (ObjectCount() > 0)
-            RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
-        ModelTest::TearDown();
-        ResetDataObjects();
-        ResetOperators();
-        ResetObjectLoaders();
-        ONR_Reset();
-    }
-
     // A grid data set "g" of n^3 points (i, j, k) with r^2 about its centre,
     // and a discrete one.
     model_test::TestGrid* LoadGrid(int n = 9) {
@@ -334,6 +315,14 @@ TEST_F(IsosurfaceObjects, TheConfigurationBlockBringsTheSurfaceBack) {
         ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
         object->SaveConfig(file, kSaveConfiguration);
         ASSERT_EQ(file.Close(), 1);
+    }
+    // The render operator's block ends as {12, 12, n}.
+    {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        EXPECT_NE(bytes.find(std::string({'\x7e', '\xd4', 0, 1, 0, 6, 0, 12, 0, 12})),
+                  std::string::npos);
     }
     // The name is taken: the copy is named "Plume1". (Other objects, such as
     // the data set's automatic slices, may exist beside it.)

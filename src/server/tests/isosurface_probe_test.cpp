@@ -2,7 +2,7 @@
 // the triangle's centre and its fractional grid indices, interpolated in the
 // data set's grid, and the grid hold the probe keeps while it lives.
 
-#include "model_fixture.h"
+#include "object_model_fixture.h"
 
 #include "server/data_objects.h"
 #include "server/isosurface.h"
@@ -28,29 +28,8 @@ float Linear(float x, float y, float z) {
     return 2.0f * x - 3.0f * y + 0.5f * z + 7.0f;
 }
 
-class IsosurfaceProbe : public model_test::ModelTest {
+class IsosurfaceProbe : public model_test::ObjectModelTest {
 protected:
-    void SetUp() override {
-        ModelTest::SetUp();
-        if (ssErrorProgramName == nullptr)
-            ssErrorProgramName = "quorWIN";
-        ONR_Reset();
-        ResetDataObjects();
-        ResetOperators();
-        ResetObjectLoaders();
-        InstallObjectConfigBlocks();
-        InstallIsosurfaces();
-    }
-    void TearDown() override {
-        while (ObjectCount() > 0)
-            RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
-        ModelTest::TearDown();
-        ResetDataObjects();
-        ResetOperators();
-        ResetObjectLoaders();
-        ONR_Reset();
-    }
-
     // A 9^3 grid whose nodes stand at (i - 100, j, k) without a frame list,
     // a sphere of radius 3 about its centre as the surface of variable 0,
     // and then the linear field as the values every variable reads.

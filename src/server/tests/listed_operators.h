@@ -5,6 +5,7 @@
 
 #include "server/data_objects.h"
 #include "server/memory_manager.h"
+#include "server/object_config.h"
 #include "server/operators.h"
 #include "server/server_link.h"
 
@@ -24,7 +25,7 @@ public:
     void SetOptions(const OperatorOptionWords&) override {}
     void SendOptions(OperatorOptionsReply& reply) override { SndBackMsg(reply); }
     void LoadConfig(RecordFile_c& file, int32_t type, int counter) override {
-        file.SkipToBlockEnd(6, type, counter);
+        SkipBlock(file, 6, type, counter);
     }
     void SaveConfig(RecordFile_c&, int) override {}
 };

@@ -1,7 +1,7 @@
 // Data objects and operators on the server's own data sets: loaded through a
 // data file of the tests' kind, unloaded with it.
 
-#include "model_fixture.h"
+#include "object_model_fixture.h"
 #include "object_test_kinds.h"
 
 #include "server/command_dispatch.h"
@@ -21,24 +21,11 @@ using server_test::KindEvents;
 using server_test::TestObject;
 using server_test::TestOperator;
 
-class ObjectsOnDataSets : public model_test::ModelTest {
+class ObjectsOnDataSets : public model_test::DataObjectsTest {
 protected:
     void SetUp() override {
-        ModelTest::SetUp();
-        if (ssErrorProgramName == nullptr)
-            ssErrorProgramName = "quorWIN";
-        ONR_Reset();
-        ResetDataObjects();
-        ResetOperators();
+        DataObjectsTest::SetUp();
         KindEvents().clear();
-    }
-    void TearDown() override {
-        while (ObjectCount() > 0)
-            RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
-        ModelTest::TearDown();
-        ResetDataObjects();
-        ResetOperators();
-        ONR_Reset();
     }
 
     void LoadSets(const std::vector<std::string>& sets) {

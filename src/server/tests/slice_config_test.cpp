@@ -31,6 +31,15 @@ protected:
         ReadSceneBlocks(file, [](int kind) { return kind == kDataObjectBlock; });
         return file.ErrorFlag();
     }
+    // The description block of a stored slice on a grid of class Ocean.
+    static void Describe(RecordFile_c& file, SliceGrid* grid) {
+        SchemeInfo_c info;
+        info.dataSetName = grid->GetNameText();
+        info.dataClassName = "Ocean";
+        info.kind = kDataSetGridded;
+        info.characteristic = grid->GetDimensions();
+        info.SaveConfig(file);
+    }
     static Slice_c* Named(const char* name) {
         for (int i = 0; i < SliceCount(); ++i)
             if (std::strcmp(SliceAt(i)->GetNameText(), name) == 0)
@@ -113,12 +122,7 @@ TEST_F(SliceConfigTest, ARecordTooShortForItsValueIsReportedAndPassedOver) {
         file.WriteRecord(43, RecordInt32, 4, &axis);
         const float half = 250.0f; // a double's record with four bytes
         file.WriteRecord(44, RecordDouble, 4, &half);
-        SchemeInfo_c info;
-        info.dataSetName = "Sea";
-        info.dataClassName = "Ocean";
-        info.kind = kDataSetGridded;
-        info.characteristic = sea->GetDimensions();
-        info.SaveConfig(file);
+        Describe(file, sea);
         file.WriteBlockEnd(kDataObjectBlock, ObjectSlice, counter);
         ASSERT_EQ(file.Close(), 1);
     }
@@ -132,6 +136,40 @@ TEST_F(SliceConfigTest, ARecordTooShortForItsValueIsReportedAndPassedOver) {
     for (const std::string& text : Texts(BackMessages()))
         reported |= text.find("Damaged record 44") != std::string::npos;
     EXPECT_TRUE(reported);
+}
+
+TEST_F(SliceConfigTest, AnOperatorBlockASliceCannotTakeLeavesTheNextSliceToLoad) {
+    SliceGrid* sea = Grid("Sea", 5, 4, 6);
+    // Operators that slices do not have, with the end their writers give.
+    for (int type : {OperatorShowTags, OperatorParticles, OperatorLabels}) {
+        SCOPED_TRACE(type);
+        const std::string path = scratch_.file("foreign.cfg");
+        {
+            SceneFile file;
+            ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+            for (const char* name : {"First", "Second"}) {
+                const int counter = file.WriteBlockStart(kDataObjectBlock, ObjectSlice);
+                file.WriteRecord(40, RecordBytes, static_cast<int>(std::strlen(name)) + 1, name);
+                const int32_t kind = SliceKindIndex, axis = 2;
+                const double position = 250.0;
+                file.WriteRecord(42, RecordInt32, 4, &kind);
+                file.WriteRecord(43, RecordInt32, 4, &axis);
+                file.WriteRecord(44, RecordDouble, 8, &position);
+                Describe(file, sea);
+                const int op = file.WriteBlockStart(kOperatorBlock, type);
+                const int32_t on = 1;
+                file.WriteRecord(type * 100 + 2, RecordInt32, 4, &on);
+                file.WriteBlockEnd(type, type, op);
+                file.WriteBlockEnd(kDataObjectBlock, ObjectSlice, counter);
+            }
+            ASSERT_EQ(file.Close(), 1);
+        }
+        Load(path);
+        EXPECT_NE(Named("First"), nullptr);
+        EXPECT_NE(Named("Second"), nullptr);
+        while (SliceCount() > 0)
+            RemoveObject(SliceAt(SliceCount() - 1)->GetId());
+    }
 }
 
 TEST_F(SliceConfigTest, AnAutomaticSliceOfADataSetWithoutOneIsSkipped) {

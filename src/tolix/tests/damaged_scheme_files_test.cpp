@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -168,6 +170,45 @@ TEST_F(DamagedGrid, KindFlagsOfAVectorOnAScalarAreNotTakenAsAVector) {
         s->GetGlobalMaxMin(temp, &high, &low);
         readerSet.reset();
     }
+}
+
+TEST_F(DamagedGrid, NumericAttributesOutsideTheirDestinationsRangeAreRefused) {
+    // Each stored as a double: values no int holds, NaN among them.
+    const double values[] = {7e35, 6.15e70, -3e10, 2147483648.0, std::nan("")};
+    for (size_t n = 0; n < std::size(values); ++n) {
+        SCOPED_TRACE(values[n]);
+        dataSet = std::make_unique<TXDataSet>(path("Range" + std::to_string(n)).c_str(), nullptr,
+                                              "Test Lab", 1);
+        header = path(dataSet->GetTxkaFileName());
+        TXScheme* s = WriteEditAndOpen([&](int ncid) {
+            nc_del_att(ncid, VarId(ncid, "Temp"), "TolixVarType");
+            nc_put_att_double(ncid, VarId(ncid, "Temp"), "TolixVarType", NC_DOUBLE, 1, &values[n]);
+        });
+        // The variable's kind says nothing usable: the variable is refused
+        // with the reader's error.
+        ASSERT_NE(s, nullptr) << latestMessage(readerSet->err);
+        bool told = false;
+        for (int i = 0; i < s->err.Is_Err(); ++i) {
+            char text[TXErrMessageBufferSize] = {};
+            s->err.GetErr(text, nullptr, nullptr, nullptr, i);
+            told |=
+                std::string(text).find("Unable to Read TolixVarType for Temp") != std::string::npos;
+        }
+        EXPECT_TRUE(told) << latestMessage(s->err);
+        s->err.KillErr(-9);
+        EXPECT_LT(s->GetVarID("Temp", ~0u), 0);
+        readerSet.reset();
+    }
+    // A value an int holds is taken as ever.
+    dataSet = std::make_unique<TXDataSet>(path("InRange").c_str(), nullptr, "Test Lab", 1);
+    header = path(dataSet->GetTxkaFileName());
+    const double scalarKind = static_cast<double>(TXVarScalar | TXVarTimeVarying);
+    TXScheme* s = WriteEditAndOpen([&](int ncid) {
+        nc_del_att(ncid, VarId(ncid, "Temp"), "TolixVarType");
+        nc_put_att_double(ncid, VarId(ncid, "Temp"), "TolixVarType", NC_DOUBLE, 1, &scalarKind);
+    });
+    ASSERT_NE(s, nullptr) << latestMessage(readerSet->err);
+    EXPECT_GE(s->GetVarID("Temp", ~0u), 0);
 }
 
 // A layered mesh of 4 nodes and 2 triangles in 3 layers, and a point scheme

@@ -6,10 +6,13 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "data_file_fixture.h"
 #include "tolix/data_set.h"
 #include "tolix/file_names.h"
+#include "tolix/grid.h"
+#include "tolix/scheme_kinds.h"
 #include "tolix/time_base.h"
 
 namespace {
@@ -140,7 +143,8 @@ TEST_F(CreateDataSet, ExistingFileIsKeptUnlessOverwriteIsAsked) {
         EXPECT_EQ(second.Is_Valid(), -1);
         EXPECT_EQ(latestCode(second.err), 20);
         EXPECT_EQ(latestMessage(second.err).rfind("File ", 0), 0u);
-        EXPECT_NE(latestMessage(second.err).find("already exists"), std::string::npos);
+        EXPECT_NE(latestMessage(second.err).find("already exists"), std::string::npos)
+            << latestMessage(second.err);
     }
     {
         TXDataSet check(path("twice").c_str(), 0);
@@ -177,6 +181,34 @@ TEST_F(CreateDataSet, DataSetNameHasNoDirectory) {
     EXPECT_EQ(directory.back(), '\\');
     EXPECT_EQ(directory.find('/'), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(path("deep/er/run.TLX")));
+}
+
+TEST_F(CreateDataSet, AFolderWithABlankIsUsedAsGiven) {
+    TXUseLibrarySchemeKinds();
+    std::filesystem::create_directories(path("out dir"));
+    {
+        TXDataSet dataSet(path("out dir/my run").c_str(), nullptr, "Lab", 0);
+        ASSERT_EQ(dataSet.Is_Valid(), 1) << latestMessage(dataSet.err);
+        char file[64] = "Field";
+        TXGrid* grid = dataSet.CreateGrid("Field", file, "Atmosphere", 3, 2, 1, "src", "model");
+        ASSERT_NE(grid, nullptr) << latestMessage(dataSet.err);
+        ASSERT_EQ(grid->DefineScalar("T", nullptr, "K", nullptr, 1), 3);
+        ASSERT_EQ(grid->EndDefine(), 1) << latestMessage(grid->err);
+    }
+    // Only the file's own name is cleaned.
+    EXPECT_TRUE(std::filesystem::exists(path("out dir/my_run.TLX")));
+    std::vector<std::string> schemeFiles;
+    for (const auto& entry : std::filesystem::directory_iterator(path("out dir")))
+        if (entry.path().filename().string().rfind("Field.", 0) == 0)
+            schemeFiles.push_back(entry.path().filename().string());
+    EXPECT_FALSE(schemeFiles.empty());
+    EXPECT_FALSE(std::filesystem::exists(path("out_dir")));
+    TXDataSet reopened(path("out dir/my_run.TLX").c_str(), 2);
+    ASSERT_EQ(reopened.Is_Valid(), 1) << latestMessage(reopened.err);
+    ASSERT_EQ(reopened.GetNumSchemes(), 1);
+    TXGrid grid;
+    EXPECT_NE(reopened.OpenScheme(0, &grid, -1), -1) << latestMessage(reopened.err);
+    EXPECT_EQ(grid.GetNumScalars(), 1);
 }
 
 TEST_F(CreateDataSet, BadNamesAreRefused) {

@@ -21,7 +21,11 @@ TEST(FileNames, HeaderFileNamesInLongAnd83Form) {
         {1, "C:\\data\\run1", 5, "C:\\data\\run1.Tolix"},
         {1, "C:\\data\\run1", 1, "C:\\data\\run1.Tolix"},
         {1, "C:\\data\\run1.dat", 2307, "C:\\data\\run1.dat"},
-        {1, "C:\\my data\\run1", 2307, "C:\\my_data\\run1.TLX"},
+        // Only the file's own name is cleaned: a folder is used as given.
+        {1, "C:\\my data\\run1", 2307, "C:\\my data\\run1.TLX"},
+        {1, "C:\\my data\\run 1", 2307, "C:\\my data\\run_1.TLX"},
+        {1, "out dir/run", 2307, "out dir/run.TLX"},
+        {1, "-out/-run", 2307, "-out/-run.TLX"},
         {1, "run1", 2307, "run1.TLX"},
         {0, "C:\\data\\longername.Tolix", 2307, "C:\\data\\longerna.TLX"},
         {0, "run1.c", 2307, "run1.c__"},
@@ -30,13 +34,14 @@ TEST(FileNames, HeaderFileNamesInLongAnd83Form) {
         {0, "run1.tol", 1, "run1.TLX"},
         {0, "run1.TO", 2307, "run1.TO_"},
         {0, "run1.", 2307, "run1.___"},
-        {0, "C:\\my data\\longername", 2307, "C:\\my_data\\longerna.TLX"},
+        {0, "C:\\my data\\longername", 2307, "C:\\my data\\longerna.TLX"},
         {0, "a.b.c", 2307, "a.b.c"},
         // A folder name with a dot does not give the file an extension.
         {1, "C:\\v1.2\\run1", 2307, "C:\\v1.2\\run1.TLX"},
         // '/' separates folders as '\' does.
         {1, "/data/v1.2/run1", 2307, "/data/v1.2/run1.TLX"},
-        {0, "/data/my data/longername.Tolix", 2307, "/data/my_data/longerna.TLX"},
+        {0, "/data/my data/longername.Tolix", 2307, "/data/my data/longerna.TLX"},
+        {0, "/data/my data/run.c", 2307, "/data/my data/run.c__"},
         {1, "-run", 2307, "_run.TLX"},
     };
     for (const auto& c : cases) {
@@ -105,8 +110,9 @@ TEST(FileNames, SchemeDataAndMaxMinFileNames) {
         {1, "Pts", 2, -10, "discrete", 3, "Pts.Grid.2"},
         {1, "pts.dat", 0, -10, "Discrete", 3, "pts.dat.0"},
         {1, "Ozone", 0, -10, nullptr, 3, "Ozone.0"},
-        // The folder part is cleaned too.
-        {1, "C:\\my data\\run1", 0, -10, nullptr, 2307, "C:\\my_data\\run1.1"},
+        // The folder part is used as given; the file's own name is cleaned.
+        {1, "C:\\my data\\run1", 0, -10, nullptr, 2307, "C:\\my data\\run1.1"},
+        {1, "out dir/my run", 0, 2, nullptr, 2307, "out dir/my_run.1.3"},
         {1, "", -10, -10, nullptr, 2307, ""},
         // Negative numbers other than -2 leave the number out.
         {1, "run1", -1, -1, nullptr, 2307, "run1"},

@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <string>
 
-// Joins a folder and a file name with a backslash, the separator kept in the
-// system's stored paths.  A name that is absolute (a leading backslash or
+// Joins a folder and a file name: after a backslash when the folder has the
+// stored form with backslashes only ("C:\\scenes"), else after '/', the
+// host's separator.  A name that is absolute (a leading backslash or
 // slash, or a drive colon as its second or third character) is returned alone,
 // without its leading white space; so is a name when no folder is given or the
 // joined text would pass 512 characters.  A missing name, or one longer than 512

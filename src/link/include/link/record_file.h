@@ -30,7 +30,7 @@ enum RecordType : int {
 // A record file lives for one load or save.  After any failure it stays
 // usable: writes become no-ops and reads yield RecordEndOfData.  Every failure
 // sets the error flag and puts its text into the status text, which is printed
-// on standard error at the failure and again when the object is destroyed.
+// on standard error once, as a line, at the failure.
 class RecordFile_c {
 public:
     static constexpr size_t PathSize = 512;

@@ -41,5 +41,6 @@ void GP_DrawAll();
 
 const ssInfArray<GPIcon_t*>& IconList();
 const ssInfArray<GPLine_t*>& PrimitiveLineList();
-// Empties both lists (the icons' bitmaps stay in the bitmap list); for tests.
+// Empties both lists (the icons' bitmaps stay in the bitmap list, without their
+// places); for tests.
 void GP_Reset();

@@ -44,3 +44,20 @@ void SetStatusText(const char* text);
 const char* CurrentStatusText();
 // Forgets the kept status text; for tests.
 void ResetStatusText();
+
+// Stand-alone runs that cannot do their work end with an exit code of their
+// own: 3 when the configuration cannot be read (it cannot be opened, is no
+// configuration, or holds a block it may not), 4 when a data or map file it
+// names cannot be loaded.
+inline constexpr int kExitConfigUnreadable = 3;
+inline constexpr int kExitLoadFailure = 4;
+
+// In a stand-alone run: writes the cause (unless null or empty, when it is
+// on the standard error stream already) to the standard error stream and the
+// debug log, and keeps the first exit code noted. Linked runs tell the front
+// end instead: nothing is done.
+void NoteStandAloneFailure(int exitCode, const char* cause);
+// The exit code of the first failure noted; 0 while none is.
+int StandAloneFailure();
+// Forgets the failures noted; for tests.
+void ResetStandAloneFailure();

@@ -38,6 +38,12 @@ public:
     ssInfArray<ssString> variableNames{10};
 };
 
+// Reads up to and including the end of a nested block whose start
+// {kind, id, counter} was just read, or to the end of the data. An operator
+// block (kind 6) ends with {type, type, counter}; files written before that
+// form end it with {6, type, counter}, which ends it as well.
+void SkipBlock(RecordFile_c& file, int kind, int id, int counter);
+
 // The loader of one stored object of a class: reads the rest of the object
 // block (after its start record), makes the object and its operators, reports
 // its own failures and leaves the file after the block.

@@ -15,6 +15,9 @@
 //        8 -guimode words; version mismatch; control file cannot be opened;
 //        a -winsize the drawing layer cannot make
 //   2    an exception of no known kind reached the main loop
+//   3    stand-alone: the configuration cannot be read (kExitConfigUnreadable)
+//   4    stand-alone: a file the configuration names cannot be loaded
+//        (kExitLoadFailure)
 //   12   the link's shared memory cannot be created or mapped
 //   13   the link event cannot be opened, or the wake-up event made; no
 //        front end holds the link, or the front end has ended

@@ -111,7 +111,9 @@ public:
 class TolixDataFile : public DataFile {
 public:
     // Joins the list of loaded files and builds everything; a library error
-    // while building raises a server error and leaves nothing loaded.
+    // of the data file raises a server error and leaves nothing loaded. A
+    // scheme that cannot be opened is left out with its reason (the message
+    // log and the standard error stream) and the others load.
     TolixDataFile(int32_t frontEndId, const char* path);
     ~TolixDataFile() override;
 
@@ -121,8 +123,10 @@ public:
     void Sync() override;
 
     // Scheme i as an opened object of its kind, or null for an unknown kind
-    // (reported to the message log).
+    // (reported to the message log); a server error when it cannot be opened.
     TXScheme* OpenScheme(int i);
+    // Tells that scheme i is left out, and why.
+    void LeaveSchemeOut(int i, const char* reason);
     // The scheme's adapter, filed under its data class.
     void MakeAdapter(TXScheme* scheme, const char* className, Dataclass* dataClass, int i);
 

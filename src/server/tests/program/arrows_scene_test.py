@@ -1,8 +1,8 @@
 """The main job's scene carries arrows of the sample's wind: the real quorWIN,
-stand-alone, draws the sample scene and the snapshot shows the arrows in the
-palette colour of single-coloured arrows near the ground, and the coloured
-field and the contour lines of the anomaly's temperature that share their
-slice.
+stand-alone, draws the sample scene and the snapshot shows the arrows of the
+coarse wind grid in the palette colour of single-coloured arrows near the
+ground, over the coloured field and the contour lines of the anomaly's
+temperature on the ground below them.
 
 The programs' paths come from the environment (TOLIX_SAMPLE,
 QUOR_SAMPLE_SCENE), set by the test registration."""
@@ -77,8 +77,7 @@ class ArrowsScene(unittest.TestCase):
             self.assertGreater(len(rows), 60, name)
             self.assertGreater(len(columns), 100, name)
             pictures.append(set(arrows))
-            # The slice of the arrows carries the anomaly too: a coloured
-            # field under contour lines.
+            # Under them the anomaly: a coloured field under contour lines.
             ramp = ramp_indices(self.scratch.file(name))
             self.assertGreater(sum(1 for index in data if index in ramp), 1000, name)
             self.assertGreater(data.count(CONTOUR_OVER_FIELD), 150, name)

@@ -82,9 +82,10 @@ class LoadCommand(unittest.TestCase):
         self.assertEqual(data_set["class_id"], frames[2]["class_id"])
         # 40 x 30 points in one level: a grid of two long axes.
         self.assertEqual(data_set["kind"], 1)
-        # The sample's second data set is the three-dimensional plume.
+        # The sample's second data set is the three-dimensional plume, its
+        # third the coarse wind.
         sets = [f for f in frames if f["type"] == 9]
-        self.assertEqual([s["name"] for s in sets], ["Anomaly", "Plume"])
+        self.assertEqual([s["name"] for s in sets], ["Anomaly", "Plume", "Winds"])
         self.assertTrue(all(s["class_id"] == data_set["class_id"] for s in sets))
         plume_scalars = [f["name"] for f in frames
                          if f["type"] == 33 and f["data_set_id"] == sets[1]["data_set_id"]]
@@ -95,7 +96,9 @@ class LoadCommand(unittest.TestCase):
         self.assertEqual(scalars[0]["units"], "K")
         self.assertEqual(len({s["record_id"] for s in scalars}), len(scalars))
         vectors = [f for f in frames if f["type"] == 44]
-        self.assertEqual([v["name"] for v in vectors], ["Wind"])
+        self.assertEqual([v["name"] for v in vectors], ["Wind", "Wind"])
+        self.assertEqual(vectors[0]["data_set_id"], data_set["data_set_id"])
+        self.assertEqual(vectors[1]["data_set_id"], sets[2]["data_set_id"])
         self.assertGreater(types.index(44), types.index(33))
         self.assertEqual([f for f in frames if f["type"] == 11],
                          [{"type": 11, "file_id": 21, "loaded": 1}])
@@ -139,6 +142,77 @@ class StandAloneConfiguration(unittest.TestCase):
         self.assertIn("derived ExitCode = 1", result.log)
         # Its outputs went with the server.
         self.assertEqual(os.listdir(temporary), [])
+
+    def test_a_run_whose_data_file_is_missing_ends_with_its_cause(self):
+        # The configuration names a data file in a folder that has gone, and
+        # the data file is not beside the configuration either.
+        missing = os.path.join(self.scratch.path, "gone", "Sample.TLX")
+        with open(self.scratch.file("scene.cfg"), "wb") as out:
+            out.write(configuration(missing))
+        self.scratch.file("run.ctl", "Dump gif never.gif\n")
+        result = run(["-config", "scene.cfg", "-control", "run.ctl"], self.scratch)
+        self.assertEqual(result.code, 4, result)
+        self.assertNotIn("No Errors.", result.stderr)
+        # The cause, once, with the path joined by '/'.
+        beside = os.path.join(self.scratch.path, "Sample.TLX")
+        self.assertIn("%s does not exist" % beside, result.stderr)
+        self.assertEqual(result.stderr.count("does not exist"), 1, result)
+        self.assertNotIn("\\", result.stderr)
+        self.assertFalse(os.path.exists(self.scratch.file("never.gif")))
+
+
+class DamagedScheme(unittest.TestCase):
+    """One scheme file of the sample replaced by random bytes."""
+
+    def setUp(self):
+        self.scratch = Scratch()
+        self.server = None
+        self.header = make_sample(self.scratch)
+        damaged = self.scratch.file("Anomaly.1.2")
+        self.assertTrue(os.path.exists(damaged), os.listdir(self.scratch.path))
+        size = os.path.getsize(damaged)
+        with open(damaged, "wb") as out:
+            out.write(bytes((n * 7919 + 13) % 251 for n in range(size)))
+
+    def tearDown(self):
+        if self.server is not None:
+            self.server.close()
+        self.scratch.remove()
+
+    def test_the_other_schemes_load_over_the_link(self):
+        self.server = LinkedServer(self.scratch)
+        self.server.ready()
+        self.server.send(22, kind=4, path=self.header, file_id=21)
+        frames = [f for f in self.server.acknowledged() if f["type"] != 32]
+        self.assertEqual([f["name"] for f in frames if f["type"] == 9], ["Plume", "Winds"],
+                         frames)
+        self.assertEqual([f for f in frames if f["type"] == 11],
+                         [{"type": 11, "file_id": 21, "loaded": 1}])
+        told = [f["text"] for f in frames if f["type"] == 17 and "left out" in f["text"]]
+        self.assertEqual(len(told), 1, frames)
+        self.assertIn("Scheme 'Anomaly'", told[0])
+        self.server.send(57)
+        result = self.server.wait()
+        self.assertEqual(result.code, 0, result)
+        self.assertIn("Scheme 'Anomaly' of %s is left out" % self.header, result.stderr)
+
+    def test_a_stand_alone_run_goes_on_with_the_other_schemes(self):
+        with open(self.scratch.file("scene.cfg"), "wb") as out:
+            out.write(configuration(self.header))
+        self.scratch.file("run.ctl", "Dump gif frame.gif\n")
+        result = run(["-config", "scene.cfg", "-control", "run.ctl"], self.scratch)
+        self.assertEqual(result.code, 0, result)
+        self.assertTrue(os.path.exists(self.scratch.file("frame.gif")))
+        # The reason is told on the error stream and in the log, once.
+        self.assertEqual(result.stderr.count("left out"), 1, result)
+        self.assertIn("Scheme 'Anomaly' of %s is left out:\n  " % self.header, result.stderr)
+        # The reason names the damaged file, with '/' in its path, and why
+        # it cannot be read.
+        reason = result.stderr.split("left out:\n  ", 1)[1]
+        self.assertIn("Unable to Open Named File: File ", reason)
+        self.assertIn("Anomaly.1.2 (NetCDF: ", reason)
+        self.assertNotIn("\\", reason)
+        self.assertIn("left out", result.log)
 
 
 if __name__ == "__main__":

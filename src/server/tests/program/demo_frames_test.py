@@ -1,7 +1,9 @@
 """The main job's pictures: the real quorWIN, stand-alone, draws the sample
-scene (the sample data set with an isosurface of the plume's tracer, and the
-anomaly's temperature on the ground as a coloured field under contour lines)
-at every frame of the sample and writes one GIF per frame.
+scene (the sample data set with a see-through isosurface of the plume's
+tracer, arrows of the wind, and the anomaly's temperature on the ground as a
+coloured field with its colour bar under labelled contour lines, with the
+scene's title and the frame's date and time) at every frame of the sample and
+writes one GIF per frame, as the main job does.
 
 The programs' paths come from the environment (TOLIX_SAMPLE,
 QUOR_SAMPLE_SCENE), set by the test registration."""
@@ -30,6 +32,12 @@ CONTOUR_OVER_FIELD = 23
 # Palette indices below this one are the fixed colours (background, lines,
 # arrows, map outlines).
 FIXED_COLOURS = 32
+# The palette index of arrows in a single colour.
+SINGLE_COLOR_ARROW = 22
+# The rows of a 640 x 480 frame between the texts at the top and the colour
+# bar at the bottom.
+SCENE_TOP = 70
+SCENE_BOTTOM = 370
 
 
 def field_pixels(path):
@@ -74,13 +82,14 @@ class DemoFrames(unittest.TestCase):
                               capture_output=True, text=True, timeout=60)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
 
-    def test_every_frame_shows_the_moving_isosurface(self):
+    def draw_frames(self):
+        """The twelve frames of the main job, drawn as the main job draws them."""
         self.make_scene()
         lines = []
         for f in range(FRAMES):
             lines += ["Dump gif frame-%02d.gif" % f, "NextFrame"]
         self.scratch.file("demo.ctl", "\n".join(lines + ["Exit", ""]))
-        result = run(["-config", "scene.cfg", "-control", "demo.ctl", "-winsize", "320x240"],
+        result = run(["-config", "scene.cfg", "-control", "demo.ctl", "-winsize", "640x480"],
                      self.scratch, env=server_env(QUOR_PATH=BUILD_ROOT,
                                                   QUOR_OUTPUT_PATH=self.scratch.path))
         self.assertEqual(result.code, 0, result)
@@ -94,30 +103,32 @@ class DemoFrames(unittest.TestCase):
         self.assertFalse(re.findall(r"^\S*[/\\]\S*\(\d+\): ", result.log, re.MULTILINE),
                          result.log)
         self.assertTrue(result.log.endswith("\n"), result.log[-200:])
+        return [self.scratch.file("frame-%02d.gif" % f) for f in range(FRAMES)]
 
+    def test_every_frame_shows_the_moving_isosurface(self):
         pictures = []
         warm_centres = []
-        for f in range(FRAMES):
-            name = self.scratch.file("frame-%02d.gif" % f)
+        for f, name in enumerate(self.draw_frames()):
+            # The scene between the texts at the top and the colour bar at
+            # the bottom.
+            (width, height), ramp, indices = field_pixels(name)
+            ramp = {n: c for n, c in ramp.items() if SCENE_TOP <= n // width < SCENE_BOTTOM}
             # The anomaly on the ground: the temperature in the ramp's
-            # colours, many of them, under contour lines (the plume hides
-            # most of it in the first frames).
-            (width, _), ramp, indices = field_pixels(name)
-            self.assertGreater(len(ramp), 250, f)
+            # colours, many of them, under contour lines.
+            self.assertGreater(len(ramp), 600, f)
             self.assertGreater(len(set(ramp.values())), 15, f)
             self.assertGreater(indices.count(CONTOUR_OVER_FIELD), 80, f)
-            # The anomaly's warm core (red and yellow) comes out from under
-            # the plume as both drift east.
+            # The anomaly's warm core (red and yellow) drifts east.
             warm = [n % width for n, colour in ramp.items() if colour[0] == 255]
-            if f >= 5:
-                self.assertGreater(len(warm), 40, f)
-                warm_centres.append(sum(warm) / len(warm))
+            self.assertGreater(len(warm), 40, f)
+            warm_centres.append(sum(warm) / len(warm))
             size, data = pixels(name)
-            self.assertEqual(size, (320, 240))
+            self.assertEqual(size, (640, 480))
             # The surface: lit pixels of many shades, neither in the fixed
             # colours (background, lines, arrows, map) nor in the ramp.
             surface = [data[n] for n, index in enumerate(indices)
-                       if index >= FIXED_COLOURS and n not in ramp]
+                       if index >= FIXED_COLOURS and n not in ramp
+                       and SCENE_TOP <= n // width < SCENE_BOTTOM]
             self.assertGreater(len(surface), 1500, f)
             self.assertGreater(len(set(surface)), 8, f)
             pictures.append(data)
@@ -129,7 +140,71 @@ class DemoFrames(unittest.TestCase):
         for a, b in zip(warm_centres, warm_centres[1:]):
             self.assertGreater(b, a + 3, warm_centres)
 
+    def test_the_pictures_say_what_they_show(self):
+        names = self.draw_frames()
+        dates = []
+        for f, name in enumerate(names):
+            with Image.open(name) as image:
+                image.load()
+                palette = image.getpalette()
+                indices = list(image.getdata())
+                width, height = image.size
 
+            def colour(index):
+                return tuple(palette[3 * index:3 * index + 3])
+
+            def at(x, y):
+                return indices[y * width + x]
+
+            def count(x0, y0, x1, y1, accept):
+                return sum(1 for y in range(y0, y1) for x in range(x0, x1) if accept(at(x, y)))
+
+            def foreground(index):
+                return index == FOREGROUND_INDEX
+
+            # The title and the frame's date and time at the top left: the
+            # title stays, the time line changes from frame to frame.
+            self.assertGreater(count(10, 2, 440, 32, foreground), 300, f)
+            self.assertGreater(count(10, 34, 260, 66, foreground), 150, f)
+            dates.append([at(x, y) for y in range(34, 66) for x in range(10, 260)])
+            # The colour bar along the bottom: the ramp from its coolest
+            # colour at the left to its warmest at the right.
+            row = height - 64
+            bar = [colour(at(x, row)) for x in range(152, 418)]
+            ramp = [c for c in bar if min(c) == 25 and max(c) == 255]
+            self.assertGreater(len(ramp), 240, f)
+            self.assertGreater(len(set(ramp)), 20, f)
+            self.assertEqual(ramp[0][2], 255, ramp[0])   # blue
+            self.assertEqual(ramp[-1][0], 255, ramp[-1])  # red
+            # Its title above it, its value labels below and the variable's
+            # name and units at its right end.
+            self.assertGreater(count(60, height - 110, 520, height - 78, foreground), 400, f)
+            self.assertGreater(count(140, height - 56, 480, height, foreground), 300, f)
+            self.assertGreater(count(480, height - 60, 640, height - 10, foreground), 200, f)
+            # Axis labels at the left of the box.
+            self.assertGreater(count(0, SCENE_TOP, 130, SCENE_BOTTOM, foreground), 300, f)
+            # Arrows in a colour of their own, apart from every colour of the
+            # temperature's ramp.
+            arrow = colour(SINGLE_COLOR_ARROW)
+            self.assertFalse(min(arrow) == 25 and max(arrow) == 255, arrow)
+            self.assertNotIn(arrow, {colour(index) for index in set(indices)
+                                     if index != SINGLE_COLOR_ARROW})
+            self.assertGreater(indices.count(SINGLE_COLOR_ARROW), 300, f)
+        for f in range(1, FRAMES):
+            self.assertNotEqual(dates[f - 1], dates[f], f)
+        # The plume is drawn half see-through: in the first frame it lies
+        # over the anomaly, whose colours show between its pixels.
+        with Image.open(names[0]) as image:
+            image.load()
+            palette = image.getpalette()
+            indices = list(image.getdata())
+        ramp = {index for index in set(indices)
+                if min(palette[3 * index:3 * index + 3]) == 25
+                and max(palette[3 * index:3 * index + 3]) == 255}
+        surface = {index for index in set(indices) if index >= FIXED_COLOURS} - ramp
+        between = sum(1 for n in range(len(indices) - 1)
+                      if indices[n] in surface and indices[n + 1] in ramp)
+        self.assertGreater(between, 300)
 
 
 def record(tag, kind, body):

@@ -67,11 +67,19 @@ class PointsLoaded(unittest.TestCase):
         self.assertNotIn("Error", result.log)
 
     def test_a_wide_window_gets_the_long_names(self):
-        objects = self.announced(self.load(1024))
+        frames = self.load(1024)
+        objects = self.announced(frames)
         self.assertEqual(objects["Stations"],
                          ["Arrows", "Colored Lines", "Connections", "Colored Shapes",
                           "Plot Labels 1", "Show Tags"])
         self.assertEqual(objects["Plume"], ["Arrows", "Plot Particles", "Plot Labels 1"])
+        # As the README says: the particle scheme loads as a set of points
+        # whose "Plot Particles" is the shapes operator (13), not the
+        # particle operator (9) with its height bands and substances.
+        kinds = {frame["name"]: frame["operator_kind"] for frame in frames
+                 if frame["type"] == 27}
+        self.assertEqual(kinds["Plot Particles"], 13)
+        self.assertNotIn(9, kinds.values())
         self.finish()
 
     def test_a_narrow_window_gets_the_short_names(self):

@@ -40,9 +40,9 @@ class CommandLine(unittest.TestCase):
         # The configuration named is the one read.
         self.scratch.file("Y.cfg", "not a configuration")
         result = run(["-configY.cfg", "-controlrun.ctl"], self.scratch)
-        self.assertEqual(result.code, 0, result)
+        self.assertEqual(result.code, 3, result)
         self.assertEqual(result.stderr, "File '%s' is not of the correct type\n" %
-                         self.scratch.file("Y.cfg") * 2, result)
+                         self.scratch.file("Y.cfg"), result)
 
     def test_usage_cases_and_their_exit_codes(self):
         cases = [
@@ -104,6 +104,22 @@ class CommandLine(unittest.TestCase):
         result = run(["-config", "X.cfg", "-control", "missing.ctl"], self.scratch)
         self.assertEqual(result.code, 1, result)
         self.assertEqual(result.stdout, "quorWIN Could not open file missing.ctl.\n", result)
+
+    def test_a_configuration_that_cannot_be_read_ends_the_run_with_its_cause(self):
+        self.scratch.file("dump.ctl", "Dump gif never.gif\n")
+        self.scratch.file("text.cfg", "a text file, not a configuration\n")
+        cases = [
+            ("nosuch.cfg", "Unable to open file %s. Reason: No such file or directory\n"
+             % self.scratch.file("nosuch.cfg")),
+            ("text.cfg", "File '%s' is not of the correct type\n" % self.scratch.file("text.cfg")),
+        ]
+        for config, cause in cases:
+            with self.subTest(config=config):
+                result = run(["-config", config, "-control", "dump.ctl"], self.scratch)
+                self.assertEqual(result.code, 3, result)
+                # The cause once, and nothing that says all went well.
+                self.assertEqual(result.stderr, cause, result)
+                self.assertFalse(os.path.exists(self.scratch.file("never.gif")))
 
     def test_the_keyboard_is_no_control_file(self):
         result = run(["-config", "X.cfg", "-control", "-"], self.scratch)
@@ -207,10 +223,9 @@ class ConsoleCommands(unittest.TestCase):
                          "Error: Usage: Dump [[animate] iv | gif] filename.\n"
                          "Error: Usage: LoadMacro macrofile.\n"
                          "Error: Usage: UnloadMacro macrofile.\n" +
-                         # The missing macro file, at the failure and again as the
-                         # file is closed.
-                         ("Unable to open file %s/macros/view.mcr. Reason: No such file or "
-                          "directory" % BUILD_ROOT) * 2, result)
+                         # The missing macro file, once.
+                         "Unable to open file %s/macros/view.mcr. Reason: No such file or "
+                         "directory\n" % BUILD_ROOT, result)
         for logged in ("Unknown Command: frobnicate", "Dump: Unknown output format jpg",
                        "Error: Usage: LoadMacro macrofile."):
             self.assertIn(logged, result.log)
@@ -349,20 +364,21 @@ class SceneFiles(unittest.TestCase):
         self.assertIsNotNone(box)
         self.assertTrue(195 <= box[0] <= 215, box)
         # A macro cannot hold data files: its loading stops with the texts.
-        self.assertIn("Unrecognized Start Code in '%s\\macros\\data.mcr'. Unable to continue."
-                      % os.path.join(self.scratch.path, "root"), result.log)
+        self.assertIn("Unrecognized Start Code in '%s'. Unable to continue."
+                      % os.path.join(self.scratch.path, "root", "macros", "data.mcr"), result.log)
 
-    def test_a_configuration_that_holds_a_block_it_cannot_is_read_up_to_it(self):
+    def test_a_configuration_that_holds_a_block_it_cannot_ends_the_run(self):
         scene_file(self.scratch.file("odd.cfg"), [annotation(1, "H", 20, 0.0, 0.0),
                                                   block(2, 2, []),
                                                   annotation(3, "H", 20, -1.0, 0.0)])
         self.scratch.file("run.ctl", "Dump gif o.gif\n")
         result = run(["-config", "odd.cfg", "-control", "run.ctl", "-winsize", "400x300"],
                      self.scratch)
-        self.assertEqual(result.code, 0, result)
+        self.assertEqual(result.code, 3, result)
         self.assertIn("Unrecognized Start Code in 'odd.cfg'. Unable to continue.", result.log)
-        box = foreground_box(self.scratch.file("o.gif"))
-        self.assertTrue(195 <= box[0] <= 215, box)  # only the first annotation
+        self.assertEqual(result.stderr,
+                         "Unrecognized Start Code in 'odd.cfg'. Unable to continue.\n", result)
+        self.assertFalse(os.path.exists(self.scratch.file("o.gif")))
 
 
 if __name__ == "__main__":

@@ -17,20 +17,36 @@ int TXFileFormatFlags = 1;
 namespace {
 
 // Blanks, control characters and bytes of 128 or more become '_', the byte
-// 127 becomes '-', and a leading '-' becomes '_'.
-void regularize(char* begin, char* end) {
+// 127 becomes '-'.
+void cleanBytes(char* begin, char* end) {
     for (char* c = begin; c != end; ++c) {
         if (static_cast<signed char>(*c) <= 32)
             *c = '_';
         else if (*c == 127)
             *c = '-';
     }
+}
+
+// The bytes cleaned, and a leading '-' becomes '_'.
+void regularize(char* begin, char* end) {
+    cleanBytes(begin, end);
     if (begin != end && *begin == '-')
         *begin = '_';
 }
 
 void regularize(std::string& name) {
     regularize(name.data(), name.data() + name.size());
+}
+
+// Cleans only the file's own name: a folder before it ('\\' or '/' ends
+// one) is used as it was given, blanks and all.  The text then begins with
+// the folder, which keeps a leading '-'.
+void regularizeFileName(std::string& path) {
+    const size_t separator = path.find_last_of("\\/");
+    if (separator == std::string::npos)
+        regularize(path);
+    else
+        cleanBytes(path.data() + separator + 1, path.data() + path.size());
 }
 
 // Copies a formed name into the caller's room; an empty text and -1 when it
@@ -164,7 +180,7 @@ extern "C" int FormatTolixFileName(char* out, int longNames, const char* path, i
         result += '.';
         result += extension;
     }
-    regularize(result);
+    regularizeFileName(result);
     if (result.empty()) {
         out[0] = '\0';
         return -1;
@@ -236,7 +252,7 @@ extern "C" int FormatSchemeFileName(char* out, int longNames, const char* base, 
             result += ".MXM";
         }
     }
-    regularize(result);
+    regularizeFileName(result);
     return deliver(out, result, TX_FILE_NAME_SIZE);
 }
 

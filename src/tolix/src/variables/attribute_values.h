@@ -8,9 +8,13 @@
 
 #include <netcdf.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <type_traits>
 
 #include "tolix/netcdf_io.h"
 #include "tolix/suppress_options.h"
@@ -25,6 +29,33 @@ inline bool numeric(int ncid, int varid, const char* name, nc_type* type, int* l
     return found != -1 && *type != NC_CHAR && *length >= 1;
 }
 
+// Whether a stored value converts to T without leaving T's range: integers
+// take finite values whose whole part fits (NaN never does); float takes
+// every value up to its largest, infinities and NaN included.
+template <class T> bool fitsIn(double value) {
+    if constexpr (std::is_integral_v<T>) {
+        if (!std::isfinite(value))
+            return false;
+        const double whole = std::trunc(value);
+        const double limit = std::ldexp(1.0, std::numeric_limits<T>::digits);
+        const double lowest = std::is_signed_v<T> ? -limit : 0.0;
+        return whole >= lowest && whole < limit;
+    } else if constexpr (sizeof(T) < sizeof(double)) {
+        return !std::isfinite(value) || std::fabs(value) <= FLT_MAX;
+    } else {
+        return true;
+    }
+}
+
+// Whether the attribute exists as a number, whatever its value.
+inline bool hasNumber(int ncid, int varid, const char* name) {
+    nc_type type;
+    int length;
+    return ncid >= 0 && numeric(ncid, varid, name, &type, &length);
+}
+
+// A value outside T's range is refused like a missing attribute: callers that
+// must have the value tell the two apart with hasNumber.
 template <class T> bool readNumber(int ncid, int varid, const char* name, T& out) {
     nc_type type;
     int length;
@@ -35,6 +66,8 @@ template <class T> bool readNumber(int ncid, int varid, const char* name, T& out
         return false;
     double first;
     std::memcpy(&first, block.data(), sizeof first);
+    if (!fitsIn<T>(first))
+        return false;
     out = static_cast<T>(first);
     return true;
 }

@@ -110,6 +110,12 @@ TXVar_c* TXScheme::ReadInVarTOC(const char* varName) {
     int32_t kind = 0;
     if (txatt::readNumber(ncid, netcdfId, "TolixVarType", kind)) {
         flags |= static_cast<uint32_t>(kind);
+    } else if (txatt::hasNumber(ncid, netcdfId, "TolixVarType")) {
+        // A kind that is no int (out of range, NaN) says nothing usable.
+        std::snprintf(messageText, sizeof messageText, "Unable to Read TolixVarType for %s",
+                      varName);
+        ErrorHandler(messageText, "scheme2", __LINE__, 2);
+        return nullptr;
     } else if (point && storage == NC_FLOAT) {
         flags |= TXVarScalar;
     } else if (std::strncmp(varName, "ve-", 3) == 0) {

@@ -1,0 +1,110 @@
+// The main function of the test programs.  Each test runs with TMPDIR set to
+// a fresh folder of its own, so that what it writes there never meets the
+// files of another test, of another run of the same test, or of a run in
+// parallel.  A test that leaves anything in that folder has not cleaned up:
+// the program names it and fails; the folder goes all the same.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TestTmpFolders : public ::testing::EmptyTestEventListener {
+public:
+    TestTmpFolders() {
+        const char* given = std::getenv("TMPDIR");
+        hadTmpDir_ = given != nullptr;
+        if (hadTmpDir_)
+            original_ = given;
+        base_ = given != nullptr && given[0] != '\0' ? given : "/tmp";
+    }
+
+    void OnTestStart(const ::testing::TestInfo&) override {
+        // A short name: some messages cut the paths they name.
+        std::string pattern = (fs::path(base_) / "qt-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            folder_.clear();
+            return;
+        }
+        folder_ = pattern;
+        setenv("TMPDIR", folder_.c_str(), 1);
+    }
+
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        if (hadTmpDir_)
+            setenv("TMPDIR", original_.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        if (folder_.empty())
+            return;
+        std::error_code error;
+        for (fs::directory_iterator entry(folder_, error), end; !error && entry != end;
+             entry.increment(error))
+            leftovers_.push_back(std::string(test.test_suite_name()) + "." + test.name() +
+                                 " left " + entry->path().filename().string());
+        fs::remove_all(folder_, error);
+        folder_.clear();
+    }
+
+    const std::vector<std::string>& Leftovers() const { return leftovers_; }
+
+private:
+    bool hadTmpDir_ = false;
+    std::string original_;
+    std::string base_;
+    std::string folder_;
+    std::vector<std::string> leftovers_;
+};
+
+// Libraries that want a per-user runtime folder (the GUI toolkit) make one in
+// TMPDIR when none is set, once for the whole program, inside whichever test
+// comes first.  The program gets one of its own instead, removed at its end.
+class RuntimeFolder {
+public:
+    RuntimeFolder() {
+        if (std::getenv("XDG_RUNTIME_DIR") != nullptr)
+            return;
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern =
+            (fs::path(base != nullptr && base[0] != '\0' ? base : "/tmp") / "qr-XXXXXX").string();
+        // mkdtemp makes it readable by its owner alone, as such a folder must be.
+        if (mkdtemp(pattern.data()) == nullptr)
+            return;
+        folder_ = pattern;
+        setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+    }
+    ~RuntimeFolder() {
+        if (folder_.empty())
+            return;
+        std::error_code error;
+        fs::remove_all(folder_, error);
+    }
+    RuntimeFolder(const RuntimeFolder&) = delete;
+    RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+
+private:
+    std::string folder_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    RuntimeFolder runtime;
+    auto* folders = new TestTmpFolders;
+    // The listener list owns the listener from here on.
+    ::testing::UnitTest::GetInstance()->listeners().Append(folders);
+    int result = RUN_ALL_TESTS();
+    for (const std::string& line : folders->Leftovers()) {
+        std::fprintf(stderr, "%s in its temporary folder\n", line.c_str());
+        result = 1;
+    }
+    return result;
+}
