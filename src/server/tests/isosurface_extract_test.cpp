@@ -10,7 +10,9 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -232,9 +234,7 @@ Field MakeField(int nx, int ny, int nz, const std::function<float(int, int, int)
 }
 
 std::unique_ptr<IsoData_c> Extract(Field& f, float iso) {
-    IsoFacetList facets;
-    ISOExtractGrid(*f.grid, *f.values, iso, facets);
-    return std::unique_ptr<IsoData_c>(ISOMakeGridResult(facets));
+    return std::unique_ptr<IsoData_c>(ISOExtractGrid(*f.grid, *f.values, iso));
 }
 
 // Eight corner values of one cell from the above mask.
@@ -260,7 +260,8 @@ TEST(IsoGridWalk, EveryCaseOfOneCellGivesItsRow) {
         Field f = Cell(w);
         auto result = Extract(f, 0.0f);
         EXPECT_EQ(result->triangleCount, table[w].triangleCount) << w;
-        EXPECT_EQ(result->vertexCount, 3 * result->triangleCount);
+        // One vertex per crossing edge, shared by the triangles that use it.
+        EXPECT_EQ(result->vertexCount, static_cast<int>(CrossingEdges(w).size())) << w;
         for (int v = 0; v < result->vertexCount; ++v) {
             // The crossing lies halfway along its edge.
             const float* p = result->vertices + 3 * v;
@@ -388,12 +389,104 @@ TEST(IsoGridWalk, ContainersOfTheOtherOrderingGiveTheSameSurface) {
                 grid.At(i, j, k) = ijk.grid->At(i, j, k);
                 values.At(i, j, k) = ijk.values->At(i, j, k);
             }
-    IsoFacetList facets;
-    ISOExtractGrid(grid, values, 6.0f, facets);
-    EXPECT_EQ(facets.Count(), Extract(ijk, 6.0f)->triangleCount);
+    std::unique_ptr<IsoData_c> jik(ISOExtractGrid(grid, values, 6.0f));
+    std::unique_ptr<IsoData_c> expected = Extract(ijk, 6.0f);
+    ASSERT_EQ(jik->triangleCount, expected->triangleCount);
+    ASSERT_EQ(jik->vertexCount, expected->vertexCount);
+    for (int t = 0; t < jik->triangleCount; ++t)
+        for (int v = 0; v < 3; ++v)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(jik->vertices[3 * jik->triangles[t].vertex[v] + c],
+                          expected->vertices[3 * expected->triangles[t].vertex[v] + c]);
     DataValues_c wrong(DataOrderLayered, 8, 1, 7);
-    IsoFacetList none;
-    EXPECT_ANY_THROW(ISOExtractGrid(grid, wrong, 6.0f, none));
+    EXPECT_ANY_THROW(std::unique_ptr<IsoData_c>(ISOExtractGrid(grid, wrong, 6.0f)));
+}
+
+// Restores the walk's thread setting when a test ends.
+struct ThreadSetting {
+    explicit ThreadSetting(int count) : saved(ISOThreads()) { ISOSetThreads(count); }
+    ~ThreadSetting() { ISOSetThreads(saved); }
+    int saved;
+};
+
+TEST(IsoGridWalk, TrianglesShareTheVertexOfEveryEdgeTheyCross) {
+    // A closed sphere well inside the grid: a surface without border, so
+    // that with shared vertices V - E + F = 2 and every edge has exactly two
+    // triangles; every vertex is used and lies where no other does.
+    Field f = MakeField(23, 21, 19, [](int i, int j, int k) {
+        const float x = i - 11.2f, y = j - 9.9f, z = k - 9.1f;
+        return x * x + y * y + z * z;
+    });
+    auto result = Extract(f, 40.0f);
+    ASSERT_GT(result->triangleCount, 500);
+    std::map<std::pair<int, int>, int> edges;
+    std::vector<int> uses(static_cast<size_t>(result->vertexCount), 0);
+    for (int t = 0; t < result->triangleCount; ++t) {
+        const int32_t* v = result->triangles[t].vertex;
+        for (int n = 0; n < 3; ++n) {
+            ++uses[static_cast<size_t>(v[n])];
+            ++edges[std::minmax(v[n], v[(n + 1) % 3])];
+        }
+    }
+    for (const auto& [edge, count] : edges)
+        EXPECT_EQ(count, 2) << edge.first << "-" << edge.second;
+    EXPECT_EQ(result->vertexCount - static_cast<int>(edges.size()) + result->triangleCount, 2);
+    EXPECT_EQ(std::count(uses.begin(), uses.end(), 0), 0);
+    std::set<std::tuple<float, float, float>> places;
+    for (int v = 0; v < result->vertexCount; ++v)
+        places.insert(
+            {result->vertices[3 * v], result->vertices[3 * v + 1], result->vertices[3 * v + 2]});
+    EXPECT_EQ(places.size(), static_cast<size_t>(result->vertexCount));
+}
+
+TEST(IsoGridWalk, SlabsOnSeveralThreadsGiveTheSameSurfaceAsOneThread) {
+    // Smooth, noisy, and whole-number values, many of them equal to the iso
+    // value, so that triangles whose corners meet are left out on both
+    // sides of the slabs' borders.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> level(0, 3);
+    struct Case {
+        const char* name;
+        std::function<float(int, int, int)> value;
+        float iso;
+    };
+    const Case cases[] = {
+        {"sphere",
+         [](int i, int j, int k) {
+             const float x = i - 15.5f, y = j - 12.0f, z = k - 20.0f;
+             return x * x + y * y + z * z;
+         },
+         150.0f},
+        {"noise", [&](int, int, int) { return noise(random); }, 0.0f},
+        {"levels", [&](int, int, int) { return float(level(random)); }, 2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Field f = MakeField(31, 26, 41, c.value);
+        // An invalid block across slab borders as well.
+        for (int k = 10; k < 22; ++k)
+            f.values->At(3, 4, k) = std::nanf("");
+        std::unique_ptr<IsoData_c> one;
+        {
+            ThreadSetting setting(1);
+            one = Extract(f, c.iso);
+        }
+        ASSERT_GT(one->triangleCount, 100);
+        for (int threads : {2, 3, 8}) {
+            SCOPED_TRACE(threads);
+            ThreadSetting setting(threads);
+            auto many = Extract(f, c.iso);
+            ASSERT_EQ(many->triangleCount, one->triangleCount);
+            ASSERT_EQ(many->vertexCount, one->vertexCount);
+            const size_t floats = 3 * static_cast<size_t>(one->vertexCount);
+            EXPECT_TRUE(std::equal(one->vertices, one->vertices + floats, many->vertices));
+            EXPECT_TRUE(std::equal(one->normals, one->normals + floats, many->normals));
+            for (int t = 0; t < one->triangleCount; ++t)
+                for (int n = 0; n < 3; ++n)
+                    ASSERT_EQ(many->triangles[t].vertex[n], one->triangles[t].vertex[n]) << t;
+        }
+    }
 }
 
 // ---- The mesh walk --------------------------------------------------------------------------

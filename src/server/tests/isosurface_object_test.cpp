@@ -138,7 +138,14 @@ TEST_F(IsosurfaceObjects, SurfacesAreCachedUntilTheIsoValueOrTheDataChange) {
     int vertices = 0, triangles = 0;
     IsoData_c* first = object->GetIsoData(&vertices, &triangles);
     EXPECT_GT(triangles, 50);
-    EXPECT_EQ(vertices, 3 * triangles);
+    // The triangles share their vertices.
+    EXPECT_GT(vertices, 0);
+    EXPECT_LT(vertices, 3 * triangles);
+    for (int t = 0; t < triangles; ++t)
+        for (int32_t v : first->triangles[t].vertex) {
+            EXPECT_GE(v, 0);
+            EXPECT_LT(v, vertices);
+        }
     EXPECT_EQ(first->isoValue, 9.0f);
     EXPECT_EQ(first->variable, 0);
     EXPECT_EQ(object->GetIsoData(&vertices, &triangles), first);
