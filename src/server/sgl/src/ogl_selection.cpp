@@ -261,18 +261,22 @@ void SelectLoadName(int name) {
     s.names[std::min(s.depth, kNameStackDepth) - 1] = static_cast<uint32_t>(name);
 }
 
+// A push onto a full stack or a pop from an empty one changes nothing and
+// writes no record.
 void SelectPushName(int name) {
     Selection& s = Current();
+    if (s.depth >= kNameStackDepth)
+        return;
     WriteHit();
-    if (s.depth < kNameStackDepth)
-        s.names[s.depth++] = static_cast<uint32_t>(name);
+    s.names[s.depth++] = static_cast<uint32_t>(name);
 }
 
 void SelectPopName() {
     Selection& s = Current();
+    if (s.depth == 0)
+        return;
     WriteHit();
-    if (s.depth > 0)
-        --s.depth;
+    --s.depth;
 }
 
 void SelectPolygonEntry(int count, const SGLPoint3* points) {
