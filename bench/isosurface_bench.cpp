@@ -5,14 +5,20 @@
 // extraction per run; bench/isosurface_vs_vtk.py starts a process for each
 // measurement). The script runs VTK's vtkMarchingCubes and vtkFlyingEdges3D,
 // normals on, on the same fields in the same way and reports the ratios.
+// BM_MeshIsosurface does the same for a layered triangulated mesh (a sphere
+// and a gyroid on a square mesh of triangles repeated over the layers),
+// which the script compares with vtkContourFilter on the same wedge cells
+// followed by vtkPolyDataNormals; both sides have one thread there.
 #include "server/isosurface_extract.h"
 #include "server/memory_manager.h"
+#include "server/tin_topology.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -54,8 +60,9 @@ Field MakeField(int n, int kind) {
                 f.grid->At(i, j, k) = {x, y, z};
                 double v = 0.0;
                 if (kind == Gyroid)
-                    v = std::sin(x) * std::cos(y) + std::sin(y) * std::cos(z) +
-                        std::sin(z) * std::cos(x);
+                    v = std::sin(double(x)) * std::cos(double(y)) +
+                        std::sin(double(y)) * std::cos(double(z)) +
+                        std::sin(double(z)) * std::cos(double(x));
                 else
                     v = double(x) * x + double(y) * y + double(z) * z;
                 if (kind == Noisy)
@@ -107,6 +114,85 @@ void Cases(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_GridIsosurface)->Apply(Cases);
 BENCHMARK(BM_GridIsosurfaceFresh)->Apply(Cases)->Iterations(1);
+
+// A layered mesh of n x n nodes on [-1, 1]^2 per layer, every square split
+// into the triangles (p, p + 1, p + n) and (p + 1, p + n + 1, p + n), over
+// `layers` layers from z = -1 to 1, with its triangle, prism and edge tables
+// (which the data set keeps built) and the field's values.
+struct Mesh {
+    std::vector<TINTriangle> triangles;
+    std::vector<TINPrism> prisms;
+    std::vector<TINEdge> edges;
+    std::unique_ptr<DataPoints_c> nodes;
+    std::unique_ptr<DataValues_c> values;
+    float iso;
+};
+
+Mesh MakeMesh(int n, int layers, int kind) {
+    std::vector<int32_t> ids;
+    for (int l = 0; l < layers; ++l)
+        for (int j = 0; j + 1 < n; ++j)
+            for (int i = 0; i + 1 < n; ++i) {
+                const int32_t p = i + n * j + n * n * l;
+                for (int32_t v : {p, p + 1, p + n, p + 1, p + n + 1, p + n})
+                    ids.push_back(v);
+            }
+    const int32_t perLayer = 2 * (n - 1) * (n - 1);
+    Mesh m;
+    m.iso = kind == Gyroid ? 0.0f : 0.25f;
+    m.triangles.resize(static_cast<size_t>(perLayer) * layers);
+    BuildTINTriangles(ids.data(), perLayer, layers, n * n, m.triangles.data());
+    m.prisms.resize(static_cast<size_t>(TINPrismCount(perLayer, layers)));
+    m.edges.resize(
+        static_cast<size_t>(BuildTINPrisms(m.triangles.data(), perLayer, layers, m.prisms.data())));
+    BuildTINEdges(m.triangles.data(), perLayer, layers, m.prisms.data(), m.edges.data());
+    m.nodes = std::make_unique<DataPoints_c>(n * n, layers);
+    m.values = std::make_unique<DataValues_c>(n * n, layers);
+    const double scale = kind == Gyroid ? 2.0 * M_PI : 1.0;
+    for (int l = 0; l < layers; ++l)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const size_t at = static_cast<size_t>(i + n * j + n * n * l);
+                const float x = static_cast<float>(scale * (-1.0 + 2.0 * i / (n - 1)));
+                const float y = static_cast<float>(scale * (-1.0 + 2.0 * j / (n - 1)));
+                const float z = static_cast<float>(scale * (-1.0 + 2.0 * l / (layers - 1)));
+                m.nodes->data[at] = {x, y, z};
+                const double v = kind == Gyroid ? std::sin(double(x)) * std::cos(double(y)) +
+                                                      std::sin(double(y)) * std::cos(double(z)) +
+                                                      std::sin(double(z)) * std::cos(double(x))
+                                                : double(x) * x + double(y) * y + double(z) * z;
+                m.values->data[at] = static_cast<float>(v);
+            }
+    return m;
+}
+
+void BM_MeshIsosurface(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int layers = static_cast<int>(state.range(1));
+    Mesh m = MakeMesh(n, layers, static_cast<int>(state.range(2)));
+    std::unique_ptr<IsoData_c> result;
+    for (auto _ : state) {
+        result.reset();
+        result.reset(ISOExtractTIN(*m.nodes, *m.values, m.triangles.data(),
+                                   static_cast<int32_t>(m.triangles.size()), m.prisms.data(),
+                                   static_cast<int32_t>(m.prisms.size()), m.edges.data(),
+                                   static_cast<int32_t>(m.edges.size()), m.iso));
+        benchmark::DoNotOptimize(result->vertices);
+    }
+    state.counters["prisms"] = static_cast<double>(m.prisms.size());
+    state.counters["triangles"] = result->triangleCount;
+    state.counters["vertices"] = result->vertexCount;
+}
+
+void MeshCases(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"n", "layers", "field"});
+    for (int field : {Sphere, Gyroid})
+        b->Args({128, 48, field});
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_MeshIsosurface)->Apply(MeshCases);
+BENCHMARK(BM_MeshIsosurface)->Name("BM_MeshIsosurfaceFresh")->Apply(MeshCases)->Iterations(1);
 
 } // namespace
 

@@ -1,12 +1,16 @@
-"""Marching cubes of the server against VTK on the same fields, in the same run:
-isosurface_bench against vtkMarchingCubes and vtkFlyingEdges3D, both with
-normals (as the server makes them), for a sphere, a gyroid and a noisy sphere
-at 128^3 and 256^3. Each side is timed warm (the same extraction repeated in
-one process) and fresh (one extraction in a new process, the field built
-before the clock starts), on one thread (CPU time of the process) and on
-eight (wall time; vtkMarchingCubes has no threads of its own and keeps its
-one-thread time there). Every figure is the median of three; the triangles
-and vertices of each side are printed beside the times.
+"""Isosurfaces of the server against VTK on the same fields, in the same run.
+
+Regular grids: isosurface_bench against vtkMarchingCubes and
+vtkFlyingEdges3D, both with normals (as the server makes them), for a sphere,
+a gyroid and a noisy sphere at 128^3 and 256^3, on one thread (CPU time of
+the process) and on eight (wall time; vtkMarchingCubes has no threads of its
+own). Layered meshes: the same program's mesh walk against vtkContourFilter
+on the same wedge cells followed by vtkPolyDataNormals (averaged normals, as
+the server makes them), one thread each. Each side is timed warm (the same
+extraction repeated in one process) and fresh (one extraction in a new
+process, the input built before the clock starts). Every figure is the
+median of three; the triangles and vertices of each side are printed beside
+the times.
 
 Usage: /usr/bin/python3 bench/isosurface_vs_vtk.py <isosurface_bench program> [sizes...]
 """
@@ -62,6 +66,62 @@ def field(n, kind):
     return image, (0.0 if kind == 1 else 0.25)
 
 
+def mesh(n, layers, kind):
+    """The bench's layered mesh as VTK wedge cells, and its iso value."""
+    from vtk.util import numpy_support
+    scale = 2.0 * np.pi if kind == 1 else 1.0
+    c = (scale * (-1.0 + 2.0 * np.arange(n) / (n - 1))).astype(np.float32)
+    h = (scale * (-1.0 + 2.0 * np.arange(layers) / (layers - 1))).astype(np.float32)
+    z, y, x = np.meshgrid(h, c, c, indexing="ij")
+    x, y, z = (a.astype(np.float64) for a in (x, y, z))
+    if kind == 1:
+        v = np.sin(x) * np.cos(y) + np.sin(y) * np.cos(z) + np.sin(z) * np.cos(x)
+    else:
+        v = x * x + y * y + z * z
+    points = vtk.vtkPoints()
+    points.SetData(numpy_support.numpy_to_vtk(
+        np.column_stack([x.ravel(), y.ravel(), z.ravel()]).astype(np.float32), deep=True))
+    j, i = np.meshgrid(np.arange(n - 1), np.arange(n - 1), indexing="ij")
+    p = (i + n * j).ravel()
+    layer = np.vstack([np.column_stack([p, p + 1, p + n]),
+                       np.column_stack([p + 1, p + n + 1, p + n])])
+    # The triangles in the bench's order: square by square, two each.
+    layer = layer.reshape(2, -1, 3).transpose(1, 0, 2).reshape(-1, 3)
+    cells = []
+    for l in range(layers - 1):
+        lower = layer + l * n * n
+        cells.append(np.column_stack([np.full(len(lower), 6), lower, lower + n * n]))
+    cells = np.vstack(cells).astype(np.int64).ravel()
+    array = vtk.vtkCellArray()
+    array.SetCells(len(cells) // 7, numpy_support.numpy_to_vtkIdTypeArray(cells, deep=True))
+    grid = vtk.vtkUnstructuredGrid()
+    grid.SetPoints(points)
+    grid.SetCells(vtk.VTK_WEDGE, array)
+    grid.GetPointData().SetScalars(
+        numpy_support.numpy_to_vtk(v.astype(np.float32).ravel(), deep=True))
+    return grid, (0.0 if kind == 1 else 0.25)
+
+
+def run_mesh_filter(grid, iso):
+    """One contour of the wedge cells with averaged normals: CPU seconds,
+    triangles, vertices."""
+    contour = vtk.vtkContourFilter()
+    contour.SetInputData(grid)
+    contour.SetValue(0, iso)
+    contour.ComputeNormalsOff()
+    contour.ComputeScalarsOff()
+    normals = vtk.vtkPolyDataNormals()
+    normals.SetInputConnection(contour.GetOutputPort())
+    normals.SplittingOff()
+    normals.ConsistencyOff()
+    normals.AutoOrientNormalsOff()
+    start = time.process_time()
+    normals.Update()
+    elapsed = time.process_time() - start
+    out = normals.GetOutput()
+    return elapsed, out.GetNumberOfCells(), out.GetNumberOfPoints()
+
+
 def set_threads(threads):
     if threads == 1:
         vtk.vtkSMPTools.SetBackend("Sequential")
@@ -88,8 +148,8 @@ def run_filter(name, image, iso, threads):
 
 def fresh_vtk(name, n, kind, threads):
     """Runs this script in a new process for one extraction."""
-    done = subprocess.run([sys.executable, __file__, "--fresh", name, str(n), str(kind),
-                           str(threads)], capture_output=True, text=True, check=True)
+    done = subprocess.run([sys.executable, os.path.abspath(__file__), "--fresh", name, str(n),
+                           str(kind), str(threads)], capture_output=True, text=True, check=True)
     seconds, triangles, vertices = done.stdout.split()
     return float(seconds), int(triangles), int(vertices)
 
@@ -104,10 +164,9 @@ def seconds_of(run, threads):
     return value * scale
 
 
-def ours_warm(program, sizes):
+def ours_warm(program, pattern):
     done = subprocess.run([program, "--benchmark_format=json",
-                           "--benchmark_filter=BM_GridIsosurface/n:(%s)/" % "|".join(
-                               str(n) for n in sizes),
+                           "--benchmark_filter=%s" % pattern,
                            "--benchmark_repetitions=%d" % REPEATS],
                           capture_output=True, text=True, check=True)
     runs = {}
@@ -117,16 +176,15 @@ def ours_warm(program, sizes):
     return runs
 
 
-def ours_fresh(program, n, kind, threads):
-    name = case_name("BM_GridIsosurfaceFresh", n, kind, threads)
+def ours_fresh(program, prefix):
     done = subprocess.run([program, "--benchmark_format=json",
-                           "--benchmark_filter=^%s$" % name.replace("/real_time", "")],
+                           "--benchmark_filter=^%s/" % prefix],
                           capture_output=True, text=True, check=True)
     return json.loads(done.stdout)["benchmarks"][0]
 
 
 def main(program, sizes):
-    warm = ours_warm(program, sizes)
+    warm = ours_warm(program, "BM_GridIsosurface/n:(%s)/" % "|".join(str(n) for n in sizes))
     print("one thread: CPU time; eight threads: wall time; medians of %d; ms" % REPEATS)
     print("%-7s %4s %3s %-5s %9s %9s %9s %7s %7s  %s" % (
         "field", "n", "thr", "run", "ours", "MC", "FE", "MC/ours", "FE/ours",
@@ -140,7 +198,8 @@ def main(program, sizes):
                 rows = {
                     "warm": (statistics.median(seconds_of(r, threads) for r in runs), runs[0]),
                 }
-                fresh = [ours_fresh(program, n, kind, threads) for _ in range(REPEATS)]
+                prefix = "BM_GridIsosurfaceFresh/n:%d/field:%d/threads:%d" % (n, kind, threads)
+                fresh = [ours_fresh(program, prefix) for _ in range(REPEATS)]
                 rows["fresh"] = (statistics.median(seconds_of(r, threads) for r in fresh),
                                  fresh[0])
                 for run, (ours, sample) in rows.items():
@@ -161,12 +220,52 @@ def main(program, sizes):
                         int(sample["vertices"]), mc_v, fe_v), flush=True)
 
 
+    meshes(program)
+
+
+MESH = (128, 48)
+
+
+def meshes(program):
+    n, layers = MESH
+    warm = ours_warm(program, "BM_MeshIsosurface/")
+    print()
+    print("layered mesh %d x %d nodes, %d layers, one thread each: CPU time; medians of %d; ms"
+          % (n, n, layers, REPEATS))
+    print("%-7s %-5s %9s %9s %9s  %s" % ("field", "run", "ours", "VTK", "VTK/ours",
+                                         "triangles ours/VTK, vertices ours/VTK"))
+    set_threads(1)
+    for kind in (0, 1):
+        grid, iso = mesh(n, layers, kind)
+        name = "BM_MeshIsosurface/n:%d/layers:%d/field:%d/real_time" % (n, layers, kind)
+        runs = warm[name]
+        prefix = "BM_MeshIsosurfaceFresh/n:%d/layers:%d/field:%d" % (n, layers, kind)
+        fresh = [ours_fresh(program, prefix) for _ in range(REPEATS)]
+        for run, sample in (("warm", runs), ("fresh", fresh)):
+            ours = statistics.median(seconds_of(r, 1) for r in sample)
+            if run == "warm":
+                results = [run_mesh_filter(grid, iso) for _ in range(REPEATS)]
+            else:
+                results = [fresh_vtk("mesh", n, kind, 1) for _ in range(REPEATS)]
+            theirs = statistics.median(r[0] for r in results)
+            print("%-7s %-5s %9.1f %9.1f %9.2f  %d/%d, %d/%d" % (
+                FIELDS[kind], run, ours * 1e3, theirs * 1e3, theirs / ours,
+                int(sample[0]["triangles"]), results[0][1], int(sample[0]["vertices"]),
+                results[0][2]), flush=True)
+
+
 if __name__ == "__main__":
     if len(sys.argv) == 6 and sys.argv[1] == "--fresh":
         name, n, kind, threads = sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
         set_threads(threads)
-        image, iso = field(n, kind)
-        seconds, triangles, vertices = run_filter(name, image, iso, threads)
+        if name == "mesh":
+            grid, iso = mesh(n, MESH[1], kind)
+            seconds, triangles, vertices = run_mesh_filter(grid, iso)
+        else:
+            image, iso = field(n, kind)
+            seconds, triangles, vertices = run_filter(name, image, iso, threads)
         print(seconds, triangles, vertices)
+    elif len(sys.argv) >= 3 and sys.argv[2] == "--meshes":
+        meshes(sys.argv[1])
     else:
         main(sys.argv[1], [int(a) for a in sys.argv[2:]] or [128, 256])

@@ -50,9 +50,9 @@ DataPoint CalcEdgePoint(const DataPoint& a, const DataPoint& b, float vA, float 
 
 namespace {
 
-// The prisms' six nodes and the row of their case, checked once for both
-// passes: a prism whose triangles, nodes or edges lie outside the tables
-// gives nothing.
+// The case row of prism p from its six nodes, null when the prism is not
+// usable: its triangles, its nodes or (when it is cut) its edges lie outside
+// the tables.
 class PrismWalk {
 public:
     PrismWalk(const uint8_t* below, int64_t nodeCount, const TINTriangle* triangles,
@@ -60,26 +60,27 @@ public:
         : below_(below), nodeCount_(nodeCount), triangles_(triangles),
           triangleCount_(triangleCount), prisms_(prisms), edgeCount_(edgeCount) {}
 
-    // The case row of prism p, null when the prism is not usable.
-    const ISOPrismCase* Row(int32_t p) const {
+    // The row's index, or -1 for a prism that is not usable.
+    int Case(int32_t p) const {
         const TINPrism& prism = prisms_[p];
         if (prism.lower < 0 || prism.lower >= triangleCount_ || prism.upper < 0 ||
             prism.upper >= triangleCount_)
-            return nullptr;
+            return -1;
         const TINTriangle& lo = triangles_[prism.lower];
         const TINTriangle& up = triangles_[prism.upper];
         const int32_t node[6] = {lo.node0, lo.node1, lo.node2, up.node0, up.node1, up.node2};
-        bool usable = true;
-        for (int32_t n : node)
-            usable = usable && n >= 0 && n < nodeCount_;
-        for (int32_t e : prism.edges)
-            usable = usable && e >= 0 && e < edgeCount_;
-        if (!usable)
-            return nullptr;
         int index = 0;
-        for (int n = 0; n < 6; ++n)
+        for (int n = 0; n < 6; ++n) {
+            if (node[n] < 0 || node[n] >= nodeCount_)
+                return -1;
             index |= below_[node[n]] << n;
-        return &ISOPrismCaseTable[index];
+        }
+        if (ISOPrismCaseTable[index].triangleCount == 0)
+            return index;
+        for (int32_t e : prism.edges)
+            if (e < 0 || e >= edgeCount_)
+                return -1;
+        return index;
     }
 
 private:
@@ -91,11 +92,18 @@ private:
     int32_t edgeCount_;
 };
 
+// A prism the surface cuts, with its case.
+struct CutPrism {
+    int32_t prism;
+    int32_t index;
+};
+
 } // namespace
 
-// Two walks over the prisms: the first numbers the vertices in the order
-// the triangles first use their edges and counts the triangles, so that the
-// result is allocated once at its size; the second fills it in place.
+// Two walks: the first over all prisms numbers the vertices in the order the
+// triangles first use their edges, counts the triangles and notes the
+// prisms the surface cuts, so that the result is allocated once at its
+// size; the second, over the cut prisms, fills it in place.
 IsoData_c* ISOExtractTIN(DataPoints_c& nodes, DataValues_c& values, const TINTriangle* triangles,
                          int32_t triangleCount, const TINPrism* prisms, int32_t prismCount,
                          const TINEdge* edges, int32_t edgeCount, float iso) {
@@ -111,15 +119,19 @@ IsoData_c* ISOExtractTIN(DataPoints_c& nodes, DataValues_c& values, const TINTri
     const PrismWalk walk(below.data(), nodeCount, triangles, triangleCount, prisms, edgeCount);
 
     MLVector<int32_t> edgeVertex(static_cast<size_t>(edgeCount > 0 ? edgeCount : 0), -1);
-    // The edge of every vertex, in vertex order.
+    // The edge of every vertex, in vertex order, and the prisms with
+    // triangles, in table order.
     MLVector<int32_t> vertexEdge;
+    MLVector<CutPrism> cut;
     int64_t triangleTotal = 0;
     SigHold hold;
     for (int32_t p = 0; p < prismCount; ++p) {
-        if (const ISOPrismCase* row = walk.Row(p)) {
-            for (int t = 0; t < row->triangleCount; ++t) {
+        const int index = walk.Case(p);
+        if (index >= 0 && ISOPrismCaseTable[index].triangleCount > 0) {
+            const ISOPrismCase& row = ISOPrismCaseTable[index];
+            for (int t = 0; t < row.triangleCount; ++t) {
                 for (int k = 0; k < 3; ++k) {
-                    const int32_t e = prisms[p].edges[row->triangles[t][k]];
+                    const int32_t e = prisms[p].edges[row.triangles[t][k]];
                     int32_t& vertex = edgeVertex[static_cast<size_t>(e)];
                     if (vertex < 0) {
                         vertex = static_cast<int32_t>(vertexEdge.size());
@@ -127,7 +139,8 @@ IsoData_c* ISOExtractTIN(DataPoints_c& nodes, DataValues_c& values, const TINTri
                     }
                 }
             }
-            triangleTotal += row->triangleCount;
+            triangleTotal += row.triangleCount;
+            cut.push_back({p, index});
         }
         if ((p + 1) % 501 == 0) {
             SigRelease(hold);
@@ -155,33 +168,33 @@ IsoData_c* ISOExtractTIN(DataPoints_c& nodes, DataValues_c& values, const TINTri
         normalSums[v] = {0.0f, 0.0f, 0.0f};
     }
     IsoTriangle* out = result->triangles;
-    for (int32_t p = 0; p < prismCount; ++p) {
-        if (const ISOPrismCase* row = walk.Row(p)) {
-            for (int t = 0; t < row->triangleCount; ++t) {
-                IsoTriangle& record = *out++;
-                record = {{0, 0, 0}, {-2, -2, -2}};
-                for (int k = 0; k < 3; ++k)
-                    record.vertex[k] =
-                        edgeVertex[static_cast<size_t>(prisms[p].edges[row->triangles[t][k]])];
-                const DataPoint& p0 = vertexPoints[record.vertex[0]];
-                const DataPoint& p1 = vertexPoints[record.vertex[1]];
-                const DataPoint& p2 = vertexPoints[record.vertex[2]];
-                const float ax = p1.x - p0.x, ay = p1.y - p0.y, az = p1.z - p0.z;
-                const float bx = p2.x - p0.x, by = p2.y - p0.y, bz = p2.z - p0.z;
-                DataPoint normal{ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx};
-                const float length =
-                    std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
-                if (length > 0.0f)
-                    normal = {normal.x / length, normal.y / length, normal.z / length};
-                else
-                    normal = {0.0f, 0.0f, 0.0f};
-                for (int32_t v : record.vertex) {
-                    DataPoint& sum = normalSums[v];
-                    sum = {sum.x + normal.x, sum.y + normal.y, sum.z + normal.z};
-                }
+    for (size_t c = 0; c < cut.size(); ++c) {
+        const TINPrism& prism = prisms[cut[c].prism];
+        const ISOPrismCase& row = ISOPrismCaseTable[cut[c].index];
+        for (int t = 0; t < row.triangleCount; ++t) {
+            IsoTriangle& record = *out++;
+            record = {{0, 0, 0}, {-2, -2, -2}};
+            for (int k = 0; k < 3; ++k)
+                record.vertex[k] =
+                    edgeVertex[static_cast<size_t>(prism.edges[row.triangles[t][k]])];
+            const DataPoint& p0 = vertexPoints[record.vertex[0]];
+            const DataPoint& p1 = vertexPoints[record.vertex[1]];
+            const DataPoint& p2 = vertexPoints[record.vertex[2]];
+            const float ax = p1.x - p0.x, ay = p1.y - p0.y, az = p1.z - p0.z;
+            const float bx = p2.x - p0.x, by = p2.y - p0.y, bz = p2.z - p0.z;
+            DataPoint normal{ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx};
+            const float length =
+                std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+            if (length > 0.0f)
+                normal = {normal.x / length, normal.y / length, normal.z / length};
+            else
+                normal = {0.0f, 0.0f, 0.0f};
+            for (int32_t v : record.vertex) {
+                DataPoint& sum = normalSums[v];
+                sum = {sum.x + normal.x, sum.y + normal.y, sum.z + normal.z};
             }
         }
-        if ((p + 1) % 501 == 0) {
+        if ((c + 1) % 501 == 0) {
             SigRelease(hold);
             hold.Hold();
         }

@@ -567,6 +567,29 @@ TEST(IsoMeshWalk, PrismsShareTheVerticesOfTheirCommonEdges) {
         EXPECT_FLOAT_EQ(flipped->normals[3 * v + 2], 1.0f);
 }
 
+TEST(IsoMeshWalk, PrismsReachingOutsideTheTablesGiveNothing) {
+    Mesh good = MakeMesh({0, 0, 0, 0, 1, 1, 1, 1});
+    ASSERT_EQ(good.Extract(0.5f)->triangleCount, 2);
+    // One prism per fault; the other keeps its triangle and its vertices.
+    const std::function<void(Mesh&)> faults[] = {
+        [](Mesh& m) { m.prisms[0].edges[6] = int32_t(m.edges.size()); },
+        [](Mesh& m) { m.prisms[0].edges[7] = -1; },
+        [](Mesh& m) { m.prisms[0].upper = int32_t(m.triangles.size()); },
+        [](Mesh& m) { m.triangles[m.prisms[0].lower].node1 = 8; },
+    };
+    for (const auto& fault : faults) {
+        Mesh m = MakeMesh({0, 0, 0, 0, 1, 1, 1, 1});
+        fault(m);
+        auto result = m.Extract(0.5f);
+        EXPECT_EQ(result->triangleCount, 1);
+        EXPECT_EQ(result->vertexCount, 3);
+    }
+    // A faulty prism the surface does not cut is passed over alike.
+    Mesh quiet = MakeMesh({1, 1, 1, 1, 1, 1, 1, 1});
+    quiet.prisms[0].edges[0] = -5;
+    EXPECT_EQ(quiet.Extract(0.5f)->triangleCount, 0);
+}
+
 TEST(IsoMeshWalk, EdgesToMissingValuesEndAtTheValidNode) {
     for (float bad : {std::nanf(""), 9.96921e36f}) {
         Mesh m = MakeMesh({0, 0, 0, 0, bad, bad, bad, bad});
