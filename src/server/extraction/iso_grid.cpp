@@ -199,6 +199,16 @@ struct LayerCount {
     int64_t triangles = 0;
 };
 
+// What the first pass finds in one row of a layer, for the second to pass
+// over what holds nothing: the row's span, and the crossing edges and cell
+// triangles that Plane, Up and Cells count in it.
+struct RowCount {
+    RowSpan span;
+    int32_t plane = 0;
+    int32_t up = 0;
+    int32_t cells = 0;
+};
+
 // Where layer k's vertices and triangles start in the result.
 struct LayerStart {
     int64_t vertex = 0;
@@ -245,13 +255,14 @@ struct Window {
 };
 
 // The walk of one slab of layers [first, end) in one window. Counting, it
-// fills the layers' counts; emitting, it writes the slab's vertices and
-// triangles into the result at the layers' starts and answers how many
-// triangles it wrote.
+// fills the counts of the slab's layers and rows; emitting, it writes the
+// slab's vertices and triangles into the result at the layers' starts,
+// passing over the rows that hold none, and answers how many triangles it
+// wrote.
 class SlabWalk {
 public:
-    SlabWalk(const GridInput& in, Window& window, int first, int end)
-        : in_(in), w_(window), first_(first), end_(end) {}
+    SlabWalk(const GridInput& in, Window& window, RowCount* rows, int first, int end)
+        : in_(in), w_(window), rows_(rows), first_(first), end_(end) {}
 
     // Runs the pass; checkpoint() after every layer, and the walk stops
     // when it answers false.
@@ -275,11 +286,11 @@ public:
 private:
     template <bool Emitting, class Checkpoint> void Walk(Checkpoint checkpoint) {
         int lower = 0;
-        Classify(first_, lower);
+        Classify<Emitting>(first_, lower);
         Plane<Emitting>(first_, lower, true);
         for (int k = first_; k < end_ && k + 1 < in_.nk; ++k) {
             const int upper = 1 - lower;
-            Classify(k + 1, upper);
+            Classify<Emitting>(k + 1, upper);
             // The next slab's first plane is its own to count and make; the
             // top cells here only number its vertices and look at them.
             if (Emitting || k + 1 < end_)
@@ -294,31 +305,46 @@ private:
 
     // ---- Classification.
 
-    void Classify(int k, int slot) {
+    // Flags layer k into a window slot. The second pass knows the rows from
+    // the first: a row of one flag is set without reading its values.
+    template <bool Emitting> void Classify(int k, int slot) {
         const int ni = in_.ni;
         uint8_t* flags = w_.flags[slot].data();
         RowSpan* spans = w_.spans[slot].data();
+        RowCount* rows = rows_ + static_cast<int64_t>(k) * in_.nj;
         for (int j = 0; j < in_.nj; ++j) {
-            const float* v = in_.values + j * in_.vs.j + k * in_.vs.k;
             uint8_t* row = flags + static_cast<int64_t>(j) * ni;
+            if constexpr (Emitting) {
+                spans[j] = rows[j].span;
+                if (rows[j].span.lastChange < 0) {
+                    std::memset(row, rows[j].span.head, static_cast<size_t>(ni));
+                    continue;
+                }
+            }
+            const float* v = in_.values + j * in_.vs.j + k * in_.vs.k;
             const bool same = in_.vs.i == 1 ? ClassifyRow(v, ni, in_.iso, row)
                                             : ClassifyRow(v, in_.vs.i, ni, in_.iso, row);
+            if constexpr (Emitting)
+                continue;
             RowSpan& span = spans[j];
             span.head = row[0];
             span.tail = row[ni - 1];
             if (same) {
                 span.firstChange = ni;
                 span.lastChange = -1;
-                continue;
+            } else {
+                int i = 0;
+                while (row[i] == span.head)
+                    ++i;
+                span.firstChange = i;
+                i = ni - 1;
+                while (row[i] == span.tail)
+                    --i;
+                span.lastChange = i;
             }
-            int i = 0;
-            while (row[i] == span.head)
-                ++i;
-            span.firstChange = i;
-            i = ni - 1;
-            while (row[i] == span.tail)
-                --i;
-            span.lastChange = i;
+            // The next slab's first layer is that slab's to note.
+            if (k < end_)
+                rows[j].span = span;
         }
     }
 
@@ -412,7 +438,11 @@ private:
             if (!owned)
                 boundaryBase_ = base;
         }
+        RowCount* rows = rows_ + static_cast<int64_t>(k) * nj;
         for (int j = 0; j < nj; ++j) {
+            if (Emitting && rows[j].plane == 0)
+                continue;
+            const int64_t before = next;
             const uint8_t* row = flags + static_cast<int64_t>(j) * ni;
             const RowSpan& span = spans[j];
             if (span.lastChange >= 0) {
@@ -426,18 +456,20 @@ private:
                     ++next;
                 }
             }
-            if (j + 1 >= nj)
-                continue;
-            const uint8_t* above = row + ni;
-            const RowSpan* pair[2] = {&span, &spans[j + 1]};
-            const PointRange range = Spread(pair, ni);
-            for (int i = range.lo; i < range.hi; ++i) {
-                if (!Crosses(row[i], above[i]))
-                    continue;
-                if constexpr (Emitting)
-                    PlaneVertex(ids, slot, owned, base + next, i, j, k, i, j + 1, 1);
-                ++next;
+            if (j + 1 < nj) {
+                const uint8_t* above = row + ni;
+                const RowSpan* pair[2] = {&span, &spans[j + 1]};
+                const PointRange range = Spread(pair, ni);
+                for (int i = range.lo; i < range.hi; ++i) {
+                    if (!Crosses(row[i], above[i]))
+                        continue;
+                    if constexpr (Emitting)
+                        PlaneVertex(ids, slot, owned, base + next, i, j, k, i, j + 1, 1);
+                    ++next;
+                }
             }
+            if constexpr (!Emitting)
+                rows[j].plane = static_cast<int32_t>(next - before);
         }
         if constexpr (!Emitting)
             counts_[k].planeVertices = next;
@@ -465,7 +497,11 @@ private:
         int64_t base = 0;
         if constexpr (Emitting)
             base = starts_[k].vertex + counts_[k].planeVertices;
+        RowCount* rows = rows_ + static_cast<int64_t>(k) * nj;
         for (int j = 0; j < nj; ++j) {
+            if (Emitting && rows[j].up == 0)
+                continue;
+            const int64_t before = next;
             const RowSpan* pair[2] = {&w_.spans[lower][static_cast<size_t>(j)],
                                       &w_.spans[upper][static_cast<size_t>(j)]};
             const PointRange range = Spread(pair, ni);
@@ -481,6 +517,8 @@ private:
                 }
                 ++next;
             }
+            if constexpr (!Emitting)
+                rows[j].up = static_cast<int32_t>(next - before);
         }
         if constexpr (!Emitting)
             counts_[k].upVertices = next;
@@ -547,7 +585,11 @@ private:
         const uint8_t* low = w_.flags[lower].data();
         const uint8_t* high = w_.flags[upper].data();
         int64_t count = 0;
+        RowCount* counts = rows_ + static_cast<int64_t>(k) * nj;
         for (int j = 0; j + 1 < nj; ++j) {
+            if (Emitting && counts[j].cells == 0)
+                continue;
+            const int64_t before = count;
             const RowSpan* rows[4] = {&w_.spans[lower][static_cast<size_t>(j)],
                                       &w_.spans[lower][static_cast<size_t>(j + 1)],
                                       &w_.spans[upper][static_cast<size_t>(j)],
@@ -613,6 +655,8 @@ private:
                     }
                 }
             }
+            if constexpr (!Emitting)
+                counts[j].cells = static_cast<int32_t>(count - before);
         }
         if constexpr (!Emitting)
             counts_[k].triangles = count;
@@ -620,6 +664,7 @@ private:
 
     const GridInput& in_;
     Window& w_;
+    RowCount* rows_;
     const int first_, end_;
     LayerCount* counts_ = nullptr;
     const LayerStart* starts_ = nullptr;
@@ -786,8 +831,9 @@ IsoData_c* ISOExtractGrid(DataPoints_c& grid, DataValues_c& values, float iso) {
 
     // Counting: vertices and triangles of every layer.
     MLVector<LayerCount> counts(static_cast<size_t>(in.nk));
+    MLVector<RowCount> rows(static_cast<size_t>(in.nk) * static_cast<size_t>(in.nj));
     crew.Run(hold, [&](const Slab& slab, Window& window, const auto& checkpoint) {
-        SlabWalk(in, window, slab.first, slab.end).Count(counts.data(), checkpoint);
+        SlabWalk(in, window, rows.data(), slab.first, slab.end).Count(counts.data(), checkpoint);
     });
     MLVector<LayerStart> starts(static_cast<size_t>(in.nk) + 1);
     for (int k = 0; k < in.nk; ++k) {
@@ -815,7 +861,7 @@ IsoData_c* ISOExtractGrid(DataPoints_c& grid, DataValues_c& values, float iso) {
     MLVector<int64_t> written(slabs.size());
     crew.Run(hold, [&](const Slab& slab, Window& window, const auto& checkpoint) {
         const size_t s = static_cast<size_t>(&slab - slabs.data());
-        written[s] = SlabWalk(in, window, slab.first, slab.end)
+        written[s] = SlabWalk(in, window, rows.data(), slab.first, slab.end)
                          .Emit(starts.data(), counts.data(), result.get(), checkpoint);
     });
     // Triangles left out close up behind the slabs that lost them.
