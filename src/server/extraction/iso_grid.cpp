@@ -1,12 +1,13 @@
 // Marching-cubes isosurfaces of regular grids with shared vertices. Every
 // cell edge the surface crosses gets one vertex, used by the triangles of
 // the up to four cells around it. The walk goes over the K layers twice, each
-// time with a window of two classified layers, so that the working memory
-// grows with one layer, not with the grid: the first pass counts the
-// vertices and triangles of every layer, so that the result is allocated
-// once at its size and every layer knows where its vertices and triangles
-// go; the second computes them straight into the result. Large grids are cut
-// into slabs of layers that helper threads walk beside the main thread.
+// time with a window of two classified layers: the first pass counts the
+// vertices and triangles of every layer and row, so that the result is
+// allocated once at its size and every layer knows where its vertices and
+// triangles go; the second computes them straight into the result, passing
+// over the rows that hold nothing. The working memory is the window and a
+// few numbers per row, not a copy of the grid. Large grids are cut into slabs
+// of layers that helper threads walk beside the main thread.
 //
 // The vertices of layer k are first the crossing I and J edges of its points
 // (row by row: a row's I edges, then its J edges), then the crossing K edges
