@@ -9,9 +9,10 @@
 // and a gyroid on a square mesh of triangles repeated over the layers),
 // which the script compares with vtkContourFilter on the same wedge cells
 // followed by vtkPolyDataNormals; both sides have one thread there.
+#include "mesh_fixture.h"
+
 #include "server/isosurface_extract.h"
 #include "server/memory_manager.h"
-#include "server/tin_topology.h"
 
 #include <benchmark/benchmark.h>
 
@@ -120,11 +121,7 @@ BENCHMARK(BM_GridIsosurfaceFresh)->Apply(Cases)->Iterations(1);
 // `layers` layers from z = -1 to 1, with its triangle, prism and edge tables
 // (which the data set keeps built) and the field's values.
 struct Mesh {
-    std::vector<TINTriangle> triangles;
-    std::vector<TINPrism> prisms;
-    std::vector<TINEdge> edges;
-    std::unique_ptr<DataPoints_c> nodes;
-    std::unique_ptr<DataValues_c> values;
+    mesh_fixture::IsoMesh tables;
     float iso;
 };
 
@@ -137,17 +134,8 @@ Mesh MakeMesh(int n, int layers, int kind) {
                 for (int32_t v : {p, p + 1, p + n, p + 1, p + n + 1, p + n})
                     ids.push_back(v);
             }
-    const int32_t perLayer = 2 * (n - 1) * (n - 1);
-    Mesh m;
-    m.iso = kind == Gyroid ? 0.0f : 0.25f;
-    m.triangles.resize(static_cast<size_t>(perLayer) * layers);
-    BuildTINTriangles(ids.data(), perLayer, layers, n * n, m.triangles.data());
-    m.prisms.resize(static_cast<size_t>(TINPrismCount(perLayer, layers)));
-    m.edges.resize(
-        static_cast<size_t>(BuildTINPrisms(m.triangles.data(), perLayer, layers, m.prisms.data())));
-    BuildTINEdges(m.triangles.data(), perLayer, layers, m.prisms.data(), m.edges.data());
-    m.nodes = std::make_unique<DataPoints_c>(n * n, layers);
-    m.values = std::make_unique<DataValues_c>(n * n, layers);
+    Mesh m{mesh_fixture::MakeIsoMesh(ids, 2 * (n - 1) * (n - 1), layers, n * n),
+           kind == Gyroid ? 0.0f : 0.25f};
     const double scale = kind == Gyroid ? 2.0 * M_PI : 1.0;
     for (int l = 0; l < layers; ++l)
         for (int j = 0; j < n; ++j)
@@ -156,12 +144,12 @@ Mesh MakeMesh(int n, int layers, int kind) {
                 const float x = static_cast<float>(scale * (-1.0 + 2.0 * i / (n - 1)));
                 const float y = static_cast<float>(scale * (-1.0 + 2.0 * j / (n - 1)));
                 const float z = static_cast<float>(scale * (-1.0 + 2.0 * l / (layers - 1)));
-                m.nodes->data[at] = {x, y, z};
+                m.tables.nodes->data[at] = {x, y, z};
                 const double v = kind == Gyroid ? std::sin(double(x)) * std::cos(double(y)) +
                                                       std::sin(double(y)) * std::cos(double(z)) +
                                                       std::sin(double(z)) * std::cos(double(x))
                                                 : double(x) * x + double(y) * y + double(z) * z;
-                m.values->data[at] = static_cast<float>(v);
+                m.tables.values->data[at] = static_cast<float>(v);
             }
     return m;
 }
@@ -173,13 +161,10 @@ void BM_MeshIsosurface(benchmark::State& state) {
     std::unique_ptr<IsoData_c> result;
     for (auto _ : state) {
         result.reset();
-        result.reset(ISOExtractTIN(*m.nodes, *m.values, m.triangles.data(),
-                                   static_cast<int32_t>(m.triangles.size()), m.prisms.data(),
-                                   static_cast<int32_t>(m.prisms.size()), m.edges.data(),
-                                   static_cast<int32_t>(m.edges.size()), m.iso));
+        result = m.tables.Extract(m.iso);
         benchmark::DoNotOptimize(result->vertices);
     }
-    state.counters["prisms"] = static_cast<double>(m.prisms.size());
+    state.counters["prisms"] = static_cast<double>(m.tables.prisms.size());
     state.counters["triangles"] = result->triangleCount;
     state.counters["vertices"] = result->vertexCount;
 }

@@ -1,6 +1,8 @@
 // The isosurface walks and their case tables: the rules every row keeps,
 // the winding of both tables, and the grid and mesh walks on small fields.
 
+#include "mesh_fixture.h"
+
 #include "server/isosurface_extract.h"
 #include "server/tin_topology.h"
 
@@ -508,35 +510,16 @@ TEST(IsoMeshWalk, CalcEdgePointInterpolatesAndStopsAtInvalidEnds) {
     EXPECT_EQ(p.x, 0.0f);
 }
 
+using Mesh = mesh_fixture::IsoMesh;
+
 // A strip of two triangles on four nodes per layer, two layers.
-struct Mesh {
-    std::vector<TINTriangle> triangles;
-    std::vector<TINPrism> prisms;
-    std::vector<TINEdge> edges;
-    std::unique_ptr<DataPoints_c> nodes;
-    std::unique_ptr<DataValues_c> values;
-
-    std::unique_ptr<IsoData_c> Extract(float iso) {
-        return std::unique_ptr<IsoData_c>(ISOExtractTIN(
-            *nodes, *values, triangles.data(), int32_t(triangles.size()), prisms.data(),
-            int32_t(prisms.size()), edges.data(), int32_t(edges.size()), iso));
-    }
-};
-
 Mesh MakeMesh(const std::vector<float>& values) {
     const int32_t layer0[] = {0, 1, 2, 1, 3, 2};
     std::vector<int32_t> ids;
     for (int l = 0; l < 2; ++l)
         for (int32_t n : layer0)
             ids.push_back(n + 4 * l);
-    Mesh m;
-    m.triangles.resize(4);
-    BuildTINTriangles(ids.data(), 2, 2, 4, m.triangles.data());
-    m.prisms.resize(size_t(TINPrismCount(2, 2)));
-    m.edges.resize(size_t(BuildTINPrisms(m.triangles.data(), 2, 2, m.prisms.data())));
-    BuildTINEdges(m.triangles.data(), 2, 2, m.prisms.data(), m.edges.data());
-    m.nodes = std::make_unique<DataPoints_c>(4, 2);
-    m.values = std::make_unique<DataValues_c>(4, 2);
+    Mesh m = mesh_fixture::MakeIsoMesh(ids, 2, 2, 4);
     const DataPoint plane[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
     for (int n = 0; n < 8; ++n) {
         m.nodes->data[n] = plane[n % 4];

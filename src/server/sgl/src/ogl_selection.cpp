@@ -387,11 +387,9 @@ void SelectColorTrianglesEntry(const SGLTriangle* triangles, int count, const SG
     const float* m = Matrix();
     const float stretch = OGLStretch();
     for (int t = 0; t < count; ++t) {
-        if (mask != nullptr && mask[t] != 0)
+        if (!OGLTriangleShown(triangles, t, colours, mask))
             continue;
         const int32_t* v = triangles[t].vertex;
-        if (colours[v[0]] < 0 || colours[v[1]] < 0 || colours[v[2]] < 0)
-            continue;
         ClipVertex corners[3];
         for (int k = 0; k < 3; ++k) {
             const SGLPoint3& p = points[v[k]];
