@@ -409,8 +409,18 @@ TEST_F(IsosurfaceObjects, AShortIsoValueRecordLeavesTheSettingsUnset) {
 
 namespace {
 
-TEST_F(IsosurfaceObjects, AnInterruptedExtractionStoresNothing) {
-    model_test::TestGrid* grid = LoadGrid();
+class InterruptedExtraction : public IsosurfaceObjects, public testing::WithParamInterface<int> {
+};
+
+// On the main thread alone, and with helper threads walking slabs beside it,
+// which stop and are waited for before the extraction's storage goes.
+TEST_P(InterruptedExtraction, StoresNothing) {
+    struct Threads {
+        explicit Threads(int count) : saved(ISOThreads()) { ISOSetThreads(count); }
+        ~Threads() { ISOSetThreads(saved); }
+        int saved;
+    } threads(GetParam());
+    model_test::TestGrid* grid = LoadGrid(GetParam() > 1 ? 40 : 9);
     GridIsosurface* object = Create(grid);
     object->variable = 0;
     object->isoValue = 9.0f;
@@ -434,5 +444,7 @@ TEST_F(IsosurfaceObjects, AnInterruptedExtractionStoresNothing) {
     EXPECT_EQ(object->Extractions(), 1);
     object->ReleaseIsoData();
 }
+
+INSTANTIATE_TEST_SUITE_P(IsosurfaceObjects, InterruptedExtraction, testing::Values(1, 4));
 
 } // namespace
