@@ -409,8 +409,7 @@ TEST_F(IsosurfaceObjects, AShortIsoValueRecordLeavesTheSettingsUnset) {
 
 namespace {
 
-class InterruptedExtraction : public IsosurfaceObjects,
-                              public testing::WithParamInterface<int> {};
+class InterruptedExtraction : public IsosurfaceObjects, public testing::WithParamInterface<int> {};
 
 // On the main thread alone, and with helper threads walking slabs beside it,
 // which stop and are waited for before the extraction's storage goes.
