@@ -9,8 +9,9 @@ on the same wedge cells followed by vtkPolyDataNormals (averaged normals, as
 the server makes them), one thread each. Each side is timed warm (the same
 extraction repeated in one process) and fresh (one extraction in a new
 process, the input built before the clock starts). Every figure is the
-median of three; the triangles and vertices of each side are printed beside
-the times.
+median of three rounds, in each of which every side runs once, so that all
+sides meet the same load; the triangles and vertices of each side are
+printed beside the times.
 
 Usage: /usr/bin/python3 bench/isosurface_vs_vtk.py <isosurface_bench program> [sizes...]
 """
@@ -154,38 +155,44 @@ def fresh_vtk(name, n, kind, threads):
     return float(seconds), int(triangles), int(vertices)
 
 
-def case_name(prefix, n, kind, threads):
-    return "%s/n:%d/field:%d/threads:%d/real_time" % (prefix, n, kind, threads)
-
-
 def seconds_of(run, threads):
     value = run["cpu_time"] if threads == 1 else run["real_time"]
     scale = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9, "s": 1.0}[run["time_unit"]]
     return value * scale
 
 
-def ours_warm(program, pattern):
-    done = subprocess.run([program, "--benchmark_format=json",
-                           "--benchmark_filter=%s" % pattern,
-                           "--benchmark_repetitions=%d" % REPEATS],
-                          capture_output=True, text=True, check=True)
-    runs = {}
-    for b in json.loads(done.stdout)["benchmarks"]:
-        if b.get("run_type") == "iteration":
-            runs.setdefault(b["run_name"], []).append(b)
-    return runs
-
-
-def ours_fresh(program, prefix):
+def ours_warm(program, prefix):
+    """One process repeating one case: its time per extraction."""
     done = subprocess.run([program, "--benchmark_format=json",
                            "--benchmark_filter=^%s/" % prefix],
                           capture_output=True, text=True, check=True)
     return json.loads(done.stdout)["benchmarks"][0]
 
 
+def ours_fresh(program, prefix):
+    """One extraction in a new process."""
+    return ours_warm(program, prefix)
+
+
+def side_by_side(sides, threads):
+    """Runs every side once per round, REPEATS rounds, so that all sides
+    meet the same load; the median of each side's seconds and its first
+    sample."""
+    samples = {name: [] for name in sides}
+    for _ in range(REPEATS):
+        for name, run in sides.items():
+            samples[name].append(run())
+    return {name: (statistics.median(seconds(s, threads) for s in runs), runs[0])
+            for name, runs in samples.items()}
+
+
+def seconds(sample, threads):
+    return seconds_of(sample, threads) if isinstance(sample, dict) else sample[0]
+
+
 def main(program, sizes):
-    warm = ours_warm(program, "BM_GridIsosurface/n:(%s)/" % "|".join(str(n) for n in sizes))
-    print("one thread: CPU time; eight threads: wall time; medians of %d; ms" % REPEATS)
+    print("one thread: CPU time; eight threads: wall time; medians of %d rounds in which every "
+          "side runs once; ms" % REPEATS)
     print("%-7s %4s %3s %-5s %9s %9s %9s %7s %7s  %s" % (
         "field", "n", "thr", "run", "ours", "MC", "FE", "MC/ours", "FE/ours",
         "triangles ours/MC/FE, vertices ours/MC/FE"))
@@ -194,32 +201,29 @@ def main(program, sizes):
             for kind in FIELDS:
                 image, iso = field(n, kind)
                 set_threads(threads)
-                runs = warm[case_name("BM_GridIsosurface", n, kind, threads)]
-                rows = {
-                    "warm": (statistics.median(seconds_of(r, threads) for r in runs), runs[0]),
-                }
-                prefix = "BM_GridIsosurfaceFresh/n:%d/field:%d/threads:%d" % (n, kind, threads)
-                fresh = [ours_fresh(program, prefix) for _ in range(REPEATS)]
-                rows["fresh"] = (statistics.median(seconds_of(r, threads) for r in fresh),
-                                 fresh[0])
-                for run, (ours, sample) in rows.items():
-                    peers = {}
-                    for name in ("vtkMarchingCubes", "vtkFlyingEdges3D"):
-                        if run == "warm":
-                            results = [run_filter(name, image, iso, threads)
-                                       for _ in range(REPEATS)]
-                        else:
-                            results = [fresh_vtk(name, n, kind, threads)
-                                       for _ in range(REPEATS)]
-                        peers[name] = (statistics.median(r[0] for r in results), results[0])
-                    mc, (_, mc_t, mc_v) = peers["vtkMarchingCubes"]
-                    fe, (_, fe_t, fe_v) = peers["vtkFlyingEdges3D"]
+                case = "n:%d/field:%d/threads:%d" % (n, kind, threads)
+                for run in ("warm", "fresh"):
+                    if run == "warm":
+                        sides = {
+                            "ours": lambda: ours_warm(program, "BM_GridIsosurface/" + case),
+                            "MC": lambda: run_filter("vtkMarchingCubes", image, iso, threads),
+                            "FE": lambda: run_filter("vtkFlyingEdges3D", image, iso, threads),
+                        }
+                    else:
+                        sides = {
+                            "ours": lambda: ours_fresh(program,
+                                                       "BM_GridIsosurfaceFresh/" + case),
+                            "MC": lambda: fresh_vtk("vtkMarchingCubes", n, kind, threads),
+                            "FE": lambda: fresh_vtk("vtkFlyingEdges3D", n, kind, threads),
+                        }
+                    got = side_by_side(sides, threads)
+                    ours, sample = got["ours"]
+                    mc, (_, mc_t, mc_v) = got["MC"]
+                    fe, (_, fe_t, fe_v) = got["FE"]
                     print("%-7s %4d %3d %-5s %9.1f %9.1f %9.1f %7.2f %7.2f  %d/%d/%d, %d/%d/%d" % (
                         FIELDS[kind], n, threads, run, ours * 1e3, mc * 1e3, fe * 1e3,
                         mc / ours, fe / ours, int(sample["triangles"]), mc_t, fe_t,
                         int(sample["vertices"]), mc_v, fe_v), flush=True)
-
-
     meshes(program)
 
 
@@ -228,30 +232,28 @@ MESH = (128, 48)
 
 def meshes(program):
     n, layers = MESH
-    warm = ours_warm(program, "BM_MeshIsosurface/")
     print()
-    print("layered mesh %d x %d nodes, %d layers, one thread each: CPU time; medians of %d; ms"
-          % (n, n, layers, REPEATS))
+    print("layered mesh %d x %d nodes, %d layers, one thread each: CPU time; medians of %d "
+          "rounds; ms" % (n, n, layers, REPEATS))
     print("%-7s %-5s %9s %9s %9s  %s" % ("field", "run", "ours", "VTK", "VTK/ours",
                                          "triangles ours/VTK, vertices ours/VTK"))
     set_threads(1)
     for kind in (0, 1):
         grid, iso = mesh(n, layers, kind)
-        name = "BM_MeshIsosurface/n:%d/layers:%d/field:%d/real_time" % (n, layers, kind)
-        runs = warm[name]
-        prefix = "BM_MeshIsosurfaceFresh/n:%d/layers:%d/field:%d" % (n, layers, kind)
-        fresh = [ours_fresh(program, prefix) for _ in range(REPEATS)]
-        for run, sample in (("warm", runs), ("fresh", fresh)):
-            ours = statistics.median(seconds_of(r, 1) for r in sample)
+        case = "n:%d/layers:%d/field:%d" % (n, layers, kind)
+        for run in ("warm", "fresh"):
             if run == "warm":
-                results = [run_mesh_filter(grid, iso) for _ in range(REPEATS)]
+                sides = {"ours": lambda: ours_warm(program, "BM_MeshIsosurface/" + case),
+                         "VTK": lambda: run_mesh_filter(grid, iso)}
             else:
-                results = [fresh_vtk("mesh", n, kind, 1) for _ in range(REPEATS)]
-            theirs = statistics.median(r[0] for r in results)
+                sides = {"ours": lambda: ours_fresh(program, "BM_MeshIsosurfaceFresh/" + case),
+                         "VTK": lambda: fresh_vtk("mesh", n, kind, 1)}
+            got = side_by_side(sides, 1)
+            ours, sample = got["ours"]
+            theirs, (_, vtk_t, vtk_v) = got["VTK"]
             print("%-7s %-5s %9.1f %9.1f %9.2f  %d/%d, %d/%d" % (
                 FIELDS[kind], run, ours * 1e3, theirs * 1e3, theirs / ours,
-                int(sample[0]["triangles"]), results[0][1], int(sample[0]["vertices"]),
-                results[0][2]), flush=True)
+                int(sample["triangles"]), vtk_t, int(sample["vertices"]), vtk_v), flush=True)
 
 
 if __name__ == "__main__":
