@@ -6,7 +6,7 @@
 // allocated once at its size and every layer knows where its vertices and
 // triangles go; the second computes them straight into the result, passing
 // over the rows that hold nothing. The working memory is the window and a
-// few numbers per row, not a copy of the grid. Large grids are cut into slabs
+// byte per row, not a copy of the grid. Large grids are cut into slabs
 // of layers that helper threads walk beside the main thread.
 //
 // The vertices of layer k are first the crossing I and J edges of its points
@@ -201,14 +201,15 @@ struct LayerCount {
 };
 
 // What the first pass finds in one row of a layer, for the second to pass
-// over what holds nothing: the row's span, and the crossing edges and cell
-// triangles that Plane, Up and Cells count in it.
-struct RowCount {
-    RowSpan span;
-    int32_t plane = 0;
-    int32_t up = 0;
-    int32_t cells = 0;
-};
+// over what holds nothing, in one byte a row (every page of work storage
+// touched costs): whether the row is all of one flag, and which, and whether
+// it holds crossing edges of Plane or Up or triangles of Cells.
+using RowNote = uint8_t;
+constexpr RowNote kRowFlag = kClass;
+constexpr RowNote kRowUniform = 4;
+constexpr RowNote kRowPlane = 8;
+constexpr RowNote kRowUp = 16;
+constexpr RowNote kRowCells = 32;
 
 // Where layer k's vertices and triangles start in the result.
 struct LayerStart {
@@ -262,7 +263,7 @@ struct Window {
 // wrote.
 class SlabWalk {
 public:
-    SlabWalk(const GridInput& in, Window& window, RowCount* rows, int first, int end)
+    SlabWalk(const GridInput& in, Window& window, RowNote* rows, int first, int end)
         : in_(in), w_(window), rows_(rows), first_(first), end_(end) {}
 
     // Runs the pass; checkpoint() after every layer, and the walk stops
@@ -312,22 +313,19 @@ private:
         const int ni = in_.ni;
         uint8_t* flags = w_.flags[slot].data();
         RowSpan* spans = w_.spans[slot].data();
-        RowCount* rows = rows_ + static_cast<int64_t>(k) * in_.nj;
+        RowNote* rows = rows_ + static_cast<int64_t>(k) * in_.nj;
         for (int j = 0; j < in_.nj; ++j) {
             uint8_t* row = flags + static_cast<int64_t>(j) * ni;
-            if constexpr (Emitting) {
-                spans[j] = rows[j].span;
-                if (rows[j].span.lastChange < 0) {
-                    std::memset(row, rows[j].span.head, static_cast<size_t>(ni));
-                    continue;
-                }
+            RowSpan& span = spans[j];
+            if (Emitting && (rows[j] & kRowUniform)) {
+                const uint8_t flag = rows[j] & kRowFlag;
+                std::memset(row, flag, static_cast<size_t>(ni));
+                span = {flag, flag, ni, -1};
+                continue;
             }
             const float* v = in_.values + j * in_.vs.j + k * in_.vs.k;
             const bool same = in_.vs.i == 1 ? ClassifyRow(v, ni, in_.iso, row)
                                             : ClassifyRow(v, in_.vs.i, ni, in_.iso, row);
-            if constexpr (Emitting)
-                continue;
-            RowSpan& span = spans[j];
             span.head = row[0];
             span.tail = row[ni - 1];
             if (same) {
@@ -344,8 +342,8 @@ private:
                 span.lastChange = i;
             }
             // The next slab's first layer is that slab's to note.
-            if (k < end_)
-                rows[j].span = span;
+            if (!Emitting && k < end_)
+                rows[j] = same ? static_cast<RowNote>(kRowUniform | span.head) : 0;
         }
     }
 
@@ -439,9 +437,9 @@ private:
             if (!owned)
                 boundaryBase_ = base;
         }
-        RowCount* rows = rows_ + static_cast<int64_t>(k) * nj;
+        RowNote* rows = rows_ + static_cast<int64_t>(k) * nj;
         for (int j = 0; j < nj; ++j) {
-            if (Emitting && rows[j].plane == 0)
+            if (Emitting && !(rows[j] & kRowPlane))
                 continue;
             const int64_t before = next;
             const uint8_t* row = flags + static_cast<int64_t>(j) * ni;
@@ -469,8 +467,8 @@ private:
                     ++next;
                 }
             }
-            if constexpr (!Emitting)
-                rows[j].plane = static_cast<int32_t>(next - before);
+            if (!Emitting && next > before)
+                rows[j] = static_cast<RowNote>(rows[j] | kRowPlane);
         }
         if constexpr (!Emitting)
             counts_[k].planeVertices = next;
@@ -498,9 +496,9 @@ private:
         int64_t base = 0;
         if constexpr (Emitting)
             base = starts_[k].vertex + counts_[k].planeVertices;
-        RowCount* rows = rows_ + static_cast<int64_t>(k) * nj;
+        RowNote* rows = rows_ + static_cast<int64_t>(k) * nj;
         for (int j = 0; j < nj; ++j) {
-            if (Emitting && rows[j].up == 0)
+            if (Emitting && !(rows[j] & kRowUp))
                 continue;
             const int64_t before = next;
             const RowSpan* pair[2] = {&w_.spans[lower][static_cast<size_t>(j)],
@@ -518,8 +516,8 @@ private:
                 }
                 ++next;
             }
-            if constexpr (!Emitting)
-                rows[j].up = static_cast<int32_t>(next - before);
+            if (!Emitting && next > before)
+                rows[j] = static_cast<RowNote>(rows[j] | kRowUp);
         }
         if constexpr (!Emitting)
             counts_[k].upVertices = next;
@@ -586,9 +584,9 @@ private:
         const uint8_t* low = w_.flags[lower].data();
         const uint8_t* high = w_.flags[upper].data();
         int64_t count = 0;
-        RowCount* counts = rows_ + static_cast<int64_t>(k) * nj;
+        RowNote* notes = rows_ + static_cast<int64_t>(k) * nj;
         for (int j = 0; j + 1 < nj; ++j) {
-            if (Emitting && counts[j].cells == 0)
+            if (Emitting && !(notes[j] & kRowCells))
                 continue;
             const int64_t before = count;
             const RowSpan* rows[4] = {&w_.spans[lower][static_cast<size_t>(j)],
@@ -656,8 +654,8 @@ private:
                     }
                 }
             }
-            if constexpr (!Emitting)
-                counts[j].cells = static_cast<int32_t>(count - before);
+            if (!Emitting && count > before)
+                notes[j] = static_cast<RowNote>(notes[j] | kRowCells);
         }
         if constexpr (!Emitting)
             counts_[k].triangles = count;
@@ -665,7 +663,7 @@ private:
 
     const GridInput& in_;
     Window& w_;
-    RowCount* rows_;
+    RowNote* rows_;
     const int first_, end_;
     LayerCount* counts_ = nullptr;
     const LayerStart* starts_ = nullptr;
@@ -832,7 +830,9 @@ IsoData_c* ISOExtractGrid(DataPoints_c& grid, DataValues_c& values, float iso) {
 
     // Counting: vertices and triangles of every layer.
     MLVector<LayerCount> counts(static_cast<size_t>(in.nk));
-    MLVector<RowCount> rows(static_cast<size_t>(in.nk) * static_cast<size_t>(in.nj));
+    // Every note the second pass reads, the first writes.
+    WorkBlock<RowNote> rows;
+    rows.Allocate(static_cast<size_t>(in.nk) * static_cast<size_t>(in.nj));
     crew.Run(hold, [&](const Slab& slab, Window& window, const auto& checkpoint) {
         SlabWalk(in, window, rows.data(), slab.first, slab.end).Count(counts.data(), checkpoint);
     });
