@@ -12,6 +12,7 @@ import re
 import statistics
 import subprocess
 import sys
+import tempfile
 
 REPEATS = 3
 SCALE = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
@@ -25,10 +26,13 @@ def names(program, patterns):
 
 
 def run_once(program, name):
-    done = subprocess.run([program, "--benchmark_format=json",
-                           "--benchmark_filter=^%s$" % re.escape(name)],
-                          capture_output=True, text=True, check=True)
-    return json.loads(done.stdout)["benchmarks"][0]
+    # The report goes to a file of its own: the programs' log lines share
+    # standard output.
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        subprocess.run([program, "--benchmark_out=%s" % out.name, "--benchmark_out_format=json",
+                        "--benchmark_filter=^%s$" % re.escape(name)],
+                       capture_output=True, text=True, check=True)
+        return json.load(open(out.name))["benchmarks"][0]
 
 
 def main(program, patterns):

@@ -117,14 +117,16 @@ void RawIndexPlane(benchmark::State& state) {
 }
 BENCHMARK(RawIndexPlane);
 
-// The raw read as a program's first: its output is new memory.
+// The raw read as a program's first: its output is new memory, not
+// cleared first (the slice does not clear its values either).
 void RawIndexPlaneFresh(benchmark::State& state) {
     MemoryGrid& grid = Grid();
     for (auto _ : state) {
-        std::vector<float> out(static_cast<size_t>(N) * N);
-        RawPlane(grid.values->data, 127, 128, 0.5f, out.data());
-        benchmark::DoNotOptimize(out.data());
+        auto out = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(N) * N);
+        RawPlane(grid.values->data, 127, 128, 0.5f, out.get());
+        benchmark::DoNotOptimize(out.get());
     }
+    state.counters["values"] = static_cast<double>(N) * N;
 }
 BENCHMARK(RawIndexPlaneFresh)->Iterations(1);
 
