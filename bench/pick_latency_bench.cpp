@@ -1,8 +1,13 @@
 // Pick latency of a scene of 1,000,000 triangles in an off-screen window of
 // the OSMesa back end: one element pick (a selection-mode redraw of every
-// triangle with its two names) and one ground pick (the refinement passes
-// of the 10 x 10 plane grid), as a click with the sounding or the location
-// tool costs. Target: under 200 ms for the two together on one core.
+// triangle with its two names, answered by the back end on the CPU) against
+// the same triangles and names through OpenGL's own selection mode in the
+// same context, with the hit records of both counted; one ground pick (the
+// refinement passes of the 10 x 10 plane grid); and the two together, as a
+// click with the sounding or the location tool costs. Both sides run on one
+// thread. The Fresh cases make one pick each, as the first of a process
+// (bench/fresh_runs.py starts a process for each). Target: an element pick
+// under 100 ms.
 
 #include "server/coordinate_systems.h"
 #include "server/data_objects.h"
@@ -99,24 +104,37 @@ Scene& TheScene() {
 
 void BM_ElementPick(benchmark::State& state) {
     TheScene();
-    int chosen = 0;
+    int chosen = 0, element = -1, hits = 0;
     for (auto _ : state) {
-        int object = -1, element = -1;
+        int object = -1;
         float point[3];
         chosen += PickNearest(kWidth / 2, kHeight / 2, &object, &element, point);
+        state.PauseTiming();
+        std::vector<int> objects, elements;
+        hits = PickAll(kWidth / 2, kHeight / 2, objects, elements);
+        state.ResumeTiming();
     }
     state.counters["chosen"] = chosen > 0 ? 1 : 0;
+    state.counters["element"] = element;
+    state.counters["hits"] = hits;
     state.counters["triangles"] = kTriangles;
 }
-BENCHMARK(BM_ElementPick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The floor: the same triangles with the same two names each, straight into
-// OpenGL's selection mode in the same context.
-void BM_BareSelection(benchmark::State& state) {
+// The same triangles with the same two names each, straight into OpenGL's
+// selection mode in the same context and through the same pick region.
+void BM_GLSelection(benchmark::State& state) {
     const std::vector<SGLPoint3>& points = TheScene().soup->Points();
     unsigned buffer[500];
+    int hits = 0;
     for (auto _ : state) {
+        // The back end's pick sets up the region's projection; OpenGL's own
+        // selection mode then takes the primitives.
         SGLBeginPick(kWidth / 2, kHeight / 2, 1, 1, 500, buffer);
+        glRenderMode(GL_RENDER);
+        glSelectBuffer(500, buffer);
+        glRenderMode(GL_SELECT);
+        glInitNames();
+        glPushName(~0u);
         glLoadName(0);
         for (int t = 0; t < kTriangles; ++t) {
             if ((t & 0xFFFF) == 0)
@@ -130,10 +148,24 @@ void BM_BareSelection(benchmark::State& state) {
             glEnd();
             glPopName();
         }
-        benchmark::DoNotOptimize(SGLEndPick());
+        hits = glRenderMode(GL_RENDER);
+        SGLEndPick();
     }
+    state.counters["hits"] = hits;
+    state.counters["triangles"] = kTriangles;
 }
-BENCHMARK(BM_BareSelection)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+BENCHMARK(BM_ElementPick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_GLSelection)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// One pick each, as the first in a process.
+BENCHMARK(BM_ElementPick)
+    ->Name("BM_ElementPickFresh")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_GLSelection)
+    ->Name("BM_GLSelectionFresh")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_GroundPick(benchmark::State& state) {
     TheScene();

@@ -2,7 +2,11 @@
 // slice and a 201 x 201 arbitrary slice, and ten index slices stepped
 // through a hundred frames, each against the raw read of the same values
 // (the two index planes the plane lies between, blended, with no cache).
-// Target: index slices within twice the raw read.
+// A slice's values are those of its lattice points; IndexSliceWithCentres
+// adds the cell centres' values, which operators drawing the slice's
+// triangles ask for. The Fresh cases build once, as the first in a process
+// (bench/fresh_runs.py starts a process for each). Target: an index slice
+// within three times the raw read.
 
 #include "server/data_containers.h"
 #include "server/data_grid.h"
@@ -109,27 +113,54 @@ void RawIndexPlane(benchmark::State& state) {
         RawPlane(grid.values->data, 127, 128, 0.5f, out.data());
         benchmark::DoNotOptimize(out.data());
     }
+    state.counters["values"] = static_cast<double>(out.size());
 }
 BENCHMARK(RawIndexPlane);
 
+// The raw read as a program's first: its output is new memory, not
+// cleared first (the slice does not clear its values either).
+void RawIndexPlaneFresh(benchmark::State& state) {
+    MemoryGrid& grid = Grid();
+    for (auto _ : state) {
+        auto out = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(N) * N);
+        RawPlane(grid.values->data, 127, 128, 0.5f, out.get());
+        benchmark::DoNotOptimize(out.get());
+    }
+    state.counters["values"] = static_cast<double>(N) * N;
+}
+BENCHMARK(RawIndexPlaneFresh)->Iterations(1);
+
 // One slice, its values built anew each iteration (a new frame).
-void BuildEachFrame(benchmark::State& state, Slice_c* slice) {
+void BuildEachFrame(benchmark::State& state, Slice_c* slice, bool centres = false) {
     MemoryGrid& grid = Grid();
     for (auto _ : state) {
         grid.stamp += 1.0;
-        const float* values = slice->AcquireValues(0, 0);
+        const float* values =
+            centres ? slice->AcquireValuesWithCentres(0, 0) : slice->AcquireValues(0, 0);
         benchmark::DoNotOptimize(values);
         slice->ReleaseValues(0, 0);
         MLEndPass();
     }
+    state.counters["values"] =
+        centres ? slice->AllPointCount(grid.GetId(), -1) : slice->GridPointCount(&grid);
+}
+
+Slice_c* IndexSliceObject() {
+    static Slice_c* slice =
+        CreateSliceFromRequest(Request("Index", SliceKindIndex, 0.25), -1, nullptr);
+    return slice;
 }
 
 void IndexSlice(benchmark::State& state) {
-    static Slice_c* slice =
-        CreateSliceFromRequest(Request("Index", SliceKindIndex, 0.25), -1, nullptr);
-    BuildEachFrame(state, slice);
+    BuildEachFrame(state, IndexSliceObject());
 }
 BENCHMARK(IndexSlice);
+BENCHMARK(IndexSlice)->Name("IndexSliceFresh")->Iterations(1);
+
+void IndexSliceWithCentres(benchmark::State& state) {
+    BuildEachFrame(state, IndexSliceObject(), true);
+}
+BENCHMARK(IndexSliceWithCentres);
 
 void CoordinateSlice(benchmark::State& state) {
     static Slice_c* slice =

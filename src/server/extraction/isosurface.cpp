@@ -185,13 +185,12 @@ IsoData_c* GridIsosurface::GetIsoData(int* vertexCount, int* triangleCount) {
         auto* values = dynamic_cast<DataValues_c*>(block);
         if (values == nullptr)
             throw ErrIso_NoData(__FILE__, __LINE__, GetNameText());
-        IsoFacetList facets;
-        ISOExtractGrid(*points, *values, isoValue, facets);
+        std::unique_ptr<IsoData_c> made(ISOExtractGrid(*points, *values, isoValue));
         ++extractions_;
         // Reading the frame may have stamped the variable: the result goes
         // with the stamp of the values it was made from.
-        result = Store(ref, ISOMakeGridResult(facets), grid->GetVarUpdateTime(variable),
-                       MLPurgeFirst);
+        const double madeStamp = grid->GetVarUpdateTime(variable);
+        result = Store(ref, made.release(), madeStamp, MLPurgeFirst);
     }
     *vertexCount = result->vertexCount;
     *triangleCount = result->triangleCount;

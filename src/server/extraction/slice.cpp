@@ -57,6 +57,26 @@ float* FillSliceEntry(ArrayCacheRef_c& ref, int64_t count, int width,
                       const std::function<void(float*)>& fill, const double* stamp) {
     const size_t floats = static_cast<size_t>(width) * static_cast<size_t>(count > 0 ? count : 1);
     SigHold hold;
+    // An entry made from older data keeps its block when the size fits: it
+    // is filled again in place, without new memory to fault in.
+    if (const unsigned number = ref.GetData()) {
+        void* current = MLLock(kSliceMemoryTag, number);
+        if (current != nullptr && MLBlockSize(current) == sizeof(float) * floats) {
+            auto* block = static_cast<float*>(current);
+            try {
+                fill(block);
+            } catch (...) {
+                // Half made: the handle gives its block up and is made anew.
+                MLReuseHandle(number, kSliceMemoryTag, MLfree);
+                SigReleaseWithoutInterrupt(hold);
+                throw;
+            }
+            if (stamp != nullptr)
+                ref.SetValue(*stamp);
+            SigReleaseWithoutInterrupt(hold);
+            return block;
+        }
+    }
     auto* block = static_cast<float*>(
         MLHandleAlloc(ref.DataSlot(), kSliceMemoryTag, MLfree, sizeof(float) * floats));
     fill(block);
@@ -316,77 +336,6 @@ int Slice_c::GetColumn(int32_t, int32_t, float*, int* count, int) {
 
 void Slice_c::OwnScalarRange(DataGrid*, const char*, float*, float*) {}
 
-// ---- Cell centres ---------------------------------------------------------------------------
-
-void Slice_c::FillCellCentreXYZ(float* xyz) {
-    const int32_t m = LatticeM();
-    const int32_t n = LatticeN();
-    if (m < 2 || n < 2)
-        return;
-    float* centre = xyz + 3 * static_cast<size_t>(m) * n;
-    for (int32_t j = 0; j + 1 < n; ++j) {
-        for (int32_t i = 0; i + 1 < m; ++i) {
-            const float* a = xyz + 3 * static_cast<size_t>(i + m * j);
-            const float* b = a + 3;
-            const float* d = xyz + 3 * static_cast<size_t>(i + m * (j + 1));
-            const float* c = d + 3;
-            for (int k = 0; k < 3; ++k)
-                centre[k] = (a[k] + b[k] + c[k] + d[k]) * 0.25f;
-            centre += 3;
-        }
-    }
-}
-
-namespace {
-
-// SliceValueValid, inlined for the cell loop.
-inline bool Valid(float value) {
-    return std::fabs(value) < 9.95e36f;
-}
-
-// The centre value of a cell from its corners a = (i, j), b = (i + 1, j),
-// c = (i + 1, j + 1), d = (i, j + 1).
-inline float CentreValue(float a, float b, float c, float d) {
-    const bool va = Valid(a), vb = Valid(b), vc = Valid(c), vd = Valid(d);
-    if (va & vb & vc & vd) {
-        // Without branches on the values: the data decide them at random.
-        const bool above = (a > b) & (a > d) & (c > b) & (c > d);
-        const bool below = (a < b) & (a < d) & (c < b) & (c < d);
-        const float mean = (a + b + c + d) * 0.25f;
-        const float diagonal =
-            std::fabs(b - d) < std::fabs(a - c) ? (b + d) * 0.5f : (a + c) * 0.5f;
-        return (above | below) ? mean : diagonal;
-    }
-    if (va + vb + vc + vd != 3)
-        return NANQ_c::NaN.f;
-    float sum = 0.0f;
-    if (va)
-        sum += a;
-    if (vb)
-        sum += b;
-    if (vc)
-        sum += c;
-    if (vd)
-        sum += d;
-    return static_cast<float>(sum * 0.3333333333333333);
-}
-
-} // namespace
-
-void Slice_c::FillCellCentreValues(float* values) {
-    const int32_t m = LatticeM();
-    const int32_t n = LatticeN();
-    if (m < 2 || n < 2)
-        return;
-    float* centre = values + static_cast<size_t>(m) * n;
-    for (int32_t j = 0; j + 1 < n; ++j) {
-        const float* row = values + static_cast<size_t>(m) * j;
-        const float* next = row + m;
-        for (int32_t i = 0; i + 1 < m; ++i)
-            *centre++ = CentreValue(row[i], row[i + 1], next[i + 1], next[i]);
-    }
-}
-
 // ---- Triangles and edges --------------------------------------------------------------------
 
 SliceTriangle_t* Slice_c::AcquireTriangles(int key, int variable) {
@@ -631,7 +580,9 @@ float Slice_c::GetValueAt(int key, int variable, int32_t index) {
     const int32_t t = TriangleCount(GetDataSetId(), frame);
     if (index < 0 || index >= p + t)
         return NaN();
-    const float* values = AcquireValues(key, variable);
+    // A triangle's value takes its corners', the cell centre among them.
+    const float* values =
+        index < p ? AcquireValues(key, variable) : AcquireValuesWithCentres(key, variable);
     float value = NaN();
     if (values != nullptr) {
         if (index < p) {

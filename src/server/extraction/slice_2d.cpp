@@ -178,15 +178,14 @@ float* Slice2D_c::AcquireValues(int key, int variable) {
         const int32_t m = FirstCount(grid);
         const int32_t n = SecondCount(grid);
         const size_t count = static_cast<size_t>(AllPointCount(GetDataSetId(), frame));
-        out = FillSliceEntry(
-            ref, static_cast<int64_t>(count), 1,
+        out = FillValueEntry(
+            ref, static_cast<int64_t>(count),
             [&](float* block) {
                 for (int32_t b = 0; b < n; ++b)
                     for (int32_t a = 0; a < m; ++a)
                         block[a + m * b] = data[FlatElement(values, params_.axis, a, b)];
-                FillCellCentreValues(block);
             },
-            &stamp);
+            stamp);
     } catch (...) {
         grid->ReleaseScalarData(variable, frame);
         throw;

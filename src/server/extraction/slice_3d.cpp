@@ -309,14 +309,9 @@ float* Slice3DGrid_c::AcquireValues(int key, int variable) {
         if (values == nullptr || values->Values() == nullptr)
             throw ErrSlice_NoData(__FILE__, __LINE__);
         const size_t count = static_cast<size_t>(AllPointCount(GetDataSetId(), frame));
-        out = FillSliceEntry(
-            ref, static_cast<int64_t>(count), 1,
-            [&](float* block) {
-                PlaneValues(values, grid, block, hi, lo, r);
-                if (AllPointCount(GetDataSetId(), frame) > GridPointCount(grid))
-                    FillCellCentreValues(block);
-            },
-            &stamp);
+        out = FillValueEntry(
+            ref, static_cast<int64_t>(count),
+            [&](float* block) { PlaneValues(values, grid, block, hi, lo, r); }, stamp);
     } catch (...) {
         grid->ReleaseScalarData(variable, frame);
         throw;

@@ -192,13 +192,9 @@ float* SliceArb_c::AcquireValues(int key, int variable) {
         std::vector<float> lattice(static_cast<size_t>(latticeSize_));
         Interpolate(values, lattice.data());
         const size_t count = static_cast<size_t>(AllPointCount(GetDataSetId(), frame));
-        out = FillSliceEntry(
-            ref, static_cast<int64_t>(count), 1,
-            [&](float* block) {
-                std::copy(lattice.begin(), lattice.end(), block);
-                FillCellCentreValues(block);
-            },
-            &stamp);
+        out = FillValueEntry(
+            ref, static_cast<int64_t>(count),
+            [&](float* block) { std::copy(lattice.begin(), lattice.end(), block); }, stamp);
     } catch (...) {
         grid->ReleaseScalarData(variable, frame);
         throw;

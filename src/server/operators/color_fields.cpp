@@ -211,7 +211,7 @@ void ColorFields_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pa
     if (data->IsStale(options, maximum, minimum, ScaledColorGeneration(), scale.ScaleRevision(),
                       updateTime)) {
         const float* xyz = slice_->AcquireXYZ(key, 0);
-        const float* values = slice_->AcquireValues(key, s);
+        const float* values = slice_->AcquireValuesWithCentres(key, s);
         struct ReleaseArrays {
             Slice_c* slice;
             int key, s;

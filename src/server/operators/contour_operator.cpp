@@ -42,7 +42,7 @@ SliceSurfaceArrays::SliceSurfaceArrays(Slice_c* s, int k, int v, bool withValues
     : slice(s), key(k), variable(v), valuesTaken(withValues) {
     xyz = slice->AcquireXYZ(key, 0);
     if (valuesTaken)
-        values = slice->AcquireValues(key, variable);
+        values = slice->AcquireValuesWithCentres(key, variable);
     triangles = slice->AcquireTriangles(key, variable);
 }
 

@@ -262,7 +262,7 @@ void StreamLines_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pa
         for (int c = 0; c < 3; ++c) {
             if (indexes[c] < 0)
                 continue;
-            surface.components[c] = slice_->AcquireValues(key, indexes[c]);
+            surface.components[c] = slice_->AcquireValuesWithCentres(key, indexes[c]);
             taken.values[c] = indexes[c];
         }
         surface.axis = kind == 3 ? 3 : kind;

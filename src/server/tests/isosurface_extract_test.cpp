@@ -1,6 +1,8 @@
 // The isosurface walks and their case tables: the rules every row keeps,
 // the winding of both tables, and the grid and mesh walks on small fields.
 
+#include "mesh_fixture.h"
+
 #include "server/isosurface_extract.h"
 #include "server/tin_topology.h"
 
@@ -10,7 +12,9 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -232,9 +236,7 @@ Field MakeField(int nx, int ny, int nz, const std::function<float(int, int, int)
 }
 
 std::unique_ptr<IsoData_c> Extract(Field& f, float iso) {
-    IsoFacetList facets;
-    ISOExtractGrid(*f.grid, *f.values, iso, facets);
-    return std::unique_ptr<IsoData_c>(ISOMakeGridResult(facets));
+    return std::unique_ptr<IsoData_c>(ISOExtractGrid(*f.grid, *f.values, iso));
 }
 
 // Eight corner values of one cell from the above mask.
@@ -260,7 +262,8 @@ TEST(IsoGridWalk, EveryCaseOfOneCellGivesItsRow) {
         Field f = Cell(w);
         auto result = Extract(f, 0.0f);
         EXPECT_EQ(result->triangleCount, table[w].triangleCount) << w;
-        EXPECT_EQ(result->vertexCount, 3 * result->triangleCount);
+        // One vertex per crossing edge, shared by the triangles that use it.
+        EXPECT_EQ(result->vertexCount, static_cast<int>(CrossingEdges(w).size())) << w;
         for (int v = 0; v < result->vertexCount; ++v) {
             // The crossing lies halfway along its edge.
             const float* p = result->vertices + 3 * v;
@@ -388,12 +391,104 @@ TEST(IsoGridWalk, ContainersOfTheOtherOrderingGiveTheSameSurface) {
                 grid.At(i, j, k) = ijk.grid->At(i, j, k);
                 values.At(i, j, k) = ijk.values->At(i, j, k);
             }
-    IsoFacetList facets;
-    ISOExtractGrid(grid, values, 6.0f, facets);
-    EXPECT_EQ(facets.Count(), Extract(ijk, 6.0f)->triangleCount);
+    std::unique_ptr<IsoData_c> jik(ISOExtractGrid(grid, values, 6.0f));
+    std::unique_ptr<IsoData_c> expected = Extract(ijk, 6.0f);
+    ASSERT_EQ(jik->triangleCount, expected->triangleCount);
+    ASSERT_EQ(jik->vertexCount, expected->vertexCount);
+    for (int t = 0; t < jik->triangleCount; ++t)
+        for (int v = 0; v < 3; ++v)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(jik->vertices[3 * jik->triangles[t].vertex[v] + c],
+                          expected->vertices[3 * expected->triangles[t].vertex[v] + c]);
     DataValues_c wrong(DataOrderLayered, 8, 1, 7);
-    IsoFacetList none;
-    EXPECT_ANY_THROW(ISOExtractGrid(grid, wrong, 6.0f, none));
+    EXPECT_ANY_THROW(std::unique_ptr<IsoData_c>(ISOExtractGrid(grid, wrong, 6.0f)));
+}
+
+// Restores the walk's thread setting when a test ends.
+struct ThreadSetting {
+    explicit ThreadSetting(int count) : saved(ISOThreads()) { ISOSetThreads(count); }
+    ~ThreadSetting() { ISOSetThreads(saved); }
+    int saved;
+};
+
+TEST(IsoGridWalk, TrianglesShareTheVertexOfEveryEdgeTheyCross) {
+    // A closed sphere well inside the grid: a surface without border, so
+    // that with shared vertices V - E + F = 2 and every edge has exactly two
+    // triangles; every vertex is used and lies where no other does.
+    Field f = MakeField(23, 21, 19, [](int i, int j, int k) {
+        const float x = i - 11.2f, y = j - 9.9f, z = k - 9.1f;
+        return x * x + y * y + z * z;
+    });
+    auto result = Extract(f, 40.0f);
+    ASSERT_GT(result->triangleCount, 500);
+    std::map<std::pair<int, int>, int> edges;
+    std::vector<int> uses(static_cast<size_t>(result->vertexCount), 0);
+    for (int t = 0; t < result->triangleCount; ++t) {
+        const int32_t* v = result->triangles[t].vertex;
+        for (int n = 0; n < 3; ++n) {
+            ++uses[static_cast<size_t>(v[n])];
+            ++edges[std::minmax(v[n], v[(n + 1) % 3])];
+        }
+    }
+    for (const auto& [edge, count] : edges)
+        EXPECT_EQ(count, 2) << edge.first << "-" << edge.second;
+    EXPECT_EQ(result->vertexCount - static_cast<int>(edges.size()) + result->triangleCount, 2);
+    EXPECT_EQ(std::count(uses.begin(), uses.end(), 0), 0);
+    std::set<std::tuple<float, float, float>> places;
+    for (int v = 0; v < result->vertexCount; ++v)
+        places.insert(
+            {result->vertices[3 * v], result->vertices[3 * v + 1], result->vertices[3 * v + 2]});
+    EXPECT_EQ(places.size(), static_cast<size_t>(result->vertexCount));
+}
+
+TEST(IsoGridWalk, SlabsOnSeveralThreadsGiveTheSameSurfaceAsOneThread) {
+    // Smooth, noisy, and whole-number values, many of them equal to the iso
+    // value, so that triangles whose corners meet are left out on both
+    // sides of the slabs' borders.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> level(0, 3);
+    struct Case {
+        const char* name;
+        std::function<float(int, int, int)> value;
+        float iso;
+    };
+    const Case cases[] = {
+        {"sphere",
+         [](int i, int j, int k) {
+             const float x = i - 15.5f, y = j - 12.0f, z = k - 20.0f;
+             return x * x + y * y + z * z;
+         },
+         150.0f},
+        {"noise", [&](int, int, int) { return noise(random); }, 0.0f},
+        {"levels", [&](int, int, int) { return float(level(random)); }, 2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Field f = MakeField(31, 26, 41, c.value);
+        // An invalid block across slab borders as well.
+        for (int k = 10; k < 22; ++k)
+            f.values->At(3, 4, k) = std::nanf("");
+        std::unique_ptr<IsoData_c> one;
+        {
+            ThreadSetting setting(1);
+            one = Extract(f, c.iso);
+        }
+        ASSERT_GT(one->triangleCount, 100);
+        for (int threads : {2, 3, 8}) {
+            SCOPED_TRACE(threads);
+            ThreadSetting setting(threads);
+            auto many = Extract(f, c.iso);
+            ASSERT_EQ(many->triangleCount, one->triangleCount);
+            ASSERT_EQ(many->vertexCount, one->vertexCount);
+            const size_t floats = 3 * static_cast<size_t>(one->vertexCount);
+            EXPECT_TRUE(std::equal(one->vertices, one->vertices + floats, many->vertices));
+            EXPECT_TRUE(std::equal(one->normals, one->normals + floats, many->normals));
+            for (int t = 0; t < one->triangleCount; ++t)
+                for (int n = 0; n < 3; ++n)
+                    ASSERT_EQ(many->triangles[t].vertex[n], one->triangles[t].vertex[n]) << t;
+        }
+    }
 }
 
 // ---- The mesh walk --------------------------------------------------------------------------
@@ -415,35 +510,16 @@ TEST(IsoMeshWalk, CalcEdgePointInterpolatesAndStopsAtInvalidEnds) {
     EXPECT_EQ(p.x, 0.0f);
 }
 
+using Mesh = mesh_fixture::IsoMesh;
+
 // A strip of two triangles on four nodes per layer, two layers.
-struct Mesh {
-    std::vector<TINTriangle> triangles;
-    std::vector<TINPrism> prisms;
-    std::vector<TINEdge> edges;
-    std::unique_ptr<DataPoints_c> nodes;
-    std::unique_ptr<DataValues_c> values;
-
-    std::unique_ptr<IsoData_c> Extract(float iso) {
-        return std::unique_ptr<IsoData_c>(ISOExtractTIN(
-            *nodes, *values, triangles.data(), int32_t(triangles.size()), prisms.data(),
-            int32_t(prisms.size()), edges.data(), int32_t(edges.size()), iso));
-    }
-};
-
 Mesh MakeMesh(const std::vector<float>& values) {
     const int32_t layer0[] = {0, 1, 2, 1, 3, 2};
     std::vector<int32_t> ids;
     for (int l = 0; l < 2; ++l)
         for (int32_t n : layer0)
             ids.push_back(n + 4 * l);
-    Mesh m;
-    m.triangles.resize(4);
-    BuildTINTriangles(ids.data(), 2, 2, 4, m.triangles.data());
-    m.prisms.resize(size_t(TINPrismCount(2, 2)));
-    m.edges.resize(size_t(BuildTINPrisms(m.triangles.data(), 2, 2, m.prisms.data())));
-    BuildTINEdges(m.triangles.data(), 2, 2, m.prisms.data(), m.edges.data());
-    m.nodes = std::make_unique<DataPoints_c>(4, 2);
-    m.values = std::make_unique<DataValues_c>(4, 2);
+    Mesh m = mesh_fixture::MakeIsoMesh(ids, 2, 2, 4);
     const DataPoint plane[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
     for (int n = 0; n < 8; ++n) {
         m.nodes->data[n] = plane[n % 4];
@@ -472,6 +548,29 @@ TEST(IsoMeshWalk, PrismsShareTheVerticesOfTheirCommonEdges) {
     auto flipped = other.Extract(0.5f);
     for (int v = 0; v < flipped->vertexCount; ++v)
         EXPECT_FLOAT_EQ(flipped->normals[3 * v + 2], 1.0f);
+}
+
+TEST(IsoMeshWalk, PrismsReachingOutsideTheTablesGiveNothing) {
+    Mesh good = MakeMesh({0, 0, 0, 0, 1, 1, 1, 1});
+    ASSERT_EQ(good.Extract(0.5f)->triangleCount, 2);
+    // One prism per fault; the other keeps its triangle and its vertices.
+    const std::function<void(Mesh&)> faults[] = {
+        [](Mesh& m) { m.prisms[0].edges[6] = int32_t(m.edges.size()); },
+        [](Mesh& m) { m.prisms[0].edges[7] = -1; },
+        [](Mesh& m) { m.prisms[0].upper = int32_t(m.triangles.size()); },
+        [](Mesh& m) { m.triangles[m.prisms[0].lower].node1 = 8; },
+    };
+    for (const auto& fault : faults) {
+        Mesh m = MakeMesh({0, 0, 0, 0, 1, 1, 1, 1});
+        fault(m);
+        auto result = m.Extract(0.5f);
+        EXPECT_EQ(result->triangleCount, 1);
+        EXPECT_EQ(result->vertexCount, 3);
+    }
+    // A faulty prism the surface does not cut is passed over alike.
+    Mesh quiet = MakeMesh({1, 1, 1, 1, 1, 1, 1, 1});
+    quiet.prisms[0].edges[0] = -5;
+    EXPECT_EQ(quiet.Extract(0.5f)->triangleCount, 0);
 }
 
 TEST(IsoMeshWalk, EdgesToMissingValuesEndAtTheValidNode) {

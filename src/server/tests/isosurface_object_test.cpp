@@ -119,7 +119,14 @@ TEST_F(IsosurfaceObjects, SurfacesAreCachedUntilTheIsoValueOrTheDataChange) {
     int vertices = 0, triangles = 0;
     IsoData_c* first = object->GetIsoData(&vertices, &triangles);
     EXPECT_GT(triangles, 50);
-    EXPECT_EQ(vertices, 3 * triangles);
+    // The triangles share their vertices.
+    EXPECT_GT(vertices, 0);
+    EXPECT_LT(vertices, 3 * triangles);
+    for (int t = 0; t < triangles; ++t)
+        for (int32_t v : first->triangles[t].vertex) {
+            EXPECT_GE(v, 0);
+            EXPECT_LT(v, vertices);
+        }
     EXPECT_EQ(first->isoValue, 9.0f);
     EXPECT_EQ(first->variable, 0);
     EXPECT_EQ(object->GetIsoData(&vertices, &triangles), first);
@@ -391,8 +398,17 @@ TEST_F(IsosurfaceObjects, AShortIsoValueRecordLeavesTheSettingsUnset) {
 
 namespace {
 
-TEST_F(IsosurfaceObjects, AnInterruptedExtractionStoresNothing) {
-    model_test::TestGrid* grid = LoadGrid();
+class InterruptedExtraction : public IsosurfaceObjects, public testing::WithParamInterface<int> {};
+
+// On the main thread alone, and with helper threads walking slabs beside it,
+// which stop and are waited for before the extraction's storage goes.
+TEST_P(InterruptedExtraction, StoresNothing) {
+    struct Threads {
+        explicit Threads(int count) : saved(ISOThreads()) { ISOSetThreads(count); }
+        ~Threads() { ISOSetThreads(saved); }
+        int saved;
+    } threads(GetParam());
+    model_test::TestGrid* grid = LoadGrid(GetParam() > 1 ? 40 : 9);
     GridIsosurface* object = Create(grid);
     object->variable = 0;
     object->isoValue = 9.0f;
@@ -416,5 +432,7 @@ TEST_F(IsosurfaceObjects, AnInterruptedExtractionStoresNothing) {
     EXPECT_EQ(object->Extractions(), 1);
     object->ReleaseIsoData();
 }
+
+INSTANTIATE_TEST_SUITE_P(IsosurfaceObjects, InterruptedExtraction, testing::Values(1, 4));
 
 } // namespace

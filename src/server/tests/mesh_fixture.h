@@ -3,14 +3,17 @@
 // Layered triangulated meshes for the tests and benchmarks of the mesh
 // topology: a Delaunay triangulation of random points (Bowyer-Watson, for
 // moderate sizes), a jittered lattice cut into triangles along random
-// diagonals (for large sizes), and an independent reference of neighbours
-// and shared edges built with a hash map of node pairs.
+// diagonals (for large sizes), an independent reference of neighbours and
+// shared edges built with a hash map of node pairs, and the tables the
+// isosurface walk reads.
 
 #include "server/data_containers.h"
+#include "server/isosurface_extract.h"
 #include "server/tin_topology.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <unordered_map>
 #include <utility>
@@ -203,6 +206,38 @@ inline Reference BuildReference(const Mesh& mesh) {
         }
     }
     return reference;
+}
+
+// The tables of the mesh given by its node numbers, as a data set keeps
+// them built, with room for its nodes and a value per node, for the
+// isosurface walk.
+struct IsoMesh {
+    std::vector<TINTriangle> triangles;
+    std::vector<TINPrism> prisms;
+    std::vector<TINEdge> edges;
+    std::unique_ptr<DataPoints_c> nodes;
+    std::unique_ptr<DataValues_c> values;
+
+    std::unique_ptr<IsoData_c> Extract(float iso) const {
+        return std::unique_ptr<IsoData_c>(ISOExtractTIN(
+            *nodes, *values, triangles.data(), static_cast<int32_t>(triangles.size()),
+            prisms.data(), static_cast<int32_t>(prisms.size()), edges.data(),
+            static_cast<int32_t>(edges.size()), iso));
+    }
+};
+
+inline IsoMesh MakeIsoMesh(const std::vector<int32_t>& ids, int32_t trianglesPerLayer,
+                           int32_t layers, int32_t nodesPerLayer) {
+    IsoMesh m;
+    m.triangles.resize(static_cast<size_t>(trianglesPerLayer) * static_cast<size_t>(layers));
+    BuildTINTriangles(ids.data(), trianglesPerLayer, layers, nodesPerLayer, m.triangles.data());
+    m.prisms.resize(static_cast<size_t>(TINPrismCount(trianglesPerLayer, layers)));
+    m.edges.resize(static_cast<size_t>(
+        BuildTINPrisms(m.triangles.data(), trianglesPerLayer, layers, m.prisms.data())));
+    BuildTINEdges(m.triangles.data(), trianglesPerLayer, layers, m.prisms.data(), m.edges.data());
+    m.nodes = std::make_unique<DataPoints_c>(nodesPerLayer, layers);
+    m.values = std::make_unique<DataValues_c>(nodesPerLayer, layers);
+    return m;
 }
 
 } // namespace mesh_fixture

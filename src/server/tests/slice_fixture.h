@@ -432,9 +432,10 @@ inline std::vector<float> XYZ(Slice_c* slice) {
     slice->ReleaseXYZ(key, 0);
     return copy;
 }
+// Every point's value: the lattice points', then the cell centres'.
 inline std::vector<float> Values(Slice_c* slice, int variable = 0) {
     const int key = slice->DataSetIndex(slice->GetDataSetId());
-    const float* values = slice->AcquireValues(key, variable);
+    const float* values = slice->AcquireValuesWithCentres(key, variable);
     std::vector<float> copy(values, values + slice->AllPointCount(slice->GetDataSetId(), 0));
     slice->ReleaseValues(key, variable);
     return copy;

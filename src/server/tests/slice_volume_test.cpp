@@ -266,6 +266,37 @@ TEST_F(SliceTest, ValuesAreCachedPerFrameAndRebuiltWhenTheStampChanges) {
     EXPECT_LE(grid->coordinateReads, coordinateReads + 1);
 }
 
+TEST_F(SliceTest, CellCentreValuesAreMadeWhenAnOperatorAsksAndAgainForNewData) {
+    SliceGrid* grid = Grid("Sea", 4, 3, 3, {0.0, 3600.0});
+    grid->value = [](int i, int j, int, int) { return float(i + 10 * j); };
+    Slice_c* slice = Make(Request("Mid", grid->GetId(), SliceKindIndex, 2, 0));
+    const int key = slice->DataSetIndex(grid->GetId());
+    const int32_t lattice = slice->GridPointCount(grid);
+    ASSERT_EQ(lattice, 12);
+    // The lattice alone first; the centres when asked, from the same block.
+    const float* values = slice->AcquireValues(key, 0);
+    EXPECT_EQ(values[5], 11.0f);
+    slice->ReleaseValues(key, 0);
+    const float* full = slice->AcquireValuesWithCentres(key, 0);
+    EXPECT_EQ(full, values);
+    // Cell (1, 0) between 1, 2, 12, 11: the diagonals differ alike.
+    EXPECT_FLOAT_EQ(full[lattice + 1], 6.5f);
+    slice->ReleaseValues(key, 0);
+    // New data: the same block is filled again, and the centres follow.
+    grid->stamps[0] = 2.0;
+    grid->value = [](int i, int j, int, int) { return float(2 * i + 20 * j); };
+    values = slice->AcquireValues(key, 0);
+    EXPECT_EQ(values[5], 22.0f);
+    slice->ReleaseValues(key, 0);
+    const std::vector<float> all = Values(slice);
+    EXPECT_FLOAT_EQ(all[static_cast<size_t>(lattice) + 1], 13.0f);
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(all[static_cast<size_t>(lattice + i + 3 * j)],
+                            float(2 * i + 1 + 20 * j + 10))
+                << i << " " << j;
+}
+
 TEST_F(SliceTest, ReadOutOfPointsAndTrianglesOfAVerticalSlice) {
     // A J-plane (axis 1) at 2.5 of 6 points; m = 5 along I.
     SliceGrid* grid = Grid("Sea", 5, 6, 3);

@@ -1,13 +1,15 @@
 #pragma once
 
 // Isosurface extraction: the surface on which one variable of a regular grid
-// or of a layered triangulated mesh equals an iso value, as triangles with
-// per-vertex normals. The grid kind is a marching-cubes walk over the K
-// layers with a sliding window of working layers; the mesh kind walks the
-// prism cells between layers with a 64-row case table. Both give an
-// IsoData_c, which the isosurface objects keep in purgeable memory handles.
-// Main thread only; both walks release an interrupt hold at fixed
-// checkpoints (every K layer, every 501 prisms).
+// or of a layered triangulated mesh equals an iso value, as indexed
+// triangles over shared vertices with per-vertex normals. The grid kind is a
+// marching-cubes walk over the K layers with a sliding window of working
+// layers; the mesh kind walks the prism cells between layers with a 64-row
+// case table. Both give an IsoData_c, which the isosurface objects keep in
+// purgeable memory handles. Called on the main thread; both walks release
+// an interrupt hold at fixed checkpoints (every K layer, every 501 prisms).
+// The grid walk shares large grids out among helper threads in slabs of
+// layers.
 
 #include "server/data_containers.h"
 #include "server/memory_handles.h"
@@ -35,7 +37,7 @@ public:
     // until the builder sets them.
     float isoValue;
     int32_t variable = -1;
-    // 3 floats per vertex.
+    // 3 floats per vertex; every vertex is shared by the triangles around it.
     float* vertices = nullptr;
     IsoTriangle* triangles = nullptr;
     // 3 floats per vertex, unit length or all zero.
@@ -46,48 +48,26 @@ public:
 
 // ---- Regular grids --------------------------------------------------------------------------
 
-// A triangle of the grid walk: three corner points and their normals.
-struct IsoFacet {
-    DataPoint point[3];
-    DataPoint normal[3];
-};
-
-// The growing list of facets of one extraction (accounted memory, grown 400
-// facets at a time).
-class IsoFacetList {
-public:
-    IsoFacetList() = default;
-    ~IsoFacetList();
-    IsoFacetList(const IsoFacetList&) = delete;
-    IsoFacetList& operator=(const IsoFacetList&) = delete;
-
-    // Makes room for n more facets.
-    void Reserve(int64_t n);
-    IsoFacet& Append() { return facets_[count_++]; }
-    int64_t Count() const { return count_; }
-    IsoFacet* Facets() { return facets_; }
-    const IsoFacet& operator[](int64_t n) const { return facets_[n]; }
-
-private:
-    IsoFacet* facets_ = nullptr;
-    int64_t count_ = 0;
-    int64_t capacity_ = 0;
-};
-
 // A value takes part when it is a number strictly between -9.95e36 and
 // 9.95e36 (so the data library's fill value does not).
 inline bool IsoValueValid(float v) {
     return v > -9.95e36f && v < 9.95e36f;
 }
 
-// Appends the facets of the whole grid: the grid's points (ordering 3 or 4)
-// and the values with the same counts. A count below 2 along any axis gives
-// nothing. ErrDContain_BadOrder for another ordering.
-void ISOExtractGrid(DataPoints_c& grid, DataValues_c& values, float iso, IsoFacetList& facets);
+// The surface of the whole grid: the grid's points (ordering 3 or 4) and the
+// values with the same counts. Every cell edge that the surface crosses gets
+// one vertex (its iso point and the normal interpolated from the gradients
+// at its ends); triangles come layer by layer, row by row, cell by cell, each
+// cell's as its case-table row lists them, then its patch triangles, and are
+// {a, b, c, -1, -1, -1}. A count below 2 along any axis, or values of other
+// counts, give an empty surface. ErrDContain_BadOrder for another ordering.
+IsoData_c* ISOExtractGrid(DataPoints_c& grid, DataValues_c& values, float iso);
 
-// Turns a facet list into a result: three vertices per facet, normals made
-// unit length (zero stays zero), triangle t = {3t, 3t+1, 3t+2, -1, -1, -1}.
-IsoData_c* ISOMakeGridResult(const IsoFacetList& facets);
+// Threads the grid walk may use: 0 (the default) lets it choose from the
+// machine's cores (at most 8) for grids large enough to share out; n > 0
+// uses n whatever the grid's size. The result is the same for any count.
+void ISOSetThreads(int count);
+int ISOThreads();
 
 // ---- Tables ---------------------------------------------------------------------------------
 

@@ -22,13 +22,16 @@
 // list, DataSet::FindScalarIndex):
 //
 //   const float* xyz = slice->AcquireXYZ(key, frame);        // 3 floats a point
-//   const float* values = slice->AcquireValues(key, variable);
+//   const float* values = slice->AcquireValuesWithCentres(key, variable);
 //   const SliceTriangle_t* tris = slice->AcquireTriangles(key, variable);
 //   ... AllPointCount / TriangleCount points and triangles ...
 //   slice->ReleaseTriangles(key, variable);
 //   slice->ReleaseValues(key, variable);
 //   slice->ReleaseXYZ(key, frame);
 //
+// AcquireValues alone gives the lattice points' values, which is all that
+// operators drawing at the points need; the cell centres' values after them
+// are made when an operator asks for them with AcquireValuesWithCentres.
 // Every acquisition is paired with its release; the arrays stay valid while
 // locked. Main thread only.
 
@@ -159,6 +162,9 @@ public:
     int32_t PointCount(int32_t dataSetId, int frame) override;
     // Lattice points, then the mean of a triangle's corners; NaN beyond.
     float GetValueAt(int key, int variable, int32_t index) override;
+    // The values of AcquireValues with those of the cell centres after the
+    // lattice points', made on the first ask; released by ReleaseValues.
+    float* AcquireValuesWithCentres(int key, int variable);
 
     // ---- The slice's own operations.
     // The range of a variable over this slice alone; nothing here.
@@ -222,6 +228,12 @@ protected:
     // diagonal pair that differs less; three valid corners give their mean,
     // fewer NaN.
     void FillCellCentreValues(float* values);
+    // Makes a value entry of `count` points (lattice points, then cell
+    // centres) from the lattice values that `fill` writes, committed with
+    // the data stamp. The block keeps one more float, which tells whether
+    // the cell centres' values are made yet.
+    float* FillValueEntry(ArrayCacheRef_c& ref, int64_t count,
+                          const std::function<void(float*)>& fill, double stamp);
     // The lattice counts of the slice's own grid.
     int32_t LatticeM();
     int32_t LatticeN();

@@ -4,6 +4,8 @@
 
 #include "graphics_window.h"
 
+#include "sgl/sgl.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -44,3 +46,11 @@ void OGLBuildTransparencyLists();
 void OGLPerspective(double fovy, double aspect, double nearDistance, double farDistance);
 // Colour index as the drawn grey level.
 void OGLIndex(int index);
+// Whether triangle t of SGLColorTriangles is drawn: not masked off, and no
+// corner without a colour.
+inline bool OGLTriangleShown(const SGLTriangle* triangles, int t, const int* colours,
+                             const unsigned char* mask) {
+    const int32_t* v = triangles[t].vertex;
+    return (mask == nullptr || mask[t] == 0) && colours[v[0]] >= 0 && colours[v[1]] >= 0 &&
+           colours[v[2]] >= 0;
+}

@@ -44,8 +44,10 @@ template <class T> std::vector<T> ReadAll(const char* path) {
 
 void Write(const char* path, const std::vector<float>& corners) {
     std::FILE* out = std::fopen(path, "wb");
-    if (out == nullptr || std::fwrite(corners.data(), sizeof(float), corners.size(), out) !=
-                              corners.size()) {
+    // An empty surface makes an empty file.
+    if (out == nullptr ||
+        (!corners.empty() &&
+         std::fwrite(corners.data(), sizeof(float), corners.size(), out) != corners.size())) {
         std::fprintf(stderr, "iso_dump: cannot write %s\n", path);
         std::exit(1);
     }
@@ -83,11 +85,9 @@ int Grid(char** argv) {
                                     origin[2] + k * spacing[2]};
                 field.At(i, j, k) = values[static_cast<size_t>((k * ny + j) * nx + i)];
             }
-    IsoFacetList facets;
-    ISOExtractGrid(grid, field, iso, facets);
-    std::unique_ptr<IsoData_c> result(ISOMakeGridResult(facets));
+    std::unique_ptr<IsoData_c> result(ISOExtractGrid(grid, field, iso));
     Write(argv[13], Corners(*result));
-    std::printf("%d triangles\n", result->triangleCount);
+    std::printf("%d triangles, %d vertices\n", result->triangleCount, result->vertexCount);
     return 0;
 }
 
