@@ -8,6 +8,15 @@
 #include <memory>
 #include <vector>
 
+// Lines given one by one through the drawing table, kept until anything
+// else is drawn or set and then drawn as one primitive: the renderer pays
+// for every primitive it is given, however few its vertices. Positions are
+// final (stretched and offset); colours are four bytes per vertex.
+struct OGLLineBatch {
+    std::vector<SGLPoint3> positions;
+    std::vector<uint8_t> colours;
+};
+
 struct OGLState {
     std::vector<std::unique_ptr<GraphicsWindow_c>> windows;
     int windowCount = 0;
@@ -29,6 +38,11 @@ struct OGLState {
     int overlayFlush = 0;
     int initialized = 0;
     int writeMask = 255;
+    // The colour index vertices get now, and whether the current batch of
+    // lines found stippling off.
+    int colourIndex = 0;
+    int stippled = 0;
+    OGLLineBatch lines;
 };
 
 OGLState& OGL();
@@ -42,5 +56,5 @@ void OGLLoadModel();
 void OGLBuildTransparencyLists();
 // Sets a perspective of fovy degrees as gluPerspective does.
 void OGLPerspective(double fovy, double aspect, double nearDistance, double farDistance);
-// Colour index as the drawn grey level.
+// Colour index as the drawn grey level; vertices from now on get it.
 void OGLIndex(int index);
