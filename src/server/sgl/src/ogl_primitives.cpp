@@ -29,14 +29,10 @@ constexpr uint8_t transparencyCells[16][4] = {
 
 // Vertices handed to OpenGL as arrays, reused from call to call: one call
 // per primitive instead of one per vertex.
-struct VertexArrays {
-    std::vector<SGLPoint3> positions;
-    std::vector<GLubyte> colours; // four per vertex
-};
+using VertexArrays = OGLVertexArrays;
 
 VertexArrays& Scratch() {
-    static VertexArrays arrays;
-    return arrays;
+    return OGL().scratch;
 }
 
 // Below this many vertices a primitive goes vertex by vertex: Mesa gathers

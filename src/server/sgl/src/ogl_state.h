@@ -17,7 +17,18 @@ struct OGLLineBatch {
     std::vector<uint8_t> colours;
 };
 
+// Vertices handed to OpenGL as arrays, reused from call to call.
+struct OGLVertexArrays {
+    std::vector<SGLPoint3> positions;
+    std::vector<uint8_t> colours; // four per vertex
+};
+
 struct OGLState {
+    // The renderer may read vertex arrays until its context is released:
+    // they are declared before the windows, whose contexts therefore go
+    // first when the state ends with the program.
+    OGLLineBatch lines;
+    OGLVertexArrays scratch;
     std::vector<std::unique_ptr<GraphicsWindow_c>> windows;
     int windowCount = 0;
     GraphicsWindow_c* current = nullptr;
@@ -42,7 +53,6 @@ struct OGLState {
     // lines found stippling off.
     int colourIndex = 0;
     int stippled = 0;
-    OGLLineBatch lines;
 };
 
 OGLState& OGL();
