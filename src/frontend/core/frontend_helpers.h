@@ -1,0 +1,59 @@
+#pragma once
+
+// Small routines that many dialogs share: the main window and the layout
+// archives, number and date formatting, the wait state, the setters that change
+// a setting everywhere it is shown, the graphics window's first opening.
+
+#include "ssclib/calendar_time.h"
+
+#include <cstdint>
+#include <string>
+
+class QWidget;
+
+QWidget* GetMainWindow();
+void SetMainWindow(QWidget* window);
+// Paths of the main and pop-ups layout archives; null before start-up chose them.
+const char* GetMainRscFile();
+const char* GetPopupsRscFile();
+void SetResourceFiles(const std::string& mainArchive, const std::string& popupsArchive);
+
+// "%*e" or "%*f" by the value's decimal exponent; one static buffer, overwritten by the next call.
+const char* FormatValue(float value, int width);
+void ParseDateTime(const char* date, const char* time, double* seconds);
+void FormatDateTime(double seconds, char* date, int dateLength, char* time, int timeLength);
+void BeginWait();
+void EndWait();
+void DisableControls();
+void SetAnimationSpeed(float speed);
+void SetAnimationDirection(int direction);
+void SetShowBounds(int flag);
+void SetModelSync(int flag);
+void SetSignificantDigits(int digits);
+void SetInitialZStretch(float stretch);
+void SetTimeZone(int kind, const char* text);
+void OpenGraphicsWindow();
+ssCTime GetFrameTime();
+int CutAtNewline(char* buffer, int length);
+
+// The time zone the front end shows times in: kind 1 the machine's, 0 the named zone text.
+struct TimeZoneSetting_t {
+    int kind = 1;
+    std::string text;
+};
+extern TimeZoneSetting_t TimeZoneSetting;
+
+// Settings the settings dialogs show, stored here so that every unit reads one copy.
+struct FrontEndSettings_t {
+    int lineWidth = 1;
+    int significantDigits = 4;
+    float animationSpeed = 5.0f;
+    float zStretch = 1.0f;
+    int transparencyMode = 2;
+    int scaling = 1;
+    int dataBounds = 1;
+    int modelSync = 0;
+    int background = 0;
+    int invert = 0;
+};
+extern FrontEndSettings_t FrontEndSettings;

@@ -1,0 +1,28 @@
+#pragma once
+
+// The front end's two writers: lines for the messages window (and the debug
+// log), and pop-up message boxes.
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+// Formats into 260 bytes; appends the text to the messages window when it exists and writes it to
+// the debug log. The two leading ints are accepted and ignored.
+int msgprintf(int, int, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// Formats into 1028 bytes, breaks lines at the first blank after every 30 characters, writes the
+// text to the debug log and shows it in a modal box over the pop-up parent when there is one.
+void puprintf(int, int, int kind, const char* format, ...) __attribute__((format(printf, 4, 5)));
+void SetPopupParent(QWidget* window);
+QWidget* PopupParent();
+
+// The messages window: made once by start-up, shown and hidden by the main menu.
+void MessagesWindowCreate(QWidget* parent, const std::string& title);
+QWidget* MessagesWindow();
+
+// The entries a text adds to the messages window: one per line, an empty line none, a line over 70
+// characters continued in entries of "   " and up to 67 more.
+std::vector<std::string> MessageEntries(const std::string& text);
+// A pop-up text with the first blank after every 30 characters turned into a line break.
+std::string BreakPopupText(const std::string& text);

@@ -1,0 +1,63 @@
+#include "gui/dialog.h"
+
+#include "gui/layout_archive.h"
+
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+namespace gui {
+
+namespace {
+int32_t nextHandle = 1;
+}
+
+Dialog::Dialog(QWidget* parent) : QDialog(parent), handle_(nextHandle++) {
+    setModal(false);
+    // Dialogs are made once and kept: closing one only hides it.
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+Dialog::~Dialog() = default;
+
+bool Dialog::LoadLayout(const std::string& archivePath, const std::string& layoutName) {
+    LayoutArchive archive(archivePath);
+    if (!archive.IsOpen())
+        return false;
+    QWidget* form = archive.LoadLayout(layoutName, this);
+    if (!form)
+        return false;
+    delete form_;
+    form_ = form;
+    // The layout keeps its own size: the dialog is as large as the form.
+    form_->move(0, 0);
+    const QSize size = form_->size();
+    setFixedSize(size);
+    if (!form_->windowTitle().isEmpty())
+        setWindowTitle(form_->windowTitle());
+    return true;
+}
+
+void Dialog::SetTitle(const std::string& title) {
+    setWindowTitle(QString::fromStdString(title));
+}
+
+void Dialog::ShowAndRaise() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void Dialog::OnWindowClose() {
+    hide();
+}
+
+void Dialog::reject() {
+    OnWindowClose();
+}
+
+void Dialog::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    OnWindowClose();
+}
+
+} // namespace gui
