@@ -13,12 +13,9 @@
 
 #include "sgl/stroke_text.h"
 
+#include "program_runs.h"
+
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,8 +29,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -156,12 +151,6 @@ Made Count(const ContourList_c& list) {
     return made;
 }
 
-double ProcessSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
-
 void BM_Contours(benchmark::State& state) {
     const auto field = static_cast<Field>(state.range(0));
     const int levelCount = static_cast<int>(state.range(1));
@@ -185,22 +174,9 @@ void BM_Contours(benchmark::State& state) {
 // ---- Runs in a fresh process -----------------------------------------------------------------
 
 // Runs a program without a shell and gives back what it printed.
-std::string RunProgram(std::vector<std::string> arguments) {
+std::string Printed(const std::vector<std::string>& words) {
     const std::string output = (Scratch() / "output.txt").string();
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t child = -1;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(child, &status, 0);
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    bench::RunProgram(words, output.c_str());
     std::ifstream stream(output);
     std::stringstream text;
     text << stream.rdbuf();
@@ -215,7 +191,7 @@ void BM_ContoursFresh(benchmark::State& state) {
     double seconds = 0.0;
     Made made;
     for (auto _ : state) {
-        std::istringstream answer(RunProgram({"/proc/self/exe", "--fresh", field, levels, fill}));
+        std::istringstream answer(Printed({"/proc/self/exe", "--fresh", field, levels, fill}));
         if (!(answer >> seconds >> made.lines >> made.points)) {
             state.SkipWithError("the fresh run gave no time");
             return;
@@ -263,7 +239,7 @@ std::map<std::string, PeerRun>& PeerRuns() {
         std::ofstream(Scratch() / "side") << kSide;
         // Debian's own interpreter, which has matplotlib and contourpy.
         std::istringstream lines(
-            RunProgram({"/usr/bin/python3", QUOR_CONTOUR_PEERS, Scratch().string()}));
+            Printed({"/usr/bin/python3", QUOR_CONTOUR_PEERS, Scratch().string()}));
         std::string line;
         while (std::getline(lines, line)) {
             std::istringstream fields(line);
@@ -402,11 +378,11 @@ int main(int argc, char** argv) {
         const ContourOptions_t options =
             Options(Levels(slice, std::atoi(argv[3])), std::atoi(argv[4]));
         ContourSurface surface;
-        const double start = ProcessSeconds();
+        const double start = bench::ProcessSeconds();
         auto list = std::make_unique<ContourList_c>();
         list->Build(surface, slice.positions.data(), slice.values.data(), slice.triangles.data(),
                     slice.count, options, slice.maximum, slice.minimum, 1.0);
-        const double seconds = ProcessSeconds() - start;
+        const double seconds = bench::ProcessSeconds() - start;
         const Made made = Count(*list);
         std::printf("%.6f %d %ld\n", seconds, made.lines, made.points);
         return 0;

@@ -31,12 +31,11 @@
 
 #include "link/palette.h"
 
+#include "program_runs.h"
+
 #include <GL/gl.h>
 #include <GL/osmesa.h>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cctype>
 #include <cstring>
@@ -46,26 +45,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-
-// Runs a program without a shell; true when it ends with 0.
-bool Run(std::vector<std::string> arguments) {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t child = -1;
-    int status = -1;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-        waitpid(child, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return status == 0;
-}
 
 // The server as a stand-alone run sets it up, with the demo scene loaded.
 struct DemoScene {
@@ -74,7 +54,7 @@ struct DemoScene {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         const std::string sample = (folder / "Sample").string();
-        if (!Run({QUOR_TOLIX_SAMPLE, sample}))
+        if (bench::RunProgram({QUOR_TOLIX_SAMPLE, sample}) != 0)
             return;
         std::string header;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -86,7 +66,7 @@ struct DemoScene {
                 header = entry.path().string();
         }
         const std::string scene = (folder / "scene.cfg").string();
-        if (header.empty() || !Run({QUOR_SAMPLE_SCENE, header, scene}))
+        if (header.empty() || bench::RunProgram({QUOR_SAMPLE_SCENE, header, scene}) != 0)
             return;
 
         ServerState& server = Server();
@@ -332,15 +312,24 @@ void Report(benchmark::State& state, const Primitives& p) {
     state.counters["points"] = static_cast<double>(p.points.size());
 }
 
-void BM_DemoRedraw(benchmark::State& state) {
-    DemoScene& scene = Scene();
-    if (!scene.ready) {
+// The primitives of one redraw at the size the benchmark names; false, with
+// the benchmark skipped, when the demo scene could not be made.
+bool CaptureAtSize(benchmark::State& state, int& width, int& height, Primitives& primitives) {
+    if (!Scene().ready) {
         state.SkipWithError("the demo scene could not be made");
-        return;
+        return false;
     }
-    const int width = static_cast<int>(state.range(0));
-    const int height = static_cast<int>(state.range(1));
-    const Primitives primitives = Capture(width, height);
+    width = static_cast<int>(state.range(0));
+    height = static_cast<int>(state.range(1));
+    primitives = Capture(width, height);
+    return true;
+}
+
+void BM_DemoRedraw(benchmark::State& state) {
+    int width = 0, height = 0;
+    Primitives primitives;
+    if (!CaptureAtSize(state, width, height, primitives))
+        return;
     SGLSetWindow(1);
     for (auto _ : state)
         RedrawAll();
@@ -350,14 +339,10 @@ void BM_DemoRedraw(benchmark::State& state) {
 }
 
 void BM_BareOSMesa(benchmark::State& state) {
-    DemoScene& scene = Scene();
-    if (!scene.ready) {
-        state.SkipWithError("the demo scene could not be made");
+    int width = 0, height = 0;
+    Primitives primitives;
+    if (!CaptureAtSize(state, width, height, primitives))
         return;
-    }
-    const int width = static_cast<int>(state.range(0));
-    const int height = static_cast<int>(state.range(1));
-    const Primitives primitives = Capture(width, height);
     BareProgram bare(width, height);
     if (!bare.MakeCurrent()) {
         state.SkipWithError("no OSMesa context");

@@ -9,14 +9,9 @@
 
 #include "maplib/dlgmap.h"
 
+#include "program_runs.h"
+
 #include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,29 +23,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-
-// Runs a program with its output thrown away; its exit status.
-int RunQuietly(const std::vector<std::string>& words, const char* output = "/dev/null") {
-    std::vector<char*> argv;
-    for (const std::string& word : words)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 struct Coastline {
     std::string folder;
@@ -67,7 +40,7 @@ const Coastline& TheCoastline() {
         c.folder = (std::filesystem::temp_directory_path() / "quor-bench-coast").string();
         std::filesystem::create_directories(c.folder);
         const std::string text = c.folder + "/coast.txt";
-        if (RunQuietly({"gmt", "coast", "-Rd", "-Dl", "-W", "-M"}, text.c_str()) != 0)
+        if (bench::RunProgram({"gmt", "coast", "-Rd", "-Dl", "-W", "-M"}, text.c_str()) != 0)
             return c;
         std::ifstream in(text);
         c.dxf = c.folder + "/coast.dxf";
@@ -117,12 +90,6 @@ size_t ReadPoints(const std::string& path) {
     return points;
 }
 
-double ProcessSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
-
 void BM_CoastlineDxfRead(benchmark::State& state) {
     const Coastline& coast = TheCoastline();
     if (!coast.made) {
@@ -150,7 +117,7 @@ void BM_CoastlineDxfReadFresh(benchmark::State& state) {
     double seconds = 0.0;
     size_t points = 0;
     for (auto _ : state) {
-        if (RunQuietly({"/proc/self/exe", "--fresh", coast.dxf}, output.c_str()) != 0) {
+        if (bench::RunProgram({"/proc/self/exe", "--fresh", coast.dxf}, output.c_str()) != 0) {
             state.SkipWithError("the fresh read failed");
             return;
         }
@@ -176,7 +143,7 @@ const std::map<std::string, PeerRead>& GdalReads() {
             return found;
         const std::string output = coast.folder + "/gdal.txt";
         // Debian's own interpreter, which has GDAL's Python bindings.
-        if (RunQuietly({"/usr/bin/python3", QUOR_MAP_PEERS, coast.dxf}, output.c_str()) != 0)
+        if (bench::RunProgram({"/usr/bin/python3", QUOR_MAP_PEERS, coast.dxf}, output.c_str()) != 0)
             return found;
         std::ifstream lines(output);
         std::string peer, mode;
@@ -295,9 +262,9 @@ BENCHMARK(BM_CoastlineDrape)->Unit(benchmark::kMillisecond);
 // seconds and points on standard output.
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--fresh") == 0) {
-        const double start = ProcessSeconds();
+        const double start = bench::ProcessSeconds();
         const size_t points = ReadPoints(argv[2]);
-        std::printf("%.6f %zu\n", ProcessSeconds() - start, points);
+        std::printf("%.6f %zu\n", bench::ProcessSeconds() - start, points);
         return 0;
     }
     benchmark::Initialize(&argc, argv);

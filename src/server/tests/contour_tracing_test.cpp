@@ -421,7 +421,11 @@ struct GridMesh {
     int32_t count = 0;
 };
 
-GridMesh MakeGridMesh(int side, float (*f)(float, float), float scale = 1.0f) {
+// Centre values are the field's own, or the mean of the cell's corners.
+enum class Centre { Field, Mean };
+
+GridMesh MakeGridMesh(int side, float (*f)(float, float), float scale = 1.0f,
+                      Centre centre = Centre::Field) {
     GridMesh mesh;
     for (int j = 0; j < side; ++j)
         for (int i = 0; i < side; ++i) {
@@ -438,8 +442,10 @@ GridMesh MakeGridMesh(int side, float (*f)(float, float), float scale = 1.0f) {
             mesh.positions.push_back(
                 (mesh.positions[static_cast<size_t>(a)] + mesh.positions[static_cast<size_t>(c)]) *
                 0.5f);
-            mesh.values.push_back(
-                f(mesh.positions.back().x / scale, mesh.positions.back().y / scale));
+            const auto at = [&](int k) { return mesh.values[static_cast<size_t>(k)]; };
+            mesh.values.push_back(centre == Centre::Mean ? 0.25f * (at(a) + at(b) + at(c) + at(d))
+                                                         : f(mesh.positions.back().x / scale,
+                                                             mesh.positions.back().y / scale));
             for (const auto& [p, q] : {std::pair{a, b}, {b, c}, {c, d}, {d, a}})
                 tris.push_back({p, q, m});
         }
@@ -672,6 +678,30 @@ TEST_F(ContourTracing, CrossingsOfEdgesWithAlmostEqualValuesJoin) {
         EXPECT_FLOAT_EQ(low, -1.0f);
         EXPECT_FLOAT_EQ(high, 1.0f);
     }
+}
+
+TEST_F(ContourTracing, ALineAcrossALargeFineSliceIsWhole) {
+    // A bump on a slope over 500 x 500 points spanning a thousand units: one
+    // of 50 levels spread over the range is a single line of 1824 points
+    // across the slice in the peers' answer. Computing a crossing separately in each of the two
+    // triangles on its edge gave ends 1e-4 apart there, and two lines.
+    const GridMesh mesh = MakeGridMesh(
+        500, [](float x, float y) { return std::exp(-(x * x + y * y) * 2.0f) + 0.3f * x; }, 500.0f,
+        Centre::Mean);
+    const auto [low, high] = std::minmax_element(mesh.values.begin(), mesh.values.end());
+    const float step = (*high - *low) / 51.0f;
+    const float value = *high - step * 37.0f;
+    ASSERT_NEAR(value, 0.07325274f, 1e-7f);
+    auto list = std::make_unique<ContourList_c>();
+    list->Build(ContourSurface{}, mesh.positions.data(), mesh.values.data(), mesh.triangles.data(),
+                mesh.count, Explicit({value}), *high, *low, 1.0);
+    const ContourLevel_c& level = *list->Level(0);
+    ASSERT_EQ(level.Count(), 1);
+    const Polyline_c& line = *level.Line(0);
+    EXPECT_EQ(line.Count(), 1824);
+    // Both ends on the border: the line runs across the slice.
+    for (const Point3D& end : {line.Point(0), line.Last()})
+        EXPECT_EQ(std::max(std::fabs(end.x), std::fabs(end.y)), 500.0f) << end.x << " " << end.y;
 }
 
 TEST_F(ContourTracing, ALevelThroughVerticesPassesEachOnce) {
