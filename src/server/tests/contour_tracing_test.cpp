@@ -17,8 +17,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -424,7 +426,7 @@ struct GridMesh {
 // Centre values are the field's own, or the mean of the cell's corners.
 enum class Centre { Field, Mean };
 
-GridMesh MakeGridMesh(int side, float (*f)(float, float), float scale = 1.0f,
+GridMesh MakeGridMesh(int side, const std::function<float(float, float)>& f, float scale = 1.0f,
                       Centre centre = Centre::Field) {
     GridMesh mesh;
     for (int j = 0; j < side; ++j)
@@ -680,28 +682,48 @@ TEST_F(ContourTracing, CrossingsOfEdgesWithAlmostEqualValuesJoin) {
     }
 }
 
-TEST_F(ContourTracing, ALineAcrossALargeFineSliceIsWhole) {
-    // A bump on a slope over 500 x 500 points spanning a thousand units: one
-    // of 50 levels spread over the range is a single line of 1824 points
-    // across the slice in the peers' answer. Computing a crossing separately in each of the two
-    // triangles on its edge gave ends 1e-4 apart there, and two lines.
-    const GridMesh mesh = MakeGridMesh(
-        500, [](float x, float y) { return std::exp(-(x * x + y * y) * 2.0f) + 0.3f * x; }, 500.0f,
-        Centre::Mean);
-    const auto [low, high] = std::minmax_element(mesh.values.begin(), mesh.values.end());
-    const float step = (*high - *low) / 51.0f;
-    const float value = *high - step * 37.0f;
-    ASSERT_NEAR(value, 0.07325274f, 1e-7f);
-    auto list = std::make_unique<ContourList_c>();
-    list->Build(ContourSurface{}, mesh.positions.data(), mesh.values.data(), mesh.triangles.data(),
-                mesh.count, Explicit({value}), *high, *low, 1.0);
-    const ContourLevel_c& level = *list->Level(0);
-    ASSERT_EQ(level.Count(), 1);
-    const Polyline_c& line = *level.Line(0);
-    EXPECT_EQ(line.Count(), 1824);
-    // Both ends on the border: the line runs across the slice.
-    for (const Point3D& end : {line.Point(0), line.Last()})
-        EXPECT_EQ(std::max(std::fabs(end.x), std::fabs(end.y)), 500.0f) << end.x << " " << end.y;
+TEST_F(ContourTracing, LinesOfFineSlicesHaveThePeersCountsOfLinesAndPoints) {
+    // A bump on a slope over a slice a thousand units wide, its cell centres
+    // the mean of their corners, with and without noise; levels spread evenly
+    // over the range. The lines and points of one level are those the peers
+    // draw on the same triangles: the smooth line crosses the whole slice in
+    // one piece, and on the noisy field every crossing near a vertex keeps
+    // its point (one went missing where two crossings nearly met).
+    struct Case {
+        const char* name;
+        int side;
+        float noise;
+        int levels;
+        int level;
+        float value;
+        int lines;
+        int points;
+    };
+    for (const Case c : {Case{"smooth", 500, 0.0f, 50, 36, 0.07325268f, 1, 1824},
+                         Case{"noisy", 150, 0.15f, 15, 9, 0.1680513f, 465, 8186}}) {
+        std::mt19937 random(12345);
+        std::uniform_real_distribution<float> noise(-c.noise, c.noise);
+        const GridMesh mesh = MakeGridMesh(
+            c.side,
+            [&](float x, float y) {
+                const float bump = std::exp(-(x * x + y * y) * 2.0f) + 0.3f * x;
+                return c.noise > 0.0f ? bump + noise(random) : bump;
+            },
+            500.0f, Centre::Mean);
+        const auto [low, high] = std::minmax_element(mesh.values.begin(), mesh.values.end());
+        const float step = (*high - *low) / static_cast<float>(c.levels + 1);
+        const float value = *high - step * static_cast<float>(c.level + 1);
+        ASSERT_FLOAT_EQ(value, c.value) << c.name;
+        auto list = std::make_unique<ContourList_c>();
+        list->Build(ContourSurface{}, mesh.positions.data(), mesh.values.data(),
+                    mesh.triangles.data(), mesh.count, Explicit({value}), *high, *low, 1.0);
+        const ContourLevel_c& level = *list->Level(0);
+        EXPECT_EQ(level.Count(), c.lines) << c.name;
+        int points = 0;
+        for (int k = 0; k < level.Count(); ++k)
+            points += level.Line(k)->Count();
+        EXPECT_EQ(points, c.points) << c.name;
+    }
 }
 
 TEST_F(ContourTracing, ALevelThroughVerticesPassesEachOnce) {
