@@ -1,22 +1,27 @@
 // Contour lines and bands of a 500 x 500 slice (about a million triangles:
-// four per cell around its centre) with 15 and 50 levels, over a smooth and
-// a noisy field, against matplotlib's triangle contour generator run on the
-// very same triangulation in the same run; and the label placement of 50
-// levels on a wavy field.
+// four per cell around its centre, with their neighbours, as slices hand
+// them out) with 15 and 50 levels, over a smooth and a noisy field, against
+// the peers of bench/contour_peers.py in the same run: matplotlib's triangle
+// contour generator on the very same triangles, and contourpy on the same
+// grid cut the same way. Each side is timed warm (the best of repeated runs
+// in one process) and fresh (the first run in a new process), in processor
+// seconds, with the lines and points it made. Then the label placement of
+// 50 and 15 levels on a wavy field, with and without labels.
 
 #include "server/contour_list.h"
 #include "server/polylines.h"
 
 #include "sgl/stroke_text.h"
 
+#include "program_runs.h"
+
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -24,8 +29,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -78,8 +81,17 @@ Slice MakeSlice(Field field) {
             slice.positions.push_back((slice.positions[at(a)] + slice.positions[at(c)]) * 0.5f);
             slice.values.push_back(0.25f * (slice.values[at(a)] + slice.values[at(b)] +
                                             slice.values[at(c)] + slice.values[at(d)]));
-            for (const auto& [p, q] : {std::pair{a, b}, {b, c}, {c, d}, {d, a}})
-                slice.triangles.insert(slice.triangles.end(), {p, q, m, -1, -1, -1});
+            // With the triangles across the sides 0-1, 2-0 and 1-2.
+            const int t0 = 4 * (i + (kSide - 1) * j);
+            const int row = 4 * (kSide - 1);
+            slice.triangles.insert(slice.triangles.end(),
+                                   {a, b, m, j > 0 ? t0 - row + 2 : -1, t0 + 3, t0 + 1});
+            slice.triangles.insert(slice.triangles.end(),
+                                   {b, c, m, i + 2 < kSide ? t0 + 7 : -1, t0, t0 + 2});
+            slice.triangles.insert(slice.triangles.end(),
+                                   {c, d, m, j + 2 < kSide ? t0 + row : -1, t0 + 1, t0 + 3});
+            slice.triangles.insert(slice.triangles.end(),
+                                   {d, a, m, i > 0 ? t0 - 3 : -1, t0 + 2, t0});
         }
     slice.count = static_cast<int32_t>(slice.triangles.size() / 6);
     slice.maximum = *std::max_element(slice.values.begin(), slice.values.end());
@@ -114,58 +126,6 @@ ContourOptions_t Options(const std::vector<float>& levels, int fill) {
     return options;
 }
 
-void BM_Contours(benchmark::State& state) {
-    const auto field = static_cast<Field>(state.range(0));
-    const int levelCount = static_cast<int>(state.range(1));
-    const int fill = static_cast<int>(state.range(2));
-    const Slice& slice = TheSlice(field);
-    const ContourOptions_t options = Options(Levels(slice, levelCount), fill);
-    ContourSurface surface;
-    for (auto _ : state) {
-        auto* list = new ContourList_c();
-        list->Build(surface, slice.positions.data(), slice.values.data(), slice.triangles.data(),
-                    slice.count, options, slice.maximum, slice.minimum, 1.0);
-        benchmark::DoNotOptimize(list->LevelCount());
-        delete list;
-    }
-    state.SetItemsProcessed(state.iterations() * slice.count);
-}
-
-// ---- The peer: matplotlib's triangle contour generator ------------------------------------
-
-const char* const PeerScript = R"(
-import sys, time, timeit
-import numpy as np
-import matplotlib
-matplotlib.use("Agg")
-from matplotlib.tri import Triangulation
-from matplotlib import _tri
-folder = sys.argv[1]
-for field in ("smooth", "noisy"):
-    xyz = np.fromfile(f"{folder}/{field}.xyz", dtype=np.float32).reshape(-1, 3).astype(float)
-    z = np.fromfile(f"{folder}/{field}.values", dtype=np.float32).astype(float)
-    t = np.fromfile(f"{folder}/{field}.triangles", dtype=np.int32).reshape(-1, 3)
-    tri = Triangulation(xyz[:, 0], xyz[:, 1], t)
-    for n in (15, 50):
-        levels = np.fromfile(f"{folder}/{field}.{n}.levels", dtype=np.float32).astype(float)
-        def lines():
-            g = _tri.TriContourGenerator(tri.get_cpp_triangulation(), z)
-            for level in levels:
-                g.create_contour(level)
-        def bands():
-            g = _tri.TriContourGenerator(tri.get_cpp_triangulation(), z)
-            for level in levels:
-                g.create_contour(level)
-            for k in range(1, len(levels)):
-                g.create_filled_contour(levels[k], levels[k - 1])
-        tri.get_cpp_triangulation()
-        # Processor time, as the benchmark reports its own, so that a busy
-        # machine slows neither side more than the other.
-        clock = time.process_time
-        print(field, n, 0, min(timeit.repeat(lines, number=1, repeat=3, timer=clock)))
-        print(field, n, 1, min(timeit.repeat(bands, number=1, repeat=3, timer=clock)))
-)";
-
 const std::filesystem::path& Scratch() {
     static const std::filesystem::path folder = [] {
         auto path = std::filesystem::temp_directory_path() / "quor_contour_bench";
@@ -175,14 +135,90 @@ const std::filesystem::path& Scratch() {
     return folder;
 }
 
+struct Made {
+    int lines = 0;
+    long points = 0;
+};
+
+Made Count(const ContourList_c& list) {
+    Made made;
+    for (int i = 0; i < list.LevelCount(); ++i) {
+        const ContourLevel_c* level = list.Level(i);
+        made.lines += level->Count();
+        for (int k = 0; k < level->Count(); ++k)
+            made.points += level->Line(k)->Count();
+    }
+    return made;
+}
+
+void BM_Contours(benchmark::State& state) {
+    const auto field = static_cast<Field>(state.range(0));
+    const int levelCount = static_cast<int>(state.range(1));
+    const int fill = static_cast<int>(state.range(2));
+    const Slice& slice = TheSlice(field);
+    const ContourOptions_t options = Options(Levels(slice, levelCount), fill);
+    ContourSurface surface;
+    Made made;
+    for (auto _ : state) {
+        auto* list = new ContourList_c();
+        list->Build(surface, slice.positions.data(), slice.values.data(), slice.triangles.data(),
+                    slice.count, options, slice.maximum, slice.minimum, 1.0);
+        made = Count(*list);
+        delete list;
+    }
+    state.SetItemsProcessed(state.iterations() * slice.count);
+    state.counters["lines"] = made.lines;
+    state.counters["points"] = static_cast<double>(made.points);
+}
+
+// ---- Runs in a fresh process -----------------------------------------------------------------
+
+// Runs a program without a shell and gives back what it printed.
+std::string Printed(const std::vector<std::string>& words) {
+    const std::string output = (Scratch() / "output.txt").string();
+    bench::RunProgram(words, output.c_str());
+    std::ifstream stream(output);
+    std::stringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+// This program, started again with --fresh: one build, timed from its start.
+void BM_ContoursFresh(benchmark::State& state) {
+    const std::string field = std::to_string(state.range(0));
+    const std::string levels = std::to_string(state.range(1));
+    const std::string fill = std::to_string(state.range(2));
+    double seconds = 0.0;
+    Made made;
+    for (auto _ : state) {
+        std::istringstream answer(Printed({"/proc/self/exe", "--fresh", field, levels, fill}));
+        if (!(answer >> seconds >> made.lines >> made.points)) {
+            state.SkipWithError("the fresh run gave no time");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.counters["lines"] = made.lines;
+    state.counters["points"] = static_cast<double>(made.points);
+}
+
+// ---- The peers ------------------------------------------------------------------------------
+
+struct PeerRun {
+    double seconds = 0.0;
+    int lines = 0;
+    long points = 0;
+};
+
 template <class T> void WriteArray(const std::filesystem::path& path, const T* data, size_t n) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n * sizeof(T)));
 }
 
-std::map<std::string, double>& PeerTimes() {
-    static std::map<std::string, double> times = [] {
-        std::map<std::string, double> measured;
+// The peers' measurements by "<peer>/<field>/<levels>/<fill>/<threads>/<mode>".
+std::map<std::string, PeerRun>& PeerRuns() {
+    static std::map<std::string, PeerRun> runs = [] {
+        std::map<std::string, PeerRun> measured;
         for (Field field : {Smooth, Noisy}) {
             const Slice& slice = TheSlice(field);
             const std::string name = field == Smooth ? "smooth" : "noisy";
@@ -200,51 +236,59 @@ std::map<std::string, double>& PeerTimes() {
                            levels.size());
             }
         }
-        const auto script = Scratch() / "contour_peer.py";
-        std::ofstream(script) << PeerScript;
-        const std::string output = (Scratch() / "peer_times.txt").string();
-        const std::string scriptPath = script.string();
-        const std::string folder = Scratch().string();
-        // Debian's own interpreter, without a shell; its lines go to a file.
-        char* argv[] = {const_cast<char*>("/usr/bin/python3"),
-                        const_cast<char*>(scriptPath.c_str()), const_cast<char*>(folder.c_str()),
-                        nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        pid_t child = -1;
-        if (posix_spawn(&child, argv[0], &actions, nullptr, argv, environ) == 0) {
-            int status = 0;
-            waitpid(child, &status, 0);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        std::ifstream lines(output);
+        std::ofstream(Scratch() / "side") << kSide;
+        // Debian's own interpreter, which has matplotlib and contourpy.
+        std::istringstream lines(
+            Printed({"/usr/bin/python3", QUOR_CONTOUR_PEERS, Scratch().string()}));
         std::string line;
         while (std::getline(lines, line)) {
             std::istringstream fields(line);
-            std::string name;
-            int n = 0, fill = 0;
-            double seconds = 0.0;
-            if (fields >> name >> n >> fill >> seconds)
-                measured[name + "/" + std::to_string(n) + "/" + std::to_string(fill)] = seconds;
+            std::string peer, name, mode;
+            int n = 0, fill = 0, threads = 0;
+            PeerRun run;
+            if (fields >> peer >> name >> n >> fill >> threads >> mode >> run.seconds >>
+                run.lines >> run.points)
+                measured[peer + "/" + name + "/" + std::to_string(n) + "/" + std::to_string(fill) +
+                         "/" + (threads == 1 ? "1" : "all") + "/" + mode] = run;
         }
         return measured;
     }();
-    return times;
+    return runs;
 }
 
-void BM_Matplotlib(benchmark::State& state) {
-    const std::string key = std::string(state.range(0) == Smooth ? "smooth" : "noisy") + "/" +
-                            std::to_string(state.range(1)) + "/" + std::to_string(state.range(2));
-    const auto found = PeerTimes().find(key);
-    if (found == PeerTimes().end()) {
-        state.SkipWithError("matplotlib could not be run");
+void ReportPeer(benchmark::State& state, const std::string& peer, const char* threads,
+                const char* mode) {
+    const std::string key = peer + "/" + (state.range(0) == Smooth ? "smooth" : "noisy") + "/" +
+                            std::to_string(state.range(1)) + "/" + std::to_string(state.range(2)) +
+                            "/" + threads + "/" + mode;
+    const auto found = PeerRuns().find(key);
+    if (found == PeerRuns().end()) {
+        state.SkipWithError("the peer could not be run");
         return;
     }
     for (auto _ : state)
-        state.SetIterationTime(found->second);
+        state.SetIterationTime(found->second.seconds);
     state.SetItemsProcessed(state.iterations() * TheSlice(Smooth).count);
+    state.counters["lines"] = found->second.lines;
+    state.counters["points"] = static_cast<double>(found->second.points);
+}
+
+void BM_Matplotlib(benchmark::State& state) {
+    ReportPeer(state, "matplotlib", "1", "warm");
+}
+void BM_MatplotlibFresh(benchmark::State& state) {
+    ReportPeer(state, "matplotlib", "1", "fresh");
+}
+void BM_Contourpy(benchmark::State& state) {
+    ReportPeer(state, "contourpy", "1", "warm");
+}
+void BM_ContourpyFresh(benchmark::State& state) {
+    ReportPeer(state, "contourpy", "1", "fresh");
+}
+// contourpy's threaded algorithm on every core; the tracer uses one thread
+// whatever the machine has.
+void BM_ContourpyAllCores(benchmark::State& state) {
+    ReportPeer(state, "contourpy", "all", "warm");
 }
 
 void ContourArguments(benchmark::internal::Benchmark* bench) {
@@ -255,38 +299,98 @@ void ContourArguments(benchmark::internal::Benchmark* bench) {
                 bench->Args({field, n, fill});
 }
 
-// Processor time: the peer is timed the same way.
+// Processor time on every row: the peers are timed the same way.
 BENCHMARK(BM_Contours)->Apply(ContourArguments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContoursFresh)
+    ->Apply(ContourArguments)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 BENCHMARK(BM_Matplotlib)->Apply(ContourArguments)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_MatplotlibFresh)
+    ->Apply(ContourArguments)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_Contourpy)->Apply(ContourArguments)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ContourpyFresh)
+    ->Apply(ContourArguments)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_ContourpyAllCores)
+    ->Apply(ContourArguments)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // ---- Labels ---------------------------------------------------------------------------------
 
+// A build of the wavy field with labels placed at a quarter of their usual
+// size, so that they fit between the levels; without labels the font is one
+// that has no glyphs, so that no text has a width.
 void BM_LabelPlacement(benchmark::State& state) {
     static const int loaded = STFontLoad(QUOR_FONT_PATH, 0);
     if (!loaded) {
         state.SkipWithError("no stroke font");
         return;
     }
-    STFontSet(0);
+    const bool labelled = state.range(1) != 0;
+    STFontSet(labelled ? 0 : 1);
     const Slice& slice = TheSlice(Wavy);
-    const ContourOptions_t options = Options(Levels(slice, 50), 0);
+    ContourOptions_t options = Options(Levels(slice, static_cast<int>(state.range(0))), 0);
+    options.labelPlaceSize = 0.25f;
     ContourSurface surface;
     surface.extent[0] = kWavyScale;
     surface.extent[1] = -kWavyScale;
     surface.extent[2] = kWavyScale;
     surface.extent[3] = -kWavyScale;
     size_t labels = 0;
+    Made made;
     for (auto _ : state) {
         auto* list = new ContourList_c();
         list->Build(surface, slice.positions.data(), slice.values.data(), slice.triangles.data(),
                     slice.count, options, slice.maximum, slice.minimum, 1.0);
         labels = list->Labels().size();
+        made = Count(*list);
         delete list;
     }
+    STFontSet(0);
     state.counters["labels"] = static_cast<double>(labels);
+    state.counters["lines"] = made.lines;
+    state.counters["points"] = static_cast<double>(made.points);
+    if (labelled && labels == 0)
+        state.SkipWithError("no label was placed");
 }
-BENCHMARK(BM_LabelPlacement)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelPlacement)
+    ->ArgNames({"levels", "labels"})
+    ->Args({50, 1})
+    ->Args({50, 0})
+    ->Args({15, 1})
+    ->Args({15, 0})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// With --fresh <field> <levels> <fill>: one build in this new process, and
+// its processor seconds, lines and points on standard output.
+int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "--fresh") == 0) {
+        const auto field = static_cast<Field>(std::atoi(argv[2]));
+        const Slice& slice = TheSlice(field);
+        const ContourOptions_t options =
+            Options(Levels(slice, std::atoi(argv[3])), std::atoi(argv[4]));
+        ContourSurface surface;
+        const double start = bench::ProcessSeconds();
+        auto list = std::make_unique<ContourList_c>();
+        list->Build(surface, slice.positions.data(), slice.values.data(), slice.triangles.data(),
+                    slice.count, options, slice.maximum, slice.minimum, 1.0);
+        const double seconds = bench::ProcessSeconds() - start;
+        const Made made = Count(*list);
+        std::printf("%.6f %d %ld\n", seconds, made.lines, made.points);
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,21 +1,21 @@
 // The map readers on a real coastline (GMT's low-resolution shoreline of the
 // whole world, written as a DXF release 12 file of polylines): reading it
-// against GDAL's ogrinfo on the same file (target: faster than ogrinfo), with
-// plain file reading as the floor; and draping the coastline onto a tilted
-// surface of 200 x 200 nodes.
+// against GDAL's OGR reading the same file in its own process
+// (bench/map_peers.py: every feature with its geometry, in processor
+// seconds, the points counted on both sides), warm and in a fresh process,
+// with plain file reading as the floor; and draping the coastline onto a
+// tilted surface of 200 x 200 nodes.
 #include "server/map_object.h"
 
 #include "maplib/dlgmap.h"
 
-#include <benchmark/benchmark.h>
+#include "program_runs.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,29 +23,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-
-// Runs a program with its output thrown away; its exit status.
-int RunQuietly(const std::vector<std::string>& words, const char* output = "/dev/null") {
-    std::vector<char*> argv;
-    for (const std::string& word : words)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 struct Coastline {
     std::string folder;
@@ -62,7 +40,7 @@ const Coastline& TheCoastline() {
         c.folder = (std::filesystem::temp_directory_path() / "quor-bench-coast").string();
         std::filesystem::create_directories(c.folder);
         const std::string text = c.folder + "/coast.txt";
-        if (RunQuietly({"gmt", "coast", "-Rd", "-Dl", "-W", "-M"}, text.c_str()) != 0)
+        if (bench::RunProgram({"gmt", "coast", "-Rd", "-Dl", "-W", "-M"}, text.c_str()) != 0)
             return c;
         std::ifstream in(text);
         c.dxf = c.folder + "/coast.dxf";
@@ -100,6 +78,18 @@ const Coastline& TheCoastline() {
     return coast;
 }
 
+// The points of every segment of a map file, as the map objects read it.
+size_t ReadPoints(const std::string& path) {
+    dlgmap reader(path.c_str());
+    MapSegment segment;
+    size_t points = 0;
+    while (reader.good()) {
+        if (reader.ReadSegment(segment) == 0)
+            points += segment.points.size();
+    }
+    return points;
+}
+
 void BM_CoastlineDxfRead(benchmark::State& state) {
     const Coastline& coast = TheCoastline();
     if (!coast.made) {
@@ -108,13 +98,7 @@ void BM_CoastlineDxfRead(benchmark::State& state) {
     }
     size_t points = 0;
     for (auto _ : state) {
-        dlgmap reader(coast.dxf.c_str());
-        MapSegment segment;
-        points = 0;
-        while (reader.good()) {
-            if (reader.ReadSegment(segment) == 0)
-                points += segment.points.size();
-        }
+        points = ReadPoints(coast.dxf);
         benchmark::DoNotOptimize(points);
     }
     state.counters["points"] = static_cast<double>(points);
@@ -122,21 +106,74 @@ void BM_CoastlineDxfRead(benchmark::State& state) {
 }
 BENCHMARK(BM_CoastlineDxfRead)->Unit(benchmark::kMillisecond);
 
-void BM_CoastlineOgrinfo(benchmark::State& state) {
+// One read in a new process of this program (--fresh <file>), from its start.
+void BM_CoastlineDxfReadFresh(benchmark::State& state) {
     const Coastline& coast = TheCoastline();
     if (!coast.made) {
         state.SkipWithError("gmt coast gave no coastline");
         return;
     }
+    const std::string output = coast.folder + "/fresh.txt";
+    double seconds = 0.0;
+    size_t points = 0;
     for (auto _ : state) {
-        if (RunQuietly({"ogrinfo", "-al", "-q", coast.dxf}) != 0) {
-            state.SkipWithError("ogrinfo failed");
+        if (bench::RunProgram({"/proc/self/exe", "--fresh", coast.dxf}, output.c_str()) != 0) {
+            state.SkipWithError("the fresh read failed");
             return;
         }
+        std::ifstream answer(output);
+        answer >> seconds >> points;
+        state.SetIterationTime(seconds);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * coast.bytes));
+    state.counters["points"] = static_cast<double>(points);
 }
-BENCHMARK(BM_CoastlineOgrinfo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CoastlineDxfReadFresh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+struct PeerRead {
+    double seconds = -1.0;
+    size_t points = 0;
+};
+
+// GDAL's reads of the same file, by "fresh" and "warm".
+const std::map<std::string, PeerRead>& GdalReads() {
+    static const std::map<std::string, PeerRead> reads = [] {
+        std::map<std::string, PeerRead> found;
+        const Coastline& coast = TheCoastline();
+        if (!coast.made)
+            return found;
+        const std::string output = coast.folder + "/gdal.txt";
+        // Debian's own interpreter, which has GDAL's Python bindings.
+        if (bench::RunProgram({"/usr/bin/python3", QUOR_MAP_PEERS, coast.dxf}, output.c_str()) != 0)
+            return found;
+        std::ifstream lines(output);
+        std::string peer, mode;
+        PeerRead read;
+        while (lines >> peer >> mode >> read.seconds >> read.points)
+            found[mode] = read;
+        return found;
+    }();
+    return reads;
+}
+
+void ReportGdal(benchmark::State& state, const char* mode) {
+    const auto found = GdalReads().find(mode);
+    if (found == GdalReads().end()) {
+        state.SkipWithError("GDAL could not be run");
+        return;
+    }
+    for (auto _ : state)
+        state.SetIterationTime(found->second.seconds);
+    state.counters["points"] = static_cast<double>(found->second.points);
+}
+
+void BM_CoastlineGdal(benchmark::State& state) {
+    ReportGdal(state, "warm");
+}
+void BM_CoastlineGdalFresh(benchmark::State& state) {
+    ReportGdal(state, "fresh");
+}
+BENCHMARK(BM_CoastlineGdal)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_CoastlineGdalFresh)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The floor: the file's bytes read once, as a reader must.
 void BM_CoastlineFileBandwidth(benchmark::State& state) {
@@ -221,4 +258,19 @@ BENCHMARK(BM_CoastlineDrape)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// With --fresh <file>: one read in this new process, and its processor
+// seconds and points on standard output.
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--fresh") == 0) {
+        const double start = bench::ProcessSeconds();
+        const size_t points = ReadPoints(argv[2]);
+        std::printf("%.6f %zu\n", bench::ProcessSeconds() - start, points);
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,5 +1,7 @@
 #include "server/contour_list.h"
 
+#include "contour_line_tracer.h"
+
 #include "server/interrupt_holds.h"
 #include "server/parameter_scaling.h"
 #include "server/server_state.h"
@@ -7,10 +9,13 @@
 #include "sgl/sgl.h"
 #include "sgl/stroke_text.h"
 
+#include "platform/large_pages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -22,25 +27,78 @@ bool Missing(float v) {
 
 // The band of values a flat or untouched triangle belongs to, widened a
 // little at both ends so that values on a level land in it.
-bool InBand(float u, float l, float q) {
+ContourBand MakeBand(float u, float l) {
     const float low = std::min(u, l);
     const float high = std::max(u, l);
-    const float lo = low - std::fabs(low) * 0.00001f;
-    const float hi = high + std::fabs(high) * 0.00001f;
-    return lo <= q && q <= hi;
+    return {low - std::fabs(low) * 0.00001f, high + std::fabs(high) * 0.00001f};
 }
 
-Point3D Cross(const Point3D& a, const Point3D& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+bool InBand(float u, float l, float q) {
+    const ContourBand band = MakeBand(u, l);
+    return band.low <= q && q <= band.high;
 }
 
-// The crossing of a level with one triangle, remembered for the band filling
-// of the next level that crosses the same triangle.
-struct Segment {
-    Point3D first;
-    Point3D second;
-    int kase = -1;
-    int32_t triangle = -1;
+// The levels in ascending order, for finding the run of them that lies
+// between a triangle's lowest and highest value. Values are sorted into
+// buckets of equal width over the levels' range first: a value's bucket
+// knows how many levels lie in the buckets below it, and only the levels of
+// its own bucket are compared.
+class AscendingLevels {
+public:
+    explicit AscendingLevels(const std::vector<float>& values) {
+        for (size_t i = 0; i < values.size(); ++i)
+            if (!std::isnan(values[i]))
+                levels_.push_back({values[i], static_cast<int>(i)});
+        std::stable_sort(levels_.begin(), levels_.end(),
+                         [](const Level& a, const Level& b) { return a.value < b.value; });
+        if (levels_.empty())
+            return;
+        low_ = levels_.front().value;
+        const float span = levels_.back().value - low_;
+        scale_ = std::isfinite(span) && span > 0.0f ? static_cast<float>(kBuckets) / span : 0.0f;
+        below_.assign(kBuckets + 1, 0);
+        for (const Level& level : levels_)
+            ++below_[static_cast<size_t>(Bucket(level.value)) + 1];
+        for (int b = 0; b < kBuckets; ++b)
+            below_[static_cast<size_t>(b) + 1] += below_[static_cast<size_t>(b)];
+    }
+
+    // The levels at or below q: the count in the buckets below q's, then
+    // those of its own bucket. The bucket is a non-decreasing function of
+    // the value, so a level in a lower bucket is below q and one in a
+    // higher bucket above it.
+    int CountAtOrBelow(float q, int bucket) const {
+        auto k = below_[static_cast<size_t>(bucket)];
+        const auto end = below_[static_cast<size_t>(bucket) + 1];
+        while (k < end && levels_[static_cast<size_t>(k)].value <= q)
+            ++k;
+        return k;
+    }
+
+    int Bucket(float q) const {
+        const float x = (q - low_) * scale_;
+        if (!(x >= 0.0f))
+            return 0;
+        return x >= static_cast<float>(kBuckets - 1) ? kBuckets - 1 : static_cast<int>(x);
+    }
+    bool Empty(int bucket) const {
+        return below_[static_cast<size_t>(bucket)] == below_[static_cast<size_t>(bucket) + 1];
+    }
+    bool None() const { return levels_.empty(); }
+    int Count() const { return static_cast<int>(levels_.size()); }
+    // The position in the drawing order of the level at ascending place k.
+    int Index(int k) const { return levels_[static_cast<size_t>(k)].index; }
+
+private:
+    static constexpr int kBuckets = 4096;
+    struct Level {
+        float value;
+        int index;
+    };
+    std::vector<Level> levels_;
+    std::vector<int> below_;
+    float low_ = 0.0f;
+    float scale_ = 0.0f;
 };
 
 } // namespace
@@ -119,8 +177,7 @@ ContourLevel_c::ContourLevel_c(float value, ContourList_c* owner)
     std::snprintf(label_, sizeof label_, "%s", static_cast<const char*>(digits));
 }
 
-Point3D ContourLevel_c::EdgeCrossing(const Point3D& a, const Point3D& b, float qA,
-                                     float qB) const {
+Point3D ContourLevel_c::EdgeCrossing(const Point3D& a, const Point3D& b, float qA, float qB) const {
     const float d = qA - qB;
     if (std::max(std::fabs(qA), std::fabs(qB)) * 0.00001f > std::fabs(d))
         return kNoPoint;
@@ -174,6 +231,8 @@ void ContourList_c::Clear() {
         delete level;
     levels_.clear();
     labels_.clear();
+    // The lines have let go of their points.
+    lineStorage_.Clear();
 }
 
 int ContourList_c::IsOutOfDate(const ContourOptions_t& options, double stamp, float maximum,
@@ -193,8 +252,8 @@ int ContourList_c::IsOutOfDate(const ContourOptions_t& options, double stamp, fl
 void ContourList_c::MakeLevels(const ContourOptions_t& w, float minimum) {
     if (w.explicitLevels == 0) {
         // An unset or unusable series has no levels.
-        if (Missing(w.top) || Missing(w.bottom) || Missing(w.interval) ||
-            w.top >= kUnsetFloat || w.bottom >= kUnsetFloat || w.interval >= kUnsetFloat)
+        if (Missing(w.top) || Missing(w.bottom) || Missing(w.interval) || w.top >= kUnsetFloat ||
+            w.bottom >= kUnsetFloat || w.interval >= kUnsetFloat)
             return;
         // The bottom is a whole number, one interval lower when that whole
         // number lies below the data.
@@ -229,10 +288,32 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
     const int n = static_cast<int>(levels_.size());
     const bool fill = options.fill != 0;
     const float stretch = Server().verticalStretch;
-    Segment previous;
+    ContourSegment previous;
     std::vector<float> levelValues(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         levelValues[static_cast<size_t>(i)] = levels_[static_cast<size_t>(i)]->Value();
+    // The band of each level for whole triangles: from the level before it
+    // (the top for the first) to the level.
+    std::vector<ContourBand> bands;
+    float upper = options.top;
+    for (float l : levelValues) {
+        bands.push_back(MakeBand(upper, l));
+        upper = l;
+    }
+
+    // The triangles that levels cross, each with the run of levels (in
+    // ascending order) that cross it.
+    const AscendingLevels ascending(levelValues);
+    struct Crossed {
+        int32_t triangle;
+        int16_t first;
+        int16_t last;
+    };
+    std::vector<Crossed> crossed;
+    // Room for every triangle: pages are only used as far as they are
+    // filled.
+    crossed.reserve(static_cast<size_t>(std::max(count, 0)));
+    platform::AdviseLargePages(crossed.data(), crossed.capacity() * sizeof(Crossed));
 
     for (int32_t t = 0; t < count; ++t) {
         const int32_t* tri = triangles + 6 * static_cast<size_t>(t);
@@ -257,35 +338,101 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
             }
             continue;
         }
-        Point3D p0 = positions[tri[0]];
-        Point3D p1 = positions[tri[1]];
-        Point3D p2 = positions[tri[2]];
-        p0.z *= stretch;
-        p1.z *= stretch;
-        p2.z *= stretch;
-        Point3D normal = Cross(p1 - p0, p2 - p0);
-        const float length = PointLength(normal);
-        normal = length > 0.0f ? normal * (1.0f / length) : Point3D{0, 0, 0};
-        float u = options.top;
+        // The levels with qmin < level <= qmax cross the triangle.
         const float qmax = std::max({q0, q1, q2});
         const float qmin = std::min({q0, q1, q2});
+        const int low = ascending.Bucket(qmin);
+        const int high = ascending.Bucket(qmax);
+        if (!ascending.None() && (low != high || !ascending.Empty(low))) {
+            const int first = ascending.CountAtOrBelow(qmin, low);
+            const int last = ascending.CountAtOrBelow(qmax, high);
+            if (first < last)
+                crossed.push_back({t, static_cast<int16_t>(first), static_cast<int16_t>(last)});
+        }
+        if (fill)
+            FillTriangle(t, tri, positions, values, levelValues.data(), bands.data(), stretch,
+                         previous);
+        if (t % 500 == 0) {
+            SigRelease(hold);
+            hold.Hold();
+        }
+    }
+    // The triangles of each level in ascending order, all in one block.
+    const int sorted = ascending.Count();
+    std::vector<size_t> start(static_cast<size_t>(sorted) + 1, 0);
+    for (const Crossed& c : crossed)
+        for (int k = c.first; k < c.last; ++k)
+            ++start[static_cast<size_t>(k) + 1];
+    for (int k = 0; k < sorted; ++k)
+        start[static_cast<size_t>(k) + 1] += start[static_cast<size_t>(k)];
+    std::vector<size_t> next(start.begin(), start.end() - 1);
+    const auto byLevel = std::make_unique_for_overwrite<int32_t[]>(start.back() + 1);
+    platform::AdviseLargePages(byLevel.get(), (start.back() + 1) * sizeof(int32_t));
+    for (const Crossed& c : crossed)
+        for (int k = c.first; k < c.last; ++k)
+            byLevel[next[static_cast<size_t>(k)]++] = c.triangle;
+    crossed = std::vector<Crossed>();
+    // The lines of each level, joined through the triangles' neighbours.
+    // One block for the points and normals of every line: a line has a
+    // point more than it has segments, and a level seldom has a line for
+    // every eight segments.
+    const size_t segments = start.back();
+    lineStorage_.Reserve(2 * (segments + segments / 8 + 16));
+    ContourLineTracer tracer({positions, values, triangles, count, stretch}, lineStorage_);
+    for (int k = 0; k < sorted; ++k) {
+        const size_t from = start[static_cast<size_t>(k)];
+        const int i = ascending.Index(k);
+        tracer.Trace(levelValues[static_cast<size_t>(i)], byLevel.get() + from,
+                     start[static_cast<size_t>(k) + 1] - from, *levels_[static_cast<size_t>(i)],
+                     hold);
+    }
+    PlaceAllLabels(surface, options.labelPlaceSize);
+    maximum_ = maximum;
+    minimum_ = minimum;
+    stretch_ = stretch;
+    digits_ = static_cast<int32_t>(ServerNumberFormat());
+    options_ = options;
+    stamp_ = stamp;
+}
+
+void ContourList_c::FillTriangle(int32_t t, const int32_t* tri, const Point3D* positions,
+                                 const float* values, const float* levelValues,
+                                 const ContourBand* bands, float stretch,
+                                 ContourSegment& previous) {
+    const int n = static_cast<int>(levels_.size());
+    const float q0 = values[tri[0]];
+    const float q1 = values[tri[1]];
+    const float q2 = values[tri[2]];
+    Point3D p0 = positions[tri[0]];
+    Point3D p1 = positions[tri[1]];
+    Point3D p2 = positions[tri[2]];
+    p0.z *= stretch;
+    p1.z *= stretch;
+    p2.z *= stretch;
+    const float qmax = std::max({q0, q1, q2});
+    const float qmin = std::min({q0, q1, q2});
+    // The bands the triangle lies in whole (its three values within the
+    // band's ends), and the bands that get pieces of it: a band that gets
+    // pieces does not get the triangle whole as well, which happens when a
+    // level runs through a vertex.
+    static_assert(kMaxContourLevels <= 64, "one bit per level");
+    uint64_t whole = 0;
+    uint64_t cut = 0;
+    {
         for (int i = 0; i < n; ++i) {
             ContourLevel_c* level = levels_[static_cast<size_t>(i)];
-            const float l = levelValues[static_cast<size_t>(i)];
+            const float l = levelValues[i];
             const bool hasNext = i + 1 < n;
-            const float next = hasNext ? levelValues[static_cast<size_t>(i + 1)] : -3.4028235e35f;
-            if (fill) {
-                if (InBand(u, l, q0) && InBand(u, l, q1) && InBand(u, l, q2))
-                    level->AddWholeTriangle(t);
-                u = l;
-            }
+            const float next = hasNext ? levelValues[i + 1] : -3.4028235e35f;
+            if (bands[i].low <= qmin && qmax <= bands[i].high)
+                whole |= uint64_t{1} << i;
             if (qmin >= l || qmax < l)
                 continue;
             // Each edge is crossed from its lower vertex index to its higher
             // one, so that the two triangles sharing it find the very same
             // point and their segments join.
-            const auto crossing = [&](int32_t ia, int32_t ib, const Point3D& pa,
-                                      const Point3D& pb, float qa, float qb) {
+            const auto crossing = [&](int32_t ia, int32_t ib, const Point3D& pa, const Point3D& pb,
+                                      float qa, float qb) {
                 return ia <= ib ? level->EdgeCrossing(pa, pb, qa, qb)
                                 : level->EdgeCrossing(pb, pa, qb, qa);
             };
@@ -308,10 +455,11 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
             }
             if (kase < 0)
                 continue;
-            if (fill) {
+            {
                 const auto add = [&](int target, const Point3D& a, const Point3D& b,
                                      const Point3D& c) {
                     levels_[static_cast<size_t>(target)]->AppendFillTriangle(a, b, c);
+                    cut |= uint64_t{1} << target;
                 };
                 if (previous.triangle == t) {
                     const Point3D& pf = previous.first;
@@ -403,20 +551,11 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
                 }
                 previous = {f, s, kase, t};
             }
-            level->AddSegment(f, s, normal);
-        }
-        if (t % 500 == 0) {
-            SigRelease(hold);
-            hold.Hold();
         }
     }
-    PlaceAllLabels(surface, options.labelPlaceSize);
-    maximum_ = maximum;
-    minimum_ = minimum;
-    stretch_ = stretch;
-    digits_ = static_cast<int32_t>(ServerNumberFormat());
-    options_ = options;
-    stamp_ = stamp;
+    for (int i = 0; i < n; ++i)
+        if (((whole & ~cut) >> i) & 1u)
+            levels_[static_cast<size_t>(i)]->AddWholeTriangle(t);
 }
 
 void ContourList_c::Draw(int lineColourMode, const Point3D& offset, int fillOperators,

@@ -1,9 +1,13 @@
 #include "server/polylines.h"
 
+#include "platform/large_pages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -79,36 +83,90 @@ float PointLength(const Point3D& a) {
 void PointRun::Regrow(size_t front, size_t back) {
     const size_t count = end_ - begin_;
     const size_t room = std::max<size_t>(count, 16);
-    std::vector<Point3D> grown(count + room * front + room * back + 2);
+    const size_t capacity = count + room * front + room * back + 2;
+    if (capacity > std::numeric_limits<uint32_t>::max())
+        throw std::length_error("PointRun: too many points");
+    auto grown = std::make_unique_for_overwrite<Point3D[]>(capacity);
     const size_t start = front ? room : 1;
-    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(begin_),
-              buffer_.begin() + static_cast<std::ptrdiff_t>(end_),
-              grown.begin() + static_cast<std::ptrdiff_t>(start));
-    buffer_.swap(grown);
-    begin_ = start;
-    end_ = start + count;
+    if (count > 0)
+        std::copy(data_ + begin_, data_ + end_, grown.get() + start);
+    buffer_ = std::move(grown);
+    data_ = buffer_.get();
+    capacity_ = room_ = static_cast<uint32_t>(capacity);
+    begin_ = static_cast<uint32_t>(start);
+    end_ = static_cast<uint32_t>(start + count);
 }
 
 void PointRun::PushBack(const Point3D& p) {
-    if (end_ == buffer_.size())
+    if (end_ == room_)
         Regrow(0, 1);
-    buffer_[end_++] = p;
+    data_[end_++] = p;
 }
 
 void PointRun::PushFront(const Point3D& p) {
     if (begin_ == 0)
         Regrow(1, 0);
-    buffer_[--begin_] = p;
+    data_[--begin_] = p;
 }
 
 void PointRun::Clear() {
+    data_ = buffer_.get();
+    room_ = capacity_;
     // Appending lines are the common case: the room goes to the back.
-    begin_ = end_ = std::min<size_t>(1, buffer_.size());
+    begin_ = end_ = std::min<uint32_t>(1, capacity_);
 }
 
 void PointRun::Reverse() {
-    std::reverse(buffer_.begin() + static_cast<std::ptrdiff_t>(begin_),
-                 buffer_.begin() + static_cast<std::ptrdiff_t>(end_));
+    std::reverse(data_ + begin_, data_ + end_);
+}
+
+Point3D* PointRun::Assign(int count) {
+    const auto n = static_cast<uint32_t>(std::max(count, 0));
+    // One spare place in front keeps a later prepend from regrowing at once.
+    if (capacity_ < n + 1) {
+        buffer_ = std::make_unique_for_overwrite<Point3D[]>(size_t{n} + 1);
+        capacity_ = n + 1;
+    }
+    data_ = buffer_.get();
+    room_ = capacity_;
+    begin_ = 1;
+    end_ = 1 + n;
+    return data_ + begin_;
+}
+
+void PointRun::Borrow(Point3D* storage, int count) {
+    data_ = storage;
+    room_ = static_cast<uint32_t>(std::max(count, 0));
+    begin_ = 0;
+    end_ = room_;
+}
+
+// ---- Arenas of points -----------------------------------------------------------------------
+
+void PointArena::Reserve(size_t points) {
+    if (points == 0)
+        return;
+    blocks_.push_back(std::make_unique_for_overwrite<Point3D[]>(points));
+    next_ = blocks_.back().get();
+    left_ = points;
+    platform::AdviseLargePages(next_, points * sizeof(Point3D));
+}
+
+Point3D* PointArena::Take(size_t count) {
+    if (count > left_) {
+        blocks_.push_back(std::make_unique_for_overwrite<Point3D[]>(count));
+        return blocks_.back().get();
+    }
+    Point3D* taken = next_;
+    next_ += count;
+    left_ -= count;
+    return taken;
+}
+
+void PointArena::Clear() {
+    blocks_.clear();
+    next_ = nullptr;
+    left_ = 0;
 }
 
 // ---- Polylines -----------------------------------------------------------------------------
@@ -175,6 +233,24 @@ void Polyline_c::TakeFront(const Polyline_c& front, const Point3D& normal) {
         normals_.PushFront(front.Normal(k));
     for (int k = front.Count() - 1; k >= 0; --k)
         points_.PushFront(front.Point(k));
+}
+
+void Polyline_c::Assign(int count, int normals, Point3D* storage, Point3D*& points,
+                        Point3D*& segmentNormals) {
+    totalLength_ = -1;
+    normalsKept_ = normals;
+    lengths_.clear();
+    const int kept = normals && count > 1 ? count - 1 : 0;
+    if (storage != nullptr) {
+        points_.Borrow(storage, count);
+        normals_.Borrow(storage + count, kept);
+        points = storage;
+        segmentNormals = normals ? storage + count : nullptr;
+        return;
+    }
+    points = points_.Assign(count);
+    Point3D* own = normals_.Assign(kept);
+    segmentNormals = normals ? own : nullptr;
 }
 
 void Polyline_c::SwapContents(Polyline_c& other) {
@@ -330,6 +406,25 @@ void PolylineSet_c::AddSegment(const Point3D& a, const Point3D& b, const Point3D
         IndexEnd(match->First(), match);
     }
     hint_ = match;
+}
+
+Polyline_c* PolylineSet_c::AddLine(int count, PointArena* arena, Point3D*& points,
+                                   Point3D*& normals) {
+    Polyline_c* line = nullptr;
+    std::vector<Polyline_c*>& pool = Pool();
+    if (!pool.empty()) {
+        line = pool.back();
+        pool.pop_back();
+    } else {
+        line = new Polyline_c(normalsKept_);
+    }
+    line->order = nextOrder_++;
+    line->slot = lines_.size();
+    lines_.push_back(line);
+    const size_t room = 2 * static_cast<size_t>(std::max(count, 0));
+    Point3D* storage = arena != nullptr && room > 0 ? arena->Take(room) : nullptr;
+    line->Assign(count, normalsKept_, storage, points, normals);
+    return line;
 }
 
 void PolylineSet_c::Reverse(Polyline_c* line) {

@@ -6,18 +6,22 @@
 #include "server_fixture.h"
 
 #include "server/server_state.h"
+#include "server/tin_topology.h"
 
 #include "sgl/stroke_text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <cstring>
-#include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,6 +41,24 @@ protected:
 };
 
 constexpr Point3D kUp{0, 0, 1};
+
+// Triangle records as slices hand them out: three vertex indices, then the
+// triangles across the edges 0-1, 2-0 and 1-2 (-1 on the border).
+std::vector<int32_t> WithNeighbours(const std::vector<std::array<int, 3>>& tris) {
+    std::vector<int32_t> ids;
+    int32_t nodes = 0;
+    for (const auto& t : tris)
+        for (int v : t) {
+            ids.push_back(v);
+            nodes = std::max(nodes, v + 1);
+        }
+    std::vector<TINTriangle> records(tris.size());
+    BuildTINTriangles(ids.data(), static_cast<int32_t>(tris.size()), 1, nodes, records.data());
+    std::vector<int32_t> words;
+    for (const TINTriangle& r : records)
+        words.insert(words.end(), {r.node0, r.node1, r.node2, r.across01, r.across02, r.across12});
+    return words;
+}
 
 std::vector<Point3D> PointsOf(const Polyline_c* line) {
     return {line->Points(), line->Points() + line->Count()};
@@ -120,6 +142,47 @@ TEST_F(Polylines, PoolKeepsAtMostFiftyOneSpareLines) {
     EXPECT_EQ(PolylinePoolCount(), 0);
 }
 
+TEST_F(Polylines, LinesAddedWholeKeepTheirPointsInTheArena) {
+    PointArena arena;
+    arena.Reserve(8);
+    PolylineSet_c set(1);
+    Point3D* points = nullptr;
+    Point3D* normals = nullptr;
+    Polyline_c* line = set.AddLine(3, &arena, points, normals);
+    ASSERT_NE(normals, nullptr);
+    for (int k = 0; k < 3; ++k)
+        points[k] = {static_cast<float>(k), 0, 0};
+    normals[0] = normals[1] = kUp;
+    EXPECT_EQ(line->Points(), points) << "no copy of their own";
+    EXPECT_EQ(line->NormalCount(), 2);
+    // Growing copies them out first: the arena keeps what was written.
+    line->AppendPoint({3, 0, 0}, {0, 1, 0});
+    line->PrependPoint({-1, 0, 0}, {1, 0, 0});
+    EXPECT_NE(line->Points(), points);
+    ASSERT_EQ(line->Count(), 5);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_FLOAT_EQ(line->Point(k).x, static_cast<float>(k - 1));
+    EXPECT_FLOAT_EQ(line->Normal(0).x, 1.0f);
+    EXPECT_FLOAT_EQ(line->Normal(3).y, 1.0f);
+    EXPECT_FLOAT_EQ(points[2].x, 2.0f);
+    // A second line outgrows the reserve and gets a block of its own; a set
+    // without normals hands out none.
+    PolylineSet_c plain(0);
+    Polyline_c* big = plain.AddLine(5, &arena, points, normals);
+    EXPECT_EQ(normals, nullptr);
+    EXPECT_EQ(big->NormalCount(), 0);
+    for (int k = 0; k < 5; ++k)
+        points[k] = {0, static_cast<float>(k), 0};
+    EXPECT_FLOAT_EQ(big->Last().y, 4.0f);
+    // Cleared lines go to the pool without the arena's points.
+    set.Clear();
+    plain.Clear();
+    arena.Clear();
+    PolylineSet_c again(1);
+    again.AddSegment({0, 0, 0}, {1, 0, 0}, kUp);
+    EXPECT_EQ(again.Line(0)->Count(), 2);
+}
+
 TEST_F(Polylines, TotalLengthIsTruncatedAfterEverySegment) {
     Polyline_c line(0);
     for (float x : {0.0f, 0.6f, 1.2f, 1.8f})
@@ -147,9 +210,7 @@ protected:
                                          const std::vector<std::array<int, 3>>& tris,
                                          const ContourOptions_t& options, float maximum = 1.0f,
                                          float minimum = 0.0f) {
-        triangles.clear();
-        for (const auto& t : tris)
-            triangles.insert(triangles.end(), {t[0], t[1], t[2], -1, -1, -1});
+        triangles = WithNeighbours(tris);
         auto list = std::make_unique<ContourList_c>();
         list->Build(ContourSurface{}, positions.data(), values.data(), triangles.data(),
                     static_cast<int32_t>(tris.size()), options, maximum, minimum, 1.0);
@@ -197,8 +258,8 @@ TEST_F(ContourTracing, DefaultLevelsRoundTheRange) {
 TEST_F(ContourTracing, AnUnusableRangeGivesNoDefaultLevels) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (auto [maximum, minimum] : {std::pair{-3.4028235e38f, 3.4028235e38f}, {nan, 0.0f},
-                                    {inf, 0.0f}, {1.0f, -inf}}) {
+    for (auto [maximum, minimum] :
+         {std::pair{-3.4028235e38f, 3.4028235e38f}, {nan, 0.0f}, {inf, 0.0f}, {1.0f, -inf}}) {
         const ContourOptions_t record = DefaultContourLevels(maximum, minimum, 15);
         EXPECT_TRUE(record == ContourOptions_t()) << maximum << " " << minimum;
     }
@@ -292,8 +353,8 @@ TEST_F(ContourTracing, FlatTrianglesFillTheBandTheyLieIn) {
         float value;
         int band;
     };
-    for (const Case c : {Case{-20.0f, 2}, Case{-10.0f, 1}, Case{500.0f, 1}, Case{-30.0f, 3},
-                         Case{-35.0f, -1}}) {
+    for (const Case c :
+         {Case{-20.0f, 2}, Case{-10.0f, 1}, Case{500.0f, 1}, Case{-30.0f, 3}, Case{-35.0f, -1}}) {
         auto list = Trace(p, {c.value, c.value, c.value}, {{0, 1, 2}},
                           Explicit({0.0f, -10.0f, -20.0f, -30.0f}, 1));
         for (int i = 0; i < list->LevelCount(); ++i) {
@@ -321,7 +382,9 @@ TEST_F(ContourTracing, BandPiecesCoverTheTriangleBetweenLevels) {
     };
     // The value is x: the strip between x = a and x = b of the triangle
     // x + y <= 3 has area (3 - a)^2 / 2 - (3 - b)^2 / 2.
-    const auto strip = [](double a, double b) { return ((3 - a) * (3 - a) - (3 - b) * (3 - b)) / 2; };
+    const auto strip = [](double a, double b) {
+        return ((3 - a) * (3 - a) - (3 - b) * (3 - b)) / 2;
+    };
     EXPECT_NEAR(area(0), 0.0, 1e-9) << "nothing above the first level";
     EXPECT_NEAR(area(1), strip(1.5, 2.5), 1e-5);
     EXPECT_NEAR(area(2), strip(0.5, 1.5), 1e-5);
@@ -360,7 +423,11 @@ struct GridMesh {
     int32_t count = 0;
 };
 
-GridMesh MakeGridMesh(int side, float (*f)(float, float), float scale = 1.0f) {
+// Centre values are the field's own, or the mean of the cell's corners.
+enum class Centre { Field, Mean };
+
+GridMesh MakeGridMesh(int side, const std::function<float(float, float)>& f, float scale = 1.0f,
+                      Centre centre = Centre::Field) {
     GridMesh mesh;
     for (int j = 0; j < side; ++j)
         for (int i = 0; i < side; ++i) {
@@ -369,18 +436,23 @@ GridMesh MakeGridMesh(int side, float (*f)(float, float), float scale = 1.0f) {
             mesh.positions.push_back({x * scale, y * scale, 0.0f});
             mesh.values.push_back(f(x, y));
         }
+    std::vector<std::array<int, 3>> tris;
     for (int j = 0; j + 1 < side; ++j)
         for (int i = 0; i + 1 < side; ++i) {
             const int a = j * side + i, b = a + 1, c = a + side + 1, d = a + side;
             const int m = static_cast<int>(mesh.positions.size());
-            mesh.positions.push_back((mesh.positions[static_cast<size_t>(a)] +
-                                      mesh.positions[static_cast<size_t>(c)]) *
-                                     0.5f);
-            mesh.values.push_back(f(mesh.positions.back().x / scale, mesh.positions.back().y / scale));
+            mesh.positions.push_back(
+                (mesh.positions[static_cast<size_t>(a)] + mesh.positions[static_cast<size_t>(c)]) *
+                0.5f);
+            const auto at = [&](int k) { return mesh.values[static_cast<size_t>(k)]; };
+            mesh.values.push_back(centre == Centre::Mean ? 0.25f * (at(a) + at(b) + at(c) + at(d))
+                                                         : f(mesh.positions.back().x / scale,
+                                                             mesh.positions.back().y / scale));
             for (const auto& [p, q] : {std::pair{a, b}, {b, c}, {c, d}, {d, a}})
-                mesh.triangles.insert(mesh.triangles.end(), {p, q, m, -1, -1, -1});
+                tris.push_back({p, q, m});
         }
-    mesh.count = static_cast<int32_t>(mesh.triangles.size() / 6);
+    mesh.triangles = WithNeighbours(tris);
+    mesh.count = static_cast<int32_t>(tris.size());
     return mesh;
 }
 
@@ -457,6 +529,218 @@ TEST_F(ContourTracing, BandsOfARampCoverTheirStrips) {
             area += 0.5 * std::fabs(u.x * v.y - u.y * v.x);
         }
         EXPECT_NEAR(area, expected[i], 1e-4) << "band " << i;
+    }
+}
+
+// ---- Joining lines ---------------------------------------------------------------------------
+
+// The lines of one level as the segments of every crossed triangle, taken in
+// triangle order and joined one by one by their equal end points.
+std::vector<const Polyline_c*> LinesOf(const PolylineSet_c& set) {
+    std::vector<const Polyline_c*> lines;
+    for (int k = 0; k < set.Count(); ++k)
+        lines.push_back(set.Line(k));
+    return lines;
+}
+
+void JoinOneByOne(const GridMesh& mesh, const ContourLevel_c& level, PolylineSet_c& set) {
+    const float l = level.Value();
+    for (int32_t t = 0; t < mesh.count; ++t) {
+        const int32_t* tri = mesh.triangles.data() + 6 * t;
+        Point3D p[3];
+        float q[3];
+        for (int k = 0; k < 3; ++k) {
+            p[k] = mesh.positions[static_cast<size_t>(tri[k])];
+            q[k] = mesh.values[static_cast<size_t>(tri[k])];
+        }
+        if (std::min({q[0], q[1], q[2]}) >= l || std::max({q[0], q[1], q[2]}) < l)
+            continue;
+        const auto crossing = [&](int a, int b) {
+            return tri[a] <= tri[b] ? level.EdgeCrossing(p[a], p[b], q[a], q[b])
+                                    : level.EdgeCrossing(p[b], p[a], q[b], q[a]);
+        };
+        const Point3D i01 = crossing(0, 1), i02 = crossing(0, 2), i12 = crossing(1, 2);
+        const auto has = [](const Point3D& x) { return !PointsEqual(x, kNoPoint); };
+        Point3D f, g;
+        if (has(i01) && has(i02) && !PointsEqual(i01, i02))
+            f = i01, g = i02;
+        else if (has(i01) && has(i12) && !PointsEqual(i01, i12))
+            f = i01, g = i12;
+        else if (!has(i01) && has(i02) && has(i12) && !PointsEqual(i02, i12))
+            f = i02, g = i12;
+        else
+            continue;
+        Point3D n = Point3D{(p[1] - p[0]).y * (p[2] - p[0]).z - (p[1] - p[0]).z * (p[2] - p[0]).y,
+                            (p[1] - p[0]).z * (p[2] - p[0]).x - (p[1] - p[0]).x * (p[2] - p[0]).z,
+                            (p[1] - p[0]).x * (p[2] - p[0]).y - (p[1] - p[0]).y * (p[2] - p[0]).x};
+        const float length = PointLength(n);
+        n = length > 0.0f ? n * (1.0f / length) : Point3D{0, 0, 0};
+        set.AddSegment(f, g, n);
+    }
+}
+
+bool SamePoints(const Point3D& a, const Point3D& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+TEST_F(ContourTracing, LinesAreThoseOfSegmentsJoinedOneByOne) {
+    // Where no crossing meets a vertex or another crossing, following the
+    // triangles' neighbours gives the very lines, points, normals and order
+    // that joining each triangle's segment by its end points gives.
+    const GridMesh mesh = MakeGridMesh(
+        33, [](float x, float y) { return std::sin(3.1f * x + 0.3f) * std::cos(2.3f * y - 0.1f); },
+        7.0f);
+    const ContourOptions_t options =
+        Explicit({0.7123f, 0.4567f, 0.2011f, -0.0499f, -0.3003f, -0.6131f});
+    ContourList_c list;
+    list.Build(ContourSurface{}, mesh.positions.data(), mesh.values.data(), mesh.triangles.data(),
+               mesh.count, options, 1.0f, -1.0f, 1.0);
+    int lines = 0;
+    for (int i = 0; i < list.LevelCount(); ++i) {
+        const ContourLevel_c& level = *list.Level(i);
+        PolylineSet_c reference(1);
+        JoinOneByOne(mesh, level, reference);
+        const auto ours = LinesOf(level);
+        const auto theirs = LinesOf(reference);
+        ASSERT_EQ(ours.size(), theirs.size()) << "level " << level.Value();
+        for (size_t k = 0; k < ours.size(); ++k) {
+            ASSERT_EQ(ours[k]->Count(), theirs[k]->Count()) << level.Value() << " line " << k;
+            ASSERT_EQ(ours[k]->NormalCount(), theirs[k]->NormalCount());
+            for (int j = 0; j < ours[k]->Count(); ++j)
+                EXPECT_TRUE(SamePoints(ours[k]->Point(j), theirs[k]->Point(j))) << k << " " << j;
+            for (int j = 0; j < ours[k]->NormalCount(); ++j)
+                EXPECT_TRUE(SamePoints(ours[k]->Normal(j), theirs[k]->Normal(j))) << k << " " << j;
+        }
+        lines += static_cast<int>(ours.size());
+    }
+    EXPECT_GT(lines, 12) << "rings and open lines of several levels";
+}
+
+TEST_F(ContourTracing, LinesJoinOnlyAcrossEdgesTheTrianglesShare) {
+    // A square of four triangles around a centre on the level whose corners
+    // lie alternately above and below it: two lines cross the centre, each
+    // through the two triangles that share an edge below the level. Lines
+    // that merely meet in a point stay apart.
+    const std::vector<Point3D> p = {{0, 0, 0}, {1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};
+    const std::vector<float> v = {0.0f, 1.0f, -1.0f, 1.0f, -1.0f};
+    auto list = Trace(p, v, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}}, Explicit({0.0f}));
+    const ContourLevel_c& level = *list->Level(0);
+    ASSERT_EQ(level.Count(), 2);
+    for (int k = 0; k < 2; ++k) {
+        const Polyline_c& line = *level.Line(k);
+        ASSERT_EQ(line.Count(), 3) << k;
+        EXPECT_TRUE(SamePoints(line.Point(1), Point3D{0, 0, 0})) << "through the centre";
+    }
+}
+
+TEST_F(ContourTracing, NeighboursThatDoNotNameEachOtherAreNotJoined) {
+    // Two triangles on a common edge: joined when each names the other
+    // across it; a one-sided or missing name leaves two lines.
+    const std::vector<Point3D> p = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    const std::vector<float> v = {0.0f, 1.0f, 0.0f, 1.0f};
+    struct Case {
+        const char* name;
+        int32_t firstAcross;  // the first triangle's word for its edge 1-2
+        int32_t secondAcross; // the second's word for its edge 0-1
+        int lines;
+    };
+    for (const Case c : {Case{"named both ways", 1, 0, 1}, Case{"named by one", 1, -1, 2},
+                         Case{"named by neither", -1, -1, 2}, Case{"named out of range", 7, 0, 2},
+                         Case{"named itself", 0, 1, 2}}) {
+        triangles = {0, 1, 2, -1, -1, c.firstAcross, 2, 1, 3, c.secondAcross, -1, -1};
+        ContourList_c list;
+        list.Build(ContourSurface{}, p.data(), v.data(), triangles.data(), 2, Explicit({0.5f}),
+                   1.0f, 0.0f, 1.0);
+        EXPECT_EQ(list.Level(0)->Count(), c.lines) << c.name;
+    }
+}
+
+TEST_F(ContourTracing, CrossingsOfEdgesWithAlmostEqualValuesJoin) {
+    // Values far from zero that differ little from vertex to vertex, as air
+    // pressure in pascals on a fine grid: every cut edge has its crossing,
+    // so each level is one straight line across the grid.
+    const GridMesh mesh = MakeGridMesh(201, [](float x, float) { return 101325.0f + 2.0f * x; });
+    ContourList_c list;
+    list.Build(ContourSurface{}, mesh.positions.data(), mesh.values.data(), mesh.triangles.data(),
+               mesh.count, Explicit({101326.37f, 101325.21f, 101323.83f}), 101327.0f, 101323.0f,
+               1.0);
+    for (int i = 0; i < list.LevelCount(); ++i) {
+        const ContourLevel_c& level = *list.Level(i);
+        ASSERT_EQ(level.Count(), 1) << level.Value();
+        const Polyline_c& line = *level.Line(0);
+        const float x = (level.Value() - 101325.0f) / 2.0f;
+        float low = 2.0f, high = -2.0f;
+        for (int k = 0; k < line.Count(); ++k) {
+            // Within a cell of the level's place: the values step by
+            // 1/128 Pa in single precision.
+            EXPECT_NEAR(line.Point(k).x, x, 0.02f);
+            low = std::min(low, line.Point(k).y);
+            high = std::max(high, line.Point(k).y);
+        }
+        EXPECT_FLOAT_EQ(low, -1.0f);
+        EXPECT_FLOAT_EQ(high, 1.0f);
+    }
+}
+
+TEST_F(ContourTracing, LinesOfFineSlicesHaveThePeersCountsOfLinesAndPoints) {
+    // A bump on a slope over a slice a thousand units wide, its cell centres
+    // the mean of their corners, with and without noise; levels spread evenly
+    // over the range. The lines and points of one level are those the peers
+    // draw on the same triangles: the smooth line crosses the whole slice in
+    // one piece, and on the noisy field every crossing near a vertex keeps
+    // its point (one went missing where two crossings nearly met).
+    struct Case {
+        const char* name;
+        int side;
+        float noise;
+        int levels;
+        int level;
+        float value;
+        int lines;
+        int points;
+    };
+    for (const Case c : {Case{"smooth", 500, 0.0f, 50, 36, 0.07325268f, 1, 1824},
+                         Case{"noisy", 150, 0.15f, 15, 9, 0.1680513f, 465, 8186}}) {
+        std::mt19937 random(12345);
+        std::uniform_real_distribution<float> noise(-c.noise, c.noise);
+        const GridMesh mesh = MakeGridMesh(
+            c.side,
+            [&](float x, float y) {
+                const float bump = std::exp(-(x * x + y * y) * 2.0f) + 0.3f * x;
+                return c.noise > 0.0f ? bump + noise(random) : bump;
+            },
+            500.0f, Centre::Mean);
+        const auto [low, high] = std::minmax_element(mesh.values.begin(), mesh.values.end());
+        const float step = (*high - *low) / static_cast<float>(c.levels + 1);
+        const float value = *high - step * static_cast<float>(c.level + 1);
+        ASSERT_FLOAT_EQ(value, c.value) << c.name;
+        auto list = std::make_unique<ContourList_c>();
+        list->Build(ContourSurface{}, mesh.positions.data(), mesh.values.data(),
+                    mesh.triangles.data(), mesh.count, Explicit({value}), *high, *low, 1.0);
+        const ContourLevel_c& level = *list->Level(0);
+        EXPECT_EQ(level.Count(), c.lines) << c.name;
+        int points = 0;
+        for (int k = 0; k < level.Count(); ++k)
+            points += level.Line(k)->Count();
+        EXPECT_EQ(points, c.points) << c.name;
+    }
+}
+
+TEST_F(ContourTracing, ALevelThroughVerticesPassesEachOnce) {
+    // x on a grid with a column of vertices at 0.5: the line runs through
+    // them, each point once, however many triangles meet there.
+    const GridMesh mesh = MakeGridMesh(21, [](float x, float) { return x; });
+    auto list = std::make_unique<ContourList_c>();
+    list->Build(ContourSurface{}, mesh.positions.data(), mesh.values.data(), mesh.triangles.data(),
+                mesh.count, Explicit({0.5f}), 1.0f, -1.0f, 1.0);
+    ASSERT_EQ(list->Level(0)->Count(), 1);
+    const Polyline_c& line = *list->Level(0)->Line(0);
+    EXPECT_EQ(line.Count(), 21);
+    for (int k = 0; k < line.Count(); ++k) {
+        EXPECT_EQ(line.Point(k).x, 0.5f);
+        if (k > 0) {
+            EXPECT_FALSE(SamePoints(line.Point(k), line.Point(k - 1))) << k;
+        }
     }
 }
 
@@ -566,8 +850,8 @@ TEST_F(ContourTracing, LabelsOnAParaboloidKeepApartAndNeverOverlap) {
     ASSERT_EQ(STFontLoad(font.c_str(), 0), 1);
     STFontSet(0);
     // Scene units: lengths are whole numbers of them.
-    const GridMesh mesh =
-        MakeGridMesh(41, [](float x, float y) { return x * x + y * y; }, 500.0f);
+    const GridMesh mesh = MakeGridMesh(
+        41, [](float x, float y) { return x * x + y * y; }, 500.0f);
     ContourOptions_t options;
     options.top = 1.9f;
     options.bottom = 0.0f;

@@ -242,11 +242,11 @@ TEST_F(PointObjects, ConnectionsAndTagsKeepToThePointsOfTheFrame) {
     const std::vector<std::string> expected = {"At(0,0,0)", "At(20,0,0)"};
     EXPECT_EQ(dots, expected);
     // Tag text and dots are drawn in the label colour only: the text takes
-    // it for every glyph, the dots once.
+    // it once per tag, the dots once.
     for (const std::string& call : drawing_.CallsOf("SetColor("))
         EXPECT_EQ(call, "SetColor(31)");
-    EXPECT_EQ(drawing_.CallsOf("SetColor(31)").size(),
-              std::strlen("north") + std::strlen("south") + 1);
+    EXPECT_EQ(drawing_.CallsOf("SetColor(31)").size(), 2u + 1u);
+    EXPECT_FALSE(drawing_.CallsOf("Polyline").empty());
 }
 
 TEST_F(PointObjects, LabelsFollowTheirRulesForMissingValuesBoundsAndUnits) {
@@ -280,16 +280,10 @@ TEST_F(PointObjects, LabelsFollowTheirRulesForMissingValuesBoundsAndUnits) {
         drawing_.calls.clear();
         PassRecord pass;
         labels->Plot(data->GetId(), "temp", pass, OperatorDrawing);
-        // The text takes the label colour for every glyph: the value, a
-        // blank and the units of each label drawn.
-        size_t glyphs = 0;
-        for (float v : c.labelled) {
-            SignificantDigits_c& digits = ServerNumberFormat();
-            digits = v;
-            glyphs += std::strlen(digits) + std::strlen(" K");
-        }
-        EXPECT_EQ(drawing_.CallsOf("SetColor(31)").size(), glyphs);
-        EXPECT_EQ(drawing_.CallsOf("SetColor(").size(), glyphs);
+        // The text takes the label colour once per label drawn: the value,
+        // a blank and the units in one string.
+        EXPECT_EQ(drawing_.CallsOf("SetColor(31)").size(), c.labelled.size());
+        EXPECT_EQ(drawing_.CallsOf("SetColor(").size(), c.labelled.size());
     }
     // Nothing outside the first pass.
     PassRecord second;

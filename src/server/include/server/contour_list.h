@@ -76,6 +76,21 @@ double NiceStep(double step, int e);
 class ContourList_c;
 class ContourLevel_c;
 
+// The values a band of whole triangles takes, ends included.
+struct ContourBand {
+    float low;
+    float high;
+};
+
+// The crossing of a level with one triangle, remembered while bands are
+// filled for the next level that crosses the same triangle.
+struct ContourSegment {
+    Point3D first{0, 0, 0};
+    Point3D second{0, 0, 0};
+    int kase = -1;
+    int32_t triangle = -1;
+};
+
 // A placed label: centre, in-plane angle, tilt of the surface normal from z
 // and the azimuth of the tilt axis, and the level it belongs to.
 struct ContourLabel_t {
@@ -126,7 +141,10 @@ public:
     int IsOutOfDate(const ContourOptions_t& options, double stamp, float maximum, float minimum,
                     float stretch, int32_t digits);
     // positions: one point per vertex; values: one per vertex; triangles:
-    // six int32 per triangle, of which the first three are vertex indices.
+    // six int32 per triangle: three vertex indices, then the triangles
+    // across the edges 0-1, 2-0 and 1-2 (negative on the border), as slices
+    // hand them out. Lines are joined only across edges whose two triangles
+    // name each other.
     void Build(const ContourSurface& surface, const Point3D* positions, const float* values,
                const int32_t* triangles, int32_t count, const ContourOptions_t& options,
                float maximum, float minimum, double stamp);
@@ -146,6 +164,10 @@ public:
 
 private:
     void MakeLevels(const ContourOptions_t& options, float minimum);
+    // The band pieces of one triangle across all levels.
+    void FillTriangle(int32_t t, const int32_t* tri, const Point3D* positions, const float* values,
+                      const float* levelValues, const ContourBand* bands, float stretch,
+                      ContourSegment& previous);
     void PlaceAllLabels(const ContourSurface& surface, float placeSize);
 
     double stamp_ = -1.0;
@@ -158,4 +180,6 @@ private:
     float labelUnit_ = 0;
     std::vector<ContourLevel_c*> levels_;
     std::vector<ContourLabel_t> labels_;
+    // The points and normals of the levels' lines.
+    PointArena lineStorage_;
 };

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -35,24 +36,57 @@ float PointLength(const Point3D& a);
 inline constexpr Point3D kNoPoint = {3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
 
 // A sequence of points kept contiguous, with room at both ends so that
-// appending and prepending both cost constant time on average.
+// appending and prepending both cost constant time on average: the buffer
+// doubles when an end runs out of room, and new room is never cleared. A
+// run may also use points stored elsewhere (Borrow); it copies them into a
+// buffer of its own before it grows.
 class PointRun {
 public:
     void PushBack(const Point3D& p);
     void PushFront(const Point3D& p);
+    // Empties the run (and ends a borrowing); its own buffer is kept.
     void Clear();
     void Reverse();
+    // Empties the run and gives it exactly `count` points of its own, to be
+    // written through the returned pointer.
+    Point3D* Assign(int count);
+    // Uses the `count` points at `storage`, which must stay while the run
+    // uses them.
+    void Borrow(Point3D* storage, int count);
     int Count() const { return static_cast<int>(end_ - begin_); }
-    const Point3D* Data() const { return buffer_.data() + begin_; }
-    const Point3D& operator[](int k) const { return buffer_[begin_ + static_cast<size_t>(k)]; }
-    const Point3D& Front() const { return buffer_[begin_]; }
-    const Point3D& Back() const { return buffer_[end_ - 1]; }
+    const Point3D* Data() const { return data_ + begin_; }
+    const Point3D& operator[](int k) const { return data_[begin_ + static_cast<size_t>(k)]; }
+    const Point3D& Front() const { return data_[begin_]; }
+    const Point3D& Back() const { return data_[end_ - 1]; }
 
 private:
     void Regrow(size_t front, size_t back);
-    std::vector<Point3D> buffer_;
-    size_t begin_ = 0;
-    size_t end_ = 0;
+    std::unique_ptr<Point3D[]> buffer_;
+    // The points in use: the own buffer or borrowed storage of `room_`.
+    Point3D* data_ = nullptr;
+    uint32_t capacity_ = 0;
+    uint32_t room_ = 0;
+    uint32_t begin_ = 0;
+    uint32_t end_ = 0;
+};
+
+// Room for the points of many lines in a few large blocks, handed out in
+// order and given back all at once. Lines take their points from it instead
+// of buffers of their own (Polyline_c::Assign); the arena must outlive them.
+class PointArena {
+public:
+    // Sets aside one block for `points` points.
+    void Reserve(size_t points);
+    // `count` contiguous points; from a block of their own when the reserve
+    // has too little room left.
+    Point3D* Take(size_t count);
+    // Frees every block.
+    void Clear();
+
+private:
+    std::vector<std::unique_ptr<Point3D[]>> blocks_;
+    Point3D* next_ = nullptr;
+    size_t left_ = 0;
 };
 
 class Polyline_c {
@@ -80,6 +114,12 @@ public:
     // `normal`) before this line's own; the points are not copied twice.
     void TakeFront(const Polyline_c& front, const Point3D& normal);
     void SwapContents(Polyline_c& other);
+    // Replaces the contents with `count` points and, when `normals` is set,
+    // count - 1 normals, written by the caller through the two pointers.
+    // With `storage` the line uses that room for them (2 x count points)
+    // instead of buffers of its own, until it is reset.
+    void Assign(int count, int normals, Point3D* storage, Point3D*& points,
+                Point3D*& segmentNormals);
 
     int Count() const { return points_.Count(); }
     const Point3D& Point(int k) const { return points_[k]; }
@@ -115,6 +155,11 @@ public:
 
     // Joins the segment a-b, with the normal of its triangle, into the set.
     void AddSegment(const Point3D& a, const Point3D& b, const Point3D& normal);
+    // Appends a finished line of `count` points, taken from the pool when it
+    // has one; the caller writes its points and normals (Polyline_c::Assign),
+    // which are kept in `arena` when one is given. Such a line is not joined
+    // with segments added later.
+    Polyline_c* AddLine(int count, PointArena* arena, Point3D*& points, Point3D*& normals);
     // Returns every line to the pool (or destroys it when the pool is full).
     void Clear();
 

@@ -1,9 +1,15 @@
 #include "gl_context.h"
 
+#include "sgl/render_threads.h"
+
+#include "platform/processor_cores.h"
+
 #include <GL/osmesa.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -11,6 +17,7 @@ namespace {
 // as the program: lists built once serve every window and every print.
 OSMesaContext ListHolder() {
     static OSMesaContext holder = [] {
+        SGLChooseRenderThreads();
         return OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
     }();
     return holder;
@@ -73,6 +80,15 @@ void GLContext::ReadIndices(uint8_t* rows, int stride) const {
         if (stride > width_)
             std::memset(target + width_, 0, static_cast<size_t>(stride - width_));
     }
+}
+
+int SGLChooseRenderThreads() {
+    // Mesa reads the variable when it makes its first context.
+    if (const char* given = std::getenv("LP_NUM_THREADS"))
+        return std::atoi(given);
+    const int cores = platform::UsableCores();
+    setenv("LP_NUM_THREADS", std::to_string(cores).c_str(), 0);
+    return cores;
 }
 
 void GLReleaseCurrent() {

@@ -240,8 +240,10 @@ void GraphicsWindow_c::SetSize(int width, int height) {
 void GraphicsWindow_c::SwapBuffers() {
     if (!context_)
         return;
-    if (context_->IsCurrent())
+    if (context_->IsCurrent()) {
+        OGLFlushLines();
         glFinish();
+    }
     if (!onScreen_)
         return;
     // The picture in the colours of the palette, top row first.

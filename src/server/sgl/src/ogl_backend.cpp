@@ -89,6 +89,7 @@ void OGLPerspective(double fovy, double aspect, double nearDistance, double farD
 
 void OGLIndex(int index) {
     const GLubyte level = static_cast<GLubyte>(index & 0xFF);
+    OGL().colourIndex = level;
     glColor4ub(level, level, level, 255);
 }
 

@@ -8,6 +8,19 @@
 // Initialises the back end once; answers its initialised state (1).
 int OGLInitialize();
 
+// The table's line entries: lines are kept in a batch (drawn by the next
+// entry that is not one of these three, a colour or a query) unless they
+// are stippled, which a batch cannot continue.
+void OGLBatchLine(float x0, float y0, float z0, float x1, float y1, float z1);
+void OGLBatchPolyline(const SGLPoint3* points, int count, const SGLPoint3* offset);
+void OGLBatchColorLine(float x0, float y0, float z0, int c0, float x1, float y1, float z1, int c1);
+// Draws the lines kept in the batch and empties it; every other drawing
+// entry does this first, as does anything that reads the picture or changes
+// the context.
+void OGLFlushLines();
+// Empties the batch without drawing it (its context is gone).
+void OGLDropLines();
+
 void OGLRequestEvent(int code);                   // 0
 void OGLTransformPoint(float* point, int mode);   // 1
 void OGLSetViewCenter(float x, float y, float z); // 2

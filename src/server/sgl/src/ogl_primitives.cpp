@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -25,6 +26,116 @@ constexpr uint8_t transparencyCells[16][4] = {
     {0x4, 0xA, 0x5, 0xA}, {0x4, 0xA, 0x1, 0xA}, {0x4, 0xA, 0x0, 0xA}, {0x0, 0xA, 0x0, 0xA},
     {0x0, 0x8, 0x0, 0xA}, {0x0, 0x8, 0x0, 0x2}, {0x0, 0x0, 0x0, 0x2}, {0x0, 0x0, 0x0, 0x0},
 };
+
+// Vertices handed to OpenGL as arrays, reused from call to call: one call
+// per primitive instead of one per vertex.
+using VertexArrays = OGLVertexArrays;
+
+VertexArrays& Scratch() {
+    return OGL().scratch;
+}
+
+// Below this many vertices a primitive goes vertex by vertex: Mesa gathers
+// such small primitives into one draw as long as no state changes, while
+// every array draw is a draw of its own.
+constexpr int kArrayVertices = 64;
+
+// Draws the points as one primitive of the mode: from an array (straight
+// from the caller's when nothing moves them, else from a copy with z
+// stretched and the offset added), or vertex by vertex when they are few.
+void DrawArray(GLenum mode, const SGLPoint3* points, int count, const SGLPoint3* offset) {
+    const float stretch = OGLStretch();
+    if (count < kArrayVertices) {
+        const SGLPoint3 zero{0.0f, 0.0f, 0.0f};
+        const SGLPoint3& o = offset != nullptr ? *offset : zero;
+        glBegin(mode);
+        if (offset != nullptr) {
+            for (int i = 0; i < count; ++i)
+                glVertex3f(o.x + points[i].x, o.y + points[i].y, o.z + points[i].z * stretch);
+        } else {
+            for (int i = 0; i < count; ++i)
+                glVertex3f(points[i].x, points[i].y, points[i].z * stretch);
+        }
+        glEnd();
+        return;
+    }
+    const SGLPoint3* source = points;
+    if (offset != nullptr || stretch != 1.0f) {
+        std::vector<SGLPoint3>& moved = Scratch().positions;
+        moved.resize(static_cast<size_t>(count));
+        if (offset != nullptr) {
+            for (int i = 0; i < count; ++i)
+                moved[static_cast<size_t>(i)] = {offset->x + points[i].x, offset->y + points[i].y,
+                                                 offset->z + points[i].z * stretch};
+        } else {
+            for (int i = 0; i < count; ++i)
+                moved[static_cast<size_t>(i)] = {points[i].x, points[i].y, points[i].z * stretch};
+        }
+        source = moved.data();
+    }
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(SGLPoint3), source);
+    glDrawArrays(mode, 0, count);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// Draws positions with their colours as one primitive of the mode, and
+// leaves the last colour current, as vertices given one by one would.
+void DrawColoured(GLenum mode, const std::vector<SGLPoint3>& positions,
+                  const std::vector<GLubyte>& colours) {
+    if (positions.empty())
+        return;
+    if (positions.size() < static_cast<size_t>(kArrayVertices)) {
+        glBegin(mode);
+        for (size_t k = 0; k < positions.size(); ++k) {
+            glColor4ubv(colours.data() + 4 * k);
+            glVertex3f(positions[k].x, positions[k].y, positions[k].z);
+        }
+        glEnd();
+    } else {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(3, GL_FLOAT, sizeof(SGLPoint3), positions.data());
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
+        glDrawArrays(mode, 0, static_cast<GLsizei>(positions.size()));
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+    OGLIndex(colours[colours.size() - 4]);
+}
+
+void DrawColouredScratch(GLenum mode) {
+    DrawColoured(mode, Scratch().positions, Scratch().colours);
+}
+
+void AddColouredVertex(std::vector<SGLPoint3>& positions, std::vector<GLubyte>& colours, float x,
+                       float y, float z, int index) {
+    const auto level = static_cast<GLubyte>(index & 0xFF);
+    positions.push_back({x, y, z});
+    colours.insert(colours.end(), {level, level, level, 255});
+}
+
+void AddColouredVertex(VertexArrays& arrays, float x, float y, float z, int index) {
+    AddColouredVertex(arrays.positions, arrays.colours, x, y, z, index);
+}
+
+// Whether lines may go into the batch now: stippled lines are drawn at once,
+// so that each keeps its own pattern from its start. A new batch asks the
+// context: every change of stipple or context empties the batch first.
+bool Batching() {
+    if (!CanDraw())
+        return false;
+    OGLState& state = OGL();
+    if (state.lines.positions.empty())
+        state.stippled = glIsEnabled(GL_LINE_STIPPLE) ? 1 : 0;
+    return !state.stippled;
+}
+
+void BatchSegment(const SGLPoint3& a, int ca, const SGLPoint3& b, int cb) {
+    OGLLineBatch& batch = OGL().lines;
+    AddColouredVertex(batch.positions, batch.colours, a.x, a.y, a.z, ca);
+    AddColouredVertex(batch.positions, batch.colours, b.x, b.y, b.z, cb);
+}
 
 // A disk of 32 slices about (x, y) in the plane z = 0, as a fan or as its
 // outline.
@@ -74,6 +185,76 @@ void OGLBuildTransparencyLists() {
     state.listsPending = 0;
 }
 
+// The batch of lines
+
+void OGLFlushLines() {
+    OGLLineBatch& batch = OGL().lines;
+    if (batch.positions.empty())
+        return;
+    if (CanDraw()) {
+        // The colour set after the last line stays current.
+        const int current = OGL().colourIndex;
+        DrawColoured(GL_LINES, batch.positions, batch.colours);
+        OGLIndex(current);
+    }
+    batch.positions.clear();
+    batch.colours.clear();
+}
+
+void OGLDropLines() {
+    OGL().lines.positions.clear();
+    OGL().lines.colours.clear();
+}
+
+void OGLBatchLine(float x0, float y0, float z0, float x1, float y1, float z1) {
+    if (!Batching()) {
+        OGLFlushLines();
+        OGLLine(x0, y0, z0, x1, y1, z1);
+        return;
+    }
+    const float stretch = OGLStretch();
+    const int colour = OGL().colourIndex;
+    BatchSegment({x0, y0, z0 * stretch}, colour, {x1, y1, z1 * stretch}, colour);
+}
+
+void OGLBatchPolyline(const SGLPoint3* points, int count, const SGLPoint3* offset) {
+    if (!Batching()) {
+        OGLFlushLines();
+        OGLPolyline(points, count, offset);
+        return;
+    }
+    if (points == nullptr || count < 2)
+        return;
+    // A strip drawn as its segments: without a stipple the same pixels.
+    const float stretch = OGLStretch();
+    const SGLPoint3 zero{0.0f, 0.0f, 0.0f};
+    const SGLPoint3& o = offset != nullptr ? *offset : zero;
+    const int colour = OGL().colourIndex;
+    const auto at = [&](int i) -> SGLPoint3 {
+        if (offset != nullptr)
+            return {o.x + points[i].x, o.y + points[i].y, o.z + points[i].z * stretch};
+        return {points[i].x, points[i].y, points[i].z * stretch};
+    };
+    SGLPoint3 previous = at(0);
+    for (int i = 1; i < count; ++i) {
+        const SGLPoint3 next = at(i);
+        BatchSegment(previous, colour, next, colour);
+        previous = next;
+    }
+}
+
+void OGLBatchColorLine(float x0, float y0, float z0, int c0, float x1, float y1, float z1, int c1) {
+    if (!Batching()) {
+        OGLFlushLines();
+        OGLColorLine(x0, y0, z0, c0, x1, y1, z1, c1);
+        return;
+    }
+    const float stretch = OGLStretch();
+    BatchSegment({x0, y0, z0 * stretch}, c0, {x1, y1, z1 * stretch}, c1);
+    // The second end's colour stays current, as drawing the line would leave it.
+    OGLIndex(c1);
+}
+
 // Points and lines
 
 void OGLPoint(float x, float y, float z) {
@@ -85,25 +266,21 @@ void OGLPoint(float x, float y, float z) {
 }
 
 void OGLPoints(const SGLPoint3* points, int count) {
-    if (!CanDraw() || points == nullptr)
+    if (!CanDraw() || points == nullptr || count < 1)
         return;
-    const float stretch = OGLStretch();
-    glBegin(GL_POINTS);
-    for (int i = 0; i < count; ++i)
-        glVertex3f(points[i].x, points[i].y, points[i].z * stretch);
-    glEnd();
+    DrawArray(GL_POINTS, points, count, nullptr);
 }
 
 void OGLColorPoints(const SGLPoint3* points, const short* colours, int count) {
-    if (!CanDraw() || points == nullptr || colours == nullptr)
+    if (!CanDraw() || points == nullptr || colours == nullptr || count < 1)
         return;
     const float stretch = OGLStretch();
-    glBegin(GL_POINTS);
-    for (int i = 0; i < count; ++i) {
-        OGLIndex(colours[i]);
-        glVertex3f(points[i].x, points[i].y, points[i].z * stretch);
-    }
-    glEnd();
+    VertexArrays& arrays = Scratch();
+    arrays.positions.clear();
+    arrays.colours.clear();
+    for (int i = 0; i < count; ++i)
+        AddColouredVertex(arrays, points[i].x, points[i].y, points[i].z * stretch, colours[i]);
+    DrawColouredScratch(GL_POINTS);
 }
 
 void OGLLine(float x0, float y0, float z0, float x1, float y1, float z1) {
@@ -131,17 +308,7 @@ void OGLColorLine(float x0, float y0, float z0, int c0, float x1, float y1, floa
 void OGLPolyline(const SGLPoint3* points, int count, const SGLPoint3* offset) {
     if (!CanDraw() || points == nullptr || count < 2)
         return;
-    const float stretch = OGLStretch();
-    glBegin(GL_LINE_STRIP);
-    if (offset != nullptr) {
-        for (int i = 0; i < count; ++i)
-            glVertex3f(offset->x + points[i].x, offset->y + points[i].y,
-                       offset->z + points[i].z * stretch);
-    } else {
-        for (int i = 0; i < count; ++i)
-            glVertex3f(points[i].x, points[i].y, points[i].z * stretch);
-    }
-    glEnd();
+    DrawArray(GL_LINE_STRIP, points, count, offset);
 }
 
 void OGLBeginLine(float x, float y, float z) {
@@ -166,11 +333,7 @@ void OGLEndLine() {
 void OGLPolygon(int count, const SGLPoint3* points) {
     if (!CanDraw() || points == nullptr || count < 1)
         return;
-    const float stretch = OGLStretch();
-    glBegin(GL_POLYGON);
-    for (int i = 0; i < count; ++i)
-        glVertex3f(points[i].x, points[i].y, points[i].z * stretch);
-    glEnd();
+    DrawArray(GL_POLYGON, points, count, nullptr);
 }
 
 int OGLColorPolygons(const SGLColorPolygon* polygons, int count) {
@@ -197,7 +360,9 @@ void OGLColorTriangles(const SGLTriangle* triangles, int count, const SGLPoint3*
     if (!CanDraw() || triangles == nullptr || points == nullptr || colours == nullptr)
         return;
     const float stretch = OGLStretch();
-    glBegin(GL_TRIANGLES);
+    VertexArrays& arrays = Scratch();
+    arrays.positions.clear();
+    arrays.colours.clear();
     for (int t = 0; t < count; ++t) {
         if (mask != nullptr && mask[t] != 0)
             continue;
@@ -205,14 +370,11 @@ void OGLColorTriangles(const SGLTriangle* triangles, int count, const SGLPoint3*
         if (colours[v[0]] < 0 || colours[v[1]] < 0 || colours[v[2]] < 0)
             continue;
         for (int k = 0; k < 3; ++k) {
-            const int c = colours[v[k]];
-            const GLubyte level = static_cast<GLubyte>(c);
-            glColor4ub(level, level, level, 255);
             const SGLPoint3& p = points[v[k]];
-            glVertex3f(p.x, p.y, p.z * stretch);
+            AddColouredVertex(arrays, p.x, p.y, p.z * stretch, colours[v[k]]);
         }
     }
-    glEnd();
+    DrawColouredScratch(GL_TRIANGLES);
 }
 
 void OGLCircle(float x, float y, float, float radius) {

@@ -10,7 +10,27 @@
 #include <memory>
 #include <vector>
 
+// Lines given one by one through the drawing table, kept until anything
+// else is drawn or set and then drawn as one primitive: the renderer pays
+// for every primitive it is given, however few its vertices. Positions are
+// final (stretched and offset); colours are four bytes per vertex.
+struct OGLLineBatch {
+    std::vector<SGLPoint3> positions;
+    std::vector<uint8_t> colours;
+};
+
+// Vertices handed to OpenGL as arrays, reused from call to call.
+struct OGLVertexArrays {
+    std::vector<SGLPoint3> positions;
+    std::vector<uint8_t> colours; // four per vertex
+};
+
 struct OGLState {
+    // The renderer may read vertex arrays until its context is released:
+    // they are declared before the windows, whose contexts therefore go
+    // first when the state ends with the program.
+    OGLLineBatch lines;
+    OGLVertexArrays scratch;
     std::vector<std::unique_ptr<GraphicsWindow_c>> windows;
     int windowCount = 0;
     GraphicsWindow_c* current = nullptr;
@@ -31,6 +51,10 @@ struct OGLState {
     int overlayFlush = 0;
     int initialized = 0;
     int writeMask = 255;
+    // The colour index vertices get now, and whether the current batch of
+    // lines found stippling off.
+    int colourIndex = 0;
+    int stippled = 0;
 };
 
 OGLState& OGL();
@@ -44,7 +68,7 @@ void OGLLoadModel();
 void OGLBuildTransparencyLists();
 // Sets a perspective of fovy degrees as gluPerspective does.
 void OGLPerspective(double fovy, double aspect, double nearDistance, double farDistance);
-// Colour index as the drawn grey level.
+// Colour index as the drawn grey level; vertices from now on get it.
 void OGLIndex(int index);
 // Whether triangle t of SGLColorTriangles is drawn: not masked off, and no
 // corner without a colour.

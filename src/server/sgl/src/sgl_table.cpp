@@ -114,6 +114,16 @@ void RubberBand(int endCode, int anchorX, int anchorY, int* cornerX, int* corner
     SGLOverlayRect(anchorX, anchorY, lastX, lastY, 0);
 }
 
+// A table entry that draws the batch of lines before it does anything:
+// what it draws or changes comes after them.
+template <auto Entry> struct Flushing;
+template <class Result, class... Arguments, Result (*Entry)(Arguments...)> struct Flushing<Entry> {
+    static Result Call(Arguments... arguments) {
+        OGLFlushLines();
+        return Entry(arguments...);
+    }
+};
+
 } // namespace
 
 void SGLUndefinedCall() {
@@ -131,40 +141,44 @@ int SGLInitGraphics() {
     SGLServer().setOpenGLInUse(1);
     const int state = OGLInitialize();
 
+    // Lines are kept in a batch by their entries; every entry that draws
+    // anything else, changes drawing state, or reads or shows the picture
+    // draws the batch first. Colours, the stretch switch, cursors, events
+    // and questions leave it.
     SGLTable.RequestEvent = &OGLRequestEvent;
     SGLTable.TransformPoint = &OGLTransformPoint;
-    SGLTable.SetViewCenter = &OGLSetViewCenter;
+    SGLTable.SetViewCenter = &Flushing<&OGLSetViewCenter>::Call;
     SGLTable.EventPending = &OGLEventPending;
-    SGLTable.Clear = &OGLClear;
-    SGLTable.SetBackground = &OGLSetBackground;
-    SGLTable.EndList = &OGLEndList;
-    SGLTable.OpenWindow = &OGLOpenWindow;
+    SGLTable.Clear = &Flushing<&OGLClear>::Call;
+    SGLTable.SetBackground = &Flushing<&OGLSetBackground>::Call;
+    SGLTable.EndList = &Flushing<&OGLEndList>::Call;
+    SGLTable.OpenWindow = &Flushing<&OGLOpenWindow>::Call;
     SGLTable.UseCursor = &OGLUseCursor;
     SGLTable.LoadCursor = &OGLLoadCursor;
     SGLTable.DefineStipple = &OGLDefineStipple;
-    SGLTable.CloseWindow = &OGLCloseWindow;
-    SGLTable.CallList = &OGLCallList;
+    SGLTable.CloseWindow = &Flushing<&OGLCloseWindow>::Call;
+    SGLTable.CallList = &Flushing<&OGLCallList>::Call;
     SGLTable.OpenRetainedList = &OGLOpenRetainedList;
     SGLTable.DoubleBuffer = &OGLDoubleBuffer;
-    SGLTable.Circle = &OGLCircle;
-    SGLTable.Disk = &OGLDisk;
-    SGLTable.Polygon = &OGLPolygon;
-    SGLTable.Line = &OGLLine;
-    SGLTable.OverlayLine = &OGLOverlayLine;
-    SGLTable.Polyline = &OGLPolyline;
-    SGLTable.OverlayPolyline = &OGLOverlayPolyline;
-    SGLTable.OverlayRect = &OGLOverlayRect;
-    SGLTable.OverlayColorPolygon = &OGLOverlayColorPolygon;
-    SGLTable.ColorLine = &OGLColorLine;
-    SGLTable.ColorPolygons = &OGLColorPolygons;
-    SGLTable.ColorTriangles = &OGLColorTriangles;
-    SGLTable.Vertex = &OGLVertex;
-    SGLTable.DrawBuffer = &OGLDrawBuffer;
-    SGLTable.XorLine = &OGLXorLine;
-    SGLTable.XorPolyline = &OGLXorPolyline;
-    SGLTable.DeleteList = &OGLDeleteList;
-    SGLTable.EndLine = &OGLEndLine;
-    SGLTable.EndPick = &OGLEndPick;
+    SGLTable.Circle = &Flushing<&OGLCircle>::Call;
+    SGLTable.Disk = &Flushing<&OGLDisk>::Call;
+    SGLTable.Polygon = &Flushing<&OGLPolygon>::Call;
+    SGLTable.Line = &OGLBatchLine;
+    SGLTable.OverlayLine = &Flushing<&OGLOverlayLine>::Call;
+    SGLTable.Polyline = &OGLBatchPolyline;
+    SGLTable.OverlayPolyline = &Flushing<&OGLOverlayPolyline>::Call;
+    SGLTable.OverlayRect = &Flushing<&OGLOverlayRect>::Call;
+    SGLTable.OverlayColorPolygon = &Flushing<&OGLOverlayColorPolygon>::Call;
+    SGLTable.ColorLine = &OGLBatchColorLine;
+    SGLTable.ColorPolygons = &Flushing<&OGLColorPolygons>::Call;
+    SGLTable.ColorTriangles = &Flushing<&OGLColorTriangles>::Call;
+    SGLTable.Vertex = &Flushing<&OGLVertex>::Call;
+    SGLTable.DrawBuffer = &Flushing<&OGLDrawBuffer>::Call;
+    SGLTable.XorLine = &Flushing<&OGLXorLine>::Call;
+    SGLTable.XorPolyline = &Flushing<&OGLXorPolyline>::Call;
+    SGLTable.DeleteList = &Flushing<&OGLDeleteList>::Call;
+    SGLTable.EndLine = &Flushing<&OGLEndLine>::Call;
+    SGLTable.EndPick = &Flushing<&OGLEndPick>::Call;
     SGLTable.Facing = &OGLFacing;
     SGLTable.PostEvent = &OGLPostEvent;
     SGLTable.GetColorBits = &OGLGetColorBits;
@@ -176,53 +190,53 @@ int SGLInitGraphics() {
     SGLTable.GetWindowHandle = &OGLGetWindowHandle;
     SGLTable.GetWindowSize = &OGLGetWindowSize;
     SGLTable.GetWriteMask = &OGLGetWriteMask;
-    SGLTable.SmoothShading = &OGLSmoothShading;
-    SGLTable.ResetModelMatrix = &OGLResetModelMatrix;
+    SGLTable.SmoothShading = &Flushing<&OGLSmoothShading>::Call;
+    SGLTable.ResetModelMatrix = &Flushing<&OGLResetModelMatrix>::Call;
     SGLTable.HaveWindow = &OGLHaveWindow;
-    SGLTable.LoadColorMaps = &OGLLoadColorMaps;
+    SGLTable.LoadColorMaps = &Flushing<&OGLLoadColorMaps>::Call;
     SGLTable.WindowReady = &OGLWindowReady;
-    SGLTable.BeginList = &OGLBeginList;
-    SGLTable.LoadName = &OGLLoadName;
-    SGLTable.SetModelMatrix = &OGLSetModelMatrix;
-    SGLTable.BeginLine = &OGLBeginLine;
-    SGLTable.IdentityMatrix = &OGLIdentityMatrix;
-    SGLTable.BeginPick = &OGLBeginPick;
-    SGLTable.PickPolygons = &OGLPickPolygons;
-    SGLTable.Point = &OGLPoint;
-    SGLTable.ColorPoints = &OGLColorPoints;
-    SGLTable.Points = &OGLPoints;
-    SGLTable.PopName = &OGLPopName;
-    SGLTable.Sync = &OGLSync;
-    SGLTable.SelectPrinter = &OGLSelectPrinter;
-    SGLTable.Print = &OGLPrint;
-    SGLTable.PushName = &OGLPushName;
-    SGLTable.CloseAllWindows = &OGLCloseAllWindows;
+    SGLTable.BeginList = &Flushing<&OGLBeginList>::Call;
+    SGLTable.LoadName = &Flushing<&OGLLoadName>::Call;
+    SGLTable.SetModelMatrix = &Flushing<&OGLSetModelMatrix>::Call;
+    SGLTable.BeginLine = &Flushing<&OGLBeginLine>::Call;
+    SGLTable.IdentityMatrix = &Flushing<&OGLIdentityMatrix>::Call;
+    SGLTable.BeginPick = &Flushing<&OGLBeginPick>::Call;
+    SGLTable.PickPolygons = &Flushing<&OGLPickPolygons>::Call;
+    SGLTable.Point = &Flushing<&OGLPoint>::Call;
+    SGLTable.ColorPoints = &Flushing<&OGLColorPoints>::Call;
+    SGLTable.Points = &Flushing<&OGLPoints>::Call;
+    SGLTable.PopName = &Flushing<&OGLPopName>::Call;
+    SGLTable.Sync = &Flushing<&OGLSync>::Call;
+    SGLTable.SelectPrinter = &Flushing<&OGLSelectPrinter>::Call;
+    SGLTable.Print = &Flushing<&OGLPrint>::Call;
+    SGLTable.PushName = &Flushing<&OGLPushName>::Call;
+    SGLTable.CloseAllWindows = &Flushing<&OGLCloseAllWindows>::Call;
     SGLTable.NoEffect80 = &OGLNoEffect80;
     SGLTable.AnswerZero81 = &OGLAnswerZero81;
     SGLTable.GetZStretch = &OGLGetZStretch;
-    SGLTable.Resize = &OGLResize;
+    SGLTable.Resize = &Flushing<&OGLResize>::Call;
     SGLTable.RestoreCursor = &OGLRestoreCursor;
-    SGLTable.Rotate = &OGLRotate;
-    SGLTable.DumpGif = &OGLDumpGif;
+    SGLTable.Rotate = &Flushing<&OGLRotate>::Call;
+    SGLTable.DumpGif = &Flushing<&OGLDumpGif>::Call;
     SGLTable.NoEffect88 = &OGLNoEffect88;
-    SGLTable.Overlay = &OGLOverlay;
+    SGLTable.Overlay = &Flushing<&OGLOverlay>::Call;
     SGLTable.ActivateCursor = &OGLActivateCursor;
     SGLTable.SetColor = &OGLSetColor;
     SGLTable.SetCursor = &OGLSetCursor;
-    SGLTable.SetStipple = &OGLSetStipple;
-    SGLTable.SetLineWidth = &OGLSetLineWidth;
-    SGLTable.SetProjection = &OGLSetProjection;
-    SGLTable.RasterPos = &OGLRasterPos;
+    SGLTable.SetStipple = &Flushing<&OGLSetStipple>::Call;
+    SGLTable.SetLineWidth = &Flushing<&OGLSetLineWidth>::Call;
+    SGLTable.SetProjection = &Flushing<&OGLSetProjection>::Call;
+    SGLTable.RasterPos = &Flushing<&OGLRasterPos>::Call;
     SGLTable.ResetColorRange = &OGLResetColorRange;
-    SGLTable.SetTransparency = &OGLSetTransparency;
-    SGLTable.XorMode = &OGLXorMode;
-    SGLTable.SetWindow = &OGLSetWindow;
+    SGLTable.SetTransparency = &Flushing<&OGLSetTransparency>::Call;
+    SGLTable.XorMode = &Flushing<&OGLXorMode>::Call;
+    SGLTable.SetWindow = &Flushing<&OGLSetWindow>::Call;
     SGLTable.SingleBuffer = &OGLSingleBuffer;
-    SGLTable.SwapBuffers = &OGLSwapBuffers;
-    SGLTable.Translate = &OGLTranslate;
-    SGLTable.CheckMaskEvent = &OGLCheckMaskEvent;
+    SGLTable.SwapBuffers = &Flushing<&OGLSwapBuffers>::Call;
+    SGLTable.Translate = &Flushing<&OGLTranslate>::Call;
+    SGLTable.CheckMaskEvent = &Flushing<&OGLCheckMaskEvent>::Call;
     SGLTable.NextEvent = &OGLNextEvent;
-    SGLTable.SetWriteMask = &OGLSetWriteMask;
+    SGLTable.SetWriteMask = &Flushing<&OGLSetWriteMask>::Call;
     SGLTable.DisplayToHeight = &OGLDisplayToHeight;
     SGLTable.SetZStretch = &OGLSetZStretch;
     SGLTable.HeightToDisplay = &OGLHeightToDisplay;

@@ -45,9 +45,13 @@ struct TextState {
     int glyphBoxes = 0;
     int centred = 0;
     int billboard = 0;
-    // Reused from glyph to glyph.
+    // Reused from glyph to glyph and string to string: the strokes' points
+    // and lengths, the boxes' corners, and for each glyph of a string the
+    // number of strokes up to its end.
     std::vector<SGLPoint3> points;
     std::vector<int> strokeLengths;
+    std::vector<SGLPoint3> boxes;
+    std::vector<int> glyphStrokes;
 };
 
 Glyph glyphs[fontCount][glyphCount];
@@ -205,6 +209,68 @@ float STTextWidth(const char* text) {
     return width;
 }
 
+namespace {
+
+// The strokes of a glyph at the current advance, placed as text is; moves
+// the advance past the glyph, also when the caller fails afterwards.
+void LayOutGlyph(const Glyph& glyph, float stretch, std::vector<SGLPoint3>& points,
+                 std::vector<int>& strokeLengths) {
+    TextState& text = Text();
+    text.advance += std::abs(glyph.left * text.size);
+    AdvancePastGlyph after(glyph);
+    int length = 0;
+    for (int i = 0; i < glyph.count; ++i) {
+        if (glyph.X(i) == penUp) {
+            if (length > 0)
+                strokeLengths.push_back(length);
+            length = 0;
+            continue;
+        }
+        points.push_back(Place(text.advance + glyph.X(i) * text.size, glyph.Y(i) * text.size,
+                               text.textDepth, stretch));
+        ++length;
+    }
+    if (length > 0)
+        strokeLengths.push_back(length);
+}
+
+// The four corners of a glyph's background box at the current advance: the
+// glyph's advance cell, padded at the ends of a string and above and below.
+void LayOutGlyphBox(const Glyph& glyph, int first, int last, float stretch, SGLPoint3* corners) {
+    TextState& text = Text();
+    const float size = text.size;
+    const float leftPad = first ? 4 * size : 0;
+    const float rightPad = last ? 4 * size : 0;
+    float ymin = 0, ymax = 0;
+    for (int i = 0; i < glyph.count; ++i) {
+        const float y = glyph.Y(i) * size;
+        if (i == 0 || y < ymin)
+            ymin = y;
+        if (i == 0 || y > ymax)
+            ymax = y;
+    }
+    const float bottom = ymin - 4 * size;
+    const float top = ymax + 4 * size;
+    const float left = text.advance - leftPad;
+    const float right = text.advance + GlyphWidth(glyph, size) + rightPad;
+    corners[0] = Place(left, bottom, text.boxDepth, stretch);
+    corners[1] = Place(right, bottom, text.boxDepth, stretch);
+    corners[2] = Place(right, top, text.boxDepth, stretch);
+    corners[3] = Place(left, top, text.boxDepth, stretch);
+}
+
+// Puts the index write mask back when a scope ends.
+class WriteMaskRestore {
+public:
+    explicit WriteMaskRestore(int mask) : saved_(SGLGetWriteMask()) { SGLSetWriteMask(mask); }
+    ~WriteMaskRestore() { SGLSetWriteMask(saved_); }
+
+private:
+    int saved_;
+};
+
+} // namespace
+
 void STDrawText(const char* text) {
     SGLHoldScope hold;
     if (text == nullptr)
@@ -217,16 +283,54 @@ void STDrawText(const char* text) {
     int last = -1;
     for (int i = 0; text[i] != '\0'; ++i)
         last = i;
+    // The whole string is laid out first and then drawn with one change of
+    // state for all its boxes and one for all its strokes, not one per
+    // glyph: changes of state are what the renderer pays for.
+    StretchOff stretch;
+    state.points.clear();
+    state.strokeLengths.clear();
+    state.boxes.clear();
+    state.glyphStrokes.clear();
     for (int i = 0; text[i] != '\0'; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 32 || c > 127)
+        const Glyph* glyph = CurrentGlyph(c - 32);
+        if (c < 32 || c > 127 || glyph == nullptr)
             continue;
+        if (state.glyphBoxes) {
+            SGLPoint3 corners[4];
+            LayOutGlyphBox(*glyph, i == 0, i == last, stretch.Factor(), corners);
+            state.boxes.insert(state.boxes.end(), corners, corners + 4);
+        }
+        LayOutGlyph(*glyph, stretch.Factor(), state.points, state.strokeLengths);
+        state.glyphStrokes.push_back(static_cast<int>(state.strokeLengths.size()));
+    }
+    BillboardMatrix billboard;
+    if (!state.boxes.empty()) {
+        // The boxes write depth only.
+        WriteMaskRestore depthOnly(0);
+        SGLSetColor(SGLServer().backgroundColorIndex());
+        for (size_t k = 0; k + 3 < state.boxes.size(); k += 4) {
+            try {
+                SGLPolygon(4, state.boxes.data() + k);
+            } catch (const ssError&) {
+                // One glyph that fails leaves the rest of the string standing.
+            }
+        }
+    }
+    SGLSetColor(TextColour());
+    size_t start = 0;
+    size_t stroke = 0;
+    for (int strokesUpTo : state.glyphStrokes) {
         try {
-            if (state.glyphBoxes)
-                STDrawGlyphBox(c - 32, i == 0, i == last);
-            STDrawGlyph(c - 32);
+            for (; stroke < static_cast<size_t>(strokesUpTo); ++stroke) {
+                const int length = state.strokeLengths[stroke];
+                SGLPolyline(state.points.data() + start, length, nullptr);
+                start += static_cast<size_t>(length);
+            }
         } catch (const ssError&) {
-            // One glyph that fails leaves the rest of the string standing.
+            // The glyph's remaining strokes are skipped, the next glyph drawn.
+            for (; stroke < static_cast<size_t>(strokesUpTo); ++stroke)
+                start += static_cast<size_t>(state.strokeLengths[stroke]);
         }
     }
 }
@@ -237,26 +341,9 @@ void STDrawGlyph(int index) {
         return;
     TextState& text = Text();
     StretchOff stretch;
-    text.advance += std::abs(glyph->left * text.size);
-    AdvancePastGlyph after(*glyph);
-
     text.points.clear();
     text.strokeLengths.clear();
-    int length = 0;
-    for (int i = 0; i < glyph->count; ++i) {
-        if (glyph->X(i) == penUp) {
-            if (length > 0)
-                text.strokeLengths.push_back(length);
-            length = 0;
-            continue;
-        }
-        text.points.push_back(Place(text.advance + glyph->X(i) * text.size, glyph->Y(i) * text.size,
-                                    text.textDepth, stretch.Factor()));
-        ++length;
-    }
-    if (length > 0)
-        text.strokeLengths.push_back(length);
-
+    LayOutGlyph(*glyph, stretch.Factor(), text.points, text.strokeLengths);
     if (STDrawMode == 2)
         return;
     BillboardMatrix billboard;
@@ -273,37 +360,13 @@ void STDrawGlyphBox(int index, int first, int last) {
     const Glyph* glyph = CurrentGlyph(index);
     if (glyph == nullptr)
         return;
-    TextState& text = Text();
-    const int savedMask = SGLGetWriteMask();
-    SGLSetWriteMask(0);
-    const float size = text.size;
-    const float leftPad = first ? 4 * size : 0;
-    const float rightPad = last ? 4 * size : 0;
-    float ymin = 0, ymax = 0;
-    for (int i = 0; i < glyph->count; ++i) {
-        const float y = glyph->Y(i) * size;
-        if (i == 0 || y < ymin)
-            ymin = y;
-        if (i == 0 || y > ymax)
-            ymax = y;
-    }
-    const float bottom = ymin - 4 * size;
-    const float top = ymax + 4 * size;
-    const float left = text.advance - leftPad;
-    const float right = text.advance + GlyphWidth(*glyph, size) + rightPad;
-    {
-        StretchOff stretch;
-        const SGLPoint3 corners[4] = {
-            Place(left, bottom, text.boxDepth, stretch.Factor()),
-            Place(right, bottom, text.boxDepth, stretch.Factor()),
-            Place(right, top, text.boxDepth, stretch.Factor()),
-            Place(left, top, text.boxDepth, stretch.Factor()),
-        };
-        BillboardMatrix billboard;
-        SGLSetColor(SGLServer().backgroundColorIndex());
-        SGLPolygon(4, corners);
-    }
-    SGLSetWriteMask(savedMask);
+    WriteMaskRestore depthOnly(0);
+    StretchOff stretch;
+    SGLPoint3 corners[4];
+    LayOutGlyphBox(*glyph, first, last, stretch.Factor(), corners);
+    BillboardMatrix billboard;
+    SGLSetColor(SGLServer().backgroundColorIndex());
+    SGLPolygon(4, corners);
 }
 
 void STDrawTextBox(const char* string) {

@@ -1,5 +1,6 @@
 #include "window_picture.h"
 
+#include "ogl_backend.h"
 #include "ogl_state.h"
 #include "sgl/server_hooks.h"
 
@@ -48,6 +49,7 @@ bool TakeWindowPicture(GraphicsWindow_c& window, int mode, IndexPicture& picture
         if (!own->IsCurrent())
             window.MakeCurrent();
         SGLServer().redrawAll();
+        OGLFlushLines();
         glFinish();
         return ReadPicture(*own, picture);
     }
@@ -84,9 +86,12 @@ bool TakeWindowPicture(GraphicsWindow_c& window, int mode, IndexPicture& picture
         glDisable(GL_DITHER);
         try {
             SGLServer().redrawAll();
+            OGLFlushLines();
             glFinish();
             read = ReadPicture(*print, picture);
         } catch (...) {
+            // Lines kept for the print's context go with it.
+            OGLDropLines();
             print.reset();
             window.MakeCurrent();
             throw;

@@ -1,6 +1,7 @@
 #include "sgl/stroke_text.h"
 
 #include "message_recorder.h"
+#include "sgl/server_hooks.h"
 #include "sgl/sgl.h"
 #include "testing/test_support.h"
 
@@ -229,10 +230,36 @@ TEST_F(StrokeText, GlyphBoxesWriteDepthOnlyAndPadTheEnds) {
     ExpectPoint(boxes[0].points[2], 10, 12, -1);
     ExpectPoint(boxes[1].points[0], 10, -6, -1);
     ExpectPoint(boxes[1].points[2], 24, 12, -1);
-    const auto masks = table.Of("SetWriteMask");
-    ASSERT_EQ(masks.size(), 4u);
-    EXPECT_EQ(masks[0].value, 0);
-    EXPECT_EQ(masks[1].value, 255);
+    // One change of state for all the boxes of the string, then the strokes
+    // of both glyphs in the text colour.
+    std::vector<std::string> sequence;
+    for (const Call& call : table.calls_)
+        sequence.push_back(call.entry + (call.entry == "Polygon" || call.entry == "Polyline"
+                                             ? ""
+                                             : "(" + std::to_string(call.value) + ")"));
+    const std::vector<std::string> expected = {
+        "SetWriteMask(0)",   "SetColor(" + std::to_string(SGLServer().backgroundColorIndex()) + ")",
+        "Polygon",           "Polygon",
+        "SetWriteMask(255)", "SetColor(7)",
+        "Polyline",          "Polyline",
+        "Polyline",          "Polyline"};
+    EXPECT_EQ(sequence, expected);
+}
+
+TEST_F(StrokeText, BillboardStringsChangeTheMatrixOncePerString) {
+    RecordingTable table;
+    STSetBillboard(1);
+    STSetGlyphBoxes(1);
+    STSetPosition(0, 0, 0);
+    STDrawText("AAA");
+    EXPECT_EQ(table.Of("IdentityMatrix").size(), 2u);
+    EXPECT_EQ(table.Of("SetWriteMask").size(), 2u);
+    EXPECT_EQ(table.Of("Polygon").size(), 3u);
+    EXPECT_EQ(table.Of("Polyline").size(), 6u);
+    // A glyph drawn on its own still sets its own state.
+    STDrawGlyphBox(33, 1, 1);
+    EXPECT_EQ(table.Of("SetWriteMask").size(), 4u);
+    EXPECT_EQ(table.Of("IdentityMatrix").size(), 4u);
 }
 
 TEST_F(StrokeText, TextBoxCoversTheWholeString) {

@@ -79,8 +79,10 @@ class ContourReference(unittest.TestCase):
                 theirs_length = sum(
                     np.linalg.norm(np.diff(s, axis=0), axis=1).sum() for s in theirs)
                 self.assertAlmostEqual(ours_length, theirs_length, delta=1e-4 * theirs_length)
-                # Lines are joined: never more pieces than the reference.
-                self.assertLessEqual(len(ours), len(theirs))
+                # The same lines: joined where the reference joins them and
+                # nowhere else, with a point for every crossing it has.
+                self.assertEqual(len(ours), len(theirs))
+                self.assertEqual(sum(len(l) for l in ours), sum(len(l) for l in theirs))
         for i in range(1, len(levels)):
             with self.subTest(field=field, band=i):
                 lower, upper = levels[i], levels[i - 1]
@@ -96,6 +98,12 @@ class ContourReference(unittest.TestCase):
 
     def test_field_with_holes(self):
         self.check_field("holes")
+
+    def test_noisy_field(self):
+        self.check_field("noisy")
+
+    def test_levels_through_vertices(self):
+        self.check_field("axes")
 
     def test_ramp_has_straight_evenly_spaced_lines(self):
         data = export("ramp")

@@ -1,16 +1,19 @@
 // Traces contour lines and bands of a test field over a structured grid cut
-// into four triangles per cell, and writes the triangulation, the values,
-// the levels, the joined lines and the band areas as JSON, so that an outside
+// into four triangles per cell (with the triangles across each edge, as
+// slices hand them out), and writes the triangulation, the values, the
+// levels, the joined lines and the band areas as JSON, so that an outside
 // contouring library can be run on the very same triangles.
 //
-//   contour_export <paraboloid|saddle|holes|ramp> <output.json>
+//   contour_export <paraboloid|saddle|holes|ramp|noisy|axes> <output.json>
 
 #include "server/contour_list.h"
+#include "server/tin_topology.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,13 @@ float Holes(float x, float y) {
 }
 float Ramp(float x, float) {
     return x;
+}
+// A smooth field with noise of a fixed seed: many small rings and lines,
+// crossings close to vertices and to each other.
+float Noisy(float x, float y) {
+    static std::mt19937 random(4711);
+    std::uniform_real_distribution<float> noise(-0.15f, 0.15f);
+    return std::sin(3.0f * x) * std::cos(2.0f * y) + noise(random);
 }
 
 // Levels from high to low, shifted off the grid's values.
@@ -71,6 +81,16 @@ int main(int argc, char** argv) {
     } else if (name == "ramp") {
         field.value = Ramp;
         field.levels = Series(0.95123f, 0.1f, 20);
+    } else if (name == "noisy") {
+        field.value = Noisy;
+        field.nx = 81;
+        field.ny = 81;
+        field.levels = Series(0.9123f, 0.15f, 13);
+    } else if (name == "axes") {
+        // Levels through rows of vertices: the saddle is 0 on both axes,
+        // where two lines cross at a vertex.
+        field.value = Saddle;
+        field.levels = {0.5f, 0.25f, 0.1f, 0.0f, -0.0025f, -0.1f, -0.25f};
     } else {
         std::fprintf(stderr, "unknown field %s\n", name.c_str());
         return 2;
@@ -88,27 +108,32 @@ int main(int argc, char** argv) {
             positions.push_back({x, y, 0.0f});
             values.push_back(field.value(x, y));
         }
-    std::vector<int32_t> triangles;
+    std::vector<int32_t> corners;
     for (int j = 0; j + 1 < ny; ++j)
         for (int i = 0; i + 1 < nx; ++i) {
             const int a = j * nx + i;
             const int b = a + 1;
             const int c = a + nx + 1;
             const int d = a + nx;
-            const Point3D centre = (positions[static_cast<size_t>(a)] +
-                                    positions[static_cast<size_t>(c)]) *
-                                   0.5f;
-            const float mean = 0.25f * (values[static_cast<size_t>(a)] +
-                                        values[static_cast<size_t>(b)] +
-                                        values[static_cast<size_t>(c)] +
-                                        values[static_cast<size_t>(d)]);
+            const Point3D centre =
+                (positions[static_cast<size_t>(a)] + positions[static_cast<size_t>(c)]) * 0.5f;
+            const float mean =
+                0.25f * (values[static_cast<size_t>(a)] + values[static_cast<size_t>(b)] +
+                         values[static_cast<size_t>(c)] + values[static_cast<size_t>(d)]);
             const int m = static_cast<int>(positions.size());
             positions.push_back(centre);
             values.push_back(mean);
             for (const auto& [p, q] : {std::pair{a, b}, {b, c}, {c, d}, {d, a}})
-                triangles.insert(triangles.end(), {p, q, m, -1, -1, -1});
+                corners.insert(corners.end(), {p, q, m});
         }
-    const auto count = static_cast<int32_t>(triangles.size() / 6);
+    const auto count = static_cast<int32_t>(corners.size() / 3);
+    std::vector<TINTriangle> records(static_cast<size_t>(count));
+    BuildTINTriangles(corners.data(), count, 1, static_cast<int32_t>(positions.size()),
+                      records.data());
+    std::vector<int32_t> triangles;
+    for (const TINTriangle& r : records)
+        triangles.insert(triangles.end(),
+                         {r.node0, r.node1, r.node2, r.across01, r.across02, r.across12});
 
     ContourOptions_t options;
     options.explicitLevels = 1;

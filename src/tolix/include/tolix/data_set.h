@@ -331,6 +331,8 @@ private:
     // deleted with the data set unless their client deletes them first.
     std::vector<TXScheme*> retiredSchemes;
     std::unique_ptr<TXHeaderSnapshot> headerSnapshot;
+    // What the header file held when Sync last opened it for reading.
+    std::unique_ptr<TXHeaderSnapshot> syncSnapshot;
     int fileNameFlags = 1;
     int kind = 0; // bit value 2: floating data set around one scheme file
     int timeStepsDim = -1;

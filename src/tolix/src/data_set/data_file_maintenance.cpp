@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "data_set/header_io.h"
+#include "data_set/header_snapshot.h"
 #include "data_set/native_path.h"
 #include "data_set/scheme_records.h"
 #include "errors/checked_index.h"
@@ -143,8 +144,28 @@ int TXDataSet::RemoveBackup() {
 }
 
 int TXDataSet::Sync() {
-    if (ReOpenDS(-3) == -1)
-        return -1;
+    // A header open for reading is opened again only when its file changed
+    // since: the same file with the same bytes before its record data has
+    // nothing new to show, and the graphics server syncs at every redraw.
+    // The snapshot is taken before the opening, so that a change made while
+    // it opens is seen by the next Sync. A header open for writing is
+    // flushed and reopened every time.
+    const std::string nativePath = txNativePath(HeaderPath());
+    const bool reading = writeFlag != 1 && !IsFloating();
+    const bool current = reading && headerID >= 0 && syncSnapshot != nullptr &&
+                         syncSnapshot->Matches(nativePath);
+    if (!current) {
+        if (reading) {
+            if (syncSnapshot == nullptr)
+                syncSnapshot = std::make_unique<TXHeaderSnapshot>();
+            syncSnapshot->Take(nativePath);
+        }
+        if (ReOpenDS(-3) == -1) {
+            if (syncSnapshot != nullptr)
+                syncSnapshot->Forget();
+            return -1;
+        }
+    }
     for (int i = 0; i < schemeCount && i < static_cast<int>(schemeTable.size()); ++i) {
         const auto& record = schemeTable[static_cast<size_t>(i)];
         if (record != nullptr && record->openScheme != nullptr &&
