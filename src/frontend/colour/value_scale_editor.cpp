@@ -142,22 +142,25 @@ void ScaleEditDialog::RedrawCount() {
     gui::SetText(countText_, Format("  %d   ", SetCount()));
 }
 
-void ScaleEditDialog::RedrawRows() {
+void ScaleEditDialog::RedrawRow(int row) {
     textEvents_ = false;
-    for (int r = 0; r < kRows; ++r) {
-        gui::EditLine* line = valueLines_[r];
-        const int e = top_ + r;
-        if (line) {
-            const std::string text = e < kEntries && entries_[e].set != 0
-                                         ? FormatScaleValue(entries_[e].value)
-                                         : std::string();
-            gui::SetText(line, text);
-            line->setModified(false);
-        }
-        if (boxes_[r])
-            boxes_[r]->update();
+    gui::EditLine* line = valueLines_[row];
+    const int e = top_ + row;
+    if (line) {
+        const std::string text = e < kEntries && entries_[e].set != 0
+                                     ? FormatScaleValue(entries_[e].value)
+                                     : std::string();
+        gui::SetText(line, text);
+        line->setModified(false);
     }
+    if (boxes_[row])
+        boxes_[row]->update();
     textEvents_ = true;
+}
+
+void ScaleEditDialog::RedrawRows() {
+    for (int r = 0; r < kRows; ++r)
+        RedrawRow(r);
 }
 
 void ScaleEditDialog::TextChanged() {
@@ -178,7 +181,7 @@ void ScaleEditDialog::TextChanged() {
             const int previous = editingRow_;
             editingRow_ = -1;
             CommitRow(previous);
-            RedrawRows();
+            RedrawRow(previous);
         }
         editingRow_ = r;
     }
@@ -241,7 +244,7 @@ int ScaleEditDialog::Apply() {
         const int row = editingRow_;
         editingRow_ = -1;
         CommitRow(row);
-        RedrawRows();
+        RedrawRow(row);
     }
     SndMsg(12, CommandName(shownName_),
            MsgBlock{entries_.data(), static_cast<int32_t>(sizeof(ScaleTable))});

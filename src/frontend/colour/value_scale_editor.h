@@ -48,6 +48,7 @@ public:
     int TopRow() const { return top_; }
     int SetCount() const;
     void RedrawRows();
+    void RedrawRow(int row);
     // The colour and label of colour box r as drawn now.
     QColor BoxColor(int row) const;
     std::string BoxLabel(int row) const;
