@@ -218,8 +218,9 @@ void ObjectTypeEntry_c::NameAccepted(const char* name) {
     DataList_c* classes = DT_CurClassList();
     if (name == nullptr || !sets || !classes)
         return;
+    // The slicer's words at the tail stay as they are: an isosurface has none.
     SndMsg(40, name, static_cast<int32_t>(ObjectIsosurface), classes->GetSelectedId(),
-           sets->GetSelectedId());
+           sets->GetSelectedId(), MsgBlock{});
 }
 
 int ObjectTypeEntry_c::RemoveSelected() {
@@ -363,7 +364,7 @@ ObjectTypeList_c::ObjectTypeList_c(QWidget* parent, const std::string& archivePa
         classList_ = Control<gui::ListBox>("ClassListBox");
         objectList_ = Control<gui::ListBox>("ObjectListBox");
     }
-    panel_ = std::make_unique<OperatorList_c>(parent, archivePath);
+    panel_ = std::make_unique<OperatorList_c>(parent, this, archivePath);
     classes_.push_back(
         std::make_unique<ObjectTypeEntry_c>(this, -1, "N/A", std::vector<int32_t>{}));
     classes_.push_back(std::make_unique<ObjectTypeEntry_c>(this, ObjectSlice, "Slice",

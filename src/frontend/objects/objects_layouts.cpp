@@ -52,12 +52,21 @@ ExpectedLayout Popup(const std::string& name, std::vector<ExpectedControl> contr
 std::vector<ExpectedLayout> ObjectsLayouts() {
     std::vector<ExpectedLayout> layouts;
 
-    layouts.push_back({"OperatorsDialog",
-                       ArchiveGroup::Main,
-                       {{"CreateButton", K::PushButton, ""},
-                        {"RemoveButton", K::PushButton, ""},
-                        {"ClassListBox", K::ListBox, ""},
-                        {"ObjectListBox", K::ListBox, ""}}});
+    std::vector<ExpectedControl> objects = {{"CreateButton", K::PushButton, ""},
+                                            {"RemoveButton", K::PushButton, ""},
+                                            {"ClassListBox", K::ListBox, ""},
+                                            {"ObjectListBox", K::ListBox, ""},
+                                            {"ScrollBar", K::ScrollBar, ""}};
+    // The operator rows, four of them.
+    for (int r = 1; r <= 4; ++r)
+        Append(objects, {{Format("Name%dTextBox", r), K::TextBox, ""},
+                         {Format("Param%dTextBox", r), K::TextBox, ""},
+                         {Format("Set%dButton", r), K::CheckBox, ""},
+                         {Format("Clear%dButton", r), K::CheckBox, ""},
+                         {Format("Options%dButton", r), K::PushButton, ""},
+                         {Format("OpAdd%d", r), K::PushButton, ""},
+                         {Format("OpSub%d", r), K::PushButton, ""}});
+    layouts.push_back({"OperatorsDialog", ArchiveGroup::Main, objects});
     layouts.push_back({"NameDialog",
                        ArchiveGroup::Main,
                        {{"OkButton", K::PushButton, ""},

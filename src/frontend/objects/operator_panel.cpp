@@ -165,10 +165,13 @@ bool OperatorEntry_c::UsesScaledColours() const {
 
 // ---- The panel ------------------------------------------------------------------------------
 
-OperatorList_c::OperatorList_c(QWidget* mainWindow, const std::string& archivePath) {
+OperatorList_c::OperatorList_c(QWidget* mainWindow, QWidget* objectWindow,
+                               const std::string& archivePath) {
     auto find = [&](auto* kind, const std::string& name) {
         using Kind = std::remove_pointer_t<decltype(kind)>;
         Kind* control = gui::FindControl<Kind>(mainWindow, name);
+        if (!control)
+            control = gui::FindControl<Kind>(objectWindow, name);
         if (!control) {
             ssDebugSetSource(__FILE__, __LINE__);
             ssDebugPrintf("Error Reading the resource file '%s'. Unable to find '%s'\n",

@@ -98,8 +98,9 @@ class OperatorList_c : public QObject {
 public:
     static constexpr int kRows = 4;
 
-    // Finds the rows and the scroll bar among the main window's controls and hides the rows.
-    OperatorList_c(QWidget* mainWindow, const std::string& archivePath);
+    // Finds the rows and the scroll bar among the main window's controls, or else among those of
+    // the object window, and hides the rows.
+    OperatorList_c(QWidget* mainWindow, QWidget* objectWindow, const std::string& archivePath);
     ~OperatorList_c() override;
 
     void SetOperators(OperatorEntries* entries, int32_t* firstRow);

@@ -73,6 +73,7 @@ TEST_F(ColourMapEditor, PickingACellAndMovingTheSlidersEditsItsColour) {
     const QImage picture = editor->CellView()->grab().toImage();
     const QRect cell = editor->CellRects()[13];
     EXPECT_EQ(picture.pixelColor(cell.left() + 3, cell.top() + 3), QColor(250, 100, 200));
+    Picture(editor, "ColorEditDialog");
 
     // Apply sends the table with the block's range, once; OK after an edit applies and closes.
     commands.clear();

@@ -56,6 +56,7 @@ TEST_F(ReservedColourEditor, EditsReachTheServerOnlyThroughApply) {
     EXPECT_EQ(Bar("GreenScrollBar")->value(), 44);
     Bar("RedScrollBar")->setValue(240);
     EXPECT_EQ(editor->Colours().red[3], 240);
+    Picture(editor, "ReservedColorDialog");
     commands.clear();
     Press("ApplyButton");
     table = ColorTableCmd::From(Sent(26)[0].frame);

@@ -69,6 +69,7 @@ TEST_F(ValueScaleEditor, TheScaleOfTheParameterAskedForIsShown) {
     EXPECT_EQ(gui::TextOf(editor->Find<gui::TextBox>("NumValsTextBox")), "  3   ");
     EXPECT_EQ(gui::TextOf(Row(2)), FormatScaleValue(12.5f));
     EXPECT_EQ(gui::TextOf(Row(3)), "");
+    Picture(editor, "ScaleEditDialog");
 
     // A 25-entry control: rows 0-3 show its entries 0, 0, 1, 1.
     EXPECT_EQ(editor->ScaleRowColor(0), 0);

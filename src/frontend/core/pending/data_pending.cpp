@@ -129,7 +129,12 @@ public:
         if (DataList_c* vectors = DT_FindVectorList(dataSetId))
             vectors->AddEntry(name.c_str(), name.c_str(), -1, vectorId);
     }
-    void RefreshLists() override {}
+    // As the data tree's lists redrawn with notice: the object window and the operator rows
+    // follow the selected data set and scalar.
+    void RefreshLists() override {
+        ObjectWindowFillTypeList();
+        OperatorRowsUpdate();
+    }
     int32_t SelectedFileId() const override { return files.GetSelectedId(); }
     void LoadFile(const std::string&) override {}
     void LoadFileDialog() override {}

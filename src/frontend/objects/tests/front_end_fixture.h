@@ -11,6 +11,7 @@
 #include "colour/value_scale_editor.h"
 #include "core/front_end_windows.h"
 #include "core/frontend_helpers.h"
+#include "core/messages.h"
 #include "core/server_link.h"
 #include "data/data_list.h"
 #include "objects/object_lists.h"
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -69,6 +71,7 @@ protected:
         mainWindow->resize(900, 300);
         MakeOperatorRows();
         SetMainWindow(mainWindow.get());
+        SetPopupParent(mainWindow.get());
         SetResourceFiles(MainArchive(), PopupsArchive());
         SetCommandObserver([this](const MsgFrame_c& frame, int32_t size) {
             commands.push_back({frame, size});
@@ -102,6 +105,7 @@ protected:
         SetCommandObserver({});
         gui::SetModalAnswerer({});
         SetMainWindow(nullptr);
+        SetPopupParent(nullptr);
         mainWindow.reset();
         ssDebugClose();
     }
@@ -197,6 +201,15 @@ protected:
         std::stringstream text;
         text << file.rdbuf();
         return text.str();
+    }
+
+    // A picture of a window as it shows now, kept beside the build for review.
+    static void Picture(QWidget* window, const std::string& name) {
+        const std::filesystem::path folder =
+            std::filesystem::path(QUOR_BINARY_DIR) / "screenshots" / "frontend_dialogs";
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        window->grab().save(QString::fromStdString((folder / (name + ".png")).string()));
     }
 
     static constexpr int32_t kDataSet = 7;

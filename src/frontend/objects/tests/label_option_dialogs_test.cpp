@@ -81,6 +81,7 @@ TEST_F(LabelDialog, AReplyFillsTheControlsButKeepsTheStoredBlock) {
     EXPECT_EQ(Text("LowValueEditLine"), "");
     EXPECT_FALSE(IsChecked("BadDataButton"));
     EXPECT_TRUE(IsChecked("YNegButton"));
+    Picture(dialog, "LabelOptionDialog");
     EXPECT_EQ(dialog->Stored(), LabelOptions());
 
     // Apply sends what the controls show.
@@ -96,6 +97,7 @@ TEST_F(TagDialog, TagsSendTheirWordsAndKeepTheLabelOnes) {
     ASSERT_NE(Open(20), nullptr);
     Move("SizeScrollBar", 50);
     EXPECT_EQ(Text("SizeTextBox"), "Tag Size = 0.50 ");
+    Picture(dialog, "TagOptionDialog");
     Click("LowRightButton");
     Click("PointButton");
     Click("YPosButton");

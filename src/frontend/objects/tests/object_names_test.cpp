@@ -50,6 +50,7 @@ TEST_F(ObjectNames, TheNameDialogAsksTheServerAndHandsBackTheAcceptedName) {
     NameDialogRaise(NextIsosurfaceName(), callback);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(gui::TextOf(dialog->NameLine()), "Isosurface 1");
+    Picture(dialog, "NameDialog");
 
     // A taken name: the pop-up, and the dialog stays open with the edited name.
     gui::SetText(dialog->NameLine(), "Taken");

@@ -51,6 +51,7 @@ TEST_F(OperatorSelectors, SharingListsTheOtherOperatorsWithScaledColours) {
     share->Raise(100);
     EXPECT_TRUE(share->isVisible());
     EXPECT_EQ(Rows(share), std::vector<std::string>{"Slice 1 -> Contours (temperature)"});
+    Picture(share, "SelectionListDialog");
     EXPECT_EQ(share->windowTitle().toStdString(),
               "Slice 1 -> " + slice->FindOperator(100)->ListName() + " (temperature)");
 

@@ -17,6 +17,7 @@ TEST_F(ParticleDialog, EmptyEntriesSendTheirUnsetValues) {
     EXPECT_TRUE(IsChecked("SourceButton"));
     EXPECT_FALSE(IsChecked("HeightButton"));
     EXPECT_EQ(Text("HeightIncEditLine"), FormatValue(50, 3));
+    Picture(dialog, "PartOptionDialog");
     Type("HeightIncEditLine", "");
     Click("TypeButton");
     Click("ApplyButton");
