@@ -43,7 +43,8 @@ std::vector<Recorded> Recording() {
         Recorded message{std::stoi(line.substr(0, tab)), {}};
         const std::string hex = tab == std::string::npos ? "" : line.substr(tab + 1);
         for (size_t i = 0; i + 1 < hex.size(); i += 2)
-            message.payload.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+            message.payload.push_back(
+                static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
         messages.push_back(std::move(message));
     }
     return messages;
@@ -162,7 +163,8 @@ TEST_F(ServerReplay, TheContourDialogShowsTheServersRecordAndSendsItBack) {
     auto* dialog = Answered<ContourOptionDialog>(kContours);
     ASSERT_NE(dialog, nullptr);
     const std::vector<int32_t> record = ReplyWords(kContours, 2, 61);
-    EXPECT_EQ(Text(dialog, "MaxValueTextBox"), FormatValue(WordFloat(ReplyWords(kContours, 0, 1)[0]), 3));
+    EXPECT_EQ(Text(dialog, "MaxValueTextBox"),
+              FormatValue(WordFloat(ReplyWords(kContours, 0, 1)[0]), 3));
     EXPECT_EQ(Text(dialog, "HighContEditLine"), std::string("    ") + FormatValue(284, 3));
     EXPECT_EQ(Text(dialog, "LowContEditLine"), std::string("    ") + FormatValue(274, 3));
     EXPECT_EQ(Text(dialog, "IntervalEditLine"), FormatValue(2, 3));
@@ -177,7 +179,8 @@ TEST_F(ServerReplay, TheOtherDialogsShowTheServersRecordsAndSendThemBack) {
     // Arrows: the reply's options follow its six range words.
     auto* arrows = Answered<ArrowsOptionDialog>(kArrows);
     Picture(arrows, "ArrowsOptionDialog");
-    EXPECT_EQ(Text(arrows, "XMaxTextBox"), FormatArrowNumber(WordFloat(ReplyWords(kArrows, 0, 1)[0])));
+    EXPECT_EQ(Text(arrows, "XMaxTextBox"),
+              FormatArrowNumber(WordFloat(ReplyWords(kArrows, 0, 1)[0])));
     EXPECT_EQ(Text(arrows, "ZOffsetEditLine"), "60.000000");
     std::vector<int32_t> arrowRecord = ReplyWords(kArrows, 6, 13);
     arrowRecord.push_back(1);
@@ -270,7 +273,8 @@ TEST_F(ServerReplay, TheListsRowsAndDialogsSendTheCommandsTheCodecReads) {
     const std::vector<Case> cases = {
         {[&] { streams->Set(); },
          {R"({"words": [4, 16, -1]})", // 41 carries its three words as a list
-          "{" + slice + R"(, "operator_id": 23})", "{" + slice + R"(, "operator_id": 23, "state": 1})"}},
+          "{" + slice + R"(, "operator_id": 23})",
+          "{" + slice + R"(, "operator_id": 23, "state": 1})"}},
         {[&] { contours->Clear(); }, {"{" + slice + R"(, "operator_id": 26, "state": 0})"}},
         {[&] { contours->Set(); },
          {R"({"words": [4, 16, -1]})", "{" + slice + R"(, "operator_id": 26})",
@@ -299,7 +303,8 @@ TEST_F(ServerReplay, TheListsRowsAndDialogsSendTheCommandsTheCodecReads) {
              ObjectWindowFillTypeList();
              ObjectWindow()->ClassList()->setCurrentRow(1);
          },
-         {R"({"key": -1, "object_id": -1, "clear": 1})", R"({"key": 0, "object_id": 32, "clear": 0})"}},
+         {R"({"key": -1, "object_id": -1, "clear": 1})",
+          R"({"key": 0, "object_id": 32, "clear": 0})"}},
         {[&] {
              ObjectWindow()->SelectedClass()->Create();
              GetNameDialog()->OkPressed();
