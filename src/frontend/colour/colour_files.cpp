@@ -113,25 +113,37 @@ bool WriteReplacing(const std::string& path, const std::vector<std::vector<unsig
     return true;
 }
 
+// Opens a colour file and reads its identification text into `header` (`got` bytes). A file
+// that cannot be opened or gives no header is reported, to the message log with the program's
+// name in front when `named`, and gives null.
+File OpenColourFile(const char* name, bool named, char (&header)[64], size_t& got) {
+    const std::string prefix = named ? std::string(Program()) + ": " : std::string();
+    File file(std::fopen(name, "rb"));
+    if (!file) {
+        msgprintf(0, 0, "%sUnable to Open file %s\n", prefix.c_str(), name);
+        puprintf(0, 0, 0, "Unable to open file '%s'.", name);
+        return nullptr;
+    }
+    got = ReadHeader(file.get(), header);
+    if (got == 0) {
+        msgprintf(0, 0, "%sUnable to read %s\n", prefix.c_str(), name);
+        puprintf(0, 0, 0, "Unable to read file '%s'.", name);
+        return nullptr;
+    }
+    return file;
+}
+
 } // namespace
 
 // ---- Colour maps ----------------------------------------------------------------------------
 
 bool ReadColorMapFile(const std::string& path, std::vector<ColorEntry>& entries) {
     const char* name = path.c_str();
-    File file(std::fopen(name, "rb"));
-    if (!file) {
-        msgprintf(0, 0, "%s: Unable to Open file %s\n", Program(), name);
-        puprintf(0, 0, 0, "Unable to open file '%s'.", name);
-        return false;
-    }
     char header[64];
-    const size_t got = ReadHeader(file.get(), header);
-    if (got == 0) {
-        msgprintf(0, 0, "%s: Unable to read %s\n", Program(), name);
-        puprintf(0, 0, 0, "Unable to read file '%s'.", name);
+    size_t got = 0;
+    const File file = OpenColourFile(name, true, header, got);
+    if (!file)
         return false;
-    }
     if (got < 11 || std::memcmp(header, "QUOR_COLOR_", 11) != 0) {
         puprintf(0, 0, 0, "The file %s \nis not a quor3D color file", name);
         msgprintf(0, 0, "%s: The file %s \n\tis not a quor3D color file\n", Program(), name);
@@ -226,19 +238,11 @@ int ColorControl_c::SaveFile(const std::string& path) {
 
 bool ReadReservedColorFile(const std::string& path, ReservedColors& colours) {
     const char* name = path.c_str();
-    File file(std::fopen(name, "rb"));
-    if (!file) {
-        msgprintf(0, 0, "Unable to Open file %s\n", name);
-        puprintf(0, 0, 0, "Unable to open file '%s'.", name);
-        return false;
-    }
     char header[64];
-    const size_t got = ReadHeader(file.get(), header);
-    if (got == 0) {
-        msgprintf(0, 0, "Unable to read %s\n", name);
-        puprintf(0, 0, 0, "Unable to read file '%s'.", name);
+    size_t got = 0;
+    const File file = OpenColourFile(name, false, header, got);
+    if (!file)
         return false;
-    }
     if (got < 11 || std::memcmp(header, "QUOR_COLOR_", 11) != 0) {
         puprintf(0, 0, 0, "The file %s \nis not a quor3D color file", name);
         msgprintf(0, 0, "LoadColorsOkCallback: The file %s \n\tis not a quor3D color file\n", name);
@@ -320,19 +324,11 @@ bool WriteReservedColorFile(const std::string& path, const ReservedColors& colou
 
 bool ReadScaleFile(const std::string& path, ScaleTable& table) {
     const char* name = path.c_str();
-    File file(std::fopen(name, "rb"));
-    if (!file) {
-        msgprintf(0, 0, "%s: Unable to Open file %s\n", Program(), name);
-        puprintf(0, 0, 0, "Unable to open file '%s'.", name);
-        return false;
-    }
     char header[64];
-    const size_t got = ReadHeader(file.get(), header);
-    if (got == 0) {
-        msgprintf(0, 0, "%s: Unable to read %s\n", Program(), name);
-        puprintf(0, 0, 0, "Unable to read file '%s'.", name);
+    size_t got = 0;
+    const File file = OpenColourFile(name, true, header, got);
+    if (!file)
         return false;
-    }
     if (got < 11 || std::memcmp(header, "QUOR_SCALE_", 11) != 0) {
         puprintf(0, 0, 0, "The file %s \nis not a quor3D color file", name);
         msgprintf(0, 0, "%s: LoadColorsOkCallback: The file %s \n\tis not a quor3D color file\n",

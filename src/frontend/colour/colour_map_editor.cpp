@@ -72,6 +72,48 @@ void ColorEditor_c::PaintCurrentColor(QPainter& painter, const QRect& box, bool 
     painter.drawText(inner, Qt::AlignCenter, QString::fromStdString(Format("%3d", number)));
 }
 
+void ColorEditor_c::BindChannels(gui::TextBox* (&text)[3], gui::ScrollBar* (&bar)[3],
+                                 std::function<void(int, int)> moved) {
+    for (int c = 0; c < 3 && Loaded(); ++c) {
+        const std::string channel = kChannels[c];
+        text[c] = Control<gui::TextBox>(channel + "TextBox");
+        bar[c] = Control<gui::ScrollBar>(channel + "ScrollBar");
+        SetUpChannelBar(bar[c]);
+        if (bar[c])
+            connect(bar[c], &QScrollBar::valueChanged, this,
+                    [moved, c](int value) { moved(c, value); });
+    }
+}
+
+void ColorEditor_c::BindButtons(
+    std::initializer_list<std::pair<const char*, std::function<void()>>> buttons) {
+    for (const auto& [name, handler] : buttons)
+        if (gui::PushButton* control = Loaded() ? Control<gui::PushButton>(name) : nullptr)
+            connect(control, &QPushButton::clicked, this, [handler] { handler(); });
+}
+
+ColorEditorView* ColorEditor_c::MakeCellView(double heightShare,
+                                             std::function<void(QPainter&)> paint) {
+    auto* view =
+        new ColorEditorView(this, std::move(paint), [this](int x, int y) { PickCell(x, y); });
+    view->setGeometry(static_cast<int>(width() * 0.025), static_cast<int>(height() * 0.02),
+                      static_cast<int>(width() * 0.95), static_cast<int>(height() * heightShare));
+    return view;
+}
+
+ColorEditorView* ColorEditor_c::MakeCurrentView(const std::string& frameName,
+                                                std::function<void(QPainter&)> paint) {
+    QWidget* frame = Loaded() ? Find<QWidget>(frameName) : nullptr;
+    if (Loaded() && !frame)
+        ReportMissingControl(frameName);
+    if (!frame)
+        return nullptr;
+    auto* view = new ColorEditorView(frame->parentWidget(), std::move(paint), nullptr);
+    view->setGeometry(frame->geometry());
+    frame->hide();
+    return view;
+}
+
 std::string ChooseColourFile(QWidget* parent, bool save, const std::string& title,
                              const std::string& filter, const std::string& extension,
                              const std::string& folder) {
@@ -100,51 +142,21 @@ std::string ChooseColourFile(QWidget* parent, bool save, const std::string& titl
 
 MultiColorEditor_c::MultiColorEditor_c(QWidget* parent, const std::string& archivePath)
     : ColorEditor_c(parent, archivePath, "ColorEditDialog"), filePath_(InputFolder) {
-    for (int c = 0; c < 3; ++c) {
-        if (!Loaded())
-            break;
-        const std::string channel = kChannels[c];
-        channelText_[c] = Control<gui::TextBox>(channel + "TextBox");
-        channelBar_[c] = Control<gui::ScrollBar>(channel + "ScrollBar");
-        SetUpChannelBar(channelBar_[c]);
-        if (channelBar_[c])
-            connect(channelBar_[c], &QScrollBar::valueChanged, this,
-                    [this, c](int value) { ChannelMoved(c, value); });
-    }
-    struct Button {
-        const char* name;
-        void (MultiColorEditor_c::*handler)();
-    };
-    const Button buttons[] = {
-        {"HoldButton", &MultiColorEditor_c::HoldPressed},
-        {"ClearButton", &MultiColorEditor_c::ClearPressed},
-        {"ClearAllButton", &MultiColorEditor_c::ClearAllPressed},
-        {"SmoothButton", &MultiColorEditor_c::Smooth},
-        {"SwapButton", &MultiColorEditor_c::Swap},
-        {"DefaultButton", &MultiColorEditor_c::DefaultPressed},
-        {"SaveButton", &MultiColorEditor_c::SavePressed},
-        {"LoadButton", &MultiColorEditor_c::LoadPressed},
-    };
-    for (const Button& button : buttons) {
-        gui::PushButton* control = Loaded() ? Control<gui::PushButton>(button.name) : nullptr;
-        if (control)
-            connect(control, &QPushButton::clicked, this,
-                    [this, handler = button.handler] { (this->*handler)(); });
-    }
-    cellView_ = new ColorEditorView(
-        this, [this](QPainter& painter) { PaintCells(painter); },
-        [this](int x, int y) { PickCell(x, y); });
-    cellView_->setGeometry(static_cast<int>(width() * 0.025), static_cast<int>(height() * 0.02),
-                           static_cast<int>(width() * 0.95), static_cast<int>(height() * 0.565));
-    QWidget* frame = Loaded() ? Find<QWidget>("CurColorFrame") : nullptr;
-    if (Loaded() && !frame)
-        ReportMissingControl("CurColorFrame");
-    if (frame) {
-        currentView_ = new ColorEditorView(
-            frame->parentWidget(), [this](QPainter& painter) { PaintCurrent(painter); }, nullptr);
-        currentView_->setGeometry(frame->geometry());
-        frame->hide();
-    }
+    BindChannels(channelText_, channelBar_,
+                 [this](int channel, int value) { ChannelMoved(channel, value); });
+    BindButtons({
+        {"HoldButton", [this] { HoldPressed(); }},
+        {"ClearButton", [this] { ClearPressed(); }},
+        {"ClearAllButton", [this] { ClearAllPressed(); }},
+        {"SmoothButton", [this] { Smooth(); }},
+        {"SwapButton", [this] { Swap(); }},
+        {"DefaultButton", [this] { DefaultPressed(); }},
+        {"SaveButton", [this] { SavePressed(); }},
+        {"LoadButton", [this] { LoadPressed(); }},
+    });
+    cellView_ = MakeCellView(0.565, [this](QPainter& painter) { PaintCells(painter); });
+    currentView_ =
+        MakeCurrentView("CurColorFrame", [this](QPainter& painter) { PaintCurrent(painter); });
     ResetSliders();
     hide();
 }

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ColorControl_c;
@@ -52,6 +54,19 @@ protected:
     // its 1-based number.
     static void PaintCurrentColor(QPainter& painter, const QRect& box, bool set, QColor colour,
                                   int number);
+
+    // The steps both editors' construction shares. The three channel boxes and bars ("Red",
+    // "Green", "Blue"), a moved bar handed to `moved` with its channel.
+    void BindChannels(gui::TextBox* (&text)[3], gui::ScrollBar* (&bar)[3],
+                      std::function<void(int channel, int value)> moved);
+    // Each named push button calls its handler when clicked.
+    void BindButtons(std::initializer_list<std::pair<const char*, std::function<void()>>> buttons);
+    // The view of the cells over the top `heightShare` of the dialog; a press picks a cell.
+    ColorEditorView* MakeCellView(double heightShare, std::function<void(QPainter&)> paint);
+    // The current-colour view in place of the layout's frame of that name, which is hidden; null
+    // (and the missing control logged) without the frame.
+    ColorEditorView* MakeCurrentView(const std::string& frameName,
+                                     std::function<void(QPainter&)> paint);
 };
 
 // The file dialog of the colour editors: it starts in `folder`, is shown again while the chosen

@@ -16,7 +16,6 @@
 
 namespace {
 QPointer<ResColorEditor_c> theReservedEditor;
-const char* const kChannels[3] = {"Red", "Green", "Blue"};
 } // namespace
 
 const std::array<const char*, 13> ResColorEditor_c::kNames = {
@@ -38,42 +37,14 @@ const std::array<const char*, 13> ResColorEditor_c::kNames = {
 ResColorEditor_c::ResColorEditor_c(QWidget* parent, const std::string& archivePath)
     : ColorEditor_c(parent, archivePath, "ReservedColorDialog"), filePath_(InputFolder) {
     theReservedEditor = this;
-    for (int c = 0; c < 3 && Loaded(); ++c) {
-        const std::string channel = kChannels[c];
-        channelText_[c] = Control<gui::TextBox>(channel + "TextBox");
-        channelBar_[c] = Control<gui::ScrollBar>(channel + "ScrollBar");
-        SetUpChannelBar(channelBar_[c]);
-        if (channelBar_[c])
-            connect(channelBar_[c], &QScrollBar::valueChanged, this,
-                    [this, c](int value) { ChannelMoved(c, value); });
-    }
-    struct Button {
-        const char* name;
-        void (ResColorEditor_c::*handler)();
-    };
-    const Button buttons[] = {{"DefaultButton", &ResColorEditor_c::DefaultPressed},
-                              {"SaveButton", &ResColorEditor_c::SavePressed},
-                              {"LoadButton", &ResColorEditor_c::LoadPressed}};
-    for (const Button& button : buttons) {
-        gui::PushButton* control = Loaded() ? Control<gui::PushButton>(button.name) : nullptr;
-        if (control)
-            connect(control, &QPushButton::clicked, this,
-                    [this, handler = button.handler] { (this->*handler)(); });
-    }
-    listView_ = new ColorEditorView(
-        this, [this](QPainter& painter) { PaintList(painter); },
-        [this](int x, int y) { PickCell(x, y); });
-    listView_->setGeometry(static_cast<int>(width() * 0.025), static_cast<int>(height() * 0.02),
-                           static_cast<int>(width() * 0.95), static_cast<int>(height() * 0.675));
-    QWidget* frame = Loaded() ? Find<QWidget>("ResColorFrame") : nullptr;
-    if (Loaded() && !frame)
-        ReportMissingControl("ResColorFrame");
-    if (frame) {
-        currentView_ = new ColorEditorView(
-            frame->parentWidget(), [this](QPainter& painter) { PaintCurrent(painter); }, nullptr);
-        currentView_->setGeometry(frame->geometry());
-        frame->hide();
-    }
+    BindChannels(channelText_, channelBar_,
+                 [this](int channel, int value) { ChannelMoved(channel, value); });
+    BindButtons({{"DefaultButton", [this] { DefaultPressed(); }},
+                 {"SaveButton", [this] { SavePressed(); }},
+                 {"LoadButton", [this] { LoadPressed(); }}});
+    listView_ = MakeCellView(0.675, [this](QPainter& painter) { PaintList(painter); });
+    currentView_ =
+        MakeCurrentView("ResColorFrame", [this](QPainter& painter) { PaintCurrent(painter); });
     LoadFromTable();
     defaults_ = colours_;
     ResetSliders();
