@@ -197,7 +197,8 @@ void Dispatch(const MsgFrame_c& frame) {
     case 33:
         if (tree) {
             const std::string name = TextAt(frame, 256, 64);
-            tree->AddScalar(frame.Int32At(384), frame.Int32At(388), frame.Int32At(392), name,
+            // The scalar's id is at 392, its type word (the bits the operator rows test) at 388.
+            tree->AddScalar(frame.Int32At(384), frame.Int32At(392), frame.Int32At(388), name,
                             ScalarDisplay(name, TextAt(frame, 0, 256), TextAt(frame, 320, 64)));
         }
         break;

@@ -127,10 +127,10 @@ void DataTreeDialog::AddDataSet(int32_t classId, int32_t dataSetId, const std::s
         vectors->SetListBox(vectorBox_);
 }
 
-void DataTreeDialog::AddScalar(int32_t dataSetId, int32_t value, int32_t scalarId,
+void DataTreeDialog::AddScalar(int32_t dataSetId, int32_t scalarId, int32_t word,
                                const std::string& name, const std::string& display) {
     if (DataList_c* scalars = DL_FindScalarList(files_.get(), dataSetId))
-        scalars->AddEntry(name.c_str(), display.c_str(), value, scalarId);
+        scalars->AddEntry(name.c_str(), display.c_str(), word, scalarId);
 }
 
 void DataTreeDialog::AddVector(int32_t dataSetId, int32_t vectorId, const std::string& name) {

@@ -82,7 +82,7 @@ TEST_F(BackMessages, ReachTheDataTree) {
     DispatchBackMsg(FileLoadedMsg{3, 0}.ToFrame()); // the file shown failed
     const std::vector<std::string> expected = {
         "AddFile 3 /data/a.tlx", "AddClass 3 5 Grid",
-        "AddDataSet 5 8 Set 2",  "AddScalar 8 11 12 T [T - air temperature - K]",
+        "AddDataSet 5 8 Set 2",  "AddScalar 8 12 11 T [T - air temperature - K]",
         "AddScalar 8 0 0 P [P]", "AddVector 8 13 Wind",
         "RemoveFile 4",          "RemoveFile 3",
         "RefreshLists"};

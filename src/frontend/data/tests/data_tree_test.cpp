@@ -157,7 +157,7 @@ TEST_F(DataTree, EntriesAreKeyedByTheServersIds) {
     // Adding below a file, class or data set the tree does not hold changes nothing.
     tree->AddClass(42, 1, "Ghost");
     tree->AddDataSet(42, 2, "Ghost", 0);
-    tree->AddScalar(42, 0, 3, "Ghost", "Ghost");
+    tree->AddScalar(42, 3, 0, "Ghost", "Ghost");
     tree->AddVector(42, 4, "Ghost");
     EXPECT_EQ(DT_FindDataSetList(1), nullptr);
     EXPECT_EQ(DT_FindScalarList(2), nullptr);

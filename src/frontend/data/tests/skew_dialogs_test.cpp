@@ -61,9 +61,9 @@ protected:
         tree->AddDataSet(2, 4, "Surface", 0);
         const char* scalars[] = {"P", "T", "RH", "Z"};
         for (int i = 0; i < 4; ++i)
-            tree->AddScalar(3, 0, 10 + i, scalars[i], scalars[i]);
+            tree->AddScalar(3, 10 + i, 0, scalars[i], scalars[i]);
         tree->AddVector(3, 20, "Wind");
-        tree->AddScalar(4, 0, 30, "Ts", "Ts");
+        tree->AddScalar(4, 30, 0, "Ts", "Ts");
     }
     void TearDown() override {
         SetPopupParent(nullptr);

@@ -1,0 +1,71 @@
+#include "objects/isosurface_option_dialog.h"
+
+#include "colour/colour_controls.h"
+#include "colour/colour_map_editor.h"
+
+IsoOptionDialog::IsoOptionDialog(QWidget* parent, const std::string& archivePath,
+                                 ObjectEntry_c* object, OperatorEntry_c* op)
+    : OptionDialog_c(parent, archivePath, "IsoOptionDialog", object, op) {
+    maxText_ = Bind<gui::TextBox>("MaximumTextBox");
+    minText_ = Bind<gui::TextBox>("MinimumTextBox");
+    valueLine_ = Bind<gui::EditLine>("ValueEditLine");
+    transText_ = Bind<gui::TextBox>("TransTextBox");
+    transBar_ = Bind<gui::ScrollBar>("TransScrollBar");
+    SetUpBar(transBar_, 0, 16, 1, 1);
+    OnScroll(transBar_,
+             [this](int p) { gui::SetText(transText_, Format("Transparency Level = %d ", p)); });
+    OnClick(Bind<gui::PushButton>("EditColorsButton"), [this] { EditIsoColors(); });
+}
+
+void IsoOptionDialog::SetDefaults() {
+    value_ = kFloatMax;
+    level_ = 0;
+}
+
+void IsoOptionDialog::ShowLevel(int level) {
+    gui::SetText(transText_, Format("Transparency Level = %d ", level));
+    MoveBar(transBar_, level);
+}
+
+void IsoOptionDialog::RequestOptions() {
+    gui::SetText(valueLine_, ValueText(value_, 4, true, false));
+    ShowLevel(level_);
+    SendRequest();
+}
+
+void IsoOptionDialog::Raise() {
+    ShowRaised();
+    RequestOptions();
+}
+
+int IsoOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
+    gui::SetText(maxText_, ValueText(reply.Float(0), 4, true, false));
+    gui::SetText(minText_, ValueText(reply.Float(1), 4, true, false));
+    blockId_ = reply.Int(3);
+    value_ = reply.Float(4);
+    level_ = reply.Int(5);
+    gui::SetText(valueLine_, ValueText(value_, 4, true, false));
+    ShowLevel(level_);
+    return 1;
+}
+
+int IsoOptionDialog::Apply() {
+    const std::string text = TextOf(valueLine_);
+    value_ = IsBlank(text) ? kFloatMax : ReadNumber(text);
+    if (transBar_)
+        level_ = Position(transBar_);
+    const struct {
+        int32_t words[4];
+        float value;
+        int32_t level;
+    } block{{0, -1, -1, -1}, value_, level_};
+    SendOptions(&block, sizeof block);
+    return 1;
+}
+
+void IsoOptionDialog::EditIsoColors() {
+    ColorControl_c* control = FindColorControl(blockId_);
+    MultiColorEditor_c* editor = ColorEditor();
+    if (control && editor && control->HasRange())
+        editor->Show(control);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// The option dialog of an isosurface's rendering: the iso value, the
+// transparency level and the isosurface's colour map.
+
+#include "objects/option_dialog.h"
+
+class IsoOptionDialog : public OptionDialog_c {
+    Q_OBJECT
+public:
+    IsoOptionDialog(QWidget* parent, const std::string& archivePath, ObjectEntry_c* object,
+                    OperatorEntry_c* op);
+
+    void Raise() override;
+    void Cancel() override { Close(); }
+    void SetDefaults() override;
+    int ReceiveOptions(int32_t tag, const OptionReply& options) override;
+    int Apply() override;
+
+    void RequestOptions();
+    void EditIsoColors();
+
+    float Value() const { return value_; }
+    int32_t Level() const { return level_; }
+    int32_t ColorBlockId() const { return blockId_; }
+
+private:
+    void ShowLevel(int level);
+
+    float value_ = kFloatMax;
+    int32_t level_ = 0;
+    int32_t blockId_ = -1;
+    gui::TextBox* maxText_ = nullptr;
+    gui::TextBox* minText_ = nullptr;
+    gui::EditLine* valueLine_ = nullptr;
+    gui::TextBox* transText_ = nullptr;
+    gui::ScrollBar* transBar_ = nullptr;
+};

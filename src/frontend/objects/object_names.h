@@ -1,0 +1,46 @@
+#pragma once
+
+// Default names of new slices and isosurfaces, and the name dialog that asks
+// the server whether a name is free.
+
+#include "core/dialog_bases.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Called with the accepted name, or with null when the user cancelled.
+using NameCallback = std::function<void(const char* name)>;
+
+class NameDialog : public RscDialog_c {
+    Q_OBJECT
+public:
+    NameDialog(QWidget* parent, const std::string& archivePath);
+    ~NameDialog() override;
+
+    void Raise(const std::string& proposed, NameCallback callback);
+    // Back-message 23.
+    void Reply(const unsigned char* payload, int32_t size);
+    void OkPressed();
+    void CancelPressed();
+
+    gui::EditLine* NameLine() const { return nameLine_; }
+    bool Waiting() const { return static_cast<bool>(callback_); }
+
+private:
+    gui::PushButton* okButton_ = nullptr;
+    gui::PushButton* cancelButton_ = nullptr;
+    gui::EditLine* nameLine_ = nullptr;
+    NameCallback callback_;
+};
+
+void NameDialogCreate(QWidget* parent, const std::string& archivePath);
+void NameDialogRaise(const std::string& proposed, NameCallback callback);
+NameDialog* GetNameDialog();
+void NameDialogDestroy();
+
+// The names the server announced, which default names avoid.
+void AddUsedSliceName(const std::string& name);
+void AddUsedIsosurfaceName(const std::string& name);
+// Back to the start: counters 1, no used names (tests).
+void ResetObjectNames();

@@ -1,0 +1,65 @@
+#pragma once
+
+// What every option dialog reads and writes: the words of an operator's option
+// record (int32 or float32 bits), the reply block of back-message 21 read only
+// within its length, and edit-line texts read as numbers.
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+
+// The largest finite float: an unset float word, or an absent upper limit (minus it: an absent
+// lower limit).
+inline constexpr float kFloatMax = 3.4028235e38f;
+// The contour record's unset line width.
+inline constexpr int32_t kUnsetLineWidth = 2147483647;
+
+inline int32_t FloatWord(float value) {
+    int32_t word;
+    std::memcpy(&word, &value, sizeof word);
+    return word;
+}
+inline float WordFloat(int32_t word) {
+    float value;
+    std::memcpy(&value, &word, sizeof value);
+    return value;
+}
+
+// The 385 option words of back-message 21 after its four request words (1540 bytes). A reply
+// shorter than that reads as zero beyond its end; nothing is read outside the block.
+class OptionReply {
+public:
+    static constexpr int32_t kWords = 385;
+    static constexpr int32_t kBytes = kWords * 4;
+
+    OptionReply() = default;
+    // From the option bytes of a reply (those after its request words), at most kBytes of them.
+    OptionReply(const unsigned char* bytes, int32_t size);
+    // From whole words, for replies built by hand.
+    static OptionReply FromWords(const int32_t* words, int32_t count);
+
+    int32_t Int(int32_t word) const;
+    float Float(int32_t word) const { return WordFloat(Int(word)); }
+    // The text of a field of `size` bytes at `byteOffset`, up to its first zero byte, the end of
+    // the field or the end of the block.
+    std::string Text(int32_t byteOffset, int32_t size) const;
+    // Copies `size` bytes from `byteOffset` (zero beyond the block).
+    void Copy(int32_t byteOffset, void* out, int32_t size) const;
+
+private:
+    unsigned char bytes_[kBytes] = {};
+};
+
+// An edit-line text read as a decimal number: leading blanks are skipped, reading stops at the
+// first character that cannot continue the number, and a text without a number gives 0.
+float ReadNumber(const std::string& text);
+// The number a text holds as a whole: leading blanks are allowed, nothing may follow it. None
+// when the text is anything else.
+std::optional<float> ReadWholeNumber(const std::string& text);
+// The number at the start of a text (after blanks), or none when it starts with none.
+std::optional<double> LeadingNumber(const std::string& text, size_t* used = nullptr);
+// Whether the text holds only blanks (or nothing).
+bool IsBlank(const std::string& text);
+// printf into a std::string.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

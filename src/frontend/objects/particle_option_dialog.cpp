@@ -1,0 +1,62 @@
+#include "objects/particle_option_dialog.h"
+
+PartOptionDialog::PartOptionDialog(QWidget* parent, const std::string& archivePath,
+                                   ObjectEntry_c* object, OperatorEntry_c* op)
+    : OptionDialog_c(parent, archivePath, "PartOptionDialog", object, op) {
+    increment_ = Bind<gui::EditLine>("HeightIncEditLine");
+    maxClip_ = Bind<gui::EditLine>("MaxClipEditLine");
+    minClip_ = Bind<gui::EditLine>("MinClipEditLine");
+    buttons_[0] = Bind<gui::RadioButton>("HeightButton");
+    buttons_[2] = Bind<gui::RadioButton>("TypeButton");
+    buttons_[1] = Bind<gui::RadioButton>("SourceButton");
+    for (int32_t i = 0; i < 3; ++i)
+        OnClick(buttons_[i], [this, i] { ColourChosen(i); });
+}
+
+void PartOptionDialog::ColourChosen(int32_t colourBy) {
+    if (colourBy < 0 || colourBy > 2)
+        return;
+    for (int32_t i = 0; i < 3; ++i)
+        Check(buttons_[i], i == colourBy);
+}
+
+void PartOptionDialog::RequestOptions() {
+    auto text = [](float value, float none) {
+        return value == none || value == 0.0f ? std::string() : std::string(FormatValue(value, 3));
+    };
+    gui::SetText(increment_, text(kept_.heightIncrement, kFloatMax));
+    gui::SetText(maxClip_, text(kept_.maxClip, kFloatMax));
+    gui::SetText(minClip_, text(kept_.minClip, -kFloatMax));
+    ColourChosen(kept_.colourBy);
+    SendRequest();
+}
+
+void PartOptionDialog::Raise() {
+    RequestOptions();
+    ShowRaised();
+}
+
+int PartOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
+    reply.Copy(0, &kept_, sizeof kept_);
+    gui::SetText(increment_, ValueText(kept_.heightIncrement, 3, true, true));
+    gui::SetText(maxClip_, ValueText(kept_.maxClip, 3, true, true));
+    gui::SetText(minClip_, ValueText(kept_.minClip, 3, false, true));
+    ColourChosen(kept_.colourBy);
+    return 1;
+}
+
+int PartOptionDialog::Apply() {
+    kept_.heightIncrement = ReadNumber(TextOf(increment_));
+    const std::string maxClip = TextOf(maxClip_);
+    const std::string minClip = TextOf(minClip_);
+    kept_.maxClip = IsBlank(maxClip) ? kFloatMax : ReadNumber(maxClip);
+    kept_.minClip = IsBlank(minClip) ? -kFloatMax : ReadNumber(minClip);
+    if (Checked(buttons_[0]))
+        kept_.colourBy = 0;
+    else if (Checked(buttons_[2]))
+        kept_.colourBy = 2;
+    else if (Checked(buttons_[1]))
+        kept_.colourBy = 1;
+    SendOptions(&kept_, sizeof kept_);
+    return 1;
+}

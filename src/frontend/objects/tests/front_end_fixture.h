@@ -1,0 +1,230 @@
+#pragma once
+
+// A front end without a server for the tests of the object and colour units: a
+// main window holding the operator rows, the layout archives of the build, the
+// commands the windows send, the pop-ups they show (answered at once) and the
+// debug log they write, and a data tree filled as the server's messages would.
+
+#include "colour/colour_controls.h"
+#include "colour/colour_map_editor.h"
+#include "colour/reserved_colour_editor.h"
+#include "colour/value_scale_editor.h"
+#include "core/front_end_windows.h"
+#include "core/frontend_helpers.h"
+#include "core/messages.h"
+#include "core/server_link.h"
+#include "data/data_list.h"
+#include "objects/object_lists.h"
+#include "objects/object_names.h"
+#include "objects/operator_selectors.h"
+#include "objects/option_dialog.h"
+
+#include "gui/modal.h"
+#include "link/back_messages.h"
+#include "link/command_messages.h"
+#include "ssclib/debug_log.h"
+#include "testing/gui_application.h"
+#include "testing/test_support.h"
+
+#include <QScrollBar>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace front_end_test {
+
+inline std::string MainArchive() {
+    return std::string(QUOR_BINARY_DIR) + "/lib/NT1280.vrf";
+}
+inline std::string PopupsArchive() {
+    return std::string(QUOR_BINARY_DIR) + "/lib/popups1280.vrf";
+}
+
+// A text with every run of blanks and line breaks made one blank (pop-ups break long lines).
+inline std::string Squeezed(const std::string& text) {
+    return std::regex_replace(text, std::regex("\\s+"), " ");
+}
+
+struct SentCommand {
+    MsgFrame_c frame;
+    int32_t size = 0;
+    int32_t type() const { return frame.type; }
+    int32_t Word(int i) const { return frame.Int32At(4 * i); }
+    float Float(int i) const { return frame.FloatAt(4 * i); }
+};
+
+class FrontEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing_support::GuiApplication();
+        ssDebugWriteTo(scratch.file("DEBUG.OUT").c_str());
+        ssDebugAlwaysFlush(1);
+        mainWindow = std::make_unique<QWidget>();
+        mainWindow->resize(900, 300);
+        MakeOperatorRows();
+        SetMainWindow(mainWindow.get());
+        SetPopupParent(mainWindow.get());
+        SetResourceFiles(MainArchive(), PopupsArchive());
+        SetCommandObserver([this](const MsgFrame_c& frame, int32_t size) {
+            commands.push_back({frame, size});
+        });
+        gui::SetModalAnswerer([this](const gui::ModalRequest& request) {
+            gui::ModalAnswer answer;
+            if (request.kind == gui::ModalRequest::Kind::FileSelect) {
+                fileRequests.push_back(request.file);
+                answer.path =
+                    fileAnswers.empty() ? std::optional<std::string>() : fileAnswers.front();
+                if (!fileAnswers.empty())
+                    fileAnswers.erase(fileAnswers.begin());
+                return answer;
+            }
+            popups.push_back(Squeezed(request.text));
+            answer.answer =
+                request.box == gui::BoxKind::Question ? questionAnswer : gui::BoxAnswer::Ok;
+            return answer;
+        });
+    }
+
+    void TearDown() override {
+        OperatorsDialogDestroy();
+        OperatorSelectorsDestroy();
+        ScaleEditorDestroy();
+        ResColorEditorDestroy();
+        ColorEditorDestroy();
+        DeleteAllColorControls();
+        ResetObjectNames();
+        DT_UnloadAll();
+        SetCommandObserver({});
+        gui::SetModalAnswerer({});
+        SetMainWindow(nullptr);
+        SetPopupParent(nullptr);
+        mainWindow.reset();
+        ssDebugClose();
+    }
+
+    // The rows of the operator panel as the main window's layout holds them.
+    void MakeOperatorRows() {
+        for (int r = 1; r <= 4; ++r) {
+            const std::string n = std::to_string(r);
+            auto make = [&](QWidget* control, const std::string& name, int x) {
+                control->setObjectName(QString::fromStdString(name));
+                control->setGeometry(x, 10 + 30 * r, 100, 24);
+            };
+            make(new gui::TextBox(mainWindow.get()), "Name" + n + "TextBox", 10);
+            make(new gui::TextBox(mainWindow.get()), "Param" + n + "TextBox", 120);
+            make(new gui::CheckBox(mainWindow.get()), "Set" + n + "Button", 230);
+            make(new gui::CheckBox(mainWindow.get()), "Clear" + n + "Button", 340);
+            make(new gui::PushButton(mainWindow.get()), "Options" + n + "Button", 450);
+            make(new gui::PushButton(mainWindow.get()), "OpAdd" + n, 560);
+            make(new gui::PushButton(mainWindow.get()), "OpSub" + n, 670);
+        }
+        auto* bar = new gui::ScrollBar(Qt::Vertical, mainWindow.get());
+        bar->setObjectName("ScrollBar");
+    }
+
+    // A data tree of one file, one class and one data set of the kind, with scalars of the
+    // given type bits and one vector; the data set is selected.
+    void MakeDataTree(int32_t kind, std::vector<std::pair<std::string, int32_t>> scalars = {},
+                      std::vector<std::string> vectors = {}) {
+        DataTreeWindow* tree = DataTreeCreate(mainWindow.get(), MainArchive());
+        ASSERT_NE(tree, nullptr);
+        tree->AddFile(1, "sample.tlx");
+        tree->AddClass(1, 10, "Class");
+        tree->AddDataSet(10, kDataSet, "Data set", kind);
+        int32_t id = 0;
+        for (const auto& [name, bits] : scalars)
+            tree->AddScalar(kDataSet, id++, bits, name, name);
+        id = 0;
+        for (const std::string& name : vectors)
+            tree->AddVector(kDataSet, id++, name);
+        DT_GetFileList()->SelectById(1);
+        DT_CurClassList()->SelectById(10);
+        DT_CurDataSetList()->SelectById(kDataSet);
+    }
+
+    void SelectScalar(int32_t id) { DT_CurScalarList()->SelectById(id); }
+
+    // The object window with one object of the class announced by the server, selected.
+    ObjectEntry_c* MakeObject(int32_t objectClass, int32_t objectId, const std::string& name) {
+        if (!ObjectWindow())
+            OperatorsDialogCreate(mainWindow.get(), MainArchive());
+        NewObjectMsg message;
+        message.name = name;
+        message.objectClass = objectClass;
+        message.objectId = objectId;
+        message.dataSetId = kDataSet;
+        message.fourth = -1;
+        const MsgFrame_c frame = message.ToFrame();
+        OT_NewObject(frame.payload, NewObjectMsg::kPayloadSize);
+        return FindObjectEntry(objectId);
+    }
+
+    void AddOperator(int32_t objectClass, int32_t objectId, int32_t kind, int32_t operatorId,
+                     const std::string& name = "") {
+        OT_AddOperator(objectClass, objectId, kind, operatorId, name);
+    }
+
+    // A back-message 21 reply to the last request, with the option words given.
+    void Reply(const std::vector<int32_t>& words, int32_t requestNumber = -1) {
+        OptionsReplyMsg reply;
+        reply.requestNumber =
+            requestNumber >= 0 ? requestNumber : PendingRequests_c::Instance().LastRequestNumber();
+        std::copy_n(words.begin(), std::min<size_t>(words.size(), reply.words.size()),
+                    reply.words.begin());
+        const MsgFrame_c frame = reply.ToFrame();
+        PendingRequestsDispatch(frame.payload, OptionsReplyMsg::kPayloadSize);
+    }
+
+    std::vector<SentCommand> Sent(int32_t type) const {
+        std::vector<SentCommand> found;
+        for (const SentCommand& command : commands)
+            if (command.type() == type)
+                found.push_back(command);
+        return found;
+    }
+    std::vector<int32_t> Types() const {
+        std::vector<int32_t> types;
+        for (const SentCommand& command : commands)
+            types.push_back(command.type());
+        return types;
+    }
+    std::string DebugLog() const {
+        std::ifstream file(scratch.file("DEBUG.OUT"));
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    // A picture of a window as it shows now, kept beside the build for review.
+    static void Picture(QWidget* window, const std::string& name) {
+        const std::filesystem::path folder =
+            std::filesystem::path(QUOR_BINARY_DIR) / "screenshots" / "frontend_dialogs";
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        window->grab().save(QString::fromStdString((folder / (name + ".png")).string()));
+    }
+
+    static constexpr int32_t kDataSet = 7;
+
+    quor_test::ScratchDir scratch;
+    std::unique_ptr<QWidget> mainWindow;
+    std::vector<SentCommand> commands;
+    std::vector<std::string> popups;
+    std::vector<gui::FileSelectRequest> fileRequests;
+    std::vector<std::string> fileAnswers;
+    gui::BoxAnswer questionAnswer = gui::BoxAnswer::Yes;
+};
+
+inline int32_t Bits(float value) {
+    return FloatWord(value);
+}
+
+} // namespace front_end_test

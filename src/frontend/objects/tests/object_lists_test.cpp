@@ -1,0 +1,183 @@
+// The object window: classes for the selected data set, objects announced and removed by the
+// server, selection, creation and removal, and the operators of each object.
+#include "front_end_fixture.h"
+
+#include "gui/application.h"
+
+namespace {
+
+using front_end_test::FrontEndTest;
+
+class ObjectLists : public FrontEndTest {
+protected:
+    std::vector<std::string> ClassRows() const {
+        std::vector<std::string> rows;
+        for (int i = 0; i < ObjectWindow()->ClassList()->count(); ++i)
+            rows.push_back(ObjectWindow()->ClassList()->item(i)->text().toStdString());
+        return rows;
+    }
+    std::vector<std::string> ObjectRows() const {
+        std::vector<std::string> rows;
+        for (int i = 0; i < ObjectWindow()->ObjectList()->count(); ++i)
+            rows.push_back(ObjectWindow()->ObjectList()->item(i)->text().toStdString());
+        return rows;
+    }
+    std::vector<std::string> OperatorNames(ObjectEntry_c* object) const {
+        std::vector<std::string> names;
+        for (const auto& op : object->Operators())
+            names.push_back(op->ListName());
+        return names;
+    }
+};
+
+TEST_F(ObjectLists, TheClassesListedFollowTheDataSetKind) {
+    const struct {
+        int32_t kind;
+        std::vector<std::string> classes;
+    } cases[] = {
+        {0, {"SetOfPoints"}},
+        {1, {"Slice"}},
+        {2, {"Slice", "Isosurface"}},
+        {3, {"Particle"}},
+        {4, {"Map"}},
+        {5, {"Slice"}},
+        {6, {"Slice", "Isosurface"}},
+        {7, {"Slice", "Isosurface"}},
+        {8, {}},
+    };
+    for (const auto& c : cases) {
+        DT_UnloadAll();
+        MakeDataTree(c.kind);
+        OperatorsDialogCreate(mainWindow.get(), front_end_test::MainArchive());
+        ASSERT_NE(ObjectWindow(), nullptr);
+        ObjectWindowFillTypeList();
+        EXPECT_EQ(ClassRows(), c.classes) << "kind " << c.kind;
+    }
+    EXPECT_TRUE(ObjectWindow()->isVisible());
+    EXPECT_EQ(DebugLog().find("Unable to find"), std::string::npos) << DebugLog();
+}
+
+TEST_F(ObjectLists, ObjectsAnnouncedForTheSelectedDataSetAreListedAndSelected) {
+    MakeDataTree(2);
+    MakeObject(ObjectSlice, 5, "Slice 1");
+    MakeObject(ObjectSlice, 6, "Slice 2");
+    MakeObject(ObjectIsosurface, 8, "Isosurface 1");
+    EXPECT_EQ(ObjectRows(), (std::vector<std::string>{"Slice 1", "Slice 2"}));
+    // With two rows or more the last one is selected, and the server hears of it.
+    EXPECT_EQ(SelectedObjectId(), 6);
+    EXPECT_EQ(ShownObjectId(), 6);
+    const auto selections = Sent(47);
+    ASSERT_GE(selections.size(), 2u);
+    const front_end_test::SentCommand& clear = selections[selections.size() - 2];
+    EXPECT_EQ((std::vector<int32_t>{clear.Word(0), clear.Word(1), clear.Word(2)}),
+              (std::vector<int32_t>{-1, -1, 1}));
+    const front_end_test::SentCommand& select = selections.back();
+    EXPECT_EQ((std::vector<int32_t>{select.Word(0), select.Word(1), select.Word(2)}),
+              (std::vector<int32_t>{ObjectSlice, 6, 0}));
+
+    // The announced names are no longer proposed.
+    EXPECT_EQ(NextSliceName(), "Slice 3");
+    EXPECT_EQ(NextIsosurfaceName(), "Isosurface 2");
+
+    // Back-message 24 for a listed object removes it and asks the server to remove it.
+    commands.clear();
+    OT_RemoveObject(ObjectSlice, 6, -1);
+    EXPECT_EQ(ObjectRows(), std::vector<std::string>{"Slice 1"});
+    const auto removals = Sent(49);
+    ASSERT_EQ(removals.size(), 1u);
+    EXPECT_EQ(removals[0].Word(0), ObjectSlice);
+    EXPECT_EQ(removals[0].Word(1), 6);
+    EXPECT_EQ(removals[0].size, 12);
+    EXPECT_EQ(FindObjectEntry(6), nullptr);
+
+    // Unloading the data set drops its objects without telling the server.
+    commands.clear();
+    ObjectWindowRemoveSchemeObjects(kDataSet);
+    EXPECT_TRUE(ObjectRows().empty());
+    EXPECT_TRUE(Sent(49).empty());
+    EXPECT_EQ(FindObjectEntry(5), nullptr);
+}
+
+TEST_F(ObjectLists, RemovingAnObjectAsksFirst) {
+    MakeDataTree(2);
+    OperatorsDialogCreate(mainWindow.get(), front_end_test::MainArchive());
+    ObjectTypeEntry_c* slices = ObjectWindow()->SelectedClass();
+    ASSERT_NE(slices, nullptr);
+    EXPECT_EQ(slices->RemoveSelected(), 0);
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0], "No Object has been selected for removal.");
+
+    MakeObject(ObjectSlice, 5, "Slice 1");
+    questionAnswer = gui::BoxAnswer::No;
+    commands.clear();
+    EXPECT_EQ(slices->RemoveSelected(), 0);
+    EXPECT_EQ(popups.back(), "Permanently remove 'Slice 1'?");
+    EXPECT_TRUE(Sent(49).empty());
+    EXPECT_NE(FindObjectEntry(5), nullptr);
+
+    questionAnswer = gui::BoxAnswer::Yes;
+    EXPECT_EQ(slices->RemoveSelected(), 1);
+    EXPECT_EQ(Sent(49).size(), 1u);
+    EXPECT_EQ(FindObjectEntry(5), nullptr);
+}
+
+TEST_F(ObjectLists, AnIsosurfaceIsMadeUnderTheNameTheServerAccepts) {
+    MakeDataTree(2);
+    OperatorsDialogCreate(mainWindow.get(), front_end_test::MainArchive());
+    ObjectWindow()->ClassList()->setCurrentRow(1);
+    ObjectTypeEntry_c* isosurfaces = ObjectWindow()->SelectedClass();
+    ASSERT_NE(isosurfaces, nullptr);
+    ASSERT_EQ(isosurfaces->GetClass(), ObjectIsosurface);
+    isosurfaces->Create();
+    ASSERT_NE(GetNameDialog(), nullptr);
+    EXPECT_TRUE(GetNameDialog()->isVisible());
+    EXPECT_EQ(gui::TextOf(GetNameDialog()->NameLine()), "Isosurface 1");
+    NameCheckReplyMsg reply;
+    reply.name = "Isosurface 1";
+    reply.unique = 1;
+    const MsgFrame_c frame = reply.ToFrame();
+    NameDialogReply(frame.payload, NameCheckReplyMsg::kPayloadSize);
+    const auto creates = Sent(40);
+    ASSERT_EQ(creates.size(), 1u);
+    const CreateObjectCmd create = CreateObjectCmd::From(creates[0].frame);
+    EXPECT_EQ(create.name, "Isosurface 1");
+    EXPECT_EQ(create.objectClass, ObjectIsosurface);
+    EXPECT_EQ(create.dataClassId, 10);
+    EXPECT_EQ(create.dataSetId, kDataSet);
+    EXPECT_EQ(creates[0].size, 328);
+}
+
+TEST_F(ObjectLists, OperatorsOfAKindStayTogetherUnderTheirListNames) {
+    MakeDataTree(2);
+    ObjectEntry_c* slice = MakeObject(ObjectSlice, 5, "Slice 1");
+    AddOperator(ObjectSlice, 5, 2, 100);
+    AddOperator(ObjectSlice, 5, 0, 101);
+    AddOperator(ObjectSlice, 5, 2, 102);
+    AddOperator(ObjectSlice, 5, 6, 103);
+    AddOperator(ObjectSlice, 5, 14, 104, "Colored Spheres");
+    AddOperator(ObjectSlice, 5, 21, 105); // no such kind
+    const bool wide = gui::Application::Instance()->ScreenSize().width() > 850;
+    AddOperator(ObjectSlice, 5, 1, 106);
+    EXPECT_EQ(
+        OperatorNames(slice),
+        (std::vector<std::string>{"Contours", "Contours", "Arrows", "Labels", "Colored Spheres",
+                                  wide ? "Colored Fields" : "Clrd Fields"}));
+    EXPECT_EQ(slice->FindOperator(100)->Kind(), 2);
+    EXPECT_EQ(slice->FindOperator(103)->Kind(), 4);
+    EXPECT_EQ(slice->FindOperator(104)->Kind(), 13);
+    EXPECT_EQ(slice->FindOperator(101)->DataKind(), OperatorVector);
+    EXPECT_EQ(slice->FindOperator(100)->RowMask(), 5);
+    EXPECT_EQ(slice->CountOfKind(2), 2);
+    EXPECT_EQ(FindOperatorEntry(104), slice->FindOperator(104));
+
+    OT_RemoveOperator(ObjectSlice, 5, 2, 100);
+    EXPECT_EQ(slice->CountOfKind(2), 1);
+    EXPECT_EQ(FindOperatorEntry(100), nullptr);
+    // Messages for other classes or objects change nothing.
+    OT_RemoveOperator(ObjectIsosurface, 5, 2, 102);
+    OT_AddOperator(ObjectSlice, 99, 2, 200, "");
+    EXPECT_EQ(slice->CountOfKind(2), 1);
+    EXPECT_EQ(FindOperatorEntry(200), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+// The operator rows: which operators show, what Set, Clear, + and − send, and the server's view
+// of each operator.
+#include "front_end_fixture.h"
+
+namespace {
+
+using front_end_test::FrontEndTest;
+
+class OperatorPanel_ : public FrontEndTest {
+protected:
+    void SetUp() override {
+        FrontEndTest::SetUp();
+        MakeDataTree(2, {{"temperature", 5}, {"flag", 2}}, {"wind"});
+        slice = MakeObject(ObjectSlice, 5, "Slice 1");
+        panel = OperatorPanel();
+        ASSERT_NE(panel, nullptr);
+    }
+    std::string RowName(int row) const { return gui::TextOf(panel->RowControls(row).name); }
+    bool RowShown(int row) const {
+        return panel->RowControls(row).name->isVisibleTo(mainWindow.get());
+    }
+
+    ObjectEntry_c* slice = nullptr;
+    OperatorList_c* panel = nullptr;
+};
+
+TEST_F(OperatorPanel_, FourRowsShowTheOperatorsAtTheScrollPosition) {
+    const int32_t kinds[6] = {0, 1, 2, 11, 17, 20};
+    for (int i = 0; i < 6; ++i)
+        AddOperator(ObjectSlice, 5, kinds[i], 100 + i);
+    ASSERT_EQ(slice->Operators().size(), 6u);
+    panel->ScrollBar()->setValue(2);
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_TRUE(RowShown(r));
+        EXPECT_EQ(panel->RowEntry(r), slice->Operators()[2 + r].get());
+        EXPECT_EQ(RowName(r), slice->Operators()[2 + r]->ListName());
+    }
+    EXPECT_EQ(slice->FirstRow(), 2);
+    panel->ScrollBar()->setValue(0);
+    EXPECT_EQ(panel->RowEntry(0), slice->Operators()[0].get());
+    EXPECT_EQ(slice->FirstRow(), 0);
+    EXPECT_EQ(panel->ScrollBar()->maximum(), 2);
+    EXPECT_EQ(panel->ScrollBar()->pageStep(), 4);
+
+    // A first row beyond the last position is reset to 0.
+    panel->ScrollBar()->setValue(2);
+    panel->SetOperators(nullptr, nullptr);
+    int32_t firstRow = 5;
+    panel->SetOperators(&slice->Operators(), &firstRow);
+    EXPECT_EQ(firstRow, 0);
+    EXPECT_EQ(panel->RowEntry(0), slice->Operators()[0].get());
+
+    // Fewer operators than rows: the rest are hidden.
+    OT_RemoveOperator(ObjectSlice, 5, 17, 104);
+    OT_RemoveOperator(ObjectSlice, 5, 20, 105);
+    OT_RemoveOperator(ObjectSlice, 5, 11, 103);
+    EXPECT_TRUE(RowShown(2));
+    EXPECT_FALSE(RowShown(3));
+    EXPECT_EQ(panel->RowEntry(3), nullptr);
+}
+
+TEST_F(OperatorPanel_, SetIsEnabledByTheSelectedScalarsBits) {
+    AddOperator(ObjectSlice, 5, 2, 100); // contours, mask 5
+    const OperatorRowControls& row = panel->RowControls(0);
+    SelectScalar(1); // bits 2
+    OperatorRowsUpdate();
+    EXPECT_FALSE(row.set->isEnabled());
+    SelectScalar(0); // bits 5
+    OperatorRowsUpdate();
+    EXPECT_TRUE(row.set->isEnabled());
+    EXPECT_TRUE(row.clear->isChecked());
+    EXPECT_FALSE(row.set->isChecked());
+}
+
+TEST_F(OperatorPanel_, SetGivesTheOperatorTheSelectedVariable) {
+    AddOperator(ObjectSlice, 5, 2, 100);  // contours: a scalar
+    AddOperator(ObjectSlice, 5, 0, 101);  // arrows: a vector
+    AddOperator(ObjectSlice, 5, 20, 102); // tags: no variable
+    commands.clear();
+    OperatorEntry_c* contours = slice->FindOperator(100);
+    contours->Set();
+    EXPECT_EQ(Types(), (std::vector<int32_t>{41, 46, 48}));
+    EXPECT_EQ(Sent(41)[0].Word(2), -1);
+    EXPECT_EQ(Sent(46)[0].Word(2), 100);
+    EXPECT_EQ(Sent(48)[0].Word(3), 1);
+    EXPECT_EQ(contours->VariableName(), "temperature");
+    EXPECT_EQ(gui::TextOf(panel->RowControls(0).variable), "temperature");
+    EXPECT_EQ(contours->DisplayName(), "Slice 1 -> Contours (temperature)");
+
+    commands.clear();
+    slice->FindOperator(101)->Set();
+    EXPECT_EQ(Types(), (std::vector<int32_t>{41, 50, 48}));
+    EXPECT_EQ(slice->FindOperator(101)->VariableName(), "wind");
+
+    commands.clear();
+    slice->FindOperator(102)->Set();
+    EXPECT_EQ(Types(), (std::vector<int32_t>{41, 48}));
+    EXPECT_EQ(slice->FindOperator(102)->SetFlag(), 1);
+
+    // Clear takes the variable away and tells the server.
+    commands.clear();
+    contours->Clear();
+    EXPECT_EQ(Types(), std::vector<int32_t>{48});
+    EXPECT_EQ(Sent(48)[0].Word(3), 0);
+    EXPECT_EQ(contours->VariableId(), -1);
+    EXPECT_EQ(gui::TextOf(panel->RowControls(0).variable), "");
+}
+
+TEST_F(OperatorPanel_, SetWithoutASelectedVariableClearsTheOperator) {
+    DT_UnloadAll();
+    MakeDataTree(2); // no scalars or vectors
+    AddOperator(ObjectSlice, 5, 2, 100);
+    commands.clear();
+    slice->FindOperator(100)->Set();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0], "No Scalar has been selected");
+    EXPECT_EQ(Types(), std::vector<int32_t>{48});
+    EXPECT_EQ(slice->FindOperator(100)->SetFlag(), 0);
+
+    AddOperator(ObjectSlice, 5, 17, 101);
+    slice->FindOperator(101)->Set();
+    EXPECT_EQ(popups.back(), "No Vector has been selected");
+}
+
+TEST_F(OperatorPanel_, AddAndRemoveOperatorsOfAKind) {
+    AddOperator(ObjectSlice, 5, 0, 100);
+    AddOperator(ObjectSlice, 5, 7, 101); // a label kind
+    commands.clear();
+    slice->FindOperator(101)->Add();
+    ASSERT_EQ(Sent(51).size(), 1u);
+    const ObjectOperatorCmd add = ObjectOperatorCmd::From(Sent(51)[0].frame);
+    EXPECT_EQ(add.subKind, 0);
+    EXPECT_EQ(add.objectClass, ObjectSlice);
+    EXPECT_EQ(add.objectId, 5);
+    EXPECT_EQ(add.operatorKind, 4);
+    EXPECT_EQ(add.operatorId, -1);
+
+    // The only arrows operator stays.
+    commands.clear();
+    slice->FindOperator(100)->Set();
+    commands.clear();
+    slice->FindOperator(100)->Remove();
+    EXPECT_TRUE(commands.empty());
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0], "Slice 1 -> Arrows (wind) not removed. Cannot remove last operator of a "
+                         "given type.");
+
+    AddOperator(ObjectSlice, 5, 0, 102);
+    commands.clear();
+    slice->FindOperator(102)->Remove();
+    EXPECT_EQ(Types(), (std::vector<int32_t>{48, 51}));
+    const ObjectOperatorCmd remove = ObjectOperatorCmd::From(Sent(51)[0].frame);
+    EXPECT_EQ(remove.subKind, 1);
+    EXPECT_EQ(remove.operatorKind, 0);
+    EXPECT_EQ(remove.operatorId, 102);
+}
+
+TEST_F(OperatorPanel_, TheServersOperatorStateIsShown) {
+    AddOperator(ObjectSlice, 5, 2, 100);
+    const int32_t on[7] = {ObjectSlice, 5, 2, 100, 1, kDataSet, 0};
+    OT_OperatorUpdate(on);
+    OperatorEntry_c* contours = slice->FindOperator(100);
+    EXPECT_EQ(contours->SetFlag(), 1);
+    EXPECT_EQ(contours->VariableName(), "temperature");
+    EXPECT_TRUE(panel->RowControls(0).set->isChecked());
+    EXPECT_EQ(gui::TextOf(panel->RowControls(0).variable), "temperature");
+
+    commands.clear();
+    const int32_t off[7] = {ObjectSlice, 5, 2, 100, 0, -1, -1};
+    OT_OperatorUpdate(off);
+    EXPECT_EQ(contours->SetFlag(), 0);
+    EXPECT_EQ(contours->VariableName(), "");
+    EXPECT_FALSE(panel->RowControls(0).set->isChecked());
+
+    // Without a data set selected in the data tree the rows are left as they are.
+    OT_OperatorUpdate(on);
+    DT_UnloadAll();
+    gui::SetText(panel->RowControls(0).variable, "unchanged");
+    OT_OperatorUpdate(off);
+    EXPECT_EQ(gui::TextOf(panel->RowControls(0).variable), "unchanged");
+}
+
+TEST_F(OperatorPanel_, TheRowButtonsReachTheOperatorShownInTheRow) {
+    AddOperator(ObjectSlice, 5, 20, 100);
+    AddOperator(ObjectSlice, 5, 19, 101);
+    commands.clear();
+    panel->RowControls(1).set->click();
+    EXPECT_EQ(slice->FindOperator(101)->SetFlag(), 1);
+    EXPECT_EQ(Sent(48).back().Word(2), 101);
+    panel->RowControls(1).options->click();
+    ASSERT_NE(slice->FindOperator(101)->OptionDialog(), nullptr);
+    EXPECT_TRUE(slice->FindOperator(101)->OptionDialog()->isVisible());
+    EXPECT_EQ(Sent(42).back().Word(2), 101);
+    // An operator without its variable gets its dialog but no raise.
+    panel->RowControls(0).options->click();
+    ASSERT_NE(slice->FindOperator(100)->OptionDialog(), nullptr);
+    EXPECT_TRUE(slice->FindOperator(100)->OptionDialog()->isHidden());
+    // Removing the operator takes its open dialog along.
+    OT_RemoveOperator(ObjectSlice, 5, 19, 101);
+    EXPECT_EQ(panel->RowEntry(1), nullptr);
+}
+
+} // namespace

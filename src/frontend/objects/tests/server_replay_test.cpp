@@ -1,0 +1,350 @@
+// What the real graphics server told a front end about the sample scene (recorded once by
+// record_server_replies.py into server_replies.txt), replayed through the front end's
+// back-message dispatcher: the objects and operators it makes, each option dialog filled from
+// the server's own reply, and the commands the lists, rows and dialogs then send, decoded by
+// the link's independent Python codec.
+#include "front_end_fixture.h"
+
+#include "colour/coloured_plot_option_dialogs.h"
+#include "objects/arrows_option_dialog.h"
+#include "objects/connection_option_dialog.h"
+#include "objects/contour_option_dialog.h"
+#include "objects/drape_map_option_dialog.h"
+#include "objects/isosurface_option_dialog.h"
+#include "objects/map_option_dialog.h"
+#include "objects/reference_line_option_dialog.h"
+#include "objects/shape_option_dialog.h"
+#include "objects/stream_option_dialog.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using front_end_test::FrontEndTest;
+
+// Operator ids of the recording.
+constexpr int32_t kSlice = 16, kMap = 30, kPlume = 32;
+constexpr int32_t kArrows = 17, kFields = 19, kLines = 20, kConnections = 21, kShapes = 22,
+                  kStreams = 23, kDrape = 24, kReferences = 25, kContours = 26, kPlotMap = 31,
+                  kIsoRender = 33;
+
+struct Recorded {
+    int32_t type;
+    std::vector<unsigned char> payload;
+};
+
+std::vector<Recorded> Recording() {
+    std::ifstream file(QUOR_SOURCE_DIR "/src/frontend/objects/tests/server_replies.txt");
+    std::vector<Recorded> messages;
+    std::string line;
+    while (std::getline(file, line)) {
+        const size_t tab = line.find('\t');
+        Recorded message{std::stoi(line.substr(0, tab)), {}};
+        const std::string hex = tab == std::string::npos ? "" : line.substr(tab + 1);
+        for (size_t i = 0; i + 1 < hex.size(); i += 2)
+            message.payload.push_back(
+                static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        messages.push_back(std::move(message));
+    }
+    return messages;
+}
+
+std::string Hex(const unsigned char* bytes, int32_t size) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (int32_t i = 0; i < size; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+class ServerReplay : public FrontEndTest {
+protected:
+    void SetUp() override {
+        FrontEndTest::SetUp();
+        DataTreeCreate(mainWindow.get(), front_end_test::MainArchive());
+        OperatorsDialogCreate(mainWindow.get(), front_end_test::MainArchive());
+        ColorEditorInit(mainWindow.get(), front_end_test::PopupsArchive());
+        recording = Recording();
+        ASSERT_GT(recording.size(), 50u);
+        for (const Recorded& message : recording) {
+            MsgFrame_c frame = msg::EmptyFrame(message.type);
+            std::copy(message.payload.begin(), message.payload.end(), frame.payload);
+            DispatchBackMsg(frame);
+        }
+    }
+    // The recorded options reply of an operator: its option words.
+    std::vector<const Recorded*> Replies(int32_t operatorId) const {
+        std::vector<const Recorded*> replies;
+        for (const Recorded& message : recording)
+            if (message.type == 21 && message.payload.size() >= 16 &&
+                *reinterpret_cast<const int32_t*>(&message.payload[8]) == operatorId)
+                replies.push_back(&message);
+        return replies;
+    }
+    // Raises the operator's dialog and answers its request with what the server sent.
+    template <class Dialog> Dialog* Answered(int32_t operatorId) {
+        OperatorEntry_c* op = FindOperatorEntry(operatorId);
+        EXPECT_NE(op, nullptr) << operatorId;
+        if (!op)
+            return nullptr;
+        if (!op->OptionDialog())
+            op->CreateOptionDialog();
+        auto* dialog = dynamic_cast<Dialog*>(op->OptionDialog());
+        EXPECT_NE(dialog, nullptr) << operatorId;
+        dialog->Raise();
+        for (const Recorded* reply : Replies(operatorId)) {
+            MsgFrame_c frame = msg::EmptyFrame(21);
+            std::copy(reply->payload.begin(), reply->payload.end(), frame.payload);
+            frame.SetInt32(12, PendingRequests_c::Instance().LastRequestNumber());
+            DispatchBackMsg(frame);
+        }
+        commands.clear();
+        return dialog;
+    }
+    // Words of the recorded reply from option word `first` on.
+    std::vector<int32_t> ReplyWords(int32_t operatorId, int first, int count, int reply = 0) const {
+        const Recorded* recorded = Replies(operatorId).at(static_cast<size_t>(reply));
+        std::vector<int32_t> words(static_cast<size_t>(count));
+        std::memcpy(words.data(), recorded->payload.data() + 16 + 4 * first, 4 * words.size());
+        return words;
+    }
+    std::vector<int32_t> Applied(OptionDialog_c* dialog, int count) {
+        commands.clear();
+        EXPECT_EQ(dialog->Apply(), 1);
+        const auto sent = Sent(43);
+        EXPECT_EQ(sent.size(), 1u);
+        if (sent.empty())
+            return {};
+        const SetOptionsCmd options = SetOptionsCmd::From(sent.back().frame);
+        return std::vector<int32_t>(options.words.begin(), options.words.begin() + count);
+    }
+    static std::string Text(QWidget* dialog, const char* name) {
+        if (auto* line = dialog->findChild<gui::EditLine*>(name))
+            return gui::TextOf(line);
+        return gui::TextOf(dialog->findChild<gui::TextBox*>(name));
+    }
+
+    std::vector<Recorded> recording;
+};
+
+TEST_F(ServerReplay, TheServersObjectsAndOperatorsAreListed) {
+    ASSERT_NE(FindObjectEntry(kSlice), nullptr);
+    EXPECT_EQ(FindObjectEntry(kSlice)->Name(), "Anomaly Slice");
+    EXPECT_EQ(FindObjectEntry(kMap)->GetClass(), ObjectMap);
+    EXPECT_EQ(FindObjectEntry(kPlume)->GetClass(), ObjectIsosurface);
+    std::vector<int32_t> kinds;
+    for (const auto& op : FindObjectEntry(kSlice)->Operators())
+        kinds.push_back(op->Kind());
+    EXPECT_EQ(kinds, (std::vector<int32_t>{0, 1, 18, 19, 13, 17, 3, 11, 2}));
+    EXPECT_EQ(FindOperatorEntry(kShapes)->ListName(), "Clrd Shapes");
+    // The states the server reported, with the variables named by the data tree.
+    EXPECT_EQ(FindOperatorEntry(kArrows)->SetFlag(), 1);
+    EXPECT_EQ(FindOperatorEntry(kArrows)->VariableName(), "Wind");
+    EXPECT_EQ(FindOperatorEntry(kContours)->VariableName(), "Temperature");
+    EXPECT_EQ(FindOperatorEntry(kIsoRender)->VariableName(), "Tracer");
+    EXPECT_EQ(FindOperatorEntry(kStreams)->SetFlag(), 0);
+    EXPECT_EQ(FindOperatorEntry(kPlotMap)->SetFlag(), 1);
+    // The scaled colour block bound to the colouring operators.
+    EXPECT_EQ(FindOperatorEntry(kContours)->ColorBlockId(), 1);
+    ASSERT_NE(FindScaleColorControl(1), nullptr);
+    EXPECT_TRUE(FindOperatorEntry(kFields)->UsesScaledColours());
+    // The data tree's selection (the sample's first data set) lists the slice.
+    EXPECT_EQ(ObjectWindow()->ClassList()->count(), 1);
+    EXPECT_EQ(ObjectWindow()->ObjectList()->item(0)->text().toStdString(), "Anomaly Slice");
+    EXPECT_EQ(SelectedObjectId(), kSlice);
+    EXPECT_EQ(OperatorPanel()->RowEntry(0), FindOperatorEntry(kArrows));
+    EXPECT_EQ(DebugLog().find("Could not tell operator"), std::string::npos) << DebugLog();
+}
+
+TEST_F(ServerReplay, TheContourDialogShowsTheServersRecordAndSendsItBack) {
+    auto* dialog = Answered<ContourOptionDialog>(kContours);
+    ASSERT_NE(dialog, nullptr);
+    const std::vector<int32_t> record = ReplyWords(kContours, 2, 61);
+    EXPECT_EQ(Text(dialog, "MaxValueTextBox"),
+              FormatValue(WordFloat(ReplyWords(kContours, 0, 1)[0]), 3));
+    EXPECT_EQ(Text(dialog, "HighContEditLine"), std::string("    ") + FormatValue(284, 3));
+    EXPECT_EQ(Text(dialog, "LowContEditLine"), std::string("    ") + FormatValue(274, 3));
+    EXPECT_EQ(Text(dialog, "IntervalEditLine"), FormatValue(2, 3));
+    EXPECT_EQ(Text(dialog, "LineWidthTextBox"), "Line Width = 2");
+    EXPECT_EQ(dialog->findChild<gui::ScrollBar*>("LabelSizeScrollbar")->value(), 220);
+    Picture(dialog, "ContourOptionDialog");
+    EXPECT_EQ(Applied(dialog, 61), record);
+    Picture(ObjectWindow(), "OperatorsDialog");
+}
+
+TEST_F(ServerReplay, TheOtherDialogsShowTheServersRecordsAndSendThemBack) {
+    // Arrows: the reply's options follow its six range words.
+    auto* arrows = Answered<ArrowsOptionDialog>(kArrows);
+    Picture(arrows, "ArrowsOptionDialog");
+    EXPECT_EQ(Text(arrows, "XMaxTextBox"),
+              FormatArrowNumber(WordFloat(ReplyWords(kArrows, 0, 1)[0])));
+    EXPECT_EQ(Text(arrows, "ZOffsetEditLine"), "60.000000");
+    std::vector<int32_t> arrowRecord = ReplyWords(kArrows, 6, 13);
+    arrowRecord.push_back(1);
+    EXPECT_EQ(Applied(arrows, 14), arrowRecord);
+
+    auto* fields = Answered<ColFieldOptionDialog>(kFields);
+    Picture(fields, "ColFieldOptionDialog");
+    EXPECT_EQ(Text(fields, "UpValueEditLine"), "");
+    EXPECT_EQ(Text(fields, "LowValueEditLine"), FormatValue(273.5f, 3));
+    EXPECT_EQ(Applied(fields, 5), ReplyWords(kFields, 18, 5));
+
+    auto* lines = Answered<ColLineOptionDialog>(kLines);
+    Picture(lines, "ColLineOptionDialog");
+    EXPECT_EQ(Applied(lines, 3), ReplyWords(kLines, 18, 3));
+
+    auto* connections = Answered<ConnectionOptionDialog>(kConnections);
+    Picture(connections, "ConnectionOptionDialog");
+    EXPECT_EQ(Applied(connections, 1), ReplyWords(kConnections, 0, 1));
+
+    auto* shapes = Answered<ColShapeOptionDialog>(kShapes);
+    Picture(shapes, "ColShapeOptionDialog");
+    EXPECT_EQ(Applied(shapes, 48), ReplyWords(kShapes, 2, 48));
+
+    // Streamlines: width and density come from the reply, the multipliers stay as stored.
+    auto* streams = Answered<StreamOptionDialog>(kStreams);
+    Picture(streams, "StreamOptionDialog");
+    EXPECT_EQ(Text(streams, "XMaxTextBox"), "");
+    EXPECT_EQ(Text(streams, "DensityTextBox"), "Line Density = 0.500");
+    // The passed-through word keeps the dialog's own value (the server marks it unset).
+    std::vector<int32_t> streamRecord = ReplyWords(kStreams, 9, 23);
+    EXPECT_EQ(streamRecord[6], -1);
+    streamRecord[6] = 0;
+    EXPECT_EQ(Applied(streams, 23), streamRecord);
+
+    // Reference lines: the server's X and Y axes, each sent back with the global line width.
+    auto* references = Answered<RefLineOptionDialog>(kReferences);
+    Picture(references, "RefLineOptionDialog");
+    EXPECT_EQ(Text(references, "XUnitsTextBox"), "Meters");
+    EXPECT_FALSE(references->findChild<gui::EditLine*>("ZHighEditLine")->isEnabled());
+    const std::vector<int32_t> sentReferences = Applied(references, 183);
+    for (int a = 0; a < 2; ++a) {
+        const std::vector<int32_t> axis = ReplyWords(kReferences, 202 + 61 * a, 3);
+        EXPECT_EQ(std::vector<int32_t>(sentReferences.begin() + 61 * a,
+                                       sentReferences.begin() + 61 * a + 3),
+                  axis)
+            << a;
+        EXPECT_EQ(sentReferences[61 * a + 3], 0);
+    }
+    EXPECT_EQ(sentReferences[122 + 3], kUnsetLineWidth);
+
+    // The drape-map sequence lists the sample's map; Apply sends it back unselected.
+    auto* drape = Answered<DrapeMapOptionDialog>(kDrape);
+    Picture(drape, "DrapeMapOptionDialog");
+    ASSERT_EQ(drape->Maps().size(), 1u);
+    EXPECT_EQ(drape->Maps()[0].name, "Coast.map");
+    EXPECT_EQ(drape->Maps()[0].id, kMap);
+    drape->Apply();
+    const auto parts = Sent(43);
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[1].Word(3 + 3), kMap);
+    EXPECT_EQ(parts[1].Word(3 + 4), 0);
+
+    auto* map = Answered<MapOptionsDialog>(kPlotMap);
+    Picture(map, "MapOptionsDialog");
+    EXPECT_EQ(map->Upper(), 5500.0f);
+    EXPECT_EQ(map->Lower(), -5.0f);
+    EXPECT_EQ(Applied(map, 2), ReplyWords(kPlotMap, 2, 2));
+
+    auto* iso = Answered<IsoOptionDialog>(kIsoRender);
+    Picture(iso, "IsoOptionDialog");
+    EXPECT_EQ(Text(iso, "ValueEditLine"), FormatValue(30, 4));
+    EXPECT_EQ(iso->ColorBlockId(), 2);
+    std::vector<int32_t> isoRecord{0, -1, -1, -1};
+    const std::vector<int32_t> valueAndLevel = ReplyWords(kIsoRender, 4, 2);
+    isoRecord.insert(isoRecord.end(), valueAndLevel.begin(), valueAndLevel.end());
+    EXPECT_EQ(Applied(iso, 6), isoRecord);
+}
+
+TEST_F(ServerReplay, TheListsRowsAndDialogsSendTheCommandsTheCodecReads) {
+    struct Case {
+        std::function<void()> act;
+        std::vector<std::string> expected; // per command sent, the fields as JSON
+    };
+    OperatorEntry_c* streams = FindOperatorEntry(kStreams);
+    OperatorEntry_c* arrows = FindOperatorEntry(kArrows);
+    OperatorEntry_c* contours = FindOperatorEntry(kContours);
+    OperatorEntry_c* tags = nullptr;
+    DT_CurScalarList()->SelectById(3); // Temperature
+    const std::string slice = R"("object_class": 4, "object_id": 16)";
+    const std::vector<Case> cases = {
+        {[&] { streams->Set(); },
+         {R"({"words": [4, 16, -1]})", // 41 carries its three words as a list
+          "{" + slice + R"(, "operator_id": 23})",
+          "{" + slice + R"(, "operator_id": 23, "state": 1})"}},
+        {[&] { contours->Clear(); }, {"{" + slice + R"(, "operator_id": 26, "state": 0})"}},
+        {[&] { contours->Set(); },
+         {R"({"words": [4, 16, -1]})", "{" + slice + R"(, "operator_id": 26})",
+          "{" + slice + R"(, "operator_id": 26, "state": 1})"}},
+        {[&] { arrows->Add(); },
+         {R"({"sub_kind": 0, "object_class": 4, "object_id": 16, "operator_kind": 0, "operator_id": -1})"}},
+        {[&] {
+             OT_AddOperator(ObjectSlice, kSlice, 0, 90, "Arrows");
+             FindOperatorEntry(90)->Remove();
+         },
+         {"{" + slice + R"(, "operator_id": 90, "state": 0})",
+          R"({"sub_kind": 1, "object_class": 4, "object_id": 16, "operator_kind": 0, "operator_id": 90})"}},
+        {[&] {
+             OT_AddOperator(ObjectSlice, kSlice, 20, 91, "Tags");
+             tags = FindOperatorEntry(91);
+             tags->Set();
+         },
+         {R"({"words": [4, 16, -1]})", "{" + slice + R"(, "operator_id": 91, "state": 1})"}},
+        {[&] { ObjectWindow()->ObjectList()->setCurrentRow(0); },
+         {}}, // already selected: nothing new
+        {[&] { OT_RemoveObject(ObjectSlice, kSlice, -1); },
+         {R"({"object_class": 4, "object_id": 16})"}},
+        {[&] {
+             DT_CurClassList()->SelectById(1);
+             DT_CurDataSetList()->SelectById(11); // the plume: slices and isosurfaces
+             ObjectWindowFillTypeList();
+             ObjectWindow()->ClassList()->setCurrentRow(1);
+         },
+         {R"({"key": -1, "object_id": -1, "clear": 1})",
+          R"({"key": 0, "object_id": 32, "clear": 0})"}},
+        {[&] {
+             ObjectWindow()->SelectedClass()->Create();
+             GetNameDialog()->OkPressed();
+         },
+         {R"({"name": "Isosurface 1", "request_word": 0})"}},
+        {[&] {
+             NameCheckReplyMsg reply;
+             reply.name = "Isosurface 1";
+             reply.unique = 1;
+             DispatchBackMsg(reply.ToFrame());
+         },
+         {R"({"name": "Isosurface 1", "object_class": 0, "data_class_id": 1, "data_set_id": 11})"}},
+    };
+    const std::string table = scratch.file("frames.txt");
+    std::ofstream out(table);
+    size_t total = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        commands.clear();
+        cases[i].act();
+        // The dialogs' close notices are not part of these cases.
+        std::vector<front_end_test::SentCommand> sent;
+        for (const auto& command : commands)
+            if (command.type() != 77)
+                sent.push_back(command);
+        ASSERT_EQ(sent.size(), cases[i].expected.size()) << "case " << i;
+        for (size_t k = 0; k < sent.size(); ++k) {
+            out << sent[k].type() << '\t' << sent[k].size << '\t'
+                << Hex(sent[k].frame.payload, sent[k].size) << '\t' << cases[i].expected[k] << '\n';
+            ++total;
+        }
+    }
+    out.close();
+    const quor_test::CommandResult result = quor_test::runCommand(
+        "PYTHONPATH=" QUOR_PEER_DIR " " + quor_test::python() +
+        " -B " QUOR_SOURCE_DIR "/src/frontend/core/tests/check_command_frames.py " + table +
+        " 2>&1");
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find(std::to_string(total) + " cases, 0 problems"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(FindObjectEntry(kSlice), nullptr);
+}
+
+} // namespace

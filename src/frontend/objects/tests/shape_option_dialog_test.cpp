@@ -1,0 +1,152 @@
+#include "option_dialog_fixture.h"
+
+#include "objects/shape_option_dialog.h"
+
+namespace {
+
+class ShapeDialog : public front_end_test::OptionDialogTest<ColShapeOptionDialog> {
+protected:
+    // A reply with the data range and a shape record.
+    void ReplyWith(const ShapeOptions& record) {
+        std::vector<int32_t> words{FloatWord(40), FloatWord(-kFloatMax)};
+        const auto* raw = reinterpret_cast<const int32_t*>(&record);
+        words.insert(words.end(), raw, raw + 48);
+        Reply(words);
+    }
+    ShapeOptions SentRecord() const {
+        const std::vector<int32_t> words = LastOptions(48);
+        ShapeOptions record;
+        std::memcpy(static_cast<void*>(&record), words.data(), sizeof record);
+        return record;
+    }
+};
+
+TEST_F(ShapeDialog, PointsDisableTheGlyphControls) {
+    ASSERT_NE(Open(14, "Colored Spheres"), nullptr);
+    EXPECT_EQ(dialog->SizeScalar(), "temperature");
+    Click("PointsButton");
+    for (const char* name :
+         {"SizeScrollBar", "TransLevelScrollBar", "TransScalingCheckBox", "SizeScalingCheckBox",
+          "ShowLinesCheckBox", "UpLeftButton", "XOffsetScrollBar", "SizeReverseCheckBox"})
+        EXPECT_FALSE(dialog->Find<QWidget>(name)->isEnabled()) << name;
+    Click("SizeScalingCheckBox"); // disabled: the click does nothing
+    Control<gui::CheckBox>("SizeScalingCheckBox")->setChecked(true);
+    Click("CubesButton");
+    EXPECT_TRUE(Control<gui::ScrollBar>("SizeScrollBar")->isEnabled());
+    EXPECT_TRUE(Control<gui::CheckBox>("SizeReverseCheckBox")->isEnabled());
+    EXPECT_FALSE(Control<gui::CheckBox>("TransReverseCheckBox")->isEnabled());
+    EXPECT_FALSE(IsChecked("PointsButton"));
+}
+
+TEST_F(ShapeDialog, TransparencyScalingRemembersBothLevels) {
+    Open(13, "Colored Cubes");
+    Move("TransLevelScrollBar", 3);
+    EXPECT_EQ(Text("TransLevelTextBox"), "Transparency Level = 3 ");
+    Click("TransScalingCheckBox");
+    EXPECT_EQ(Position("TransLevelScrollBar"), 8);
+    EXPECT_EQ(Text("TransScalingTextBox"), "Scalar: temperature");
+    EXPECT_TRUE(Control<gui::PushButton>("TransUseScalarButton")->isEnabled());
+    Click("TransScalingCheckBox");
+    EXPECT_EQ(Position("TransLevelScrollBar"), 3);
+    EXPECT_EQ(Text("TransScalingTextBox"), "Scalar: <n/a>");
+    EXPECT_FALSE(Control<gui::PushButton>("TransUseScalarButton")->isEnabled());
+}
+
+TEST_F(ShapeDialog, TheUseScalarButtonsTakeTheDataTreesScalar) {
+    Open(13, "Colored Cubes");
+    DT_CurScalarList()->AddEntry("pressure", "pressure", 5, 9);
+    SelectScalar(9);
+    Click("SizeUseScalarButton"); // scaling off: nothing
+    EXPECT_EQ(dialog->SizeScalar(), "temperature");
+    Click("SizeScalingCheckBox");
+    Click("SizeUseScalarButton");
+    EXPECT_EQ(dialog->SizeScalar(), "pressure");
+    EXPECT_EQ(Text("SizeScalingTextBox"), "Scalar: pressure");
+    Click("ApplyButton");
+    const ShapeOptions sent = SentRecord();
+    EXPECT_EQ(NameField(sent.sizeName), "pressure");
+    EXPECT_EQ(sent.sizeScaling, 1);
+    EXPECT_EQ(NameField(sent.transparencyName), "temperature");
+}
+
+TEST_F(ShapeDialog, AReplyShowsTheServersShapeButKeepsTheStoredOne) {
+    Open(13, "Colored Cubes");
+    ShapeOptions record;
+    record.glyph = 2;
+    record.size = kFloatMax;
+    record.upper = 12;
+    record.offset = {kFloatMax, 4, -3};
+    record.transparency = 20;
+    record.sizeScaling = -1;
+    SetNameField(record.sizeName, "salinity");
+    record.transparencyScaling = 1;
+    SetNameField(record.transparencyName, "salinity");
+    record.byHeight = 1;
+    record.clipByHeight = 1;
+    record.showLines = 0;
+    ReplyWith(record);
+    EXPECT_TRUE(IsChecked("SpheresButton"));
+    EXPECT_EQ(Position("SizeScrollBar"), 100);
+    EXPECT_EQ(Text("SizeTextBox"), "Shape Size = 1.00 ");
+    EXPECT_EQ(Text("UpValueEditLine"), FormatValue(12, 4));
+    EXPECT_EQ(Text("LowValueEditLine"), "");
+    EXPECT_EQ(Text("MaxDataTextBox"), FormatValue(40, 4));
+    EXPECT_EQ(Text("MinDataTextBox"), "");
+    EXPECT_EQ(Position("TransLevelScrollBar"), 0);
+    EXPECT_EQ(Position("XOffsetScrollBar"), 20);
+    EXPECT_EQ(Position("YOffsetScrollBar"), 24);
+    // Size scaling "not set": off, with the operator's variable as its scalar.
+    EXPECT_FALSE(IsChecked("SizeScalingCheckBox"));
+    EXPECT_EQ(dialog->SizeScalar(), "temperature");
+    EXPECT_TRUE(IsChecked("TransScalingCheckBox"));
+    EXPECT_EQ(dialog->TransparencyScalar(), "salinity");
+    EXPECT_TRUE(IsChecked("ColorByHeightCheckBox"));
+    EXPECT_TRUE(Control<gui::EditLine>("ColorByHeightEditLine")->isEnabled());
+    EXPECT_TRUE(IsChecked("ClipByHeightCheckBox"));
+    EXPECT_FALSE(IsChecked("ShowLinesCheckBox"));
+    EXPECT_EQ(dialog->Stored().glyph, 1);
+}
+
+TEST_F(ShapeDialog, ApplySendsTheControlsAndAnEmptyIntervalAsTheDefault) {
+    Open(13, "Colored Cubes");
+    Type("ColorByHeightEditLine", "");
+    Type("UpValueEditLine", "junk");
+    Click("TetraButton");
+    Click("CenterButton");
+    Click("ColorByHeightCheckBox");
+    Click("OkButton");
+    const ShapeOptions sent = SentRecord();
+    EXPECT_EQ(sent.glyph, 3);
+    EXPECT_EQ(sent.heightInterval, 100.0f);
+    EXPECT_EQ(sent.byHeight, 1);
+    EXPECT_EQ(sent.upper, 0.0f);
+    EXPECT_EQ(sent.lower, -kFloatMax);
+    EXPECT_EQ(sent.offset[0], 0.0f);
+    EXPECT_TRUE(dialog->isHidden());
+}
+
+TEST_F(ShapeDialog, TheDefaultsOfParticlePlotsArePointsByHeight) {
+    Open(13, "Colored Cubes");
+    commands.clear();
+    Click("DefaultButton");
+    EXPECT_EQ(Types(), (std::vector<int32_t>{43, 42}));
+    EXPECT_EQ(SentRecord().glyph, 1);
+    EXPECT_EQ(SentRecord().byHeight, 0);
+    EXPECT_EQ(NameField(SentRecord().sizeName), "temperature");
+
+    // For an entry listed as "Plot Particles" (a wide screen's name), points coloured by height.
+    OperatorEntry_c particles("Plot Particles", OperatorNoVariable, 15, 9, 301, kDataSet, slice);
+    ColShapeOptionDialog shapes(mainWindow.get(), front_end_test::PopupsArchive(), slice,
+                                &particles, 13);
+    shapes.SetDefaults();
+    commands.clear();
+    shapes.SendDefaults();
+    ShapeOptions sent;
+    std::memcpy(static_cast<void*>(&sent), SetOptionsCmd::From(Sent(43).back().frame).words.data(),
+                sizeof sent);
+    EXPECT_EQ(sent.glyph, 4);
+    EXPECT_EQ(sent.byHeight, 1);
+    EXPECT_EQ(NameField(sent.sizeName), "NONE");
+}
+
+} // namespace
