@@ -97,8 +97,11 @@ TEST_F(GuiLayouts, DialogFindsControlsByNameAndKind) {
     EXPECT_EQ(dialog.Find<gui::ScrollBar>("Slider")->maximum(), 1000);
     EXPECT_EQ(dialog.Find<gui::ComboBox>("Kinds")->count(), 3);
     EXPECT_EQ(dialog.Find<gui::MultiListBox>("Table")->columnCount(), 2);
-    EXPECT_EQ(dialog.Find<gui::BitmapButton>("DialButton")->property("picture").toString(),
-              "CoarseThumbShadow");
+    auto* dialButton = dialog.Find<gui::BitmapButton>("DialButton");
+    EXPECT_EQ(dialButton->property("picture").toString(), "CoarseThumbShadow");
+    // The button shows the named picture at its own size.
+    EXPECT_FALSE(dialButton->icon().isNull());
+    EXPECT_EQ(dialButton->iconSize(), QSize(17, 17));
 }
 
 TEST_F(GuiLayouts, GroupedRadioButtonsExcludeEachOtherAndLoneOnesDoNot) {

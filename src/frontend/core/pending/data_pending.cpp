@@ -46,3 +46,57 @@ void DT_UnloadAll() {}
 std::vector<ExpectedLayout> DataLayouts() {
     return {};
 }
+
+// The data tree's list type, so that windows reading the current selection link until the data
+// unit defines it.
+DataList_c::DataList_c(DataList_c* parent) : parent_(parent) {}
+DataList_c::~DataList_c() = default;
+void DataList_c::OnAdd(DataListEntry*) {}
+void DataList_c::OnRemove(int) {}
+int DataList_c::FindIndex(int32_t id) const {
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i]->id == id)
+            return static_cast<int>(i);
+    return -1;
+}
+int32_t DataList_c::GetValue(int index) const {
+    return index >= 0 && index < Count() ? entries_[static_cast<size_t>(index)]->value : -1;
+}
+int32_t DataList_c::GetId(int index) const {
+    return index >= 0 && index < Count() ? entries_[static_cast<size_t>(index)]->id : -1;
+}
+ssString DataList_c::GetName(int index) const {
+    return index >= 0 && index < Count() ? entries_[static_cast<size_t>(index)]->name : ssString();
+}
+void DataList_c::Redraw(bool) {}
+bool DataList_c::SelectById(int32_t id) {
+    selected_ = FindIndex(id);
+    return selected_ >= 0;
+}
+void DataList_c::SelectByIndex(int index) {
+    selected_ = index >= 0 && index < Count() ? index : -1;
+}
+int DataList_c::AddEntry(const ssString& name, const ssString& text, int32_t value, int32_t id) {
+    auto entry = std::make_unique<DataListEntry>();
+    entry->name = name;
+    entry->text = text;
+    entry->value = value;
+    entry->id = id;
+    entries_.push_back(std::move(entry));
+    children_.push_back(nullptr);
+    return Count() - 1;
+}
+bool DataList_c::RemoveById(int32_t id) {
+    const int index = FindIndex(id);
+    if (index < 0)
+        return false;
+    entries_.erase(entries_.begin() + index);
+    children_.erase(children_.begin() + index);
+    return true;
+}
+DataList_c* DataList_c::GetChild(int index) const {
+    return index >= 0 && index < Count() ? children_[static_cast<size_t>(index)].get() : nullptr;
+}
+int DataList_c::Count() const {
+    return static_cast<int>(entries_.size());
+}

@@ -13,6 +13,7 @@ void OperatorsDialogCreate(QWidget*, const std::string&) {}
 QWidget* OperatorsDialogWindow() {
     return nullptr;
 }
+void NameDialogRaise(const std::string&, ObjectNameCallback) {}
 std::string NextSliceName() {
     return "Slice 1";
 }

@@ -29,7 +29,8 @@ public:
 
     // Builds the named layout as a new widget under the parent: its controls are children
     // named as in the layout; own controls are made by class name (control_classes.h). Null
-    // when the archive is not open or has no such layout.
+    // when the archive is not open or has no such layout. Bitmap buttons show the picture that
+    // their layout names (the "picture" property) when the archive has it.
     QWidget* LoadLayout(const std::string& name, QWidget* parent) const;
     // Loads the named picture; false when it is missing.
     bool LoadBitmap(const std::string& name, QImage& image) const;
