@@ -32,7 +32,7 @@ def shaded_disc(draw, centre, radius, light, dark):
 
 
 def body(fine):
-    image = Image.new("RGB", (BODY, BODY), (192, 192, 192))
+    image = Image.new("RGB", (BODY, BODY), (239, 239, 239))  # the dialogs' face
     draw = ImageDraw.Draw(image)
     # Outer ring with its shadow, then the centre button that switches the modes.
     draw.ellipse([3, 3, 79, 79], fill=(96, 96, 96))
