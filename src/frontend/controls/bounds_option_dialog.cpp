@@ -1,5 +1,6 @@
 #include "controls/bounds_option_dialog.h"
 
+#include "controls/control_state.h"
 #include "controls/log_source.h"
 #include "controls/typed_numbers.h"
 #include "core/front_end_windows.h"
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+
+using namespace controls;
 
 namespace {
 
@@ -54,36 +57,7 @@ bool ReadTickLine(const std::string& text, const char* what, std::optional<doubl
     return true;
 }
 
-void SetChecked(QAbstractButton* box, bool checked) {
-    if (box)
-        box->setChecked(checked);
-}
-
-bool Checked(const QAbstractButton* box) {
-    return box && box->isChecked();
-}
-
-void SetEnabled(QWidget* control, bool enabled) {
-    if (control)
-        control->setEnabled(enabled);
-}
-
 } // namespace
-
-BoundsOptionRecord DefaultBoundsOptions() {
-    BoundsOptionRecord options;
-    options.drawBounds = 1;
-    options.drawTicks = 1;
-    options.normal = 1;
-    options.labelSize = 1.0f;
-    options.fixedLabels = 1;
-    options.showUnits = 1;
-    options.high = {FLT_MAX, FLT_MAX, FLT_MAX};
-    options.low = {FLT_MAX, FLT_MAX, FLT_MAX};
-    options.interval = {FLT_MAX, FLT_MAX, FLT_MAX};
-    options.labelEdge = {0, 0, 1};
-    return options;
-}
 
 std::vector<BoundsBoxMsg>& EditedBounds() {
     return edited;

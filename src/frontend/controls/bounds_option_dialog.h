@@ -13,9 +13,6 @@
 #include <string>
 #include <vector>
 
-// The options "DefaultButton" restores: everything on, automatic ticks, edges 0, 0, 1.
-BoundsOptionRecord DefaultBoundsOptions();
-
 // The boxes as edited and as last applied, one entry per box in the order the server announced
 // them; both follow back-message 2 whether or not the dialog exists.
 std::vector<BoundsBoxMsg>& EditedBounds();

@@ -1,5 +1,6 @@
 #include "controls/frame_dialog.h"
 
+#include "controls/control_state.h"
 #include "controls/log_source.h"
 #include "controls/typed_numbers.h"
 #include "core/front_end_windows.h"
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <sstream>
 #include <vector>
+
+using namespace controls;
 
 namespace {
 
@@ -59,10 +62,6 @@ bool IsTimeText(const std::string& text) {
             return false;
     }
     return true;
-}
-
-std::string Cut(const std::string& text, size_t length) {
-    return text.size() > length ? text.substr(0, length) : text;
 }
 
 } // namespace

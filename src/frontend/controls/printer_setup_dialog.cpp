@@ -1,6 +1,7 @@
 #include "controls/printer_setup_dialog.h"
 
 #include "controls/control_panel.h"
+#include "controls/control_state.h"
 #include "core/front_end_windows.h"
 #include "core/frontend_helpers.h"
 #include "core/messages.h"
@@ -11,6 +12,8 @@
 
 #include <QPointer>
 
+using namespace controls;
+
 namespace {
 
 QPointer<PrinterSetupDialog> theDialog;
@@ -18,16 +21,6 @@ QPointer<PrinterSetupDialog> theDialog;
 constexpr int kDumpWindow = 1;
 constexpr int kDumpScreen = 2;
 constexpr size_t kMostPathCharacters = 256;
-
-void SetChecked(QAbstractButton* button, bool checked) {
-    if (button)
-        button->setChecked(checked);
-}
-
-void SetEnabled(QWidget* control, bool enabled) {
-    if (control)
-        control->setEnabled(enabled);
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "controls/settings_dialog.h"
 
 #include "controls/bounds_option_dialog.h"
+#include "controls/control_state.h"
 #include "controls/log_source.h"
 #include "controls/typed_numbers.h"
 #include "core/front_end_windows.h"
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <optional>
 
+using namespace controls;
+
 namespace {
 
 QPointer<SettingsDialog> theSettings;
@@ -25,10 +28,6 @@ QPointer<ZStretchDialog> theStretch;
 // Display switches of the server: the bounds box and inversion.
 constexpr int kBoundsSwitch = 4;
 constexpr int kInvertSwitch = 10;
-
-std::string Cut(const std::string& text, size_t length) {
-    return text.size() > length ? text.substr(0, length) : text;
-}
 
 std::string Formatted(const char* format, double value) {
     char text[64];
@@ -66,15 +65,6 @@ void SetBar(gui::ScrollBar* bar, int low, int high, int value) {
     bar->setSingleStep(1);
     bar->setPageStep(1);
     bar->setValue(value);
-}
-
-void SetChecked(QAbstractButton* box, bool checked) {
-    if (box)
-        box->setChecked(checked);
-}
-
-bool Checked(const QAbstractButton* box) {
-    return box && box->isChecked();
 }
 
 template <class Dialog> Dialog* MadeOnFirstUse(QPointer<Dialog>& dialog) {

@@ -1,5 +1,6 @@
 #include "controls/slicer_dialog.h"
 
+#include "controls/control_state.h"
 #include "controls/log_source.h"
 #include "controls/typed_numbers.h"
 #include "core/messages.h"
@@ -11,6 +12,8 @@
 
 #include <cstdio>
 #include <new>
+
+using namespace controls;
 
 namespace {
 
@@ -39,10 +42,6 @@ void RaiseNameDialog(const std::string& proposedName, ObjectNameCallback callbac
         thePeers.raiseNameDialog(proposedName, std::move(callback));
     else
         NameDialogRaise(proposedName, std::move(callback));
-}
-
-std::string Cut(const std::string& text, size_t length) {
-    return text.size() > length ? text.substr(0, length) : text;
 }
 
 VDial* MakeDial(QWidget* place, const char* failure) {
