@@ -4,6 +4,7 @@
 // log), and pop-up message boxes.
 
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -19,3 +20,9 @@ QWidget* PopupParent();
 // The messages window: made once by start-up, shown and hidden by the main menu.
 void MessagesWindowCreate(QWidget* parent, const std::string& title);
 QWidget* MessagesWindow();
+
+// The entries a text adds to the messages window: one per line, an empty line none, a line over 70
+// characters continued in entries of "   " and up to 67 more.
+std::vector<std::string> MessageEntries(const std::string& text);
+// A pop-up text with the first blank after every 30 characters turned into a line break.
+std::string BreakPopupText(const std::string& text);

@@ -59,6 +59,13 @@ template <class... Args> int SndMsg(int type, const Args&... args) {
 
 int OpenCommLink();
 void InitChildConn();
+// Ends the link: the block and the event are closed and their names removed, queued commands are
+// dropped and the server counts as not ready. The server process is left to end by itself.
+void CloseCommLink();
+// Whether a started server has ended under the front end; nothing is sent to it then.
+bool ServerLost();
+// The started server's process id; 0 when none was started.
+int ServerProcessId();
 void QueueMsg(const MsgFrame_c* frame, int payloadSize);
 int PutMsg(const MsgFrame_c* frame, int payloadSize);
 int FlushMsgQueue();

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 namespace gui {
 
@@ -65,6 +66,13 @@ bool Application::Waiting() {
 
 bool Application::MouseButtonDown() {
     return QGuiApplication::instance() && QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
+int32_t Application::WindowSystemHandle(QWidget* window) {
+    if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return 0;
+    // X window ids fit in 29 bits.
+    return static_cast<int32_t>(window->window()->winId());
 }
 
 } // namespace gui

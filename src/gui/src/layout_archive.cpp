@@ -34,8 +34,11 @@ public:
     QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {
         if (IsControlClassRegistered(className.toStdString())) {
             QWidget* control = MakeRegisteredControl(className.toStdString(), parent);
-            if (control)
+            if (control) {
                 control->setObjectName(name);
+                // The class the layout names, whatever the factory's own class is called.
+                control->setProperty("controlClass", className);
+            }
             return control;
         }
         return QUiLoader::createWidget(className, parent, name);

@@ -89,6 +89,9 @@ TEST_F(GuiLayouts, DialogFindsControlsByNameAndKind) {
     for (const Case& c : cases)
         EXPECT_TRUE(c.found(dialog, c.name)) << c.name;
 
+    EXPECT_EQ(dialog.Find<SampleControl>("Own")->property("controlClass").toString(),
+              QString("SampleControl"));
+
     // A control of another kind is not found under that kind.
     EXPECT_EQ(dialog.Find<gui::EditLine>("ApplyButton"), nullptr);
     EXPECT_EQ(dialog.Find<gui::CheckBox>("RedRadio"), nullptr);

@@ -80,3 +80,11 @@ TEST(GuiBitmap, RasterOperationsCombinePixelsBitwise) {
 }
 
 } // namespace
+
+TEST(GuiApplication, OffScreenWindowsHaveNoWindowSystemHandle) {
+    testing_support::GuiApplication();
+    QWidget window;
+    window.show();
+    EXPECT_EQ(gui::Application::WindowSystemHandle(&window), 0);
+    EXPECT_EQ(gui::Application::WindowSystemHandle(nullptr), 0);
+}

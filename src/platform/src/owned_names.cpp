@@ -1,6 +1,10 @@
 #include "owned_names.h"
 
+#include "platform/signal_cleanup.h"
+
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <unistd.h>
@@ -26,6 +30,47 @@ OwnedNames& Owned() {
     return owned;
 }
 
+// A copy of the names that a signal handler may walk: fixed slots, no lock,
+// no allocation. A slot is marked used only after it is filled.
+struct SignalSlot {
+    volatile sig_atomic_t used = 0;
+    RemoveNameFunction remove = nullptr;
+    pid_t owner = 0;
+    char name[256] = {};
+};
+SignalSlot signalSlots[16];
+
+void RememberForSignals(RemoveNameFunction remove, const std::string& name) {
+    for (SignalSlot& slot : signalSlots) {
+        if (slot.used)
+            continue;
+        slot.remove = remove;
+        slot.owner = getpid();
+        std::snprintf(slot.name, sizeof slot.name, "%s", name.c_str());
+        slot.used = 1;
+        return;
+    }
+}
+
+void ForgetForSignals(RemoveNameFunction remove, const std::string& name) {
+    for (SignalSlot& slot : signalSlots)
+        if (slot.used && slot.remove == remove && name == slot.name)
+            slot.used = 0;
+}
+
+void RemoveOnSignal(int signalNumber) {
+    const pid_t self = getpid();
+    for (SignalSlot& slot : signalSlots) {
+        if (slot.used && slot.owner == self) {
+            slot.used = 0;
+            slot.remove(slot.name);
+        }
+    }
+    // End as the signal would have ended the process.
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
 void RemoveAll() {
     OwnedNames& owned = Owned();
     std::lock_guard<std::mutex> lock(owned.mutex);
@@ -33,6 +78,8 @@ void RemoveAll() {
         if (entry.owner == getpid())
             entry.remove(entry.name.c_str());
     owned.names.clear();
+    for (SignalSlot& slot : signalSlots)
+        slot.used = 0;
 }
 
 } // namespace
@@ -46,6 +93,7 @@ void RemoveAtExit(RemoveNameFunction remove, const std::string& name) {
     OwnedNames& owned = Owned();
     std::lock_guard<std::mutex> lock(owned.mutex);
     owned.names.push_back({remove, name, getpid()});
+    RememberForSignals(remove, name);
 }
 
 void RemoveNow(RemoveNameFunction remove, const std::string& name) {
@@ -54,10 +102,20 @@ void RemoveNow(RemoveNameFunction remove, const std::string& name) {
     auto matches = [&](const OwnedName& entry) {
         return entry.remove == remove && entry.name == name;
     };
+    ForgetForSignals(remove, name);
     for (const OwnedName& entry : owned.names)
         if (matches(entry) && entry.owner == getpid())
             entry.remove(entry.name.c_str());
     std::erase_if(owned.names, matches);
+}
+
+void RemoveOwnedNamesOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = RemoveOnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signalNumber, &action, nullptr);
 }
 
 } // namespace platform

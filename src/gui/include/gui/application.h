@@ -5,9 +5,11 @@
 
 #include <QSize>
 
+#include <cstdint>
 #include <memory>
 
 class QApplication;
+class QWidget;
 
 namespace gui {
 
@@ -41,6 +43,10 @@ public:
 
     // Whether a mouse button is held down now.
     static bool MouseButtonDown();
+
+    // The window system's id of a shown top-level window (an X window), which another program
+    // may use as the owner of a window of its own; 0 when there is none (off-screen runs).
+    static int32_t WindowSystemHandle(QWidget* window);
 
 private:
     std::unique_ptr<QApplication> app_;

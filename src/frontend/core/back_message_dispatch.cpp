@@ -1,0 +1,277 @@
+// Hands each back-message to the window, list or setting that shows it. Texts are read within
+// their fields, so a text that fills its field still ends there.
+
+#include "core/front_end_windows.h"
+#include "core/frontend_helpers.h"
+#include "core/link_state.h"
+#include "core/messages.h"
+#include "core/program_globals.h"
+#include "core/server_link.h"
+
+#include "link/message_records.h"
+#include "ssclib/debug_log.h"
+#include "ssclib/ss_error.h"
+
+#include <exception>
+
+namespace {
+
+std::string TextAt(const MsgFrame_c& frame, int32_t offset, int32_t size) {
+    return msg::ReadText(frame, offset, size);
+}
+
+int32_t Word(const MsgFrame_c& frame, int index) {
+    return frame.Int32At(4 * index);
+}
+
+// Back-message 15: a setting of the view state read by the server from a file.
+void ApplySetting(const MsgFrame_c& frame) {
+    const int32_t id = Word(frame, 0);
+    const int32_t value = Word(frame, 1);
+    FrontEndSettings_t& settings = FrontEndSettings;
+    switch (id) {
+    case 0:
+        settings.animationSpeed = frame.FloatAt(4);
+        break;
+    case 4:
+        settings.lineWidth = value;
+        break;
+    case 6:
+        settings.significantDigits = value;
+        break;
+    case 1:
+        settings.dataBounds = value;
+        SettingsShowSetting(id, value);
+        break;
+    case 3:
+        settings.scaling = value;
+        SettingsShowSetting(id, value);
+        break;
+    case 5:
+        settings.modelSync = value;
+        SettingsShowSetting(id, value);
+        break;
+    case 11:
+        settings.background = value;
+        SettingsShowSetting(id, value);
+        break;
+    case 17:
+        settings.invert = value;
+        SettingsShowSetting(id, value);
+        break;
+    case 12:
+        SetZStretch(frame.FloatAt(4));
+        break;
+    case 13:
+        SetAnimationFromServer(value);
+        break;
+    default:
+        break;
+    }
+}
+
+// Back-message 33: the scalar's name, then its comment and units when they are given.
+std::string ScalarDisplay(const std::string& name, const std::string& comment,
+                          const std::string& units) {
+    std::string display = name;
+    if (!comment.empty())
+        display += " - " + comment;
+    if (!units.empty())
+        display += " - " + units;
+    return display;
+}
+
+void Dispatch(const MsgFrame_c& frame) {
+    const unsigned char* payload = frame.payload;
+    DataTreeWindow* tree = DataTree();
+    ControlPanelWindow* panel = ControlPanel();
+    switch (frame.type) {
+    case 1:
+        AnnotationMsg(payload, 276);
+        break;
+    case 2:
+        BoundsMsg(payload, 364);
+        break;
+    case 3:
+        ColorbarSelectorRaise(Word(frame, 0), Word(frame, 2), Word(frame, 3), Word(frame, 4),
+                              Word(frame, 5));
+        break;
+    case 4:
+        ColorControlMsg(payload, 28);
+        break;
+    case 5:
+        ScaleEditMsgScale(payload, 664);
+        break;
+    case 6:
+        FrameDialogShow(frame.DoubleAt(0));
+        break;
+    case 7:
+        if (tree)
+            tree->AddClass(frame.Int32At(256), frame.Int32At(260), TextAt(frame, 0, 256));
+        break;
+    case 8:
+        if (Word(frame, 0) == 0)
+            InspectClear();
+        else if (Word(frame, 0) == 1)
+            InspectAddRow(TextAt(frame, 4, 256), TextAt(frame, 260, 256), TextAt(frame, 516, 256),
+                          TextAt(frame, 772, 256));
+        else if (Word(frame, 0) == 2)
+            InspectShow();
+        break;
+    case 9:
+        if (tree)
+            tree->AddDataSet(frame.Int32At(256), frame.Int32At(260), TextAt(frame, 0, 256),
+                             frame.Int32At(264));
+        break;
+    case 10:
+    case 13:
+    case 18:
+    case 20:
+    case 25:
+    case 31:
+        break;
+    case 11:
+        if (tree) {
+            if (Word(frame, 1) == 0)
+                tree->RemoveFile(Word(frame, 0));
+            if (tree->SelectedFileId() == Word(frame, 0))
+                tree->RefreshLists();
+        }
+        // The load is over whatever became of it: the wait ends even without a data tree.
+        EndWait();
+        break;
+    case 12:
+        if (tree)
+            tree->AddFile(Word(frame, 0), TextAt(frame, 4, 256));
+        break;
+    case 14:
+        MsgNew(payload, kMsgPayloadSize);
+        break;
+    case 15:
+        ApplySetting(frame);
+        break;
+    case 17:
+        msgprintf(0, 0, "%s", TextAt(frame, 0, 257).c_str());
+        break;
+    case 19:
+        OT_NewObject(payload, 272);
+        break;
+    case 21:
+        PendingRequestsDispatch(payload, 1556);
+        break;
+    case 22:
+        MacroMsg(payload, 260);
+        break;
+    case 23:
+        NameDialogReply(payload, 264);
+        break;
+    case 24:
+        OT_RemoveObject(Word(frame, 0), Word(frame, 1), Word(frame, 2));
+        break;
+    case 26: {
+        int32_t words[7];
+        for (int i = 0; i < 7; ++i)
+            words[i] = Word(frame, i);
+        OT_OperatorUpdate(words);
+        break;
+    }
+    case 27:
+        if (Word(frame, 0) == 1)
+            OT_RemoveOperator(Word(frame, 1), Word(frame, 2), Word(frame, 3), Word(frame, 4));
+        else if (Word(frame, 0) == 0)
+            OT_AddOperator(Word(frame, 1), Word(frame, 2), Word(frame, 3), Word(frame, 4),
+                           TextAt(frame, 20, 64));
+        break;
+    case 28:
+        PrinterSetupSetPrinter(TextAt(frame, 0, 256));
+        break;
+    case 29:
+        PrinterSetupDone(Word(frame, 0));
+        break;
+    case 30:
+        puprintf(0, 0, Word(frame, 0), "%s", TextAt(frame, 4, 1028).c_str());
+        break;
+    case 32:
+        EndWait();
+        break;
+    case 33:
+        if (tree) {
+            const std::string name = TextAt(frame, 256, 64);
+            tree->AddScalar(frame.Int32At(384), frame.Int32At(388), frame.Int32At(392), name,
+                            ScalarDisplay(name, TextAt(frame, 0, 256), TextAt(frame, 320, 64)));
+        }
+        break;
+    case 34:
+        if (panel)
+            panel->SetView(frame.FloatAt(0), frame.FloatAt(4), frame.FloatAt(8), frame.FloatAt(12),
+                           frame.FloatAt(16), frame.FloatAt(20));
+        break;
+    case 35:
+        MarkServerReady();
+        break;
+    case 36:
+        FrontEndSettings.significantDigits = Word(frame, 1);
+        RefreshSignificantDigitsDialog();
+        break;
+    case 37:
+        SkewDialogMsg(payload, 812);
+        break;
+    case 38:
+        SlicerStatusMsg(payload, 12);
+        break;
+    case 39:
+        SlicerTypesMsg(Word(frame, 0), Word(frame, 1), Word(frame, 2));
+        break;
+    case 40: {
+        TimeZoneSetting.kind = Word(frame, 0);
+        const std::string zone = TextAt(frame, 4, 256);
+        SetTimeZone(Word(frame, 0), zone.c_str());
+        break;
+    }
+    case 41:
+        ToolCreatedMsg(TextAt(frame, 0, 128), frame.Int32At(128));
+        break;
+    case 42:
+        ToolExecuted(payload, 792);
+        break;
+    case 43:
+        SetTransparencyMode(Word(frame, 0));
+        break;
+    case 44:
+        if (tree)
+            tree->AddVector(frame.Int32At(256), frame.Int32At(260), TextAt(frame, 0, 256));
+        break;
+    case 45:
+        KeepGraphicsWindowHandle(Word(frame, 0));
+        break;
+    case 46:
+        if (panel)
+            panel->ShowStatus(TextAt(frame, 0, 21));
+        break;
+    case 47:
+        if (panel) {
+            panel->SetFrameTime(frame.DoubleAt(0));
+            panel->ApplyTimeZone(TimeZoneSetting.kind, nullptr);
+            panel->ShowDateTime();
+        }
+        break;
+    default:
+        msgprintf(0, 0, "%s: Unknown back-message type %d\n", ProgramName.c_str(), frame.type);
+        break;
+    }
+}
+
+} // namespace
+
+void DispatchBackMsg(const MsgFrame_c& frame) {
+    // A receiver's error ends the handling of this message only.
+    try {
+        Dispatch(frame);
+    } catch (ssError& error) {
+        error.Report();
+    } catch (const std::exception& error) {
+        ssDebugPrintf("%s: back-message %d: %s", ProgramName.c_str(), frame.type, error.what());
+    } catch (...) {
+        ssDebugPrintf("%s: back-message %d: an unknown error", ProgramName.c_str(), frame.type);
+    }
+}

@@ -1,0 +1,396 @@
+#include "core/front_end_start.h"
+
+#include "core/about_dialogs.h"
+#include "core/front_end_windows.h"
+#include "core/frontend_helpers.h"
+#include "core/main_menu.h"
+#include "core/main_window.h"
+#include "core/messages.h"
+#include "core/program_globals.h"
+#include "core/server_link.h"
+#include "core/startup_config.h"
+
+#include "gui/application.h"
+#include "ssclib/debug_log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenuBar>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+constexpr size_t kArgumentLength = 254;
+constexpr size_t kFolderLength = 512;
+
+const char* const kPrefixes[] = {"QUOR", "ZEL", "PLIM", "MOREX"};
+const char* const kTitles[] = {"ZEL : quor3D", "zel", "Rasko", "morex3D"};
+const char* const kVariantNames[] = {nullptr, "zel", "Rasko", "morex3D"};
+
+int requestedExitCode = -1;
+
+std::string Lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string Cut(const std::string& text, size_t length) {
+    return text.size() > length ? text.substr(0, length) : text;
+}
+
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+std::string Format(const char* format, const std::string& a, const std::string& b = "") {
+    char text[2048];
+    std::snprintf(text, sizeof text, format, a.c_str(), b.c_str());
+    return text;
+}
+
+std::string CurrentFolder() {
+    std::error_code error;
+    const std::string current = std::filesystem::current_path(error).string();
+    return error || current.empty() ? "." : current;
+}
+
+} // namespace
+
+FolderAccess ProbeFolder(const std::string& path) {
+    const QFileInfo info(QString::fromStdString(path));
+    return {info.isDir(), info.isReadable(), info.isWritable()};
+}
+
+const char* VariantEnvironmentPrefix(int variant) {
+    return kPrefixes[variant >= 0 && variant <= 3 ? variant : 0];
+}
+
+const char* VariantTitle(int variant) {
+    return kTitles[variant >= 0 && variant <= 3 ? variant : 0];
+}
+
+FrontEndOptions ParseFrontEndOptions(const std::vector<std::string>& arguments) {
+    FrontEndOptions options;
+    if (!arguments.empty()) {
+        std::string name = arguments[0];
+        const size_t separator = name.find_last_of("/\\");
+        if (separator != std::string::npos)
+            name = name.substr(separator + 1);
+        name = name.substr(0, name.find('.'));
+        if (!name.empty()) {
+            options.programName = name;
+            for (int variant = 1; variant <= 3; ++variant)
+                if (Lowered(name) == Lowered(kVariantNames[variant])) {
+                    options.variant = variant;
+                    break;
+                }
+        }
+    }
+    bool configTaken = false;
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        std::string given = Cut(arguments[i], kArgumentLength);
+        if (!given.empty() && given[0] == '-')
+            given.erase(0, 1);
+        const std::string lowered = Lowered(given);
+        if (lowered == "debug" && i + 1 < arguments.size()) {
+            const long bit = std::strtol(arguments[++i].c_str(), nullptr, 0);
+            if (bit >= 0 && bit <= 8)
+                options.debugFlags |= 1 << bit;
+        } else if (!configTaken) {
+            configTaken = true;
+            options.configName = given;
+            options.configNameLowered = lowered;
+        }
+    }
+    return options;
+}
+
+std::string RootFolderFallback(const std::string& programPath) {
+    int separators = 0;
+    for (size_t i = programPath.size(); i > 0; --i)
+        if (IsSeparator(programPath[i - 1]) && ++separators == 2)
+            return programPath.substr(0, i - 1);
+    return {};
+}
+
+FolderChoice ChooseInputFolder(const char* variable, const std::string& current,
+                               const std::string& root, const std::string& prefix,
+                               const FolderProbe& probe) {
+    const std::string inputVar = "'" + prefix + "_INPUT_PATH'";
+    const std::string rootVar = "'" + prefix + "_PATH'";
+    const FolderAccess here = probe(current);
+    const char* noWrite = "  You will be unable to save config, transform or color files to "
+                          "this directory";
+    if (!variable) {
+        if (!here.readable)
+            return {root, Format(("The Current Directory %s does not have read permission.  The "
+                                  "Directory %s specified by the " +
+                                  rootVar + " environment variable will be used as " + prefix +
+                                  "_INPUT_PATH.")
+                                     .c_str(),
+                                 current, root)};
+        if (!here.writable)
+            return {current, Format(("The Current Directory %s does not have write permission" +
+                                     std::string(noWrite))
+                                        .c_str(),
+                                    current)};
+        return {current, ""};
+    }
+    const std::string given = variable;
+    const FolderAccess there = probe(given);
+    if (there.folder && there.readable) {
+        if (there.writable)
+            return {given, ""};
+        return {given, Format(("The Directory %s specified by the " + inputVar +
+                               " environment variable does not have write permission." + noWrite)
+                                  .c_str(),
+                              given)};
+    }
+    const std::string cause =
+        there.folder ? "does not have read permission." : "is not a valid directory.";
+    const std::string lead =
+        "The Directory %s specified by the " + inputVar + " environment variable " + cause + "  ";
+    if (here.readable && here.writable)
+        return {current, Format((lead + "The Current Directory %s will be used instead.").c_str(),
+                                given, current)};
+    if (here.readable)
+        return {current, Format((lead +
+                                 "The Current Directory %s will be used instead.  However, "
+                                 "it does not have write permission." +
+                                 noWrite)
+                                    .c_str(),
+                                given, current)};
+    return {root, Format((lead + "The Directory %s specified by the " + rootVar +
+                          " environment variable will be used instead.")
+                             .c_str(),
+                         given, root)};
+}
+
+FolderChoice ChooseOutputFolder(const char* variable, const std::string& current,
+                                const std::string& root, const std::string& prefix,
+                                const FolderProbe& probe) {
+    const std::string outputVar = "'" + prefix + "_OUTPUT_PATH'";
+    const std::string rootVar = "'" + prefix + "_PATH'";
+    const FolderAccess here = probe(current);
+    const bool hereBoth = here.readable && here.writable;
+    if (!variable) {
+        if (hereBoth)
+            return {current, ""};
+        return {root, Format(("The Current Directory %s does not have read and write permission.  "
+                              "The Directory %s specified by the " +
+                              rootVar + " environment variable will be used as " + prefix +
+                              "_OUTPUT_PATH.")
+                                 .c_str(),
+                             current, root)};
+    }
+    const std::string given = variable;
+    const FolderAccess there = probe(given);
+    if (there.folder && there.readable && there.writable)
+        return {given, ""};
+    const std::string cause =
+        there.folder ? "does not have read and write permission." : "is not a valid directory.";
+    const std::string lead =
+        "The Directory %s specified by the " + outputVar + " environment variable " + cause + "  ";
+    if (hereBoth)
+        return {current, Format((lead + "The Current Directory %s will be used instead.").c_str(),
+                                given, current)};
+    return {root, Format((lead + "The Directory %s specified by the " + rootVar +
+                          " environment variable will be used instead.")
+                             .c_str(),
+                         given, root)};
+}
+
+ResourceChoice ChooseResourceFiles(int w, int h, const std::string& root) {
+    const std::string lib = (std::filesystem::path(root) / "lib").string();
+    ResourceChoice choice{lib, lib, ""};
+    char line[128];
+    const char* main = nullptr;
+    const char* popups = nullptr;
+    if (w >= 1200 && h >= 1000) {
+        main = "NT1280.vrf", popups = "popups1280.vrf";
+        std::snprintf(line, sizeof line, "Using 1280x1024:  ScreenW = %d  ScreenH = %d", w, h);
+    } else if (w >= 1000 && h >= 700) {
+        main = "NT1024.vrf", popups = "popups1024.vrf";
+        std::snprintf(line, sizeof line, "Using 1024x768:  ScreenW = %d  ScreenH = %d", w, h);
+    } else if (w >= 700 && h >= 600) {
+        main = popups = "NT800.vrf";
+        std::snprintf(line, sizeof line, "Using 800x600:  ScreenW = %d  ScreenH = %d", w, h);
+    } else {
+        return choice;
+    }
+    choice.mainArchive = (std::filesystem::path(lib) / main).string();
+    choice.popupsArchive = (std::filesystem::path(lib) / popups).string();
+    choice.logLine = line;
+    return choice;
+}
+
+void MainWindowFrame(int w, int h, int frame[4]) {
+    const int frames[4][4] = {{0, 0, 200, 50}, {0, 0, 250, 50}, {0, 0, 255, 47}, {140, 0, 255, 47}};
+    const int row = w >= 1200 && h >= 1000  ? 0
+                    : w >= 1000 && h >= 700 ? 1
+                    : w >= 700 && h >= 600  ? 2
+                                            : 3;
+    std::copy(frames[row], frames[row] + 4, frame);
+}
+
+void EndProgram(int code) {
+    requestedExitCode = code;
+    StopCommTimer();
+    if (gui::Application* application = gui::Application::Instance())
+        application->Exit(code);
+}
+
+int RequestedExitCode() {
+    return requestedExitCode;
+}
+
+namespace {
+
+// The start-up configuration named on the command line: a name with a folder part as it stands,
+// a bare name in the input folder; as given first, then lower-cased. Empty when a bare name names
+// no file (the pop-up has said so).
+std::string FindStartupConfig(const FrontEndOptions& options) {
+    const bool hasFolder = options.configName.find_first_of("/\\") != std::string::npos;
+    std::vector<std::string> candidates = {options.configName};
+    if (options.configNameLowered != options.configName)
+        candidates.push_back(options.configNameLowered);
+    for (const std::string& name : candidates) {
+        std::string path = name;
+        if (!hasFolder) {
+            ssDebugPrintf("AsCurrent = '%s'", InputFolder.c_str());
+            path = (std::filesystem::path(InputFolder) / name).string();
+            ssDebugPrintf("NewConfig = '%s'", path.c_str());
+        }
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error))
+            return path;
+    }
+    if (hasFolder)
+        return options.configName;
+    puprintf(0, 0, 3, "Unable to find config file '%s'", options.configName.c_str());
+    return {};
+}
+
+bool ArchiveMissing(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error))
+        return false;
+    puprintf(0, 0, 3, "Unable to find '%s' resource file '%s' program exiting", ProgramName.c_str(),
+             path.c_str());
+    return true;
+}
+
+} // namespace
+
+int FrontEndMain(int argc, char** argv) {
+    std::vector<std::string> arguments(argv, argv + argc);
+    const FrontEndOptions options = ParseFrontEndOptions(arguments);
+    ProgramName = options.programName;
+    ProductVariant = options.variant;
+    DebugFlags = options.debugFlags;
+
+    ssDebugWriteTo((ProgramName + ".log").c_str());
+    ssDebugAlwaysFlush(1);
+    ssDebugPrintf("%s is started", ProgramName.c_str());
+    ssDebugPrintf("Version = %s", VersionText().c_str());
+
+    const QSize screen = gui::Application::Instance()->ScreenSize();
+    int frame[4];
+    MainWindowFrame(screen.width(), screen.height(), frame);
+    auto mainWindow = std::make_unique<MainAppView_c>(frame);
+    SetPopupParent(mainWindow.get());
+    BeginWait();
+
+    const std::string prefix = VariantEnvironmentPrefix(ProductVariant);
+    if (const char* root = std::getenv((prefix + "_PATH").c_str())) {
+        RootFolder = Cut(root, kFolderLength);
+    } else {
+        std::string fallback = RootFolderFallback(arguments.empty() ? "" : arguments[0]);
+        // A program started through the search path is found from its own file.
+        if (fallback.empty())
+            fallback = RootFolderFallback(QCoreApplication::applicationFilePath().toStdString());
+        if (!fallback.empty()) {
+            RootFolder = Cut(fallback, kFolderLength);
+        } else {
+            puprintf(0, 0, 3,
+                     "Unable to get '%s_PATH' environment variable. Using current working "
+                     "directory",
+                     prefix.c_str());
+            RootFolder = Cut(CurrentFolder(), kFolderLength);
+        }
+    }
+    mainWindow->setWindowTitle(VariantTitle(ProductVariant));
+
+    const std::string current = CurrentFolder();
+    const FolderChoice input = ChooseInputFolder(std::getenv((prefix + "_INPUT_PATH").c_str()),
+                                                 current, RootFolder, prefix);
+    if (!input.popup.empty())
+        puprintf(0, 0, 3, "%s", input.popup.c_str());
+    InputFolder = Cut(input.folder, kFolderLength);
+    const FolderChoice output = ChooseOutputFolder(std::getenv((prefix + "_OUTPUT_PATH").c_str()),
+                                                   current, RootFolder, prefix);
+    if (!output.popup.empty())
+        puprintf(0, 0, 3, "%s", output.popup.c_str());
+    OutputFolder = Cut(output.folder, kFolderLength);
+
+    const ResourceChoice archives =
+        ChooseResourceFiles(screen.width(), screen.height(), RootFolder);
+    if (!archives.logLine.empty())
+        ssDebugPrintf("%s", archives.logLine.c_str());
+    if (ArchiveMissing(archives.mainArchive) || ArchiveMissing(archives.popupsArchive))
+        return kExitMissingArchive;
+    SetResourceFiles(archives.mainArchive, archives.popupsArchive);
+
+    SetMainWindow(mainWindow.get());
+    InitChildConn();
+    if (!VDialInit(archives.mainArchive)) {
+        ssDebugPrintf(" Unable to Init Dials from Resource File '%s'",
+                      archives.mainArchive.c_str());
+        puprintf(0, 0, 3,
+                 " Unable to init dials from resource file '%s'.\n Make sure file exists and "
+                 "%s_PATH is set. Program exitting",
+                 archives.mainArchive.c_str(), prefix.c_str());
+        return kExitStartFailure;
+    }
+    auto menu = std::make_unique<MainMenu_c>(mainWindow.get(), archives.mainArchive);
+    SetMainMenu(menu.get());
+    MessagesWindowCreate(mainWindow.get(), ProgramName + " Messages");
+    if (ControlPanelWindow* panel = ControlsDialogCreate(mainWindow.get(), archives.mainArchive))
+        if (!ControlPanel())
+            SetControlPanel(panel);
+    // The window is as wide as its menu needs, at least the frame's width.
+    if (QMenuBar* bar = mainWindow->menuBar())
+        mainWindow->resize(std::max(frame[2], bar->sizeHint().width()), mainWindow->height());
+    mainWindow->show();
+    if (!ColorEditorInit(mainWindow.get(), archives.popupsArchive))
+        return kExitStartFailure;
+    FrameDialogCreate(mainWindow.get(), archives.popupsArchive);
+    AnnotationInit(mainWindow.get(), archives.popupsArchive);
+    ShareColorsSelectorInit(mainWindow.get(), archives.popupsArchive);
+    ColorbarSelectorInit(mainWindow.get(), archives.popupsArchive);
+    OpenGraphicsWindow();
+    EndWait();
+    DisableControls();
+
+    if (!options.configName.empty()) {
+        const std::string path = FindStartupConfig(options);
+        if (!path.empty())
+            LoadConfigFile(path);
+    }
+
+    StartCommTimer();
+    const int code = gui::Application::Instance()->Run();
+    StopCommTimer();
+    SetMainMenu(nullptr);
+    menu.reset();
+    CloseCommLink();
+    ssDebugClose();
+    return requestedExitCode >= 0 ? requestedExitCode : code;
+}

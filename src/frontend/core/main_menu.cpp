@@ -1,0 +1,377 @@
+#include "core/main_menu.h"
+
+#include "core/about_dialogs.h"
+#include "core/front_end_start.h"
+#include "core/front_end_windows.h"
+#include "core/frontend_helpers.h"
+#include "core/messages.h"
+#include "core/program_globals.h"
+#include "core/server_link.h"
+#include "core/startup_config.h"
+
+#include "gui/file_select.h"
+#include "gui/layout_archive.h"
+#include "gui/message_box.h"
+#include "ssclib/debug_log.h"
+
+#include <QMainWindow>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+MainMenu_c* theMenu = nullptr;
+
+constexpr const char* kMenuName = "quorMENU";
+
+// The "data" folder of a base folder, when the base exists.
+std::string DataFolderOf(const std::string& base) {
+    std::error_code error;
+    if (base.empty() || !std::filesystem::is_directory(base, error))
+        return base;
+    return (std::filesystem::path(base) / "data").string();
+}
+
+bool IsFolder(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+// A remembered start folder follows the file last chosen.
+void Remember(std::string& remembered, const std::string& chosen) {
+    const std::string folder = std::filesystem::path(chosen).parent_path().string();
+    if (!folder.empty())
+        remembered = folder;
+}
+
+// Save dialogs are shown again while the chosen path is a folder; none when cancelled.
+std::optional<std::string> ChooseSavePath(QWidget* parent, const char* caption, const char* filter,
+                                          const std::string& start, const char* extension) {
+    gui::FileSelectRequest request;
+    request.mode = gui::FileSelectRequest::Mode::Save;
+    request.caption = caption;
+    request.filter = filter;
+    request.start = start;
+    for (;;) {
+        std::optional<std::string> chosen = gui::SelectFile(parent, request);
+        if (!chosen || chosen->empty())
+            return std::nullopt;
+        if (IsFolder(*chosen)) {
+            request.start = *chosen;
+            continue;
+        }
+        return WithDefaultExtension(*chosen, extension);
+    }
+}
+
+} // namespace
+
+MainMenu_c* MainMenu() {
+    return theMenu;
+}
+
+void SetMainMenu(MainMenu_c* menu) {
+    theMenu = menu;
+}
+
+std::string WithDefaultExtension(const std::string& path, const std::string& extension) {
+    if (std::filesystem::path(path).has_extension())
+        return path;
+    return path + "." + extension;
+}
+
+MainMenu_c::MainMenu_c(QMainWindow* window, const std::string& mainArchive)
+    : window_(window), mainArchive_(mainArchive) {
+    gui::LayoutArchive archive(mainArchive);
+    if (!archive.IsOpen()) {
+        ssDebugPrintf("Unable to Open Resourse File '%s'", mainArchive.c_str());
+    } else {
+        auto bar = std::make_unique<gui::MenuBar>(archive, kMenuName, window);
+        if (!bar->Loaded()) {
+            ssDebugPrintf("Error Reading the resourse file '%s'. Unable to get Object '%s'\n",
+                          mainArchive.c_str(), kMenuName);
+            return;
+        }
+        bar_ = std::move(bar);
+        Bind();
+    }
+
+    configPath_ = DataFolderOf(InputFolder);
+    transformsPath_ = DataFolderOf(InputFolder);
+    outputPath_ = DataFolderOf(OutputFolder);
+    derivedPath_ = DataFolderOf(OutputFolder);
+
+    const char* popups = GetPopupsRscFile();
+    CreateStartupNotice(window, popups ? popups : "");
+
+    DataTreeWindow* tree = DataTreeCreate(window, mainArchive);
+    if (tree && !DataTree())
+        SetDataTree(tree);
+    if (DataTree())
+        OperatorsDialogCreate(window, mainArchive);
+    ToolkitCreate(window, mainArchive);
+}
+
+MainMenu_c::~MainMenu_c() {
+    if (theMenu == this)
+        theMenu = nullptr;
+}
+
+void MainMenu_c::SetChecked(int id, bool checked) {
+    if (bar_)
+        bar_->SetChecked(id, checked);
+}
+
+void MainMenu_c::Select(int id) {
+    if (bar_)
+        bar_->Trigger(id);
+}
+
+void MainMenu_c::Bind() {
+    gui::MenuBar& bar = *bar_;
+    const std::string popups = GetPopupsRscFile() ? GetPopupsRscFile() : "";
+    auto bind = [&bar](int id, std::function<void()> handler) { bar.Bind(id, std::move(handler)); };
+    for (int id : bar.ItemIds()) {
+        switch (id) {
+        case 0:
+            break;
+        case 1:
+            ssDebugPrintf("Found File Id ");
+            break;
+        case 20:
+            ssDebugPrintf("Found OPTIONS Id ");
+            break;
+        case 40:
+            ssDebugPrintf("Found Utilities Id ");
+            break;
+        case 60:
+            ssDebugPrintf("Found Window Id ");
+            break;
+        case 2:
+            bind(id, [] {
+                if (DataTreeWindow* tree = DataTree())
+                    tree->LoadFileDialog();
+            });
+            break;
+        case kItemLoadConfiguration:
+            bind(id, [this] { LoadConfiguration(); });
+            break;
+        case 4:
+            bind(id, [this] { LoadTransforms(); });
+            break;
+        case 5:
+            bind(id, [this] { SaveTransforms(); });
+            break;
+        case kItemQuit:
+            bind(id, [this] { Quit(); });
+            break;
+        case 7:
+            bind(id, [this, popups] { ShowAboutDialog(window_, popups); });
+            break;
+        case 8:
+            bind(id, [this] { PrinterSetupRaise(window_, RootFolder); });
+            break;
+        case 9:
+            bind(id, [this] { PrinterSetupPrint(window_, RootFolder); });
+            break;
+        case 10:
+        case 12:
+            bar.SetEnabled(id, false);
+            break;
+        case 11:
+            bind(id, [this] { SaveConfiguration(); });
+            break;
+        case 21:
+            bind(id, [] { RaiseAnimationSpeedDialog(); });
+            break;
+        case 22:
+            bind(id, [] { RaiseSignificantDigitsDialog(); });
+            break;
+        case kItemBounds:
+            bar.SetChecked(id, true);
+            bind(id, [this] {
+                const bool on = IsChecked(kItemBounds);
+                SndMsg(on ? 33 : 19, 4);
+                SetChecked(kItemBounds, !on);
+                SndMsg(58);
+            });
+            break;
+        case kItemModelSync:
+            bind(id, [this] {
+                const bool on = IsChecked(kItemModelSync);
+                SndMsg(37, on ? 0 : 1);
+                SetChecked(kItemModelSync, !on);
+            });
+            break;
+        case kItemScaling:
+            // The check mark shows the opposite of the value sent.
+            bind(id, [this] {
+                const bool on = IsChecked(kItemScaling);
+                SndMsg(62, on ? 1 : 0);
+                SetChecked(kItemScaling, !on);
+                SndMsg(58);
+            });
+            break;
+        case kItemToggle:
+            bind(id, [this] {
+                SetChecked(kItemToggle, !IsChecked(kItemToggle));
+                SndMsg(66);
+            });
+            break;
+        case 27:
+            bind(id, [] { RaiseZStretchDialog(); });
+            break;
+        case 28:
+            bind(id, [] { RaiseLineWidthDialog(); });
+            break;
+        case 29:
+            bind(id, [] { RaiseSettingsDialog(); });
+            break;
+        case 41:
+            bind(id, [this, popups] {
+                if (!resColorsMade_) {
+                    ResColorEditorInit(window_, popups);
+                    resColorsMade_ = true;
+                }
+                ResColorRaise();
+            });
+            break;
+        case 42:
+            bind(id, [this, popups] { DerivedDialogRaise(window_, popups, derivedPath_); });
+            break;
+        case kItemControlPanel:
+            bar.SetChecked(id, true);
+            bind(id, [this] {
+                ControlPanelWindow* panel = ControlPanel();
+                ToggleWindow(kItemControlPanel, panel ? panel->Window() : nullptr);
+            });
+            break;
+        case kItemDataTree:
+            bar.SetChecked(id, true);
+            bind(id, [this] {
+                DataTreeWindow* tree = DataTree();
+                ToggleWindow(kItemDataTree, tree ? tree->Window() : nullptr);
+            });
+            break;
+        case kItemToolPalette:
+            bar.SetChecked(id, true);
+            bind(id, [this] {
+                const bool on = IsChecked(kItemToolPalette);
+                SetChecked(kItemToolPalette, !on);
+                if (on)
+                    ToolkitClose();
+                else
+                    ToolkitRaise();
+            });
+            break;
+        case kItemOperators:
+            bar.SetChecked(id, true);
+            bind(id, [this] { ToggleWindow(kItemOperators, OperatorsDialogWindow()); });
+            break;
+        case kItemMessages:
+            bar.SetChecked(id, false);
+            bind(id, [this] { ToggleWindow(kItemMessages, MessagesWindow()); });
+            break;
+        case kItemMacroList:
+            bar.SetChecked(id, false);
+            bind(id, [this] {
+                const bool on = IsChecked(kItemMacroList);
+                SetChecked(kItemMacroList, !on);
+                if (on)
+                    MacroListClose();
+                else
+                    MacroListRaise();
+            });
+            break;
+        default:
+            ssDebugPrintf("Bad Menu Id %d", id);
+            break;
+        }
+    }
+}
+
+void MainMenu_c::ToggleWindow(int id, QWidget* window) {
+    const bool on = IsChecked(id);
+    SetChecked(id, !on);
+    if (!window)
+        return;
+    if (on) {
+        window->hide();
+    } else {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+void MainMenu_c::LoadConfiguration() {
+    gui::FileSelectRequest request;
+    request.caption = "Load Configuration File";
+    request.filter = kConfigFilter;
+    request.start = configPath_;
+    std::optional<std::string> chosen = gui::SelectFile(window_, request);
+    if (!chosen || chosen->empty())
+        return;
+    Remember(configPath_, *chosen);
+    if (gui::ShowMessageBox(window_, gui::BoxKind::Question, ProgramName,
+                            "Loading a new configuration will unload all current data.  Do you "
+                            "want to continue?") != gui::BoxAnswer::Yes)
+        return;
+    LoadConfigFile(*chosen);
+}
+
+void MainMenu_c::LoadTransforms() {
+    gui::FileSelectRequest request;
+    request.caption = "Load Transforms File";
+    request.filter = kTransformsFilter;
+    request.start = transformsPath_;
+    std::optional<std::string> chosen = gui::SelectFile(window_, request);
+    if (!chosen || chosen->empty())
+        return;
+    Remember(transformsPath_, *chosen);
+    SndMsg(22, 7, *chosen, 0);
+}
+
+void MainMenu_c::SaveTransforms() {
+    std::optional<std::string> chosen =
+        ChooseSavePath(window_, "Save Transforms File", kTransformsFilter, transformsPath_, "tfm");
+    if (!chosen)
+        return;
+    Remember(transformsPath_, *chosen);
+    SndMsg(24, 7, *chosen, 0);
+}
+
+void MainMenu_c::SaveConfiguration() {
+    std::optional<std::string> chosen =
+        ChooseSavePath(window_, "Save Configuration File", kConfigFilter, configPath_, "cfg");
+    if (!chosen)
+        return;
+    Remember(configPath_, *chosen);
+    std::error_code error;
+    if (std::filesystem::exists(*chosen, error) &&
+        gui::ShowMessageBox(window_, gui::BoxKind::Question, ProgramName,
+                            "The selected file exists. Do you want to over write it?") !=
+            gui::BoxAnswer::Yes)
+        return;
+    SndMsg(24, 0, *chosen, 0);
+}
+
+void MainMenu_c::Quit() {
+    if (gui::ShowMessageBox(window_, gui::BoxKind::Question, "Quitting " + ProgramName,
+                            "Are you ready to quit " + ProgramName + "?") != gui::BoxAnswer::Yes)
+        return;
+    SndMsg(57);
+    PrinterSetupDestroy();
+    if (!NoServerMode()) {
+        int delay = 1;
+        if (const char* value = std::getenv("QUOR3D_CHILD_PROCESS_DELAY"))
+            delay = std::abs(std::atoi(value));
+        if (delay != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    }
+    EndProgram(kExitMenuQuit);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+// The main window's menu: every item bound by its numeric id, the check marks
+// that other code reads and sets, the remembered start folders of the file
+// dialogs, and the windows the menu shows and hides.
+
+#include "gui/menu_bar.h"
+
+#include <memory>
+#include <string>
+
+class QMainWindow;
+class QWidget;
+class RscDialog_c;
+
+// Ids of the items other code reaches.
+enum MainMenuItem {
+    kItemLoadConfiguration = 3,
+    kItemQuit = 6,
+    kItemBounds = 23,
+    kItemModelSync = 24,
+    kItemScaling = 25,
+    kItemToggle = 26,
+    kItemControlPanel = 61,
+    kItemDataTree = 62,
+    kItemToolPalette = 63,
+    kItemOperators = 64,
+    kItemMessages = 65,
+    kItemMacroList = 66,
+};
+
+// The file dialogs' filters.
+inline constexpr const char* kConfigFilter = "Config Files (*.cfg)|*.cfg|All Files(*.*)|*.*";
+inline constexpr const char* kTransformsFilter =
+    "Transforms Files (*.tfm)|*.tfm|All Files(*.*)|*.*";
+
+class MainMenu_c {
+public:
+    // Loads the menu "quorMENU" from the main archive onto the window, binds its items, and makes
+    // the start-up notice, the data tree, the objects-and-operators dialog and the tool palette.
+    MainMenu_c(QMainWindow* window, const std::string& mainArchive);
+    ~MainMenu_c();
+    MainMenu_c(const MainMenu_c&) = delete;
+    MainMenu_c& operator=(const MainMenu_c&) = delete;
+
+    // Null when the archive or the menu could not be had.
+    gui::MenuBar* Bar() const { return bar_.get(); }
+    bool HasItem(int id) const { return bar_ && bar_->HasItem(id); }
+    bool IsChecked(int id) const { return bar_ && bar_->IsChecked(id); }
+    void SetChecked(int id, bool checked);
+    // Runs an item's command as a click would.
+    void Select(int id);
+
+    // The remembered start folders: configurations and transforms (input side), and the two on
+    // the output side (the second goes to the derived-variable dialog).
+    const std::string& ConfigPath() const { return configPath_; }
+    const std::string& TransformsPath() const { return transformsPath_; }
+    const std::string& OutputPath() const { return outputPath_; }
+    const std::string& DerivedPath() const { return derivedPath_; }
+
+private:
+    void Bind();
+    void LoadConfiguration();
+    void LoadTransforms();
+    void SaveTransforms();
+    void SaveConfiguration();
+    void Quit();
+    void ToggleWindow(int id, QWidget* window);
+
+    QMainWindow* window_ = nullptr;
+    std::string mainArchive_;
+    std::unique_ptr<gui::MenuBar> bar_;
+    std::string configPath_;
+    std::string transformsPath_;
+    std::string outputPath_;
+    std::string derivedPath_;
+    bool resColorsMade_ = false;
+};
+
+// The one menu of the program (null before start-up made it).
+MainMenu_c* MainMenu();
+void SetMainMenu(MainMenu_c* menu);
+
+// A save dialog's path with the extension added when the name has none.
+std::string WithDefaultExtension(const std::string& path, const std::string& extension);

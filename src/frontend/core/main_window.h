@@ -1,0 +1,20 @@
+#pragma once
+
+// The main window: a small frame holding the menu bar, whose close box asks
+// before the program ends.
+
+#include "gui/app_window.h"
+
+class MainAppView_c : public gui::AppWindow {
+    Q_OBJECT
+public:
+    MainAppView_c(const int frame[4]);
+
+    bool QuitUnderWay() const { return quitting_; }
+
+private:
+    // The close request: asks "Are you ready to quit ...?"; on Yes tells the server to quit.
+    bool CloseRequest();
+
+    bool quitting_ = false;
+};

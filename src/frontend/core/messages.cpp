@@ -1,0 +1,124 @@
+#include "core/messages.h"
+
+#include "core/program_globals.h"
+
+#include "gui/message_box.h"
+#include "ssclib/debug_log.h"
+
+#include <QListWidget>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kMessageBuffer = 260;
+constexpr size_t kPopupBuffer = 1028;
+constexpr size_t kFirstEntryWidth = 70;
+constexpr size_t kContinuedWidth = 67;
+constexpr int kPopupBreakAfter = 30;
+
+QPointer<QWidget> popupParent;
+QPointer<QWidget> messagesWindow;
+QPointer<QListWidget> messagesList;
+
+} // namespace
+
+std::vector<std::string> MessageEntries(const std::string& text) {
+    std::vector<std::string> entries;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        // An empty line adds nothing; a long one goes on in entries led by three blanks.
+        for (size_t at = 0; at < line.size();) {
+            const size_t width = at == 0 ? kFirstEntryWidth : kContinuedWidth;
+            entries.push_back((at == 0 ? "" : "   ") + line.substr(at, width));
+            at += width;
+        }
+        start = end + 1;
+    }
+    return entries;
+}
+
+std::string BreakPopupText(const std::string& text) {
+    std::string broken = text;
+    int counted = 0;
+    for (char& c : broken) {
+        if (c == ' ' && counted > kPopupBreakAfter) {
+            c = '\n';
+            counted = 0;
+        } else {
+            ++counted;
+        }
+    }
+    return broken;
+}
+
+int msgprintf(int, int, const char* format, ...) {
+    if (!format)
+        return 0;
+    char text[kMessageBuffer];
+    va_list args;
+    va_start(args, format);
+    const int length = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (messagesList) {
+        for (const std::string& entry : MessageEntries(text))
+            messagesList->addItem(QString::fromStdString(entry));
+        messagesList->scrollToBottom();
+    }
+    ssDebugPrintf("%s", text);
+    return length;
+}
+
+void puprintf(int, int, int, const char* format, ...) {
+    if (!format)
+        return;
+    char text[kPopupBuffer];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    const std::string broken = BreakPopupText(text);
+    ssDebugPrintf("%s", broken.c_str());
+    if (popupParent)
+        gui::ShowMessageBox(popupParent, gui::BoxKind::Plain, ProgramName + " Message", broken);
+}
+
+void SetPopupParent(QWidget* window) {
+    popupParent = window;
+}
+
+QWidget* PopupParent() {
+    return popupParent;
+}
+
+void MessagesWindowCreate(QWidget* parent, const std::string& title) {
+    if (messagesWindow)
+        return;
+    auto* window = new QWidget(parent, Qt::Window);
+    window->setObjectName("MessagesWindow");
+    window->setWindowTitle(QString::fromStdString(title));
+    auto* list = new QListWidget(window);
+    list->setObjectName("MessagesList");
+    list->setFont(QFont("Monospace"));
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list);
+    window->setGeometry(200, 150, 650, 300);
+    messagesWindow = window;
+    messagesList = list;
+}
+
+QWidget* MessagesWindow() {
+    return messagesWindow;
+}

@@ -1,0 +1,298 @@
+#include "core/server_link.h"
+
+#include "core/about_dialogs.h"
+#include "core/command_packing.h"
+#include "core/front_end_windows.h"
+#include "core/link_state.h"
+#include "core/messages.h"
+#include "core/program_globals.h"
+
+#include "link/build_version.h"
+#include "link/link_event.h"
+#include "link/message_queue.h"
+#include "link/shm_link.h"
+#include "platform/child_process.h"
+#include "platform/signal_cleanup.h"
+#include "ssclib/debug_log.h"
+
+#include "gui/timer.h"
+
+#include <QCoreApplication>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kTimerPeriodMs = 200;
+constexpr int kNoticeTick = 10;
+constexpr int kLastCountedTick = 20;
+// The command ring's size as the send failure reports it.
+constexpr int kReportedRingSize = 15480;
+
+const char* const kServerNames[] = {"quorWIN", "zelWIN", "Zizuzezo", "morexWIN"};
+
+// Namespace-scope objects outlive the exit handlers that remove the link's names.
+ShmComm_c comm;
+LinkEvent_c commEvent;
+MsgQueue_c outgoing;
+MsgFrame_c incoming;
+bool serverReady = false;
+bool serverLost = false;
+int serverProcess = 0;
+std::string serverLabel; // the program's name in messages
+int32_t graphicsWindowHandle = 0;
+std::unique_ptr<gui::Timer> commTimer;
+int tickCount = 0;
+CommandObserver commandObserver;
+
+// The link's own failure texts (the block exists already, cannot be mapped) as pop-ups.
+void LinkPopup(const char* text) {
+    puprintf(0, 0, 3, "%s", text);
+}
+
+// Looks at the started server; one that has ended is logged once and the link stops sending.
+void WatchServer() {
+    if (serverProcess <= 0 || serverLost)
+        return;
+    const platform::ChildStatus status = platform::PollChild(serverProcess);
+    using State = platform::ChildStatus::State;
+    if (status.state == State::Running)
+        return;
+    serverLost = true;
+    if (status.state == State::Exited)
+        msgprintf(0, 0, "%s: The graphics server %s has ended with exit code %d\n",
+                  ProgramName.c_str(), serverLabel.c_str(), status.code);
+    else if (status.state == State::Signalled)
+        msgprintf(0, 0, "%s: The graphics server %s was ended by signal %d\n", ProgramName.c_str(),
+                  serverLabel.c_str(), status.code);
+    else
+        msgprintf(0, 0, "%s: The graphics server %s is gone\n", ProgramName.c_str(),
+                  serverLabel.c_str());
+    int dropped = outgoing.Count();
+    outgoing.Clear();
+    ssDebugPrintf("Link closed for sending; %d queued commands dropped", dropped);
+}
+
+} // namespace
+
+int OpenCommLink() {
+    ShmCommSetPopupHandler(LinkPopup);
+    comm.Open(1);
+    if (!comm.Installed()) {
+        ssDebugPrintf("Error attempting to create message queue");
+        return 0;
+    }
+    CreateCommEvent(commEvent);
+    // However the front end ends short of a kill, the block's and the event's names go with it.
+    platform::RemoveOwnedNamesOnSignals();
+    return 1;
+}
+
+void InitChildConn() {
+    const int variant = ProductVariant >= 0 && ProductVariant <= 3 ? ProductVariant : 0;
+    const std::string serverName = kServerNames[variant];
+    if (NoServerMode()) {
+        ssDebugPrintf(" InitChildCon Not started because DebugFlag is set to %d", DebugFlags);
+        return;
+    }
+    const long processId = static_cast<long>(QCoreApplication::applicationPid());
+    const long timeNumber = static_cast<long>(std::time(nullptr));
+    char pipeName[64];
+    std::snprintf(pipeName, sizeof pipeName, "\\PIPE\\QUOR_WIN_%ld", timeNumber);
+
+    if (!OpenCommLink()) {
+        ssDebugPrintf("quor3D: Error Creating Pipe '%s'\n", pipeName);
+        std::exit(1);
+    }
+
+    const std::string serverPath =
+        (std::filesystem::path(RootFolder) / "bin" / serverName).string();
+    std::vector<std::string> arguments = {serverPath,
+                                          "-guimode",
+                                          QUOR_BUILD_VERSION_TOKEN,
+                                          std::to_string(DebugFlags),
+                                          std::to_string(processId),
+                                          "-1",
+                                          std::to_string(timeNumber),
+                                          "-1",
+                                          "0",
+                                          "0", // instance handle: none on this system
+                                          RootFolder};
+    std::string program = serverPath;
+    serverLabel = serverName;
+    if (DebugFlags & kDebugHelperProgram) {
+        // The helper is started in the server's place with the server's path as its first word.
+        program = (std::filesystem::path(RootFolder) / "bin" / "vyt").string();
+        arguments.insert(arguments.begin(), "vyt");
+        serverLabel = "vyt";
+    }
+    // The command line as the log shows it: the program and the root folder quoted.
+    std::string line = serverLabel == "vyt" ? "vyt " : "";
+    for (size_t i = serverLabel == "vyt" ? 1 : 0; i < arguments.size(); ++i) {
+        const bool quoted = arguments[i] == serverPath || i + 1 == arguments.size();
+        line += quoted ? "\"" + arguments[i] + "\"" : arguments[i];
+        if (i + 1 < arguments.size())
+            line += ' ';
+    }
+    ssDebugPrintf("InitChildConn() ParamV is %s", line.c_str());
+
+    int child = 0;
+    const int error = platform::StartDetached(program, arguments, child);
+    if (error != 0) {
+        ssDebugPrintf("Unable to Start Session '%s' reason = %ld\n",
+                      serverLabel == "vyt" ? "vyt" : serverPath.c_str(), static_cast<long>(error));
+        return;
+    }
+    serverProcess = child;
+}
+
+void CloseCommLink() {
+    if (commTimer)
+        commTimer->Stop();
+    // A server that has ended is reaped; one still running is left to end by itself.
+    platform::PollChild(serverProcess);
+    outgoing.Clear();
+    serverReady = false;
+    serverLost = false;
+    serverProcess = 0;
+    tickCount = 0;
+    commEvent.Close();
+    comm.Close();
+}
+
+bool ServerLost() {
+    return serverLost;
+}
+
+int ServerProcessId() {
+    return serverProcess;
+}
+
+bool ServerReady() {
+    return serverReady;
+}
+
+void SetCommandObserver(CommandObserver observer) {
+    commandObserver = std::move(observer);
+}
+
+int SndMsgArgs(int type, std::initializer_list<MsgArg> args) {
+    MsgFrame_c frame;
+    int32_t payloadSize = 0;
+    std::string problem;
+    switch (PackCommand(type, args, frame, payloadSize, problem)) {
+    case PackResult::UnknownType:
+        msgprintf(0, 0, "%s: SndMsg: Unknown message type %d\n", ProgramName.c_str(), type);
+        return 0;
+    case PackResult::BadArguments:
+        msgprintf(0, 0, "%s: SndMsg: Bad arguments for message type %d\n", ProgramName.c_str(),
+                  type);
+        ssDebugPrintf("SndMsg %d: %s", type, problem.c_str());
+        return 0;
+    case PackResult::Packed:
+        break;
+    }
+    if (commandObserver)
+        commandObserver(frame, payloadSize);
+    if (NoServerMode())
+        return 0;
+    QueueMsg(&frame, payloadSize);
+    return FlushMsgQueue();
+}
+
+void QueueMsg(const MsgFrame_c* frame, int payloadSize) {
+    // Nothing more goes to a server that has ended.
+    if (frame && !serverLost)
+        outgoing.Queue(*frame, payloadSize);
+}
+
+int PutMsg(const MsgFrame_c* frame, int payloadSize) {
+    const int length = payloadSize + kMsgHeaderSize;
+    const int sent = comm.Installed() ? PutFrame(comm, *frame, payloadSize) : -1;
+    if (sent == length)
+        return 1;
+    ssDebugPrintf("quor3D: Unable to SndMsg MsgLen = %d BytesSent=%d MSG_QUEUE_Size = %d", length,
+                  sent, kReportedRingSize);
+    return 0;
+}
+
+int FlushMsgQueue() {
+    if (!serverReady || serverLost || NoServerMode() || !comm.Installed())
+        return 0;
+    const int sent =
+        outgoing.Flush([](const MsgFrame_c& frame, int32_t size) { return PutMsg(&frame, size); });
+    return sent > 0 ? SignalServer() : 0;
+}
+
+int SignalServer() {
+    if (!serverReady || NoServerMode() || !ControlPanel() || !commEvent.IsOpen())
+        return 0;
+    return commEvent.Set() == 0 ? 1 : 0;
+}
+
+int GetBackMsg(MsgFrame_c* frame) {
+    if (!comm.Installed() || !frame)
+        return -2;
+    return GetFrame(comm, *frame) == 1 ? 1 : -2;
+}
+
+void DispatchBackMsgs() {
+    if (NoServerMode())
+        return;
+    while (GetBackMsg(&incoming) == 1) {
+        DispatchBackMsg(incoming);
+        if (NoServerMode())
+            break;
+    }
+}
+
+void MarkServerReady() {
+    serverReady = true;
+    FlushMsgQueue();
+}
+
+void KeepGraphicsWindowHandle(int32_t handle) {
+    graphicsWindowHandle = handle;
+}
+
+void StartCommTimer() {
+    if (!commTimer) {
+        commTimer = std::make_unique<gui::Timer>(CommTimerTick);
+        // The link waits while a modal box is open, as every timer of the program does.
+        commTimer->SetHeldWhileModal(true);
+    }
+    tickCount = 0;
+    commTimer->StartRepeating(kTimerPeriodMs);
+    if (!commTimer->Active()) {
+        ssDebugPrintf("quor3D: Unable to start Communications Timer");
+        puprintf(0, 0, 3, "Unable to start Communications Timer. Program exitting");
+        std::exit(1);
+    }
+}
+
+void StopCommTimer() {
+    commTimer.reset();
+}
+
+void CommTimerTick() {
+    // Nothing thrown by a receiver leaves the timer.
+    try {
+        WatchServer();
+        FlushMsgQueue();
+        DispatchBackMsgs();
+    } catch (...) {
+        ssDebugPrintf("quor3D: an error escaped the communications timer");
+    }
+    if (tickCount < kLastCountedTick) {
+        ++tickCount;
+        if (tickCount == kNoticeTick)
+            DestroyStartupNotice();
+    }
+}

@@ -1,0 +1,334 @@
+#include "core/startup_config.h"
+
+#include "core/front_end_windows.h"
+#include "core/frontend_helpers.h"
+#include "core/messages.h"
+#include "core/program_globals.h"
+#include "core/server_link.h"
+#include "core/startup_config_reader.h"
+
+#include "ssclib/debug_log.h"
+#include "ssclib/ss_error.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <vector>
+
+#include "startup_config_grammar.h"
+
+typedef void* yyscan_t;
+int startup_config_lex_init_extra(ConfigReader* extra, yyscan_t* scanner);
+int startup_config_lex_destroy(yyscan_t scanner);
+void startup_config_set_in(FILE* file, yyscan_t scanner);
+int startup_config_lex(STARTUP_CONFIG_STYPE* value, STARTUP_CONFIG_LTYPE* location,
+                       yyscan_t scanner);
+
+StartupSettings_t StartupSettings;
+
+namespace {
+
+constexpr int kKeptErrors = 5;
+constexpr size_t kErrorTextSize = 1024;
+
+ConfigReader* currentReader = nullptr;
+int errorCount = 0;
+std::vector<std::string> keptErrors;
+bool errorsToShow = false;
+
+const char* ReaderPath() {
+    return currentReader ? currentReader->path.c_str() : "";
+}
+
+// The full form of the configuration's folder; the current folder when the path names none.
+std::string FullFolderOf(const std::string& path) {
+    const QFileInfo info(QString::fromStdString(path));
+    return QDir(info.absolutePath()).canonicalPath().toStdString();
+}
+
+} // namespace
+
+bool IsConfigFile(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    char header[32] = {};
+    const size_t read = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    static const char kTag[] = "{Quor_Config}";
+    return read >= sizeof kTag && std::memcmp(header, kTag, sizeof kTag) == 0;
+}
+
+void SendInitialSettings() {
+    const StartupSettings_t& s = StartupSettings;
+    SndMsg(52, s.memoryMax, s.coordinateKind, s.xMax, s.xMin, s.yMax, s.yMin, s.zMax, s.zMin,
+           s.topParticleClip, s.bottomParticleClip, s.reserved, DebugFlags);
+}
+
+void LoadConfigFile(const std::string& path) {
+    StartupSettings.coordinateKind = 0;
+    StartupSettings.xMax = StartupSettings.xMin = 0;
+    StartupSettings.yMax = StartupSettings.yMin = 0;
+    StartupSettings.zMax = StartupSettings.zMin = 0;
+    StartupSettings.reserved = 0;
+
+    if (DataTreeWindow* tree = DataTree())
+        tree->UnloadAll();
+    SndMsg(39);
+    if (ControlPanelWindow* panel = ControlPanel()) {
+        panel->ApplyTimeZone(0, nullptr);
+        panel->StopAnimation();
+    }
+    SetAnimationSpeed(5.0f);
+    SetInitialZStretch(1.0f);
+    SndMsg(4, static_cast<short>(3), 0, 0, 0, 0, "");
+    SendInitialSettings();
+    if (IsConfigFile(path))
+        SndMsg(22, 0, path, 0);
+    else
+        ApplyStartupConfig(path);
+}
+
+void ApplyStartupConfig(const std::string& path) {
+    int rc = 0;
+    try {
+        rc = ReadStartupConfig(path);
+        if (rc == -2)
+            puprintf(0, 0, 3,
+                     "The configuration file '%s' contained errors.\n\nNo configuration loaded.\n",
+                     path.c_str());
+        else if (rc == -1)
+            puprintf(0, 0, 3, "Unable to open configuration file '%s'.\n", path.c_str());
+        if (rc <= 0) {
+            DisableControls();
+        } else {
+            BeginWait();
+            SendInitialSettings();
+            SndMsg(25, 4);
+        }
+    } catch (ssError& error) {
+        error.Report();
+        DisableControls();
+    }
+    SndMsg(19, 9);
+    if (rc > 0)
+        SndMsg(21);
+}
+
+int ReadStartupConfig(const std::string& path) {
+    ConfigReader reader;
+    reader.path = path;
+    reader.line = 1;
+    errorCount = 0;
+    keptErrors.clear();
+    errorsToShow = false;
+
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (!file)
+        return -1;
+    reader.folder = FullFolderOf(path);
+
+    yyscan_t scanner = nullptr;
+    startup_config_lex_init_extra(&reader, &scanner);
+    startup_config_set_in(file, scanner);
+    reader.scanner = scanner;
+    currentReader = &reader;
+    const int parsed = startup_config_parse(scanner, &reader);
+    if (parsed != 0) {
+        // The rest of the file is read and dropped.
+        STARTUP_CONFIG_STYPE value;
+        STARTUP_CONFIG_LTYPE location;
+        while (startup_config_lex(&value, &location, scanner) != 0) {
+        }
+    }
+    currentReader = nullptr;
+    startup_config_lex_destroy(scanner);
+    std::fclose(file);
+    errorsToShow = errorCount > 0;
+    if (parsed != 0)
+        return -2;
+    CheckInitialBounds();
+    return 1;
+}
+
+void CheckInitialBounds() {
+    const StartupSettings_t& s = StartupSettings;
+    const bool xSame = s.xMax == s.xMin;
+    const bool ySame = s.yMax == s.yMin;
+    const bool zSame = s.zMax == s.zMin;
+    bool bad = false;
+    if (s.coordinateKind == 2)
+        bad = xSame || ySame;
+    else if (s.coordinateKind == 1)
+        bad = xSame || ySame || zSame;
+    else if (s.coordinateKind == 0)
+        bad = xSame != ySame;
+    if (bad)
+        puprintf(0, 0, 3,
+                 "Config Error: Bad or Missing values for\nthe bounds of an inital coordinate "
+                 "system");
+}
+
+int ConfigErrorCount() {
+    return errorCount;
+}
+
+std::string JoinConfigErrors(int indent) {
+    std::string joined;
+    for (size_t i = 0; i < keptErrors.size(); ++i) {
+        if (i > 0)
+            joined += "\n";
+        joined += std::string(static_cast<size_t>(std::max(indent, 0)), ' ') + keptErrors[i];
+    }
+    return joined;
+}
+
+bool TakeConfigErrorsToShow() {
+    const bool show = errorsToShow;
+    errorsToShow = false;
+    return show;
+}
+
+void StoreConfigError(const char* format, ...) {
+    ++errorCount;
+    if (static_cast<int>(keptErrors.size()) >= kKeptErrors)
+        return;
+    char text[kErrorTextSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    keptErrors.emplace_back(text);
+}
+
+void ConfigSyntaxError(const char* tokenText) {
+    ConfigSyntaxErrorAt(tokenText, currentReader ? currentReader->line : 0);
+}
+
+void ConfigSyntaxErrorAt(const char* tokenText, int line) {
+    // A token over a value cell is shown by its start.
+    std::string shown = tokenText ? tokenText : "";
+    if (shown.size() > 255)
+        shown = shown.substr(0, 255) + "...";
+    msgprintf(0, 0, "%s: Configuration file %s, Line %d: Syntax Error near '%s'\n",
+              ProgramName.c_str(), ReaderPath(), line, shown.c_str());
+    StoreConfigError("Line %d: Syntax Error near '%s'", line, shown.c_str());
+}
+
+void ConfigParserOverflow(int line) {
+    msgprintf(0, 0, "%s: Configuration file %s, Line %d: parser stack overflow\n",
+              ProgramName.c_str(), ReaderPath(), line);
+    StoreConfigError("Line %d: parser stack overflow", line);
+}
+
+void LoadConfigDataFile(const std::string& folder, const std::string& name) {
+    DataTreeWindow* tree = DataTree();
+    if (!tree)
+        return;
+    const std::filesystem::path given(name);
+    const std::string path =
+        given.is_absolute() ? name : (std::filesystem::path(folder) / given).string();
+    try {
+        tree->LoadFile(path);
+    } catch (ssError& error) {
+        error.Report();
+    }
+}
+
+// ---- Statement actions ---------------------------------------------------------------------
+
+void ConfigAnimation(int direction, const char* message) {
+    SetAnimationDirection(direction);
+    msgprintf(0, 0, "%s", message);
+}
+
+void ConfigAnimationSwitch(int on) {
+    SetAnimationDirection(on ? 1 : 0);
+    msgprintf(0, 0, "Animation turned %s\n", on ? "On" : "Off");
+}
+
+void ConfigModelSync(int on) {
+    SetModelSync(on);
+    msgprintf(0, 0, "Model Sync. set to %s\n", on ? "On" : "Off");
+}
+
+void ConfigShowBounds(int on) {
+    SetShowBounds(on);
+    msgprintf(0, 0, "Show Data Bounds set %s\n", on ? "On" : "Off");
+}
+
+void ConfigAnimationSpeed(float speed) {
+    SetAnimationSpeed(speed);
+    msgprintf(0, 0, "Animation Speed = %f\n", static_cast<double>(speed));
+}
+
+void ConfigLocalTimeZone() {
+    TimeZoneSetting.kind = 1;
+    SetTimeZone(1, nullptr);
+}
+
+void ConfigNamedTimeZone(const char* zone) {
+    TimeZoneSetting.kind = 0;
+    SetTimeZone(0, zone);
+}
+
+void ConfigCoordinates(int kind) {
+    StartupSettings.coordinateKind = kind;
+    msgprintf(0, 0, "%s",
+              kind == 1 ? "Cartesian Coordinate System\n" : "Spherical Coordinate System\n");
+}
+
+void ConfigBound(int which, float value) {
+    static const char* const kMessages[] = {
+        "Xmax = %f\n", "Xmin = %f\n", "Ymax = %f\n",        "Ymin = %f\n",
+        "Zmax = %f\n", "Zmin = %f\n", "toppartclip = %f\n", "btmpartclip = %f\n"};
+    float* const fields[] = {&StartupSettings.xMax,
+                             &StartupSettings.xMin,
+                             &StartupSettings.yMax,
+                             &StartupSettings.yMin,
+                             &StartupSettings.zMax,
+                             &StartupSettings.zMin,
+                             &StartupSettings.topParticleClip,
+                             &StartupSettings.bottomParticleClip};
+    if (which < 0 || which > 7)
+        return;
+    *fields[which] = value;
+    msgprintf(0, 0, kMessages[which], static_cast<double>(value));
+}
+
+void ConfigInitialZStretch(float stretch) {
+    SetInitialZStretch(stretch);
+    msgprintf(0, 0, "Initial ZStretch = %f\n", static_cast<double>(stretch));
+}
+
+void ConfigMemoryMax(int megabytes, int line) {
+    // -1 is no limit; a size that does not fit 32 bits as bytes is refused.
+    if (megabytes != -1 && (megabytes < 0 || megabytes > 2047)) {
+        msgprintf(0, 0, "%s: Configuration file %s, Line %d: mem_max %d is outside 0 to 2047\n",
+                  ProgramName.c_str(), ReaderPath(), line, megabytes);
+        StoreConfigError("Line %d: mem_max %d is outside 0 to 2047", line, megabytes);
+        return;
+    }
+    StartupSettings.memoryMax = megabytes == -1 ? -1 : megabytes * (1 << 20);
+    msgprintf(0, 0, "MemoryMax = %d\n", StartupSettings.memoryMax);
+}
+
+void ConfigDataFile(const char* name) {
+    LoadConfigDataFile(currentReader ? currentReader->folder : std::string(), name);
+}
+
+void ConfigSignificantDigits(int digits) {
+    SetSignificantDigits(digits);
+    msgprintf(0, 0, "Number of Significant digits = %d\n", digits);
+}
+
+void ConfigUnknownIdentifier(const char* word, int line) {
+    msgprintf(0, 0, "%s: Configuration file %s, Line %d: Undefined Identifier '%s'\n",
+              ProgramName.c_str(), ReaderPath(), line, word);
+    StoreConfigError("Line %d: Undefined Identifier '%s'", line, word);
+}

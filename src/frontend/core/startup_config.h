@@ -1,0 +1,44 @@
+#pragma once
+
+// Start-up configurations: the server's binary configuration files, passed on
+// by path, and the front end's own small text language of settings and data
+// files, read here.
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+// The settings the language collects for command 52.
+struct StartupSettings_t {
+    int32_t coordinateKind = 0; // 1 Cartesian, 2 spherical
+    float xMax = 0, xMin = 0, yMax = 0, yMin = 0, zMax = 0, zMin = 0;
+    float topParticleClip = std::numeric_limits<float>::max();
+    float bottomParticleClip = -std::numeric_limits<float>::max();
+    int32_t memoryMax = -1; // bytes; -1 no limit
+    int32_t reserved = 0;
+};
+extern StartupSettings_t StartupSettings;
+
+// Whether the file begins with "{Quor_Config}" and a zero byte (the server's configuration).
+bool IsConfigFile(const std::string& path);
+// Loads a configuration: resets the scene, then hands a binary configuration to the server or
+// reads a text configuration here.
+void LoadConfigFile(const std::string& path);
+void ApplyStartupConfig(const std::string& path);
+// 1 read, -1 the file cannot be opened, -2 the read was abandoned.
+int ReadStartupConfig(const std::string& path);
+void CheckInitialBounds();
+// Sends command 52 with the settings.
+void SendInitialSettings();
+
+// The errors of the last read: their count and the first five texts.
+int ConfigErrorCount();
+// The kept texts, each after `indent` blanks, one per line.
+std::string JoinConfigErrors(int indent);
+// The kept errors are shown once, by the first EndWait after the read.
+bool TakeConfigErrorsToShow();
+
+// The reader's state the parser's actions use.
+void ConfigSyntaxError(const char* tokenText);
+void StoreConfigError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LoadConfigDataFile(const std::string& folder, const std::string& name);

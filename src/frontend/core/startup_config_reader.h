@@ -1,0 +1,51 @@
+#pragma once
+
+// What the start-up configuration's scanner and parser share: the value of a
+// token and the reader's state that the statements act on.
+
+#include <cstdio>
+#include <string>
+
+// A token's value: a cell of 256 bytes for its text, and its number.
+struct ConfigToken {
+    char text[256];
+    int integer;
+    float number;
+};
+
+struct ConfigLocation {
+    int first_line;
+    int first_column;
+    int last_line;
+    int last_column;
+};
+
+// The reader's state for one file.
+struct ConfigReader {
+    std::string path;
+    std::string folder;
+    int line = 1;            // newlines read so far, plus one
+    std::string tokenText;   // the text of the last token scanned, for error lines
+    void* scanner = nullptr; // the scanner of this read
+};
+
+// Statement actions.
+void ConfigAnimation(int direction, const char* message);
+void ConfigAnimationSwitch(int on);
+void ConfigModelSync(int on);
+void ConfigShowBounds(int on);
+void ConfigAnimationSpeed(float speed);
+void ConfigLocalTimeZone();
+void ConfigNamedTimeZone(const char* zone);
+void ConfigCoordinates(int kind);
+// Bound 0-5: x max, x min, y max, y min, z max, z min; 6 top and 7 bottom particle clip.
+void ConfigBound(int which, float value);
+void ConfigInitialZStretch(float stretch);
+void ConfigMemoryMax(int megabytes, int line);
+void ConfigDataFile(const char* name);
+void ConfigSignificantDigits(int digits);
+void ConfigUnknownIdentifier(const char* word, int line);
+// A syntax error at the token scanned last (its line given).
+void ConfigSyntaxErrorAt(const char* tokenText, int line);
+// The parser's stack outgrew its limit.
+void ConfigParserOverflow(int line);

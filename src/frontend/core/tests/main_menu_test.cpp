@@ -1,0 +1,283 @@
+// The main menu: every item bound by id with its start check mark, the
+// switches it sends, the file dialogs of configurations and transforms, Quit
+// and the windows it shows and hides.
+
+#include "front_end_fakes.h"
+
+#include "core/about_dialogs.h"
+#include "core/dialog_bases.h"
+#include "core/front_end_start.h"
+#include "core/frontend_helpers.h"
+#include "core/main_menu.h"
+#include "core/messages.h"
+
+#include "gui/modal.h"
+#include "link/message_records.h"
+#include "testing/gui_application.h"
+#include "testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+const std::string kMainArchive = std::string(QUOR_BINARY_DIR) + "/lib/NT1280.vrf";
+const std::string kPopupsArchive = std::string(QUOR_BINARY_DIR) + "/lib/popups1280.vrf";
+
+// A main window with its menu; modal boxes and file dialogs answered from queues.
+class MainMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing_support::GuiApplication();
+        SetResourceFiles(kMainArchive, kPopupsArchive);
+        window_ = std::make_unique<QMainWindow>();
+        SetMainWindow(window_.get());
+        gui::SetModalAnswerer([this](const gui::ModalRequest& request) {
+            asked.push_back(request);
+            gui::ModalAnswer answer;
+            if (request.kind == gui::ModalRequest::Kind::FileSelect) {
+                if (!paths.empty()) {
+                    answer.path = paths.front();
+                    paths.pop_front();
+                }
+            } else if (!answers.empty()) {
+                answer.answer = answers.front();
+                answers.pop_front();
+            } else {
+                answer.answer = gui::BoxAnswer::No;
+            }
+            return answer;
+        });
+        menu_ = std::make_unique<MainMenu_c>(window_.get(), kMainArchive);
+        SetMainMenu(menu_.get());
+    }
+    void TearDown() override {
+        DestroyStartupNotice();
+        SetMainMenu(nullptr);
+        menu_.reset();
+        gui::SetModalAnswerer({});
+        SetMainWindow(nullptr);
+        window_.reset();
+    }
+
+    MainMenu_c& Menu() { return *menu_; }
+    std::vector<gui::ModalRequest> asked;
+    std::deque<std::string> paths;
+    std::deque<gui::BoxAnswer> answers;
+
+private:
+    std::unique_ptr<QMainWindow> window_;
+    std::unique_ptr<MainMenu_c> menu_;
+};
+
+TEST_F(MainMenuTest, ItemsStartAsTheTableSays) {
+    ASSERT_NE(Menu().Bar(), nullptr);
+    for (int id : {2,  3,  4,  5,  6,  7,  8,  9,  11, 21, 22, 23, 24,
+                   25, 26, 27, 28, 29, 41, 42, 61, 62, 63, 64, 65, 66})
+        EXPECT_TRUE(Menu().HasItem(id)) << id;
+    EXPECT_FALSE(Menu().Bar()->IsEnabled(10));
+    EXPECT_FALSE(Menu().Bar()->IsEnabled(12));
+    for (int id : {23, 61, 62, 63, 64})
+        EXPECT_TRUE(Menu().IsChecked(id)) << id;
+    for (int id : {24, 25, 26, 65, 66})
+        EXPECT_FALSE(Menu().IsChecked(id)) << id;
+    EXPECT_NE(StartupNotice(), nullptr) << "the start-up notice is made with the menu";
+}
+
+TEST_F(MainMenuTest, SwitchesSendTheirCommandsAndFlipTheirMarks) {
+    CommandWatch watch;
+    Menu().Select(kItemBounds); // checked at start: the first use switches the box off
+    EXPECT_FALSE(Menu().IsChecked(kItemBounds));
+    Menu().Select(kItemBounds);
+    EXPECT_TRUE(Menu().IsChecked(kItemBounds));
+    Menu().Select(kItemModelSync);
+    Menu().Select(kItemModelSync);
+    Menu().Select(kItemScaling);
+    EXPECT_TRUE(Menu().IsChecked(kItemScaling));
+    Menu().Select(kItemToggle);
+    EXPECT_TRUE(Menu().IsChecked(kItemToggle));
+    EXPECT_EQ(watch.Types(), (std::vector<int>{33, 58, 19, 58, 37, 37, 62, 58, 66}));
+    EXPECT_EQ(watch.commands[0].frame.Int32At(0), 4);
+    EXPECT_EQ(watch.commands[2].frame.Int32At(0), 4);
+    EXPECT_EQ(watch.commands[4].frame.Int32At(0), 1);
+    EXPECT_EQ(watch.commands[5].frame.Int32At(0), 0);
+    EXPECT_EQ(watch.commands[6].frame.Int32At(0), 0) << "the mark shows the opposite of the value";
+}
+
+TEST_F(MainMenuTest, TheConfigurationSettersActThroughTheMenu) {
+    CommandWatch watch;
+    SetShowBounds(0);
+    EXPECT_FALSE(Menu().IsChecked(kItemBounds));
+    SetShowBounds(1);
+    EXPECT_TRUE(Menu().IsChecked(kItemBounds));
+    SetModelSync(1);
+    EXPECT_TRUE(Menu().IsChecked(kItemModelSync));
+    EXPECT_EQ(watch.Types(), (std::vector<int>{33, 58, 19, 58, 37}));
+}
+
+TEST_F(MainMenuTest, SavingAConfigurationAddsTheExtensionAndAsksBeforeOverwriting) {
+    quor_test::ScratchDir scratch;
+    CommandWatch watch;
+    // A folder chosen shows the dialog again.
+    paths = {scratch.path().string(), scratch.file("view")};
+    Menu().Select(11);
+    ASSERT_EQ(watch.Types(), std::vector<int>{24});
+    EXPECT_EQ(watch.commands[0].frame.Int32At(0), 0);
+    EXPECT_EQ(msg::ReadText(watch.commands[0].frame, 4, 257), scratch.file("view.cfg"));
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].file.caption, "Save Configuration File");
+    EXPECT_EQ(asked[0].file.filter, kConfigFilter);
+    EXPECT_EQ(asked[0].file.mode, gui::FileSelectRequest::Mode::Save);
+
+    std::ofstream(scratch.file("view.cfg")) << "x";
+    asked.clear();
+    paths = {scratch.file("view.cfg")};
+    answers = {gui::BoxAnswer::No};
+    Menu().Select(11);
+    EXPECT_EQ(watch.commands.size(), 1u) << "No cancels";
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].text, "The selected file exists. Do you want to over write it?");
+    paths = {scratch.file("view.cfg")};
+    answers = {gui::BoxAnswer::Yes};
+    Menu().Select(11);
+    EXPECT_EQ(watch.commands.size(), 2u);
+
+    paths = {}; // cancelled
+    Menu().Select(11);
+    EXPECT_EQ(watch.commands.size(), 2u);
+}
+
+TEST_F(MainMenuTest, TransformsAreLoadedAndSavedWithoutQuestions) {
+    quor_test::ScratchDir scratch;
+    std::ofstream(scratch.file("turn.tfm")) << "x";
+    CommandWatch watch;
+    paths = {scratch.file("turn.tfm"), scratch.file("turn")};
+    Menu().Select(4);
+    Menu().Select(5);
+    ASSERT_EQ(watch.Types(), (std::vector<int>{22, 24}));
+    EXPECT_EQ(watch.commands[0].frame.Int32At(0), 7);
+    EXPECT_EQ(msg::ReadText(watch.commands[1].frame, 4, 257), scratch.file("turn.tfm"));
+    EXPECT_EQ(watch.commands[1].frame.Int32At(0), 7);
+    for (const gui::ModalRequest& request : asked)
+        EXPECT_EQ(request.kind, gui::ModalRequest::Kind::FileSelect);
+    EXPECT_EQ(asked[0].file.caption, "Load Transforms File");
+    EXPECT_EQ(asked[1].file.caption, "Save Transforms File");
+    EXPECT_EQ(asked[1].file.filter, kTransformsFilter);
+}
+
+TEST_F(MainMenuTest, LoadingAConfigurationAsksFirst) {
+    quor_test::ScratchDir scratch;
+    const std::string path = scratch.file("start.cfg");
+    std::ofstream(path) << "xmax = 1\n";
+    CommandWatch watch;
+    paths = {path};
+    answers = {gui::BoxAnswer::No};
+    Menu().Select(kItemLoadConfiguration);
+    EXPECT_TRUE(watch.commands.empty());
+    EXPECT_EQ(asked.back().text,
+              "Loading a new configuration will unload all current data.  Do you want to "
+              "continue?");
+    paths = {path};
+    answers = {gui::BoxAnswer::Yes, gui::BoxAnswer::Ok};
+    Menu().Select(kItemLoadConfiguration);
+    ASSERT_FALSE(watch.commands.empty());
+    EXPECT_EQ(watch.commands.front().frame.type, 39);
+    EXPECT_EQ(watch.commands.back().frame.type, 21);
+}
+
+TEST_F(MainMenuTest, QuitAsksWaitsAndEndsWithCode2) {
+    CommandWatch watch(false);
+    const int32_t saved = DebugFlags;
+    DebugFlags = 0;
+    answers = {gui::BoxAnswer::No};
+    Menu().Select(kItemQuit);
+    EXPECT_TRUE(watch.commands.empty());
+    EXPECT_EQ(asked.back().title, "Quitting " + ProgramName);
+    EXPECT_EQ(asked.back().text, "Are you ready to quit " + ProgramName + "?");
+
+    struct Row {
+        const char* delay; // null: unset
+        int least;
+        int most;
+    };
+    const Row rows[] = {{"-300", 300, 2000}, {"0", 0, 100}, {nullptr, 0, 100}};
+    for (const Row& row : rows) {
+        if (row.delay)
+            setenv("QUOR3D_CHILD_PROCESS_DELAY", row.delay, 1);
+        else
+            unsetenv("QUOR3D_CHILD_PROCESS_DELAY");
+        answers = {gui::BoxAnswer::Yes};
+        const auto start = std::chrono::steady_clock::now();
+        Menu().Select(kItemQuit);
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - start)
+                                .count();
+        EXPECT_GE(waited, row.least) << (row.delay ? row.delay : "unset");
+        EXPECT_LE(waited, row.most) << (row.delay ? row.delay : "unset");
+        EXPECT_EQ(RequestedExitCode(), 2);
+        EXPECT_EQ(watch.commands.back().frame.type, 57);
+    }
+    unsetenv("QUOR3D_CHILD_PROCESS_DELAY");
+    DebugFlags = saved;
+    CloseCommLink(); // the commands queued for a server that never came go
+}
+
+TEST_F(MainMenuTest, WindowItemsShowAndHideTheirWindows) {
+    FakeControlPanel panel;
+    FakeDataTree tree;
+    MessagesWindowCreate(nullptr, "quor3D Messages");
+    panel.Window()->show();
+    Menu().Select(kItemControlPanel);
+    EXPECT_FALSE(panel.Window()->isVisible());
+    EXPECT_FALSE(Menu().IsChecked(kItemControlPanel));
+    Menu().Select(kItemControlPanel);
+    EXPECT_TRUE(panel.Window()->isVisible());
+    Menu().Select(kItemMessages);
+    EXPECT_TRUE(MessagesWindow()->isVisible());
+    EXPECT_TRUE(Menu().IsChecked(kItemMessages));
+    Menu().Select(kItemMessages);
+    EXPECT_FALSE(MessagesWindow()->isVisible());
+    Menu().Select(kItemDataTree);
+    EXPECT_FALSE(Menu().IsChecked(kItemDataTree));
+    Menu().Select(2);
+    EXPECT_EQ(tree.calls, std::vector<std::string>{"LoadFileDialog"});
+}
+
+TEST_F(MainMenuTest, AboutShowsTheVersion) {
+    Menu().Select(7);
+    RscDialog_c* about = ShowAboutDialog(nullptr, kPopupsArchive);
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->Loaded(), 1);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->Up(), 1);
+    EXPECT_EQ(gui::TextOf(about->Find<gui::TextBox>("About_Version_ID")), VersionText());
+    EXPECT_EQ(VersionText().rfind("Version 2.3        ", 0), 0u);
+    CommandWatch watch;
+    about->Find<gui::PushButton>("OkButton")->click();
+    EXPECT_FALSE(about->isVisible());
+    EXPECT_EQ(watch.Types(), std::vector<int>{77});
+}
+
+TEST(MainMenu, WithoutItsArchiveTheProgramRunsWithoutAMenu) {
+    testing_support::GuiApplication();
+    QMainWindow window;
+    MainMenu_c menu(&window, "/nonexistent/NT1280.vrf");
+    EXPECT_EQ(menu.Bar(), nullptr);
+    EXPECT_FALSE(menu.HasItem(kItemQuit));
+    DestroyStartupNotice();
+}
+
+TEST(MainMenu, SaveDialogsAddTheirExtensionOnlyToBareNames) {
+    EXPECT_EQ(WithDefaultExtension("/a/view", "cfg"), "/a/view.cfg");
+    EXPECT_EQ(WithDefaultExtension("/a/view.cfg", "cfg"), "/a/view.cfg");
+    EXPECT_EQ(WithDefaultExtension("/a/view.old", "cfg"), "/a/view.old");
+    EXPECT_EQ(WithDefaultExtension("/a.b/view", "tfm"), "/a.b/view.tfm");
+}
+
+} // namespace

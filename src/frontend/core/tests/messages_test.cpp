@@ -1,0 +1,85 @@
+// The messages window's entries, the pop-up writer's line breaks and box, and
+// both writers before their windows exist.
+
+#include "front_end_fakes.h"
+
+#include "core/messages.h"
+
+#include "gui/modal.h"
+#include "testing/gui_application.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Messages, LongLinesGoOnInEntriesLedByThreeBlanks) {
+    const std::string line150 = std::string(70, 'a') + std::string(67, 'b') + std::string(13, 'c');
+    const std::vector<std::string> entries = MessageEntries(line150 + "\n");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0], std::string(70, 'a'));
+    EXPECT_EQ(entries[1], "   " + std::string(67, 'b'));
+    EXPECT_EQ(entries[2], "   " + std::string(13, 'c'));
+}
+
+TEST(Messages, EmptyLinesAddNothing) {
+    EXPECT_EQ(MessageEntries("a\n\nb"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(MessageEntries("\nonly\n"), std::vector<std::string>{"only"});
+    EXPECT_TRUE(MessageEntries("").empty());
+    EXPECT_EQ(MessageEntries(std::string(70, 'x')), std::vector<std::string>{std::string(70, 'x')});
+}
+
+TEST(Messages, PopupTextsBreakAtTheFirstBlankAfterThirtyCharacters) {
+    const std::string solid(100, 's');
+    EXPECT_EQ(BreakPopupText(solid), solid) << "no blank: one line";
+    const std::string text = std::string(35, 'a') + " rest of it";
+    EXPECT_EQ(BreakPopupText(text), std::string(35, 'a') + "\nrest of it");
+    // A line end of the text does not restart the count.
+    EXPECT_EQ(BreakPopupText(std::string(20, 'a') + "\n" + std::string(15, 'b') + " c"),
+              std::string(20, 'a') + "\n" + std::string(15, 'b') + "\nc");
+    EXPECT_EQ(BreakPopupText("short words only here"), "short words only here");
+}
+
+TEST(Messages, MsgprintfAppendsToTheWindowAndCutsAt259Characters) {
+    testing_support::GuiApplication();
+    MessageLines lines;
+    msgprintf(0, 0, "%s: %d\n", "value", 42);
+    msgprintf(0, 0, "%s", std::string(400, 'z').c_str());
+    const std::vector<std::string> shown = lines.Lines();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0], "value: 42");
+    size_t total = 0;
+    for (size_t i = 1; i < shown.size(); ++i)
+        total += shown[i].size() - (shown[i].rfind("   ", 0) == 0 ? 3 : 0);
+    EXPECT_EQ(total, 259u);
+}
+
+TEST(Messages, PuprintfShowsABoxOverTheParentTitledWithTheProgram) {
+    testing_support::GuiApplication();
+    std::vector<gui::ModalRequest> boxes;
+    gui::SetModalAnswerer([&](const gui::ModalRequest& request) {
+        boxes.push_back(request);
+        return gui::ModalAnswer{};
+    });
+    puprintf(0, 0, 3, "Before the main window %d", 1);
+    EXPECT_TRUE(boxes.empty()) << "no parent yet: the debug log only";
+    QWidget parent;
+    SetPopupParent(&parent);
+    puprintf(0, 0, 3, "Unable to open configuration file '%s'.", "/tmp/x.cfg");
+    SetPopupParent(nullptr);
+    gui::SetModalAnswerer({});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, ProgramName + " Message");
+    EXPECT_EQ(boxes[0].box, gui::BoxKind::Plain);
+    EXPECT_EQ(boxes[0].text, "Unable to open configuration file\n'/tmp/x.cfg'.");
+}
+
+TEST(Messages, TheMessagesWindowIsMadeOnce) {
+    testing_support::GuiApplication();
+    MessagesWindowCreate(nullptr, "quor3D Messages");
+    QWidget* window = MessagesWindow();
+    ASSERT_NE(window, nullptr);
+    MessagesWindowCreate(nullptr, "other");
+    EXPECT_EQ(MessagesWindow(), window);
+}
+
+} // namespace

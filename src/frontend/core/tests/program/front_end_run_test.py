@@ -1,0 +1,346 @@
+"""quor3D with the real graphics server on an X display (run under xvfb-run):
+start-up with a configuration, the server started with -guimode, the windows,
+closing and quitting with their exit codes, a server killed under the front
+end, a copy of the program under another product's name, and the shared
+block and event gone from /dev/shm afterwards.
+
+Environment: QUOR3D (the program in the build's bin folder), QUOR_ROOT (the
+build's root folder), TOLIX_SAMPLE and QUOR_SAMPLE_SCENE (the sample's
+makers), SCREENSHOT_DIR (where pictures of the windows are kept for review).
+"""
+
+import ctypes
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from Xlib import X, display, protocol
+
+QUOR3D = os.environ.get("QUOR3D", "")
+ROOT = os.environ.get("QUOR_ROOT", "")
+TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
+QUOR_SAMPLE_SCENE = os.environ.get("QUOR_SAMPLE_SCENE", "")
+SCREENSHOT_DIR = os.environ.get("SCREENSHOT_DIR", "")
+
+_counter = [0]
+
+# The server outlives the front end by a moment: as the subreaper of what this test starts, the
+# test inherits it and learns its exit code.
+_PR_SET_CHILD_SUBREAPER = 36
+ctypes.CDLL(None, use_errno=True).prctl(_PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+
+def screen_size():
+    d = display.Display()
+    try:
+        return d.screen().width_in_pixels, d.screen().height_in_pixels
+    finally:
+        d.close()
+
+
+def windows():
+    """(id, name) of every named window on the display."""
+    d = display.Display()
+    found = []
+    pending = [d.screen().root]
+    while pending:
+        window = pending.pop()
+        try:
+            name = window.get_wm_name()
+            children = window.query_tree().children
+        except Exception:
+            continue
+        if name:
+            found.append((window.id, name if isinstance(name, str) else name.decode("latin-1")))
+        pending.extend(children)
+    d.close()
+    return found
+
+
+def viewable(window_id):
+    d = display.Display()
+    try:
+        window = d.create_resource_object("window", window_id)
+        return window.get_attributes().map_state == X.IsViewable
+    except Exception:
+        return False
+    finally:
+        d.close()
+
+
+def close_window(window_id):
+    """Asks the window to close as a window manager's close box would."""
+    d = display.Display()
+    window = d.create_resource_object("window", window_id)
+    protocols = d.intern_atom("WM_PROTOCOLS")
+    delete = d.intern_atom("WM_DELETE_WINDOW")
+    event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                         data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    window.send_event(event, event_mask=X.NoEventMask)
+    d.close()
+
+
+def keys(window_id, *names):
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(window_id)], check=True)
+    for name in names:
+        subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
+        time.sleep(0.3)
+
+
+def process_alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            return stat.read().split(") ", 1)[1][0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+def command_line(pid):
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as cmdline:
+            return [w.decode() for w in cmdline.read().split(b"\0")[:-1]]
+    except FileNotFoundError:
+        return []
+
+
+class FrontEndRun(unittest.TestCase):
+    def setUp(self):
+        _counter[0] += 1
+        self.suffix = "_fe_run_%d_%d" % (os.getpid(), _counter[0])
+        self.scratch = tempfile.mkdtemp(prefix="quor3d-run-")
+        self.process = None
+        self.servers = []
+        self.env = dict(os.environ)
+        self.env["QUOR_LINK_SUFFIX"] = self.suffix
+        # quor3D finds its root from its own path; the variables would take precedence.
+        for name in ("QUOR_PATH", "QUOR_INPUT_PATH", "QUOR_OUTPUT_PATH"):
+            self.env.pop(name, None)
+        self.env.pop("QT_QPA_PLATFORM", None)
+
+    def tearDown(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        for pid in self.servers:
+            if process_alive(pid):
+                os.kill(pid, signal.SIGKILL)
+            self.server_exit_code(pid, 5)
+        for name in self.names_left():
+            os.remove(os.path.join("/dev/shm", name))
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    # ---- helpers ------------------------------------------------------------------------------
+
+    def start(self, *arguments, program=QUOR3D, env=None):
+        self.process = subprocess.Popen([program] + list(arguments), cwd=self.scratch,
+                                        env=env or self.env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        return self.process
+
+    def wait_for(self, what, test, timeout=30.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            value = test()
+            if value:
+                return value
+            if self.process is not None and self.process.poll() is not None:
+                self.fail("quor3D ended (%s) while waiting for %s" % (self.process.returncode,
+                                                                      what))
+            time.sleep(0.2)
+        self.fail("no %s within %.0f s; log:\n%s" % (what, timeout, self.log()[-3000:]))
+
+    def window(self, pattern, timeout=30.0):
+        regex = re.compile(pattern)
+        return self.wait_for("window '%s'" % pattern,
+                             lambda: next((w for w, name in windows() if regex.search(name)),
+                                          None), timeout)
+
+    def log(self, name="quor3D.log"):
+        try:
+            with open(os.path.join(self.scratch, name), encoding="latin-1") as log:
+                return log.read()
+        except FileNotFoundError:
+            return ""
+
+    def wait_for_log(self, text, name="quor3D.log", timeout=30.0):
+        self.wait_for("'%s' in %s" % (text, name), lambda: text in self.log(name), timeout)
+
+    def server_process(self):
+        """The server the front end started: its pid, found by its command line."""
+        def find():
+            for entry in os.listdir("/proc"):
+                if entry.isdigit():
+                    words = command_line(int(entry))
+                    if len(words) > 4 and "-guimode" in words and \
+                            words[4] == str(self.process.pid):
+                        return int(entry)
+            return None
+        pid = self.wait_for("the server's process", find)
+        self.servers.append(pid)
+        return pid
+
+    def server_exit_code(self, pid, timeout=15.0):
+        """The server's exit code once it has ended (None when it did not end in time)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                ended, status = os.waitpid(pid, os.WNOHANG)
+            except ChildProcessError:
+                return None
+            if ended == pid:
+                return os.waitstatus_to_exitcode(status)
+            time.sleep(0.1)
+        return None
+
+    def names_left(self):
+        return [n for n in os.listdir("/dev/shm") if n.endswith(self.suffix)]
+
+    def ended(self, timeout=20.0):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.fail("quor3D did not end; log:\n%s" % self.log()[-3000:])
+
+    def close_and_answer_yes(self, main):
+        close_window(main)
+        question = self.window("^Quitting quor3D$")
+        keys(question, "alt+y")
+
+    def screenshot(self, name):
+        """Keeps a picture of the screen for review; answers whether it shows anything."""
+        if not SCREENSHOT_DIR:
+            return True
+        os.makedirs(SCREENSHOT_DIR, exist_ok=True)
+        path = os.path.join(SCREENSHOT_DIR, name + ".png")
+        subprocess.run(["import", "-window", "root", path], check=True)
+        colours = subprocess.run(["identify", "-format", "%k", path], check=True,
+                                 capture_output=True, text=True).stdout
+        return int(colours) > 2
+
+    def write_sample(self):
+        subprocess.run([TOLIX_SAMPLE, os.path.join(self.scratch, "Sample")], check=True,
+                       stdout=subprocess.DEVNULL)
+        subprocess.run([QUOR_SAMPLE_SCENE, os.path.join(self.scratch, "Sample.TLX"),
+                        os.path.join(self.scratch, "scene.cfg")], check=True,
+                       stdout=subprocess.DEVNULL)
+
+
+@unittest.skipIf(screen_size()[0] < 700, "needs a screen of at least 700 x 600")
+class OnALargeScreen(FrontEndRun):
+    def test_a_scene_opens_and_closing_the_main_window_ends_both_programs(self):
+        self.write_sample()
+        self.start("scene.cfg")
+        main = self.window("^ZEL : quor3D$")
+        server = self.server_process()
+        words = command_line(server)
+        self.assertEqual(words[0], os.path.join(ROOT, "bin", "quorWIN"))
+        self.assertEqual(words[1:4], ["-guimode", os.environ["QUOR_BUILD_VERSION_TOKEN"], "0"])
+        self.assertEqual(words[5], "-1")
+        self.assertEqual(words[-1], ROOT)
+        self.assertEqual(os.getsid(server), server, "the server leads a session of its own")
+        self.window("^Graphics Window$")
+        # The binary configuration went to the server, which loaded its data file.
+        sample = os.path.join(os.path.realpath(self.scratch), "Sample.TLX")
+        self.wait_for_log("Loading '%s' Id = " % sample, name="quorWIN.log")
+        self.wait_for_log("quorWIN: Loading Data File %s" % sample)
+        self.assertIn("Using 1280x1024:  ScreenW = 1280  ScreenH = 1024", self.log())
+        time.sleep(2)
+        self.assertTrue(self.screenshot("scene"), "the screen shows the scene")
+        self.assertEqual(sorted(n[:len(n) - len(self.suffix)] for n in self.names_left()),
+                         ["MMFSharedData", "sem.quorCommEventSem"])
+
+        self.close_and_answer_yes(main)
+        self.assertEqual(self.ended(), 0)
+        self.assertEqual(self.server_exit_code(server), 0, "the server quits with 0 too")
+        self.assertEqual(self.names_left(), [])
+
+    def test_commands_queued_before_the_server_is_ready_reach_it_in_order(self):
+        with open(os.path.join(self.scratch, "Start.cfg"), "w") as config:
+            config.write("# a start-up configuration\nmem_max = 64\nsignificant_digits = 5\n")
+        # The name is looked for as given first.
+        self.start("Start.cfg")
+        main = self.window("^ZEL : quor3D$")
+        self.server_process()
+        self.wait_for_log("UserLimit = 4000000", name="quorWIN.log")
+        server_log = self.log("quorWIN.log")
+        window = server_log.index("Created Window 923, 807")
+        first = server_log.index("UserLimit = ffffffff")
+        second = server_log.index("UserLimit = 4000000")
+        self.assertLess(window, first, "the graphics window's command went first")
+        self.assertLess(first, second, "the load's settings, then the configuration's")
+        self.assertIn("MemoryMax = 67108864", self.log())
+        # The menu's Quit ends with exit code 2.
+        keys(main, "alt+f", "q")
+        keys(self.window("^Quitting quor3D$"), "alt+y")
+        self.assertEqual(self.ended(), 2)
+        self.assertEqual(self.names_left(), [])
+
+    def test_debug_3_starts_no_server_and_opens_no_link(self):
+        self.start("-debug", "3")
+        main = self.window("^ZEL : quor3D$")
+        self.wait_for_log(" InitChildCon Not started because DebugFlag is set to 8")
+        time.sleep(1)
+        self.assertEqual(self.names_left(), [])
+        self.assertFalse(any(name == "Graphics Window" for _, name in windows()))
+        self.assertTrue(self.screenshot("no_server"))
+        # The about dialog from the menu, closed by its OK button.
+        keys(main, "alt+f", "a")
+        about = self.window("^About quor3D$")
+        self.assertTrue(self.screenshot("about"))
+        keys(about, "Return")
+        self.wait_for("the about dialog to close", lambda: not viewable(about), 10)
+        self.close_and_answer_yes(main)
+        self.assertEqual(self.ended(), 0)
+
+    def test_a_server_killed_under_the_front_end_is_noticed(self):
+        self.start()
+        main = self.window("^ZEL : quor3D$")
+        server = self.server_process()
+        self.window("^Graphics Window$")
+        os.kill(server, signal.SIGKILL)
+        self.wait_for_log("The graphics server quorWIN was ended by signal 9")
+        time.sleep(1)
+        self.assertIsNone(self.process.poll(), "the front end runs on")
+        self.close_and_answer_yes(main)
+        self.assertEqual(self.ended(), 0)
+        self.assertEqual(self.names_left(), [])
+
+    def test_a_copy_named_zel_starts_zelWIN_and_a_termination_leaves_no_names(self):
+        bin_dir = os.path.join(self.scratch, "bin")
+        os.makedirs(bin_dir)
+        zel = os.path.join(bin_dir, "zel")
+        shutil.copy2(QUOR3D, zel)
+        env = dict(self.env)
+        env["ZEL_PATH"] = ROOT
+        self.start(program=zel, env=env)
+        self.window("^zel$")
+        server = os.path.join(ROOT, "bin", "zelWIN")
+        # Its log is named after it too.
+        self.wait_for_log("InitChildConn() ParamV is \"%s\" -guimode" % server, name="zel.log")
+        self.wait_for_log("Unable to Start Session '%s'" % server, name="zel.log")
+        self.assertEqual(len(self.names_left()), 2)
+        self.process.send_signal(signal.SIGTERM)
+        self.assertEqual(self.ended(), -signal.SIGTERM)
+        self.assertEqual(self.names_left(), [])
+
+
+@unittest.skipIf(screen_size()[0] >= 700, "needs a screen below 700 x 600")
+class OnASmallScreen(FrontEndRun):
+    def test_a_640_by_480_screen_ends_with_exit_code_2(self):
+        self.start()
+        box = self.window("^quor3D Message$")
+        self.assertTrue(self.screenshot("small_screen"))
+        keys(box, "Return")
+        self.assertEqual(self.ended(), 2)
+        self.assertIn("Unable to find 'quor3D' resource file '%s/lib' program exiting" % ROOT,
+                      self.log().replace("\n", " "))
+        self.assertEqual(self.names_left(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,353 @@
+// The start-up configuration language: its statements, its kept errors, the
+// commands a load sends, and the server's binary configurations passed on.
+
+#include "front_end_fakes.h"
+
+#include "core/frontend_helpers.h"
+#include "core/messages.h"
+#include "core/startup_config.h"
+
+#include "gui/modal.h"
+#include "link/message_records.h"
+#include "testing/gui_application.h"
+#include "testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class StartupConfig : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing_support::GuiApplication();
+        savedSettings_ = FrontEndSettings;
+        savedZone_ = TimeZoneSetting;
+        StartupSettings = StartupSettings_t{};
+        gui::SetModalAnswerer([this](const gui::ModalRequest& request) {
+            popups.push_back(request.text);
+            return gui::ModalAnswer{};
+        });
+        popupParent_ = std::make_unique<QWidget>();
+        SetPopupParent(popupParent_.get());
+    }
+    void TearDown() override {
+        SetPopupParent(nullptr);
+        gui::SetModalAnswerer({});
+        FrontEndSettings = savedSettings_;
+        TimeZoneSetting = savedZone_;
+        StartupSettings = StartupSettings_t{};
+        TakeConfigErrorsToShow();
+    }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = scratch_.file(name);
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    std::string Folder() const { return scratch_.path().string(); }
+
+    std::vector<std::string> popups;
+
+private:
+    quor_test::ScratchDir scratch_;
+    std::unique_ptr<QWidget> popupParent_;
+    FrontEndSettings_t savedSettings_;
+    TimeZoneSetting_t savedZone_;
+};
+
+// What a read did: its result, the kept errors and the message lines.
+struct Read {
+    int result;
+    int errors;
+    std::string kept;
+    std::vector<std::string> lines;
+};
+
+Read ReadText(const std::string& path) {
+    MessageLines lines;
+    Read read;
+    read.result = ReadStartupConfig(path);
+    read.errors = ConfigErrorCount();
+    read.kept = JoinConfigErrors(0);
+    read.lines = lines.Lines();
+    return read;
+}
+
+TEST_F(StartupConfig, EmptyAndCommentOnlyFilesSendTheDefaults) {
+    for (const char* text : {"", "# only a comment\n# and another", "\n\n;,\n"}) {
+        CommandWatch watch;
+        ApplyStartupConfig(Write("defaults.cfg", text));
+        EXPECT_EQ(watch.Types(), (std::vector<int>{52, 25, 19, 21})) << "'" << text << "'";
+        EXPECT_EQ(watch.commands[1].frame.Int32At(0), 4) << "to the first frame";
+        EXPECT_EQ(watch.commands[2].frame.Int32At(0), 9);
+        EXPECT_EQ(watch.commands[0].frame.Int32At(0), -1) << "no memory limit";
+        EXPECT_FLOAT_EQ(watch.commands[0].frame.FloatAt(32), std::numeric_limits<float>::max());
+        EXPECT_FLOAT_EQ(watch.commands[0].frame.FloatAt(36), -std::numeric_limits<float>::max());
+        EXPECT_TRUE(popups.empty());
+    }
+}
+
+TEST_F(StartupConfig, StatementsTakeEffect) {
+    struct Row {
+        const char* text;
+        std::function<bool()> holds;
+        const char* line; // the message line the statement writes, "" for none
+    };
+    const Row rows[] = {
+        {"aspeed = 2", [] { return FrontEndSettings.animationSpeed == 2.0f; },
+         "Animation Speed = 2.000000"},
+        {"aspeed = 2.0", [] { return FrontEndSettings.animationSpeed == 2.0f; },
+         "Animation Speed = 2.000000"},
+        {"aspeed = -2", [] { return FrontEndSettings.animationSpeed == -2.0f; },
+         "Animation Speed = -2.000000"},
+        {"initzstretch = 3.5", [] { return FrontEndSettings.zStretch == 3.5f; },
+         "Initial ZStretch = 3.500000"},
+        {"significant_digits = 6", [] { return FrontEndSettings.significantDigits == 6; },
+         "Number of Significant digits = 6"},
+        {"mem_max = 64", [] { return StartupSettings.memoryMax == 67108864; },
+         "MemoryMax = 67108864"},
+        {"mem_max = 2047", [] { return StartupSettings.memoryMax == 2047 * 1048576; },
+         "MemoryMax = 2146435072"},
+        {"mem_max = -1", [] { return StartupSettings.memoryMax == -1; }, "MemoryMax = -1"},
+        {"coords = cartesian", [] { return StartupSettings.coordinateKind == 1; },
+         "Cartesian Coordinate System"},
+        {"coords = cartesiancoords", [] { return StartupSettings.coordinateKind == 1; },
+         "Cartesian Coordinate System"},
+        {"coords = sphericalcoords", [] { return StartupSettings.coordinateKind == 2; },
+         "Spherical Coordinate System"},
+        {"zmin = -0.5", [] { return StartupSettings.zMin == -0.5f; }, "Zmin = -0.500000"},
+        {"toppartclip = 100", [] { return StartupSettings.topParticleClip == 100.0f; },
+         "toppartclip = 100.000000"},
+        {"btmpartclip = -100", [] { return StartupSettings.bottomParticleClip == -100.0f; },
+         "btmpartclip = -100.000000"},
+        {"tzone = \"EST-5\"",
+         [] { return TimeZoneSetting.kind == 0 && TimeZoneSetting.text == "EST-5"; }, ""},
+        {"tzone = 'CST-6'",
+         [] { return TimeZoneSetting.kind == 0 && TimeZoneSetting.text == "CST-6"; }, ""},
+        {"tzone = local_tzone",
+         [] { return TimeZoneSetting.kind == 1 && TimeZoneSetting.text.empty(); }, ""},
+    };
+    for (const Row& row : rows) {
+        StartupSettings = StartupSettings_t{};
+        CommandWatch watch;
+        const Read read = ReadText(Write("statement.cfg", row.text));
+        EXPECT_EQ(read.result, 1) << row.text;
+        EXPECT_EQ(read.errors, 0) << row.text << ": " << read.kept;
+        EXPECT_TRUE(row.holds()) << row.text;
+        if (*row.line) {
+            EXPECT_EQ(read.lines, std::vector<std::string>{row.line}) << row.text;
+        }
+    }
+}
+
+TEST_F(StartupConfig, SeparatorsMakeSeveralStatementsOfOneLine) {
+    const Read read = ReadText(Write("line.cfg", "xmax = 10, xmin = 0; ymax=5"));
+    EXPECT_EQ(read.result, 1);
+    EXPECT_EQ(read.lines,
+              (std::vector<std::string>{"Xmax = 10.000000", "Xmin = 0.000000", "Ymax = 5.000000"}));
+    EXPECT_EQ(StartupSettings.xMax, 10.0f);
+    EXPECT_EQ(StartupSettings.yMax, 5.0f);
+}
+
+TEST_F(StartupConfig, ThePanelAndTheMenuSwitchesFollow) {
+    FakeControlPanel panel;
+    const Read read =
+        ReadText(Write("panel.cfg", "animation = forward\nanimation = backward\nanimation = stop\n"
+                                    "animation = stopped\nanimation = on\nanimation = off\n"));
+    EXPECT_EQ(read.errors, 0) << read.kept;
+    const std::vector<std::string> calls = {"AnimateForward", "AnimateBackward", "StopAnimation",
+                                            "StopAnimation",  "AnimateForward",  "StopAnimation"};
+    EXPECT_EQ(panel.calls, calls);
+    const std::vector<std::string> lines = {
+        "Forward animation turned on", "Backward animation turned on", "Animation turned off",
+        "Animation turned off",        "Animation turned On",          "Animation turned Off"};
+    EXPECT_EQ(read.lines, lines);
+}
+
+TEST_F(StartupConfig, DataFilesAreLoadedFromTheConfigurationsFolder) {
+    FakeDataTree tree;
+    const Read read = ReadText(
+        Write("data.cfg", "datafile = a.tlx\nmap = b.map\nparts = c\ntepik = d\nlpdm = e\ntxfile = "
+                          "sub/f.tlx\ndatafile = \"with blank.tlx\"\ndatafile = /abs/g.tlx\n"));
+    EXPECT_EQ(read.errors, 0) << read.kept;
+    const std::string folder = std::filesystem::canonical(Folder()).string();
+    const std::vector<std::string> expected = {"LoadFile " + folder + "/a.tlx",
+                                               "LoadFile " + folder + "/b.map",
+                                               "LoadFile " + folder + "/c",
+                                               "LoadFile " + folder + "/d",
+                                               "LoadFile " + folder + "/e",
+                                               "LoadFile " + folder + "/sub/f.tlx",
+                                               "LoadFile " + folder + "/with blank.tlx",
+                                               "LoadFile /abs/g.tlx"};
+    EXPECT_EQ(tree.calls, expected);
+}
+
+TEST_F(StartupConfig, ErrorsAreCountedKeptAndTheRestTakesEffect) {
+    struct Row {
+        const char* text;
+        const char* kept; // the first kept text
+    };
+    const Row rows[] = {
+        {"mem_max = 1.5\n", "Line 1: Syntax Error near '1.5'"},
+        {"foo[2] = 3\n", "Line 1: Undefined Identifier 'foo'"},
+        {"Aspeed = 1\n", "Line 1: Undefined Identifier 'Aspeed'"},
+        {"xmax1 = 1\n", "Line 1: Undefined Identifier 'xmax1'"},
+        {"tzone = EST-5\n", "Line 1: Syntax Error near 'EST-5'"},
+        {"aspeed = on\n", "Line 1: Syntax Error near 'on'"},
+        {"special_mode = 1\n", "Line 1: Syntax Error near 'special_mode'"},
+        {"aspeed 2\n", "Line 1: Syntax Error near '2'"},
+        {"aspeed = \r2\n", "Line 1: Syntax Error near '\r'"},
+        {"mem_max = 4096\n", "Line 1: mem_max 4096 is outside 0 to 2047"},
+        {"mem_max = 99999999999\n", "Line 1: mem_max 2147483647 is outside 0 to 2047"},
+        {"mem_max = -2\n", "Line 1: mem_max -2 is outside 0 to 2047"},
+    };
+    for (const Row& row : rows) {
+        StartupSettings = StartupSettings_t{};
+        const Read read = ReadText(Write("errors.cfg", std::string(row.text) + "xmax = 4\n"));
+        EXPECT_EQ(read.result, 1) << row.text;
+        EXPECT_EQ(read.errors, 1) << row.text;
+        EXPECT_EQ(read.kept, row.kept) << row.text;
+        EXPECT_EQ(StartupSettings.xMax, 4.0f) << "the next line still counts: " << row.text;
+        EXPECT_EQ(StartupSettings.memoryMax, -1) << row.text;
+    }
+}
+
+TEST_F(StartupConfig, ASyntaxErrorIsReportedWithItsLine) {
+    const Read read = ReadText(Write("line3.cfg", "xmax = 1\n# comment\nxmin = = 2\nymax = 3\n"));
+    EXPECT_EQ(read.result, 1);
+    EXPECT_EQ(read.kept, "Line 3: Syntax Error near '='");
+    // The message line, long enough to go on in a second entry.
+    std::string shown;
+    for (const std::string& line : read.lines)
+        shown += line.rfind("   ", 0) == 0 ? line.substr(3) : "\n" + line;
+    EXPECT_NE(shown.find("\n" + ProgramName + ": Configuration file " + Folder() +
+                         "/line3.cfg, Line 3: Syntax Error near '='"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(StartupSettings.yMax, 3.0f);
+    // An error at the line's end is on that line too.
+    const Read atEnd = ReadText(Write("end.cfg", "xmax = 1\nxmin =\nymax = 3\n"));
+    EXPECT_EQ(atEnd.kept, "Line 2: Syntax Error near '\n'");
+}
+
+TEST_F(StartupConfig, OnlyTheFirstFiveErrorsAreKept) {
+    std::string text;
+    for (int i = 1; i <= 7; ++i)
+        text += "bad" + std::to_string(i) + " = 1\n";
+    const Read read = ReadText(Write("seven.cfg", text));
+    EXPECT_EQ(read.errors, 7);
+    EXPECT_EQ(JoinConfigErrors(2),
+              "  Line 1: Undefined Identifier 'bad1'\n  Line 2: Undefined Identifier 'bad2'\n"
+              "  Line 3: Undefined Identifier 'bad3'\n  Line 4: Undefined Identifier 'bad4'\n"
+              "  Line 5: Undefined Identifier 'bad5'");
+}
+
+TEST_F(StartupConfig, AnErrorInAnUnendedLastLineAbandonsTheRead) {
+    const std::string path = Write("abandoned.cfg", "xmax = 5\nxmin = = 1");
+    EXPECT_EQ(ReadText(path).result, -2);
+    CommandWatch watch;
+    ApplyStartupConfig(path);
+    EXPECT_EQ(watch.Types(), std::vector<int>{19}) << "the settings read are not sent";
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0], BreakPopupText("The configuration file '" + path +
+                                        "' contained errors.\n\nNo configuration loaded.\n"));
+}
+
+TEST_F(StartupConfig, TextsLongerThanAValueCellAreKeptErrors) {
+    const std::string longName(300, 'n');
+    const Read read = ReadText(Write("long.cfg", "datafile = " + longName + "\nxmax = 2\n" +
+                                                     "tzone = \"" + longName + "\"\n"));
+    EXPECT_EQ(read.result, 1);
+    EXPECT_EQ(read.errors, 2);
+    EXPECT_NE(read.kept.find("Line 1: Syntax Error near '" + std::string(255, 'n') + "...'"),
+              std::string::npos)
+        << read.kept.substr(0, 80);
+    EXPECT_EQ(StartupSettings.xMax, 2.0f);
+}
+
+TEST_F(StartupConfig, WindowsLineEndsAreLineEnds) {
+    const Read read = ReadText(Write("crlf.cfg", "xmax = 1\r\nfoo = 2\r\nymax = 3\r\n"));
+    EXPECT_EQ(read.result, 1);
+    EXPECT_EQ(read.kept, "Line 2: Undefined Identifier 'foo'");
+    EXPECT_EQ(StartupSettings.yMax, 3.0f);
+}
+
+TEST_F(StartupConfig, AMissingFileIsReported) {
+    const std::string path = Folder() + "/missing.cfg";
+    EXPECT_EQ(ReadStartupConfig(path), -1);
+    CommandWatch watch;
+    ApplyStartupConfig(path);
+    EXPECT_EQ(watch.Types(), std::vector<int>{19});
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0], BreakPopupText("Unable to open configuration file '" + path + "'.\n"));
+}
+
+TEST_F(StartupConfig, InitialBoundsAreChecked) {
+    struct Row {
+        const char* text;
+        bool popup;
+    };
+    const Row rows[] = {
+        {"coords = cartesian\nxmax = 1\nymax = 1\n", true}, // z max equals z min
+        {"coords = cartesian\nxmax = 1\nymax = 1\nzmax = 1\n", false},
+        {"coords = spherical\nxmax = 1\nymax = 1\n", false},
+        {"coords = spherical\nxmax = 1\n", true},
+        {"xmax = 1\n", true},            // no system, but only x given
+        {"xmax = 1\nymax = 2\n", false}, // no system: both given
+        {"zmax = 1\n", false},           // no system: neither x nor y
+    };
+    for (const Row& row : rows) {
+        StartupSettings = StartupSettings_t{};
+        popups.clear();
+        EXPECT_EQ(ReadText(Write("bounds.cfg", row.text)).result, 1);
+        EXPECT_EQ(popups.size(), row.popup ? 1u : 0u) << row.text;
+        if (row.popup && !popups.empty()) {
+            EXPECT_EQ(popups[0], BreakPopupText("Config Error: Bad or Missing values for\nthe "
+                                                "bounds of an inital coordinate system"));
+        }
+    }
+}
+
+TEST_F(StartupConfig, ALoadResetsTheSceneAndSendsTheSettings) {
+    FakeControlPanel panel;
+    FakeDataTree tree;
+    StartupSettings.xMax = 9;
+    StartupSettings.memoryMax = 1048576;
+    CommandWatch watch;
+    LoadConfigFile(Write("load.cfg", "mem_max = 64\ncoords = cartesian\nxmax = 1\nymax = 1\n"
+                                     "zmax = 1\n"));
+    EXPECT_EQ(watch.Types(), (std::vector<int>{39, 76, 4, 52, 52, 25, 19, 21}));
+    EXPECT_EQ(tree.calls.front(), "UnloadAll");
+    EXPECT_EQ(panel.calls[0], "ApplyTimeZone 0 (none)");
+    EXPECT_EQ(panel.calls[1], "StopAnimation");
+    EXPECT_EQ(watch.commands[2].frame.Int16At(0), 3) << "every annotation goes";
+    const MsgFrame_c& before = watch.commands[3].frame;
+    EXPECT_EQ(before.FloatAt(8), 0.0f) << "the bounds are cleared first";
+    EXPECT_EQ(before.Int32At(0), 1048576) << "the memory limit is kept";
+    const MsgFrame_c& read = watch.commands[4].frame;
+    EXPECT_EQ(read.Int32At(0), 67108864);
+    EXPECT_EQ(read.Int32At(4), 1);
+    EXPECT_EQ(read.FloatAt(8), 1.0f);
+    EXPECT_EQ(FrontEndSettings.animationSpeed, 5.0f);
+}
+
+TEST_F(StartupConfig, AServerConfigurationIsPassedOnByPath) {
+    std::string header = "{Quor_Config}";
+    header.push_back('\0');
+    header += std::string(40, '\1');
+    const std::string path = Write("scene.cfg", header);
+    EXPECT_TRUE(IsConfigFile(path));
+    EXPECT_FALSE(IsConfigFile(Write("text.cfg", "{Quor_Config} but text\n")));
+    EXPECT_FALSE(IsConfigFile(Folder() + "/none.cfg"));
+    CommandWatch watch;
+    LoadConfigFile(path);
+    EXPECT_EQ(watch.Types(), (std::vector<int>{39, 76, 4, 52, 22}));
+    EXPECT_EQ(watch.commands.back().frame.Int32At(0), 0);
+    EXPECT_EQ(msg::ReadText(watch.commands.back().frame, 4, 257), path);
+    EXPECT_EQ(watch.commands.back().frame.Int32At(264), 0);
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+#include "platform/child_process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+
+int StartDetached(const std::string& program, const std::vector<std::string>& arguments,
+                  int& processId) {
+    processId = 0;
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawnattr_t attributes;
+    if (int error = posix_spawnattr_init(&attributes); error != 0)
+        return error;
+    // The program starts with every signal at its default and none blocked,
+    // whatever this process has set up for itself.
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = 0;
+    const int error =
+        posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0)
+        return error;
+    processId = static_cast<int>(pid);
+    return 0;
+}
+
+ChildStatus PollChild(int processId) {
+    ChildStatus status;
+    if (processId <= 0)
+        return status;
+    int wstatus = 0;
+    const pid_t ended = waitpid(static_cast<pid_t>(processId), &wstatus, WNOHANG);
+    if (ended == 0) {
+        status.state = ChildStatus::State::Running;
+    } else if (ended == static_cast<pid_t>(processId)) {
+        if (WIFEXITED(wstatus)) {
+            status.state = ChildStatus::State::Exited;
+            status.code = WEXITSTATUS(wstatus);
+        } else if (WIFSIGNALED(wstatus)) {
+            status.state = ChildStatus::State::Signalled;
+            status.code = WTERMSIG(wstatus);
+        } else {
+            status.state = ChildStatus::State::Running;
+        }
+    }
+    return status;
+}
+
+} // namespace platform

@@ -1,0 +1,69 @@
+// Programs started detached: their own session, their end noticed without
+// waiting and reaped, a program that cannot start reported.
+
+#include "platform/child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using State = platform::ChildStatus::State;
+
+// Looks at the child until it is no longer running (at most five seconds).
+platform::ChildStatus WaitForEnd(int pid) {
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        const platform::ChildStatus status = platform::PollChild(pid);
+        if (status.state != State::Running)
+            return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return platform::PollChild(pid);
+}
+
+TEST(ChildProcess, StartsInItsOwnSessionAndIsReapedWhenKilled) {
+    int pid = 0;
+    ASSERT_EQ(platform::StartDetached("/bin/sleep", {"sleep", "30"}, pid), 0);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(getsid(pid), pid) << "the program leads a session of its own";
+    EXPECT_EQ(platform::PollChild(pid).state, State::Running);
+
+    kill(pid, SIGKILL);
+    const platform::ChildStatus ended = WaitForEnd(pid);
+    EXPECT_EQ(ended.state, State::Signalled);
+    EXPECT_EQ(ended.code, SIGKILL);
+    // Reaped: no zombie is left and the end is reported only once.
+    EXPECT_EQ(kill(pid, 0), -1);
+    EXPECT_EQ(platform::PollChild(pid).state, State::Unknown);
+}
+
+TEST(ChildProcess, ReportsTheExitCode) {
+    int pid = 0;
+    ASSERT_EQ(platform::StartDetached("/bin/false", {"false"}, pid), 0);
+    const platform::ChildStatus ended = WaitForEnd(pid);
+    EXPECT_EQ(ended.state, State::Exited);
+    EXPECT_EQ(ended.code, 1);
+}
+
+TEST(ChildProcess, ArgumentsAreNeverReadByAShell) {
+    // A text that a shell would run as a second command is one argument here.
+    int pid = 0;
+    ASSERT_EQ(platform::StartDetached("/bin/echo", {"echo", "a; exit 7"}, pid), 0);
+    const platform::ChildStatus ended = WaitForEnd(pid);
+    EXPECT_EQ(ended.state, State::Exited);
+    EXPECT_EQ(ended.code, 0);
+}
+
+TEST(ChildProcess, AProgramThatDoesNotExistIsAnError) {
+    int pid = 1234;
+    EXPECT_EQ(platform::StartDetached("/nonexistent/program", {"program"}, pid), ENOENT);
+    EXPECT_EQ(pid, 0);
+    EXPECT_EQ(platform::PollChild(0).state, State::Unknown);
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+// An interrupt, a termination request or a hang-up still removes the names
+// the process created.
+
+#include "system_names.h"
+
+#include "platform/signal_cleanup.h"
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class SignalCleanup : public SystemNameTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalCleanup, RemovesTheNamesAndEndsAsTheSignalWould) {
+    const std::string blockName = NewName();
+    const std::string eventName = NewName();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::SharedMemory block;
+        platform::AutoResetEvent event;
+        if (block.Create(blockName, 4096) != 0 || event.Create(eventName) != 0)
+            _exit(3);
+        platform::RemoveOwnedNamesOnSignals();
+        raise(GetParam());
+        _exit(4); // not reached: the signal ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
+    EXPECT_EQ(WTERMSIG(status), GetParam());
+    EXPECT_FALSE(BlockExists(blockName));
+    EXPECT_FALSE(EventExists(eventName));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalCleanup, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+TEST_F(SystemNameTest, ANameClosedBeforeTheSignalIsNotRemovedAgain) {
+    // A name that this process closed and another process then made is not
+    // removed by this process's signal.
+    const std::string name = NewName();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::SharedMemory block;
+        if (block.Create(name, 4096) != 0)
+            _exit(3);
+        block.Close();
+        // The new block is made by a forked child of this one, which does not remove it.
+        const pid_t maker = fork();
+        if (maker == 0) {
+            platform::SharedMemory made;
+            _exit(made.Create(name, 4096) == 0 ? 0 : 5);
+        }
+        int makerStatus = 0;
+        waitpid(maker, &makerStatus, 0);
+        platform::RemoveOwnedNamesOnSignals();
+        raise(SIGTERM);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(BlockExists(name)) << "the name made by another process stays";
+    platform::SharedMemory::Remove(name);
+}
+
+} // namespace
