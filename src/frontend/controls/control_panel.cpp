@@ -21,6 +21,7 @@ namespace {
 int animationState = 2;
 std::array<int, 3> autoRotation{1, 1, 1};
 
+constexpr int kPanelTop = 70;
 constexpr int kInteractionDelayMs = 200;
 constexpr int kStepShownMs = 500;
 // Display switch 7: redraws leave the data objects out while the user turns or drags.
@@ -400,6 +401,8 @@ ControlPanelWindow* ControlsDialogCreate(QWidget* parent, const std::string& mai
     RegisterControlsClasses();
     try {
         auto* panel = new ControlsDialog(parent, mainArchive);
+        // At the screen's left edge below the main window, clear of the graphics window.
+        panel->move(0, kPanelTop);
         SetControlPanel(panel);
         return panel;
     } catch (const std::bad_alloc&) {

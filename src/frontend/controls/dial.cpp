@@ -288,9 +288,11 @@ bool VDial::MouseMove(int x, int y, int buttons) {
     if (!dragging_)
         return false;
     if (buttons == 0) {
-        // The button went up where the release was not seen: the drag ends here.
+        // The button went up where the release was not seen: the drag ends here, and the
+        // pointer goes back to the other windows.
         dragging_ = 0;
         SetTracking(false);
+        ReleasePointer();
         Report();
         return true;
     }

@@ -203,7 +203,8 @@ void SlicerDialog::Reset() {
     for (gui::EditLine* line : {xCells_, yCells_})
         gui::SetText(line, "60");
     goodCells_[0] = goodCells_[1] = 60;
-    SetCellsEnabled(true);
+    // The cells count for arbitrary slices only.
+    SetCellsEnabled(!arbitrary_ || arbitrary_->isChecked());
     ReadControls();
     request_.requestKind = Refresh;
     request_.axis = PlaneXY;

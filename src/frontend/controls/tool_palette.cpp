@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"
+#include "gui/application.h"
 #include "link/back_messages.h"
 #include "ssclib/debug_log.h"
 
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr int kRetryMs = 100;
+constexpr int kPaletteTop = 162;
 
 QPointer<ToolkitDialog> thePalette;
 QPointer<LocationDialog> theLocation;
@@ -245,6 +247,10 @@ void ToolkitCreate(QWidget* parent, const std::string& mainArchive) {
             currentTool = -1;
             thePalette = new ToolkitDialog(
                 parent, mainArchive, ProductVariant == 2 ? "ToolkitKsrDialog" : "ToolkitDialog");
+            // At the screen's right edge, level with the graphics window's top.
+            if (gui::Application* application = gui::Application::Instance())
+                thePalette->move(application->ScreenSize().width() - thePalette->width() - 10,
+                                 kPaletteTop);
         }
         if (!theLocation) {
             theLocation = new LocationDialog(parent, mainArchive);

@@ -171,6 +171,20 @@ TEST_F(DialTest, DraggingTheThumbFollowsThePointerAndReportsOnlyAtRelease) {
     EXPECT_EQ(reports, std::vector<int>{9000});
 }
 
+TEST_F(DialTest, AMoveWithoutAButtonEndsTheDragAndFreesThePointer) {
+    QTest::mousePress(dial.get(), Qt::LeftButton, Qt::NoModifier, At(30, 0));
+    ASSERT_TRUE(dial->Dragging());
+    const QPoint p = At(30, 90);
+    QMouseEvent move(QEvent::MouseMove, QPointF(p), dial->mapToGlobal(QPointF(p)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(dial.get(), &move);
+    EXPECT_FALSE(dial->Dragging());
+    EXPECT_FALSE(dial->hasMouseTracking());
+    EXPECT_NE(QWidget::mouseGrabber(), dial.get());
+    EXPECT_EQ(reports, std::vector<int>{0});
+    QTest::mouseRelease(dial.get(), Qt::LeftButton, Qt::NoModifier, p);
+}
+
 TEST_F(DialTest, DraggingTheFineThumbMovesByTheFineSpan) {
     Click(QPoint(40, 40));
     // The fine thumb of 0 is at 12 o'clock on the inner ring; a quarter turn is 450.

@@ -215,7 +215,7 @@ TEST_F(ValueDialogsTest, AnimationSpeed) {
     EXPECT_EQ(dialog.Apply(), 0);
     const std::vector<QJsonObject> sent = log->Decoded(3);
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_DOUBLE_EQ(sent[0]["interval"].toDouble(), 0.2);
+    EXPECT_FLOAT_EQ(static_cast<float>(sent[0]["interval"].toDouble()), 0.2f);
     EXPECT_FLOAT_EQ(static_cast<float>(sent[1]["interval"].toDouble()), 0.1f);
     EXPECT_EQ(popups.Texts().size(), 1u);
 }

@@ -102,6 +102,9 @@ TEST_F(SlicerTest, SetupShowsAStandardXyPlaneAndAsksForItsPreview) {
     }
     EXPECT_EQ(requests[0]["reset_plane"].toInt(), 1);
     EXPECT_EQ(requests[1]["reset_plane"].toInt(), 0);
+    // A plane button keeps the cells of a standard slice off.
+    dialog->OnXZ();
+    EXPECT_FALSE(Line("YCellsEditLine")->isEnabled());
 }
 
 TEST_F(SlicerTest, SliderPositionsAreTruncatedTenths) {
