@@ -31,13 +31,26 @@ int Ring(const uint8_t* data, size_t size);
 int MapFile(const uint8_t* data, size_t size);
 // Writes small map files of every layout into folder/map/.
 bool WriteMapSeeds(const std::string& folder);
+// The graphics server set up as a stand-alone start does, on the sample
+// scene; the bytes are a configuration file read into it, a macro loaded and
+// unloaded, a transform file, or a control file run line by line; then the
+// scene is drawn once.
+int ConfigFile(const uint8_t* data, size_t size);
+int MacroFile(const uint8_t* data, size_t size);
+int TransformFile(const uint8_t* data, size_t size);
+int ControlFile(const uint8_t* data, size_t size);
+// The graphics server linked to a front end in this process, on the sample
+// scene: the bytes are commands sent over the link (type, length, payload),
+// served as the main loop serves them; then the scene is drawn once.
+int LinkCommands(const uint8_t* data, size_t size);
 
 using Entry = int (*)(const uint8_t*, size_t);
 struct Target {
     const char* name;
     Entry entry;
 };
-// Every target by name: header, scheme, ascii, record, ring, map.
+// Every target by name: header, scheme, ascii, record, ring, map, config,
+// macro, transform, control, link.
 const std::vector<Target>& Targets();
 Entry FindTarget(const std::string& name);
 

@@ -5,6 +5,7 @@
 #include "maplib/dlgmap.h"
 #include "ssclib/ss_error.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -59,13 +60,12 @@ bool Save(const fs::path& file, const std::string& bytes) {
 
 namespace quor_fuzz {
 
-int MapFile(const uint8_t* data, size_t size) {
-    {
-        std::ofstream out(MapScratchFile(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+// Reads the map at the path to its end; what happens to the file after it
+// was opened is up to the caller.
+template <class AfterOpen> void ReadMap(const std::string& path, AfterOpen afterOpen) {
     try {
-        dlgmap reader(MapScratchFile().c_str());
+        dlgmap reader(path.c_str());
+        afterOpen();
         // Every read consumes input or fails the stream; the bound only keeps
         // a pathological input short.
         for (int reads = 0; reader.good() && reads < 200000; ++reads) {
@@ -77,6 +77,29 @@ int MapFile(const uint8_t* data, size_t size) {
     } catch (const clibError&) {
         // Memory ran out: the reader's own error.
     }
+}
+
+int MapFile(const uint8_t* data, size_t size) {
+    const std::string& path = MapScratchFile();
+    const auto write = [&] {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    };
+    write();
+    ReadMap(path, [] {});
+    // A file that shrinks, and one that vanishes, while it is read.
+    ReadMap(path, [&] {
+        std::error_code ignored;
+        fs::resize_file(path, size / 2, ignored);
+    });
+    write();
+    ReadMap(path, [&] { std::remove(path.c_str()); });
+    write();
+    // A file without read permission, and a folder in place of a file.
+    chmod(path.c_str(), 0);
+    ReadMap(path, [] {});
+    chmod(path.c_str(), 0600);
+    ReadMap(fs::path(path).parent_path().string(), [] {});
     return 0;
 }
 

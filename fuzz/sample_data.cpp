@@ -108,7 +108,58 @@ bool WriteMesh(TXDataSet& set) {
     return true;
 }
 
+// A gridded scheme of 5 x 4 x 3 nodes in metres with a temperature that
+// rises towards one corner and a wind, over three frames an hour apart: what
+// the server's targets draw isosurfaces, slices and arrows of.
+bool WriteSceneGrid(TXDataSet& set) {
+    char file[] = "Air";
+    constexpr int nx = 5, ny = 4, nz = 3, n = nx * ny * nz;
+    auto* grid = dynamic_cast<TXGrid*>(
+        set.CreateGrid("Air", file, "Atmosphere", nx, ny, nz, "Sample source", "Sample model"));
+    if (grid == nullptr || grid->ConfigureLocations(0, 1, "meters") != 1 ||
+        grid->DefineScalar("Temp", "Air temperature", "K", "", 1) < 0 ||
+        grid->DefineScalar("U", nullptr, "m/s", nullptr, 1) < 0 ||
+        grid->DefineScalar("V", nullptr, "m/s", nullptr, 1) < 0 ||
+        grid->DefineVector("Wind", "Wind", "U", "V", nullptr) < 0 || grid->EndDefine() != 1)
+        return false;
+    std::vector<float> x(n), y(n), z(n);
+    for (int p = 0; p < n; ++p) {
+        x[p] = 100.0f * static_cast<float>(p % nx);
+        y[p] = 100.0f * static_cast<float>(p / nx % ny);
+        z[p] = 50.0f * static_cast<float>(p / (nx * ny));
+    }
+    if (grid->SetXYZLocations(0, -9, 0, -9, 0, -9, x.data(), y.data(), z.data()) != 1)
+        return false;
+    for (int frame = 0; frame < 3; ++frame) {
+        if (grid->StartFrameWrite(-1) != 1)
+            return false;
+        std::vector<float> temp(n), u(n), v(n);
+        for (int p = 0; p < n; ++p) {
+            temp[p] = 280.0f + x[p] / 50.0f + y[p] / 80.0f + z[p] / 25.0f + 2.0f * frame;
+            u[p] = 3.0f + static_cast<float>(frame);
+            v[p] = 1.0f - z[p] / 50.0f;
+        }
+        if (grid->WriteScalarArray("Temp", 0, -9, 0, -9, 0, -9, temp.data()) != 1 ||
+            grid->WriteScalarArray("U", 0, -9, 0, -9, 0, -9, u.data()) != 1 ||
+            grid->WriteScalarArray("V", 0, -9, 0, -9, 0, -9, v.data()) != 1 ||
+            grid->SetTimeStamp(3600.0 * (frame + 1)) != 1 || grid->EndCurrentFrame() != 1)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+std::string WriteSceneDataFile(const std::string& folder) {
+    TXUseLibrarySchemeKinds();
+    const std::string base = (std::filesystem::path(folder) / "Scene").string();
+    auto set = std::make_unique<TXDataSet>(base.c_str(), nullptr, "Scene Lab", 1);
+    if (set->Is_Valid() != 1 || !WriteSceneGrid(*set))
+        return "";
+    const std::string header = set->GetTxkaFileName();
+    set.reset();
+    return std::filesystem::path(header).filename().string();
+}
 
 std::string WriteSampleDataFile(const std::string& folder) {
     TXUseLibrarySchemeKinds();

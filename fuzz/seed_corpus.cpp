@@ -14,6 +14,7 @@
 #include "link/record_file.h"
 #include "link/shm_link.h"
 #include "sample_data.h"
+#include "server_setup.h"
 #include "ssclib/debug_log.h"
 
 namespace fs = std::filesystem;
@@ -144,12 +145,13 @@ namespace quor_fuzz {
 // Writes the seed inputs of every target into folder/<target>/; false when
 // something could not be made.
 bool WriteSeeds(const std::string& folder) {
-    const fs::path root(folder);
+    // The server's seeds are made in a working folder of their own.
+    const fs::path root = fs::absolute(folder);
     std::error_code ignored;
     fs::remove_all(root, ignored);
     fs::create_directories(root);
     return DataFileSeeds(root) && AsciiSeeds(root) && RecordSeeds(root) && RingSeeds(root) &&
-           WriteMapSeeds(folder);
+           WriteMapSeeds(root.string()) && WriteServerSeeds(root.string());
 }
 
 } // namespace quor_fuzz

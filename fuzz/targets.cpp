@@ -7,6 +7,8 @@ const std::vector<Target>& Targets() {
     static const std::vector<Target> targets = {
         {"header", Header},     {"scheme", SchemeFile}, {"ascii", AsciiFile},
         {"record", RecordFile}, {"ring", Ring},         {"map", MapFile},
+        {"config", ConfigFile}, {"macro", MacroFile},   {"transform", TransformFile},
+        {"control", ControlFile}, {"link", LinkCommands},
     };
     return targets;
 }

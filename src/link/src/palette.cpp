@@ -1,9 +1,7 @@
 #include "link/palette.h"
 
-#include "ssclib/debug_log.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -27,18 +25,6 @@ PaletteEntry InitialEntry(int i) {
     const uint32_t word = 16810112u + static_cast<uint32_t>(i) * 65535u;
     return {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>((word >> 8) & 0xFF),
             static_cast<uint8_t>((word >> 16) & 0xFF), static_cast<uint8_t>(word >> 24)};
-}
-
-// The display's system palette.  The displays served here are true-colour,
-// with no system palette to read, so no entries come back.
-int ReadSystemPalette(std::array<PaletteEntry, 256>& /*entries*/) {
-    errno = ENOTSUP;
-    return 0;
-}
-
-void LogSystemPaletteFailure(int error, int count) {
-    ssDebugPrintf(" GetSystemPaletteEntries failed errno=%d", error);
-    ssDebugPrintf("palstatus= %d", count);
 }
 
 uint8_t ClampColour(int16_t value) {
@@ -108,19 +94,10 @@ int ApplyToPalette() {
 } // namespace
 
 PaletteHandle PalCreate() {
-    std::array<PaletteEntry, 256> system{};
-    const int count = ReadSystemPalette(system);
-    if (count < 256)
-        LogSystemPaletteFailure(errno, count);
-
+    // The displays served are true-colour: there is no system palette whose
+    // reserved entries the table would take, and nothing to report about it.
     for (int i = 0; i < 256; ++i)
         g_table[i] = InitialEntry(i);
-    if (count > 0) {
-        for (int i = 0; i <= 9; ++i)
-            g_table[i] = system[i];
-        for (int i = 246; i <= 255; ++i)
-            g_table[i] = system[i];
-    }
     SetNamedAndReservedColours();
     SetDefaultRamp();
     g_table[0] = Colour(0, 0, 0);

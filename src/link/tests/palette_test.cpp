@@ -136,9 +136,9 @@ TEST(Palette, GetColorsFillsRecordsAndLeavesTheirOtherFields) {
     expectEntry(PalGetHandle()->entries[100], {100, 9, 9, 9}, 0);
 }
 
-TEST(Palette, UnreadableSystemPaletteIsLogged) {
-    // The displays served have no system palette: creation notes it in the
-    // debug log and keeps the initial values in its entries.
+TEST(Palette, NoSystemPaletteIsNoFailure) {
+    // The displays served have no system palette: creation keeps the initial
+    // values in its entries and has nothing to report.
     quor_test::ScratchDir dir;
     const std::string log = dir.file("palette.log");
     ssDebugWriteTo(log.c_str());
@@ -146,8 +146,8 @@ TEST(Palette, UnreadableSystemPaletteIsLogged) {
     ssDebugClose();
     std::ifstream in(log);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_NE(text.find("\n GetSystemPaletteEntries failed errno="), std::string::npos) << text;
-    EXPECT_NE(text.find("\npalstatus= 0"), std::string::npos) << text;
+    EXPECT_EQ(text.find("GetSystemPaletteEntries"), std::string::npos) << text;
+    EXPECT_EQ(text.find("palstatus"), std::string::npos) << text;
 }
 
 } // namespace

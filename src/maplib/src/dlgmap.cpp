@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
 
 using namespace maplib_detail;
 
@@ -78,6 +79,13 @@ void dlgmap::Open(const char* fileName, bool modeGiven, MapCoordinateMode mode) 
     try {
         streamBuffer_.reset(new char[kStreamBufferSize]);
         rdbuf()->pubsetbuf(streamBuffer_.get(), kStreamBufferSize);
+        // Only a regular file is a map: a folder fails on its first read and
+        // a pipe or device may never answer.
+        struct stat status {};
+        if (fileName == nullptr || ::stat(fileName, &status) != 0 || !S_ISREG(status.st_mode)) {
+            setstate(std::ios::failbit);
+            return;
+        }
         open(fileName, std::ios::in | std::ios::binary);
         if (!is_open()) {
             setstate(std::ios::failbit);
@@ -137,15 +145,32 @@ void dlgmap::SeekTo(int64_t position) {
     pushedBack_ = false;
 }
 
+// A failed read of the file (the system's error, which the file buffer
+// throws) ends the reading as the end of the file does, with the stream
+// marked bad.
 bool dlgmap::ReadBytes(void* data, size_t size) {
-    const std::streamsize got =
-        rdbuf()->sgetn(static_cast<char*>(data), static_cast<std::streamsize>(size));
+    std::streamsize got = 0;
+    try {
+        got = rdbuf()->sgetn(static_cast<char*>(data), static_cast<std::streamsize>(size));
+    } catch (const std::ios_base::failure&) {
+        setstate(std::ios::badbit);
+        got = 0;
+    }
     position_ += got;
     if (got < static_cast<std::streamsize>(size)) {
         setstate(std::ios::eofbit | std::ios::failbit);
         return false;
     }
     return true;
+}
+
+int dlgmap::NextByte() {
+    try {
+        return rdbuf()->sbumpc();
+    } catch (const std::ios_base::failure&) {
+        setstate(std::ios::badbit);
+        return std::char_traits<char>::eof();
+    }
 }
 
 bool dlgmap::ReadBigInt32(int32_t& value) {
@@ -162,10 +187,9 @@ bool dlgmap::ReadBigInt32(int32_t& value) {
 bool dlgmap::ReadLine(size_t limit, std::string& line, bool& complete) {
     line.clear();
     complete = false;
-    std::streambuf* buffer = rdbuf();
     bool any = false;
     for (;;) {
-        const int c = buffer->sbumpc();
+        const int c = NextByte();
         if (c == std::char_traits<char>::eof()) {
             complete = line.size() < limit || !any;
             if (!any) {
@@ -187,7 +211,6 @@ bool dlgmap::ReadLine(size_t limit, std::string& line, bool& complete) {
 
 std::ios_base::iostate dlgmap::ReadRecord() {
     clear();
-    std::streambuf* buffer = rdbuf();
     if (textMode_) {
         std::string line;
         bool complete = false;
@@ -212,7 +235,7 @@ std::ios_base::iostate dlgmap::ReadRecord() {
     int consumed = 0;
     bool lineFeed = false;
     while (consumed < limit) {
-        const int c = buffer->sbumpc();
+        const int c = NextByte();
         if (c == std::char_traits<char>::eof())
             break;
         ++position_;
@@ -230,7 +253,7 @@ std::ios_base::iostate dlgmap::ReadRecord() {
     }
     if (!lineFeed && consumed == limit) {
         // The line feed after a record of full length.
-        if (buffer->sbumpc() != std::char_traits<char>::eof())
+        if (NextByte() != std::char_traits<char>::eof())
             ++position_;
     }
     ++recordCounter_;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr double kDegree = 0.017453292519943295;
@@ -156,6 +158,22 @@ TEST_F(MapReaders, AMissingFileLeavesTheStreamFailed) {
     dlgmap reader(Path("none.map").c_str());
     EXPECT_TRUE(reader.fail());
     EXPECT_EQ(reader.SegmentCount(), 0);
+}
+
+// Only a regular file is read: a folder (whose reads fail) and a pipe (which
+// might never answer) leave the stream failed, with nothing thrown.
+TEST_F(MapReaders, AFolderOrAPipeLeavesTheStreamFailed) {
+    const std::string folder = Path("maps.d");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string pipe = Path("maps.fifo");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {folder, pipe}) {
+        dlgmap reader(path.c_str());
+        EXPECT_TRUE(reader.fail()) << path;
+        EXPECT_EQ(reader.SegmentCount(), 0) << path;
+        MapSegment segment;
+        EXPECT_NE(reader.ReadSegment(segment), MapReadOk) << path;
+    }
 }
 
 TEST_F(MapReaders, GivenModeIsNeverChangedByDetection) {

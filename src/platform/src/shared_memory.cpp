@@ -41,6 +41,9 @@ int SharedMemory::Open(const std::string& name) {
         return errno;
     fd_ = fd;
     name_ = name;
+    // An exclusive lock is had only when no other process holds the block;
+    // it then becomes the shared lock that every holder keeps.
+    openedAbandoned_ = flock(fd_, LOCK_EX | LOCK_NB) == 0;
     flock(fd_, LOCK_SH);
     return 0;
 }
@@ -84,6 +87,7 @@ void SharedMemory::Close() {
     if (owner_ != 0 && owner_ == getpid())
         RemoveNow(shm_unlink, name_);
     owner_ = 0;
+    openedAbandoned_ = false;
     name_.clear();
 }
 

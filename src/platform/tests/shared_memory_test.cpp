@@ -183,3 +183,36 @@ TEST_F(SharedMemoryTest, RemoveAbandonedTakesOnlyABlockNoProcessHolds) {
 }
 
 } // namespace
+
+// An opener can tell a block that some process holds from one left behind by
+// processes that have all ended.
+TEST_F(SharedMemoryTest, AnOpenerTellsAnAbandonedBlockFromAHeldOne) {
+    const std::string name = NewName();
+    {
+        SharedMemory owner;
+        ASSERT_EQ(owner.Create(name, 4096), 0);
+        SharedMemory opener;
+        ASSERT_EQ(opener.Open(name), 0);
+        EXPECT_FALSE(opener.OpenedAbandoned());
+        // The opener holds the block too: a second opener sees it held.
+        owner.Close();
+        SharedMemory second;
+        EXPECT_EQ(second.Open(name), ENOENT) << "the owner's close removed the name";
+    }
+    // A name whose maker ended without holding or removing it.
+    const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 4096), 0);
+    close(fd);
+    SharedMemory opener;
+    ASSERT_EQ(opener.Open(name), 0);
+    EXPECT_TRUE(opener.OpenedAbandoned());
+    // Once opened, it is held: another opener does not find it abandoned.
+    SharedMemory second;
+    ASSERT_EQ(second.Open(name), 0);
+    EXPECT_FALSE(second.OpenedAbandoned());
+    opener.Close();
+    EXPECT_FALSE(opener.OpenedAbandoned());
+    second.Close();
+    EXPECT_EQ(SharedMemory::Remove(name), 0);
+}

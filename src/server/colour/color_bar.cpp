@@ -6,6 +6,7 @@
 #include "server/operators.h"
 #include "server/parameter_scaling.h"
 #include "server/scale_color_block.h"
+#include "server/server_errors.h"
 #include "server/server_state.h"
 #include "server/tool_services.h"
 
@@ -13,6 +14,7 @@
 #include "sgl/stroke_text.h"
 
 #include "ssclib/nice_intervals.h"
+#include "ssclib/ss_error.h"
 #include "ssclib/significant_digits.h"
 
 #include <algorithm>
@@ -338,7 +340,16 @@ const std::vector<ColorBar_c*>& ColorBarList() {
 
 void DrawColorBars() {
     // A copy: a bar's drawing may report an error but never changes the list.
+    // A bar that cannot be drawn reports why and the next bar follows; a
+    // command that interrupts the drawing passes through.
     const std::vector<ColorBar_c*> list = bars;
-    for (ColorBar_c* bar : list)
-        bar->Draw(0);
+    for (ColorBar_c* bar : list) {
+        try {
+            bar->Draw(0);
+        } catch (quorErr& error) {
+            error.Report();
+        } catch (clibError& error) {
+            ReportContainerError(error);
+        }
+    }
 }

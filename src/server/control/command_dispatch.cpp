@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 
 namespace {
@@ -100,6 +101,10 @@ void SaveMotionForPrinting() {
     server.animationState = kAnimationStopped;
     server.autoRotation = {kRotationStill, kRotationStill, kRotationStill};
     Repaint();
+    // The picture has the window's present size, even when the resize is
+    // still waiting among the window's events.
+    SigHold hold;
+    SGLResize();
 }
 
 void RestoreMotionAfterPrinting() {
@@ -109,20 +114,16 @@ void RestoreMotionAfterPrinting() {
     Repaint();
 }
 
-// Back-message 29 tells the front end that the picture went where it asked.
-// A picture that could not be written has already been reported (log and
-// pop-up): the server puts the motion back itself, as the front end's command
-// 53 would, and only ends the front end's wait with back-message 32.
+// Back-message 29 ends the front end's wait for a dump or a print, whether
+// the picture was written or not: a failure has already been reported (log
+// and pop-up). A picture that was not written puts the motion back at once,
+// as the front end's command 53 would.
 void SendPrintFinished(int written) {
-    if (written) {
-        PrintFinishedMsg message;
-        message.windowHandle = static_cast<int32_t>(SGLGetWindowHandle());
-        SndBackMsg(message);
-        return;
-    }
-    if (HaveWindow())
+    if (!written && HaveWindow())
         RestoreMotionAfterPrinting();
-    SndBackMsg(AcknowledgeMsg{});
+    PrintFinishedMsg message;
+    message.windowHandle = HaveWindow() ? static_cast<int32_t>(SGLGetWindowHandle()) : 0;
+    SndBackMsg(message);
 }
 
 void FrameStep(const FrameStepCmd& command) {
@@ -265,6 +266,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
     case BoundsOptionsCmd::kType: {
         const BoundsOptionsCmd command = BoundsOptionsCmd::From(frame);
         SetBoundsOptions(command.options, command.dataSetId);
+        Repaint();
         break;
     }
     case OpenWindowCmd::kType: {
@@ -284,7 +286,11 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         break;
     case ColorBarCmd::kType: {
         const ColorBarCmd command = ColorBarCmd::From(frame);
-        MakeOperatorColorBar(command.operatorId, command.x0, command.y0, command.x1, command.y1);
+        // The tools read switch 3 once a bar exists; an unknown operator
+        // changes nothing.
+        if (MakeOperatorColorBar(command.operatorId, command.x0, command.y0, command.x1,
+                                 command.y1))
+            server.displaySwitches[kSwitchToolsActive] = 1;
         break;
     }
     case ColorBlockCmd::kType: {
@@ -607,9 +613,10 @@ void DispatchCommands() {
         } catch (quorErr& error) {
             error.Report();
         } catch (clibError& error) {
-            const ssString text = error.GetText();
-            const char* value = text;
-            msgprintf(0, 0, "%s\n", value ? value : "");
+            ReportContainerError(error);
+        } catch (const std::exception& error) {
+            // A failure of any other kind ends this command only.
+            msgprintf(0, 0, "%s: command %d failed: %s\n", Name(), frame.type, error.what());
         }
     }
 }

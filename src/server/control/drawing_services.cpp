@@ -4,12 +4,16 @@
 #include "server/main_loop.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
+#include "server/start_up.h"
 
 #include "link/back_messages.h"
+#include "link/path_names.h"
 #include "sgl/server_hooks.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -60,6 +64,19 @@ void SendPrinter(const char* record) {
     SndBackMsg(message);
 }
 
+// The output folder of stand-alone runs, else the program copy's own
+// output variable (QUOR_OUTPUT_PATH, ZEL_OUTPUT_PATH ...), in the system's
+// form.
+const char* OutputFolder() {
+    static std::string folder;
+    const ServerState& server = Server();
+    const char* given = server.outputFolder.c_str();
+    if (*given == '\0')
+        given = std::getenv(Variant(server.variant).outputPath);
+    folder = given != nullptr && *given != '\0' ? HostPath(given) : std::string();
+    return folder.c_str();
+}
+
 // The layer's holds nest like scopes; each release closes the newest.
 std::vector<std::unique_ptr<SigHold>> layerHolds;
 
@@ -97,6 +114,7 @@ void InstallDrawingServices() {
     hooks.wakeMainLoop = LinkWakeUp;
     hooks.takeHold = TakeHold;
     hooks.releaseHold = ReleaseHold;
+    hooks.outputFolder = OutputFolder;
     // The window thread never touches the main thread's holds: the layer
     // keeps its own count for it.
     SGLSetServerHooks(hooks);

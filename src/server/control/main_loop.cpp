@@ -10,6 +10,7 @@
 #include "server/data_file.h"
 #include "server/data_objects.h"
 #include "server/derived_jobs.h"
+#include "server/front_end_watch.h"
 #include "server/graphic_primitives.h"
 #include "server/interrupt_holds.h"
 #include "server/memory_handles.h"
@@ -21,14 +22,18 @@
 #include "server/server_link.h"
 #include "server/server_state.h"
 #include "server/slicer.h"
+#include "server/start_up.h"
 #include "server/time_line.h"
 #include "server/tools.h"
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
 
+#include "sgl/bitmap.h"
+
 #include "ssclib/debug_log.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,8 +72,17 @@ bool StepTimeLine(int16_t animationState) {
     return TimeLinePrevious(1) != 0;
 }
 
+// A linked server without its front end ends, letting go of the link.
+void EndWhenFrontEndGone() {
+    if (!FrontEndGone())
+        return;
+    ssDebugPrintf("%s: the front end has ended; %s ends", Name(), Name());
+    std::exit(kExitNoFrontEnd);
+}
+
 void Turn() {
     ServerState& server = Server();
+    EndWhenFrontEndGone();
     if (SigHold* mainHold = MainHold())
         SigRelease(*mainHold);
     DerivedCollect();
@@ -138,9 +152,7 @@ void MainLoopTurn() {
     } catch (quorErr& error) {
         error.Report();
     } catch (clibError& error) {
-        const ssString text = error.GetText();
-        const char* value = text;
-        msgprintf(0, 0, "%s\n", value ? value : "");
+        ReportContainerError(error);
     } catch (const Interupt_c&) {
         SetInterruptInProgress(0);
         EnableHolds(1);
@@ -190,6 +202,9 @@ int StandAloneLoop() {
 }
 
 int NextWindowEvent(EventData_t& event, int waitAllowed) {
+    // A run of repaints and resizes becomes one event: the last resize of the
+    // run when it holds one (a resize redraws too, and a repaint after it
+    // must not lose the new size), else its last repaint.
     bool remembered = false;
     EventData_t last{};
     for (;;) {
@@ -213,7 +228,8 @@ int NextWindowEvent(EventData_t& event, int waitAllowed) {
             next.type = type;
         }
         if (type == SGLRepaint || type == SGLSizeMoveEnd) {
-            last = next;
+            if (!remembered || type == SGLSizeMoveEnd || last.type != SGLSizeMoveEnd)
+                last = next;
             remembered = true;
             continue;
         }
@@ -263,45 +279,48 @@ void RedrawAll() {
         server.skipOutlines = 0;
 
         // Only the first pass may be cut short by a command.
+        const bool outlineOnly = server.displaySwitches[kSwitchSimpleDrawing] != 0;
         PassRecord record;
         record.count = server.twoPassDrawing ? 2 : 1;
         for (;;) {
-            if (record.pass == 1) {
-                if (server.displaySwitches[kSwitchSimpleDrawing]) {
+            if (outlineOnly) {
+                // Outline-only drawing: the coordinate lines and the plain
+                // boxes beside the outlines; no object, bar or annotation.
+                if (record.pass == 1) {
                     SigHold simple;
                     DrawCoordLines();
                     DrawBoundsBoxes(0);
-                } else {
+                }
+            } else {
+                if (record.pass == 1) {
                     if (!server.synced)
                         SyncDataFiles();
-                    // Bounds boxes, icons and primitive lines go under the
-                    // data objects.
-                    if (server.displaySwitches[kSwitchBoundsBoxes])
+                    // Bounds boxes (always while the slicer is active),
+                    // bitmaps, icons and primitive lines go under the data
+                    // objects.
+                    if (server.displaySwitches[kSwitchBoundsBoxes] || SlicerIsActive())
                         DrawBoundsBoxes(1);
+                    DrawBitmaps();
                     GP_DrawAll();
                 }
-            }
-            DrawObjects(record);
-            // The colour bars go over the objects once, in the pass that
-            // ends the drawing; a bar that cannot be drawn reports why and
-            // the picture is shown all the same. The annotations come last.
-            if (record.more != 0 || record.pass >= record.count) {
-                try {
+                DrawObjects(record);
+                // The colour bars go over the objects once, in the pass that
+                // ends the drawing.
+                if (record.more != 0 || record.pass >= record.count)
                     DrawColorBars();
-                } catch (quorErr& error) {
-                    error.Report();
-                }
             }
-            AnnoList_c::DrawAll(record.pass);
             hold.Hold();
             if (record.more != 0 || record.pass >= record.count)
                 break;
             ++record.pass;
             record.more = 1;
         }
+        // The annotations go over everything, once, at the overlay depth.
+        if (!outlineOnly)
+            AnnoList_c::DrawAll(1);
         SGLSwapBuffers();
         // The slicer's preview goes over the finished picture.
-        if (!server.displaySwitches[kSwitchSimpleDrawing])
+        if (!outlineOnly)
             SlicerUpdate();
     }
     const double now = CurrentTime();
@@ -323,14 +342,27 @@ void PaceAnimation() {
     {
         SigHold hold;
         const Clock::time_point now = Clock::now();
-        const auto interval = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(Server().animationInterval));
+        // Within 0 and the longest interval, whatever was stored.
+        double seconds = Server().animationInterval;
+        if (!(seconds >= 0.0))
+            seconds = 0.0;
+        seconds = std::min(seconds, static_cast<double>(kLongestAnimationInterval));
+        const auto interval =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
         const Clock::duration elapsed = now - lastPacing;
         if (elapsed < interval)
             rest = interval - elapsed;
         lastPacing = now;
     }
-    std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::milliseconds>(rest));
+    // The rest is slept in short slices, so that a command that arrives
+    // meanwhile is served at once: the release below interrupts for it.
+    const Clock::time_point end = Clock::now() + rest;
+    for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
+        if (MsgPending() && HoldsEnabled())
+            break;
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(end - now, std::chrono::milliseconds(kTurnSleepMs)));
+    }
     SigHold hold;
     lastPacing = Clock::now();
 }

@@ -2,10 +2,12 @@
 
 #include "server/config_blocks.h"
 #include "server/config_file.h"
+#include "server/derived_calculator.h"
 #include "server/console_commands.h"
 #include "server/derived_jobs.h"
 #include "server/drawing_services.h"
 #include "server/flow_operators.h"
+#include "server/front_end_watch.h"
 #include "server/interrupt_holds.h"
 #include "server/isosurface.h"
 #include "server/main_loop.h"
@@ -74,6 +76,13 @@ void OpenServerLog() {
     ssDebugPrintf("%s Started QuorPath %s", programName.c_str(), Server().rootFolder.c_str());
 }
 
+// Private folders of servers that ended without removing them go now.
+void SweepTempFolders() {
+    if (const int removed = DerivedSweepTempFolders())
+        ssDebugPrintf("Removed %d private folder%s of servers that have ended", removed,
+                      removed == 1 ? "" : "s");
+}
+
 // The colour table of 256 records; a failed allocation is reported and
 // start-up goes on without it.
 void AllocateColorTable() {
@@ -112,6 +121,16 @@ void DebugPause() {
 }
 
 } // namespace
+
+void InstallServerParts() {
+    InstallDrawingServices();
+    InstallConfigBlocks();
+    InstallFlowOperators();
+    InstallIsosurfaces();
+    InstallColouringOperators();
+    InstallReferenceLines();
+    SGLInitGraphics();
+}
 
 const ProductVariant& Variant(int variant) {
     if (variant < 0 || variant > 3)
@@ -259,20 +278,25 @@ void LinkedMain(const std::vector<std::string>& words) {
     server.debugFlags = std::atoi(words[1].c_str());
     server.instanceHandle = static_cast<int32_t>(std::strtol(words[7].c_str(), nullptr, 10));
     server.rootFolder = words.size() > 8 ? Cut(words[8], kRootLength) : ".";
+    // Word 4 is the front end's process id.
+    WatchFrontEnd(static_cast<int32_t>(std::strtol(words[4].c_str(), nullptr, 10)));
     std::atexit(ExitHandler);
 
     SetMessageOutputSink(&BackMessageOutputSink());
     InstallTolixAdapters();
     InstallMaps();
     OpenServerLog();
+    SweepTempFolders();
     LinkOpen();
-    InstallDrawingServices();
-    InstallConfigBlocks();
-    InstallFlowOperators();
-    InstallIsosurfaces();
-    InstallColouringOperators();
-    InstallReferenceLines();
-    SGLInitGraphics();
+    // Names left behind by a front end that has ended, or a front end gone
+    // already: nobody would ever send a command.
+    if (LinkBlockAbandoned() || FrontEndGone()) {
+        ssDebugPrintf("%s: no front end is linked; %s ends", programName.c_str(),
+                      programName.c_str());
+        std::fprintf(stderr, "%s: no front end is linked\n", programName.c_str());
+        std::exit(kExitNoFrontEnd);
+    }
+    InstallServerParts();
     EnableHolds(1);
     // The main hold lives as long as the process.
     SetMainHold(new SigHold);
@@ -320,14 +344,12 @@ int StandAloneMain(const MatchedOptions& options) {
     server.macrosFolder = PathJoin(server.rootFolder.c_str(), "macros");
 
     OpenServerLog();
+    SweepTempFolders();
+    // No front end sets a memory maximum: the machine's limits hold from the
+    // start.
+    SetMemoryLimits(-1);
     OpenControlFile(options.Find(OptControl)->value[0].c_str());
-    InstallDrawingServices();
-    InstallConfigBlocks();
-    InstallFlowOperators();
-    InstallIsosurfaces();
-    InstallColouringOperators();
-    InstallReferenceLines();
-    SGLInitGraphics();
+    InstallServerParts();
     AllocateColorTable();
     LoadFonts();
 
@@ -337,6 +359,14 @@ int StandAloneMain(const MatchedOptions& options) {
         if (std::sscanf(size->value[0].c_str(), "%dx%d", &width, &height) < 1) {
             std::fprintf(stderr, "Bad window size specified\n");
             ssDebugPrintf("Bad window size specified.");
+        } else if (width < 1 || height < 1 || width > kSGLMaxWindowSide ||
+                   height > kSGLMaxWindowSide) {
+            // A size the drawing layer cannot make is refused.
+            std::fprintf(stderr, "Bad window size specified: %dx%d is not within 1x1 to %dx%d\n",
+                         width, height, kSGLMaxWindowSide, kSGLMaxWindowSide);
+            ssDebugPrintf("Bad window size specified: %dx%d.", width, height);
+            PrintUsage();
+            return kExitStartFailure;
         }
     }
     SGLOpenWindow(1, 0, 0, width, height, 0, 0);

@@ -10,6 +10,7 @@
 #include "sgl/sgl.h"
 
 #include "ssclib/calendar_time.h"
+#include "ssclib/debug_log.h"
 #include "ssclib/ss_error.h"
 
 #include <algorithm>
@@ -82,6 +83,16 @@ void AutoRotateStep() {
 }
 
 void SetAnimationSpeed(float interval) {
+    if (!std::isfinite(interval) || interval < 0.0f) {
+        ssDebugPrintf("Animation interval %g refused; it stays %g s", static_cast<double>(interval),
+                      static_cast<double>(Server().animationInterval));
+        return;
+    }
+    if (interval > kLongestAnimationInterval) {
+        ssDebugPrintf("Animation interval %g s taken as %g s", static_cast<double>(interval),
+                      static_cast<double>(kLongestAnimationInterval));
+        interval = kLongestAnimationInterval;
+    }
     Server().animationInterval = interval;
 }
 

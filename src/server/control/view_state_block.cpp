@@ -109,9 +109,11 @@ void Apply(const Record& record, int32_t& zoneMode) {
     case kTagAnimationInterval:
         if (record.Float(number)) {
             SetAnimationSpeed(number);
-            SendFloatSetting(kTagAnimationInterval, number != 0.0f
-                                                        ? 1.0f / number
-                                                        : std::numeric_limits<float>::infinity());
+            // The front end hears the rate of the interval in force.
+            const float interval = server.animationInterval;
+            SendFloatSetting(kTagAnimationInterval,
+                             interval != 0.0f ? 1.0f / interval
+                                              : std::numeric_limits<float>::infinity());
         }
         break;
     case kTagAnimationState: {

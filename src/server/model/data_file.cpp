@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -169,6 +170,11 @@ DataFile* LoadDataFile(const LoadRequest& request) {
         SendFileLoaded(request.fileId, 0);
         error.Report();
         result = nullptr;
+    } catch (const std::exception&) {
+        // The front end hears that the file did not load; the caller reports
+        // the failure.
+        SendFileLoaded(request.fileId, 0);
+        throw;
     }
     AfterRequest();
     return result;

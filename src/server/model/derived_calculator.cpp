@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <set>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -48,18 +51,69 @@ std::string DerivedProgramPath() {
     return (fs::path(root.empty() ? "." : root) / "bin" / "derived").string();
 }
 
+namespace {
+
+constexpr const char* kFolderPrefix = "quorWIN-";
+constexpr size_t kFolderNameLength = 14; // the prefix and six random characters
+constexpr const char* kOwnerLock = "server.lock";
+
+// The lock on the owner file of this process's folder, held while the
+// folder is in use.
+int ownerLock = -1;
+
+std::string TempBase() {
+    const char* base = std::getenv("TMPDIR");
+    return base == nullptr || base[0] == '\0' ? "/tmp" : base;
+}
+
+// Marks the folder as this process's: its owner file is locked for as long as
+// the process lives (the system lets go of the lock however it ends), and
+// holds the process id once the lock is taken.
+void TakeOwnership(const std::string& where) {
+    const std::string path = (fs::path(where) / kOwnerLock).string();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX) != 0) {
+        ::close(fd);
+        return;
+    }
+    char pid[32];
+    const int length = std::snprintf(pid, sizeof pid, "%ld\n", static_cast<long>(getpid()));
+    if (::write(fd, pid, static_cast<size_t>(length)) != length) {
+        ::close(fd);
+        return;
+    }
+    ownerLock = fd;
+}
+
+// True for a folder of a server that no longer runs: its owner file was
+// written and nobody holds its lock.
+bool Abandoned(const fs::path& where) {
+    const std::string path = (where / kOwnerLock).string();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    const bool abandoned = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                           status.st_size > 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return abandoned;
+}
+
+} // namespace
+
 const std::string& DerivedTempFolder() {
     std::lock_guard<std::mutex> guard(folderLock);
     if (!folder.empty())
         return folder;
-    const char* base = std::getenv("TMPDIR");
-    if (base == nullptr || base[0] == '\0')
-        base = "/tmp";
-    std::string pattern = (fs::path(base) / "quorWIN-XXXXXX").string();
+    std::string pattern = (fs::path(TempBase()) / "quorWIN-XXXXXX").string();
     // mkdtemp makes the folder for this user only, under a name no other
     // process can foresee.
-    if (mkdtemp(pattern.data()) != nullptr)
+    if (mkdtemp(pattern.data()) != nullptr) {
         folder = pattern;
+        TakeOwnership(folder);
+    }
     return folder;
 }
 
@@ -70,6 +124,36 @@ void DerivedRemoveTempFolder() {
     std::error_code error;
     fs::remove_all(folder, error);
     folder.clear();
+    if (ownerLock >= 0)
+        ::close(ownerLock);
+    ownerLock = -1;
+}
+
+int DerivedSweepTempFolders() {
+    const uid_t user = geteuid();
+    std::error_code error;
+    std::vector<fs::path> found;
+    for (fs::directory_iterator entry(TempBase(), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.size() != kFolderNameLength || name.rfind(kFolderPrefix, 0) != 0)
+            continue;
+        // This user's own folders only, never through a link.
+        struct stat status {};
+        if (::lstat(entry->path().c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+            status.st_uid != user)
+            continue;
+        found.push_back(entry->path());
+    }
+    int removed = 0;
+    for (const fs::path& where : found) {
+        if (!Abandoned(where))
+            continue;
+        std::error_code ignored;
+        if (fs::remove_all(where, ignored) > 0 && !ignored)
+            ++removed;
+    }
+    return removed;
 }
 
 std::string DerivedNextOutputPath() {

@@ -8,6 +8,7 @@
 #include "server/program_name.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
+#include "server/server_state.h"
 
 #include "link/back_messages.h"
 #include "link/command_messages.h"
@@ -196,8 +197,10 @@ Operator_c* AnalObject_c::FindOperatorByType(int32_t type) {
 }
 
 int AnalObject_c::RemoveOperator(int32_t operatorId) {
-    ssDebugSetSource(__FILE__, __LINE__);
-    ssDebugPrintf("AnalObject_c::RemoveOperator(%d)", operatorId);
+    if (Server().debugFlags != 0) {
+        ssDebugSetSource(__FILE__, __LINE__);
+        ssDebugPrintf("AnalObject_c::RemoveOperator(%d)", operatorId);
+    }
     for (int i = 0; i < operators_.Count(); ++i) {
         Operator_c* op = operators_[i];
         if (op->GetId() != operatorId)

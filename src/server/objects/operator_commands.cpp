@@ -54,9 +54,12 @@ int RemoveObjectOperator(int32_t objectId, int32_t operatorId) {
     return FindObject(objectId)->RemoveOperator(operatorId);
 }
 
-void MakeOperatorColorBar(int32_t operatorId, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    if (Operator_c* op = FindOperator(operatorId))
-        op->MakeColorBar(x0, y0, x1, y1);
+bool MakeOperatorColorBar(int32_t operatorId, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    Operator_c* op = FindOperator(operatorId);
+    if (op == nullptr)
+        return false;
+    op->MakeColorBar(x0, y0, x1, y1);
+    return true;
 }
 
 void SetOperatorColorBlock(int32_t operatorId, int32_t blockId) {

@@ -4,6 +4,7 @@
 #include "server/message_output.h"
 #include "server/object_data_sets.h"
 #include "server/server_link.h"
+#include "server/server_state.h"
 
 #include "operator_makers.h"
 
@@ -110,22 +111,28 @@ OperatorMakerFn FindOperatorMaker(int32_t type, int32_t objectClass) {
 }
 
 Operator_c* AnalObject_c::AddOperator(int32_t type) {
-    ssDebugSetSource(__FILE__, __LINE__);
-    ssDebugPrintf("AnalObject_c::AddOperator(%d)", type);
-    ssDebugSetSource(__FILE__, __LINE__);
-    ssDebugPrintf("ObjectClassId = %d", objectClass_);
+    // The factory's traces are for debugging runs (debug flags set).
+    const bool tracing = Server().debugFlags != 0;
+    if (tracing) {
+        ssDebugSetSource(__FILE__, __LINE__);
+        ssDebugPrintf("AnalObject_c::AddOperator(%d)", type);
+        ssDebugSetSource(__FILE__, __LINE__);
+        ssDebugPrintf("ObjectClassId = %d", objectClass_);
+    }
     Operator_c* made = nullptr;
     auto* dataObject = dynamic_cast<DataObject_c*>(this);
     if (dataObject != nullptr) {
         if (OperatorMakerFn maker = FindOperatorMaker(type, objectClass_); maker != nullptr)
             made = maker(dataObject, OperatorDisplayName(type));
     }
-    ssDebugSetSource(__FILE__, __LINE__);
-    ssDebugPrintf("TempOperator = %lx",
-                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(made)));
-    if (made != nullptr) {
+    if (tracing) {
         ssDebugSetSource(__FILE__, __LINE__);
-        ssDebugPrintf("Id = %d", made->GetId());
+        ssDebugPrintf("TempOperator = %lx",
+                      static_cast<unsigned long>(reinterpret_cast<uintptr_t>(made)));
+        if (made != nullptr) {
+            ssDebugSetSource(__FILE__, __LINE__);
+            ssDebugPrintf("Id = %d", made->GetId());
+        }
     }
     return made;
 }

@@ -5,6 +5,7 @@
 #include "server/message_output.h"
 #include "server/program_name.h"
 #include "server/server_errors.h"
+#include "server/server_link.h"
 
 #include "ssclib/debug_log.h"
 
@@ -17,6 +18,7 @@
 #include <new>
 #include <pthread.h>
 #include <sys/sysinfo.h>
+#include <unistd.h>
 
 namespace {
 
@@ -329,7 +331,13 @@ int FullTest() {
                      "%s has exceeded it's HardMemory limit and is unable to continue.  It will "
                      "abort.",
                      Name());
-            std::exit(kHardMemoryLimitExitCode);
+            // The end comes from inside an allocation, perhaps in the middle
+            // of a drawing: the exit handlers could wait on what it
+            // interrupted. The pop-up and the log are out; nothing else runs.
+            FlushBackMsgs();
+            ssDebugAlwaysFlush(1);
+            std::fflush(nullptr);
+            _exit(kHardMemoryLimitExitCode);
         }
         grace = static_cast<int64_t>(static_cast<double>(hardLimit) * 0.1);
         puprintf(0, 0, 0,

@@ -43,6 +43,12 @@ void quorErr::Report() {
     MarkReported();
 }
 
+void ReportContainerError(const clibError& error) {
+    const ssString text = error.GetText();
+    const char* value = text;
+    msgprintf(0, 0, "%s\n", value ? value : "");
+}
+
 quorMsgErr::quorMsgErr(const char* file, int line, int area, int code, const char* message)
     : quorErr(file, line, area, code, message) {}
 

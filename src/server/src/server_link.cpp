@@ -79,6 +79,10 @@ int LinkIsOpen() {
     return commEvent != nullptr;
 }
 
+int LinkBlockAbandoned() {
+    return Comm().BlockAbandoned() ? 1 : 0;
+}
+
 int GetMsg(MsgFrame_c& buffer) {
     if (!commEvent)
         return -1;

@@ -1,10 +1,14 @@
 #include "server/command_dispatch.h"
 
 #include "drawing_recorder.h"
+#include "object_test_kinds.h"
 #include "recording_sink.h"
 #include "server_fixture.h"
 
+#include "server/data_model_services.h"
+#include "server/data_objects.h"
 #include "server/model_sync.h"
+#include "server/operators.h"
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
@@ -15,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ios>
 #include <memory>
 
 namespace {
@@ -216,9 +221,9 @@ TEST_F(Dispatch, WindowCommandsAnswerEvenWithoutAWindow) {
     close.windowId = 1;
     Send(close);
     std::vector<MsgFrame_c> sent = Run();
-    // No picture was written: the front end's wait ends without the news
-    // that it was.
-    EXPECT_EQ(Types(sent), (std::vector<int32_t>{AcknowledgeMsg::kType, AcknowledgeMsg::kType,
+    // The dump and the print end the front end's wait with back-message 29
+    // all the same; the end of printing answers 32.
+    EXPECT_EQ(Types(sent), (std::vector<int32_t>{PrintFinishedMsg::kType, PrintFinishedMsg::kType,
                                                  AcknowledgeMsg::kType}));
     EXPECT_TRUE(drawing_.calls.empty());
     EXPECT_EQ(Server().windowCount, 0);
@@ -282,10 +287,10 @@ TEST_F(Dispatch, PrintingStopsTheMotionAndItsEndBringsItBack) {
     EXPECT_EQ(Server().windowCount, 0);
 }
 
-// A picture whose file could not be written is not announced as done
-// (back-message 29): the server ends the front end's wait with back-message 32
-// and puts the motion back itself, since no command 53 will follow.
-TEST_F(Dispatch, AFailedDumpOrPrintIsNotAnnouncedAndTheMotionComesBack) {
+// A picture whose file could not be written has been reported; the front
+// end's printer dialog, which waits for back-message 29, still gets it, and
+// the motion comes back at once.
+TEST_F(Dispatch, AFailedDumpOrPrintStillAnswers29AndTheMotionComesBack) {
     OpenWindowCmd open;
     open.kind = 1;
     open.width = 300;
@@ -303,7 +308,7 @@ TEST_F(Dispatch, AFailedDumpOrPrintIsNotAnnouncedAndTheMotionComesBack) {
     Send(dump);
     std::vector<MsgFrame_c> sent = Run();
     EXPECT_EQ(drawing_.CallsOf("DumpGif").size(), 1u);
-    EXPECT_EQ(Types(sent), std::vector<int32_t>{AcknowledgeMsg::kType});
+    EXPECT_EQ(Types(sent), std::vector<int32_t>{PrintFinishedMsg::kType});
     EXPECT_EQ(Server().animationState, kAnimateBackward);
 
     PrintCmd print;
@@ -311,7 +316,7 @@ TEST_F(Dispatch, AFailedDumpOrPrintIsNotAnnouncedAndTheMotionComesBack) {
     Send(print);
     sent = Run();
     EXPECT_EQ(drawing_.CallsOf("Print").size(), 1u);
-    EXPECT_EQ(Types(sent), std::vector<int32_t>{AcknowledgeMsg::kType});
+    EXPECT_EQ(Types(sent), std::vector<int32_t>{PrintFinishedMsg::kType});
     EXPECT_EQ(Server().animationState, kAnimateBackward);
 
     drawing_.outputResult = 1;
@@ -319,6 +324,72 @@ TEST_F(Dispatch, AFailedDumpOrPrintIsNotAnnouncedAndTheMotionComesBack) {
     sent = Run();
     EXPECT_EQ(Types(sent), std::vector<int32_t>{PrintFinishedMsg::kType});
     EXPECT_EQ(Server().animationState, kAnimationStopped);
+}
+
+// A failure of a kind the server does not know, raised while one command
+// runs, ends that command only: it is reported and the next command runs. A
+// load that fails so still tells the front end that nothing was loaded.
+TEST_F(Dispatch, AnyFailureOfACommandEndsThatCommandOnly) {
+    DataModelServices& services = ModelServices();
+    const DataModelServices saved = services;
+    services.makeMapDataFile = [](int32_t, const char*) -> DataFile* {
+        throw std::ios_base::failure("read error");
+    };
+    LoadFileCmd load;
+    load.kind = 3;
+    load.path = "/a/folder";
+    load.fileId = 5;
+    Send(load);
+    Send(AcknowledgeRequestCmd{});
+    const std::vector<MsgFrame_c> sent = Run();
+    services = saved;
+    std::vector<int32_t> types = Types(sent);
+    types.erase(std::remove(types.begin(), types.end(), StatusTextMsg::kType), types.end());
+    EXPECT_EQ(types, (std::vector<int32_t>{FileLoadedMsg::kType, MessageTextMsg::kType,
+                                           AcknowledgeMsg::kType}));
+    for (const MsgFrame_c& frame : sent) {
+        if (frame.type == FileLoadedMsg::kType) {
+            EXPECT_EQ(FileLoadedMsg::From(frame).fileId, 5);
+            EXPECT_EQ(FileLoadedMsg::From(frame).loaded, 0);
+        }
+    }
+    ASSERT_EQ(Messages(sent).size(), 1u);
+    EXPECT_EQ(Messages(sent)[0].rfind("quorWIN: command 22 failed: read error", 0), 0u)
+        << Messages(sent)[0];
+}
+
+// An operator that makes colour bars.
+class BarMaker : public server_test::BareOperator {
+public:
+    explicit BarMaker(AnalObject_c* object) : BareOperator("maker", object) {}
+    int32_t MakeColorBar(int32_t, int32_t, int32_t, int32_t) override { return ++made; }
+    int made = 0;
+};
+
+// Command 6 shows the new options at the next redraw; command 9 turns the
+// tools' colour-bar switch on only when the operator exists and made a bar.
+TEST_F(Dispatch, BoundsOptionsRepaintAndAColourBarSetsSwitchThree) {
+    BoundsOptionsCmd bounds;
+    bounds.dataSetId = 99;
+    Send(bounds);
+    Run();
+    EXPECT_EQ(drawing_.CallsOf("PostEvent"), std::vector<std::string>{"PostEvent(9,0)"});
+
+    ColorBarCmd bar;
+    bar.operatorId = 123456;
+    bar.x0 = 10;
+    bar.y1 = 100;
+    Send(bar);
+    Run();
+    EXPECT_EQ(Server().displaySwitches[kSwitchToolsActive], 0);
+
+    server_test::BareObject object("bars");
+    BarMaker maker(&object);
+    bar.operatorId = maker.GetId();
+    Send(bar);
+    Run();
+    EXPECT_EQ(maker.made, 1);
+    EXPECT_EQ(Server().displaySwitches[kSwitchToolsActive], 1);
 }
 
 TEST_F(Dispatch, SettingsCommandsSetTheirSettings) {

@@ -13,7 +13,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -76,6 +79,57 @@ TEST_F(DerivedCalculator, APrivateFolderForOutputs) {
     // A new one is made on the next use, under another name.
     const std::string next = DerivedTempFolder();
     EXPECT_TRUE(fs::is_directory(next));
+}
+
+// The private folders of servers that ended without removing them (killed,
+// say) go when the next server sweeps; those of servers that still run, of
+// other users, without an owner file, or reached through a link stay.
+TEST_F(DerivedCalculator, ASweepRemovesOnlyTheFoldersOfServersThatHaveEnded) {
+    const fs::path base = scratch_.path();
+    const auto folder = [&](const char* name, const char* owner) {
+        fs::create_directory(base / name);
+        if (owner != nullptr)
+            std::ofstream(base / name / "server.lock") << owner;
+        std::ofstream(base / name / "a345.tlx") << "output";
+        return base / name;
+    };
+    const fs::path ended = folder("quorWIN-Ab12Cd", "4242\n");
+    const fs::path running = folder("quorWIN-Ef34Gh", "4343\n");
+    const fs::path starting = folder("quorWIN-Ij56Kl", "");
+    const fs::path unowned = folder("quorWIN-Mn78Op", nullptr);
+    const fs::path otherName = folder("quorWIN-longer-name", "1\n");
+    const fs::path target = folder("elsewhere", "1\n");
+    fs::create_directory_symlink(target, base / "quorWIN-Qr90St");
+    // A folder of another user, where the test may give one away.
+    const bool asRoot = geteuid() == 0;
+    const fs::path foreign = base / "quorWIN-Uv12Wx";
+    if (asRoot) {
+        folder("quorWIN-Uv12Wx", "1\n");
+        ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+    }
+    // The server of this folder still runs: it holds the owner file's lock.
+    const int held = open((running / "server.lock").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    // This process's own folder is in use.
+    const std::string own = DerivedTempFolder();
+    ASSERT_FALSE(own.empty());
+    EXPECT_TRUE(fs::is_regular_file(fs::path(own) / "server.lock"));
+
+    EXPECT_EQ(DerivedSweepTempFolders(), 1);
+    EXPECT_FALSE(fs::exists(ended));
+    for (const fs::path& kept : {running, starting, unowned, otherName, target})
+        EXPECT_TRUE(fs::exists(kept / "a345.tlx")) << kept;
+    EXPECT_TRUE(fs::is_directory(own));
+    EXPECT_TRUE(fs::is_symlink(base / "quorWIN-Qr90St"));
+    if (asRoot)
+        EXPECT_TRUE(fs::exists(foreign / "a345.tlx"));
+
+    // Once its server has ended, the folder goes at the next sweep.
+    close(held);
+    EXPECT_EQ(DerivedSweepTempFolders(), 1);
+    EXPECT_FALSE(fs::exists(running));
+    EXPECT_TRUE(fs::is_directory(own));
 }
 
 TEST_F(DerivedCalculator, OutputNamesAreNeverHandedOutTwice) {

@@ -16,6 +16,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The private folder holds nothing but the file that marks it as this
+// server's.
+bool HoldsNoOutput(const std::string& folder) {
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename() != "server.lock")
+            return false;
+    return true;
+}
 using namespace adapter_test;
 
 std::string ScalarRecord(const std::string& name, const std::string& formula) {
@@ -211,7 +220,7 @@ TEST_F(DerivedJobsTest, Command17WithTheCalculatorsOwnDialogsNeedsAScreen) {
     EXPECT_EQ(popups[0],
               "Screen resolution must be at least 800x600 to run \nthe derived variable process.");
     EXPECT_EQ(DerivedMergedCount(), 0);
-    EXPECT_TRUE(fs::is_empty(DerivedTempFolder()));
+    EXPECT_TRUE(HoldsNoOutput(DerivedTempFolder()));
 }
 
 TEST_F(DerivedJobsTest, RequestsAndRunsThatComeToNothing) {
@@ -257,7 +266,7 @@ TEST_F(DerivedJobsTest, RequestsAndRunsThatComeToNothing) {
         EXPECT_EQ(DerivedMergedCount(), 0);
         // Whatever the calculator left is gone.
         if (!DerivedTempFolder().empty()) {
-            EXPECT_TRUE(fs::is_empty(DerivedTempFolder()));
+            EXPECT_TRUE(HoldsNoOutput(DerivedTempFolder()));
         }
     }
     // Through the dispatcher, as the front end sends it.
@@ -285,7 +294,7 @@ TEST_F(DerivedJobsTest, AnOutputWhoseBaseWentOrDoesNotFitIsNotMerged) {
     std::vector<std::string> popups = Popups(BackMessages());
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0], "Unable to load derived variables.  Base data is nolonger available.");
-    EXPECT_TRUE(fs::is_empty(DerivedTempFolder()));
+    EXPECT_TRUE(HoldsNoOutput(DerivedTempFolder()));
 
     // A derived grid offered to a mesh.
     TolixWriter writer(DataPath("Meshes"));

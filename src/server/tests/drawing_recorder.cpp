@@ -75,6 +75,9 @@ DrawingRecorder::DrawingRecorder() : saved_(SGLTable) {
     SGLTable.Vertex = [](float x, float y, float z) { Record("Vertex(%g,%g,%g)", x, y, z); };
     SGLTable.EndLine = [] { Record("EndLine()"); };
     SGLTable.SetZStretch = [](int on) { Record("SetZStretch(%d)", on); };
+    SGLTable.DrawIcon = [](int icon, float x, float y, float z) {
+        Record("DrawIcon(%d,%g,%g,%g)", icon, x, y, z);
+    };
     SGLTable.Resize = [] { Record("Resize()"); };
     SGLTable.WindowReady = [] { return current->windowReady; };
     SGLTable.DisplayToHeight = [](float display) { return display * 2.0f; };

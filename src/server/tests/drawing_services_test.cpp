@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 using server_test::ServerTest;
@@ -28,6 +31,28 @@ TEST_F(DrawingServices, TheLayerReadsTheServersIconAndTextBoxColours) {
     Server().textBoxColor = 77;
     EXPECT_EQ(SGLServer().iconColorIndex(), 12);
     EXPECT_EQ(SGLServer().textBoxColorIndex(), 77);
+}
+
+// Printed pages go where the server's other outputs go: the output folder of
+// a stand-alone run, else the program copy's own output variable.
+TEST_F(DrawingServices, TheLayerWritesIntoTheServersOutputFolder) {
+    InstallDrawingServices();
+    const char* names[] = {"QUOR_OUTPUT_PATH", "ZEL_OUTPUT_PATH", "PLIM_OUTPUT_PATH",
+                           "MOREX_OUTPUT_PATH"};
+    for (const char* name : names)
+        unsetenv(name);
+    EXPECT_STREQ(SGLServer().outputFolder(), "");
+    for (int variant = 0; variant < 4; ++variant) {
+        Server().variant = variant;
+        const std::string folder = "/out/variant" + std::to_string(variant);
+        for (int other = 0; other < 4; ++other)
+            setenv(names[other], other == variant ? folder.c_str() : "/elsewhere", 1);
+        EXPECT_EQ(std::string(SGLServer().outputFolder()), folder) << variant;
+    }
+    Server().outputFolder = "C:\\runs\\out";
+    EXPECT_STREQ(SGLServer().outputFolder(), "C:/runs/out");
+    for (const char* name : names)
+        unsetenv(name);
 }
 
 } // namespace

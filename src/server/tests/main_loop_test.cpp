@@ -7,11 +7,17 @@
 #include "server/colour_manager.h"
 #include "server/command_dispatch.h"
 #include "server/memory_handles.h"
+#include "server/view_settings.h"
 
 #include "link/back_messages.h"
 #include "link/command_messages.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
 
 namespace {
 
@@ -28,18 +34,28 @@ protected:
     DrawingRecorder drawing_;
 };
 
-TEST_F(WindowEvents, ARunOfRepaintsAndResizesBecomesItsLastEvent) {
+// A run becomes its last resize when it holds one: the repaint that follows
+// a resize must not lose the new size.
+TEST_F(WindowEvents, ARunOfRepaintsAndResizesBecomesItsLastResize) {
     for (int i = 0; i < 10; ++i)
         drawing_.events.push_back(Event(i % 3 == 2 ? SGLSizeMoveEnd : SGLRepaint, i, i));
     drawing_.events.push_back(Event(SGLLeftPress, 50, 60));
     EventData_t event{};
-    EXPECT_EQ(NextWindowEvent(event, 0), SGLRepaint);
-    EXPECT_EQ(event.x, 9);
+    EXPECT_EQ(NextWindowEvent(event, 0), SGLSizeMoveEnd);
+    EXPECT_EQ(event.x, 8);
     // The press waited for the next call.
     EXPECT_EQ(NextWindowEvent(event, 0), SGLLeftPress);
     EXPECT_EQ(event.x, 50);
     EXPECT_EQ(event.y, 60);
     EXPECT_EQ(NextWindowEvent(event, 0), -1);
+}
+
+TEST_F(WindowEvents, ARunOfRepaintsOnlyBecomesItsLastRepaint) {
+    drawing_.events = {Event(SGLRepaint, 1), Event(SGLRepaint, 2), Event(SGLLeftPress)};
+    EventData_t event{};
+    EXPECT_EQ(NextWindowEvent(event, 0), SGLRepaint);
+    EXPECT_EQ(event.x, 2);
+    EXPECT_EQ(NextWindowEvent(event, 0), SGLLeftPress);
 }
 
 TEST_F(WindowEvents, ARunAtTheEndOfTheQueueIsNotLost) {
@@ -177,6 +193,73 @@ TEST_F(Redraw, AutomaticRotationTurnsAndSendsTheView) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(ViewStateMsg::From(sent[0]).rotation, (std::array<float, 3>{2.0f, 0.0f, 357.0f}));
     EXPECT_EQ(drawing_.CallsOf("PostEvent").size(), 2u);
+}
+
+// The interval in force never leaves 0 to the longest interval: what is not
+// a number, infinite or negative is refused, what is longer is shortened.
+TEST_F(Redraw, AnimationIntervalsOutsideReasonAreRefusedOrShortened) {
+    struct Case {
+        float given;
+        float kept;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {{0.5f, 0.5f},  {std::nanf(""), 0.5f}, {inf, 0.5f},
+                          {-inf, 0.5f},  {-1.0f, 0.5f},         {1e38f, kLongestAnimationInterval},
+                          {1e7f, kLongestAnimationInterval},    {0.0f, 0.0f},
+                          {-0.0f, 0.0f}, {30.0f, 30.0f}};
+    for (const Case& c : cases) {
+        AnimationIntervalCmd command;
+        command.interval = c.given;
+        SendCommand(command.ToFrame(), AnimationIntervalCmd::kPayloadSize);
+        DispatchCommands();
+        EXPECT_EQ(Server().animationInterval, c.kept) << c.given;
+    }
+    // Whatever is stored, the pacing waits no longer than the longest interval
+    // and converts no value that has no duration.
+    Server().animationInterval = std::nanf("");
+    PaceAnimation();
+    PaceAnimation();
+}
+
+// A frame interval that runs long is waited out in short slices: a command
+// that arrives meanwhile is served at once.
+TEST_F(Redraw, ACommandDuringALongAnimationIntervalIsServedAtOnce) {
+    EnableHolds(1);
+    SetMainHold(new SigHold);
+    SetAnimationSpeed(1e7f);
+    Server().animationState = kAnimateForward;
+    MainLoopTurn(); // the first frame is not paced
+    BackMessages();
+    ShmComm_c& front = server_test::LinkedServerTestAccess::Front(*this);
+    std::thread sender([&front] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        MsgFrame_c frame;
+        frame.type = AcknowledgeRequestCmd::kType;
+        PutFrame(front, frame, 0);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    MainLoopTurn();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    sender.join();
+    EXPECT_LT(waited, std::chrono::seconds(20));
+    bool acknowledged = false;
+    for (const MsgFrame_c& frame : BackMessages())
+        acknowledged = acknowledged || frame.type == AcknowledgeMsg::kType;
+    EXPECT_TRUE(acknowledged);
+    Server().animationState = kAnimationStopped;
+    EnableHolds(0);
+    delete MainHold();
+    SetMainHold(nullptr);
+}
+
+// A window grown by the user is exposed right after it is resized: the turn
+// still fits the drawing to the new size.
+TEST_F(Redraw, AResizeFollowedByARepaintFitsTheDrawingToTheWindow) {
+    drawing_.events = {Event(SGLSizeMoveEnd, 1000, 700), Event(SGLSizeMoveEnd, 0, 0),
+                       Event(SGLRepaint)};
+    MainLoopTurn();
+    EXPECT_EQ(drawing_.CallsOf("Resize").size(), 1u);
+    EXPECT_EQ(drawing_.CallsOf("Clear").size(), 1u);
 }
 
 } // namespace

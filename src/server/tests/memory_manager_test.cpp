@@ -275,11 +275,14 @@ TEST_F(MemoryManager, TheHardLimitWarnsOnceGrantsGraceAndRaises) {
 
 using MemoryManagerDeathTest = MemoryManager;
 
+// The end comes at once, from inside the allocation: no exit handler runs
+// (one might wait on the drawing that the allocation interrupted).
 TEST_F(MemoryManagerDeathTest, PassingTheHardLimitAndItsGraceEndsTheProgramWith255) {
     MakeMainRegistry();
     machine.availablePhysical = 0;
     EXPECT_EXIT(
         {
+            std::atexit([] { std::_Exit(7); });
             const int32_t hard = static_cast<int32_t>(MLGetAllocated()) + 200000;
             SetMemoryLimits(hard);
             const auto testing = static_cast<size_t>(MLThreshold());

@@ -160,4 +160,28 @@ public:
     OperatorOptionWords options{};
 };
 
+// An object of no kind: nothing to save, list or read; kinds of a test
+// override what they need.
+class BareObject : public AnalObject_c {
+public:
+    explicit BareObject(const char* name, int32_t objectClass = ObjectIsosurface)
+        : AnalObject_c(name, objectClass) {}
+    void SaveConfig(RecordFile_c&, int) override {}
+    void ListForMacro() override {}
+    const char* MacroName() override { return GetNameText(); }
+};
+
+// An operator with no options and no drawing of its own.
+class BareOperator : public Operator_c {
+public:
+    BareOperator(const char* name, AnalObject_c* object) : Operator_c(name, object) {}
+    void OnEnable() override {}
+    void OnDisable() override {}
+    void SetOptions(const OperatorOptionWords&) override {}
+    void SendOptions(OperatorOptionsReply&) override {}
+    void LoadConfig(RecordFile_c&, int32_t, int) override {}
+    void SaveConfig(RecordFile_c&, int) override {}
+    void ReportForMacro() override {}
+};
+
 } // namespace server_test

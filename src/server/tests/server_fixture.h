@@ -5,6 +5,7 @@
 // process that made the block and the link event under names of its own.
 
 #include "server/console_commands.h"
+#include "server/front_end_watch.h"
 #include "server/interrupt_holds.h"
 #include "server/main_loop.h"
 #include "server/memory_handles.h"
@@ -52,6 +53,7 @@ inline void ResetProcessState() {
     ResetMainLoop();
     CloseControlFile();
     SetMessageOutputSink(nullptr);
+    ResetFrontEndWatch();
 }
 
 class ServerTest : public ::testing::Test {

@@ -1,6 +1,8 @@
 #include "slice_fixture.h"
 
+#include "server/bounds_box.h"
 #include "server/command_dispatch.h"
+#include "server/main_loop.h"
 #include "server/server_state.h"
 
 #include "link/back_messages.h"
@@ -241,6 +243,29 @@ TEST_F(SlicerTest, RefreshRepaintsOnlyWithoutBoundsBoxes) {
     Send(Request("", grid->GetId(), 0, 0, 0, 9));
     EXPECT_EQ(repaints, 1);
     EXPECT_EQ(SlicerIsActive(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// While a plane is being set up the boxes show where it lies, even with
+// their switch off.
+TEST_F(SlicerTest, WhileTheSlicerSetsUpAPlaneTheRedrawShowsTheBoundsBoxes) {
+    Bounds_c box(12345, "frame");
+    box.SetExtents(10, 0, 10, 0, 10, 0, 0, nullptr);
+    drawing_.windowReady = 1;
+    Server().displaySwitches[kSwitchBoundsBoxes] = 0;
+    drawing_.calls.clear();
+    RedrawAll();
+    EXPECT_TRUE(drawing_.CallsOf("BeginLine").empty());
+
+    SliceGrid* grid = Grid("Sea", 5, 4, 6);
+    Send(Request("Cut", grid->GetId(), SliceKindIndex, 2, 0, 5));
+    ASSERT_EQ(SlicerIsActive(), 1);
+    drawing_.calls.clear();
+    RedrawAll();
+    EXPECT_GE(drawing_.CallsOf("BeginLine").size(), 12u);
 }
 
 } // namespace

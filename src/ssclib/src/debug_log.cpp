@@ -19,6 +19,18 @@ Debug_c* channel = nullptr;
 char recordedFile[256] = "";
 int recordedLine = 0;
 
+// A source file is named by its own name, without the folders of the build
+// that compiled it.
+const char* SourceName(const char* file) {
+    if (file == nullptr)
+        return "";
+    const char* name = file;
+    for (const char* c = file; *c != '\0'; ++c)
+        if (*c == '/' || *c == '\\')
+            name = c + 1;
+    return name;
+}
+
 Debug_c& Channel() {
     if (channel == nullptr)
         ssDebugOpen(nullptr, Debug_c::Append);
@@ -100,7 +112,7 @@ void Debug_c::alwaysFlush(int flag) {
 void Debug_c::writeText(const char* text) {
     if (file_ == nullptr)
         return;
-    std::fprintf(file_, "\n%s", text ? text : "");
+    std::fprintf(file_, "%s\n", text ? text : "");
     if (alwaysFlush_)
         flush();
 }
@@ -108,7 +120,7 @@ void Debug_c::writeText(const char* text) {
 void Debug_c::writeText(const char* file, int line, const char* text) {
     if (file_ == nullptr)
         return;
-    std::fprintf(file_, "\n%s(%d): %s", file ? file : "", line, text ? text : "");
+    std::fprintf(file_, "%s(%d): %s\n", SourceName(file), line, text ? text : "");
     if (alwaysFlush_)
         flush();
 }
@@ -169,7 +181,7 @@ void ssDebugClose() {
 }
 
 void ssDebugSetSource(const char* file, int line) {
-    std::snprintf(recordedFile, sizeof recordedFile, "%s", file ? file : "");
+    std::snprintf(recordedFile, sizeof recordedFile, "%s", SourceName(file));
     recordedLine = line;
 }
 

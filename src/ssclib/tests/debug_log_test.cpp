@@ -14,8 +14,9 @@ namespace {
 
 // ctime's date and time without its newline, e.g. "Thu Dec 12 13:37:00 2024".
 const std::string kTime = "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}";
-const std::string kStarted = "\n\nDebug Started: " + kTime;
-const std::string kEnded = "\nDebug Ended:   " + kTime;
+// Every record ends with a line end; the start stamp has a blank line before.
+const std::string kStarted = "\nDebug Started: " + kTime + "\n";
+const std::string kEnded = "Debug Ended:   " + kTime + "\n";
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -51,7 +52,7 @@ protected:
 TEST_F(DebugLog, FirstMessageOpensTheSharedFile) {
     ssDebugPrintf("hello %d", 5);
     ssDebugClose();
-    EXPECT_TRUE(Matches(ReadFile("DEBUG.OUT"), kStarted + "\nhello 5" + kEnded))
+    EXPECT_TRUE(Matches(ReadFile("DEBUG.OUT"), kStarted + "hello 5\n" + kEnded))
         << ReadFile("DEBUG.OUT");
     EXPECT_EQ(Debug_c::default_file, nullptr);
     EXPECT_EQ(Debug_c::default_instance, 0);
@@ -60,7 +61,7 @@ TEST_F(DebugLog, FirstMessageOpensTheSharedFile) {
     ssDebugPrintf("again");
     ssDebugClose();
     EXPECT_TRUE(Matches(ReadFile("DEBUG.OUT"),
-                        kStarted + "\nhello 5" + kEnded + kStarted + "\nagain" + kEnded));
+                        kStarted + "hello 5\n" + kEnded + kStarted + "again\n" + kEnded));
 }
 
 TEST_F(DebugLog, RecordedSourceStaysUntilSetAgain) {
@@ -73,12 +74,32 @@ TEST_F(DebugLog, RecordedSourceStaysUntilSetAgain) {
     ssDebugPrintf("plain");
     ssDebugClose();
     EXPECT_TRUE(Matches(ReadFile("DEBUG.OUT"), kStarted +
-                                                   "\nmemory.cpp\\(120\\): first"
-                                                   "\nmemory.cpp\\(120\\): second"
-                                                   "\ncomm.cpp\\(7\\): third"
-                                                   "\nplain" +
+                                                   "memory.cpp\\(120\\): first\n"
+                                                   "memory.cpp\\(120\\): second\n"
+                                                   "comm.cpp\\(7\\): third\n"
+                                                   "plain\n" +
                                                    kEnded))
         << ReadFile("DEBUG.OUT");
+}
+
+// Records name their source file without the folders it was compiled from,
+// and every record ends its line.
+TEST_F(DebugLog, SourcesAreNamedWithoutTheirFolders) {
+    ssDebugSetSource("/home/build/src/server/objects/operator_factory.cpp", 113);
+    ssDebugPrintf("traced");
+    ssDebugSetSource("..\\src\\comm.cpp", 7);
+    ssDebugPrintf("windows");
+    {
+        Debug_c log("named.log", Debug_c::Write);
+        log.dprintf("../../src/a/b.cpp", 9, "direct");
+    }
+    ssDebugClose();
+    EXPECT_TRUE(Matches(ReadFile("DEBUG.OUT"), kStarted +
+                                                   "operator_factory.cpp\\(113\\): traced\n"
+                                                   "comm.cpp\\(7\\): windows\n" +
+                                                   kEnded))
+        << ReadFile("DEBUG.OUT");
+    EXPECT_NE(ReadFile("named.log").find("\nb.cpp(9): direct\n"), std::string::npos);
 }
 
 TEST_F(DebugLog, FormattedTextIsWrittenUnchanged) {
@@ -111,9 +132,9 @@ TEST_F(DebugLog, TwoLogsShareTheFileUntilTheLastCloses) {
     EXPECT_EQ(Debug_c::default_file, nullptr);
     EXPECT_EQ(Debug_c::default_instance, 0);
     EXPECT_TRUE(Matches(ReadFile("DEBUG.OUT"), kStarted + kStarted +
-                                                   "\nfrom first"
-                                                   "\nsource.cpp\\(9\\): from second" +
-                                                   kEnded + "\nstill open" + kEnded))
+                                                   "from first\n"
+                                                   "source.cpp\\(9\\): from second\n" +
+                                                   kEnded + "still open\n" + kEnded))
         << ReadFile("DEBUG.OUT");
 }
 
@@ -126,14 +147,14 @@ TEST_F(DebugLog, WriteToEmptiesAndAppendToKeeps) {
     ssDebugPrintf("appended");
     ssDebugClose();
     EXPECT_TRUE(
-        Matches(ReadFile("program.log"), "old contents" + kStarted + "\nappended" + kEnded));
+        Matches(ReadFile("program.log"), "old contents" + kStarted + "appended\n" + kEnded));
 
     ssDebugWriteTo("program.log");
     ssDebugPrintf("fresh");
     ssDebugWriteTo("program.log");
     ssDebugPrintf("fresher");
     ssDebugClose();
-    EXPECT_TRUE(Matches(ReadFile("program.log"), kStarted + "\nfresher" + kEnded));
+    EXPECT_TRUE(Matches(ReadFile("program.log"), kStarted + "fresher\n" + kEnded));
     EXPECT_FALSE(std::filesystem::exists("DEBUG.OUT"));
 }
 
@@ -142,7 +163,7 @@ TEST_F(DebugLog, AlwaysFlushMakesMessagesVisibleAtOnce) {
     ssDebugAlwaysFlush(1);
     ssDebugPrintf("visible");
     ssDebugTimeStamp("Now: ");
-    EXPECT_TRUE(Matches(ReadFile("flushed.log"), kStarted + "\nvisible\nNow: " + kTime));
+    EXPECT_TRUE(Matches(ReadFile("flushed.log"), kStarted + "visible\nNow: " + kTime + "\n"));
 }
 
 TEST_F(DebugLog, UnopenableFileWritesNothing) {
@@ -163,7 +184,7 @@ TEST_F(DebugLog, StreamLogWritesStampsAndClosesTheStream) {
         log.dprintf(static_cast<const char*>(nullptr));
         log.dprintf("one");
     }
-    EXPECT_TRUE(Matches(ReadFile("stream.log"), kStarted + "\none" + kEnded));
+    EXPECT_TRUE(Matches(ReadFile("stream.log"), kStarted + "one\n" + kEnded));
 }
 
 } // namespace

@@ -89,6 +89,9 @@ public:
     void WriteBytes(const void* data, int32_t k);
 
     int Installed() const { return installed_; }
+    // Mode 2: true when the block attached to was held by no other process,
+    // so that no front end is at its other end.
+    bool BlockAbandoned() const { return block_.OpenedAbandoned(); }
     unsigned char* Base() const { return base_; }
     int32_t Capacity() const { return capacity_; }
 

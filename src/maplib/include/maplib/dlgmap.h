@@ -178,6 +178,8 @@ private:
     // Reading the file.
     int64_t Remaining();
     bool ReadBytes(void* data, size_t size);
+    // The next byte, or end of file (also after a failed read).
+    int NextByte();
     bool ReadBigInt32(int32_t& value);
     bool ReadLine(size_t limit, std::string& line, bool& complete);
     void SeekTo(int64_t position);

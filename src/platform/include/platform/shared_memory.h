@@ -26,6 +26,9 @@ public:
     // Opens the block of an existing name. Returns 0 or the system's error
     // number (ENOENT when there is none).
     int Open(const std::string& name);
+    // True when the block that Open found was held by no other process: one
+    // left behind by processes that have all ended.
+    bool OpenedAbandoned() const { return openedAbandoned_; }
     // Makes and maps a zero-filled block of size bytes that has no name; it is
     // shared only with processes forked from this one and leaves nothing
     // behind. Returns 0 or the system's error number.
@@ -63,6 +66,7 @@ private:
     size_t size_ = 0;
     std::string name_;
     int owner_ = 0; // process that created the name
+    bool openedAbandoned_ = false;
 };
 
 } // namespace platform

@@ -26,6 +26,10 @@ std::string DerivedProgramPath();
 const std::string& DerivedTempFolder();
 // Removes the folder with everything in it; the next use makes a new one.
 void DerivedRemoveTempFolder();
+// Removes the private folders under TMPDIR (else /tmp) that this user's
+// servers left when they ended without removing them; a folder whose server
+// still runs stays. Returns how many were removed.
+int DerivedSweepTempFolders();
 
 // A path in the private folder for the next output, "a<n>.tlx" with n from a
 // counter that starts at 345: a name that exists already is passed over,

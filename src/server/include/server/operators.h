@@ -176,8 +176,9 @@ void SetOperatorVariable(int32_t objectId, int32_t operatorId, const char* name)
 void SetOperatorState(int32_t objectId, int32_t operatorId, int32_t state);
 Operator_c* AddObjectOperator(int32_t objectId, int32_t type);
 int RemoveObjectOperator(int32_t objectId, int32_t operatorId);
-// Command 9: an operator that exists makes a colour bar.
-void MakeOperatorColorBar(int32_t operatorId, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+// Command 9: an operator that exists makes a colour bar; false when no
+// operator has the id.
+bool MakeOperatorColorBar(int32_t operatorId, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // Command 10 sub-type 7: an operator that exists binds the block.
 void SetOperatorColorBlock(int32_t operatorId, int32_t blockId);
 

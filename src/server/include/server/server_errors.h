@@ -24,6 +24,10 @@ protected:
     quorErr(const char* file, int line, int code, const char* tableText);
 };
 
+// A container error caught by the server: its text goes to the message log
+// with "%s\n".
+void ReportContainerError(const clibError& error);
+
 // Errors for the messages window; reported as quorErr.
 class quorMsgErr : public quorErr {
 public:

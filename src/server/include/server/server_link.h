@@ -17,6 +17,9 @@ int LinkOpen();
 void LinkClose();
 // Nonzero once LinkOpen has run and until LinkClose.
 int LinkIsOpen();
+// Nonzero when the block LinkOpen attached to was held by no other process:
+// names left behind by a front end that has ended.
+int LinkBlockAbandoned();
 
 // The next command frame: 1 when one was read, -2 when none waits, -1 when
 // the link was never opened.

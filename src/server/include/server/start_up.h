@@ -12,16 +12,24 @@
 //   0    normal end: command 57; a stand-alone run finished; usage printed
 //        because neither -guimode nor both -control and -config were given
 //   1    debug pause answered "n"; malformed command line; -help; fewer than
-//        8 -guimode words; version mismatch; control file cannot be opened
+//        8 -guimode words; version mismatch; control file cannot be opened;
+//        a -winsize the drawing layer cannot make
 //   2    an exception of no known kind reached the main loop
 //   12   the link's shared memory cannot be created or mapped
-//   13   the link event cannot be opened, or the wake-up event made
+//   13   the link event cannot be opened, or the wake-up event made; no
+//        front end holds the link, or the front end has ended
 //   255  memory above the hard limit and its grace
 
 // Exit codes of start-up.
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitStartFailure = 1;
 inline constexpr int kExitUnknownException = 2;
+inline constexpr int kExitNoFrontEnd = 13;
+
+// Installs the drawing services, the configuration blocks and the makers of
+// operators and objects, and starts the drawing layer: what both ways to run
+// set up after the data adapters and before the window.
+void InstallServerParts();
 
 // The four product variants: their program names, environment variables and
 // the name of the partner program in messages.

@@ -25,7 +25,12 @@ int IsAutoRotating();
 // posted.
 void AutoRotateStep();
 
-// Seconds per animation frame; 0 switches pacing off.
+// The longest animation interval, in seconds per frame.
+inline constexpr float kLongestAnimationInterval = 60.0f;
+// Seconds per animation frame; 0 switches pacing off. An interval that is
+// not a number, infinite or negative is refused (the one in force stays); a
+// longer one than kLongestAnimationInterval is taken as that. Both are
+// logged.
 void SetAnimationSpeed(float interval);
 // The factor heights are drawn with; the clip planes follow.
 void SetVerticalStretch(float factor);

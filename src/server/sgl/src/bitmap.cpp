@@ -1,5 +1,6 @@
 #include "sgl/bitmap.h"
 
+#include "ogl_backend.h"
 #include "sgl/server_hooks.h"
 #include "sgl/sgl.h"
 
@@ -27,7 +28,13 @@ float toggleTop = 0;
 float toggleBottom = 0;
 float toggleScale = 0;
 
+int lastIconId = 0;
+
 } // namespace
+
+int OGLMakeIcon(const void*) {
+    return ++lastIconId;
+}
 
 Bitmap_c* Bitmap_c::Create(int id) {
     Bitmaps().push_back(std::unique_ptr<Bitmap_c>(new Bitmap_c(id)));

@@ -57,6 +57,9 @@ void OGLGetWindowSize(int* width, int* height);                                 
 int OGLGetWriteMask();                                                                   // 52
 void OGLSmoothShading(int on);                                                           // 53
 void OGLResetModelMatrix();                                                              // 54
+// A new icon id for every call, from 1; the image is not read (icons draw
+// nothing).
+int OGLMakeIcon(const void* image);                                                     // 55
 int OGLHaveWindow();                                                                     // 58
 void OGLLoadColorMaps();                                                                 // 59
 int OGLWindowReady();                                                                    // 60

@@ -27,8 +27,9 @@ constexpr const char* documentName = "ZEL95/NT";
 constexpr double pageWidth = 595.276;
 constexpr double pageHeight = 841.89;
 
+// Pages go where the server's other outputs go, else to the working folder.
 std::string PrinterFolder() {
-    const char* output = std::getenv("QUOR_OUTPUT_PATH");
+    const char* output = SGLServer().outputFolder();
     if (output != nullptr && *output != '\0')
         return output;
     std::error_code error;

@@ -66,12 +66,15 @@ void StandInAdjustHold(int delta) {
 }
 void StandInTakeHold() {}
 void StandInReleaseHold(int) {}
+const char* StandInOutputFolder() {
+    return "";
+}
 
 const SGLServerHooks standIns = {
     StandInStretch,      StandInBackground,   StandInForeground, StandInSwapped, StandInIconColor,
     StandInTextBoxColor, StandInViewZ,        StandInColorTable, StandInFlag,    StandInFlag,
     StandInRedraw,       StandInWindowHandle, StandInPrinter,    StandInWake,    StandInAdjustHold,
-    StandInTakeHold,     StandInReleaseHold,
+    StandInTakeHold,     StandInReleaseHold,  StandInOutputFolder,
 };
 
 SGLServerHooks installed = standIns;
@@ -98,6 +101,7 @@ void SGLSetServerHooks(const SGLServerHooks& hooks) {
     Take(installed.colorTable, hooks.colorTable);
     Take(installed.setOpenGLInUse, hooks.setOpenGLInUse);
     Take(installed.setPrintScale, hooks.setPrintScale);
+    Take(installed.outputFolder, hooks.outputFolder);
     Take(installed.redrawAll, hooks.redrawAll);
     Take(installed.sendWindowHandle, hooks.sendWindowHandle);
     Take(installed.sendPrinter, hooks.sendPrinter);

@@ -228,6 +228,7 @@ int SGLInitGraphics() {
     SGLTable.HeightToDisplay = &OGLHeightToDisplay;
     SGLTable.DragRectangle = &DragRectangle;
     SGLTable.RubberBand = &RubberBand;
+    SGLTable.MakeIcon = &OGLMakeIcon;
 
     initialized = 1;
     return state;

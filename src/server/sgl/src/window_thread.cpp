@@ -19,8 +19,9 @@ public:
 
 void GraphicsWindow_c::ThreadMain() {
     NativeWindow::Spec spec;
+    // The window goes where it was asked to be.
     spec.x = x_;
-    spec.y = y_ - 112;
+    spec.y = y_;
     spec.width = width_;
     spec.height = height_;
     spec.owner = owner_;
@@ -39,7 +40,7 @@ void GraphicsWindow_c::ThreadMain() {
         return;
     native->Show();
     int knownX = x_;
-    int knownY = y_ - 112;
+    int knownY = y_;
     int knownWidth = width_;
     int knownHeight = height_;
 

@@ -17,6 +17,13 @@ void KeepPrinterRecord(const char* record) {
     printerRecord.assign(record, 256);
 }
 
+// The server's output folder, as the server hands it to the layer.
+std::string outputFolder;
+
+const char* OutputFolder() {
+    return outputFolder.c_str();
+}
+
 // The picture printed: a red disk on black.
 void DiskScene() {
     SGLSetColor(11);
@@ -27,10 +34,11 @@ void DiskScene() {
 
 TEST(PrintPage, PrintedPageIsOnePdfPageWithThePicture) {
     quor_test::ScratchDir dir;
-    setenv("QUOR_OUTPUT_PATH", dir.path().c_str(), 1);
+    outputFolder = dir.path().string();
     OffscreenWindow window(301, 200);
     SGLServerHooks hooks{};
     hooks.sendPrinter = KeepPrinterRecord;
+    hooks.outputFolder = OutputFolder;
     SGLSetServerHooks(hooks);
     Scene() = DiskScene;
 
@@ -72,15 +80,18 @@ TEST(PrintPage, PrintedPageIsOnePdfPageWithThePicture) {
     EXPECT_GT(h, w); // a portrait page
     // The disk covers a clear share of the page's top part.
     EXPECT_GT(red, w * w / 100);
-    unsetenv("QUOR_OUTPUT_PATH");
+    SGLResetServerHooks();
 }
 
 TEST(PrintPage, UnwritablePrintFolderIsReported) {
     quor_test::ScratchDir dir;
-    setenv("QUOR_OUTPUT_PATH", dir.file("no-such-folder").c_str(), 1);
+    outputFolder = dir.file("no-such-folder");
     OffscreenWindow window(64, 48);
+    SGLServerHooks hooks{};
+    hooks.outputFolder = OutputFolder;
+    SGLSetServerHooks(hooks);
     Scene() = DiskScene;
     SGLSelectPrinter();
     EXPECT_EQ(SGLPrint(1, 0), 0);
-    unsetenv("QUOR_OUTPUT_PATH");
+    SGLResetServerHooks();
 }

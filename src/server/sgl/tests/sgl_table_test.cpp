@@ -116,7 +116,7 @@ void CallSlot(int slot) {
 }
 
 const std::vector<int> undefinedSlots = {15, 16, 20, 30, 31, 44, 47, 48,
-                                         55, 56, 57, 67, 69, 84, 93, 97};
+                                         56, 57, 67, 69, 84, 93, 97};
 const std::vector<int> sampleFilledSlots = {0, 1, 39, 43, 45, 49, 51, 58, 82, 108, 110, 112};
 
 } // namespace
@@ -173,5 +173,19 @@ TEST(SGLTable, AfterInitialisationOnlyTheUndefinedSlotsWarn) {
     EXPECT_EQ(recorder.Count("quorWIN: Warning: Undefined SGL call\n"),
               static_cast<int>(undefinedSlots.size()));
     EXPECT_EQ(recorder.messages.size(), undefinedSlots.size());
-    EXPECT_EQ(SGLMakeIcon(nullptr), 0);
+}
+
+// Every icon is named by its own id, so that commands 28 and 30 reach it;
+// drawing one still shows nothing.
+TEST(SGLTable, EveryIconGetsItsOwnId) {
+    SetServerProgramName("quorWIN");
+    SGLInitGraphics();
+    MessageRecorder recorder;
+    const int first = SGLMakeIcon("one");
+    const int second = SGLMakeIcon("two");
+    EXPECT_GT(first, 0);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(recorder.messages.empty());
+    SGLDrawIcon(first, 0, 0, 0);
+    EXPECT_EQ(recorder.Count("quorWIN: Warning: Undefined SGL call\n"), 1);
 }

@@ -9,6 +9,7 @@ QUOR_SAMPLE_SCENE), set by the test registration."""
 import glob
 import math
 import os
+import re
 import struct
 import subprocess
 import unittest
@@ -85,6 +86,14 @@ class DemoFrames(unittest.TestCase):
         self.assertEqual(result.code, 0, result)
         self.assertNotIn("Error", result.log)
         self.assertNotIn("Disabling Operator", result.log)
+        # The log of a normal run: no debugging traces, no source folders, no
+        # reports of what is normal here, and every line ended.
+        for noise in ("TempOperator", "AnalObject_c::AddOperator", "GetSystemPaletteEntries",
+                      "Setting MemoryLimits Should only be done once!"):
+            self.assertNotIn(noise, result.log)
+        self.assertFalse(re.findall(r"^\S*[/\\]\S*\(\d+\): ", result.log, re.MULTILINE),
+                         result.log)
+        self.assertTrue(result.log.endswith("\n"), result.log[-200:])
 
         pictures = []
         warm_centres = []

@@ -6,9 +6,13 @@ back-messages they cause."""
 import os
 import shutil
 import struct
+import subprocess
+import sys
+import time
 import unittest
 
-from server_process import QUORWIN, LinkedServer, Scratch
+import quor_frames
+from server_process import QUORWIN, TOKEN, LinkedServer, Scratch, run, server_env
 
 UNCHANGED = object()
 
@@ -72,16 +76,16 @@ class LinkedRun(unittest.TestCase):
         self.assertIn(view["rotation"][0], (5.0, 10.0, 15.0, 20.0))
 
         # A print before a printer was chosen and a dump into a missing folder
-        # write nothing: each is told in a pop-up and only ends the front
-        # end's wait (32); neither is announced as done (29).
+        # write nothing: each is told in a pop-up, and back-message 29 ends
+        # the front end's wait all the same.
         server.send(56, first=3, second=8)
-        frames = [m for m in server.receive_until(32) if m["type"] in (29, 30, 32)]
-        self.assertEqual([m["type"] for m in frames], [30, 32])
+        frames = [m for m in server.receive_until(29) if m["type"] in (29, 30, 32)]
+        self.assertEqual([m["type"] for m in frames], [30, 29])
         self.assertEqual(frames[0]["text"], "Unable to print: no printer has been chosen")
         missing = os.path.join(self.scratch.path, "no", "such", "pic.gif")
         server.send(55, kind=1, file_name=missing)
-        frames = [m for m in server.receive_until(32) if m["type"] in (29, 30, 32)]
-        self.assertEqual([m["type"] for m in frames], [30, 32])
+        frames = [m for m in server.receive_until(29) if m["type"] in (29, 30, 32)]
+        self.assertEqual([m["type"] for m in frames], [30, 29])
         self.assertEqual(frames[0]["text"], "Unable to write GIF file %s" % missing)
 
         # Dumping answers when done; the end of printing acknowledges.
@@ -216,6 +220,130 @@ class LinkedRun(unittest.TestCase):
         self.assertEqual([m["type"] for m in frames], [32, 36])
         server.send(57)
         self.assertEqual(server.wait().code, 0)
+
+    def test_every_icon_has_its_own_id(self):
+        server = self.start()
+        server.ready()
+        server.send(29, name="first", image="a", words=[1, 2, 3, 4])
+        server.send(29, name="second", image="b", words=[1, 2, 3, 4])
+        frames = server.acknowledged()
+        made = [(m["name"], m["icon_id"]) for m in frames if m["type"] == 13]
+        self.assertEqual([name for name, _ in made], ["first", "second"])
+        self.assertNotEqual(made[0][1], made[1][1])
+        # Both icons are reached by their ids.
+        for _, icon in made:
+            server.send(30, point=[1.0, 2.0, 3.0], icon_id=icon)
+            server.send(28, point=[1.0, 2.0, 3.0], icon_id=icon)
+        texts = [m["text"] for m in server.acknowledged() if m["type"] == 17]
+        self.assertFalse([t for t in texts if "Unable to find icon" in t], texts)
+
+    def test_a_map_that_cannot_be_read_is_refused_and_the_server_goes_on(self):
+        server = self.start()
+        server.ready()
+        folder = os.path.join(self.scratch.path, "maps")
+        os.makedirs(folder)
+        server.send(22, kind=3, path=folder, file_id=9)
+        frames = server.acknowledged()
+        self.assertIn({"type": 11, "file_id": 9, "loaded": 0}, frames)
+        server.send(57)
+        self.assertEqual(server.wait().code, 0)
+
+    def test_printed_pages_go_into_the_variants_output_folder(self):
+        copy = os.path.join(self.scratch.path, "zel", "bin", "zelWIN")
+        os.makedirs(os.path.dirname(copy))
+        shutil.copy2(QUORWIN, copy)
+        zel_output = os.path.join(self.scratch.path, "zel_out")
+        os.makedirs(zel_output)
+        server = self.start(program=copy, env={"ZEL_OUTPUT_PATH": zel_output})
+        server.ready()
+        server.send(7, kind=1, x=0, y=0, width=120, height=90, parent=0)
+        server.send(54)
+        printer = server.receive_until(28)[-1]
+        self.assertEqual(printer["port_name"], zel_output[:43])
+        server.send(56, first=1, second=0)
+        frames = [m for m in server.receive_until(29) if m["type"] in (29, 30)]
+        self.assertEqual([m["type"] for m in frames], [29], frames)
+        self.assertTrue(os.path.exists(os.path.join(zel_output, "print-001.pdf")))
+
+    def window_geometry(self, handle):
+        info = subprocess.run(["xwininfo", "-id", str(handle)], capture_output=True, text=True,
+                              timeout=30)
+        self.assertEqual(info.returncode, 0, info.stderr)
+        values = {}
+        for line in info.stdout.splitlines():
+            name, _, value = line.strip().partition(":")
+            values[name] = value.strip()
+        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                int(values["Width"]), int(values["Height"]))
+
+    def test_the_window_is_where_asked_and_every_resize_draws_at_the_new_size(self):
+        from PIL import Image
+        server = self.start()
+        server.ready()
+        server.send(7, kind=1, x=100, y=150, width=320, height=240, parent=0)
+        frames = server.acknowledged()
+        handle = [m["window_handle"] for m in frames if m["type"] == 45][0]
+        self.assertEqual(self.window_geometry(handle), (100, 150, 320, 240))
+        for n, (width, height) in enumerate([(500, 400), (640, 480), (300, 200), (800, 600),
+                                             (332, 222), (700, 500)]):
+            subprocess.run(["xdotool", "windowsize", str(handle), str(width), str(height)],
+                           check=True, timeout=30)
+            # The window and its picture take the new size.
+            for _ in range(50):
+                if self.window_geometry(handle)[2:] == (width, height):
+                    break
+                time.sleep(0.1)
+            server.acknowledged()
+            # A copy of the window has its size; a picture drawn for a file
+            # (kind 1) twice its size.
+            for kind, scale in ((0, 1), (1, 2)):
+                name = os.path.join(self.scratch.path, "size%d-%d.gif" % (n, kind))
+                server.send(55, kind=kind, file_name=name)
+                server.receive_until(29)
+                with Image.open(name) as picture:
+                    self.assertEqual(picture.size, (scale * width, scale * height), (n, kind))
+        server.send(57)
+        self.assertEqual(server.wait().code, 0)
+
+    def test_a_server_whose_front_end_has_ended_ends_too(self):
+        front_end = subprocess.Popen(["sleep", "300"])
+        try:
+            server = self.start(front_end_pid=front_end.pid)
+            server.ready()
+            front_end.kill()
+            front_end.wait()
+            result = server.wait(timeout=30)
+        finally:
+            if front_end.poll() is None:
+                front_end.kill()
+                front_end.wait()
+        self.assertEqual(result.code, 13, result)
+        self.assertIn("the front end has ended", result.log)
+        # The block is free again: only the front end's own end holds it.
+        server.link.close()
+        again = quor_frames.Link.open_front_end()
+        again.close()
+
+    def test_a_server_on_names_left_by_an_ended_front_end_ends(self):
+        suffix = "_qwleft%d" % os.getpid()
+        env = dict(os.environ, QUOR_LINK_SUFFIX=suffix, PYTHONPATH=os.pathsep.join(sys.path))
+        # A front end that makes the block and the event and ends without
+        # removing them.
+        subprocess.run([sys.executable, "-c",
+                        "import os, quor_frames; quor_frames.Link.open_front_end(); os._exit(0)"],
+                       env=env, check=True)
+        os.environ["QUOR_LINK_SUFFIX"] = suffix
+        try:
+            words = [TOKEN, "0", "1", "2", "0", "4", "5", "77", self.scratch.path]
+            result = run(["-guimode"] + words, self.scratch,
+                         env=server_env(QUOR_LINK_SUFFIX=suffix))
+            self.assertEqual(result.code, 13, result)
+            self.assertIn("no front end is linked", result.log)
+        finally:
+            for path in (quor_frames.block_path(), quor_frames.event_path()):
+                if os.path.exists(path):
+                    os.unlink(path)
+            os.environ.pop("QUOR_LINK_SUFFIX", None)
 
 
 if __name__ == "__main__":

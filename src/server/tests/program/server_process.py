@@ -89,16 +89,19 @@ class LinkedServer:
 
     _count = 0
 
-    def __init__(self, scratch, words=None, program=QUORWIN, token=None):
+    def __init__(self, scratch, words=None, program=QUORWIN, token=None, front_end_pid=None,
+                 env=None):
         LinkedServer._count += 1
         self.scratch = scratch
         self.suffix = "_qwt%d_%d" % (os.getpid(), LinkedServer._count)
         os.environ["QUOR_LINK_SUFFIX"] = self.suffix
         self.link = quor_frames.Link.open_front_end()
         if words is None:
-            words = [token if token is not None else TOKEN, "0", "1", "2", "3", "4", "5",
+            # Word 4 is the front end's process id.
+            pid = front_end_pid if front_end_pid is not None else os.getpid()
+            words = [token if token is not None else TOKEN, "0", "1", "2", str(pid), "4", "5",
                      "77", scratch.path]
-        env = server_env(QUOR_LINK_SUFFIX=self.suffix)
+        env = server_env(QUOR_LINK_SUFFIX=self.suffix, **(env or {}))
         self.process = subprocess.Popen([program, "-guimode"] + list(words), cwd=scratch.path,
                                         env=env, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, encoding="latin-1")

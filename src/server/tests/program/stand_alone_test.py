@@ -75,6 +75,31 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(result.stderr, stderr, result)
                 self.assertEqual("Bad window size specified." in result.log, bool(stderr))
 
+    def test_window_sizes_the_drawing_layer_cannot_make_are_refused(self):
+        for size in ("20000x20000", "16385x100", "100x16385", "0x0", "-5x10", "640x0"):
+            with self.subTest(size=size):
+                result = run(["-config", "X.cfg", "-control", "run.ctl", "-winsize", size],
+                             self.scratch)
+                self.assertEqual(result.code, 1, result)
+                self.assertTrue(result.stderr.startswith("Bad window size specified: "), result)
+                self.assertIn("Usage for quorWIN stand-alone mode:", result.stdout)
+                self.assertFalse([n for n in os.listdir(self.scratch.path) if n.endswith(".gif")])
+
+    def test_private_folders_of_servers_that_have_ended_are_swept(self):
+        tmp = os.path.join(self.scratch.path, "tmp")
+        ended = os.path.join(tmp, "quorWIN-Ab12Cd")
+        unowned = os.path.join(tmp, "quorWIN-Ef34Gh")
+        for folder in (ended, unowned):
+            os.makedirs(folder)
+            self.scratch.file(os.path.join(folder, "a345.tlx"), "left")
+        self.scratch.file(os.path.join(ended, "server.lock"), "4242\n")
+        result = run(["-config", "X.cfg", "-control", "run.ctl"], self.scratch,
+                     env=server_env(TMPDIR=tmp))
+        self.assertEqual(result.code, 0, result)
+        self.assertFalse(os.path.exists(ended))
+        self.assertTrue(os.path.exists(os.path.join(unowned, "a345.tlx")))
+        self.assertIn("Removed 1 private folder of servers that have ended", result.log)
+
     def test_a_control_file_that_cannot_be_opened_ends_the_run(self):
         result = run(["-config", "X.cfg", "-control", "missing.ctl"], self.scratch)
         self.assertEqual(result.code, 1, result)

@@ -43,6 +43,9 @@ struct SGLServerHooks {
     // used while an exception already unwinds and must not throw.
     void (*takeHold)();
     void (*releaseHold)(int mayInterrupt);
+    // The folder the server's outputs go to (printed pages among them); an
+    // empty text when none is set (none).
+    const char* (*outputFolder)();
 };
 
 // The installed services (the stand-ins until the core installs its own).

@@ -70,6 +70,10 @@ enum SGLEventType : int32_t {
 // The system handle of a graphics window, as back-message 45 carries it.
 using SGLWindowHandle = uint32_t;
 
+// The longest side of a window the layer draws whole: Mesa's software
+// renderers keep the viewport within it.
+inline constexpr int kSGLMaxWindowSide = 16384;
+
 // A cursor picture; null stands for none.
 struct SGLCursorPicture;
 using SGLCursor = const SGLCursorPicture*;
