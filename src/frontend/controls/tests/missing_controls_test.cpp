@@ -55,9 +55,11 @@ bool Names(const std::string& log, const std::string& source, const std::string&
     const size_t at = log.find(line);
     if (at == std::string::npos)
         return false;
-    // The line carries the dialog's source position.
+    // The line carries the dialog's source position; the log names a source
+    // without its folder.
     const size_t start = log.rfind('\n', at);
-    return log.compare(start + 1, source.size(), source) == 0;
+    const size_t from = start == std::string::npos ? 0 : start + 1;
+    return log.compare(from, source.size() + 1, source + "(") == 0;
 }
 
 TEST(MissingControls, ThePanelNamesThemAndWorksWithout) {
@@ -69,7 +71,7 @@ TEST(MissingControls, ThePanelNamesThemAndWorksWithout) {
     ASSERT_EQ(panel.Loaded(), 1);
     const std::string text = debug.Text();
     for (const char* control : {"StopButton", "XRotateDial", "ZTranslateSlider", "HomeViewButton"})
-        EXPECT_TRUE(Names(text, "CONTROLS/controls", kSparseMain, control)) << control;
+        EXPECT_TRUE(Names(text, "controls", kSparseMain, control)) << control;
     EXPECT_EQ(panel.Dial(0), nullptr);
     EXPECT_EQ(gui::TextOf(panel.Find<gui::TextBox>("TimeTextBox")), "00:00:00 GMT");
     panel.AnimateForward();
@@ -91,7 +93,7 @@ TEST(MissingControls, ThePrinterSetUpNamesThemAndRefusesToPrint) {
     PrinterSetupDialog dialog(nullptr, kSparsePopups, "/root");
     const std::string text = debug.Text();
     for (const char* control : {"FileRadioButton", "PrinterComboBox", "CancelButton"})
-        EXPECT_TRUE(Names(text, "CONTROLS/print_nt", kSparsePopups, control, "  ")) << control;
+        EXPECT_TRUE(Names(text, "print_nt", kSparsePopups, control, "  ")) << control;
     dialog.Raise();
     dialog.Find<gui::PushButton>("OkButton")->click();
     EXPECT_EQ(dialog.SetupComplete(), 0);
@@ -162,11 +164,11 @@ TEST(MissingControls, TheOtherDialogsWorkWithWhatTheyHave) {
     EXPECT_EQ(frameDialog.Apply(), 0) << "no offset line: the offset is refused";
 
     const std::string text = debug.Text();
-    EXPECT_TRUE(Names(text, "CONTROLS/planecont", kSparseMain, "SlicerScrollBar"));
-    EXPECT_TRUE(Names(text, "CONTROLS/settings", kSparseMain, "WidthScrollBar"));
-    EXPECT_TRUE(Names(text, "CONTROLS/bounds_opt", kSparseMain, "HighEditLine"));
-    EXPECT_TRUE(Names(text, "CONTROLS/annotate", kSparsePopups, "AnnotateEditLine"));
-    EXPECT_TRUE(Names(text, "CONTROLS/framebox", kSparsePopups, "TZOffsetEditLine"));
+    EXPECT_TRUE(Names(text, "planecont", kSparseMain, "SlicerScrollBar"));
+    EXPECT_TRUE(Names(text, "settings", kSparseMain, "WidthScrollBar"));
+    EXPECT_TRUE(Names(text, "bounds_opt", kSparseMain, "HighEditLine"));
+    EXPECT_TRUE(Names(text, "annotate", kSparsePopups, "AnnotateEditLine"));
+    EXPECT_TRUE(Names(text, "framebox", kSparsePopups, "TZOffsetEditLine"));
     // The slice was still made.
     std::vector<int> kinds;
     for (const QJsonObject& request : log.Decoded(40))
@@ -182,8 +184,8 @@ TEST(MissingControls, APaletteMakesEveryToolEvenWithoutItsButton) {
     ASSERT_NE(ThePalette(), nullptr);
     EXPECT_EQ(log.Types(), std::vector<int32_t>(6, 69));
     const std::string text = debug.Text();
-    EXPECT_TRUE(Names(text, "CONTROLS/toolkit", kSparseMain, "Inspect Tool"));
-    EXPECT_FALSE(Names(text, "CONTROLS/toolkit", kSparseMain, "Center Tool"));
+    EXPECT_TRUE(Names(text, "toolkit", kSparseMain, "Inspect Tool"));
+    EXPECT_FALSE(Names(text, "toolkit", kSparseMain, "Center Tool"));
     ToolCreatedMsg("Skew Tool", 5);
     SelectToolByName("Skew Tool");
     EXPECT_EQ(CurrentToolId(), 5);
