@@ -22,3 +22,25 @@ function(quor_add_gtest name)
     PROPERTIES ${properties}
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# quor_add_sample_archive(<target> <layouts folder> <archive variable>)
+# Packs a test's own layout tables (a folder with main/ and popups/ as
+# data/layouts has them) into a layout archive of the 1280 class with the
+# project's generator; <target> builds it and <archive variable> names its path.
+function(quor_add_sample_archive target layouts archive_var)
+  find_package(Qt6 REQUIRED COMPONENTS Core)
+  get_target_property(rcc Qt6::rcc IMPORTED_LOCATION)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/sample_layouts)
+  file(GLOB_RECURSE tables CONFIGURE_DEPENDS ${layouts}/*)
+  add_custom_command(
+    OUTPUT ${out}/NT1280.vrf
+    COMMAND ${QUOR_PYTHON} ${PROJECT_SOURCE_DIR}/data/layouts/draw_pictures.py ${out}/pictures
+    COMMAND ${QUOR_PYTHON} ${PROJECT_SOURCE_DIR}/data/layouts/make_layouts.py ${layouts}
+            ${out}/pictures ${out}
+    COMMAND ${rcc} --binary ${out}/NT1280.qrc -o ${out}/NT1280.vrf
+    DEPENDS ${tables} ${PROJECT_SOURCE_DIR}/data/layouts/make_layouts.py
+            ${PROJECT_SOURCE_DIR}/data/layouts/draw_pictures.py
+    COMMENT "Packing the sample archive of ${target}")
+  add_custom_target(${target} DEPENDS ${out}/NT1280.vrf)
+  set(${archive_var} ${out}/NT1280.vrf PARENT_SCOPE)
+endfunction()

@@ -144,7 +144,7 @@ void InitChildConn() {
     ssDebugPrintf("InitChildConn() ParamV is %s", line.c_str());
 
     int child = 0;
-    const int error = platform::StartDetached(program, arguments, child);
+    const int error = platform::StartProgram(program, arguments, child, true);
     if (error != 0) {
         ssDebugPrintf("Unable to Start Session '%s' reason = %ld\n",
                       serverLabel == "vyt" ? "vyt" : serverPath.c_str(), static_cast<long>(error));
@@ -156,8 +156,9 @@ void InitChildConn() {
 void CloseCommLink() {
     if (commTimer)
         commTimer->Stop();
-    // A server that has ended is reaped; one still running is left to end by itself.
-    platform::PollChild(serverProcess);
+    // A server that has ended is reaped (and its end logged); one still running is left to end
+    // by itself.
+    WatchServer();
     outgoing.Clear();
     serverReady = false;
     serverLost = false;

@@ -11,8 +11,8 @@ extern char** environ;
 
 namespace platform {
 
-int StartDetached(const std::string& program, const std::vector<std::string>& arguments,
-                  int& processId) {
+int StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                 int& processId, bool ownSession) {
     processId = 0;
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
@@ -31,8 +31,10 @@ int StartDetached(const std::string& program, const std::vector<std::string>& ar
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (ownSession)
+        flags |= POSIX_SPAWN_SETSID;
+    posix_spawnattr_setflags(&attributes, flags);
     pid_t pid = 0;
     const int error =
         posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);

@@ -28,7 +28,7 @@ platform::ChildStatus WaitForEnd(int pid) {
 
 TEST(ChildProcess, StartsInItsOwnSessionAndIsReapedWhenKilled) {
     int pid = 0;
-    ASSERT_EQ(platform::StartDetached("/bin/sleep", {"sleep", "30"}, pid), 0);
+    ASSERT_EQ(platform::StartProgram("/bin/sleep", {"sleep", "30"}, pid, true), 0);
     ASSERT_GT(pid, 0);
     EXPECT_EQ(getsid(pid), pid) << "the program leads a session of its own";
     EXPECT_EQ(platform::PollChild(pid).state, State::Running);
@@ -44,16 +44,24 @@ TEST(ChildProcess, StartsInItsOwnSessionAndIsReapedWhenKilled) {
 
 TEST(ChildProcess, ReportsTheExitCode) {
     int pid = 0;
-    ASSERT_EQ(platform::StartDetached("/bin/false", {"false"}, pid), 0);
+    ASSERT_EQ(platform::StartProgram("/bin/false", {"false"}, pid, false), 0);
     const platform::ChildStatus ended = WaitForEnd(pid);
     EXPECT_EQ(ended.state, State::Exited);
     EXPECT_EQ(ended.code, 1);
 }
 
+TEST(ChildProcess, StaysInThisSessionUnlessAsked) {
+    int pid = 0;
+    ASSERT_EQ(platform::StartProgram("/bin/sleep", {"sleep", "30"}, pid, false), 0);
+    EXPECT_EQ(getsid(pid), getsid(0));
+    kill(pid, SIGKILL);
+    EXPECT_EQ(WaitForEnd(pid).state, State::Signalled);
+}
+
 TEST(ChildProcess, ArgumentsAreNeverReadByAShell) {
     // A text that a shell would run as a second command is one argument here.
     int pid = 0;
-    ASSERT_EQ(platform::StartDetached("/bin/echo", {"echo", "a; exit 7"}, pid), 0);
+    ASSERT_EQ(platform::StartProgram("/bin/echo", {"echo", "a; exit 7"}, pid, true), 0);
     const platform::ChildStatus ended = WaitForEnd(pid);
     EXPECT_EQ(ended.state, State::Exited);
     EXPECT_EQ(ended.code, 0);
@@ -61,7 +69,7 @@ TEST(ChildProcess, ArgumentsAreNeverReadByAShell) {
 
 TEST(ChildProcess, AProgramThatDoesNotExistIsAnError) {
     int pid = 1234;
-    EXPECT_EQ(platform::StartDetached("/nonexistent/program", {"program"}, pid), ENOENT);
+    EXPECT_EQ(platform::StartProgram("/nonexistent/program", {"program"}, pid, true), ENOENT);
     EXPECT_EQ(pid, 0);
     EXPECT_EQ(platform::PollChild(0).state, State::Unknown);
 }

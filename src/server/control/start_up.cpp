@@ -43,6 +43,9 @@ constexpr size_t kRootLength = 512;
 constexpr int kDefaultWidth = 896;
 constexpr int kDefaultHeight = 745;
 constexpr int kLinkedWords = 8;
+// The front end writes its version token, debug flags, process id, -1, a time
+// number, -1, 0, its instance handle and the root folder.
+constexpr size_t kFrontEndPidWord = 2;
 constexpr int kColorRecords = 256;
 constexpr int kPauseLine = 222;
 
@@ -278,8 +281,8 @@ void LinkedMain(const std::vector<std::string>& words) {
     server.debugFlags = std::atoi(words[1].c_str());
     server.instanceHandle = static_cast<int32_t>(std::strtol(words[7].c_str(), nullptr, 10));
     server.rootFolder = words.size() > 8 ? Cut(words[8], kRootLength) : ".";
-    // Word 4 is the front end's process id.
-    WatchFrontEnd(static_cast<int32_t>(std::strtol(words[4].c_str(), nullptr, 10)));
+    WatchFrontEnd(
+        static_cast<int32_t>(std::strtol(words[kFrontEndPidWord].c_str(), nullptr, 10)));
     std::atexit(ExitHandler);
 
     SetMessageOutputSink(&BackMessageOutputSink());

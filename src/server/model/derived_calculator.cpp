@@ -2,6 +2,8 @@
 
 #include "server/server_state.h"
 
+#include "platform/child_process.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -11,15 +13,12 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -196,36 +195,19 @@ void DerivedDeleteOutputFiles(const std::string& output) {
 DerivedRun DerivedRunCalculator(const std::string& program,
                                 const std::vector<std::string>& arguments) {
     DerivedRun run;
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    // The calculator starts with every signal at its default and none
-    // blocked, whatever the server or its parent set for themselves.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
     pid_t pid = 0;
     {
         // The process is entered while it is made, so that the way out can
-        // always find it.
+        // always find it. It starts with every signal at its default and none
+        // blocked, whatever the server or its parent set for themselves.
         std::lock_guard<std::mutex> guard(runsLock);
-        const int error =
-            posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
-        posix_spawnattr_destroy(&attributes);
+        int child = 0;
+        const int error = platform::StartProgram(program, arguments, child, false);
         if (error != 0) {
             run.error = SystemText(error);
             return run;
         }
+        pid = static_cast<pid_t>(child);
         running.insert(pid);
     }
     run.started = 1;

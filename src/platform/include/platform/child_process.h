@@ -1,8 +1,9 @@
 #pragma once
 
-// Programs this process starts and does not wait for: started from an
-// argument array (no shell), in a session of their own, and looked at without
-// blocking so that an ended one is noticed and reaped.
+// Programs this process starts: from an argument array (never through a
+// shell), with every signal at its default and none blocked; a detached one in
+// a session of its own, looked at without blocking so that its end is noticed
+// and it is reaped.
 
 #include <string>
 #include <vector>
@@ -10,10 +11,11 @@
 namespace platform {
 
 // Starts the program (a path) with the arguments (the first is the name it is
-// given) in its own session, with this process's environment and folder.
-// Returns 0 and the process identifier, or the system's error number.
-int StartDetached(const std::string& program, const std::vector<std::string>& arguments,
-                  int& processId);
+// given), this process's environment and folder; with ownSession in a session
+// of its own. Returns 0 and the process identifier, or the system's error
+// number.
+int StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                 int& processId, bool ownSession);
 
 // What a look at a started program found.
 struct ChildStatus {

@@ -47,8 +47,10 @@ void Log(int line, const char* text) {
 } // namespace
 
 OGLState& OGL() {
-    static OGLState state;
-    return state;
+    // Lives as long as the process: exit handlers registered before its first use close the
+    // windows after the statics made later are gone.
+    static OGLState* const state = new OGLState;
+    return *state;
 }
 
 float OGLStretch() {

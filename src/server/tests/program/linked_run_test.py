@@ -310,6 +310,9 @@ class LinkedRun(unittest.TestCase):
         try:
             server = self.start(front_end_pid=front_end.pid)
             server.ready()
+            # With its graphics window open: the way out closes it.
+            server.send(7, kind=1, x=0, y=0, width=320, height=240, parent=0)
+            server.acknowledged()
             front_end.kill()
             front_end.wait()
             result = server.wait(timeout=30)
@@ -329,12 +332,14 @@ class LinkedRun(unittest.TestCase):
         env = dict(os.environ, QUOR_LINK_SUFFIX=suffix, PYTHONPATH=os.pathsep.join(sys.path))
         # A front end that makes the block and the event and ends without
         # removing them.
-        subprocess.run([sys.executable, "-c",
-                        "import os, quor_frames; quor_frames.Link.open_front_end(); os._exit(0)"],
-                       env=env, check=True)
+        front_end = subprocess.Popen(
+            [sys.executable, "-c",
+             "import os, quor_frames; quor_frames.Link.open_front_end(); os._exit(0)"], env=env)
+        self.assertEqual(front_end.wait(), 0)
         os.environ["QUOR_LINK_SUFFIX"] = suffix
         try:
-            words = [TOKEN, "0", "1", "2", "0", "4", "5", "77", self.scratch.path]
+            words = [TOKEN, "0", str(front_end.pid), "-1", str(int(time.time())), "-1", "0", "77",
+                     self.scratch.path]
             result = run(["-guimode"] + words, self.scratch,
                          env=server_env(QUOR_LINK_SUFFIX=suffix))
             self.assertEqual(result.code, 13, result)

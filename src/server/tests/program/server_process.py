@@ -97,10 +97,11 @@ class LinkedServer:
         os.environ["QUOR_LINK_SUFFIX"] = self.suffix
         self.link = quor_frames.Link.open_front_end()
         if words is None:
-            # Word 4 is the front end's process id.
+            # As the front end writes them: token, debug flags, its process id, -1, a time
+            # number, -1, 0, its instance handle, the root folder.
             pid = front_end_pid if front_end_pid is not None else os.getpid()
-            words = [token if token is not None else TOKEN, "0", "1", "2", str(pid), "4", "5",
-                     "77", scratch.path]
+            words = [token if token is not None else TOKEN, "0", str(pid), "-1",
+                     str(int(time.time())), "-1", "0", "77", scratch.path]
         env = server_env(QUOR_LINK_SUFFIX=self.suffix, **(env or {}))
         self.process = subprocess.Popen([program, "-guimode"] + list(words), cwd=scratch.path,
                                         env=env, stdout=subprocess.PIPE,

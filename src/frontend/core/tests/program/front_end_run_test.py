@@ -223,10 +223,12 @@ class FrontEndRun(unittest.TestCase):
         return int(colours) > 2
 
     def write_sample(self):
+        """The sample data set and its scene as a start-up configuration, start.cfg, as
+        scripts/run-demo writes them."""
         subprocess.run([TOLIX_SAMPLE, os.path.join(self.scratch, "Sample")], check=True,
                        stdout=subprocess.DEVNULL)
         subprocess.run([QUOR_SAMPLE_SCENE, os.path.join(self.scratch, "Sample.TLX"),
-                        os.path.join(self.scratch, "scene.cfg")], check=True,
+                        os.path.join(self.scratch, "start.cfg")], check=True,
                        stdout=subprocess.DEVNULL)
 
 
@@ -234,7 +236,7 @@ class FrontEndRun(unittest.TestCase):
 class OnALargeScreen(FrontEndRun):
     def test_a_scene_opens_and_closing_the_main_window_ends_both_programs(self):
         self.write_sample()
-        self.start("scene.cfg")
+        self.start("start.cfg")
         main = self.window("^ZEL : quor3D$")
         server = self.server_process()
         words = command_line(server)
@@ -256,7 +258,14 @@ class OnALargeScreen(FrontEndRun):
 
         self.close_and_answer_yes(main)
         self.assertEqual(self.ended(), 0)
-        self.assertEqual(self.server_exit_code(server), 0, "the server quits with 0 too")
+        # The server ends after the front end (this test inherits it) or just before, when the
+        # front end reaps it and logs its end.
+        code = self.server_exit_code(server, 60)
+        if code is None:
+            ended = re.search(r"The graphics server quorWIN has ended with exit code (-?\d+)",
+                              self.log())
+            code = int(ended.group(1)) if ended else None
+        self.assertEqual(code, 0, "the server quits with 0 too")
         self.assertEqual(self.names_left(), [])
 
     def test_commands_queued_before_the_server_is_ready_reach_it_in_order(self):
@@ -306,6 +315,25 @@ class OnALargeScreen(FrontEndRun):
         self.wait_for_log("The graphics server quorWIN was ended by signal 9")
         time.sleep(1)
         self.assertIsNone(self.process.poll(), "the front end runs on")
+        self.close_and_answer_yes(main)
+        self.assertEqual(self.ended(), 0)
+        self.assertEqual(self.names_left(), [])
+
+    def test_a_killed_front_end_takes_its_server_along_and_the_names_serve_again(self):
+        self.start()
+        self.window("^ZEL : quor3D$")
+        server = self.server_process()
+        self.window("^Graphics Window$")
+        self.process.kill()
+        self.process.wait()
+        self.assertEqual(self.server_exit_code(server, 30), 13, self.log("quorWIN.log"))
+        self.assertIn("the front end has ended", self.log("quorWIN.log"))
+        # A kill leaves the names; nobody holds them now, so the next front end takes them.
+        self.assertEqual(len(self.names_left()), 2)
+        self.start()
+        main = self.window("^ZEL : quor3D$")
+        self.server_process()
+        self.window("^Graphics Window$")
         self.close_and_answer_yes(main)
         self.assertEqual(self.ended(), 0)
         self.assertEqual(self.names_left(), [])
