@@ -52,6 +52,10 @@ KINDS = {
 }
 
 
+# The keys of key=value words; any other word is the label, which may hold '=' itself.
+OPTION_KEYS = {"group", "picture", "columns", "items", "range", "readonly", "align"}
+
+
 class LayoutError(Exception):
     pass
 
@@ -101,7 +105,7 @@ def read_table(path):
                 x, y, w, h = (int(v) for v in words[2:6])
                 label, options = None, {}
                 for word in words[6:]:
-                    if "=" in word and not word.startswith("="):
+                    if "=" in word and word.split("=", 1)[0] in OPTION_KEYS:
                         key, value = word.split("=", 1)
                         options[key] = value
                     elif label is None:

@@ -9,6 +9,8 @@
 // units add what they need, but change none of them.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -162,6 +164,10 @@ void SlicerDialogSetup(const std::string& proposedName, int32_t objectType, int3
                        int32_t dataSetId, const SliceRequest* request);
 
 // Object names (objects/): default names, tool ids and the name dialog.
+// The name dialog shows the proposed name; its callback gets the accepted unique name, or none
+// when the user cancels. A second raise replaces the pending callback.
+using ObjectNameCallback = std::function<void(const std::optional<std::string>& name)>;
+void NameDialogRaise(const std::string& proposedName, ObjectNameCallback callback);
 std::string NextSliceName();
 std::string NextIsosurfaceName();
 // A dialog closed without making its object: the counter of the last default name steps back.

@@ -209,7 +209,9 @@ void ObjectTypeEntry_c::Create() {
     if (class_ == ObjectSlice) {
         SlicerDialogSetup(NextSliceName(), ObjectSlice, classId, dataSetId, nullptr);
     } else if (class_ == ObjectIsosurface) {
-        NameDialogRaise(NextIsosurfaceName(), [this](const char* name) { NameAccepted(name); });
+        NameDialogRaise(NextIsosurfaceName(), [this](const std::optional<std::string>& name) {
+            NameAccepted(name ? name->c_str() : nullptr);
+        });
     }
 }
 

@@ -110,7 +110,7 @@ void NameDialog::CancelPressed() {
     NameCallback callback = std::move(callback_);
     callback_ = nullptr;
     if (callback)
-        callback(nullptr);
+        callback(std::nullopt);
     StepBackObjectName();
 }
 
@@ -127,7 +127,7 @@ void NameDialog::Reply(const unsigned char* payload, int32_t size) {
     NameCallback callback = std::move(callback_);
     callback_ = nullptr;
     if (callback)
-        callback(reply.name.c_str());
+        callback(std::string(reply.name.c_str()));
 }
 
 void NameDialogCreate(QWidget* parent, const std::string& archivePath) {

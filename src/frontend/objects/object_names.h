@@ -4,13 +4,13 @@
 // the server whether a name is free.
 
 #include "core/dialog_bases.h"
+#include "core/front_end_windows.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
-// Called with the accepted name, or with null when the user cancelled.
-using NameCallback = std::function<void(const char* name)>;
+// Called with the accepted name, or with none when the user cancelled.
+using NameCallback = ObjectNameCallback;
 
 class NameDialog : public RscDialog_c {
     Q_OBJECT

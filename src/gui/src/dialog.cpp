@@ -3,6 +3,7 @@
 #include "gui/layout_archive.h"
 
 #include <QCloseEvent>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace gui {
@@ -28,6 +29,12 @@ bool Dialog::LoadLayout(const std::string& archivePath, const std::string& layou
         return false;
     delete form_;
     form_ = form;
+    // No button is a default button: Enter in an edit line belongs to the line, and never
+    // clicks a button the user did not press.
+    for (QPushButton* button : form_->findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     // The layout keeps its own size: the dialog is as large as the form.
     form_->move(0, 0);
     const QSize size = form_->size();

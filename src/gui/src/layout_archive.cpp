@@ -9,7 +9,9 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QResource>
+#include <QToolButton>
 #include <QUiLoader>
 
 #include <map>
@@ -98,7 +100,19 @@ QWidget* LayoutArchive::LoadLayout(const std::string& name, QWidget* parent) con
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
     ControlLoader loader;
-    return loader.load(&file, parent);
+    QWidget* form = loader.load(&file, parent);
+    // Bitmap buttons show the picture their layout names.
+    if (form) {
+        for (QToolButton* button : form->findChildren<QToolButton*>()) {
+            const QString picture = button->property("picture").toString();
+            QImage image;
+            if (!picture.isEmpty() && LoadBitmap(picture.toStdString(), image)) {
+                button->setIcon(QPixmap::fromImage(image));
+                button->setIconSize(image.size());
+            }
+        }
+    }
+    return form;
 }
 
 bool LayoutArchive::LoadBitmap(const std::string& name, QImage& image) const {

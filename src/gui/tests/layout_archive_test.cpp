@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -96,12 +97,35 @@ TEST_F(GuiLayouts, DialogFindsControlsByNameAndKind) {
     EXPECT_EQ(dialog.Find<gui::CheckBox>("RedRadio"), nullptr);
 
     EXPECT_EQ(gui::TextOf(dialog.Find<gui::EditLine>("NameLine")), "start");
+    // A label may hold '=' without being read as an option.
+    EXPECT_EQ(gui::TextOf(dialog.Find<gui::TextBox>("Formula")), "Size = 1.00 ");
     EXPECT_TRUE(dialog.Find<gui::PushButton>("HoldButton")->isCheckable());
     EXPECT_EQ(dialog.Find<gui::ScrollBar>("Slider")->maximum(), 1000);
     EXPECT_EQ(dialog.Find<gui::ComboBox>("Kinds")->count(), 3);
     EXPECT_EQ(dialog.Find<gui::MultiListBox>("Table")->columnCount(), 2);
-    EXPECT_EQ(dialog.Find<gui::BitmapButton>("DialButton")->property("picture").toString(),
-              "CoarseThumbShadow");
+    auto* dialButton = dialog.Find<gui::BitmapButton>("DialButton");
+    EXPECT_EQ(dialButton->property("picture").toString(), "CoarseThumbShadow");
+    // The button shows the named picture at its own size.
+    EXPECT_FALSE(dialButton->icon().isNull());
+    EXPECT_EQ(dialButton->iconSize(), QSize(17, 17));
+}
+
+TEST_F(GuiLayouts, EnterInAnEditLineClicksNoButton) {
+    gui::Dialog dialog;
+    ASSERT_TRUE(dialog.LoadLayout(GUI_SAMPLE_ARCHIVE, "SampleDialog"));
+    dialog.show();
+    auto* line = dialog.Find<gui::EditLine>("NameLine");
+    auto* apply = dialog.Find<gui::PushButton>("ApplyButton");
+    int clicks = 0;
+    int entered = 0;
+    QObject::connect(apply, &QPushButton::clicked, [&clicks] { ++clicks; });
+    QObject::connect(line, &QLineEdit::returnPressed, [&entered] { ++entered; });
+    line->setFocus();
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_EQ(entered, 1);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(apply->isDefault());
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST_F(GuiLayouts, GroupedRadioButtonsExcludeEachOtherAndLoneOnesDoNot) {

@@ -1,6 +1,7 @@
 #include "link/message_records.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
 
 namespace msg {
@@ -30,6 +31,21 @@ MsgFrame_c EmptyFrame(int32_t type) {
 }
 
 } // namespace msg
+
+BoundsOptionRecord DefaultBoundsOptions() {
+    BoundsOptionRecord options;
+    options.drawBounds = 1;
+    options.drawTicks = 1;
+    options.normal = 1;
+    options.labelSize = 1.0f;
+    options.fixedLabels = 1;
+    options.showUnits = 1;
+    options.high = {FLT_MAX, FLT_MAX, FLT_MAX};
+    options.low = {FLT_MAX, FLT_MAX, FLT_MAX};
+    options.interval = {FLT_MAX, FLT_MAX, FLT_MAX};
+    options.labelEdge = {0, 0, 1};
+    return options;
+}
 
 BoundsOptionRecord BoundsOptionRecord::Read(const MsgFrame_c& frame, int32_t offset) {
     BoundsOptionRecord record;

@@ -4,12 +4,12 @@
 #include "server/coordinate_systems.h"
 #include "server/data_containers.h"
 #include "server/data_grid.h"
-#include "server/frame_list.h"
-#include "server/server_errors.h"
 #include "server/data_model_services.h"
 #include "server/data_set.h"
+#include "server/frame_list.h"
 #include "server/interrupt_holds.h"
 #include "server/memory_manager.h"
+#include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
 #include "server/tolix_data_file.h"
@@ -141,12 +141,6 @@ private:
     int saved_;
 };
 
-void SetDefaultsUnset(BoundsOptionRecord& options) {
-    options.high = {FLT_MAX, FLT_MAX, FLT_MAX};
-    options.low = {FLT_MAX, FLT_MAX, FLT_MAX};
-    options.interval = {FLT_MAX, FLT_MAX, FLT_MAX};
-}
-
 bool Automatic(const BoundsOptionRecord& options) {
     for (int axis = 0; axis < 3; ++axis) {
         const size_t i = static_cast<size_t>(axis);
@@ -169,19 +163,6 @@ int TickCount(double high, double low, double interval) {
 }
 
 } // namespace
-
-BoundsOptionRecord DefaultBoundsOptions() {
-    BoundsOptionRecord options;
-    options.drawBounds = 1;
-    options.drawTicks = 1;
-    options.normal = 1;
-    options.labelSize = 1.0f;
-    options.fixedLabels = 1;
-    options.showUnits = 1;
-    SetDefaultsUnset(options);
-    options.labelEdge = {0, 0, 1};
-    return options;
-}
 
 // ---- Edges ------------------------------------------------------------------------------------
 

@@ -319,15 +319,17 @@ TEST_F(StartupConfig, ALoadResetsTheSceneAndSendsTheSettings) {
     CommandWatch watch;
     LoadConfigFile(Write("load.cfg", "mem_max = 64\ncoords = cartesian\nxmax = 1\nymax = 1\n"
                                      "zmax = 1\n"));
-    EXPECT_EQ(watch.Types(), (std::vector<int>{39, 76, 4, 52, 52, 25, 19, 21}));
+    // The animation speed of 5 frames a second goes as its interval (command 3).
+    EXPECT_EQ(watch.Types(), (std::vector<int>{39, 3, 76, 4, 52, 52, 25, 19, 21}));
+    EXPECT_EQ(watch.commands[1].frame.FloatAt(0), 0.2f);
     EXPECT_EQ(tree.calls.front(), "UnloadAll");
     EXPECT_EQ(panel.calls[0], "ApplyTimeZone 0 (none)");
     EXPECT_EQ(panel.calls[1], "StopAnimation");
-    EXPECT_EQ(watch.commands[2].frame.Int16At(0), 3) << "every annotation goes";
-    const MsgFrame_c& before = watch.commands[3].frame;
+    EXPECT_EQ(watch.commands[3].frame.Int16At(0), 3) << "every annotation goes";
+    const MsgFrame_c& before = watch.commands[4].frame;
     EXPECT_EQ(before.FloatAt(8), 0.0f) << "the bounds are cleared first";
     EXPECT_EQ(before.Int32At(0), 1048576) << "the memory limit is kept";
-    const MsgFrame_c& read = watch.commands[4].frame;
+    const MsgFrame_c& read = watch.commands[5].frame;
     EXPECT_EQ(read.Int32At(0), 67108864);
     EXPECT_EQ(read.Int32At(4), 1);
     EXPECT_EQ(read.FloatAt(8), 1.0f);
@@ -344,7 +346,7 @@ TEST_F(StartupConfig, AServerConfigurationIsPassedOnByPath) {
     EXPECT_FALSE(IsConfigFile(Folder() + "/none.cfg"));
     CommandWatch watch;
     LoadConfigFile(path);
-    EXPECT_EQ(watch.Types(), (std::vector<int>{39, 76, 4, 52, 22}));
+    EXPECT_EQ(watch.Types(), (std::vector<int>{39, 3, 76, 4, 52, 22}));
     EXPECT_EQ(watch.commands.back().frame.Int32At(0), 0);
     EXPECT_EQ(msg::ReadText(watch.commands.back().frame, 4, 257), path);
     EXPECT_EQ(watch.commands.back().frame.Int32At(264), 0);

@@ -41,9 +41,9 @@ TEST_F(ObjectNames, TheNameDialogAsksTheServerAndHandsBackTheAcceptedName) {
 
     std::vector<std::string> accepted;
     int cancelled = 0;
-    auto callback = [&](const char* name) {
+    auto callback = [&](const std::optional<std::string>& name) {
         if (name)
-            accepted.push_back(name);
+            accepted.push_back(*name);
         else
             ++cancelled;
     };

@@ -21,7 +21,7 @@ public:
 
     // Loads the named layout from the archive into the dialog, which takes the layout's size and
     // title. False when the archive cannot be opened or has no such layout; the dialog then
-    // stays empty.
+    // stays empty. None of its push buttons is a default button that Enter would click.
     bool LoadLayout(const std::string& archivePath, const std::string& layoutName);
     bool LayoutLoaded() const { return form_ != nullptr; }
     // The widget holding the layout's controls (null before a layout is loaded).

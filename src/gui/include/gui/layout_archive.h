@@ -29,8 +29,9 @@ public:
 
     // Builds the named layout as a new widget under the parent: its controls are children
     // named as in the layout; own controls are made by class name (control_classes.h) and carry
-    // that name in their "controlClass" property. Null when the archive is not open or has no
-    // such layout.
+    // that name in their "controlClass" property; bitmap buttons show the picture that their
+    // layout names (the "picture" property) when the archive has it. Null when the archive is not
+    // open or has no such layout.
     QWidget* LoadLayout(const std::string& name, QWidget* parent) const;
     // Loads the named picture; false when it is missing.
     bool LoadBitmap(const std::string& name, QImage& image) const;

@@ -28,9 +28,8 @@ inline constexpr int kBoundsZ = 2;
 // A labelled-edge word of 4 labels no edge of the axis.
 inline constexpr int32_t kBoundsNoLabelEdge = 4;
 
-// The options every box starts from (a new data set's box then turns its
-// ticks off).
-BoundsOptionRecord DefaultBoundsOptions();
+// Every box starts from DefaultBoundsOptions (link/message_records.h); a new
+// data set's box then turns its ticks off.
 
 struct BoundsTick_t {
     std::array<float, 3> position{};

@@ -1,0 +1,430 @@
+#include "controls/control_panel.h"
+
+#include "controls/button_pictures.h"
+#include "controls/frame_dialog.h"
+#include "controls/log_source.h"
+#include "core/frontend_helpers.h"
+#include "core/program_globals.h"
+#include "core/server_link.h"
+#include "gui/control_classes.h"
+#include "link/time_zone.h"
+#include "ssclib/debug_log.h"
+
+#include <QMouseEvent>
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+namespace {
+
+int animationState = 2;
+std::array<int, 3> autoRotation{1, 1, 1};
+
+constexpr int kPanelTop = 70;
+constexpr int kInteractionDelayMs = 200;
+constexpr int kStepShownMs = 500;
+// Display switch 7: redraws leave the data objects out while the user turns or drags.
+constexpr int kInteractionSwitch = 7;
+
+const char* const kAxisLetters[3] = {"x", "y", "z"};
+const char* const kAxisNames[3] = {"X", "Y", "Z"};
+
+} // namespace
+
+int AnimationState() {
+    return animationState;
+}
+
+int AutoRotationState(int axis) {
+    return axis >= 0 && axis < 3 ? autoRotation[static_cast<size_t>(axis)] : 1;
+}
+
+void RegisterControlsClasses() {
+    gui::RegisterControlClass("TransScrollBar_c",
+                              [](QWidget* parent) { return new TransScrollBar_c(parent); });
+}
+
+// ---- Panel dial and translation slider ---------------------------------------------------------
+
+PanelDial_c::PanelDial_c(int x, int y, QWidget* parent, ControlsDialog* owner)
+    : VDial(x, y, parent), owner_(owner) {}
+
+bool PanelDial_c::MouseDown(int x, int y, int buttons) {
+    if (owner_)
+        owner_->BeginInteraction();
+    return VDial::MouseDown(x, y, buttons);
+}
+
+bool PanelDial_c::MouseUp(int x, int y, int buttons) {
+    if (owner_)
+        owner_->EndInteraction();
+    return VDial::MouseUp(x, y, buttons);
+}
+
+TransScrollBar_c::TransScrollBar_c(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
+    connect(this, &QScrollBar::valueChanged, this, [this](int position) { OnChange(position); });
+}
+
+void TransScrollBar_c::SetRange(int high, int low) {
+    offset_ = low < 0 ? low : 0;
+    const double span = high - offset_;
+    scale_ = span > 10000 ? span * 0.0001 : 1.0;
+    const int top = static_cast<int>((high - offset_) / scale_);
+    const int bottom = static_cast<int>((low - offset_) / scale_);
+    const QSignalBlocker quiet(this);
+    setRange(bottom, top);
+    setSingleStep(static_cast<int>(0.001 * (top - bottom)));
+    setPageStep(static_cast<int>(0.01 * (top - bottom)));
+}
+
+int TransScrollBar_c::ValueAt(int position) const {
+    return static_cast<int>(position * scale_ + offset_);
+}
+
+int TransScrollBar_c::PositionOf(int value) const {
+    return static_cast<int>((value - offset_) / scale_);
+}
+
+void TransScrollBar_c::OnChange(int position) {
+    if (owner_)
+        owner_->SendTranslation(axis_, ValueAt(position));
+}
+
+void TransScrollBar_c::mousePressEvent(QMouseEvent* event) {
+    if (owner_)
+        owner_->BeginInteraction();
+    QScrollBar::mousePressEvent(event);
+}
+
+void TransScrollBar_c::mouseReleaseEvent(QMouseEvent* event) {
+    if (owner_)
+        owner_->EndInteraction();
+    QScrollBar::mouseReleaseEvent(event);
+}
+
+// ---- The panel ---------------------------------------------------------------------------------
+
+ControlsDialog::ControlsDialog(QWidget* parent, const std::string& archivePath)
+    : RscDialog_c(parent, archivePath, "ControlsDialog"), stepTimer_([this] { ShowStopped(); }),
+      interactionTimer_([this] { EnterInteractiveMode(); }), frameTime_(0) {
+    stepTimer_.SetHeldWhileModal(true);
+    interactionTimer_.SetHeldWhileModal(true);
+    // One panel per run: it starts stopped, with no automatic rotation.
+    animationState = 2;
+    autoRotation = {1, 1, 1};
+    if (!Loaded()) {
+        ssDebugPrintf("Unable to Open Resource File '%s'", archivePath.c_str());
+        return;
+    }
+    {
+        const LogSource source("CONTROLS/controls", __LINE__);
+        dateText_ = Control<gui::TextBox>("DateTextBox");
+        timeText_ = Control<gui::TextBox>("TimeTextBox");
+        setFrame_ = Control<gui::BitmapButton>("SetFrameButton");
+        animateBack_ = Control<gui::BitmapButton>("AnimateBackButton");
+        stepBack_ = Control<gui::BitmapButton>("StepBackButton");
+        stop_ = Control<gui::BitmapButton>("StopButton");
+        stepForward_ = Control<gui::BitmapButton>("StepForwardButton");
+        animateForward_ = Control<gui::BitmapButton>("AnimateForwardButton");
+        frameReset_ = Control<gui::BitmapButton>("FrameResetButton");
+        homeView_ = Control<gui::BitmapButton>("HomeViewButton");
+        for (size_t axis = 0; axis < 3; ++axis) {
+            const std::string name = kAxisNames[axis];
+            autoClockwise_[axis] = Control<gui::BitmapButton>(name + "AutoClockwiseButton");
+            autoStop_[axis] = Control<gui::PushButton>(name + "AutoStopButton");
+            autoCounter_[axis] = Control<gui::BitmapButton>(name + "AutoCounterButton");
+        }
+
+        // Dials go where their placeholders are; the placeholders hide.
+        for (size_t axis = 0; axis < 3; ++axis) {
+            QWidget* place = Control<QWidget>(std::string(kAxisNames[axis]) + "RotateDial");
+            if (!place)
+                continue;
+            try {
+                auto* dial = new PanelDial_c(place->x(), place->y(), place->parentWidget(), this);
+                dial->raise();
+                place->hide();
+                dial->SetCallback(
+                    [this, axis](int value) { SendRotation(static_cast<int>(axis), value); });
+                dial->SetReportWhileMoving(true);
+                dials_[axis] = dial;
+            } catch (const std::bad_alloc&) {
+                ssDebugPrintf("Error: Unable to create Dial");
+            }
+        }
+
+        const int highs[3] = {75000, 75000, 500000};
+        for (size_t axis = 0; axis < 3; ++axis) {
+            auto* slider =
+                Control<TransScrollBar_c>(std::string(kAxisNames[axis]) + "TranslateSlider");
+            sliders_[axis] = slider;
+            if (!slider)
+                continue;
+            slider->SetOwner(this, static_cast<int>(axis));
+            slider->SetRange(highs[axis], -highs[axis]);
+            const QSignalBlocker quiet(slider);
+            slider->setValue(slider->PositionOf(0));
+        }
+    }
+
+    auto bind = [this](QAbstractButton* button, auto handler) {
+        if (button)
+            connect(button, &QAbstractButton::clicked, this, handler);
+    };
+    bind(animateBack_, [this] { AnimateBackward(); });
+    bind(animateForward_, [this] { AnimateForward(); });
+    bind(stop_, [this] { StopAnimation(); });
+    bind(stepForward_, [this] { OnStepForward(); });
+    bind(stepBack_, [this] { OnStepBackward(); });
+    bind(frameReset_, [] { SndMsg(25, 4); });
+    bind(homeView_, [this] { OnHomeView(); });
+    bind(setFrame_, [] { FrameDialogRequest(); });
+    for (int axis = 0; axis < 3; ++axis) {
+        const size_t a = static_cast<size_t>(axis);
+        bind(autoClockwise_[a], [this, axis] { OnAutoRotate(axis, 0); });
+        bind(autoStop_[a], [this, axis] { OnAutoRotate(axis, 1); });
+        bind(autoCounter_[a], [this, axis] { OnAutoRotate(axis, 2); });
+        ShowPicture(autoClockwise_[a], 0);
+        ShowPicture(autoCounter_[a], 0);
+    }
+    ShowPicture(setFrame_, 0);
+    ShowPicture(frameReset_, 0);
+    ShowPicture(homeView_, 0);
+    ShowAnimationButtons(stop_);
+
+    SetFrameTime(0);
+    ApplyTimeZone(0, nullptr);
+    ShowDateTime();
+    SetTitle(ProgramName + " Controls");
+    show();
+    SetUp(1);
+}
+
+ControlsDialog::~ControlsDialog() {
+    if (ControlPanel() == this)
+        SetControlPanel(nullptr);
+}
+
+void ControlsDialog::ShowPicture(QToolButton* button, int picture) {
+    ShowButtonPicture(button, ArchivePath(), picture);
+}
+
+void ControlsDialog::ShowAnimationButtons(QToolButton* active) {
+    for (QToolButton* button : {animateBack_, stepBack_, stop_, stepForward_, animateForward_})
+        ShowPicture(button, button == active ? 1 : 0);
+}
+
+// ---- Animation and frame steps -----------------------------------------------------------------
+
+void ControlsDialog::AnimateBackward() {
+    ShowAnimationButtons(animateBack_);
+    SetAnimation(0);
+}
+
+void ControlsDialog::AnimateForward() {
+    ShowAnimationButtons(animateForward_);
+    SetAnimation(1);
+}
+
+void ControlsDialog::StopAnimation() {
+    ShowAnimationButtons(stop_);
+    SetAnimation(2);
+}
+
+void ControlsDialog::SetAnimation(int state) {
+    if (state == animationState)
+        return;
+    const bool running = state == 0 || state == 1;
+    animationState = running ? state : 2;
+    SndMsg(1, static_cast<short>(animationState));
+    // Frames are stepped only while stopped.
+    for (QToolButton* button : {stepBack_, stepForward_})
+        if (button)
+            button->setEnabled(!running);
+}
+
+void ControlsDialog::OnStepForward() {
+    ShowPicture(stop_, 0);
+    ShowPicture(stepForward_, 1);
+    SndMsg(25, 0);
+    stepTimer_.StartOnce(kStepShownMs);
+}
+
+void ControlsDialog::OnStepBackward() {
+    ShowPicture(stop_, 0);
+    ShowPicture(stepBack_, 1);
+    SndMsg(25, 2);
+    stepTimer_.StartOnce(kStepShownMs);
+}
+
+void ControlsDialog::ShowStopped() {
+    ShowAnimationButtons(stop_);
+}
+
+// ---- View: rotation, translation, automatic rotation, home -------------------------------------
+
+void ControlsDialog::OnAutoRotate(int axis, int state) {
+    const size_t a = static_cast<size_t>(axis);
+    autoRotation[a] = state;
+    ShowPicture(autoClockwise_[a], state == 0 ? 1 : 0);
+    ShowPicture(autoCounter_[a], state == 2 ? 1 : 0);
+    SndMsg(5, static_cast<short>(autoRotation[0]), static_cast<short>(autoRotation[1]),
+           static_cast<short>(autoRotation[2]));
+}
+
+void ControlsDialog::OnHomeView() {
+    SetView(0, 0, 0, 0, 0, 0);
+    SndMsg(34);
+}
+
+void ControlsDialog::SendRotation(int axis, int value) {
+    if (axis < 0 || axis > 2)
+        return;
+    // Dial values are hundredths of a degree, clockwise; the server turns the other way.
+    double angle = -(value / 100);
+    while (angle < 0)
+        angle += 360;
+    angle = std::fmod(angle, 360.0);
+    SndMsg(61, angle, *kAxisLetters[axis]);
+}
+
+void ControlsDialog::SendTranslation(int axis, int value) {
+    if (axis < 0 || axis > 2)
+        return;
+    short flags[3] = {0, 0, 0};
+    double values[3] = {0, 0, 0};
+    flags[axis] = 1;
+    values[axis] = (axis == 1 ? -value : value) * 0.01;
+    SndMsg(73, flags[0], values[0], flags[1], values[1], flags[2], values[2]);
+}
+
+void ControlsDialog::SetView(float x, float y, float z, float rx, float ry, float rz) {
+    // Showing the server's view sends nothing back: dials report only the user's moves, and the
+    // sliders are quiet while set.
+    const float rotations[3] = {rx, ry, rz};
+    for (size_t axis = 0; axis < 3; ++axis) {
+        double a = -static_cast<double>(rotations[axis]);
+        while (a > 360)
+            a -= 360;
+        while (a < 0)
+            a += 360;
+        if (dials_[axis])
+            dials_[axis]->SetValue(static_cast<int>(a * 100));
+    }
+    const float translations[3] = {x, -y, z};
+    for (size_t axis = 0; axis < 3; ++axis) {
+        TransScrollBar_c* slider = sliders_[axis];
+        if (!slider)
+            continue;
+        const int hundredths = static_cast<int>(static_cast<double>(translations[axis]) * 100);
+        const QSignalBlocker quiet(slider);
+        slider->setValue(static_cast<int>((hundredths - slider->Offset()) / slider->Scale()));
+    }
+}
+
+// ---- Interaction: data objects are left out of redraws while a dial or slider is held ----------
+
+void ControlsDialog::BeginInteraction() {
+    if (interactionTimer_.Active())
+        return;
+    interactionTimer_.StartOnce(kInteractionDelayMs);
+}
+
+void ControlsDialog::EnterInteractiveMode() {
+    if (interactive_)
+        return;
+    SndMsg(35, static_cast<short>(1));
+    SndMsg(19, kInteractionSwitch);
+    interactive_ = 1;
+}
+
+void ControlsDialog::EndInteraction() {
+    if (interactionTimer_.Active())
+        interactionTimer_.Stop();
+    SndMsg(35, static_cast<short>(0));
+    SndMsg(33, kInteractionSwitch);
+    interactive_ = 0;
+}
+
+// ---- Date, time, zone and status ---------------------------------------------------------------
+
+void ControlsDialog::SetFrameTime(double seconds) {
+    frameTime_.SetTimeGMT(seconds);
+}
+
+void ControlsDialog::ApplyTimeZone(int local, const char* text) {
+    TimeZoneSetting.kind = local;
+    if (local) {
+        zoneOffset_ = ssCTime::GetMachineTimeZoneOffset() + frameTime_.GetDayLightOffsetAtTime();
+        zoneName_ = frameTime_.GetMachineTimeZoneName();
+    } else if (text && *text) {
+        char name[8] = {};
+        int offset = 0;
+        ParseTimeZone(text, name, &offset);
+        zoneName_ = name;
+        zoneOffset_ = offset;
+    } else {
+        zoneName_ = "GMT";
+        zoneOffset_ = 0;
+    }
+    ShowDateTime();
+}
+
+void ControlsDialog::ShowDateTime() {
+    ssCTime shown = frameTime_;
+    shown.SetTimeZone(zoneOffset_);
+    int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    double seconds = 0;
+    shown.GetTimeTZO(&year, &month, &day, &hour, &minute, &seconds);
+    char date[64];
+    char time[64];
+    std::snprintf(date, sizeof date, "%s %d, %d", ssCTime::GetMonthStr(month), day, year);
+    std::snprintf(time, sizeof time, "%2.2d:%2.2d:%2.2d %s", hour, minute,
+                  static_cast<int>(seconds), zoneName_.c_str());
+    gui::SetText(dateText_, date);
+    gui::SetText(timeText_, time);
+}
+
+void ControlsDialog::ShowStatus(const std::string& text) {
+    if (text != "Ready") {
+        gui::SetText(timeText_, text);
+        gui::SetText(dateText_, " ");
+        return;
+    }
+    ApplyTimeZone(TimeZoneSetting.kind, nullptr);
+}
+
+// ---- Entry points ------------------------------------------------------------------------------
+
+ControlPanelWindow* ControlsDialogCreate(QWidget* parent, const std::string& mainArchive) {
+    RegisterControlsClasses();
+    try {
+        auto* panel = new ControlsDialog(parent, mainArchive);
+        // At the screen's left edge below the main window, clear of the graphics window.
+        panel->move(0, kPanelTop);
+        SetControlPanel(panel);
+        return panel;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void SetAnimationFromServer(int state) {
+    ControlPanelWindow* panel = ControlPanel();
+    if (!panel)
+        return;
+    switch (state) {
+    case 0:
+        panel->AnimateBackward();
+        break;
+    case 1:
+        panel->AnimateForward();
+        break;
+    case 2:
+        panel->StopAnimation();
+        break;
+    default:
+        break;
+    }
+}

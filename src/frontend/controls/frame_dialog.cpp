@@ -1,0 +1,196 @@
+#include "controls/frame_dialog.h"
+
+#include "controls/control_state.h"
+#include "controls/log_source.h"
+#include "controls/typed_numbers.h"
+#include "core/front_end_windows.h"
+#include "core/frontend_helpers.h"
+#include "core/messages.h"
+#include "core/program_globals.h"
+#include "core/server_link.h"
+#include "ssclib/calendar_time.h"
+
+#include <QPointer>
+
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+using namespace controls;
+
+namespace {
+
+// Made once and kept for the run (its parent window owns it); tests may delete it.
+QPointer<FrameDialog> theDialog;
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::stringstream stream(text);
+    std::string part;
+    while (std::getline(stream, part, separator))
+        parts.push_back(part);
+    if (!text.empty() && text.back() == separator)
+        parts.push_back("");
+    return parts;
+}
+
+// "month / day / year": one to three whole numbers between slashes.
+bool IsDateText(const std::string& text) {
+    if (IsBlankText(text))
+        return false;
+    const std::vector<std::string> parts = Split(text, '/');
+    if (parts.empty() || parts.size() > 3)
+        return false;
+    for (const std::string& part : parts)
+        if (!ReadTypedWholeNumber(part))
+            return false;
+    return true;
+}
+
+// "hours : minutes : seconds": up to three numbers between colons, only the seconds with a
+// fraction; an empty time is midnight.
+bool IsTimeText(const std::string& text) {
+    if (IsBlankText(text))
+        return true;
+    const std::vector<std::string> parts = Split(text, ':');
+    if (parts.empty() || parts.size() > 3)
+        return false;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const bool ok = i == 2 ? ReadTypedNumber(parts[i]).has_value()
+                               : ReadTypedWholeNumber(parts[i]).has_value();
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FrameDialog::FrameDialog(QWidget* parent, const std::string& archivePath)
+    : ApplyDialog_c(parent, archivePath, "FrameDialog") {
+    if (!Loaded())
+        return;
+    const LogSource source("CONTROLS/framebox", __LINE__);
+    date_ = Control<gui::EditLine>("DateEditLine");
+    time_ = Control<gui::EditLine>("TimeEditLine");
+    zoneNameLine_ = Control<gui::EditLine>("TZNameEditLine");
+    zoneOffsetLine_ = Control<gui::EditLine>("TZOffsetEditLine");
+    if (auto* local = Control<gui::PushButton>("LocalPushButton"))
+        connect(local, &QPushButton::clicked, this, [this] { OnLocal(); });
+    if (auto* gmt = Control<gui::PushButton>("GmtPushButton"))
+        connect(gmt, &QPushButton::clicked, this, [this] { OnGmt(); });
+}
+
+void FrameDialog::Fill(double frameTime) {
+    char date[64] = {};
+    char time[64] = {};
+    FormatDateTime(frameTime, date, sizeof date, time, sizeof time);
+    gui::SetText(date_, date);
+    gui::SetText(time_, time);
+    gui::SetText(zoneNameLine_, zoneName_);
+    char offset[32];
+    std::snprintf(offset, sizeof offset, " %d", zoneOffset_);
+    gui::SetText(zoneOffsetLine_, offset);
+}
+
+void FrameDialog::Show(double frameTime) {
+    Fill(frameTime);
+    ShowAndRaise();
+    SetUp(1);
+}
+
+void FrameDialog::OnLocal() {
+    TimeZoneSetting.kind = 1;
+    int month = 1, day = 1, year = 1970;
+    std::sscanf(Cut(gui::TextOf(date_), 50).c_str(), " %d / %d / %d ", &month, &day, &year);
+    if (year < 100)
+        year += 1900;
+    int hour = 0, minute = 0;
+    double seconds = 0;
+    std::sscanf(Cut(gui::TextOf(time_), 50).c_str(), " %d : %d : %lf ", &hour, &minute, &seconds);
+    ssCTime::tm_struct fields;
+    fields.year = year;
+    fields.month = month;
+    fields.day = day;
+    fields.hour = hour;
+    fields.minute = minute;
+    fields.seconds = seconds;
+    ssCTime::Normalize(fields);
+    double at = 0;
+    ssCTime::ConvertToSeconds(fields, at);
+    ssCTime moment;
+    moment.SetTimeGMT(at);
+    zoneOffset_ =
+        moment.GetDayLightOffsetAtTime() / 3600 + ssCTime::GetMachineTimeZoneOffset() / 3600;
+    zoneName_ = moment.GetMachineTimeZoneName();
+    gui::SetText(zoneNameLine_, zoneName_);
+    char offset[32];
+    std::snprintf(offset, sizeof offset, " %ld", static_cast<long>(zoneOffset_));
+    gui::SetText(zoneOffsetLine_, offset);
+}
+
+void FrameDialog::OnGmt() {
+    TimeZoneSetting.kind = 0;
+    zoneName_ = "GMT";
+    zoneOffset_ = 0;
+    gui::SetText(zoneNameLine_, zoneName_);
+    char offset[32];
+    std::snprintf(offset, sizeof offset, " %ld", static_cast<long>(zoneOffset_));
+    gui::SetText(zoneOffsetLine_, offset);
+}
+
+int FrameDialog::Apply() {
+    const std::string date = Cut(gui::TextOf(date_), 50);
+    const std::string time = Cut(gui::TextOf(time_), 50);
+    const std::string name = Cut(gui::TextOf(zoneNameLine_), 3);
+    const std::optional<int32_t> offset = ReadTypedWholeNumber(gui::TextOf(zoneOffsetLine_));
+    if (!offset || *offset > 24 || *offset < -24) {
+        puprintf(0, 0, 0,
+                 "Time Zone Offset is the number of hours offset from GMT and must be in the "
+                 "range of -24 to 24");
+        return 0;
+    }
+    if (!IsDateText(date)) {
+        puprintf(0, 0, 0,
+                 "The date must be typed as month / day / year, for example 3 / 15 / 1999");
+        return 0;
+    }
+    if (!IsTimeText(time)) {
+        puprintf(0, 0, 0,
+                 "The time must be typed as hours : minutes : seconds, for example 13 : 30 : 00");
+        return 0;
+    }
+    zoneOffset_ = *offset;
+    zoneName_ = name;
+    char zone[32];
+    std::snprintf(zone, sizeof zone, "%s%d", name.c_str(), zoneOffset_);
+    SetTimeZone(TimeZoneSetting.kind, zone);
+    double seconds = 0;
+    ParseDateTime(date.c_str(), time.c_str(), &seconds);
+    SndMsg(25, 5, seconds);
+    Fill(seconds);
+    return 1;
+}
+
+FrameDialog* TheFrameDialog() {
+    return theDialog.data();
+}
+
+void FrameDialogCreate(QWidget* parent, const std::string& popupsArchive) {
+    if (!theDialog)
+        theDialog = new FrameDialog(parent, popupsArchive);
+}
+
+void FrameDialogShow(double frameTime) {
+    if (theDialog)
+        theDialog->Show(frameTime);
+}
+
+void FrameDialogRequest() {
+    if (!theDialog)
+        return;
+    if (NoServerMode())
+        theDialog->Show(0);
+    else
+        SndMsg(20);
+}

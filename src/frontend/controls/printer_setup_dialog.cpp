@@ -1,0 +1,237 @@
+#include "controls/printer_setup_dialog.h"
+
+#include "controls/control_panel.h"
+#include "controls/control_state.h"
+#include "core/front_end_windows.h"
+#include "core/frontend_helpers.h"
+#include "core/messages.h"
+#include "core/server_link.h"
+#include "gui/file_select.h"
+#include "link/path_names.h"
+#include "ssclib/debug_log.h"
+
+#include <QPointer>
+
+using namespace controls;
+
+namespace {
+
+QPointer<PrinterSetupDialog> theDialog;
+
+constexpr int kDumpWindow = 1;
+constexpr int kDumpScreen = 2;
+constexpr size_t kMostPathCharacters = 256;
+
+} // namespace
+
+template <class Kind> Kind* PrinterSetupDialog::Bind(const char* name) {
+    Kind* control = Find<Kind>(name);
+    if (!control) {
+        ssDebugSetSource("CONTROLS/print_nt", __LINE__);
+        ssDebugPrintf("Error Reading the resource file '%s'.  Unable to find '%s'\n",
+                      ArchivePath().c_str(), name);
+        ssDebugSetSource(nullptr, 0);
+    }
+    return control;
+}
+
+PrinterSetupDialog::PrinterSetupDialog(QWidget* parent, const std::string& archivePath,
+                                       const std::string& folder)
+    : RscDialog_c(parent, archivePath, "PrinterSetupDialog"),
+      path_(PathJoin(folder.c_str(), "QuorDump.gif")) {
+    theDialog = this;
+    if (!Loaded())
+        return;
+    printerRadio_ = Bind<gui::RadioButton>("PrinterRadioButton");
+    fileRadio_ = Bind<gui::RadioButton>("FileRadioButton");
+    printers_ = Bind<gui::ComboBox>("PrinterComboBox");
+    screenRadio_ = Bind<gui::RadioButton>("ScreenRadioButton");
+    windowRadio_ = Bind<gui::RadioButton>("WindowRadioButton");
+    select_ = Bind<gui::PushButton>("SelectButton");
+    fileName_ = Bind<gui::EditLine>("FileNameEditLine");
+    if (fileName_)
+        fileName_->setMaxLength(static_cast<int>(kMostPathCharacters));
+    auto* ok = Bind<gui::PushButton>("OkButton");
+    auto* cancel = Bind<gui::PushButton>("CancelButton");
+
+    auto bind = [this](QAbstractButton* button, auto handler) {
+        if (button)
+            connect(button, &QAbstractButton::clicked, this, handler);
+    };
+    bind(fileRadio_, [this] { OnFile(); });
+    bind(printerRadio_, [this] { OnPrinter(); });
+    bind(select_, [this] { OnSelect(); });
+    bind(ok, [this] { OnOk(); });
+    bind(cancel, [this] { OnCancel(); });
+    // Screen and window exclude each other.
+    bind(screenRadio_, [this] {
+        SetChecked(screenRadio_, true);
+        SetChecked(windowRadio_, false);
+    });
+    bind(windowRadio_, [this] {
+        SetChecked(windowRadio_, true);
+        SetChecked(screenRadio_, false);
+    });
+
+    gui::SetText(fileName_, path_);
+    OnFile();
+    SetChecked(windowRadio_, true);
+    SetChecked(screenRadio_, false);
+}
+
+bool PrinterSetupDialog::FileMode() const {
+    return fileRadio_ && fileRadio_->isChecked();
+}
+
+void PrinterSetupDialog::Raise() {
+    ShowAndRaise();
+    SetUp(1);
+    gui::SetText(fileName_, path_);
+}
+
+void PrinterSetupDialog::OnFile() {
+    SetChecked(fileRadio_, true);
+    SetChecked(printerRadio_, false);
+    SetEnabled(select_, true);
+    SetEnabled(fileName_, true);
+    SetEnabled(printers_, false);
+}
+
+void PrinterSetupDialog::OnPrinter() {
+    // The printer is taken when the server names it (back-message 28); until then the choice
+    // stays as it was.
+    SetChecked(printerRadio_, false);
+    waitingForPrinter_ = 1;
+    SndMsg(54);
+}
+
+void PrinterSetupDialog::SetPrinter(const std::string& name) {
+    if (!waitingForPrinter_)
+        return;
+    ShowAndRaise();
+    SetChecked(printerRadio_, true);
+    SetChecked(fileRadio_, false);
+    SetEnabled(select_, false);
+    SetEnabled(fileName_, false);
+    if (printers_) {
+        printers_->clear();
+        printers_->addItem(QString::fromStdString(name));
+        printers_->setCurrentIndex(0);
+        printers_->setEnabled(true);
+    }
+    waitingForPrinter_ = 0;
+}
+
+void PrinterSetupDialog::OnSelect() {
+    gui::FileSelectRequest request;
+    request.mode = gui::FileSelectRequest::Mode::Save;
+    request.caption = "Bitmap File";
+    request.filter = "All Files (*.*)|*.*";
+    request.start = path_;
+    if (const auto chosen = gui::SelectFile(this, request)) {
+        fileChosen_ = 1;
+        path_ = chosen->substr(0, kMostPathCharacters);
+        gui::SetText(fileName_, path_);
+    }
+}
+
+void PrinterSetupDialog::OnOk() {
+    setupComplete_ = 1;
+    if (!printerRadio_ || !fileRadio_ || !screenRadio_ || !windowRadio_ || waitingForPrinter_)
+        setupComplete_ = 0;
+    if (printerRadio_ && printerRadio_->isChecked() && (!printers_ || printers_->count() == 0)) {
+        puprintf(0, 0, 0, "Unable to find selected printer");
+        setupComplete_ = 0;
+    }
+    if (FileMode()) {
+        // The name in the line is the file written: what the user typed there counts.
+        if (fileName_) {
+            path_ = gui::TextOf(fileName_).substr(0, kMostPathCharacters);
+            fileChosen_ = path_.find_first_not_of(' ') != std::string::npos ? 1 : 0;
+        }
+        if (!fileChosen_) {
+            puprintf(0, 0, 0, "Unable to use filename '%s'\nfor output gif file", path_.c_str());
+            setupComplete_ = 0;
+        }
+    }
+    Close();
+}
+
+void PrinterSetupDialog::OnCancel() {
+    waitingForPrinter_ = 0;
+    Close();
+}
+
+void PrinterSetupDialog::Print() {
+    dumpKind_ = 0;
+    if (!windowRadio_ || !fileRadio_)
+        return;
+    if (!setupComplete_) {
+        puprintf(0, 0, 0, " Print Setup incomplete or in error");
+        return;
+    }
+    if (AnimationState() != 2) {
+        puprintf(0, 0, 0, " You cannot print the screen while Animating");
+        return;
+    }
+    dumpKind_ = screenRadio_ && screenRadio_->isChecked() ? kDumpScreen : kDumpWindow;
+    if (FileMode())
+        SndMsg(55, dumpKind_, path_);
+    else
+        SndMsg(56, dumpKind_, printArgument_);
+    BeginWait();
+}
+
+void PrinterSetupDialog::Done() {
+    EndWait();
+    if (FileMode()) {
+        const std::string name = gui::TextOf(fileName_);
+        if (dumpKind_ == kDumpWindow)
+            puprintf(0, 0, 0, "Graphics Window Dumped to `%s`", name.c_str());
+        else if (dumpKind_ == kDumpScreen)
+            puprintf(0, 0, 0, "Screen Dumped to '%s'", name.c_str());
+    } else if (dumpKind_ == kDumpWindow) {
+        puprintf(0, 0, 0, "Graphics Window sent to printer queue");
+    } else if (dumpKind_ == kDumpScreen) {
+        puprintf(0, 0, 0, "Screen sent to printer queue");
+    }
+    SndMsg(53);
+}
+
+// ---- Entry points -------------------------------------------------------------------------------
+
+PrinterSetupDialog* ThePrinterSetupDialog() {
+    return theDialog.data();
+}
+
+namespace {
+PrinterSetupDialog* MadeOnFirstUse(QWidget* parent, const std::string& rootFolder) {
+    if (!theDialog) {
+        const char* archive = GetPopupsRscFile();
+        new PrinterSetupDialog(parent, archive ? archive : "", rootFolder);
+    }
+    return theDialog.data();
+}
+} // namespace
+
+void PrinterSetupRaise(QWidget* parent, const std::string& rootFolder) {
+    MadeOnFirstUse(parent, rootFolder)->Raise();
+}
+
+void PrinterSetupPrint(QWidget* parent, const std::string& rootFolder) {
+    MadeOnFirstUse(parent, rootFolder)->Print();
+}
+
+void PrinterSetupSetPrinter(const std::string& name) {
+    if (theDialog)
+        theDialog->SetPrinter(name);
+}
+
+void PrinterSetupDone(int32_t) {
+    if (theDialog)
+        theDialog->Done();
+}
+
+void PrinterSetupDestroy() {
+    delete theDialog.data();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// The printer set-up dialog: where the next picture goes (the server's
+// printer, which writes PDF pages, or a GIF file) and what is taken (the
+// graphics window or the whole screen). The main menu's print item starts the
+// output; the server names the printer (back-message 28) and reports the end
+// of the job (back-message 29).
+
+#include "core/dialog_bases.h"
+
+#include <string>
+
+class PrinterSetupDialog : public RscDialog_c {
+public:
+    PrinterSetupDialog(QWidget* parent, const std::string& archivePath, const std::string& folder);
+
+    void Raise();
+    void Print();
+    void SetPrinter(const std::string& name);
+    void Done();
+
+    void OnFile();
+    void OnPrinter();
+    void OnSelect();
+    void OnOk();
+    void OnCancel();
+
+    int SetupComplete() const { return setupComplete_; }
+    const std::string& Path() const { return path_; }
+    int DumpKind() const { return dumpKind_; }
+    bool WaitingForPrinter() const { return waitingForPrinter_ != 0; }
+
+private:
+    // Finds a control; a missing one is written to the debug log.
+    template <class Kind> Kind* Bind(const char* name);
+    bool FileMode() const;
+
+    int setupComplete_ = 1;
+    std::string path_;
+    int fileChosen_ = 1;
+    int waitingForPrinter_ = 0;
+    int dumpKind_ = 0;
+    int printArgument_ = 0;
+
+    gui::RadioButton* printerRadio_ = nullptr;
+    gui::RadioButton* fileRadio_ = nullptr;
+    gui::ComboBox* printers_ = nullptr;
+    gui::RadioButton* screenRadio_ = nullptr;
+    gui::RadioButton* windowRadio_ = nullptr;
+    gui::PushButton* select_ = nullptr;
+    gui::EditLine* fileName_ = nullptr;
+};
+
+PrinterSetupDialog* ThePrinterSetupDialog();

@@ -1,0 +1,449 @@
+#include "controls/settings_dialog.h"
+
+#include "controls/bounds_option_dialog.h"
+#include "controls/control_state.h"
+#include "controls/log_source.h"
+#include "controls/typed_numbers.h"
+#include "core/front_end_windows.h"
+#include "core/frontend_helpers.h"
+#include "core/messages.h"
+#include "core/server_link.h"
+
+#include <QPointer>
+
+#include <bit>
+#include <cstdio>
+#include <optional>
+
+using namespace controls;
+
+namespace {
+
+QPointer<SettingsDialog> theSettings;
+QPointer<ASpeedDialog> theSpeed;
+QPointer<LineWidthDialog> theWidth;
+QPointer<SigDigDialog> theDigits;
+QPointer<ZStretchDialog> theStretch;
+
+// Display switches of the server: the bounds box and inversion.
+constexpr int kBoundsSwitch = 4;
+constexpr int kInvertSwitch = 10;
+
+std::string Formatted(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string Formatted(const char* format, int value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// A typed value: blank keeps the old one (none), a number is taken, anything else is refused with
+// a pop-up naming the field.
+enum class Typed { Blank, Number, Refused };
+Typed ReadTypedField(gui::EditLine* line, const char* what, float& value) {
+    const std::string text = Cut(gui::TextOf(line), 50);
+    if (IsBlankText(text))
+        return Typed::Blank;
+    const std::optional<double> number = ReadTypedNumber(text);
+    if (!number) {
+        puprintf(0, 0, 0, "The %s must be a number", what);
+        return Typed::Refused;
+    }
+    value = static_cast<float>(*number);
+    return Typed::Number;
+}
+
+void SetBar(gui::ScrollBar* bar, int low, int high, int value) {
+    if (!bar)
+        return;
+    const QSignalBlocker quiet(bar);
+    bar->setRange(low, high);
+    bar->setSingleStep(1);
+    bar->setPageStep(1);
+    bar->setValue(value);
+}
+
+template <class Dialog> Dialog* MadeOnFirstUse(QPointer<Dialog>& dialog) {
+    if (!dialog) {
+        const char* archive = GetMainRscFile();
+        dialog = new Dialog(GetMainWindow(), archive ? archive : "");
+    }
+    return dialog.data();
+}
+
+} // namespace
+
+// ---- Settings dialog ----------------------------------------------------------------------------
+
+SettingsDialog::SettingsDialog(QWidget* parent, const std::string& archivePath)
+    : ApplyDialog_c(parent, archivePath, "SettingsDialog") {
+    theSettings = this;
+    if (!Loaded())
+        return;
+    {
+        const LogSource source("CONTROLS/settings", __LINE__);
+        widthText_ = Control<gui::TextBox>("WidthTextBox");
+        widthBar_ = Control<gui::ScrollBar>("WidthScrollBar");
+        digitsText_ = Control<gui::TextBox>("SigDigTextBox");
+        digitsBar_ = Control<gui::ScrollBar>("SigDigScrollBar");
+        speedLine_ = Control<gui::EditLine>("AnimationEditLine");
+        stretchLine_ = Control<gui::EditLine>("VerticalStretchEditBox");
+        background_ = Control<gui::CheckBox>("BackgroundCheckBox");
+        dataBounds_ = Control<gui::CheckBox>("DataBoundsCheckBox");
+        modelSync_ = Control<gui::CheckBox>("ModelSyncCheckBox");
+        scaling_ = Control<gui::CheckBox>("ScalingCheckBox");
+        alpha_ = Control<gui::RadioButton>("AlphaRadioButton");
+        screenDoor_ = Control<gui::RadioButton>("SDoorRadioButton");
+        invert_ = Control<gui::CheckBox>("InvertCheckBox");
+        if (auto* options = Control<gui::PushButton>("BoundsOptions")) {
+            connect(options, &QPushButton::clicked, this,
+                    [this] { BoundsOptionRaise(parentWidget(), ArchivePath()); });
+        }
+    }
+    // The bars report while moving; their value is taken by Apply.
+    if (widthBar_)
+        connect(widthBar_, &QScrollBar::valueChanged, this, [this](int v) { ShowWidth(v); });
+    if (digitsBar_)
+        connect(digitsBar_, &QScrollBar::valueChanged, this, [this](int v) { ShowDigits(v); });
+    // The two transparency methods exclude each other.
+    if (alpha_ && screenDoor_) {
+        connect(alpha_, &QRadioButton::clicked, this,
+                [this] { screenDoor_->setChecked(!alpha_->isChecked()); });
+        connect(screenDoor_, &QRadioButton::clicked, this,
+                [this] { alpha_->setChecked(!screenDoor_->isChecked()); });
+    }
+    // The boxes start as the stored settings are.
+    SetChecked(dataBounds_, FrontEndSettings.dataBounds != 0);
+    SetChecked(modelSync_, FrontEndSettings.modelSync != 0);
+    SetChecked(scaling_, FrontEndSettings.scaling == 0);
+    SetChecked(background_, FrontEndSettings.background != 0);
+    SetChecked(invert_, FrontEndSettings.invert != 0);
+    for (QWidget* radio : {static_cast<QWidget*>(alpha_), static_cast<QWidget*>(screenDoor_)})
+        if (radio)
+            radio->setEnabled(false);
+    ShowTransparency(FrontEndSettings.transparencyMode);
+    Refresh();
+}
+
+SettingsDialog::~SettingsDialog() {
+    if (theSettings == this)
+        theSettings = nullptr;
+}
+
+void SettingsDialog::ShowWidth(int width) {
+    gui::SetText(widthText_, Formatted("Graphics Line Width = %d ", width));
+}
+
+void SettingsDialog::ShowDigits(int digits) {
+    gui::SetText(digitsText_, Formatted("Significant Digits: %d ", digits));
+}
+
+void SettingsDialog::Refresh() {
+    ShowWidth(FrontEndSettings.lineWidth);
+    SetBar(widthBar_, 1, 10, FrontEndSettings.lineWidth);
+    ShowDigits(FrontEndSettings.significantDigits);
+    SetBar(digitsBar_, 1, 12, FrontEndSettings.significantDigits);
+    gui::SetText(speedLine_,
+                 Formatted(" %.6g ", static_cast<double>(FrontEndSettings.animationSpeed)));
+    gui::SetText(stretchLine_, Formatted(" %.6g ", static_cast<double>(FrontEndSettings.zStretch)));
+}
+
+void SettingsDialog::Raise() {
+    Refresh();
+    ShowAndRaise();
+    SetUp(1);
+}
+
+int SettingsDialog::Apply() {
+    // Typed numbers are checked before anything goes out.
+    float speed = FrontEndSettings.animationSpeed;
+    float stretch = FrontEndSettings.zStretch;
+    const Typed typedSpeed = ReadTypedField(speedLine_, "animation speed", speed);
+    if (typedSpeed == Typed::Refused)
+        return 0;
+    const Typed typedStretch = ReadTypedField(stretchLine_, "vertical stretch", stretch);
+    if (typedStretch == Typed::Refused)
+        return 0;
+
+    if (widthBar_)
+        FrontEndSettings.lineWidth = widthBar_->value();
+    SndMsg(36, FrontEndSettings.lineWidth);
+    if (digitsBar_)
+        FrontEndSettings.significantDigits = digitsBar_->value();
+    SndMsg(65, FrontEndSettings.significantDigits, 0);
+    if (typedSpeed == Typed::Number)
+        FrontEndSettings.animationSpeed = speed;
+    SendAnimationSpeed(FrontEndSettings.animationSpeed);
+    if (typedStretch == Typed::Number) {
+        SetZStretch(stretch);
+        SndMsg(76, stretch);
+    }
+    if (background_) {
+        const int on = background_->isChecked() ? 1 : 0;
+        if (on != FrontEndSettings.background)
+            SndMsg(66);
+        FrontEndSettings.background = on;
+    }
+    SndMsg(62, Checked(scaling_) ? 0 : 1);
+    SndMsg(37, Checked(modelSync_) ? 1 : 0);
+    SndMsg(Checked(dataBounds_) ? 19 : 33, kBoundsSwitch);
+    SndMsg(Checked(invert_) ? 19 : 33, kInvertSwitch);
+    if (FrontEndSettings.transparencyMode != 2) {
+        FrontEndSettings.transparencyMode = Checked(alpha_) ? 0 : 1;
+        SndMsg(74, FrontEndSettings.transparencyMode);
+    }
+    return 1;
+}
+
+void SettingsDialog::ShowDataBounds(int on) {
+    SndMsg(on ? 19 : 33, kBoundsSwitch);
+    SetChecked(dataBounds_, on != 0);
+}
+
+void SettingsDialog::ShowInvert(int on) {
+    SndMsg(on ? 19 : 33, kInvertSwitch);
+    SetChecked(invert_, on != 0);
+}
+
+void SettingsDialog::ShowModelSync(int on) {
+    SndMsg(37, on ? 1 : 0);
+    SetChecked(modelSync_, on != 0);
+}
+
+void SettingsDialog::ShowScaling(int value) {
+    // The box shows the opposite of the value: checked means no scaling.
+    SndMsg(62, value == 1 ? 1 : 0);
+    SetChecked(scaling_, value != 1);
+    FrontEndSettings.scaling = Checked(scaling_) ? 0 : 1;
+}
+
+void SettingsDialog::ShowBackground(int value) {
+    SetChecked(background_, value != 0);
+    FrontEndSettings.background = Checked(background_) ? 1 : 0;
+}
+
+void SettingsDialog::ShowTransparency(int mode) {
+    const bool available = mode == 0 || mode == 1;
+    for (gui::RadioButton* radio : {alpha_, screenDoor_})
+        if (radio)
+            radio->setEnabled(available);
+    SetChecked(alpha_, mode == 0);
+    SetChecked(screenDoor_, mode == 1);
+}
+
+// ---- Value dialogs ------------------------------------------------------------------------------
+
+ASpeedDialog::ASpeedDialog(QWidget* parent, const std::string& archivePath)
+    : ValueDialog(parent, archivePath, "ASpeedDialog") {
+    theSpeed = this;
+    if (!Loaded())
+        return;
+    const LogSource source("CONTROLS/aspeed", __LINE__);
+    line_ = Control<gui::EditLine>("ValueEditLine");
+}
+
+void ASpeedDialog::Refresh() {
+    gui::SetText(line_, Formatted(" %.6g ", static_cast<double>(FrontEndSettings.animationSpeed)));
+}
+
+int ASpeedDialog::Apply() {
+    float speed = FrontEndSettings.animationSpeed;
+    const Typed typed = ReadTypedField(line_, "animation speed", speed);
+    if (typed == Typed::Refused)
+        return 0;
+    if (typed == Typed::Number)
+        FrontEndSettings.animationSpeed = speed;
+    SendAnimationSpeed(FrontEndSettings.animationSpeed);
+    return 1;
+}
+
+LineWidthDialog::LineWidthDialog(QWidget* parent, const std::string& archivePath)
+    : ValueDialog(parent, archivePath, "LineWidthDialog") {
+    theWidth = this;
+    if (!Loaded())
+        return;
+    const LogSource source("CONTROLS/linewdth", __LINE__);
+    text_ = Control<gui::TextBox>("WidthTextBox");
+    bar_ = Control<gui::ScrollBar>("WidthScrollBar");
+    if (bar_)
+        connect(bar_, &QScrollBar::valueChanged, this, [this](int width) {
+            gui::SetText(text_, Formatted("Graphics Line Width = %d ", width));
+        });
+}
+
+void LineWidthDialog::Refresh() {
+    gui::SetText(text_, Formatted("Graphics Line Width = %d ", FrontEndSettings.lineWidth));
+    SetBar(bar_, 1, 10, FrontEndSettings.lineWidth);
+}
+
+int LineWidthDialog::Apply() {
+    if (bar_)
+        FrontEndSettings.lineWidth = bar_->value();
+    SndMsg(36, FrontEndSettings.lineWidth);
+    return 1;
+}
+
+SigDigDialog::SigDigDialog(QWidget* parent, const std::string& archivePath)
+    : ValueDialog(parent, archivePath, "SigDigDialog") {
+    theDigits = this;
+    if (!Loaded())
+        return;
+    const LogSource source("CONTROLS/significant", __LINE__);
+    text_ = Control<gui::TextBox>("SigDigTextBox");
+    bar_ = Control<gui::ScrollBar>("ScrollBar");
+    if (bar_)
+        connect(bar_, &QScrollBar::valueChanged, this, [this](int digits) {
+            gui::SetText(text_, Formatted("Significant Digits: %d ", digits));
+        });
+}
+
+void SigDigDialog::Refresh() {
+    gui::SetText(text_, Formatted("Significant Digits: %d ", FrontEndSettings.significantDigits));
+    SetBar(bar_, 1, 12, FrontEndSettings.significantDigits);
+}
+
+int SigDigDialog::Apply() {
+    if (bar_)
+        FrontEndSettings.significantDigits = bar_->value();
+    SndMsg(65, FrontEndSettings.significantDigits, 0);
+    return 1;
+}
+
+ZStretchDialog::ZStretchDialog(QWidget* parent, const std::string& archivePath)
+    : ValueDialog(parent, archivePath, "ZStretchDialog") {
+    theStretch = this;
+    if (!Loaded())
+        return;
+    const LogSource source("CONTROLS/zstretch", __LINE__);
+    line_ = Control<gui::EditLine>("ValueEditLine");
+}
+
+void ZStretchDialog::Refresh() {
+    gui::SetText(line_, Formatted(" %.6g ", static_cast<double>(FrontEndSettings.zStretch)));
+}
+
+int ZStretchDialog::Apply() {
+    float stretch = FrontEndSettings.zStretch;
+    const Typed typed = ReadTypedField(line_, "vertical stretch", stretch);
+    if (typed == Typed::Refused)
+        return 0;
+    if (typed == Typed::Number) {
+        FrontEndSettings.zStretch = stretch;
+        SndMsg(76, stretch);
+    }
+    return 1;
+}
+
+// ---- Entry points -------------------------------------------------------------------------------
+
+SettingsDialog* TheSettingsDialog() {
+    return theSettings.data();
+}
+ASpeedDialog* TheASpeedDialog() {
+    return theSpeed.data();
+}
+LineWidthDialog* TheLineWidthDialog() {
+    return theWidth.data();
+}
+SigDigDialog* TheSigDigDialog() {
+    return theDigits.data();
+}
+ZStretchDialog* TheZStretchDialog() {
+    return theStretch.data();
+}
+
+void RaiseSettingsDialog() {
+    MadeOnFirstUse(theSettings)->Raise();
+}
+void RaiseAnimationSpeedDialog() {
+    MadeOnFirstUse(theSpeed)->Raise();
+}
+void RaiseLineWidthDialog() {
+    MadeOnFirstUse(theWidth)->Raise();
+}
+void RaiseSignificantDigitsDialog() {
+    MadeOnFirstUse(theDigits)->Raise();
+}
+void RaiseZStretchDialog() {
+    MadeOnFirstUse(theStretch)->Raise();
+}
+
+void RefreshAnimationSpeedDialog() {
+    if (theSpeed)
+        theSpeed->Refresh();
+}
+void RefreshSignificantDigitsDialog() {
+    if (theDigits)
+        theDigits->Refresh();
+}
+void RefreshZStretchDialog() {
+    if (theStretch)
+        theStretch->Refresh();
+}
+
+void SendAnimationSpeed(float speed) {
+    SndMsg(3, speed != 0.0f ? 1.0f / speed : 0.0f);
+}
+
+void SetZStretch(float stretch) {
+    FrontEndSettings.zStretch = stretch;
+    RefreshZStretchDialog();
+}
+
+void SetTransparencyMode(int mode) {
+    FrontEndSettings.transparencyMode = mode;
+    if (theSettings)
+        theSettings->ShowTransparency(mode);
+}
+
+void SettingsShowSetting(int32_t settingId, int32_t value) {
+    SettingsDialog* dialog = theSettings.data();
+    switch (settingId) {
+    case 0: // carries a float
+        FrontEndSettings.animationSpeed = std::bit_cast<float>(value);
+        break;
+    case 1:
+        FrontEndSettings.dataBounds = value;
+        if (dialog)
+            dialog->ShowDataBounds(value);
+        break;
+    case 3:
+        FrontEndSettings.scaling = value;
+        if (dialog)
+            dialog->ShowScaling(value);
+        break;
+    case 4:
+        FrontEndSettings.lineWidth = value;
+        break;
+    case 5:
+        FrontEndSettings.modelSync = value;
+        if (dialog)
+            dialog->ShowModelSync(value);
+        break;
+    case 6:
+        FrontEndSettings.significantDigits = value;
+        break;
+    case 11:
+        FrontEndSettings.background = value;
+        if (dialog)
+            dialog->ShowBackground(value);
+        break;
+    case 12: // carries a float
+        SetZStretch(std::bit_cast<float>(value));
+        break;
+    case 13:
+        SetAnimationFromServer(value);
+        break;
+    case 17:
+        FrontEndSettings.invert = value;
+        if (dialog)
+            dialog->ShowInvert(value);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,450 @@
+#include "controls/slicer_dialog.h"
+
+#include "controls/control_state.h"
+#include "controls/log_source.h"
+#include "controls/typed_numbers.h"
+#include "core/messages.h"
+#include "core/server_link.h"
+#include "data/data_list.h"
+#include "ssclib/debug_log.h"
+
+#include <QPointer>
+
+#include <cstdio>
+#include <new>
+
+using namespace controls;
+
+namespace {
+
+QPointer<SlicerDialog> theDialog;
+SlicerPeers thePeers;
+
+constexpr int kSliderTop = 10000;
+constexpr int kDialRange = 6283; // thousandths of a radian: one turn
+constexpr int kQuarterTurn = 1570;
+constexpr int kObjectClassSlice = 4;
+
+bool CurrentData(int32_t& dataClassId, int32_t& dataSetId) {
+    if (thePeers.currentData)
+        return thePeers.currentData(dataClassId, dataSetId);
+    DataList_c* classes = DT_CurClassList();
+    DataList_c* dataSets = DT_CurDataSetList();
+    if (!classes || !dataSets || classes->GetSelected() < 0 || dataSets->GetSelected() < 0)
+        return false;
+    dataClassId = classes->GetSelectedId();
+    dataSetId = dataSets->GetSelectedId();
+    return true;
+}
+
+void RaiseNameDialog(const std::string& proposedName, ObjectNameCallback callback) {
+    if (thePeers.raiseNameDialog)
+        thePeers.raiseNameDialog(proposedName, std::move(callback));
+    else
+        NameDialogRaise(proposedName, std::move(callback));
+}
+
+VDial* MakeDial(QWidget* place, const char* failure) {
+    if (!place)
+        return nullptr;
+    try {
+        // The container holds its dial at its top-left and is at least as large.
+        place->setMinimumSize(VDial::kSize, VDial::kSize);
+        auto* dial = new VDial(0, 0, place);
+        dial->SetRange(0, kDialRange);
+        int step = kDialRange / 36;
+        dial->SetCoarseStep(step);
+        dial->SetReportWhileMoving(true);
+        return dial;
+    } catch (const std::bad_alloc&) {
+        ssDebugPrintf("%s", failure);
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void SetSlicerPeers(SlicerPeers peers) {
+    thePeers = std::move(peers);
+}
+
+SlicerDialog::SlicerDialog(QWidget* parent, const std::string& archivePath)
+    : ApplyDialog_c(parent, archivePath, "SlicerDialog") {
+    if (!Loaded())
+        return;
+    {
+        const LogSource source("CONTROLS/planecont", __LINE__);
+        valueLine_ = Control<gui::EditLine>("ValueEditLine");
+        slider_ = Control<gui::ScrollBar>("SlicerScrollBar");
+        xCells_ = Control<gui::EditLine>("XCellsEditLine");
+        yCells_ = Control<gui::EditLine>("YCellsEditLine");
+        standard_ = Control<gui::RadioButton>("StandardButton");
+        ijk_ = Control<gui::RadioButton>("IJKButton");
+        arbitrary_ = Control<gui::RadioButton>("ArbitraryButton");
+        pitchPlace_ = Control<QWidget>("PitchDial");
+        yawPlace_ = Control<QWidget>("YawDial");
+    }
+    pitch_ = MakeDial(pitchPlace_, "Error creating Pitch Dial");
+    yaw_ = MakeDial(yawPlace_, "Error creating Yaw Dial");
+    for (VDial* dial : {pitch_, yaw_})
+        if (dial)
+            dial->SetCallback([this](int) { OnDial(); });
+
+    if (slider_) {
+        slider_->setRange(0, kSliderTop);
+        slider_->setSingleStep(10);
+        slider_->setPageStep(200);
+        connect(slider_, &QScrollBar::valueChanged, this, [this] { OnControlChanged(); });
+    }
+    if (valueLine_)
+        connect(valueLine_, &QLineEdit::returnPressed, this, [this] { OnValueEntered(); });
+    for (gui::EditLine* line : {xCells_, yCells_})
+        if (line)
+            connect(line, &QLineEdit::editingFinished, this, [this, line] { OnCellsEdited(line); });
+    auto bindRadio = [this](QAbstractButton* button, auto handler) {
+        if (button)
+            connect(button, &QAbstractButton::clicked, this, handler);
+    };
+    bindRadio(standard_, [this] { OnStandard(); });
+    bindRadio(ijk_, [this] { OnIJK(); });
+    bindRadio(arbitrary_, [this] { OnArbitrary(); });
+    const std::pair<const char*, void (SlicerDialog::*)()> planes[] = {
+        {"SlicerXYButton", &SlicerDialog::OnXY},
+        {"SlicerXZButton", &SlicerDialog::OnXZ},
+        {"SlicerYZButton", &SlicerDialog::OnYZ},
+    };
+    for (const auto& [name, handler] : planes) {
+        const LogSource source("CONTROLS/planecont", __LINE__);
+        if (auto* button = Control<gui::PushButton>(name))
+            connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+    }
+    // The server says which slice types the selected data allow.
+    EnableTypes(0, 0, 0);
+}
+
+// ---- The request ----------------------------------------------------------------------------
+
+int32_t SlicerDialog::Cells(int axis) {
+    gui::EditLine* line = axis == 0 ? xCells_ : yCells_;
+    // A line holding something else than a whole number keeps the count it had.
+    if (line)
+        if (const auto cells = ReadTypedWholeNumber(Cut(gui::TextOf(line), 20)))
+            goodCells_[axis] = *cells;
+    return goodCells_[axis];
+}
+
+void SlicerDialog::ReadControls() {
+    request_.requestKind = Changed;
+    const int position = slider_ ? slider_->value() : kSliderTop / 2;
+    request_.position = position / 10 - 500;
+    request_.pitch = (pitch_ ? pitch_->GetValue() : 0) * 0.001;
+    request_.yaw = (yaw_ ? yaw_->GetValue() : 0) * 0.001;
+    request_.latticeX = Cells(0);
+    request_.latticeY = Cells(1);
+    if (arbitrary_ && arbitrary_->isChecked())
+        request_.sliceKind = 4;
+    else if (ijk_ && ijk_->isChecked())
+        request_.sliceKind = 2;
+    else
+        request_.sliceKind = 3;
+    request_.resetPlane = 0;
+}
+
+void SlicerDialog::SendRequest() {
+    if (!active_)
+        return;
+    SendRequestAlways();
+}
+
+void SlicerDialog::SendRequestAlways() {
+    if (suspended_)
+        return;
+    int32_t dataClassId = -1;
+    int32_t dataSetId = -1;
+    if (!CurrentData(dataClassId, dataSetId))
+        return;
+    MsgFrame_c frame = msg::EmptyFrame(40);
+    request_.Write(frame);
+    const MsgBlock block{frame.payload + SliceRequest::kOffset, 56};
+    SndMsg(40, objectName_, kObjectClassSlice, dataClassId, dataSetId, block);
+}
+
+// ---- Set-up, reset and controls -------------------------------------------------------------
+
+void SlicerDialog::Setup(const std::string& proposedName, int32_t objectType, int32_t dataClassId,
+                         int32_t dataSetId, const SliceRequest* request) {
+    proposedName_ = proposedName;
+    objectType_ = objectType;
+    dataClassId_ = dataClassId;
+    dataSetId_ = dataSetId;
+    request_ = request ? *request : SliceRequest{};
+    objectName_.clear();
+    Reset();
+    OnStandard();
+    ShowAndRaise();
+    active_ = true;
+    SendRequest();
+    ReadControls();
+    SendRequest();
+}
+
+void SlicerDialog::SetSlider(int position) {
+    if (slider_) {
+        const QSignalBlocker quiet(slider_);
+        slider_->setValue(position);
+    }
+}
+
+void SlicerDialog::Reset() {
+    for (VDial* dial : {pitch_, yaw_})
+        if (dial)
+            dial->SetValue(0);
+    SetSlider(kSliderTop / 2);
+    for (gui::EditLine* line : {xCells_, yCells_})
+        gui::SetText(line, "60");
+    goodCells_[0] = goodCells_[1] = 60;
+    // The cells count for arbitrary slices only.
+    SetCellsEnabled(!arbitrary_ || arbitrary_->isChecked());
+    ReadControls();
+    request_.requestKind = Refresh;
+    request_.axis = PlaneXY;
+    request_.resetPlane = 1;
+    if (valueLine_)
+        valueLine_->setEnabled(true);
+}
+
+void SlicerDialog::SetCellsEnabled(bool enabled) {
+    for (gui::EditLine* line : {xCells_, yCells_})
+        if (line)
+            line->setEnabled(enabled);
+}
+
+void SlicerDialog::ShowDials(bool shown) {
+    for (QWidget* widget :
+         {pitchPlace_, yawPlace_, static_cast<QWidget*>(pitch_), static_cast<QWidget*>(yaw_)})
+        if (widget)
+            widget->setVisible(shown);
+}
+
+void SlicerDialog::OnDial() {
+    ReadControls();
+    request_.axis = PlaneTurned;
+    if (valueLine_)
+        valueLine_->setEnabled(false);
+    SendRequest();
+}
+
+void SlicerDialog::OnControlChanged() {
+    ReadControls();
+    SendRequest();
+}
+
+void SlicerDialog::OnCellsEdited(gui::EditLine* line) {
+    const int axis = line == xCells_ ? 0 : 1;
+    if (!ReadTypedWholeNumber(Cut(gui::TextOf(line), 20))) {
+        puprintf(0, 0, 0, "The number of cells must be a whole number");
+        gui::SetText(line, std::to_string(goodCells_[axis]));
+        return;
+    }
+    OnControlChanged();
+}
+
+void SlicerDialog::OnValueEntered() {
+    const std::optional<double> value = ReadTypedNumber(Cut(gui::TextOf(valueLine_), 20));
+    if (!value) {
+        puprintf(0, 0, 0, "The slice position must be a number");
+        return;
+    }
+    ReadControls();
+    request_.requestKind = Typed;
+    request_.position = *value;
+    SendRequest();
+}
+
+void SlicerDialog::ApplyType(int type) {
+    const std::pair<gui::RadioButton*, int> buttons[] = {
+        {standard_, 3}, {ijk_, 2}, {arbitrary_, 4}};
+    for (const auto& [button, kind] : buttons)
+        if (button)
+            button->setChecked(kind == type);
+    const bool arbitrary = type == 4;
+    SetCellsEnabled(arbitrary);
+    ShowDials(arbitrary);
+    switch (request_.axis) {
+    case PlaneYZ:
+        OnYZ();
+        break;
+    case PlaneXZ:
+        OnXZ();
+        break;
+    default:
+        OnXY();
+        break;
+    }
+}
+
+void SlicerDialog::OnStandard() {
+    ApplyType(3);
+}
+
+void SlicerDialog::OnIJK() {
+    ApplyType(2);
+}
+
+void SlicerDialog::OnArbitrary() {
+    ApplyType(4);
+}
+
+void SlicerDialog::OnXY() {
+    Reset();
+    request_.axis = PlaneXY;
+    SendRequest();
+    ReadControls();
+    request_.resetPlane = 1;
+    SendRequest();
+}
+
+void SlicerDialog::OnXZ() {
+    Reset();
+    if (pitch_)
+        pitch_->SetValue(kQuarterTurn);
+    request_.axis = PlaneXZ;
+    for (int pass = 0; pass < 2; ++pass) {
+        ReadControls();
+        request_.resetPlane = 1;
+        SendRequest();
+    }
+}
+
+void SlicerDialog::OnYZ() {
+    Reset();
+    if (yaw_)
+        yaw_->SetValue(kQuarterTurn);
+    request_.axis = PlaneYZ;
+    for (int pass = 0; pass < 2; ++pass) {
+        ReadControls();
+        request_.resetPlane = 1;
+        SendRequest();
+    }
+}
+
+// ---- Naming and making the slice ------------------------------------------------------------
+
+int SlicerDialog::Apply() {
+    const std::string proposed = namedOnce_ ? NextSliceName() : proposedName_;
+    namedOnce_ = true;
+    QPointer<SlicerDialog> self(this);
+    RaiseNameDialog(proposed, [self](const std::optional<std::string>& name) {
+        if (self)
+            self->NameChosen(name);
+    });
+    return 1;
+}
+
+void SlicerDialog::OK() {
+    closeAfterNaming_ = true;
+    ApplyPressed();
+}
+
+void SlicerDialog::NameChosen(const std::optional<std::string>& name) {
+    request_.requestKind = Discard;
+    SendRequest();
+    if (!name) {
+        objectName_.clear();
+        ReadControls();
+        SendRequest();
+        closeAfterNaming_ = false;
+        return;
+    }
+    objectName_ = *name;
+    ReadControls();
+    SendRequest();
+    request_.requestKind = Queue;
+    SendRequest();
+    // The queued slice is built whether or not the dialog is still up.
+    request_.requestKind = Build;
+    SendRequestAlways();
+    if (closeAfterNaming_) {
+        closeAfterNaming_ = false;
+        Close();
+    }
+}
+
+void SlicerDialog::Close() {
+    ReadControls();
+    request_.requestKind = Discard;
+    SendRequest();
+    active_ = false;
+    RscDialog_c::Close();
+    StepBackObjectName();
+    namedOnce_ = false;
+}
+
+// ---- The server's reports -------------------------------------------------------------------
+
+void SlicerDialog::SliceStatus(int32_t subType, int32_t plane, int32_t sliderPosition,
+                               float value) {
+    suspended_ = true;
+    switch (subType) {
+    case 1:
+        request_.axis = plane;
+        if (plane != PlaneTurned) {
+            SetSlider(sliderPosition * 10 + kSliderTop / 2);
+            ReadControls();
+        }
+        break;
+    case 2:
+        request_.axis = plane;
+        if (plane != PlaneTurned) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
+            gui::SetText(valueLine_, text);
+            ReadControls();
+            request_.requestKind = Typed;
+            request_.position = value;
+        }
+        break;
+    default:
+        ssDebugPrintf("Error:  Unknown slice status type");
+        break;
+    }
+    suspended_ = false;
+}
+
+void SlicerDialog::EnableTypes(int32_t standard, int32_t ijk, int32_t arbitrary) {
+    const std::pair<gui::RadioButton*, int32_t> buttons[] = {
+        {standard_, standard}, {ijk_, ijk}, {arbitrary_, arbitrary}};
+    for (const auto& [button, allowed] : buttons)
+        if (button)
+            button->setEnabled(allowed != 0);
+}
+
+// ---- Entry points ---------------------------------------------------------------------------
+
+SlicerDialog* TheSlicerDialog() {
+    return theDialog.data();
+}
+
+void SlicerDialogCreate(QWidget* parent, const std::string& mainArchive) {
+    if (!theDialog)
+        theDialog = new SlicerDialog(parent, mainArchive);
+}
+
+void SlicerDialogSetup(const std::string& proposedName, int32_t objectType, int32_t dataClassId,
+                       int32_t dataSetId, const SliceRequest* request) {
+    if (theDialog)
+        theDialog->Setup(proposedName, objectType, dataClassId, dataSetId, request);
+}
+
+void SlicerStatusMsg(const unsigned char* payload, int32_t size) {
+    if (!theDialog || !payload || size < 12)
+        return;
+    MsgFrame_c frame;
+    frame.SetBytes(0, payload, 12);
+    theDialog->SliceStatus(frame.Int32At(0), frame.Int32At(4), frame.Int32At(8), frame.FloatAt(8));
+}
+
+void SlicerTypesMsg(int32_t a, int32_t b, int32_t c) {
+    if (theDialog)
+        theDialog->EnableTypes(a, b, c);
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+// The slicer dialog: places a new slice through the selected data set before
+// it is made (type, plane, position, turn and cells). Every change sends a
+// slicer request that the server previews; Apply and OK ask for the object's
+// name and have the server build the named slice.
+
+#include "controls/dial.h"
+#include "core/dialog_bases.h"
+#include "core/front_end_windows.h"
+#include "link/message_records.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+// What the slicer takes from the other windows: the data tree's current data class and data set
+// (false when either is missing), and the object-name dialog. Tests put their own in place; empty
+// members mean the real ones.
+struct SlicerPeers {
+    std::function<bool(int32_t& dataClassId, int32_t& dataSetId)> currentData;
+    std::function<void(const std::string& proposedName, ObjectNameCallback callback)>
+        raiseNameDialog;
+};
+void SetSlicerPeers(SlicerPeers peers);
+
+class SlicerDialog : public ApplyDialog_c {
+public:
+    // Request kinds of command 40.
+    enum RequestKind { Discard = 1, Build = 2, Refresh = 3, Queue = 4, Changed = 5, Typed = 6 };
+    // Planes.
+    enum Plane { PlaneYZ = 0, PlaneXZ = 1, PlaneXY = 2, PlaneTurned = 3 };
+
+    SlicerDialog(QWidget* parent, const std::string& archivePath);
+
+    void Setup(const std::string& proposedName, int32_t objectType, int32_t dataClassId,
+               int32_t dataSetId, const SliceRequest* request);
+    void Reset();
+    void ReadControls();
+    // Sends the request while the dialog is active and the data tree has a current data set.
+    void SendRequest();
+
+    void OnDial();
+    void OnControlChanged();
+    void OnCellsEdited(gui::EditLine* line);
+    void OnValueEntered();
+    void OnStandard();
+    void OnIJK();
+    void OnArbitrary();
+    void OnXY();
+    void OnXZ();
+    void OnYZ();
+
+    int Apply() override;
+    void OK() override;
+    void Close() override;
+    void NameChosen(const std::optional<std::string>& name);
+
+    void SliceStatus(int32_t subType, int32_t plane, int32_t sliderPosition, float value);
+    void EnableTypes(int32_t standard, int32_t ijk, int32_t arbitrary);
+
+    const SliceRequest& Request() const { return request_; }
+    bool Active() const { return active_; }
+    const std::string& ObjectName() const { return objectName_; }
+    VDial* PitchDial() const { return pitch_; }
+    VDial* YawDial() const { return yaw_; }
+
+private:
+    void SendRequestAlways();
+    int32_t Cells(int axis);
+    void ApplyType(int type);
+    void ShowDials(bool shown);
+    void SetCellsEnabled(bool enabled);
+    void SetSlider(int position);
+
+    gui::EditLine* valueLine_ = nullptr;
+    gui::ScrollBar* slider_ = nullptr;
+    gui::EditLine* xCells_ = nullptr;
+    gui::EditLine* yCells_ = nullptr;
+    gui::RadioButton* standard_ = nullptr;
+    gui::RadioButton* ijk_ = nullptr;
+    gui::RadioButton* arbitrary_ = nullptr;
+    QWidget* pitchPlace_ = nullptr;
+    QWidget* yawPlace_ = nullptr;
+    VDial* pitch_ = nullptr;
+    VDial* yaw_ = nullptr;
+
+    std::string proposedName_;
+    std::string objectName_;
+    int32_t objectType_ = 0;
+    int32_t dataClassId_ = -1;
+    int32_t dataSetId_ = -1;
+    bool active_ = false;
+    bool closeAfterNaming_ = false;
+    bool namedOnce_ = false;
+    bool suspended_ = false;
+    // The last accepted cell counts: a cell line holding something else is refused on edit.
+    int32_t goodCells_[2] = {60, 60};
+    SliceRequest request_;
+};
+
+SlicerDialog* TheSlicerDialog();

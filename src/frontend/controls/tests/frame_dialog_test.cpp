@@ -1,0 +1,157 @@
+#include "command_log.h"
+#include "controls/frame_dialog.h"
+#include "core/front_end_windows.h"
+#include "core/frontend_helpers.h"
+#include "core/program_globals.h"
+#include "testing/gui_application.h"
+#include "testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using controls_test::CommandLog;
+using controls_test::PopupLog;
+using controls_test::PopupsArchive;
+
+// 1999-03-15 12:00:00 GMT.
+constexpr double kMarchNoon = 921499200.0;
+
+class FrameDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing_support::GuiApplication();
+        TimeZoneSetting = TimeZoneSetting_t{};
+        TimeZoneSetting.kind = 0;
+        FrameDialogCreate(nullptr, PopupsArchive());
+        dialog = TheFrameDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->Loaded(), 1);
+        EXPECT_FALSE(dialog->isVisible());
+        log = std::make_unique<CommandLog>();
+    }
+    void TearDown() override {
+        log.reset();
+        delete dialog;
+        EXPECT_EQ(TheFrameDialog(), nullptr);
+        TimeZoneSetting = TimeZoneSetting_t{};
+        DebugFlags = 0;
+    }
+    gui::EditLine* Line(const char* name) const { return dialog->Find<gui::EditLine>(name); }
+    void Type(const char* date, const char* time, const char* zone, const char* offset) {
+        Line("DateEditLine")->setText(date);
+        Line("TimeEditLine")->setText(time);
+        Line("TZNameEditLine")->setText(zone);
+        Line("TZOffsetEditLine")->setText(offset);
+    }
+    // The zone text of command 68 and the time of command 25, for each Apply.
+    std::vector<std::pair<std::string, double>> Sent() const {
+        std::vector<std::pair<std::string, double>> sent;
+        std::string zone;
+        for (const QJsonValue& value : log->Decoded()) {
+            const QJsonObject command = value.toObject();
+            if (command["type"].toInt() == 68)
+                zone = std::to_string(command["mode"].toInt()) + " " +
+                       command["zone"].toString().toStdString();
+            if (command["type"].toInt() == 25) {
+                EXPECT_EQ(command["kind"].toInt(), 5);
+                sent.push_back({zone, command["time"].toDouble()});
+            }
+        }
+        return sent;
+    }
+
+    FrameDialog* dialog = nullptr;
+    std::unique_ptr<CommandLog> log;
+};
+
+TEST_F(FrameDialogTest, ShowFillsTheDialogForTheFrameTime) {
+    FrameDialogShow(kMarchNoon);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(gui::TextOf(Line("DateEditLine")), "03/15/1999");
+    EXPECT_EQ(gui::TextOf(Line("TZNameEditLine")), "GMT");
+    EXPECT_EQ(gui::TextOf(Line("TZOffsetEditLine")), " 0");
+    EXPECT_TRUE(log->Frames().empty());
+}
+
+TEST_F(FrameDialogTest, OffsetsBeyondADayAreRefused) {
+    PopupLog popups;
+    const struct {
+        const char* offset;
+        bool accepted;
+    } cases[] = {{"24", true},   {"-24", true},   {" 0 ", true}, {"25", false},
+                 {"-25", false}, {"five", false}, {"", false},   {"2.5", false}};
+    for (const auto& c : cases) {
+        log->Clear();
+        popups.Clear();
+        Type("3/15/1999", "12:00:00", "XYZ", c.offset);
+        EXPECT_EQ(dialog->ApplyPressed(), c.accepted ? 1 : 0) << c.offset;
+        EXPECT_EQ(log->Frames().empty(), !c.accepted) << c.offset;
+        if (!c.accepted) {
+            EXPECT_EQ(popups.Flattened(),
+                      std::vector<std::string>{"Time Zone Offset is the number of hours offset "
+                                               "from GMT and must be in the range of -24 to 24"});
+        }
+    }
+}
+
+TEST_F(FrameDialogTest, TypedTimesAreSentInTheirZone) {
+    // A two-digit year is of the 1900s; GMT needs no offset.
+    dialog->Find<gui::PushButton>("GmtPushButton")->click();
+    Type("3 / 15 / 99", "12:00:00", "GMT", "0");
+    EXPECT_EQ(dialog->ApplyPressed(), 1);
+    // A zone name longer than three characters is cut before the zone text is formed.
+    Type("3/15/1999", "12:00:00", "ESTX", "-5");
+    EXPECT_EQ(dialog->ApplyPressed(), 1);
+    EXPECT_EQ(dialog->ZoneName(), "EST");
+    const std::vector<std::pair<std::string, double>> expected = {
+        {"0 GMT0", kMarchNoon}, {"0 EST-5", kMarchNoon + 5 * 3600}};
+    EXPECT_EQ(Sent(), expected);
+    // The dialog shows the time it sent.
+    EXPECT_EQ(gui::TextOf(Line("DateEditLine")), "03/15/1999");
+}
+
+TEST_F(FrameDialogTest, LocalZoneFollowsDaylightTime) {
+    quor_test::ScopedTimeZone zone;
+    quor_test::ScopedTimeZone::use("EST5EDT,M3.2.0,M11.1.0");
+    Type("7/1/2001", "12:00:00", "GMT", "0");
+    dialog->Find<gui::PushButton>("LocalPushButton")->click();
+    EXPECT_EQ(TimeZoneSetting.kind, 1);
+    EXPECT_EQ(gui::TextOf(Line("TZNameEditLine")), "EDT");
+    EXPECT_EQ(gui::TextOf(Line("TZOffsetEditLine")), " -4");
+    EXPECT_TRUE(log->Frames().empty()) << "choosing the zone sends nothing";
+    EXPECT_EQ(dialog->ApplyPressed(), 1);
+    Type("1/15/2001", "12:00:00", "EST", "-5");
+    EXPECT_EQ(dialog->ApplyPressed(), 1);
+    const std::vector<std::pair<std::string, double>> expected = {{"1 EDT-4", 994003200.0},
+                                                                  {"1 EST-5", 979578000.0}};
+    EXPECT_EQ(Sent(), expected);
+}
+
+TEST_F(FrameDialogTest, DatesAndTimesThatAreNotNumbersSendNothing) {
+    PopupLog popups;
+    Type("March 15", "12:00", "GMT", "0");
+    EXPECT_EQ(dialog->ApplyPressed(), 0);
+    Type("3/15/1999", "noon", "GMT", "0");
+    EXPECT_EQ(dialog->ApplyPressed(), 0);
+    EXPECT_TRUE(log->Frames().empty());
+    EXPECT_EQ(popups.Texts().size(), 2u);
+    // An empty time is midnight.
+    Type("3/15/1999", "", "GMT", "0");
+    EXPECT_EQ(dialog->ApplyPressed(), 1);
+    EXPECT_EQ(Sent(),
+              (std::vector<std::pair<std::string, double>>{{"0 GMT0", kMarchNoon - 43200}}));
+}
+
+TEST_F(FrameDialogTest, RequestAsksTheServerOrShowsAtOnceWithoutOne) {
+    FrameDialogRequest();
+    EXPECT_EQ(log->Types(), std::vector<int32_t>{20});
+    EXPECT_FALSE(dialog->isVisible());
+    log->Clear();
+    DebugFlags = kDebugNoServer;
+    FrameDialogRequest();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(gui::TextOf(Line("DateEditLine")), "01/01/1970");
+}
+
+} // namespace

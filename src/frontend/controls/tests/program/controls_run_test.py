@@ -1,0 +1,159 @@
+"""The control panel and the printer set-up of quor3D with the real graphics
+server and the sample scene on an X display (run under xvfb-run): dragging the
+X dial turns the scene, the step button moves the time line, and the printer
+writes a PDF page.
+
+Environment: as the core's front_end_run_test (QUOR3D, QUOR_ROOT, TOLIX_SAMPLE,
+QUOR_SAMPLE_SCENE, SCREENSHOT_DIR), which this test builds on.
+"""
+
+import math
+import os
+import subprocess
+import time
+import unittest
+
+from PIL import Image, ImageChops
+from Xlib import display
+
+from front_end_run_test import FrontEndRun, keys, screen_size, viewable
+
+# Places in the panel's layout (the 1280 x 1024 class): the X dial's placeholder, the step and
+# home buttons, and the text rows of the frame's date and time.
+X_DIAL = (10, 126)
+STEP_FORWARD = (101 + 15, 46 + 13)
+HOME_VIEW = (132 + 15, 76 + 13)
+TIME_ROWS = (4, 4, 170, 40)
+# The printer set-up dialog's printer button and its OK button.
+PRINTER_BUTTON = (18 + 8, 28 + 10)
+PRINTER_OK = (200 + 40, 168 + 13)
+
+
+def geometry(window_id):
+    """(x, y, width, height) of a window on the screen."""
+    d = display.Display()
+    try:
+        window = d.create_resource_object("window", window_id)
+        size = window.get_geometry()
+        at = window.translate_coords(d.screen().root, 0, 0)
+        return -at.x, -at.y, size.width, size.height
+    finally:
+        d.close()
+
+
+def xdotool(*words):
+    subprocess.run(["xdotool"] + [str(w) for w in words], check=True)
+
+
+def click(window_id, point):
+    x, y, _, _ = geometry(window_id)
+    xdotool("mousemove", "--sync", x + point[0], y + point[1])
+    xdotool("click", 1)
+
+
+@unittest.skipIf(screen_size()[0] < 1200, "the places are those of the 1280 x 1024 layouts")
+class ControlPanelRun(FrontEndRun):
+    def setUp(self):
+        super().setUp()
+        self.write_sample()
+        self.start("scene.cfg")
+        self.main = self.window("^ZEL : quor3D$")
+        self.server_process()
+        self.graphics = self.window("^Graphics Window$")
+        self.panel = self.window("^quor3D Controls$")
+        sample = os.path.join(os.path.realpath(self.scratch), "Sample.TLX")
+        self.wait_for_log("quorWIN: Loading Data File %s" % sample)
+        # The panel is enabled again once the server has loaded the scene.
+        self.wait_for("the scene to load", lambda: self.settled(), 60)
+
+    def tearDown(self):
+        if self.process is not None and self.process.poll() is None:
+            self.close_and_answer_yes(self.main)
+            self.ended()
+        super().tearDown()
+
+    def settled(self):
+        time.sleep(2)
+        return True
+
+    def grab(self, name):
+        """The whole screen now, also kept for review."""
+        path = os.path.join(self.scratch, name + ".png")
+        subprocess.run(["import", "-window", "root", path], check=True)
+        if os.environ.get("SCREENSHOT_DIR"):
+            os.makedirs(os.environ["SCREENSHOT_DIR"], exist_ok=True)
+            Image.open(path).save(os.path.join(os.environ["SCREENSHOT_DIR"], name + ".png"))
+        return Image.open(path).convert("RGB")
+
+    def region(self, picture, window_id, box=None):
+        x, y, w, h = geometry(window_id)
+        if box:
+            return picture.crop((x + box[0], y + box[1], x + box[2], y + box[3]))
+        return picture.crop((x, y, x + w, y + h))
+
+    def changed_pixels(self, before, after):
+        difference = ImageChops.difference(before, after).convert("L")
+        return sum(1 for value in difference.getdata() if value > 16)
+
+    def test_dragging_the_x_dial_turns_the_scene(self):
+        gx, gy, gw, gh = geometry(self.graphics)
+        px, py, pw, ph = geometry(self.panel)
+        self.assertTrue(px + pw <= gx or gx + gw <= px or py + ph <= gy or gy + gh <= py,
+                        "the panel stands clear of the graphics window")
+        # The home view turns about the scene's middle, so the turned scene stays in sight.
+        click(self.panel, HOME_VIEW)
+        time.sleep(3)
+        before = self.grab("dial_before")
+        cx, cy = px + X_DIAL[0] + 40, py + X_DIAL[1] + 40
+        # The thumb from 12 o'clock a twelfth of a turn on, held long enough to be an interaction.
+        xdotool("mousemove", "--sync", cx, cy - 30)
+        xdotool("mousedown", 1)
+        for degrees in (10, 20, 30):
+            angle = math.radians(degrees)
+            xdotool("mousemove", "--sync", int(round(cx + 30 * math.sin(angle))),
+                    int(round(cy - 30 * math.cos(angle))))
+            time.sleep(0.15)
+        xdotool("mouseup", 1)
+        time.sleep(3)
+        after = self.grab("dial_after")
+        turned = self.region(after, self.graphics)
+        self.assertGreater(self.changed_pixels(self.region(before, self.graphics), turned), 1000,
+                           "the scene turned")
+        lit = sum(1 for value in turned.convert("L").getdata() if value > 32)
+        self.assertGreater(lit, 10000, "the turned scene is still in sight")
+
+    def test_the_step_button_moves_the_time_line(self):
+        before = self.grab("step_before")
+        click(self.panel, STEP_FORWARD)
+        time.sleep(3)
+        after = self.grab("step_after")
+        self.assertGreater(self.changed_pixels(self.region(before, self.panel, TIME_ROWS),
+                                               self.region(after, self.panel, TIME_ROWS)), 10,
+                           "the frame time shown changed")
+        self.assertGreater(self.changed_pixels(self.region(before, self.graphics),
+                                               self.region(after, self.graphics)), 100,
+                           "the server drew the next frame")
+
+    def test_the_printer_writes_a_pdf_page(self):
+        keys(self.main, "alt+f", "u")
+        setup = self.window("^Print Setup$")
+        self.grab("printer_setup")
+        click(setup, PRINTER_BUTTON)
+        time.sleep(2)
+        click(setup, PRINTER_OK)
+        self.wait_for("the set-up to close", lambda: not viewable(setup), 10)
+        keys(self.main, "alt+f", "p")
+        box = self.window("^quor3D Message$")
+        self.grab("printed")
+        keys(box, "Return")
+        pages = [n for n in os.listdir(self.scratch) if n.startswith("print-") and
+                 n.endswith(".pdf")]
+        self.assertEqual(pages, ["print-001.pdf"])
+        subprocess.run(["pdftoppm", "-png", "-r", "30", os.path.join(self.scratch, pages[0]),
+                        os.path.join(self.scratch, "page")], check=True)
+        page = Image.open(os.path.join(self.scratch, "page-1.png")).convert("RGB")
+        self.assertGreater(len(page.getcolors(1 << 20) or []), 2, "the page shows the picture")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,272 @@
+#include "command_log.h"
+#include "controls/settings_dialog.h"
+#include "core/front_end_windows.h"
+#include "core/frontend_helpers.h"
+#include "testing/gui_application.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+
+namespace {
+
+using controls_test::CommandLog;
+using controls_test::MainArchive;
+using controls_test::PopupLog;
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing_support::GuiApplication();
+        FrontEndSettings = FrontEndSettings_t{};
+        dialog = new SettingsDialog(nullptr, MainArchive());
+        ASSERT_EQ(dialog->Loaded(), 1);
+        ASSERT_EQ(TheSettingsDialog(), dialog);
+        log = std::make_unique<CommandLog>();
+    }
+    void TearDown() override {
+        log.reset();
+        delete dialog;
+        EXPECT_EQ(TheSettingsDialog(), nullptr);
+        FrontEndSettings = FrontEndSettings_t{};
+    }
+    gui::EditLine* Line(const char* name) const { return dialog->Find<gui::EditLine>(name); }
+    gui::CheckBox* Box(const char* name) const { return dialog->Find<gui::CheckBox>(name); }
+    gui::RadioButton* Radio(const char* name) const { return dialog->Find<gui::RadioButton>(name); }
+    double Interval() const {
+        const std::vector<QJsonObject> sent = log->Decoded(3);
+        EXPECT_EQ(sent.size(), 1u);
+        return sent.empty() ? -1 : sent[0]["interval"].toDouble();
+    }
+
+    SettingsDialog* dialog = nullptr;
+    std::unique_ptr<CommandLog> log;
+};
+
+TEST_F(SettingsTest, RaiseShowsTheStoredSettings) {
+    FrontEndSettings.lineWidth = 3;
+    FrontEndSettings.significantDigits = 7;
+    FrontEndSettings.animationSpeed = 2.5f;
+    dialog->Raise();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(gui::TextOf(dialog->Find<gui::TextBox>("WidthTextBox")), "Graphics Line Width = 3 ");
+    EXPECT_EQ(gui::TextOf(dialog->Find<gui::TextBox>("SigDigTextBox")), "Significant Digits: 7 ");
+    EXPECT_EQ(dialog->Find<gui::ScrollBar>("SigDigScrollBar")->value(), 7);
+    EXPECT_EQ(dialog->Find<gui::ScrollBar>("WidthScrollBar")->maximum(), 10);
+    EXPECT_EQ(gui::TextOf(Line("AnimationEditLine")), " 2.5 ");
+    EXPECT_EQ(gui::TextOf(Line("VerticalStretchEditBox")), " 1 ");
+    // The bars rewrite their texts while they move; Apply takes the value.
+    dialog->Find<gui::ScrollBar>("WidthScrollBar")->setValue(9);
+    EXPECT_EQ(gui::TextOf(dialog->Find<gui::TextBox>("WidthTextBox")), "Graphics Line Width = 9 ");
+    EXPECT_EQ(FrontEndSettings.lineWidth, 3);
+    EXPECT_TRUE(log->Frames().empty());
+}
+
+TEST_F(SettingsTest, ApplySendsEverySettingInOrder) {
+    dialog->Raise();
+    dialog->Find<gui::ScrollBar>("WidthScrollBar")->setValue(4);
+    dialog->Find<gui::ScrollBar>("SigDigScrollBar")->setValue(6);
+    Line("AnimationEditLine")->setText("4");
+    Line("VerticalStretchEditBox")->setText(" 2.5 ");
+    Box("BackgroundCheckBox")->setChecked(true);
+    Box("ScalingCheckBox")->setChecked(true);
+    Box("ModelSyncCheckBox")->setChecked(true);
+    Box("DataBoundsCheckBox")->setChecked(false);
+    Box("InvertCheckBox")->setChecked(true);
+    EXPECT_EQ(dialog->Apply(), 1);
+    EXPECT_EQ(log->Types(), (std::vector<int32_t>{36, 65, 3, 76, 66, 62, 37, 33, 19}));
+    const QJsonArray sent = log->Decoded();
+    EXPECT_EQ(sent[0].toObject()["width"].toInt(), 4);
+    EXPECT_EQ(sent[1].toObject()["digits"].toInt(), 6);
+    EXPECT_EQ(sent[1].toObject()["query"].toInt(), 0);
+    EXPECT_DOUBLE_EQ(sent[2].toObject()["interval"].toDouble(), 0.25);
+    EXPECT_DOUBLE_EQ(sent[3].toObject()["stretch"].toDouble(), 2.5);
+    EXPECT_EQ(sent[5].toObject()["scaling"].toInt(), 0);
+    EXPECT_EQ(sent[6].toObject()["on"].toInt(), 1);
+    EXPECT_EQ(sent[7].toObject()["index"].toInt(), 4);
+    EXPECT_EQ(sent[8].toObject()["index"].toInt(), 10);
+    EXPECT_EQ(FrontEndSettings.lineWidth, 4);
+    EXPECT_EQ(FrontEndSettings.significantDigits, 6);
+    EXPECT_FLOAT_EQ(FrontEndSettings.animationSpeed, 4.0f);
+    EXPECT_FLOAT_EQ(FrontEndSettings.zStretch, 2.5f);
+    // The background is a toggle: unchanged, it is not sent again.
+    log->Clear();
+    dialog->Apply();
+    const std::vector<int32_t> types = log->Types();
+    EXPECT_EQ(std::count(types.begin(), types.end(), 66), 0);
+}
+
+TEST_F(SettingsTest, AnimationSpeedsBecomeIntervals) {
+    const struct {
+        const char* typed;
+        float stored;
+        double interval;
+    } cases[] = {{"0", 0.0f, 0.0}, {"4", 4.0f, 0.25}, {"", 4.0f, 0.25}, {"   ", 4.0f, 0.25}};
+    for (const auto& c : cases) {
+        Line("AnimationEditLine")->setText(c.typed);
+        log->Clear();
+        EXPECT_EQ(dialog->Apply(), 1);
+        EXPECT_FLOAT_EQ(FrontEndSettings.animationSpeed, c.stored) << c.typed;
+        EXPECT_DOUBLE_EQ(Interval(), c.interval) << c.typed;
+    }
+}
+
+TEST_F(SettingsTest, TextThatIsNotANumberSendsNothing) {
+    PopupLog popups;
+    Line("AnimationEditLine")->setText("fast");
+    EXPECT_EQ(dialog->ApplyPressed(), 0);
+    Line("AnimationEditLine")->setText("5");
+    Line("VerticalStretchEditBox")->setText("2,5");
+    EXPECT_EQ(dialog->ApplyPressed(), 0);
+    EXPECT_TRUE(log->Frames().empty());
+    EXPECT_EQ(popups.Flattened(),
+              (std::vector<std::string>{"The animation speed must be a number",
+                                        "The vertical stretch must be a number"}));
+    EXPECT_FLOAT_EQ(FrontEndSettings.animationSpeed, 5.0f);
+}
+
+TEST_F(SettingsTest, TransparencyIsSentOnlyWhenTheServerHasIt) {
+    EXPECT_FALSE(Radio("AlphaRadioButton")->isEnabled());
+    dialog->Apply();
+    const std::vector<int32_t> types = log->Types();
+    EXPECT_EQ(std::count(types.begin(), types.end(), 74), 0);
+    SetTransparencyMode(1);
+    EXPECT_TRUE(Radio("AlphaRadioButton")->isEnabled());
+    EXPECT_TRUE(Radio("SDoorRadioButton")->isChecked());
+    Radio("AlphaRadioButton")->click();
+    EXPECT_FALSE(Radio("SDoorRadioButton")->isChecked());
+    log->Clear();
+    dialog->Apply();
+    const std::vector<QJsonObject> sent = log->Decoded(74);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["on"].toInt(), 0);
+    SetTransparencyMode(2);
+    EXPECT_FALSE(Radio("AlphaRadioButton")->isEnabled());
+    EXPECT_FALSE(Radio("AlphaRadioButton")->isChecked());
+}
+
+TEST_F(SettingsTest, ServerSettingsAreStoredShownAndEchoed) {
+    Box("DataBoundsCheckBox")->setChecked(false);
+    SettingsShowSetting(1, 0);
+    EXPECT_FALSE(Box("DataBoundsCheckBox")->isChecked());
+    SettingsShowSetting(3, 1);
+    EXPECT_FALSE(Box("ScalingCheckBox")->isChecked());
+    SettingsShowSetting(3, 0);
+    EXPECT_TRUE(Box("ScalingCheckBox")->isChecked());
+    EXPECT_EQ(FrontEndSettings.scaling, 0);
+    SettingsShowSetting(5, 1);
+    EXPECT_TRUE(Box("ModelSyncCheckBox")->isChecked());
+    SettingsShowSetting(17, 1);
+    EXPECT_TRUE(Box("InvertCheckBox")->isChecked());
+    SettingsShowSetting(11, 1);
+    EXPECT_TRUE(Box("BackgroundCheckBox")->isChecked());
+    EXPECT_EQ(FrontEndSettings.background, 1);
+    const QJsonArray sent = log->Decoded();
+    ASSERT_EQ(sent.size(), 5);
+    EXPECT_EQ(sent[0].toObject()["type"].toInt(), 33);
+    EXPECT_EQ(sent[0].toObject()["index"].toInt(), 4);
+    EXPECT_EQ(sent[1].toObject()["type"].toInt(), 62);
+    EXPECT_EQ(sent[1].toObject()["scaling"].toInt(), 1);
+    EXPECT_EQ(sent[2].toObject()["scaling"].toInt(), 0);
+    EXPECT_EQ(sent[3].toObject()["type"].toInt(), 37);
+    EXPECT_EQ(sent[4].toObject()["type"].toInt(), 19);
+    EXPECT_EQ(sent[4].toObject()["index"].toInt(), 10);
+
+    // Values that are only stored, two of them floats.
+    log->Clear();
+    SettingsShowSetting(0, std::bit_cast<int32_t>(2.5f));
+    SettingsShowSetting(4, 3);
+    SettingsShowSetting(6, 9);
+    SettingsShowSetting(12, std::bit_cast<int32_t>(1.75f));
+    SettingsShowSetting(99, 1);
+    EXPECT_FLOAT_EQ(FrontEndSettings.animationSpeed, 2.5f);
+    EXPECT_EQ(FrontEndSettings.lineWidth, 3);
+    EXPECT_EQ(FrontEndSettings.significantDigits, 9);
+    EXPECT_FLOAT_EQ(FrontEndSettings.zStretch, 1.75f);
+    EXPECT_TRUE(log->Frames().empty());
+}
+
+// The four single-value dialogs, each with its own layout.
+class ValueDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing_support::GuiApplication();
+        FrontEndSettings = FrontEndSettings_t{};
+        log = std::make_unique<CommandLog>();
+    }
+    void TearDown() override {
+        log.reset();
+        FrontEndSettings = FrontEndSettings_t{};
+    }
+    std::unique_ptr<CommandLog> log;
+};
+
+TEST_F(ValueDialogsTest, AnimationSpeed) {
+    ASpeedDialog dialog(nullptr, MainArchive());
+    dialog.Raise();
+    auto* line = dialog.Find<gui::EditLine>("ValueEditLine");
+    EXPECT_EQ(gui::TextOf(line), " 5 ");
+    line->setText("");
+    EXPECT_EQ(dialog.Apply(), 1);
+    line->setText("10");
+    EXPECT_EQ(dialog.Apply(), 1);
+    PopupLog popups;
+    line->setText("ten");
+    EXPECT_EQ(dialog.Apply(), 0);
+    const std::vector<QJsonObject> sent = log->Decoded(3);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_FLOAT_EQ(static_cast<float>(sent[0]["interval"].toDouble()), 0.2f);
+    EXPECT_FLOAT_EQ(static_cast<float>(sent[1]["interval"].toDouble()), 0.1f);
+    EXPECT_EQ(popups.Texts().size(), 1u);
+}
+
+TEST_F(ValueDialogsTest, LineWidthAndSignificantDigits) {
+    FrontEndSettings.lineWidth = 2;
+    LineWidthDialog width(nullptr, MainArchive());
+    width.Raise();
+    EXPECT_EQ(gui::TextOf(width.Find<gui::TextBox>("WidthTextBox")), "Graphics Line Width = 2 ");
+    width.Find<gui::ScrollBar>("WidthScrollBar")->setValue(10);
+    EXPECT_EQ(gui::TextOf(width.Find<gui::TextBox>("WidthTextBox")), "Graphics Line Width = 10 ");
+    width.Apply();
+
+    SigDigDialog digits(nullptr, MainArchive());
+    digits.Raise();
+    EXPECT_EQ(digits.Find<gui::ScrollBar>("ScrollBar")->maximum(), 12);
+    digits.Find<gui::ScrollBar>("ScrollBar")->setValue(12);
+    digits.Apply();
+    // The server's digits (back-message 36) refresh the dialog.
+    FrontEndSettings.significantDigits = 3;
+    RefreshSignificantDigitsDialog();
+    EXPECT_EQ(gui::TextOf(digits.Find<gui::TextBox>("SigDigTextBox")), "Significant Digits: 3 ");
+
+    const QJsonArray sent = log->Decoded();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].toObject()["type"].toInt(), 36);
+    EXPECT_EQ(sent[0].toObject()["width"].toInt(), 10);
+    EXPECT_EQ(sent[1].toObject()["type"].toInt(), 65);
+    EXPECT_EQ(sent[1].toObject()["digits"].toInt(), 12);
+    EXPECT_EQ(sent[1].toObject()["query"].toInt(), 0);
+}
+
+TEST_F(ValueDialogsTest, VerticalStretch) {
+    ZStretchDialog dialog(nullptr, MainArchive());
+    dialog.Raise();
+    auto* line = dialog.Find<gui::EditLine>("ValueEditLine");
+    line->setText("3");
+    EXPECT_EQ(dialog.Apply(), 1);
+    line->setText("");
+    EXPECT_EQ(dialog.Apply(), 1);
+    PopupLog popups;
+    line->setText("tall");
+    EXPECT_EQ(dialog.Apply(), 0);
+    const std::vector<QJsonObject> sent = log->Decoded(76);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_DOUBLE_EQ(sent[0]["stretch"].toDouble(), 3.0);
+    EXPECT_EQ(log->Frames().size(), 1u);
+    // The server's stretch shows without being sent back.
+    SetZStretch(0.5f);
+    EXPECT_EQ(gui::TextOf(line), " 0.5 ");
+    EXPECT_EQ(log->Frames().size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+#include "command_log.h"
+#include "controls/slicer_dialog.h"
+#include "testing/gui_application.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using controls_test::BackMessageFrame;
+using controls_test::CommandLog;
+using controls_test::MainArchive;
+using controls_test::PopupLog;
+
+// The slicer with a data tree whose current data class is 3 and data set 5, and a name dialog
+// that the test answers.
+class SlicerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing_support::GuiApplication();
+        ASSERT_EQ(VDialInit(MainArchive()), 1);
+        SetSlicerPeers({[this](int32_t& dataClassId, int32_t& dataSetId) {
+                            dataClassId = 3;
+                            dataSetId = 5;
+                            return haveData;
+                        },
+                        [this](const std::string& proposed, ObjectNameCallback callback) {
+                            proposals.push_back(proposed);
+                            answer = std::move(callback);
+                        }});
+        SlicerDialogCreate(nullptr, MainArchive());
+        dialog = TheSlicerDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->Loaded(), 1);
+        log = std::make_unique<CommandLog>();
+    }
+    void TearDown() override {
+        log.reset();
+        delete dialog;
+        SetSlicerPeers({});
+    }
+    void ShowSlicer() { SlicerDialogSetup("Slice 1", 7, 3, 5, nullptr); }
+    // The slice requests sent, decoded: each command 40's fields with the request spread in.
+    std::vector<QJsonObject> Requests() const {
+        std::vector<QJsonObject> requests;
+        for (QJsonObject command : log->Decoded(40)) {
+            const QJsonObject request = command["request"].toObject();
+            for (auto it = request.begin(); it != request.end(); ++it)
+                command[it.key()] = it.value();
+            requests.push_back(command);
+        }
+        return requests;
+    }
+    std::vector<int> Kinds() const {
+        std::vector<int> kinds;
+        for (const QJsonObject& request : Requests())
+            kinds.push_back(request["request_kind"].toInt());
+        return kinds;
+    }
+    gui::ScrollBar* Slider() const { return dialog->Find<gui::ScrollBar>("SlicerScrollBar"); }
+    gui::EditLine* Line(const char* name) const { return dialog->Find<gui::EditLine>(name); }
+
+    SlicerDialog* dialog = nullptr;
+    std::unique_ptr<CommandLog> log;
+    bool haveData = true;
+    std::vector<std::string> proposals;
+    ObjectNameCallback answer;
+};
+
+TEST_F(SlicerTest, NothingIsSentBeforeSetupOrWithoutData) {
+    dialog->OnXY();
+    Slider()->setValue(100);
+    EXPECT_TRUE(log->Frames().empty());
+    haveData = false;
+    ShowSlicer();
+    EXPECT_TRUE(log->Frames().empty());
+    EXPECT_TRUE(dialog->isVisible());
+    // The constructor leaves every slice type to the server.
+    EXPECT_FALSE(dialog->Find<gui::RadioButton>("StandardButton")->isEnabled());
+}
+
+TEST_F(SlicerTest, SetupShowsAStandardXyPlaneAndAsksForItsPreview) {
+    ShowSlicer();
+    EXPECT_TRUE(dialog->Active());
+    EXPECT_TRUE(dialog->Find<gui::RadioButton>("StandardButton")->isChecked());
+    EXPECT_FALSE(Line("XCellsEditLine")->isEnabled());
+    EXPECT_FALSE(dialog->PitchDial()->isVisibleTo(dialog));
+    const std::vector<QJsonObject> requests = Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const QJsonObject& request : requests) {
+        EXPECT_EQ(request["name"].toString(), "");
+        EXPECT_EQ(request["object_class"].toInt(), 4);
+        EXPECT_EQ(request["data_class_id"].toInt(), 3);
+        EXPECT_EQ(request["data_set_id"].toInt(), 5);
+        EXPECT_EQ(request["request_kind"].toInt(), 5);
+        EXPECT_EQ(request["axis"].toInt(), 2);
+        EXPECT_EQ(request["slice_kind"].toInt(), 3);
+        EXPECT_DOUBLE_EQ(request["position"].toDouble(), 0.0);
+        EXPECT_EQ(request["lattice_x"].toInt(), 60);
+        EXPECT_EQ(request["lattice_y"].toInt(), 60);
+    }
+    EXPECT_EQ(requests[0]["reset_plane"].toInt(), 1);
+    EXPECT_EQ(requests[1]["reset_plane"].toInt(), 0);
+    // A plane button keeps the cells of a standard slice off.
+    dialog->OnXZ();
+    EXPECT_FALSE(Line("YCellsEditLine")->isEnabled());
+}
+
+TEST_F(SlicerTest, SliderPositionsAreTruncatedTenths) {
+    ShowSlicer();
+    const std::pair<int, double> cases[] = {
+        {0, -500}, {10000, 500}, {5005, 0}, {5099, 9}, {4999, -1}};
+    for (const auto& [slider, position] : cases) {
+        log->Clear();
+        Slider()->setValue(slider);
+        const std::vector<QJsonObject> requests = Requests();
+        ASSERT_EQ(requests.size(), 1u) << slider;
+        EXPECT_EQ(requests[0]["request_kind"].toInt(), 5);
+        EXPECT_DOUBLE_EQ(requests[0]["position"].toDouble(), position) << slider;
+    }
+}
+
+TEST_F(SlicerTest, ServerPositionsMoveTheSliderOrTheValueWithoutSending) {
+    ShowSlicer();
+    log->Clear();
+    const MsgFrame_c slider =
+        BackMessageFrame(38, R"({"sub_kind": 1, "axis": 2, "slider_position": 25})");
+    SlicerStatusMsg(slider.payload, 12);
+    EXPECT_EQ(Slider()->value(), 5250);
+    const MsgFrame_c value = BackMessageFrame(38, R"({"sub_kind": 2, "axis": 1, "value": 12.75})");
+    SlicerStatusMsg(value.payload, 12);
+    EXPECT_EQ(gui::TextOf(Line("ValueEditLine")), "12.750000");
+    EXPECT_EQ(dialog->Request().requestKind, 6);
+    EXPECT_DOUBLE_EQ(dialog->Request().position, 12.75);
+    EXPECT_EQ(dialog->Request().axis, 1);
+    // A turned plane changes only the stored plane.
+    const MsgFrame_c turned =
+        BackMessageFrame(38, R"({"sub_kind": 1, "axis": 3, "slider_position": -40})");
+    SlicerStatusMsg(turned.payload, 12);
+    EXPECT_EQ(Slider()->value(), 5250);
+    EXPECT_EQ(dialog->Request().axis, 3);
+    EXPECT_TRUE(log->Frames().empty());
+}
+
+TEST_F(SlicerTest, PlaneButtonsResetAndTurnTheDials) {
+    ShowSlicer();
+    dialog->OnArbitrary();
+    log->Clear();
+    dialog->Find<gui::PushButton>("SlicerXZButton")->click();
+    EXPECT_EQ(dialog->PitchDial()->GetValue(), 1570);
+    std::vector<QJsonObject> requests = Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back()["axis"].toInt(), 1);
+    EXPECT_EQ(requests.back()["reset_plane"].toInt(), 1);
+    EXPECT_DOUBLE_EQ(requests.back()["pitch"].toDouble(), 1.57);
+    EXPECT_EQ(requests.back()["slice_kind"].toInt(), 4);
+
+    log->Clear();
+    dialog->Find<gui::PushButton>("SlicerYZButton")->click();
+    EXPECT_EQ(dialog->PitchDial()->GetValue(), 0);
+    EXPECT_EQ(dialog->YawDial()->GetValue(), 1570);
+    requests = Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back()["axis"].toInt(), 0);
+
+    log->Clear();
+    dialog->Find<gui::PushButton>("SlicerXYButton")->click();
+    EXPECT_EQ(Kinds(), (std::vector<int>{3, 5}));
+    requests = Requests();
+    EXPECT_EQ(requests[1]["axis"].toInt(), 2);
+    EXPECT_EQ(requests[1]["reset_plane"].toInt(), 1);
+}
+
+TEST_F(SlicerTest, ArbitrarySlicesAreTurnedByTheDials) {
+    ShowSlicer();
+    dialog->Find<gui::RadioButton>("ArbitraryButton")->setEnabled(true);
+    dialog->Find<gui::RadioButton>("ArbitraryButton")->click();
+    EXPECT_TRUE(dialog->PitchDial()->isVisibleTo(dialog));
+    EXPECT_TRUE(Line("YCellsEditLine")->isEnabled());
+    log->Clear();
+    // A press on the yaw dial's ring at 3 o'clock steps it by a 36th of a turn.
+    QTest::mousePress(dialog->YawDial(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 40));
+    QTest::mouseRelease(dialog->YawDial(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 40));
+    EXPECT_EQ(dialog->YawDial()->GetValue(), 174);
+    EXPECT_FALSE(Line("ValueEditLine")->isEnabled());
+    const std::vector<QJsonObject> requests = Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back()["axis"].toInt(), 3);
+    EXPECT_DOUBLE_EQ(requests.back()["yaw"].toDouble(), 0.174);
+    EXPECT_EQ(requests.back()["slice_kind"].toInt(), 4);
+}
+
+TEST_F(SlicerTest, TypedNumbersAreCheckedBeforeTheyAreSent) {
+    ShowSlicer();
+    dialog->OnArbitrary();
+    PopupLog popups;
+    log->Clear();
+    Line("ValueEditLine")->setText("12.5");
+    QTest::keyClick(Line("ValueEditLine"), Qt::Key_Return);
+    Line("ValueEditLine")->setText("twelve");
+    QTest::keyClick(Line("ValueEditLine"), Qt::Key_Return);
+    Line("XCellsEditLine")->setText("80");
+    emit Line("XCellsEditLine")->editingFinished();
+    Line("YCellsEditLine")->setText("8x");
+    emit Line("YCellsEditLine")->editingFinished();
+    EXPECT_EQ(gui::TextOf(Line("YCellsEditLine")), "60");
+    const std::vector<QJsonObject> requests = Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0]["request_kind"].toInt(), 6);
+    EXPECT_DOUBLE_EQ(requests[0]["position"].toDouble(), 12.5);
+    EXPECT_EQ(requests[1]["lattice_x"].toInt(), 80);
+    EXPECT_EQ(requests[1]["lattice_y"].toInt(), 60);
+    EXPECT_EQ(popups.Flattened(),
+              (std::vector<std::string>{"The slice position must be a number",
+                                        "The number of cells must be a whole number"}));
+}
+
+TEST_F(SlicerTest, NamingMakesTheSliceOrCancelsIt) {
+    ShowSlicer();
+    // Cancelled: the preview is discarded and set up again; nothing is built.
+    log->Clear();
+    EXPECT_EQ(dialog->ApplyPressed(), 1);
+    ASSERT_EQ(proposals, std::vector<std::string>{"Slice 1"});
+    answer(std::nullopt);
+    EXPECT_EQ(Kinds(), (std::vector<int>{1, 5}));
+
+    // Named: discard, set up with the name, queue, build.
+    log->Clear();
+    dialog->ApplyPressed();
+    ASSERT_EQ(proposals.size(), 2u);
+    answer(std::string("Cut at 500 m"));
+    EXPECT_EQ(Kinds(), (std::vector<int>{1, 5, 4, 2}));
+    const std::vector<QJsonObject> requests = Requests();
+    EXPECT_EQ(requests[0]["name"].toString(), "");
+    for (size_t i = 1; i < requests.size(); ++i)
+        EXPECT_EQ(requests[i]["name"].toString(), "Cut at 500 m") << i;
+    EXPECT_TRUE(dialog->isVisible());
+
+    // OK closes once the name is chosen; closing discards the preview.
+    log->Clear();
+    dialog->OK();
+    answer(std::string("Second"));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dialog->Active());
+    EXPECT_EQ(Kinds(), (std::vector<int>{1, 5, 4, 2, 1}));
+    // After closing nothing more goes out.
+    log->Clear();
+    Slider()->setValue(1234);
+    EXPECT_TRUE(log->Frames().empty());
+}
+
+TEST_F(SlicerTest, ServerAllowsTheSliceTypes) {
+    SlicerTypesMsg(1, 0, 1);
+    EXPECT_TRUE(dialog->Find<gui::RadioButton>("StandardButton")->isEnabled());
+    EXPECT_FALSE(dialog->Find<gui::RadioButton>("IJKButton")->isEnabled());
+    EXPECT_TRUE(dialog->Find<gui::RadioButton>("ArbitraryButton")->isEnabled());
+}
+
+} // namespace

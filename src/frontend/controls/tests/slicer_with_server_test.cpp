@@ -1,0 +1,176 @@
+// The slicer with the real graphics server, under Xvfb: the sample data set is
+// loaded, the slicer previews a slice and, named, has the server build it; the
+// slice's connections drawn by the server change the graphics window.
+
+#include "command_log.h"
+#include "controls/slicer_dialog.h"
+#include "core/front_end_windows.h"
+#include "core/frontend_helpers.h"
+#include "core/program_globals.h"
+#include "core/server_link.h"
+#include "testing/gui_application.h"
+#include "testing/test_support.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+using controls_test::MainArchive;
+using controls_test::PopupsArchive;
+
+constexpr int32_t kSliceClass = 4;
+constexpr int32_t kConnectionsOperator = 19;
+
+// The link pumped by the test: every back-message is kept and handed to the windows as the
+// communications timer would.
+class ServerRun {
+public:
+    ServerRun() {
+        std::filesystem::current_path(scratch_.path());
+        setenv("QUOR_LINK_SUFFIX", ("_controls_" + std::to_string(::getpid())).c_str(), 1);
+        RootFolder = QUOR_BINARY_DIR;
+        ProgramName = "quor3D";
+        DebugFlags = 0;
+        SetResourceFiles(MainArchive(), PopupsArchive());
+        InitChildConn();
+    }
+    ~ServerRun() {
+        SndMsg(57);
+        Pump([] { return false; }, 1000);
+        CloseCommLink();
+        unsetenv("QUOR_LINK_SUFFIX");
+        std::filesystem::current_path(QUOR_BINARY_DIR);
+    }
+    // Pumps the link until the test holds or the time runs out; answers the test.
+    bool Pump(const std::function<bool()>& done, int milliseconds) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < milliseconds) {
+            FlushMsgQueue();
+            MsgFrame_c frame;
+            while (GetBackMsg(&frame) == 1) {
+                received.push_back(frame);
+                DispatchBackMsg(frame);
+            }
+            gui::Application::ProcessPendingEvents();
+            if (done())
+                return true;
+            ::usleep(20000);
+        }
+        return done();
+    }
+    const MsgFrame_c* Find(const std::function<bool(const MsgFrame_c&)>& test) const {
+        for (const MsgFrame_c& frame : received)
+            if (test(frame))
+                return &frame;
+        return nullptr;
+    }
+    std::string File(const std::string& name) const { return scratch_.file(name); }
+
+    std::vector<MsgFrame_c> received;
+
+private:
+    quor_test::ScratchDir scratch_;
+};
+
+// The graphics window as the X server shows it.
+QImage GraphicsWindowPicture(const std::string& path) {
+    const quor_test::CommandResult grabbed = quor_test::runCommand(
+        "import -window \"$(xdotool search --name '^Graphics Window$' | head -n 1)\" '" + path +
+        "' && echo grabbed");
+    EXPECT_NE(grabbed.output.find("grabbed"), std::string::npos);
+    return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+}
+
+int DifferingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                ++differing;
+    return differing;
+}
+
+TEST(SlicerWithServer, MakesASliceThatTheServerDraws) {
+    testing_support::GuiApplication();
+    ASSERT_EQ(VDialInit(MainArchive()), 1);
+    ServerRun run;
+    ASSERT_TRUE(run.Pump([] { return ServerReady(); }, 60000)) << "the server did not start";
+    OpenGraphicsWindow();
+
+    const std::string sample = run.File("Sample");
+    ASSERT_EQ(quor_test::runCommand("'" + std::string(std::getenv("TOLIX_SAMPLE")) + "' '" +
+                                    sample + "' > /dev/null && echo made")
+                  .output,
+              "made\n");
+    SndMsg(22, 4, sample + ".TLX", 1);
+    // The sample's three-dimensional grid (a data set of kind 2) and its data class.
+    const auto grid = [](const MsgFrame_c& f) { return f.type == 9 && f.Int32At(264) == 2; };
+    ASSERT_TRUE(run.Pump([&] { return run.Find(grid) != nullptr; }, 60000)) << "no grid";
+    const int32_t dataClassId = run.Find(grid)->Int32At(256);
+    const int32_t dataSetId = run.Find(grid)->Int32At(260);
+    run.Pump([] { return false; }, 2000);
+    const QImage empty = GraphicsWindowPicture(run.File("empty.png"));
+
+    std::vector<std::string> proposed;
+    SetSlicerPeers({[&](int32_t& classId, int32_t& setId) {
+                        classId = dataClassId;
+                        setId = dataSetId;
+                        return true;
+                    },
+                    [&](const std::string& name, ObjectNameCallback callback) {
+                        proposed.push_back(name);
+                        callback(std::string("Slice at the middle"));
+                    }});
+    SlicerDialogCreate(nullptr, MainArchive());
+    SlicerDialog* slicer = TheSlicerDialog();
+    ASSERT_NE(slicer, nullptr);
+    SlicerDialogSetup("Slice 1", 0, dataClassId, dataSetId, nullptr);
+    // The server places the preview and says where (back-message 38).
+    EXPECT_TRUE(run.Pump(
+        [&run] { return run.Find([](const MsgFrame_c& f) { return f.type == 38; }); }, 20000));
+    EXPECT_EQ(slicer->ApplyPressed(), 1);
+    EXPECT_EQ(proposed, std::vector<std::string>{"Slice 1"});
+
+    // The server makes the named slice with its operators.
+    const auto madeSlice = [](const MsgFrame_c& f) {
+        return f.type == 19 && msg::ReadText(f, 0, 256) == "Slice at the middle" &&
+               f.Int32At(256) == kSliceClass;
+    };
+    ASSERT_TRUE(run.Pump([&] { return run.Find(madeSlice) != nullptr; }, 30000)) << "no slice";
+    const int32_t objectId = run.Find(madeSlice)->Int32At(260);
+    const auto connections = [objectId](const MsgFrame_c& f) {
+        return f.type == 27 && f.Int32At(0) == 0 && f.Int32At(8) == objectId &&
+               f.Int32At(12) == kConnectionsOperator;
+    };
+    ASSERT_TRUE(run.Pump([&] { return run.Find(connections) != nullptr; }, 10000));
+    const int32_t operatorId = run.Find(connections)->Int32At(16);
+
+    // Shown, the slice's connections change the picture.
+    SndMsg(48, kSliceClass, objectId, operatorId, 1);
+    SndMsg(58);
+    run.Pump([] { return false; }, 3000);
+    const QImage drawn = GraphicsWindowPicture(run.File("drawn.png"));
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_GT(DifferingPixels(empty, drawn), 500);
+    const char* keep = std::getenv("SCREENSHOT_DIR");
+    if (keep && *keep) {
+        std::filesystem::create_directories(keep);
+        drawn.save(QString::fromStdString(std::string(keep) + "/slice_drawn.png"));
+        empty.save(QString::fromStdString(std::string(keep) + "/slice_empty.png"));
+    }
+    SetSlicerPeers({});
+    delete slicer;
+}
+
+} // namespace

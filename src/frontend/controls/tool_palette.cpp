@@ -1,0 +1,307 @@
+#include "controls/tool_palette.h"
+
+#include "controls/button_pictures.h"
+#include "controls/log_source.h"
+#include "core/front_end_windows.h"
+#include "core/messages.h"
+#include "core/program_globals.h"
+#include "core/server_link.h"
+#include "gui/application.h"
+#include "link/back_messages.h"
+#include "ssclib/debug_log.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int kRetryMs = 100;
+constexpr int kPaletteTop = 162;
+
+QPointer<ToolkitDialog> thePalette;
+QPointer<LocationDialog> theLocation;
+int32_t currentTool = -1;
+
+// A selection waiting for the server's tool id, retried until it arrives.
+std::unique_ptr<gui::Timer> retryTimer;
+ToolkitToggle_c* retryToggle = nullptr;
+
+// The timer may be the one whose tick runs now: it goes once the tick is over.
+void DiscardRetry() {
+    if (retryTimer) {
+        retryTimer->Stop();
+        retryTimer.release()->deleteLater();
+    }
+    retryToggle = nullptr;
+}
+
+MsgFrame_c FrameOf(int32_t type, const unsigned char* payload, int32_t size) {
+    MsgFrame_c frame;
+    frame.type = type;
+    if (payload && size > 0)
+        std::memcpy(frame.payload, payload,
+                    static_cast<size_t>(std::min<int32_t>(size, kMsgPayloadSize)));
+    return frame;
+}
+
+void TK_LocationPopupCB(const unsigned char* payload, int32_t size, void*) {
+    if (theLocation)
+        theLocation->Show(payload, size);
+}
+
+void TK_SkewPopupCB(const unsigned char* payload, int32_t size, void*) {
+    ssDebugPrintf("TK_SkewPopupCB(ToolExecutedMsg_t Msg, void * /*UserData*/)");
+    SkewDialogRaise(payload, size);
+}
+
+void TK_InspectPopupCB(const unsigned char*, int32_t, void*) {
+    ssDebugPrintf("TK_InspectPopupCB(ToolExecutedMsg_t Msg, void * /*UserData*/)");
+}
+
+ToolEntry Tool(const char* name, int32_t kind, const char* cursor, ToolResultCallback result) {
+    ToolEntry entry;
+    entry.name = name;
+    entry.kind = kind;
+    entry.cursor = cursor;
+    entry.result = result;
+    return entry;
+}
+
+} // namespace
+
+const std::array<ToolEntry, 6>& ToolTable() {
+    static const std::array<ToolEntry, 6> table = {
+        Tool("Center Tool", 1, "P1000", nullptr),
+        Tool("Annotate Tool", 0, "P1010", nullptr),
+        Tool("ColorBar Tool", 2, "P1020", nullptr),
+        Tool("Location Tool", 4, "P1030", TK_LocationPopupCB),
+        Tool("Skew Tool", 5, "P1040", TK_SkewPopupCB),
+        Tool("Inspect Tool", 8, "P1050", TK_InspectPopupCB),
+    };
+    return table;
+}
+
+// ---- Toggles -----------------------------------------------------------------------------------
+
+ToolkitToggle_c::ToolkitToggle_c(ToolkitDialog* palette, const ToolEntry& entry)
+    : palette_(palette), localId_(NextToolId()), entry_(entry) {
+    entry_.name = entry_.name.substr(0, 127);
+    {
+        const LogSource source("CONTROLS/toolkit", __LINE__);
+        button_ = palette->Control<gui::BitmapButton>(entry_.name);
+    }
+    if (button_) {
+        QObject::connect(button_, &QToolButton::clicked, palette,
+                         [this] { palette_->OnToggle(this); });
+        button_->setEnabled(entry_.enabled != 0);
+        ShowSelected(false);
+    }
+    SndMsg(69, entry_.name, entry_.kind, entry_.cursor);
+    created_ = 1;
+}
+
+ToolkitToggle_c::~ToolkitToggle_c() {
+    if (retryToggle == this)
+        DiscardRetry();
+    if (created_)
+        SndMsg(70, serverId_);
+}
+
+void ToolkitToggle_c::ShowSelected(bool selected) {
+    ShowButtonPicture(button_, palette_->ArchivePath(), selected ? 1 : 0);
+}
+
+void ToolkitToggle_c::SetCurrent() {
+    ssDebugPrintf("ToolkitToggle_c::SetCurrent");
+    SndMsg(71, serverId_);
+    if (entry_.select)
+        entry_.select(entry_.selectData);
+    currentTool = serverId_;
+}
+
+void ToolkitToggle_c::Select() {
+    if (serverId_ != -1) {
+        ShowSelected(true);
+        SetCurrent();
+        DiscardRetry();
+        return;
+    }
+    // The server has not made the tool yet: try again shortly.
+    if (!retryTimer || retryToggle != this) {
+        DiscardRetry();
+        retryTimer = std::make_unique<gui::Timer>([this] { Select(); });
+        retryTimer->SetHeldWhileModal(true);
+        retryToggle = this;
+    }
+    retryTimer->StartOnce(kRetryMs);
+}
+
+// ---- Palette -----------------------------------------------------------------------------------
+
+ToolkitDialog::ToolkitDialog(QWidget* parent, const std::string& archivePath,
+                             const std::string& layoutName)
+    : RscDialog_c(parent, archivePath, layoutName) {
+    if (!Loaded()) {
+        ssDebugPrintf("Unable to Open Resource File '%s'", archivePath.c_str());
+        return;
+    }
+    for (const ToolEntry& entry : ToolTable()) {
+        if (ProductVariant == 2 && entry.name == "Skew Tool")
+            continue;
+        AddToggle(entry);
+    }
+    show();
+    SetUp(1);
+}
+
+ToolkitDialog::~ToolkitDialog() {
+    toggles_.clear();
+}
+
+void ToolkitDialog::AddToggle(const ToolEntry& entry) {
+    toggles_.push_back(std::make_unique<ToolkitToggle_c>(this, entry));
+}
+
+void ToolkitDialog::OnToggle(ToolkitToggle_c* toggle) {
+    // The user's choice replaces a selection still waiting for the server.
+    DiscardRetry();
+    for (const auto& other : toggles_)
+        if (other.get() != toggle)
+            other->ShowSelected(false);
+    toggle->ShowSelected(true);
+    toggle->SetCurrent();
+}
+
+ToolkitToggle_c* ToolkitDialog::FindToggleByName(const std::string& name) const {
+    const std::string key = name.substr(0, 128);
+    for (const auto& toggle : toggles_)
+        if (toggle->Entry().name.substr(0, 128) == key)
+            return toggle.get();
+    return nullptr;
+}
+
+ToolkitToggle_c* ToolkitDialog::FindToggleById(int32_t serverId) const {
+    for (const auto& toggle : toggles_)
+        if (toggle->ServerId() == serverId)
+            return toggle.get();
+    return nullptr;
+}
+
+// ---- Location read-out -------------------------------------------------------------------------
+
+LocationDialog::LocationDialog(QWidget* parent, const std::string& archivePath)
+    : RscDialog_c(parent, archivePath, "LocationDialog") {
+    if (!Loaded())
+        return;
+    const LogSource source("CONTROLS/toolkit", __LINE__);
+    xUnits_ = Control<gui::TextBox>("XUnitsTextBox");
+    xLocation_ = Control<gui::TextBox>("XLocTextBox");
+    yUnits_ = Control<gui::TextBox>("YUnitsTextBox");
+    yLocation_ = Control<gui::TextBox>("YLocTextBox");
+    if (auto* close = Control<gui::PushButton>("CloseButton"))
+        connect(close, &QPushButton::clicked, this, [this] { Close(); });
+}
+
+void LocationDialog::Show(const unsigned char* payload, int32_t size) {
+    const ToolLocationResult result =
+        ToolLocationResult::Read(ToolExecutedMsg::From(FrameOf(42, payload, size)));
+    char text[300];
+    std::snprintf(text, sizeof text, "X: %s", result.xUnits.c_str());
+    gui::SetText(xUnits_, text);
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(result.x));
+    gui::SetText(xLocation_, text);
+    std::snprintf(text, sizeof text, "Y: %s", result.yUnits.c_str());
+    gui::SetText(yUnits_, text);
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(result.y));
+    gui::SetText(yLocation_, text);
+    ShowAndRaise();
+    SetUp(1);
+}
+
+// ---- Entry points ------------------------------------------------------------------------------
+
+ToolkitDialog* ThePalette() {
+    return thePalette.data();
+}
+
+LocationDialog* TheLocationDialog() {
+    return theLocation.data();
+}
+
+int32_t CurrentToolId() {
+    return currentTool;
+}
+
+bool ToolSelectionPending() {
+    return retryTimer && retryTimer->Active();
+}
+
+void ToolkitCreate(QWidget* parent, const std::string& mainArchive) {
+    try {
+        if (!thePalette) {
+            currentTool = -1;
+            thePalette = new ToolkitDialog(
+                parent, mainArchive, ProductVariant == 2 ? "ToolkitKsrDialog" : "ToolkitDialog");
+            // At the screen's right edge, level with the graphics window's top.
+            if (gui::Application* application = gui::Application::Instance())
+                thePalette->move(application->ScreenSize().width() - thePalette->width() - 10,
+                                 kPaletteTop);
+        }
+        if (!theLocation) {
+            theLocation = new LocationDialog(parent, mainArchive);
+            theLocation->hide();
+        }
+    } catch (const std::bad_alloc&) {
+        puprintf(0, 0, 0, "Unable to allocate memory for Screen Tool %s", "");
+        msgprintf(0, 0, "Unable to allocate memory for Screen Tool %s", "");
+        std::exit(1);
+    }
+}
+
+void ToolkitRaise() {
+    if (!thePalette)
+        return;
+    thePalette->ShowAndRaise();
+    thePalette->SetUp(1);
+}
+
+void ToolkitClose() {
+    if (thePalette)
+        thePalette->Close();
+}
+
+void SelectToolByName(const std::string& name) {
+    if (!thePalette)
+        return;
+    for (const auto& toggle : thePalette->Toggles()) {
+        if (toggle->Entry().name == name)
+            toggle->Select();
+        else
+            toggle->ShowSelected(false);
+    }
+}
+
+void ToolCreatedMsg(const std::string& name, int32_t id) {
+    if (!thePalette)
+        return;
+    if (ToolkitToggle_c* toggle = thePalette->FindToggleByName(name))
+        toggle->SetServerId(id);
+}
+
+void ToolExecuted(const unsigned char* payload, int32_t size) {
+    if (!thePalette || !payload || size < 4)
+        return;
+    const int32_t id = FrameOf(42, payload, size).Int32At(0);
+    ToolkitToggle_c* toggle = thePalette->FindToggleById(id);
+    if (!toggle) {
+        msgprintf(0, 0, "Unable to find toggle %d", id);
+        return;
+    }
+    if (toggle->Entry().result)
+        toggle->Entry().result(payload, size, toggle->Entry().resultData);
+}
