@@ -44,12 +44,12 @@ TEST_F(PrinterTest, StartsWritingTheWindowToAGifInTheRootFolder) {
     EXPECT_TRUE(Radio("WindowRadioButton")->isChecked());
     EXPECT_FALSE(dialog->Find<gui::ComboBox>("PrinterComboBox")->isEnabled());
     EXPECT_EQ(gui::TextOf(dialog->Find<gui::EditLine>("FileNameEditLine")),
-              "/quor/root\\QuorDump.gif");
+              "/quor/root/QuorDump.gif");
     PrinterSetupPrint(nullptr, "/elsewhere");
     const std::vector<QJsonObject> sent = log->Decoded(55);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["kind"].toInt(), 1);
-    EXPECT_EQ(sent[0]["file_name"].toString(), "/quor/root\\QuorDump.gif");
+    EXPECT_EQ(sent[0]["file_name"].toString(), "/quor/root/QuorDump.gif");
     EXPECT_EQ(dialog->DumpKind(), 1);
 }
 
@@ -59,7 +59,7 @@ TEST_F(PrinterTest, FinishedDumpsAreReportedWithTheFileName) {
     dialog->Print();
     PrinterSetupDone(0);
     EXPECT_EQ(popups->Flattened(),
-              std::vector<std::string>{"Screen Dumped to '/quor/root\\QuorDump.gif'"});
+              std::vector<std::string>{"Screen Dumped to '/quor/root/QuorDump.gif'"});
     EXPECT_EQ(log->Types(), (std::vector<int32_t>{55, 53}));
     EXPECT_EQ(log->Decoded(55)[0]["kind"].toInt(), 2);
 }

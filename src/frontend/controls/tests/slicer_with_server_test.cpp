@@ -3,6 +3,7 @@
 // slice's connections drawn by the server change the graphics window.
 
 #include "command_log.h"
+#include "colour/colour_controls.h"
 #include "controls/slicer_dialog.h"
 #include "core/front_end_windows.h"
 #include "core/frontend_helpers.h"
@@ -46,6 +47,8 @@ public:
         SndMsg(57);
         Pump([] { return false; }, 1000);
         CloseCommLink();
+        // The colour blocks the server announced for the scene end with the run.
+        DeleteAllColorControls();
         unsetenv("QUOR_LINK_SUFFIX");
         std::filesystem::current_path(QUOR_BINARY_DIR);
     }

@@ -36,6 +36,8 @@ protected:
     void SetUp() override {
         testing_support::GuiApplication();
         SetResourceFiles(kMainArchive, kPopupsArchive);
+        // As start-up does: the dials' pictures come before any window that holds a dial.
+        ASSERT_TRUE(VDialInit(kMainArchive));
         window_ = std::make_unique<QMainWindow>();
         SetMainWindow(window_.get());
         gui::SetModalAnswerer([this](const gui::ModalRequest& request) {

@@ -73,6 +73,9 @@ protected:
         SetMainWindow(mainWindow.get());
         SetPopupParent(mainWindow.get());
         SetResourceFiles(MainArchive(), PopupsArchive());
+        // As start-up does: the dials' pictures come before any window that holds a dial (the
+        // object window makes the slicer with its pitch and yaw dials).
+        ASSERT_TRUE(VDialInit(MainArchive()));
         SetCommandObserver([this](const MsgFrame_c& frame, int32_t size) {
             commands.push_back({frame, size});
         });

@@ -89,15 +89,21 @@ protected:
         Pump([] { return false; }, 3);
     }
 
-    // The operator of a kind on the slice of the sample's first data set.
+    // The operator of a kind that the scene shows (the wind's arrows are on the wind grid's
+    // slice), else the first of that kind: on the slice of the sample's first data set.
     OperatorEntry_c* Operator(int32_t kind) const {
+        OperatorEntry_c* first = nullptr;
         for (ObjectEntry_c* object : ObjectEntry_c::All())
             if (object->GetClass() == ObjectSlice || kind == 12)
                 for (const auto& op : object->Operators())
                     if (op->Kind() == kind &&
-                        (kind != 12 || object->GetClass() == ObjectIsosurface))
-                        return op.get();
-        return nullptr;
+                        (kind != 12 || object->GetClass() == ObjectIsosurface)) {
+                        if (op->SetFlag() == 1)
+                            return op.get();
+                        if (!first)
+                            first = op.get();
+                    }
+        return first;
     }
 
     // Raises the operator's dialog and waits for the server's options.
@@ -179,20 +185,21 @@ TEST_F(SceneTest, OptionsChangedInTheDialogsChangeThePictureAndSurviveASavedScen
     Load(scratch.file("scene.cfg"), 1);
     const std::string start = Snapshot("scene_start");
 
-    // Contours every 0.5 K in place of the sample's 2 K: more contour lines.
+    // Contours every 0.5 K in place of the sample's 4 K: more contour lines.
     auto* contours = Opened<ContourOptionDialog>(2);
     ASSERT_NE(contours, nullptr);
-    EXPECT_EQ(contours->Stored().interval, 2.0f);
+    EXPECT_EQ(contours->Stored().interval, 4.0f);
     gui::SetText(contours->Find<gui::EditLine>("IntervalEditLine"), "0.5");
     contours->Find<gui::PushButton>("ApplyButton")->click();
     const std::string denser = Snapshot("contours_every_half_kelvin");
     const Counts lines = CompareCounts(start, denser, "23,24,25,26");
     EXPECT_GT(lines.after, lines.before * 2) << lines.before << " " << lines.after;
 
-    // Arrows three times as long.
+    // Arrows three times as long as the sample's 1.5.
     auto* arrows = Opened<ArrowsOptionDialog>(0);
     ASSERT_NE(arrows, nullptr);
-    gui::SetText(arrows->Find<gui::EditLine>("LengthEditLine"), "3");
+    EXPECT_EQ(ReadNumber(gui::TextOf(arrows->Find<gui::EditLine>("LengthEditLine"))), 1.5f);
+    gui::SetText(arrows->Find<gui::EditLine>("LengthEditLine"), "4.5");
     arrows->Find<gui::PushButton>("OkButton")->click();
     const std::string longer = Snapshot("arrows_three_times_as_long");
     const Counts arrowPixels = CompareCounts(denser, longer, "22");
@@ -248,7 +255,7 @@ TEST_F(SceneTest, OptionsChangedInTheDialogsChangeThePictureAndSurviveASavedScen
     Load(saved, 3);
     EXPECT_EQ(Opened<ContourOptionDialog>(2)->Stored().interval, 0.5f);
     auto* reloadedArrows = Opened<ArrowsOptionDialog>(0);
-    EXPECT_EQ(ReadNumber(gui::TextOf(reloadedArrows->Find<gui::EditLine>("LengthEditLine"))), 3.0f);
+    EXPECT_EQ(ReadNumber(gui::TextOf(reloadedArrows->Find<gui::EditLine>("LengthEditLine"))), 4.5f);
     EXPECT_EQ(Opened<IsoOptionDialog>(12)->Value(), 10.0f);
     auto* reloadedStreams = Opened<StreamOptionDialog>(17);
     EXPECT_EQ(reloadedStreams->Find<gui::ScrollBar>("DensityScrollBar")->value(), 950);

@@ -56,7 +56,7 @@ class ControlPanelRun(FrontEndRun):
     def setUp(self):
         super().setUp()
         self.write_sample()
-        self.start("scene.cfg")
+        self.start("start.cfg")
         self.main = self.window("^ZEL : quor3D$")
         self.server_process()
         self.graphics = self.window("^Graphics Window$")
