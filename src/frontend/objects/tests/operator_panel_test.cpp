@@ -107,8 +107,10 @@ TEST_F(OperatorPanel_, SetGivesTheOperatorTheSelectedVariable) {
 }
 
 TEST_F(OperatorPanel_, SetWithoutASelectedVariableClearsTheOperator) {
+    // Unloading the data lets its objects go: the slice is made again on the new tree.
     DT_UnloadAll();
     MakeDataTree(2); // no scalars or vectors
+    slice = MakeObject(ObjectSlice, 5, "Slice 1");
     AddOperator(ObjectSlice, 5, 2, 100);
     commands.clear();
     slice->FindOperator(100)->Set();

@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -324,10 +325,12 @@ TEST_F(ServerReplay, TheListsRowsAndDialogsSendTheCommandsTheCodecReads) {
     for (size_t i = 0; i < cases.size(); ++i) {
         commands.clear();
         cases[i].act();
-        // The dialogs' close notices are not part of these cases.
+        // The dialogs' close notices and the data tree's notices of what it selects (class 13,
+        // scalar 14, data set 15, vector 75) are not part of these cases.
+        const std::set<int32_t> left = {13, 14, 15, 75, 77};
         std::vector<front_end_test::SentCommand> sent;
         for (const auto& command : commands)
-            if (command.type() != 77)
+            if (!left.count(command.type()))
                 sent.push_back(command);
         ASSERT_EQ(sent.size(), cases[i].expected.size()) << "case " << i;
         for (size_t k = 0; k < sent.size(); ++k) {
