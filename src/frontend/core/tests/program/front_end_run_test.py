@@ -207,8 +207,17 @@ class FrontEndRun(unittest.TestCase):
             self.fail("quor3D did not end; log:\n%s" % self.log()[-3000:])
 
     def close_and_answer_yes(self, main):
-        close_window(main)
-        question = self.window("^Quitting quor3D$")
+        # As a user would, the close box is pressed again when a loaded machine lets the first
+        # request pass unanswered; the last try waits the full time.
+        for timeout in (10.0, 10.0, 30.0):
+            close_window(main)
+            try:
+                question = self.window("^Quitting quor3D$", timeout)
+                break
+            except AssertionError:
+                self.screenshot("close_unanswered")
+                if timeout == 30.0:
+                    raise
         keys(question, "alt+y")
 
     def screenshot(self, name):
