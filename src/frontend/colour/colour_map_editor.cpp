@@ -114,6 +114,16 @@ ColorEditorView* ColorEditor_c::MakeCurrentView(const std::string& frameName,
     return view;
 }
 
+void ColorEditor_c::ShowChannels(const int (&values)[3]) {
+    for (int c = 0; c < 3; ++c) {
+        if (channelBar_[c]) {
+            const QSignalBlocker block(channelBar_[c]);
+            channelBar_[c]->setValue(values[c]);
+        }
+        gui::SetText(channelText_[c], ChannelText(c, values[c]));
+    }
+}
+
 std::string ChooseColourFile(QWidget* parent, bool save, const std::string& title,
                              const std::string& filter, const std::string& extension,
                              const std::string& folder) {
@@ -164,13 +174,7 @@ MultiColorEditor_c::MultiColorEditor_c(QWidget* parent, const std::string& archi
 MultiColorEditor_c::~MultiColorEditor_c() = default;
 
 void MultiColorEditor_c::ResetSliders() {
-    for (int c = 0; c < 3; ++c) {
-        if (channelBar_[c]) {
-            const QSignalBlocker block(channelBar_[c]);
-            channelBar_[c]->setValue(0);
-        }
-        gui::SetText(channelText_[c], ChannelText(c, 0));
-    }
+    ShowChannels({0, 0, 0});
     selected_ = false;
     warned_ = false;
     selectedIndex_ = -1;
@@ -325,13 +329,7 @@ void MultiColorEditor_c::PickCell(int x, int y) {
         selected_ = true;
         const ColorEntry& colour = control_->Entries()[i];
         const int values[3] = {colour.red, colour.green, colour.blue};
-        for (int c = 0; c < 3; ++c) {
-            if (channelBar_[c]) {
-                const QSignalBlocker block(channelBar_[c]);
-                channelBar_[c]->setValue(values[c]);
-            }
-            gui::SetText(channelText_[c], ChannelText(c, values[c]));
-        }
+        ShowChannels(values);
         ApplyColor();
         return;
     }

@@ -67,6 +67,11 @@ protected:
     // (and the missing control logged) without the frame.
     ColorEditorView* MakeCurrentView(const std::string& frameName,
                                      std::function<void(QPainter&)> paint);
+    // Shows a colour in the channel bars, without reporting them moved, and in their boxes.
+    void ShowChannels(const int (&values)[3]);
+
+    gui::TextBox* channelText_[3] = {};
+    gui::ScrollBar* channelBar_[3] = {};
 };
 
 // The file dialog of the colour editors: it starts in `folder`, is shown again while the chosen
@@ -138,8 +143,6 @@ private:
     std::vector<QRect> cells_;
     std::string filePath_;
 
-    gui::TextBox* channelText_[3] = {};
-    gui::ScrollBar* channelBar_[3] = {};
     ColorEditorView* cellView_ = nullptr;
     ColorEditorView* currentView_ = nullptr;
 };

@@ -54,13 +54,7 @@ ResColorEditor_c::ResColorEditor_c(QWidget* parent, const std::string& archivePa
 ResColorEditor_c::~ResColorEditor_c() = default;
 
 void ResColorEditor_c::ResetSliders() {
-    for (int c = 0; c < 3; ++c) {
-        if (channelBar_[c]) {
-            const QSignalBlocker block(channelBar_[c]);
-            channelBar_[c]->setValue(0);
-        }
-        gui::SetText(channelText_[c], ChannelText(c, 0));
-    }
+    ShowChannels({0, 0, 0});
     isSelected_ = false;
     warned_ = false;
     selected_ = -1;
@@ -134,13 +128,7 @@ void ResColorEditor_c::PickCell(int x, int y) {
         selected_ = k;
         isSelected_ = true;
         const int values[3] = {colours_.red[k], colours_.green[k], colours_.blue[k]};
-        for (int c = 0; c < 3; ++c) {
-            if (channelBar_[c]) {
-                const QSignalBlocker block(channelBar_[c]);
-                channelBar_[c]->setValue(values[c]);
-            }
-            gui::SetText(channelText_[c], ChannelText(c, values[c]));
-        }
+        ShowChannels(values);
         ApplyColour();
         return;
     }

@@ -58,8 +58,6 @@ private:
     bool colourApplied_ = false;
     std::string filePath_;
 
-    gui::TextBox* channelText_[3] = {};
-    gui::ScrollBar* channelBar_[3] = {};
     ColorEditorView* listView_ = nullptr;
     ColorEditorView* currentView_ = nullptr;
 };
