@@ -284,9 +284,11 @@ int main(int argc, char** argv) {
     file.WriteBlockEnd(1, 0, counter);
 
     // What the picture shows: the scene's title at the top left and the date
-    // and time of the frame shown below it, placed relative to the window.
-    Annotation(file, Title, -1.25f, 0.9f, TitleSize);
-    Annotation(file, "{date}  {time}", -1.25f, 0.79f, TitleSize);
+    // and time of the frame shown below it, placed relative to the window's
+    // height so that they start inside windows as narrow as the front end's
+    // graphics window (923 x 807) as well as in the 640 x 480 pictures.
+    Annotation(file, Title, -1.1f, 0.9f, TitleSize);
+    Annotation(file, "{date}  {time}", -1.1f, 0.79f, TitleSize);
 
     // The axes of the box round all data labelled at round values of the
     // domain's metres: every 20 km across the ground, every 2 km upwards.
