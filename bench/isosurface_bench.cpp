@@ -9,12 +9,17 @@
 // and a gyroid on a square mesh of triangles repeated over the layers),
 // which the script compares with vtkContourFilter on the same wedge cells
 // followed by vtkPolyDataNormals; both sides have one thread there.
+// Every case reports the page faults of its extraction (first touches of
+// fresh memory, the larger part of a fresh run) and a digest of its result,
+// so that two builds can be shown to make the same surface.
 #include "mesh_fixture.h"
 
 #include "server/isosurface_extract.h"
 #include "server/memory_manager.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdint>
@@ -73,6 +78,28 @@ Field MakeField(int n, int kind) {
     return f;
 }
 
+// Page faults of the process so far (first touches of fresh memory).
+int64_t PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// A digest of a result's vertices, normals and triangles (32 bits of FNV-1a,
+// exact in a double), so that runs of two builds show the same surface.
+double Digest(const IsoData_c& result) {
+    uint32_t h = 2166136261u;
+    auto add = [&h](const void* block, size_t bytes) {
+        const auto* b = static_cast<const unsigned char*>(block);
+        for (size_t k = 0; k < bytes; ++k)
+            h = (h ^ b[k]) * 16777619u;
+    };
+    add(result.vertices, sizeof(float) * 3 * static_cast<size_t>(result.vertexCount));
+    add(result.normals, sizeof(float) * 3 * static_cast<size_t>(result.vertexCount));
+    add(result.triangles, sizeof(IsoTriangle) * static_cast<size_t>(result.triangleCount));
+    return static_cast<double>(h);
+}
+
 void Report(benchmark::State& state, int n, const IsoData_c& result, int64_t bytes) {
     const double cells = std::pow(n - 1, 3);
     state.counters["cells/s"] =
@@ -80,6 +107,7 @@ void Report(benchmark::State& state, int n, const IsoData_c& result, int64_t byt
     state.counters["triangles"] = result.triangleCount;
     state.counters["vertices"] = result.vertexCount;
     state.counters["result_MB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    state.counters["digest"] = Digest(result);
 }
 
 void BM_GridIsosurface(benchmark::State& state) {
@@ -88,14 +116,19 @@ void BM_GridIsosurface(benchmark::State& state) {
     ISOSetThreads(static_cast<int>(state.range(2)));
     std::unique_ptr<IsoData_c> result;
     int64_t bytes = 0;
+    int64_t faults = 0;
     for (auto _ : state) {
         result.reset();
         const int64_t before = MLGetAllocated();
+        const int64_t faultsBefore = PageFaults();
         result.reset(ISOExtractGrid(*field.grid, *field.values, field.iso));
+        faults += PageFaults() - faultsBefore;
         bytes = MLGetAllocated() - before;
         benchmark::DoNotOptimize(result->vertices);
     }
     Report(state, n, *result, bytes);
+    state.counters["page_faults"] =
+        benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 
 // One extraction, as the first in a process: nothing of it is in the
@@ -167,6 +200,7 @@ void BM_MeshIsosurface(benchmark::State& state) {
     state.counters["prisms"] = static_cast<double>(m.tables.prisms.size());
     state.counters["triangles"] = result->triangleCount;
     state.counters["vertices"] = result->vertexCount;
+    state.counters["digest"] = Digest(*result);
 }
 
 void MeshCases(benchmark::internal::Benchmark* b) {

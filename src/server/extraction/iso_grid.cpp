@@ -18,6 +18,7 @@
 
 #include "server/accounted_vector.h"
 #include "server/interrupt_holds.h"
+#include "server/written_block.h"
 
 #include <algorithm>
 #include <atomic>
@@ -36,28 +37,32 @@
 
 // ---- Results --------------------------------------------------------------------------------
 
+namespace {
+
+// Arrays inside one block start on a cache line.
+constexpr size_t kLine = 64;
+
+size_t RoundUp(size_t n, size_t to) {
+    return (n + to - 1) / to * to;
+}
+
+} // namespace
+
 IsoData_c::IsoData_c(int32_t vertices, int32_t triangles)
     : isoValue(std::nanf("")), vertexCount(vertices > 0 ? vertices : 0),
       triangleCount(triangles > 0 ? triangles : 0) {
-    try {
-        const size_t v = static_cast<size_t>(vertexCount);
-        const size_t t = static_cast<size_t>(triangleCount);
-        this->vertices = static_cast<float*>(MLmalloc(v * 3 * sizeof(float), __FILE__, __LINE__));
-        normals = static_cast<float*>(MLmalloc(v * 3 * sizeof(float), __FILE__, __LINE__));
-        this->triangles =
-            static_cast<IsoTriangle*>(MLmalloc(t * sizeof(IsoTriangle), __FILE__, __LINE__));
-    } catch (...) {
-        MLfree(this->vertices);
-        MLfree(normals);
-        MLfree(this->triangles);
-        throw;
-    }
+    // The vertices, the normals and the triangles share one block.
+    const size_t points = RoundUp(static_cast<size_t>(vertexCount) * 3 * sizeof(float), kLine);
+    WrittenBlock block(2 * points + static_cast<size_t>(triangleCount) * sizeof(IsoTriangle),
+                       WrittenBlock::kLargeResult);
+    this->vertices = reinterpret_cast<float*>(block.data());
+    normals = reinterpret_cast<float*>(block.data() + points);
+    this->triangles = reinterpret_cast<IsoTriangle*>(block.data() + 2 * points);
+    block_ = block.release();
 }
 
 IsoData_c::~IsoData_c() {
-    MLfree(vertices);
-    MLfree(normals);
-    MLfree(triangles);
+    MLfree(block_);
 }
 
 namespace {
@@ -219,41 +224,60 @@ struct LayerStart {
 
 // ---- One thread's window --------------------------------------------------------------------
 
-// A block of elements from the accounted allocator, left unset: the walk
-// writes every element before it reads it.
+// A block of elements, left unset: the walk writes every element before it
+// reads it.
 template <class T> class WorkBlock {
 public:
     void Allocate(size_t n) {
-        block_.reset(static_cast<T*>(MLmalloc(n * sizeof(T), __FILE__, __LINE__)));
+        block_ = WrittenBlock(n * sizeof(T), WrittenBlock::kLargeWork);
+        at_ = reinterpret_cast<T*>(block_.data());
     }
-    T* data() const { return block_.get(); }
-    T& operator[](size_t n) const { return block_.get()[n]; }
+    T* data() const { return at_; }
+    T& operator[](size_t n) const { return at_[n]; }
 
 private:
-    struct Free {
-        void operator()(T* block) const { MLfree(block); }
-    };
-    std::unique_ptr<T, Free> block_;
+    WrittenBlock block_;
+    T* at_ = nullptr;
+};
+
+// Elements inside a window's block.
+template <class T> class WorkArray {
+public:
+    void Place(char* at) { at_ = reinterpret_cast<T*>(at); }
+    T* data() const { return at_; }
+    T& operator[](size_t n) const { return at_[n]; }
+
+private:
+    T* at_ = nullptr;
 };
 
 // Two layers of flags, row spans, edge vertex numbers (I, J and K edge of
-// every point) and gradients, and the iso points of the first plane of the
-// next slab, which the top cells of a slab use but do not own.
+// every point) and gradients, in one block; and the iso points of the first
+// plane of the next slab, which the top cells of a slab use but do not own.
 struct Window {
     explicit Window(const GridInput& in) {
         const size_t layer = static_cast<size_t>(in.ni) * static_cast<size_t>(in.nj);
+        const size_t sizes[4] = {
+            RoundUp(layer, kLine), RoundUp(static_cast<size_t>(in.nj) * sizeof(RowSpan), kLine),
+            RoundUp(3 * layer * sizeof(int32_t), kLine), RoundUp(layer * sizeof(DataPoint), kLine)};
+        const size_t slot = sizes[0] + sizes[1] + sizes[2] + sizes[3];
+        block_ = WrittenBlock(2 * slot, WrittenBlock::kLargeWork);
         for (int s = 0; s < 2; ++s) {
-            flags[s].Allocate(layer);
-            spans[s].Allocate(static_cast<size_t>(in.nj));
-            ids[s].Allocate(3 * layer);
-            gradients[s].Allocate(layer);
+            char* at = block_.data() + s * slot;
+            flags[s].Place(at);
+            spans[s].Place(at += sizes[0]);
+            ids[s].Place(at += sizes[1]);
+            gradients[s].Place(at + sizes[2]);
         }
     }
-    WorkBlock<uint8_t> flags[2];
-    WorkBlock<RowSpan> spans[2];
-    WorkBlock<int32_t> ids[2];
-    WorkBlock<DataPoint> gradients[2];
+    WorkArray<uint8_t> flags[2];
+    WorkArray<RowSpan> spans[2];
+    WorkArray<int32_t> ids[2];
+    WorkArray<DataPoint> gradients[2];
     WorkBlock<DataPoint> boundary;
+
+private:
+    WrittenBlock block_;
 };
 
 // The walk of one slab of layers [first, end) in one window. Counting, it

@@ -8,17 +8,16 @@
 #include <cstdlib>
 #include <utility>
 
-const int ISOCornerTable[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1},
-                                  {0, 1, 0}, {1, 1, 0}, {1, 1, 1}, {0, 1, 1}};
+constexpr int ISOCornerTable[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1},
+                                      {0, 1, 0}, {1, 1, 0}, {1, 1, 1}, {0, 1, 1}};
 
-const ISOEdge ISOEdgeTable[12] = {
-    {{0, 1}, {0, 0, 0}, 0}, {{1, 2}, {1, 0, 0}, 2}, {{2, 3}, {0, 0, 1}, 0},
-    {{3, 0}, {0, 0, 0}, 2}, {{4, 5}, {0, 1, 0}, 0}, {{5, 6}, {1, 1, 0}, 2},
-    {{6, 7}, {0, 1, 1}, 0}, {{7, 4}, {0, 1, 0}, 2}, {{0, 4}, {0, 0, 0}, 1},
-    {{1, 5}, {1, 0, 0}, 1}, {{3, 7}, {0, 0, 1}, 1}, {{2, 6}, {1, 0, 1}, 1},
+constexpr ISOEdge ISOEdgeTable[12] = {
+    {{0, 1}, {0, 0, 0}, 0}, {{1, 2}, {1, 0, 0}, 2}, {{2, 3}, {0, 0, 1}, 0}, {{3, 0}, {0, 0, 0}, 2},
+    {{4, 5}, {0, 1, 0}, 0}, {{5, 6}, {1, 1, 0}, 2}, {{6, 7}, {0, 1, 1}, 0}, {{7, 4}, {0, 1, 0}, 2},
+    {{0, 4}, {0, 0, 0}, 1}, {{1, 5}, {1, 0, 0}, 1}, {{3, 7}, {0, 0, 1}, 1}, {{2, 6}, {1, 0, 1}, 1},
 };
 
-const ISOFace ISOFaceTable[6] = {
+constexpr ISOFace ISOFaceTable[6] = {
     {{0, 1, 2, 3}, {0, -1, 0}, {{0, 1, 3}, {1, 2, 3}}},
     {{1, 2, 6, 5}, {1, 0, 0}, {{1, 5, 9}, {1, 5, 11}}},
     {{4, 5, 6, 7}, {0, 1, 0}, {{4, 5, 7}, {5, 6, 7}}},
@@ -36,7 +35,7 @@ struct Representative {
     int triangles[4][3];
 };
 
-const Representative representatives[15] = {
+constexpr Representative representatives[15] = {
     {0, 0, {}},
     {1, 1, {{0, 3, 8}}},
     {3, 2, {{1, 8, 9}, {1, 3, 8}}},
@@ -54,14 +53,14 @@ const Representative representatives[15] = {
     {23, 4, {{4, 7, 3}, {4, 3, 11}, {4, 9, 11}, {3, 2, 11}}},
 };
 
-int CornerAt(int x, int y, int z) {
+constexpr int CornerAt(int x, int y, int z) {
     for (int c = 0; c < 8; ++c)
         if (ISOCornerTable[c][0] == x && ISOCornerTable[c][1] == y && ISOCornerTable[c][2] == z)
             return c;
     return -1;
 }
 
-int EdgeBetween(int a, int b) {
+constexpr int EdgeBetween(int a, int b) {
     for (int e = 0; e < 12; ++e) {
         const int* c = ISOEdgeTable[e].corner;
         if ((c[0] == a && c[1] == b) || (c[0] == b && c[1] == a))
@@ -71,7 +70,7 @@ int EdgeBetween(int a, int b) {
 }
 
 // The 24 rotations of the cube as corner permutations, the identity first.
-std::array<std::array<int, 8>, 24> Rotations() {
+constexpr std::array<std::array<int, 8>, 24> Rotations() {
     std::array<std::array<int, 8>, 24> result{};
     int made = 0;
     const int perms[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
@@ -99,7 +98,7 @@ std::array<std::array<int, 8>, 24> Rotations() {
     return result;
 }
 
-int MapCorners(int row, const std::array<int, 8>& map) {
+constexpr int MapCorners(int row, const std::array<int, 8>& map) {
     int mapped = 0;
     for (int c = 0; c < 8; ++c)
         if (row & (1 << c))
@@ -107,7 +106,7 @@ int MapCorners(int row, const std::array<int, 8>& map) {
     return mapped;
 }
 
-bool FaceAmbiguous(int row, int face) {
+constexpr bool FaceAmbiguous(int row, int face) {
     const int* c = ISOFaceTable[face].corner;
     const int a = (row >> c[0]) & 1, b = (row >> c[1]) & 1;
     const int d = (row >> c[2]) & 1, e = (row >> c[3]) & 1;
@@ -116,7 +115,7 @@ bool FaceAmbiguous(int row, int face) {
 
 // How a triangle of three cell edges faces the corners above: positive when
 // its normal (by the order of its corners, the edge midpoints) points to them.
-double Facing(int row, const int8_t* edges) {
+constexpr double Facing(int row, const int8_t* edges) {
     double corner[3][3], towards[3] = {0.0, 0.0, 0.0};
     for (int v = 0; v < 3; ++v) {
         const ISOEdge& edge = ISOEdgeTable[edges[v]];
@@ -138,7 +137,7 @@ double Facing(int row, const int8_t* edges) {
     return n[0] * towards[0] + n[1] * towards[1] + n[2] * towards[2];
 }
 
-std::array<ISOCase, 256> BuildCases() {
+constexpr std::array<ISOCase, 256> BuildCases() {
     std::array<ISOCase, 256> table{};
     const auto rotations = Rotations();
     for (int w = 0; w < 256; ++w) {
@@ -186,11 +185,14 @@ std::array<ISOCase, 256> BuildCases() {
     return table;
 }
 
+// Built while the program is compiled: the first extraction of a process
+// finds it ready.
+constexpr std::array<ISOCase, 256> caseTable = BuildCases();
+
 } // namespace
 
 const ISOCase* ISOCaseTable() {
-    static const std::array<ISOCase, 256> table = BuildCases();
-    return table.data();
+    return caseTable.data();
 }
 
 const int ISOPrismEdgeNodes[9][2] = {{0, 1}, {1, 2}, {2, 0}, {3, 4}, {4, 5},

@@ -7,9 +7,11 @@
 
 #include "server/accounted_vector.h"
 #include "server/interrupt_holds.h"
+#include "server/written_block.h"
 
 #include "ssclib/debug_log.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -113,12 +115,17 @@ IsoData_c* ISOExtractTIN(DataPoints_c& nodes, DataValues_c& values, const TINTri
     if (nodes.Count() < nodeCount)
         throw std::bad_alloc();
     // Node flags: 1 when the value is valid and below the iso value.
-    MLVector<uint8_t> below(static_cast<size_t>(nodeCount));
+    const WrittenBlock belowBlock(static_cast<size_t>(nodeCount), WrittenBlock::kLargeWork);
+    auto* below = reinterpret_cast<uint8_t*>(belowBlock.data());
     for (int64_t n = 0; n < nodeCount; ++n)
-        below[static_cast<size_t>(n)] = IsoValueValid(data[n]) && data[n] < iso ? 1 : 0;
-    const PrismWalk walk(below.data(), nodeCount, triangles, triangleCount, prisms, edgeCount);
+        below[n] = IsoValueValid(data[n]) && data[n] < iso ? 1 : 0;
+    const PrismWalk walk(below, nodeCount, triangles, triangleCount, prisms, edgeCount);
 
-    MLVector<int32_t> edgeVertex(static_cast<size_t>(edgeCount > 0 ? edgeCount : 0), -1);
+    // The vertex of every edge, -1 until the surface is found to cross it.
+    const size_t edgeTotal = static_cast<size_t>(edgeCount > 0 ? edgeCount : 0);
+    const WrittenBlock edgeBlock(edgeTotal * sizeof(int32_t), WrittenBlock::kLargeWork);
+    auto* edgeVertex = reinterpret_cast<int32_t*>(edgeBlock.data());
+    std::fill(edgeVertex, edgeVertex + edgeTotal, -1);
     // The edge of every vertex, in vertex order, and the prisms with
     // triangles, in table order.
     MLVector<int32_t> vertexEdge;

@@ -11,4 +11,11 @@ namespace platform {
 // and use do not change.
 void AdviseLargePages(void* block, std::size_t bytes);
 
+// Makes the whole pages inside a block present and writable in one request
+// to the system, so that writing the block for the first time takes no page
+// fault per page. Meant for blocks about to be written throughout. Advice
+// only: where the system cannot, the pages come on first touch as before;
+// the block's contents do not change.
+void PrefaultPages(void* block, std::size_t bytes);
+
 } // namespace platform

@@ -44,6 +44,10 @@ public:
     float* normals = nullptr;
     int32_t vertexCount = 0;
     int32_t triangleCount = 0;
+
+private:
+    // The accounted block that holds the three arrays.
+    void* block_ = nullptr;
 };
 
 // ---- Regular grids --------------------------------------------------------------------------
