@@ -224,23 +224,8 @@ struct LayerStart {
 
 // ---- One thread's window --------------------------------------------------------------------
 
-// A block of elements, left unset: the walk writes every element before it
-// reads it.
-template <class T> class WorkBlock {
-public:
-    void Allocate(size_t n) {
-        block_ = WrittenBlock(n * sizeof(T), WrittenBlock::kLargeWork);
-        at_ = reinterpret_cast<T*>(block_.data());
-    }
-    T* data() const { return at_; }
-    T& operator[](size_t n) const { return at_[n]; }
-
-private:
-    WrittenBlock block_;
-    T* at_ = nullptr;
-};
-
-// Elements inside a window's block.
+// Elements left unset (the walk writes every element before it reads it),
+// inside a window's block.
 template <class T> class WorkArray {
 public:
     void Place(char* at) { at_ = reinterpret_cast<T*>(at); }
@@ -249,6 +234,18 @@ public:
 
 private:
     T* at_ = nullptr;
+};
+
+// Such elements in a block of their own.
+template <class T> class WorkBlock : public WorkArray<T> {
+public:
+    void Allocate(size_t n) {
+        block_ = WrittenBlock(n * sizeof(T), WrittenBlock::kLargeWork);
+        this->Place(block_.data());
+    }
+
+private:
+    WrittenBlock block_;
 };
 
 // Two layers of flags, row spans, edge vertex numbers (I, J and K edge of
