@@ -7,8 +7,8 @@
 // spreads the frames over several data files.  A second, three-dimensional scheme holds a tracer
 // plume that follows the anomaly and rises through twelve levels: the sample's volume, for
 // isosurfaces and slices; it carries an atmosphere as well (pressure in Pa, temperature in K,
-// relative humidity in percent, height and wind at every level), for soundings.  A third scheme holds the same wind on a coarser grid over the same
-// ground, as a model's winds often come.
+// relative humidity in percent, height and wind at every level), for soundings.  A third scheme
+// holds the same wind on a coarser grid over the same ground, as a model's winds often come.
 //
 // Usage: tolix_sample [data file path]   (default: ./Sample)
 #include <algorithm>

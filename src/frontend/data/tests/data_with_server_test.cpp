@@ -15,6 +15,7 @@
 #include "gui/application.h"
 
 #include <QCoreApplication>
+#include <QImage>
 
 #include <chrono>
 #include <cmath>
@@ -148,12 +149,14 @@ protected:
                 return frame.Int32At(260);
         return -1;
     }
-    // Shows the slice's operator of the kind, as its row's Set button does, and waits for the
-    // picture.
+    // Shows the slice's operator of the kind with the variable chosen in the data tree, as its
+    // row's Set button does, and waits for the picture.
     void ShowOperator(int32_t sliceId, int32_t kind) {
-        for (const MsgFrame_c& frame : Received(27))
-            if (frame.Int32At(0) == 0 && frame.Int32At(8) == sliceId && frame.Int32At(12) == kind) {
-                SndMsg(48, kSliceClass, sliceId, frame.Int32At(16), 1);
+        ObjectEntry_c* slice = FindObjectEntry(sliceId);
+        ASSERT_NE(slice, nullptr) << "no object " << sliceId;
+        for (const auto& op : slice->Operators())
+            if (op->Kind() == kind) {
+                op->Set();
                 SndMsg(58);
                 Pump([] { return false; }, 3);
                 return;
@@ -172,12 +175,23 @@ protected:
         ASSERT_NE(pressed.output.find("pressed"), std::string::npos) << pressed.output;
     }
 
-    // The graphics window as the X server shows it, kept for review.
-    void KeepGraphicsWindow(const std::string& name) {
+    // The graphics window as the X server shows it, kept for review; answers the drawn pixel
+    // nearest its centre (the place to press to hit what is drawn).
+    QPoint KeepGraphicsWindow(const std::string& name) {
         const std::string path = Kept(name + ".png");
         quor_test::runCommand("import -window \"$(xdotool search --name '^Graphics Window$' | "
                               "head -n 1)\" '" +
                               path + "'");
+        const QImage picture(QString::fromStdString(path));
+        const QPoint centre(picture.width() / 2, picture.height() / 2);
+        for (int r = 0; r < std::min(picture.width(), picture.height()) / 2; ++r)
+            for (int dy = -r; dy <= r; ++dy)
+                for (int dx = -r; dx <= r; ++dx)
+                    if ((std::abs(dx) == r || std::abs(dy) == r) &&
+                        (picture.pixel(centre + QPoint(dx, dy)) & 0xffffff) != 0)
+                        return centre + QPoint(dx, dy);
+        // Nothing drawn in colour: the centre, which the view of a loaded data set fills.
+        return centre;
     }
     static std::string Kept(const std::string& name) {
         const std::filesystem::path folder =
@@ -200,9 +214,9 @@ protected:
                 << Hex(command->frame.payload, command->size) << '\t' << expected << '\n';
         out.close();
         const quor_test::CommandResult result = quor_test::runCommand(
-            "PYTHONPATH=" QUOR_PEER_DIR " " + quor_test::python() + " -B " QUOR_SOURCE_DIR
-            "/src/frontend/core/tests/check_command_frames.py " +
-            table + " 2>&1");
+            "PYTHONPATH=" QUOR_PEER_DIR " " + quor_test::python() +
+            " -B " QUOR_SOURCE_DIR "/src/frontend/core/tests/check_command_frames.py " + table +
+            " 2>&1");
         EXPECT_EQ(result.status, 0) << result.output;
         EXPECT_NE(result.output.find(std::to_string(cases.size()) + " cases, 0 problems"),
                   std::string::npos)
@@ -230,8 +244,7 @@ TEST_F(DataWithServerTest, TheDataTreeFillsFromTheServerAndTellsItTheChoices) {
     const std::string name = std::filesystem::path(header).filename().string();
     EXPECT_EQ(Rows(Box("FileListBox")), std::vector<std::string>{name + " - " + header});
     EXPECT_EQ(Rows(Box("ClassListBox")), std::vector<std::string>{"Atmosphere"});
-    EXPECT_EQ(Rows(Box("DataSetListBox")),
-              (std::vector<std::string>{"Anomaly", "Plume", "Winds"}));
+    EXPECT_EQ(Rows(Box("DataSetListBox")), (std::vector<std::string>{"Anomaly", "Plume", "Winds"}));
     const std::vector<std::string> anomaly = Rows(Box("ScalarsListBox"));
     ASSERT_GE(anomaly.size(), 3u);
     // The sample's variables carry no comment: the name and the units.
@@ -263,8 +276,8 @@ TEST_F(DataWithServerTest, TheDataTreeFillsFromTheServerAndTellsItTheChoices) {
     // Choosing the plume announces its first scalar and vector; the chosen scalar is announced
     // from its selection and again from the selection by id.
     CheckCommands({
-        {&load, R"({"kind": 4, "path": ")" + header + R"(", "file_id": )" +
-                            std::to_string(fileId) + "}"},
+        {&load,
+         R"({"kind": 4, "path": ")" + header + R"(", "file_id": )" + std::to_string(fileId) + "}"},
         {&sets[0], R"({"data_set_id": )" + plume + "}"},
         {&scalars[scalars.size() - 3], R"({"name": "Tracer"})"},
         {&scalars[scalars.size() - 2], R"({"name": "RH"})"},
@@ -293,10 +306,13 @@ TEST_F(DataWithServerTest, TheDataTreeFillsFromTheServerAndTellsItTheChoices) {
 
 TEST_F(DataWithServerTest, TheInspectToolsRowsFillTheInspectionWindow) {
     LoadSample();
-    // The anomaly's temperature as a coloured field on its automatic slice.
+    // The anomaly's temperature, chosen in the data tree, as a coloured field on its automatic
+    // slice: what the tools pick.
+    Box("DataSetListBox")->setCurrentRow(0);
+    Box("ScalarsListBox")->setCurrentRow(0);
     ShowOperator(SliceOf(DataSetId("Anomaly")), kColouredField);
-    KeepGraphicsWindow("inspect_graphics_window");
-    PressInGraphicsWindow("Inspect Tool", 461, 403);
+    const QPoint drawn = KeepGraphicsWindow("inspect_graphics_window");
+    PressInGraphicsWindow("Inspect Tool", drawn.x(), drawn.y());
     ASSERT_TRUE(Pump([] { return InspectWindow() && !InspectWindow()->Rows().empty(); }, 30))
         << "no rows";
     Pump([] { return false; }, 1);
@@ -364,10 +380,12 @@ TEST_F(DataWithServerTest, ASoundingOfThePlumeDrawsTheSkewTDiagram) {
     };
     ASSERT_TRUE(Pump(madeSlice, 30)) << "no slice";
     Pump([] { return false; }, 1);
+    // The plume's temperature, chosen in the data tree, as a coloured field on the slice.
+    Box("DataSetListBox")->setCurrentRow(1);
+    Box("ScalarsListBox")->setCurrentRow(2);
     ShowOperator(SliceOf(plume, "Plume slice"), kColouredField);
-    KeepGraphicsWindow("sounding_graphics_window");
-
-    PressInGraphicsWindow("Skew Tool", 461, 403);
+    const QPoint drawn = KeepGraphicsWindow("sounding_graphics_window");
+    PressInGraphicsWindow("Skew Tool", drawn.x(), drawn.y());
     ASSERT_TRUE(Pump([] { return SkewSetupWindow() && SkewSetupWindow()->isVisible(); }, 30))
         << "no pick" << (popups.empty() ? "" : ": " + popups.front());
     SkewDialog* setup = SkewSetupWindow();
@@ -418,8 +436,9 @@ TEST_F(DataWithServerTest, ASoundingOfThePlumeDrawsTheSkewTDiagram) {
     for (size_t k = 1; k < pressures.size(); ++k)
         EXPECT_LT(pressures[k], pressures[k - 1]);
 
-    // The GIF of the diagram, read by Pillow: the control's size, the temperature's red (or the
-    // morning's blue), the isotherms' brown and the mixing-ratio lines' green.
+    // The GIF of the diagram, read by Pillow: the control's size (the width rounded up to a
+    // multiple of 4, as every GIF of the system), the temperature's red (or the morning's blue),
+    // the isotherms' brown and the mixing-ratio lines' green.
     const std::string gif = scratch.file("skew.gif");
     ASSERT_EQ(setup->Graph()->SaveGIF(gif), 0);
     std::filesystem::copy_file(gif, Kept("skew.gif"),
@@ -439,16 +458,16 @@ print(image.format, image.size[0], image.size[1],
         quor_test::runCommand(quor_test::python() + " " + script + " " + gif);
     ASSERT_EQ(read.status, 0) << read.output;
     const QSize size = setup->Graph()->Graph()->size();
-    EXPECT_EQ(read.output, "GIF " + std::to_string(size.width()) + " " +
+    EXPECT_EQ(read.output, "GIF " + std::to_string((size.width() + 3) / 4 * 4) + " " +
                                std::to_string(size.height()) + " 1 1 1\n");
 
     // The ten index lines, each a name and a value with two decimals (or "n/a").
     const std::array<std::string, 10> lines = diagram.IndexLines();
-    const char* names[] = {"zlcl", "lfc", "el", "lifted", "cape", "mcape", "convin", "tcap", "ki",
-                           "zfzl"};
+    const char* names[] = {"zlcl",  "lfc",    "el",   "lifted", "cape",
+                           "mcape", "convin", "tcap", "ki",     "zfzl"};
     for (size_t k = 0; k < lines.size(); ++k)
-        EXPECT_TRUE(std::regex_match(lines[k], std::regex(std::string(names[k]) +
-                                                          " (-?[0-9]+\\.[0-9]{2}|n/a)")))
+        EXPECT_TRUE(std::regex_match(
+            lines[k], std::regex(std::string(names[k]) + " (-?[0-9]+\\.[0-9]{2}|n/a)")))
             << lines[k];
     // A warm, moist ground layer under a conditionally unstable lapse rate: the parcel
     // condenses low and is buoyant aloft.
@@ -477,17 +496,16 @@ TEST_F(DataWithServerTest, TheDerivedRequestReachesTheServerWhichStartsTheCalcul
     EXPECT_FALSE(dialog->isVisible());
     const std::string program =
         (std::filesystem::path(QUOR_BINARY_DIR) / "bin" / "derived.exe").string();
-    CheckCommands({{&Sent(17)[0], R"({"program_path": ")" + program +
-                                      R"(", "program_name": "derived.exe", "output_path": ")" +
-                                      dialog->OutputPath() + R"(", "file_id": )" +
-                                      std::to_string(fileId) + R"(, "class_id": )" +
-                                      std::to_string(ClassId()) + R"(, "data_set_id": )" +
-                                      std::to_string(anomaly) + "}"}});
+    CheckCommands(
+        {{&Sent(17)[0], R"({"program_path": ")" + program +
+                            R"(", "program_name": "derived.exe", "output_path": ")" +
+                            dialog->OutputPath() + R"(", "file_id": )" + std::to_string(fileId) +
+                            R"(, "class_id": )" + std::to_string(ClassId()) +
+                            R"(, "data_set_id": )" + std::to_string(anomaly) + "}"}});
     // The server runs the calculator on the anomaly and tells the user how it ended; the
     // calculator's own selection of variables is not there yet, so it ends without an output.
     ASSERT_TRUE(Pump([this] { return !popups.empty(); }, 60)) << "no answer from the calculator";
-    EXPECT_NE(popups.front().find("derived variable process"), std::string::npos)
-        << popups.front();
+    EXPECT_NE(popups.front().find("derived variable process"), std::string::npos) << popups.front();
     // The loaded data is untouched.
     EXPECT_EQ(Rows(Box("ScalarsListBox")), scalarsBefore);
 }
