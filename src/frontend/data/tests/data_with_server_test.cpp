@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QTest>
 
 #include <chrono>
 #include <cmath>
@@ -121,6 +122,14 @@ protected:
     }
 
     QListWidget* Box(const char* name) const { return tree->Find<gui::ListBox>(name); }
+    // A press on a row of a list box, as the user makes it.
+    void Press(const char* name, int row) {
+        QCoreApplication::processEvents();
+        QListWidget* box = Box(name);
+        ASSERT_NE(box->item(row), nullptr) << name << " " << row;
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {},
+                          box->visualItemRect(box->item(row)).center());
+    }
 
     // Loads the sample through the data tree and waits for the server's answer.
     void LoadSample() {
@@ -259,31 +268,34 @@ TEST_F(DataWithServerTest, TheDataTreeFillsFromTheServerAndTellsItTheChoices) {
     EXPECT_EQ(dataSets->GetId(1), DataSetId("Plume"));
     Picture(tree, "data_tree_anomaly");
 
-    // The user chooses the class, the plume, its relative humidity and its wind.
+    // The user presses the class, the plume, its relative humidity and its wind. The class and
+    // the wind are the ones selected already: pressed again, they are told to the server again.
     commands.clear();
-    Box("ClassListBox")->setCurrentRow(0);
-    Box("DataSetListBox")->setCurrentRow(1);
+    Press("ClassListBox", 0);
+    Press("DataSetListBox", 1);
     EXPECT_EQ(Rows(Box("ScalarsListBox")).at(3), "RH - %");
-    Box("ScalarsListBox")->setCurrentRow(3);
-    Box("VectorsListBox")->setCurrentRow(0);
+    Press("ScalarsListBox", 3);
+    Press("VectorsListBox", 0);
     Picture(tree, "data_tree_plume");
-    const auto sets = Sent(15);
-    const auto scalars = Sent(14);
-    ASSERT_EQ(sets.size(), 1u);
-    ASSERT_GE(scalars.size(), 3u);
-    ASSERT_FALSE(Sent(75).empty());
+    ASSERT_EQ(Types(), (std::vector<int32_t>{13, 14, 75, 15, 14, 14, 75}));
     const std::string plume = std::to_string(DataSetId("Plume"));
-    // Choosing the plume announces its first scalar and vector; the chosen scalar is announced
-    // from its selection and again from the selection by id.
-    CheckCommands({
+    // Choosing the plume announces its first scalar and vector, then the plume; the chosen
+    // scalar is announced from its selection and again from the selection by id.
+    const std::string expected[] = {
+        R"({"class_id": )" + std::to_string(ClassId()) + "}",
+        R"({"name": "Tracer"})",
+        R"({"name": "Wind"})",
+        R"({"data_set_id": )" + plume + "}",
+        R"({"name": "RH"})",
+        R"({"name": "RH"})",
+        R"({"name": "Wind"})",
+    };
+    std::vector<std::pair<const SentCommand*, std::string>> cases = {
         {&load,
-         R"({"kind": 4, "path": ")" + header + R"(", "file_id": )" + std::to_string(fileId) + "}"},
-        {&sets[0], R"({"data_set_id": )" + plume + "}"},
-        {&scalars[scalars.size() - 3], R"({"name": "Tracer"})"},
-        {&scalars[scalars.size() - 2], R"({"name": "RH"})"},
-        {&scalars[scalars.size() - 1], R"({"name": "RH"})"},
-        {&Sent(75).back(), R"({"name": "Wind"})"},
-    });
+         R"({"kind": 4, "path": ")" + header + R"(", "file_id": )" + std::to_string(fileId) + "}"}};
+    for (size_t i = 0; i < commands.size(); ++i)
+        cases.push_back({&commands[i], expected[i]});
+    CheckCommands(cases);
     // The server took every choice without complaint, and still answers.
     Pump([] { return false; }, 1);
     EXPECT_TRUE(popups.empty()) << popups.front();
@@ -308,8 +320,8 @@ TEST_F(DataWithServerTest, TheInspectToolsRowsFillTheInspectionWindow) {
     LoadSample();
     // The anomaly's temperature, chosen in the data tree, as a coloured field on its automatic
     // slice: what the tools pick.
-    Box("DataSetListBox")->setCurrentRow(0);
-    Box("ScalarsListBox")->setCurrentRow(0);
+    Press("DataSetListBox", 0);
+    Press("ScalarsListBox", 0);
     ShowOperator(SliceOf(DataSetId("Anomaly")), kColouredField);
     const QPoint drawn = KeepGraphicsWindow("inspect_graphics_window");
     PressInGraphicsWindow("Inspect Tool", drawn.x(), drawn.y());
@@ -381,8 +393,8 @@ TEST_F(DataWithServerTest, ASoundingOfThePlumeDrawsTheSkewTDiagram) {
     ASSERT_TRUE(Pump(madeSlice, 30)) << "no slice";
     Pump([] { return false; }, 1);
     // The plume's temperature, chosen in the data tree, as a coloured field on the slice.
-    Box("DataSetListBox")->setCurrentRow(1);
-    Box("ScalarsListBox")->setCurrentRow(2);
+    Press("DataSetListBox", 1);
+    Press("ScalarsListBox", 2);
     ShowOperator(SliceOf(plume, "Plume slice"), kColouredField);
     const QPoint drawn = KeepGraphicsWindow("sounding_graphics_window");
     PressInGraphicsWindow("Skew Tool", drawn.x(), drawn.y());
