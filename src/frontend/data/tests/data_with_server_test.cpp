@@ -484,7 +484,24 @@ print(image.format, image.size[0], image.size[1],
     // A warm, moist ground layer under a conditionally unstable lapse rate: the parcel
     // condenses low and is buoyant aloft.
     EXPECT_TRUE(diagram.IndicesComputed());
-    EXPECT_NE(lines[0], "zlcl n/a");
+    ASSERT_NE(lines[0], "zlcl n/a");
+    // The LCL's height against the textbook: the dew point by Magnus' formula, the LCL's
+    // temperature by Bolton's, its pressure along the dry adiabat, its height between the
+    // levels by the logarithm of pressure.
+    const auto level = [&columns](int q, int k) {
+        return static_cast<double>(columns[static_cast<size_t>(q)].FloatAt(12 + 4 * k));
+    };
+    const double t0 = level(1, 0) - 273.15, rh = level(2, 0) / 100.0;
+    const double gamma = std::log(rh) + 17.67 * t0 / (t0 + 243.5);
+    const double td = 243.5 * gamma / (17.67 - gamma) + 273.15;
+    const double tLcl = 1.0 / (1.0 / (td - 56.0) + std::log((t0 + 273.15) / td) / 800.0) + 56.0;
+    const double pLcl = level(0, 0) * std::pow(tLcl / (t0 + 273.15), 3.5);
+    int k = 1;
+    while (k < 11 && level(0, k) > pLcl)
+        ++k;
+    const double f = std::log(level(0, k - 1) / pLcl) / std::log(level(0, k - 1) / level(0, k));
+    const double zLcl = level(3, k - 1) + f * (level(3, k) - level(3, k - 1));
+    EXPECT_NEAR(std::stod(lines[0].substr(5)), zLcl, 20.0) << lines[0];
     EXPECT_NE(lines[4], "cape 0.00");
     Picture(setup->Graph(), "skew_diagram");
 }
