@@ -28,21 +28,12 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using front_end_test::Hex;
 using front_end_test::MainArchive;
 using front_end_test::PopupsArchive;
 
 constexpr int32_t kSliceClass = 4;
 constexpr int32_t kColouredField = 1;
-
-std::string Hex(const unsigned char* bytes, int32_t size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (int32_t i = 0; i < size; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
-}
 
 std::vector<std::string> Rows(const QListWidget* box) {
     std::vector<std::string> rows;
@@ -63,13 +54,7 @@ protected:
         RootFolder = QUOR_BINARY_DIR;
         OutputFolder = scratch.path().string();
         InputFolder = scratch.path().string();
-        ASSERT_EQ(
-            quor_test::runCommand(std::string(TOLIX_SAMPLE_PROGRAM) + " " + scratch.file("Sample"))
-                .status,
-            0);
-        for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
-            if (entry.path().extension() == ".TLX" || entry.path().extension() == ".tlx")
-                header = entry.path().string();
+        header = MakeSample(TOLIX_SAMPLE_PROGRAM);
         ASSERT_FALSE(header.empty());
         tree = dynamic_cast<DataTreeDialog*>(DataTreeCreate(mainWindow.get(), MainArchive()));
         ASSERT_NE(tree, nullptr);
