@@ -6,8 +6,9 @@
 // slowly rising background, with a wind vector circling the anomaly.  A small file-size limit
 // spreads the frames over several data files.  A second, three-dimensional scheme holds a tracer
 // plume that follows the anomaly and rises through twelve levels: the sample's volume, for
-// isosurfaces and slices.  A third scheme holds the same wind on a coarser grid over the same
-// ground, as a model's winds often come.
+// isosurfaces and slices; it carries an atmosphere as well (pressure in Pa, temperature in K,
+// relative humidity in percent, height and wind at every level), for soundings.  A third scheme
+// holds the same wind on a coarser grid over the same ground, as a model's winds often come.
 //
 // Usage: tolix_sample [data file path]   (default: ./Sample)
 #include <algorithm>
@@ -70,6 +71,23 @@ float tracer(int frame, int i, int j, int k) {
     return static_cast<float>(100.0 * std::exp(-d2));
 }
 
+// The plume's atmosphere at one point and level: a warm, moist ground layer under a conditionally
+// unstable lapse rate, drying with height, with the anomaly's wind strengthening aloft.
+struct Air {
+    float pressure, temperature, humidity, u, v;
+};
+Air atmosphere(int frame, int i, int j, int k) {
+    const double z = LevelHeight * k;
+    Air air;
+    air.pressure = static_cast<float>(100000.0 * std::exp(-z / 8000.0));
+    air.temperature = static_cast<float>(temperature(frame, i, j) + 18.0 - 0.0065 * z);
+    air.humidity = static_cast<float>(std::max(85.0 - 0.011 * z, 5.0));
+    wind(frame, i, j, air.u, air.v);
+    air.u *= static_cast<float>(1.0 + 0.35 * k);
+    air.v *= static_cast<float>(1.0 + 0.35 * k);
+    return air;
+}
+
 int fail(TXErr& err, const char* what) {
     char text[TXErrMessageBufferSize] = {};
     err.GetErr(text, nullptr, nullptr, nullptr, -1);
@@ -107,7 +125,14 @@ int main(int argc, char** argv) {
         if (plume == nullptr)
             return fail(dataSet.err, "cannot create the plume");
         if (plume->ConfigureLocations(0, 1, "meters") != 1 ||
-            plume->DefineScalar("Tracer", "Tracer concentration", "g/kg", "", 1) < 0)
+            plume->DefineScalar("Tracer", "Tracer concentration", "g/kg", "", 1) < 0 ||
+            plume->DefineScalar("Pressure", "Air pressure", "Pa", "", 1) < 0 ||
+            plume->DefineScalar("Temperature", "Air temperature", "K", "", 1) < 0 ||
+            plume->DefineScalar("RH", "Relative humidity", "%", "", 1) < 0 ||
+            plume->DefineScalar("Height", "Height above ground", "m", "", 1) < 0 ||
+            plume->DefineScalar("U", "Eastward wind", "m/s", "", 1) < 0 ||
+            plume->DefineScalar("V", "Northward wind", "m/s", "", 1) < 0 ||
+            plume->DefineVector("Wind", "Wind", "U", "V", nullptr) < 0)
             return fail(plume->err, "cannot define the plume's variables");
         if (plume->EndDefine() != 1)
             return fail(plume->err, "cannot end the plume's definitions");
@@ -125,6 +150,7 @@ int main(int argc, char** argv) {
             return fail(winds->err, "cannot end the wind grid's definitions");
         const size_t volume = static_cast<size_t>(NX * NY * NZ);
         std::vector<float> px(volume), py(volume), pz(volume), c(volume);
+        std::vector<float> pp(volume), pt(volume), ph(volume), pu(volume), pv(volume);
         for (int k = 0; k < NZ; ++k)
             for (int j = 0; j < NY; ++j)
                 for (int i = 0; i < NX; ++i) {
@@ -169,10 +195,24 @@ int main(int argc, char** argv) {
                 return fail(grid->err, "cannot write a frame");
             for (int k = 0; k < NZ; ++k)
                 for (int j = 0; j < NY; ++j)
-                    for (int i = 0; i < NX; ++i)
-                        c[static_cast<size_t>((k * NY + j) * NX + i)] = tracer(f, i, j, k);
+                    for (int i = 0; i < NX; ++i) {
+                        const size_t n = static_cast<size_t>((k * NY + j) * NX + i);
+                        c[n] = tracer(f, i, j, k);
+                        const Air air = atmosphere(f, i, j, k);
+                        pp[n] = air.pressure;
+                        pt[n] = air.temperature;
+                        ph[n] = air.humidity;
+                        pu[n] = air.u;
+                        pv[n] = air.v;
+                    }
             if (plume->StartFrameWrite(-1) != 1 ||
                 plume->WriteScalarArray("Tracer", 0, -9, 0, -9, 0, -9, c.data()) != 1 ||
+                plume->WriteScalarArray("Pressure", 0, -9, 0, -9, 0, -9, pp.data()) != 1 ||
+                plume->WriteScalarArray("Temperature", 0, -9, 0, -9, 0, -9, pt.data()) != 1 ||
+                plume->WriteScalarArray("RH", 0, -9, 0, -9, 0, -9, ph.data()) != 1 ||
+                plume->WriteScalarArray("Height", 0, -9, 0, -9, 0, -9, pz.data()) != 1 ||
+                plume->WriteScalarArray("U", 0, -9, 0, -9, 0, -9, pu.data()) != 1 ||
+                plume->WriteScalarArray("V", 0, -9, 0, -9, 0, -9, pv.data()) != 1 ||
                 plume->SetTimeStamp(FirstFrameTime + FrameStep * f) != 1 ||
                 plume->EndCurrentFrame() != 1)
                 return fail(plume->err, "cannot write a plume frame");

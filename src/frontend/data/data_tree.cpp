@@ -10,7 +10,10 @@
 #include "gui/message_box.h"
 #include "ssclib/debug_log.h"
 
+#include <QTimer>
+
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -30,13 +33,26 @@ std::string BaseName(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+// A list box's selection goes to the list it shows. A press on the entry already selected
+// selects it again (which announces it once more to the server); a press that changed the
+// selection has already done so, within the same event.
 void Bind(gui::ListBox* box, DataList_c* (*current)()) {
     if (!box)
         return;
-    QObject::connect(box, &QListWidget::currentRowChanged, box, [current](int row) {
+    auto changedNow = std::make_shared<bool>(false);
+    QObject::connect(box, &QListWidget::currentRowChanged, box, [current, changedNow](int row) {
+        *changedNow = true;
+        QTimer::singleShot(0, [changedNow] { *changedNow = false; });
         if (DataList_c* list = current())
             list->SelectByIndex(row);
     });
+    QObject::connect(box, &QAbstractItemView::pressed, box,
+                     [current, changedNow](const QModelIndex& index) {
+                         if (*changedNow || !index.isValid())
+                             return;
+                         if (DataList_c* list = current())
+                             list->SelectByIndex(index.row());
+                     });
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "testing/gui_application.h"
 #include "testing/test_support.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -143,6 +145,36 @@ TEST_F(DataTree, SelectionsSendTheirCommands) {
     DT_CurVectorList()->SelectById(13);
     ASSERT_EQ(watch.Types(), std::vector<int>{75});
     EXPECT_EQ(TextField(watch.commands[0], 0), "Wind");
+}
+
+// The user's presses on the list boxes: one on another entry selects it once; one on the entry
+// already selected selects it again, which tells the server once more.
+TEST_F(DataTree, PressesOnTheListBoxesSelectAsTheUserDoes) {
+    FeedSample(3, "/data/sample.TOLIX");
+    tree->show();
+    const auto press = [this](const char* name, int row) {
+        gui::ListBox* box = Box(name);
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {},
+                          box->visualItemRect(box->item(row)).center());
+    };
+    const struct {
+        const char* box;
+        int row;
+        std::vector<int> types;
+    } cases[] = {
+        {"ClassListBox", 0, {13}},       // the only class, already selected
+        {"ScalarsListBox", 1, {14, 14}}, // another scalar: notice and selection by id
+        {"ScalarsListBox", 1, {14}},     // the same scalar again
+        {"VectorsListBox", 0, {75}},     // the only vector, already selected
+    };
+    for (const auto& c : cases) {
+        // Presses come one event at a time.
+        QCoreApplication::processEvents();
+        CommandWatch watch;
+        press(c.box, c.row);
+        EXPECT_EQ(watch.Types(), c.types) << c.box << " " << c.row;
+    }
+    EXPECT_EQ(DT_CurScalarList()->GetSelected(), 1);
 }
 
 TEST_F(DataTree, EntriesAreKeyedByTheServersIds) {

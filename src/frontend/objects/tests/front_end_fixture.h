@@ -53,6 +53,17 @@ inline std::string Squeezed(const std::string& text) {
     return std::regex_replace(text, std::regex("\\s+"), " ");
 }
 
+// Bytes as lower-case hexadecimal digits, for the link's Python codec.
+inline std::string Hex(const unsigned char* bytes, int32_t size) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (int32_t i = 0; i < size; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    return text;
+}
+
 struct SentCommand {
     MsgFrame_c frame;
     int32_t size = 0;
@@ -111,6 +122,19 @@ protected:
         SetPopupParent(nullptr);
         mainWindow.reset();
         ssDebugClose();
+    }
+
+    // The sample data set written by the sample program into the test's folder; the path of its
+    // header file, empty when it was not made.
+    std::string MakeSample(const std::string& program) {
+        const quor_test::CommandResult made =
+            quor_test::runCommand(program + " " + scratch.file("Sample"));
+        EXPECT_EQ(made.status, 0) << made.output;
+        std::string header;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
+            if (entry.path().extension() == ".TLX" || entry.path().extension() == ".tlx")
+                header = entry.path().string();
+        return made.status == 0 ? header : std::string();
     }
 
     // The rows of the operator panel as the main window's layout holds them.

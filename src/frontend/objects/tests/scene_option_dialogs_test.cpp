@@ -33,14 +33,7 @@ protected:
         RootFolder = QUOR_BINARY_DIR;
         OutputFolder = scratch.path().string();
         InputFolder = scratch.path().string();
-        ASSERT_EQ(
-            quor_test::runCommand(std::string(TOLIX_SAMPLE_PROGRAM) + " " + scratch.file("Sample"))
-                .status,
-            0);
-        std::string header;
-        for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
-            if (entry.path().extension() == ".TLX" || entry.path().extension() == ".tlx")
-                header = entry.path().string();
+        const std::string header = MakeSample(TOLIX_SAMPLE_PROGRAM);
         ASSERT_FALSE(header.empty());
         ASSERT_EQ(quor_test::runCommand(std::string(QUOR_SAMPLE_SCENE_PROGRAM) + " " + header +
                                         " " + scratch.file("scene.cfg"))

@@ -23,6 +23,7 @@
 namespace {
 
 using front_end_test::FrontEndTest;
+using front_end_test::Hex;
 
 // Operator ids of the recording.
 constexpr int32_t kSlice = 16, kMap = 30, kPlume = 32;
@@ -49,16 +50,6 @@ std::vector<Recorded> Recording() {
         messages.push_back(std::move(message));
     }
     return messages;
-}
-
-std::string Hex(const unsigned char* bytes, int32_t size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (int32_t i = 0; i < size; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
 }
 
 class ServerReplay : public FrontEndTest {

@@ -90,15 +90,19 @@ class LoadCommand(unittest.TestCase):
         plume_scalars = [f["name"] for f in frames
                          if f["type"] == 33 and f["data_set_id"] == sets[1]["data_set_id"]]
         self.assertEqual(plume_scalars[0], "Tracer")
+        # The plume's atmosphere, for soundings.
+        self.assertEqual(plume_scalars[1:7],
+                         ["Pressure", "Temperature", "RH", "Height", "U", "V"])
         scalars = [f for f in frames
                    if f["type"] == 33 and f["data_set_id"] == data_set["data_set_id"]]
         self.assertEqual([s["name"] for s in scalars][:4], ["Temperature", "U", "V", "Wind"])
         self.assertEqual(scalars[0]["units"], "K")
         self.assertEqual(len({s["record_id"] for s in scalars}), len(scalars))
         vectors = [f for f in frames if f["type"] == 44]
-        self.assertEqual([v["name"] for v in vectors], ["Wind", "Wind"])
+        self.assertEqual([v["name"] for v in vectors], ["Wind", "Wind", "Wind"])
         self.assertEqual(vectors[0]["data_set_id"], data_set["data_set_id"])
-        self.assertEqual(vectors[1]["data_set_id"], sets[2]["data_set_id"])
+        self.assertEqual(vectors[1]["data_set_id"], sets[1]["data_set_id"])
+        self.assertEqual(vectors[2]["data_set_id"], sets[2]["data_set_id"])
         self.assertGreater(types.index(44), types.index(33))
         self.assertEqual([f for f in frames if f["type"] == 11],
                          [{"type": 11, "file_id": 21, "loaded": 1}])

@@ -1,0 +1,527 @@
+// The data unit against the real graphics server and the sample data set, on an X display of its
+// own: the data tree fills from the server's back-messages and tells the server what the user
+// chooses, the inspect tool's rows reach the inspection window, the derived-variable request
+// reaches the server, and a sounding of the sample's plume picked with the Skew-T tool comes
+// back as columns that draw the Skew-T/log-p diagram, saved as a GIF that Pillow reads. Pictures
+// of the windows are kept beside the build for review.
+#include "front_end_fixture.h"
+
+#include "controls/slicer_dialog.h"
+#include "core/program_globals.h"
+#include "data/data_tree.h"
+#include "data/derived_dialog.h"
+#include "data/inspect_dialog.h"
+#include "data/skew_dialogs.h"
+#include "gui/application.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QTest>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using front_end_test::Hex;
+using front_end_test::MainArchive;
+using front_end_test::PopupsArchive;
+
+constexpr int32_t kSliceClass = 4;
+constexpr int32_t kColouredField = 1;
+
+std::vector<std::string> Rows(const QListWidget* box) {
+    std::vector<std::string> rows;
+    for (int i = 0; box && i < box->count(); ++i)
+        rows.push_back(box->item(i)->text().toStdString());
+    return rows;
+}
+
+class DataWithServerTest : public front_end_test::FrontEndTest {
+protected:
+    using SentCommand = front_end_test::SentCommand;
+
+    void SetUp() override {
+        FrontEndTest::SetUp();
+        static int count = 0;
+        setenv("QUOR_LINK_SUFFIX",
+               Format("_data_%d_%d", static_cast<int>(getpid()), ++count).c_str(), 1);
+        RootFolder = QUOR_BINARY_DIR;
+        OutputFolder = scratch.path().string();
+        InputFolder = scratch.path().string();
+        header = MakeSample(TOLIX_SAMPLE_PROGRAM);
+        ASSERT_FALSE(header.empty());
+        tree = dynamic_cast<DataTreeDialog*>(DataTreeCreate(mainWindow.get(), MainArchive()));
+        ASSERT_NE(tree, nullptr);
+        OperatorsDialogCreate(mainWindow.get(), MainArchive());
+        ToolkitCreate(mainWindow.get(), MainArchive());
+        InitChildConn();
+        ASSERT_NE(ServerProcessId(), 0);
+        ASSERT_TRUE(Pump([] { return ServerReady(); }, 120)) << "the server did not start";
+        // The graphics window as the front end opens it at start-up (once per process; each
+        // test has a server of its own).
+        SndMsg(7, 1, 177, 162, 923, 807, gui::Application::WindowSystemHandle(mainWindow.get()));
+    }
+    void TearDown() override {
+        if (ServerReady() && !ServerLost()) {
+            SndMsg(57);
+            Pump([] { return false; }, 2);
+        }
+        CloseCommLink();
+        ToolkitClose();
+        SetSlicerPeers({});
+        unsetenv("QUOR_LINK_SUFFIX");
+        FrontEndTest::TearDown();
+    }
+
+    // Hands back-messages to the windows, keeping each, until the condition holds or the
+    // seconds are over.
+    bool Pump(const std::function<bool()>& done, double seconds) {
+        const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        for (;;) {
+            FlushMsgQueue();
+            MsgFrame_c frame;
+            while (GetBackMsg(&frame) == 1) {
+                received.push_back(frame);
+                DispatchBackMsg(frame);
+            }
+            QCoreApplication::processEvents();
+            if (done())
+                return true;
+            if (Clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    std::vector<MsgFrame_c> Received(int32_t type) const {
+        std::vector<MsgFrame_c> found;
+        for (const MsgFrame_c& frame : received)
+            if (frame.type == type)
+                found.push_back(frame);
+        return found;
+    }
+
+    QListWidget* Box(const char* name) const { return tree->Find<gui::ListBox>(name); }
+    // A press on a row of a list box, as the user makes it.
+    void Press(const char* name, int row) {
+        QCoreApplication::processEvents();
+        QListWidget* box = Box(name);
+        ASSERT_NE(box->item(row), nullptr) << name << " " << row;
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {},
+                          box->visualItemRect(box->item(row)).center());
+    }
+
+    // Loads the sample through the data tree and waits for the server's answer.
+    void LoadSample() {
+        tree->LoadFile(header);
+        ASSERT_TRUE(Pump([this] { return !Received(11).empty(); }, 120)) << "no load answer";
+        Pump([] { return false; }, 1);
+    }
+
+    // The data set of the sample's class with the name.
+    int32_t DataSetId(const std::string& name) const {
+        for (const MsgFrame_c& frame : Received(9))
+            if (msg::ReadText(frame, 0, 256) == name)
+                return frame.Int32At(260);
+        return -1;
+    }
+    int32_t ClassId() const {
+        const auto classes = Received(7);
+        return classes.empty() ? -1 : classes.front().Int32At(260);
+    }
+
+    // The slice the server made on the data set (an automatic slice or one made by the slicer).
+    int32_t SliceOf(int32_t dataSetId, const std::string& name = "") const {
+        for (const MsgFrame_c& frame : Received(19))
+            if (frame.Int32At(256) == kSliceClass && frame.Int32At(264) == dataSetId &&
+                (name.empty() || msg::ReadText(frame, 0, 256) == name))
+                return frame.Int32At(260);
+        return -1;
+    }
+    // Shows the slice's operator of the kind with the variable chosen in the data tree, as its
+    // row's Set button does, and waits for the picture.
+    void ShowOperator(int32_t sliceId, int32_t kind) {
+        ObjectEntry_c* slice = FindObjectEntry(sliceId);
+        ASSERT_NE(slice, nullptr) << "no object " << sliceId;
+        for (const auto& op : slice->Operators())
+            if (op->Kind() == kind) {
+                op->Set();
+                SndMsg(58);
+                Pump([] { return false; }, 3);
+                return;
+            }
+        ADD_FAILURE() << "no operator of kind " << kind << " on object " << sliceId;
+    }
+
+    // Presses the left button at a place of the graphics window, with the tool of the palette.
+    void PressInGraphicsWindow(const std::string& tool, int x, int y) {
+        SelectToolByName(tool);
+        Pump([] { return false; }, 1.5);
+        const quor_test::CommandResult pressed = quor_test::runCommand(
+            "w=$(xdotool search --name '^Graphics Window$' | head -n 1) && xdotool mousemove "
+            "--window $w " +
+            std::to_string(x) + " " + std::to_string(y) + " click 1 && echo pressed");
+        ASSERT_NE(pressed.output.find("pressed"), std::string::npos) << pressed.output;
+    }
+
+    // The graphics window as the X server shows it, kept for review; answers the drawn pixel
+    // nearest its centre (the place to press to hit what is drawn).
+    QPoint KeepGraphicsWindow(const std::string& name) {
+        const std::string path = Kept(name + ".png");
+        quor_test::runCommand("import -window \"$(xdotool search --name '^Graphics Window$' | "
+                              "head -n 1)\" '" +
+                              path + "'");
+        const QImage picture(QString::fromStdString(path));
+        const QPoint centre(picture.width() / 2, picture.height() / 2);
+        for (int r = 0; r < std::min(picture.width(), picture.height()) / 2; ++r)
+            for (int dy = -r; dy <= r; ++dy)
+                for (int dx = -r; dx <= r; ++dx)
+                    if ((std::abs(dx) == r || std::abs(dy) == r) &&
+                        (picture.pixel(centre + QPoint(dx, dy)) & 0xffffff) != 0)
+                        return centre + QPoint(dx, dy);
+        // Nothing drawn in colour: the centre, which the view of a loaded data set fills.
+        return centre;
+    }
+    static std::string Kept(const std::string& name) {
+        const std::filesystem::path folder =
+            std::filesystem::path(QUOR_BINARY_DIR) / "screenshots" / "frontend_data";
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        return (folder / name).string();
+    }
+    static void Picture(QWidget* window, const std::string& name) {
+        window->grab().save(QString::fromStdString(Kept(name + ".png")));
+    }
+
+    // Checks every command of the table with the link's own codec; each case is the command's
+    // type and its fields as JSON.
+    void CheckCommands(const std::vector<std::pair<const SentCommand*, std::string>>& cases) {
+        const std::string table = scratch.file("frames.txt");
+        std::ofstream out(table);
+        for (const auto& [command, expected] : cases)
+            out << command->type() << '\t' << command->size << '\t'
+                << Hex(command->frame.payload, command->size) << '\t' << expected << '\n';
+        out.close();
+        const quor_test::CommandResult result = quor_test::runCommand(
+            "PYTHONPATH=" QUOR_PEER_DIR " " + quor_test::python() +
+            " -B " QUOR_SOURCE_DIR "/src/frontend/core/tests/check_command_frames.py " + table +
+            " 2>&1");
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_NE(result.output.find(std::to_string(cases.size()) + " cases, 0 problems"),
+                  std::string::npos)
+            << result.output;
+    }
+
+    std::string header;
+    DataTreeDialog* tree = nullptr;
+    std::vector<MsgFrame_c> received;
+};
+
+TEST_F(DataWithServerTest, TheDataTreeFillsFromTheServerAndTellsItTheChoices) {
+    commands.clear();
+    LoadSample();
+    ASSERT_EQ(Sent(22).size(), 1u);
+    const SentCommand load = Sent(22)[0];
+    const int32_t fileId = load.Word(66);
+    for (int32_t type : {7, 9, 11, 33, 44})
+        EXPECT_FALSE(Received(type).empty()) << "no back-message " << type;
+    EXPECT_EQ(Received(11).back().Int32At(4), 1) << "the load failed";
+    EXPECT_TRUE(popups.empty()) << popups.front();
+
+    // One file, shown by name and path; its class; the three data sets, the first selected with
+    // its scalars (name, comment and units) and vector.
+    const std::string name = std::filesystem::path(header).filename().string();
+    EXPECT_EQ(Rows(Box("FileListBox")), std::vector<std::string>{name + " - " + header});
+    EXPECT_EQ(Rows(Box("ClassListBox")), std::vector<std::string>{"Atmosphere"});
+    EXPECT_EQ(Rows(Box("DataSetListBox")), (std::vector<std::string>{"Anomaly", "Plume", "Winds"}));
+    const std::vector<std::string> anomaly = Rows(Box("ScalarsListBox"));
+    ASSERT_GE(anomaly.size(), 3u);
+    // The sample's variables carry no comment: the name and the units.
+    EXPECT_EQ(anomaly[0], "Temperature - K");
+    EXPECT_EQ(anomaly[1], "U - m/s");
+    EXPECT_EQ(Rows(Box("VectorsListBox")), std::vector<std::string>{"Wind"});
+    // The data sets carry their kinds: the plume is the one volume.
+    DataList_c* dataSets = DT_CurDataSetList();
+    ASSERT_NE(dataSets, nullptr);
+    EXPECT_EQ(dataSets->GetValue(0), 1);
+    EXPECT_EQ(dataSets->GetValue(1), 2);
+    EXPECT_EQ(dataSets->GetId(1), DataSetId("Plume"));
+    Picture(tree, "data_tree_anomaly");
+
+    // The user presses the class, the plume, its relative humidity and its wind. The class and
+    // the wind are the ones selected already: pressed again, they are told to the server again.
+    commands.clear();
+    Press("ClassListBox", 0);
+    Press("DataSetListBox", 1);
+    EXPECT_EQ(Rows(Box("ScalarsListBox")).at(3), "RH - %");
+    Press("ScalarsListBox", 3);
+    Press("VectorsListBox", 0);
+    Picture(tree, "data_tree_plume");
+    ASSERT_EQ(Types(), (std::vector<int32_t>{13, 14, 75, 15, 14, 14, 75}));
+    const std::string plume = std::to_string(DataSetId("Plume"));
+    // Choosing the plume announces its first scalar and vector, then the plume; the chosen
+    // scalar is announced from its selection and again from the selection by id.
+    const std::string expected[] = {
+        R"({"class_id": )" + std::to_string(ClassId()) + "}",
+        R"({"name": "Tracer"})",
+        R"({"name": "Wind"})",
+        R"({"data_set_id": )" + plume + "}",
+        R"({"name": "RH"})",
+        R"({"name": "RH"})",
+        R"({"name": "Wind"})",
+    };
+    std::vector<std::pair<const SentCommand*, std::string>> cases = {
+        {&load,
+         R"({"kind": 4, "path": ")" + header + R"(", "file_id": )" + std::to_string(fileId) + "}"}};
+    for (size_t i = 0; i < commands.size(); ++i)
+        cases.push_back({&commands[i], expected[i]});
+    CheckCommands(cases);
+    // The server took every choice without complaint, and still answers.
+    Pump([] { return false; }, 1);
+    EXPECT_TRUE(popups.empty()) << popups.front();
+
+    // Unloading the file, confirmed, empties every list and tells the server.
+    questionAnswer = gui::BoxAnswer::Yes;
+    commands.clear();
+    tree->UnloadSelected();
+    EXPECT_EQ(popups, std::vector<std::string>{"Unload '" + name + "'"});
+    popups.clear();
+    ASSERT_EQ(Sent(23).size(), 1u);
+    CheckCommands({{&Sent(23)[0], R"({"kind": 4, "file_id": )" + std::to_string(fileId) + "}"}});
+    for (const char* box :
+         {"FileListBox", "ClassListBox", "DataSetListBox", "ScalarsListBox", "VectorsListBox"})
+        EXPECT_TRUE(Rows(Box(box)).empty()) << box;
+    EXPECT_TRUE(Sent(14).empty());
+    Pump([] { return false; }, 1);
+    EXPECT_TRUE(popups.empty()) << popups.front();
+}
+
+TEST_F(DataWithServerTest, TheInspectToolsRowsFillTheInspectionWindow) {
+    LoadSample();
+    // The anomaly's temperature, chosen in the data tree, as a coloured field on its automatic
+    // slice: what the tools pick.
+    Press("DataSetListBox", 0);
+    Press("ScalarsListBox", 0);
+    ShowOperator(SliceOf(DataSetId("Anomaly")), kColouredField);
+    const QPoint drawn = KeepGraphicsWindow("inspect_graphics_window");
+    PressInGraphicsWindow("Inspect Tool", drawn.x(), drawn.y());
+    ASSERT_TRUE(Pump([] { return InspectWindow() && !InspectWindow()->Rows().empty(); }, 30))
+        << "no rows";
+    Pump([] { return false; }, 1);
+    InspectDialog* window = InspectWindow();
+    // Every row the server sent, in its order, each text with its leading blank.
+    std::vector<MsgFrame_c> rows;
+    for (const MsgFrame_c& frame : Received(8))
+        if (frame.Int32At(0) == 1)
+            rows.push_back(frame);
+    ASSERT_EQ(window->Rows().size(), rows.size());
+    bool temperature = false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(window->Rows()[i].texts[0], " " + msg::ReadText(rows[i], 4, 256));
+        EXPECT_EQ(window->Rows()[i].texts[2], " " + msg::ReadText(rows[i], 516, 256));
+        if (window->Rows()[i].texts[0] == " Temperature") {
+            temperature = true;
+            EXPECT_EQ(window->Rows()[i].texts[3], " K");
+            const double kelvin = std::stod(window->Rows()[i].texts[2]);
+            EXPECT_GT(kelvin, 260.0);
+            EXPECT_LT(kelvin, 320.0);
+        }
+    }
+    EXPECT_TRUE(temperature) << "no temperature row";
+    // The window shows the first rows, as many as fit.
+    EXPECT_TRUE(window->isVisible());
+    const int shown = std::min<int>(window->GetNumDisplayable(), static_cast<int>(rows.size()));
+    ASSERT_GT(shown, 0);
+    EXPECT_EQ(window->Line(0)[0]->text().toStdString(), window->Rows()[0].texts[0]);
+    EXPECT_TRUE(window->Line(shown - 1)[2]->isVisible());
+    Picture(window, "inspection");
+}
+
+// A combo box's first item that starts with the text; -1 when none.
+int ItemStarting(QComboBox* box, const std::string& start) {
+    for (int i = 0; box && i < box->count(); ++i)
+        if (box->itemText(i).toStdString().rfind(start, 0) == 0)
+            return i;
+    return -1;
+}
+
+TEST_F(DataWithServerTest, ASoundingOfThePlumeDrawsTheSkewTDiagram) {
+    LoadSample();
+    const int32_t plume = DataSetId("Plume");
+    ASSERT_GE(plume, 0);
+    // A slice through the plume, made by the slicer as the user makes one.
+    SetSlicerPeers({[this, plume](int32_t& classId, int32_t& setId) {
+                        classId = ClassId();
+                        setId = plume;
+                        return true;
+                    },
+                    [](const std::string&, ObjectNameCallback callback) {
+                        callback(std::string("Plume slice"));
+                    }});
+    SlicerDialogCreate(nullptr, MainArchive());
+    std::unique_ptr<SlicerDialog> slicer(TheSlicerDialog());
+    ASSERT_NE(slicer, nullptr);
+    SlicerDialogSetup("Slice 1", 0, ClassId(), plume, nullptr);
+    ASSERT_TRUE(Pump([this] { return !Received(38).empty(); }, 30)) << "no preview";
+    ASSERT_EQ(slicer->ApplyPressed(), 1);
+    const auto madeSlice = [this] {
+        for (const MsgFrame_c& frame : Received(19))
+            if (msg::ReadText(frame, 0, 256) == "Plume slice" && frame.Int32At(256) == kSliceClass)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(Pump(madeSlice, 30)) << "no slice";
+    Pump([] { return false; }, 1);
+    // The plume's temperature, chosen in the data tree, as a coloured field on the slice.
+    Press("DataSetListBox", 1);
+    Press("ScalarsListBox", 2);
+    ShowOperator(SliceOf(plume, "Plume slice"), kColouredField);
+    const QPoint drawn = KeepGraphicsWindow("sounding_graphics_window");
+    PressInGraphicsWindow("Skew Tool", drawn.x(), drawn.y());
+    ASSERT_TRUE(Pump([] { return SkewSetupWindow() && SkewSetupWindow()->isVisible(); }, 30))
+        << "no pick" << (popups.empty() ? "" : ": " + popups.front());
+    SkewDialog* setup = SkewSetupWindow();
+    // The plume's pressure in Pa, temperature in K, relative humidity in percent.
+    const struct {
+        const char* combo;
+        const char* scalar;
+    } choices[] = {{"PressureCombobox", "Pressure"},
+                   {"TempCombobox", "Temperature"},
+                   {"MoistureCombobox", "RH"},
+                   {"HeightComboBox", "Height"},
+                   {"WindComboBox", "Wind"}};
+    for (const auto& choice : choices) {
+        auto* combo = setup->Find<gui::ComboBox>(choice.combo);
+        ASSERT_NE(combo, nullptr) << choice.combo;
+        const int index = ItemStarting(combo, choice.scalar);
+        ASSERT_GE(index, 0) << choice.combo;
+        combo->setCurrentIndex(index);
+    }
+    for (const char* toggle : {"PressurePaButton", "TempKButton", "RelHumButton", "RelHumPButton"})
+        setup->Find<gui::PushButton>(toggle)->click();
+    Picture(setup, "sounding_setup");
+    commands.clear();
+    received.clear();
+    setup->Find<gui::PushButton>("ApplyButton")->click();
+    ASSERT_EQ(Sent(67).size(), 1u);
+    ASSERT_TRUE(Pump([setup] { return setup->Graph()->isVisible(); }, 30))
+        << "no diagram" << (popups.empty() ? "" : ": " + popups.front());
+    EXPECT_TRUE(popups.empty()) << popups.front();
+
+    // The server's columns: pressure, temperature, moisture, height, the wind's two components
+    // and the closing message, each of the plume's twelve levels.
+    const auto columns = Received(37);
+    ASSERT_EQ(columns.size(), 7u);
+    for (int q = 0; q < 6; ++q) {
+        EXPECT_EQ(columns[static_cast<size_t>(q)].Int32At(4), q + 1);
+        EXPECT_EQ(columns[static_cast<size_t>(q)].Int32At(8), 12);
+    }
+    EXPECT_EQ(columns[6].Int32At(0), 2);
+    const float surfacePa = columns[0].FloatAt(12);
+    EXPECT_NEAR(surfacePa, 100000.0f, 1.0f);
+
+    // The diagram holds the sounding in mb and degrees Celsius.
+    SkewDiagram& diagram = setup->Graph()->Graph()->Diagram();
+    const std::vector<float>& pressures = diagram.TemperaturePressures();
+    ASSERT_EQ(pressures.size(), 12u);
+    EXPECT_NEAR(pressures[0], 1000.0f, 0.01f);
+    for (size_t k = 1; k < pressures.size(); ++k)
+        EXPECT_LT(pressures[k], pressures[k - 1]);
+
+    // The GIF of the diagram, read by Pillow: the control's size (the width rounded up to a
+    // multiple of 4, as every GIF of the system), the temperature's red (or the morning's blue),
+    // the isotherms' brown and the mixing-ratio lines' green.
+    const std::string gif = scratch.file("skew.gif");
+    ASSERT_EQ(setup->Graph()->SaveGIF(gif), 0);
+    std::filesystem::copy_file(gif, Kept("skew.gif"),
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string script = scratch.file("skew.py");
+    std::ofstream(script) << R"(import sys
+from PIL import Image
+image = Image.open(sys.argv[1])
+image.load()
+rgb = image.convert('RGB')
+colours = set(c for _, c in rgb.getcolors(1 << 20))
+print(image.format, image.size[0], image.size[1],
+      int((255, 0, 0) in colours or (0, 0, 255) in colours),
+      int((200, 120, 20) in colours), int((0, 150, 0) in colours))
+)";
+    const quor_test::CommandResult read =
+        quor_test::runCommand(quor_test::python() + " " + script + " " + gif);
+    ASSERT_EQ(read.status, 0) << read.output;
+    const QSize size = setup->Graph()->Graph()->size();
+    EXPECT_EQ(read.output, "GIF " + std::to_string((size.width() + 3) / 4 * 4) + " " +
+                               std::to_string(size.height()) + " 1 1 1\n");
+
+    // The ten index lines, each a name and a value with two decimals (or "n/a").
+    const std::array<std::string, 10> lines = diagram.IndexLines();
+    const char* names[] = {"zlcl",  "lfc",    "el",   "lifted", "cape",
+                           "mcape", "convin", "tcap", "ki",     "zfzl"};
+    for (size_t k = 0; k < lines.size(); ++k)
+        EXPECT_TRUE(std::regex_match(
+            lines[k], std::regex(std::string(names[k]) + " (-?[0-9]+\\.[0-9]{2}|n/a)")))
+            << lines[k];
+    // A warm, moist ground layer under a conditionally unstable lapse rate: the parcel
+    // condenses low and is buoyant aloft.
+    EXPECT_TRUE(diagram.IndicesComputed());
+    ASSERT_NE(lines[0], "zlcl n/a");
+    // The LCL's height against the textbook: the dew point by Magnus' formula, the LCL's
+    // temperature by Bolton's, its pressure along the dry adiabat, its height between the
+    // levels by the logarithm of pressure.
+    const auto level = [&columns](int q, int k) {
+        return static_cast<double>(columns[static_cast<size_t>(q)].FloatAt(12 + 4 * k));
+    };
+    const double t0 = level(1, 0) - 273.15, rh = level(2, 0) / 100.0;
+    const double gamma = std::log(rh) + 17.67 * t0 / (t0 + 243.5);
+    const double td = 243.5 * gamma / (17.67 - gamma) + 273.15;
+    const double tLcl = 1.0 / (1.0 / (td - 56.0) + std::log((t0 + 273.15) / td) / 800.0) + 56.0;
+    const double pLcl = level(0, 0) * std::pow(tLcl / (t0 + 273.15), 3.5);
+    int k = 1;
+    while (k < 11 && level(0, k) > pLcl)
+        ++k;
+    const double f = std::log(level(0, k - 1) / pLcl) / std::log(level(0, k - 1) / level(0, k));
+    const double zLcl = level(3, k - 1) + f * (level(3, k) - level(3, k - 1));
+    EXPECT_NEAR(std::stod(lines[0].substr(5)), zLcl, 20.0) << lines[0];
+    EXPECT_NE(lines[4], "cape 0.00");
+    Picture(setup->Graph(), "skew_diagram");
+}
+
+TEST_F(DataWithServerTest, TheDerivedRequestReachesTheServerWhichStartsTheCalculator) {
+    LoadSample();
+    const int32_t fileId = DT_GetFileList()->GetId(0);
+    const int32_t anomaly = DataSetId("Anomaly");
+    const std::vector<std::string> scalarsBefore = Rows(Box("ScalarsListBox"));
+    DerivedDialogRaise(mainWindow.get(), PopupsArchive(), scratch.path().string());
+    DerivedDialog* dialog = DerivedWindow();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    // Choosing the file picks its class and first data set, the anomaly with its wind.
+    dialog->Find<gui::ComboBox>("FileCombo")->setCurrentIndex(0);
+    dialog->OnFileSelected(0);
+    Picture(dialog, "derived_request");
+    commands.clear();
+    dialog->Find<gui::PushButton>("OkButton")->click();
+    ASSERT_EQ(Sent(17).size(), 1u);
+    EXPECT_FALSE(dialog->isVisible());
+    const std::string program =
+        (std::filesystem::path(QUOR_BINARY_DIR) / "bin" / "derived.exe").string();
+    CheckCommands(
+        {{&Sent(17)[0], R"({"program_path": ")" + program +
+                            R"(", "program_name": "derived.exe", "output_path": ")" +
+                            dialog->OutputPath() + R"(", "file_id": )" + std::to_string(fileId) +
+                            R"(, "class_id": )" + std::to_string(ClassId()) +
+                            R"(, "data_set_id": )" + std::to_string(anomaly) + "}"}});
+    // The server runs the calculator on the anomaly and tells the user how it ended; the
+    // calculator's own selection of variables is not there yet, so it ends without an output.
+    ASSERT_TRUE(Pump([this] { return !popups.empty(); }, 60)) << "no answer from the calculator";
+    EXPECT_NE(popups.front().find("derived variable process"), std::string::npos) << popups.front();
+    // The loaded data is untouched.
+    EXPECT_EQ(Rows(Box("ScalarsListBox")), scalarsBefore);
+}
+
+} // namespace
