@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 namespace {
 
@@ -121,5 +122,12 @@ bool IsMacroFile(const std::string& path) {
     std::string extension = p.extension().string();
     for (char& c : extension)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".mcr" && Exists(path);
+    if (extension != ".mcr" || !Exists(path))
+        return false;
+    // The server writes every macro file behind its own header.
+    constexpr std::string_view kMacroHeader = "{Quor_Macro}";
+    char header[kMacroHeader.size()] = {};
+    std::ifstream in(path, std::ios::binary);
+    return in.read(header, sizeof header) &&
+           std::string_view(header, sizeof header) == kMacroHeader;
 }

@@ -138,6 +138,8 @@ TEST_F(MacroListFile, OnlyMacroFilesAreDeletable) {
     EXPECT_FALSE(IsMacroFile(scratch.file("list.mcl")));
     EXPECT_FALSE(IsMacroFile(scratch.file("folder.mcr")));
     EXPECT_FALSE(IsMacroFile(scratch.file("gone.mcr")));
+    WriteText(scratch.file("notes.mcr"), "shopping list\n");
+    EXPECT_FALSE(IsMacroFile(scratch.file("notes.mcr")));
     EXPECT_FALSE(IsMacroFile("/etc/passwd"));
 }
 
