@@ -11,6 +11,7 @@
 #include "data/macro_list_dialog.h"
 #include "gui/modal.h"
 #include "link/back_messages.h"
+#include "ssclib/debug_log.h"
 #include "testing/gui_application.h"
 #include "testing/test_support.h"
 
@@ -213,6 +214,29 @@ TEST_F(MacroDialogs, CheckingARowLoadsItsMacroAndUncheckingUnloadsIt) {
     EXPECT_FALSE(list.isVisible());
     MacroListRaise();
     EXPECT_TRUE(Row(0)->isChecked());
+}
+
+TEST_F(MacroDialogs, CloseButtonAndCloseBoxHideTheListAndTellTheServer) {
+    ssDebugWriteTo(scratch.file("DEBUG.OUT").c_str());
+    ssDebugAlwaysFlush(1);
+    MacroListDialog& list = Raise();
+    for (const bool closeBox : {false, true}) {
+        MacroListRaise();
+        ASSERT_TRUE(list.isVisible());
+        CommandWatch watch;
+        if (closeBox)
+            list.close();
+        else
+            Press(&list, "ClosePushButton");
+        EXPECT_FALSE(list.isVisible()) << closeBox;
+        const std::vector<SentCommand> sent = Sent(watch);
+        ASSERT_EQ(sent.size(), 1u) << closeBox;
+        EXPECT_EQ(sent[0].type, 77);
+        EXPECT_EQ(sent[0].word, list.Handle());
+    }
+    ssDebugClose();
+    const std::string log = ReadText(scratch.file("DEBUG.OUT"));
+    EXPECT_NE(log.find("Called CloseCB"), std::string::npos) << log;
 }
 
 TEST_F(MacroDialogs, EntryWithAMissingMacroIsKeptMarkedNotLoadedAndSaved) {
