@@ -28,12 +28,6 @@ bool IsOperatorLine(const std::string& text) {
     return text.compare(0, 4, "    ") == 0;
 }
 
-// The part of a path after its last "\", ":" or "/".
-std::string FileNamePart(const std::string& path) {
-    const size_t cut = path.find_last_of("\\:/");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 } // namespace
 
 MacroDefineDialog::MacroDefineDialog(QWidget* parent, const std::string& archivePath)

@@ -1,6 +1,7 @@
 #include "data/macro_list_file.h"
 
 #include "core/messages.h"
+#include "link/path_names.h"
 
 #include <cerrno>
 #include <cstring>
@@ -18,12 +19,6 @@ constexpr const char* kEnd = "%%End Model%%";
 bool Exists(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);
-}
-
-// The part of a path after its last "\", ":" or "/".
-std::string FileNamePart(const std::string& path) {
-    const size_t cut = path.find_last_of("\\:/");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 } // namespace
@@ -115,6 +110,12 @@ int WriteMacroList(const std::string& listPath, const MacroEntries& entries) {
         return 0;
     }
     return 1;
+}
+
+std::string FileNamePart(const std::string& path) {
+    std::vector<char> name(path.size() + 1);
+    PathSplit(path.c_str(), nullptr, 0, name.data(), name.size());
+    return name.data();
 }
 
 bool IsMacroFile(const std::string& path) {

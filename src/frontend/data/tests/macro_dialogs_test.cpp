@@ -14,6 +14,7 @@
 #include "ssclib/debug_log.h"
 #include "testing/gui_application.h"
 #include "testing/test_support.h"
+#include "text_files.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +29,8 @@ namespace {
 const std::string kMainArchive = std::string(QUOR_BINARY_DIR) + "/lib/NT1280.vrf";
 const std::string kPopupsArchive = std::string(QUOR_BINARY_DIR) + "/lib/popups1280.vrf";
 
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using data_test::ReadText;
+using data_test::WriteText;
 
 bool Exists(const std::string& path) {
     return std::filesystem::exists(path);

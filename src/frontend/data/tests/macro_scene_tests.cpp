@@ -3,24 +3,15 @@
 // list file, and, checked in the list after the objects were removed, brings back the same data
 // objects with the same operators; unchecked, it takes them out again. Pictures of both dialogs
 // are kept beside the build for review.
-#include "front_end_fixture.h"
+#include "sample_scene_fixture.h"
 
-#include "core/program_globals.h"
 #include "data/macro_define_dialog.h"
 #include "data/macro_list_dialog.h"
-#include "gui/application.h"
 #include "objects/operator_panel.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <thread>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A data object as the front end lists it: class, name and the kinds of its operators.
 struct ListedObject {
@@ -64,85 +55,20 @@ struct MacroRoundTrip {
     std::vector<ListedObject> loaded; // the data objects after the macro was loaded again
 };
 
-class MacroScene : public front_end_test::FrontEndTest {
+class MacroScene : public front_end_test::SampleSceneTest {
 protected:
     // Loads the sample scene, defines a macro of every object and operator in the dialogs,
     // removes the scene's data objects as the object window does (the map belongs to its map
     // file and stays), and checks the macro's row in the list: the server loads it again.
     void Run(MacroRoundTrip& trip);
 
-    void SetUp() override {
-        FrontEndTest::SetUp();
-        setenv("QUOR_LINK_SUFFIX", ("_macro_" + std::to_string(getpid())).c_str(), 1);
-        RootFolder = QUOR_BINARY_DIR;
-        OutputFolder = scratch.path().string();
-        InputFolder = scratch.path().string();
-        ASSERT_EQ(
-            quor_test::runCommand(std::string(TOLIX_SAMPLE_PROGRAM) + " " + scratch.file("Sample"))
-                .status,
-            0);
-        std::string header;
-        for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
-            if (entry.path().extension() == ".TLX" || entry.path().extension() == ".tlx")
-                header = entry.path().string();
-        ASSERT_FALSE(header.empty());
-        ASSERT_EQ(quor_test::runCommand(std::string(QUOR_SAMPLE_SCENE_PROGRAM) + " " + header +
-                                        " " + scratch.file("scene.cfg"))
-                      .status,
-                  0);
-        DataTreeCreate(mainWindow.get(), front_end_test::MainArchive());
-        OperatorsDialogCreate(mainWindow.get(), front_end_test::MainArchive());
-        ColorEditorInit(mainWindow.get(), front_end_test::PopupsArchive());
-        ShareColorsSelectorInit(mainWindow.get(), front_end_test::PopupsArchive());
-        InitChildConn();
-        ASSERT_NE(ServerProcessId(), 0);
-        ASSERT_TRUE(Pump([] { return ServerReady(); }, 120)) << "the server did not start";
-        SndMsg(7, 1, 177, 162, 923, 807, gui::Application::WindowSystemHandle(mainWindow.get()));
-    }
     void TearDown() override {
         delete MacroListWindow();
         delete MacroDefineWindow();
-        if (ServerReady() && !ServerLost()) {
-            SndMsg(57);
-            Pump([] { return false; }, 2);
-        }
-        CloseCommLink();
-        unsetenv("QUOR_LINK_SUFFIX");
-        FrontEndTest::TearDown();
+        SampleSceneTest::TearDown();
     }
 
-    // Hands back-messages to the windows until the condition holds or the seconds are over.
-    template <class Condition> bool Pump(Condition done, double seconds) {
-        const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-        while (Clock::now() < end) {
-            Receive();
-            QCoreApplication::processEvents();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        Receive();
-        return done();
-    }
-    // Hands every waiting back-message to the windows, keeping a copy.
-    void Receive() {
-        FlushMsgQueue();
-        MsgFrame_c frame;
-        while (GetBackMsg(&frame) == 1) {
-            received.push_back(frame);
-            DispatchBackMsg(frame);
-        }
-    }
-    std::vector<MsgFrame_c> Received(int32_t type) const {
-        std::vector<MsgFrame_c> found;
-        for (const MsgFrame_c& frame : received)
-            if (frame.type == type)
-                found.push_back(frame);
-        return found;
-    }
     // Pumps until the listed objects have not changed for a second.
-    std::vector<MsgFrame_c> received;
-
     std::vector<ListedObject> SettledObjects(double seconds) {
         std::vector<ListedObject> last = ListedObjects();
         auto stableSince = Clock::now();
@@ -279,12 +205,11 @@ void MacroScene::Run(MacroRoundTrip& trip) {
     auto* row = list->Find<gui::CheckBox>("MacroCheckBox1");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->text().toStdString(), "Sample scene");
-    received.clear();
     row->click();
     EXPECT_EQ(Texts44(Sent(44)), std::vector<std::string>{"2 " + macroFile});
     ASSERT_EQ(Sent(77).size(), 1u);
     EXPECT_EQ(Sent(77)[0].Word(0), list->Handle());
-    ASSERT_TRUE(Pump([&] { return !Received(19).empty(); }, 60)) << "no object came back";
+    ASSERT_TRUE(Pump([&] { return ObjectEntry_c::All().size() > 1; }, 60)) << "no object came back";
     trip.loaded = SettledObjects(30);
 
     // Unchecked: the macro's objects go again.
