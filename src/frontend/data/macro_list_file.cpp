@@ -1,11 +1,13 @@
 #include "data/macro_list_file.h"
 
 #include "core/messages.h"
+#include "link/path_names.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 namespace {
 
@@ -17,12 +19,6 @@ constexpr const char* kEnd = "%%End Model%%";
 bool Exists(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);
-}
-
-// The part of a path after its last "\", ":" or "/".
-std::string FileNamePart(const std::string& path) {
-    const size_t cut = path.find_last_of("\\:/");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 } // namespace
@@ -116,10 +112,23 @@ int WriteMacroList(const std::string& listPath, const MacroEntries& entries) {
     return 1;
 }
 
+std::string FileNamePart(const std::string& path) {
+    std::vector<char> name(path.size() + 1);
+    PathSplit(path.c_str(), nullptr, 0, name.data(), name.size());
+    return name.data();
+}
+
 bool IsMacroFile(const std::string& path) {
     const std::filesystem::path p(path);
     std::string extension = p.extension().string();
     for (char& c : extension)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".mcr" && Exists(path);
+    if (extension != ".mcr" || !Exists(path))
+        return false;
+    // The server writes every macro file behind its own header.
+    constexpr std::string_view kMacroHeader = "{Quor_Macro}";
+    char header[kMacroHeader.size()] = {};
+    std::ifstream in(path, std::ios::binary);
+    return in.read(header, sizeof header) &&
+           std::string_view(header, sizeof header) == kMacroHeader;
 }

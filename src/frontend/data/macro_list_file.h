@@ -30,6 +30,8 @@ using MacroEntries = std::vector<std::unique_ptr<MacroEntry_c>>;
 int ReadMacroList(const std::string& listPath, MacroEntries& entries);
 // Writes the list file whole; 1 on success, else 0 with the reason in the messages window.
 int WriteMacroList(const std::string& listPath, const MacroEntries& entries);
-// Whether the path names a macro file (a regular file ending in ".mcr"), the only kind of file
-// that deleting a macro removes.
+// The file name of a path: the part after its last "\", ":" or "/".
+std::string FileNamePart(const std::string& path);
+// Whether the path names a macro file (a regular file ending in ".mcr" that begins with the
+// server's macro header), the only kind of file that deleting a macro removes.
 bool IsMacroFile(const std::string& path);

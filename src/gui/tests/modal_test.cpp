@@ -1,10 +1,15 @@
 #include "gui/application.h"
 #include "gui/file_select.h"
+#include "gui/list_select.h"
 #include "gui/message_box.h"
 #include "gui/timer.h"
 #include "testing/gui_application.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QListWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +52,62 @@ TEST_F(GuiModal, AnswererSeesTheBoxAndGivesTheAnswer) {
     EXPECT_EQ(seen[1].kind, gui::ModalRequest::Kind::FileSelect);
     EXPECT_EQ(seen[1].file.filter, request.filter);
     EXPECT_EQ(gui::ModalDepth(), 0);
+}
+
+TEST_F(GuiModal, QuestionCarriesItsDefaultAnswer) {
+    std::vector<gui::BoxAnswer> defaults;
+    gui::SetModalAnswerer([&](const gui::ModalRequest& request) {
+        defaults.push_back(request.defaultAnswer);
+        return gui::ModalAnswer{request.defaultAnswer, std::nullopt};
+    });
+    EXPECT_EQ(gui::ShowMessageBox(nullptr, gui::BoxKind::Question, "", "Remove?"),
+              gui::BoxAnswer::No);
+    EXPECT_EQ(
+        gui::ShowMessageBox(nullptr, gui::BoxKind::Question, "", "Replace?", gui::BoxAnswer::Yes),
+        gui::BoxAnswer::Yes);
+    EXPECT_EQ(defaults, (std::vector<gui::BoxAnswer>{gui::BoxAnswer::No, gui::BoxAnswer::Yes}));
+}
+
+TEST_F(GuiModal, ListSelectionAnswersAnIndexInRangeOrMinusOne) {
+    const std::vector<std::string> names = {"Plume", "Terrain", "Winds"};
+    struct Case {
+        int answered;
+        int expected;
+    };
+    for (const Case c : {Case{0, 0}, Case{2, 2}, Case{-1, -1}, Case{3, -1}, Case{-7, -1}}) {
+        gui::ModalRequest seen;
+        gui::SetModalAnswerer([&](const gui::ModalRequest& request) {
+            seen = request;
+            gui::ModalAnswer answer;
+            answer.index = c.answered;
+            return answer;
+        });
+        EXPECT_EQ(gui::SelectFromList(nullptr, "Select Macro Object", names), c.expected)
+            << c.answered;
+        EXPECT_EQ(seen.kind, gui::ModalRequest::Kind::ListSelect);
+        EXPECT_EQ(seen.title, "Select Macro Object");
+        EXPECT_EQ(seen.items, names);
+    }
+}
+
+// The real box: the row the user picks is answered; cancelling answers -1.
+TEST_F(GuiModal, ListSelectionBoxGivesThePickedRow) {
+    for (const bool accept : {true, false}) {
+        QTimer::singleShot(50, [accept] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            auto* list = box->findChild<QListWidget*>();
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->count(), 3);
+            list->setCurrentRow(1);
+            if (accept)
+                box->accept();
+            else
+                box->reject();
+        });
+        EXPECT_EQ(gui::SelectFromList(nullptr, "Select", {"a", "b", "c"}), accept ? 1 : -1);
+    }
+    EXPECT_EQ(gui::SelectFromList(nullptr, "Select", {}), -1);
 }
 
 TEST_F(GuiModal, FilterListsBecomeQtFilters) {

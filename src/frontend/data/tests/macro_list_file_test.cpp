@@ -4,6 +4,7 @@
 #include "data/macro_list_file.h"
 
 #include "testing/test_support.h"
+#include "text_files.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,8 @@
 
 namespace {
 
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using data_test::ReadText;
+using data_test::WriteText;
 
 class MacroListFile : public ::testing::Test {
 protected:
@@ -138,6 +131,8 @@ TEST_F(MacroListFile, OnlyMacroFilesAreDeletable) {
     EXPECT_FALSE(IsMacroFile(scratch.file("list.mcl")));
     EXPECT_FALSE(IsMacroFile(scratch.file("folder.mcr")));
     EXPECT_FALSE(IsMacroFile(scratch.file("gone.mcr")));
+    WriteText(scratch.file("notes.mcr"), "shopping list\n");
+    EXPECT_FALSE(IsMacroFile(scratch.file("notes.mcr")));
     EXPECT_FALSE(IsMacroFile("/etc/passwd"));
 }
 

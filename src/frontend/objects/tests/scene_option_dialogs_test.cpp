@@ -3,7 +3,7 @@
 // picture, a scene saved afterwards loads again with the changed option, and the colour-map
 // editor's Apply recolours a coloured slice. The pictures are the server's GIF snapshots, read by
 // Pillow; they are kept in the test's folder for review.
-#include "front_end_fixture.h"
+#include "sample_scene_fixture.h"
 
 #include "core/front_end_start.h"
 #include "core/program_globals.h"
@@ -21,59 +21,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-class SceneTest : public front_end_test::FrontEndTest {
+class SceneTest : public front_end_test::SampleSceneTest {
 protected:
-    void SetUp() override {
-        FrontEndTest::SetUp();
-        static int count = 0;
-        setenv("QUOR_LINK_SUFFIX",
-               Format("_scene_%d_%d", static_cast<int>(getpid()), ++count).c_str(), 1);
-        RootFolder = QUOR_BINARY_DIR;
-        OutputFolder = scratch.path().string();
-        InputFolder = scratch.path().string();
-        const std::string header = MakeSample(TOLIX_SAMPLE_PROGRAM);
-        ASSERT_FALSE(header.empty());
-        ASSERT_EQ(quor_test::runCommand(std::string(QUOR_SAMPLE_SCENE_PROGRAM) + " " + header +
-                                        " " + scratch.file("scene.cfg"))
-                      .status,
-                  0);
-        DataTreeCreate(mainWindow.get(), front_end_test::MainArchive());
-        OperatorsDialogCreate(mainWindow.get(), front_end_test::MainArchive());
-        ColorEditorInit(mainWindow.get(), front_end_test::PopupsArchive());
-        ShareColorsSelectorInit(mainWindow.get(), front_end_test::PopupsArchive());
-        InitChildConn();
-        ASSERT_NE(ServerProcessId(), 0);
-        ASSERT_TRUE(Pump([] { return ServerReady(); }, 120)) << "the server did not start";
-        // The graphics window as the front end opens it at start-up (which it does once per
-        // process, and each test has a server of its own).
-        SndMsg(7, 1, 177, 162, 923, 807, gui::Application::WindowSystemHandle(mainWindow.get()));
-    }
-    void TearDown() override {
-        if (ServerReady() && !ServerLost()) {
-            SndMsg(57);
-            Pump([] { return false; }, 2);
-        }
-        CloseCommLink();
-        unsetenv("QUOR_LINK_SUFFIX");
-        FrontEndTest::TearDown();
-    }
-
-    // Hands back-messages to the windows until the condition holds or the seconds are over.
-    template <class Condition> bool Pump(Condition done, double seconds) {
-        const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-        while (Clock::now() < end) {
-            DispatchBackMsgs();
-            QCoreApplication::processEvents();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        DispatchBackMsgs();
-        return done();
-    }
-
     // Loads a configuration and waits until its contour operator is announced and shown.
     void Load(const std::string& path, int32_t fileId) {
         SndMsg(22, 0, path, fileId);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gui {
 
@@ -25,17 +26,20 @@ struct FileSelectRequest {
 };
 
 struct ModalRequest {
-    enum class Kind { MessageBox, FileSelect };
+    enum class Kind { MessageBox, FileSelect, ListSelect };
     Kind kind = Kind::MessageBox;
     BoxKind box = BoxKind::Plain;
+    BoxAnswer defaultAnswer = BoxAnswer::No; // question boxes: the answer Enter gives
     std::string title;
     std::string text;
     FileSelectRequest file;
+    std::vector<std::string> items; // list selection: the texts to choose one from
 };
 
 struct ModalAnswer {
     BoxAnswer answer = BoxAnswer::Ok;
     std::optional<std::string> path; // file selection: the chosen path, none when cancelled
+    int index = -1;                  // list selection: the chosen item, negative when cancelled
 };
 
 using ModalAnswerer = std::function<ModalAnswer(const ModalRequest&)>;

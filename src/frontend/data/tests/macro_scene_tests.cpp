@@ -1,0 +1,224 @@
+// Macros against the real graphics server and the sample scene, on an X display of its own: a
+// macro defined in the dialogs from the objects of the scene is written by the server, joins the
+// list file, and, checked in the list after the objects were removed, brings back the same data
+// objects with the same operators; unchecked, it takes them out again. Pictures of both dialogs
+// are kept beside the build for review.
+#include "sample_scene_fixture.h"
+
+#include "data/macro_define_dialog.h"
+#include "data/macro_list_dialog.h"
+#include "objects/operator_panel.h"
+
+#include <algorithm>
+
+namespace {
+
+// A data object as the front end lists it: class, name and the kinds of its operators.
+struct ListedObject {
+    int32_t objectClass = 0;
+    std::string name;
+    std::vector<int32_t> operatorKinds;
+    bool operator==(const ListedObject&) const = default;
+    bool operator<(const ListedObject& other) const {
+        return std::tie(objectClass, name, operatorKinds) <
+               std::tie(other.objectClass, other.name, other.operatorKinds);
+    }
+};
+
+std::vector<ListedObject> ListedObjects() {
+    std::vector<ListedObject> objects;
+    for (ObjectEntry_c* object : ObjectEntry_c::All()) {
+        ListedObject listed{object->GetClass(), object->Name(), {}};
+        for (const auto& op : object->Operators())
+            listed.operatorKinds.push_back(op->Kind());
+        std::sort(listed.operatorKinds.begin(), listed.operatorKinds.end());
+        objects.push_back(listed);
+    }
+    std::sort(objects.begin(), objects.end());
+    return objects;
+}
+
+std::string Describe(const std::vector<ListedObject>& objects) {
+    std::string text;
+    for (const ListedObject& object : objects) {
+        text += std::to_string(object.objectClass) + " " + object.name + " [";
+        for (int32_t kind : object.operatorKinds)
+            text += " " + std::to_string(kind);
+        text += " ]\n";
+    }
+    return text;
+}
+
+// What one run of defining a macro from the scene and loading it back gave.
+struct MacroRoundTrip {
+    std::vector<ListedObject> scene;  // the data objects of the loaded scene
+    std::vector<ListedObject> loaded; // the data objects after the macro was loaded again
+};
+
+class MacroScene : public front_end_test::SampleSceneTest {
+protected:
+    // Loads the sample scene, defines a macro of every object and operator in the dialogs,
+    // removes the scene's data objects as the object window does (the map belongs to its map
+    // file and stays), and checks the macro's row in the list: the server loads it again.
+    void Run(MacroRoundTrip& trip);
+
+    void TearDown() override {
+        delete MacroListWindow();
+        delete MacroDefineWindow();
+        SampleSceneTest::TearDown();
+    }
+
+    // Pumps until the listed objects have not changed for a second.
+    std::vector<ListedObject> SettledObjects(double seconds) {
+        std::vector<ListedObject> last = ListedObjects();
+        auto stableSince = Clock::now();
+        Pump(
+            [&] {
+                std::vector<ListedObject> now = ListedObjects();
+                if (now != last) {
+                    last = now;
+                    stableSince = Clock::now();
+                }
+                return !last.empty() && Clock::now() - stableSince > std::chrono::seconds(1);
+            },
+            seconds);
+        return last;
+    }
+
+    // Keeps pictures for review beside the build.
+    static std::filesystem::path PictureFolder() {
+        const std::filesystem::path folder =
+            std::filesystem::path(QUOR_BINARY_DIR) / "screenshots" / "frontend_macros";
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        return folder;
+    }
+    static void Keep(QWidget* window, const std::string& name) {
+        window->grab().save(QString::fromStdString((PictureFolder() / (name + ".png")).string()));
+    }
+    static void KeepScreen(const std::string& name) {
+        quor_test::runCommand("import -window root '" +
+                              (PictureFolder() / (name + ".png")).string() + "'");
+    }
+    static std::vector<std::string> Texts44(const std::vector<front_end_test::SentCommand>& sent) {
+        std::vector<std::string> texts;
+        for (const auto& command : sent)
+            texts.push_back(std::to_string(command.Word(0)) + " " +
+                            reinterpret_cast<const char*>(command.frame.payload + 4));
+        return texts;
+    }
+};
+
+TEST_F(MacroScene, MacroDefinedFromTheSceneLoadsBackItsObjects) {
+    MacroRoundTrip trip;
+    Run(trip);
+    if (HasFatalFailure())
+        return;
+    // What comes back is the scene's, with the same operators: the plume's isosurface. (The
+    // sample's slices are flat slices, which a macro does not make again: it gives their
+    // operators to the flat slices of the data sets when they are there.)
+    for (const ListedObject& object : trip.loaded)
+        EXPECT_NE(std::find(trip.scene.begin(), trip.scene.end(), object), trip.scene.end())
+            << Describe({object});
+    EXPECT_NE(std::find_if(trip.loaded.begin(), trip.loaded.end(),
+                           [](const ListedObject& object) { return object.objectClass == 0; }),
+              trip.loaded.end())
+        << Describe(trip.loaded);
+}
+
+void MacroScene::Run(MacroRoundTrip& trip) {
+    SndMsg(22, 0, scratch.file("scene.cfg"), 1);
+    trip.scene = SettledObjects(120);
+    const std::vector<ListedObject>& scene = trip.scene;
+    ASSERT_FALSE(scene.empty()) << "the scene's objects did not come";
+
+    // A list of our own, so that nothing is read from or written into the build's root.
+    MacroListRaise();
+    MacroListDialog* list = MacroListWindow();
+    ASSERT_NE(list, nullptr);
+    const std::string listFile = scratch.file("scene.mcl");
+    fileAnswers = {listFile};
+    list->Find<gui::PushButton>("NewListPushButton")->click();
+    ASSERT_EQ(list->ListPath(), listFile);
+
+    // Create: the server names every object and operator of the scene.
+    commands.clear();
+    list->Find<gui::PushButton>("CreatePushButton")->click();
+    MacroDefineDialog* define = MacroDefineWindow();
+    ASSERT_NE(define, nullptr);
+    ASSERT_TRUE(Pump([&] { return define->isVisible(); }, 30)) << "no object lines came";
+    ASSERT_EQ(Texts44(Sent(44)), std::vector<std::string>{"4 "});
+    std::vector<std::string> lines;
+    for (const MacroItem_c& item : define->Working().items)
+        lines.push_back(item.text);
+    // One line per data object (the map under its file's name), each followed by its operators.
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.rfind("    ", 0) != 0; }),
+              static_cast<long>(scene.size()));
+    for (const ListedObject& object : scene)
+        if (object.objectClass != 1)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), object.name), lines.end())
+                << object.name;
+
+    const std::string macroFile = scratch.file("scene.mcr");
+    gui::SetText(define->Find<gui::EditLine>("NameEditLine"), "Sample scene");
+    gui::SetText(define->Find<gui::EditLine>("FileNameEditLine"), macroFile);
+    gui::SetText(define->Find<gui::TextEditor>("DescribeEditBox"),
+                 "Every object of the sample with its operators");
+    Pump([] { return false; }, 0.5);
+    Keep(define, "macro_definition");
+    Keep(list, "macro_list_empty");
+    KeepScreen("macro_dialogs_screen");
+
+    // OK: the definition goes to the server, which writes the file and answers 22/6.
+    commands.clear();
+    define->Find<gui::PushButton>("OkButton")->click();
+    ASSERT_TRUE(Pump([&] { return list->Entries().size() == 1; }, 60)) << "the macro was not saved";
+    std::vector<std::string> expected = {"5 " + macroFile};
+    for (const std::string& line : lines)
+        expected.push_back("0 " + line);
+    expected.push_back("1 ");
+    EXPECT_EQ(Texts44(Sent(44)), expected);
+    EXPECT_FALSE(define->isVisible());
+    EXPECT_TRUE(IsMacroFile(macroFile));
+    MacroEntries written;
+    ASSERT_EQ(ReadMacroList(listFile, written), 1);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0]->name, "Sample scene");
+    EXPECT_EQ(written[0]->path, macroFile);
+    EXPECT_EQ(written[0]->items.size(), lines.size());
+    Pump([] { return false; }, 0.5);
+    Keep(list, "macro_list");
+
+    // The objects removed as the object window removes them.
+    std::vector<std::pair<int32_t, int32_t>> objects;
+    for (ObjectEntry_c* object : ObjectEntry_c::All())
+        if (object->GetClass() != 1)
+            objects.emplace_back(object->GetClass(), object->Id());
+    for (const auto& [objectClass, objectId] : objects)
+        OT_RemoveObject(objectClass, objectId, 0);
+    Pump([] { return false; }, 2);
+    ASSERT_EQ(ObjectEntry_c::All().size(), 1u);
+
+    // Checked: the macro loads, and the server announces the same objects and operators.
+    commands.clear();
+    auto* row = list->Find<gui::CheckBox>("MacroCheckBox1");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text().toStdString(), "Sample scene");
+    row->click();
+    EXPECT_EQ(Texts44(Sent(44)), std::vector<std::string>{"2 " + macroFile});
+    ASSERT_EQ(Sent(77).size(), 1u);
+    EXPECT_EQ(Sent(77)[0].Word(0), list->Handle());
+    ASSERT_TRUE(Pump([&] { return ObjectEntry_c::All().size() > 1; }, 60)) << "no object came back";
+    trip.loaded = SettledObjects(30);
+
+    // Unchecked: the macro's objects go again.
+    commands.clear();
+    row->click();
+    EXPECT_EQ(Texts44(Sent(44)), std::vector<std::string>{"7 " + macroFile});
+    EXPECT_TRUE(Pump([] { return ObjectEntry_c::All().size() == 1; }, 30))
+        << Describe(ListedObjects());
+    EXPECT_TRUE(popups.empty()) << popups.front();
+}
+
+} // namespace

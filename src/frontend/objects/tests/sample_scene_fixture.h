@@ -1,0 +1,75 @@
+#pragma once
+
+// A front end linked to the real graphics server, with the sample's data files and the sample
+// scene's configuration ("scene.cfg") made in the test's folder and the graphics window open:
+// for the tests that drive the windows against the server, on an X display of their own.
+
+#include "front_end_fixture.h"
+
+#include "core/program_globals.h"
+#include "gui/application.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+namespace front_end_test {
+
+class SampleSceneTest : public FrontEndTest {
+protected:
+    using Clock = std::chrono::steady_clock;
+
+    void SetUp() override {
+        FrontEndTest::SetUp();
+        static int count = 0;
+        setenv("QUOR_LINK_SUFFIX",
+               Format("_scene_%d_%d", static_cast<int>(getpid()), ++count).c_str(), 1);
+        RootFolder = QUOR_BINARY_DIR;
+        OutputFolder = scratch.path().string();
+        InputFolder = scratch.path().string();
+        const std::string header = MakeSample(TOLIX_SAMPLE_PROGRAM);
+        ASSERT_FALSE(header.empty());
+        ASSERT_EQ(quor_test::runCommand(std::string(QUOR_SAMPLE_SCENE_PROGRAM) + " " + header +
+                                        " " + scratch.file("scene.cfg"))
+                      .status,
+                  0);
+        DataTreeCreate(mainWindow.get(), MainArchive());
+        OperatorsDialogCreate(mainWindow.get(), MainArchive());
+        ColorEditorInit(mainWindow.get(), PopupsArchive());
+        ShareColorsSelectorInit(mainWindow.get(), PopupsArchive());
+        InitChildConn();
+        ASSERT_NE(ServerProcessId(), 0);
+        ASSERT_TRUE(Pump([] { return ServerReady(); }, 120)) << "the server did not start";
+        // The graphics window as the front end opens it at start-up (which it does once per
+        // process, and each test has a server of its own).
+        SndMsg(7, 1, 177, 162, 923, 807, gui::Application::WindowSystemHandle(mainWindow.get()));
+    }
+    void TearDown() override {
+        if (ServerReady() && !ServerLost()) {
+            SndMsg(57);
+            Pump([] { return false; }, 2);
+        }
+        CloseCommLink();
+        unsetenv("QUOR_LINK_SUFFIX");
+        FrontEndTest::TearDown();
+    }
+
+    // Hands back-messages to the windows until the condition holds or the seconds are over.
+    template <class Condition> bool Pump(Condition done, double seconds) {
+        const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        while (Clock::now() < end) {
+            DispatchBackMsgs();
+            QCoreApplication::processEvents();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        DispatchBackMsgs();
+        return done();
+    }
+};
+
+} // namespace front_end_test
