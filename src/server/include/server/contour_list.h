@@ -109,6 +109,8 @@ public:
 
     // Where the level crosses the edge A-B with values qA and qB, or kNoPoint.
     Point3D EdgeCrossing(const Point3D& a, const Point3D& b, float qA, float qB) const;
+    // Room for `triangles` band pieces, so that appending them moves nothing.
+    void ReserveFill(size_t triangles);
     int AppendFillTriangle(const Point3D& p, const Point3D& q, const Point3D& r);
     void DrawFill(const Point3D* positions, const int32_t* triangles, const Point3D& offset) const;
     void PlaceLabels(float width, const ContourLevel_c* previous, const ContourLevel_c* next,
@@ -164,10 +166,12 @@ public:
 
 private:
     void MakeLevels(const ContourOptions_t& options, float minimum);
-    // The band pieces of one triangle across all levels.
+    // The band pieces of one triangle that is neither flat nor missing:
+    // `crossing` has a bit for each level (in drawing order) that crosses it,
+    // `reaching` for each band that may hold it whole.
     void FillTriangle(int32_t t, const int32_t* tri, const Point3D* positions, const float* values,
                       const float* levelValues, const ContourBand* bands, float stretch,
-                      ContourSegment& previous);
+                      ContourSegment& previous, uint64_t crossing, uint64_t reaching);
     void PlaceAllLabels(const ContourSurface& surface, float placeSize);
 
     double stamp_ = -1.0;
