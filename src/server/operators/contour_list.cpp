@@ -193,16 +193,28 @@ Point3D ContourLevel_c::EdgeCrossing(const Point3D& a, const Point3D& b, float q
     return kNoPoint;
 }
 
-void ContourLevel_c::ReserveFill(size_t triangles) {
-    fill_.reserve(3 * triangles);
-    platform::AdviseLargePages(fill_.data(), fill_.capacity() * sizeof(Point3D));
+void ContourLevel_c::ReserveFill(size_t triangles, PointArena& arena) {
+    if (triangles == 0 || fillCount_ > 0)
+        return;
+    fill_ = arena.Take(3 * triangles);
+    fillRoom_ = 3 * triangles;
 }
 
 int ContourLevel_c::AppendFillTriangle(const Point3D& p, const Point3D& q, const Point3D& r) {
-    fill_.push_back(p);
-    fill_.push_back(q);
-    fill_.push_back(r);
-    return static_cast<int>(fill_.size());
+    if (fillCount_ + 3 > fillRoom_) {
+        // Beyond the room set aside: the pieces move to a block of the
+        // level's own, twice as large.
+        std::vector<Point3D> grown(std::max<size_t>(2 * fillRoom_, 48));
+        std::copy(fill_, fill_ + fillCount_, grown.begin());
+        ownFill_.swap(grown);
+        fill_ = ownFill_.data();
+        fillRoom_ = ownFill_.size();
+    }
+    fill_[fillCount_] = p;
+    fill_[fillCount_ + 1] = q;
+    fill_[fillCount_ + 2] = r;
+    fillCount_ += 3;
+    return static_cast<int>(fillCount_);
 }
 
 void ContourLevel_c::DrawFill(const Point3D* positions, const int32_t* triangles,
@@ -217,7 +229,7 @@ void ContourLevel_c::DrawFill(const Point3D* positions, const int32_t* triangles
         }
         SGLPolygon(3, corners);
     }
-    for (size_t k = 0; k + 2 < fill_.size(); k += 3) {
+    for (size_t k = 0; k + 2 < fillCount_; k += 3) {
         const Point3D corners[3] = {fill_[k] + offset, fill_[k + 1] + offset,
                                     fill_[k + 2] + offset};
         SGLPolygon(3, corners);
@@ -238,8 +250,9 @@ void ContourList_c::Clear() {
         delete level;
     levels_.clear();
     labels_.clear();
-    // The lines have let go of their points.
+    // The lines and bands have let go of their points.
     lineStorage_.Clear();
+    fillStorage_.Clear();
 }
 
 int ContourList_c::IsOutOfDate(const ContourOptions_t& options, double stamp, float maximum,
@@ -354,16 +367,24 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
     for (int k = 0; k < sorted; ++k)
         start[static_cast<size_t>(k) + 1] += start[static_cast<size_t>(k)];
     if (fill) {
-        // Room for every band's pieces at once: a level's crossing leaves at
-        // most three pieces in its own band and two in the band below.
+        // Room for every band's pieces in one block: a level's crossing
+        // leaves at most three pieces in its own band and two in the band
+        // below.
         std::vector<size_t> crossings(static_cast<size_t>(n), 0);
         for (int k = 0; k < sorted; ++k)
             crossings[static_cast<size_t>(ascending.Index(k))] =
                 start[static_cast<size_t>(k) + 1] - start[static_cast<size_t>(k)];
+        std::vector<size_t> room(static_cast<size_t>(n), 0);
+        size_t total = 0;
+        for (int i = 0; i < n; ++i) {
+            room[static_cast<size_t>(i)] = 3 * crossings[static_cast<size_t>(i)] +
+                                           (i > 0 ? 2 * crossings[static_cast<size_t>(i) - 1] : 0);
+            total += room[static_cast<size_t>(i)];
+        }
+        fillStorage_.Reserve(3 * total);
         for (int i = 0; i < n; ++i)
-            levels_[static_cast<size_t>(i)]->ReserveFill(
-                3 * crossings[static_cast<size_t>(i)] +
-                (i > 0 ? 2 * crossings[static_cast<size_t>(i) - 1] : 0));
+            levels_[static_cast<size_t>(i)]->ReserveFill(room[static_cast<size_t>(i)],
+                                                         fillStorage_);
         // Over the levels in drawing order: the levels below each ascending
         // place, so that a triangle's run of crossing levels is one mask;
         // and for each bucket of values the bands that reach into it, the

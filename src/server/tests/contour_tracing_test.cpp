@@ -21,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -388,6 +389,31 @@ TEST_F(ContourTracing, BandPiecesCoverTheTriangleBetweenLevels) {
     EXPECT_NEAR(area(0), 0.0, 1e-9) << "nothing above the first level";
     EXPECT_NEAR(area(1), strip(1.5, 2.5), 1e-5);
     EXPECT_NEAR(area(2), strip(0.5, 1.5), 1e-5);
+}
+
+TEST_F(ContourTracing, BandPiecesBeyondTheirRoomKeepTheirOrder) {
+    // Pieces appended past the room set aside for a level (or with none set
+    // aside) move to a block of its own; none is lost or reordered.
+    ContourList_c list;
+    PointArena arena;
+    arena.Reserve(64);
+    for (const size_t room : {size_t{0}, size_t{1}, size_t{7}}) {
+        ContourLevel_c level(0.5f, &list);
+        level.ReserveFill(room, arena);
+        std::vector<Point3D> appended;
+        for (int k = 0; k < 40; ++k) {
+            const float x = static_cast<float>(k);
+            const Point3D a{x, 0, 0}, b{x, 1, 0}, c{x, 0, 1};
+            EXPECT_EQ(level.AppendFillTriangle(a, b, c), 3 * (k + 1)) << "room " << room;
+            appended.insert(appended.end(), {a, b, c});
+        }
+        const std::span<const Point3D> pieces = level.FillTriangles();
+        ASSERT_EQ(pieces.size(), appended.size()) << "room " << room;
+        for (size_t k = 0; k < pieces.size(); ++k)
+            EXPECT_TRUE(pieces[k].x == appended[k].x && pieces[k].y == appended[k].y &&
+                        pieces[k].z == appended[k].z)
+                << "room " << room << ", corner " << k;
+    }
 }
 
 TEST_F(ContourTracing, OnlyDrawingWordsChangeWithoutARebuild) {
