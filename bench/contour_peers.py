@@ -10,8 +10,9 @@ The folder holds what contour_tracing_bench writes: <field>.xyz (float32
 triples, the grid's points first, then the cell centres), <field>.values,
 <field>.triangles (int32 triples), <field>.<n>.levels and side (the grid's
 points per row). One line per measurement:
-    <peer> <field> <levels> <fill> <threads> <warm|fresh> <seconds> <lines> <points>
-Seconds are processor seconds: warm is the best of three runs after a first
+    <peer> <field> <levels> <fill> <threads> <warm|fresh> <seconds> <lines> <points> <area>
+where area is the area the bands between the first and the last level cover
+(0 without bands). Seconds are processor seconds: warm is the best of three runs after a first
 one, fresh the first run in this process (after the data are read and the
 triangulation is set up, which the server keeps with its slices too).
 """
@@ -49,6 +50,19 @@ def counted(lines):
     return len(lines), sum(len(line) for line in lines)
 
 
+def loops_area(points, codes):
+    """Area of closed loops (code 1 starts a loop): outer boundaries and
+    holes run opposite ways, so their signed areas add up to the band's."""
+    starts = np.flatnonzero(codes == 1)
+    ends = np.append(starts[1:], len(codes))
+    total = 0.0
+    for a, b in zip(starts, ends):
+        x = points[a:b, 0]
+        y = points[a:b, 1]
+        total += 0.5 * float(np.dot(x, np.roll(y, -1)) - np.dot(np.roll(x, -1), y))
+    return total
+
+
 def main(folder):
     side = int(open(os.path.join(folder, "side")).read())
     cores = os.cpu_count() or 1
@@ -72,10 +86,11 @@ def main(folder):
                     lines = []
                     for level in levels:
                         lines.extend(generator.create_contour(level)[0])
+                    bands = []
                     if fill:
                         for k in range(1, len(levels)):
-                            generator.create_filled_contour(levels[k], levels[k - 1])
-                    return counted(lines)
+                            bands.append(generator.create_filled_contour(levels[k], levels[k - 1]))
+                    return counted(lines), bands
                 return run
 
             def contourpy_run(fill, threads):
@@ -90,10 +105,11 @@ def main(folder):
                     lines = []
                     for level in levels:
                         lines.extend(generator.lines(level))
+                    bands = []
                     if fill:
                         for k in range(1, len(levels)):
-                            generator.filled(levels[k], levels[k - 1])
-                    return counted(lines)
+                            bands.append(generator.filled(levels[k], levels[k - 1]))
+                    return counted(lines), bands
                 return run
 
             for fill in (0, 1):
@@ -101,10 +117,14 @@ def main(folder):
                         ("contourpy", 1, contourpy_run(fill, 1)),
                         ("contourpy", cores, contourpy_run(fill, cores))]
                 for peer, threads, run in runs:
-                    fresh, warm, (lines, points) = measure(run)
+                    fresh, warm, ((lines, points), bands) = measure(run)
+                    # The bands' area, measured after the timing.
+                    area = 0.0
+                    for band in bands:
+                        area += abs(sum(loops_area(p, c) for p, c in zip(*band)))
                     for mode, seconds in (("fresh", fresh), ("warm", warm)):
                         print(peer, field, n, fill, threads, mode, f"{seconds:.6f}", lines,
-                              points, flush=True)
+                              points, f"{area:.3f}", flush=True)
 
 
 if __name__ == "__main__":

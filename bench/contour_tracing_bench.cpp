@@ -5,7 +5,8 @@
 // contour generator on the very same triangles, and contourpy on the same
 // grid cut the same way. Each side is timed warm (the best of repeated runs
 // in one process) and fresh (the first run in a new process), in processor
-// seconds, with the lines and points it made. Then the label placement of
+// seconds, with the lines and points it made and, with bands, the area the
+// bands between the first and the last level cover. Then the label placement of
 // 50 and 15 levels on a wavy field, with and without labels.
 
 #include "server/contour_list.h"
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,20 +137,54 @@ const std::filesystem::path& Scratch() {
     return folder;
 }
 
+// What a build made: lines and their points; with bands, the band pieces,
+// the triangles filled whole, and the area of the bands between the first
+// and the last level (in the slice's plane), which the peers' filled
+// contours between the same levels cover too.
 struct Made {
     int lines = 0;
     long points = 0;
+    long pieces = 0;
+    long whole = 0;
+    double area = 0.0;
 };
 
-Made Count(const ContourList_c& list) {
+double TriangleArea(const Point3D& a, const Point3D& b, const Point3D& c) {
+    return 0.5 * std::fabs(static_cast<double>(b.x - a.x) * (c.y - a.y) -
+                           static_cast<double>(c.x - a.x) * (b.y - a.y));
+}
+
+Made Count(const ContourList_c& list, const Slice& slice) {
     Made made;
     for (int i = 0; i < list.LevelCount(); ++i) {
         const ContourLevel_c* level = list.Level(i);
         made.lines += level->Count();
         for (int k = 0; k < level->Count(); ++k)
             made.points += level->Line(k)->Count();
+        const std::span<const Point3D> pieces = level->FillTriangles();
+        const std::vector<int32_t>& whole = level->WholeTriangles();
+        made.pieces += static_cast<long>(pieces.size() / 3);
+        made.whole += static_cast<long>(whole.size());
+        if (i == 0)
+            continue;
+        for (size_t k = 0; k + 2 < pieces.size(); k += 3)
+            made.area += TriangleArea(pieces[k], pieces[k + 1], pieces[k + 2]);
+        for (int32_t t : whole) {
+            const int32_t* tri = &slice.triangles[6 * static_cast<size_t>(t)];
+            made.area += TriangleArea(slice.positions[static_cast<size_t>(tri[0])],
+                                      slice.positions[static_cast<size_t>(tri[1])],
+                                      slice.positions[static_cast<size_t>(tri[2])]);
+        }
     }
     return made;
+}
+
+void ReportMade(benchmark::State& state, const Made& made) {
+    state.counters["lines"] = made.lines;
+    state.counters["points"] = static_cast<double>(made.points);
+    state.counters["pieces"] = static_cast<double>(made.pieces);
+    state.counters["whole"] = static_cast<double>(made.whole);
+    state.counters["area"] = made.area;
 }
 
 void BM_Contours(benchmark::State& state) {
@@ -163,12 +199,13 @@ void BM_Contours(benchmark::State& state) {
         auto* list = new ContourList_c();
         list->Build(surface, slice.positions.data(), slice.values.data(), slice.triangles.data(),
                     slice.count, options, slice.maximum, slice.minimum, 1.0);
-        made = Count(*list);
+        state.PauseTiming();
+        made = Count(*list, slice);
+        state.ResumeTiming();
         delete list;
     }
     state.SetItemsProcessed(state.iterations() * slice.count);
-    state.counters["lines"] = made.lines;
-    state.counters["points"] = static_cast<double>(made.points);
+    ReportMade(state, made);
 }
 
 // ---- Runs in a fresh process -----------------------------------------------------------------
@@ -192,14 +229,14 @@ void BM_ContoursFresh(benchmark::State& state) {
     Made made;
     for (auto _ : state) {
         std::istringstream answer(Printed({"/proc/self/exe", "--fresh", field, levels, fill}));
-        if (!(answer >> seconds >> made.lines >> made.points)) {
+        if (!(answer >> seconds >> made.lines >> made.points >> made.pieces >> made.whole >>
+              made.area)) {
             state.SkipWithError("the fresh run gave no time");
             return;
         }
         state.SetIterationTime(seconds);
     }
-    state.counters["lines"] = made.lines;
-    state.counters["points"] = static_cast<double>(made.points);
+    ReportMade(state, made);
 }
 
 // ---- The peers ------------------------------------------------------------------------------
@@ -208,6 +245,7 @@ struct PeerRun {
     double seconds = 0.0;
     int lines = 0;
     long points = 0;
+    double area = 0.0;
 };
 
 template <class T> void WriteArray(const std::filesystem::path& path, const T* data, size_t n) {
@@ -247,7 +285,7 @@ std::map<std::string, PeerRun>& PeerRuns() {
             int n = 0, fill = 0, threads = 0;
             PeerRun run;
             if (fields >> peer >> name >> n >> fill >> threads >> mode >> run.seconds >>
-                run.lines >> run.points)
+                run.lines >> run.points >> run.area)
                 measured[peer + "/" + name + "/" + std::to_string(n) + "/" + std::to_string(fill) +
                          "/" + (threads == 1 ? "1" : "all") + "/" + mode] = run;
         }
@@ -271,6 +309,7 @@ void ReportPeer(benchmark::State& state, const std::string& peer, const char* th
     state.SetItemsProcessed(state.iterations() * TheSlice(Smooth).count);
     state.counters["lines"] = found->second.lines;
     state.counters["points"] = static_cast<double>(found->second.points);
+    state.counters["area"] = found->second.area;
 }
 
 void BM_Matplotlib(benchmark::State& state) {
@@ -349,7 +388,7 @@ void BM_LabelPlacement(benchmark::State& state) {
         list->Build(surface, slice.positions.data(), slice.values.data(), slice.triangles.data(),
                     slice.count, options, slice.maximum, slice.minimum, 1.0);
         labels = list->Labels().size();
-        made = Count(*list);
+        made = Count(*list, slice);
         delete list;
     }
     STFontSet(0);
@@ -383,8 +422,9 @@ int main(int argc, char** argv) {
         list->Build(surface, slice.positions.data(), slice.values.data(), slice.triangles.data(),
                     slice.count, options, slice.maximum, slice.minimum, 1.0);
         const double seconds = bench::ProcessSeconds() - start;
-        const Made made = Count(*list);
-        std::printf("%.6f %d %ld\n", seconds, made.lines, made.points);
+        const Made made = Count(*list, slice);
+        std::printf("%.6f %d %ld %ld %ld %.3f\n", seconds, made.lines, made.points, made.pieces,
+                    made.whole, made.area);
         return 0;
     }
     benchmark::Initialize(&argc, argv);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -37,9 +38,16 @@ Point3D Cross(const Point3D& a, const Point3D& b) {
 
 } // namespace
 
-ContourLineTracer::ContourLineTracer(const ContourMesh& mesh, PointArena& arena)
+ContourLineTracer::ContourLineTracer(const ContourMesh& mesh, PointArena& arena, size_t most)
     : mesh_(mesh), arena_(arena), listed_(static_cast<size_t>(std::max(mesh.count, 0)) / 64 + 1, 0),
-      listedBefore_(listed_.size(), 0) {}
+      listedBefore_(listed_.size(), 0) {
+    if (most > 0) {
+        segments_ = std::make_unique_for_overwrite<Segment[]>(most);
+        lineOf_ = std::make_unique_for_overwrite<int32_t[]>(2 * most);
+        platform::AdviseLargePages(segments_.get(), most * sizeof(Segment));
+        room_ = most;
+    }
+}
 
 size_t ContourLineTracer::Position(int32_t u) const {
     const size_t word = static_cast<size_t>(u) / 64;
@@ -102,7 +110,7 @@ Point3D ContourLineTracer::Normal(const int32_t* vertex) const {
     p1.z *= mesh_.stretch;
     p2.z *= mesh_.stretch;
     const Point3D normal = Cross(p1 - p0, p2 - p0);
-    const float length = PointLength(normal);
+    const float length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
     return length > 0.0f ? normal * (1.0f / length) : Point3D{0, 0, 0};
 }
 
@@ -118,12 +126,15 @@ void ContourLineTracer::Join(int32_t to, int32_t from, int32_t joining) {
 
 void ContourLineTracer::Trace(float level, const int32_t* crossed, size_t count, PolylineSet_c& set,
                               SigHold& hold) {
-    if (count > segments_.capacity()) {
-        segments_.reserve(count);
-        platform::AdviseLargePages(segments_.data(), segments_.capacity() * sizeof(Segment));
+    // Every entry is written before it is read: room is taken once for the
+    // largest level and neither cleared nor copied.
+    if (count > room_) {
+        segments_ = std::make_unique_for_overwrite<Segment[]>(count);
+        lineOf_ = std::make_unique_for_overwrite<int32_t[]>(2 * count);
+        platform::AdviseLargePages(segments_.get(), count * sizeof(Segment));
+        room_ = count;
     }
-    segments_.resize(count);
-    lineOf_.resize(2 * count);
+    count_ = count;
     lines_.clear();
     int32_t hint = -1;
     // Which triangles the level crosses, and how many come before each word
@@ -297,7 +308,7 @@ void ContourLineTracer::Write(PolylineSet_c& set) {
     size_t active = 0;
     while (active < kLanes && start(lanes[active]))
         ++active;
-    const auto limit = static_cast<int32_t>(segments_.size()) + 1;
+    const auto limit = static_cast<int32_t>(count_) + 1;
     while (active > 0) {
         for (size_t k = 0; k < active;) {
             Walk& walk = lanes[k];

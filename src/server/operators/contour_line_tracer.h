@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class SigHold;
@@ -31,8 +32,9 @@ struct ContourMesh {
 
 class ContourLineTracer {
 public:
-    // The lines' points are kept in `arena`.
-    ContourLineTracer(const ContourMesh& mesh, PointArena& arena);
+    // The lines' points are kept in `arena`; `most` is the most triangles
+    // any one level will cross, so that room for them is taken once.
+    ContourLineTracer(const ContourMesh& mesh, PointArena& arena, size_t most = 0);
 
     // Traces `level` through the triangles listed in `crossed` (ascending,
     // each with values on both sides of the level) and appends the joined
@@ -86,9 +88,12 @@ private:
     // word of bits the number of listed triangles before it.
     std::vector<uint64_t> listed_;
     std::vector<uint32_t> listedBefore_;
-    std::vector<Segment> segments_;
+    std::unique_ptr<Segment[]> segments_;
     // Per segment end: the line it ends, while it is an end.
-    std::vector<int32_t> lineOf_;
+    std::unique_ptr<int32_t[]> lineOf_;
+    // Entries the two blocks have room for, and the level's segments.
+    size_t room_ = 0;
+    size_t count_ = 0;
     std::vector<Line> lines_;
     // A line being written: the segment end reached, the line's last end,
     // where its next point and normal go, and the end of its points.

@@ -12,6 +12,7 @@
 #include "platform/large_pages.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -89,8 +90,9 @@ public:
     // The position in the drawing order of the level at ascending place k.
     int Index(int k) const { return levels_[static_cast<size_t>(k)].index; }
 
-private:
     static constexpr int kBuckets = 4096;
+
+private:
     struct Level {
         float value;
         int index;
@@ -191,11 +193,28 @@ Point3D ContourLevel_c::EdgeCrossing(const Point3D& a, const Point3D& b, float q
     return kNoPoint;
 }
 
+void ContourLevel_c::ReserveFill(size_t triangles, PointArena& arena) {
+    if (triangles == 0 || fillCount_ > 0)
+        return;
+    fill_ = arena.Take(3 * triangles);
+    fillRoom_ = 3 * triangles;
+}
+
 int ContourLevel_c::AppendFillTriangle(const Point3D& p, const Point3D& q, const Point3D& r) {
-    fill_.push_back(p);
-    fill_.push_back(q);
-    fill_.push_back(r);
-    return static_cast<int>(fill_.size());
+    if (fillCount_ + 3 > fillRoom_) {
+        // Beyond the room set aside: the pieces move to a block of the
+        // level's own, twice as large.
+        std::vector<Point3D> grown(std::max<size_t>(2 * fillRoom_, 48));
+        std::copy(fill_, fill_ + fillCount_, grown.begin());
+        ownFill_.swap(grown);
+        fill_ = ownFill_.data();
+        fillRoom_ = ownFill_.size();
+    }
+    fill_[fillCount_] = p;
+    fill_[fillCount_ + 1] = q;
+    fill_[fillCount_ + 2] = r;
+    fillCount_ += 3;
+    return static_cast<int>(fillCount_);
 }
 
 void ContourLevel_c::DrawFill(const Point3D* positions, const int32_t* triangles,
@@ -210,7 +229,7 @@ void ContourLevel_c::DrawFill(const Point3D* positions, const int32_t* triangles
         }
         SGLPolygon(3, corners);
     }
-    for (size_t k = 0; k + 2 < fill_.size(); k += 3) {
+    for (size_t k = 0; k + 2 < fillCount_; k += 3) {
         const Point3D corners[3] = {fill_[k] + offset, fill_[k + 1] + offset,
                                     fill_[k + 2] + offset};
         SGLPolygon(3, corners);
@@ -231,8 +250,9 @@ void ContourList_c::Clear() {
         delete level;
     levels_.clear();
     labels_.clear();
-    // The lines have let go of their points.
+    // The lines and bands have let go of their points.
     lineStorage_.Clear();
+    fillStorage_.Clear();
 }
 
 int ContourList_c::IsOutOfDate(const ContourOptions_t& options, double stamp, float maximum,
@@ -288,7 +308,6 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
     const int n = static_cast<int>(levels_.size());
     const bool fill = options.fill != 0;
     const float stretch = Server().verticalStretch;
-    ContourSegment previous;
     std::vector<float> levelValues(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         levelValues[static_cast<size_t>(i)] = levels_[static_cast<size_t>(i)]->Value();
@@ -320,24 +339,9 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
         const float q0 = values[tri[0]];
         const float q1 = values[tri[1]];
         const float q2 = values[tri[2]];
-        if (Missing(q0) || Missing(q1) || Missing(q2))
+        // Missing and flat triangles have no lines.
+        if (Missing(q0) || Missing(q1) || Missing(q2) || (q0 == q1 && q1 == q2))
             continue;
-        if (q0 == q1 && q1 == q2) {
-            // A flat triangle has no lines; it fills the band it lies in,
-            // open above for band 1.
-            if (fill) {
-                float u = 3.4028235e35f;
-                for (int i = 1; i < n; ++i) {
-                    const float l = levelValues[static_cast<size_t>(i)];
-                    if (InBand(u, l, q0)) {
-                        levels_[static_cast<size_t>(i)]->AddWholeTriangle(t);
-                        break;
-                    }
-                    u = l;
-                }
-            }
-            continue;
-        }
         // The levels with qmin < level <= qmax cross the triangle.
         const float qmax = std::max({q0, q1, q2});
         const float qmin = std::min({q0, q1, q2});
@@ -349,10 +353,7 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
             if (first < last)
                 crossed.push_back({t, static_cast<int16_t>(first), static_cast<int16_t>(last)});
         }
-        if (fill)
-            FillTriangle(t, tri, positions, values, levelValues.data(), bands.data(), stretch,
-                         previous);
-        if (t % 500 == 0) {
+        if (t % 4096 == 0) {
             SigRelease(hold);
             hold.Hold();
         }
@@ -365,6 +366,79 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
             ++start[static_cast<size_t>(k) + 1];
     for (int k = 0; k < sorted; ++k)
         start[static_cast<size_t>(k) + 1] += start[static_cast<size_t>(k)];
+    if (fill) {
+        // Room for every band's pieces in one block: a level's crossing
+        // leaves at most three pieces in its own band and two in the band
+        // below.
+        std::vector<size_t> crossings(static_cast<size_t>(n), 0);
+        for (int k = 0; k < sorted; ++k)
+            crossings[static_cast<size_t>(ascending.Index(k))] =
+                start[static_cast<size_t>(k) + 1] - start[static_cast<size_t>(k)];
+        std::vector<size_t> room(static_cast<size_t>(n), 0);
+        size_t total = 0;
+        for (int i = 0; i < n; ++i) {
+            room[static_cast<size_t>(i)] = 3 * crossings[static_cast<size_t>(i)] +
+                                           (i > 0 ? 2 * crossings[static_cast<size_t>(i) - 1] : 0);
+            total += room[static_cast<size_t>(i)];
+        }
+        fillStorage_.Reserve(3 * total);
+        for (int i = 0; i < n; ++i)
+            levels_[static_cast<size_t>(i)]->ReserveFill(room[static_cast<size_t>(i)],
+                                                         fillStorage_);
+        // Over the levels in drawing order: the levels below each ascending
+        // place, so that a triangle's run of crossing levels is one mask;
+        // and for each bucket of values the bands that reach into it, the
+        // only ones that may hold a triangle whose lowest value lies there.
+        std::vector<uint64_t> below(static_cast<size_t>(sorted) + 1, 0);
+        for (int k = 0; k < sorted; ++k)
+            below[static_cast<size_t>(k) + 1] =
+                below[static_cast<size_t>(k)] | uint64_t{1} << ascending.Index(k);
+        std::vector<uint64_t> reaching(AscendingLevels::kBuckets, 0);
+        for (int i = 0; i < n; ++i) {
+            const ContourBand& band = bands[static_cast<size_t>(i)];
+            if (std::isnan(band.low) || std::isnan(band.high))
+                continue;
+            for (int b = ascending.Bucket(band.low); b <= ascending.Bucket(band.high); ++b)
+                reaching[static_cast<size_t>(b)] |= uint64_t{1} << i;
+        }
+        ContourSegment previous;
+        size_t listed = 0;
+        for (int32_t t = 0; t < count; ++t) {
+            const int32_t* tri = triangles + 6 * static_cast<size_t>(t);
+            const float q0 = values[tri[0]];
+            const float q1 = values[tri[1]];
+            const float q2 = values[tri[2]];
+            if (Missing(q0) || Missing(q1) || Missing(q2))
+                continue;
+            if (q0 == q1 && q1 == q2) {
+                // A flat triangle fills the band it lies in, open above for
+                // band 1.
+                float u = 3.4028235e35f;
+                for (int i = 1; i < n; ++i) {
+                    const float l = levelValues[static_cast<size_t>(i)];
+                    if (InBand(u, l, q0)) {
+                        levels_[static_cast<size_t>(i)]->AddWholeTriangle(t);
+                        break;
+                    }
+                    u = l;
+                }
+                continue;
+            }
+            uint64_t crossing = 0;
+            if (listed < crossed.size() && crossed[listed].triangle == t) {
+                crossing = below[static_cast<size_t>(crossed[listed].last)] &
+                           ~below[static_cast<size_t>(crossed[listed].first)];
+                ++listed;
+            }
+            const float qmin = std::min({q0, q1, q2});
+            FillTriangle(t, tri, positions, values, levelValues.data(), bands.data(), stretch,
+                         previous, crossing, reaching[static_cast<size_t>(ascending.Bucket(qmin))]);
+            if (t % 500 == 0) {
+                SigRelease(hold);
+                hold.Hold();
+            }
+        }
+    }
     std::vector<size_t> next(start.begin(), start.end() - 1);
     const auto byLevel = std::make_unique_for_overwrite<int32_t[]>(start.back() + 1);
     platform::AdviseLargePages(byLevel.get(), (start.back() + 1) * sizeof(int32_t));
@@ -378,7 +452,10 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
     // every eight segments.
     const size_t segments = start.back();
     lineStorage_.Reserve(2 * (segments + segments / 8 + 16));
-    ContourLineTracer tracer({positions, values, triangles, count, stretch}, lineStorage_);
+    size_t most = 0;
+    for (int k = 0; k < sorted; ++k)
+        most = std::max(most, start[static_cast<size_t>(k) + 1] - start[static_cast<size_t>(k)]);
+    ContourLineTracer tracer({positions, values, triangles, count, stretch}, lineStorage_, most);
     for (int k = 0; k < sorted; ++k) {
         const size_t from = start[static_cast<size_t>(k)];
         const int i = ascending.Index(k);
@@ -397,8 +474,8 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
 
 void ContourList_c::FillTriangle(int32_t t, const int32_t* tri, const Point3D* positions,
                                  const float* values, const float* levelValues,
-                                 const ContourBand* bands, float stretch,
-                                 ContourSegment& previous) {
+                                 const ContourBand* bands, float stretch, ContourSegment& previous,
+                                 uint64_t crossing, uint64_t reaching) {
     const int n = static_cast<int>(levels_.size());
     const float q0 = values[tri[0]];
     const float q1 = values[tri[1]];
@@ -418,16 +495,20 @@ void ContourList_c::FillTriangle(int32_t t, const int32_t* tri, const Point3D* p
     static_assert(kMaxContourLevels <= 64, "one bit per level");
     uint64_t whole = 0;
     uint64_t cut = 0;
+    for (uint64_t m = reaching; m != 0; m &= m - 1) {
+        const int i = std::countr_zero(m);
+        if (bands[i].low <= qmin && qmax <= bands[i].high)
+            whole |= uint64_t{1} << i;
+    }
     {
-        for (int i = 0; i < n; ++i) {
+        // The levels that cross the triangle (qmin < level <= qmax), in
+        // drawing order.
+        for (uint64_t m = crossing; m != 0; m &= m - 1) {
+            const int i = std::countr_zero(m);
             ContourLevel_c* level = levels_[static_cast<size_t>(i)];
             const float l = levelValues[i];
             const bool hasNext = i + 1 < n;
             const float next = hasNext ? levelValues[i + 1] : -3.4028235e35f;
-            if (bands[i].low <= qmin && qmax <= bands[i].high)
-                whole |= uint64_t{1} << i;
-            if (qmin >= l || qmax < l)
-                continue;
             // Each edge is crossed from its lower vertex index to its higher
             // one, so that the two triangles sharing it find the very same
             // point and their segments join.
@@ -553,9 +634,8 @@ void ContourList_c::FillTriangle(int32_t t, const int32_t* tri, const Point3D* p
             }
         }
     }
-    for (int i = 0; i < n; ++i)
-        if (((whole & ~cut) >> i) & 1u)
-            levels_[static_cast<size_t>(i)]->AddWholeTriangle(t);
+    for (uint64_t m = whole & ~cut; m != 0; m &= m - 1)
+        levels_[static_cast<size_t>(std::countr_zero(m))]->AddWholeTriangle(t);
 }
 
 void ContourList_c::Draw(int lineColourMode, const Point3D& offset, int fillOperators,

@@ -21,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -390,6 +391,31 @@ TEST_F(ContourTracing, BandPiecesCoverTheTriangleBetweenLevels) {
     EXPECT_NEAR(area(2), strip(0.5, 1.5), 1e-5);
 }
 
+TEST_F(ContourTracing, BandPiecesBeyondTheirRoomKeepTheirOrder) {
+    // Pieces appended past the room set aside for a level (or with none set
+    // aside) move to a block of its own; none is lost or reordered.
+    ContourList_c list;
+    PointArena arena;
+    arena.Reserve(64);
+    for (const size_t room : {size_t{0}, size_t{1}, size_t{7}}) {
+        ContourLevel_c level(0.5f, &list);
+        level.ReserveFill(room, arena);
+        std::vector<Point3D> appended;
+        for (int k = 0; k < 40; ++k) {
+            const float x = static_cast<float>(k);
+            const Point3D a{x, 0, 0}, b{x, 1, 0}, c{x, 0, 1};
+            EXPECT_EQ(level.AppendFillTriangle(a, b, c), 3 * (k + 1)) << "room " << room;
+            appended.insert(appended.end(), {a, b, c});
+        }
+        const std::span<const Point3D> pieces = level.FillTriangles();
+        ASSERT_EQ(pieces.size(), appended.size()) << "room " << room;
+        for (size_t k = 0; k < pieces.size(); ++k)
+            EXPECT_TRUE(pieces[k].x == appended[k].x && pieces[k].y == appended[k].y &&
+                        pieces[k].z == appended[k].z)
+                << "room " << room << ", corner " << k;
+    }
+}
+
 TEST_F(ContourTracing, OnlyDrawingWordsChangeWithoutARebuild) {
     const std::vector<Point3D> p = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     const ContourOptions_t options = Explicit({0.5f});
@@ -507,28 +533,128 @@ ContourOptions_t ExplicitBelowTop() {
     return options;
 }
 
+// The area in the plane that a level's band covers: its whole triangles and
+// its pieces.
+double BandArea(const GridMesh& mesh, const ContourLevel_c& level) {
+    double area = 0.0;
+    for (int32_t t : level.WholeTriangles()) {
+        const Point3D& a = mesh.positions[static_cast<size_t>(mesh.triangles[6 * t])];
+        const Point3D& b = mesh.positions[static_cast<size_t>(mesh.triangles[6 * t + 1])];
+        const Point3D& c = mesh.positions[static_cast<size_t>(mesh.triangles[6 * t + 2])];
+        area += 0.5 * std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
+    }
+    const auto& pieces = level.FillTriangles();
+    for (size_t k = 0; k + 2 < pieces.size(); k += 3) {
+        const Point3D u = pieces[k + 1] - pieces[k];
+        const Point3D v = pieces[k + 2] - pieces[k];
+        area += 0.5 * std::fabs(u.x * v.y - u.y * v.x);
+    }
+    return area;
+}
+
 TEST_F(ContourTracing, BandsOfARampCoverTheirStrips) {
     const GridMesh mesh = MakeGridMesh(21, [](float x, float) { return x; });
     ContourList_c list;
     list.Build(ContourSurface{}, mesh.positions.data(), mesh.values.data(), mesh.triangles.data(),
                mesh.count, ExplicitBelowTop(), 1.0f, -1.0f, 1.0);
     const double expected[] = {0.0, 0.3 * 2.0, 0.6 * 2.0};
-    for (int i = 0; i < 3; ++i) {
-        double area = 0.0;
-        const ContourLevel_c* level = list.Level(i);
-        for (int32_t t : level->WholeTriangles()) {
-            const Point3D& a = mesh.positions[static_cast<size_t>(mesh.triangles[6 * t])];
-            const Point3D& b = mesh.positions[static_cast<size_t>(mesh.triangles[6 * t + 1])];
-            const Point3D& c = mesh.positions[static_cast<size_t>(mesh.triangles[6 * t + 2])];
-            area += 0.5 * std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(BandArea(mesh, *list.Level(i)), expected[i], 1e-4) << "band " << i;
+}
+
+// The area of the part of a triangle whose linearly interpolated value lies
+// between low and high: the triangle clipped by the two bounds in turn.
+double AreaBetween(const Point3D (&p)[3], const float (&q)[3], double low, double high) {
+    struct Corner {
+        double x, y, v;
+    };
+    std::vector<Corner> polygon;
+    for (int k = 0; k < 3; ++k)
+        polygon.push_back({p[k].x, p[k].y, q[k]});
+    const auto clip = [&](double bound, double sign) {
+        std::vector<Corner> kept;
+        for (size_t k = 0; k < polygon.size(); ++k) {
+            const Corner& a = polygon[k];
+            const Corner& b = polygon[(k + 1) % polygon.size()];
+            const bool inA = sign * (a.v - bound) >= 0.0;
+            const bool inB = sign * (b.v - bound) >= 0.0;
+            if (inA)
+                kept.push_back(a);
+            if (inA != inB) {
+                const double t = (bound - a.v) / (b.v - a.v);
+                kept.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), bound});
+            }
         }
-        const auto& pieces = level->FillTriangles();
-        for (size_t k = 0; k + 2 < pieces.size(); k += 3) {
-            const Point3D u = pieces[k + 1] - pieces[k];
-            const Point3D v = pieces[k + 2] - pieces[k];
-            area += 0.5 * std::fabs(u.x * v.y - u.y * v.x);
+        polygon = kept;
+    };
+    clip(low, 1.0);
+    clip(high, -1.0);
+    double area = 0.0;
+    for (size_t k = 0; k < polygon.size(); ++k) {
+        const Corner& a = polygon[k];
+        const Corner& b = polygon[(k + 1) % polygon.size()];
+        area += a.x * b.y - b.x * a.y;
+    }
+    return 0.5 * std::fabs(area);
+}
+
+TEST_F(ContourTracing, BandsOfANoisyFieldCoverTheValuesBetweenTheirLevels) {
+    // Levels from high to low: every band after the first covers exactly the
+    // places whose value lies between its level and the one before, whether
+    // levels run past the data, repeat, lie close together or sit below a
+    // top of their own.
+    std::mt19937 random(2024);
+    std::uniform_real_distribution<float> noise(-0.2f, 0.2f);
+    const GridMesh mesh = MakeGridMesh(41, [&](float x, float y) {
+        return std::sin(3.0f * x) * std::cos(2.0f * y) + noise(random);
+    });
+    const auto series = [](float top, float step, int count) {
+        std::vector<float> levels;
+        for (int k = 0; k < count; ++k)
+            levels.push_back(top - step * static_cast<float>(k));
+        return levels;
+    };
+    struct Case {
+        const char* name;
+        std::vector<float> levels;
+        float top;
+    };
+    std::vector<float> repeated = series(0.9123f, 0.2f, 9);
+    repeated.insert(repeated.begin() + 4, repeated[4]);
+    const Case cases[] = {
+        {"a dozen levels", series(0.9123f, 0.15f, 12), kUnsetFloat},
+        {"a top between the first level and the data's highest", series(0.7123f, 0.15f, 10), 0.95f},
+        {"levels past both ends of the data", series(1.6123f, 0.3f, 12), kUnsetFloat},
+        {"a repeated level", repeated, kUnsetFloat},
+        {"fifty close levels", series(1.1123f, 0.045f, 50), kUnsetFloat},
+    };
+    for (const Case& c : cases) {
+        ContourOptions_t options;
+        options.explicitLevels = 1;
+        options.fill = 1;
+        options.top = c.top;
+        options.levelCount = static_cast<int32_t>(c.levels.size());
+        std::copy(c.levels.begin(), c.levels.end(), options.levels.begin());
+        ContourList_c list;
+        list.Build(ContourSurface{}, mesh.positions.data(), mesh.values.data(),
+                   mesh.triangles.data(), mesh.count, options, 1.2f, -1.2f, 1.0);
+        ASSERT_EQ(list.LevelCount(), static_cast<int>(c.levels.size())) << c.name;
+        for (int i = 1; i < list.LevelCount(); ++i) {
+            double expected = 0.0;
+            for (int32_t t = 0; t < mesh.count; ++t) {
+                Point3D p[3];
+                float q[3];
+                for (int k = 0; k < 3; ++k) {
+                    const auto v =
+                        static_cast<size_t>(mesh.triangles[6 * static_cast<size_t>(t) + k]);
+                    p[k] = mesh.positions[v];
+                    q[k] = mesh.values[v];
+                }
+                expected += AreaBetween(p, q, c.levels[static_cast<size_t>(i)],
+                                        c.levels[static_cast<size_t>(i) - 1]);
+            }
+            EXPECT_NEAR(BandArea(mesh, *list.Level(i)), expected, 1e-4) << c.name << ", band " << i;
         }
-        EXPECT_NEAR(area, expected[i], 1e-4) << "band " << i;
     }
 }
 

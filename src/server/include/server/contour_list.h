@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class ColorScale_c;
@@ -109,6 +110,9 @@ public:
 
     // Where the level crosses the edge A-B with values qA and qB, or kNoPoint.
     Point3D EdgeCrossing(const Point3D& a, const Point3D& b, float qA, float qB) const;
+    // Room for `triangles` band pieces from `arena`, so that appending them
+    // moves nothing; only before the first piece.
+    void ReserveFill(size_t triangles, PointArena& arena);
     int AppendFillTriangle(const Point3D& p, const Point3D& q, const Point3D& r);
     void DrawFill(const Point3D* positions, const int32_t* triangles, const Point3D& offset) const;
     void PlaceLabels(float width, const ContourLevel_c* previous, const ContourLevel_c* next,
@@ -120,7 +124,8 @@ public:
     float Value() const { return value_; }
     const char* Label() const { return label_; }
     const std::vector<int32_t>& WholeTriangles() const { return whole_; }
-    const std::vector<Point3D>& FillTriangles() const { return fill_; }
+    // The band pieces: three corners each.
+    std::span<const Point3D> FillTriangles() const { return {fill_, fillCount_}; }
     void AddWholeTriangle(int32_t t) { whole_.push_back(t); }
 
 private:
@@ -128,7 +133,11 @@ private:
     char label_[32] = {};
     ContourList_c* owner_;
     std::vector<int32_t> whole_;
-    std::vector<Point3D> fill_;
+    // The pieces' corners: in room the list set aside, or in ownFill_.
+    Point3D* fill_ = nullptr;
+    size_t fillCount_ = 0;
+    size_t fillRoom_ = 0;
+    std::vector<Point3D> ownFill_;
 };
 
 class ContourList_c : public MLObject_c {
@@ -164,10 +173,12 @@ public:
 
 private:
     void MakeLevels(const ContourOptions_t& options, float minimum);
-    // The band pieces of one triangle across all levels.
+    // The band pieces of one triangle that is neither flat nor missing:
+    // `crossing` has a bit for each level (in drawing order) that crosses it,
+    // `reaching` for each band that may hold it whole.
     void FillTriangle(int32_t t, const int32_t* tri, const Point3D* positions, const float* values,
                       const float* levelValues, const ContourBand* bands, float stretch,
-                      ContourSegment& previous);
+                      ContourSegment& previous, uint64_t crossing, uint64_t reaching);
     void PlaceAllLabels(const ContourSurface& surface, float placeSize);
 
     double stamp_ = -1.0;
@@ -180,6 +191,7 @@ private:
     float labelUnit_ = 0;
     std::vector<ContourLevel_c*> levels_;
     std::vector<ContourLabel_t> labels_;
-    // The points and normals of the levels' lines.
+    // The points and normals of the levels' lines, and their bands' pieces.
     PointArena lineStorage_;
+    PointArena fillStorage_;
 };
