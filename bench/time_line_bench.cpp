@@ -217,4 +217,11 @@ BENCHMARK(TimeLineGivenTheWholeTimes)->Apply(Frames);
 // number of runs keeps the program's time within reason.
 BENCHMARK(TimeLineArrivalsAtFrame)->Apply(Frames)->Iterations(100);
 BENCHMARK(StdMapArrivalsAtFrame)->Apply(Frames)->Iterations(100);
+// The same once, as the first run of a process (bench/fresh_runs.py starts a
+// process for each): the arrivals take memory the process has not used yet.
+BENCHMARK(TimeLineArrivalsAtFrame)
+    ->Name("TimeLineArrivalsAtFrameFresh")
+    ->Apply(Frames)
+    ->Iterations(1);
+BENCHMARK(StdMapArrivalsAtFrame)->Name("StdMapArrivalsAtFrameFresh")->Apply(Frames)->Iterations(1);
 BENCHMARK_MAIN();
