@@ -11,7 +11,12 @@
 //
 // The ...AtFrame rows time the arrivals alone once N frames are there: 1,000
 // more, each followed by one step of the animation, as the draw after a new
-// frame makes it. Their rate is the cost of an arrival at frame N.
+// frame makes it. Their rate is the cost of an arrival at frame N. Each run's
+// structure is let go only once the next run's is made, on both sides, so
+// that the arrivals land on memory the process already uses, as in a server
+// that has been running: a structure freed first hands its pages back to the
+// kernel, and the next run's arrivals would then time the page faults of
+// taking them again rather than the arrival.
 
 #include "server/frame_list.h"
 #include "server/time_line.h"
@@ -43,13 +48,13 @@ long StepRound(FrameList_c& list, int frames) {
 }
 
 // A list in use grown to N frames one arrival at a time, each arrival's time
-// handed over alone.
-std::unique_ptr<FrameList_c> GrownList(int frames) {
-    const double first = 0.0;
+// handed over alone; its frame n is at (start + n) steps.
+std::unique_ptr<FrameList_c> GrownList(int frames, int start = 0) {
+    const double first = start * kStep;
     auto list = std::make_unique<FrameList_c>(1, &first);
     list->AttachUser();
     for (int n = 1; n < frames; ++n) {
-        const double t = n * kStep;
+        const double t = (start + n) * kStep;
         list->AppendTimes(1, &t);
     }
     return list;
@@ -141,21 +146,29 @@ constexpr int kArrivals = 1000;
 
 void TimeLineArrivalsAtFrame(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));
+    // Each run's times follow the last run's, so that while both lists are
+    // there the new one's times are the latest of the time line, as a
+    // running model's are.
+    std::unique_ptr<FrameList_c> previous;
+    int start = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto list = GrownList(frames);
+        auto list = GrownList(frames, start);
+        previous.reset();
         state.ResumeTiming();
         long sum = 0;
-        for (int n = frames; n < frames + kArrivals; ++n) {
+        for (int n = start + frames; n < start + frames + kArrivals; ++n) {
             const double t = n * kStep;
             list->AppendTimes(1, &t);
             sum += StepOnce(*list);
         }
         benchmark::DoNotOptimize(sum);
         state.PauseTiming();
-        list.reset();
+        previous = std::move(list);
+        start += frames + kArrivals;
         state.ResumeTiming();
     }
+    previous.reset();
     DestroyTimeLine();
     state.SetItemsProcessed(state.iterations() * kArrivals);
 }
@@ -163,6 +176,8 @@ void TimeLineArrivalsAtFrame(benchmark::State& state) {
 void StdMapArrivalsAtFrame(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));
     int users = 1;
+    std::unique_ptr<MapLine> previousLine;
+    std::unique_ptr<std::vector<int>> previousIds;
     for (auto _ : state) {
         state.PauseTiming();
         auto line = std::make_unique<MapLine>();
@@ -170,6 +185,8 @@ void StdMapArrivalsAtFrame(benchmark::State& state) {
         for (int n = 0; n < frames; ++n)
             AddMapEntry(*line, *ids, n, &users);
         auto at = line->cbegin();
+        previousLine.reset();
+        previousIds.reset();
         state.ResumeTiming();
         long sum = 0;
         for (int n = frames; n < frames + kArrivals; ++n) {
@@ -178,8 +195,8 @@ void StdMapArrivalsAtFrame(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sum);
         state.PauseTiming();
-        line.reset();
-        ids.reset();
+        previousLine = std::move(line);
+        previousIds = std::move(ids);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kArrivals);
@@ -200,4 +217,11 @@ BENCHMARK(TimeLineGivenTheWholeTimes)->Apply(Frames);
 // number of runs keeps the program's time within reason.
 BENCHMARK(TimeLineArrivalsAtFrame)->Apply(Frames)->Iterations(100);
 BENCHMARK(StdMapArrivalsAtFrame)->Apply(Frames)->Iterations(100);
+// The same once, as the first run of a process (bench/fresh_runs.py starts a
+// process for each): the arrivals take memory the process has not used yet.
+BENCHMARK(TimeLineArrivalsAtFrame)
+    ->Name("TimeLineArrivalsAtFrameFresh")
+    ->Apply(Frames)
+    ->Iterations(1);
+BENCHMARK(StdMapArrivalsAtFrame)->Name("StdMapArrivalsAtFrameFresh")->Apply(Frames)->Iterations(1);
 BENCHMARK_MAIN();

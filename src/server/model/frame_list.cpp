@@ -4,10 +4,11 @@
 #include "server/time_line.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 
 namespace {
 
@@ -128,6 +129,14 @@ void ListTimeChart_c::RemoveTimes(size_t count) {
         line->RemoveTime(this, &times_[i]);
 }
 
+bool ListTimeChart_c::BeginsWith(int count, const double* times) const {
+    if (times_.size() > static_cast<size_t>(std::max(count, 0)))
+        return false;
+    return std::equal(times_.begin(), times_.end(), times, [](double own, double given) {
+        return std::bit_cast<std::uint64_t>(own) == std::bit_cast<std::uint64_t>(given);
+    });
+}
+
 void ListTimeChart_c::Extend(FrameList_c* frames, int count, const double* times) {
     if (count > count_)
         Append(frames, count - count_, times + count_);
@@ -211,9 +220,7 @@ void FrameList_c::SetTimes(int count, const double* times, const char* name) {
     // rebuilt chart gives, without taking every time out and in again.
     if (chart_ && chart_->GetKind() == TimeChart_c::List) {
         auto* list = static_cast<ListTimeChart_c*>(chart_.get());
-        const std::vector<double>& own = list->GetTimes();
-        if (own.size() <= static_cast<size_t>(count) &&
-            std::memcmp(own.data(), times, own.size() * sizeof(double)) == 0) {
+        if (list->BeginsWith(count, times)) {
             list->Extend(this, count, times);
             ClearCaches();
             return;

@@ -199,6 +199,44 @@ TEST_F(FrameList, AppendedTimesGrowTheListAsTheWholeTimesWould) {
     EXPECT_EQ(regular.GetNumFrames(), 3);
 }
 
+TEST_F(FrameList, ALongRunningModelsFramesStayAsTheyCame) {
+    // Thousands of arrivals one by one: every frame keeps its id, its record
+    // stays where it was, and each time of the line names its own frame.
+    constexpr int kFrames = 3000;
+    auto frames = Chart({0});
+    frames->AttachUser();
+    const FrameRecord_c* firstRecord = &frames->GetFrameRecord(0);
+    std::vector<FrameId> seen{frames->FrameIdAt(0)};
+    std::vector<double> times{0};
+    for (int n = 1; n < kFrames; ++n) {
+        const double t = 60.0 * n;
+        ASSERT_TRUE(frames->AppendTimes(1, &t, "model"));
+        times.push_back(t);
+        seen.push_back(frames->FrameIdAt(n));
+    }
+    EXPECT_EQ(&frames->GetFrameRecord(0), firstRecord);
+    EXPECT_EQ(Ids(*frames), seen);
+    for (size_t i = 1; i < seen.size(); ++i)
+        ASSERT_GT(seen[i], seen[i - 1]);
+    EXPECT_EQ(static_cast<const ListTimeChart_c*>(frames->GetChart())->GetTimes(), times);
+    EXPECT_EQ(GetTimeLine()->Times(), times);
+    for (int n : {0, 1, 63, 64, 65, 1000, kFrames - 1}) {
+        SetTo(60.0 * n);
+        EXPECT_EQ(frames->GetCurrentIndex(), n);
+        FrameId id = -1;
+        frames->GetFrameId(&id, frames->GetCurrentIndex());
+        EXPECT_EQ(id, seen[static_cast<size_t>(n)]) << n;
+    }
+
+    // The whole times handed over again, with one more: the frames stay.
+    times.push_back(60.0 * kFrames);
+    frames->SetTimes(static_cast<int>(times.size()), times.data(), "model");
+    const std::vector<FrameId> extended = Ids(*frames);
+    ASSERT_EQ(extended.size(), times.size());
+    EXPECT_EQ(std::vector<FrameId>(extended.begin(), extended.end() - 1), seen);
+    EXPECT_EQ(GetTimeLine()->Times(), times);
+}
+
 TEST_F(FrameList, BadAppendedTimesAreRefusedAndLeaveTheListAsItWas) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {

@@ -3,6 +3,7 @@
 #include "server/memory_manager.h"
 #include "server/model_sync.h"
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -58,12 +59,17 @@ private:
     double step_;
 };
 
-// A copy of the caller's times.
+// A copy of the caller's times. They are kept in blocks rather than one
+// array, so that a new time never moves the ones before it: an arrival costs
+// the same at every length of the chart, not only on average.
 class ListTimeChart_c : public TimeChart_c {
 public:
     ListTimeChart_c(FrameList_c* frames, int* users, int count, const double* times);
     ~ListTimeChart_c() override;
-    const std::vector<double>& GetTimes() const { return times_; }
+    // A copy of the chart's times.
+    std::vector<double> GetTimes() const { return {times_.begin(), times_.end()}; }
+    // True when the chart's times are the first of the given ones, bit for bit.
+    bool BeginsWith(int count, const double* times) const;
     // Adds the times after the chart's own to the chart, the time line and
     // the frame list; the chart's times must be the first of the given ones.
     void Extend(FrameList_c* frames, int count, const double* times);
@@ -73,7 +79,7 @@ public:
 
 private:
     void RemoveTimes(size_t count);
-    std::vector<double> times_;
+    std::deque<double> times_;
 };
 
 // One time; it takes no part in the time line.
@@ -154,7 +160,8 @@ public:
 private:
     void ClearCaches();
 
-    std::vector<FrameRecord_c> frames_;
+    // In blocks, as the chart's times are: appending never moves the records.
+    std::deque<FrameRecord_c> frames_;
     std::unique_ptr<TimeChart_c> chart_;
     int indexCacheValid_ = 0;
     double indexCacheTime_ = 0.0;
