@@ -7,7 +7,7 @@
 namespace gui {
 
 BoxAnswer ShowMessageBox(QWidget* parent, BoxKind kind, const std::string& title,
-                         const std::string& text) {
+                         const std::string& text, BoxAnswer defaultAnswer) {
     ModalScope modal;
     if (const ModalAnswerer& answerer = CurrentModalAnswerer()) {
         ModalRequest request;
@@ -15,6 +15,7 @@ BoxAnswer ShowMessageBox(QWidget* parent, BoxKind kind, const std::string& title
         request.box = kind;
         request.title = title;
         request.text = text;
+        request.defaultAnswer = defaultAnswer;
         return answerer(request).answer;
     }
     const QString qtTitle = QString::fromStdString(title);
@@ -22,7 +23,9 @@ BoxAnswer ShowMessageBox(QWidget* parent, BoxKind kind, const std::string& title
     switch (kind) {
     case BoxKind::Question:
         return QMessageBox::question(parent, qtTitle, qtText, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No) == QMessageBox::Yes
+                                     defaultAnswer == BoxAnswer::Yes ? QMessageBox::Yes
+                                                                     : QMessageBox::No) ==
+                       QMessageBox::Yes
                    ? BoxAnswer::Yes
                    : BoxAnswer::No;
     case BoxKind::Warning:

@@ -42,8 +42,13 @@ TEST_F(GuiModal, AnswererSeesTheBoxAndGivesTheAnswer) {
     request.caption = "Load Configuration File";
     request.filter = "Config Files (*.cfg)|*.cfg|All Files(*.*)|*.*";
     EXPECT_EQ(gui::SelectFile(nullptr, request), std::optional<std::string>("/tmp/chosen.cfg"));
-    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(gui::ShowMessageBox(nullptr, gui::BoxKind::Question, "Replace", "Replace it?",
+                                  gui::BoxAnswer::Yes),
+              gui::BoxAnswer::Yes);
+    ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].title, "Quitting quor3D");
+    EXPECT_EQ(seen[0].defaultAnswer, gui::BoxAnswer::No);
+    EXPECT_EQ(seen[2].defaultAnswer, gui::BoxAnswer::Yes);
     EXPECT_EQ(seen[1].kind, gui::ModalRequest::Kind::FileSelect);
     EXPECT_EQ(seen[1].file.filter, request.filter);
     EXPECT_EQ(gui::ModalDepth(), 0);

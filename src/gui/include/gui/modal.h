@@ -30,6 +30,7 @@ struct ModalRequest {
     BoxKind box = BoxKind::Plain;
     std::string title;
     std::string text;
+    BoxAnswer defaultAnswer = BoxAnswer::No; // question boxes: the answer Enter gives
     FileSelectRequest file;
 };
 
