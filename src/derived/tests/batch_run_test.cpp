@@ -67,11 +67,13 @@ protected:
 
     static std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
-    // Runs the program in the scratch folder with the scratch root.
+    // Runs the program in the scratch folder with the scratch root, and with
+    // no screen for the dialogs of a run without a batch file.
     RunResult Run(const std::vector<std::string>& arguments) {
         std::string command = "cd " + Quote(scratch_.path().string()) +
-                              " && QUOR_PATH=" + Quote(root_.string()) + " " +
-                              Quote(DERIVED_PROGRAM);
+                              " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"
+                              " QUOR_PATH=" +
+                              Quote(root_.string()) + " " + Quote(DERIVED_PROGRAM);
         for (const std::string& argument : arguments)
             command += " " + Quote(argument);
         command += " 2> derived.err";
