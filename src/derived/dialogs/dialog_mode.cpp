@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "base_data_set.h"
 #include "calculation.h"
@@ -96,19 +97,15 @@ int RunDialogMode(int& argc, char** argv, const std::string& argumentError,
     DerivedVectorDialog vectorDialog(&view, archive);
     DerivedVarSelectDialog select(&view, archive);
 
-    if (const int refused = RefuseOutputOver(settings.outputFile, {settings.baseFile}))
-        return refused;
-    BaseDataSet_c base(settings.baseFile, settings.schemeIndex);
-    if (!base.IsOpen())
-        return ExitBaseUnreadable;
-    SetBaseDataSet(&base);
-    if (const int refused = RefuseOutputOver(settings.outputFile, base.Files()))
-        return refused;
+    std::unique_ptr<BaseDataSet_c> base;
+    if (const int failed =
+            OpenRunBase(settings.baseFile, settings.schemeIndex, settings.outputFile, base))
+        return failed;
 
     // The base scalars are the names the formulas and the vectors may use.
-    for (int n = 0; n < base.NumScalars(); ++n) {
-        scalarDialog.AddScalarName(base.Scalar(n)->Name());
-        vectorDialog.AddScalarName(base.Scalar(n)->Name());
+    for (int n = 0; n < base->NumScalars(); ++n) {
+        scalarDialog.AddScalarName(base->Scalar(n)->Name());
+        vectorDialog.AddScalarName(base->Scalar(n)->Name());
     }
     ReadScalarDefs();
     ReadVectorDefs();

@@ -142,6 +142,17 @@ int RefuseOutputOver(const std::string& outputName, const std::vector<std::strin
     return ExitOutputUnwritable;
 }
 
+int OpenRunBase(const std::string& baseFile, int schemeIndex, const std::string& outputName,
+                std::unique_ptr<BaseDataSet_c>& base) {
+    if (const int refused = RefuseOutputOver(outputName, {baseFile}))
+        return refused;
+    base = std::make_unique<BaseDataSet_c>(baseFile, schemeIndex);
+    if (!base->IsOpen())
+        return ExitBaseUnreadable;
+    SetBaseDataSet(base.get());
+    return RefuseOutputOver(outputName, base->Files());
+}
+
 // ---- The output being written ---------------------------------------------------------
 
 struct CalcStatusWindow_c::Output {

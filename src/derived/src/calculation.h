@@ -83,3 +83,8 @@ std::vector<std::string> OutputOverwrites(const std::string& outputName,
 // 0 when an output of this name writes over none of the files; else, after a
 // "File Write Error" message naming the file, ExitOutputUnwritable.
 int RefuseOutputOver(const std::string& outputName, const std::vector<std::string>& files);
+// Opens the run's base data set and makes it the run's one; 0, or the exit
+// code when it cannot be opened or an output of this name would write over
+// it (checked before it is opened, and again once its files are known).
+int OpenRunBase(const std::string& baseFile, int schemeIndex, const std::string& outputName,
+                std::unique_ptr<class BaseDataSet_c>& base);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -66,19 +67,12 @@ int Run(int argc, char** argv) {
         return ExitBadCommandLine;
     }
 
-    // An output that would write over the base data is refused before
-    // anything is opened, and again once the base's own files are known.
-    if (const int refused = RefuseOutputOver(settings.outputFile, {settings.baseFile}))
-        return refused;
-
     CalcStatusWindow_c window(settings.outputFile);
     SetStatusWindow(&window);
-    BaseDataSet_c base(settings.baseFile, settings.schemeIndex);
-    if (!base.IsOpen())
-        return ExitBaseUnreadable;
-    SetBaseDataSet(&base);
-    if (const int refused = RefuseOutputOver(settings.outputFile, base.Files()))
-        return refused;
+    std::unique_ptr<BaseDataSet_c> base;
+    if (const int failed =
+            OpenRunBase(settings.baseFile, settings.schemeIndex, settings.outputFile, base))
+        return failed;
 
     ReadScalarDefs();
     ReadVectorDefs();

@@ -108,18 +108,6 @@ protected:
                    : result.output + " (status " + std::to_string(result.status) + ")";
     }
 
-    // Names of the files in the scratch folder that begin with the prefix.
-    std::vector<std::string> FilesNamed(const std::string& prefix) const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(scratch_.path())) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind(prefix, 0) == 0)
-                names.push_back(name);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     // Contents of the files of the base data set, to show it untouched.
     std::map<std::string, std::string> Contents(const std::vector<std::string>& names) const {
         std::map<std::string, std::string> contents;

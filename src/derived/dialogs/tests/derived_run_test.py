@@ -17,7 +17,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.environ.get("FRONT_END_RUN_TEST_DIR", ""))
-from front_end_run_test import close_window, screen_size, windows  # noqa: E402
+from front_end_run_test import FrontEndRun, close_window, screen_size, windows  # noqa: E402
 
 DERIVED = os.environ.get("DERIVED", "")
 TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
@@ -83,27 +83,34 @@ class DerivedRun(unittest.TestCase):
         self.fail("no window '%s' within %.0f s; log:\n%s" % (pattern, timeout,
                                                               self.log()[-3000:]))
 
-    def ended(self, timeout=60.0):
+    def ended(self, timeout=60.0, fail=True):
         try:
             code = self.process.wait(timeout)
         except subprocess.TimeoutExpired:
+            if not fail:
+                raise
             self.fail("derived did not end; log:\n%s" % self.log()[-3000:])
         self.errors = self.process.stderr.read().decode("latin-1")
         return code
 
+    def close_until_ended(self, window):
+        """Presses the window's close box, again when a loaded machine lets the first press
+        pass before the window listens; the program's exit code."""
+        for timeout in (10.0, 10.0):
+            close_window(window)
+            try:
+                return self.ended(timeout, fail=False)
+            except subprocess.TimeoutExpired:
+                pass
+        close_window(window)
+        return self.ended()
+
     def outputs(self):
         return sorted(n for n in os.listdir(self.scratch) if n.startswith("DerivedDF"))
 
-    def screenshot(self, name):
-        """Keeps a picture of the screen for review; answers whether it shows anything."""
-        if not SCREENSHOT_DIR:
-            return True
-        os.makedirs(SCREENSHOT_DIR, exist_ok=True)
-        path = os.path.join(SCREENSHOT_DIR, name + ".png")
-        subprocess.run(["import", "-window", "root", path], check=True)
-        colours = subprocess.run(["identify", "-format", "%k", path], check=True,
-                                 capture_output=True, text=True).stdout
-        return int(colours) > 2
+    # Keeps a picture of the screen in SCREENSHOT_DIR for review; answers whether it shows
+    # anything.
+    screenshot = FrontEndRun.screenshot
 
     def click(self, window, x, y, double=False):
         subprocess.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y),
@@ -122,8 +129,7 @@ class OnALargeScreen(DerivedRun):
         self.assertTrue(self.screenshot("selection_dialog"))
         self.assertIn("vrf file %s" % os.path.join(self.scratch, "root", "lib",
                                                     "popups1280.vrf"), self.log())
-        close_window(dialog)
-        self.assertEqual(self.ended(), 1, self.errors)
+        self.assertEqual(self.close_until_ended(dialog), 1, self.errors)
         self.assertEqual(self.outputs(), [])
 
     def test_a_definition_put_in_use_is_computed_with_ok(self):
@@ -136,6 +142,24 @@ class OnALargeScreen(DerivedRun):
         self.click(dialog, 392, 349)
         self.assertEqual(self.ended(), 1, self.errors)
         self.assertEqual(self.outputs(), ["DerivedDF.1.1", "DerivedDF.1.MXM", "DerivedDF.tlx"])
+
+
+    def test_the_exit_codes_of_batch_runs_hold_by_hand(self):
+        cases = [
+            # arguments, the window to close, exit code
+            (["-f", "Sample.TLX", "-i", "0", "-q"], "^Format Error$", 4),
+            (["-f", "NoSuchFile", "-i", "0"], "^File Read Error$", 2),
+            (["-f", "Sample.TLX", "-i", "0"], "^Derived Variable Calculator$", 1),
+        ]
+        for arguments, title, code in cases:
+            with self.subTest(arguments=arguments):
+                self.start(*arguments)
+                window = self.window(title)
+                time.sleep(0.5)
+                if code == 4:
+                    self.assertTrue(self.screenshot("format_error"))
+                self.assertEqual(self.close_until_ended(window), code, self.errors)
+                self.assertEqual(self.outputs(), [])
 
 
 @unittest.skipIf(screen_size()[0] >= 700 and screen_size()[1] >= 600,

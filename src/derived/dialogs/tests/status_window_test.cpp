@@ -14,8 +14,6 @@
 #include "status_window_view.h"
 #include "testing/gui_application.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 struct Shown {
@@ -80,15 +78,6 @@ protected:
         CalculatorTest::TearDown();
     }
 
-    std::vector<std::string> OutputFiles() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(scratch_.path()))
-            if (entry.path().filename().string().rfind("out.", 0) == 0)
-                names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     static constexpr int Frames = 5;
 };
 
@@ -100,7 +89,7 @@ TEST_F(StatusWindowTest, ShowsTheProgressOfEveryFrameAndKeepsTheOutput) {
 
     EXPECT_EQ(window.Calculate(), ExitFinished) << Captions();
     EXPECT_TRUE(view.shownWhileCalculating);
-    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"out.1.1", "out.1.MXM", "out.tlx"}));
+    EXPECT_EQ(FilesNamed("out."), (std::vector<std::string>{"out.1.1", "out.1.MXM", "out.tlx"}));
 
     // Each frame: its name with one asterisk, asterisks that only grow up
     // to 31, then the writing.
@@ -145,7 +134,7 @@ TEST_F(StatusWindowTest, CancelDuringAFrameDiscardsTheOutput) {
         EXPECT_EQ(view.shown.back().text, "Removing Files");
         for (const Shown& shown : view.shown)
             EXPECT_EQ(shown.text.find("Frame 4"), std::string::npos);
-        EXPECT_EQ(OutputFiles(), std::vector<std::string>{});
+        EXPECT_EQ(FilesNamed("out."), std::vector<std::string>{});
         EXPECT_FALSE(window.Calculating());
         SetStatusWindow(nullptr);
     }
@@ -162,7 +151,7 @@ TEST_F(StatusWindowTest, AnotherDisplayModeHidesTheWindowAndShowsNothing) {
     EXPECT_FALSE(view.isVisible());
     EXPECT_TRUE(view.shown.empty());
     EXPECT_EQ(view.StatusLine()->text(), "");
-    EXPECT_EQ(OutputFiles().size(), 3u);
+    EXPECT_EQ(FilesNamed("out.").size(), 3u);
 }
 
 } // namespace

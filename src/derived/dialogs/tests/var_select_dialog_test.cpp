@@ -15,7 +15,6 @@
 #include "var_select_dialog.h"
 #include "vector_dialog.h"
 
-namespace fs = std::filesystem;
 using derived_dialog_test::Archive;
 
 namespace {
@@ -128,14 +127,6 @@ protected:
             if (definition->name == name)
                 return *definition;
         throw std::runtime_error("no vector " + name);
-    }
-    std::vector<std::string> OutputFiles() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(scratch_.path()))
-            if (entry.path().filename().string().rfind("out.", 0) == 0)
-                names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
     }
     using Entries_t = std::vector<std::string>;
 
@@ -314,7 +305,7 @@ TEST_F(VarSelectDialogTest, OkComputesTheDefinitionsInUseAndEndsWithOne) {
     Press("OkButton");
     EXPECT_EQ(dialog_->ExitCode(), ExitFinished) << Shown();
     EXPECT_FALSE(dialog_->isVisible());
-    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"out.1.1", "out.1.MXM", "out.tlx"}));
+    EXPECT_EQ(FilesNamed("out."), (std::vector<std::string>{"out.1.1", "out.1.MXM", "out.tlx"}));
     EXPECT_EQ(FileText((bin_ / "scalars.drvd").string()), scalars_);
 }
 
@@ -334,7 +325,7 @@ TEST_F(VarSelectDialogTest, CancelAndTheCloseBoxEndWithOneAndNoOutput) {
             Press("CancelButton");
         EXPECT_EQ(dialog_->ExitCode(), ExitFinished);
         EXPECT_FALSE(dialog_->isVisible());
-        EXPECT_EQ(OutputFiles(), std::vector<std::string>{});
+        EXPECT_EQ(FilesNamed("out."), std::vector<std::string>{});
         EXPECT_EQ(FileText((bin_ / "scalars.drvd").string()), scalars_);
         EXPECT_EQ(FileText((bin_ / "vectors.drvd").string()), vectors_);
     }
