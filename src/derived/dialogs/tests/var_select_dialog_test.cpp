@@ -346,4 +346,30 @@ TEST_F(VarSelectDialogTest, AnArchiveWithoutTheLayoutGivesADialogWithNoControls)
     EXPECT_EQ(boxes_.size(), 0u);
 }
 
+TEST_F(VarSelectDialogTest, EveryScreenClassHoldsTheDialogWithAllItsControls) {
+    dialog_.reset();
+    const char* const buttons[] = {"ScalarUseButton",    "ScalarEditButton", "ScalarRemoveButton",
+                                   "ScalarDefButton",    "VectorUseButton",  "VectorEditButton",
+                                   "VectorRemoveButton", "VectorDefButton",  "OkButton",
+                                   "CancelButton"};
+    for (const char* archive : {"popups1280.vrf", "popups1024.vrf", "NT800.vrf"}) {
+        SCOPED_TRACE(archive);
+        DerivedVarSelectDialog dialog(nullptr, Archive(archive));
+        ASSERT_EQ(dialog.Loaded(), 1);
+        EXPECT_NE(dialog.Find<gui::ListBox>("ScalarListBox"), nullptr);
+        EXPECT_NE(dialog.Find<gui::ListBox>("VectorListBox"), nullptr);
+        for (const char* name : buttons) {
+            const auto* button = dialog.Find<gui::PushButton>(name);
+            ASSERT_NE(button, nullptr) << name;
+            // Every label fits its button.
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width())
+                << name;
+        }
+        // The help line fits the dialog.
+        const auto* help = dialog.Find<gui::TextBox>("HelpTextBox");
+        ASSERT_NE(help, nullptr);
+        EXPECT_LE(help->fontMetrics().horizontalAdvance(help->text()), help->width());
+    }
+}
+
 } // namespace
