@@ -131,6 +131,28 @@ std::vector<std::string> OutputOverwrites(const std::string& outputName,
     return overwritten;
 }
 
+int RefuseOutputOver(const std::string& outputName, const std::vector<std::string>& files) {
+    const std::vector<std::string> over = OutputOverwrites(outputName, files);
+    if (over.empty())
+        return 0;
+    ReportMessage(WriteErrorCaption,
+                  FormatText("Error: the output %s would write over %s of the base data file; "
+                             "nothing is written\n",
+                             outputName.c_str(), over.front().c_str()));
+    return ExitOutputUnwritable;
+}
+
+int OpenRunBase(const std::string& baseFile, int schemeIndex, const std::string& outputName,
+                std::unique_ptr<BaseDataSet_c>& base) {
+    if (const int refused = RefuseOutputOver(outputName, {baseFile}))
+        return refused;
+    base = std::make_unique<BaseDataSet_c>(baseFile, schemeIndex);
+    if (!base->IsOpen())
+        return ExitBaseUnreadable;
+    SetBaseDataSet(base.get());
+    return RefuseOutputOver(outputName, base->Files());
+}
+
 // ---- The output being written ---------------------------------------------------------
 
 struct CalcStatusWindow_c::Output {
@@ -154,8 +176,17 @@ void CalcStatusWindow_c::SetStatus(const std::string& text, int steps) {
         ssDebugSetSource(__FILE_NAME__, __LINE__);
         ssDebugPrintf("%.900s", text.c_str());
     }
+    const int shown = std::clamp(steps, 0, MaxProgressSteps);
+    if (display_ != nullptr && (text != statusText_ || shown != progress_))
+        display_->ShowStatus(text, shown);
     statusText_ = text;
-    progress_ = std::clamp(steps, 0, MaxProgressSteps);
+    progress_ = shown;
+}
+
+bool CalcStatusWindow_c::KeepRunning() {
+    if (display_ != nullptr && Settings().displayMode == 0)
+        display_->HandlePendingEvents();
+    return running_ != 0;
 }
 
 bool CalcStatusWindow_c::CreateOutput(Output& output, bool forScalars) {
@@ -256,6 +287,11 @@ int CalcStatusWindow_c::Finish(Output& output, bool keep, int exitCode) {
 }
 
 int CalcStatusWindow_c::Calculate() {
+    struct Calculating {
+        explicit Calculating(bool& flag) : flag_(flag) { flag_ = true; }
+        ~Calculating() { flag_ = false; }
+        bool& flag_;
+    } calculating(calculating_);
     SetStatus("Setting up for calculations", 0);
     BaseDataSet_c* base = TheBaseDataSet();
     if (base == nullptr || !base->IsOpen())
@@ -264,6 +300,8 @@ int CalcStatusWindow_c::Calculate() {
     mGetError();
     const int frames = base->NumFrames();
     running_ = 1;
+    if (display_ != nullptr)
+        display_->ShowWindow(Settings().displayMode == 0);
 
     Output output;
     bool anyScalar = false;
@@ -346,6 +384,10 @@ int CalcStatusWindow_c::Calculate() {
         for (const auto& definition : ScalarDefs) {
             if (definition->inUse == 0)
                 continue;
+            // A frame too small for the evaluation to look at the window
+            // still sees a press of Cancel here.
+            if (!KeepRunning())
+                return Finish(output, false, ExitFinished);
             const float* values = nullptr;
             try {
                 values = definition->EvaluateFrame(frame, frames, ni, nj, nk);

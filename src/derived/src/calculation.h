@@ -5,9 +5,10 @@
 // is evaluated over every base frame and written.  An output is kept only
 // when it is complete; a failure or a cancel removes its files.
 //
-// CalcStatusWindow_c is also where the calculation shows what it does.  It
-// has no window yet: its status is kept, and written to the debug log when
-// the display mode is 0.
+// CalcStatusWindow_c is also where the calculation shows what it does: its
+// status is kept, written to the debug log when the display mode is 0, and
+// shown on a screen when a display is attached (dialog mode; a batch run has
+// none and needs no screen).
 
 #include <memory>
 #include <string>
@@ -15,6 +16,18 @@
 
 class TXDataSet;
 class TXScheme;
+
+// What shows the status window on a screen.
+class StatusDisplay {
+public:
+    virtual ~StatusDisplay() = default;
+    // Shows the status line and the progress line of `steps` asterisks.
+    virtual void ShowStatus(const std::string& text, int steps) = 0;
+    // Shows the window on top of the others, or hides it.
+    virtual void ShowWindow(bool shown) = 0;
+    // Handles the events waiting for the window, such as a press of Cancel.
+    virtual void HandlePendingEvents() = 0;
+};
 
 class CalcStatusWindow_c {
 public:
@@ -26,6 +39,15 @@ public:
     // Stops the calculation at the evaluation's next look at the window.
     void OnCancel() { running_ = 0; }
     int Running() const { return running_; }
+    // The evaluation's look at the window between blocks of points: with the
+    // display mode 0, the window's waiting events are handled first, so that
+    // a press of Cancel is seen.  False once the calculation is cancelled.
+    bool KeepRunning();
+    // True while Calculate runs.
+    bool Calculating() const { return calculating_; }
+
+    // Attaches the display that shows the status (null: none).
+    void SetDisplay(StatusDisplay* display) { display_ = display; }
 
     // Runs the calculation over the definitions in use; the exit code.
     int Calculate();
@@ -46,6 +68,8 @@ private:
     std::string statusText_;
     int progress_ = 0;
     int running_ = 1;
+    bool calculating_ = false;
+    StatusDisplay* display_ = nullptr;
 };
 
 // The process-wide status window; null when there is none.
@@ -56,3 +80,11 @@ void SetStatusWindow(CalcStatusWindow_c* window);
 // given: its header file and the files of its scheme.
 std::vector<std::string> OutputOverwrites(const std::string& outputName,
                                           const std::vector<std::string>& files);
+// 0 when an output of this name writes over none of the files; else, after a
+// "File Write Error" message naming the file, ExitOutputUnwritable.
+int RefuseOutputOver(const std::string& outputName, const std::vector<std::string>& files);
+// Opens the run's base data set and makes it the run's one; 0, or the exit
+// code when it cannot be opened or an output of this name would write over
+// it (checked before it is opened, and again once its files are known).
+int OpenRunBase(const std::string& baseFile, int schemeIndex, const std::string& outputName,
+                std::unique_ptr<class BaseDataSet_c>& base);

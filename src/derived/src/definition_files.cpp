@@ -12,6 +12,7 @@
 #include "definitions.h"
 #include "messages.h"
 #include "platform/file_lock.h"
+#include "selection_lists.h"
 #include "ssclib/debug_log.h"
 
 namespace fs = std::filesystem;
@@ -185,6 +186,7 @@ void ReadScalarDefs() {
             ReadScalarRecord(record.text);
     }
     knownScalarRecords = RecordTexts(records);
+    RefreshScalarListView();
 }
 
 void ReadVectorDefs() {
@@ -206,6 +208,7 @@ void ReadVectorDefs() {
         ReadVectorRecord(record.text);
     }
     knownVectorRecords = RecordTexts(records);
+    RefreshVectorListView();
 }
 
 bool WriteScalarDefs() {

@@ -196,7 +196,7 @@ const float* ScalarDef_c::EvaluateFrame(int32_t frame, int32_t, int32_t ni, int3
         const int64_t at = done - done % LookEvery;
         if (at <= from || window == nullptr)
             return true;
-        if (!window->Running())
+        if (!window->KeepRunning())
             return false;
         const int64_t steps = (at * ProgressSteps + n - 1) / n;
         if (steps > shown) {

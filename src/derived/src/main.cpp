@@ -4,12 +4,15 @@
 //   derived -f base -o output -c definitions -i scheme [-m mode]
 //
 // With -c (batch mode, as the graphics server runs it) the definitions named
-// in the file are computed; no window and no box is shown, and every problem
-// goes to the log (derived.log) and to the standard error stream.  The exit
-// code tells how the run ended (exit_codes.h).
+// in the file are computed; no window and no box is shown, no display is
+// needed, and every problem goes to the log (derived.log) and to the
+// standard error stream.  Without -c the user chooses and edits the
+// definitions in the calculator's dialogs (dialog_mode.h).  The exit code
+// tells how the run ended (exit_codes.h), in both modes alike.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -18,6 +21,7 @@
 #include "calculation.h"
 #include "command_line.h"
 #include "definition_files.h"
+#include "dialog_mode.h"
 #include "exit_codes.h"
 #include "messages.h"
 #include "ssclib/debug_log.h"
@@ -41,15 +45,6 @@ std::string ProgramPath(const char* argument0) {
     return argument0 != nullptr ? argument0 : "";
 }
 
-// The output refused because it would write over the base data file.
-int RefuseOutput(const std::string& output, const std::string& file) {
-    ReportMessage("File Write Error",
-                  FormatText("Error: the output %s would write over %s of the base data file; "
-                             "nothing is written\n",
-                             output.c_str(), file.c_str()));
-    return ExitOutputUnwritable;
-}
-
 int Run(int argc, char** argv) {
     if (std::getenv("QUOR3D_DEBUG_PAUSE") != nullptr) {
         std::fprintf(stderr, "%s: %d  Continue (y/n)? ", __FILE_NAME__, __LINE__);
@@ -61,37 +56,23 @@ int Run(int argc, char** argv) {
 
     ProgramSettings& settings = Settings();
     const std::string error = ParseArguments(argc, argv, settings);
+    const std::string root = RootFolder(ProgramPath(argc > 0 ? argv[0] : nullptr));
+    SetDefinitionFolder((std::filesystem::path(root) / "bin").string());
+    // Without a batch file the user works in the dialogs (which show a
+    // malformed command line in a box).
+    if (!settings.batchMode)
+        return RunDialogMode(argc, argv, error, (std::filesystem::path(root) / "lib").string());
     if (!error.empty()) {
         ReportMessage("Format Error", ArgumentErrorText(error));
         return ExitBadCommandLine;
     }
-    const std::string root = RootFolder(ProgramPath(argc > 0 ? argv[0] : nullptr));
-    SetDefinitionFolder((std::filesystem::path(root) / "bin").string());
-
-    if (!settings.batchMode) {
-        // The dialogs need a screen; this build has no display to show them on.
-        const std::string archive = ResourceArchiveFor(0, 0);
-        ssDebugSetSource(__FILE_NAME__, __LINE__);
-        ssDebugPrintf("vrf file %s", archive.c_str());
-        ReportMessage("Screen Error", "The dialogs need a screen of at least 700 x 600 pixels, "
-                                      "and none is available; run with -c for a batch run");
-        return ExitScreenTooSmall;
-    }
-
-    // An output that would write over the base data is refused before
-    // anything is opened, and again once the base's own files are known.
-    const std::vector<std::string> given{settings.baseFile};
-    if (const auto over = OutputOverwrites(settings.outputFile, given); !over.empty())
-        return RefuseOutput(settings.outputFile, over.front());
 
     CalcStatusWindow_c window(settings.outputFile);
     SetStatusWindow(&window);
-    BaseDataSet_c base(settings.baseFile, settings.schemeIndex);
-    if (!base.IsOpen())
-        return ExitBaseUnreadable;
-    SetBaseDataSet(&base);
-    if (const auto over = OutputOverwrites(settings.outputFile, base.Files()); !over.empty())
-        return RefuseOutput(settings.outputFile, over.front());
+    std::unique_ptr<BaseDataSet_c> base;
+    if (const int failed =
+            OpenRunBase(settings.baseFile, settings.schemeIndex, settings.outputFile, base))
+        return failed;
 
     ReadScalarDefs();
     ReadVectorDefs();

@@ -8,7 +8,11 @@
 
 namespace {
 
-void LogAndPrint(const char* caption, const std::string& text) {
+MessageSink installedSink = nullptr;
+
+} // namespace
+
+void LogMessage(const char* caption, const std::string& text) {
     // A text that names its situation itself needs no caption before it.
     const std::string shown =
         text.rfind(caption, 0) == 0 ? text : std::string(caption) + ": " + text;
@@ -21,12 +25,8 @@ void LogAndPrint(const char* caption, const std::string& text) {
     std::fflush(stderr);
 }
 
-MessageSink installedSink = nullptr;
-
-} // namespace
-
 void ReportMessage(const char* caption, const std::string& text) {
-    (installedSink != nullptr ? installedSink : LogAndPrint)(caption, text);
+    (installedSink != nullptr ? installedSink : LogMessage)(caption, text);
 }
 
 std::string FormatText(const char* format, ...) {

@@ -17,5 +17,8 @@ void ReportMessage(const char* caption, const std::string& text);
 // Formats like printf into a text of any length.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The default sink: the message goes to the debug log and to stderr.
+void LogMessage(const char* caption, const std::string& text);
+
 // Installs a sink (null restores the default); returns the one it replaces.
 MessageSink SetMessageSink(MessageSink sink);

@@ -67,11 +67,13 @@ protected:
 
     static std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
-    // Runs the program in the scratch folder with the scratch root.
+    // Runs the program in the scratch folder with the scratch root, and with
+    // no screen for the dialogs of a run without a batch file.
     RunResult Run(const std::vector<std::string>& arguments) {
         std::string command = "cd " + Quote(scratch_.path().string()) +
-                              " && QUOR_PATH=" + Quote(root_.string()) + " " +
-                              Quote(DERIVED_PROGRAM);
+                              " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"
+                              " QUOR_PATH=" +
+                              Quote(root_.string()) + " " + Quote(DERIVED_PROGRAM);
         for (const std::string& argument : arguments)
             command += " " + Quote(argument);
         command += " 2> derived.err";
@@ -104,18 +106,6 @@ protected:
         return result.status == 0
                    ? ""
                    : result.output + " (status " + std::to_string(result.status) + ")";
-    }
-
-    // Names of the files in the scratch folder that begin with the prefix.
-    std::vector<std::string> FilesNamed(const std::string& prefix) const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(scratch_.path())) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind(prefix, 0) == 0)
-                names.push_back(name);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
     }
 
     // Contents of the files of the base data set, to show it untouched.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -215,6 +216,19 @@ protected:
         for (const CaughtMessage& message : CaughtMessages())
             all += message.caption + ": " + message.text + "\n";
         return all;
+    }
+
+    // Names of the files in the scratch folder that begin with the prefix,
+    // sorted.
+    std::vector<std::string> FilesNamed(const std::string& prefix) const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch_.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) == 0)
+                names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     quor_test::ScratchDir scratch_;
