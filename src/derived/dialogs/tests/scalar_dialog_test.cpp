@@ -336,6 +336,13 @@ TEST_F(ScalarDialogTest, EveryScreenClassHoldsTheDialogWithAllItsControls) {
             EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width())
                 << name;
         }
+        for (const char* name :
+             {"NameTextBox", "UnitsTextBox", "DescriptionTextBox", "FunctionTextBox"}) {
+            const auto* label = dialog.Find<gui::TextBox>(name);
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+                << name;
+        }
         EXPECT_NE(dialog.Find<gui::TextEditor>("FunctionTextEdit"), nullptr);
         EXPECT_NE(dialog.Find<gui::ListBox>("ScalarList"), nullptr);
     }
