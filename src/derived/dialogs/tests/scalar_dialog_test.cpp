@@ -4,7 +4,6 @@
 #include <QListWidget>
 
 #include <fstream>
-#include <sstream>
 
 #include "dialog_fixture.h"
 #include "scalar_dialog.h"
@@ -121,34 +120,14 @@ TEST_F(ScalarDialogTest, AKeypadSessionDefinesAScalarThatTheBatchPathComputes) {
                                 " -f Sample.TLX -o out -c config.drvd -i 0 2>&1";
     const auto run = quor_test::runCommand(command);
     ASSERT_EQ(run.status, 1) << run.output;
-    std::ofstream(scratch_.file("check.py")) << R"(
-import glob, sys
-import numpy as np
-import netCDF4 as nc
-def frames(base, name):
-    files = sorted((f for f in glob.glob(base + '.*') if f.rsplit('.', 1)[1].isdigit()),
-                   key=lambda f: int(f.rsplit('.', 1)[1]))
-    parts = []
-    for f in files:
-        d = nc.Dataset(f)
-        d.set_auto_mask(False)
-        if name in d.variables:
-            parts.append(np.array(d.variables[name][:]))
-    return np.concatenate(parts)
-def usable(x):
-    y = x.astype(np.float64)
-    y[~(np.abs(x) < np.float32(9.95e36))] = np.nan
-    return y
+    std::ofstream(scratch_.file("check.py")) << derived_test::PythonPrelude << R"(
 u = usable(frames('Anomaly.1', 'U'))
 v = usable(frames('Anomaly.1', 'V'))
-got = frames('out.1', 'WindSpeed')
-want = np.sqrt(u * u + v * v).astype(np.float32)
-same = got.shape == want.shape and np.array_equal(got, want, equal_nan=True)
+ok = check('WindSpeed', frames('out.1', 'WindSpeed'), np.sqrt(u * u + v * v))
 record = nc.Dataset('out.1.1').variables['WindSpeed'].DerivedVarDefinition
 if record + '\n' != open('config.drvd').read():
-    print('record', repr(record)); same = False
-if not same: print(got.shape, want.shape)
-sys.exit(0 if same else 1)
+    print('record', repr(record)); ok = False
+sys.exit(0 if ok else 1)
 )";
     const auto check = quor_test::runCommand("cd " + Quote(scratch_.path().string()) + " && " +
                                              quor_test::python() + " check.py 2>&1");
