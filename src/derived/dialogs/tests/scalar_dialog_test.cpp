@@ -205,6 +205,9 @@ TEST_F(ScalarDialogTest, EntriesThatFailTheCheckKeepTheDialogOpenAndStoreNothing
         {"my var", "m", "U[]", gui::BoxKind::Plain, "Definition Error", "Definition Error: "},
         {"Speed", "m\"s", "U[]", gui::BoxKind::Plain, "Definition Error", "Definition Error: "},
         {"Speed", "m@s", "U[]", gui::BoxKind::Plain, "Definition Error", "Definition Error: "},
+        {"Speed", "m!s", "U[]", gui::BoxKind::Plain, "Definition Error", "Definition Error: "},
+        {"Speed", "m$s", "U[]", gui::BoxKind::Plain, "Definition Error", "Definition Error: "},
+        {"Speed", "m", "U[] @ V[]", gui::BoxKind::Plain, "Definition Error", "Definition Error: "},
         {"Speed", "m", "U[] # V[]", gui::BoxKind::Plain, "Definition Error", "Definition Error: "},
         {"Speed", "m", "U[] + " + std::string(1100, '1'), gui::BoxKind::Plain,
          "Scalar Definition Error", "The definition of Speed is "},
@@ -285,6 +288,24 @@ TEST_F(ScalarDialogTest, ReplacingAndEditingKeepTheDefinitionInItsPlace) {
     EXPECT_EQ(dialog->EditedDefinition(), nullptr);
     EXPECT_EQ(gui::TextOf(dialog->Find<gui::EditLine>("NameEditLine")), "");
     EXPECT_EQ(gui::TextOf(Editor(*dialog)), "");
+}
+
+TEST_F(ScalarDialogTest, ADefinitionFileThatCannotBeWrittenIsReportedInAWarningBox) {
+    OpenSmallBase();
+    auto dialog = MakeDialog();
+    SetDefinitionFolder((scratch_.path() / "missing" / "bin").string());
+    dialog->ShowFor(nullptr);
+    Define(*dialog, "Speed", "m", "", "U[] + V[]");
+    // The definition is kept for this run; the user hears that it is not saved.
+    EXPECT_FALSE(dialog->isVisible());
+    ASSERT_EQ(ScalarDefs.size(), 1u);
+    ASSERT_EQ(boxes_.size(), 1u) << Shown();
+    EXPECT_EQ(boxes_[0].kind, gui::BoxKind::Warning);
+    EXPECT_EQ(boxes_[0].caption, "File Write Error");
+    EXPECT_EQ(boxes_[0].text.rfind("Error: Unable to open scalar definition file for writing ", 0),
+              0u)
+        << boxes_[0].text;
+    EXPECT_FALSE(fs::exists(scratch_.path() / "missing"));
 }
 
 TEST_F(ScalarDialogTest, EveryScreenClassHoldsTheDialogWithAllItsControls) {
