@@ -1,6 +1,7 @@
 #include "dialog_bases.h"
 
 #include <QKeyEvent>
+#include <QListWidget>
 
 #include <cstdio>
 
@@ -30,6 +31,17 @@ void DBaseDialog_c::ReportMissingControl(const std::string& name) const {
     ssDebugSetSource(__FILE_NAME__, __LINE__);
     ssDebugPrintf("Error Reading the resource file '%.500s'. Unable to find '%.200s'\n",
                   archivePath_.c_str(), name.c_str());
+}
+
+std::string DBaseDialog_c::LineText(const gui::EditLine* line) {
+    return line != nullptr ? gui::TextOf(line) : std::string();
+}
+
+std::string DBaseDialog_c::SelectedText(const gui::ListBox* list) {
+    const QListWidgetItem* item = list != nullptr ? list->currentItem() : nullptr;
+    if (item == nullptr || !item->isSelected())
+        return "";
+    return item->text().toStdString();
 }
 
 DOkDialog_c::DOkDialog_c(QWidget* parent, const std::string& archivePath,

@@ -35,6 +35,11 @@ public:
 
 protected:
     void ReportMissingControl(const std::string& name) const;
+    // The text of an edit line; empty when the line is missing.
+    static std::string LineText(const gui::EditLine* line);
+    // The text of the list's selected entry; empty when the list is missing
+    // or nothing is selected.
+    static std::string SelectedText(const gui::ListBox* list);
 
 private:
     std::string archivePath_;

@@ -11,6 +11,8 @@ void ShowMessageInBox(const char* caption, const std::string& text) {
     ssDebugPrintf("%.1000s", text.c_str());
     const bool warning = std::strcmp(caption, "File Write Error") == 0 ||
                          std::strcmp(caption, "Missing Scalar Error") == 0;
-    gui::ShowMessageBox(TheScalarDialog(), warning ? gui::BoxKind::Warning : gui::BoxKind::Plain,
-                        caption, text);
+    // A formula's errors are shown over the dialog where it was written.
+    QWidget* parent = std::strcmp(caption, "Definition Error") == 0 ? TheScalarDialog() : nullptr;
+    gui::ShowMessageBox(parent, warning ? gui::BoxKind::Warning : gui::BoxKind::Plain, caption,
+                        text);
 }

@@ -70,10 +70,6 @@ constexpr KeypadKey Keypad[] = {
     {"CloseParenButton", ")", false, nullptr},
 };
 
-std::string LineText(const gui::EditLine* line) {
-    return line != nullptr ? gui::TextOf(line) : std::string();
-}
-
 void ShowError(QWidget* parent, gui::BoxKind kind, const std::string& text) {
     gui::ShowMessageBox(parent, kind, ErrorCaption, text);
 }
@@ -161,12 +157,9 @@ void DerivedScalarDialog::InsertText(const std::string& text, bool wrap, const c
 }
 
 void DerivedScalarDialog::UseSelectedScalar() {
-    if (scalarList_ == nullptr)
-        return;
-    const QListWidgetItem* item = scalarList_->currentItem();
-    if (item == nullptr || !item->isSelected())
-        return;
-    InsertText(item->text().toStdString() + "[]", false);
+    const std::string name = SelectedText(scalarList_);
+    if (!name.empty())
+        InsertText(name + "[]", false);
 }
 
 bool DerivedScalarDialog::Accept() {
@@ -252,14 +245,7 @@ bool DerivedScalarDialog::Accept() {
         target = created.get();
     }
     target->name = name;
-    target->units = units;
-    target->comment = description;
-    target->function = formula;
-    target->record = record;
-    target->program = std::move(CurrentProgram);
-    CurrentProgram.clear();
-    target->requiredScalars = std::move(ParsedRScalars);
-    ParsedRScalars.clear();
+    target->Define(units, description, formula, record);
     if (created != nullptr)
         ScalarDefs.push_back(std::move(created));
 

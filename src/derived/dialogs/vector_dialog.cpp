@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "base_data_set.h"
 #include "definition_files.h"
 #include "definitions.h"
 #include "gui/message_box.h"
@@ -13,16 +12,6 @@
 namespace {
 
 DerivedVectorDialog* vectorDialog = nullptr;
-
-std::string LineText(const gui::EditLine* line) {
-    return line != nullptr ? gui::TextOf(line) : std::string();
-}
-
-// A component is a base scalar or a derived scalar in use.
-bool ComponentExists(const std::string& name) {
-    const BaseDataSet_c* base = TheBaseDataSet();
-    return (base != nullptr && base->FindScalar(name) != nullptr) || IsDerivedScalarInUse(name);
-}
 
 } // namespace
 
@@ -74,12 +63,9 @@ void DerivedVectorDialog::RemoveScalarName(const std::string& name) {
 }
 
 void DerivedVectorDialog::CopySelectedScalar(gui::EditLine* line) {
-    if (line == nullptr || scalarList_ == nullptr)
-        return;
-    const QListWidgetItem* item = scalarList_->currentItem();
-    if (item == nullptr || !item->isSelected())
-        return;
-    line->setText(item->text());
+    const std::string name = SelectedText(scalarList_);
+    if (line != nullptr && !name.empty())
+        gui::SetText(line, name);
 }
 
 void DerivedVectorDialog::ShowFor(VectorDef_c* definition) {
@@ -113,7 +99,7 @@ bool DerivedVectorDialog::Accept() {
             return refuse(std::string("You must provide an scalar for the ") + axis +
                           " component of the new Vector.");
     for (const auto& [axis, component] : components)
-        if (!ComponentExists(*component))
+        if (!IsComponentScalar(*component))
             return refuse(std::string("The ") + axis +
                           " component scalar name doesn't exist. Please select one from the list "
                           "of scalars provided.");

@@ -332,16 +332,25 @@ bool ScalarDef_c::MakeUniqueName(const std::string& wanted, const std::string& f
     return true;
 }
 
+void ScalarDef_c::Define(const std::string& unitsText, const std::string& commentText,
+                         const std::string& functionText, const std::string& recordText) {
+    units = unitsText;
+    comment = commentText;
+    function = functionText;
+    record = recordText;
+    program = std::move(CurrentProgram);
+    CurrentProgram.clear();
+    requiredScalars = std::move(ParsedRScalars);
+    ParsedRScalars.clear();
+}
+
 // ---- Vector definitions ---------------------------------------------------------------
 
 bool VectorDef_c::ComponentsExist() const {
     const BaseDataSet_c* base = TheBaseDataSet();
     if (base == nullptr)
         return false;
-    for (const std::string* component : {&x, &y, &z})
-        if (base->FindScalar(*component) == nullptr && !IsDerivedScalarInUse(*component))
-            return false;
-    return true;
+    return IsComponentScalar(x) && IsComponentScalar(y) && IsComponentScalar(z);
 }
 
 bool VectorDef_c::MakeUniqueName(const std::string& wanted, const std::string& recordText) {
@@ -384,14 +393,7 @@ std::string ReadScalarRecord(const std::string& text) {
         return NullParam;
     }
     auto definition = std::make_unique<ScalarDef_c>();
-    definition->units = ParsedUnits;
-    definition->comment = ParsedComment;
-    definition->function = function;
-    definition->record = text;
-    definition->program = std::move(CurrentProgram);
-    CurrentProgram.clear();
-    definition->requiredScalars = std::move(ParsedRScalars);
-    ParsedRScalars.clear();
+    definition->Define(ParsedUnits, ParsedComment, function, text);
     const bool isNew = definition->MakeUniqueName(ParsedName, function);
     const std::string result = definition->name;
     if (isNew)
@@ -424,6 +426,11 @@ bool IsDerivedScalarInUse(const std::string& name) {
     return std::any_of(ScalarDefs.begin(), ScalarDefs.end(), [&name](const auto& definition) {
         return definition->inUse != 0 && definition->name == name;
     });
+}
+
+bool IsComponentScalar(const std::string& name) {
+    const BaseDataSet_c* base = TheBaseDataSet();
+    return (base != nullptr && base->FindScalar(name) != nullptr) || IsDerivedScalarInUse(name);
 }
 
 void ClearDefinitions() {

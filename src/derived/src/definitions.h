@@ -36,6 +36,10 @@ public:
     // by the evaluation and valid until its next call; null when the
     // calculation was cancelled.  Throws FrameReadError.
     const float* EvaluateFrame(int32_t frame, int32_t frames, int32_t ni, int32_t nj, int32_t nk);
+    // Takes the texts and the parse just made of its record: the program and
+    // the required scalars move out of the parsing module.
+    void Define(const std::string& unitsText, const std::string& commentText,
+                const std::string& functionText, const std::string& recordText);
     // Adds the base frames that evaluating the frame reads.
     void AddFrameNeeds(int32_t frame, FrameNeeds_c& needs) const;
     // True when every required scalar is a base scalar.
@@ -76,6 +80,9 @@ std::string ReadVectorRecord(const std::string& text);
 FrameNeeds_c FramesNeededFor(int32_t frame);
 // True when a scalar definition of this name is in use.
 bool IsDerivedScalarInUse(const std::string& name);
+// True when a vector may take the name as a component: a base scalar or a
+// derived scalar in use.
+bool IsComponentScalar(const std::string& name);
 // Forgets every definition.
 void ClearDefinitions();
 

@@ -14,44 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Helpers of the Python checks: frames of a variable from a scheme's data
-// files, base values as the calculator reads them, and exact comparison.
-const char* const PythonPrelude = R"(
-import glob, sys
-import numpy as np
-import netCDF4 as nc
-
-def frames(base, name):
-    files = [f for f in glob.glob(base + '.*') if f.rsplit('.', 1)[1].isdigit()]
-    files.sort(key=lambda f: int(f.rsplit('.', 1)[1]))
-    parts = []
-    for f in files:
-        d = nc.Dataset(f)
-        d.set_auto_mask(False)
-        if name in d.variables:
-            parts.append(np.array(d.variables[name][:]))
-        d.close()
-    return np.concatenate(parts)
-
-def usable(x):
-    ok = np.abs(x) < np.float32(9.95e36)
-    y = x.astype(np.float64)
-    y[~ok] = np.nan
-    return y
-
-def check(name, got, want):
-    want = want.astype(np.float32)
-    if got.shape != want.shape:
-        print(name, 'shape', got.shape, 'instead of', want.shape)
-        return False
-    if not np.array_equal(got, want, equal_nan=True):
-        bad = np.argwhere(~((got == want) | (np.isnan(got) & np.isnan(want))))
-        i = tuple(bad[0])
-        print(name, len(bad), 'values differ, first at', i, got[i], 'instead of', want[i])
-        return False
-    return True
-)";
-
 struct RunResult {
     int status = -1;
     std::string errors;
@@ -100,7 +62,7 @@ protected:
 
     // Runs a Python check in the scratch folder; its output when it fails.
     std::string Python(const std::string& script) {
-        WriteText("check.py", std::string(PythonPrelude) + script);
+        WriteText("check.py", std::string(derived_test::PythonPrelude) + script);
         const auto result = quor_test::runCommand("cd " + Quote(scratch_.path().string()) + " && " +
                                                   quor_test::python() + " check.py 2>&1");
         return result.status == 0

@@ -171,6 +171,44 @@ inline std::string WriteMesh(const std::string& path, int nodes, int layers, int
     return NativePath(header);
 }
 
+// Helpers of the Python checks: frames of a variable from a scheme's data
+// files, base values as the calculator reads them, and exact comparison.
+inline constexpr const char* PythonPrelude = R"(
+import glob, sys
+import numpy as np
+import netCDF4 as nc
+
+def frames(base, name):
+    files = [f for f in glob.glob(base + '.*') if f.rsplit('.', 1)[1].isdigit()]
+    files.sort(key=lambda f: int(f.rsplit('.', 1)[1]))
+    parts = []
+    for f in files:
+        d = nc.Dataset(f)
+        d.set_auto_mask(False)
+        if name in d.variables:
+            parts.append(np.array(d.variables[name][:]))
+        d.close()
+    return np.concatenate(parts)
+
+def usable(x):
+    ok = np.abs(x) < np.float32(9.95e36)
+    y = x.astype(np.float64)
+    y[~ok] = np.nan
+    return y
+
+def check(name, got, want):
+    want = want.astype(np.float32)
+    if got.shape != want.shape:
+        print(name, 'shape', got.shape, 'instead of', want.shape)
+        return False
+    if not np.array_equal(got, want, equal_nan=True):
+        bad = np.argwhere(~((got == want) | (np.isnan(got) & np.isnan(want))))
+        i = tuple(bad[0])
+        print(name, len(bad), 'values differ, first at', i, got[i], 'instead of', want[i])
+        return False
+    return True
+)";
+
 // Messages the calculator would have shown, caught instead of printed.
 struct CaughtMessage {
     std::string caption;

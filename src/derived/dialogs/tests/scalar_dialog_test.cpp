@@ -4,7 +4,6 @@
 #include <QListWidget>
 
 #include <fstream>
-#include <sstream>
 
 #include "dialog_fixture.h"
 #include "scalar_dialog.h"
@@ -121,34 +120,14 @@ TEST_F(ScalarDialogTest, AKeypadSessionDefinesAScalarThatTheBatchPathComputes) {
                                 " -f Sample.TLX -o out -c config.drvd -i 0 2>&1";
     const auto run = quor_test::runCommand(command);
     ASSERT_EQ(run.status, 1) << run.output;
-    std::ofstream(scratch_.file("check.py")) << R"(
-import glob, sys
-import numpy as np
-import netCDF4 as nc
-def frames(base, name):
-    files = sorted((f for f in glob.glob(base + '.*') if f.rsplit('.', 1)[1].isdigit()),
-                   key=lambda f: int(f.rsplit('.', 1)[1]))
-    parts = []
-    for f in files:
-        d = nc.Dataset(f)
-        d.set_auto_mask(False)
-        if name in d.variables:
-            parts.append(np.array(d.variables[name][:]))
-    return np.concatenate(parts)
-def usable(x):
-    y = x.astype(np.float64)
-    y[~(np.abs(x) < np.float32(9.95e36))] = np.nan
-    return y
+    std::ofstream(scratch_.file("check.py")) << derived_test::PythonPrelude << R"(
 u = usable(frames('Anomaly.1', 'U'))
 v = usable(frames('Anomaly.1', 'V'))
-got = frames('out.1', 'WindSpeed')
-want = np.sqrt(u * u + v * v).astype(np.float32)
-same = got.shape == want.shape and np.array_equal(got, want, equal_nan=True)
+ok = check('WindSpeed', frames('out.1', 'WindSpeed'), np.sqrt(u * u + v * v))
 record = nc.Dataset('out.1.1').variables['WindSpeed'].DerivedVarDefinition
 if record + '\n' != open('config.drvd').read():
-    print('record', repr(record)); same = False
-if not same: print(got.shape, want.shape)
-sys.exit(0 if same else 1)
+    print('record', repr(record)); ok = False
+sys.exit(0 if ok else 1)
 )";
     const auto check = quor_test::runCommand("cd " + Quote(scratch_.path().string()) + " && " +
                                              quor_test::python() + " check.py 2>&1");
@@ -226,6 +205,9 @@ TEST_F(ScalarDialogTest, EntriesThatFailTheCheckKeepTheDialogOpenAndStoreNothing
         {"my var", "m", "U[]", gui::BoxKind::Plain, "Definition Error", "Definition Error: "},
         {"Speed", "m\"s", "U[]", gui::BoxKind::Plain, "Definition Error", "Definition Error: "},
         {"Speed", "m@s", "U[]", gui::BoxKind::Plain, "Definition Error", "Definition Error: "},
+        {"Speed", "m!s", "U[]", gui::BoxKind::Plain, "Definition Error", "Definition Error: "},
+        {"Speed", "m$s", "U[]", gui::BoxKind::Plain, "Definition Error", "Definition Error: "},
+        {"Speed", "m", "U[] @ V[]", gui::BoxKind::Plain, "Definition Error", "Definition Error: "},
         {"Speed", "m", "U[] # V[]", gui::BoxKind::Plain, "Definition Error", "Definition Error: "},
         {"Speed", "m", "U[] + " + std::string(1100, '1'), gui::BoxKind::Plain,
          "Scalar Definition Error", "The definition of Speed is "},
@@ -308,6 +290,24 @@ TEST_F(ScalarDialogTest, ReplacingAndEditingKeepTheDefinitionInItsPlace) {
     EXPECT_EQ(gui::TextOf(Editor(*dialog)), "");
 }
 
+TEST_F(ScalarDialogTest, ADefinitionFileThatCannotBeWrittenIsReportedInAWarningBox) {
+    OpenSmallBase();
+    auto dialog = MakeDialog();
+    SetDefinitionFolder((scratch_.path() / "missing" / "bin").string());
+    dialog->ShowFor(nullptr);
+    Define(*dialog, "Speed", "m", "", "U[] + V[]");
+    // The definition is kept for this run; the user hears that it is not saved.
+    EXPECT_FALSE(dialog->isVisible());
+    ASSERT_EQ(ScalarDefs.size(), 1u);
+    ASSERT_EQ(boxes_.size(), 1u) << Shown();
+    EXPECT_EQ(boxes_[0].kind, gui::BoxKind::Warning);
+    EXPECT_EQ(boxes_[0].caption, "File Write Error");
+    EXPECT_EQ(boxes_[0].text.rfind("Error: Unable to open scalar definition file for writing ", 0),
+              0u)
+        << boxes_[0].text;
+    EXPECT_FALSE(fs::exists(scratch_.path() / "missing"));
+}
+
 TEST_F(ScalarDialogTest, EveryScreenClassHoldsTheDialogWithAllItsControls) {
     const std::vector<std::string> edits = {"NameEditLine", "DescriptionEditLine", "UnitsEditLine"};
     std::vector<std::string> buttons = {"OkButton", "CancelButton", "UseScalarButton"};
@@ -334,6 +334,13 @@ TEST_F(ScalarDialogTest, EveryScreenClassHoldsTheDialogWithAllItsControls) {
             ASSERT_NE(button, nullptr) << name;
             // Every label fits its button.
             EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width())
+                << name;
+        }
+        for (const char* name :
+             {"NameTextBox", "UnitsTextBox", "DescriptionTextBox", "FunctionTextBox"}) {
+            const auto* label = dialog.Find<gui::TextBox>(name);
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
                 << name;
         }
         EXPECT_NE(dialog.Find<gui::TextEditor>("FunctionTextEdit"), nullptr);

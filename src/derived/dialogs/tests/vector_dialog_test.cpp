@@ -148,6 +148,9 @@ TEST_F(VectorDialogTest, VectorsAreStoredAsTheirRecordsAndEditedInPlace) {
     EXPECT_EQ(VectorDefs[0]->name, "Flow");
     const std::string edited = "!\n{NAME}=Flow[\n{UNITS}=\"\"\n{COMMENT}=\"\"\nU[] V[] Temp[] @\n";
     EXPECT_EQ(FileText((bin_ / "vectors.drvd").string()), edited + second);
+    // The file is replaced whole: no temporary file is left beside it.
+    for (const auto& entry : fs::directory_iterator(bin_))
+        EXPECT_NE(entry.path().extension(), ".new") << entry.path();
 
     // What was written reads back as the same vectors.
     ClearDefinitions();
