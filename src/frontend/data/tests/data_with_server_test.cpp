@@ -1,9 +1,10 @@
 // The data unit against the real graphics server and the sample data set, on an X display of its
 // own: the data tree fills from the server's back-messages and tells the server what the user
-// chooses, the inspect tool's rows reach the inspection window, the derived-variable request
-// reaches the server, and a sounding of the sample's plume picked with the Skew-T tool comes
-// back as columns that draw the Skew-T/log-p diagram, saved as a GIF that Pillow reads. Pictures
-// of the windows are kept beside the build for review.
+// chooses, the inspect tool's rows reach the inspection window, a variable requested through the
+// derived-variable dialog and chosen in the calculator's own dialog joins the tree and is drawn,
+// and a sounding of the sample's plume picked with the Skew-T tool comes back as columns that draw
+// the Skew-T/log-p diagram, saved as a GIF that Pillow reads. Pictures of the windows are kept
+// beside the build for review.
 #include "front_end_fixture.h"
 
 #include "controls/slicer_dialog.h"
@@ -18,9 +19,11 @@
 #include <QImage>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <thread>
@@ -51,7 +54,10 @@ protected:
         static int count = 0;
         setenv("QUOR_LINK_SUFFIX",
                Format("_data_%d_%d", static_cast<int>(getpid()), ++count).c_str(), 1);
-        RootFolder = QUOR_BINARY_DIR;
+        MakeRoot();
+        // The calculator the server starts shows its dialogs on this display, not off screen
+        // as this process's own windows are (its application is made already).
+        unsetenv("QT_QPA_PLATFORM");
         OutputFolder = scratch.path().string();
         InputFolder = scratch.path().string();
         header = MakeSample(TOLIX_SAMPLE_PROGRAM);
@@ -76,7 +82,28 @@ protected:
         ToolkitClose();
         SetSlicerPeers({});
         unsetenv("QUOR_LINK_SUFFIX");
+        unsetenv("QUOR_PATH");
         FrontEndTest::TearDown();
+    }
+
+    // A root folder of the test's own: the build's folders, and a bin folder with the build's
+    // programs and the calculator's saved definitions (wind speed), which the calculator the
+    // server starts reads through QUOR_PATH.
+    void MakeRoot() {
+        namespace fs = std::filesystem;
+        const fs::path build = QUOR_BINARY_DIR, root = scratch.path() / "root";
+        fs::create_directories(root / "bin");
+        for (const auto& entry : fs::directory_iterator(build))
+            if (entry.is_directory() && entry.path().filename() != "bin")
+                fs::create_directory_symlink(entry.path(), root / entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(build / "bin"))
+            fs::create_symlink(entry.path(), root / "bin" / entry.path().filename());
+        std::ofstream(root / "bin" / "scalars.drvd")
+            << "!\n{NAME}=WindSpeed[\n{UNITS}=\"m/s\"\n{COMMENT}=\"horizontal speed\"\n"
+               "{NUMRSCALARS}=2\n{RSCALAR}=\"V\"\n{RSCALAR}=\"U\"\n"
+               "$Sqrt( U[] ^ 2 + V[] ^ 2 )#\n@\n";
+        RootFolder = root.string();
+        setenv("QUOR_PATH", RootFolder.c_str(), 1);
     }
 
     // Hands back-messages to the windows, keeping each, until the condition holds or the
@@ -491,11 +518,10 @@ print(image.format, image.size[0], image.size[1],
     Picture(setup->Graph(), "skew_diagram");
 }
 
-TEST_F(DataWithServerTest, TheDerivedRequestReachesTheServerWhichStartsTheCalculator) {
+TEST_F(DataWithServerTest, ADerivedVariableRequestedThroughTheDialogJoinsTheTreeAndIsDrawn) {
     LoadSample();
     const int32_t fileId = DT_GetFileList()->GetId(0);
     const int32_t anomaly = DataSetId("Anomaly");
-    const std::vector<std::string> scalarsBefore = Rows(Box("ScalarsListBox"));
     DerivedDialogRaise(mainWindow.get(), PopupsArchive(), scratch.path().string());
     DerivedDialog* dialog = DerivedWindow();
     ASSERT_NE(dialog, nullptr);
@@ -509,19 +535,61 @@ TEST_F(DataWithServerTest, TheDerivedRequestReachesTheServerWhichStartsTheCalcul
     ASSERT_EQ(Sent(17).size(), 1u);
     EXPECT_FALSE(dialog->isVisible());
     const std::string program =
-        (std::filesystem::path(QUOR_BINARY_DIR) / "bin" / "derived.exe").string();
+        (std::filesystem::path(RootFolder) / "bin" / "derived.exe").string();
     CheckCommands(
         {{&Sent(17)[0], R"({"program_path": ")" + program +
                             R"(", "program_name": "derived.exe", "output_path": ")" +
                             dialog->OutputPath() + R"(", "file_id": )" + std::to_string(fileId) +
                             R"(, "class_id": )" + std::to_string(ClassId()) +
                             R"(, "data_set_id": )" + std::to_string(anomaly) + "}"}});
-    // The server runs the calculator on the anomaly and tells the user how it ended; the
-    // calculator's own selection of variables is not there yet, so it ends without an output.
-    ASSERT_TRUE(Pump([this] { return !popups.empty(); }, 60)) << "no answer from the calculator";
-    EXPECT_NE(popups.front().find("derived variable process"), std::string::npos) << popups.front();
-    // The loaded data is untouched.
-    EXPECT_EQ(Rows(Box("ScalarsListBox")), scalarsBefore);
+    // The server starts the calculator on the anomaly, which shows its selection dialog on this
+    // display; the user puts wind speed in use (a double-click on its entry, at its place on
+    // this screen class) and presses OK.
+    const auto dialogWindow = [] {
+        const quor_test::CommandResult found =
+            quor_test::runCommand("xdotool search --name '^Derived Variables$' 2>/dev/null");
+        return found.status == 0 ? found.output.substr(0, found.output.find('\n')) : "";
+    };
+    std::string window;
+    ASSERT_TRUE(Pump([&] { return !(window = dialogWindow()).empty(); }, 60))
+        << "the calculator's selection dialog did not open";
+    Pump([] { return false; }, 1);
+    const auto click = [&](int x, int y, int times) {
+        ASSERT_EQ(quor_test::runCommand("xdotool mousemove --window " + window + " " +
+                                        std::to_string(x) + " " + std::to_string(y) +
+                                        " click --repeat " + std::to_string(times) + " 1")
+                      .status,
+                  0);
+        Pump([] { return false; }, 0.5);
+    };
+    click(60, 72, 2);
+    click(392, 349, 1);
+    // The server merges the calculator's output: the new scalar is announced for the anomaly
+    // and the file's answer tells the tree to refresh.
+    const auto announced = [this, anomaly] {
+        for (const MsgFrame_c& frame : Received(33))
+            if (msg::ReadText(frame, 256, 64) == "WindSpeed" && frame.Int32At(384) == anomaly)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(Pump(announced, 120))
+        << "no derived scalar; pop-ups: " << (popups.empty() ? "" : popups.front());
+    Pump([] { return false; }, 1);
+    EXPECT_TRUE(popups.empty()) << popups.front();
+    EXPECT_TRUE(dialogWindow().empty());
+    // The tree lists it with the anomaly's scalars, and it is drawn as the anomaly slice's
+    // coloured field.
+    Press("DataSetListBox", 0);
+    Pump([] { return false; }, 1);
+    const std::vector<std::string> scalars = Rows(Box("ScalarsListBox"));
+    const auto windSpeed = std::find_if(scalars.begin(), scalars.end(), [](const std::string& row) {
+        return row.rfind("WindSpeed", 0) == 0;
+    });
+    ASSERT_NE(windSpeed, scalars.end()) << ::testing::PrintToString(scalars);
+    Press("ScalarsListBox", static_cast<int>(windSpeed - scalars.begin()));
+    ShowOperator(SliceOf(anomaly), kColouredField);
+    KeepGraphicsWindow("derived_wind_speed");
+    EXPECT_TRUE(popups.empty()) << popups.front();
 }
 
 } // namespace
