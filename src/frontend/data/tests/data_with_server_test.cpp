@@ -2,9 +2,9 @@
 // own: the data tree fills from the server's back-messages and tells the server what the user
 // chooses, the inspect tool's rows reach the inspection window, a variable requested through the
 // derived-variable dialog and chosen in the calculator's own dialog joins the tree and is drawn,
-// and a sounding of the sample's plume picked with the Skew-T tool comes back as columns that draw
-// the Skew-T/log-p diagram, saved as a GIF that Pillow reads. Pictures of the windows are kept
-// beside the build for review.
+// and a sounding of the sample's plume picked with the Skew-T tool comes back as columns that
+// draw the Skew-T/log-p diagram, saved as a GIF that Pillow reads. Pictures of the windows are
+// kept beside the build for review.
 #include "front_end_fixture.h"
 
 #include "controls/slicer_dialog.h"
