@@ -66,19 +66,10 @@ protected:
         ASSERT_NE(tree, nullptr);
         OperatorsDialogCreate(mainWindow.get(), MainArchive());
         ToolkitCreate(mainWindow.get(), MainArchive());
-        InitChildConn();
-        ASSERT_NE(ServerProcessId(), 0);
-        ASSERT_TRUE(Pump([] { return ServerReady(); }, 120)) << "the server did not start";
-        // The graphics window as the front end opens it at start-up (once per process; each
-        // test has a server of its own).
-        SndMsg(7, 1, 177, 162, 923, 807, gui::Application::WindowSystemHandle(mainWindow.get()));
+        StartServer([this](auto done, double seconds) { return Pump(done, seconds); });
     }
     void TearDown() override {
-        if (ServerReady() && !ServerLost()) {
-            SndMsg(57);
-            Pump([] { return false; }, 2);
-        }
-        CloseCommLink();
+        QuitServer([this](auto done, double seconds) { return Pump(done, seconds); });
         ToolkitClose();
         SetSlicerPeers({});
         unsetenv("QUOR_LINK_SUFFIX");

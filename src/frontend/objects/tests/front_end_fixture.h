@@ -19,6 +19,7 @@
 #include "objects/operator_selectors.h"
 #include "objects/option_dialog.h"
 
+#include "gui/application.h"
 #include "gui/modal.h"
 #include "link/back_messages.h"
 #include "link/command_messages.h"
@@ -135,6 +136,24 @@ protected:
             if (entry.path().extension() == ".TLX" || entry.path().extension() == ".tlx")
                 header = entry.path().string();
         return made.status == 0 ? header : std::string();
+    }
+
+    // Starts the graphics server linked to this front end and opens its graphics window as
+    // start-up does (once per process; each test has a server of its own). `pump` hands the
+    // server's back-messages to the windows until its condition holds or its seconds are over.
+    template <class Pump> void StartServer(Pump pump) {
+        InitChildConn();
+        ASSERT_NE(ServerProcessId(), 0);
+        ASSERT_TRUE(pump([] { return ServerReady(); }, 120)) << "the server did not start";
+        SndMsg(7, 1, 177, 162, 923, 807, gui::Application::WindowSystemHandle(mainWindow.get()));
+    }
+    // Asks the server to quit, when it still listens, and closes the link.
+    template <class Pump> void QuitServer(Pump pump) {
+        if (ServerReady() && !ServerLost()) {
+            SndMsg(57);
+            pump([] { return false; }, 2);
+        }
+        CloseCommLink();
     }
 
     // The rows of the operator panel as the main window's layout holds them.

@@ -40,19 +40,10 @@ protected:
         OperatorsDialogCreate(mainWindow.get(), MainArchive());
         ColorEditorInit(mainWindow.get(), PopupsArchive());
         ShareColorsSelectorInit(mainWindow.get(), PopupsArchive());
-        InitChildConn();
-        ASSERT_NE(ServerProcessId(), 0);
-        ASSERT_TRUE(Pump([] { return ServerReady(); }, 120)) << "the server did not start";
-        // The graphics window as the front end opens it at start-up (which it does once per
-        // process, and each test has a server of its own).
-        SndMsg(7, 1, 177, 162, 923, 807, gui::Application::WindowSystemHandle(mainWindow.get()));
+        StartServer([this](auto done, double seconds) { return Pump(done, seconds); });
     }
     void TearDown() override {
-        if (ServerReady() && !ServerLost()) {
-            SndMsg(57);
-            Pump([] { return false; }, 2);
-        }
-        CloseCommLink();
+        QuitServer([this](auto done, double seconds) { return Pump(done, seconds); });
         unsetenv("QUOR_LINK_SUFFIX");
         FrontEndTest::TearDown();
     }
