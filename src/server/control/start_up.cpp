@@ -6,7 +6,6 @@
 #include "server/console_commands.h"
 #include "server/derived_jobs.h"
 #include "server/drawing_services.h"
-#include "server/flow_operators.h"
 #include "server/front_end_watch.h"
 #include "server/interrupt_holds.h"
 #include "server/isosurface.h"
@@ -14,9 +13,9 @@
 #include "server/map_object.h"
 #include "server/memory_manager.h"
 #include "server/message_output.h"
+#include "server/object_kind_table.h"
+#include "server/operator_kind_table.h"
 #include "server/program_name.h"
-#include "server/reference_lines.h"
-#include "server/scaled_plot_operator.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
@@ -128,10 +127,9 @@ void DebugPause() {
 void InstallServerParts() {
     InstallDrawingServices();
     InstallConfigBlocks();
-    InstallFlowOperators();
+    SetOperatorKinds(ServerOperatorKinds());
+    SetObjectKinds(ServerObjectKinds());
     InstallIsosurfaces();
-    InstallColouringOperators();
-    InstallReferenceLines();
     SGLInitGraphics();
 }
 

@@ -577,6 +577,4 @@ void Isosurface::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter
 void InstallIsosurfaces() {
     SetIsosurfaceMaker(1, MakeGridIsosurface);
     SetIsosurfaceMaker(4, MakeTINIsosurface);
-    SetObjectLoader(ObjectIsosurface, Isosurface::LoadConfig);
-    InstallIsoRender();
 }

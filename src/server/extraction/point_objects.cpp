@@ -9,6 +9,7 @@
 #include "server/frame_list.h"
 #include "server/memory_manager.h"
 #include "server/object_config.h"
+#include "server/operator_kinds.h"
 #include "server/operators.h"
 #include "server/plot_particles.h"
 #include "server/server_errors.h"
@@ -242,6 +243,26 @@ const char* PointShapesName(int particles) {
     return width > 850 ? "Colored Shapes" : "Clrd Shapes";
 }
 
+namespace {
+
+// Makes a point object's standard set: the kinds of the table, in its order,
+// whose place in the set (standardOn) holds for the object's data set, each
+// under the name nameOf gives its type.
+template <class NameOf>
+void MakeStandardOperators(DataObject_c* object, DataSet* dataSet,
+                           OperatorStandard OperatorKind::*standardOn, NameOf nameOf) {
+    for (const OperatorKind& kind : OperatorKinds()) {
+        const OperatorStandard standard = kind.*standardOn;
+        if (standard == OperatorStandard::Never ||
+            (standard == OperatorStandard::WithLines && !dataSet->LinesExist()) ||
+            (standard == OperatorStandard::WithTags && !dataSet->TagsExist()))
+            continue;
+        MakeNamedOperator(object, kind.type, nameOf(kind.type));
+    }
+}
+
+} // namespace
+
 // ---- Sets of points ---------------------------------------------------------------------------
 
 SetOfPoints_c::SetOfPoints_c(const CreateObjectCmd& record, int particles)
@@ -255,15 +276,12 @@ SetOfPoints_c::~SetOfPoints_c() = default;
 
 void SetOfPoints_c::AttachStandardOperators() {
     DataSet* dataSet = DataSet::Find(GetDataSetId());
-    MakeNamedOperator(this, OperatorArrows, OperatorDisplayName(OperatorArrows));
-    if (dataSet->LinesExist()) {
-        MakeNamedOperator(this, OperatorColorLines, OperatorDisplayName(OperatorColorLines));
-        MakeNamedOperator(this, OperatorConnections, OperatorDisplayName(OperatorConnections));
-    }
-    MakeNamedOperator(this, OperatorShapes, PointShapesName(particles_));
-    MakeNamedOperator(this, OperatorLabels, "Plot Labels 1");
-    if (dataSet->TagsExist())
-        MakeNamedOperator(this, OperatorShowTags, "Show Tags");
+    MakeStandardOperators(this, dataSet, &OperatorKind::onPoints, [this](int32_t type) {
+        // A set of points names its shapes and its first labels itself.
+        if (type == OperatorShapes)
+            return PointShapesName(particles_);
+        return type == OperatorLabels ? "Plot Labels 1" : OperatorDisplayName(type);
+    });
 }
 
 void SetOfPoints_c::SaveConfig(RecordFile_c& file, int context) {
@@ -397,11 +415,7 @@ ParticleObject_c::ParticleObject_c(const char* name, int32_t dataClassId, int32_
     DataSet* dataSet = DataSet::Find(dataSetId);
     AnnounceObject(this, ObjectParticles);
     DataObject_c::Announce();
-    MakeNamedOperator(this, OperatorParticles, OperatorDisplayName(OperatorParticles));
-    if (dataSet->LinesExist())
-        MakeNamedOperator(this, OperatorConnections, OperatorDisplayName(OperatorConnections));
-    if (dataSet->TagsExist())
-        MakeNamedOperator(this, OperatorShowTags, "Show Tags");
+    MakeStandardOperators(this, dataSet, &OperatorKind::onParticles, OperatorDisplayName);
 }
 
 ParticleObject_c::~ParticleObject_c() = default;
@@ -467,18 +481,6 @@ int32_t ParticleObject_c::PointCount(int32_t, int) {
 
 namespace {
 
-Operator_c* MakeLabels(DataObject_c* object, const char* name) {
-    return new (ML_HERE) Labels_c(object, name, OperatorLabels);
-}
-
-Operator_c* MakeTags(DataObject_c* object, const char*) {
-    return new (ML_HERE) ShowTags_c(object);
-}
-
-Operator_c* MakeParticles(DataObject_c* object, const char* name) {
-    return new (ML_HERE) PlotParticles_c(object, name);
-}
-
 AnalObject_c* CreatePointSet(const CreateObjectCmd& record, int particles) {
     return new (ML_HERE) DiscreteSetOfPoints_c(record, particles);
 }
@@ -486,10 +488,5 @@ AnalObject_c* CreatePointSet(const CreateObjectCmd& record, int particles) {
 } // namespace
 
 void InstallPointObjects() {
-    SetOperatorMaker(OperatorLabels, ObjectSetOfPoints, MakeLabels);
-    SetOperatorMaker(OperatorShowTags, -1, MakeTags);
-    SetOperatorMaker(OperatorParticles, ObjectParticles, MakeParticles);
-    SetObjectLoader(ObjectSetOfPoints, SetOfPoints_c::LoadConfig);
-    SetObjectLoader(ObjectParticles, ParticleObject_c::LoadConfig);
     ModelServices().createPointSet = CreatePointSet;
 }

@@ -5,6 +5,7 @@
 #include "server/frame_list.h"
 #include "server/interrupt_holds.h"
 #include "server/memory_handles.h"
+#include "server/operator_kinds.h"
 #include "server/operators.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
@@ -206,12 +207,9 @@ void Slice_c::Announce() {
 
 void Slice_c::AttachStandardOperators() {
     Announce();
-    static constexpr int32_t kStandard[] = {
-        OperatorArrows,          OperatorColorFields, OperatorColorLines,
-        OperatorConnections,     OperatorShapes,      OperatorStreamLines,
-        OperatorProjectGeometry, OperatorRefLines,    OperatorContours};
-    for (int32_t type : kStandard)
-        AddOperator(type);
+    for (const OperatorKind& kind : OperatorKinds())
+        if (kind.onSlices == OperatorStandard::Always)
+            AddOperator(kind.type);
 }
 
 DataGrid* Slice_c::Grid() {

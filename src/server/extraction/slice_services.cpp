@@ -27,7 +27,6 @@ int SliceColumn(DataObject_c* object, int32_t scalarId, int32_t element, float* 
 
 void InstallSlices() {
     SetSlicerRequestHandler(SlicerCommand);
-    SetObjectLoader(ObjectSlice, Slice_c::LoadConfig);
     ToolServices tools{};
     tools.sliceKind = SliceKindOf;
     tools.column = SliceColumn;

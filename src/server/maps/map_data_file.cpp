@@ -53,6 +53,8 @@ DataFile* MakeMapDataFile(int32_t frontEndId, const char* path) {
     return file.release();
 }
 
+} // namespace
+
 Operator_c* MakePlotMap(DataObject_c* object, const char* name) {
     auto* map = dynamic_cast<MapObject_c*>(object);
     if (map == nullptr)
@@ -60,11 +62,7 @@ Operator_c* MakePlotMap(DataObject_c* object, const char* name) {
     return new (ML_HERE) PlotMap_c(map, name);
 }
 
-} // namespace
-
 void InstallMaps() {
     ModelServices().makeMapDataFile = MakeMapDataFile;
-    SetOperatorMaker(OperatorMap, ObjectMap, MakePlotMap);
-    SetObjectLoader(ObjectMap, MapObject_c::LoadConfig);
     InstallProjectGeometry();
 }

@@ -78,12 +78,12 @@ int FindInList(ssInfArray<int32_t>& list, int32_t id) {
     return -1;
 }
 
+} // namespace
+
 Operator_c* MakeProjectGeometry(DataObject_c* object, const char* name) {
     auto* slice = dynamic_cast<Slice_c*>(object);
     return slice != nullptr ? new (ML_HERE) ProjectGeometry_c(slice, name) : nullptr;
 }
-
-} // namespace
 
 // ---- Draped maps ------------------------------------------------------------------------------
 
@@ -369,6 +369,5 @@ void ProjectGeometry_c::ForgetMap(int32_t mapObjectId) {
 }
 
 void InstallProjectGeometry() {
-    SetOperatorMaker(OperatorProjectGeometry, ObjectSlice, MakeProjectGeometry);
     SetMapForgetHook(ProjectGeometry_c::ForgetMap);
 }

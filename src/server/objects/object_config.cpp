@@ -9,14 +9,20 @@
 #include "link/record_file.h"
 #include "ssclib/debug_log.h"
 
-#include <array>
 #include <cstring>
 
 namespace {
 
 constexpr int kClassCount = 5;
 
-std::array<ObjectLoaderFn, kClassCount> loaders{};
+std::span<const ObjectKind> kinds;
+
+ObjectLoaderFn LoaderOf(int32_t objectClass) {
+    for (const ObjectKind& kind : kinds)
+        if (kind.objectClass == objectClass)
+            return kind.loader;
+    return nullptr;
+}
 
 const char* Name() {
     const char* name = ServerProgramName();
@@ -109,14 +115,17 @@ void SkipBlock(RecordFile_c& file, int kind, int id, int counter) {
     }
 }
 
-void SetObjectLoader(int32_t objectClass, ObjectLoaderFn loader) {
-    if (objectClass >= 0 && objectClass < kClassCount)
-        loaders[static_cast<size_t>(objectClass)] = loader;
+void SetObjectKinds(std::span<const ObjectKind> table) {
+    kinds = table;
+}
+
+std::span<const ObjectKind> ObjectKinds() {
+    return kinds;
 }
 
 void LoadObjectConfig(RecordFile_c& file, int32_t objectClass, int counter, DataFile* dataFile) {
     if (objectClass >= 0 && objectClass < kClassCount) {
-        if (ObjectLoaderFn loader = loaders[static_cast<size_t>(objectClass)]) {
+        if (ObjectLoaderFn loader = LoaderOf(objectClass)) {
             loader(file, objectClass, counter, dataFile);
             return;
         }
@@ -129,10 +138,6 @@ void LoadObjectConfig(RecordFile_c& file, int32_t objectClass, int counter, Data
     }
     file.SkipToBlockEnd(kDataObjectBlock, objectClass, counter);
     file.SetUnknownCode();
-}
-
-void ResetObjectLoaders() {
-    loaders = {};
 }
 
 void InstallObjectConfigBlocks() {

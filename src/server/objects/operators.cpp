@@ -3,10 +3,9 @@
 #include "server/data_objects.h"
 #include "server/message_output.h"
 #include "server/object_data_sets.h"
+#include "server/operator_kinds.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
-
-#include "operator_makers.h"
 
 #include "ssclib/debug_log.h"
 #include "ssclib/inf_array.h"
@@ -206,5 +205,5 @@ Operator_c* OperatorAt(int index) {
 
 void ResetOperators() {
     OperatorList().Clear();
-    ResetOperatorMakers();
+    SetOperatorKinds({});
 }

@@ -7,8 +7,6 @@
 #include "server/shapes.h"
 #include "server/slice.h"
 
-namespace {
-
 // Contours and coloured fields need a slice's triangulation.
 Operator_c* MakeContours(DataObject_c* object, const char* name) {
     auto* slice = dynamic_cast<Slice_c*>(object);
@@ -24,20 +22,8 @@ Operator_c* MakeColorLines(DataObject_c* object, const char* name) {
     return new ColorLines_c(object, name);
 }
 
-Operator_c* MakeSliceShapes(DataObject_c* object, const char* name) {
-    return new SliceShapes_c(object, name);
-}
-
-Operator_c* MakePointShapes(DataObject_c* object, const char* name) {
+Operator_c* MakeShapes(DataObject_c* object, const char* name) {
+    if (object->GetObjectClass() == ObjectSlice)
+        return new SliceShapes_c(object, name);
     return new PointShapes_c(object, name);
-}
-
-} // namespace
-
-void InstallColouringOperators() {
-    SetOperatorMaker(OperatorContours, ObjectSlice, MakeContours);
-    SetOperatorMaker(OperatorColorFields, ObjectSlice, MakeColorFields);
-    SetOperatorMaker(OperatorColorLines, -1, MakeColorLines);
-    SetOperatorMaker(OperatorShapes, ObjectSlice, MakeSliceShapes);
-    SetOperatorMaker(OperatorShapes, ObjectSetOfPoints, MakePointShapes);
 }

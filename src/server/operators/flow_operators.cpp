@@ -9,13 +9,9 @@
 #include "server/slice_arrows.h"
 #include "server/stream_lines_operator.h"
 
-namespace {
-
-Operator_c* MakePointArrows(DataObject_c* object, const char* name) {
-    return new (ML_HERE) PointArrows_c(name, object);
-}
-
-Operator_c* MakeSliceArrows(DataObject_c* object, const char* name) {
+Operator_c* MakeArrows(DataObject_c* object, const char* name) {
+    if (object->GetObjectClass() != ObjectSlice)
+        return new (ML_HERE) PointArrows_c(name, object);
     auto* slice = dynamic_cast<Slice_c*>(object);
     return slice ? new (ML_HERE) SliceArrows_c(name, slice) : nullptr;
 }
@@ -27,13 +23,4 @@ Operator_c* MakeStreamLines(DataObject_c* object, const char* name) {
 
 Operator_c* MakeConnections(DataObject_c* object, const char* name) {
     return new (ML_HERE) Connections_c(name, object);
-}
-
-} // namespace
-
-void InstallFlowOperators() {
-    SetOperatorMaker(OperatorArrows, ObjectSetOfPoints, MakePointArrows);
-    SetOperatorMaker(OperatorArrows, ObjectSlice, MakeSliceArrows);
-    SetOperatorMaker(OperatorStreamLines, ObjectSlice, MakeStreamLines);
-    SetOperatorMaker(OperatorConnections, -1, MakeConnections);
 }

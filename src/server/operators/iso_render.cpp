@@ -81,11 +81,6 @@ struct SurfaceUse {
     int triangleCount = 0;
 };
 
-Operator_c* MakeIsoRender(DataObject_c* object, const char*) {
-    auto* surface = dynamic_cast<Isosurface*>(object);
-    return surface ? new IsoRender_c(surface) : nullptr;
-}
-
 } // namespace
 
 // ---- Shading --------------------------------------------------------------------------------
@@ -451,6 +446,7 @@ void IsoRender_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     SetOptions(words);
 }
 
-void InstallIsoRender() {
-    SetOperatorMaker(OperatorIsoRender, ObjectIsosurface, MakeIsoRender);
+Operator_c* MakeIsoRender(DataObject_c* object, const char*) {
+    auto* surface = dynamic_cast<Isosurface*>(object);
+    return surface ? new IsoRender_c(surface) : nullptr;
 }

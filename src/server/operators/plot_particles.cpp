@@ -5,6 +5,7 @@
 #include "server/data_objects.h"
 #include "server/frame_list.h"
 #include "server/interrupt_holds.h"
+#include "server/memory_manager.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
@@ -228,4 +229,8 @@ void PlotParticles_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     words[2] = WordOf(options.upperClip);
     words[3] = WordOf(options.lowerClip);
     SetOptions(words);
+}
+
+Operator_c* MakePlotParticles(DataObject_c* object, const char* name) {
+    return new (ML_HERE) PlotParticles_c(object, name);
 }

@@ -165,17 +165,9 @@ RefLines_c* CreateRefLinesOperator(Slice_c* slice) {
     return new (ML_HERE) RefLines_c(slice);
 }
 
-namespace {
-
 Operator_c* MakeRefLines(DataObject_c* object, const char* name) {
     auto* slice = dynamic_cast<Slice_c*>(object);
     return slice != nullptr ? new (ML_HERE) RefLines_c(slice, name) : nullptr;
-}
-
-} // namespace
-
-void InstallReferenceLines() {
-    SetOperatorMaker(OperatorRefLines, ObjectSlice, MakeRefLines);
 }
 
 RefLines_c::RefLines_c(Slice_c* slice, const char* name)

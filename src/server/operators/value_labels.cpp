@@ -5,6 +5,7 @@
 #include "server/data_variables.h"
 #include "server/frame_list.h"
 #include "server/interrupt_holds.h"
+#include "server/memory_manager.h"
 #include "server/picking.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
@@ -476,4 +477,13 @@ void Labels_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     words[9] = options.orientation;
     words[10] = options.carried;
     SetOptions(words);
+}
+
+Operator_c* MakeLabels(DataObject_c* object, const char* name) {
+    return new (ML_HERE) Labels_c(object, name, OperatorLabels);
+}
+
+// Tags always carry the name "Show Tags".
+Operator_c* MakeShowTags(DataObject_c* object, const char*) {
+    return new (ML_HERE) ShowTags_c(object);
 }

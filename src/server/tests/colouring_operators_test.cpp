@@ -1,3 +1,4 @@
+#include "listed_operators.h"
 #include "slice_fixture.h"
 
 #include "colour_fixture.h"
@@ -35,7 +36,9 @@ protected:
         // Contours here are drawn without labels: no font is loaded, whatever
         // tests ran before in the same process.
         STUnloadFonts();
-        InstallColouringOperators();
+        server_test::UseOperatorKinds({OperatorLabels, OperatorShowTags, OperatorParticles,
+                                       OperatorContours, OperatorColorFields, OperatorColorLines,
+                                       OperatorShapes});
         grid = Grid("Field", 11, 11, 1);
         grid->point = [](int i, int j, int k, int) {
             return DataPoint{100.0f * static_cast<float>(i), 100.0f * static_cast<float>(j),

@@ -5,6 +5,7 @@
 #include "server/stream_lines_operator.h"
 
 #include "glyph_recording.h"
+#include "listed_operators.h"
 #include "slice_fixture.h"
 
 #include "server/arrow_glyphs.h"
@@ -65,7 +66,8 @@ class SliceFlowOperators : public slice_test::SliceTest {
 protected:
     void SetUp() override {
         SliceTest::SetUp();
-        InstallFlowOperators();
+        server_test::UseOperatorKinds({OperatorLabels, OperatorShowTags, OperatorParticles,
+                                       OperatorArrows, OperatorStreamLines, OperatorConnections});
         coord_ = std::make_unique<CoordCart_c>(-1, 1, -1, 1, 0, 1);
     }
     void TearDown() override {

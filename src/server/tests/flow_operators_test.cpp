@@ -104,7 +104,8 @@ protected:
         ResetDataObjects();
         ResetOperators();
         ResetScaleBlockRegistryForTests();
-        InstallFlowOperators();
+        server_test::UseOperatorKinds({OperatorArrows, OperatorStreamLines, OperatorConnections},
+                                      server_test::OtherKinds::Unmade);
         set_ = new model_test::TestDiscrete("stations", nullptr, nullptr, 0);
         for (const char* name : {"u", "v", "w"})
             set_->Scalars().Append(new DataScalar(0, name, "m/s", "", 1, nullptr, -1, 1));

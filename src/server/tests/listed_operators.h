@@ -1,15 +1,26 @@
 #pragma once
 
-// Operators for tests that need the factory's lists whole without the real
-// operator kinds they leave out.
+// Tables of operator kinds for tests: the server's kinds, with the makers of
+// the kinds a test leaves out replaced.
 
 #include "server/data_objects.h"
 #include "server/memory_manager.h"
 #include "server/object_config.h"
+#include "server/operator_kind_table.h"
+#include "server/operator_kinds.h"
 #include "server/operators.h"
 #include "server/server_link.h"
 
 #include "link/record_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <span>
+#include <utility>
+#include <vector>
 
 namespace server_test {
 
@@ -34,21 +45,48 @@ template <int32_t Type> Operator_c* MakeListedOperator(DataObject_c* object, con
     return new (ML_HERE) ListedOperator(name, object, Type);
 }
 
-// Puts a listed operator's maker wherever the factory's table allows a type
-// on a class and no maker is in place yet.
-inline void InstallListedOperatorMakers() {
-    constexpr OperatorMakerFn makers[] = {
-        MakeListedOperator<0>,  MakeListedOperator<1>,  MakeListedOperator<2>,
-        MakeListedOperator<3>,  MakeListedOperator<4>,  MakeListedOperator<4>,
-        MakeListedOperator<4>,  MakeListedOperator<4>,  MakeListedOperator<4>,
-        MakeListedOperator<9>,  MakeListedOperator<10>, MakeListedOperator<11>,
-        MakeListedOperator<12>, MakeListedOperator<13>, MakeListedOperator<13>,
-        MakeListedOperator<13>, MakeListedOperator<13>, MakeListedOperator<17>,
-        MakeListedOperator<18>, MakeListedOperator<19>, MakeListedOperator<20>};
-    for (int32_t type = 0; type < 21; ++type)
-        for (int32_t objectClass = 0; objectClass < 5; ++objectClass)
-            if (OperatorAllowed(objectClass, type) && FindOperatorMaker(type, objectClass) == nullptr)
-                SetOperatorMaker(type, objectClass, makers[type]);
+template <int32_t... Types>
+constexpr std::array<OperatorMakerFn, sizeof...(Types)>
+ListedOperatorMakers(std::integer_sequence<int32_t, Types...>) {
+    return {MakeListedOperator<Types>...};
+}
+
+// The listed operator's maker for a type number below kListedTypes.
+inline constexpr int32_t kListedTypes = 64;
+inline OperatorMakerFn ListedOperatorMaker(int32_t type) {
+    static constexpr auto makers =
+        ListedOperatorMakers(std::make_integer_sequence<int32_t, kListedTypes>{});
+    if (type < 0 || type >= kListedTypes) {
+        ADD_FAILURE() << "no listed operator for type " << type;
+        return nullptr;
+    }
+    return makers[static_cast<size_t>(type)];
+}
+
+// What the kinds a test leaves out make.
+enum class OtherKinds {
+    Listed, // listed operators
+    Unmade  // nothing: the factory knows them but makes none
+};
+
+// Puts the server's operator kinds in place for a test: the kinds whose
+// types are in `real` keep their makers; `makers` gives kinds a test maker of
+// its own; the others make what `others` says.
+inline void
+UseOperatorKinds(const std::vector<int32_t>& real, OtherKinds others = OtherKinds::Listed,
+                 std::initializer_list<std::pair<int32_t, OperatorMakerFn>> makers = {}) {
+    static std::vector<OperatorKind> table;
+    const std::span<const OperatorKind> server = ServerOperatorKinds();
+    table.assign(server.begin(), server.end());
+    for (OperatorKind& kind : table) {
+        if (std::find(real.begin(), real.end(), kind.type) != real.end())
+            continue;
+        kind.maker = others == OtherKinds::Listed ? ListedOperatorMaker(kind.type) : nullptr;
+        for (const auto& [type, maker] : makers)
+            if (type == kind.type)
+                kind.maker = maker;
+    }
+    SetOperatorKinds(table);
 }
 
 } // namespace server_test

@@ -99,18 +99,19 @@ protected:
         ONR_Reset();
         ResetDataObjects();
         ResetOperators();
-        ResetObjectLoaders();
+        SetObjectKinds({});
         data_.sets[100] = {1, 0, 0, {}};
         InstallObjectConfigBlocks();
-        for (int32_t objectClass : {ObjectIsosurface, ObjectSlice})
-            SetObjectLoader(objectClass, LoadMacroObject);
+        static constexpr ObjectKind kKinds[] = {{ObjectIsosurface, LoadMacroObject},
+                                                {ObjectSlice, LoadMacroObject}};
+        SetObjectKinds(kKinds);
     }
     void TearDown() override {
         while (ObjectCount() > 0)
             RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
         ResetDataObjects();
         ResetOperators();
-        ResetObjectLoaders();
+        SetObjectKinds({});
         ONR_Reset();
         SceneTest::TearDown();
     }

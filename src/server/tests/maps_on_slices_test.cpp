@@ -1,3 +1,5 @@
+#include "listed_operators.h"
+#include "object_kinds_fixture.h"
 #include "slice_fixture.h"
 
 #include "server/draped_lines.h"
@@ -29,11 +31,14 @@ protected:
     void SetUp() override {
         SliceTest::SetUp();
         InstallMaps();
+        server_test::UseObjectKinds({ObjectMap, ObjectParticles, ObjectSetOfPoints, ObjectSlice});
+        server_test::UseOperatorKinds({OperatorLabels, OperatorShowTags, OperatorParticles,
+                                       OperatorMap, OperatorProjectGeometry});
     }
     void TearDown() override {
         SliceTest::TearDown();
-        SetOperatorMaker(OperatorMap, ObjectMap, nullptr);
-        SetObjectLoader(ObjectMap, nullptr);
+        SetOperatorKinds({});
+        SetObjectKinds({});
     }
 };
 

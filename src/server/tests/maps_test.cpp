@@ -1,4 +1,5 @@
 #include "model_fixture.h"
+#include "object_kinds_fixture.h"
 
 #include "server/config_blocks.h"
 #include "server/map_object.h"
@@ -92,13 +93,16 @@ protected:
     void SetUp() override {
         ModelTest::SetUp();
         InstallMaps();
+        server_test::UseObjectKinds({ObjectMap, ObjectParticles, ObjectSetOfPoints, ObjectSlice});
+        server_test::UseOperatorKinds({OperatorLabels, OperatorShowTags, OperatorParticles,
+                                       OperatorMap, OperatorProjectGeometry});
         InstallObjectModelServices();
         InstallObjectConfigBlocks();
     }
     void TearDown() override {
         ModelTest::TearDown();
-        SetOperatorMaker(OperatorMap, ObjectMap, nullptr);
-        SetObjectLoader(ObjectMap, nullptr);
+        SetOperatorKinds({});
+        SetObjectKinds({});
     }
     std::string Write(const std::string& name, const std::string& text) {
         const std::string path = scratch_.file(name);

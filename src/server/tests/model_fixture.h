@@ -15,6 +15,7 @@
 
 #include "drawing_recorder.h"
 #include "listed_operators.h"
+#include "object_kinds_fixture.h"
 #include "server_fixture.h"
 
 #include "server/config_blocks.h"
@@ -354,10 +355,12 @@ protected:
         LinkedServerTest::SetUp();
         ResetModel();
         InstallConfigBlocks();
+        server_test::UseObjectKinds({ObjectParticles, ObjectSetOfPoints, ObjectSlice});
         SetMessageOutputSink(&BackMessageOutputSink());
         ModelServices().makeTolixDataFile = MakeTestDataFile;
-        // Objects get their standard operators whichever kinds a test installs.
-        server_test::InstallListedOperatorMakers();
+        // Objects get their standard operators whichever kinds a test takes
+        // real: the point objects' own kinds are real, the others listed.
+        server_test::UseOperatorKinds({OperatorLabels, OperatorShowTags, OperatorParticles});
         // The clip planes take the scene's boxes into eye space.
         SGLTable.TransformPoint = [](float*, int) {};
     }

@@ -79,7 +79,7 @@ std::vector<std::string> Names(const SchemeInfo_c& info) {
 class ObjectConfig : public ServerTest {
 protected:
     void TearDown() override {
-        ResetObjectLoaders();
+        SetObjectKinds({});
         ServerTest::TearDown();
     }
     std::string Path() const { return scratch_.file("objects.cfg"); }
@@ -225,7 +225,8 @@ void RecordingLoader(RecordFile_c& file, int32_t objectClass, int counter, DataF
 
 TEST_F(ObjectConfig, ObjectBlocksGoToTheLoaderOfTheirClassAndStrangeOnesAreSkipped) {
     loaderCalls.clear();
-    SetObjectLoader(4, RecordingLoader);
+    static constexpr ObjectKind kSlices[] = {{4, RecordingLoader}};
+    SetObjectKinds(kSlices);
     ObjectRecordFile file;
     MakeFile(file, Path(), [](RecordFile_c& out) {
         int counter = out.WriteBlockStart(4, 7);

@@ -3,7 +3,9 @@
 // The data model with its data objects: fixtures of the tests of objects,
 // their operators and the loaders of their configuration blocks.
 
+#include "listed_operators.h"
 #include "model_fixture.h"
+#include "object_kinds_fixture.h"
 
 #include "server/data_objects.h"
 #include "server/isosurface.h"
@@ -42,13 +44,14 @@ class ObjectModelTest : public DataObjectsTest {
 protected:
     void SetUp() override {
         DataObjectsTest::SetUp();
-        ResetObjectLoaders();
         InstallObjectConfigBlocks();
         InstallIsosurfaces();
+        server_test::UseObjectKinds({ObjectIsosurface});
+        server_test::UseOperatorKinds({OperatorIsoRender}, server_test::OtherKinds::Unmade);
     }
     void TearDown() override {
         DataObjectsTest::TearDown();
-        ResetObjectLoaders();
+        SetObjectKinds({});
     }
 };
 

@@ -77,7 +77,7 @@ protected:
         ONR_Reset();
         ResetDataObjects();
         ResetOperators();
-        ResetObjectLoaders();
+        SetObjectKinds({});
         data_.sets[100] = {1, 0, 0, {}};
         loaded.clear();
     }
@@ -86,7 +86,7 @@ protected:
             RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
         ResetDataObjects();
         ResetOperators();
-        ResetObjectLoaders();
+        SetObjectKinds({});
         ONR_Reset();
         SceneTest::TearDown();
     }
@@ -101,7 +101,8 @@ TEST_F(ObjectScenes, ObjectsAndTheirScalingGoThroughAConfigurationFile) {
     WriteConfigFile(path.c_str());
 
     SetObjectScaling(1);
-    SetObjectLoader(ObjectSlice, LoadSaved);
+    static constexpr ObjectKind kSlices[] = {{ObjectSlice, LoadSaved}};
+    SetObjectKinds(kSlices);
     ReadConfigFile(path.c_str());
     // The isosurface's class has no loader yet: its block is passed over.
     ASSERT_EQ(loaded.size(), 1u);

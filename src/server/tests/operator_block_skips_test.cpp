@@ -1,6 +1,7 @@
 // Operator blocks that no object takes are passed over whole, whichever form
 // their end has, so that the objects after them still load.
 
+#include "object_kinds_fixture.h"
 #include "object_model_fixture.h"
 
 #include "server/config_blocks.h"
@@ -8,6 +9,7 @@
 #include "server/isosurface.h"
 #include "server/object_config.h"
 #include "server/object_names.h"
+#include "server/operator_kind_table.h"
 #include "server/operators.h"
 
 #include "link/record_file.h"
@@ -74,6 +76,11 @@ protected:
         // The point objects' and slices' loaders besides the isosurfaces'.
         InstallConfigBlocks();
         InstallIsosurfaces();
+        server_test::UseObjectKinds(
+            {ObjectIsosurface, ObjectParticles, ObjectSetOfPoints, ObjectSlice});
+        server_test::UseOperatorKinds(
+            {OperatorLabels, OperatorShowTags, OperatorParticles, OperatorIsoRender},
+            server_test::OtherKinds::Unmade);
         const std::string path = scratch_.file("data.txt");
         model_test::WriteDataFile(
             path, {"grid g class=c scalars=T", "discrete d class=c", "particle p class=c"});
@@ -152,12 +159,9 @@ TEST_F(OperatorBlockSkips, TheObjectAfterAnUntakenOperatorBlockStillLoads) {
         for (int objectClass : {ObjectSetOfPoints, ObjectParticles})
             if (AnalObject_c* object = set->FindObject(objectClass))
                 RemoveObject(object->GetId());
-    const int types[] = {OperatorLabels,   OperatorShowTags,        OperatorStreamLines,
-                         OperatorRefLines, OperatorProjectGeometry, OperatorParticles,
-                         OperatorContours, OperatorColorFields,     OperatorColorLines,
-                         OperatorShapes,   OperatorIsoRender,       OperatorArrows};
     for (Holder holder : {Holder::SetOfPoints, Holder::Particles, Holder::Isosurface}) {
-        for (int type : types) {
+        for (const OperatorKind& kind : ServerOperatorKinds()) {
+            const int type = kind.type;
             for (bool earlierEnd : {false, true}) {
                 const std::string path = WriteScene(holder, type, earlierEnd);
                 SceneFile file;

@@ -39,7 +39,7 @@ protected:
         ONR_Reset();
         ResetDataObjects();
         ResetOperators();
-        server_test::InstallListedOperatorMakers();
+        server_test::UseOperatorKinds({});
         KindEvents().clear();
         data_.sets[100] = {1, 0, 0, {}};
     }
@@ -115,7 +115,11 @@ TEST_F(Operators, TheFactoryMakesExactlyThePairsOfItsTable) {
     for (int32_t objectClass = 0; objectClass < 5; ++objectClass) {
         TestObject* object = MakeObject("Target", objectClass);
         BackMessages();
-        for (int32_t type = -1; type <= 21; ++type) {
+        // The pinned numbers, one below them and one that no kind has.
+        std::vector<int32_t> types{99};
+        for (int32_t type = -1; type <= 20; ++type)
+            types.push_back(type);
+        for (int32_t type : types) {
             const std::vector<MsgFrame_c> sent = Run(Add(object, type));
             const bool made = allowed[objectClass].count(type) != 0;
             SCOPED_TRACE("class " + std::to_string(objectClass) + " type " + std::to_string(type));
@@ -158,7 +162,7 @@ TEST_F(Operators, DisplayNamesFollowTheTableAndTheWindowWidthForShapes) {
         {18, "Colored Lines"},
         {19, "Connections"},
         {20, "Show Tags"},
-        {21, ""},
+        {99, ""},
         {-1, ""},
     };
     for (const auto& [type, name] : names)
@@ -180,14 +184,15 @@ Operator_c* MakeLabels(DataObject_c* object, const char* name) {
     KindEvents().push_back(std::string("maker ") + name);
     return new (ML_HERE) TestOperator(name, object, OperatorLabels);
 }
-Operator_c* MakeSliceArrows(DataObject_c* object, const char* name) {
-    KindEvents().push_back(std::string("slice arrows ") + name);
+Operator_c* MakeArrows(DataObject_c* object, const char* name) {
+    KindEvents().push_back("arrows on class " + std::to_string(object->GetObjectClass()) + " " +
+                           name);
     return new (ML_HERE) TestOperator(name, object, OperatorArrows);
 }
 
 TEST_F(Operators, AKindsMakerIsUsedForItsTypesAndClasses) {
-    SetOperatorMaker(OperatorLabels, -1, MakeLabels);
-    SetOperatorMaker(OperatorArrows, ObjectSlice, MakeSliceArrows);
+    server_test::UseOperatorKinds({}, server_test::OtherKinds::Listed,
+                                  {{OperatorLabels, MakeLabels}, {OperatorArrows, MakeArrows}});
     TestObject* points = MakeObject("Points", ObjectSetOfPoints);
     TestObject* slice = MakeObject("Slice", ObjectSlice);
     BackMessages();
@@ -196,8 +201,11 @@ TEST_F(Operators, AKindsMakerIsUsedForItsTypesAndClasses) {
     ASSERT_EQ(Types(sent), std::vector<int32_t>{OperatorListMsg::kType});
     EXPECT_EQ(OperatorListMsg::From(sent[0]).operatorKind, 4);
     Run(Add(slice, 0));
-    Run(Add(points, 0)); // arrows on points: the listed operator's maker
-    EXPECT_EQ(KindEvents(), (std::vector<std::string>{"maker Plot Labels", "slice arrows Arrows"}));
+    Run(Add(points, 0));
+    Run(Add(points, 9)); // particles go on particle sets only: no maker is asked
+    EXPECT_EQ(KindEvents(),
+              (std::vector<std::string>{"maker Plot Labels", "arrows on class 4 Arrows",
+                                        "arrows on class 3 Arrows"}));
     EXPECT_EQ(points->Operators().Count(), 2);
 }
 

@@ -1,3 +1,5 @@
+#include "listed_operators.h"
+#include "object_kinds_fixture.h"
 #include "slice_fixture.h"
 
 #include "server/map_object.h"
@@ -50,6 +52,9 @@ protected:
     void SetUp() override {
         SliceTest::SetUp();
         InstallMaps();
+        server_test::UseObjectKinds({ObjectMap, ObjectParticles, ObjectSetOfPoints, ObjectSlice});
+        server_test::UseOperatorKinds({OperatorLabels, OperatorShowTags, OperatorParticles,
+                                       OperatorMap, OperatorProjectGeometry});
         grid_ = Grid("Tilted", 21, 21, 1, {0.0, 3600.0, 7200.0});
         grid_->point = [](int i, int j, int, int frame) {
             const float x = -400.0f + 40.0f * i;
@@ -65,9 +70,8 @@ protected:
     }
     void TearDown() override {
         SliceTest::TearDown();
-        SetOperatorMaker(OperatorMap, ObjectMap, nullptr);
-        SetOperatorMaker(OperatorProjectGeometry, ObjectSlice, nullptr);
-        SetObjectLoader(ObjectMap, nullptr);
+        SetOperatorKinds({});
+        SetObjectKinds({});
         SetMapForgetHook(nullptr);
     }
 

@@ -4,6 +4,7 @@
 #include "server/coordinate_systems.h"
 #include "server/reference_lines.h"
 
+#include "listed_operators.h"
 #include "operator_drawing.h"
 #include "slice_fixture.h"
 
@@ -110,7 +111,8 @@ protected:
         // The lines are checked without their labels: no font is loaded,
         // whatever tests ran before in the same process.
         STUnloadFonts();
-        InstallReferenceLines();
+        server_test::UseOperatorKinds(
+            {OperatorLabels, OperatorShowTags, OperatorParticles, OperatorRefLines});
         coord_ = std::make_unique<CoordCart_c>(0, 1000, 0, 1000, 0, 1000);
         Server().reversedColors = 0;
     }

@@ -7,6 +7,8 @@
 // blocks registered, no other owner.
 
 #include "drawing_recorder.h"
+#include "listed_operators.h"
+#include "object_kinds_fixture.h"
 #include "server_fixture.h"
 
 #include "server/annotations.h"
@@ -70,6 +72,9 @@ protected:
         SetMessageOutputSink(&BackMessageOutputSink());
         ResetScene();
         InstallConfigBlocks();
+        server_test::UseObjectKinds({ObjectParticles, ObjectSetOfPoints, ObjectSlice});
+        server_test::UseOperatorKinds({OperatorLabels, OperatorShowTags, OperatorParticles},
+                                      server_test::OtherKinds::Unmade);
         layer = LayerState();
         SGLTable.GetWindowSize = [](int* width, int* height) {
             *width = layer.width;

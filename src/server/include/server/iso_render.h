@@ -76,8 +76,9 @@ private:
     std::map<std::string, IsoOptions> settings_;
 };
 
-// Puts the maker of operator type 12 on isosurfaces in place.
-void InstallIsoRender();
+// Makes the rendering operator of an isosurface; named in the table of
+// operator kinds.
+Operator_c* MakeIsoRender(DataObject_c* object, const char* name);
 
 // Records of the operator's configuration block.
 enum IsoRenderTag : int {

@@ -125,6 +125,6 @@ private:
     int extractions_ = 0;
 };
 
-// Puts the isosurface makers of command 40, the object loader of class 0 and
-// the render operator's maker in place. Running it again changes nothing.
+// Puts the isosurface makers of command 40 in place. Running it again
+// changes nothing.
 void InstallIsosurfaces();

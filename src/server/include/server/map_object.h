@@ -185,6 +185,10 @@ using MapForgetFn = void (*)(int32_t mapObjectId);
 void SetMapForgetHook(MapForgetFn hook);
 
 // Makes map files loadable (command 22 sub-type 3 and configuration files):
-// the map data file maker, the map operator's maker and the object loader of
-// object class 1; and the slices' operator that drapes maps.
+// the map data file maker; and lets
+// the slices' operator that drapes maps hear of a map's end.
 void InstallMaps();
+
+// Makes the operator that plots a map object; named in the table of operator
+// kinds.
+Operator_c* MakePlotMap(DataObject_c* object, const char* name);

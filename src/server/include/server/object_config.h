@@ -4,6 +4,7 @@
 #include "ssclib/ss_string.h"
 
 #include <cstdint>
+#include <span>
 
 class DataFile;
 class RecordFile_c;
@@ -49,17 +50,24 @@ void SkipBlock(RecordFile_c& file, int kind, int id, int counter);
 // its own failures and leaves the file after the block.
 using ObjectLoaderFn = void (*)(RecordFile_c& file, int32_t objectClass, int counter,
                                 DataFile* dataFile);
-// Puts the loader of an object class (0-4) in place; null takes it away.
-void SetObjectLoader(int32_t objectClass, ObjectLoaderFn loader);
+
+// A kind of data object that stored object blocks may hold: its class
+// number (0-4, in files and messages) and its loader. Start-up hands over
+// the server's table (object_kind_table.h), tests their own; the rows must
+// outlive their use.
+struct ObjectKind {
+    int32_t objectClass = -1;
+    ObjectLoaderFn loader = nullptr;
+};
+void SetObjectKinds(std::span<const ObjectKind> kinds);
+// The table in place (empty until one is set).
+std::span<const ObjectKind> ObjectKinds();
 
 // Block kind 4 of a configuration or macro file: hands the block to the
 // loader of its object class. A class outside 0-4, or one whose objects the
 // server cannot make, is reported and its block skipped; the file is marked
 // as having had a block it could not use.
 void LoadObjectConfig(RecordFile_c& file, int32_t objectClass, int counter, DataFile* dataFile);
-
-// Forgets the loaders; for tests.
-void ResetObjectLoaders();
 
 // Makes the objects' part of configuration and macro files: object blocks
 // (kind 4) are read through LoadObjectConfig and written by every object's

@@ -146,21 +146,18 @@ Operator_c* FindOperator(int32_t id);
 int OperatorCount();
 Operator_c* OperatorAt(int index);
 
-// The display name of an operator type ("" for a type outside 0-20); the
+// The display name of an operator type ("" for a type no kind has); the
 // shapes name depends on the graphics window's width at the time.
 const char* OperatorDisplayName(int32_t type);
 // Whether the factory makes an operator of the type on an object class.
 bool OperatorAllowed(int32_t objectClass, int32_t type);
 
-// Makers of concrete operators. A kind of operator puts its maker in place
-// for its type (and, where two classes share a type, for the object class);
-// the factory hands it the object and the display name. A maker attaches and
-// announces the operator, as every operator constructor does.
+// Makes an operator of a kind on an object of one of the kind's classes,
+// under the display name the factory hands it; null when the object is not
+// of the kind's make. A maker attaches and announces the operator, as every
+// operator constructor does. Each kind's row in the table of operator kinds
+// (operator_kinds.h) names its maker.
 using OperatorMakerFn = Operator_c* (*)(DataObject_c* object, const char* name);
-// objectClass -1: every class the type is allowed on.
-void SetOperatorMaker(int32_t type, int32_t objectClass, OperatorMakerFn maker);
-// The maker in place for the type on the object class, or null.
-OperatorMakerFn FindOperatorMaker(int32_t type, int32_t objectClass);
 
 // Makes an operator of the type on the object under a name of the caller's
 // choosing (a data object's standard set names some of its operators itself);
@@ -182,6 +179,6 @@ bool MakeOperatorColorBar(int32_t operatorId, int32_t x0, int32_t y0, int32_t x1
 // Command 10 sub-type 7: an operator that exists binds the block.
 void SetOperatorColorBlock(int32_t operatorId, int32_t blockId);
 
-// Forgets the operator list and the makers, as at start-up (the operators
-// are not destroyed); for tests.
+// Forgets the operator list and the table of operator kinds, as at start-up
+// (the operators are not destroyed); for tests.
 void ResetOperators();

@@ -39,3 +39,7 @@ public:
 private:
     ParticleOptions_t options_;
 };
+
+// Makes the particle operator of a particle set; named in the table of
+// operator kinds.
+Operator_c* MakePlotParticles(DataObject_c* object, const char* name);

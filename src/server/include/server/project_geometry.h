@@ -88,6 +88,9 @@ private:
 };
 
 Operator_c* CreateProjectGeometryOperator(Slice_c* slice);
+// Makes the operator on a slice under a name; named in the table of operator
+// kinds.
+Operator_c* MakeProjectGeometry(DataObject_c* object, const char* name);
 
-// Lets slices make the operator and map objects' destruction reach it.
+// Lets map objects' destruction reach the operators that drape them.
 void InstallProjectGeometry();

@@ -75,6 +75,6 @@ private:
 // Makes the reference-line operator of a slice (switched off).
 RefLines_c* CreateRefLinesOperator(Slice_c* slice);
 
-// Puts the maker of the reference-line operator of slices in place in the
-// operator factory. Running it again changes nothing.
-void InstallReferenceLines();
+// Makes the reference-line operator of a slice under a name; named in the
+// table of operator kinds.
+Operator_c* MakeRefLines(DataObject_c* object, const char* name);

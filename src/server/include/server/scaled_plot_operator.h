@@ -90,7 +90,10 @@ void CopyNameField(char* field, size_t size, const char* name);
 // a float (the bits as they are); another type leaves out untouched.
 void RecordTakeWord(int type, int length, const void* data, void* out);
 
-// Puts the makers of the contour, coloured-field, coloured-line and
-// coloured-shape operators in place for the operator factory. Running it
-// again changes nothing.
-void InstallColouringOperators();
+// Makers of the contour, coloured-field, coloured-line and coloured-shape
+// operators (shapes on slices and on sets of points), named in the table of
+// operator kinds.
+Operator_c* MakeContours(DataObject_c* object, const char* name);
+Operator_c* MakeColorFields(DataObject_c* object, const char* name);
+Operator_c* MakeColorLines(DataObject_c* object, const char* name);
+Operator_c* MakeShapes(DataObject_c* object, const char* name);

@@ -277,7 +277,6 @@ int SliceFrameId(DataSet* dataSet);
 int SliceGeometryFrameId(DataSet* dataSet);
 
 // Puts the slices' parts in place: the slicer's handling of command 40, the
-// configuration loader of object class 4, the automatic slices of newly
-// loaded data, and the slice answers of the tools. Running it again changes
-// nothing.
+// automatic slices of newly loaded data, and the slice answers of the tools.
+// Running it again changes nothing.
 void InstallSlices();

@@ -29,9 +29,10 @@ inline constexpr int kExitStartFailure = 1;
 inline constexpr int kExitUnknownException = 2;
 inline constexpr int kExitNoFrontEnd = 13;
 
-// Installs the drawing services, the configuration blocks and the makers of
-// operators and objects, and starts the drawing layer: what both ways to run
-// set up after the data adapters and before the window.
+// Installs the drawing services, the configuration blocks, the tables of
+// operator and object kinds and the makers of objects, and starts the drawing
+// layer: what both ways to run set up after the data adapters and before the
+// window.
 void InstallServerParts();
 
 // The four product variants: their program names, environment variables and

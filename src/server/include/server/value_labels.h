@@ -62,5 +62,10 @@ public:
     void Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) override;
 };
 
+// Makers of the label operator (type 4, asked for as 4-8) and of the tag
+// operator; named in the table of operator kinds.
+Operator_c* MakeLabels(DataObject_c* object, const char* name);
+Operator_c* MakeShowTags(DataObject_c* object, const char* name);
+
 // The colour index of label and tag text and dots.
 inline constexpr int32_t kLabelColor = 31;
