@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -408,11 +409,27 @@ void PolylineSet_c::AddSegment(const Point3D& a, const Point3D& b, const Point3D
     hint_ = match;
 }
 
+void PolylineSet_c::ReserveLines(size_t count) {
+    if (count == 0)
+        return;
+    lines_.reserve(lines_.size() + count);
+    LineBlock block{std::allocator<Polyline_c>().allocate(count), count, 0};
+    // Every line of the block is made at once: its pages come in one
+    // request rather than a fault each.
+    platform::AdviseLargePages(block.lines, count * sizeof(Polyline_c));
+    platform::PrefaultPages(block.lines, count * sizeof(Polyline_c));
+    blocks_.push_back(block);
+}
+
 Polyline_c* PolylineSet_c::AddLine(int count, PointArena* arena, Point3D*& points,
                                    Point3D*& normals) {
     Polyline_c* line = nullptr;
     std::vector<Polyline_c*>& pool = Pool();
-    if (!pool.empty()) {
+    if (!blocks_.empty() && blocks_.back().used < blocks_.back().room) {
+        LineBlock& block = blocks_.back();
+        line = new (block.lines + block.used++) Polyline_c(normalsKept_);
+        line->inBlock_ = true;
+    } else if (!pool.empty()) {
         line = pool.back();
         pool.pop_back();
     } else {
@@ -466,6 +483,11 @@ void PolylineSet_c::RemoveLine(Polyline_c* line) {
 }
 
 void PolylineSet_c::Retire(Polyline_c* line) {
+    if (line->inBlock_) {
+        // Its room goes with the block.
+        line->~Polyline_c();
+        return;
+    }
     std::vector<Polyline_c*>& pool = Pool();
     if (pool.size() > kPoolKeepLimit) {
         delete line;
@@ -494,6 +516,9 @@ void PolylineSet_c::Clear() {
         if (line != nullptr)
             Retire(line);
     lines_.clear();
+    for (const LineBlock& block : blocks_)
+        std::allocator<Polyline_c>().deallocate(block.lines, block.room);
+    blocks_.clear();
     gaps_ = 0;
     ends_.clear();
     hint_ = nullptr;
