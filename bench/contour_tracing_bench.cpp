@@ -6,7 +6,8 @@
 // grid cut the same way. Each side is timed warm (the best of repeated runs
 // in one process) and fresh (the first run in a new process), in processor
 // seconds, with the lines and points it made and, with bands, the area the
-// bands between the first and the last level cover. Then the label placement of
+// bands between the first and the last level cover; warm also with one list
+// rebuilt, as the operator does per frame. Then the label placement of
 // 50 and 15 levels on a wavy field, with and without labels.
 
 #include "server/contour_list.h"
@@ -208,6 +209,29 @@ void BM_Contours(benchmark::State& state) {
     ReportMade(state, made);
 }
 
+// One list built again and again, as the contour operator rebuilds its list
+// for every new frame: the list keeps the blocks of its points between
+// builds. BM_Contours makes a new list every time.
+void BM_ContoursRebuilt(benchmark::State& state) {
+    const auto field = static_cast<Field>(state.range(0));
+    const int levelCount = static_cast<int>(state.range(1));
+    const int fill = static_cast<int>(state.range(2));
+    const Slice& slice = TheSlice(field);
+    const ContourOptions_t options = Options(Levels(slice, levelCount), fill);
+    ContourSurface surface;
+    ContourList_c list;
+    Made made;
+    for (auto _ : state) {
+        list.Build(surface, slice.positions.data(), slice.values.data(), slice.triangles.data(),
+                   slice.count, options, slice.maximum, slice.minimum, 1.0);
+        state.PauseTiming();
+        made = Count(list, slice);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * slice.count);
+    ReportMade(state, made);
+}
+
 // ---- Runs in a fresh process -----------------------------------------------------------------
 
 // Runs a program without a shell and gives back what it printed.
@@ -340,6 +364,7 @@ void ContourArguments(benchmark::internal::Benchmark* bench) {
 
 // Processor time on every row: the peers are timed the same way.
 BENCHMARK(BM_Contours)->Apply(ContourArguments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContoursRebuilt)->Apply(ContourArguments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContoursFresh)
     ->Apply(ContourArguments)
     ->Unit(benchmark::kMillisecond)

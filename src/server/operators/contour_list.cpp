@@ -246,13 +246,17 @@ ContourList_c::~ContourList_c() {
 }
 
 void ContourList_c::Clear() {
+    ClearLevels();
+    // The lines and bands have let go of their points.
+    lineStorage_.Clear();
+    fillStorage_.Clear();
+}
+
+void ContourList_c::ClearLevels() {
     for (ContourLevel_c* level : levels_)
         delete level;
     levels_.clear();
     labels_.clear();
-    // The lines and bands have let go of their points.
-    lineStorage_.Clear();
-    fillStorage_.Clear();
 }
 
 int ContourList_c::IsOutOfDate(const ContourOptions_t& options, double stamp, float maximum,
@@ -300,7 +304,15 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
                           const float* values, const int32_t* triangles, int32_t count,
                           const ContourOptions_t& options, float maximum, float minimum,
                           double stamp) {
-    Clear();
+    // A rebuild (the next frame, new levels) keeps the blocks of the points
+    // of lines and bands, whose pages are present already, when the new
+    // ones need about as much.
+    ClearLevels();
+    lineStorage_.Rewind();
+    if (options.fill != 0)
+        fillStorage_.Rewind();
+    else
+        fillStorage_.Clear();
     // Stale until the build completes: an interrupted build is done again.
     stamp_ = -1.0;
     SigHold hold;

@@ -147,6 +147,19 @@ void PointRun::Borrow(Point3D* storage, int count) {
 void PointArena::Reserve(size_t points) {
     if (points == 0)
         return;
+    if (kept_) {
+        kept_ = false;
+        if (reserved_ >= points && reserved_ / 2 <= points) {
+            next_ = blocks_.front().get();
+            left_ = reserved_;
+            return;
+        }
+        // Too small, or far too large: it goes before a new one is made.
+        blocks_.clear();
+        reserved_ = 0;
+    }
+    if (blocks_.empty())
+        reserved_ = points;
     blocks_.push_back(std::make_unique_for_overwrite<Point3D[]>(points));
     next_ = blocks_.back().get();
     left_ = points;
@@ -168,6 +181,19 @@ void PointArena::Clear() {
     blocks_.clear();
     next_ = nullptr;
     left_ = 0;
+    reserved_ = 0;
+    kept_ = false;
+}
+
+void PointArena::Rewind() {
+    if (reserved_ == 0) {
+        Clear();
+        return;
+    }
+    blocks_.resize(1);
+    next_ = nullptr;
+    left_ = 0;
+    kept_ = true;
 }
 
 // ---- Polylines -----------------------------------------------------------------------------

@@ -173,6 +173,8 @@ public:
 
 private:
     void MakeLevels(const ContourOptions_t& options, float minimum);
+    // Deletes the levels and labels; the blocks of points stay.
+    void ClearLevels();
     // The band pieces of one triangle that is neither flat nor missing:
     // `crossing` has a bit for each level (in drawing order) that crosses it,
     // `reaching` for each band that may hold it whole.

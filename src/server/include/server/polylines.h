@@ -75,18 +75,27 @@ private:
 // of buffers of their own (Polyline_c::Assign); the arena must outlive them.
 class PointArena {
 public:
-    // Sets aside one block for `points` points.
+    // Sets aside one block for `points` points. Right after a Rewind the
+    // kept block serves instead when it holds them and is at most twice as
+    // large as asked.
     void Reserve(size_t points);
     // `count` contiguous points; from a block of their own when the reserve
     // has too little room left.
     Point3D* Take(size_t count);
     // Frees every block.
     void Clear();
+    // Takes back every point handed out, keeping the first reserved block
+    // (its pages stay present) for the next Reserve; frees the others.
+    void Rewind();
 
 private:
     std::vector<std::unique_ptr<Point3D[]>> blocks_;
     Point3D* next_ = nullptr;
     size_t left_ = 0;
+    // The room of blocks_[0] when it was reserved, and whether it is kept
+    // by a Rewind and not yet reserved again.
+    size_t reserved_ = 0;
+    bool kept_ = false;
 };
 
 class Polyline_c {
