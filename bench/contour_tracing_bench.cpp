@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <span>
 #include <sstream>
@@ -188,48 +189,36 @@ void ReportMade(benchmark::State& state, const Made& made) {
     state.counters["area"] = made.area;
 }
 
-void BM_Contours(benchmark::State& state) {
+// Builds of the row's contours: with a new list each time, or with one list
+// built again and again, as the contour operator rebuilds its list for every
+// new frame (the list keeps the blocks of its points between builds).
+void TimeBuilds(benchmark::State& state, bool oneList) {
     const auto field = static_cast<Field>(state.range(0));
     const int levelCount = static_cast<int>(state.range(1));
     const int fill = static_cast<int>(state.range(2));
     const Slice& slice = TheSlice(field);
     const ContourOptions_t options = Options(Levels(slice, levelCount), fill);
     ContourSurface surface;
+    auto kept = std::make_unique<ContourList_c>();
     Made made;
     for (auto _ : state) {
-        auto* list = new ContourList_c();
-        list->Build(surface, slice.positions.data(), slice.values.data(), slice.triangles.data(),
+        if (!oneList)
+            kept = std::make_unique<ContourList_c>();
+        kept->Build(surface, slice.positions.data(), slice.values.data(), slice.triangles.data(),
                     slice.count, options, slice.maximum, slice.minimum, 1.0);
         state.PauseTiming();
-        made = Count(*list, slice);
+        made = Count(*kept, slice);
         state.ResumeTiming();
-        delete list;
     }
     state.SetItemsProcessed(state.iterations() * slice.count);
     ReportMade(state, made);
 }
 
-// One list built again and again, as the contour operator rebuilds its list
-// for every new frame: the list keeps the blocks of its points between
-// builds. BM_Contours makes a new list every time.
+void BM_Contours(benchmark::State& state) {
+    TimeBuilds(state, false);
+}
 void BM_ContoursRebuilt(benchmark::State& state) {
-    const auto field = static_cast<Field>(state.range(0));
-    const int levelCount = static_cast<int>(state.range(1));
-    const int fill = static_cast<int>(state.range(2));
-    const Slice& slice = TheSlice(field);
-    const ContourOptions_t options = Options(Levels(slice, levelCount), fill);
-    ContourSurface surface;
-    ContourList_c list;
-    Made made;
-    for (auto _ : state) {
-        list.Build(surface, slice.positions.data(), slice.values.data(), slice.triangles.data(),
-                   slice.count, options, slice.maximum, slice.minimum, 1.0);
-        state.PauseTiming();
-        made = Count(list, slice);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * slice.count);
-    ReportMade(state, made);
+    TimeBuilds(state, true);
 }
 
 // ---- Runs in a fresh process -----------------------------------------------------------------
