@@ -163,7 +163,7 @@ Made Count(const ContourList_c& list, const Slice& slice) {
         made.lines += level->Count();
         for (int k = 0; k < level->Count(); ++k)
             made.points += level->Line(k)->Count();
-        const std::span<const Point3D> pieces = level->FillTriangles();
+        const std::vector<Point3D> pieces = level->FillTriangles();
         const std::vector<int32_t>& whole = level->WholeTriangles();
         made.pieces += static_cast<long>(pieces.size() / 3);
         made.whole += static_cast<long>(whole.size());

@@ -470,14 +470,26 @@ TEST_F(ContourTracing, BandPiecesBeyondTheirRoomKeepTheirOrder) {
     for (const size_t room : {size_t{0}, size_t{1}, size_t{7}}) {
         ContourLevel_c level(0.5f, &list);
         level.ReserveFill(room, arena);
+        // Triangles, and fans of four and five corners, which stand for the
+        // triangles around their first corner.
         std::vector<Point3D> appended;
+        int corners = 0;
         for (int k = 0; k < 40; ++k) {
             const float x = static_cast<float>(k);
-            const Point3D a{x, 0, 0}, b{x, 1, 0}, c{x, 0, 1};
-            EXPECT_EQ(level.AppendFillTriangle(a, b, c), 3 * (k + 1)) << "room " << room;
-            appended.insert(appended.end(), {a, b, c});
+            const Point3D fan[5] = {{x, 0, 0}, {x, 1, 0}, {x, 0, 1}, {x, 2, 2}, {x, 3, 1}};
+            const int count = 3 + k % 3;
+            if (count == 3) {
+                corners += 3;
+                EXPECT_EQ(level.AppendFillTriangle(fan[0], fan[1], fan[2]), corners)
+                    << "room " << room;
+            } else {
+                corners += count;
+                level.AppendFillFan(fan, count);
+            }
+            for (int m = 1; m + 1 < count; ++m)
+                appended.insert(appended.end(), {fan[0], fan[m], fan[m + 1]});
         }
-        const std::span<const Point3D> pieces = level.FillTriangles();
+        const std::vector<Point3D> pieces = level.FillTriangles();
         ASSERT_EQ(pieces.size(), appended.size()) << "room " << room;
         for (size_t k = 0; k < pieces.size(); ++k)
             EXPECT_TRUE(pieces[k].x == appended[k].x && pieces[k].y == appended[k].y &&
@@ -776,8 +788,8 @@ TEST_F(ContourTracing, AListBuiltAgainMatchesANewOne) {
                     ASSERT_TRUE(PointsEqual(a.Line(k)->Normal(m), b.Line(k)->Normal(m)));
             }
             EXPECT_EQ(a.WholeTriangles(), b.WholeTriangles()) << name << ", level " << i;
-            const std::span<const Point3D> pa = a.FillTriangles();
-            const std::span<const Point3D> pb = b.FillTriangles();
+            const std::vector<Point3D> pa = a.FillTriangles();
+            const std::vector<Point3D> pb = b.FillTriangles();
             ASSERT_EQ(pa.size(), pb.size()) << name << ", level " << i;
             EXPECT_TRUE(std::equal(pa.begin(), pa.end(), pb.begin(), SamePoint)) << name;
             pieces += pb.size();
