@@ -740,6 +740,35 @@ TEST_F(ContourTracing, BandsOfANoisyFieldCoverTheValuesBetweenTheirLevels) {
     }
 }
 
+TEST_F(ContourTracing, BandsDrawTheirWholeTrianglesThenTheirPieces) {
+    // Each band draws its whole triangles, then every piece it lists, each
+    // moved by the offset, one polygon of three corners apiece.
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
+    const GridMesh mesh = MakeGridMesh(
+        9, [&](float x, float y) { return x * y + noise(random); }, 4.0f);
+    ContourList_c list;
+    list.Build(ContourSurface{}, mesh.positions.data(), mesh.values.data(), mesh.triangles.data(),
+               mesh.count, Explicit({0.6f, 0.2f, -0.1f, -0.5f}, 1), 1.5f, -1.5f, 1.0);
+    const Point3D offset{0.5f, -0.25f, 2.0f};
+    size_t pieces = 0;
+    for (int i = 0; i < list.LevelCount(); ++i) {
+        const ContourLevel_c& level = *list.Level(i);
+        server_test::OperatorDrawing drawing;
+        level.DrawFill(mesh.positions.data(), mesh.triangles.data(), offset);
+        const std::vector<Point3D> listed = level.FillTriangles();
+        const size_t whole = level.WholeTriangles().size();
+        ASSERT_EQ(drawing.polygons.size(), whole + listed.size() / 3) << "band " << i;
+        for (size_t k = 0; k < listed.size(); ++k) {
+            const auto& polygon = drawing.polygons[whole + k / 3];
+            ASSERT_EQ(polygon.size(), 3u);
+            EXPECT_TRUE(SamePoint(polygon[k % 3], listed[k] + offset)) << "band " << i;
+        }
+        pieces += listed.size() / 3;
+    }
+    EXPECT_GT(pieces, 50u);
+}
+
 TEST_F(ContourTracing, AListBuiltAgainMatchesANewOne) {
     // One list built again and again, with more and fewer levels, with and
     // without bands, keeps its blocks of points between builds: each build
