@@ -6,7 +6,8 @@
 // grid cut the same way. Each side is timed warm (the best of repeated runs
 // in one process) and fresh (the first run in a new process), in processor
 // seconds, with the lines and points it made and, with bands, the area the
-// bands between the first and the last level cover. Then the label placement of
+// bands between the first and the last level cover; warm also with one list
+// rebuilt, as the operator does per frame. Then the label placement of
 // 50 and 15 levels on a wavy field, with and without labels.
 
 #include "server/contour_list.h"
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <span>
 #include <sstream>
@@ -161,7 +163,7 @@ Made Count(const ContourList_c& list, const Slice& slice) {
         made.lines += level->Count();
         for (int k = 0; k < level->Count(); ++k)
             made.points += level->Line(k)->Count();
-        const std::span<const Point3D> pieces = level->FillTriangles();
+        const std::vector<Point3D> pieces = level->FillTriangles();
         const std::vector<int32_t>& whole = level->WholeTriangles();
         made.pieces += static_cast<long>(pieces.size() / 3);
         made.whole += static_cast<long>(whole.size());
@@ -187,25 +189,36 @@ void ReportMade(benchmark::State& state, const Made& made) {
     state.counters["area"] = made.area;
 }
 
-void BM_Contours(benchmark::State& state) {
+// Builds of the row's contours: with a new list each time, or with one list
+// built again and again, as the contour operator rebuilds its list for every
+// new frame (the list keeps the blocks of its points between builds).
+void TimeBuilds(benchmark::State& state, bool oneList) {
     const auto field = static_cast<Field>(state.range(0));
     const int levelCount = static_cast<int>(state.range(1));
     const int fill = static_cast<int>(state.range(2));
     const Slice& slice = TheSlice(field);
     const ContourOptions_t options = Options(Levels(slice, levelCount), fill);
     ContourSurface surface;
+    auto kept = std::make_unique<ContourList_c>();
     Made made;
     for (auto _ : state) {
-        auto* list = new ContourList_c();
-        list->Build(surface, slice.positions.data(), slice.values.data(), slice.triangles.data(),
+        if (!oneList)
+            kept = std::make_unique<ContourList_c>();
+        kept->Build(surface, slice.positions.data(), slice.values.data(), slice.triangles.data(),
                     slice.count, options, slice.maximum, slice.minimum, 1.0);
         state.PauseTiming();
-        made = Count(*list, slice);
+        made = Count(*kept, slice);
         state.ResumeTiming();
-        delete list;
     }
     state.SetItemsProcessed(state.iterations() * slice.count);
     ReportMade(state, made);
+}
+
+void BM_Contours(benchmark::State& state) {
+    TimeBuilds(state, false);
+}
+void BM_ContoursRebuilt(benchmark::State& state) {
+    TimeBuilds(state, true);
 }
 
 // ---- Runs in a fresh process -----------------------------------------------------------------
@@ -340,6 +353,7 @@ void ContourArguments(benchmark::internal::Benchmark* bench) {
 
 // Processor time on every row: the peers are timed the same way.
 BENCHMARK(BM_Contours)->Apply(ContourArguments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContoursRebuilt)->Apply(ContourArguments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContoursFresh)
     ->Apply(ContourArguments)
     ->Unit(benchmark::kMillisecond)

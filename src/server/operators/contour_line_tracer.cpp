@@ -289,6 +289,10 @@ void ContourLineTracer::Write(PolylineSet_c& set) {
     // written by following several lines at once, so that the reads of
     // segments scattered in memory overlap.
     size_t next = 0;
+    size_t alive = 0;
+    for (const Line& line : lines_)
+        alive += line.alive ? 1 : 0;
+    set.ReserveLines(alive);
     const auto start = [&](Walk& walk) {
         while (next < lines_.size() && !lines_[next].alive)
             ++next;

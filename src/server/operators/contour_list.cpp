@@ -196,25 +196,41 @@ Point3D ContourLevel_c::EdgeCrossing(const Point3D& a, const Point3D& b, float q
 void ContourLevel_c::ReserveFill(size_t triangles, PointArena& arena) {
     if (triangles == 0 || fillCount_ > 0)
         return;
+    // A fan of n corners holds n - 2 triangles: three corners a triangle is
+    // room enough, and there are no more fans than triangles.
     fill_ = arena.Take(3 * triangles);
     fillRoom_ = 3 * triangles;
+    fans_.reserve(triangles);
 }
 
 int ContourLevel_c::AppendFillTriangle(const Point3D& p, const Point3D& q, const Point3D& r) {
-    if (fillCount_ + 3 > fillRoom_) {
-        // Beyond the room set aside: the pieces move to a block of the
+    const Point3D corners[3] = {p, q, r};
+    AppendFillFan(corners, 3);
+    return static_cast<int>(fillCount_);
+}
+
+void ContourLevel_c::AppendFillFan(const Point3D* corners, int count) {
+    const auto n = static_cast<size_t>(count);
+    if (fillCount_ + n > fillRoom_) {
+        // Beyond the room set aside: the corners move to a block of the
         // level's own, twice as large.
-        std::vector<Point3D> grown(std::max<size_t>(2 * fillRoom_, 48));
+        std::vector<Point3D> grown(std::max<size_t>(2 * fillRoom_ + n, 48));
         std::copy(fill_, fill_ + fillCount_, grown.begin());
         ownFill_.swap(grown);
         fill_ = ownFill_.data();
         fillRoom_ = ownFill_.size();
     }
-    fill_[fillCount_] = p;
-    fill_[fillCount_ + 1] = q;
-    fill_[fillCount_ + 2] = r;
-    fillCount_ += 3;
-    return static_cast<int>(fillCount_);
+    std::copy(corners, corners + n, fill_ + fillCount_);
+    fillCount_ += n;
+    fans_.push_back(static_cast<uint8_t>(count));
+}
+
+std::vector<Point3D> ContourLevel_c::FillTriangles() const {
+    std::vector<Point3D> triangles;
+    ForEachFillTriangle([&](const Point3D& a, const Point3D& b, const Point3D& c) {
+        triangles.insert(triangles.end(), {a, b, c});
+    });
+    return triangles;
 }
 
 void ContourLevel_c::DrawFill(const Point3D* positions, const int32_t* triangles,
@@ -229,11 +245,10 @@ void ContourLevel_c::DrawFill(const Point3D* positions, const int32_t* triangles
         }
         SGLPolygon(3, corners);
     }
-    for (size_t k = 0; k + 2 < fillCount_; k += 3) {
-        const Point3D corners[3] = {fill_[k] + offset, fill_[k + 1] + offset,
-                                    fill_[k + 2] + offset};
+    ForEachFillTriangle([&](const Point3D& a, const Point3D& b, const Point3D& c) {
+        const Point3D corners[3] = {a + offset, b + offset, c + offset};
         SGLPolygon(3, corners);
-    }
+    });
 }
 
 // ---- Lists --------------------------------------------------------------------------------
@@ -246,13 +261,17 @@ ContourList_c::~ContourList_c() {
 }
 
 void ContourList_c::Clear() {
+    ClearLevels();
+    // The lines and bands have let go of their points.
+    lineStorage_.Clear();
+    fillStorage_.Clear();
+}
+
+void ContourList_c::ClearLevels() {
     for (ContourLevel_c* level : levels_)
         delete level;
     levels_.clear();
     labels_.clear();
-    // The lines and bands have let go of their points.
-    lineStorage_.Clear();
-    fillStorage_.Clear();
 }
 
 int ContourList_c::IsOutOfDate(const ContourOptions_t& options, double stamp, float maximum,
@@ -300,7 +319,15 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
                           const float* values, const int32_t* triangles, int32_t count,
                           const ContourOptions_t& options, float maximum, float minimum,
                           double stamp) {
-    Clear();
+    // A rebuild (the next frame, new levels) keeps the blocks of the points
+    // of lines and bands, whose pages are present already, when the new
+    // ones need about as much.
+    ClearLevels();
+    lineStorage_.Rewind();
+    if (options.fill != 0)
+        fillStorage_.Rewind();
+    else
+        fillStorage_.Clear();
     // Stale until the build completes: an interrupted build is done again.
     stamp_ = -1.0;
     SigHold hold;
@@ -537,9 +564,11 @@ void ContourList_c::FillTriangle(int32_t t, const int32_t* tri, const Point3D* p
             if (kase < 0)
                 continue;
             {
-                const auto add = [&](int target, const Point3D& a, const Point3D& b,
-                                     const Point3D& c) {
-                    levels_[static_cast<size_t>(target)]->AppendFillTriangle(a, b, c);
+                // The part of the triangle in one band: a convex polygon,
+                // kept as the fan of triangles around its first corner.
+                const auto fan = [&](int target, std::initializer_list<Point3D> corners) {
+                    levels_[static_cast<size_t>(target)]->AppendFillFan(
+                        corners.begin(), static_cast<int>(corners.size()));
                     cut |= uint64_t{1} << target;
                 };
                 if (previous.triangle == t) {
@@ -547,31 +576,31 @@ void ContourList_c::FillTriangle(int32_t t, const int32_t* tri, const Point3D* p
                     const Point3D& ps = previous.second;
                     switch (kase * 3 + previous.kase) {
                     case 0 * 3 + 2:
-                        add(i, f, pf, s), add(i, f, ps, pf), add(i, f, p1, ps);
+                        fan(i, {f, p1, ps, pf, s});
                         break;
                     case 0 * 3 + 1:
-                        add(i, f, pf, s), add(i, pf, ps, s), add(i, s, ps, p2);
+                        fan(i, {s, f, pf, ps, p2});
                         break;
                     case 0 * 3 + 0:
-                        add(i, f, pf, ps), add(i, f, ps, s);
+                        fan(i, {f, pf, ps, s});
                         break;
                     case 1 * 3 + 2:
-                        add(i, f, s, ps), add(i, f, ps, pf), add(i, f, pf, p0);
+                        fan(i, {f, s, ps, pf, p0});
                         break;
                     case 1 * 3 + 1:
-                        add(i, f, pf, ps), add(i, f, ps, s);
+                        fan(i, {f, pf, ps, s});
                         break;
                     case 1 * 3 + 0:
-                        add(i, f, s, pf), add(i, pf, s, ps), add(i, s, p2, ps);
+                        fan(i, {s, p2, ps, pf, f});
                         break;
                     case 2 * 3 + 2:
-                        add(i, f, pf, ps), add(i, f, ps, s);
+                        fan(i, {f, pf, ps, s});
                         break;
                     case 2 * 3 + 1:
-                        add(i, f, pf, ps), add(i, f, ps, s), add(i, f, p0, pf);
+                        fan(i, {f, p0, pf, ps, s});
                         break;
                     case 2 * 3 + 0:
-                        add(i, f, ps, s), add(i, s, ps, pf), add(i, s, pf, p1);
+                        fan(i, {s, f, ps, pf, p1});
                         break;
                     default:
                         break;
@@ -582,21 +611,21 @@ void ContourList_c::FillTriangle(int32_t t, const int32_t* tri, const Point3D* p
                     switch (kase) {
                     case 0:
                         if (q0 >= l)
-                            add(i, f, s, p0);
+                            fan(i, {f, s, p0});
                         else
-                            add(i, f, p1, p2), add(i, f, p2, s);
+                            fan(i, {f, p1, p2, s});
                         break;
                     case 1:
                         if (q1 >= l)
-                            add(i, f, s, p1);
+                            fan(i, {f, s, p1});
                         else
-                            add(i, f, s, p2), add(i, f, p2, p0);
+                            fan(i, {f, s, p2, p0});
                         break;
                     default:
                         if (q2 >= l)
-                            add(i, f, s, p2);
+                            fan(i, {f, s, p2});
                         else
-                            add(i, f, p0, p1), add(i, f, p1, s);
+                            fan(i, {f, p0, p1, s});
                         break;
                     }
                 }
@@ -607,25 +636,25 @@ void ContourList_c::FillTriangle(int32_t t, const int32_t* tri, const Point3D* p
                     case 0:
                         if (q0 >= l) {
                             if (q1 >= next && q2 >= next)
-                                add(i + 1, f, p1, p2), add(i + 1, f, p2, s);
+                                fan(i + 1, {f, p1, p2, s});
                         } else if (q0 >= next) {
-                            add(i + 1, f, s, p0);
+                            fan(i + 1, {f, s, p0});
                         }
                         break;
                     case 1:
                         if (q1 >= l) {
                             if (q0 >= next && q2 >= next)
-                                add(i + 1, f, s, p2), add(i + 1, f, p2, p0);
+                                fan(i + 1, {f, s, p2, p0});
                         } else if (q1 >= next) {
-                            add(i + 1, f, s, p1);
+                            fan(i + 1, {f, s, p1});
                         }
                         break;
                     default:
                         if (q2 >= l) {
                             if (q0 >= next && q1 >= next)
-                                add(i + 1, f, p0, p1), add(i + 1, f, p1, s);
+                                fan(i + 1, {f, p0, p1, s});
                         } else if (q2 >= next) {
-                            add(i + 1, f, s, p2);
+                            fan(i + 1, {f, s, p2});
                         }
                         break;
                     }

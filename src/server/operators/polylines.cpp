@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -146,6 +147,19 @@ void PointRun::Borrow(Point3D* storage, int count) {
 void PointArena::Reserve(size_t points) {
     if (points == 0)
         return;
+    if (kept_) {
+        kept_ = false;
+        if (reserved_ >= points && reserved_ / 2 <= points) {
+            next_ = blocks_.front().get();
+            left_ = reserved_;
+            return;
+        }
+        // Too small, or far too large: it goes before a new one is made.
+        blocks_.clear();
+        reserved_ = 0;
+    }
+    if (blocks_.empty())
+        reserved_ = points;
     blocks_.push_back(std::make_unique_for_overwrite<Point3D[]>(points));
     next_ = blocks_.back().get();
     left_ = points;
@@ -167,6 +181,19 @@ void PointArena::Clear() {
     blocks_.clear();
     next_ = nullptr;
     left_ = 0;
+    reserved_ = 0;
+    kept_ = false;
+}
+
+void PointArena::Rewind() {
+    if (reserved_ == 0) {
+        Clear();
+        return;
+    }
+    blocks_.resize(1);
+    next_ = nullptr;
+    left_ = 0;
+    kept_ = true;
 }
 
 // ---- Polylines -----------------------------------------------------------------------------
@@ -408,11 +435,27 @@ void PolylineSet_c::AddSegment(const Point3D& a, const Point3D& b, const Point3D
     hint_ = match;
 }
 
+void PolylineSet_c::ReserveLines(size_t count) {
+    if (count == 0)
+        return;
+    lines_.reserve(lines_.size() + count);
+    LineBlock block{std::allocator<Polyline_c>().allocate(count), count, 0};
+    // Every line of the block is made at once: its pages come in one
+    // request rather than a fault each.
+    platform::AdviseLargePages(block.lines, count * sizeof(Polyline_c));
+    platform::PrefaultPages(block.lines, count * sizeof(Polyline_c));
+    blocks_.push_back(block);
+}
+
 Polyline_c* PolylineSet_c::AddLine(int count, PointArena* arena, Point3D*& points,
                                    Point3D*& normals) {
     Polyline_c* line = nullptr;
     std::vector<Polyline_c*>& pool = Pool();
-    if (!pool.empty()) {
+    if (!blocks_.empty() && blocks_.back().used < blocks_.back().room) {
+        LineBlock& block = blocks_.back();
+        line = new (block.lines + block.used++) Polyline_c(normalsKept_);
+        line->inBlock_ = true;
+    } else if (!pool.empty()) {
         line = pool.back();
         pool.pop_back();
     } else {
@@ -466,6 +509,11 @@ void PolylineSet_c::RemoveLine(Polyline_c* line) {
 }
 
 void PolylineSet_c::Retire(Polyline_c* line) {
+    if (line->inBlock_) {
+        // Its room goes with the block.
+        line->~Polyline_c();
+        return;
+    }
     std::vector<Polyline_c*>& pool = Pool();
     if (pool.size() > kPoolKeepLimit) {
         delete line;
@@ -494,6 +542,9 @@ void PolylineSet_c::Clear() {
         if (line != nullptr)
             Retire(line);
     lines_.clear();
+    for (const LineBlock& block : blocks_)
+        std::allocator<Polyline_c>().deallocate(block.lines, block.room);
+    blocks_.clear();
     gaps_ = 0;
     ends_.clear();
     hint_ = nullptr;

@@ -65,6 +65,10 @@ std::vector<Point3D> PointsOf(const Polyline_c* line) {
     return {line->Points(), line->Points() + line->Count()};
 }
 
+bool SamePoint(const Point3D& a, const Point3D& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
 TEST_F(Polylines, SegmentsInAnyOrderAndDirectionJoinIntoOneLine) {
     // A line 0-1-2-3-4-5 along x, given as segments in scrambled order and
     // directions, including one that bridges two pieces.
@@ -182,6 +186,72 @@ TEST_F(Polylines, LinesAddedWholeKeepTheirPointsInTheArena) {
     PolylineSet_c again(1);
     again.AddSegment({0, 0, 0}, {1, 0, 0}, kUp);
     EXPECT_EQ(again.Line(0)->Count(), 2);
+}
+
+TEST_F(Polylines, LinesMadeInABlockAreNotPooled) {
+    // Three lines fit the block; the fourth is made on its own. Clearing
+    // destroys the block's lines in place and pools only the fourth.
+    TrimPolylinePool();
+    PointArena arena;
+    {
+        PolylineSet_c set(1);
+        set.ReserveLines(3);
+        for (int k = 0; k < 4; ++k) {
+            Point3D* points = nullptr;
+            Point3D* normals = nullptr;
+            set.AddLine(2, &arena, points, normals);
+            points[0] = {static_cast<float>(k), 0, 0};
+            points[1] = {static_cast<float>(k), 1, 0};
+            normals[0] = kUp;
+        }
+        ASSERT_EQ(set.Count(), 4);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_FLOAT_EQ(set.Line(k)->First().x, static_cast<float>(k));
+            EXPECT_FLOAT_EQ(set.Line(k)->Last().y, 1.0f);
+            EXPECT_EQ(set.Line(k)->NormalCount(), 1);
+        }
+        set.Clear();
+        EXPECT_EQ(PolylinePoolCount(), 1);
+        // The set is usable again, with or without a new block.
+        set.AddSegment({0, 0, 0}, {1, 0, 0}, kUp);
+        set.ReserveLines(1);
+        Point3D* points = nullptr;
+        Point3D* normals = nullptr;
+        set.AddLine(2, nullptr, points, normals);
+        points[0] = points[1] = {5, 5, 0};
+        EXPECT_EQ(set.Count(), 2);
+    }
+    EXPECT_EQ(PolylinePoolCount(), 1);
+}
+
+TEST_F(Polylines, ARewoundArenaKeepsItsBlockForAReserveOfAboutItsSize) {
+    // A block of 100 points serves a reserve of 50 to 100 after a rewind,
+    // as it stands; a smaller or larger one gets a block of its own, whose
+    // last point can be written (the sanitizer build checks).
+    struct Case {
+        size_t next;
+        bool kept;
+    };
+    for (const Case c : {Case{100, true}, Case{50, true}, Case{49, false}, Case{101, false}}) {
+        PointArena arena;
+        arena.Reserve(100);
+        Point3D* first = arena.Take(10);
+        first[0] = {1, 2, 3};
+        arena.Take(200); // beyond the reserve: a block of its own
+        arena.Rewind();
+        arena.Reserve(c.next);
+        Point3D* again = arena.Take(c.next);
+        if (c.kept) {
+            EXPECT_EQ(again, first) << c.next;
+            EXPECT_FLOAT_EQ(again[0].z, 3.0f) << c.next;
+        }
+        again[c.next - 1] = {4, 5, 6};
+        // A rewind without a reserve after it, then a clear, frees it all.
+        arena.Rewind();
+        arena.Clear();
+        arena.Reserve(c.next);
+        arena.Take(c.next)[0] = {7, 8, 9};
+    }
 }
 
 TEST_F(Polylines, TotalLengthIsTruncatedAfterEverySegment) {
@@ -400,14 +470,26 @@ TEST_F(ContourTracing, BandPiecesBeyondTheirRoomKeepTheirOrder) {
     for (const size_t room : {size_t{0}, size_t{1}, size_t{7}}) {
         ContourLevel_c level(0.5f, &list);
         level.ReserveFill(room, arena);
+        // Triangles, and fans of four and five corners, which stand for the
+        // triangles around their first corner.
         std::vector<Point3D> appended;
+        int corners = 0;
         for (int k = 0; k < 40; ++k) {
             const float x = static_cast<float>(k);
-            const Point3D a{x, 0, 0}, b{x, 1, 0}, c{x, 0, 1};
-            EXPECT_EQ(level.AppendFillTriangle(a, b, c), 3 * (k + 1)) << "room " << room;
-            appended.insert(appended.end(), {a, b, c});
+            const Point3D fan[5] = {{x, 0, 0}, {x, 1, 0}, {x, 0, 1}, {x, 2, 2}, {x, 3, 1}};
+            const int count = 3 + k % 3;
+            if (count == 3) {
+                corners += 3;
+                EXPECT_EQ(level.AppendFillTriangle(fan[0], fan[1], fan[2]), corners)
+                    << "room " << room;
+            } else {
+                corners += count;
+                level.AppendFillFan(fan, count);
+            }
+            for (int m = 1; m + 1 < count; ++m)
+                appended.insert(appended.end(), {fan[0], fan[m], fan[m + 1]});
         }
-        const std::span<const Point3D> pieces = level.FillTriangles();
+        const std::vector<Point3D> pieces = level.FillTriangles();
         ASSERT_EQ(pieces.size(), appended.size()) << "room " << room;
         for (size_t k = 0; k < pieces.size(); ++k)
             EXPECT_TRUE(pieces[k].x == appended[k].x && pieces[k].y == appended[k].y &&
@@ -655,6 +737,93 @@ TEST_F(ContourTracing, BandsOfANoisyFieldCoverTheValuesBetweenTheirLevels) {
             }
             EXPECT_NEAR(BandArea(mesh, *list.Level(i)), expected, 1e-4) << c.name << ", band " << i;
         }
+    }
+}
+
+TEST_F(ContourTracing, BandsDrawTheirWholeTrianglesThenTheirPieces) {
+    // Each band draws its whole triangles, then every piece it lists, each
+    // moved by the offset, one polygon of three corners apiece.
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
+    const GridMesh mesh = MakeGridMesh(
+        9, [&](float x, float y) { return x * y + noise(random); }, 4.0f);
+    ContourList_c list;
+    list.Build(ContourSurface{}, mesh.positions.data(), mesh.values.data(), mesh.triangles.data(),
+               mesh.count, Explicit({0.6f, 0.2f, -0.1f, -0.5f}, 1), 1.5f, -1.5f, 1.0);
+    const Point3D offset{0.5f, -0.25f, 2.0f};
+    size_t pieces = 0;
+    for (int i = 0; i < list.LevelCount(); ++i) {
+        const ContourLevel_c& level = *list.Level(i);
+        server_test::OperatorDrawing drawing;
+        level.DrawFill(mesh.positions.data(), mesh.triangles.data(), offset);
+        const std::vector<Point3D> listed = level.FillTriangles();
+        const size_t whole = level.WholeTriangles().size();
+        ASSERT_EQ(drawing.polygons.size(), whole + listed.size() / 3) << "band " << i;
+        for (size_t k = 0; k < listed.size(); ++k) {
+            const auto& polygon = drawing.polygons[whole + k / 3];
+            ASSERT_EQ(polygon.size(), 3u);
+            EXPECT_TRUE(SamePoint(polygon[k % 3], listed[k] + offset)) << "band " << i;
+        }
+        pieces += listed.size() / 3;
+    }
+    EXPECT_GT(pieces, 50u);
+}
+
+TEST_F(ContourTracing, AListBuiltAgainMatchesANewOne) {
+    // One list built again and again, with more and fewer levels, with and
+    // without bands, keeps its blocks of points between builds: each build
+    // holds what a new list built the same way holds, point for point.
+    std::mt19937 random(77);
+    std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
+    const GridMesh mesh = MakeGridMesh(33, [&](float x, float y) {
+        return std::sin(3.0f * x) * std::cos(2.0f * y) + noise(random);
+    });
+    const auto options = [](int count, int fill) {
+        ContourOptions_t o;
+        o.explicitLevels = 1;
+        o.fill = fill;
+        o.levelCount = count;
+        for (int k = 0; k < count; ++k)
+            o.levels[static_cast<size_t>(k)] = 1.1f - 2.2f * static_cast<float>(k) / count;
+        return o;
+    };
+    struct Case {
+        int levels;
+        int fill;
+    };
+    const Case cases[] = {{12, 1}, {50, 1}, {12, 1}, {12, 1}, {40, 0}, {45, 1}, {3, 0}, {50, 1}};
+    ContourList_c rebuilt;
+    for (const Case c : cases) {
+        const ContourOptions_t o = options(c.levels, c.fill);
+        rebuilt.Build(ContourSurface{}, mesh.positions.data(), mesh.values.data(),
+                      mesh.triangles.data(), mesh.count, o, 1.5f, -1.5f, 1.0);
+        ContourList_c fresh;
+        fresh.Build(ContourSurface{}, mesh.positions.data(), mesh.values.data(),
+                    mesh.triangles.data(), mesh.count, o, 1.5f, -1.5f, 1.0);
+        char name[32];
+        std::snprintf(name, sizeof name, "%d levels%s", c.levels, c.fill != 0 ? " with bands" : "");
+        ASSERT_EQ(rebuilt.LevelCount(), fresh.LevelCount()) << name;
+        size_t pieces = 0;
+        for (int i = 0; i < fresh.LevelCount(); ++i) {
+            const ContourLevel_c& a = *rebuilt.Level(i);
+            const ContourLevel_c& b = *fresh.Level(i);
+            ASSERT_EQ(a.Count(), b.Count()) << name << ", level " << i;
+            for (int k = 0; k < b.Count(); ++k) {
+                const std::vector<Point3D> pa = PointsOf(a.Line(k));
+                const std::vector<Point3D> pb = PointsOf(b.Line(k));
+                ASSERT_TRUE(std::equal(pa.begin(), pa.end(), pb.begin(), pb.end(), SamePoint))
+                    << name << ", level " << i << ", line " << k;
+                for (int m = 0; m < b.Line(k)->NormalCount(); ++m)
+                    ASSERT_TRUE(PointsEqual(a.Line(k)->Normal(m), b.Line(k)->Normal(m)));
+            }
+            EXPECT_EQ(a.WholeTriangles(), b.WholeTriangles()) << name << ", level " << i;
+            const std::vector<Point3D> pa = a.FillTriangles();
+            const std::vector<Point3D> pb = b.FillTriangles();
+            ASSERT_EQ(pa.size(), pb.size()) << name << ", level " << i;
+            EXPECT_TRUE(std::equal(pa.begin(), pa.end(), pb.begin(), SamePoint)) << name;
+            pieces += pb.size();
+        }
+        EXPECT_EQ(pieces > 0, c.fill != 0) << name;
     }
 }
 

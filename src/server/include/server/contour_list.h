@@ -113,7 +113,12 @@ public:
     // Room for `triangles` band pieces from `arena`, so that appending them
     // moves nothing; only before the first piece.
     void ReserveFill(size_t triangles, PointArena& arena);
+    // Appends one band piece; gives back the corners the level holds.
     int AppendFillTriangle(const Point3D& p, const Point3D& q, const Point3D& r);
+    // Appends the part of a triangle in the band: a convex polygon of
+    // `count` corners (3 to 5), which stands for the fan of triangles
+    // (c0, ck, ck+1) around its first corner.
+    void AppendFillFan(const Point3D* corners, int count);
     void DrawFill(const Point3D* positions, const int32_t* triangles, const Point3D& offset) const;
     void PlaceLabels(float width, const ContourLevel_c* previous, const ContourLevel_c* next,
                      int axisA, int axisB);
@@ -124,8 +129,17 @@ public:
     float Value() const { return value_; }
     const char* Label() const { return label_; }
     const std::vector<int32_t>& WholeTriangles() const { return whole_; }
-    // The band pieces: three corners each.
-    std::span<const Point3D> FillTriangles() const { return {fill_, fillCount_}; }
+    // The band pieces: three corners each, made from the fans in order.
+    std::vector<Point3D> FillTriangles() const;
+    // Calls visit(a, b, c) for every band piece, in order.
+    template <class F> void ForEachFillTriangle(F&& visit) const {
+        const Point3D* corner = fill_;
+        for (const uint8_t count : fans_) {
+            for (int k = 1; k + 1 < count; ++k)
+                visit(corner[0], corner[k], corner[k + 1]);
+            corner += count;
+        }
+    }
     void AddWholeTriangle(int32_t t) { whole_.push_back(t); }
 
 private:
@@ -133,11 +147,13 @@ private:
     char label_[32] = {};
     ContourList_c* owner_;
     std::vector<int32_t> whole_;
-    // The pieces' corners: in room the list set aside, or in ownFill_.
+    // The fans' corners: in room the list set aside, or in ownFill_.
     Point3D* fill_ = nullptr;
     size_t fillCount_ = 0;
     size_t fillRoom_ = 0;
     std::vector<Point3D> ownFill_;
+    // The corners of each fan.
+    std::vector<uint8_t> fans_;
 };
 
 class ContourList_c : public MLObject_c {
@@ -173,6 +189,8 @@ public:
 
 private:
     void MakeLevels(const ContourOptions_t& options, float minimum);
+    // Deletes the levels and labels; the blocks of points stay.
+    void ClearLevels();
     // The band pieces of one triangle that is neither flat nor missing:
     // `crossing` has a bit for each level (in drawing order) that crosses it,
     // `reaching` for each band that may hold it whole.

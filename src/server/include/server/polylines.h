@@ -75,18 +75,27 @@ private:
 // of buffers of their own (Polyline_c::Assign); the arena must outlive them.
 class PointArena {
 public:
-    // Sets aside one block for `points` points.
+    // Sets aside one block for `points` points. Right after a Rewind the
+    // kept block serves instead when it holds them and is at most twice as
+    // large as asked.
     void Reserve(size_t points);
     // `count` contiguous points; from a block of their own when the reserve
     // has too little room left.
     Point3D* Take(size_t count);
     // Frees every block.
     void Clear();
+    // Takes back every point handed out, keeping the first reserved block
+    // (its pages stay present) for the next Reserve; frees the others.
+    void Rewind();
 
 private:
     std::vector<std::unique_ptr<Point3D[]>> blocks_;
     Point3D* next_ = nullptr;
     size_t left_ = 0;
+    // The room of blocks_[0] when it was reserved, and whether it is kept
+    // by a Rewind and not yet reserved again.
+    size_t reserved_ = 0;
+    bool kept_ = false;
 };
 
 class Polyline_c {
@@ -139,6 +148,10 @@ public:
     size_t slot = 0;
 
 private:
+    friend class PolylineSet_c;
+    // Made in a block of its set (PolylineSet_c::ReserveLines): destroyed in
+    // place when retired, never pooled or deleted on its own.
+    bool inBlock_ = false;
     int32_t totalLength_ = -1;
     int32_t normalsKept_;
     PointRun points_;
@@ -160,6 +173,9 @@ public:
     // which are kept in `arena` when one is given. Such a line is not joined
     // with segments added later.
     Polyline_c* AddLine(int count, PointArena* arena, Point3D*& points, Point3D*& normals);
+    // Room for `count` more lines added whole, made in one block instead of
+    // one allocation each; the block goes when the set is cleared.
+    void ReserveLines(size_t count);
     // Returns every line to the pool (or destroys it when the pool is full).
     void Clear();
 
@@ -198,6 +214,14 @@ private:
     mutable size_t gaps_ = 0;
     std::unordered_multimap<uint64_t, Polyline_c*> ends_;
     uint64_t nextOrder_ = 0;
+    // Blocks of lines added whole: each holds `room` lines, the first
+    // `used` of them made.
+    struct LineBlock {
+        Polyline_c* lines;
+        size_t room;
+        size_t used;
+    };
+    std::vector<LineBlock> blocks_;
 };
 
 // The pool of spare lines (at most 51 are kept).

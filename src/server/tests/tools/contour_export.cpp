@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
             add(positions[static_cast<size_t>(triangles[6 * t])],
                 positions[static_cast<size_t>(triangles[6 * t + 1])],
                 positions[static_cast<size_t>(triangles[6 * t + 2])]);
-        const std::span<const Point3D> pieces = level->FillTriangles();
+        const std::vector<Point3D> pieces = level->FillTriangles();
         for (size_t k = 0; k + 2 < pieces.size(); k += 3)
             add(pieces[k], pieces[k + 1], pieces[k + 2]);
         std::fprintf(out, "%s%.12g", i ? ", " : "", area);
