@@ -2,8 +2,8 @@
 
 #include "server/config_blocks.h"
 #include "server/config_file.h"
-#include "server/derived_calculator.h"
 #include "server/console_commands.h"
+#include "server/derived_calculator.h"
 #include "server/derived_jobs.h"
 #include "server/drawing_services.h"
 #include "server/flow_operators.h"
@@ -17,6 +17,7 @@
 #include "server/program_name.h"
 #include "server/reference_lines.h"
 #include "server/scaled_plot_operator.h"
+#include "server/scene.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
@@ -278,6 +279,8 @@ void LinkedMain(const std::vector<std::string>& words) {
     ServerState& server = Server();
     if (words.size() < static_cast<size_t>(kLinkedWords))
         std::exit(kExitStartFailure);
+    // The run's one scene; the run ends in the exit handler, never here.
+    Scene scene;
     server.debugFlags = std::atoi(words[1].c_str());
     server.instanceHandle = static_cast<int32_t>(std::strtol(words[7].c_str(), nullptr, 10));
     server.rootFolder = words.size() > 8 ? Cut(words[8], kRootLength) : ".";
@@ -325,6 +328,7 @@ void LinkedMain(const std::vector<std::string>& words) {
 int StandAloneMain(const MatchedOptions& options) {
     ServerState& server = Server();
     const ProductVariant& variant = Variant(server.variant);
+    Scene scene;
     SetStandAloneMode(1);
     SetMessageOutputSink(&BackMessageOutputSink());
     InstallTolixAdapters();

@@ -1,0 +1,49 @@
+#include "server/scene.h"
+
+#include "server/data_objects.h"
+
+namespace {
+
+Scene* inUse = nullptr;
+
+} // namespace
+
+Scene::Scene()
+    : modelInUse_(model_), objectsInUse_(objects_), slicesInUse_(slices_), toolsInUse_(tools_),
+      colourInUse_(colour_), before_(inUse) {
+    inUse = this;
+}
+
+Scene::~Scene() {
+    Clear();
+    inUse = before_;
+}
+
+Scene* Scene::InUse() {
+    return inUse;
+}
+
+void Scene::Clear() {
+    // The parts refer to each other while they go: all of them are in use.
+    Scene* const sceneBefore = inUse;
+    inUse = this;
+    DataModel::Use model(model_);
+    ObjectModel::Use objects(objects_);
+    SliceModel::Use slices(slices_);
+    ToolModel::Use tools(tools_);
+    ColourModel::Use colour(colour_);
+
+    AnnoList_c::ClearAll();
+    // The data files take their data sets, the objects built on those with
+    // their operators and slices; objects on no data set go after them.
+    const int32_t nextId = model_.nextId;
+    model_.Clear();
+    model_.nextId = nextId;
+    while (objects_.objects.Count() > 0)
+        delete objects_.objects[objects_.objects.Count() - 1];
+    slices_.Clear();
+    tools_.Clear();
+    objects_.Clear();
+    colour_.Clear();
+    inUse = sceneBefore;
+}
