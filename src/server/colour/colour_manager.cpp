@@ -609,7 +609,3 @@ void NewColorTableEntries(const ColorRecord* records, int first, int last, int b
     if (block != nullptr)
         block->RefreshDisplay();
 }
-
-void ResetColorManagerForTests() {
-    Colour().Clear();
-}

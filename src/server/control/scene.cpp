@@ -1,7 +1,5 @@
 #include "server/scene.h"
 
-#include "server/data_objects.h"
-
 namespace {
 
 Scene* inUse = nullptr;
@@ -34,14 +32,13 @@ void Scene::Clear() {
     ColourModel::Use colour(colour_);
 
     AnnoList_c::ClearAll();
-    // The data files take their data sets, the objects built on those with
-    // their operators and slices; objects on no data set go after them.
+    // The slicer goes before the data it may point into; the data files take
+    // their data sets, the objects built on those with their operators and
+    // slices; the other lists only point.
+    slices_.Clear();
     const int32_t nextId = model_.nextId;
     model_.Clear();
     model_.nextId = nextId;
-    while (objects_.objects.Count() > 0)
-        delete objects_.objects[objects_.objects.Count() - 1];
-    slices_.Clear();
     tools_.Clear();
     objects_.Clear();
     colour_.Clear();

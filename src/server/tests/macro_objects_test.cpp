@@ -96,7 +96,6 @@ class MacroObjects : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        ONR_Reset();
         ResetDataObjects();
         ResetOperators();
         ResetObjectLoaders();
@@ -111,7 +110,6 @@ protected:
         ResetDataObjects();
         ResetOperators();
         ResetObjectLoaders();
-        ONR_Reset();
         SceneTest::TearDown();
     }
 

@@ -23,7 +23,6 @@ protected:
         ModelTest::SetUp();
         if (ssErrorProgramName == nullptr)
             ssErrorProgramName = "quorWIN";
-        ONR_Reset();
         ResetDataObjects();
         ResetOperators();
     }
@@ -33,7 +32,6 @@ protected:
         ModelTest::TearDown();
         ResetDataObjects();
         ResetOperators();
-        ONR_Reset();
     }
 };
 

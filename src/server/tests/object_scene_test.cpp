@@ -74,7 +74,6 @@ class ObjectScenes : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        ONR_Reset();
         ResetDataObjects();
         ResetOperators();
         ResetObjectLoaders();
@@ -87,7 +86,6 @@ protected:
         ResetDataObjects();
         ResetOperators();
         ResetObjectLoaders();
-        ONR_Reset();
         SceneTest::TearDown();
     }
     TestDataSets data_;

@@ -111,7 +111,6 @@ protected:
         ResetSceneServices();
         ResetMacros();
         ResetMacroObjectAccess();
-        AnnoList_c::ClearAll();
         InstallSceneBoxSources({});
         SetModelSync(0);
     }

@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,7 +106,7 @@ protected:
     TestDataSets data_;
 };
 
-TEST_F(ScenesOfObjects, ASceneEndTakesItsObjectsOperatorsNamesAndTools) {
+TEST_F(ScenesOfObjects, ASceneKeepsItsOwnObjectsOperatorsNamesAndTools) {
     TestObject* outer = new (ML_HERE) TestObject("outer", ObjectSlice, 100);
     ASSERT_EQ(ONR_RegisterObjectName("outer"), 1);
     MakeTool("outer tool");
@@ -124,12 +123,11 @@ TEST_F(ScenesOfObjects, ASceneEndTakesItsObjectsOperatorsNamesAndTools) {
         EXPECT_EQ(DataObjectCount(), 1);
         EXPECT_EQ(OperatorCount(), 1);
         EXPECT_EQ(ToolList().size(), 1u);
-        KindEvents().clear();
+        // The object is on no loaded data set: its maker deletes it.
+        RemoveObject(object->GetId());
+        EXPECT_EQ(OperatorCount(), 0);
     }
-    // The inner object went with its operator; the outer scene is as it was.
-    std::vector<std::string> events = KindEvents();
-    std::sort(events.begin(), events.end());
-    EXPECT_EQ(events, (std::vector<std::string>{"~object inner", "~operator contours"}));
+    // The outer scene is as it was: its object, its name and its tool only.
     ASSERT_EQ(ObjectCount(), 1);
     EXPECT_EQ(ObjectAt(0), outer);
     EXPECT_EQ(OperatorCount(), 0);
@@ -137,6 +135,7 @@ TEST_F(ScenesOfObjects, ASceneEndTakesItsObjectsOperatorsNamesAndTools) {
     EXPECT_EQ(ONR_IsObjectNameUnique("inner"), 1);
     ASSERT_EQ(ToolList().size(), 1u);
     EXPECT_STREQ(ToolList()[0]->GetNameText(), "outer tool");
+    RemoveObject(outer->GetId());
 }
 
 } // namespace

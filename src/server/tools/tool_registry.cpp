@@ -118,7 +118,3 @@ Tool_c* CurrentTool() {
 const std::vector<std::unique_ptr<Tool_c>>& ToolList() {
     return ToolModel::Current().tools;
 }
-
-void ResetTools() {
-    ToolModel::Current().Clear();
-}

@@ -17,8 +17,10 @@
 class Scene {
 public:
     Scene();
-    // Unloads the data (with the objects and slices built on it), deletes the
-    // tools and the annotations, and drops the colour manager.
+    // Unloads the data (with the objects, operators and slices built on it),
+    // deletes the tools and the annotations, drops the colour manager and
+    // empties the lists that only point (an object on no loaded data set is
+    // its maker's to delete).
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
