@@ -36,9 +36,7 @@ void Scene::Clear() {
     // their data sets, the objects built on those with their operators and
     // slices; the other lists only point.
     slices_.Clear();
-    const int32_t nextId = model_.nextId;
     model_.Clear();
-    model_.nextId = nextId;
     tools_.Clear();
     objects_.Clear();
     colour_.Clear();

@@ -44,7 +44,8 @@ public:
         DataModel* before_;
     };
 
-    // Deletes every loaded data file, last loaded first, and the time line.
+    // Deletes every loaded data file, last loaded first, and the time line;
+    // the counters run on.
     void Clear();
 
     ssInfArray<DataFile*> loadedFiles{10};
@@ -58,8 +59,12 @@ public:
     std::string selectedVector;
     std::string resolvedScalar;
     std::string resolvedVector;
-    // The id the next item of the scene takes.
+    // The id the next item of the scene takes, and the next frame record's.
     int32_t nextId = 0;
+    int nextFrameId = 1;
+    // Counts the builds of charts of several times: a frame record not
+    // touched by the newest build of its list is stale.
+    int frameGeneration = 0;
 
     // The data sets of one kind, in the order they were made.
     template <class T> ssInfArray<T*>& KindList() {
