@@ -108,7 +108,7 @@ protected:
 
 TEST_F(ScenesOfObjects, ASceneKeepsItsOwnObjectsOperatorsNamesAndTools) {
     TestObject* outer = new (ML_HERE) TestObject("outer", ObjectSlice, 100);
-    ASSERT_EQ(ONR_RegisterObjectName("outer"), 1);
+    const int outerNames = ONR_NameCount();
     MakeTool("outer tool");
     {
         Scene inner;
@@ -117,7 +117,8 @@ TEST_F(ScenesOfObjects, ASceneKeepsItsOwnObjectsOperatorsNamesAndTools) {
         EXPECT_TRUE(ToolList().empty());
         TestObject* object = new (ML_HERE) TestObject("inner", ObjectSlice, 100);
         new (ML_HERE) TestOperator("contours", object, 2);
-        ASSERT_EQ(ONR_RegisterObjectName("inner"), 1);
+        EXPECT_EQ(ONR_RegisterObjectName("inner name"), 1);
+        EXPECT_EQ(ONR_IsObjectNameUnique("inner name"), 0);
         MakeTool("inner tool");
         EXPECT_EQ(ObjectCount(), 1);
         EXPECT_EQ(DataObjectCount(), 1);
@@ -131,8 +132,8 @@ TEST_F(ScenesOfObjects, ASceneKeepsItsOwnObjectsOperatorsNamesAndTools) {
     ASSERT_EQ(ObjectCount(), 1);
     EXPECT_EQ(ObjectAt(0), outer);
     EXPECT_EQ(OperatorCount(), 0);
-    EXPECT_EQ(ONR_NameCount(), 1);
-    EXPECT_EQ(ONR_IsObjectNameUnique("inner"), 1);
+    EXPECT_EQ(ONR_NameCount(), outerNames);
+    EXPECT_EQ(ONR_IsObjectNameUnique("inner name"), 1);
     ASSERT_EQ(ToolList().size(), 1u);
     EXPECT_STREQ(ToolList()[0]->GetNameText(), "outer tool");
     RemoveObject(outer->GetId());
