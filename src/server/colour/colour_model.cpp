@@ -2,32 +2,9 @@
 
 #include "server/colour_manager.h"
 
-namespace {
-
-ColourModel* inUse = nullptr;
-
-} // namespace
-
 ColourModel::ColourModel() = default;
 
 ColourModel::~ColourModel() = default;
-
-ColourModel& ColourModel::Current() {
-    if (inUse == nullptr) {
-        // Kept to the end of the process: blocks made outside any scene share it.
-        static ColourModel* const unscoped = new ColourModel;
-        return *unscoped;
-    }
-    return *inUse;
-}
-
-ColourModel::Use::Use(ColourModel& colour) : before_(inUse) {
-    inUse = &colour;
-}
-
-ColourModel::Use::~Use() {
-    inUse = before_;
-}
 
 void ColourModel::Clear() {
     manager.reset();

@@ -3,33 +3,10 @@
 #include "server/data_file.h"
 #include "server/time_line.h"
 
-namespace {
-
-DataModel* inUse = nullptr;
-
-} // namespace
-
 DataModel::DataModel() = default;
 
 DataModel::~DataModel() {
     Clear();
-}
-
-DataModel& DataModel::Current() {
-    if (inUse == nullptr) {
-        // Kept to the end of the process: items made outside any scene join it.
-        static DataModel* const unscoped = new DataModel;
-        return *unscoped;
-    }
-    return *inUse;
-}
-
-DataModel::Use::Use(DataModel& model) : before_(inUse) {
-    inUse = &model;
-}
-
-DataModel::Use::~Use() {
-    inUse = before_;
 }
 
 void DataModel::Clear() {

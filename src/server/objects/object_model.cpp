@@ -2,33 +2,10 @@
 
 #include "server/object_names.h"
 
-namespace {
-
-ObjectModel* inUse = nullptr;
-
-} // namespace
-
 ObjectModel::ObjectModel() = default;
 
 ObjectModel::~ObjectModel() {
     Clear();
-}
-
-ObjectModel& ObjectModel::Current() {
-    if (inUse == nullptr) {
-        // Kept to the end of the process: objects made outside any scene join it.
-        static ObjectModel* const unscoped = new ObjectModel;
-        return *unscoped;
-    }
-    return *inUse;
-}
-
-ObjectModel::Use::Use(ObjectModel& objects) : before_(inUse) {
-    inUse = &objects;
-}
-
-ObjectModel::Use::~Use() {
-    inUse = before_;
 }
 
 void ObjectModel::Clear() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/scene_part.h"
+
 #include <memory>
 
 class ColorManager_c;
@@ -10,29 +12,12 @@ class ColorManager_c;
 // fills, whether colours are being shared out, and the last colour-block id
 // given. A scene owns one and makes it the one in use; the colour layer's
 // functions work on the one in use. Main thread only.
-class ColourModel {
+class ColourModel : public ScenePart<ColourModel> {
 public:
     ColourModel();
     ~ColourModel();
     ColourModel(const ColourModel&) = delete;
     ColourModel& operator=(const ColourModel&) = delete;
-
-    // The colour state in use: the one a scene made current, or the program's
-    // own when no scene is in use.
-    static ColourModel& Current();
-
-    // Makes a colour state the one in use for its lifetime and puts the one
-    // before back at its end.
-    class Use {
-    public:
-        explicit Use(ColourModel& colour);
-        ~Use();
-        Use(const Use&) = delete;
-        Use& operator=(const Use&) = delete;
-
-    private:
-        ColourModel* before_;
-    };
 
     // Drops the manager and puts the flags and counters back as at start.
     void Clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/scene_part.h"
+
 #include "ssclib/inf_array.h"
 
 #include <cstdint>
@@ -18,7 +20,7 @@ class TimeLine_c;
 // variables the front end selected and the counters that give items their
 // ids. A scene owns one and makes it the model in use; the model layer's
 // functions work on the model in use. Main thread only.
-class DataModel {
+class DataModel : public ScenePart<DataModel> {
 public:
     DataModel();
     // Unloads what is still loaded (each data file with its classes, sets and
@@ -26,23 +28,6 @@ public:
     ~DataModel();
     DataModel(const DataModel&) = delete;
     DataModel& operator=(const DataModel&) = delete;
-
-    // The model in use: the one a scene made current, or the program's own
-    // empty model when no scene is in use.
-    static DataModel& Current();
-
-    // Makes a model the one in use for its lifetime and puts the one before
-    // back at its end.
-    class Use {
-    public:
-        explicit Use(DataModel& model);
-        ~Use();
-        Use(const Use&) = delete;
-        Use& operator=(const Use&) = delete;
-
-    private:
-        DataModel* before_;
-    };
 
     // Deletes every loaded data file, last loaded first, and the time line;
     // the counters run on.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/scene_part.h"
+
 #include "ssclib/inf_array.h"
 
 #include <cstdint>
@@ -15,30 +17,13 @@ struct HashTable;
 // The lists only point: objects belong to the data sets they are built on,
 // operators to their objects. A scene owns one and makes it the one in use;
 // the objects layer's functions work on the one in use. Main thread only.
-class ObjectModel {
+class ObjectModel : public ScenePart<ObjectModel> {
 public:
     ObjectModel();
     // Empties the lists and drops the names.
     ~ObjectModel();
     ObjectModel(const ObjectModel&) = delete;
     ObjectModel& operator=(const ObjectModel&) = delete;
-
-    // The objects in use: the ones a scene made current, or the program's own
-    // empty set when no scene is in use.
-    static ObjectModel& Current();
-
-    // Makes a set of objects the one in use for its lifetime and puts the one
-    // before back at its end.
-    class Use {
-    public:
-        explicit Use(ObjectModel& objects);
-        ~Use();
-        Use(const Use&) = delete;
-        Use& operator=(const Use&) = delete;
-
-    private:
-        ObjectModel* before_;
-    };
 
     // Empties the lists and the selection, drops the names and puts the
     // default scaling back.

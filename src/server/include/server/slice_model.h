@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/scene_part.h"
+
 #include "ssclib/inf_array.h"
 
 class Slice_c;
@@ -9,30 +11,13 @@ class Slicer_c;
 // front end's slice dialog works with. The list only points: a slice belongs
 // to its object. A scene owns one and makes it the one in use; the
 // extraction layer's functions work on the one in use. Main thread only.
-class SliceModel {
+class SliceModel : public ScenePart<SliceModel> {
 public:
     SliceModel();
     // Empties the list and drops the slicer.
     ~SliceModel();
     SliceModel(const SliceModel&) = delete;
     SliceModel& operator=(const SliceModel&) = delete;
-
-    // The slices in use: the ones a scene made current, or the program's own
-    // empty set when no scene is in use.
-    static SliceModel& Current();
-
-    // Makes a set of slices the one in use for its lifetime and puts the one
-    // before back at its end.
-    class Use {
-    public:
-        explicit Use(SliceModel& slices);
-        ~Use();
-        Use(const Use&) = delete;
-        Use& operator=(const Use&) = delete;
-
-    private:
-        SliceModel* before_;
-    };
 
     // Empties the list and drops the slicer with the shared plane it set.
     void Clear();
