@@ -2,6 +2,7 @@
 
 #include "record_reading.h"
 
+#include "server/colour_model.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
 #include "server/server_errors.h"
@@ -33,11 +34,9 @@ constexpr int kReservedBlockKind = 11;
 // A record's length is 16 bits: four bytes a colour allow at most this many.
 constexpr int kMostColorsInFile = 16383;
 
-std::unique_ptr<ColorManager_c> manager;
-int colorTableChanged = 0;
-int fillCounter = 0;
-int allocationOn = 1;
-int blockIdCounter = 0;
+ColourModel& Colour() {
+    return ColourModel::Current();
+}
 
 ColorRecord* Table() {
     return Server().colorTable;
@@ -91,9 +90,9 @@ ColorBlock_c::ColorBlock_c(int most, int fewest, int kind, const char* name)
     : IdObject_c(name), most_(most), fewest_(fewest), blockId_(NextColorBlockId()) {
     if (kind != kUnannouncedBlockKind)
         SendBlockEvent(1, blockId_, kind);
-    if (!manager)
-        manager = std::make_unique<ColorManager_c>();
-    manager->AddBlock(this);
+    if (!Colour().manager)
+        Colour().manager = std::make_unique<ColorManager_c>();
+    Colour().manager->AddBlock(this);
 }
 
 ColorBlock_c::~ColorBlock_c() {
@@ -106,8 +105,8 @@ ColorBlock_c::~ColorBlock_c() {
             // all the same.
         }
     }
-    if (manager)
-        manager->RemoveBlock(this);
+    if (Colour().manager)
+        Colour().manager->RemoveBlock(this);
     SendBlockEvent(2, blockId_);
 }
 
@@ -117,12 +116,12 @@ void ColorBlock_c::ResetColors() {
 }
 
 void ColorBlock_c::Use() {
-    if (useCount_ == 0 && manager) {
+    if (useCount_ == 0 && Colour().manager) {
         // The block counts as in use while its colours are shared out; a
         // refusal leaves it unused.
         useCount_ = 1;
         try {
-            manager->ReserveColors(*this);
+            Colour().manager->ReserveColors(*this);
         } catch (...) {
             useCount_ = 0;
             throw;
@@ -136,9 +135,9 @@ void ColorBlock_c::Use() {
 void ColorBlock_c::Release() {
     if (useCount_ <= 0)
         return;
-    if (--useCount_ == 0 && manager) {
+    if (--useCount_ == 0 && Colour().manager) {
         SendBlockEvent(5, blockId_);
-        manager->ReleaseColors(*this);
+        Colour().manager->ReleaseColors(*this);
     }
 }
 
@@ -147,7 +146,7 @@ void ColorBlock_c::AssignRange(int last, int first) {
     first_ = first;
     try {
         FillColors();
-        ++fillCounter;
+        ++Colour().fillCounter;
     } catch (quorErr& error) {
         error.Report();
     }
@@ -184,7 +183,7 @@ void ColorBlock_c::SetColors(int start, int end, const int* red, const int* gree
 }
 
 void ColorBlock_c::Publish() {
-    colorTableChanged = 1;
+    Colour().colorTableChanged = 1;
     SGLPostEvent(SGLRepaint, 0);
     SendColorTable(first_ - extra_, last_, blockId_);
 }
@@ -215,7 +214,7 @@ void ColorBlock_c::ReadColorTable() {
 
 void ColorBlock_c::RefreshDisplay() {
     SGLLoadColorMaps();
-    colorTableChanged = 1;
+    Colour().colorTableChanged = 1;
     SGLPostEvent(SGLRepaint, 0);
 }
 
@@ -432,7 +431,7 @@ ColorBlock_c* ColorManager_c::FindBlock(int blockId) const {
 }
 
 void ColorManager_c::Redistribute() {
-    if (!allocationOn || blocks_.empty())
+    if (!Colour().allocationOn || blocks_.empty())
         return;
     int next = kManagedLowest;
     int inUse = 0;
@@ -477,55 +476,55 @@ void ColorManager_c::Redistribute() {
 }
 
 ColorManager_c* TheColorManager() {
-    return manager.get();
+    return Colour().manager.get();
 }
 
 // ---- Free functions ---------------------------------------------------------------------
 
 ColorBlock_c* ReturnColBlock(int blockId) {
-    if (!manager) {
+    if (!Colour().manager) {
         ssDebugPrintf("ReturnColBlock: Colormanager = NULL!\n");
         return nullptr;
     }
-    return manager->FindBlock(blockId);
+    return Colour().manager->FindBlock(blockId);
 }
 
 void SetColorAllocation(int on) {
-    allocationOn = on;
-    if (on == 1 && manager)
-        manager->Redistribute();
+    Colour().allocationOn = on;
+    if (on == 1 && Colour().manager)
+        Colour().manager->Redistribute();
 }
 
 int ColorAllocation() {
-    return allocationOn;
+    return Colour().allocationOn;
 }
 
 void UpdateColorMaps() {
-    if (colorTableChanged) {
+    if (Colour().colorTableChanged) {
         SGLLoadColorMaps();
-        colorTableChanged = 0;
+        Colour().colorTableChanged = 0;
     }
 }
 
 int ColorTableChanged() {
-    return colorTableChanged;
+    return Colour().colorTableChanged;
 }
 
 int ColorFillCounter() {
-    return fillCounter;
+    return Colour().fillCounter;
 }
 
 void ResetColorBlockIds() {
-    blockIdCounter = 0;
+    Colour().blockIdCounter = 0;
 }
 
 int NextColorBlockId() {
-    return ++blockIdCounter;
+    return ++Colour().blockIdCounter;
 }
 
 void RaiseColorBlockId(int n) {
-    if (n > blockIdCounter)
-        blockIdCounter = n;
+    if (n > Colour().blockIdCounter)
+        Colour().blockIdCounter = n;
 }
 
 void LoadReservedColors(RecordFile_c& file, int sub, int counter) {
@@ -609,12 +608,4 @@ void NewColorTableEntries(const ColorRecord* records, int first, int last, int b
     SGLLoadColorMaps();
     if (block != nullptr)
         block->RefreshDisplay();
-}
-
-void ResetColorManagerForTests() {
-    manager.reset();
-    colorTableChanged = 0;
-    fillCounter = 0;
-    allocationOn = 1;
-    blockIdCounter = 0;
 }

@@ -5,6 +5,7 @@
 #include "server/interrupt_holds.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
+#include "server/scene.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
 #include "server/view_settings.h"
@@ -48,18 +49,14 @@ constexpr float kTextScale = 0.0017421602787456446f;
 constexpr int kAnnotationFont = 1;
 constexpr const char* kBlockName = "annotation";
 
-using ItemList = std::list<std::unique_ptr<AnnoItem_c>>;
-
-struct AnnotationList {
-    ItemList items;
-    // The cursor: an item of the list, or items.end() for none.
-    ItemList::iterator cursor = items.end();
-    int32_t lastHandle = 0;
-};
+using ItemList = AnnotationList::ItemList;
 
 AnnotationList& List() {
-    static AnnotationList list;
-    return list;
+    if (Scene* scene = Scene::InUse())
+        return scene->Annotations();
+    // Kept to the end of the process: annotations made outside any scene.
+    static AnnotationList* const unscoped = new AnnotationList;
+    return *unscoped;
 }
 
 AnnoItem_c* At(ItemList::iterator at) {

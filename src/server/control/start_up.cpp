@@ -2,8 +2,8 @@
 
 #include "server/config_blocks.h"
 #include "server/config_file.h"
-#include "server/derived_calculator.h"
 #include "server/console_commands.h"
+#include "server/derived_calculator.h"
 #include "server/derived_jobs.h"
 #include "server/drawing_services.h"
 #include "server/front_end_watch.h"
@@ -16,6 +16,7 @@
 #include "server/object_kind_table.h"
 #include "server/operator_kind_table.h"
 #include "server/program_name.h"
+#include "server/scene.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
@@ -276,6 +277,8 @@ void LinkedMain(const std::vector<std::string>& words) {
     ServerState& server = Server();
     if (words.size() < static_cast<size_t>(kLinkedWords))
         std::exit(kExitStartFailure);
+    // The run's one scene; the run ends in the exit handler, never here.
+    Scene scene;
     server.debugFlags = std::atoi(words[1].c_str());
     server.instanceHandle = static_cast<int32_t>(std::strtol(words[7].c_str(), nullptr, 10));
     server.rootFolder = words.size() > 8 ? Cut(words[8], kRootLength) : ".";
@@ -323,6 +326,7 @@ void LinkedMain(const std::vector<std::string>& words) {
 int StandAloneMain(const MatchedOptions& options) {
     ServerState& server = Server();
     const ProductVariant& variant = Variant(server.variant);
+    Scene scene;
     SetStandAloneMode(1);
     SetMessageOutputSink(&BackMessageOutputSink());
     InstallTolixAdapters();

@@ -10,6 +10,7 @@
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
+#include "server/slice_model.h"
 
 #include "link/back_messages.h"
 #include "link/geometry.h"
@@ -27,8 +28,7 @@ constexpr float kLowest = -3.4028235e38f;
 constexpr float kHighest = 3.4028235e38f;
 
 ssInfArray<Slice_c*>& SliceList() {
-    static ssInfArray<Slice_c*> list{12, nullptr};
-    return list;
+    return SliceModel::Current().slices;
 }
 
 float NaN() {

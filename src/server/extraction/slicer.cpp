@@ -8,6 +8,7 @@
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
+#include "server/slice_model.h"
 
 #include "link/back_messages.h"
 #include "ssclib/debug_log.h"
@@ -18,8 +19,7 @@
 namespace {
 
 Slicer_c*& TheSlicer() {
-    static Slicer_c* slicer = nullptr;
-    return slicer;
+    return SliceModel::Current().slicer;
 }
 
 void Repaint() {

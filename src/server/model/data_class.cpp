@@ -2,6 +2,7 @@
 
 #include "server/data_file.h"
 #include "server/data_grid.h"
+#include "server/data_model.h"
 #include "server/data_set.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
@@ -15,8 +16,7 @@
 namespace {
 
 ssInfArray<Dataclass*>& Classes() {
-    static ssInfArray<Dataclass*> classes(25);
-    return classes;
+    return DataModel::Current().dataClasses;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "server/config_file.h"
 #include "server/coordinate_systems.h"
 #include "server/data_class.h"
+#include "server/data_model.h"
 #include "server/data_model_services.h"
 #include "server/data_set.h"
 #include "server/message_output.h"
@@ -35,11 +36,8 @@ constexpr size_t kPathSize = 513;
 constexpr int kLoadingMessage = 24;
 constexpr int kServerArea = 10;
 
-int32_t configFileId = 10000;
-
 ssInfArray<DataFile*>& LoadedFiles() {
-    static ssInfArray<DataFile*> files(10);
-    return files;
+    return DataModel::Current().loadedFiles;
 }
 
 const char* Name() {
@@ -281,7 +279,7 @@ void InstallDataModelServices() {
 }
 
 int32_t LastConfigFileId() {
-    return configFileId;
+    return DataModel::Current().configFileId;
 }
 
 void LoadDataFilesBlock(RecordFile_c& file, int16_t blockId, int16_t counter) {
@@ -306,7 +304,7 @@ void LoadDataFilesBlock(RecordFile_c& file, int16_t blockId, int16_t counter) {
                     std::snprintf(path, sizeof path, "%s", PathJoin(file.Directory(), name));
                 }
                 if (blockId >= 0 && path[0] != '\0') {
-                    const int32_t id = ++configFileId;
+                    const int32_t id = ++DataModel::Current().configFileId;
                     msgprintf(0, 0, "Loading '%s' Id = %d\n", path, id);
                     FileListedMsg listed;
                     listed.fileId = id;

@@ -2,6 +2,7 @@
 
 #include "server/coordinate_systems.h"
 #include "server/data_file.h"
+#include "server/data_model.h"
 #include "server/data_model_services.h"
 #include "server/data_variables.h"
 #include "server/message_output.h"
@@ -25,14 +26,8 @@ constexpr size_t kBlockNameSize = 257;
 constexpr size_t kDefinitionSize = 2501;
 
 ssInfArray<DataSet*>& DataSets() {
-    static ssInfArray<DataSet*> dataSets(20);
-    return dataSets;
+    return DataModel::Current().dataSets;
 }
-
-std::string selectedScalar;
-std::string selectedVector;
-std::string resolvedScalar;
-std::string resolvedVector;
 
 const char* Text(const char* text) {
     return text ? text : "";
@@ -228,11 +223,11 @@ int DataSet::GetVectorId(const char* name) {
 }
 
 const char* DataSet::ResolveScalarName(const char* name) {
-    return Resolve(scalars_, name, resolvedScalar);
+    return Resolve(scalars_, name, DataModel::Current().resolvedScalar);
 }
 
 const char* DataSet::ResolveVectorName(const char* name) {
-    return Resolve(vectors_, name, resolvedVector);
+    return Resolve(vectors_, name, DataModel::Current().resolvedVector);
 }
 
 int DataSet::HasVariables(const ssInfArray<ssString>& names) {
@@ -371,19 +366,20 @@ void LoadDerivedBlock(RecordFile_c& file, int16_t kind, int16_t counter, DataFil
 // ---- Selection of the data browser --------------------------------------------------------
 
 void SelectScalar(const char* name) {
-    selectedScalar = Text(name);
+    DataModel::Current().selectedScalar = Text(name);
 }
 
 const char* GetSelectedScalar() {
-    return selectedScalar.c_str();
+    return DataModel::Current().selectedScalar.c_str();
 }
 
 void SelectVector(const char* name) {
-    selectedVector = Text(name);
+    DataModel::Current().selectedVector = Text(name);
 }
 
 const char* GetSelectedVector() {
-    return selectedVector.empty() ? nullptr : selectedVector.c_str();
+    const std::string& selected = DataModel::Current().selectedVector;
+    return selected.empty() ? nullptr : selected.c_str();
 }
 
 // ---- Map data set -------------------------------------------------------------------------

@@ -4,11 +4,12 @@
 // and particle data), in the order they were made: a data set joins its
 // kind's list in its constructor and leaves it in its destructor.
 
+#include "server/data_model.h"
+
 #include "ssclib/inf_array.h"
 
 template <class T> ssInfArray<T*>& KindList() {
-    static ssInfArray<T*> list(20);
-    return list;
+    return DataModel::Current().KindList<T>();
 }
 
 template <class T> void JoinKindList(T* item) {

@@ -1,5 +1,6 @@
 #include "server/frame_list.h"
 
+#include "server/data_model.h"
 #include "server/server_errors.h"
 #include "server/time_line.h"
 
@@ -12,11 +13,16 @@
 
 namespace {
 
-// Ids of frame records: one counter for the whole run, never reused.
-FrameId nextFrameId = 1;
+// Ids of frame records: one counter for the scene, never reused.
+FrameId& NextFrameId() {
+    return DataModel::Current().nextFrameId;
+}
+
 // Incremented as every chart of several times starts to be built; records
 // not touched by the newest build of their list are stale.
-int frameGeneration = 0;
+int& FrameGeneration() {
+    return DataModel::Current().frameGeneration;
+}
 
 const char* Named(const char* name) {
     return name ? name : "";
@@ -53,7 +59,7 @@ void CheckRegularTimes(const double* first, const double* last, const double* st
 } // namespace
 
 FrameId PeekNextFrameId() {
-    return nextFrameId;
+    return NextFrameId();
 }
 
 // ---- Charts -------------------------------------------------------------------------------
@@ -62,7 +68,7 @@ RegularTimeChart_c::RegularTimeChart_c(FrameList_c* frames, int* users, double f
                                        double step)
     : TimeChart_c(users, Regular, first, last), step_(step) {
     TimeLine_c& line = EnsureTimeLine();
-    ++frameGeneration;
+    ++FrameGeneration();
     line.AddChart(this, users);
     try {
         int index = 0;
@@ -99,7 +105,7 @@ void RegularTimeChart_c::RemoveTimes(int count) {
 ListTimeChart_c::ListTimeChart_c(FrameList_c* frames, int* users, int count, const double* times)
     : TimeChart_c(users, List, times[0], times[count - 1]), times_(times, times + count) {
     TimeLine_c& line = EnsureTimeLine();
-    ++frameGeneration;
+    ++FrameGeneration();
     line.AddChart(this, users);
     try {
         for (int i = 0; i < count; ++i) {
@@ -259,16 +265,16 @@ void FrameList_c::AddFrame(double t) {
     // Frames are kept in time order; a time after the last frame, as a growing
     // chart brings, is appended at once.
     if (frames_.empty() || t > frames_.back().time) {
-        frames_.push_back({nextFrameId++, frameGeneration, t});
+        frames_.push_back({NextFrameId()++, FrameGeneration(), t});
         return;
     }
     auto at = std::lower_bound(frames_.begin(), frames_.end(), t,
                                [](const FrameRecord_c& r, double time) { return r.time < time; });
     if (at != frames_.end() && at->time == t) {
-        at->generation = frameGeneration;
+        at->generation = FrameGeneration();
         return;
     }
-    frames_.insert(at, {nextFrameId++, frameGeneration, t});
+    frames_.insert(at, {NextFrameId()++, FrameGeneration(), t});
 }
 
 void FrameList_c::DropFramesFrom(int position) {
@@ -277,9 +283,10 @@ void FrameList_c::DropFramesFrom(int position) {
 }
 
 void FrameList_c::PurgeStale() {
+    const int generation = FrameGeneration();
     frames_.erase(
         std::remove_if(frames_.begin(), frames_.end(),
-                       [](const FrameRecord_c& r) { return r.generation != frameGeneration; }),
+                       [generation](const FrameRecord_c& r) { return r.generation != generation; }),
         frames_.end());
 }
 

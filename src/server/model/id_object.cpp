@@ -1,12 +1,12 @@
 #include "server/id_object.h"
 
+#include "server/data_model.h"
+
 namespace {
 
-// The one program-wide counter; main thread only, like every maker of items.
-int32_t idCounter = 0;
-
+// The scene's counter; main thread only, like every maker of items.
 int32_t TakeId() {
-    return idCounter++;
+    return DataModel::Current().nextId++;
 }
 
 } // namespace
@@ -25,5 +25,5 @@ const char* IdObject_c::GetNameText() const {
 }
 
 int32_t IdObject_c::PeekNextId() {
-    return idCounter;
+    return DataModel::Current().nextId;
 }

@@ -1,5 +1,6 @@
 #include "server/time_line.h"
 
+#include "server/data_model.h"
 #include "server/server_link.h"
 
 #include "link/back_messages.h"
@@ -9,7 +10,9 @@
 
 namespace {
 
-TimeLine_c* timeLine = nullptr;
+TimeLine_c*& TheTimeLine() {
+    return DataModel::Current().timeLine;
+}
 
 bool ChartInUse(const int* users) {
     return users != nullptr && *users > 0;
@@ -362,34 +365,40 @@ std::vector<double> TimeLine_c::Times() const {
 // ---- The one time line --------------------------------------------------------------------
 
 TimeLine_c* GetTimeLine() {
-    return timeLine;
+    return TheTimeLine();
 }
 
 TimeLine_c& EnsureTimeLine() {
+    TimeLine_c*& timeLine = TheTimeLine();
     if (timeLine == nullptr)
         timeLine = new (ML_HERE) TimeLine_c;
     return *timeLine;
 }
 
 void DestroyTimeLine() {
+    TimeLine_c*& timeLine = TheTimeLine();
     delete timeLine;
     timeLine = nullptr;
 }
 
 int TimeLineNext(int wrap) {
+    TimeLine_c*& timeLine = TheTimeLine();
     return timeLine ? timeLine->Step(0, wrap) : 0;
 }
 
 int TimeLinePrevious(int wrap) {
+    TimeLine_c*& timeLine = TheTimeLine();
     return timeLine ? timeLine->Step(1, wrap) : 0;
 }
 
 void TimeLineFirst() {
+    TimeLine_c*& timeLine = TheTimeLine();
     if (timeLine)
         timeLine->First();
 }
 
 void TimeLineGetTime(double* out) {
+    TimeLine_c*& timeLine = TheTimeLine();
     if (timeLine)
         timeLine->GetTime(out);
     else
@@ -397,11 +406,13 @@ void TimeLineGetTime(double* out) {
 }
 
 void TimeLineSetTime(const double* t) {
+    TimeLine_c*& timeLine = TheTimeLine();
     if (timeLine)
         timeLine->SetTime(t);
 }
 
 void TimeLineSendRange() {
+    TimeLine_c*& timeLine = TheTimeLine();
     TimeRangeMsg message;
     if (timeLine) {
         timeLine->GetTime(&message.current);

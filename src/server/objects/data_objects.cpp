@@ -3,6 +3,7 @@
 #include "server/interrupt_holds.h"
 #include "server/message_output.h"
 #include "server/object_data_sets.h"
+#include "server/object_model.h"
 #include "server/object_names.h"
 #include "server/operators.h"
 #include "server/program_name.h"
@@ -21,28 +22,12 @@
 namespace {
 
 constexpr int kServerArea = 10;
-constexpr int kSelectionGrowth = 10;
-
 ssInfArray<AnalObject_c*>& ObjectList() {
-    static ssInfArray<AnalObject_c*> list(50, nullptr);
-    return list;
+    return ObjectModel::Current().objects;
 }
 
 ssInfArray<DataObject_c*>& DataObjectList() {
-    static ssInfArray<DataObject_c*> list(50, nullptr);
-    return list;
-}
-
-int32_t defaultScaling = 1;
-
-struct Selection {
-    int32_t key = -1;
-    ssInfArray<int32_t> ids{kSelectionGrowth, 0};
-};
-
-Selection& TheSelection() {
-    static Selection selection;
-    return selection;
+    return ObjectModel::Current().dataObjects;
 }
 
 SlicerRequestFn slicerRequest = nullptr;
@@ -124,7 +109,7 @@ AnalObject_c::AnalObject_c(const char* name, int32_t objectClass)
         ONR_UnregisterObjectName(chosen.c_str());
         throw;
     }
-    scaling_ = defaultScaling;
+    scaling_ = ObjectModel::Current().defaultScaling;
 }
 
 AnalObject_c::~AnalObject_c() {
@@ -421,47 +406,47 @@ void RemoveObject(int32_t id) {
 }
 
 int AddSelectedObject(int32_t key, int32_t id) {
-    Selection& selection = TheSelection();
-    if (key != selection.key) {
-        selection.key = key;
-        selection.ids.Clear();
+    ObjectModel& objects = ObjectModel::Current();
+    if (key != objects.selectionKey) {
+        objects.selectionKey = key;
+        objects.selectedIds.Clear();
     }
-    return selection.ids.Append(id);
+    return objects.selectedIds.Append(id);
 }
 
 void ClearSelectedObjects() {
-    TheSelection().ids.Clear();
+    ObjectModel::Current().selectedIds.Clear();
 }
 
 int SelectedObjectCount() {
-    return TheSelection().ids.Count();
+    return ObjectModel::Current().selectedIds.Count();
 }
 
 int32_t SelectedObjectAt(int index) {
-    return TheSelection().ids[index];
+    return ObjectModel::Current().selectedIds[index];
 }
 
 int32_t SelectionKey() {
-    return TheSelection().key;
+    return ObjectModel::Current().selectionKey;
 }
 
 void SetObjectScaling(int32_t flag) {
     ssInfArray<AnalObject_c*>& list = ObjectList();
     for (int i = 0; i < list.Count(); ++i)
         list[i]->SetScaling(flag);
-    defaultScaling = flag;
+    ObjectModel::Current().defaultScaling = flag;
 }
 
 int32_t GetObjectScaling() {
-    return defaultScaling;
+    return ObjectModel::Current().defaultScaling;
 }
 
 void ResetDataObjects() {
     ObjectList().Clear();
     DataObjectList().Clear();
-    TheSelection().key = -1;
-    TheSelection().ids.Clear();
-    defaultScaling = 1;
+    ObjectModel::Current().selectionKey = -1;
+    ObjectModel::Current().selectedIds.Clear();
+    ObjectModel::Current().defaultScaling = 1;
     slicerRequest = nullptr;
     gridIsosurface = nullptr;
     meshIsosurface = nullptr;

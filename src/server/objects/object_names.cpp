@@ -2,6 +2,7 @@
 
 #include "server/memory_manager.h"
 #include "server/message_output.h"
+#include "server/object_model.h"
 #include "server/program_name.h"
 #include "server/server_link.h"
 
@@ -16,9 +17,6 @@
 namespace {
 
 constexpr int kBuckets = 128;
-
-HashTable* names = nullptr;
-int nameCount = 0;
 
 const char* Name() {
     const char* name = ServerProgramName();
@@ -44,10 +42,11 @@ void ReleaseKey(void* key) {
 // Lookups use the caller's text as the key: every use of a key reads at most
 // its first 256 characters.
 HashTableEntry* Find(const char* name) {
-    if (names == nullptr)
+    ObjectModel& objects = ObjectModel::Current();
+    if (objects.names == nullptr)
         return nullptr;
     HashTableItem item{const_cast<char*>(OrEmpty(name)), nullptr};
-    return HashTableLookup(names, &item, HashTableFind);
+    return HashTableLookup(objects.names, &item, HashTableFind);
 }
 
 } // namespace
@@ -70,9 +69,10 @@ int ONR_Compare(const char* a, const char* b) {
 }
 
 int ONR_RegisterObjectName(const char* name) {
-    if (names == nullptr) {
-        names = HashTableCreate(kBuckets, HashKey, MatchKey);
-        if (names == nullptr) {
+    ObjectModel& objects = ObjectModel::Current();
+    if (objects.names == nullptr) {
+        objects.names = HashTableCreate(kBuckets, HashKey, MatchKey);
+        if (objects.names == nullptr) {
             msgprintf(0, 0,
                       "%s: ONR_RegisterObjectName: Unable to alloc hash table\n Errors may occur\n",
                       Name());
@@ -98,7 +98,7 @@ int ONR_RegisterObjectName(const char* name) {
     // the hash and the comparison never read past it.
     std::strncpy(key, OrEmpty(name), kObjectNameSize);
     HashTableItem item{key, nullptr};
-    if (HashTableLookup(names, &item, HashTableAddNew) == nullptr) {
+    if (HashTableLookup(objects.names, &item, HashTableAddNew) == nullptr) {
         const bool present = Find(key) != nullptr;
         MLfree(key);
         if (present)
@@ -109,7 +109,7 @@ int ONR_RegisterObjectName(const char* name) {
             Name());
         return 1;
     }
-    ++nameCount;
+    ++objects.nameCount;
     return 1;
 }
 
@@ -118,11 +118,12 @@ int ONR_IsObjectNameUnique(const char* name) {
 }
 
 void ONR_UnregisterObjectName(const char* name) {
-    if (names == nullptr)
+    ObjectModel& objects = ObjectModel::Current();
+    if (objects.names == nullptr)
         return;
     HashTableItem item{const_cast<char*>(OrEmpty(name)), nullptr};
-    if (HashTableRemove(names, &item, ReleaseKey, nullptr) == 1)
-        --nameCount;
+    if (HashTableRemove(objects.names, &item, ReleaseKey, nullptr) == 1)
+        --objects.nameCount;
 }
 
 void ONR_AnswerNameCheck(const char* name, int32_t requestWord) {
@@ -134,14 +135,15 @@ void ONR_AnswerNameCheck(const char* name, int32_t requestWord) {
 }
 
 int ONR_NameCount() {
-    return nameCount;
+    return ObjectModel::Current().nameCount;
 }
 
 void ONR_Reset() {
-    if (names == nullptr)
+    ObjectModel& objects = ObjectModel::Current();
+    if (objects.names == nullptr)
         return;
-    HashTableClear(names, ReleaseKey, nullptr);
-    std::free(names);
-    names = nullptr;
-    nameCount = 0;
+    HashTableClear(objects.names, ReleaseKey, nullptr);
+    std::free(objects.names);
+    objects.names = nullptr;
+    objects.nameCount = 0;
 }

@@ -3,6 +3,7 @@
 #include "server/data_objects.h"
 #include "server/message_output.h"
 #include "server/object_data_sets.h"
+#include "server/object_model.h"
 #include "server/operator_kinds.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
@@ -15,8 +16,7 @@
 namespace {
 
 ssInfArray<Operator_c*>& OperatorList() {
-    static ssInfArray<Operator_c*> list(40, nullptr);
-    return list;
+    return ObjectModel::Current().operators;
 }
 
 const char* Text(const ssString& text) {

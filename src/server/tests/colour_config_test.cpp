@@ -20,7 +20,6 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         colour_test::ResetColourState();
-        ONR_Reset();
         ResetDataObjects();
         ResetOperators();
         data_.sets[100] = {1, 0, 0, {}};
@@ -32,7 +31,6 @@ protected:
             RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
         ResetDataObjects();
         ResetOperators();
-        ONR_Reset();
         colour_test::ResetColourState();
         Server().colorTable = nullptr;
         SceneTest::TearDown();

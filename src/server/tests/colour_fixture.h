@@ -55,7 +55,6 @@ public:
 
 inline void ResetColourState() {
     ResetScaleBlockRegistryForTests();
-    ResetColorManagerForTests();
     ResetParameterScalingForTests();
     ResetToolServices();
 }
@@ -66,7 +65,6 @@ protected:
         LinkedServerTest::SetUp();
         SetMessageOutputSink(&BackMessageOutputSink());
         ResetColourState();
-        ONR_Reset();
         ResetDataObjects();
         ResetOperators();
         data_.sets[100] = {1, 0, 0, {}};
@@ -78,7 +76,6 @@ protected:
             RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
         ResetDataObjects();
         ResetOperators();
-        ONR_Reset();
         ResetColourState();
         Server().colorTable = nullptr;
         LinkedServerTest::TearDown();

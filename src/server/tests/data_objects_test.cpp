@@ -39,7 +39,6 @@ protected:
         if (ssErrorProgramName == nullptr)
             ssErrorProgramName = "quorWIN";
         SetMessageOutputSink(&BackMessageOutputSink());
-        ONR_Reset();
         ResetDataObjects();
         ResetOperators();
         KindEvents().clear();
@@ -51,7 +50,6 @@ protected:
             RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
         ResetDataObjects();
         ResetOperators();
-        ONR_Reset();
         LinkedServerTest::TearDown();
     }
 

@@ -75,7 +75,6 @@ protected:
         SliceTest::TearDown();
         // The arrows' colour blocks go with the slices' operators.
         ResetScaleBlockRegistryForTests();
-        ResetColorManagerForTests();
     }
     Slice_c* Ground(TurningGrid* grid) {
         return Make(slice_test::Request("Ground", grid->GetId(), SliceKindFlat, 2, 0));

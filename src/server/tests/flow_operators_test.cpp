@@ -100,7 +100,6 @@ class FlowOperators : public model_test::ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        ONR_Reset();
         ResetDataObjects();
         ResetOperators();
         ResetScaleBlockRegistryForTests();
@@ -130,8 +129,6 @@ protected:
         ResetDataObjects();
         ResetOperators();
         ResetScaleBlockRegistryForTests();
-        ResetColorManagerForTests();
-        ONR_Reset();
         ModelTest::TearDown();
     }
 

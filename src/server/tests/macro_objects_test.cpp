@@ -96,7 +96,6 @@ class MacroObjects : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        ONR_Reset();
         ResetDataObjects();
         ResetOperators();
         SetObjectKinds({});
@@ -112,7 +111,6 @@ protected:
         ResetDataObjects();
         ResetOperators();
         SetObjectKinds({});
-        ONR_Reset();
         SceneTest::TearDown();
     }
 

@@ -79,8 +79,6 @@ class Redraw : public LinkedServerTest {
 protected:
     void SetUp() override {
         LinkedServerTest::SetUp();
-        // A colour table changed by an earlier test would be loaded first.
-        ResetColorManagerForTests();
         SetMessageOutputSink(&BackMessageOutputSink());
         drawing_.windowReady = 1;
     }

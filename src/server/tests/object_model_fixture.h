@@ -25,7 +25,6 @@ protected:
         ModelTest::SetUp();
         if (ssErrorProgramName == nullptr)
             ssErrorProgramName = "quorWIN";
-        ONR_Reset();
         ResetDataObjects();
         ResetOperators();
     }
@@ -35,7 +34,6 @@ protected:
         ModelTest::TearDown();
         ResetDataObjects();
         ResetOperators();
-        ONR_Reset();
     }
 };
 

@@ -19,14 +19,6 @@ using server_test::ServerTest;
 
 class ObjectNames : public ServerTest {
 protected:
-    void SetUp() override {
-        ServerTest::SetUp();
-        ONR_Reset();
-    }
-    void TearDown() override {
-        ONR_Reset();
-        ServerTest::TearDown();
-    }
 };
 
 TEST_F(ObjectNames, HashFollowsTheSignedCharacterRule) {
@@ -116,14 +108,6 @@ TEST_F(ObjectNames, NamesWithHighCharactersShareTheRegistry) {
 
 class NameCheck : public LinkedServerTest {
 protected:
-    void SetUp() override {
-        LinkedServerTest::SetUp();
-        ONR_Reset();
-    }
-    void TearDown() override {
-        ONR_Reset();
-        LinkedServerTest::TearDown();
-    }
 
     NameCheckReplyMsg Ask(const std::string& name, int32_t word) {
         NameCheckCmd command;

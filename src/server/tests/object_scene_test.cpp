@@ -74,7 +74,6 @@ class ObjectScenes : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        ONR_Reset();
         ResetDataObjects();
         ResetOperators();
         SetObjectKinds({});
@@ -87,7 +86,6 @@ protected:
         ResetDataObjects();
         ResetOperators();
         SetObjectKinds({});
-        ONR_Reset();
         SceneTest::TearDown();
     }
     TestDataSets data_;

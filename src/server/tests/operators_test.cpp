@@ -36,7 +36,6 @@ protected:
         if (ssErrorProgramName == nullptr)
             ssErrorProgramName = "quorWIN";
         SetMessageOutputSink(&BackMessageOutputSink());
-        ONR_Reset();
         ResetDataObjects();
         ResetOperators();
         server_test::UseOperatorKinds({});
@@ -48,7 +47,6 @@ protected:
             RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
         ResetDataObjects();
         ResetOperators();
-        ONR_Reset();
         LinkedServerTest::TearDown();
     }
 

@@ -67,7 +67,6 @@ class RedrawPasses : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        ResetColorManagerForTests();
         drawing_.windowReady = 1;
         Server().twoPassDrawing = 1;
     }

@@ -75,7 +75,6 @@ protected:
     // go with the test.
     void TearDown() override {
         ResetScaleBlockRegistryForTests();
-        ResetColorManagerForTests();
         ResetParameterScalingForTests();
         SceneTest::TearDown();
     }

@@ -116,7 +116,6 @@ protected:
         ResetSceneServices();
         ResetMacros();
         ResetMacroObjectAccess();
-        AnnoList_c::ClearAll();
         InstallSceneBoxSources({});
         SetModelSync(0);
     }

@@ -1,8 +1,9 @@
 #pragma once
 
 // Fixtures of the server's tests: a clean slate of the server's process-wide
-// state, its own debug log, and, for the link tests, a front end in this
-// process that made the block and the link event under names of its own.
+// state, a new scene, its own debug log, and, for the link tests, a front end
+// in this process that made the block and the link event under names of its
+// own.
 
 #include "server/console_commands.h"
 #include "server/front_end_watch.h"
@@ -12,6 +13,7 @@
 #include "server/memory_manager.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
+#include "server/scene.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
 
@@ -26,6 +28,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <semaphore.h>
 #include <sstream>
 #include <string>
@@ -64,9 +67,11 @@ protected:
         ssDebugClose();
         ssDebugWriteTo(logPath_.c_str());
         ssDebugAlwaysFlush(1);
+        scene_.emplace();
     }
 
     void TearDown() override {
+        EndScene();
         ResetProcessState();
         ssDebugClose();
         ssDebugSetSource(nullptr, 0);
@@ -79,8 +84,13 @@ protected:
         return text.str();
     }
 
+    // Ends the test's scene (what it still holds is unloaded) while what its
+    // end reports can still be sent; ending it again does nothing.
+    void EndScene() { scene_.reset(); }
+
     quor_test::ScratchDir scratch_;
     std::string logPath_ = scratch_.file("DEBUG.OUT");
+    std::optional<Scene> scene_;
 };
 
 // A front end in this process: it makes the block and the link event, and
@@ -99,6 +109,7 @@ protected:
     }
 
     void TearDown() override {
+        EndScene();
         EnableHolds(0);
         LinkClose();
         event_.Close();

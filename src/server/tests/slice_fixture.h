@@ -395,7 +395,6 @@ protected:
     void SetUp() override {
         ModelTest::SetUp();
         SetMemoryLimits(-1);
-        ResetSlicer();
         InstallSlices();
         CapturedLines::Install();
         file_ = new SliceDataFile("slices.dat");

@@ -116,8 +116,6 @@ protected:
     void SetUp() override {
         AdapterTest::SetUp();
         ResetToolServices();
-        ResetTools();
-        ResetSlicer();
         // The slices answer for their own kind and columns; the tests make
         // their own slices, none automatically.
         InstallSlices();
@@ -125,10 +123,7 @@ protected:
         OneHit::Install();
     }
     void TearDown() override {
-        ResetTools();
         ResetToolServices();
-        ResetSlicer();
-        AnnoList_c::ClearAll();
         AdapterTest::TearDown();
     }
 

@@ -184,7 +184,6 @@ protected:
         ColourTest::SetUp();
         Selection::current = &selection_;
         InstallSelection();
-        ResetTools();
         ToolData::columns.clear();
         ToolData::haveCoordinates = 1;
         ToolServices services{};
@@ -251,7 +250,6 @@ protected:
         Drain();
     }
     void TearDown() override {
-        ResetTools();
         Selection::current = nullptr;
         ColourTest::TearDown();
     }

@@ -3,17 +3,13 @@
 #include "server/interrupt_holds.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
+#include "server/tool_model.h"
 
 #include "ssclib/debug_log.h"
 
 #include <algorithm>
 
 namespace {
-
-std::vector<std::unique_ptr<Tool_c>> tools;
-Tool_c* current = nullptr;
-// The one result record that every tool with a result writes into.
-ToolExecutedMsg result;
 
 std::unique_ptr<Tool_c> MakeTool(int32_t kind, const char* name, const char* cursor) {
     switch (kind) {
@@ -60,11 +56,13 @@ void Tool_c::Announce() {
 }
 
 ToolExecutedMsg* Tool_c::Result() {
+    ToolExecutedMsg& result = ToolModel::Current().result;
     result.toolId = GetId();
     return &result;
 }
 
 void CreateTool(const CreateToolCmd& request) {
+    std::vector<std::unique_ptr<Tool_c>>& tools = ToolModel::Current().tools;
     SigHold hold;
     std::unique_ptr<Tool_c> tool =
         MakeTool(request.kind, request.name.c_str(), request.cursorName.c_str());
@@ -73,6 +71,7 @@ void CreateTool(const CreateToolCmd& request) {
 }
 
 Tool_c* FindTool(int32_t id) {
+    std::vector<std::unique_ptr<Tool_c>>& tools = ToolModel::Current().tools;
     for (const std::unique_ptr<Tool_c>& tool : tools) {
         if (tool->GetId() == id)
             return tool.get();
@@ -81,6 +80,8 @@ Tool_c* FindTool(int32_t id) {
 }
 
 void DeleteTool(int32_t id) {
+    std::vector<std::unique_ptr<Tool_c>>& tools = ToolModel::Current().tools;
+    Tool_c*& current = ToolModel::Current().current;
     SigHold hold;
     const auto at =
         std::find_if(tools.begin(), tools.end(),
@@ -94,6 +95,7 @@ void DeleteTool(int32_t id) {
 }
 
 void SelectTool(int32_t id) {
+    Tool_c*& current = ToolModel::Current().current;
     SigHold hold;
     Tool_c* tool = FindTool(id);
     current = tool;
@@ -101,6 +103,7 @@ void SelectTool(int32_t id) {
 }
 
 void ExecuteCurrentTool(EventData_t& event) {
+    Tool_c*& current = ToolModel::Current().current;
     SigHold hold;
     if (current == nullptr)
         return;
@@ -109,15 +112,9 @@ void ExecuteCurrentTool(EventData_t& event) {
 }
 
 Tool_c* CurrentTool() {
-    return current;
+    return ToolModel::Current().current;
 }
 
 const std::vector<std::unique_ptr<Tool_c>>& ToolList() {
-    return tools;
-}
-
-void ResetTools() {
-    current = nullptr;
-    tools.clear();
-    result = ToolExecutedMsg{};
+    return ToolModel::Current().tools;
 }

@@ -7,12 +7,14 @@
 // keeps its place relative to the window (in half window heights from the
 // centre), so it stays in place when the window is resized.
 //
-// The annotation list is program-wide: a singly linked list with one cursor
-// shared by iteration, search and insertion (a new item goes right after the
-// cursor). Main thread only.
+// The annotation list belongs to the scene: a list with one cursor shared by
+// iteration, search and insertion (a new item goes right after the cursor).
+// Main thread only.
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
+#include <memory>
 #include <string>
 
 class RecordFile_c;
@@ -64,7 +66,16 @@ private:
     int size_ = 0;
 };
 
-// Accessor of the program-wide annotation list.
+// A scene's annotations, the cursor into them and the last handle given.
+struct AnnotationList {
+    using ItemList = std::list<std::unique_ptr<AnnoItem_c>>;
+    ItemList items;
+    // The cursor: an item of the list, or items.end() for none.
+    ItemList::iterator cursor = items.end();
+    int32_t lastHandle = 0;
+};
+
+// Accessor of the annotation list of the scene in use.
 class AnnoList_c {
 public:
     // A new item at a pixel position, added after the cursor.

@@ -181,7 +181,3 @@ void NewColorTableEntries(const ColorRecord* records, int first, int last, int b
 // Registers the loaders and savers of blocks 9, 10 and 11 with the
 // configuration files, and the colour allocation switch they use.
 void InstallColourConfigBlocks();
-
-// Forgets the manager's committed count and list, the id counter, the flags
-// and the allocation switch, as at start; for tests. Blocks must be gone.
-void ResetColorManagerForTests();

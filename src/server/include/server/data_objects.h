@@ -186,6 +186,6 @@ int32_t SelectionKey();
 void SetObjectScaling(int32_t flag);
 int32_t GetObjectScaling();
 
-// Forgets the lists, the selection and the makers, as at start-up (the
-// objects are not destroyed); for tests.
+// Forgets the lists and the selection of the objects in use and the makers,
+// as at start-up (the objects are not destroyed); for tests.
 void ResetDataObjects();

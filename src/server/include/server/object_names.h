@@ -33,5 +33,5 @@ void ONR_AnswerNameCheck(const char* name, int32_t requestWord);
 
 // Registered names; for tests.
 int ONR_NameCount();
-// Forgets every name, as at start-up; for tests.
+// Forgets every name of the objects in use.
 void ONR_Reset();

@@ -179,6 +179,6 @@ bool MakeOperatorColorBar(int32_t operatorId, int32_t x0, int32_t y0, int32_t x1
 // Command 10 sub-type 7: an operator that exists binds the block.
 void SetOperatorColorBlock(int32_t operatorId, int32_t blockId);
 
-// Forgets the operator list and the table of operator kinds, as at start-up
-// (the operators are not destroyed); for tests.
+// Forgets the operator list of the objects in use and the table of operator
+// kinds, as at start-up (the operators are not destroyed); for tests.
 void ResetOperators();

@@ -74,5 +74,5 @@ int SlicerIsActive();
 // Back-message 38: after a set-up by value the slider position (sub-type 1),
 // after a set-up by slider the value (sub-type 2).
 void SlicerReportPosition(int32_t requestKind);
-// Forgets the slicer and the shared rotated plane, as at start-up; for tests.
+// Drops the slicer in use and forgets the shared rotated plane.
 void ResetSlicer();

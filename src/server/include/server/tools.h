@@ -125,5 +125,3 @@ void SendSkewTColumns(const SoundingRequestCmd& request);
 
 Tool_c* CurrentTool();
 const std::vector<std::unique_ptr<Tool_c>>& ToolList();
-// Deletes every tool and forgets the current one and the result; for tests.
-void ResetTools();

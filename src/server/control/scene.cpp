@@ -1,0 +1,44 @@
+#include "server/scene.h"
+
+namespace {
+
+Scene* inUse = nullptr;
+
+} // namespace
+
+Scene::Scene()
+    : modelInUse_(model_), objectsInUse_(objects_), slicesInUse_(slices_), toolsInUse_(tools_),
+      colourInUse_(colour_), before_(inUse) {
+    inUse = this;
+}
+
+Scene::~Scene() {
+    Clear();
+    inUse = before_;
+}
+
+Scene* Scene::InUse() {
+    return inUse;
+}
+
+void Scene::Clear() {
+    // The parts refer to each other while they go: all of them are in use.
+    Scene* const sceneBefore = inUse;
+    inUse = this;
+    DataModel::Use model(model_);
+    ObjectModel::Use objects(objects_);
+    SliceModel::Use slices(slices_);
+    ToolModel::Use tools(tools_);
+    ColourModel::Use colour(colour_);
+
+    AnnoList_c::ClearAll();
+    // The slicer goes before the data it may point into; the data files take
+    // their data sets, the objects built on those with their operators and
+    // slices; the other lists only point.
+    slices_.Clear();
+    model_.Clear();
+    tools_.Clear();
+    objects_.Clear();
+    colour_.Clear();
+    inUse = sceneBefore;
+}

@@ -1,0 +1,15 @@
+#include "server/slice_model.h"
+
+#include "server/slicer.h"
+
+SliceModel::SliceModel() = default;
+
+SliceModel::~SliceModel() {
+    Clear();
+}
+
+void SliceModel::Clear() {
+    Use use(*this);
+    ResetSlicer();
+    slices.Clear();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "server/annotations.h"
+#include "server/colour_model.h"
+#include "server/data_model.h"
+#include "server/object_model.h"
+#include "server/slice_model.h"
+#include "server/tool_model.h"
+
+// What the server shows: the data model (data files, data sets, the time line
+// and the id counter), the objects with their operators, the slices, the
+// tools, the colour state and the annotations. Start-up makes one scene and
+// hands it to the command dispatcher, the main loop and the redraw; a test
+// makes a scene of its own. While a scene lives its parts are the ones each
+// layer works on (each layer sees its own part only); the scene made before
+// it is in use again when it ends. Main thread only.
+class Scene {
+public:
+    Scene();
+    // Unloads the data (with the objects, operators and slices built on it),
+    // deletes the tools and the annotations, drops the colour manager and
+    // empties the lists that only point (an object on no loaded data set is
+    // its maker's to delete).
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // The scene in use: the last one made that still lives; null when none
+    // does.
+    static Scene* InUse();
+
+    // Empties the scene: as at its start, but the id counters run on.
+    void Clear();
+
+    DataModel& Model() { return model_; }
+    ObjectModel& Objects() { return objects_; }
+    SliceModel& Slices() { return slices_; }
+    ToolModel& Tools() { return tools_; }
+    ColourModel& Colour() { return colour_; }
+    AnnotationList& Annotations() { return annotations_; }
+
+private:
+    DataModel model_;
+    ObjectModel objects_;
+    SliceModel slices_;
+    ToolModel tools_;
+    ColourModel colour_;
+    AnnotationList annotations_;
+    // Made after the parts, so the parts are in use from here on; ended first.
+    DataModel::Use modelInUse_;
+    ObjectModel::Use objectsInUse_;
+    SliceModel::Use slicesInUse_;
+    ToolModel::Use toolsInUse_;
+    ColourModel::Use colourInUse_;
+    Scene* before_;
+};

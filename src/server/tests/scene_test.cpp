@@ -1,0 +1,142 @@
+// A scene holds what the server shows: a scene made while another lives
+// starts empty, works on its own data, objects, tools and annotations, and
+// its end takes them all and puts the scene before back in use untouched.
+
+#include "model_fixture.h"
+#include "object_test_kinds.h"
+
+#include "server/annotations.h"
+#include "server/data_objects.h"
+#include "server/id_object.h"
+#include "server/object_names.h"
+#include "server/scene.h"
+#include "server/time_line.h"
+#include "server/tools.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using model_test::ModelTest;
+using model_test::WriteDataFile;
+using server_test::KindEvents;
+using server_test::LinkedServerTest;
+using server_test::TestDataSets;
+using server_test::TestObject;
+using server_test::TestOperator;
+
+class ScenesOfData : public ModelTest {
+protected:
+    std::string Write(const std::string& name, const std::vector<std::string>& sets) {
+        const std::string path = scratch_.file(name);
+        WriteDataFile(path, sets);
+        return path;
+    }
+    static std::vector<std::string> SetNames() {
+        std::vector<std::string> names;
+        const ssInfArray<DataSet*>& all = DataSet::All();
+        for (int i = 0; i < all.Count(); ++i)
+            names.push_back(all[i]->GetNameText());
+        return names;
+    }
+};
+
+TEST_F(ScenesOfData, ANewSceneStartsEmptyAndItsEndPutsTheSceneBeforeBack) {
+    ASSERT_NE(Load(Write("outer.txt", {"grid temperature times=0,1"}), 1), nullptr);
+    AnnoList_c::AddItemAt(10, 10, 10, "outer");
+    const int32_t outerNextId = IdObject_c::PeekNextId();
+    TimeLine_c* const outerTimeLine = GetTimeLine();
+    {
+        Scene inner;
+        EXPECT_EQ(Scene::InUse(), &inner);
+        EXPECT_EQ(DataFile::Loaded().Count(), 0);
+        EXPECT_TRUE(SetNames().empty());
+        EXPECT_EQ(AnnoList_c::Count(), 0);
+        EXPECT_EQ(GetTimeLine(), nullptr);
+        EXPECT_EQ(IdObject_c::PeekNextId(), 0);
+        ASSERT_NE(Load(Write("inner.txt", {"grid wind times=5", "tin mesh"}), 2), nullptr);
+        AnnoList_c::AddItemAt(20, 20, 10, "inner");
+        EXPECT_EQ(SetNames(), (std::vector<std::string>{"wind", "mesh"}));
+        EXPECT_EQ(AnnoList_c::Count(), 1);
+        EXPECT_NE(GetTimeLine(), nullptr);
+    }
+    EXPECT_EQ(Scene::InUse(), &*scene_);
+    ASSERT_EQ(DataFile::Loaded().Count(), 1);
+    EXPECT_EQ(DataFile::Loaded()[0]->GetFrontEndId(), 1);
+    EXPECT_EQ(SetNames(), (std::vector<std::string>{"temperature"}));
+    EXPECT_EQ(AnnoList_c::Count(), 1);
+    EXPECT_EQ(GetTimeLine(), outerTimeLine);
+    EXPECT_EQ(IdObject_c::PeekNextId(), outerNextId);
+}
+
+TEST_F(ScenesOfData, ClearingASceneEmptiesItButItsIdsRunOn) {
+    ASSERT_NE(Load(Write("run.txt", {"grid temperature times=0,1"}), 1), nullptr);
+    AnnoList_c::AddItemAt(10, 10, 10, "note");
+    const int32_t nextId = IdObject_c::PeekNextId();
+    scene_->Clear();
+    EXPECT_TRUE(SetNames().empty());
+    EXPECT_EQ(AnnoList_c::Count(), 0);
+    EXPECT_EQ(GetTimeLine(), nullptr);
+    EXPECT_EQ(IdObject_c::PeekNextId(), nextId);
+    // What is loaded again takes new ids, never one an item had before.
+    DataFile* again = Load(Write("again.txt", {"grid temperature"}), 1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_GE(again->GetId(), nextId);
+}
+
+class ScenesOfObjects : public LinkedServerTest {
+protected:
+    void SetUp() override {
+        LinkedServerTest::SetUp();
+        if (ssErrorProgramName == nullptr)
+            ssErrorProgramName = "quorWIN";
+        KindEvents().clear();
+        data_.sets[100] = {1, 0, 0, {}};
+    }
+    static void MakeTool(const char* name) {
+        CreateToolCmd create;
+        create.name = name;
+        create.kind = ToolCenter;
+        CreateTool(create);
+    }
+
+    TestDataSets data_;
+};
+
+TEST_F(ScenesOfObjects, ASceneKeepsItsOwnObjectsOperatorsNamesAndTools) {
+    TestObject* outer = new (ML_HERE) TestObject("outer", ObjectSlice, 100);
+    const int outerNames = ONR_NameCount();
+    MakeTool("outer tool");
+    {
+        Scene inner;
+        EXPECT_EQ(ObjectCount(), 0);
+        EXPECT_EQ(ONR_NameCount(), 0);
+        EXPECT_TRUE(ToolList().empty());
+        TestObject* object = new (ML_HERE) TestObject("inner", ObjectSlice, 100);
+        new (ML_HERE) TestOperator("contours", object, 2);
+        EXPECT_EQ(ONR_RegisterObjectName("inner name"), 1);
+        EXPECT_EQ(ONR_IsObjectNameUnique("inner name"), 0);
+        MakeTool("inner tool");
+        EXPECT_EQ(ObjectCount(), 1);
+        EXPECT_EQ(DataObjectCount(), 1);
+        EXPECT_EQ(OperatorCount(), 1);
+        EXPECT_EQ(ToolList().size(), 1u);
+        // The object is on no loaded data set: its maker deletes it.
+        RemoveObject(object->GetId());
+        EXPECT_EQ(OperatorCount(), 0);
+    }
+    // The outer scene is as it was: its object, its name and its tool only.
+    ASSERT_EQ(ObjectCount(), 1);
+    EXPECT_EQ(ObjectAt(0), outer);
+    EXPECT_EQ(OperatorCount(), 0);
+    EXPECT_EQ(ONR_NameCount(), outerNames);
+    EXPECT_EQ(ONR_IsObjectNameUnique("inner name"), 1);
+    ASSERT_EQ(ToolList().size(), 1u);
+    EXPECT_STREQ(ToolList()[0]->GetNameText(), "outer tool");
+    RemoveObject(outer->GetId());
+}
+
+} // namespace
