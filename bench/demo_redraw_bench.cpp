@@ -6,7 +6,11 @@
 // feedback mode in window coordinates, drawn from vertex arrays in an OSMesa
 // context of its own with one state change per kind of primitive. Both run
 // with the same Mesa threads (LP_NUM_THREADS as given, else the server's
-// choice); frames per second and the primitives drawn are reported.
+// choice); frames per second, the processor time of all the process's
+// threads per frame (steadier than the wall time on a loaded machine), the
+// primitives drawn and, on each side, the draw calls and changes of state of
+// one redraw are reported. bench/demo_redraw_runs.py runs the two in turn in
+// fresh processes and gives medians and spread.
 
 #include "server/config_blocks.h"
 #include "server/config_file.h"
@@ -38,11 +42,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -244,6 +250,63 @@ Primitives Capture(int width, int height) {
     return primitives;
 }
 
+// ---- Calls through the drawing table in one redraw -----------------------------------------
+
+// A slot of the table replaced by one that counts its calls and passes them on.
+template <auto Slot, class F> struct CountedSlot;
+template <auto Slot, class R, class... A> struct CountedSlot<Slot, R (*)(A...)> {
+    static inline R (*original)(A...) = nullptr;
+    static inline long* calls = nullptr;
+    static R Call(A... arguments) {
+        ++*calls;
+        return original(arguments...);
+    }
+    static void Install(long* counter) {
+        calls = counter;
+        original = SGLTable.*Slot;
+        SGLTable.*Slot = &Call;
+    }
+    static void Remove() { SGLTable.*Slot = original; }
+};
+
+template <auto... Slots> struct SlotCounter {
+    long calls = 0;
+    template <auto Slot>
+    using Counted = CountedSlot<Slot, std::remove_reference_t<decltype(SGLTable.*Slot)>>;
+    void Install() { (Counted<Slots>::Install(&calls), ...); }
+    void Remove() { (Counted<Slots>::Remove(), ...); }
+};
+
+// What draws, and what changes the state the drawing is done in.
+using DrawCalls =
+    SlotCounter<&SGLTable_t::Polygon, &SGLTable_t::Polyline, &SGLTable_t::Line,
+                &SGLTable_t::ColorLine, &SGLTable_t::ColorPolygons, &SGLTable_t::ColorTriangles,
+                &SGLTable_t::Point, &SGLTable_t::Points, &SGLTable_t::ColorPoints,
+                &SGLTable_t::BeginLine, &SGLTable_t::Circle, &SGLTable_t::Disk,
+                &SGLTable_t::CallList, &SGLTable_t::OverlayLine, &SGLTable_t::OverlayPolyline,
+                &SGLTable_t::OverlayColorPolygon, &SGLTable_t::RasterPos>;
+using StateCalls =
+    SlotCounter<&SGLTable_t::SetColor, &SGLTable_t::SetWriteMask, &SGLTable_t::SetLineWidth,
+                &SGLTable_t::SetStipple, &SGLTable_t::SetTransparency, &SGLTable_t::IdentityMatrix,
+                &SGLTable_t::SetModelMatrix, &SGLTable_t::Translate, &SGLTable_t::Rotate,
+                &SGLTable_t::Overlay, &SGLTable_t::SmoothShading, &SGLTable_t::SetZStretch>;
+
+struct RedrawCalls {
+    long draws = 0;
+    long states = 0;
+};
+
+RedrawCalls CountRedrawCalls() {
+    DrawCalls draws;
+    StateCalls states;
+    draws.Install();
+    states.Install();
+    RedrawAll();
+    states.Remove();
+    draws.Remove();
+    return {draws.calls, states.calls};
+}
+
 // ---- The bare program ---------------------------------------------------------------------
 
 class BareProgram {
@@ -275,6 +338,14 @@ public:
         glEnableClientState(GL_COLOR_ARRAY);
         return true;
     }
+    // Its draw calls and changes of state per frame, as Draw makes them.
+    static RedrawCalls Calls(const Primitives& p) {
+        RedrawCalls calls;
+        calls.draws = (p.hidden.empty() ? 0 : 1) + (p.triangles.empty() ? 0 : 1) +
+                      static_cast<long>(p.lines.size()) + (p.points.empty() ? 0 : 1);
+        calls.states = 2 + static_cast<long>(p.lines.size());
+        return calls;
+    }
     void Draw(const Primitives& p) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -304,12 +375,20 @@ private:
     std::vector<unsigned char> pixels_;
 };
 
-void Report(benchmark::State& state, const Primitives& p) {
-    state.counters["frames_per_second"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+// Counters of a run: rates, the processor time of all threads per frame, the
+// primitives of one redraw (triangles written to depth only are the glyphs'
+// background boxes) and the calls that drew them.
+void Report(benchmark::State& state, const Primitives& p, double cpuSeconds,
+            const RedrawCalls& calls) {
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["process_cpu_ms"] = frames > 0 ? 1e3 * cpuSeconds / frames : 0.0;
     state.counters["triangles"] = static_cast<double>((p.triangles.size() + p.hidden.size()) / 3);
+    state.counters["depth_only_triangles"] = static_cast<double>(p.hidden.size() / 3);
     state.counters["lines"] = static_cast<double>(p.Lines());
     state.counters["points"] = static_cast<double>(p.points.size());
+    state.counters["draw_calls"] = static_cast<double>(calls.draws);
+    state.counters["state_calls"] = static_cast<double>(calls.states);
 }
 
 // The primitives of one redraw at the size the benchmark names; false, with
@@ -331,9 +410,11 @@ void BM_DemoRedraw(benchmark::State& state) {
     if (!CaptureAtSize(state, width, height, primitives))
         return;
     SGLSetWindow(1);
+    const RedrawCalls calls = CountRedrawCalls();
+    const double start = bench::ProcessSeconds();
     for (auto _ : state)
         RedrawAll();
-    Report(state, primitives);
+    Report(state, primitives, bench::ProcessSeconds() - start, calls);
     if (const char* picture = std::getenv("QUOR_DEMO_PICTURE"))
         SGLDumpGif(1, (std::string(picture) + "-" + std::to_string(width) + ".gif").c_str());
 }
@@ -348,9 +429,13 @@ void BM_BareOSMesa(benchmark::State& state) {
         state.SkipWithError("no OSMesa context");
         return;
     }
+    // One frame first, as ours has drawn before it is timed: Mesa builds its
+    // shaders at the first draw.
+    bare.Draw(primitives);
+    const double start = bench::ProcessSeconds();
     for (auto _ : state)
         bare.Draw(primitives);
-    Report(state, primitives);
+    Report(state, primitives, bench::ProcessSeconds() - start, BareProgram::Calls(primitives));
     // The server's window is current again for the next benchmark.
     SGLSetWindow(1);
     SGLLoadColorMaps();
