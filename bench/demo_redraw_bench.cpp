@@ -40,6 +40,7 @@
 #include <GL/gl.h>
 #include <GL/osmesa.h>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -56,7 +57,9 @@ namespace {
 // The server as a stand-alone run sets it up, with the demo scene loaded.
 struct DemoScene {
     DemoScene() {
-        folder = std::filesystem::temp_directory_path() / "quor_demo_redraw_bench";
+        // A folder of this process's own: runs side by side do not share it.
+        folder = std::filesystem::temp_directory_path() /
+                 ("quor_demo_redraw_bench." + std::to_string(getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         const std::string sample = (folder / "Sample").string();

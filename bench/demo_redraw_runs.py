@@ -22,6 +22,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 
 
 def quartiles(values):
@@ -39,13 +40,15 @@ def run_once(args, name, width, height, threads):
         args.bench,
         f"--benchmark_filter=^{name}/width:{width}/height:{height}/",
         f"--benchmark_min_time={args.min_time}",
-        "--benchmark_format=json",
+        f"--benchmark_out={args.report}",
+        "--benchmark_out_format=json",
     ]
     env = dict(os.environ, LP_NUM_THREADS=str(threads))
-    done = subprocess.run(command, env=env, capture_output=True, text=True, check=True)
-    # The server's own messages may come before the report.
-    start = done.stdout.find("{\n")
-    runs = json.JSONDecoder().raw_decode(done.stdout[start:])[0]["benchmarks"]
+    # The report goes to a file of its own: the server writes its messages
+    # on the standard output.
+    subprocess.run(command, env=env, capture_output=True, check=True)
+    with open(args.report) as report:
+        runs = json.load(report)["benchmarks"]
     if not runs or "error_message" in runs[0]:
         sys.exit(f"{name}: {runs[0].get('error_message') if runs else 'no result'}")
     return runs[0]
@@ -60,6 +63,8 @@ def main():
     parser.add_argument("--sizes", default="1024x768,640x480")
     parser.add_argument("--threads", default=f"1,{os.cpu_count()}")
     args = parser.parse_args()
+    scratch = tempfile.TemporaryDirectory(prefix="demo_redraw_runs")
+    args.report = os.path.join(scratch.name, "report.json")
 
     sizes = [tuple(int(v) for v in size.split("x")) for size in args.sizes.split(",")]
     threads = [int(t) for t in args.threads.split(",")]

@@ -386,19 +386,26 @@ void OGLResetModelMatrix() {
 
 void OGLIdentityMatrix(int on) {
     OGLState& state = OGL();
-    if (on && !state.identityPushed) {
+    if (on) {
+        if (state.identityPopPending) {
+            // Still loaded: this string's lines join the last one's batch.
+            state.identityPopPending = 0;
+            return;
+        }
+        if (state.identityPushed)
+            return;
+        OGLFlushLines();
         if (GLHaveCurrent()) {
             glMatrixMode(GL_MODELVIEW);
             glPushMatrix();
             glLoadIdentity();
         }
         state.identityPushed = 1;
-    } else if (!on && state.identityPushed) {
-        if (GLHaveCurrent()) {
-            glMatrixMode(GL_MODELVIEW);
-            glPopMatrix();
-        }
-        state.identityPushed = 0;
+    } else if (state.identityPushed) {
+        // Popped by the next flush: strings drawn one after another with the
+        // identity (the letters of an edge's title, say) make one batch of
+        // lines and no change of matrix between them.
+        state.identityPopPending = 1;
     }
 }
 

@@ -14,11 +14,13 @@ int OGLInitialize();
 void OGLBatchLine(float x0, float y0, float z0, float x1, float y1, float z1);
 void OGLBatchPolyline(const SGLPoint3* points, int count, const SGLPoint3* offset);
 void OGLBatchColorLine(float x0, float y0, float z0, int c0, float x1, float y1, float z1, int c1);
-// Draws the lines kept in the batch and empties it; every other drawing
-// entry does this first, as does anything that reads the picture or changes
-// the context.
+// Draws the lines kept in the batch and empties it, then pops an identity
+// model matrix whose return was put off (OGLIdentityMatrix); every other
+// drawing entry does this first, as does anything that reads the picture or
+// changes the context.
 void OGLFlushLines();
-// Empties the batch without drawing it (its context is gone).
+// Empties the batch without drawing it (its context is gone); an identity
+// model matrix whose return was put off is popped.
 void OGLDropLines();
 
 void OGLRequestEvent(int code);                   // 0

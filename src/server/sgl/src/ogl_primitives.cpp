@@ -126,6 +126,10 @@ bool Batching() {
     if (!CanDraw())
         return false;
     OGLState& state = OGL();
+    // Lines given after the identity was asked away are in model space: the
+    // batch drawn with the identity goes first and the matrix comes back.
+    if (state.identityPopPending)
+        OGLFlushLines();
     if (state.lines.positions.empty())
         state.stippled = glIsEnabled(GL_LINE_STIPPLE) ? 1 : 0;
     return !state.stippled;
@@ -187,23 +191,42 @@ void OGLBuildTransparencyLists() {
 
 // The batch of lines
 
+namespace {
+
+// Pops the identity model matrix whose return was put off.
+void PopPendingIdentity() {
+    OGLState& state = OGL();
+    if (!state.identityPopPending)
+        return;
+    state.identityPopPending = 0;
+    state.identityPushed = 0;
+    if (CanDraw()) {
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+    }
+}
+
+} // namespace
+
 void OGLFlushLines() {
     OGLLineBatch& batch = OGL().lines;
-    if (batch.positions.empty())
-        return;
-    if (CanDraw()) {
-        // The colour set after the last line stays current.
-        const int current = OGL().colourIndex;
-        DrawColoured(GL_LINES, batch.positions, batch.colours);
-        OGLIndex(current);
+    if (!batch.positions.empty()) {
+        if (CanDraw()) {
+            // The colour set after the last line stays current.
+            const int current = OGL().colourIndex;
+            DrawColoured(GL_LINES, batch.positions, batch.colours);
+            OGLIndex(current);
+        }
+        batch.positions.clear();
+        batch.colours.clear();
     }
-    batch.positions.clear();
-    batch.colours.clear();
+    PopPendingIdentity();
 }
 
 void OGLDropLines() {
     OGL().lines.positions.clear();
     OGL().lines.colours.clear();
+    PopPendingIdentity();
 }
 
 void OGLBatchLine(float x0, float y0, float z0, float x1, float y1, float z1) {

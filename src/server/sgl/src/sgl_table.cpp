@@ -199,7 +199,7 @@ int SGLInitGraphics() {
     SGLTable.LoadName = &Flushing<&OGLLoadName>::Call;
     SGLTable.SetModelMatrix = &Flushing<&OGLSetModelMatrix>::Call;
     SGLTable.BeginLine = &Flushing<&OGLBeginLine>::Call;
-    SGLTable.IdentityMatrix = &Flushing<&OGLIdentityMatrix>::Call;
+    SGLTable.IdentityMatrix = &OGLIdentityMatrix;
     SGLTable.BeginPick = &Flushing<&OGLBeginPick>::Call;
     SGLTable.PickPolygons = &Flushing<&OGLPickPolygons>::Call;
     SGLTable.Point = &Flushing<&OGLPoint>::Call;
