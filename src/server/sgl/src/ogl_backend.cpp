@@ -279,6 +279,19 @@ void OGLSetLineWidth(int width) {
         glLineWidth(static_cast<float>(width));
 }
 
+void OGLSetLineWidthEntry(int width) {
+    // The width the context already has (a scope putting back what it found)
+    // changes nothing: the batch of lines goes on.
+    if (width == OGL().lineWidth && GLHaveCurrent()) {
+        GLfloat now = 0.0f;
+        glGetFloatv(GL_LINE_WIDTH, &now);
+        if (now == static_cast<GLfloat>(width))
+            return;
+    }
+    OGLFlushLines();
+    OGLSetLineWidth(width);
+}
+
 int OGLGetLineWidth() {
     return OGL().lineWidth;
 }

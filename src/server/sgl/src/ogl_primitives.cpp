@@ -126,9 +126,9 @@ bool Batching() {
     if (!CanDraw())
         return false;
     OGLState& state = OGL();
-    // Lines given after the identity was asked away are in model space: the
-    // batch drawn with the identity goes first and the matrix comes back.
-    if (state.identityPopPending)
+    // Lines given after the identity or the overlay was left are in model
+    // space: the batch drawn with them goes first, then they are left.
+    if (state.identityPopPending || state.overlayClosePending)
         OGLFlushLines();
     if (state.lines.positions.empty())
         state.stippled = glIsEnabled(GL_LINE_STIPPLE) ? 1 : 0;
@@ -193,16 +193,36 @@ void OGLBuildTransparencyLists() {
 
 namespace {
 
-// Pops the identity model matrix whose return was put off.
-void PopPendingIdentity() {
+// Leaves the overlay: depth test, matrices and flat shading back.
+void CloseOverlay() {
     OGLState& state = OGL();
-    if (!state.identityPopPending)
+    state.overlayNesting = 0;
+    if (!CanDraw())
         return;
-    state.identityPopPending = 0;
-    state.identityPushed = 0;
-    if (CanDraw()) {
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
+    if (state.current != nullptr && state.current->PixelFormat().depthBits > 0)
+        glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glShadeModel(GL_FLAT);
+}
+
+// Pops the identity model matrix and leaves the overlay where their return
+// was put off, in the order they were entered.
+void SettlePending() {
+    OGLState& state = OGL();
+    if (state.identityPopPending) {
+        state.identityPopPending = 0;
+        state.identityPushed = 0;
+        if (CanDraw()) {
+            glMatrixMode(GL_MODELVIEW);
+            glPopMatrix();
+        }
+    }
+    if (state.overlayClosePending) {
+        state.overlayClosePending = 0;
+        CloseOverlay();
     }
 }
 
@@ -220,13 +240,13 @@ void OGLFlushLines() {
         batch.positions.clear();
         batch.colours.clear();
     }
-    PopPendingIdentity();
+    SettlePending();
 }
 
 void OGLDropLines() {
     OGL().lines.positions.clear();
     OGL().lines.colours.clear();
-    PopPendingIdentity();
+    SettlePending();
 }
 
 void OGLBatchLine(float x0, float y0, float z0, float x1, float y1, float z1) {
@@ -468,6 +488,12 @@ void OGLSetTransparency(int level) {
 void OGLOverlay(int on) {
     OGLState& state = OGL();
     if (on) {
+        if (state.overlayClosePending) {
+            // Still set up: what this overlay draws joins the last one's batch.
+            state.overlayClosePending = 0;
+            state.overlayNesting = 1;
+            return;
+        }
         if (state.overlayNesting++ > 0 || !CanDraw())
             return;
         GLint viewport[4];
@@ -488,16 +514,23 @@ void OGLOverlay(int on) {
         --state.overlayNesting;
         return;
     }
-    state.overlayNesting = 0;
-    if (!CanDraw())
+    if (state.overlayNesting == 1) {
+        // Closed by the next flush: overlays drawn one after another (the
+        // annotations, say) share one set-up and one batch of lines.
+        state.overlayNesting = 0;
+        state.overlayClosePending = 1;
         return;
-    if (state.current != nullptr && state.current->PixelFormat().depthBits > 0)
-        glEnable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glShadeModel(GL_FLAT);
+    }
+    CloseOverlay();
+}
+
+void OGLOverlayEntry(int on) {
+    // Only a change of the context's set-up draws the batch first: entering
+    // from outside, or leaving when nothing was entered.
+    const OGLState& state = OGL();
+    if (state.overlayNesting == 0 && !(on && state.overlayClosePending))
+        OGLFlushLines();
+    OGLOverlay(on);
 }
 
 void OGLOverlayLine(float x0, float y0, float x1, float y1) {
