@@ -107,9 +107,14 @@ def main():
               f"{statistics.median(r['frames_per_second'] for r in bare):6.1f}")
         for label, side in (("ours", ours[0]), ("bare", bare[0])):
             print(f"  drawn by {label}: {side['triangles']:.0f} triangles "
-                  f"({side['depth_only_triangles']:.0f} depth only), {side['lines']:.0f} line "
-                  f"segments, {side['points']:.0f} points; {side['draw_calls']:.0f} draw calls, "
+                  f"({side['depth_only_triangles']:.0f} depth only, "
+                  f"{side.get('screen_door_triangles', 0):.0f} screen door), "
+                  f"{side['lines']:.0f} line segments ({side.get('stippled_lines', 0):.0f} "
+                  f"stippled), {side['points']:.0f} points; {side['draw_calls']:.0f} draw calls, "
                   f"{side['state_calls']:.0f} state calls")
+        if "pixels_differing" in bare[0]:
+            print(f"  pixels whose colour differs between the two pictures: "
+                  f"{bare[0]['pixels_differing']:.0f} of {w * h}")
 
 
 if __name__ == "__main__":
