@@ -279,6 +279,19 @@ void OGLSetLineWidth(int width) {
         glLineWidth(static_cast<float>(width));
 }
 
+void OGLSetLineWidthEntry(int width) {
+    // The width the context already has (a scope putting back what it found)
+    // changes nothing: the batch of lines goes on.
+    if (width == OGL().lineWidth && GLHaveCurrent()) {
+        GLfloat now = 0.0f;
+        glGetFloatv(GL_LINE_WIDTH, &now);
+        if (now == static_cast<GLfloat>(width))
+            return;
+    }
+    OGLFlushLines();
+    OGLSetLineWidth(width);
+}
+
 int OGLGetLineWidth() {
     return OGL().lineWidth;
 }
@@ -386,19 +399,26 @@ void OGLResetModelMatrix() {
 
 void OGLIdentityMatrix(int on) {
     OGLState& state = OGL();
-    if (on && !state.identityPushed) {
+    if (on) {
+        if (state.identityPopPending) {
+            // Still loaded: this string's lines join the last one's batch.
+            state.identityPopPending = 0;
+            return;
+        }
+        if (state.identityPushed)
+            return;
+        OGLFlushLines();
         if (GLHaveCurrent()) {
             glMatrixMode(GL_MODELVIEW);
             glPushMatrix();
             glLoadIdentity();
         }
         state.identityPushed = 1;
-    } else if (!on && state.identityPushed) {
-        if (GLHaveCurrent()) {
-            glMatrixMode(GL_MODELVIEW);
-            glPopMatrix();
-        }
-        state.identityPushed = 0;
+    } else if (state.identityPushed) {
+        // Popped by the next flush: strings drawn one after another with the
+        // identity (the letters of an edge's title, say) make one batch of
+        // lines and no change of matrix between them.
+        state.identityPopPending = 1;
     }
 }
 

@@ -14,12 +14,21 @@ int OGLInitialize();
 void OGLBatchLine(float x0, float y0, float z0, float x1, float y1, float z1);
 void OGLBatchPolyline(const SGLPoint3* points, int count, const SGLPoint3* offset);
 void OGLBatchColorLine(float x0, float y0, float z0, int c0, float x1, float y1, float z1, int c1);
-// Draws the lines kept in the batch and empties it; every other drawing
-// entry does this first, as does anything that reads the picture or changes
-// the context.
+// Draws the lines kept in the batch and empties it, then pops an identity
+// model matrix and leaves an overlay whose return was put off
+// (OGLIdentityMatrix, OGLOverlay); every other drawing entry does this
+// first, as does anything that reads the picture or changes the context.
 void OGLFlushLines();
-// Empties the batch without drawing it (its context is gone).
+// Empties the batch without drawing it (its context is gone); an identity
+// model matrix or overlay whose return was put off is left.
 void OGLDropLines();
+// The table's overlay entry: draws the batch first where the context's
+// set-up changes (not when an overlay left but not yet closed is entered
+// again, nor inside a nested one).
+void OGLOverlayEntry(int on);
+// The table's line width entry: draws the batch first unless the width is
+// the one the context already has.
+void OGLSetLineWidthEntry(int width);
 
 void OGLRequestEvent(int code);                   // 0
 void OGLTransformPoint(float* point, int mode);   // 1

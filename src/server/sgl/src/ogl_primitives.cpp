@@ -126,6 +126,10 @@ bool Batching() {
     if (!CanDraw())
         return false;
     OGLState& state = OGL();
+    // Lines given after the identity or the overlay was left are in model
+    // space: the batch drawn with them goes first, then they are left.
+    if (state.identityPopPending || state.overlayClosePending)
+        OGLFlushLines();
     if (state.lines.positions.empty())
         state.stippled = glIsEnabled(GL_LINE_STIPPLE) ? 1 : 0;
     return !state.stippled;
@@ -187,23 +191,62 @@ void OGLBuildTransparencyLists() {
 
 // The batch of lines
 
+namespace {
+
+// Leaves the overlay: depth test, matrices and flat shading back.
+void CloseOverlay() {
+    OGLState& state = OGL();
+    state.overlayNesting = 0;
+    if (!CanDraw())
+        return;
+    if (state.current != nullptr && state.current->PixelFormat().depthBits > 0)
+        glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glShadeModel(GL_FLAT);
+}
+
+// Pops the identity model matrix and leaves the overlay where their return
+// was put off, in the order they were entered.
+void SettlePending() {
+    OGLState& state = OGL();
+    if (state.identityPopPending) {
+        state.identityPopPending = 0;
+        state.identityPushed = 0;
+        if (CanDraw()) {
+            glMatrixMode(GL_MODELVIEW);
+            glPopMatrix();
+        }
+    }
+    if (state.overlayClosePending) {
+        state.overlayClosePending = 0;
+        CloseOverlay();
+    }
+}
+
+} // namespace
+
 void OGLFlushLines() {
     OGLLineBatch& batch = OGL().lines;
-    if (batch.positions.empty())
-        return;
-    if (CanDraw()) {
-        // The colour set after the last line stays current.
-        const int current = OGL().colourIndex;
-        DrawColoured(GL_LINES, batch.positions, batch.colours);
-        OGLIndex(current);
+    if (!batch.positions.empty()) {
+        if (CanDraw()) {
+            // The colour set after the last line stays current.
+            const int current = OGL().colourIndex;
+            DrawColoured(GL_LINES, batch.positions, batch.colours);
+            OGLIndex(current);
+        }
+        batch.positions.clear();
+        batch.colours.clear();
     }
-    batch.positions.clear();
-    batch.colours.clear();
+    SettlePending();
 }
 
 void OGLDropLines() {
     OGL().lines.positions.clear();
     OGL().lines.colours.clear();
+    SettlePending();
 }
 
 void OGLBatchLine(float x0, float y0, float z0, float x1, float y1, float z1) {
@@ -445,6 +488,12 @@ void OGLSetTransparency(int level) {
 void OGLOverlay(int on) {
     OGLState& state = OGL();
     if (on) {
+        if (state.overlayClosePending) {
+            // Still set up: what this overlay draws joins the last one's batch.
+            state.overlayClosePending = 0;
+            state.overlayNesting = 1;
+            return;
+        }
         if (state.overlayNesting++ > 0 || !CanDraw())
             return;
         GLint viewport[4];
@@ -465,16 +514,23 @@ void OGLOverlay(int on) {
         --state.overlayNesting;
         return;
     }
-    state.overlayNesting = 0;
-    if (!CanDraw())
+    if (state.overlayNesting == 1) {
+        // Closed by the next flush: overlays drawn one after another (the
+        // annotations, say) share one set-up and one batch of lines.
+        state.overlayNesting = 0;
+        state.overlayClosePending = 1;
         return;
-    if (state.current != nullptr && state.current->PixelFormat().depthBits > 0)
-        glEnable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glShadeModel(GL_FLAT);
+    }
+    CloseOverlay();
+}
+
+void OGLOverlayEntry(int on) {
+    // Only a change of the context's set-up draws the batch first: entering
+    // from outside, or leaving when nothing was entered.
+    const OGLState& state = OGL();
+    if (state.overlayNesting == 0 && !(on && state.overlayClosePending))
+        OGLFlushLines();
+    OGLOverlay(on);
 }
 
 void OGLOverlayLine(float x0, float y0, float x1, float y1) {

@@ -45,6 +45,14 @@ struct OGLState {
     int xorNesting = 0;
     int xorSwapped = 0;
     int identityPushed = 0;
+    // The identity model matrix was asked away but is still loaded: the
+    // batch of lines holds lines drawn with it, and a string that asks for
+    // it again goes on in the same batch. The next flush draws the batch and
+    // pops the matrix.
+    int identityPopPending = 0;
+    // The same for the overlay: left by the table, still set up in the
+    // context until the next flush, and entered again at no cost.
+    int overlayClosePending = 0;
     uint16_t stipples[25] = {};
     unsigned transparencyBase = 0;
     int listsPending = 1;

@@ -144,7 +144,9 @@ int SGLInitGraphics() {
     // Lines are kept in a batch by their entries; every entry that draws
     // anything else, changes drawing state, or reads or shows the picture
     // draws the batch first. Colours, the stretch switch, cursors, events
-    // and questions leave it.
+    // and questions leave it, as do leaving the identity model matrix or the
+    // overlay (put off until the next flush, see OGLFlushLines) and a line
+    // width the context already has.
     SGLTable.RequestEvent = &OGLRequestEvent;
     SGLTable.TransformPoint = &OGLTransformPoint;
     SGLTable.SetViewCenter = &Flushing<&OGLSetViewCenter>::Call;
@@ -199,7 +201,7 @@ int SGLInitGraphics() {
     SGLTable.LoadName = &Flushing<&OGLLoadName>::Call;
     SGLTable.SetModelMatrix = &Flushing<&OGLSetModelMatrix>::Call;
     SGLTable.BeginLine = &Flushing<&OGLBeginLine>::Call;
-    SGLTable.IdentityMatrix = &Flushing<&OGLIdentityMatrix>::Call;
+    SGLTable.IdentityMatrix = &OGLIdentityMatrix;
     SGLTable.BeginPick = &Flushing<&OGLBeginPick>::Call;
     SGLTable.PickPolygons = &Flushing<&OGLPickPolygons>::Call;
     SGLTable.Point = &Flushing<&OGLPoint>::Call;
@@ -219,12 +221,12 @@ int SGLInitGraphics() {
     SGLTable.Rotate = &Flushing<&OGLRotate>::Call;
     SGLTable.DumpGif = &Flushing<&OGLDumpGif>::Call;
     SGLTable.NoEffect88 = &OGLNoEffect88;
-    SGLTable.Overlay = &Flushing<&OGLOverlay>::Call;
+    SGLTable.Overlay = &OGLOverlayEntry;
     SGLTable.ActivateCursor = &OGLActivateCursor;
     SGLTable.SetColor = &OGLSetColor;
     SGLTable.SetCursor = &OGLSetCursor;
     SGLTable.SetStipple = &Flushing<&OGLSetStipple>::Call;
-    SGLTable.SetLineWidth = &Flushing<&OGLSetLineWidth>::Call;
+    SGLTable.SetLineWidth = &OGLSetLineWidthEntry;
     SGLTable.SetProjection = &Flushing<&OGLSetProjection>::Call;
     SGLTable.RasterPos = &Flushing<&OGLRasterPos>::Call;
     SGLTable.ResetColorRange = &OGLResetColorRange;

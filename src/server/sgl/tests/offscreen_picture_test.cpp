@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace sgl_test;
 
@@ -203,4 +205,88 @@ TEST(OffscreenPicture, UnwritableSnapshotIsReportedAndNotCountedAsWritten) {
     OffscreenWindow window(W, H);
     const std::string path = dir.file("missing-folder/picture.gif");
     EXPECT_EQ(SGLDumpGif(1, path.c_str()), 0);
+}
+
+// Lines stay in the batch while a string leaves the identity model matrix
+// and the next one takes it again, while one overlay ends and the next
+// begins, and while a width is set to the one in force; whatever comes after
+// must still land as if each step had been drawn at once. Each scene is
+// drawn as it is and with the batch forced out (SGLSync) after every step.
+TEST(OffscreenPicture, LinesKeptAcrossMatrixOverlayAndWidthCallsLandAsIfDrawnAtOnce) {
+    // Lines in the model's space (the view's plane z = 0), in the eye's
+    // space (the identity matrix, well inside the depth range) and in the
+    // overlay's window pixels.
+    const auto model = [](int colour, float y) {
+        SGLSetColor(colour);
+        SGLLine(-200, y, 0, 200, y, 0);
+    };
+    const auto eye = [](int colour, float x) {
+        SGLSetColor(colour);
+        SGLLine(x, -100, -1000, x, 100, -1000);
+    };
+    const auto window = [](int colour, float y) {
+        SGLSetColor(colour);
+        SGLLine(10, y, -10, 290, y, -10);
+    };
+    using Step = std::function<void()>;
+    const auto identity = [](int on) { return Step([on] { SGLIdentityMatrix(on); }); };
+    const auto overlay = [](int on) { return Step([on] { SGLOverlay(on); }); };
+    const auto width = [](int w) { return Step([w] { SGLSetLineWidth(w); }); };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"model, eye, model",
+         {[&] { model(20, 50); }, identity(1), [&] { eye(40, 30); }, identity(0),
+          [&] { model(60, -50); }}},
+        {"strings one after another, then the model",
+         {identity(1), [&] { eye(40, -30); }, identity(0), identity(1), [&] { eye(80, 30); },
+          identity(0), [&] { model(60, 0); }}},
+        {"overlays one after another, then the model",
+         {overlay(1), [&] { window(90, 20); }, overlay(0), overlay(1), [&] { window(100, 180); },
+          overlay(0), [&] { model(60, 0); }}},
+        {"a nested overlay",
+         {overlay(1), overlay(1), [&] { window(90, 20); }, overlay(0), [&] { window(100, 40); },
+          overlay(0), [&] { model(60, 0); }, overlay(1), [&] { window(110, 60); }, overlay(0)}},
+        {"the identity inside an overlay",
+         {overlay(1), identity(1), [&] { eye(40, 0); }, identity(0), [&] { window(90, 20); },
+          overlay(0), [&] { model(60, 30); }}},
+        {"widths set again to the one in force",
+         {width(3), [&] { model(20, 50); }, width(3), [&] { model(40, 0); }, width(1),
+          [&] { model(60, -50); }, width(1), [&] { eye(80, 0); }}},
+    };
+    quor_test::ScratchDir dir;
+    OffscreenWindow view(W, H);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto draw = [&c](bool atOnce) {
+            return [&c, atOnce] {
+                SGLSetZStretch(0);
+                for (const Step& step : c.steps) {
+                    step();
+                    if (atOnce)
+                        SGLSync();
+                }
+                SGLSetZStretch(1);
+                SGLSetLineWidth(1);
+            };
+        };
+        Scene() = draw(false);
+        const std::string kept = dir.file("kept.gif");
+        ASSERT_EQ(SGLDumpGif(1, kept.c_str()), 1);
+        Scene() = draw(true);
+        const std::string atOnce = dir.file("at-once.gif");
+        ASSERT_EQ(SGLDumpGif(1, atOnce.c_str()), 1);
+        const DecodedGif a = DecodeGif(kept, dir);
+        const DecodedGif b = DecodeGif(atOnce, dir);
+        ASSERT_EQ(a.indices.size(), b.indices.size());
+        size_t drawn = 0, differ = 0;
+        for (size_t i = 0; i < a.indices.size(); ++i) {
+            drawn += b.indices[i] >= 20 && b.indices[i] <= 110;
+            differ += a.indices[i] != b.indices[i];
+        }
+        EXPECT_GT(drawn, 300u);
+        EXPECT_EQ(differ, 0u);
+    }
 }
