@@ -498,17 +498,7 @@ void Isosurface::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter
                 continue;
             if (start[0] == kDataSetInfoBlock) {
                 info.LoadConfig(file);
-                SchemeDescription description;
-                description.dataSetName = info.dataSetName;
-                description.className = info.dataClassName;
-                description.kind = info.kind;
-                description.dimensions = info.characteristic;
-                description.variables = &info.variableNames;
-                matches.Clear();
-                if (dataFile != nullptr)
-                    dataFile->FindSchemes(description, matches);
-                else
-                    FindMatchingSchemes(description, matches);
+                info.FindDataSets(dataFile, matches);
                 described = true;
                 continue;
             }
@@ -537,16 +527,7 @@ void Isosurface::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter
                 if (object == nullptr)
                     continue;
                 file.NoteNewObject(object->GetId());
-                Operator_c* target = nullptr;
-                for (int n = 0; n < object->Operators().Count(); ++n) {
-                    Operator_c* op = object->Operators()[n];
-                    if (op->GetType() == start[1] && !op->IsEnabled()) {
-                        target = op;
-                        break;
-                    }
-                }
-                if (target == nullptr)
-                    target = object->AddOperator(start[1]);
+                Operator_c* target = OperatorForBlock(object, start[1], {}, true);
                 if (target != nullptr)
                     target->LoadConfig(file, start[1], start[2]);
                 else

@@ -87,62 +87,6 @@ void SaveObjectBlock(DataObject_c* object, RecordFile_c& file, int context, int 
     file.WriteBlockEnd(kDataObjectBlock, objectClass, counter);
 }
 
-// When the next record opens an operator block, its type and counter;
-// otherwise the reader is left where it was.
-bool NextOperatorBlock(RecordFile_c& file, int& id, int& counter) {
-    const size_t position = file.ReadPosition();
-    int tag = 0, type = 0, length = 0;
-    const void* data = nullptr;
-    file.ReadRecord(&tag, &type, &length, &data);
-    int16_t start[3] = {0, 0, 0};
-    if (tag == RecordBlockStart && type == RecordInt16 && length == 6) {
-        std::memcpy(start, data, sizeof start);
-        if (start[0] == kOperatorBlock) {
-            id = start[1];
-            counter = start[2];
-            return true;
-        }
-    }
-    file.SetReadPosition(position);
-    return false;
-}
-
-// The operator blocks that follow, handed to the operators of one object:
-// each block to the first operator of its type that has not taken one (for
-// particle sets: nor is switched on), else to a new one of that type.
-void LoadOperatorBlocks(RecordFile_c& file, DataObject_c* object, int firstId, int firstCounter,
-                        bool skipEnabled) {
-    std::vector<Operator_c*> loaded;
-    int id = firstId, counter = firstCounter;
-    for (;;) {
-        Operator_c* target = nullptr;
-        ssInfArray<Operator_c*>& operators = object->Operators();
-        for (int i = 0; i < operators.Count() && target == nullptr; ++i) {
-            Operator_c* op = operators[i];
-            if (op->GetType() != id)
-                continue;
-            if (std::find(loaded.begin(), loaded.end(), op) != loaded.end())
-                continue;
-            if (skipEnabled && op->IsEnabled())
-                continue;
-            target = op;
-        }
-        if (target == nullptr)
-            target = object->AddOperator(id);
-        if (target == nullptr) {
-            file.SetUnknownCode();
-            SkipBlock(file, kOperatorBlock, id, counter);
-        } else {
-            target->LoadConfig(file, id, counter);
-            loaded.push_back(target);
-            file.NoteNewOperator(target->GetId());
-        }
-        // A directly following operator block belongs to the same object.
-        if (!NextOperatorBlock(file, id, counter))
-            return;
-    }
-}
-
 // Operator blocks of a stored object that no loaded object takes.
 void LoadOperatorBlocksSkipped(RecordFile_c& file, int id, int counter) {
     for (;;) {
@@ -186,17 +130,7 @@ void LoadPointObject(RecordFile_c& file, int32_t storedClass, int counter, DataF
             if (start[0] == kDataSetInfoBlock) {
                 SchemeInfo_c info;
                 info.LoadConfig(file);
-                SchemeDescription description;
-                description.dataSetName = info.dataSetName;
-                description.className = info.dataClassName;
-                description.kind = info.kind;
-                description.dimensions = info.characteristic;
-                description.variables = &info.variableNames;
-                matches.Clear();
-                if (dataFile != nullptr)
-                    dataFile->FindSchemes(description, matches);
-                else
-                    FindMatchingSchemes(description, matches);
+                info.FindDataSets(dataFile, matches);
                 described = true;
                 if (particleSet && matches.Count() == 0)
                     throw ErrSaveConf_NoScheme(__FILE__, __LINE__);
@@ -213,7 +147,8 @@ void LoadPointObject(RecordFile_c& file, int32_t storedClass, int counter, DataF
                         LoadOperatorBlocksSkipped(file, start[1], start[2]);
                     } else {
                         file.NoteUsedObject(object->GetId());
-                        LoadOperatorBlocks(file, object, start[1], start[2], particleSet);
+                        LoadOperatorBlocks(file, object, start[1], start[2],
+                                           {.skipEnabled = particleSet, .markUnknown = true});
                     }
                     end = file.ReadPosition();
                 }

@@ -2,6 +2,7 @@
 
 #include "server/config_blocks.h"
 #include "server/object_config.h"
+#include "server/operators.h"
 
 #include "link/record_file.h"
 
@@ -170,6 +171,56 @@ TEST_F(SliceConfigTest, AnOperatorBlockASliceCannotTakeLeavesTheNextSliceToLoad)
         while (SliceCount() > 0)
             RemoveObject(SliceAt(SliceCount() - 1)->GetId());
     }
+}
+
+TEST_F(SliceConfigTest, OperatorBlocksAfterOneTheSliceCannotTakeStillLoad) {
+    SliceGrid* sea = Grid("Sea", 5, 4, 6);
+    Slice_c* model = Make(Request("Model", sea->GetId(), SliceKindIndex, 2, 250));
+    ASSERT_NE(model, nullptr);
+    Operator_c* lines = model->FindOperatorByType(OperatorRefLines);
+    ASSERT_NE(lines, nullptr);
+    lines->Enable();
+    const int standard = model->Operators().Count();
+    const std::string path = scratch_.file("mixed.cfg");
+    {
+        SceneFile file;
+        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+        const int counter = file.WriteBlockStart(kDataObjectBlock, ObjectSlice);
+        file.WriteRecord(40, RecordBytes, 5, "Copy");
+        const int32_t kind = SliceKindIndex, axis = 2;
+        const double position = 250.0;
+        file.WriteRecord(42, RecordInt32, 4, &kind);
+        file.WriteRecord(43, RecordInt32, 4, &axis);
+        file.WriteRecord(44, RecordDouble, 8, &position);
+        Describe(file, sea);
+        // A block of an operator slices do not have, then two blocks of the
+        // same switched-on operator.
+        const int foreign = file.WriteBlockStart(kOperatorBlock, OperatorShowTags);
+        file.WriteBlockEnd(OperatorShowTags, OperatorShowTags, foreign);
+        lines->SaveConfig(file, kSaveConfiguration);
+        lines->SaveConfig(file, kSaveConfiguration);
+        file.WriteBlockEnd(kDataObjectBlock, ObjectSlice, counter);
+        ASSERT_EQ(file.Close(), 1);
+    }
+    SceneFile file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    ReadSceneBlocks(file, [](int kind) { return kind == kDataObjectBlock; });
+    EXPECT_FALSE(file.ErrorFlag());
+    // A slice leaves an operator it cannot have unmarked.
+    EXPECT_FALSE(file.UnknownCode());
+    Slice_c* copy = Named("Copy");
+    ASSERT_NE(copy, nullptr);
+    // The first block went to the switched-off standard operator, the second
+    // to a new one of its type.
+    ASSERT_EQ(copy->Operators().Count(), standard + 1);
+    int enabled = 0;
+    for (int i = 0; i < copy->Operators().Count(); ++i) {
+        Operator_c* op = copy->Operators()[i];
+        if (op->GetType() == OperatorRefLines)
+            enabled += op->IsEnabled() ? 1 : 0;
+    }
+    EXPECT_EQ(enabled, 2);
+    EXPECT_EQ(copy->Operators()[standard]->GetType(), OperatorRefLines);
 }
 
 TEST_F(SliceConfigTest, AnAutomaticSliceOfADataSetWithoutOneIsSkipped) {

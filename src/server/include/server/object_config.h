@@ -4,8 +4,12 @@
 #include "ssclib/ss_string.h"
 
 #include <cstdint>
+#include <vector>
 
+class AnalObject_c;
 class DataFile;
+class DataSet;
+class Operator_c;
 class RecordFile_c;
 
 // Record tags of the data-set description block.
@@ -30,6 +34,10 @@ public:
     // returns that tag. Known tags of the right type and length set their
     // field (variable names are appended); anything else is passed over.
     int LoadConfig(RecordFile_c& file);
+    // Replaces `matches` with the data sets the description fits: among those
+    // of `dataFile` when the object is loaded with that file, else among those
+    // of every loaded file.
+    void FindDataSets(DataFile* dataFile, ssInfArray<DataSet*>& matches) const;
 
     ssString dataSetName{""};
     ssString dataClassName{""};
@@ -43,6 +51,34 @@ public:
 // block (kind 6) ends with {type, type, counter}; files written before that
 // form end it with {6, type, counter}, which ends it as well.
 void SkipBlock(RecordFile_c& file, int kind, int id, int counter);
+
+// When the next record opens an operator block, reads it and gives the
+// block's operator type and counter; otherwise the reader is left where it
+// was.
+bool NextOperatorBlock(RecordFile_c& file, int& type, int& counter);
+
+// The operator of an object that takes a stored operator block of a type:
+// the first of that type that has taken none yet (and, with skipEnabled, is
+// switched off), else a new one of that type; null when the object cannot
+// have one.
+Operator_c* OperatorForBlock(AnalObject_c* object, int type, const std::vector<Operator_c*>& loaded,
+                             bool skipEnabled);
+
+// How LoadOperatorBlocks hands blocks to operators.
+struct OperatorBlockRules {
+    // A switched-on operator takes no block.
+    bool skipEnabled = true;
+    // A block no operator takes marks the file as having had a block it
+    // could not use.
+    bool markUnknown = true;
+};
+
+// Reads the operator block whose start {6, type, counter} was just read, and
+// every operator block that directly follows it, into the operators of one
+// object (each block to the operator OperatorForBlock gives, noted as loaded);
+// a block no operator takes is skipped.
+void LoadOperatorBlocks(RecordFile_c& file, AnalObject_c* object, int type, int counter,
+                        const OperatorBlockRules& rules);
 
 // The loader of one stored object of a class: reads the rest of the object
 // block (after its start record), makes the object and its operators, reports
