@@ -386,6 +386,26 @@ const char* GetSelectedVector() {
     return selectedVector.empty() ? nullptr : selectedVector.c_str();
 }
 
+void DataSet::WidenBounds(const CubeBounds& read) {
+    xmax_ = std::fmax(xmax_, read.xmax);
+    xmin_ = std::fmin(xmin_, read.xmin);
+    ymax_ = std::fmax(ymax_, read.ymax);
+    ymin_ = std::fmin(ymin_, read.ymin);
+    zmax_ = std::fmax(zmax_, read.zmax);
+    zmin_ = std::fmin(zmin_, read.zmin);
+    boundsSet_ = 1;
+}
+
+void DataSet::CopyBounds(float& xmax, float& xmin, float& ymax, float& ymin, float& zmax,
+                         float& zmin) const {
+    xmax = xmax_;
+    xmin = xmin_;
+    ymax = ymax_;
+    ymin = ymin_;
+    zmax = zmax_;
+    zmin = zmin_;
+}
+
 // ---- Map data set -------------------------------------------------------------------------
 
 MapDataSet::MapDataSet(const char* name, DataFile* file, Dataclass* dataClass)
@@ -397,12 +417,7 @@ void MapDataSet::GetBounds(float& xmax, float& xmin, float& ymax, float& ymin, f
                            float& zmin) {
     if (!boundsSet_)
         throw ErrMap_NoData(__FILE__, __LINE__);
-    xmax = xmax_;
-    xmin = xmin_;
-    ymax = ymax_;
-    ymin = ymin_;
-    zmax = zmax_;
-    zmin = zmin_;
+    CopyBounds(xmax, xmin, ymax, ymin, zmax, zmin);
 }
 
 void MapDataSet::SetBounds(int widen, float xmax, float xmin, float ymax, float ymin, float zmax,
