@@ -136,6 +136,13 @@ int SliceFrameIndex(DataSet* dataSet) {
     return frames ? frames->GetCurrentIndex() : -1;
 }
 
+int SliceCountFrame(DataSet* dataSet) {
+    if (dataSet->GetFrameList() == nullptr)
+        return -1;
+    const int index = SliceFrameIndex(dataSet);
+    return index >= 0 ? index : 0;
+}
+
 int SliceFrameId(DataSet* dataSet) {
     FrameList_c* frames = dataSet ? dataSet->GetFrameList() : nullptr;
     if (frames == nullptr)

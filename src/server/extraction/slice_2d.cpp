@@ -24,16 +24,6 @@ float NaN() {
     return NANQ_c::NaN.f;
 }
 
-// The frame position at which the slices ask a grid for its counts: the
-// current one (the first while the time lies outside the data set's frames),
-// or -1 (as loaded) without a frame list.
-int CountFrame(DataGrid* grid) {
-    if (grid->GetFrameList() == nullptr)
-        return -1;
-    const int index = SliceFrameIndex(grid);
-    return index >= 0 ? index : 0;
-}
-
 // The first and second axis counts of a flat grid by its flat axis.
 void FlatCounts(int axis, int32_t nx, int32_t ny, int32_t nz, int32_t* m, int32_t* n) {
     switch (axis) {
@@ -109,14 +99,14 @@ void Slice2D_c::CheckKey(int key) {
 }
 
 int32_t Slice2D_c::FirstCount(DataGrid* grid) {
-    const int frame = CountFrame(grid);
+    const int frame = SliceCountFrame(grid);
     int32_t m = 0, n = 0;
     FlatCounts(params_.axis, grid->GetNX(frame), grid->GetNY(frame), grid->GetNZ(frame), &m, &n);
     return m;
 }
 
 int32_t Slice2D_c::SecondCount(DataGrid* grid) {
-    const int frame = CountFrame(grid);
+    const int frame = SliceCountFrame(grid);
     int32_t m = 0, n = 0;
     FlatCounts(params_.axis, grid->GetNX(frame), grid->GetNY(frame), grid->GetNZ(frame), &m, &n);
     return n;
@@ -474,7 +464,7 @@ void MakeAutomaticSlices(Dataclass* dataClass) {
         DataGridded* grid = dataClass->gridded[g];
         int flags = 0;
         if (grid->GetFrameList() != nullptr) {
-            const int frame = CountFrame(grid);
+            const int frame = SliceCountFrame(grid);
             flags = (grid->GetNX(frame) == 1 ? 1 : 0) + (grid->GetNY(frame) == 1 ? 2 : 0) +
                     (grid->GetNZ(frame) == 1 ? 4 : 0);
         }

@@ -2,7 +2,6 @@
 
 #include "server/data_containers.h"
 #include "server/data_grid.h"
-#include "server/frame_list.h"
 #include "server/interpolated_values.h"
 #include "server/interrupt_holds.h"
 #include "server/memory_handles.h"
@@ -10,9 +9,7 @@
 
 #include "link/geometry.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 // The lattice of an arbitrary slice spans the square from -sqrt(3)/2 to
@@ -21,8 +18,6 @@
 
 namespace {
 
-constexpr float kLowest = -3.4028235e38f;
-constexpr float kHighest = 3.4028235e38f;
 constexpr double kHalfDiagonal = 0.8660254;
 constexpr double kDiagonal = 1.7320508;
 
@@ -203,49 +198,21 @@ float* SliceArb_c::AcquireValues(int key, int variable) {
     return out;
 }
 
-void SliceArb_c::OwnScalarRange(DataGrid* grid, const char* name, float* max, float* min) {
-    *max = kLowest;
-    *min = kHighest;
-    const int k = grid->FindScalarIndex(name);
-    FrameList_c* frames = grid->GetFrameList();
-    const int32_t frameCount = frames ? frames->GetNumFrames() : 0;
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "%d ", grid->GetId());
-    const std::string key = std::string(prefix) + name;
-    const double stamp = grid->GetVarUpdateTime(k);
-    SliceRangeRec_t& record = ranges_[key];
-    if (record.state == 1 && record.frameCount == frameCount && record.stamp == stamp) {
-        *max = record.max;
-        *min = record.min;
-        return;
+void SliceArb_c::RangeOfFields(DataGrid*, int, DataContainXD_c* largest, DataContainXD_c* smallest,
+                               float* max, float* min) {
+    std::vector<float> scratch(static_cast<size_t>(latticeSize_));
+    if (largest != nullptr) {
+        Interpolate(largest, scratch.data());
+        for (float v : scratch)
+            if (SliceValueValid(v) && v > *max)
+                *max = v;
     }
-    DataContainXD_c* largest = nullptr;
-    DataContainXD_c* smallest = nullptr;
-    grid->GetScalarMaxMinFields(k, &largest, &smallest);
-    try {
-        std::vector<float> scratch(static_cast<size_t>(latticeSize_));
-        if (largest != nullptr) {
-            Interpolate(largest, scratch.data());
-            for (float v : scratch)
-                if (SliceValueValid(v) && v > *max)
-                    *max = v;
-        }
-        if (smallest != nullptr) {
-            Interpolate(smallest, scratch.data());
-            for (float v : scratch)
-                if (SliceValueValid(v) && v < *min)
-                    *min = v;
-        }
-    } catch (...) {
-        grid->ReleaseScalarMaxMinFields(k);
-        throw;
+    if (smallest != nullptr) {
+        Interpolate(smallest, scratch.data());
+        for (float v : scratch)
+            if (SliceValueValid(v) && v < *min)
+                *min = v;
     }
-    grid->ReleaseScalarMaxMinFields(k);
-    record.max = *max;
-    record.min = *min;
-    record.frameCount = frameCount;
-    record.stamp = stamp;
-    record.state = 1;
 }
 
 Slice_c* CreateArbSlice(const SliceRequest_t& request, int32_t dataClassId,

@@ -204,17 +204,7 @@ SliceTINHeight_c::SliceTINHeight_c(const SliceRequest_t& request, int32_t dataCl
         throw;
     }
     mesh->ReleaseCoordinates(0, 0);
-    const double hi = std::max(c0, c1);
-    const double lo = std::min(c0, c1);
-    const double step = (hi - lo) * 0.001;
-    double pos = lo + (500.0 - params_.position) * step;
-    if (pos < lo || pos > hi) {
-        if (hi - 0.9 * step <= pos && pos <= hi + 0.9 * step)
-            pos = hi;
-        else if (lo - 0.9 * step <= pos && pos <= lo + 0.9 * step)
-            pos = lo;
-    }
-    position_ = static_cast<float>(pos);
+    position_ = static_cast<float>(CoordPosition(c0, c1, params_.position));
     AttachStandardOperators();
 }
 

@@ -272,6 +272,10 @@ int SliceFrameIndex(DataSet* dataSet);
 // The id of the data set's frame at the current time; 0 without a frame list,
 // -1 outside its frames.
 int SliceFrameId(DataSet* dataSet);
+// The frame position at which the slices ask a grid for its counts: the
+// current one (the first while the time lies outside the data set's frames),
+// or -1 (as loaded) without a frame list.
+int SliceCountFrame(DataSet* dataSet);
 // The frame id of geometry: 0 when the data set's points do not move, else
 // SliceFrameId.
 int SliceGeometryFrameId(DataSet* dataSet);
