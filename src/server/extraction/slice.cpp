@@ -136,6 +136,42 @@ int SliceFrameIndex(DataSet* dataSet) {
     return frames ? frames->GetCurrentIndex() : -1;
 }
 
+float* Slice_c::CachedValues(
+    DataGrid* grid, int key, int variable,
+    const std::function<float*(ArrayCacheRef_c& ref, int frame, double stamp)>& make) {
+    if (variable < 0 || variable >= grid->Scalars().Count())
+        throw ErrSlice_NoData(__FILE__, __LINE__);
+    ArrayCacheRef_c ref(valueCache_.get(), SliceFrameId(grid), key, variable);
+    const double stamp = grid->GetVarUpdateTime(variable);
+    if (void* cached = LockSliceEntry(ref, stamp))
+        return static_cast<float*>(cached);
+    return make(ref, SliceFrameIndex(grid), stamp);
+}
+
+void WithScalarData(DataGrid* grid, int variable, int frame,
+                    const std::function<void(DataContainXD_c* values)>& use) {
+    DataContainXD_c* values = grid->GetScalarData(variable, frame);
+    try {
+        use(values);
+    } catch (...) {
+        grid->ReleaseScalarData(variable, frame);
+        throw;
+    }
+    grid->ReleaseScalarData(variable, frame);
+}
+
+void WithCoordinates(DataGrid* grid, int frame,
+                     const std::function<void(DataContainXD_c* coords)>& use) {
+    DataContainXD_c* coords = grid->GetCoordinates(0, frame);
+    try {
+        use(coords);
+    } catch (...) {
+        grid->ReleaseCoordinates(0, frame);
+        throw;
+    }
+    grid->ReleaseCoordinates(0, frame);
+}
+
 int SliceCountFrame(DataSet* dataSet) {
     if (dataSet->GetFrameList() == nullptr)
         return -1;

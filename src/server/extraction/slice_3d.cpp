@@ -302,9 +302,8 @@ float* Slice3DGrid_c::AcquireXYZ(int key, int) {
     if (void* cached = LockSliceEntry(ref))
         return static_cast<float*>(cached);
     const int frame = SliceFrameIndex(grid);
-    DataContainXD_c* coords = grid->GetCoordinates(0, frame);
     float* out = nullptr;
-    try {
+    WithCoordinates(grid, frame, [&](DataContainXD_c* coords) {
         if (coords == nullptr)
             throw ErrSlice_NoData(__FILE__, __LINE__);
         int hi = 0, lo = 0;
@@ -316,41 +315,27 @@ float* Slice3DGrid_c::AcquireXYZ(int key, int) {
             if (AllPointCount(GetDataSetId(), frame) > GridPointCount(grid))
                 FillCellCentreXYZ(block);
         });
-    } catch (...) {
-        grid->ReleaseCoordinates(0, frame);
-        throw;
-    }
-    grid->ReleaseCoordinates(0, frame);
+    });
     return out;
 }
 
 float* Slice3DGrid_c::AcquireValues(int key, int variable) {
     DataGrid* grid = Grid();
-    ArrayCacheRef_c ref(valueCache_.get(), SliceFrameId(grid), key, variable);
-    if (variable < 0 || variable >= grid->Scalars().Count())
-        throw ErrSlice_NoData(__FILE__, __LINE__);
-    const double stamp = grid->GetVarUpdateTime(variable);
-    if (void* cached = LockSliceEntry(ref, stamp))
-        return static_cast<float*>(cached);
-    const int frame = SliceFrameIndex(grid);
-    int hi = 0, lo = 0;
-    float r = 0.0f;
-    PlanePosition(grid, frame, 0, &hi, &lo, &r);
-    DataContainXD_c* values = grid->GetScalarData(variable, frame);
-    float* out = nullptr;
-    try {
-        if (values == nullptr || values->Values() == nullptr)
-            throw ErrSlice_NoData(__FILE__, __LINE__);
-        const size_t count = static_cast<size_t>(AllPointCount(GetDataSetId(), frame));
-        out = FillValueEntry(
-            ref, static_cast<int64_t>(count),
-            [&](float* block) { PlaneValues(values, grid, block, hi, lo, r); }, stamp);
-    } catch (...) {
-        grid->ReleaseScalarData(variable, frame);
-        throw;
-    }
-    grid->ReleaseScalarData(variable, frame);
-    return out;
+    return CachedValues(grid, key, variable, [&](ArrayCacheRef_c& ref, int frame, double stamp) {
+        int hi = 0, lo = 0;
+        float r = 0.0f;
+        PlanePosition(grid, frame, 0, &hi, &lo, &r);
+        float* out = nullptr;
+        WithScalarData(grid, variable, frame, [&](DataContainXD_c* values) {
+            if (values == nullptr || values->Values() == nullptr)
+                throw ErrSlice_NoData(__FILE__, __LINE__);
+            const size_t count = static_cast<size_t>(AllPointCount(GetDataSetId(), frame));
+            out = FillValueEntry(
+                ref, static_cast<int64_t>(count),
+                [&](float* block) { PlaneValues(values, grid, block, hi, lo, r); }, stamp);
+        });
+        return out;
+    });
 }
 
 void Slice3DGrid_c::GetIJKdata(int32_t index, IJKRow_t rows[3]) {
@@ -573,10 +558,8 @@ SliceCoord_c::SliceCoord_c(const SliceRequest_t& request, int32_t dataClassId)
 }
 
 void SliceCoord_c::PlanePosition(DataGrid* grid, int frame, int, int* hi, int* lo, float* r) {
-    const int at = frame < 0 ? SliceFrameIndex(grid) : frame;
     const int32_t n = CutCount(grid);
-    DataContainXD_c* coords = grid->GetCoordinates(0, at);
-    try {
+    WithCoordinates(grid, frame < 0 ? SliceFrameIndex(grid) : frame, [&](DataContainXD_c* coords) {
         const DataPoint* points = coords ? coords->Points() : nullptr;
         if (points == nullptr || n <= 0)
             throw ErrSlice_BadRatio(__FILE__, __LINE__);
@@ -586,11 +569,7 @@ void SliceCoord_c::PlanePosition(DataGrid* grid, int frame, int, int* hi, int* l
             return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
         };
         BracketLevels(position_, n, c, hi, lo, r);
-    } catch (...) {
-        grid->ReleaseCoordinates(0, at);
-        throw;
-    }
-    grid->ReleaseCoordinates(0, at);
+    });
 }
 
 // ---- Makers ---------------------------------------------------------------------------------

@@ -138,18 +138,12 @@ void SliceArb_c::Interpolate(DataContainXD_c* field, float* out) {
     if (grid->GetKind() == kDataSetGridded) {
         // The records of a grid refer to its coordinate block: a block read
         // anew since gets an interpolator of its own.
-        const int frame = SliceFrameIndex(grid);
-        DataContainXD_c* coords = grid->GetCoordinates(0, frame);
-        try {
+        WithCoordinates(grid, SliceFrameIndex(grid), [&](DataContainXD_c* coords) {
             if (coords != interpolator_->coords)
                 SetupInterpolator();
             if (interpolator_->values)
                 interpolator_->values->Values(values, out);
-        } catch (...) {
-            grid->ReleaseCoordinates(0, frame);
-            throw;
-        }
-        grid->ReleaseCoordinates(0, frame);
+        });
         return;
     }
     if (interpolator_->values)
@@ -170,32 +164,22 @@ float* SliceArb_c::AcquireXYZ(int key, int) {
 
 float* SliceArb_c::AcquireValues(int key, int variable) {
     DataGrid* grid = Grid();
-    if (variable < 0 || variable >= grid->Scalars().Count())
-        throw ErrSlice_NoData(__FILE__, __LINE__);
-    ArrayCacheRef_c ref(valueCache_.get(), SliceFrameId(grid), key, variable);
-    const double stamp = grid->GetVarUpdateTime(variable);
-    if (void* cached = LockSliceEntry(ref, stamp))
-        return static_cast<float*>(cached);
-    const int frame = SliceFrameIndex(grid);
-    DataContainXD_c* values = grid->GetScalarData(variable, frame);
-    float* out = nullptr;
-    try {
-        if (values == nullptr || values->Values() == nullptr)
-            throw ErrSlice_NoData(__FILE__, __LINE__);
-        // The weighted sums go to a block of their own first: the records
-        // may have to be computed, which a command can cut short.
-        std::vector<float> lattice(static_cast<size_t>(latticeSize_));
-        Interpolate(values, lattice.data());
-        const size_t count = static_cast<size_t>(AllPointCount(GetDataSetId(), frame));
-        out = FillValueEntry(
-            ref, static_cast<int64_t>(count),
-            [&](float* block) { std::copy(lattice.begin(), lattice.end(), block); }, stamp);
-    } catch (...) {
-        grid->ReleaseScalarData(variable, frame);
-        throw;
-    }
-    grid->ReleaseScalarData(variable, frame);
-    return out;
+    return CachedValues(grid, key, variable, [&](ArrayCacheRef_c& ref, int frame, double stamp) {
+        float* out = nullptr;
+        WithScalarData(grid, variable, frame, [&](DataContainXD_c* values) {
+            if (values == nullptr || values->Values() == nullptr)
+                throw ErrSlice_NoData(__FILE__, __LINE__);
+            // The weighted sums go to a block of their own first: the records
+            // may have to be computed, which a command can cut short.
+            std::vector<float> lattice(static_cast<size_t>(latticeSize_));
+            Interpolate(values, lattice.data());
+            const size_t count = static_cast<size_t>(AllPointCount(GetDataSetId(), frame));
+            out = FillValueEntry(
+                ref, static_cast<int64_t>(count),
+                [&](float* block) { std::copy(lattice.begin(), lattice.end(), block); }, stamp);
+        });
+        return out;
+    });
 }
 
 void SliceArb_c::RangeOfFields(DataGrid*, int, DataContainXD_c* largest, DataContainXD_c* smallest,
