@@ -449,18 +449,7 @@ void Isosurface::GetIJKdata(int32_t index, IJKRow_t rows[3]) {
 void Isosurface::SaveConfig(RecordFile_c& file, int context) {
     if (!file.Includes(MacroName()))
         return;
-    DataSet* dataSet = DataSet::Find(GetDataSetId());
-    SchemeInfo_c info;
-    info.dataSetName = dataSet->GetNameText();
-    if (Dataclass* dataClass = dataSet->GetDataClass())
-        info.dataClassName = dataClass->GetNameText();
-    info.kind = dataSet->GetKind();
-    info.characteristic = dataSet->GetDimensions();
-    for (int n = 0; n < PlotOperators().Count(); ++n) {
-        PlotOperator_c* plot = PlotOperators()[n];
-        if (plot->IsEnabled() && plot->GetVariableName().Length() > 0)
-            info.variableNames.Append(plot->GetVariableName());
-    }
+    const SchemeInfo_c info = SchemeInfo_c::Of(this);
     const int counter = file.WriteBlockStart(kDataObjectBlock, ObjectIsosurface);
     const char* name = GetNameText();
     file.WriteRecord(0, RecordBytes, static_cast<int>(std::strlen(name) + 1), name);

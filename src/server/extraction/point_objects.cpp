@@ -67,20 +67,7 @@ void SaveObjectBlock(DataObject_c* object, RecordFile_c& file, int context, int 
     file.WriteRecord(nameTag, RecordBytes, static_cast<int>(std::strlen(name)) + 1, name);
     const int32_t one = 1;
     file.WriteRecord(nameTag + 1, RecordInt32, 4, &one);
-    DataSet* dataSet = DataSet::Find(object->GetDataSetId());
-    SchemeInfo_c info;
-    info.dataSetName = dataSet->GetNameText();
-    if (Dataclass* dataClass = dataSet->GetDataClass())
-        info.dataClassName = dataClass->GetNameText();
-    info.kind = dataSet->GetKind();
-    info.characteristic = dataSet->GetDimensions();
-    ssInfArray<PlotOperator_c*>& operators = object->PlotOperators();
-    for (int i = 0; i < operators.Count(); ++i) {
-        const char* variable = operators[i]->GetVariableName();
-        if (operators[i]->IsEnabled() && variable != nullptr && variable[0] != '\0')
-            info.variableNames.Append(ssString(variable));
-    }
-    info.SaveConfig(file);
+    SchemeInfo_c::Of(object).SaveConfig(file);
     ssInfArray<Operator_c*>& all = object->Operators();
     for (int i = 0; i < all.Count(); ++i)
         all[i]->SaveConfig(file, context);

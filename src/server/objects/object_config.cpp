@@ -1,8 +1,10 @@
 #include "server/object_config.h"
 
 #include "server/config_blocks.h"
+#include "server/data_class.h"
 #include "server/data_file.h"
 #include "server/data_objects.h"
+#include "server/data_set.h"
 #include "server/message_output.h"
 #include "server/object_names.h"
 #include "server/operators.h"
@@ -46,6 +48,23 @@ bool TakeText(int type, int length, const void* data, ssString& field) {
 }
 
 } // namespace
+
+SchemeInfo_c SchemeInfo_c::Of(DataObject_c* object) {
+    DataSet* dataSet = DataSet::Find(object->GetDataSetId());
+    SchemeInfo_c info;
+    info.dataSetName = dataSet->GetNameText();
+    if (Dataclass* dataClass = dataSet->GetDataClass())
+        info.dataClassName = dataClass->GetNameText();
+    info.kind = dataSet->GetKind();
+    info.characteristic = dataSet->GetDimensions();
+    ssInfArray<PlotOperator_c*>& operators = object->PlotOperators();
+    for (int i = 0; i < operators.Count(); ++i) {
+        PlotOperator_c* plot = operators[i];
+        if (plot->IsEnabled() && plot->GetVariableName().Length() > 0)
+            info.variableNames.Append(plot->GetVariableName());
+    }
+    return info;
+}
 
 void SchemeInfo_c::SaveConfig(RecordFile_c& file) const {
     const int counter = file.WriteBlockStart(kDataSetInfoBlock, 0);

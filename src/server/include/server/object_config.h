@@ -8,6 +8,7 @@
 
 class AnalObject_c;
 class DataFile;
+class DataObject_c;
 class DataSet;
 class Operator_c;
 class RecordFile_c;
@@ -26,6 +27,9 @@ enum SchemeInfoTag : int {
 class SchemeInfo_c {
 public:
     SchemeInfo_c() = default;
+    // The description of the object's data set, with the variables of the
+    // object's switched-on plot operators.
+    static SchemeInfo_c Of(DataObject_c* object);
 
     // Writes the block {5, 0}: tags 13 data set name, 12 data class name,
     // 14 kind, 15 characteristic, then one tag 16 per variable name.
