@@ -95,6 +95,13 @@ FrameId FrameIdOf(DataSet* dataSet, int frame) {
     return id;
 }
 
+FrameId CacheFrameId(DataSet* dataSet, bool varies, int& frame) {
+    if (varies)
+        return FrameIdOf(dataSet, frame);
+    frame = 0;
+    return 0;
+}
+
 void UnlockKey(ArrayCache_c& cache, int frameId, int index, int kind) {
     ArrayCacheRef_c ref(&cache, frameId, index, kind);
     if (const unsigned number = ref.GetData())

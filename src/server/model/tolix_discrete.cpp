@@ -146,11 +146,7 @@ int TolixDiscrete::PointsOfFrame(int frame) {
 
 float* TolixDiscrete::GetLocations(int selector, int frame, int& count) {
     TXDiscrete* scheme = Points();
-    FrameId id = 0;
-    if (scheme->GetLocConfig() != 0)
-        id = FrameIdOf(this, frame);
-    else
-        frame = 0;
+    const FrameId id = CacheFrameId(this, scheme->GetLocConfig() != 0, frame);
     ArrayCacheRef_c ref(&locations_, id, -2, -2);
     float* locations = nullptr;
     if (const unsigned number = ref.GetData())
@@ -197,11 +193,7 @@ void TolixDiscrete::ReleaseLocations(int, int frame) {
 
 float* TolixDiscrete::GetScalarData(int scalar, int frame) {
     DataScalar* record = Scalars()[scalar];
-    FrameId id = 0;
-    if (record->timeVarying)
-        id = FrameIdOf(this, frame);
-    else
-        frame = 0;
+    const FrameId id = CacheFrameId(this, record->timeVarying, frame);
     ArrayCacheRef_c ref(&scalarValues_, id, scalar, -2);
     float* values = nullptr;
     if (const unsigned number = ref.GetData())
@@ -315,11 +307,7 @@ void TolixDiscrete::ReleaseVectorMaxMinFields(int vector) {
 DataLineRecord* TolixDiscrete::GetLineData(int frame) {
     if (!linesExist_)
         return nullptr;
-    FrameId id = 0;
-    if (linesVary_)
-        id = FrameIdOf(this, frame);
-    else
-        frame = 0;
+    const FrameId id = CacheFrameId(this, linesVary_, frame);
     ArrayCacheRef_c ref(&lines_, id, -2, -2);
     if (const unsigned number = ref.GetData())
         if (void* held = MLLock(kGridHandleTag, number))
@@ -374,11 +362,7 @@ void TolixDiscrete::ReleaseLineData(int frame) {
 DataTagRecord* TolixDiscrete::GetTagData(int frame) {
     if (!tagsExist_)
         return nullptr;
-    FrameId id = 0;
-    if (tagsVary_)
-        id = FrameIdOf(this, frame);
-    else
-        frame = 0;
+    const FrameId id = CacheFrameId(this, tagsVary_, frame);
     ArrayCacheRef_c ref(&tags_, id, -2, -2);
     if (const unsigned number = ref.GetData())
         if (void* held = MLLock(kGridHandleTag, number))

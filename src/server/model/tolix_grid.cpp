@@ -245,11 +245,7 @@ void TolixGrid::GetVectorGlobalMaxMin(int vector, float& max, float& min) {
 }
 
 DataContainXD_c* TolixGrid::GetCoordinates(int, int frame) {
-    FrameId id = 0;
-    if (locationsVary_)
-        id = FrameIdOf(this, frame);
-    else
-        frame = 0;
+    const FrameId id = CacheFrameId(this, locationsVary_, frame);
     ArrayCacheRef_c ref(&coordCache_, id, -2, -2);
     DataPoints_c* points = nullptr;
     if (const unsigned number = ref.GetData())
@@ -285,11 +281,7 @@ void TolixGrid::ReleaseCoordinates(int, int frame) {
 
 DataContainXD_c* TolixGrid::GetScalarData(int scalar, int frame) {
     DataScalar* record = Scalars()[scalar];
-    FrameId id = 0;
-    if (record->timeVarying)
-        id = FrameIdOf(this, frame);
-    else
-        frame = 0;
+    const FrameId id = CacheFrameId(this, record->timeVarying, frame);
     ArrayCacheRef_c ref(&scalarCache_, id, scalar, -2);
     DataValues_c* values = nullptr;
     if (const unsigned number = ref.GetData())

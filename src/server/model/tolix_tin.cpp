@@ -182,11 +182,7 @@ int TolixTIN::MaxPointCount() {
 // ---- Coordinates and values ------------------------------------------------------------------
 
 DataContainXD_c* TolixTIN::GetCoordinates(int, int frame) {
-    FrameId id = 0;
-    if (FramesVary())
-        id = FrameIdOf(this, frame);
-    else
-        frame = 0;
+    const FrameId id = CacheFrameId(this, FramesVary(), frame);
     heldCoords_.reset();
     heldCoords_ = std::make_unique<HeldLock>(&coordCache_, id, -2, -2, kMeshHandleTag);
     EnsureDims(frame);
@@ -349,11 +345,7 @@ void TolixTIN::GetVectorGlobalMaxMin(int vector, float& max, float& min) {
 // ---- Topology --------------------------------------------------------------------------------
 
 TINTriangle* TolixTIN::GetTriangles(int, int frame, int& count) {
-    FrameId id = 0;
-    if (FramesVary())
-        id = FrameIdOf(this, frame);
-    else
-        frame = 0;
+    const FrameId id = CacheFrameId(this, FramesVary(), frame);
     heldTriangles_.reset();
     heldTriangles_ = std::make_unique<HeldLock>(&triangleCache_, id, -2, -2, kMeshHandleTag);
     EnsureDims(frame);
@@ -388,11 +380,7 @@ void TolixTIN::ReleaseTriangles(int, int) {
 
 TINPrism* TolixTIN::GetIsoData(int part, int frame, int& prismCount, TINEdge** edges,
                                int& edgeCount) {
-    FrameId id = 0;
-    if (FramesVary())
-        id = FrameIdOf(this, frame);
-    else
-        frame = 0;
+    const FrameId id = CacheFrameId(this, FramesVary(), frame);
     heldPrisms_.reset();
     heldEdges_.reset();
     heldPrisms_ = std::make_unique<HeldLock>(&prismCache_, id, -2, -2, kMeshHandleTag);
@@ -445,11 +433,7 @@ void TolixTIN::DrawCurrentOutline() {
 }
 
 void TolixTIN::DrawOutline(int frame, int mode) {
-    FrameId id = 0;
-    if (Mesh()->GetLocConfig() != 0 || meshVaries_)
-        id = FrameIdOf(this, frame);
-    else
-        frame = 0;
+    const FrameId id = CacheFrameId(this, Mesh()->GetLocConfig() != 0 || meshVaries_, frame);
     std::unique_ptr<HeldLock> pieces[6];
     bool missing = false;
     for (int n = 0; n < 6; ++n) {

@@ -62,6 +62,9 @@ TolixAdapter_c* TolixAdapterOf(DataSet* dataSet);
 
 // The id of a frame position of the data set's frame list (-1 without a list).
 FrameId FrameIdOf(DataSet* dataSet, int frame);
+// The cache frame id of what is read at a frame position: the frame's id when
+// it varies in time, else 0 with the position taken back to frame 0.
+FrameId CacheFrameId(DataSet* dataSet, bool varies, int& frame);
 // Unlocks the handle of a cache entry, when the entry has one.
 void UnlockKey(ArrayCache_c& cache, int frameId, int index, int kind);
 
