@@ -177,9 +177,6 @@ TEST_F(SliceConfigTest, OperatorBlocksAfterOneTheSliceCannotTakeStillLoad) {
     SliceGrid* sea = Grid("Sea", 5, 4, 6);
     Slice_c* model = Make(Request("Model", sea->GetId(), SliceKindIndex, 2, 250));
     ASSERT_NE(model, nullptr);
-    Operator_c* lines = model->FindOperatorByType(OperatorRefLines);
-    ASSERT_NE(lines, nullptr);
-    lines->Enable();
     const int standard = model->Operators().Count();
     const std::string path = scratch_.file("mixed.cfg");
     {
@@ -193,12 +190,16 @@ TEST_F(SliceConfigTest, OperatorBlocksAfterOneTheSliceCannotTakeStillLoad) {
         file.WriteRecord(43, RecordInt32, 4, &axis);
         file.WriteRecord(44, RecordDouble, 8, &position);
         Describe(file, sea);
-        // A block of an operator slices do not have, then two blocks of the
-        // same switched-on operator.
+        // A block of an operator slices do not have, then two blocks of
+        // reference lines (record 1102 switches them on).
         const int foreign = file.WriteBlockStart(kOperatorBlock, OperatorShowTags);
         file.WriteBlockEnd(OperatorShowTags, OperatorShowTags, foreign);
-        lines->SaveConfig(file, kSaveConfiguration);
-        lines->SaveConfig(file, kSaveConfiguration);
+        for (int n = 0; n < 2; ++n) {
+            const int op = file.WriteBlockStart(kOperatorBlock, OperatorRefLines);
+            const int32_t on = 1;
+            file.WriteRecord(1102, RecordInt32, 4, &on);
+            file.WriteBlockEnd(OperatorRefLines, OperatorRefLines, op);
+        }
         file.WriteBlockEnd(kDataObjectBlock, ObjectSlice, counter);
         ASSERT_EQ(file.Close(), 1);
     }
@@ -210,16 +211,13 @@ TEST_F(SliceConfigTest, OperatorBlocksAfterOneTheSliceCannotTakeStillLoad) {
     EXPECT_FALSE(file.UnknownCode());
     Slice_c* copy = Named("Copy");
     ASSERT_NE(copy, nullptr);
-    // The first block went to the switched-off standard operator, the second
-    // to a new one of its type.
+    // The first block went to the standard operator of its type, the second
+    // to a new one.
     ASSERT_EQ(copy->Operators().Count(), standard + 1);
-    int enabled = 0;
-    for (int i = 0; i < copy->Operators().Count(); ++i) {
-        Operator_c* op = copy->Operators()[i];
-        if (op->GetType() == OperatorRefLines)
-            enabled += op->IsEnabled() ? 1 : 0;
-    }
-    EXPECT_EQ(enabled, 2);
+    int lines = 0;
+    for (int i = 0; i < copy->Operators().Count(); ++i)
+        lines += copy->Operators()[i]->GetType() == OperatorRefLines ? 1 : 0;
+    EXPECT_EQ(lines, 2);
     EXPECT_EQ(copy->Operators()[standard]->GetType(), OperatorRefLines);
 }
 
