@@ -97,8 +97,7 @@ void WriteText(RecordFile_c& file, int tag, const char* text) {
 
 DataSet::DataSet(int32_t kind, const char* name, DataFile* file, Dataclass* dataClass,
                  int32_t indexInFile)
-    : IdObject_c(name), kind_(kind), dataClass_(dataClass), dataFile_(file), xmax_(-FLT_MAX),
-      xmin_(FLT_MAX), ymax_(-FLT_MAX), ymin_(FLT_MAX), zmax_(-FLT_MAX), zmin_(FLT_MAX),
+    : IdObject_c(name), kind_(kind), dataClass_(dataClass), dataFile_(file),
       indexInFile_(indexInFile) {
     DataSets().Append(this);
     if (auto made = ModelServices().dataSetMade)
@@ -387,23 +386,18 @@ const char* GetSelectedVector() {
 }
 
 void DataSet::WidenBounds(const CubeBounds& read) {
-    xmax_ = std::fmax(xmax_, read.xmax);
-    xmin_ = std::fmin(xmin_, read.xmin);
-    ymax_ = std::fmax(ymax_, read.ymax);
-    ymin_ = std::fmin(ymin_, read.ymin);
-    zmax_ = std::fmax(zmax_, read.zmax);
-    zmin_ = std::fmin(zmin_, read.zmin);
+    bounds_.Widen(read);
     boundsSet_ = 1;
 }
 
 void DataSet::CopyBounds(float& xmax, float& xmin, float& ymax, float& ymin, float& zmax,
                          float& zmin) const {
-    xmax = xmax_;
-    xmin = xmin_;
-    ymax = ymax_;
-    ymin = ymin_;
-    zmax = zmax_;
-    zmin = zmin_;
+    xmax = bounds_.xmax;
+    xmin = bounds_.xmin;
+    ymax = bounds_.ymax;
+    ymin = bounds_.ymin;
+    zmax = bounds_.zmax;
+    zmin = bounds_.zmin;
 }
 
 // ---- Map data set -------------------------------------------------------------------------
@@ -423,19 +417,14 @@ void MapDataSet::GetBounds(float& xmax, float& xmin, float& ymax, float& ymin, f
 void MapDataSet::SetBounds(int widen, float xmax, float xmin, float ymax, float ymin, float zmax,
                            float zmin) {
     if (widen && boundsSet_) {
-        xmax_ = std::max(xmax_, xmax);
-        xmin_ = std::min(xmin_, xmin);
-        ymax_ = std::max(ymax_, ymax);
-        ymin_ = std::min(ymin_, ymin);
-        zmax_ = std::max(zmax_, zmax);
-        zmin_ = std::min(zmin_, zmin);
+        bounds_.xmax = std::max(bounds_.xmax, xmax);
+        bounds_.xmin = std::min(bounds_.xmin, xmin);
+        bounds_.ymax = std::max(bounds_.ymax, ymax);
+        bounds_.ymin = std::min(bounds_.ymin, ymin);
+        bounds_.zmax = std::max(bounds_.zmax, zmax);
+        bounds_.zmin = std::min(bounds_.zmin, zmin);
     } else {
-        xmax_ = xmax;
-        xmin_ = xmin;
-        ymax_ = ymax;
-        ymin_ = ymin;
-        zmax_ = zmax;
-        zmin_ = zmin;
+        bounds_ = {xmax, xmin, ymax, ymin, zmax, zmin};
     }
     // The global bounds box takes the map's world extent once the bounds
     // boxes are part of the server.

@@ -47,6 +47,15 @@ struct CubeBounds {
         zmax = std::fmax(zmax, z);
         zmin = std::fmin(zmin, z);
     }
+    // Takes in another box.
+    void Widen(const CubeBounds& other) {
+        xmax = std::fmax(xmax, other.xmax);
+        xmin = std::fmin(xmin, other.xmin);
+        ymax = std::fmax(ymax, other.ymax);
+        ymin = std::fmin(ymin, other.ymin);
+        zmax = std::fmax(zmax, other.zmax);
+        zmin = std::fmin(zmin, other.zmin);
+    }
 };
 
 // The tags of one frame of a discrete data set: count texts of width bytes
@@ -187,7 +196,7 @@ protected:
     Coord_c* coord_ = nullptr;
     int32_t dims_ = 0;
     int boundsSet_ = 0;
-    float xmax_, xmin_, ymax_, ymin_, zmax_, zmin_;
+    CubeBounds bounds_;
     int32_t indexInFile_;
     ssInfArray<DataScalar*> scalars_{30};
     ssInfArray<DataVector*> vectors_{10};
