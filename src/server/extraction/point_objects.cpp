@@ -56,6 +56,25 @@ void AnnounceObject(DataObject_c* object, int32_t objectClass) {
     SndBackMsg(message);
 }
 
+// The lines of a frame as edges: only lines whose two ends are points of the
+// frame are kept, in `from` and `to`, which `edges` then shows.
+DataEdges_t* LineEdges(const DataLineRecord* lines, int points, std::vector<int32_t>& from,
+                       std::vector<int32_t>& to, DataEdges_t& edges) {
+    from.clear();
+    to.clear();
+    for (int i = 0; lines && i < lines->count && lines->firstNodes && lines->secondNodes; ++i) {
+        const int32_t a = lines->firstNodes[i], b = lines->secondNodes[i];
+        if (a < 0 || b < 0 || a >= points || b >= points)
+            continue;
+        from.push_back(a);
+        to.push_back(b);
+    }
+    edges.from = from.data();
+    edges.to = to.data();
+    edges.count = static_cast<int32_t>(from.size());
+    return &edges;
+}
+
 // The object's block: name, a 1, the description of its data set with the
 // variables of its switched-on operators, every operator's block.
 void SaveObjectBlock(DataObject_c* object, RecordFile_c& file, int context, int nameTag) {
@@ -286,21 +305,7 @@ DataEdges_t* DiscreteSetOfPoints_c::AcquireEdges(int) {
     DataDiscrete* data = Data();
     edgesFrame_ = CurrentFrameOf(data);
     const int points = data->GetNumPoints(0, edgesFrame_);
-    edgeFrom_.clear();
-    edgeTo_.clear();
-    if (const DataLineRecord* lines = data->GetLineData(edgesFrame_)) {
-        for (int i = 0; i < lines->count && lines->firstNodes && lines->secondNodes; ++i) {
-            const int32_t a = lines->firstNodes[i], b = lines->secondNodes[i];
-            if (a < 0 || b < 0 || a >= points || b >= points)
-                continue;
-            edgeFrom_.push_back(a);
-            edgeTo_.push_back(b);
-        }
-    }
-    edges_.from = edgeFrom_.data();
-    edges_.to = edgeTo_.data();
-    edges_.count = static_cast<int32_t>(edgeFrom_.size());
-    return &edges_;
+    return LineEdges(data->GetLineData(edgesFrame_), points, edgeFrom_, edgeTo_, edges_);
 }
 
 void DiscreteSetOfPoints_c::ReleaseEdges(int) {
@@ -358,22 +363,7 @@ void ParticleObject_c::ReleaseXYZ(int, int) {
 DataEdges_t* ParticleObject_c::AcquireEdges(int frame) {
     DataParticle* data = Data();
     const int points = data->GetNumPoints(frame);
-    edgeFrom_.clear();
-    edgeTo_.clear();
-    if (const DataLineRecord* lines = data->GetLineData(frame)) {
-        // Only lines whose two ends are particles of the frame are handed out.
-        for (int i = 0; i < lines->count && lines->firstNodes && lines->secondNodes; ++i) {
-            const int32_t a = lines->firstNodes[i], b = lines->secondNodes[i];
-            if (a < 0 || b < 0 || a >= points || b >= points)
-                continue;
-            edgeFrom_.push_back(a);
-            edgeTo_.push_back(b);
-        }
-    }
-    edges_.from = edgeFrom_.data();
-    edges_.to = edgeTo_.data();
-    edges_.count = static_cast<int32_t>(edgeFrom_.size());
-    return &edges_;
+    return LineEdges(data->GetLineData(frame), points, edgeFrom_, edgeTo_, edges_);
 }
 
 void ParticleObject_c::ReleaseEdges(int frame) {

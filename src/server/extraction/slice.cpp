@@ -25,6 +25,16 @@ namespace {
 constexpr float kLowest = -3.4028235e38f;
 constexpr float kHighest = 3.4028235e38f;
 
+// The frame id the edges of a frame position are cached under: the frame's
+// own while the grid's points move, else 0.
+int EdgeFrameId(DataGrid* grid, int frame) {
+    if (!grid->LocationsVary() || grid->GetFrameList() == nullptr)
+        return 0;
+    FrameId id = -1;
+    grid->GetFrameList()->GetFrameId(&id, frame);
+    return id;
+}
+
 ssInfArray<Slice_c*>& SliceList() {
     static ssInfArray<Slice_c*> list{12, nullptr};
     return list;
@@ -430,12 +440,7 @@ void Slice_c::ReleaseTriangles(int, int) {
 
 DataEdges_t* Slice_c::AcquireEdges(int frame) {
     DataGrid* grid = Grid();
-    int frameId = 0;
-    if (grid->LocationsVary() && grid->GetFrameList() != nullptr) {
-        FrameId id = -1;
-        grid->GetFrameList()->GetFrameId(&id, frame);
-        frameId = id;
-    }
+    const int frameId = EdgeFrameId(grid, frame);
     ArrayCacheRef_c ref(edgeCache_.get(), frameId, -2, -2);
     if (auto* edges = static_cast<DataEdges_t*>(LockSliceEntry(ref)))
         return edges;
@@ -470,12 +475,7 @@ DataEdges_t* Slice_c::AcquireEdges(int frame) {
 
 void Slice_c::ReleaseEdges(int frame) {
     DataGrid* grid = Grid();
-    int frameId = 0;
-    if (grid->LocationsVary() && grid->GetFrameList() != nullptr) {
-        FrameId id = -1;
-        grid->GetFrameList()->GetFrameId(&id, frame);
-        frameId = id;
-    }
+    const int frameId = EdgeFrameId(grid, frame);
     ArrayCacheRef_c ref(edgeCache_.get(), frameId, -2, -2);
     if (const unsigned number = ref.GetData())
         MLUnlock(number);
