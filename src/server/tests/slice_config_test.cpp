@@ -41,6 +41,19 @@ protected:
         info.characteristic = grid->GetDimensions();
         info.SaveConfig(file);
     }
+    // Opens the object block of an index slice across K at slider 250 on the
+    // grid, with its records and description; the block's counter.
+    static int WriteIndexSlice(RecordFile_c& file, const char* name, SliceGrid* grid) {
+        const int counter = file.WriteBlockStart(kDataObjectBlock, ObjectSlice);
+        file.WriteRecord(40, RecordBytes, static_cast<int>(std::strlen(name)) + 1, name);
+        const int32_t kind = SliceKindIndex, axis = 2;
+        const double position = 250.0;
+        file.WriteRecord(42, RecordInt32, 4, &kind);
+        file.WriteRecord(43, RecordInt32, 4, &axis);
+        file.WriteRecord(44, RecordDouble, 8, &position);
+        Describe(file, grid);
+        return counter;
+    }
     static Slice_c* Named(const char* name) {
         for (int i = 0; i < SliceCount(); ++i)
             if (std::strcmp(SliceAt(i)->GetNameText(), name) == 0)
@@ -149,14 +162,7 @@ TEST_F(SliceConfigTest, AnOperatorBlockASliceCannotTakeLeavesTheNextSliceToLoad)
             SceneFile file;
             ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
             for (const char* name : {"First", "Second"}) {
-                const int counter = file.WriteBlockStart(kDataObjectBlock, ObjectSlice);
-                file.WriteRecord(40, RecordBytes, static_cast<int>(std::strlen(name)) + 1, name);
-                const int32_t kind = SliceKindIndex, axis = 2;
-                const double position = 250.0;
-                file.WriteRecord(42, RecordInt32, 4, &kind);
-                file.WriteRecord(43, RecordInt32, 4, &axis);
-                file.WriteRecord(44, RecordDouble, 8, &position);
-                Describe(file, sea);
+                const int counter = WriteIndexSlice(file, name, sea);
                 const int op = file.WriteBlockStart(kOperatorBlock, type);
                 const int32_t on = 1;
                 file.WriteRecord(type * 100 + 2, RecordInt32, 4, &on);
@@ -182,14 +188,7 @@ TEST_F(SliceConfigTest, OperatorBlocksAfterOneTheSliceCannotTakeStillLoad) {
     {
         SceneFile file;
         ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
-        const int counter = file.WriteBlockStart(kDataObjectBlock, ObjectSlice);
-        file.WriteRecord(40, RecordBytes, 5, "Copy");
-        const int32_t kind = SliceKindIndex, axis = 2;
-        const double position = 250.0;
-        file.WriteRecord(42, RecordInt32, 4, &kind);
-        file.WriteRecord(43, RecordInt32, 4, &axis);
-        file.WriteRecord(44, RecordDouble, 8, &position);
-        Describe(file, sea);
+        const int counter = WriteIndexSlice(file, "Copy", sea);
         // A block of an operator slices do not have, then two blocks of
         // reference lines (record 1102 switches them on).
         const int foreign = file.WriteBlockStart(kOperatorBlock, OperatorShowTags);
