@@ -449,18 +449,7 @@ void Isosurface::GetIJKdata(int32_t index, IJKRow_t rows[3]) {
 void Isosurface::SaveConfig(RecordFile_c& file, int context) {
     if (!file.Includes(MacroName()))
         return;
-    DataSet* dataSet = DataSet::Find(GetDataSetId());
-    SchemeInfo_c info;
-    info.dataSetName = dataSet->GetNameText();
-    if (Dataclass* dataClass = dataSet->GetDataClass())
-        info.dataClassName = dataClass->GetNameText();
-    info.kind = dataSet->GetKind();
-    info.characteristic = dataSet->GetDimensions();
-    for (int n = 0; n < PlotOperators().Count(); ++n) {
-        PlotOperator_c* plot = PlotOperators()[n];
-        if (plot->IsEnabled() && plot->GetVariableName().Length() > 0)
-            info.variableNames.Append(plot->GetVariableName());
-    }
+    const SchemeInfo_c info = SchemeInfo_c::Of(this);
     const int counter = file.WriteBlockStart(kDataObjectBlock, ObjectIsosurface);
     const char* name = GetNameText();
     file.WriteRecord(0, RecordBytes, static_cast<int>(std::strlen(name) + 1), name);
@@ -498,17 +487,7 @@ void Isosurface::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter
                 continue;
             if (start[0] == kDataSetInfoBlock) {
                 info.LoadConfig(file);
-                SchemeDescription description;
-                description.dataSetName = info.dataSetName;
-                description.className = info.dataClassName;
-                description.kind = info.kind;
-                description.dimensions = info.characteristic;
-                description.variables = &info.variableNames;
-                matches.Clear();
-                if (dataFile != nullptr)
-                    dataFile->FindSchemes(description, matches);
-                else
-                    FindMatchingSchemes(description, matches);
+                info.FindDataSets(dataFile, matches);
                 described = true;
                 continue;
             }
@@ -537,16 +516,7 @@ void Isosurface::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter
                 if (object == nullptr)
                     continue;
                 file.NoteNewObject(object->GetId());
-                Operator_c* target = nullptr;
-                for (int n = 0; n < object->Operators().Count(); ++n) {
-                    Operator_c* op = object->Operators()[n];
-                    if (op->GetType() == start[1] && !op->IsEnabled()) {
-                        target = op;
-                        break;
-                    }
-                }
-                if (target == nullptr)
-                    target = object->AddOperator(start[1]);
+                Operator_c* target = OperatorForBlock(object, start[1], {}, true);
                 if (target != nullptr)
                     target->LoadConfig(file, start[1], start[2]);
                 else

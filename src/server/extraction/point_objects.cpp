@@ -57,6 +57,25 @@ void AnnounceObject(DataObject_c* object, int32_t objectClass) {
     SndBackMsg(message);
 }
 
+// The lines of a frame as edges: only lines whose two ends are points of the
+// frame are kept, in `from` and `to`, which `edges` then shows.
+DataEdges_t* LineEdges(const DataLineRecord* lines, int points, std::vector<int32_t>& from,
+                       std::vector<int32_t>& to, DataEdges_t& edges) {
+    from.clear();
+    to.clear();
+    for (int i = 0; lines && i < lines->count && lines->firstNodes && lines->secondNodes; ++i) {
+        const int32_t a = lines->firstNodes[i], b = lines->secondNodes[i];
+        if (a < 0 || b < 0 || a >= points || b >= points)
+            continue;
+        from.push_back(a);
+        to.push_back(b);
+    }
+    edges.from = from.data();
+    edges.to = to.data();
+    edges.count = static_cast<int32_t>(from.size());
+    return &edges;
+}
+
 // The object's block: name, a 1, the description of its data set with the
 // variables of its switched-on operators, every operator's block.
 void SaveObjectBlock(DataObject_c* object, RecordFile_c& file, int context, int nameTag) {
@@ -68,80 +87,11 @@ void SaveObjectBlock(DataObject_c* object, RecordFile_c& file, int context, int 
     file.WriteRecord(nameTag, RecordBytes, static_cast<int>(std::strlen(name)) + 1, name);
     const int32_t one = 1;
     file.WriteRecord(nameTag + 1, RecordInt32, 4, &one);
-    DataSet* dataSet = DataSet::Find(object->GetDataSetId());
-    SchemeInfo_c info;
-    info.dataSetName = dataSet->GetNameText();
-    if (Dataclass* dataClass = dataSet->GetDataClass())
-        info.dataClassName = dataClass->GetNameText();
-    info.kind = dataSet->GetKind();
-    info.characteristic = dataSet->GetDimensions();
-    ssInfArray<PlotOperator_c*>& operators = object->PlotOperators();
-    for (int i = 0; i < operators.Count(); ++i) {
-        const char* variable = operators[i]->GetVariableName();
-        if (operators[i]->IsEnabled() && variable != nullptr && variable[0] != '\0')
-            info.variableNames.Append(ssString(variable));
-    }
-    info.SaveConfig(file);
+    SchemeInfo_c::Of(object).SaveConfig(file);
     ssInfArray<Operator_c*>& all = object->Operators();
     for (int i = 0; i < all.Count(); ++i)
         all[i]->SaveConfig(file, context);
     file.WriteBlockEnd(kDataObjectBlock, objectClass, counter);
-}
-
-// When the next record opens an operator block, its type and counter;
-// otherwise the reader is left where it was.
-bool NextOperatorBlock(RecordFile_c& file, int& id, int& counter) {
-    const size_t position = file.ReadPosition();
-    int tag = 0, type = 0, length = 0;
-    const void* data = nullptr;
-    file.ReadRecord(&tag, &type, &length, &data);
-    int16_t start[3] = {0, 0, 0};
-    if (tag == RecordBlockStart && type == RecordInt16 && length == 6) {
-        std::memcpy(start, data, sizeof start);
-        if (start[0] == kOperatorBlock) {
-            id = start[1];
-            counter = start[2];
-            return true;
-        }
-    }
-    file.SetReadPosition(position);
-    return false;
-}
-
-// The operator blocks that follow, handed to the operators of one object:
-// each block to the first operator of its type that has not taken one (for
-// particle sets: nor is switched on), else to a new one of that type.
-void LoadOperatorBlocks(RecordFile_c& file, DataObject_c* object, int firstId, int firstCounter,
-                        bool skipEnabled) {
-    std::vector<Operator_c*> loaded;
-    int id = firstId, counter = firstCounter;
-    for (;;) {
-        Operator_c* target = nullptr;
-        ssInfArray<Operator_c*>& operators = object->Operators();
-        for (int i = 0; i < operators.Count() && target == nullptr; ++i) {
-            Operator_c* op = operators[i];
-            if (op->GetType() != id)
-                continue;
-            if (std::find(loaded.begin(), loaded.end(), op) != loaded.end())
-                continue;
-            if (skipEnabled && op->IsEnabled())
-                continue;
-            target = op;
-        }
-        if (target == nullptr)
-            target = object->AddOperator(id);
-        if (target == nullptr) {
-            file.SetUnknownCode();
-            SkipBlock(file, kOperatorBlock, id, counter);
-        } else {
-            target->LoadConfig(file, id, counter);
-            loaded.push_back(target);
-            file.NoteNewOperator(target->GetId());
-        }
-        // A directly following operator block belongs to the same object.
-        if (!NextOperatorBlock(file, id, counter))
-            return;
-    }
 }
 
 // Operator blocks of a stored object that no loaded object takes.
@@ -187,17 +137,7 @@ void LoadPointObject(RecordFile_c& file, int32_t storedClass, int counter, DataF
             if (start[0] == kDataSetInfoBlock) {
                 SchemeInfo_c info;
                 info.LoadConfig(file);
-                SchemeDescription description;
-                description.dataSetName = info.dataSetName;
-                description.className = info.dataClassName;
-                description.kind = info.kind;
-                description.dimensions = info.characteristic;
-                description.variables = &info.variableNames;
-                matches.Clear();
-                if (dataFile != nullptr)
-                    dataFile->FindSchemes(description, matches);
-                else
-                    FindMatchingSchemes(description, matches);
+                info.FindDataSets(dataFile, matches);
                 described = true;
                 if (particleSet && matches.Count() == 0)
                     throw ErrSaveConf_NoScheme(__FILE__, __LINE__);
@@ -214,7 +154,8 @@ void LoadPointObject(RecordFile_c& file, int32_t storedClass, int counter, DataF
                         LoadOperatorBlocksSkipped(file, start[1], start[2]);
                     } else {
                         file.NoteUsedObject(object->GetId());
-                        LoadOperatorBlocks(file, object, start[1], start[2], particleSet);
+                        LoadOperatorBlocks(file, object, start[1], start[2],
+                                           {.skipEnabled = particleSet, .markUnknown = true});
                     }
                     end = file.ReadPosition();
                 }
@@ -382,21 +323,7 @@ DataEdges_t* DiscreteSetOfPoints_c::AcquireEdges(int) {
     DataDiscrete* data = Data();
     edgesFrame_ = CurrentFrameOf(data);
     const int points = data->GetNumPoints(0, edgesFrame_);
-    edgeFrom_.clear();
-    edgeTo_.clear();
-    if (const DataLineRecord* lines = data->GetLineData(edgesFrame_)) {
-        for (int i = 0; i < lines->count && lines->firstNodes && lines->secondNodes; ++i) {
-            const int32_t a = lines->firstNodes[i], b = lines->secondNodes[i];
-            if (a < 0 || b < 0 || a >= points || b >= points)
-                continue;
-            edgeFrom_.push_back(a);
-            edgeTo_.push_back(b);
-        }
-    }
-    edges_.from = edgeFrom_.data();
-    edges_.to = edgeTo_.data();
-    edges_.count = static_cast<int32_t>(edgeFrom_.size());
-    return &edges_;
+    return LineEdges(data->GetLineData(edgesFrame_), points, edgeFrom_, edgeTo_, edges_);
 }
 
 void DiscreteSetOfPoints_c::ReleaseEdges(int) {
@@ -450,22 +377,7 @@ void ParticleObject_c::ReleaseXYZ(int, int) {
 DataEdges_t* ParticleObject_c::AcquireEdges(int frame) {
     DataParticle* data = Data();
     const int points = data->GetNumPoints(frame);
-    edgeFrom_.clear();
-    edgeTo_.clear();
-    if (const DataLineRecord* lines = data->GetLineData(frame)) {
-        // Only lines whose two ends are particles of the frame are handed out.
-        for (int i = 0; i < lines->count && lines->firstNodes && lines->secondNodes; ++i) {
-            const int32_t a = lines->firstNodes[i], b = lines->secondNodes[i];
-            if (a < 0 || b < 0 || a >= points || b >= points)
-                continue;
-            edgeFrom_.push_back(a);
-            edgeTo_.push_back(b);
-        }
-    }
-    edges_.from = edgeFrom_.data();
-    edges_.to = edgeTo_.data();
-    edges_.count = static_cast<int32_t>(edgeFrom_.size());
-    return &edges_;
+    return LineEdges(data->GetLineData(frame), points, edgeFrom_, edgeTo_, edges_);
 }
 
 void ParticleObject_c::ReleaseEdges(int frame) {

@@ -27,6 +27,16 @@ namespace {
 constexpr float kLowest = -3.4028235e38f;
 constexpr float kHighest = 3.4028235e38f;
 
+// The frame id the edges of a frame position are cached under: the frame's
+// own while the grid's points move, else 0.
+int EdgeFrameId(DataGrid* grid, int frame) {
+    if (!grid->LocationsVary() || grid->GetFrameList() == nullptr)
+        return 0;
+    FrameId id = -1;
+    grid->GetFrameList()->GetFrameId(&id, frame);
+    return id;
+}
+
 ssInfArray<Slice_c*>& SliceList() {
     return SliceModel::Current().slices;
 }
@@ -135,6 +145,49 @@ void SliceParams_t::To(SliceRequest& request) const {
 int SliceFrameIndex(DataSet* dataSet) {
     FrameList_c* frames = dataSet ? dataSet->GetFrameList() : nullptr;
     return frames ? frames->GetCurrentIndex() : -1;
+}
+
+float* Slice_c::CachedValues(
+    DataGrid* grid, int key, int variable,
+    const std::function<float*(ArrayCacheRef_c& ref, int frame, double stamp)>& make) {
+    if (variable < 0 || variable >= grid->Scalars().Count())
+        throw ErrSlice_NoData(__FILE__, __LINE__);
+    ArrayCacheRef_c ref(valueCache_.get(), SliceFrameId(grid), key, variable);
+    const double stamp = grid->GetVarUpdateTime(variable);
+    if (void* cached = LockSliceEntry(ref, stamp))
+        return static_cast<float*>(cached);
+    return make(ref, SliceFrameIndex(grid), stamp);
+}
+
+void WithScalarData(DataGrid* grid, int variable, int frame,
+                    const std::function<void(DataContainXD_c* values)>& use) {
+    DataContainXD_c* values = grid->GetScalarData(variable, frame);
+    try {
+        use(values);
+    } catch (...) {
+        grid->ReleaseScalarData(variable, frame);
+        throw;
+    }
+    grid->ReleaseScalarData(variable, frame);
+}
+
+void WithCoordinates(DataGrid* grid, int frame,
+                     const std::function<void(DataContainXD_c* coords)>& use) {
+    DataContainXD_c* coords = grid->GetCoordinates(0, frame);
+    try {
+        use(coords);
+    } catch (...) {
+        grid->ReleaseCoordinates(0, frame);
+        throw;
+    }
+    grid->ReleaseCoordinates(0, frame);
+}
+
+int SliceCountFrame(DataSet* dataSet) {
+    if (dataSet->GetFrameList() == nullptr)
+        return -1;
+    const int index = SliceFrameIndex(dataSet);
+    return index >= 0 ? index : 0;
 }
 
 int SliceFrameId(DataSet* dataSet) {
@@ -385,12 +438,7 @@ void Slice_c::ReleaseTriangles(int, int) {
 
 DataEdges_t* Slice_c::AcquireEdges(int frame) {
     DataGrid* grid = Grid();
-    int frameId = 0;
-    if (grid->LocationsVary() && grid->GetFrameList() != nullptr) {
-        FrameId id = -1;
-        grid->GetFrameList()->GetFrameId(&id, frame);
-        frameId = id;
-    }
+    const int frameId = EdgeFrameId(grid, frame);
     ArrayCacheRef_c ref(edgeCache_.get(), frameId, -2, -2);
     if (auto* edges = static_cast<DataEdges_t*>(LockSliceEntry(ref)))
         return edges;
@@ -425,12 +473,7 @@ DataEdges_t* Slice_c::AcquireEdges(int frame) {
 
 void Slice_c::ReleaseEdges(int frame) {
     DataGrid* grid = Grid();
-    int frameId = 0;
-    if (grid->LocationsVary() && grid->GetFrameList() != nullptr) {
-        FrameId id = -1;
-        grid->GetFrameList()->GetFrameId(&id, frame);
-        frameId = id;
-    }
+    const int frameId = EdgeFrameId(grid, frame);
     ArrayCacheRef_c ref(edgeCache_.get(), frameId, -2, -2);
     if (const unsigned number = ref.GetData())
         MLUnlock(number);

@@ -24,16 +24,6 @@ float NaN() {
     return NANQ_c::NaN.f;
 }
 
-// The frame position at which the slices ask a grid for its counts: the
-// current one (the first while the time lies outside the data set's frames),
-// or -1 (as loaded) without a frame list.
-int CountFrame(DataGrid* grid) {
-    if (grid->GetFrameList() == nullptr)
-        return -1;
-    const int index = SliceFrameIndex(grid);
-    return index >= 0 ? index : 0;
-}
-
 // The first and second axis counts of a flat grid by its flat axis.
 void FlatCounts(int axis, int32_t nx, int32_t ny, int32_t nz, int32_t* m, int32_t* n) {
     switch (axis) {
@@ -109,14 +99,14 @@ void Slice2D_c::CheckKey(int key) {
 }
 
 int32_t Slice2D_c::FirstCount(DataGrid* grid) {
-    const int frame = CountFrame(grid);
+    const int frame = SliceCountFrame(grid);
     int32_t m = 0, n = 0;
     FlatCounts(params_.axis, grid->GetNX(frame), grid->GetNY(frame), grid->GetNZ(frame), &m, &n);
     return m;
 }
 
 int32_t Slice2D_c::SecondCount(DataGrid* grid) {
-    const int frame = CountFrame(grid);
+    const int frame = SliceCountFrame(grid);
     int32_t m = 0, n = 0;
     FlatCounts(params_.axis, grid->GetNX(frame), grid->GetNY(frame), grid->GetNZ(frame), &m, &n);
     return n;
@@ -129,9 +119,8 @@ float* Slice2D_c::AcquireXYZ(int key, int) {
     if (void* cached = LockSliceEntry(ref))
         return static_cast<float*>(cached);
     const int frame = SliceFrameIndex(grid);
-    DataContainXD_c* coords = grid->GetCoordinates(0, frame);
     float* out = nullptr;
-    try {
+    WithCoordinates(grid, frame, [&](DataContainXD_c* coords) {
         const DataPoint* points = coords ? coords->Points() : nullptr;
         if (points == nullptr)
             throw ErrSlice_NoData(__FILE__, __LINE__);
@@ -147,11 +136,7 @@ float* Slice2D_c::AcquireXYZ(int key, int) {
                 }
             FillCellCentreXYZ(block);
         });
-    } catch (...) {
-        grid->ReleaseCoordinates(0, frame);
-        throw;
-    }
-    grid->ReleaseCoordinates(0, frame);
+    });
     return out;
 }
 
@@ -162,36 +147,26 @@ void Slice2D_c::ReleaseXYZ(int key, int) {
 float* Slice2D_c::AcquireValues(int key, int variable) {
     DataGrid* grid = Grid();
     CheckKey(key);
-    if (variable < 0 || variable >= grid->Scalars().Count())
-        throw ErrSlice_NoData(__FILE__, __LINE__);
-    ArrayCacheRef_c ref(valueCache_.get(), SliceFrameId(grid), key, variable);
-    const double stamp = grid->GetVarUpdateTime(variable);
-    if (void* cached = LockSliceEntry(ref, stamp))
-        return static_cast<float*>(cached);
-    const int frame = SliceFrameIndex(grid);
-    DataContainXD_c* values = grid->GetScalarData(variable, frame);
-    float* out = nullptr;
-    try {
-        const float* data = values ? values->Values() : nullptr;
-        if (data == nullptr)
-            throw ErrSlice_NoData(__FILE__, __LINE__);
-        const int32_t m = FirstCount(grid);
-        const int32_t n = SecondCount(grid);
-        const size_t count = static_cast<size_t>(AllPointCount(GetDataSetId(), frame));
-        out = FillValueEntry(
-            ref, static_cast<int64_t>(count),
-            [&](float* block) {
-                for (int32_t b = 0; b < n; ++b)
-                    for (int32_t a = 0; a < m; ++a)
-                        block[a + m * b] = data[FlatElement(values, params_.axis, a, b)];
-            },
-            stamp);
-    } catch (...) {
-        grid->ReleaseScalarData(variable, frame);
-        throw;
-    }
-    grid->ReleaseScalarData(variable, frame);
-    return out;
+    return CachedValues(grid, key, variable, [&](ArrayCacheRef_c& ref, int frame, double stamp) {
+        float* out = nullptr;
+        WithScalarData(grid, variable, frame, [&](DataContainXD_c* values) {
+            const float* data = values ? values->Values() : nullptr;
+            if (data == nullptr)
+                throw ErrSlice_NoData(__FILE__, __LINE__);
+            const int32_t m = FirstCount(grid);
+            const int32_t n = SecondCount(grid);
+            const size_t count = static_cast<size_t>(AllPointCount(GetDataSetId(), frame));
+            out = FillValueEntry(
+                ref, static_cast<int64_t>(count),
+                [&](float* block) {
+                    for (int32_t b = 0; b < n; ++b)
+                        for (int32_t a = 0; a < m; ++a)
+                            block[a + m * b] = data[FlatElement(values, params_.axis, a, b)];
+                },
+                stamp);
+        });
+        return out;
+    });
 }
 
 void Slice2D_c::ReleaseValues(int key, int variable) {
@@ -258,10 +233,8 @@ float* SliceTIN2D_c::AcquireXYZ(int key, int) {
     ArrayCacheRef_c ref(coordCache_.get(), SliceGeometryFrameId(mesh), key, -2);
     if (void* cached = LockSliceEntry(ref))
         return static_cast<float*>(cached);
-    const int frame = SliceFrameIndex(mesh);
-    DataContainXD_c* coords = mesh->GetCoordinates(0, frame);
     float* out = nullptr;
-    try {
+    WithCoordinates(mesh, SliceFrameIndex(mesh), [&](DataContainXD_c* coords) {
         const DataPoint* points = coords ? coords->Points() : nullptr;
         if (points == nullptr)
             throw ErrSlice_NoData(__FILE__, __LINE__);
@@ -271,43 +244,29 @@ float* SliceTIN2D_c::AcquireXYZ(int key, int) {
         out = FillSliceEntry(ref, static_cast<int64_t>(nodes), 3, [&](float* block) {
             std::memcpy(block, points, 3 * sizeof(float) * static_cast<size_t>(nodes));
         });
-    } catch (...) {
-        mesh->ReleaseCoordinates(0, frame);
-        throw;
-    }
-    mesh->ReleaseCoordinates(0, frame);
+    });
     return out;
 }
 
 float* SliceTIN2D_c::AcquireValues(int key, int variable) {
     TINGrid* mesh = MeshOf(Grid());
     CheckKey(key);
-    if (variable < 0 || variable >= mesh->Scalars().Count())
-        throw ErrSlice_NoData(__FILE__, __LINE__);
-    ArrayCacheRef_c ref(valueCache_.get(), SliceFrameId(mesh), key, variable);
-    const double stamp = mesh->GetVarUpdateTime(variable);
-    if (void* cached = LockSliceEntry(ref, stamp))
-        return static_cast<float*>(cached);
-    const int frame = SliceFrameIndex(mesh);
-    DataContainXD_c* values = mesh->GetScalarData(variable, frame);
-    float* out = nullptr;
-    try {
-        const float* data = values ? values->Values() : nullptr;
-        const int32_t nodes = MeshNodeCount(mesh);
-        if (data == nullptr || values->Count() < nodes)
-            throw ErrSlice_NoData(__FILE__, __LINE__);
-        out = FillSliceEntry(
-            ref, static_cast<int64_t>(nodes), 1,
-            [&](float* block) {
-                std::memcpy(block, data, sizeof(float) * static_cast<size_t>(nodes));
-            },
-            &stamp);
-    } catch (...) {
-        mesh->ReleaseScalarData(variable, frame);
-        throw;
-    }
-    mesh->ReleaseScalarData(variable, frame);
-    return out;
+    return CachedValues(mesh, key, variable, [&](ArrayCacheRef_c& ref, int frame, double stamp) {
+        float* out = nullptr;
+        WithScalarData(mesh, variable, frame, [&](DataContainXD_c* values) {
+            const float* data = values ? values->Values() : nullptr;
+            const int32_t nodes = MeshNodeCount(mesh);
+            if (data == nullptr || values->Count() < nodes)
+                throw ErrSlice_NoData(__FILE__, __LINE__);
+            out = FillSliceEntry(
+                ref, static_cast<int64_t>(nodes), 1,
+                [&](float* block) {
+                    std::memcpy(block, data, sizeof(float) * static_cast<size_t>(nodes));
+                },
+                &stamp);
+        });
+        return out;
+    });
 }
 
 SliceTriangle_t* SliceTIN2D_c::AcquireTriangles(int key, int) {
@@ -474,7 +433,7 @@ void MakeAutomaticSlices(Dataclass* dataClass) {
         DataGridded* grid = dataClass->gridded[g];
         int flags = 0;
         if (grid->GetFrameList() != nullptr) {
-            const int frame = CountFrame(grid);
+            const int frame = SliceCountFrame(grid);
             flags = (grid->GetNX(frame) == 1 ? 1 : 0) + (grid->GetNY(frame) == 1 ? 2 : 0) +
                     (grid->GetNZ(frame) == 1 ? 4 : 0);
         }

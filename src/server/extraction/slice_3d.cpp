@@ -30,18 +30,6 @@ void GridCounts(DataGrid* grid, int frame, int32_t counts[3]) {
     counts[2] = grid->GetNZ(frame);
 }
 
-// The frame position at which the slices ask a grid for its counts: the
-// current one, or -1 (as loaded) without a frame list.
-// The frame position at which the slices ask a grid for its counts: the
-// current one (the first while the time lies outside the data set's frames),
-// or -1 (as loaded) without a frame list.
-int CountFrame(DataGrid* grid) {
-    if (grid->GetFrameList() == nullptr)
-        return -1;
-    const int index = SliceFrameIndex(grid);
-    return index >= 0 ? index : 0;
-}
-
 // The first-axis, second-axis and cut directions of an axis.
 void AxisDirections(int axis, int* first, int* second, int* cut) {
     switch (axis) {
@@ -63,7 +51,31 @@ void AxisDirections(int axis, int* first, int* second, int* cut) {
     }
 }
 
+// The grid's point count along the first-axis (0), second-axis (1) or cut (2)
+// direction of an axis, at the frame position the slices count at.
+int32_t CountAlong(DataGrid* grid, int axis, int direction) {
+    int32_t counts[3];
+    GridCounts(grid, SliceCountFrame(grid), counts);
+    int directions[3];
+    AxisDirections(axis, &directions[0], &directions[1], &directions[2]);
+    return counts[directions[direction]];
+}
+
 } // namespace
+
+double CoordPosition(double c0, double c1, double slider) {
+    const double hi = std::max(c0, c1);
+    const double lo = std::min(c0, c1);
+    const double step = (hi - lo) * 0.001;
+    double pos = lo + (500.0 - slider) * step;
+    if (pos < lo || pos > hi) {
+        if (hi - 0.9 * step <= pos && pos <= hi + 0.9 * step)
+            pos = hi;
+        else if (lo - 0.9 * step <= pos && pos <= lo + 0.9 * step)
+            pos = lo;
+    }
+    return pos;
+}
 
 int BracketValue(double value, double a, double b, double* ratio) {
     if ((a <= value && value <= b) || (b <= value && value <= a)) {
@@ -115,33 +127,54 @@ void Slice3D_c::ReleaseValues(int key, int variable) {
 
 void Slice3D_c::SaveKindConfig(RecordFile_c&) {}
 
+void Slice3D_c::OwnScalarRange(DataGrid* grid, const char* name, float* max, float* min) {
+    *max = kLowest;
+    *min = kHighest;
+    const int k = grid->FindScalarIndex(name);
+    FrameList_c* frames = grid->GetFrameList();
+    const int32_t frameCount = frames ? frames->GetNumFrames() : 0;
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%d ", grid->GetId());
+    const std::string key = std::string(prefix) + name;
+    const double stamp = grid->GetVarUpdateTime(k);
+    SliceRangeRec_t& record = ranges_[key];
+    if (record.state == 1 && record.frameCount == frameCount && record.stamp == stamp) {
+        *max = record.max;
+        *min = record.min;
+        return;
+    }
+    DataContainXD_c* largest = nullptr;
+    DataContainXD_c* smallest = nullptr;
+    grid->GetScalarMaxMinFields(k, &largest, &smallest);
+    try {
+        RangeOfFields(grid, k, largest, smallest, max, min);
+    } catch (...) {
+        grid->ReleaseScalarMaxMinFields(k);
+        throw;
+    }
+    grid->ReleaseScalarMaxMinFields(k);
+    record.max = *max;
+    record.min = *min;
+    record.frameCount = frameCount;
+    record.stamp = stamp;
+    record.state = 1;
+}
+
 // ---- Slice3DGrid_c --------------------------------------------------------------------------
 
 Slice3DGrid_c::Slice3DGrid_c(const SliceRequest_t& request, int32_t dataClassId)
     : Slice3D_c(request, dataClassId, 0) {}
 
 int32_t Slice3DGrid_c::FirstCount(DataGrid* grid) {
-    int32_t counts[3];
-    GridCounts(grid, CountFrame(grid), counts);
-    int first, second, cut;
-    AxisDirections(params_.axis, &first, &second, &cut);
-    return counts[first];
+    return CountAlong(grid, params_.axis, 0);
 }
 
 int32_t Slice3DGrid_c::SecondCount(DataGrid* grid) {
-    int32_t counts[3];
-    GridCounts(grid, CountFrame(grid), counts);
-    int first, second, cut;
-    AxisDirections(params_.axis, &first, &second, &cut);
-    return counts[second];
+    return CountAlong(grid, params_.axis, 1);
 }
 
 int32_t Slice3DGrid_c::CutCount(DataGrid* grid) {
-    int32_t counts[3];
-    GridCounts(grid, CountFrame(grid), counts);
-    int first, second, cut;
-    AxisDirections(params_.axis, &first, &second, &cut);
-    return counts[cut];
+    return CountAlong(grid, params_.axis, 2);
 }
 
 int Slice3DGrid_c::ValueIndex(DataContainXD_c* container, int a, int b, int p) {
@@ -269,9 +302,8 @@ float* Slice3DGrid_c::AcquireXYZ(int key, int) {
     if (void* cached = LockSliceEntry(ref))
         return static_cast<float*>(cached);
     const int frame = SliceFrameIndex(grid);
-    DataContainXD_c* coords = grid->GetCoordinates(0, frame);
     float* out = nullptr;
-    try {
+    WithCoordinates(grid, frame, [&](DataContainXD_c* coords) {
         if (coords == nullptr)
             throw ErrSlice_NoData(__FILE__, __LINE__);
         int hi = 0, lo = 0;
@@ -283,41 +315,27 @@ float* Slice3DGrid_c::AcquireXYZ(int key, int) {
             if (AllPointCount(GetDataSetId(), frame) > GridPointCount(grid))
                 FillCellCentreXYZ(block);
         });
-    } catch (...) {
-        grid->ReleaseCoordinates(0, frame);
-        throw;
-    }
-    grid->ReleaseCoordinates(0, frame);
+    });
     return out;
 }
 
 float* Slice3DGrid_c::AcquireValues(int key, int variable) {
     DataGrid* grid = Grid();
-    ArrayCacheRef_c ref(valueCache_.get(), SliceFrameId(grid), key, variable);
-    if (variable < 0 || variable >= grid->Scalars().Count())
-        throw ErrSlice_NoData(__FILE__, __LINE__);
-    const double stamp = grid->GetVarUpdateTime(variable);
-    if (void* cached = LockSliceEntry(ref, stamp))
-        return static_cast<float*>(cached);
-    const int frame = SliceFrameIndex(grid);
-    int hi = 0, lo = 0;
-    float r = 0.0f;
-    PlanePosition(grid, frame, 0, &hi, &lo, &r);
-    DataContainXD_c* values = grid->GetScalarData(variable, frame);
-    float* out = nullptr;
-    try {
-        if (values == nullptr || values->Values() == nullptr)
-            throw ErrSlice_NoData(__FILE__, __LINE__);
-        const size_t count = static_cast<size_t>(AllPointCount(GetDataSetId(), frame));
-        out = FillValueEntry(
-            ref, static_cast<int64_t>(count),
-            [&](float* block) { PlaneValues(values, grid, block, hi, lo, r); }, stamp);
-    } catch (...) {
-        grid->ReleaseScalarData(variable, frame);
-        throw;
-    }
-    grid->ReleaseScalarData(variable, frame);
-    return out;
+    return CachedValues(grid, key, variable, [&](ArrayCacheRef_c& ref, int frame, double stamp) {
+        int hi = 0, lo = 0;
+        float r = 0.0f;
+        PlanePosition(grid, frame, 0, &hi, &lo, &r);
+        float* out = nullptr;
+        WithScalarData(grid, variable, frame, [&](DataContainXD_c* values) {
+            if (values == nullptr || values->Values() == nullptr)
+                throw ErrSlice_NoData(__FILE__, __LINE__);
+            const size_t count = static_cast<size_t>(AllPointCount(GetDataSetId(), frame));
+            out = FillValueEntry(
+                ref, static_cast<int64_t>(count),
+                [&](float* block) { PlaneValues(values, grid, block, hi, lo, r); }, stamp);
+        });
+        return out;
+    });
 }
 
 void Slice3DGrid_c::GetIJKdata(int32_t index, IJKRow_t rows[3]) {
@@ -349,54 +367,26 @@ void Slice3DGrid_c::GetIJKdata(int32_t index, IJKRow_t rows[3]) {
     }
 }
 
-void Slice3DGrid_c::OwnScalarRange(DataGrid* grid, const char* name, float* max, float* min) {
-    *max = kLowest;
-    *min = kHighest;
-    const int k = grid->FindScalarIndex(name);
-    FrameList_c* frames = grid->GetFrameList();
-    const int32_t frameCount = frames ? frames->GetNumFrames() : 0;
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "%d ", grid->GetId());
-    const std::string key = std::string(prefix) + name;
-    const double stamp = grid->GetVarUpdateTime(k);
-    SliceRangeRec_t& record = ranges_[key];
-    if (record.state == 1 && record.frameCount == frameCount && record.stamp == stamp) {
-        *max = record.max;
-        *min = record.min;
-        return;
+void Slice3DGrid_c::RangeOfFields(DataGrid* grid, int k, DataContainXD_c* largest,
+                                  DataContainXD_c* smallest, float* max, float* min) {
+    if (largest != nullptr && smallest != nullptr && largest->Values() != nullptr &&
+        smallest->Values() != nullptr) {
+        int hi = 0, lo = 0;
+        float r = 0.0f;
+        PlanePosition(grid, -1, 0, &hi, &lo, &r);
+        const size_t count = static_cast<size_t>(GridPointCount(grid));
+        std::vector<float> scratch(count);
+        PlaneValues(largest, grid, scratch.data(), hi, lo, r);
+        for (float v : scratch)
+            if (SliceValueValid(v) && v > *max)
+                *max = v;
+        PlaneValues(smallest, grid, scratch.data(), hi, lo, r);
+        for (float v : scratch)
+            if (SliceValueValid(v) && v < *min)
+                *min = v;
+    } else {
+        grid->GetScalarGlobalMaxMin(k, *max, *min);
     }
-    DataContainXD_c* largest = nullptr;
-    DataContainXD_c* smallest = nullptr;
-    grid->GetScalarMaxMinFields(k, &largest, &smallest);
-    try {
-        if (largest != nullptr && smallest != nullptr && largest->Values() != nullptr &&
-            smallest->Values() != nullptr) {
-            int hi = 0, lo = 0;
-            float r = 0.0f;
-            PlanePosition(grid, -1, 0, &hi, &lo, &r);
-            const size_t count = static_cast<size_t>(GridPointCount(grid));
-            std::vector<float> scratch(count);
-            PlaneValues(largest, grid, scratch.data(), hi, lo, r);
-            for (float v : scratch)
-                if (SliceValueValid(v) && v > *max)
-                    *max = v;
-            PlaneValues(smallest, grid, scratch.data(), hi, lo, r);
-            for (float v : scratch)
-                if (SliceValueValid(v) && v < *min)
-                    *min = v;
-        } else {
-            grid->GetScalarGlobalMaxMin(k, *max, *min);
-        }
-    } catch (...) {
-        grid->ReleaseScalarMaxMinFields(k);
-        throw;
-    }
-    grid->ReleaseScalarMaxMinFields(k);
-    record.max = *max;
-    record.min = *min;
-    record.frameCount = frameCount;
-    record.stamp = stamp;
-    record.state = 1;
 }
 
 int Slice3DGrid_c::GetColumn(int32_t scalarId, int32_t pointIndex, float* out, int* count,
@@ -478,7 +468,7 @@ int Slice3DGrid_c::ColumnHorizontal(int32_t scalarId, int32_t e, float* out, int
     const int variable = grid->FindScalarIndex(text);
     const int frame = SliceFrameIndex(grid);
     int32_t counts[3];
-    GridCounts(grid, CountFrame(grid), counts);
+    GridCounts(grid, SliceCountFrame(grid), counts);
     const int32_t layer = counts[0] * counts[1];
     if (e < 0 || e >= layer + TriangleCount(GetDataSetId(), frame))
         return 0;
@@ -563,25 +553,13 @@ SliceCoord_c::SliceCoord_c(const SliceRequest_t& request, int32_t dataClassId)
         c1 = axis == 0 ? last.x : axis == 1 ? last.y : last.z;
     }
     grid->ReleaseCoordinates(0, 0);
-    const double hi = std::max(c0, c1);
-    const double lo = std::min(c0, c1);
-    const double step = (hi - lo) * 0.001;
-    double pos = lo + (500.0 - params_.position) * step;
-    if (pos < lo || pos > hi) {
-        if (hi - 0.9 * step <= pos && pos <= hi + 0.9 * step)
-            pos = hi;
-        else if (lo - 0.9 * step <= pos && pos <= lo + 0.9 * step)
-            pos = lo;
-    }
-    position_ = static_cast<float>(pos);
+    position_ = static_cast<float>(CoordPosition(c0, c1, params_.position));
     AttachStandardOperators();
 }
 
 void SliceCoord_c::PlanePosition(DataGrid* grid, int frame, int, int* hi, int* lo, float* r) {
-    const int at = frame < 0 ? SliceFrameIndex(grid) : frame;
     const int32_t n = CutCount(grid);
-    DataContainXD_c* coords = grid->GetCoordinates(0, at);
-    try {
+    WithCoordinates(grid, frame < 0 ? SliceFrameIndex(grid) : frame, [&](DataContainXD_c* coords) {
         const DataPoint* points = coords ? coords->Points() : nullptr;
         if (points == nullptr || n <= 0)
             throw ErrSlice_BadRatio(__FILE__, __LINE__);
@@ -591,11 +569,7 @@ void SliceCoord_c::PlanePosition(DataGrid* grid, int frame, int, int* hi, int* l
             return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
         };
         BracketLevels(position_, n, c, hi, lo, r);
-    } catch (...) {
-        grid->ReleaseCoordinates(0, at);
-        throw;
-    }
-    grid->ReleaseCoordinates(0, at);
+    });
 }
 
 // ---- Makers ---------------------------------------------------------------------------------

@@ -2,7 +2,6 @@
 
 #include "server/data_containers.h"
 #include "server/data_grid.h"
-#include "server/frame_list.h"
 #include "server/interpolated_values.h"
 #include "server/interrupt_holds.h"
 #include "server/memory_handles.h"
@@ -10,9 +9,7 @@
 
 #include "link/geometry.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 // The lattice of an arbitrary slice spans the square from -sqrt(3)/2 to
@@ -21,8 +18,6 @@
 
 namespace {
 
-constexpr float kLowest = -3.4028235e38f;
-constexpr float kHighest = 3.4028235e38f;
 constexpr double kHalfDiagonal = 0.8660254;
 constexpr double kDiagonal = 1.7320508;
 
@@ -143,18 +138,12 @@ void SliceArb_c::Interpolate(DataContainXD_c* field, float* out) {
     if (grid->GetKind() == kDataSetGridded) {
         // The records of a grid refer to its coordinate block: a block read
         // anew since gets an interpolator of its own.
-        const int frame = SliceFrameIndex(grid);
-        DataContainXD_c* coords = grid->GetCoordinates(0, frame);
-        try {
+        WithCoordinates(grid, SliceFrameIndex(grid), [&](DataContainXD_c* coords) {
             if (coords != interpolator_->coords)
                 SetupInterpolator();
             if (interpolator_->values)
                 interpolator_->values->Values(values, out);
-        } catch (...) {
-            grid->ReleaseCoordinates(0, frame);
-            throw;
-        }
-        grid->ReleaseCoordinates(0, frame);
+        });
         return;
     }
     if (interpolator_->values)
@@ -175,77 +164,39 @@ float* SliceArb_c::AcquireXYZ(int key, int) {
 
 float* SliceArb_c::AcquireValues(int key, int variable) {
     DataGrid* grid = Grid();
-    if (variable < 0 || variable >= grid->Scalars().Count())
-        throw ErrSlice_NoData(__FILE__, __LINE__);
-    ArrayCacheRef_c ref(valueCache_.get(), SliceFrameId(grid), key, variable);
-    const double stamp = grid->GetVarUpdateTime(variable);
-    if (void* cached = LockSliceEntry(ref, stamp))
-        return static_cast<float*>(cached);
-    const int frame = SliceFrameIndex(grid);
-    DataContainXD_c* values = grid->GetScalarData(variable, frame);
-    float* out = nullptr;
-    try {
-        if (values == nullptr || values->Values() == nullptr)
-            throw ErrSlice_NoData(__FILE__, __LINE__);
-        // The weighted sums go to a block of their own first: the records
-        // may have to be computed, which a command can cut short.
-        std::vector<float> lattice(static_cast<size_t>(latticeSize_));
-        Interpolate(values, lattice.data());
-        const size_t count = static_cast<size_t>(AllPointCount(GetDataSetId(), frame));
-        out = FillValueEntry(
-            ref, static_cast<int64_t>(count),
-            [&](float* block) { std::copy(lattice.begin(), lattice.end(), block); }, stamp);
-    } catch (...) {
-        grid->ReleaseScalarData(variable, frame);
-        throw;
-    }
-    grid->ReleaseScalarData(variable, frame);
-    return out;
+    return CachedValues(grid, key, variable, [&](ArrayCacheRef_c& ref, int frame, double stamp) {
+        float* out = nullptr;
+        WithScalarData(grid, variable, frame, [&](DataContainXD_c* values) {
+            if (values == nullptr || values->Values() == nullptr)
+                throw ErrSlice_NoData(__FILE__, __LINE__);
+            // The weighted sums go to a block of their own first: the records
+            // may have to be computed, which a command can cut short.
+            std::vector<float> lattice(static_cast<size_t>(latticeSize_));
+            Interpolate(values, lattice.data());
+            const size_t count = static_cast<size_t>(AllPointCount(GetDataSetId(), frame));
+            out = FillValueEntry(
+                ref, static_cast<int64_t>(count),
+                [&](float* block) { std::copy(lattice.begin(), lattice.end(), block); }, stamp);
+        });
+        return out;
+    });
 }
 
-void SliceArb_c::OwnScalarRange(DataGrid* grid, const char* name, float* max, float* min) {
-    *max = kLowest;
-    *min = kHighest;
-    const int k = grid->FindScalarIndex(name);
-    FrameList_c* frames = grid->GetFrameList();
-    const int32_t frameCount = frames ? frames->GetNumFrames() : 0;
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "%d ", grid->GetId());
-    const std::string key = std::string(prefix) + name;
-    const double stamp = grid->GetVarUpdateTime(k);
-    SliceRangeRec_t& record = ranges_[key];
-    if (record.state == 1 && record.frameCount == frameCount && record.stamp == stamp) {
-        *max = record.max;
-        *min = record.min;
-        return;
+void SliceArb_c::RangeOfFields(DataGrid*, int, DataContainXD_c* largest, DataContainXD_c* smallest,
+                               float* max, float* min) {
+    std::vector<float> scratch(static_cast<size_t>(latticeSize_));
+    if (largest != nullptr) {
+        Interpolate(largest, scratch.data());
+        for (float v : scratch)
+            if (SliceValueValid(v) && v > *max)
+                *max = v;
     }
-    DataContainXD_c* largest = nullptr;
-    DataContainXD_c* smallest = nullptr;
-    grid->GetScalarMaxMinFields(k, &largest, &smallest);
-    try {
-        std::vector<float> scratch(static_cast<size_t>(latticeSize_));
-        if (largest != nullptr) {
-            Interpolate(largest, scratch.data());
-            for (float v : scratch)
-                if (SliceValueValid(v) && v > *max)
-                    *max = v;
-        }
-        if (smallest != nullptr) {
-            Interpolate(smallest, scratch.data());
-            for (float v : scratch)
-                if (SliceValueValid(v) && v < *min)
-                    *min = v;
-        }
-    } catch (...) {
-        grid->ReleaseScalarMaxMinFields(k);
-        throw;
+    if (smallest != nullptr) {
+        Interpolate(smallest, scratch.data());
+        for (float v : scratch)
+            if (SliceValueValid(v) && v < *min)
+                *min = v;
     }
-    grid->ReleaseScalarMaxMinFields(k);
-    record.max = *max;
-    record.min = *min;
-    record.frameCount = frameCount;
-    record.stamp = stamp;
-    record.state = 1;
 }
 
 Slice_c* CreateArbSlice(const SliceRequest_t& request, int32_t dataClassId,

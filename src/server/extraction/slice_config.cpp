@@ -14,7 +14,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <set>
 #include <string>
 
 // A slice's object block: records 40-48 with the slice's name and
@@ -187,17 +186,8 @@ void Slice_c::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter, D
         // 2. The data sets it may be built on.
         SchemeInfo_c info;
         info.LoadConfig(file);
-        SchemeDescription description;
-        description.dataSetName = info.dataSetName;
-        description.className = info.dataClassName;
-        description.kind = info.kind;
-        description.dimensions = info.characteristic;
-        description.variables = &info.variableNames;
         ssInfArray<DataSet*> matches{10};
-        if (dataFile != nullptr)
-            dataFile->FindSchemes(description, matches);
-        else
-            FindMatchingSchemes(description, matches);
+        info.FindDataSets(dataFile, matches);
         if (matches.Count() == 0)
             throw ErrSaveConf_NoScheme(__FILE__, __LINE__);
 
@@ -243,37 +233,10 @@ void Slice_c::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter, D
                     continue;
                 file.NoteNewObject(slice->GetId());
             }
-            std::set<Operator_c*> loaded;
-            for (;;) {
-                const size_t before = file.ReadPosition();
-                int tag = 0, type = 0, length = 0;
-                const void* data = nullptr;
-                file.ReadRecord(&tag, &type, &length, &data);
-                BlockStart start;
-                if (tag != RecordBlockStart || !ReadBlockStart(type, length, data, &start) ||
-                    start.kind != kOperatorBlock) {
-                    // The object block's end (or whatever follows) is read
-                    // by the skip below.
-                    file.SetReadPosition(before);
-                    break;
-                }
-                Operator_c* target = nullptr;
-                ssInfArray<Operator_c*>& ops = slice->Operators();
-                for (int i = 0; i < ops.Count() && target == nullptr; ++i) {
-                    if (ops[i]->GetType() == start.id && !ops[i]->IsEnabled() &&
-                        loaded.count(ops[i]) == 0)
-                        target = ops[i];
-                }
-                if (target == nullptr)
-                    target = slice->AddOperator(start.id);
-                if (target == nullptr) {
-                    SkipBlock(file, kOperatorBlock, start.id, start.counter);
-                    continue;
-                }
-                target->LoadConfig(file, start.id, start.counter);
-                loaded.insert(target);
-                file.NoteNewOperator(target->GetId());
-            }
+            int type = 0, blockCounter = 0;
+            if (NextOperatorBlock(file, type, blockCounter))
+                LoadOperatorBlocks(file, slice, type, blockCounter,
+                                   {.skipEnabled = true, .markUnknown = false});
             file.SkipToBlockEnd(kDataObjectBlock, objectClass, counter);
             consumed = true;
         }

@@ -74,9 +74,8 @@ float* SliceTINLayer_c::AcquireXYZ(int key, int) {
     if (void* cached = LockSliceEntry(ref))
         return static_cast<float*>(cached);
     const int frame = SliceFrameIndex(mesh);
-    DataContainXD_c* coords = mesh->GetCoordinates(0, frame);
     float* out = nullptr;
-    try {
+    WithCoordinates(mesh, frame, [&](DataContainXD_c* coords) {
         if (coords == nullptr || coords->Points() == nullptr)
             throw ErrSlice_NoData(__FILE__, __LINE__);
         int hi = 0, lo = 0;
@@ -85,41 +84,27 @@ float* SliceTINLayer_c::AcquireXYZ(int key, int) {
         const int32_t nodes = PointCount(GetDataSetId(), frame);
         out = FillSliceEntry(ref, static_cast<int64_t>(nodes), 3,
                              [&](float* block) { PlaneXYZ(coords, mesh, block, hi, lo, r); });
-    } catch (...) {
-        mesh->ReleaseCoordinates(0, frame);
-        throw;
-    }
-    mesh->ReleaseCoordinates(0, frame);
+    });
     return out;
 }
 
 float* SliceTINLayer_c::AcquireValues(int key, int variable) {
     TINGrid* mesh = MeshOf(Grid());
-    if (variable < 0 || variable >= mesh->Scalars().Count())
-        throw ErrSlice_NoData(__FILE__, __LINE__);
-    ArrayCacheRef_c ref(valueCache_.get(), SliceFrameId(mesh), key, variable);
-    const double stamp = mesh->GetVarUpdateTime(variable);
-    if (void* cached = LockSliceEntry(ref, stamp))
-        return static_cast<float*>(cached);
-    const int frame = SliceFrameIndex(mesh);
-    int hi = 0, lo = 0;
-    float r = 0.0f;
-    PlanePosition(mesh, -1, 0, &hi, &lo, &r);
-    DataContainXD_c* values = mesh->GetScalarData(variable, frame);
-    float* out = nullptr;
-    try {
-        if (values == nullptr || values->Values() == nullptr)
-            throw ErrSlice_NoData(__FILE__, __LINE__);
-        const int32_t nodes = PointCount(GetDataSetId(), frame);
-        out = FillSliceEntry(
-            ref, static_cast<int64_t>(nodes), 1,
-            [&](float* block) { PlaneValues(values, mesh, block, hi, lo, r); }, &stamp);
-    } catch (...) {
-        mesh->ReleaseScalarData(variable, frame);
-        throw;
-    }
-    mesh->ReleaseScalarData(variable, frame);
-    return out;
+    return CachedValues(mesh, key, variable, [&](ArrayCacheRef_c& ref, int frame, double stamp) {
+        int hi = 0, lo = 0;
+        float r = 0.0f;
+        PlanePosition(mesh, -1, 0, &hi, &lo, &r);
+        float* out = nullptr;
+        WithScalarData(mesh, variable, frame, [&](DataContainXD_c* values) {
+            if (values == nullptr || values->Values() == nullptr)
+                throw ErrSlice_NoData(__FILE__, __LINE__);
+            const int32_t nodes = PointCount(GetDataSetId(), frame);
+            out = FillSliceEntry(
+                ref, static_cast<int64_t>(nodes), 1,
+                [&](float* block) { PlaneValues(values, mesh, block, hi, lo, r); }, &stamp);
+        });
+        return out;
+    });
 }
 
 SliceTriangle_t* SliceTINLayer_c::AcquireTriangles(int key, int variable) {
@@ -189,48 +174,26 @@ void SliceTINLayer_c::GetVectorRange(const char* name, float* max, float* min) {
 
 SliceTINHeight_c::SliceTINHeight_c(const SliceRequest_t& request, int32_t dataClassId)
     : SliceTINLayer_c(request, dataClassId, 0) {
-    TINGrid* mesh = MeshOf(Grid());
-    DataContainXD_c* coords = mesh->GetCoordinates(0, 0);
     double c0 = 0.0, c1 = 0.0;
-    try {
+    WithCoordinates(MeshOf(Grid()), 0, [&](DataContainXD_c* coords) {
         if (coords == nullptr || coords->Points() == nullptr)
             throw ErrSlice_NoData(__FILE__, __LINE__);
         if (coords->ordering != DataOrderLayered)
             throw ErrDContain_BadOrder(__FILE__, __LINE__, coords->ordering);
         c0 = coords->Points()[0].z;
         c1 = coords->Points()[static_cast<size_t>(coords->nz - 1) * coords->nx].z;
-    } catch (...) {
-        mesh->ReleaseCoordinates(0, 0);
-        throw;
-    }
-    mesh->ReleaseCoordinates(0, 0);
-    const double hi = std::max(c0, c1);
-    const double lo = std::min(c0, c1);
-    const double step = (hi - lo) * 0.001;
-    double pos = lo + (500.0 - params_.position) * step;
-    if (pos < lo || pos > hi) {
-        if (hi - 0.9 * step <= pos && pos <= hi + 0.9 * step)
-            pos = hi;
-        else if (lo - 0.9 * step <= pos && pos <= lo + 0.9 * step)
-            pos = lo;
-    }
-    position_ = static_cast<float>(pos);
+    });
+    position_ = static_cast<float>(CoordPosition(c0, c1, params_.position));
     AttachStandardOperators();
 }
 
 void SliceTINHeight_c::PlanePosition(DataGrid* grid, int frame, int, int* hi, int* lo, float* r) {
-    const int at = frame < 0 ? SliceFrameIndex(grid) : frame;
-    DataContainXD_c* coords = grid->GetCoordinates(0, at);
-    try {
+    WithCoordinates(grid, frame < 0 ? SliceFrameIndex(grid) : frame, [&](DataContainXD_c* coords) {
         const DataPoint* points = coords ? coords->Points() : nullptr;
         if (points == nullptr)
             throw ErrSlice_BadRatio(__FILE__, __LINE__);
         const int32_t layers = coords->nz;
         auto c = [&](int k) -> double { return points[coords->LayerIndex(0, k)].z; };
         BracketLevels(position_, layers, c, hi, lo, r);
-    } catch (...) {
-        grid->ReleaseCoordinates(0, at);
-        throw;
-    }
-    grid->ReleaseCoordinates(0, at);
+    });
 }

@@ -92,8 +92,7 @@ void WriteText(RecordFile_c& file, int tag, const char* text) {
 
 DataSet::DataSet(int32_t kind, const char* name, DataFile* file, Dataclass* dataClass,
                  int32_t indexInFile)
-    : IdObject_c(name), kind_(kind), dataClass_(dataClass), dataFile_(file), xmax_(-FLT_MAX),
-      xmin_(FLT_MAX), ymax_(-FLT_MAX), ymin_(FLT_MAX), zmax_(-FLT_MAX), zmin_(FLT_MAX),
+    : IdObject_c(name), kind_(kind), dataClass_(dataClass), dataFile_(file),
       indexInFile_(indexInFile) {
     DataSets().Append(this);
     if (auto made = ModelServices().dataSetMade)
@@ -382,6 +381,21 @@ const char* GetSelectedVector() {
     return selected.empty() ? nullptr : selected.c_str();
 }
 
+void DataSet::WidenBounds(const CubeBounds& read) {
+    bounds_.Widen(read);
+    boundsSet_ = 1;
+}
+
+void DataSet::CopyBounds(float& xmax, float& xmin, float& ymax, float& ymin, float& zmax,
+                         float& zmin) const {
+    xmax = bounds_.xmax;
+    xmin = bounds_.xmin;
+    ymax = bounds_.ymax;
+    ymin = bounds_.ymin;
+    zmax = bounds_.zmax;
+    zmin = bounds_.zmin;
+}
+
 // ---- Map data set -------------------------------------------------------------------------
 
 MapDataSet::MapDataSet(const char* name, DataFile* file, Dataclass* dataClass)
@@ -393,30 +407,20 @@ void MapDataSet::GetBounds(float& xmax, float& xmin, float& ymax, float& ymin, f
                            float& zmin) {
     if (!boundsSet_)
         throw ErrMap_NoData(__FILE__, __LINE__);
-    xmax = xmax_;
-    xmin = xmin_;
-    ymax = ymax_;
-    ymin = ymin_;
-    zmax = zmax_;
-    zmin = zmin_;
+    CopyBounds(xmax, xmin, ymax, ymin, zmax, zmin);
 }
 
 void MapDataSet::SetBounds(int widen, float xmax, float xmin, float ymax, float ymin, float zmax,
                            float zmin) {
     if (widen && boundsSet_) {
-        xmax_ = std::max(xmax_, xmax);
-        xmin_ = std::min(xmin_, xmin);
-        ymax_ = std::max(ymax_, ymax);
-        ymin_ = std::min(ymin_, ymin);
-        zmax_ = std::max(zmax_, zmax);
-        zmin_ = std::min(zmin_, zmin);
+        bounds_.xmax = std::max(bounds_.xmax, xmax);
+        bounds_.xmin = std::min(bounds_.xmin, xmin);
+        bounds_.ymax = std::max(bounds_.ymax, ymax);
+        bounds_.ymin = std::min(bounds_.ymin, ymin);
+        bounds_.zmax = std::max(bounds_.zmax, zmax);
+        bounds_.zmin = std::min(bounds_.zmin, zmin);
     } else {
-        xmax_ = xmax;
-        xmin_ = xmin;
-        ymax_ = ymax;
-        ymin_ = ymin;
-        zmax_ = zmax;
-        zmin_ = zmin;
+        bounds_ = {xmax, xmin, ymax, ymin, zmax, zmin};
     }
     // The global bounds box takes the map's world extent once the bounds
     // boxes are part of the server.

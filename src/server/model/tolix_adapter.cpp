@@ -1,5 +1,6 @@
 #include "server/tolix_adapter.h"
 
+#include "server/coordinate_systems.h"
 #include "server/data_set.h"
 #include "server/derived_jobs.h"
 #include "server/frame_list.h"
@@ -10,8 +11,15 @@
 
 #include "tolix/scheme.h"
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
+
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+} // namespace
 
 TolixAdapter_c::~TolixAdapter_c() {
     for (int i = 0; i < derivedSchemes.Count(); ++i) {
@@ -78,6 +86,59 @@ int TolixAdapter_c::ModelRunning(DataSet* dataSet) {
 
 TolixAdapter_c* TolixAdapterOf(DataSet* dataSet) {
     return dynamic_cast<TolixAdapter_c*>(dataSet);
+}
+
+FrameId FrameIdOf(DataSet* dataSet, int frame) {
+    FrameId id = -1;
+    if (FrameList_c* frames = dataSet->GetFrameList())
+        frames->GetFrameId(&id, frame);
+    return id;
+}
+
+FrameId CacheFrameId(DataSet* dataSet, bool varies, int& frame) {
+    if (varies)
+        return FrameIdOf(dataSet, frame);
+    frame = 0;
+    return 0;
+}
+
+void UnlockKey(ArrayCache_c& cache, int frameId, int index, int kind) {
+    ArrayCacheRef_c ref(&cache, frameId, index, kind);
+    if (const unsigned number = ref.GetData())
+        MLUnlock(number);
+}
+
+CubeBounds PointsToCube(float* xyz, int64_t count, bool geographic, Coord_c* coord,
+                        DataExtent& extent) {
+    CubeBounds bounds;
+    for (int64_t n = 0; n < count; ++n) {
+        float* point = xyz + 3 * n;
+        extent.Widen(point[0], point[1], point[2]);
+        const bool valid =
+            !IsMissingValue(point[0]) && !IsMissingValue(point[1]) && !IsMissingValue(point[2]);
+        double x = point[0], y = point[1], z = point[2];
+        if (geographic) {
+            x *= kRadiansPerDegree;
+            y *= kRadiansPerDegree;
+        }
+        double cx = x, cy = y, cz = z;
+        if (coord)
+            coord->DataToCube(x, y, z, cx, cy, cz);
+        point[0] = static_cast<float>(cx);
+        point[1] = static_cast<float>(cy);
+        point[2] = static_cast<float>(cz);
+        // Only real points widen the displayed bounds.
+        if (valid && std::isfinite(point[0]) && std::isfinite(point[1]) && std::isfinite(point[2]))
+            bounds.Widen(point[0], point[1], point[2]);
+    }
+    return bounds;
+}
+
+void MakeExtentAbsolute(DataExtent& extent, Coord_c* coord, bool geographic) {
+    double ox = 0.0, oy = 0.0, oz = 0.0;
+    if (coord)
+        coord->GetOffsets(ox, oy, oz);
+    extent.MakeAbsolute(ox, oy, oz, geographic ? 1 : 0);
 }
 
 HeldLock::HeldLock(ArrayCache_c* cache, int frameId, int index, int kind, int tag)

@@ -189,19 +189,9 @@ bool IsMissingValue(float value) {
     return std::isnan(value) || std::isinf(value) || std::fabs(value) >= 9.95e36f;
 }
 
-DataExtent::DataExtent()
-    : xmax(-FLT_MAX), xmin(FLT_MAX), ymax(-FLT_MAX), ymin(FLT_MAX), zmax(-FLT_MAX), zmin(FLT_MAX) {}
-
 void DataExtent::Widen(float x, float y, float z) {
-    x = IsMissingValue(x) ? 0.0f : x;
-    y = IsMissingValue(y) ? 0.0f : y;
-    z = IsMissingValue(z) ? 0.0f : z;
-    xmax = std::fmax(xmax, x);
-    xmin = std::fmin(xmin, x);
-    ymax = std::fmax(ymax, y);
-    ymin = std::fmin(ymin, y);
-    zmax = std::fmax(zmax, z);
-    zmin = std::fmin(zmin, z);
+    CubeBounds::Widen(IsMissingValue(x) ? 0.0f : x, IsMissingValue(y) ? 0.0f : y,
+                      IsMissingValue(z) ? 0.0f : z);
 }
 
 void DataExtent::MakeAbsolute(double xOrigin, double yOrigin, double zOrigin, int geographic) {

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr int kMaxima = 0;
 constexpr int kVectorMaxima = 2;
 constexpr float kNoValue = std::numeric_limits<float>::quiet_NaN();
@@ -103,19 +102,6 @@ TXDiscrete* TolixDiscrete::Points() const {
     return static_cast<TXDiscrete*>(Scheme());
 }
 
-FrameId TolixDiscrete::FrameIdOf(int frame) {
-    FrameId id = -1;
-    if (FrameList_c* frames = GetFrameList())
-        frames->GetFrameId(&id, frame);
-    return id;
-}
-
-void TolixDiscrete::UnlockKey(ArrayCache_c& cache, int frameId, int index, int kind) {
-    ArrayCacheRef_c ref(&cache, frameId, index, kind);
-    if (const unsigned number = ref.GetData())
-        MLUnlock(number);
-}
-
 double TolixDiscrete::GetVarUpdateTime(int scalar) {
     DataScalar* record = Scalars()[scalar];
     return UpdateTimeOf(this, record->variableId, record->derivedIndex);
@@ -128,12 +114,7 @@ void TolixDiscrete::GetBounds(float& xmax, float& xmin, float& ymax, float& ymin
         GetLocations(0, 0, count);
         ReleaseLocations(0, 0);
     }
-    xmax = xmax_;
-    xmin = xmin_;
-    ymax = ymax_;
-    ymin = ymin_;
-    zmax = zmax_;
-    zmin = zmin_;
+    CopyBounds(xmax, xmin, ymax, ymin, zmax, zmin);
 }
 
 int TolixDiscrete::IsModelRunning() {
@@ -165,11 +146,7 @@ int TolixDiscrete::PointsOfFrame(int frame) {
 
 float* TolixDiscrete::GetLocations(int selector, int frame, int& count) {
     TXDiscrete* scheme = Points();
-    FrameId id = 0;
-    if (scheme->GetLocConfig() != 0)
-        id = FrameIdOf(frame);
-    else
-        frame = 0;
+    const FrameId id = CacheFrameId(this, scheme->GetLocConfig() != 0, frame);
     ArrayCacheRef_c ref(&locations_, id, -2, -2);
     float* locations = nullptr;
     if (const unsigned number = ref.GetData())
@@ -199,39 +176,9 @@ float* TolixDiscrete::GetLocations(int selector, int frame, int& count) {
             ReadBounded(xyz, 3 * static_cast<int64_t>(n), written, kNoValue,
                         [&](float* out) { scheme->GetPointLocations(0, -9, out); });
             CheckSchemeErrors(__FILE__, __LINE__, GetNameText(), scheme);
-            for (int p = 0; p < n; ++p) {
-                float* point = xyz + 3 * p;
-                extent.Widen(point[0], point[1], point[2]);
-                const bool valid = !IsMissingValue(point[0]) && !IsMissingValue(point[1]) &&
-                                   !IsMissingValue(point[2]);
-                double x = point[0], y = point[1], z = point[2];
-                if (geographic) {
-                    x *= kRadiansPerDegree;
-                    y *= kRadiansPerDegree;
-                }
-                double cx = x, cy = y, cz = z;
-                if (coord)
-                    coord->DataToCube(x, y, z, cx, cy, cz);
-                point[0] = static_cast<float>(cx);
-                point[1] = static_cast<float>(cy);
-                point[2] = static_cast<float>(cz);
-                // Only real points widen the displayed bounds.
-                if (!valid || !std::isfinite(point[0]) || !std::isfinite(point[1]) ||
-                    !std::isfinite(point[2]))
-                    continue;
-                xmax_ = std::fmax(xmax_, point[0]);
-                xmin_ = std::fmin(xmin_, point[0]);
-                ymax_ = std::fmax(ymax_, point[1]);
-                ymin_ = std::fmin(ymin_, point[1]);
-                zmax_ = std::fmax(zmax_, point[2]);
-                zmin_ = std::fmin(zmin_, point[2]);
-            }
-            boundsSet_ = 1;
+            WidenBounds(PointsToCube(xyz, n, geographic, coord, extent));
         }));
-    double ox = 0.0, oy = 0.0, oz = 0.0;
-    if (coord)
-        coord->GetOffsets(ox, oy, oz);
-    extent.MakeAbsolute(ox, oy, oz, geographic ? 1 : 0);
+    MakeExtentAbsolute(extent, coord, geographic);
     if (auto widen = AdapterServices().widenGlobal)
         widen(extent.xmax, extent.xmin, extent.ymax, extent.ymin, extent.zmax, extent.zmin,
               geographic ? 1 : 0);
@@ -239,18 +186,14 @@ float* TolixDiscrete::GetLocations(int selector, int frame, int& count) {
 }
 
 void TolixDiscrete::ReleaseLocations(int, int frame) {
-    UnlockKey(locations_, Points()->GetLocConfig() != 0 ? FrameIdOf(frame) : 0, -2, -2);
+    UnlockKey(locations_, Points()->GetLocConfig() != 0 ? FrameIdOf(this, frame) : 0, -2, -2);
 }
 
 // ---- Values ----------------------------------------------------------------------------------
 
 float* TolixDiscrete::GetScalarData(int scalar, int frame) {
     DataScalar* record = Scalars()[scalar];
-    FrameId id = 0;
-    if (record->timeVarying)
-        id = FrameIdOf(frame);
-    else
-        frame = 0;
+    const FrameId id = CacheFrameId(this, record->timeVarying, frame);
     ArrayCacheRef_c ref(&scalarValues_, id, scalar, -2);
     float* values = nullptr;
     if (const unsigned number = ref.GetData())
@@ -290,7 +233,7 @@ float* TolixDiscrete::GetScalarData(int scalar, int frame) {
 
 void TolixDiscrete::ReleaseScalarData(int scalar, int frame) {
     DataScalar* record = Scalars()[scalar];
-    UnlockKey(scalarValues_, record->timeVarying ? FrameIdOf(frame) : 0, scalar, -2);
+    UnlockKey(scalarValues_, record->timeVarying ? FrameIdOf(this, frame) : 0, scalar, -2);
 }
 
 void TolixDiscrete::MaxMinFields(int variableId, int derivedIndex, int index, int kindMax,
@@ -364,11 +307,7 @@ void TolixDiscrete::ReleaseVectorMaxMinFields(int vector) {
 DataLineRecord* TolixDiscrete::GetLineData(int frame) {
     if (!linesExist_)
         return nullptr;
-    FrameId id = 0;
-    if (linesVary_)
-        id = FrameIdOf(frame);
-    else
-        frame = 0;
+    const FrameId id = CacheFrameId(this, linesVary_, frame);
     ArrayCacheRef_c ref(&lines_, id, -2, -2);
     if (const unsigned number = ref.GetData())
         if (void* held = MLLock(kGridHandleTag, number))
@@ -417,17 +356,13 @@ DataLineRecord* TolixDiscrete::GetLineData(int frame) {
 
 void TolixDiscrete::ReleaseLineData(int frame) {
     if (linesExist_)
-        UnlockKey(lines_, linesVary_ ? FrameIdOf(frame) : 0, -2, -2);
+        UnlockKey(lines_, linesVary_ ? FrameIdOf(this, frame) : 0, -2, -2);
 }
 
 DataTagRecord* TolixDiscrete::GetTagData(int frame) {
     if (!tagsExist_)
         return nullptr;
-    FrameId id = 0;
-    if (tagsVary_)
-        id = FrameIdOf(frame);
-    else
-        frame = 0;
+    const FrameId id = CacheFrameId(this, tagsVary_, frame);
     ArrayCacheRef_c ref(&tags_, id, -2, -2);
     if (const unsigned number = ref.GetData())
         if (void* held = MLLock(kGridHandleTag, number))
@@ -483,5 +418,5 @@ DataTagRecord* TolixDiscrete::GetTagData(int frame) {
 
 void TolixDiscrete::ReleaseTagData(int frame) {
     if (tagsExist_)
-        UnlockKey(tags_, tagsVary_ ? FrameIdOf(frame) : 0, -2, -2);
+        UnlockKey(tags_, tagsVary_ ? FrameIdOf(this, frame) : 0, -2, -2);
 }

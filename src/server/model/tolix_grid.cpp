@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr int kMaxima = 0;
 constexpr int kMinima = 1;
 constexpr int kVectorMaxima = 2;
@@ -64,13 +63,6 @@ TolixGrid::TolixGrid(const char* name, DataFile* file, Dataclass* dataClass, TXS
 }
 
 TolixGrid::~TolixGrid() = default;
-
-FrameId TolixGrid::FrameIdOf(int frame) {
-    FrameId id = -1;
-    if (FrameList_c* frames = GetFrameList())
-        frames->GetFrameId(&id, frame);
-    return id;
-}
 
 void TolixGrid::EnsureDims(int frame) {
     if (locationsVary_ ? frame == dimsFrame_ : dimsFrame_ != -2)
@@ -116,12 +108,7 @@ void TolixGrid::GetBounds(float& xmax, float& xmin, float& ymax, float& ymin, fl
         GetCoordinates(0, 0);
         ReleaseCoordinates(0, 0);
     }
-    xmax = xmax_;
-    xmin = xmin_;
-    ymax = ymax_;
-    ymin = ymin_;
-    zmax = zmax_;
-    zmin = zmin_;
+    CopyBounds(xmax, xmin, ymax, ymin, zmax, zmin);
 }
 
 int TolixGrid::IsModelRunning() {
@@ -164,25 +151,19 @@ float TolixGrid::CellSize(int frame) {
         return cellSize_;
     DataContainXD_c* container = GetCoordinates(-1, frame);
     DataPoint* points = container ? container->Points() : nullptr;
-    float xmax = -FLT_MAX, xmin = FLT_MAX, ymax = -FLT_MAX, ymin = FLT_MAX, zmax = -FLT_MAX,
-          zmin = FLT_MAX;
+    CubeBounds b;
     bool any = false;
     for (int64_t n = 0; points && n < container->Count(); ++n) {
         const DataPoint& p = points[n];
         if (!FiniteCube(p))
             continue;
         any = true;
-        xmax = std::fmax(xmax, p.x);
-        xmin = std::fmin(xmin, p.x);
-        ymax = std::fmax(ymax, p.y);
-        ymin = std::fmin(ymin, p.y);
-        zmax = std::fmax(zmax, p.z);
-        zmin = std::fmin(zmin, p.z);
+        b.Widen(p.x, p.y, p.z);
     }
     if (!any)
-        xmax = xmin = ymax = ymin = zmax = zmin = 0.0f;
-    cellSize_ = MeanSpacing(Truncated(xmax), Truncated(xmin), Truncated(ymax), Truncated(ymin),
-                            Truncated(zmax), Truncated(zmin));
+        b = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    cellSize_ = MeanSpacing(Truncated(b.xmax), Truncated(b.xmin), Truncated(b.ymax),
+                            Truncated(b.ymin), Truncated(b.zmax), Truncated(b.zmin));
     ReleaseCoordinates(-1, frame);
     cellSizeFrame_ = locationsVary_ ? frame : 0;
     return cellSize_;
@@ -191,12 +172,6 @@ float TolixGrid::CellSize(int frame) {
 int TolixGrid::GetMaxMinPointIndex(int i, int j, int k) {
     EnsureMaxMinDims();
     return i + (j + k * mmNY_) * mmNX_;
-}
-
-void TolixGrid::UnlockKey(ArrayCache_c& cache, int frameId, int index, int kind) {
-    ArrayCacheRef_c ref(&cache, frameId, index, kind);
-    if (const unsigned number = ref.GetData())
-        MLUnlock(number);
 }
 
 void TolixGrid::MaxMinFields(int variableId, int derivedIndex, int index, int kindMax, double stamp,
@@ -270,11 +245,7 @@ void TolixGrid::GetVectorGlobalMaxMin(int vector, float& max, float& min) {
 }
 
 DataContainXD_c* TolixGrid::GetCoordinates(int, int frame) {
-    FrameId id = 0;
-    if (locationsVary_)
-        id = FrameIdOf(frame);
-    else
-        frame = 0;
+    const FrameId id = CacheFrameId(this, locationsVary_, frame);
     ArrayCacheRef_c ref(&coordCache_, id, -2, -2);
     DataPoints_c* points = nullptr;
     if (const unsigned number = ref.GetData())
@@ -285,44 +256,17 @@ DataContainXD_c* TolixGrid::GetCoordinates(int, int frame) {
         const bool geographic = scheme->GetCoordSystem() == 2;
         Coord_c* coord = GetCoordSystem();
         DataExtent extent;
-        points = FillHandle(
-            ref.DataSlot(), kGridHandleTag, MLPurgeFirst, new (ML_HERE) DataPoints_c(nx_, ny_, nz_),
-            [&](DataPoints_c* read) {
-                ClearSchemeErrors(scheme);
-                scheme->ReadFrame(frame, 2);
-                scheme->GetXYZLocations(0, nx_ - 1, 0, ny_ - 1, 0, nz_ - 1,
-                                        reinterpret_cast<float*>(read->data));
-                CheckSchemeErrors(__FILE__, __LINE__, GetNameText(), scheme);
-                for (int64_t n = 0; n < read->Count(); ++n) {
-                    DataPoint& p = read->data[n];
-                    extent.Widen(p.x, p.y, p.z);
-                    const bool valid =
-                        !IsMissingValue(p.x) && !IsMissingValue(p.y) && !IsMissingValue(p.z);
-                    double x = p.x, y = p.y, z = p.z;
-                    if (geographic) {
-                        x *= kRadiansPerDegree;
-                        y *= kRadiansPerDegree;
-                    }
-                    double cx = x, cy = y, cz = z;
-                    if (coord)
-                        coord->DataToCube(x, y, z, cx, cy, cz);
-                    p = {static_cast<float>(cx), static_cast<float>(cy), static_cast<float>(cz)};
-                    // Only real points widen the displayed bounds.
-                    if (!valid || !FiniteCube(p))
-                        continue;
-                    xmax_ = std::fmax(xmax_, p.x);
-                    xmin_ = std::fmin(xmin_, p.x);
-                    ymax_ = std::fmax(ymax_, p.y);
-                    ymin_ = std::fmin(ymin_, p.y);
-                    zmax_ = std::fmax(zmax_, p.z);
-                    zmin_ = std::fmin(zmin_, p.z);
-                }
-                boundsSet_ = 1;
-            });
-        double ox = 0.0, oy = 0.0, oz = 0.0;
-        if (coord)
-            coord->GetOffsets(ox, oy, oz);
-        extent.MakeAbsolute(ox, oy, oz, geographic ? 1 : 0);
+        points = FillHandle(ref.DataSlot(), kGridHandleTag, MLPurgeFirst,
+                            new (ML_HERE) DataPoints_c(nx_, ny_, nz_), [&](DataPoints_c* read) {
+                                ClearSchemeErrors(scheme);
+                                scheme->ReadFrame(frame, 2);
+                                scheme->GetXYZLocations(0, nx_ - 1, 0, ny_ - 1, 0, nz_ - 1,
+                                                        reinterpret_cast<float*>(read->data));
+                                CheckSchemeErrors(__FILE__, __LINE__, GetNameText(), scheme);
+                                WidenBounds(PointsToCube(reinterpret_cast<float*>(read->data),
+                                                         read->Count(), geographic, coord, extent));
+                            });
+        MakeExtentAbsolute(extent, coord, geographic);
         if (auto setBox = AdapterServices().setBox)
             setBox(this, extent.xmax, extent.xmin, extent.ymax, extent.ymin, extent.zmax,
                    extent.zmin, geographic ? 1 : 0, points);
@@ -332,16 +276,12 @@ DataContainXD_c* TolixGrid::GetCoordinates(int, int frame) {
 }
 
 void TolixGrid::ReleaseCoordinates(int, int frame) {
-    UnlockKey(coordCache_, locationsVary_ ? FrameIdOf(frame) : 0, -2, -2);
+    UnlockKey(coordCache_, locationsVary_ ? FrameIdOf(this, frame) : 0, -2, -2);
 }
 
 DataContainXD_c* TolixGrid::GetScalarData(int scalar, int frame) {
     DataScalar* record = Scalars()[scalar];
-    FrameId id = 0;
-    if (record->timeVarying)
-        id = FrameIdOf(frame);
-    else
-        frame = 0;
+    const FrameId id = CacheFrameId(this, record->timeVarying, frame);
     ArrayCacheRef_c ref(&scalarCache_, id, scalar, -2);
     DataValues_c* values = nullptr;
     if (const unsigned number = ref.GetData())
@@ -366,5 +306,5 @@ DataContainXD_c* TolixGrid::GetScalarData(int scalar, int frame) {
 
 void TolixGrid::ReleaseScalarData(int scalar, int frame) {
     DataScalar* record = Scalars()[scalar];
-    UnlockKey(scalarCache_, record->timeVarying ? FrameIdOf(frame) : 0, scalar, -2);
+    UnlockKey(scalarCache_, record->timeVarying ? FrameIdOf(this, frame) : 0, scalar, -2);
 }

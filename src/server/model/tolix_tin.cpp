@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr int kMaxima = 0;
 constexpr int kVectorMaxima = 2;
 constexpr int kOutlinePriority = 3;
@@ -34,10 +33,6 @@ constexpr float kNoValue = std::numeric_limits<float>::quiet_NaN();
 
 template <class T> T* HeldAs(const std::unique_ptr<HeldLock>& held) {
     return static_cast<T*>(static_cast<MLObject_c*>(held->Contents()));
-}
-
-bool FiniteCube(const DataPoint& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
 } // namespace
@@ -70,13 +65,6 @@ TolixTIN::~TolixTIN() = default;
 
 txTIN_c* TolixTIN::Mesh() const {
     return static_cast<txTIN_c*>(Scheme());
-}
-
-FrameId TolixTIN::FrameIdOf(int frame) {
-    FrameId id = -1;
-    if (FrameList_c* frames = GetFrameList())
-        frames->GetFrameId(&id, frame);
-    return id;
 }
 
 void TolixTIN::EnsureDims(int frame) {
@@ -122,12 +110,7 @@ void TolixTIN::GetBounds(float& xmax, float& xmin, float& ymax, float& ymin, flo
         GetCoordinates(0, 0);
         ReleaseCoordinates(0, 0);
     }
-    xmax = xmax_;
-    xmin = xmin_;
-    ymax = ymax_;
-    ymin = ymin_;
-    zmax = zmax_;
-    zmin = zmin_;
+    CopyBounds(xmax, xmin, ymax, ymin, zmax, zmin);
 }
 
 int TolixTIN::IsModelRunning() {
@@ -199,11 +182,7 @@ int TolixTIN::MaxPointCount() {
 // ---- Coordinates and values ------------------------------------------------------------------
 
 DataContainXD_c* TolixTIN::GetCoordinates(int, int frame) {
-    FrameId id = 0;
-    if (FramesVary())
-        id = FrameIdOf(frame);
-    else
-        frame = 0;
+    const FrameId id = CacheFrameId(this, FramesVary(), frame);
     heldCoords_.reset();
     heldCoords_ = std::make_unique<HeldLock>(&coordCache_, id, -2, -2, kMeshHandleTag);
     EnsureDims(frame);
@@ -224,38 +203,13 @@ DataContainXD_c* TolixTIN::GetCoordinates(int, int frame) {
             ReadBounded(reinterpret_cast<float*>(read->data), 3 * read->Count(), written, kNoValue,
                         [&](float* xyz) { mesh->GetPointLocations(0, -9, xyz); });
             CheckSchemeErrors(__FILE__, __LINE__, GetNameText(), mesh);
-            for (int k = 0; k < layers_; ++k) {
-                for (int i = 0; i < nodesPerLayer_; ++i) {
-                    DataPoint& p = read->At(i, k);
-                    extent.Widen(p.x, p.y, p.z);
-                    const bool valid =
-                        !IsMissingValue(p.x) && !IsMissingValue(p.y) && !IsMissingValue(p.z);
-                    double x = p.x, y = p.y, z = p.z;
-                    if (geographic) {
-                        x *= kRadiansPerDegree;
-                        y *= kRadiansPerDegree;
-                    }
-                    double cx = x, cy = y, cz = z;
-                    if (coord)
-                        coord->DataToCube(x, y, z, cx, cy, cz);
-                    p = {static_cast<float>(cx), static_cast<float>(cy), static_cast<float>(cz)};
-                    if (!valid || !FiniteCube(p))
-                        continue;
-                    xmax_ = std::fmax(xmax_, p.x);
-                    xmin_ = std::fmin(xmin_, p.x);
-                    ymax_ = std::fmax(ymax_, p.y);
-                    ymin_ = std::fmin(ymin_, p.y);
-                    zmax_ = std::fmax(zmax_, p.z);
-                    zmin_ = std::fmin(zmin_, p.z);
-                }
-            }
-            boundsSet_ = 1;
+            // The layers' nodes follow each other: the container reads as one
+            // run of points.
+            WidenBounds(PointsToCube(reinterpret_cast<float*>(read->data), read->Count(),
+                                     geographic, coord, extent));
         });
     heldCoords_->Refilled(points);
-    double ox = 0.0, oy = 0.0, oz = 0.0;
-    if (coord)
-        coord->GetOffsets(ox, oy, oz);
-    extent.MakeAbsolute(ox, oy, oz, geographic ? 1 : 0);
+    MakeExtentAbsolute(extent, coord, geographic);
     if (auto setBox = AdapterServices().setBox)
         setBox(this, extent.xmax, extent.xmin, extent.ymax, extent.ymin, extent.zmax, extent.zmin,
                geographic ? 1 : 0, nullptr);
@@ -268,7 +222,7 @@ void TolixTIN::ReleaseCoordinates(int, int) {
 
 DataContainXD_c* TolixTIN::GetScalarData(int scalar, int frame) {
     DataScalar* record = Scalars()[scalar];
-    const FrameId id = FrameIdOf(frame);
+    const FrameId id = FrameIdOf(this, frame);
     heldScalar_.reset();
     heldScalar_ = std::make_unique<HeldLock>(&scalarCache_, id, scalar, -2, kMeshHandleTag);
     DataValues_c* values = HeldAs<DataValues_c>(heldScalar_);
@@ -391,11 +345,7 @@ void TolixTIN::GetVectorGlobalMaxMin(int vector, float& max, float& min) {
 // ---- Topology --------------------------------------------------------------------------------
 
 TINTriangle* TolixTIN::GetTriangles(int, int frame, int& count) {
-    FrameId id = 0;
-    if (FramesVary())
-        id = FrameIdOf(frame);
-    else
-        frame = 0;
+    const FrameId id = CacheFrameId(this, FramesVary(), frame);
     heldTriangles_.reset();
     heldTriangles_ = std::make_unique<HeldLock>(&triangleCache_, id, -2, -2, kMeshHandleTag);
     EnsureDims(frame);
@@ -430,11 +380,7 @@ void TolixTIN::ReleaseTriangles(int, int) {
 
 TINPrism* TolixTIN::GetIsoData(int part, int frame, int& prismCount, TINEdge** edges,
                                int& edgeCount) {
-    FrameId id = 0;
-    if (FramesVary())
-        id = FrameIdOf(frame);
-    else
-        frame = 0;
+    const FrameId id = CacheFrameId(this, FramesVary(), frame);
     heldPrisms_.reset();
     heldEdges_.reset();
     heldPrisms_ = std::make_unique<HeldLock>(&prismCache_, id, -2, -2, kMeshHandleTag);
@@ -487,11 +433,7 @@ void TolixTIN::DrawCurrentOutline() {
 }
 
 void TolixTIN::DrawOutline(int frame, int mode) {
-    FrameId id = 0;
-    if (Mesh()->GetLocConfig() != 0 || meshVaries_)
-        id = FrameIdOf(frame);
-    else
-        frame = 0;
+    const FrameId id = CacheFrameId(this, Mesh()->GetLocConfig() != 0 || meshVaries_, frame);
     std::unique_ptr<HeldLock> pieces[6];
     bool missing = false;
     for (int n = 0; n < 6; ++n) {

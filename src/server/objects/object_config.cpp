@@ -1,14 +1,19 @@
 #include "server/object_config.h"
 
 #include "server/config_blocks.h"
+#include "server/data_class.h"
+#include "server/data_file.h"
 #include "server/data_objects.h"
+#include "server/data_set.h"
 #include "server/message_output.h"
 #include "server/object_names.h"
+#include "server/operators.h"
 #include "server/program_name.h"
 
 #include "link/record_file.h"
 #include "ssclib/debug_log.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -49,6 +54,23 @@ bool TakeText(int type, int length, const void* data, ssString& field) {
 }
 
 } // namespace
+
+SchemeInfo_c SchemeInfo_c::Of(DataObject_c* object) {
+    DataSet* dataSet = DataSet::Find(object->GetDataSetId());
+    SchemeInfo_c info;
+    info.dataSetName = dataSet->GetNameText();
+    if (Dataclass* dataClass = dataSet->GetDataClass())
+        info.dataClassName = dataClass->GetNameText();
+    info.kind = dataSet->GetKind();
+    info.characteristic = dataSet->GetDimensions();
+    ssInfArray<PlotOperator_c*>& operators = object->PlotOperators();
+    for (int i = 0; i < operators.Count(); ++i) {
+        PlotOperator_c* plot = operators[i];
+        if (plot->IsEnabled() && plot->GetVariableName().Length() > 0)
+            info.variableNames.Append(plot->GetVariableName());
+    }
+    return info;
+}
 
 void SchemeInfo_c::SaveConfig(RecordFile_c& file) const {
     const int counter = file.WriteBlockStart(kDataSetInfoBlock, 0);
@@ -97,6 +119,20 @@ int SchemeInfo_c::LoadConfig(RecordFile_c& file) {
     }
 }
 
+void SchemeInfo_c::FindDataSets(DataFile* dataFile, ssInfArray<DataSet*>& matches) const {
+    SchemeDescription description;
+    description.dataSetName = dataSetName;
+    description.className = dataClassName;
+    description.kind = kind;
+    description.dimensions = characteristic;
+    description.variables = &variableNames;
+    matches.Clear();
+    if (dataFile != nullptr)
+        dataFile->FindSchemes(description, matches);
+    else
+        FindMatchingSchemes(description, matches);
+}
+
 void SkipBlock(RecordFile_c& file, int kind, int id, int counter) {
     const int16_t ends[2][3] = {
         {static_cast<int16_t>(kind), static_cast<int16_t>(id), static_cast<int16_t>(counter)},
@@ -113,6 +149,55 @@ void SkipBlock(RecordFile_c& file, int kind, int id, int counter) {
             if (std::memcmp(data, ends[form], sizeof ends[form]) == 0)
                 return;
     }
+}
+
+bool NextOperatorBlock(RecordFile_c& file, int& type, int& counter) {
+    const size_t position = file.ReadPosition();
+    int tag = 0, recordType = 0, length = 0;
+    const void* data = nullptr;
+    file.ReadRecord(&tag, &recordType, &length, &data);
+    int16_t start[3] = {0, 0, 0};
+    if (tag == RecordBlockStart && RecordTake(recordType, length, data, RecordInt16, start, 3) &&
+        start[0] == kOperatorBlock) {
+        type = start[1];
+        counter = start[2];
+        return true;
+    }
+    file.SetReadPosition(position);
+    return false;
+}
+
+Operator_c* OperatorForBlock(AnalObject_c* object, int type, const std::vector<Operator_c*>& loaded,
+                             bool skipEnabled) {
+    ssInfArray<Operator_c*>& operators = object->Operators();
+    for (int i = 0; i < operators.Count(); ++i) {
+        Operator_c* op = operators[i];
+        if (op->GetType() != type)
+            continue;
+        if (std::find(loaded.begin(), loaded.end(), op) != loaded.end())
+            continue;
+        if (skipEnabled && op->IsEnabled())
+            continue;
+        return op;
+    }
+    return object->AddOperator(type);
+}
+
+void LoadOperatorBlocks(RecordFile_c& file, AnalObject_c* object, int type, int counter,
+                        const OperatorBlockRules& rules) {
+    std::vector<Operator_c*> loaded;
+    do {
+        Operator_c* target = OperatorForBlock(object, type, loaded, rules.skipEnabled);
+        if (target == nullptr) {
+            if (rules.markUnknown)
+                file.SetUnknownCode();
+            SkipBlock(file, kOperatorBlock, type, counter);
+            continue;
+        }
+        target->LoadConfig(file, type, counter);
+        loaded.push_back(target);
+        file.NoteNewOperator(target->GetId());
+    } while (NextOperatorBlock(file, type, counter));
 }
 
 void SetObjectKinds(std::span<const ObjectKind> table) {

@@ -2,6 +2,7 @@
 
 #include "server/config_blocks.h"
 #include "server/object_config.h"
+#include "server/operators.h"
 
 #include "link/record_file.h"
 
@@ -39,6 +40,19 @@ protected:
         info.kind = kDataSetGridded;
         info.characteristic = grid->GetDimensions();
         info.SaveConfig(file);
+    }
+    // Opens the object block of an index slice across K at slider 250 on the
+    // grid, with its records and description; the block's counter.
+    static int WriteIndexSlice(RecordFile_c& file, const char* name, SliceGrid* grid) {
+        const int counter = file.WriteBlockStart(kDataObjectBlock, ObjectSlice);
+        file.WriteRecord(40, RecordBytes, static_cast<int>(std::strlen(name)) + 1, name);
+        const int32_t kind = SliceKindIndex, axis = 2;
+        const double position = 250.0;
+        file.WriteRecord(42, RecordInt32, 4, &kind);
+        file.WriteRecord(43, RecordInt32, 4, &axis);
+        file.WriteRecord(44, RecordDouble, 8, &position);
+        Describe(file, grid);
+        return counter;
     }
     static Slice_c* Named(const char* name) {
         for (int i = 0; i < SliceCount(); ++i)
@@ -148,14 +162,7 @@ TEST_F(SliceConfigTest, AnOperatorBlockASliceCannotTakeLeavesTheNextSliceToLoad)
             SceneFile file;
             ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
             for (const char* name : {"First", "Second"}) {
-                const int counter = file.WriteBlockStart(kDataObjectBlock, ObjectSlice);
-                file.WriteRecord(40, RecordBytes, static_cast<int>(std::strlen(name)) + 1, name);
-                const int32_t kind = SliceKindIndex, axis = 2;
-                const double position = 250.0;
-                file.WriteRecord(42, RecordInt32, 4, &kind);
-                file.WriteRecord(43, RecordInt32, 4, &axis);
-                file.WriteRecord(44, RecordDouble, 8, &position);
-                Describe(file, sea);
+                const int counter = WriteIndexSlice(file, name, sea);
                 const int op = file.WriteBlockStart(kOperatorBlock, type);
                 const int32_t on = 1;
                 file.WriteRecord(type * 100 + 2, RecordInt32, 4, &on);
@@ -170,6 +177,47 @@ TEST_F(SliceConfigTest, AnOperatorBlockASliceCannotTakeLeavesTheNextSliceToLoad)
         while (SliceCount() > 0)
             RemoveObject(SliceAt(SliceCount() - 1)->GetId());
     }
+}
+
+TEST_F(SliceConfigTest, OperatorBlocksAfterOneTheSliceCannotTakeStillLoad) {
+    SliceGrid* sea = Grid("Sea", 5, 4, 6);
+    Slice_c* model = Make(Request("Model", sea->GetId(), SliceKindIndex, 2, 250));
+    ASSERT_NE(model, nullptr);
+    const int standard = model->Operators().Count();
+    const std::string path = scratch_.file("mixed.cfg");
+    {
+        SceneFile file;
+        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+        const int counter = WriteIndexSlice(file, "Copy", sea);
+        // A block of an operator slices do not have, then two blocks of
+        // reference lines (record 1102 switches them on).
+        const int foreign = file.WriteBlockStart(kOperatorBlock, OperatorShowTags);
+        file.WriteBlockEnd(OperatorShowTags, OperatorShowTags, foreign);
+        for (int n = 0; n < 2; ++n) {
+            const int op = file.WriteBlockStart(kOperatorBlock, OperatorRefLines);
+            const int32_t on = 1;
+            file.WriteRecord(1102, RecordInt32, 4, &on);
+            file.WriteBlockEnd(OperatorRefLines, OperatorRefLines, op);
+        }
+        file.WriteBlockEnd(kDataObjectBlock, ObjectSlice, counter);
+        ASSERT_EQ(file.Close(), 1);
+    }
+    SceneFile file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    ReadSceneBlocks(file, [](int kind) { return kind == kDataObjectBlock; });
+    EXPECT_FALSE(file.ErrorFlag());
+    // A slice leaves an operator it cannot have unmarked.
+    EXPECT_FALSE(file.UnknownCode());
+    Slice_c* copy = Named("Copy");
+    ASSERT_NE(copy, nullptr);
+    // The first block went to the standard operator of its type, the second
+    // to a new one.
+    ASSERT_EQ(copy->Operators().Count(), standard + 1);
+    int lines = 0;
+    for (int i = 0; i < copy->Operators().Count(); ++i)
+        lines += copy->Operators()[i]->GetType() == OperatorRefLines ? 1 : 0;
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(copy->Operators()[standard]->GetType(), OperatorRefLines);
 }
 
 TEST_F(SliceConfigTest, AnAutomaticSliceOfADataSetWithoutOneIsSkipped) {

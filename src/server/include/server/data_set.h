@@ -7,6 +7,8 @@
 #include "ssclib/ref_ptr.h"
 #include "ssclib/ss_string.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 
 // A data set is one scheme of a loaded data file as the server holds it: its
@@ -31,6 +33,30 @@ inline constexpr int32_t kDataSetGridded = 1;
 inline constexpr int32_t kDataSetMap = 2;
 inline constexpr int32_t kDataSetParticle = 3;
 inline constexpr int32_t kDataSetTIN = 4;
+
+// Bounds of points in cube coordinates; empty (each maximum below its
+// minimum) until a point widens them.
+struct CubeBounds {
+    float xmax = -FLT_MAX, xmin = FLT_MAX, ymax = -FLT_MAX, ymin = FLT_MAX, zmax = -FLT_MAX,
+          zmin = FLT_MAX;
+    void Widen(float x, float y, float z) {
+        xmax = std::fmax(xmax, x);
+        xmin = std::fmin(xmin, x);
+        ymax = std::fmax(ymax, y);
+        ymin = std::fmin(ymin, y);
+        zmax = std::fmax(zmax, z);
+        zmin = std::fmin(zmin, z);
+    }
+    // Takes in another box.
+    void Widen(const CubeBounds& other) {
+        xmax = std::fmax(xmax, other.xmax);
+        xmin = std::fmin(xmin, other.xmin);
+        ymax = std::fmax(ymax, other.ymax);
+        ymin = std::fmin(ymin, other.ymin);
+        zmax = std::fmax(zmax, other.zmax);
+        zmin = std::fmin(zmin, other.zmin);
+    }
+};
 
 // The tags of one frame of a discrete data set: count texts of width bytes
 // (row t is tag t, NUL-padded) and the node each tag belongs to.
@@ -150,6 +176,13 @@ public:
     void SetCoordSystem(Coord_c* coord);
 
 protected:
+    // The stored bounds, widened to take in the bounds of points read; they
+    // count as set from then on.
+    void WidenBounds(const CubeBounds& read);
+    // The stored bounds as they are.
+    void CopyBounds(float& xmax, float& xmin, float& ymax, float& ymin, float& zmax,
+                    float& zmin) const;
+
     int32_t kind_;
     int destroying_ = 0;
     int tagsExist_ = 0;
@@ -163,7 +196,7 @@ protected:
     Coord_c* coord_ = nullptr;
     int32_t dims_ = 0;
     int boundsSet_ = 0;
-    float xmax_, xmin_, ymax_, ymin_, zmax_, zmin_;
+    CubeBounds bounds_;
     int32_t indexInFile_;
     ssInfArray<DataScalar*> scalars_{30};
     ssInfArray<DataVector*> vectors_{10};

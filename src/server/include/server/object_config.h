@@ -5,8 +5,13 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
+class AnalObject_c;
 class DataFile;
+class DataObject_c;
+class DataSet;
+class Operator_c;
 class RecordFile_c;
 
 // Record tags of the data-set description block.
@@ -23,6 +28,9 @@ enum SchemeInfoTag : int {
 class SchemeInfo_c {
 public:
     SchemeInfo_c() = default;
+    // The description of the object's data set, with the variables of the
+    // object's switched-on plot operators.
+    static SchemeInfo_c Of(DataObject_c* object);
 
     // Writes the block {5, 0}: tags 13 data set name, 12 data class name,
     // 14 kind, 15 characteristic, then one tag 16 per variable name.
@@ -31,6 +39,10 @@ public:
     // returns that tag. Known tags of the right type and length set their
     // field (variable names are appended); anything else is passed over.
     int LoadConfig(RecordFile_c& file);
+    // Replaces `matches` with the data sets the description fits: among those
+    // of `dataFile` when the object is loaded with that file, else among those
+    // of every loaded file.
+    void FindDataSets(DataFile* dataFile, ssInfArray<DataSet*>& matches) const;
 
     ssString dataSetName{""};
     ssString dataClassName{""};
@@ -44,6 +56,34 @@ public:
 // block (kind 6) ends with {type, type, counter}; files written before that
 // form end it with {6, type, counter}, which ends it as well.
 void SkipBlock(RecordFile_c& file, int kind, int id, int counter);
+
+// When the next record opens an operator block, reads it and gives the
+// block's operator type and counter; otherwise the reader is left where it
+// was.
+bool NextOperatorBlock(RecordFile_c& file, int& type, int& counter);
+
+// The operator of an object that takes a stored operator block of a type:
+// the first of that type that has taken none yet (and, with skipEnabled, is
+// switched off), else a new one of that type; null when the object cannot
+// have one.
+Operator_c* OperatorForBlock(AnalObject_c* object, int type, const std::vector<Operator_c*>& loaded,
+                             bool skipEnabled);
+
+// How LoadOperatorBlocks hands blocks to operators.
+struct OperatorBlockRules {
+    // A switched-on operator takes no block.
+    bool skipEnabled = true;
+    // A block no operator takes marks the file as having had a block it
+    // could not use.
+    bool markUnknown = true;
+};
+
+// Reads the operator block whose start {6, type, counter} was just read, and
+// every operator block that directly follows it, into the operators of one
+// object (each block to the operator OperatorForBlock gives, noted as loaded);
+// a block no operator takes is skipped.
+void LoadOperatorBlocks(RecordFile_c& file, AnalObject_c* object, int type, int counter,
+                        const OperatorBlockRules& rules);
 
 // The loader of one stored object of a class: reads the rest of the object
 // block (after its start record), makes the object and its operators, reports

@@ -46,6 +46,7 @@
 #include <memory>
 
 class DataFile;
+class DataContainXD_c;
 class DataGrid;
 class DataSet;
 class RecordFile_c;
@@ -234,6 +235,14 @@ protected:
     // the cell centres' values are made yet.
     float* FillValueEntry(ArrayCacheRef_c& ref, int64_t count,
                           const std::function<void(float*)>& fill, double stamp);
+    // The values of scalar `variable` in the value cache under {current frame
+    // id, key, variable}: the cached entry while the variable was not
+    // rewritten since, else the entry `make` fills for the current frame
+    // position, given the variable's update time. ErrSlice_NoData for a
+    // scalar position the grid does not have.
+    float*
+    CachedValues(DataGrid* grid, int key, int variable,
+                 const std::function<float*(ArrayCacheRef_c& ref, int frame, double stamp)>& make);
     // The lattice counts of the slice's own grid.
     int32_t LatticeM();
     int32_t LatticeN();
@@ -272,6 +281,17 @@ int SliceFrameIndex(DataSet* dataSet);
 // The id of the data set's frame at the current time; 0 without a frame list,
 // -1 outside its frames.
 int SliceFrameId(DataSet* dataSet);
+// Runs `use` on the grid's data of a scalar at a frame position, then gives
+// the data back, also when `use` throws.
+void WithScalarData(DataGrid* grid, int variable, int frame,
+                    const std::function<void(DataContainXD_c* values)>& use);
+// The same with the grid's coordinates.
+void WithCoordinates(DataGrid* grid, int frame,
+                     const std::function<void(DataContainXD_c* coords)>& use);
+// The frame position at which the slices ask a grid for its counts: the
+// current one (the first while the time lies outside the data set's frames),
+// or -1 (as loaded) without a frame list.
+int SliceCountFrame(DataSet* dataSet);
 // The frame id of geometry: 0 when the data set's points do not move, else
 // SliceFrameId.
 int SliceGeometryFrameId(DataSet* dataSet);

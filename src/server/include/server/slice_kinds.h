@@ -106,9 +106,17 @@ public:
     void ReleaseXYZ(int key, int frame) override;
     void ReleaseValues(int key, int variable) override;
     void SaveKindConfig(RecordFile_c& file) override;
+    // The range over the slice and all frames, kept per data set and variable
+    // until the frame count or the variable's update time changes; found
+    // afresh through RangeOfFields.
+    void OwnScalarRange(DataGrid* grid, const char* name, float* max, float* min) override;
 
 protected:
     Slice3D_c(const SliceRequest_t& request, int32_t dataClassId, int attach);
+    // Widens max and min by the slice's values in the grid's max/min fields
+    // of scalar k (either may be null).
+    virtual void RangeOfFields(DataGrid* grid, int k, DataContainXD_c* largest,
+                               DataContainXD_c* smallest, float* max, float* min) = 0;
 
     // Keyed "<data set id> <variable>".
     std::map<std::string, SliceRangeRec_t> ranges_;
@@ -120,7 +128,6 @@ public:
     float* AcquireXYZ(int key, int frame) override;
     float* AcquireValues(int key, int variable) override;
     void GetIJKdata(int32_t index, IJKRow_t rows[3]) override;
-    void OwnScalarRange(DataGrid* grid, const char* name, float* max, float* min) override;
     int32_t FirstCount(DataGrid* grid) override;
     int32_t SecondCount(DataGrid* grid) override;
     int GetColumn(int32_t scalarId, int32_t pointIndex, float* out, int* count, int max) override;
@@ -146,6 +153,9 @@ protected:
     Slice3DGrid_c(const SliceRequest_t& request, int32_t dataClassId);
     // The point count along the cut direction.
     int32_t CutCount(DataGrid* grid);
+    // Without both fields' values, the grid's global range.
+    void RangeOfFields(DataGrid* grid, int k, DataContainXD_c* largest, DataContainXD_c* smallest,
+                       float* max, float* min) override;
 
     float position_ = 0.0f;
 };
@@ -171,6 +181,10 @@ public:
     void PlanePosition(DataGrid* grid, int frame, int spare, int* hi, int* lo, float* r) override;
 };
 
+// The cut position of a coordinate slice between the cut direction's end
+// coordinates c0 and c1: slider 500 the lower end, -500 the upper; a position
+// within 0.9 slider steps beyond an end is that end.
+double CoordPosition(double c0, double c1, double slider);
 // 1 with the ratio when a <= value <= b or b <= value <= a; else 0, ratio -1.
 int BracketValue(double value, double a, double b, double* ratio);
 // The first pair of neighbouring levels 0..count-1 (level k at coordinate
@@ -230,7 +244,6 @@ public:
     void DrawOutline() override;
     float* AcquireXYZ(int key, int frame) override;
     float* AcquireValues(int key, int variable) override;
-    void OwnScalarRange(DataGrid* grid, const char* name, float* max, float* min) override;
     int32_t FirstCount(DataGrid* grid) override;
     int32_t SecondCount(DataGrid* grid) override;
     int32_t PointIndex(int32_t m, int32_t i, int32_t j) override;
@@ -243,6 +256,10 @@ public:
     // Reads the create-data block (kind 12); null when a record of a known
     // tag has the wrong type or length, or the block lacks one of them.
     static const ArbSliceData_t* ReadCreateData(RecordFile_c& file, int a, int b);
+
+protected:
+    void RangeOfFields(DataGrid* grid, int k, DataContainXD_c* largest, DataContainXD_c* smallest,
+                       float* max, float* min) override;
 
 private:
     void SetupInterpolator();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/array_cache.h"
+#include "server/frame_list.h"
 #include "server/interrupt_holds.h"
 #include "server/memory_handles.h"
 #include "server/tolix_data_file.h"
@@ -16,8 +17,10 @@
 // that counts how often a running model gave them new frames, and the way
 // they fill purgeable memory handles with what they read.
 
+class Coord_c;
 class TXScheme;
 class DataSet;
+struct CubeBounds;
 
 class TolixAdapter_c {
 public:
@@ -56,6 +59,25 @@ public:
 
 // The adapter part of a data set, or null for a data set of another kind.
 TolixAdapter_c* TolixAdapterOf(DataSet* dataSet);
+
+// The id of a frame position of the data set's frame list (-1 without a list).
+FrameId FrameIdOf(DataSet* dataSet, int frame);
+// The cache frame id of what is read at a frame position: the frame's id when
+// it varies in time, else 0 with the position taken back to frame 0.
+FrameId CacheFrameId(DataSet* dataSet, bool varies, int& frame);
+// Unlocks the handle of a cache entry, when the entry has one.
+void UnlockKey(ArrayCache_c& cache, int frameId, int index, int kind);
+
+// Turns `count` points just read from a scheme (x, y, z each; degrees on a
+// geographic system) into cube coordinates through `coord` (kept as read
+// without one), in place. `extent` widens by every point as read; the bounds
+// returned take in every real point: none of its coordinates missing, and
+// finite in the cube.
+CubeBounds PointsToCube(float* xyz, int64_t count, bool geographic, Coord_c* coord,
+                        DataExtent& extent);
+// Adds the origins of the coordinate system (none without one) to a read's
+// extent.
+void MakeExtentAbsolute(DataExtent& extent, Coord_c* coord, bool geographic);
 
 // Fills a cache entry's handle with a new container: the handle is made or
 // reused inside a hold (whose end may let a waiting command in; the entry is

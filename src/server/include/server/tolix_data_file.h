@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/data_file.h"
+#include "server/data_set.h"
 
 #include "ssclib/inf_array.h"
 
@@ -58,9 +59,7 @@ TolixAdapterServices& AdapterServices();
 // The data extent of a frame in data coordinates, made absolute with the
 // coordinate system's origins. A coordinate that is missing (NaN, infinite,
 // or 9.95e36 or more in magnitude) counts as 0.
-struct DataExtent {
-    float xmax, xmin, ymax, ymin, zmax, zmin;
-    DataExtent();
+struct DataExtent : CubeBounds {
     void Widen(float x, float y, float z);
     // Adds the origins (geographic: x and y origins in radians, turned into
     // degrees, and the longitudes and latitudes then brought into -180..180

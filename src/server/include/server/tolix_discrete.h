@@ -46,8 +46,6 @@ public:
 
 private:
     TXDiscrete* Points() const;
-    FrameId FrameIdOf(int frame);
-    void UnlockKey(ArrayCache_c& cache, int frameId, int index, int kind);
     void MaxMinFields(int variableId, int derivedIndex, int index, int kindMax, int& maxStamp,
                       int& minStamp, bool checkTime, double stamp, int& count, float** maximum,
                       float** minimum);

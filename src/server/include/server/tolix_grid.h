@@ -53,10 +53,8 @@ private:
     // Point counts of the frame (frame 0 when the locations do not vary).
     void EnsureDims(int frame);
     void EnsureMaxMinDims();
-    FrameId FrameIdOf(int frame);
     void MaxMinFields(int variableId, int derivedIndex, int index, int kindMax, double stamp,
                       DataContainXD_c** max, DataContainXD_c** min);
-    void UnlockKey(ArrayCache_c& cache, int frameId, int index, int kind);
 
     int mmNX_ = 0, mmNY_ = 0, mmNZ_ = 0;
     int mmDimsGeneration_ = -2;

@@ -82,7 +82,6 @@ private:
     // Whether frames are read as given: the locations or the triangulation
     // vary in time.
     bool FramesVary() const { return locationsVary_ || meshVaries_; }
-    FrameId FrameIdOf(int frame);
     void MaxMinFields(int variableId, int derivedIndex, int index, int kindMax, int& maxGeneration,
                       int& minGeneration, DataContainXD_c** max, DataContainXD_c** min);
 
