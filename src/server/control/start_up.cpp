@@ -9,6 +9,7 @@
 #include "server/flow_operators.h"
 #include "server/front_end_watch.h"
 #include "server/interrupt_holds.h"
+#include "server/iso_render.h"
 #include "server/isosurface.h"
 #include "server/main_loop.h"
 #include "server/map_object.h"
@@ -130,6 +131,7 @@ void InstallServerParts() {
     InstallConfigBlocks();
     InstallFlowOperators();
     InstallIsosurfaces();
+    InstallIsoRender();
     InstallColouringOperators();
     InstallReferenceLines();
     SGLInitGraphics();

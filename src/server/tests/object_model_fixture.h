@@ -6,6 +6,7 @@
 #include "model_fixture.h"
 
 #include "server/data_objects.h"
+#include "server/iso_render.h"
 #include "server/isosurface.h"
 #include "server/object_config.h"
 #include "server/object_names.h"
@@ -45,6 +46,7 @@ protected:
         ResetObjectLoaders();
         InstallObjectConfigBlocks();
         InstallIsosurfaces();
+        InstallIsoRender();
     }
     void TearDown() override {
         DataObjectsTest::TearDown();

@@ -125,6 +125,7 @@ private:
     int extractions_ = 0;
 };
 
-// Puts the isosurface makers of command 40, the object loader of class 0 and
-// the render operator's maker in place. Running it again changes nothing.
+// Puts the isosurface makers of command 40 and the object loader of class 0
+// in place; a new isosurface takes its render operator from the maker that
+// InstallIsoRender puts in place. Running it again changes nothing.
 void InstallIsosurfaces();
