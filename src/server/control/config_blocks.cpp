@@ -10,6 +10,7 @@
 #include "server/object_config.h"
 #include "server/program_name.h"
 #include "server/slice.h"
+#include "server/value_labels.h"
 #include "server/view_settings.h"
 
 #include "link/record_file.h"
@@ -171,6 +172,7 @@ void InstallConfigBlocks() {
     // Data objects and their operators.
     InstallObjectConfigBlocks();
     InstallPointObjects();
+    InstallPointOperators();
 
     // Slices, the slicer and the automatic slices of loaded data.
     InstallSlices();

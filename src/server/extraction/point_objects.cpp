@@ -10,10 +10,8 @@
 #include "server/memory_manager.h"
 #include "server/object_config.h"
 #include "server/operators.h"
-#include "server/plot_particles.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
-#include "server/value_labels.h"
 
 #include "link/back_messages.h"
 #include "link/command_messages.h"
@@ -467,18 +465,6 @@ int32_t ParticleObject_c::PointCount(int32_t, int) {
 
 namespace {
 
-Operator_c* MakeLabels(DataObject_c* object, const char* name) {
-    return new (ML_HERE) Labels_c(object, name, OperatorLabels);
-}
-
-Operator_c* MakeTags(DataObject_c* object, const char*) {
-    return new (ML_HERE) ShowTags_c(object);
-}
-
-Operator_c* MakeParticles(DataObject_c* object, const char* name) {
-    return new (ML_HERE) PlotParticles_c(object, name);
-}
-
 AnalObject_c* CreatePointSet(const CreateObjectCmd& record, int particles) {
     return new (ML_HERE) DiscreteSetOfPoints_c(record, particles);
 }
@@ -486,9 +472,6 @@ AnalObject_c* CreatePointSet(const CreateObjectCmd& record, int particles) {
 } // namespace
 
 void InstallPointObjects() {
-    SetOperatorMaker(OperatorLabels, ObjectSetOfPoints, MakeLabels);
-    SetOperatorMaker(OperatorShowTags, -1, MakeTags);
-    SetOperatorMaker(OperatorParticles, ObjectParticles, MakeParticles);
     SetObjectLoader(ObjectSetOfPoints, SetOfPoints_c::LoadConfig);
     SetObjectLoader(ObjectParticles, ParticleObject_c::LoadConfig);
     ModelServices().createPointSet = CreatePointSet;

@@ -5,7 +5,9 @@
 #include "server/data_variables.h"
 #include "server/frame_list.h"
 #include "server/interrupt_holds.h"
+#include "server/memory_manager.h"
 #include "server/picking.h"
+#include "server/plot_particles.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
@@ -476,4 +478,28 @@ void Labels_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     words[9] = options.orientation;
     words[10] = options.carried;
     SetOptions(words);
+}
+
+// ---- Installation -----------------------------------------------------------------------------
+
+namespace {
+
+Operator_c* MakeLabels(DataObject_c* object, const char* name) {
+    return new (ML_HERE) Labels_c(object, name, OperatorLabels);
+}
+
+Operator_c* MakeTags(DataObject_c* object, const char*) {
+    return new (ML_HERE) ShowTags_c(object);
+}
+
+Operator_c* MakeParticles(DataObject_c* object, const char* name) {
+    return new (ML_HERE) PlotParticles_c(object, name);
+}
+
+} // namespace
+
+void InstallPointOperators() {
+    SetOperatorMaker(OperatorLabels, ObjectSetOfPoints, MakeLabels);
+    SetOperatorMaker(OperatorShowTags, -1, MakeTags);
+    SetOperatorMaker(OperatorParticles, ObjectParticles, MakeParticles);
 }

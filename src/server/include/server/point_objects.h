@@ -101,6 +101,6 @@ private:
 };
 
 // Makes the point objects part of the server: the discrete data sets' sets of
-// points, the operators of this family in the factory, and the loaders of
-// stored object classes 2 and 3.
+// points and the loaders of stored object classes 2 and 3. The makers of their
+// operators come from InstallPointOperators.
 void InstallPointObjects();

@@ -64,3 +64,7 @@ public:
 
 // The colour index of label and tag text and dots.
 inline constexpr int32_t kLabelColor = 31;
+
+// Puts the makers of the point objects' operators in place: labels on sets of
+// points, tags on any class, particles on particle sets.
+void InstallPointOperators();
