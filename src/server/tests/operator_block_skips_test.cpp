@@ -9,6 +9,7 @@
 #include "server/object_config.h"
 #include "server/object_names.h"
 #include "server/operators.h"
+#include "server/start_up.h"
 
 #include "link/record_file.h"
 

@@ -2,6 +2,7 @@
 
 #include "server/config_blocks.h"
 #include "server/object_config.h"
+#include "server/start_up.h"
 
 #include "link/record_file.h"
 
