@@ -11,17 +11,13 @@
 #include "server/config_blocks.h"
 #include "server/config_file.h"
 #include "server/data_file.h"
-#include "server/drawing_services.h"
-#include "server/flow_operators.h"
-#include "server/isosurface.h"
 #include "server/main_loop.h"
 #include "server/map_object.h"
 #include "server/memory_manager.h"
 #include "server/message_output.h"
-#include "server/reference_lines.h"
-#include "server/scaled_plot_operator.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
+#include "server/start_up.h"
 #include "server/time_line.h"
 #include "server/tolix_data_file.h"
 #include "server/view_settings.h"
@@ -78,13 +74,7 @@ struct DemoScene {
         server.rootFolder = QUOR_BUILD_ROOT;
         server.inputFolder = folder.string();
         server.outputFolder = folder.string();
-        InstallDrawingServices();
-        InstallConfigBlocks();
-        InstallFlowOperators();
-        InstallIsosurfaces();
-        InstallColouringOperators();
-        InstallReferenceLines();
-        SGLInitGraphics();
+        InstallServerParts();
         constexpr int kColorRecords = 256;
         auto* table = MLmalloc(sizeof(ColorRecord) * kColorRecords, __FILE__, __LINE__);
         std::memset(table, 0, sizeof(ColorRecord) * kColorRecords);
