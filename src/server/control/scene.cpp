@@ -8,7 +8,7 @@ Scene* inUse = nullptr;
 
 Scene::Scene()
     : modelInUse_(model_), objectsInUse_(objects_), slicesInUse_(slices_), toolsInUse_(tools_),
-      colourInUse_(colour_), before_(inUse) {
+      colourInUse_(colour_), annotationsInUse_(annotations_), before_(inUse) {
     inUse = this;
 }
 
@@ -30,6 +30,7 @@ void Scene::Clear() {
     SliceModel::Use slices(slices_);
     ToolModel::Use tools(tools_);
     ColourModel::Use colour(colour_);
+    AnnotationList::Use annotations(annotations_);
 
     AnnoList_c::ClearAll();
     // The slicer goes before the data it may point into; the data files take

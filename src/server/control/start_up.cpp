@@ -1,8 +1,12 @@
 #include "server/start_up.h"
 
+#include "server/annotations.h"
+#include "server/bounds_box.h"
+#include "server/colour_manager.h"
 #include "server/config_blocks.h"
 #include "server/config_file.h"
 #include "server/console_commands.h"
+#include "server/data_file.h"
 #include "server/derived_calculator.h"
 #include "server/derived_jobs.h"
 #include "server/drawing_services.h"
@@ -15,16 +19,22 @@
 #include "server/message_output.h"
 #include "server/object_kind_table.h"
 #include "server/operator_kind_table.h"
+#include "server/object_config.h"
+#include "server/point_objects.h"
 #include "server/program_name.h"
 #include "server/scene.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
+#include "server/slice.h"
 #include "server/tolix_data_file.h"
+#include "server/value_labels.h"
+#include "server/view_settings.h"
 
 #include "link/back_messages.h"
 #include "link/build_version.h"
 #include "link/path_names.h"
+#include "link/record_file.h"
 #include "sgl/sgl.h"
 #include "sgl/stroke_text.h"
 
@@ -124,6 +134,38 @@ void DebugPause() {
 }
 
 } // namespace
+
+void InstallConfigBlocks() {
+    RegisterConfigBlock(
+        kViewStateBlock, [](RecordFile_c& file, int, int) { ReadViewState(file); },
+        [](RecordFile_c& file, int mode) {
+            if (mode == kSaveConfiguration)
+                WriteViewState(file);
+        });
+    RegisterConfigBlock(
+        kAnnotationBlock,
+        [](RecordFile_c& file, int id, int counter) { AnnoList_c::LoadConfig(file, id, counter); },
+        [](RecordFile_c& file, int mode) {
+            if (mode == kSaveConfiguration)
+                AnnoList_c::SaveConfig(file);
+        });
+
+    // Data files and data sets.
+    InstallDataModelServices();
+
+    // Data objects and their operators.
+    InstallObjectConfigBlocks();
+    InstallPointObjects();
+
+    // Slices, the slicer and the automatic slices of loaded data.
+    InstallSlices();
+
+    // Colour blocks, parameter scalings and reserved colours.
+    InstallColourConfigBlocks();
+
+    // Bounds boxes.
+    InstallBoundsBoxes();
+}
 
 void InstallServerParts() {
     InstallDrawingServices();

@@ -8,7 +8,6 @@
 #include "server/data_file.h"
 #include "server/data_grid.h"
 #include "server/interrupt_holds.h"
-#include "server/iso_render.h"
 #include "server/message_output.h"
 #include "server/object_config.h"
 #include "server/object_names.h"
@@ -60,8 +59,9 @@ Isosurface::Isosurface(const CreateObjectCmd& request)
     : DataObject_c(request.name.c_str(), request.dataClassId, ObjectIsosurface,
                    request.dataSetId) {
     Announce();
-    // The render operator attaches and announces itself; the object owns it.
-    new IsoRender_c(this);
+    // The render operator, made by its registered maker, attaches and
+    // announces itself; the object owns it.
+    MakeNamedOperator(this, OperatorIsoRender, nullptr);
 }
 
 Isosurface::~Isosurface() {

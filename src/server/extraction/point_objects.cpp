@@ -11,10 +11,8 @@
 #include "server/object_config.h"
 #include "server/operator_kinds.h"
 #include "server/operators.h"
-#include "server/plot_particles.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
-#include "server/value_labels.h"
 
 #include "link/back_messages.h"
 #include "link/command_messages.h"

@@ -14,7 +14,6 @@
 #include "server/scale_color_block.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
-#include "server/view_settings.h"
 
 #include "link/record_file.h"
 #include "sgl/sgl.h"

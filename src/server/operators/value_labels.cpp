@@ -7,6 +7,7 @@
 #include "server/interrupt_holds.h"
 #include "server/memory_manager.h"
 #include "server/picking.h"
+#include "server/plot_particles.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"

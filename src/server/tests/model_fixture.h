@@ -32,6 +32,7 @@
 #include "server/message_output.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
+#include "server/start_up.h"
 #include "server/time_line.h"
 #include "server/view_settings.h"
 

@@ -11,6 +11,7 @@
 #include "server/object_names.h"
 #include "server/operator_kind_table.h"
 #include "server/operators.h"
+#include "server/start_up.h"
 
 #include "link/record_file.h"
 

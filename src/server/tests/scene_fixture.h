@@ -15,6 +15,7 @@
 #include "server/config_blocks.h"
 #include "server/macro_file.h"
 #include "server/model_sync.h"
+#include "server/start_up.h"
 #include "server/view_settings.h"
 
 #include "ssclib/ss_error.h"

@@ -3,6 +3,7 @@
 #include "server/config_blocks.h"
 #include "server/object_config.h"
 #include "server/operators.h"
+#include "server/start_up.h"
 
 #include "link/record_file.h"
 

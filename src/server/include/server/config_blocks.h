@@ -11,7 +11,7 @@
 // it.
 //
 // Owners register from their part's installation function, which start-up
-// runs before any file is read (InstallConfigBlocks below lists them). A kind
+// runs before any file is read (InstallConfigBlocks of start-up lists them). A kind
 // that may stand in a file but has no owner registered is passed over like an
 // unknown code: its block is skipped and the rest of the file is read.
 // Main thread only.
@@ -110,11 +110,6 @@ void InstallSceneServices(const SceneServices& services);
 // Forgets every installed service; for tests.
 void ResetSceneServices();
 const SceneServices& InstalledSceneServices();
-
-// Registers the blocks of the server's own parts (the view state and the
-// annotations) and those of every other part that owns a kind. Start-up runs
-// it before it reads a configuration; running it again changes nothing.
-void InstallConfigBlocks();
 
 // Reports a record of a known code that a loader cannot use (a type other
 // than expected, or data shorter than what it is read as) in the messages

@@ -52,5 +52,6 @@ private:
     SliceModel::Use slicesInUse_;
     ToolModel::Use toolsInUse_;
     ColourModel::Use colourInUse_;
+    AnnotationList::Use annotationsInUse_;
     Scene* before_;
 };

@@ -5,7 +5,6 @@
 #include "server/interrupt_holds.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
-#include "server/scene.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
 #include "server/view_settings.h"
@@ -52,11 +51,7 @@ constexpr const char* kBlockName = "annotation";
 using ItemList = AnnotationList::ItemList;
 
 AnnotationList& List() {
-    if (Scene* scene = Scene::InUse())
-        return scene->Annotations();
-    // Kept to the end of the process: annotations made outside any scene.
-    static AnnotationList* const unscoped = new AnnotationList;
-    return *unscoped;
+    return AnnotationList::Current();
 }
 
 AnnoItem_c* At(ItemList::iterator at) {

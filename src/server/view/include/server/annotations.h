@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/scene_part.h"
+
 // Screen annotations: lines of text that the user places on the graphics
 // window, drawn last over the scene in window pixels with a halo in the
 // background colour. The tokens {date} and {time} (in any case) become the
@@ -67,7 +69,7 @@ private:
 };
 
 // A scene's annotations, the cursor into them and the last handle given.
-struct AnnotationList {
+struct AnnotationList : ScenePart<AnnotationList> {
     using ItemList = std::list<std::unique_ptr<AnnoItem_c>>;
     ItemList items;
     // The cursor: an item of the list, or items.end() for none.

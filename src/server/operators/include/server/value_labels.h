@@ -69,3 +69,4 @@ Operator_c* MakeShowTags(DataObject_c* object, const char* name);
 
 // The colour index of label and tag text and dots.
 inline constexpr int32_t kLabelColor = 31;
+

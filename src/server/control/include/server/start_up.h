@@ -29,6 +29,11 @@ inline constexpr int kExitStartFailure = 1;
 inline constexpr int kExitUnknownException = 2;
 inline constexpr int kExitNoFrontEnd = 13;
 
+// Registers the blocks of the server's own parts (the view state and the
+// annotations) and those of every other part that owns a kind. Start-up runs
+// it before it reads a configuration; running it again changes nothing.
+void InstallConfigBlocks();
+
 // Installs the drawing services, the configuration blocks, the tables of
 // operator and object kinds and the makers of objects, and starts the drawing
 // layer: what both ways to run set up after the data adapters and before the

@@ -1,16 +1,7 @@
 #include "server/config_blocks.h"
 
-#include "server/annotations.h"
-#include "server/bounds_box.h"
-#include "server/data_file.h"
-#include "server/object_config.h"
-#include "server/point_objects.h"
-#include "server/colour_manager.h"
 #include "server/message_output.h"
-#include "server/object_config.h"
 #include "server/program_name.h"
-#include "server/slice.h"
-#include "server/view_settings.h"
 
 #include "link/record_file.h"
 
@@ -148,38 +139,6 @@ void ResetSceneServices() {
 
 const SceneServices& InstalledSceneServices() {
     return Services();
-}
-
-void InstallConfigBlocks() {
-    RegisterConfigBlock(
-        kViewStateBlock, [](RecordFile_c& file, int, int) { ReadViewState(file); },
-        [](RecordFile_c& file, int mode) {
-            if (mode == kSaveConfiguration)
-                WriteViewState(file);
-        });
-    RegisterConfigBlock(
-        kAnnotationBlock,
-        [](RecordFile_c& file, int id, int counter) { AnnoList_c::LoadConfig(file, id, counter); },
-        [](RecordFile_c& file, int mode) {
-            if (mode == kSaveConfiguration)
-                AnnoList_c::SaveConfig(file);
-        });
-
-    // Data files and data sets.
-    InstallDataModelServices();
-
-    // Data objects and their operators.
-    InstallObjectConfigBlocks();
-    InstallPointObjects();
-
-    // Slices, the slicer and the automatic slices of loaded data.
-    InstallSlices();
-
-    // Colour blocks, parameter scalings and reserved colours.
-    InstallColourConfigBlocks();
-
-    // Bounds boxes.
-    InstallBoundsBoxes();
 }
 
 void ReportBadRecord(const RecordFile_c& file, const char* block, int tag, int type, int length) {
