@@ -45,3 +45,16 @@ function(quor_add_sample_archive target layouts archive_var)
   add_custom_target(${target} DEPENDS ${out}/NT1280.vrf)
   set(${archive_var} ${out}/NT1280.vrf PARENT_SCOPE)
 endfunction()
+
+# quor_add_display_run(<program target>)
+# Registers a test program that drives the front end against the real graphics
+# server on an X display of its own (1280x1024). The server is ended by the
+# test itself; the leak check belongs to the unit tests, so it is off here.
+function(quor_add_display_run name)
+  add_test(NAME ${name}
+           COMMAND ${QUOR_XVFB_RUN} 1280x1024 ${CMAKE_COMMAND} -E env
+                   ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=2
+                   $<TARGET_FILE:${name}>
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endfunction()
