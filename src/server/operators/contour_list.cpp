@@ -350,6 +350,29 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
     // The triangles that levels cross, each with the run of levels (in
     // ascending order) that cross it.
     const AscendingLevels ascending(levelValues);
+    const int sorted = ascending.Count();
+    // With bands: for each bucket of values the bands that reach into it,
+    // the only ones that may hold a triangle whose lowest value lies there.
+    std::vector<uint64_t> reaching(AscendingLevels::kBuckets, 0);
+    if (fill) {
+        for (int i = 0; i < n; ++i) {
+            const ContourBand& band = bands[static_cast<size_t>(i)];
+            if (std::isnan(band.low) || std::isnan(band.high))
+                continue;
+            for (int b = ascending.Bucket(band.low); b <= ascending.Bucket(band.high); ++b)
+                reaching[static_cast<size_t>(b)] |= uint64_t{1} << i;
+        }
+    }
+    // With bands, what the fill pass does with each triangle: most lie
+    // whole in one band, found here from their lowest and highest values
+    // (the band's index); the rest it takes apart or leaves out.
+    static_assert(kMaxContourLevels <= 64, "a band index fits below the plans");
+    constexpr uint8_t kFillNothing = 0xFE;
+    constexpr uint8_t kFillTakeApart = 0xFF;
+    std::unique_ptr<uint8_t[]> fillPlan;
+    std::vector<size_t> wholeCounts(static_cast<size_t>(n), 0);
+    if (fill && count > 0)
+        fillPlan = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(count));
     struct Crossed {
         int32_t triangle;
         int16_t first;
@@ -367,18 +390,51 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
         const float q1 = values[tri[1]];
         const float q2 = values[tri[2]];
         // Missing and flat triangles have no lines.
-        if (Missing(q0) || Missing(q1) || Missing(q2) || (q0 == q1 && q1 == q2))
+        if (Missing(q0) || Missing(q1) || Missing(q2)) {
+            if (fill)
+                fillPlan[static_cast<size_t>(t)] = kFillNothing;
             continue;
+        }
+        if (q0 == q1 && q1 == q2) {
+            if (fill)
+                fillPlan[static_cast<size_t>(t)] = kFillTakeApart;
+            continue;
+        }
         // The levels with qmin < level <= qmax cross the triangle.
         const float qmax = std::max({q0, q1, q2});
         const float qmin = std::min({q0, q1, q2});
         const int low = ascending.Bucket(qmin);
         const int high = ascending.Bucket(qmax);
+        bool isCrossed = false;
         if (!ascending.None() && (low != high || !ascending.Empty(low))) {
             const int first = ascending.CountAtOrBelow(qmin, low);
             const int last = ascending.CountAtOrBelow(qmax, high);
-            if (first < last)
+            if (first < last) {
                 crossed.push_back({t, static_cast<int16_t>(first), static_cast<int16_t>(last)});
+                isCrossed = true;
+            }
+        }
+        if (fill) {
+            uint8_t plan = kFillTakeApart;
+            if (!isCrossed) {
+                // The bands the triangle lies in whole (its three values
+                // within the band's ends): one as a rule, none where it
+                // lies outside every band.
+                uint64_t whole = 0;
+                for (uint64_t m = reaching[static_cast<size_t>(low)]; m != 0; m &= m - 1) {
+                    const int i = std::countr_zero(m);
+                    if (bands[static_cast<size_t>(i)].low <= qmin &&
+                        qmax <= bands[static_cast<size_t>(i)].high)
+                        whole |= uint64_t{1} << i;
+                }
+                if (whole == 0) {
+                    plan = kFillNothing;
+                } else if ((whole & (whole - 1)) == 0) {
+                    plan = static_cast<uint8_t>(std::countr_zero(whole));
+                    ++wholeCounts[plan];
+                }
+            }
+            fillPlan[static_cast<size_t>(t)] = plan;
         }
         if (t % 4096 == 0) {
             SigRelease(hold);
@@ -386,7 +442,6 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
         }
     }
     // The triangles of each level in ascending order, all in one block.
-    const int sorted = ascending.Count();
     std::vector<size_t> start(static_cast<size_t>(sorted) + 1, 0);
     for (const Crossed& c : crossed)
         for (int k = c.first; k < c.last; ++k)
@@ -412,25 +467,28 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
         for (int i = 0; i < n; ++i)
             levels_[static_cast<size_t>(i)]->ReserveFill(room[static_cast<size_t>(i)],
                                                          fillStorage_);
+        for (int i = 0; i < n; ++i)
+            levels_[static_cast<size_t>(i)]->ReserveWhole(wholeCounts[static_cast<size_t>(i)]);
         // Over the levels in drawing order: the levels below each ascending
-        // place, so that a triangle's run of crossing levels is one mask;
-        // and for each bucket of values the bands that reach into it, the
-        // only ones that may hold a triangle whose lowest value lies there.
+        // place, so that a triangle's run of crossing levels is one mask.
         std::vector<uint64_t> below(static_cast<size_t>(sorted) + 1, 0);
         for (int k = 0; k < sorted; ++k)
             below[static_cast<size_t>(k) + 1] =
                 below[static_cast<size_t>(k)] | uint64_t{1} << ascending.Index(k);
-        std::vector<uint64_t> reaching(AscendingLevels::kBuckets, 0);
-        for (int i = 0; i < n; ++i) {
-            const ContourBand& band = bands[static_cast<size_t>(i)];
-            if (std::isnan(band.low) || std::isnan(band.high))
-                continue;
-            for (int b = ascending.Bucket(band.low); b <= ascending.Bucket(band.high); ++b)
-                reaching[static_cast<size_t>(b)] |= uint64_t{1} << i;
-        }
         ContourSegment previous;
         size_t listed = 0;
         for (int32_t t = 0; t < count; ++t) {
+            if (t % 500 == 0) {
+                SigRelease(hold);
+                hold.Hold();
+            }
+            const uint8_t plan = fillPlan[static_cast<size_t>(t)];
+            if (plan < kFillNothing) {
+                levels_[plan]->AddWholeTriangle(t);
+                continue;
+            }
+            if (plan == kFillNothing)
+                continue;
             const int32_t* tri = triangles + 6 * static_cast<size_t>(t);
             const float q0 = values[tri[0]];
             const float q1 = values[tri[1]];
@@ -460,10 +518,6 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
             const float qmin = std::min({q0, q1, q2});
             FillTriangle(t, tri, positions, values, levelValues.data(), bands.data(), stretch,
                          previous, crossing, reaching[static_cast<size_t>(ascending.Bucket(qmin))]);
-            if (t % 500 == 0) {
-                SigRelease(hold);
-                hold.Hold();
-            }
         }
     }
     std::vector<size_t> next(start.begin(), start.end() - 1);

@@ -141,6 +141,8 @@ public:
         }
     }
     void AddWholeTriangle(int32_t t) { whole_.push_back(t); }
+    // Room for `triangles` whole triangles, before the first.
+    void ReserveWhole(size_t triangles) { whole_.reserve(triangles); }
 
 private:
     float value_;
