@@ -71,13 +71,6 @@ protected:
         RegisterConfigBlock(kDataObjectBlock, LoadFuzzObject, {});
         InstallMacroObjectAccess({{}, [](int32_t, MacroObjectInfo&) { return false; }, {}});
     }
-    // Damaged colour blocks may have made the scale registry's blocks; they
-    // go with the test.
-    void TearDown() override {
-        ResetScaleBlockRegistryForTests();
-        ResetParameterScalingForTests();
-        SceneTest::TearDown();
-    }
 
     // Files written by the server itself: a view, annotations, and object
     // blocks with nested blocks; as configuration and as macro.
