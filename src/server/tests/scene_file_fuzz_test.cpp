@@ -104,14 +104,16 @@ protected:
         return seeds;
     }
 
-    // Reads the bytes as a configuration and as a macro file.
+    // Reads the bytes as a configuration and as a macro file, into a scene of
+    // their own that ends with them.
     void Feed(const std::vector<unsigned char>& bytes) {
         const std::string path = scratch_.file("input");
         WriteBytes(path, bytes);
-        ReadConfigFile(path.c_str());
-        LoadMacro(path.c_str());
-        ResetMacros();
-        AnnoList_c::ClearAll();
+        {
+            Scene fed;
+            ReadConfigFile(path.c_str());
+            LoadMacro(path.c_str());
+        }
         BackMessages();
     }
 };
