@@ -2,7 +2,6 @@
 
 #include "server/color_bar.h"
 #include "server/colour_manager.h"
-#include "server/parameter_scaling.h"
 #include "server/scale_color_block.h"
 
 ColourModel::ColourModel() = default;

@@ -3,7 +3,6 @@
 #include "record_reading.h"
 
 #include "server/colour_model.h"
-
 #include "server/data_objects.h"
 #include "server/message_output.h"
 #include "server/operators.h"
