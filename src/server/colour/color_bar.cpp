@@ -1,6 +1,7 @@
 #include "server/color_bar.h"
 
 #include "server/colour_manager.h"
+#include "server/colour_model.h"
 #include "server/data_objects.h"
 #include "server/interrupt_holds.h"
 #include "server/operators.h"
@@ -23,7 +24,9 @@
 
 namespace {
 
-std::vector<ColorBar_c*> bars;
+std::vector<ColorBar_c*>& Bars() {
+    return ColourModel::Current().bars;
+}
 
 // Switches smooth shading off again however the strip ends.
 struct SmoothShadingScope {
@@ -272,10 +275,14 @@ ColorBar_c::ColorBar_c(Operator_c* op, int x0, int y0, int x1, int y1)
         breadth_ = static_cast<float>(height);
         highEnd_ = x0 <= x1 ? 2 : 3;
     }
-    bars.push_back(this);
+    colour_ = &ColourModel::Current();
+    colour_->bars.push_back(this);
 }
 
 ColorBar_c::~ColorBar_c() {
+    if (colour_ == nullptr)
+        return;
+    std::vector<ColorBar_c*>& bars = colour_->bars;
     const auto at = std::find(bars.begin(), bars.end(), this);
     if (at != bars.end())
         bars.erase(at);
@@ -336,7 +343,7 @@ void ColorBar_c::Draw(int mode) {
 }
 
 ColorBar_c* FindColorBar(int32_t id) {
-    for (ColorBar_c* bar : bars) {
+    for (ColorBar_c* bar : Bars()) {
         if (bar->GetId() == id)
             return bar;
     }
@@ -344,14 +351,14 @@ ColorBar_c* FindColorBar(int32_t id) {
 }
 
 const std::vector<ColorBar_c*>& ColorBarList() {
-    return bars;
+    return Bars();
 }
 
 void DrawColorBars() {
     // A copy: a bar's drawing may report an error but never changes the list.
     // A bar that cannot be drawn reports why and the next bar follows; a
     // command that interrupts the drawing passes through.
-    const std::vector<ColorBar_c*> list = bars;
+    const std::vector<ColorBar_c*> list = Bars();
     for (ColorBar_c* bar : list) {
         try {
             bar->Draw(0);

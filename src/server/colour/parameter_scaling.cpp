@@ -2,6 +2,7 @@
 
 #include "record_reading.h"
 
+#include "server/colour_model.h"
 #include "server/message_output.h"
 #include "server/scale_color_block.h"
 #include "server/server_errors.h"
@@ -27,11 +28,14 @@ constexpr int kTagFlags = 903;
 constexpr size_t kNameLimit = 63;
 constexpr float kNoTop = -3.4028235e38f;
 
-// The parameter table in the order parameters were first scaled.
-std::vector<std::pair<std::string, std::shared_ptr<ScaleList_c>>> parameters;
+// The parameter table of the colour state in use, in the order parameters
+// were first scaled.
+std::vector<std::pair<std::string, std::shared_ptr<ScaleList_c>>>& Parameters() {
+    return ColourModel::Current().parameterScales;
+}
 
 std::shared_ptr<ScaleList_c>* Entry(const std::string& name) {
-    for (auto& entry : parameters) {
+    for (auto& entry : Parameters()) {
         if (entry.first == name)
             return &entry.second;
     }
@@ -124,8 +128,8 @@ void SetParameterScaling(const std::string& name, const ScaleTable& table) {
     if (entry != nullptr) {
         (*entry)->Clear();
     } else {
-        parameters.emplace_back(name, std::make_shared<ScaleList_c>());
-        entry = &parameters.back().second;
+        Parameters().emplace_back(name, std::make_shared<ScaleList_c>());
+        entry = &Parameters().back().second;
     }
     for (int slot = 0; slot < kScaleSlots; ++slot) {
         const ScaleEntry& item = table[static_cast<size_t>(slot)];
@@ -172,7 +176,7 @@ void LoadParameterScaling(RecordFile_c& file, int sub, int counter) {
 }
 
 void SaveParameterScalings(RecordFile_c& file) {
-    for (const auto& [name, list] : parameters) {
+    for (const auto& [name, list] : Parameters()) {
         ScaleTable table{};
         list->ToTable(table);
         float values[kScaleSlots];
@@ -187,10 +191,6 @@ void SaveParameterScalings(RecordFile_c& file) {
         file.WriteRecord(kTagFlags, RecordInt32, 4 * kScaleSlots, flags);
         file.WriteBlockEnd(kScalingBlockKind, 0, counter);
     }
-}
-
-void ResetParameterScalingForTests() {
-    parameters.clear();
 }
 
 // ---- Colour scales ------------------------------------------------------------------------

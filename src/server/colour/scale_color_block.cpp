@@ -2,6 +2,7 @@
 
 #include "record_reading.h"
 
+#include "server/colour_model.h"
 #include "server/data_objects.h"
 #include "server/message_output.h"
 #include "server/operators.h"
@@ -23,14 +24,12 @@ constexpr int kTagBlockId = 423;
 constexpr int kTagDefault = 424;
 constexpr int kColorBlockKind = 10;
 
-// The registry owns the scaled blocks for the life of the process. Its holder
-// is never destroyed: deleting blocks while the program exits would announce
-// their removal through a link that is already closed.
-std::unique_ptr<ScaleBlockRegistry_c>& registry = *new std::unique_ptr<ScaleBlockRegistry_c>();
+// Installed once: what moves an operator to another block.
 OperatorRebindHook rebindHook = nullptr;
-int generation = 0;
-int rampLast = 0;
-int rampFirst = 0;
+
+ColourModel& Colour() {
+    return ColourModel::Current();
+}
 
 void Announce(int blockId, int kind) {
     ColorBlockMsg message;
@@ -80,7 +79,7 @@ void ScaleColorBlock_c::FillColors() {
     else
         MakeRainbow();
     SetCurrentRamp(Last(), First());
-    ++generation;
+    ++Colour().scaledGeneration;
     std::array<int32_t, 14>& reference = Server().referenceColors;
     const int first = First();
     const double d = Last() - first;
@@ -208,6 +207,7 @@ void ScaleColorBlock_c::SaveConfig(RecordFile_c& file) {
     const int counter = file.WriteBlockStart(kColorBlockKind, 1);
     WriteColorRecords(file);
     const int id = BlockId();
+    const ScaleBlockRegistry_c* registry = Colour().scaleBlocks.get();
     const int isDefault = registry && registry->CurrentDefault() == this ? 1 : 0;
     file.WriteRecord(kTagBlockId, RecordInt32, 4, &id);
     file.WriteRecord(kTagDefault, RecordInt32, 4, &isDefault);
@@ -235,7 +235,7 @@ int ScaleBlockRegistry_c::Bind(Operator_c* op, ScaleColorBlock_c* block) {
         Detach(op);
     bindings_[op] = block;
     SendBinding(op, block);
-    return ++generation;
+    return ++Colour().scaledGeneration;
 }
 
 void ScaleBlockRegistry_c::Detach(Operator_c* op) {
@@ -302,7 +302,7 @@ void ScaleBlockRegistry_c::Rebind(ScaleColorBlock_c* from, ScaleColorBlock_c* to
         from->Release();
     }
     if (moved)
-        ++generation;
+        ++Colour().scaledGeneration;
 }
 
 void ScaleBlockRegistry_c::DeleteAllBlocks() {
@@ -316,20 +316,23 @@ void ScaleBlockRegistry_c::DeleteAllBlocks() {
 }
 
 ScaleBlockRegistry_c& TheScaleBlockRegistry() {
+    std::unique_ptr<ScaleBlockRegistry_c>& registry = Colour().scaleBlocks;
     if (!registry)
         registry = std::make_unique<ScaleBlockRegistry_c>();
     return *registry;
 }
 
 ScaleBlockRegistry_c* ScaleBlockRegistryIfAny() {
-    return registry.get();
+    return Colour().scaleBlocks.get();
 }
 
 ScaleColorBlock_c* FindScaleColorBlock(int blockId) {
+    ScaleBlockRegistry_c* registry = ScaleBlockRegistryIfAny();
     return registry ? registry->FindBlock(blockId) : nullptr;
 }
 
 void SaveScaleColorBlocks(RecordFile_c& file) {
+    ScaleBlockRegistry_c* registry = ScaleBlockRegistryIfAny();
     if (!registry)
         return;
     // Only blocks that an operator uses are worth keeping, each once.
@@ -350,27 +353,18 @@ void LoadScaleColorBlockConfig(RecordFile_c& file, int sub, int counter) {
 }
 
 int ScaledColorGeneration() {
-    return generation;
+    return Colour().scaledGeneration;
 }
 
 void SetCurrentRamp(int last, int first) {
-    rampLast = last;
-    rampFirst = first;
+    Colour().rampLast = last;
+    Colour().rampFirst = first;
 }
 
 int CurrentRampLast() {
-    return rampLast;
+    return Colour().rampLast;
 }
 
 int CurrentRampFirst() {
-    return rampFirst;
-}
-
-void ResetScaleBlockRegistryForTests() {
-    if (registry)
-        registry->DeleteAllBlocks();
-    registry.reset();
-    generation = 0;
-    rampLast = rampFirst = 0;
-    rebindHook = nullptr;
+    return Colour().rampFirst;
 }

@@ -3,6 +3,7 @@
 #include "server/config_blocks.h"
 #include "server/data_objects.h"
 #include "server/interrupt_holds.h"
+#include "server/macro_list.h"
 #include "server/message_output.h"
 #include "server/operators.h"
 #include "server/server_link.h"
@@ -47,17 +48,16 @@ MacroObjectAccess DataObjectAccess() {
     return access;
 }
 
-struct MacroState {
-    std::vector<std::unique_ptr<MacroRecord>> loaded;
-    // The definition being filled with item names, and where it goes.
-    std::unique_ptr<MacroFile_c> definition;
-    std::string definitionPath;
-    MacroObjectAccess access = DataObjectAccess();
-};
+// How macros reach the data objects: installed for the process, not the
+// scene's.
+MacroObjectAccess& Access() {
+    static MacroObjectAccess access = DataObjectAccess();
+    return access;
+}
 
-MacroState& State() {
-    static MacroState state;
-    return state;
+// The macros of the scene in use.
+MacroList& State() {
+    return MacroList::Current();
 }
 
 void ReportUnreported(ssError& error) {
@@ -70,7 +70,7 @@ bool Contains(const std::vector<int>& ids, int id) {
 }
 
 bool FindObject(int32_t id, MacroObjectInfo& info) {
-    const MacroObjectAccess& access = State().access;
+    const MacroObjectAccess& access = Access();
     return access.findObject && access.findObject(id, info);
 }
 
@@ -88,15 +88,15 @@ void TakeOut(const MacroRecord& macro) {
     // Nothing here may be cut short by a command: what stays half taken out
     // would be lost to the macro.
     SigHoldQuiet hold;
-    MacroState& state = State();
+    MacroList& state = State();
     for (int id : macro.createdObjects) {
         try {
             MacroObjectInfo info;
             if (!FindObject(id, info))
                 continue;
             if (StandAloneMode()) {
-                if (state.access.removeObject)
-                    state.access.removeObject(id);
+                if (Access().removeObject)
+                    Access().removeObject(id);
             } else {
                 RemoveObjectMsg message;
                 message.objectClass = info.objectClass;
@@ -135,7 +135,7 @@ void Repaint() {
 }
 
 void BeginDefinition(const char* path) {
-    MacroState& state = State();
+    MacroList& state = State();
     state.definition.reset();
     state.definitionPath.clear();
     state.definition = std::make_unique<MacroFile_c>();
@@ -148,7 +148,7 @@ void AddDefinitionItem(const char* name) {
 }
 
 void WriteDefinition() {
-    MacroState& state = State();
+    MacroList& state = State();
     if (!state.definition)
         return;
     {
@@ -166,7 +166,7 @@ void WriteDefinition() {
 }
 
 void ListItems() {
-    const MacroObjectAccess& access = State().access;
+    const MacroObjectAccess& access = Access();
     if (access.listForMacro)
         access.listForMacro();
     SendItem(kEndOfList, "");
@@ -285,15 +285,8 @@ const std::vector<std::unique_ptr<MacroRecord>>& LoadedMacros() {
     return State().loaded;
 }
 
-void ResetMacros() {
-    MacroState& state = State();
-    state.loaded.clear();
-    state.definition.reset();
-    state.definitionPath.clear();
-}
-
 void InstallMacroObjectAccess(const MacroObjectAccess& access) {
-    MacroObjectAccess& installed = State().access;
+    MacroObjectAccess& installed = Access();
     if (access.listForMacro)
         installed.listForMacro = access.listForMacro;
     if (access.findObject)
@@ -303,5 +296,5 @@ void InstallMacroObjectAccess(const MacroObjectAccess& access) {
 }
 
 void ResetMacroObjectAccess() {
-    State().access = DataObjectAccess();
+    Access() = DataObjectAccess();
 }

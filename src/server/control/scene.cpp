@@ -8,7 +8,8 @@ Scene* inUse = nullptr;
 
 Scene::Scene()
     : modelInUse_(model_), objectsInUse_(objects_), slicesInUse_(slices_), toolsInUse_(tools_),
-      colourInUse_(colour_), annotationsInUse_(annotations_), before_(inUse) {
+      colourInUse_(colour_), annotationsInUse_(annotations_), macrosInUse_(macros_),
+      before_(inUse) {
     inUse = this;
 }
 
@@ -31,8 +32,10 @@ void Scene::Clear() {
     ToolModel::Use tools(tools_);
     ColourModel::Use colour(colour_);
     AnnotationList::Use annotations(annotations_);
+    MacroList::Use macros(macros_);
 
     AnnoList_c::ClearAll();
+    macros_.Clear();
     // The slicer goes before the data it may point into; the data files take
     // their data sets, the objects built on those with their operators and
     // slices; the other lists only point.

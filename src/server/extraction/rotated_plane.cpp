@@ -3,10 +3,12 @@
 #include "server/coordinate_systems.h"
 #include "server/data_grid.h"
 #include "server/interrupt_holds.h"
+#include "server/slice_model.h"
 
 #include "link/geometry.h"
 
 #include <cmath>
+#include <memory>
 
 // The rotated plane lives in a unit space: the data set's box is the cube
 // [-0.5, 0.5]^3 around the origin, and a point u of unit space lies at
@@ -22,19 +24,14 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
-// The plane shared by every rotated plane of the run.
-struct SharedPlane {
-    float matrix[16];
-    float offset[3] = {0.0f, 0.0f, 0.0f};
-    SliceParams_t last;
-    int firstUse = 1;
+using SharedPlane = SharedRotatedPlane;
 
-    SharedPlane() { MatIdentity(matrix); }
-};
-
+// The plane of the slices in use, made on first need.
 SharedPlane& Shared() {
-    static SharedPlane plane;
-    return plane;
+    std::unique_ptr<SharedPlane>& plane = SliceModel::Current().rotatedPlane;
+    if (!plane)
+        plane = std::make_unique<SharedPlane>();
+    return *plane;
 }
 
 // A whole number of slider steps from a double; out of reach or not a
@@ -138,8 +135,12 @@ const float* RotatedPlane_c::PlaneOffset() {
     return Shared().offset;
 }
 
+SharedRotatedPlane::SharedRotatedPlane() {
+    MatIdentity(matrix);
+}
+
 void RotatedPlane_c::ResetShared() {
-    Shared() = SharedPlane();
+    SliceModel::Current().rotatedPlane.reset();
 }
 
 RotatedPlane_c::RotatedPlane_c(SliceParams_t& params, DataGrid* grid, int requestKind)

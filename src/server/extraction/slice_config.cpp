@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 // A slice's object block: records 40-48 with the slice's name and
@@ -192,7 +193,7 @@ void Slice_c::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter, D
             throw ErrSaveConf_NoScheme(__FILE__, __LINE__);
 
         // 3. The plane of an arbitrary slice.
-        const ArbSliceData_t* createData = nullptr;
+        std::optional<ArbSliceData_t> createData;
         size_t position = file.ReadPosition();
         {
             int tag = 0, type = 0, length = 0;
@@ -224,11 +225,12 @@ void Slice_c::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter, D
                 made.name = UniqueName(name);
                 made.dataClassId = dataSet->GetDataClass() ? dataSet->GetDataClass()->GetId() : -1;
                 made.dataSetId = dataSet->GetId();
-                if (made.request.sliceKind == SliceKindArbitrary && createData == nullptr) {
+                if (made.request.sliceKind == SliceKindArbitrary && !createData) {
                     // A rotated slice whose plane could not be read is dropped.
                     continue;
                 }
-                slice = CreateSliceFromRequest(made, made.dataClassId, createData);
+                slice = CreateSliceFromRequest(made, made.dataClassId,
+                                               createData ? &*createData : nullptr);
                 if (slice == nullptr)
                     continue;
                 file.NoteNewObject(slice->GetId());
@@ -278,18 +280,16 @@ void SliceArb_c::SaveKindConfig(RecordFile_c& file) {
     file.WriteBlockEnd(kSlicePlaneBlock, 0, counter);
 }
 
-const ArbSliceData_t* SliceArb_c::ReadCreateData(RecordFile_c& file, int a, int b) {
-    // Each read starts from a cleared plane: nothing is left from the
-    // block read before.
-    static ArbSliceData_t data;
-    data = ArbSliceData_t();
+std::optional<ArbSliceData_t> SliceArb_c::ReadCreateData(RecordFile_c& file, int a, int b) {
+    // Each read starts from a cleared plane.
+    ArbSliceData_t data;
     try {
         for (;;) {
             int tag = 0, type = 0, length = 0;
             const void* record = nullptr;
             file.ReadRecord(&tag, &type, &length, &record);
             if (tag == RecordEndOfData || tag == RecordBlockStart || tag == RecordBlockEnd)
-                return &data;
+                return data;
             struct Field {
                 int tag;
                 int type;
@@ -305,7 +305,7 @@ const ArbSliceData_t* SliceArb_c::ReadCreateData(RecordFile_c& file, int a, int 
                 if (field.tag != tag)
                     continue;
                 if (type != field.type)
-                    return nullptr;
+                    return std::nullopt;
                 // A record too short for its field is reported and passed over.
                 if (!RecordTake(type, length, record, field.type, field.dest, field.count))
                     ReportBadRecord(file, "arbitrary slice plane", tag, type, length);
@@ -317,6 +317,6 @@ const ArbSliceData_t* SliceArb_c::ReadCreateData(RecordFile_c& file, int a, int 
         quorMsgErr bad(__FILE__, __LINE__, kServerArea, 67,
                        ssFormatError(ServerMessageTable, 67, "", file.FileName()));
         bad.Report();
-        return nullptr;
+        return std::nullopt;
     }
 }

@@ -1,5 +1,6 @@
 #include "server/slice_model.h"
 
+#include "server/slice_planes.h"
 #include "server/slicer.h"
 
 SliceModel::SliceModel() = default;

@@ -1,5 +1,6 @@
 #include "server/coordinate_systems.h"
 
+#include "server/data_model.h"
 #include "server/server_errors.h"
 
 #include "sgl/sgl.h"
@@ -24,36 +25,15 @@ constexpr double kHalfCircumference = 20037078.0;
 // kinds, metres for the metric one.
 constexpr double kVectorStep = 4.84813681109536e-8;
 constexpr double kMissing = 9.95e36;
-constexpr int kGridVertices = 44;
-constexpr int kMarkerVertices = 5;
 constexpr int kGridColour = 18;
 constexpr int kMarkerColour = 17;
 
-struct Registry {
-    std::vector<Coord_c*> systems;
-    Coord_c* current = nullptr;
-    int family = kCoordGeographic;
-
-    // Shared extents of the geographic family (radians).
-    double latMin = 0.0, latMax = 0.0, lonMin = 0.0, lonMax = 0.0;
-    // Shared extents of the Cartesian family.
-    double min[3] = {0.0, 0.0, 0.0};
-    double max[3] = {0.0, 0.0, 0.0};
-    double span[3] = {0.0, 0.0, 0.0};
-    double inverseSpan[3] = {0.0, 0.0, 0.0};
-
-    // The coordinate frame.
-    float grid[kGridVertices][3] = {};
-    float marker[kMarkerVertices][3] = {};
-    float box[6] = {};
-    bool frameBuilt = false;
-
-    Coord_c* user = nullptr;
-};
+using Registry = CoordinateSystemList;
+constexpr int kGridVertices = Registry::kGridVertices;
+constexpr int kMarkerVertices = Registry::kMarkerVertices;
 
 Registry& Systems() {
-    static Registry registry;
-    return registry;
+    return DataModel::Current().coordinateSystems;
 }
 
 bool IsMissing(double value) {
@@ -67,6 +47,11 @@ void Sorted(double a, double b, double& low, double& high) {
 
 } // namespace
 
+CoordinateSystemList::~CoordinateSystemList() {
+    for (Coord_c* system : systems)
+        system->list_ = nullptr;
+}
+
 // ---- Coord_c ------------------------------------------------------------------------------
 
 Coord_c::Coord_c(int family, const char* xUnits, const char* yUnits, const char* zUnits)
@@ -79,13 +64,13 @@ Coord_c::Coord_c(int family, const char* xUnits, const char* yUnits, const char*
         throw ErrCoord_MissMatched(__FILE__, __LINE__);
     }
     registry.systems.push_back(this);
-    registered_ = true;
+    list_ = &registry;
 }
 
 Coord_c::~Coord_c() {
-    if (!registered_)
+    if (list_ == nullptr)
         return;
-    Registry& registry = Systems();
+    Registry& registry = *list_;
     auto at = std::find(registry.systems.begin(), registry.systems.end(), this);
     if (at != registry.systems.end())
         registry.systems.erase(at);
@@ -96,7 +81,7 @@ Coord_c::~Coord_c() {
 }
 
 bool Coord_c::SetsSharedState() const {
-    const Registry& registry = Systems();
+    const Registry& registry = List();
     return registry.systems.size() == 1 && registry.systems.front() == this;
 }
 
@@ -132,7 +117,7 @@ void Coord_c::GetCubeBox(float& xmax, float& xmin, float& ymax, float& ymin, flo
 }
 
 void Coord_c::BuildFrame(double a, double b) const {
-    Registry& registry = Systems();
+    Registry& registry = List();
     double xmax, xmin, ymax, ymin, zmax, zmin;
     GetRange(xmax, xmin, ymax, ymin, zmax, zmin);
     double x0, y0, z0, x1, y1, z1;
@@ -225,7 +210,7 @@ CoordCart_c::CoordCart_c(double xmin, double xmax, double ymin, double ymax, dou
 
 void CoordCart_c::Set(double xmin, double xmax, double ymin, double ymax, double zmin,
                       double zmax) {
-    Registry& registry = Systems();
+    Registry& registry = List();
     const bool first = SetsSharedState();
     if (first) {
         // One scale on all three axes: each axis gets the largest span about
@@ -252,7 +237,7 @@ void CoordCart_c::Set(double xmin, double xmax, double ymin, double ymax, double
 
 void CoordCart_c::DataToCube(double x, double y, double z, double& cx, double& cy,
                              double& cz) const {
-    const Registry& registry = Systems();
+    const Registry& registry = List();
     const double world[3] = {x + xoff_, y + yoff_, z + zoff_};
     double* out[3] = {&cx, &cy, &cz};
     for (int c = 0; c < 3; ++c)
@@ -263,7 +248,7 @@ void CoordCart_c::RotateVector(float, float, float, float&, float&) const {}
 
 void CoordCart_c::CubeToData(double cx, double cy, double cz, double& x, double& y,
                              double& z) const {
-    const Registry& registry = Systems();
+    const Registry& registry = List();
     const double cube[3] = {cx, cy, cz};
     double* out[3] = {&x, &y, &z};
     for (int c = 0; c < 3; ++c)
@@ -272,7 +257,7 @@ void CoordCart_c::CubeToData(double cx, double cy, double cz, double& x, double&
 
 void CoordCart_c::GetRange(double& xmax, double& xmin, double& ymax, double& ymin, double& zmax,
                            double& zmin) const {
-    const Registry& registry = Systems();
+    const Registry& registry = List();
     xmax = registry.max[0] - xoff_;
     xmin = registry.min[0] - xoff_;
     ymax = registry.max[1] - yoff_;
@@ -285,7 +270,7 @@ void CoordCart_c::GetRange(double& xmax, double& xmin, double& ymax, double& ymi
 
 CoordGeo_c::CoordGeo_c(double lat1, double lat2, double lon1, double lon2, double h1, double h2)
     : Coord_c(kCoordGeographic, "Degrees Longitude", "Degrees Latitude", "Meters") {
-    Registry& registry = Systems();
+    Registry& registry = List();
     const bool first = SetsSharedState();
     double hLow, hHigh;
     Sorted(h1, h2, hLow, hHigh);
@@ -406,7 +391,7 @@ void CoordGeo_c::CubeToData(double cx, double cy, double cz, double& x, double& 
 
 void CoordGeo_c::GetRange(double& xmax, double& xmin, double& ymax, double& ymin, double& zmax,
                           double& zmin) const {
-    const Registry& registry = Systems();
+    const Registry& registry = List();
     xmax = registry.lonMax;
     xmin = registry.lonMin;
     ymax = registry.latMax;
@@ -483,7 +468,7 @@ void CoordMetric_c::DataToCube(double x, double y, double z, double& cx, double&
 
 void CoordMetric_c::GetRange(double& xmax, double& xmin, double& ymax, double& ymin, double& zmax,
                              double& zmin) const {
-    const Registry& registry = Systems();
+    const Registry& registry = List();
     xmax = std::cos(registry.latMax) * (registry.lonMax - originLon_) * kMetresPerRadian;
     xmin = std::cos(registry.latMin) * (registry.lonMin - originLon_) * kMetresPerRadian;
     ymax = (registry.latMax - originLat_) * kMetresPerRadian;

@@ -14,6 +14,7 @@ void DataModel::Clear() {
     // A data file leaves the loaded list in its destructor.
     while (loadedFiles.Count() > 0)
         delete loadedFiles[loadedFiles.Count() - 1];
+    DeleteUserCoord();
     delete timeLine;
     timeLine = nullptr;
 }

@@ -19,7 +19,7 @@ class ColourConfiguration : public server_test::SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        colour_test::ResetColourState();
+        ResetToolServices();
         ResetDataObjects();
         ResetOperators();
         data_.sets[100] = {1, 0, 0, {}};
@@ -31,7 +31,7 @@ protected:
             RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
         ResetDataObjects();
         ResetOperators();
-        colour_test::ResetColourState();
+        ResetToolServices();
         Server().colorTable = nullptr;
         SceneTest::TearDown();
     }
@@ -79,7 +79,7 @@ TEST_F(ColourConfiguration, ScalingsBlocksAndReservedColoursRoundTripThroughACon
     registry.Detach(c);
     registry.DeleteAllBlocks();
     ResetColorBlockIds();
-    ResetParameterScalingForTests();
+    ColourModel::Current().parameterScales.clear();
     table_.fill({});
     ReadConfigFile(first.c_str());
 

@@ -11,6 +11,7 @@
 
 #include "server/color_bar.h"
 #include "server/colour_manager.h"
+#include "server/colour_model.h"
 #include "server/parameter_scaling.h"
 #include "server/scale_color_block.h"
 
@@ -53,18 +54,12 @@ public:
     void NoteNewOperator(int) override {}
 };
 
-inline void ResetColourState() {
-    ResetScaleBlockRegistryForTests();
-    ResetParameterScalingForTests();
-    ResetToolServices();
-}
-
 class ColourTest : public server_test::LinkedServerTest {
 protected:
     void SetUp() override {
         LinkedServerTest::SetUp();
         SetMessageOutputSink(&BackMessageOutputSink());
-        ResetColourState();
+        ResetToolServices();
         ResetDataObjects();
         ResetOperators();
         data_.sets[100] = {1, 0, 0, {}};
@@ -76,7 +71,7 @@ protected:
             RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
         ResetDataObjects();
         ResetOperators();
-        ResetColourState();
+        ResetToolServices();
         Server().colorTable = nullptr;
         LinkedServerTest::TearDown();
     }

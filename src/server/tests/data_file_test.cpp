@@ -21,7 +21,8 @@ class DataFiles : public ModelTest {
 protected:
     // Nothing loaded, and the services of a test installed again.
     virtual void Fresh() {
-        model_test::ResetModel();
+        Scene::InUse()->Clear();
+        model_test::ResetModelServices();
         ModelServices().makeTolixDataFile = model_test::MakeTestDataFile;
     }
     std::string Write(const std::string& name, const std::vector<std::string>& sets) {

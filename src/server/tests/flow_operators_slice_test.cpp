@@ -73,8 +73,6 @@ protected:
     void TearDown() override {
         coord_.reset();
         SliceTest::TearDown();
-        // The arrows' colour blocks go with the slices' operators.
-        ResetScaleBlockRegistryForTests();
     }
     Slice_c* Ground(TurningGrid* grid) {
         return Make(slice_test::Request("Ground", grid->GetId(), SliceKindFlat, 2, 0));

@@ -102,7 +102,6 @@ protected:
         ModelTest::SetUp();
         ResetDataObjects();
         ResetOperators();
-        ResetScaleBlockRegistryForTests();
         server_test::UseOperatorKinds({OperatorArrows, OperatorStreamLines, OperatorConnections},
                                       server_test::OtherKinds::Unmade);
         set_ = new model_test::TestDiscrete("stations", nullptr, nullptr, 0);
@@ -128,7 +127,6 @@ protected:
         coord_.reset();
         ResetDataObjects();
         ResetOperators();
-        ResetScaleBlockRegistryForTests();
         ModelTest::TearDown();
     }
 

@@ -229,6 +229,29 @@ TEST_F(Macros, ADefinitionWithoutItemsIsAHeaderAndLoadsAsAnEmptyMacro) {
     EXPECT_TRUE(LoadedMacros()[0]->createdObjects.empty());
 }
 
+TEST_F(Macros, ASceneKeepsItsOwnLoadedMacrosAndOpenDefinition) {
+    scene.objects = {{1, 4, 7, "slice", {}}};
+    const std::string loaded = scratch_.file("loaded.mcr");
+    Command(5, loaded);
+    Command(1, "");
+    Command(2, loaded);
+    const std::string open = scratch_.file("open.mcr");
+    Command(5, open);
+    {
+        Scene inner;
+        EXPECT_TRUE(LoadedMacros().empty());
+        // No definition is open in this scene: writing does nothing.
+        EXPECT_TRUE(Command(1, "").empty());
+        Command(2, loaded);
+        EXPECT_EQ(LoadedMacros().size(), 1u);
+    }
+    ASSERT_EQ(LoadedMacros().size(), 1u);
+    EXPECT_EQ(LoadedMacros()[0]->name, loaded);
+    EXPECT_FALSE(std::filesystem::exists(open));
+    Command(1, "");
+    EXPECT_EQ(FileBytes(open).size(), 42u);
+}
+
 TEST_F(Macros, LoadingTwiceAndUnloadingOnceTakesOutOnlyTheFirstLoadsObjects) {
     SetStandAloneMode(1);
     const std::string path = scratch_.file("two.mcr");

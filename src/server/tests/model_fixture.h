@@ -335,18 +335,13 @@ inline void WriteDataFile(const std::string& path, const std::vector<std::string
         out << "set " << set << "\n";
 }
 
-// Puts the data model back as at start: no data file, no coordinate system,
-// no time line, no services.
-inline void ResetModel() {
-    UnloadAllDataFiles();
-    DeleteUserCoord();
-    DestroyTimeLine();
+// Puts the services the model's tests install back as at start; what the
+// model holds goes with the scene.
+inline void ResetModelServices() {
     ModelServices() = DataModelServices();
     ResetConfigBlocks();
     ResetSceneServices();
     InstallSceneBoxSources({});
-    SelectScalar("");
-    SelectVector("");
 }
 
 // The server with its link; the tests' data-file kind builds kind-4 loads.
@@ -354,7 +349,7 @@ class ModelTest : public server_test::LinkedServerTest {
 protected:
     void SetUp() override {
         LinkedServerTest::SetUp();
-        ResetModel();
+        ResetModelServices();
         InstallConfigBlocks();
         server_test::UseObjectKinds({ObjectParticles, ObjectSetOfPoints, ObjectSlice});
         SetMessageOutputSink(&BackMessageOutputSink());
@@ -366,7 +361,9 @@ protected:
         SGLTable.TransformPoint = [](float*, int) {};
     }
     void TearDown() override {
-        ResetModel();
+        // The data goes while the services it was loaded with are in place.
+        EndScene();
+        ResetModelServices();
         LinkedServerTest::TearDown();
     }
 

@@ -232,7 +232,9 @@ TEST_F(Scaling, ScalingsAreSavedAndLoadedAndLongNamesCutTo63) {
         file.WriteBlockEnd(9, 0, counter);
         ASSERT_EQ(file.Close(), 1);
     }
-    ResetParameterScalingForTests();
+    // Loaded into a colour state of its own.
+    ColourModel loadedInto;
+    ColourModel::Use inUse(loadedInto);
     TestRecordFile file;
     ASSERT_EQ(file.OpenRead(path.c_str()), 1);
     int blocks = 0;
@@ -273,7 +275,8 @@ TEST_F(Scaling, ABrokenScalingBlockLeavesTheScaleAndSaysWhy) {
         {903, "Unable to load scaling autoflags for parameter 'Wind', attempting to continue.\n"},
     };
     for (const Case& c : cases) {
-        ResetParameterScalingForTests();
+        ColourModel loadedInto;
+        ColourModel::Use inUse(loadedInto);
         const std::string path = scratch_.file("broken" + std::to_string(c.drop) + ".rec");
         {
             TestRecordFile file;

@@ -71,13 +71,6 @@ protected:
         RegisterConfigBlock(kDataObjectBlock, LoadFuzzObject, {});
         InstallMacroObjectAccess({{}, [](int32_t, MacroObjectInfo&) { return false; }, {}});
     }
-    // Damaged colour blocks may have made the scale registry's blocks; they
-    // go with the test.
-    void TearDown() override {
-        ResetScaleBlockRegistryForTests();
-        ResetParameterScalingForTests();
-        SceneTest::TearDown();
-    }
 
     // Files written by the server itself: a view, annotations, and object
     // blocks with nested blocks; as configuration and as macro.
@@ -111,14 +104,16 @@ protected:
         return seeds;
     }
 
-    // Reads the bytes as a configuration and as a macro file.
+    // Reads the bytes as a configuration and as a macro file, into a scene of
+    // their own that ends with them.
     void Feed(const std::vector<unsigned char>& bytes) {
         const std::string path = scratch_.file("input");
         WriteBytes(path, bytes);
-        ReadConfigFile(path.c_str());
-        LoadMacro(path.c_str());
-        ResetMacros();
-        AnnoList_c::ClearAll();
+        {
+            Scene fed;
+            ReadConfigFile(path.c_str());
+            LoadMacro(path.c_str());
+        }
         BackMessages();
     }
 };

@@ -1,11 +1,14 @@
 // A scene holds what the server shows: a scene made while another lives
-// starts empty, works on its own data, objects, tools and annotations, and
-// its end takes them all and puts the scene before back in use untouched.
+// starts empty, works on its own data, coordinate systems, objects, tools,
+// annotations and colour state, and its end takes them all and puts the scene
+// before back in use untouched.
 
+#include "colour_fixture.h"
 #include "model_fixture.h"
 #include "object_test_kinds.h"
 
 #include "server/annotations.h"
+#include "server/coordinate_systems.h"
 #include "server/data_objects.h"
 #include "server/id_object.h"
 #include "server/object_names.h"
@@ -85,6 +88,74 @@ TEST_F(ScenesOfData, ClearingASceneEmptiesItButItsIdsRunOn) {
     DataFile* again = Load(Write("again.txt", {"grid temperature"}), 1);
     ASSERT_NE(again, nullptr);
     EXPECT_GE(again->GetId(), nextId);
+}
+
+TEST_F(ScenesOfData, ASceneHasItsOwnCoordinateSystemsAndFrame) {
+    CoordCart_c outer(0, 100, 0, 100, 0, 100);
+    SetUserCoord(1, 0, 10, 0, 10, 0, 10);
+    Coord_c* const outerUser = GetUserCoord();
+    ASSERT_NE(outerUser, nullptr);
+    float box[6];
+    Coord_c::GetCubeBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    Coord_c* stray = nullptr;
+    {
+        Scene inner;
+        EXPECT_EQ(Coord_c::GetCurrent(), nullptr);
+        EXPECT_EQ(Coord_c::GetCount(), 0);
+        EXPECT_EQ(GetUserCoord(), nullptr);
+        // The family is the scene's: a geographic system is welcome here.
+        CoordGeo_c geo(0.1, 0.2, 0.3, 0.4, 0.0, 1000.0);
+        EXPECT_EQ(Coord_c::GetCurrent(), &geo);
+        EXPECT_EQ(Coord_c::GetCurrentFamily(), kCoordGeographic);
+        // The scene's end takes its user system and lets go of a system that
+        // outlives it.
+        SetUserCoord(0, 10, 20, 30, 40, 0, 100);
+        stray = new (ML_HERE) CoordGeo_c(0.1, 0.2, 0.3, 0.4, 0.0, 1000.0);
+    }
+    delete stray;
+    EXPECT_EQ(Coord_c::GetCurrent(), &outer);
+    EXPECT_EQ(Coord_c::GetCount(), 2);
+    EXPECT_EQ(Coord_c::GetCurrentFamily(), kCoordCartesian);
+    EXPECT_EQ(GetUserCoord(), outerUser);
+    float after[6];
+    Coord_c::GetCubeBox(after[0], after[1], after[2], after[3], after[4], after[5]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(after[i], box[i]) << i;
+}
+
+class ScenesOfColour : public colour_test::ColourTest {};
+
+TEST_F(ScenesOfColour, ASceneKeepsItsOwnScaledBlocksScalesAndColourBars) {
+    ScaleTable scaling{};
+    scaling[0] = {1.0f, 1};
+    SetParameterScaling("Temp", scaling);
+    auto* outerBlock = new ScaleColorBlock_c();
+    server_test::TestObject* object = MakeObject("outer");
+    Operator_c* plot = MakeOperator(object, "contours");
+    auto* outerBar = new ColorBar_c(plot, 0, 0, 10, 100);
+    ColorBar_c* innerBar = nullptr;
+    {
+        Scene inner;
+        EXPECT_EQ(ScaleBlockRegistryIfAny(), nullptr);
+        EXPECT_EQ(FindScaleColorBlock(outerBlock->BlockId()), nullptr);
+        EXPECT_EQ(FindScaleList("Temp"), nullptr);
+        EXPECT_TRUE(ColorBarList().empty());
+        // What the inner scene makes goes with it: its blocks are deleted
+        // (a leak would show), a bar that outlives it is let go.
+        new ScaleColorBlock_c();
+        SetParameterScaling("Salt", scaling);
+        ASSERT_NE(FindScaleList("Salt"), nullptr);
+        innerBar = new ColorBar_c(plot, 0, 0, 100, 10);
+        EXPECT_EQ(ColorBarList().size(), 1u);
+    }
+    delete innerBar;
+    EXPECT_EQ(FindScaleColorBlock(outerBlock->BlockId()), outerBlock);
+    EXPECT_NE(FindScaleList("Temp"), nullptr);
+    EXPECT_EQ(FindScaleList("Salt"), nullptr);
+    ASSERT_EQ(ColorBarList().size(), 1u);
+    EXPECT_EQ(ColorBarList()[0], outerBar);
+    delete outerBar;
+    EXPECT_TRUE(ColorBarList().empty());
 }
 
 class ScenesOfObjects : public LinkedServerTest {

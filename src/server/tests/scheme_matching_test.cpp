@@ -23,7 +23,8 @@ class SchemeMatching : public ModelTest {
 protected:
     // Nothing loaded, the scene files and the tests' data files ready again.
     static void Fresh() {
-        model_test::ResetModel();
+        Scene::InUse()->Clear();
+        model_test::ResetModelServices();
         InstallConfigBlocks();
         ModelServices().makeTolixDataFile = model_test::MakeTestDataFile;
     }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -176,13 +177,13 @@ TEST_F(ArbitrarySliceTest, ThePlaneBlockReadsBackInAnyOrderFromAClearedPlane) {
     int tag = 0, type = 0, length = 0;
     const void* record = nullptr;
     file.ReadRecord(&tag, &type, &length, &record);
-    const ArbSliceData_t* read = SliceArb_c::ReadCreateData(file, 0, 1);
-    ASSERT_NE(read, nullptr);
-    EXPECT_EQ(std::memcmp(read, &data, sizeof data), 0);
+    std::optional<ArbSliceData_t> read = SliceArb_c::ReadCreateData(file, 0, 1);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(std::memcmp(&*read, &data, sizeof data), 0);
     file.ReadRecord(&tag, &type, &length, &record);
     BackMessages();
     read = SliceArb_c::ReadCreateData(file, 0, 2);
-    ASSERT_NE(read, nullptr);
+    ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->nu, 9);
     EXPECT_EQ(read->nv, 0);
     for (float m : read->matrix)
@@ -193,7 +194,7 @@ TEST_F(ArbitrarySliceTest, ThePlaneBlockReadsBackInAnyOrderFromAClearedPlane) {
         reported |= text.find("Damaged record 510") != std::string::npos;
     EXPECT_TRUE(reported);
     file.ReadRecord(&tag, &type, &length, &record);
-    EXPECT_EQ(SliceArb_c::ReadCreateData(file, 0, 3), nullptr);
+    EXPECT_FALSE(SliceArb_c::ReadCreateData(file, 0, 3).has_value());
 }
 
 } // namespace

@@ -237,8 +237,7 @@ TEST_F(SliceConfigTest, ADescriptionThatMatchesNoDataSetIsReported) {
     SliceGrid* sea = Grid("Sea", 5, 4, 6);
     Make(Request("Index", sea->GetId(), SliceKindIndex, 1, 250));
     const std::string path = Save();
-    model_test::ResetModel();
-    InstallConfigBlocks();
+    UnloadAllDataFiles();
     BackMessages();
     EXPECT_TRUE(Load(path));
     bool reported = false;

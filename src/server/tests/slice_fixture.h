@@ -401,9 +401,9 @@ protected:
         dataClass_ = file_->AddClass("Ocean");
     }
     void TearDown() override {
-        ResetSlicer();
-        // Unloading the data destroys the slices built on it.
-        model_test::ResetModel();
+        // The scene's end takes the slicer, then the data with the slices
+        // built on it.
+        EndScene();
         ModelTest::TearDown();
     }
 

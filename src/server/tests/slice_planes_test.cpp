@@ -289,7 +289,7 @@ TEST_F(PlanesTest, APreviewWhoseDataWasUnloadedDrawsNothing) {
     SliceGrid* grid = Grid("Sea", 4, 4, 4);
     auto* plane = new IndexPlane_c(2, 0, grid, 1, nullptr);
     ASSERT_EQ(plane->PreviewDrawn(), 1);
-    model_test::ResetModel();
+    UnloadAllDataFiles();
     CapturedLines::Clear();
     plane->Update();
     delete plane;

@@ -40,7 +40,8 @@ protected:
         SGLResetModelMatrix();
     }
     void TearDown() override {
-        ResetSlicer();
+        // The slicer's preview goes while its window is open.
+        EndScene();
         SGLCloseAllWindows();
         Server().colorTable = nullptr;
         SliceTest::TearDown();

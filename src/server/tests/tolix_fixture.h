@@ -450,7 +450,7 @@ protected:
         DerivedWaitForWorkers();
         DerivedCollect();
         DerivedFreeJobs();
-        model_test::ResetModel();
+        EndScene();
         AdapterServices() = TolixAdapterServices();
         DerivedRemoveTempFolder();
         ModelTest::TearDown();

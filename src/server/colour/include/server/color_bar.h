@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class ColourModel;
 class Operator_c;
 class ScaleColorBlock_c;
 
@@ -42,8 +43,13 @@ public:
     int Y1() const { return y1_; }
 
 private:
+    friend class ColourModel;
+
     int x0_, y0_, x1_, y1_;
     Operator_c* operator_;
+    // The colour state whose list holds the bar; null once that state has
+    // let go of it.
+    ColourModel* colour_ = nullptr;
     int vertical_ = 0;
     int highEnd_ = 2;
     float length_ = 0.0f;
@@ -51,7 +57,7 @@ private:
     float maxX_ = 0.0f, maxY_ = 0.0f, minX_ = 0.0f, minY_ = 0.0f;
 };
 
-// Every bar in order of creation.
+// Every bar of the colour state in use, in order of creation.
 const std::vector<ColorBar_c*>& ColorBarList();
 ColorBar_c* FindColorBar(int32_t id);
 // Draws every bar (the redraw, after the objects).

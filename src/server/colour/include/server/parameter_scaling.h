@@ -57,8 +57,6 @@ void SetParameterScaling(const std::string& name, const ScaleTable& table);
 // Block 9.
 void LoadParameterScaling(RecordFile_c& file, int sub, int counter);
 void SaveParameterScalings(RecordFile_c& file);
-// Empties the parameter table; for tests.
-void ResetParameterScalingForTests();
 
 class ColorScale_c {
 public:

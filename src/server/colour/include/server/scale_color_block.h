@@ -70,7 +70,8 @@ private:
     ScaleColorBlock_c* defaultBlock_ = nullptr;
 };
 
-// The registry, made on first need, and whether it exists yet.
+// The registry of the colour state in use, made on first need, and whether
+// it exists yet.
 ScaleBlockRegistry_c& TheScaleBlockRegistry();
 ScaleBlockRegistry_c* ScaleBlockRegistryIfAny();
 
@@ -86,6 +87,3 @@ int ScaledColorGeneration();
 void SetCurrentRamp(int last, int first);
 int CurrentRampLast();
 int CurrentRampFirst();
-
-// Deletes the registry and every block, and clears the generation; for tests.
-void ResetScaleBlockRegistryForTests();

@@ -70,8 +70,6 @@ void MacroCommand(const MacroCmd& command);
 
 // The loaded macros, in load order.
 const std::vector<std::unique_ptr<MacroRecord>>& LoadedMacros();
-// Forgets every loaded macro and the open definition; for tests.
-void ResetMacros();
 
 // What macros need of the data objects: the server's own data objects unless
 // something else is installed (tests install stand-ins).

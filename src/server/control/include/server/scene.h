@@ -3,13 +3,14 @@
 #include "server/annotations.h"
 #include "server/colour_model.h"
 #include "server/data_model.h"
+#include "server/macro_list.h"
 #include "server/object_model.h"
 #include "server/slice_model.h"
 #include "server/tool_model.h"
 
 // What the server shows: the data model (data files, data sets, the time line
 // and the id counter), the objects with their operators, the slices, the
-// tools, the colour state and the annotations. Start-up makes one scene and
+// tools, the colour state, the annotations and the loaded macros. Start-up makes one scene and
 // hands it to the command dispatcher, the main loop and the redraw; a test
 // makes a scene of its own. While a scene lives its parts are the ones each
 // layer works on (each layer sees its own part only); the scene made before
@@ -18,8 +19,8 @@ class Scene {
 public:
     Scene();
     // Unloads the data (with the objects, operators and slices built on it),
-    // deletes the tools and the annotations, drops the colour manager and
-    // empties the lists that only point (an object on no loaded data set is
+    // deletes the tools and the annotations, drops the colour state and the
+    // macros and empties the lists that only point (an object on no loaded data set is
     // its maker's to delete).
     ~Scene();
     Scene(const Scene&) = delete;
@@ -38,6 +39,7 @@ public:
     ToolModel& Tools() { return tools_; }
     ColourModel& Colour() { return colour_; }
     AnnotationList& Annotations() { return annotations_; }
+    MacroList& Macros() { return macros_; }
 
 private:
     DataModel model_;
@@ -46,6 +48,7 @@ private:
     ToolModel tools_;
     ColourModel colour_;
     AnnotationList annotations_;
+    MacroList macros_;
     // Made after the parts, so the parts are in use from here on; ended first.
     DataModel::Use modelInUse_;
     ObjectModel::Use objectsInUse_;
@@ -53,5 +56,6 @@ private:
     ToolModel::Use toolsInUse_;
     ColourModel::Use colourInUse_;
     AnnotationList::Use annotationsInUse_;
+    MacroList::Use macrosInUse_;
     Scene* before_;
 };

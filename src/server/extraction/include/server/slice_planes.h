@@ -163,9 +163,21 @@ private:
     double centre_[3] = {0.0, 0.0, 0.0};
 };
 
+// The plane every rotated plane of a scene shares: its rotation, its offset
+// and the parameters last applied.
+struct SharedRotatedPlane {
+    SharedRotatedPlane();
+
+    float matrix[16];
+    float offset[3] = {0.0f, 0.0f, 0.0f};
+    SliceParams_t last;
+    int firstUse = 1;
+};
+
 // A freely rotated plane. The plane's rotation, offset and last applied
-// parameters are shared by every rotated plane of the run, so that a new
-// builder goes on from where the last one left the plane.
+// parameters are shared by every rotated plane of the scene (the slices' part
+// holds them), so that a new builder goes on from where the last one left the
+// plane.
 class RotatedPlane_c : public SlicePlane_c {
 public:
     // Applies the parameters' motion to the shared plane (the parameters'
@@ -181,7 +193,8 @@ public:
     // the lattice counts.
     ArbSliceData_t* GetCreateData(ArbSliceData_t* out);
 
-    // The shared plane, and its reset to the state at start-up (for tests).
+    // The shared plane of the slices in use, and its reset to the state at
+    // start.
     static const float* PlaneMatrix();
     static const float* PlaneOffset();
     static void ResetShared();

@@ -4,6 +4,8 @@
 
 #include "ssclib/ss_string.h"
 
+#include <vector>
+
 // Everything the server draws lives in one graphics cube whose axes run from
 // -450 to 450. A coordinate system maps a data set's coordinates into that
 // cube and back: Cartesian data (metres) by one uniform scale, geographic data
@@ -24,6 +26,42 @@ inline constexpr int kCoordCartesian = 1;
 inline constexpr double kRadiansPerMetre = 1.5707963267948966e-7;
 // Metres per radian.
 inline constexpr double kMetresPerRadian = 6366197.7236758135;
+
+class Coord_c;
+
+// The coordinate systems of one data model: the live systems, the current one
+// and their family, the extents they share, the coordinate frame the first
+// one built, and the system the front end's settings asked for (owned). A
+// system that outlives its list is left registered nowhere.
+struct CoordinateSystemList {
+    static constexpr int kGridVertices = 44;
+    static constexpr int kMarkerVertices = 5;
+
+    CoordinateSystemList() = default;
+    ~CoordinateSystemList();
+    CoordinateSystemList(const CoordinateSystemList&) = delete;
+    CoordinateSystemList& operator=(const CoordinateSystemList&) = delete;
+
+    std::vector<Coord_c*> systems;
+    Coord_c* current = nullptr;
+    int family = kCoordGeographic;
+
+    // Shared extents of the geographic family (radians).
+    double latMin = 0.0, latMax = 0.0, lonMin = 0.0, lonMax = 0.0;
+    // Shared extents of the Cartesian family.
+    double min[3] = {0.0, 0.0, 0.0};
+    double max[3] = {0.0, 0.0, 0.0};
+    double span[3] = {0.0, 0.0, 0.0};
+    double inverseSpan[3] = {0.0, 0.0, 0.0};
+
+    // The coordinate frame.
+    float grid[kGridVertices][3] = {};
+    float marker[kMarkerVertices][3] = {};
+    float box[6] = {};
+    bool frameBuilt = false;
+
+    Coord_c* user = nullptr;
+};
 
 class Coord_c : public MLAllocated {
 public:
@@ -65,8 +103,9 @@ public:
                            float& zmin);
 
 protected:
-    // Registers the system: the first one alive fixes the family; one of the
-    // other family raises ErrCoord_MissMatched and is not registered.
+    // Registers the system with the data model in use: the first one alive
+    // fixes the family; one of the other family raises ErrCoord_MissMatched
+    // and is not registered.
     Coord_c(int family, const char* xUnits, const char* yUnits, const char* zUnits);
     // True while this system is the only one alive: it sets the shared
     // extents and builds the frame.
@@ -74,10 +113,14 @@ protected:
     // Builds the frame from this system's range, the ground level taken from
     // the two heights (a, b).
     void BuildFrame(double a, double b) const;
+    // The list the system is registered with.
+    CoordinateSystemList& List() const { return *list_; }
 
 private:
+    friend struct CoordinateSystemList;
+
     int family_;
-    bool registered_ = false;
+    CoordinateSystemList* list_ = nullptr;
     ssString xUnits_, yUnits_, zUnits_;
 };
 

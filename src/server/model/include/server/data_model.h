@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/coordinate_systems.h"
 #include "server/scene_part.h"
 
 #include "ssclib/inf_array.h"
@@ -16,7 +17,8 @@ class DataSet;
 class TimeLine_c;
 
 // The data model of one scene: the loaded data files, their data classes and
-// data sets (all of them, and each kind's own list), the time line, the
+// data sets (all of them, and each kind's own list), the coordinate systems
+// the data and the maps are drawn in, the time line, the
 // variables the front end selected and the counters that give items their
 // ids. A scene owns one and makes it the model in use; the model layer's
 // functions work on the model in use. Main thread only.
@@ -29,13 +31,14 @@ public:
     DataModel(const DataModel&) = delete;
     DataModel& operator=(const DataModel&) = delete;
 
-    // Deletes every loaded data file, last loaded first, and the time line;
-    // the counters run on.
+    // Deletes every loaded data file, last loaded first, the user coordinate
+    // system and the time line; the counters run on.
     void Clear();
 
     ssInfArray<DataFile*> loadedFiles{10};
     ssInfArray<Dataclass*> dataClasses{25};
     ssInfArray<DataSet*> dataSets{20};
+    CoordinateSystemList coordinateSystems;
     TimeLine_c* timeLine = nullptr; // owned; made on first use
     // Ids of data files that configuration blocks load.
     int32_t configFileId = 10000;
