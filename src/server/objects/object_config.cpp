@@ -225,16 +225,21 @@ void LoadObjectConfig(RecordFile_c& file, int32_t objectClass, int counter, Data
     file.SetUnknownCode();
 }
 
+void LoadObjectBlock(RecordFile_c& file, int objectClass, int counter) {
+    LoadObjectConfig(file, objectClass, counter, nullptr);
+}
+
+void SaveObjectBlocks(RecordFile_c& file) {
+    for (int i = 0; i < ObjectCount(); ++i)
+        ObjectAt(i)->SaveConfig(file, kSaveConfiguration);
+}
+
+void SaveObjectMacroBlocks(RecordFile_c& file) {
+    for (int i = 0; i < ObjectCount(); ++i)
+        ObjectAt(i)->SaveConfig(file, kSaveMacro);
+}
+
 void InstallObjectConfigBlocks() {
-    RegisterConfigBlock(
-        kDataObjectBlock,
-        [](RecordFile_c& file, int id, int counter) {
-            LoadObjectConfig(file, id, counter, nullptr);
-        },
-        [](RecordFile_c& file, int mode) {
-            for (int i = 0; i < ObjectCount(); ++i)
-                ObjectAt(i)->SaveConfig(file, mode);
-        });
     SceneServices services;
     services.objectScaling = [] { return static_cast<int>(GetObjectScaling()); };
     services.setObjectScaling = [](int on) { SetObjectScaling(on); };

@@ -109,8 +109,13 @@ std::span<const ObjectKind> ObjectKinds();
 // as having had a block it could not use.
 void LoadObjectConfig(RecordFile_c& file, int32_t objectClass, int counter, DataFile* dataFile);
 
-// Makes the objects' part of configuration and macro files: object blocks
-// (kind 4) are read through LoadObjectConfig and written by every object's
-// SaveConfig, in the order of the object list; the view state reads and sets
-// the scaling switch of objects.
+// The objects' blocks (kind 4) of configuration and macro files: a block
+// standing at the top level is read through LoadObjectConfig; every object
+// writes its own through SaveConfig, in the order of the object list, all of
+// it in a configuration file and what the file's Includes accepts in a macro.
+void LoadObjectBlock(RecordFile_c& file, int objectClass, int counter);
+void SaveObjectBlocks(RecordFile_c& file);
+void SaveObjectMacroBlocks(RecordFile_c& file);
+
+// Lets the view state read and set the scaling switch of objects.
 void InstallObjectConfigBlocks();
