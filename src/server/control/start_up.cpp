@@ -12,7 +12,6 @@
 #include "server/drawing_services.h"
 #include "server/front_end_watch.h"
 #include "server/interrupt_holds.h"
-#include "server/isosurface.h"
 #include "server/main_loop.h"
 #include "server/map_object.h"
 #include "server/memory_manager.h"
@@ -160,7 +159,6 @@ void InstallServerParts() {
     InstallConfigBlocks();
     SetOperatorKinds(ServerOperatorKinds());
     SetObjectKinds(ServerObjectKinds());
-    InstallIsosurfaces();
     SGLInitGraphics();
 }
 

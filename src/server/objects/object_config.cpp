@@ -23,10 +23,8 @@ constexpr int kClassCount = 5;
 std::span<const ObjectKind> kinds;
 
 ObjectLoaderFn LoaderOf(int32_t objectClass) {
-    for (const ObjectKind& kind : kinds)
-        if (kind.objectClass == objectClass)
-            return kind.loader;
-    return nullptr;
+    const ObjectKind* kind = FindObjectKind(objectClass);
+    return kind != nullptr ? kind->loader : nullptr;
 }
 
 const char* Name() {
@@ -206,6 +204,13 @@ void SetObjectKinds(std::span<const ObjectKind> table) {
 
 std::span<const ObjectKind> ObjectKinds() {
     return kinds;
+}
+
+const ObjectKind* FindObjectKind(int32_t objectClass) {
+    for (const ObjectKind& kind : kinds)
+        if (kind.objectClass == objectClass)
+            return &kind;
+    return nullptr;
 }
 
 void LoadObjectConfig(RecordFile_c& file, int32_t objectClass, int counter, DataFile* dataFile) {

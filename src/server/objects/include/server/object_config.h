@@ -13,6 +13,7 @@ class DataObject_c;
 class DataSet;
 class Operator_c;
 class RecordFile_c;
+struct CreateObjectCmd;
 
 // Record tags of the data-set description block.
 enum SchemeInfoTag : int {
@@ -91,17 +92,28 @@ void LoadOperatorBlocks(RecordFile_c& file, AnalObject_c* object, int type, int 
 using ObjectLoaderFn = void (*)(RecordFile_c& file, int32_t objectClass, int counter,
                                 DataFile* dataFile);
 
-// A kind of data object that stored object blocks may hold: its class
-// number (0-4, in files and messages) and its loader. Start-up hands over
-// the server's table (object_kind_table.h), tests their own; the rows must
-// outlive their use.
+// A maker of an object that command 40 asks for; null when it made none.
+using ObjectMakerFn = AnalObject_c* (*)(const CreateObjectCmd& request);
+
+// A kind of data object: its class number (0-4, in files and messages), the
+// loader of its stored blocks and what makes it on command 40. A slice
+// request goes whole to `maker` (the slicer); an isosurface is made by the
+// maker for the kind of the data set it names (`gridMaker` 1 gridded,
+// `meshMaker` 4 layered mesh); command 40 makes no other class. Start-up
+// hands over the server's table (object_kind_table.h), tests their own; the
+// rows must outlive their use.
 struct ObjectKind {
     int32_t objectClass = -1;
     ObjectLoaderFn loader = nullptr;
+    ObjectMakerFn maker = nullptr;
+    ObjectMakerFn gridMaker = nullptr;
+    ObjectMakerFn meshMaker = nullptr;
 };
 void SetObjectKinds(std::span<const ObjectKind> kinds);
 // The table in place (empty until one is set).
 std::span<const ObjectKind> ObjectKinds();
+// The first row of the class in the table in place; null when none.
+const ObjectKind* FindObjectKind(int32_t objectClass);
 
 // Block kind 4 of a configuration or macro file: hands the block to the
 // loader of its object class. A class outside 0-4, or one whose objects the
