@@ -77,7 +77,7 @@ bool RegisterConfigBlocks(std::span<const ConfigBlockOwner> owners) {
         if (owner.saveConfiguration != nullptr || owner.saveMacro != nullptr) {
             saver = [configuration = owner.saveConfiguration,
                      macro = owner.saveMacro](RecordFile_c& file, int mode) {
-                void (*save)(RecordFile_c&) = mode == kSaveConfiguration ? configuration : macro;
+                ConfigBlockSaveFn save = mode == kSaveConfiguration ? configuration : macro;
                 if (save != nullptr)
                     save(file);
             };

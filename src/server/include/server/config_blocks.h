@@ -59,11 +59,13 @@ bool RegisterConfigBlock(int kind, ConfigBlockLoader loader, ConfigBlockSaver sa
 // and what writes every block of the kind the scene holds, in a configuration
 // file and in a macro file (only the items the file's Includes accepts); a
 // kind without a macro saver writes nothing in a macro file.
+using ConfigBlockLoadFn = void (*)(RecordFile_c& file, int id, int counter);
+using ConfigBlockSaveFn = void (*)(RecordFile_c& file);
 struct ConfigBlockOwner {
     int kind = 0;
-    void (*load)(RecordFile_c& file, int id, int counter) = nullptr;
-    void (*saveConfiguration)(RecordFile_c& file) = nullptr;
-    void (*saveMacro)(RecordFile_c& file) = nullptr;
+    ConfigBlockLoadFn load = nullptr;
+    ConfigBlockSaveFn saveConfiguration = nullptr;
+    ConfigBlockSaveFn saveMacro = nullptr;
 };
 // Registers the owner of every row, as RegisterConfigBlock does; returns
 // false when a row's kind never stands at the top level (the other rows are
