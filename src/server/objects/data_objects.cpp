@@ -2,9 +2,9 @@
 
 #include "server/interrupt_holds.h"
 #include "server/message_output.h"
+#include "server/object_config.h"
 #include "server/object_data_sets.h"
 #include "server/object_model.h"
-#include "server/object_config.h"
 #include "server/object_names.h"
 #include "server/operators.h"
 #include "server/program_name.h"
