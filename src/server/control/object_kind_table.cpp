@@ -5,15 +5,16 @@
 #include "server/map_object.h"
 #include "server/point_objects.h"
 #include "server/slice.h"
+#include "server/slicer.h"
 
 namespace {
 
 constexpr ObjectKind kKinds[] = {
-    {ObjectIsosurface, Isosurface::LoadConfig},
+    {ObjectIsosurface, Isosurface::LoadConfig, nullptr, MakeGridIsosurface, MakeTINIsosurface},
     {ObjectMap, MapObject_c::LoadConfig},
     {ObjectParticles, ParticleObject_c::LoadConfig},
     {ObjectSetOfPoints, SetOfPoints_c::LoadConfig},
-    {ObjectSlice, Slice_c::LoadConfig},
+    {ObjectSlice, Slice_c::LoadConfig, SlicerCommand},
 };
 
 } // namespace

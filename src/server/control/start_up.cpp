@@ -1,8 +1,8 @@
 #include "server/start_up.h"
 
-#include "server/annotations.h"
 #include "server/bounds_box.h"
 #include "server/colour_manager.h"
+#include "server/config_block_table.h"
 #include "server/config_blocks.h"
 #include "server/config_file.h"
 #include "server/console_commands.h"
@@ -12,7 +12,6 @@
 #include "server/drawing_services.h"
 #include "server/front_end_watch.h"
 #include "server/interrupt_holds.h"
-#include "server/isosurface.h"
 #include "server/main_loop.h"
 #include "server/map_object.h"
 #include "server/memory_manager.h"
@@ -136,19 +135,7 @@ void DebugPause() {
 } // namespace
 
 void InstallConfigBlocks() {
-    RegisterConfigBlock(
-        kViewStateBlock, [](RecordFile_c& file, int, int) { ReadViewState(file); },
-        [](RecordFile_c& file, int mode) {
-            if (mode == kSaveConfiguration)
-                WriteViewState(file);
-        });
-    RegisterConfigBlock(
-        kAnnotationBlock,
-        [](RecordFile_c& file, int id, int counter) { AnnoList_c::LoadConfig(file, id, counter); },
-        [](RecordFile_c& file, int mode) {
-            if (mode == kSaveConfiguration)
-                AnnoList_c::SaveConfig(file);
-        });
+    RegisterConfigBlocks(ServerConfigBlocks());
 
     // Data files and data sets.
     InstallDataModelServices();
@@ -172,7 +159,6 @@ void InstallServerParts() {
     InstallConfigBlocks();
     SetOperatorKinds(ServerOperatorKinds());
     SetObjectKinds(ServerObjectKinds());
-    InstallIsosurfaces();
     SGLInitGraphics();
 }
 

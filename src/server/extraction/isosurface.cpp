@@ -43,6 +43,8 @@ struct ScopeExit {
     }
 };
 
+} // namespace
+
 AnalObject_c* MakeGridIsosurface(const CreateObjectCmd& request) {
     return new GridIsosurface(request);
 }
@@ -50,8 +52,6 @@ AnalObject_c* MakeGridIsosurface(const CreateObjectCmd& request) {
 AnalObject_c* MakeTINIsosurface(const CreateObjectCmd& request) {
     return new TINIsosurface(request);
 }
-
-} // namespace
 
 // ---- Construction ---------------------------------------------------------------------------
 
@@ -540,11 +540,4 @@ void Isosurface::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter
             .Report();
         error.Report();
     }
-}
-
-// ---- Installation ---------------------------------------------------------------------------
-
-void InstallIsosurfaces() {
-    SetIsosurfaceMaker(1, MakeGridIsosurface);
-    SetIsosurfaceMaker(4, MakeTINIsosurface);
 }

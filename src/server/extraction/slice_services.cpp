@@ -2,7 +2,6 @@
 #include "server/slice_kinds.h"
 
 #include "server/object_config.h"
-#include "server/slicer.h"
 #include "server/tolix_data_file.h"
 #include "server/tool_services.h"
 
@@ -26,7 +25,6 @@ int SliceColumn(DataObject_c* object, int32_t scalarId, int32_t element, float* 
 } // namespace
 
 void InstallSlices() {
-    SetSlicerRequestHandler(SlicerCommand);
     ToolServices tools{};
     tools.sliceKind = SliceKindOf;
     tools.column = SliceColumn;

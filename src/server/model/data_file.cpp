@@ -230,20 +230,13 @@ void SyncDataFiles() {
 
 // ---- Configuration block ------------------------------------------------------------------
 
+void SaveDataFilesBlocks(RecordFile_c& file) {
+    ssInfArray<DataFile*>& files = LoadedFiles();
+    for (int i = 0; i < files.Count(); ++i)
+        files[i]->SaveConfig(file);
+}
+
 void InstallDataModelServices() {
-    // Macro files hold no data files.
-    RegisterConfigBlock(
-        kDataFileBlock,
-        [](RecordFile_c& file, int id, int counter) {
-            LoadDataFilesBlock(file, static_cast<int16_t>(id), static_cast<int16_t>(counter));
-        },
-        [](RecordFile_c& file, int mode) {
-            if (mode != kSaveConfiguration)
-                return;
-            ssInfArray<DataFile*>& files = LoadedFiles();
-            for (int i = 0; i < files.Count(); ++i)
-                files[i]->SaveConfig(file);
-        });
     SceneServices services;
     services.timeLineTime = [] {
         double now = 0.0;
@@ -282,7 +275,7 @@ int32_t LastConfigFileId() {
     return DataModel::Current().configFileId;
 }
 
-void LoadDataFilesBlock(RecordFile_c& file, int16_t blockId, int16_t counter) {
+void LoadDataFilesBlock(RecordFile_c& file, int blockId, int counter) {
     DataFile* loaded = nullptr;
     char path[kPathSize] = "";
     try {

@@ -2,6 +2,7 @@
 
 #include "server/interrupt_holds.h"
 #include "server/message_output.h"
+#include "server/object_config.h"
 #include "server/object_data_sets.h"
 #include "server/object_model.h"
 #include "server/object_names.h"
@@ -29,10 +30,6 @@ ssInfArray<AnalObject_c*>& ObjectList() {
 ssInfArray<DataObject_c*>& DataObjectList() {
     return ObjectModel::Current().dataObjects;
 }
-
-SlicerRequestFn slicerRequest = nullptr;
-IsosurfaceMakerFn gridIsosurface = nullptr;
-IsosurfaceMakerFn meshIsosurface = nullptr;
 
 const char* Name() {
     const char* name = ServerProgramName();
@@ -346,19 +343,10 @@ void DrawObjects(PassRecord& pass) {
 
 // ---- Commands 40, 47, 49, 62 ----------------------------------------------------------------
 
-void SetSlicerRequestHandler(SlicerRequestFn handler) {
-    slicerRequest = handler;
-}
-
-void SetIsosurfaceMaker(int32_t dataSetKind, IsosurfaceMakerFn maker) {
-    if (dataSetKind == 1)
-        gridIsosurface = maker;
-    else if (dataSetKind == 4)
-        meshIsosurface = maker;
-}
-
 AnalObject_c* CreateObject(const CreateObjectCmd& request) {
+    const ObjectKind* row = FindObjectKind(request.objectClass);
     if (request.objectClass == ObjectSlice) {
+        ObjectMakerFn slicerRequest = row != nullptr ? row->maker : nullptr;
         if (slicerRequest == nullptr) {
             ssDebugSetSource(__FILE__, __LINE__);
             ssDebugPrintf("%s: slices cannot be made yet; '%s' not created", Name(),
@@ -372,11 +360,11 @@ AnalObject_c* CreateObject(const CreateObjectCmd& request) {
     try {
         SigHold hold;
         const int32_t kind = ObjectDataSets().kind(request.dataSetId);
-        IsosurfaceMakerFn maker = nullptr;
+        ObjectMakerFn maker = nullptr;
         if (kind == 1)
-            maker = gridIsosurface;
+            maker = row != nullptr ? row->gridMaker : nullptr;
         else if (kind == 4)
-            maker = meshIsosurface;
+            maker = row != nullptr ? row->meshMaker : nullptr;
         else
             return nullptr;
         if (maker == nullptr) {
@@ -439,15 +427,4 @@ void SetObjectScaling(int32_t flag) {
 
 int32_t GetObjectScaling() {
     return ObjectModel::Current().defaultScaling;
-}
-
-void ResetDataObjects() {
-    ObjectList().Clear();
-    DataObjectList().Clear();
-    ObjectModel::Current().selectionKey = -1;
-    ObjectModel::Current().selectedIds.Clear();
-    ObjectModel::Current().defaultScaling = 1;
-    slicerRequest = nullptr;
-    gridIsosurface = nullptr;
-    meshIsosurface = nullptr;
 }

@@ -23,10 +23,8 @@ constexpr int kClassCount = 5;
 std::span<const ObjectKind> kinds;
 
 ObjectLoaderFn LoaderOf(int32_t objectClass) {
-    for (const ObjectKind& kind : kinds)
-        if (kind.objectClass == objectClass)
-            return kind.loader;
-    return nullptr;
+    const ObjectKind* kind = FindObjectKind(objectClass);
+    return kind != nullptr ? kind->loader : nullptr;
 }
 
 const char* Name() {
@@ -208,6 +206,13 @@ std::span<const ObjectKind> ObjectKinds() {
     return kinds;
 }
 
+const ObjectKind* FindObjectKind(int32_t objectClass) {
+    for (const ObjectKind& kind : kinds)
+        if (kind.objectClass == objectClass)
+            return &kind;
+    return nullptr;
+}
+
 void LoadObjectConfig(RecordFile_c& file, int32_t objectClass, int counter, DataFile* dataFile) {
     if (objectClass >= 0 && objectClass < kClassCount) {
         if (ObjectLoaderFn loader = LoaderOf(objectClass)) {
@@ -225,16 +230,21 @@ void LoadObjectConfig(RecordFile_c& file, int32_t objectClass, int counter, Data
     file.SetUnknownCode();
 }
 
+void LoadObjectBlock(RecordFile_c& file, int objectClass, int counter) {
+    LoadObjectConfig(file, objectClass, counter, nullptr);
+}
+
+void SaveObjectBlocks(RecordFile_c& file) {
+    for (int i = 0; i < ObjectCount(); ++i)
+        ObjectAt(i)->SaveConfig(file, kSaveConfiguration);
+}
+
+void SaveObjectMacroBlocks(RecordFile_c& file) {
+    for (int i = 0; i < ObjectCount(); ++i)
+        ObjectAt(i)->SaveConfig(file, kSaveMacro);
+}
+
 void InstallObjectConfigBlocks() {
-    RegisterConfigBlock(
-        kDataObjectBlock,
-        [](RecordFile_c& file, int id, int counter) {
-            LoadObjectConfig(file, id, counter, nullptr);
-        },
-        [](RecordFile_c& file, int mode) {
-            for (int i = 0; i < ObjectCount(); ++i)
-                ObjectAt(i)->SaveConfig(file, mode);
-        });
     SceneServices services;
     services.objectScaling = [] { return static_cast<int>(GetObjectScaling()); };
     services.setObjectScaling = [](int on) { SetObjectScaling(on); };

@@ -202,8 +202,3 @@ int OperatorCount() {
 Operator_c* OperatorAt(int index) {
     return OperatorList()[index];
 }
-
-void ResetOperators() {
-    OperatorList().Clear();
-    SetOperatorKinds({});
-}

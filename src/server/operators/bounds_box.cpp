@@ -880,14 +880,10 @@ void InstallBoundsBoxes() {
     ModelServices().dataSetGone = DataSetGone;
     AdapterServices().setBox = SetBox;
     AdapterServices().widenGlobal = WidenGlobal;
-    RegisterConfigBlock(
-        kBoundsBlock,
-        [](RecordFile_c& file, int id, int counter) { Bounds_c::LoadConfig(file, id, counter); },
-        [](RecordFile_c& file, int mode) {
-            if (mode != kSaveConfiguration)
-                return;
-            const ssInfArray<Bounds_c*>& list = List();
-            for (int i = 0; i < list.Count(); ++i)
-                list[i]->SaveConfig(file);
-        });
+}
+
+void SaveBoundsBlocks(RecordFile_c& file) {
+    const ssInfArray<Bounds_c*>& list = List();
+    for (int i = 0; i < list.Count(); ++i)
+        list[i]->SaveConfig(file);
 }

@@ -67,6 +67,26 @@ bool RegisterConfigBlock(int kind, ConfigBlockLoader loader, ConfigBlockSaver sa
     return true;
 }
 
+bool RegisterConfigBlocks(std::span<const ConfigBlockOwner> owners) {
+    bool all = true;
+    for (const ConfigBlockOwner& owner : owners) {
+        ConfigBlockLoader loader;
+        if (owner.load != nullptr)
+            loader = owner.load;
+        ConfigBlockSaver saver;
+        if (owner.saveConfiguration != nullptr || owner.saveMacro != nullptr) {
+            saver = [configuration = owner.saveConfiguration,
+                     macro = owner.saveMacro](RecordFile_c& file, int mode) {
+                ConfigBlockSaveFn save = mode == kSaveConfiguration ? configuration : macro;
+                if (save != nullptr)
+                    save(file);
+            };
+        }
+        all = RegisterConfigBlock(owner.kind, std::move(loader), std::move(saver)) && all;
+    }
+    return all;
+}
+
 void UnregisterConfigBlock(int kind) {
     if (TopLevelKind(kind))
         Owners()[static_cast<size_t>(kind)] = {};

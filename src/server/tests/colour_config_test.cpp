@@ -8,6 +8,7 @@
 #include "scene_fixture.h"
 
 #include "server/config_file.h"
+#include "server/operator_kinds.h"
 
 #include "testing/test_support.h"
 
@@ -20,8 +21,7 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         ResetToolServices();
-        ResetDataObjects();
-        ResetOperators();
+        SetOperatorKinds({});
         data_.sets[100] = {1, 0, 0, {}};
         table_.fill({});
         Server().colorTable = table_.data();
@@ -29,8 +29,7 @@ protected:
     void TearDown() override {
         while (ObjectCount() > 0)
             RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
-        ResetDataObjects();
-        ResetOperators();
+        SetOperatorKinds({});
         ResetToolServices();
         Server().colorTable = nullptr;
         SceneTest::TearDown();

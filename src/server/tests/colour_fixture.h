@@ -17,6 +17,7 @@
 
 #include "server/command_dispatch.h"
 #include "server/object_names.h"
+#include "server/operator_kinds.h"
 #include "server/tool_services.h"
 
 #include "link/back_messages.h"
@@ -60,8 +61,7 @@ protected:
         LinkedServerTest::SetUp();
         SetMessageOutputSink(&BackMessageOutputSink());
         ResetToolServices();
-        ResetDataObjects();
-        ResetOperators();
+        SetOperatorKinds({});
         data_.sets[100] = {1, 0, 0, {}};
         table_.fill({});
         Server().colorTable = table_.data();
@@ -69,8 +69,7 @@ protected:
     void TearDown() override {
         while (ObjectCount() > 0)
             RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
-        ResetDataObjects();
-        ResetOperators();
+        SetOperatorKinds({});
         ResetToolServices();
         Server().colorTable = nullptr;
         LinkedServerTest::TearDown();

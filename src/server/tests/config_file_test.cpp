@@ -5,6 +5,7 @@
 
 #include "recording_sink.h"
 
+#include "server/config_block_table.h"
 #include "server/config_file.h"
 #include "server/server_state.h"
 
@@ -313,6 +314,72 @@ TEST_F(ConfigFiles, TheSceneIsWrittenInItsFixedOrderEachOwnerAskedOnce) {
         }
     }
     EXPECT_EQ(kinds, (std::vector<int>{10, 3, 13, 4, 1, 8, 9, 11}));
+}
+
+// What the rows of a test table were asked to do, in order.
+std::vector<std::string> asked;
+void LoadRow(RecordFile_c& file, int id, int counter) {
+    asked.push_back("load " + std::to_string(id) + " " + std::to_string(counter));
+    int tag, type, length;
+    const void* data;
+    while (file.ReadRecord(&tag, &type, &length, &data) != RecordEndOfData && tag != RecordBlockEnd)
+        continue;
+}
+void SaveInConfiguration(RecordFile_c&) {
+    asked.push_back("configuration");
+}
+void SaveInMacro(RecordFile_c&) {
+    asked.push_back("macro");
+}
+
+TEST_F(ConfigFiles, ATablesRowsLoadTheirKindAndSaveByTheFileBeingWritten) {
+    ResetConfigBlocks();
+    asked.clear();
+    const ConfigBlockOwner rows[] = {
+        {kAnnotationBlock, LoadRow, SaveInConfiguration, nullptr},
+        {kDataObjectBlock, nullptr, SaveInConfiguration, SaveInMacro},
+        {kDataSetInfoBlock, LoadRow, SaveInConfiguration, SaveInMacro}, // never at the top level
+        {kReservedColorsBlock, LoadRow, nullptr, nullptr},
+    };
+    EXPECT_FALSE(RegisterConfigBlocks(rows));
+    EXPECT_FALSE(ConfigBlockLoaderOf(kDataSetInfoBlock));
+    EXPECT_FALSE(ConfigBlockLoaderOf(kDataObjectBlock));
+    EXPECT_FALSE(ConfigBlockSaverOf(kReservedColorsBlock));
+
+    const std::string path = scratch_.file("rows.cfg");
+    {
+        ConfigFile_c file;
+        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+        for (int mode : {kSaveConfiguration, kSaveMacro})
+            for (int kind : {kAnnotationBlock, kDataObjectBlock, kReservedColorsBlock})
+                SaveConfigBlocks(file, kind, mode);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"configuration", "configuration", "macro"}));
+
+    asked.clear();
+    FileBuilder(path).Block(kAnnotationBlock, 2, {1}).Block(kReservedColorsBlock, 0);
+    ReadConfigFile(path.c_str());
+    EXPECT_EQ(asked, (std::vector<std::string>{"load 2 1", "load 0 2"}));
+}
+
+TEST_F(ConfigFiles, TheServersTableHasOneRowPerKindInTheOrderTheSceneIsWritten) {
+    std::vector<int> kinds;
+    for (const ConfigBlockOwner& row : ServerConfigBlocks()) {
+        SCOPED_TRACE(row.kind);
+        EXPECT_TRUE(ConfigFileKind(row.kind));
+        EXPECT_NE(row.load, nullptr);
+        EXPECT_NE(row.saveConfiguration, nullptr);
+        // Macro files hold objects only among what the scene writes.
+        EXPECT_EQ(row.saveMacro != nullptr, row.kind == kDataObjectBlock);
+        kinds.push_back(row.kind);
+    }
+    EXPECT_EQ(kinds, std::vector<int>(std::begin(kConfigWriteOrder), std::end(kConfigWriteOrder)));
+    // The fixture handed the table over as start-up does: every kind has its owner.
+    for (int kind : kConfigWriteOrder) {
+        SCOPED_TRACE(kind);
+        EXPECT_TRUE(ConfigBlockLoaderOf(kind));
+        EXPECT_TRUE(ConfigBlockSaverOf(kind));
+    }
 }
 
 TEST_F(ConfigFiles, ASaveWithNothingLoadedHoldsTheHeaderAndTheViewAndALoadOfItChangesNothing) {

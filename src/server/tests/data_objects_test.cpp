@@ -6,7 +6,9 @@
 
 #include "server/command_dispatch.h"
 #include "server/main_loop.h"
+#include "server/object_config.h"
 #include "server/object_names.h"
+#include "server/operator_kinds.h"
 #include "server/operators.h"
 
 #include "link/back_messages.h"
@@ -39,8 +41,8 @@ protected:
         if (ssErrorProgramName == nullptr)
             ssErrorProgramName = "quorWIN";
         SetMessageOutputSink(&BackMessageOutputSink());
-        ResetDataObjects();
-        ResetOperators();
+        SetOperatorKinds({});
+        SetObjectKinds({});
         KindEvents().clear();
         data_.sets[100] = {1, 0, 0, {}};
         data_.sets[200] = {0, 0, 0, {}};
@@ -48,8 +50,8 @@ protected:
     void TearDown() override {
         while (ObjectCount() > 0)
             RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
-        ResetDataObjects();
-        ResetOperators();
+        SetOperatorKinds({});
+        SetObjectKinds({});
         LinkedServerTest::TearDown();
     }
 
@@ -246,7 +248,9 @@ TEST_F(ObjectModel, IsosurfacesAreMadeByTheirDataSetsKindAndSlicesByTheSlicer) {
     EXPECT_TRUE(Run(Request("Iso", ObjectIsosurface, 100)).empty());
     EXPECT_EQ(ObjectCount(), 0);
 
-    SetIsosurfaceMaker(1, MadeIsosurface);
+    static constexpr ObjectKind kGridIsosurfaces[] = {
+        {ObjectIsosurface, nullptr, nullptr, MadeIsosurface, nullptr}};
+    SetObjectKinds(kGridIsosurfaces);
     EXPECT_TRUE(Run(Request("Discrete", ObjectIsosurface, 200)).empty());
     EXPECT_TRUE(Run(Request("Mesh", ObjectIsosurface, 300)).empty());
     std::vector<MsgFrame_c> sent = Run(Request("Iso", ObjectIsosurface, 100));
@@ -258,8 +262,18 @@ TEST_F(ObjectModel, IsosurfacesAreMadeByTheirDataSetsKindAndSlicesByTheSlicer) {
     EXPECT_EQ(announced.objectId, ObjectAt(0)->GetId());
     EXPECT_EQ(announced.words, (std::array<int32_t, 10>{100, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
 
+    // The layered-mesh maker answers for meshes only.
+    static constexpr ObjectKind kMeshIsosurfaces[] = {
+        {ObjectIsosurface, nullptr, nullptr, nullptr, MadeIsosurface}};
+    SetObjectKinds(kMeshIsosurfaces);
+    EXPECT_TRUE(Run(Request("Grid", ObjectIsosurface, 100)).empty());
+    EXPECT_EQ(Types(Run(Request("Mesh", ObjectIsosurface, 300))),
+              std::vector<int32_t>{ObjectDataMsg::kType});
+    EXPECT_EQ(ObjectCount(), 2);
+
     slicerRequests.clear();
-    SetSlicerRequestHandler(SlicerRequest);
+    static constexpr ObjectKind kSlicer[] = {{ObjectSlice, nullptr, SlicerRequest}};
+    SetObjectKinds(kSlicer);
     Run(Request("Slice", ObjectSlice, 4711));
     EXPECT_EQ(slicerRequests, std::vector<std::string>{"Slice"});
 }

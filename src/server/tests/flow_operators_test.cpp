@@ -10,6 +10,7 @@
 #include "server/colour_manager.h"
 #include "server/data_objects.h"
 #include "server/object_names.h"
+#include "server/operator_kinds.h"
 #include "server/scale_color_block.h"
 #include "server/server_state.h"
 
@@ -100,8 +101,6 @@ class FlowOperators : public model_test::ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        ResetDataObjects();
-        ResetOperators();
         server_test::UseOperatorKinds({OperatorArrows, OperatorStreamLines, OperatorConnections},
                                       server_test::OtherKinds::Unmade);
         set_ = new model_test::TestDiscrete("stations", nullptr, nullptr, 0);
@@ -125,8 +124,7 @@ protected:
             RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
         delete set_;
         coord_.reset();
-        ResetDataObjects();
-        ResetOperators();
+        SetOperatorKinds({});
         ModelTest::TearDown();
     }
 

@@ -11,6 +11,7 @@
 #include "server/memory_manager.h"
 #include "server/object_config.h"
 #include "server/object_names.h"
+#include "server/operator_kinds.h"
 #include "server/operators.h"
 #include "server/server_link.h"
 
@@ -96,11 +97,9 @@ class MacroObjects : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        ResetDataObjects();
-        ResetOperators();
+        SetOperatorKinds({});
         SetObjectKinds({});
         data_.sets[100] = {1, 0, 0, {}};
-        InstallObjectConfigBlocks();
         static constexpr ObjectKind kKinds[] = {{ObjectIsosurface, LoadMacroObject},
                                                 {ObjectSlice, LoadMacroObject}};
         SetObjectKinds(kKinds);
@@ -108,8 +107,7 @@ protected:
     void TearDown() override {
         while (ObjectCount() > 0)
             RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
-        ResetDataObjects();
-        ResetOperators();
+        SetOperatorKinds({});
         SetObjectKinds({});
         SceneTest::TearDown();
     }

@@ -11,39 +11,36 @@
 #include "server/isosurface.h"
 #include "server/object_config.h"
 #include "server/object_names.h"
+#include "server/operator_kinds.h"
 #include "server/operators.h"
 
 #include "ssclib/ss_error.h"
 
 namespace model_test {
 
-// The data model with empty object and operator registries; every object
-// made goes when the test ends.
+// The data model with no operator kinds (the test's scene starts without
+// objects and operators); every object made goes when the test ends.
 class DataObjectsTest : public ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
         if (ssErrorProgramName == nullptr)
             ssErrorProgramName = "quorWIN";
-        ResetDataObjects();
-        ResetOperators();
+        SetOperatorKinds({});
     }
     void TearDown() override {
         while (ObjectCount() > 0)
             RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
         ModelTest::TearDown();
-        ResetDataObjects();
-        ResetOperators();
+        SetOperatorKinds({});
     }
 };
 
-// The same with the object loaders and the isosurface makers installed.
+// The same with the isosurfaces' kind: their loader and makers.
 class ObjectModelTest : public DataObjectsTest {
 protected:
     void SetUp() override {
         DataObjectsTest::SetUp();
-        InstallObjectConfigBlocks();
-        InstallIsosurfaces();
         server_test::UseObjectKinds({ObjectIsosurface});
         server_test::UseOperatorKinds({OperatorIsoRender}, server_test::OtherKinds::Unmade);
     }

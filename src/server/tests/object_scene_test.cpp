@@ -8,6 +8,7 @@
 #include "server/data_objects.h"
 #include "server/object_config.h"
 #include "server/object_names.h"
+#include "server/operator_kinds.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +75,7 @@ class ObjectScenes : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        ResetDataObjects();
-        ResetOperators();
+        SetOperatorKinds({});
         SetObjectKinds({});
         data_.sets[100] = {1, 0, 0, {}};
         loaded.clear();
@@ -83,8 +83,7 @@ protected:
     void TearDown() override {
         while (ObjectCount() > 0)
             RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
-        ResetDataObjects();
-        ResetOperators();
+        SetOperatorKinds({});
         SetObjectKinds({});
         SceneTest::TearDown();
     }

@@ -76,7 +76,6 @@ protected:
         ObjectModelTest::SetUp();
         // The point objects' and slices' loaders besides the isosurfaces'.
         InstallConfigBlocks();
-        InstallIsosurfaces();
         server_test::UseObjectKinds(
             {ObjectIsosurface, ObjectParticles, ObjectSetOfPoints, ObjectSlice});
         server_test::UseOperatorKinds(

@@ -89,7 +89,8 @@ class OperatorKindMakers : public slice_test::SliceTest {
 protected:
     void SetUp() override {
         SliceTest::SetUp();
-        InstallIsosurfaces();
+        server_test::UseObjectKinds(
+            {ObjectIsosurface, ObjectParticles, ObjectSetOfPoints, ObjectSlice});
         SetOperatorKinds(ServerOperatorKinds());
         slice_test::SliceGrid* field = Grid("Field", 5, 5, 1);
         field->point = [](int i, int j, int k, int) {

@@ -8,6 +8,7 @@
 #include "server/command_dispatch.h"
 #include "server/data_objects.h"
 #include "server/object_names.h"
+#include "server/operator_kinds.h"
 
 #include "link/back_messages.h"
 #include "link/command_messages.h"
@@ -36,8 +37,6 @@ protected:
         if (ssErrorProgramName == nullptr)
             ssErrorProgramName = "quorWIN";
         SetMessageOutputSink(&BackMessageOutputSink());
-        ResetDataObjects();
-        ResetOperators();
         server_test::UseOperatorKinds({});
         KindEvents().clear();
         data_.sets[100] = {1, 0, 0, {}};
@@ -45,8 +44,7 @@ protected:
     void TearDown() override {
         while (ObjectCount() > 0)
             RemoveObject(ObjectAt(ObjectCount() - 1)->GetId());
-        ResetDataObjects();
-        ResetOperators();
+        SetOperatorKinds({});
         LinkedServerTest::TearDown();
     }
 

@@ -241,6 +241,10 @@ int ReadViewState(RecordFile_c& file) {
     }
 }
 
+void LoadViewStateBlock(RecordFile_c& file, int, int) {
+    ReadViewState(file);
+}
+
 void WriteViewState(RecordFile_c& file) {
     const ServerState& server = Server();
     const int counter = file.WriteBlockStart(kViewStateBlock, 0);

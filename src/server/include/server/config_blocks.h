@@ -10,13 +10,13 @@
 // file read from its start finds every data set before the objects built on
 // it.
 //
-// Owners register from their part's installation function, which start-up
-// runs before any file is read (InstallConfigBlocks of start-up lists them). A kind
-// that may stand in a file but has no owner registered is passed over like an
-// unknown code: its block is skipped and the rest of the file is read.
-// Main thread only.
+// The owners are one table of rows (ConfigBlockOwner), which start-up hands
+// over before any file is read. A kind that may stand in a file but has no
+// owner registered is passed over like an unknown code: its block is skipped
+// and the rest of the file is read. Main thread only.
 
 #include <functional>
+#include <span>
 
 class RecordFile_c;
 
@@ -55,6 +55,22 @@ using ConfigBlockSaver = std::function<void(RecordFile_c& file, int mode)>;
 // replacing an earlier one; either function may be empty. Returns false, and
 // registers nothing, for a kind that never stands at the top level.
 bool RegisterConfigBlock(int kind, ConfigBlockLoader loader, ConfigBlockSaver saver);
+// One row of the table of block kinds: the kind, the loader of one block,
+// and what writes every block of the kind the scene holds, in a configuration
+// file and in a macro file (only the items the file's Includes accepts); a
+// kind without a macro saver writes nothing in a macro file.
+using ConfigBlockLoadFn = void (*)(RecordFile_c& file, int id, int counter);
+using ConfigBlockSaveFn = void (*)(RecordFile_c& file);
+struct ConfigBlockOwner {
+    int kind = 0;
+    ConfigBlockLoadFn load = nullptr;
+    ConfigBlockSaveFn saveConfiguration = nullptr;
+    ConfigBlockSaveFn saveMacro = nullptr;
+};
+// Registers the owner of every row, as RegisterConfigBlock does; returns
+// false when a row's kind never stands at the top level (the other rows are
+// registered). The rows need not outlive the call.
+bool RegisterConfigBlocks(std::span<const ConfigBlockOwner> owners);
 // Forgets the owner of a kind.
 void UnregisterConfigBlock(int kind);
 // Forgets every owner; for tests.

@@ -178,6 +178,8 @@ void ResetColorBlockColors(int blockId);
 struct ColorRecord;
 void NewColorTableEntries(const ColorRecord* records, int first, int last, int blockId);
 
-// Registers the loaders and savers of blocks 9, 10 and 11 with the
-// configuration files, and the colour allocation switch they use.
+// Installs the colour allocation switch that reading a configuration file
+// uses (its blocks 9, 10 and 11 are read and written by LoadParameterScaling
+// and SaveParameterScalings, LoadScaleColorBlockConfig and
+// SaveScaleColorBlocks, LoadReservedColors and SaveReservedColors).
 void InstallColourConfigBlocks();

@@ -5,5 +5,5 @@
 #include <span>
 
 // The server's kinds of data object, one row each: what start-up hands the
-// objects' configuration reader.
+// objects' configuration reader and command 40.
 std::span<const ObjectKind> ServerObjectKinds();

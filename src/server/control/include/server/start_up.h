@@ -29,9 +29,11 @@ inline constexpr int kExitStartFailure = 1;
 inline constexpr int kExitUnknownException = 2;
 inline constexpr int kExitNoFrontEnd = 13;
 
-// Registers the blocks of the server's own parts (the view state and the
-// annotations) and those of every other part that owns a kind. Start-up runs
-// it before it reads a configuration; running it again changes nothing.
+// Hands the table of configuration-block kinds to the block registry and
+// installs what the parts that own them use besides (the time line, the
+// scaling switch of objects, the colour allocation, the slicer's and the
+// bounds boxes' services). Start-up runs it before it reads a configuration;
+// running it again changes nothing.
 void InstallConfigBlocks();
 
 // Installs the drawing services, the configuration blocks, the tables of

@@ -125,6 +125,7 @@ private:
     int extractions_ = 0;
 };
 
-// Puts the isosurface makers of command 40 in place. Running it again
-// changes nothing.
-void InstallIsosurfaces();
+// Command 40's makers of an isosurface on a gridded and on a layered-mesh
+// data set.
+AnalObject_c* MakeGridIsosurface(const CreateObjectCmd& request);
+AnalObject_c* MakeTINIsosurface(const CreateObjectCmd& request);

@@ -296,7 +296,6 @@ int SliceCountFrame(DataSet* dataSet);
 // SliceFrameId.
 int SliceGeometryFrameId(DataSet* dataSet);
 
-// Puts the slices' parts in place: the slicer's handling of command 40, the
-// automatic slices of newly loaded data, and the slice answers of the tools.
-// Running it again changes nothing.
+// Puts the slices' parts in place: the automatic slices of newly loaded data
+// and the slice answers of the tools. Running it again changes nothing.
 void InstallSlices();

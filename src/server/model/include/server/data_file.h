@@ -99,10 +99,13 @@ void SyncDataFiles();
 
 // Reads a data-file block (kind 3) of a configuration file and loads the
 // files it names, with ids counted from 10001 for the whole run.
-void LoadDataFilesBlock(RecordFile_c& file, int16_t blockId, int16_t counter);
+void LoadDataFilesBlock(RecordFile_c& file, int blockId, int counter);
+// Writes a data-file block for every loaded data file (configuration files
+// only: macro files hold no data files).
+void SaveDataFilesBlocks(RecordFile_c& file);
 // The configuration id counter's last value (10000 before any).
 int32_t LastConfigFileId();
-// Registers the data-file block with the configuration files, the time line
-// with the view state that saves and restores the current time, and the
-// coordinate frame and the data sets' bounds as the boxes of the clip planes.
+// Installs the time line with the view state that saves and restores the
+// current time, and the coordinate frame and the data sets' bounds as the
+// boxes of the clip planes.
 void InstallDataModelServices();

@@ -158,20 +158,13 @@ void DrawObjectOutlines();
 void DrawObjects(PassRecord& pass);
 
 // Command 40: a slice request goes to the slicer, an isosurface request is
-// made by the data set's kind; every other class makes nothing. A server
-// error while making it is reported (code 55, pop-up and log) and gives null.
+// made by the data set's kind (the makers of the table of object kinds in
+// place); every other class makes nothing. A server error while making an
+// isosurface is reported (code 55, pop-up and log) and gives null.
 AnalObject_c* CreateObject(const CreateObjectCmd& request);
 // Command 49 and macro unloading: destroys the first object with the id;
 // no such object does nothing.
 void RemoveObject(int32_t id);
-
-// Makers of the kinds that command 40 creates, put in place by those kinds.
-// A slice request goes whole to the slicer; an isosurface is made by the
-// maker for its data set's kind (1 gridded, 4 layered mesh).
-using SlicerRequestFn = AnalObject_c* (*)(const CreateObjectCmd& request);
-using IsosurfaceMakerFn = AnalObject_c* (*)(const CreateObjectCmd& request);
-void SetSlicerRequestHandler(SlicerRequestFn handler);
-void SetIsosurfaceMaker(int32_t dataSetKind, IsosurfaceMakerFn maker);
 
 // The object selection: a key and the ids added under it.
 // A new key empties the selection first; returns the new count.
@@ -185,7 +178,3 @@ int32_t SelectionKey();
 // made later.
 void SetObjectScaling(int32_t flag);
 int32_t GetObjectScaling();
-
-// Forgets the lists and the selection of the objects in use and the makers,
-// as at start-up (the objects are not destroyed); for tests.
-void ResetDataObjects();

@@ -13,6 +13,7 @@ class DataObject_c;
 class DataSet;
 class Operator_c;
 class RecordFile_c;
+struct CreateObjectCmd;
 
 // Record tags of the data-set description block.
 enum SchemeInfoTag : int {
@@ -91,17 +92,28 @@ void LoadOperatorBlocks(RecordFile_c& file, AnalObject_c* object, int type, int 
 using ObjectLoaderFn = void (*)(RecordFile_c& file, int32_t objectClass, int counter,
                                 DataFile* dataFile);
 
-// A kind of data object that stored object blocks may hold: its class
-// number (0-4, in files and messages) and its loader. Start-up hands over
-// the server's table (object_kind_table.h), tests their own; the rows must
-// outlive their use.
+// A maker of an object that command 40 asks for; null when it made none.
+using ObjectMakerFn = AnalObject_c* (*)(const CreateObjectCmd& request);
+
+// A kind of data object: its class number (0-4, in files and messages), the
+// loader of its stored blocks and what makes it on command 40. A slice
+// request goes whole to `maker` (the slicer); an isosurface is made by the
+// maker for the kind of the data set it names (`gridMaker` 1 gridded,
+// `meshMaker` 4 layered mesh); command 40 makes no other class. Start-up
+// hands over the server's table (object_kind_table.h), tests their own; the
+// rows must outlive their use.
 struct ObjectKind {
     int32_t objectClass = -1;
     ObjectLoaderFn loader = nullptr;
+    ObjectMakerFn maker = nullptr;
+    ObjectMakerFn gridMaker = nullptr;
+    ObjectMakerFn meshMaker = nullptr;
 };
 void SetObjectKinds(std::span<const ObjectKind> kinds);
 // The table in place (empty until one is set).
 std::span<const ObjectKind> ObjectKinds();
+// The first row of the class in the table in place; null when none.
+const ObjectKind* FindObjectKind(int32_t objectClass);
 
 // Block kind 4 of a configuration or macro file: hands the block to the
 // loader of its object class. A class outside 0-4, or one whose objects the
@@ -109,8 +121,13 @@ std::span<const ObjectKind> ObjectKinds();
 // as having had a block it could not use.
 void LoadObjectConfig(RecordFile_c& file, int32_t objectClass, int counter, DataFile* dataFile);
 
-// Makes the objects' part of configuration and macro files: object blocks
-// (kind 4) are read through LoadObjectConfig and written by every object's
-// SaveConfig, in the order of the object list; the view state reads and sets
-// the scaling switch of objects.
+// The objects' blocks (kind 4) of configuration and macro files: a block
+// standing at the top level is read through LoadObjectConfig; every object
+// writes its own through SaveConfig, in the order of the object list, all of
+// it in a configuration file and what the file's Includes accepts in a macro.
+void LoadObjectBlock(RecordFile_c& file, int objectClass, int counter);
+void SaveObjectBlocks(RecordFile_c& file);
+void SaveObjectMacroBlocks(RecordFile_c& file);
+
+// Lets the view state read and set the scaling switch of objects.
 void InstallObjectConfigBlocks();

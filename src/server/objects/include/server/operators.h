@@ -178,7 +178,3 @@ int RemoveObjectOperator(int32_t objectId, int32_t operatorId);
 bool MakeOperatorColorBar(int32_t operatorId, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // Command 10 sub-type 7: an operator that exists binds the block.
 void SetOperatorColorBlock(int32_t operatorId, int32_t blockId);
-
-// Forgets the operator list of the objects in use and the table of operator
-// kinds, as at start-up (the operators are not destroyed); for tests.
-void ResetOperators();

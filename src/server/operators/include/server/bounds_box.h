@@ -167,8 +167,10 @@ void SetBoundsOptions(const BoundsOptionRecord& options, int32_t dataSetId);
 void DrawBoundsBoxes(int full);
 
 // Makes the data sets' boxes part of the server: a box for each gridded or
-// mesh data set and the global box, the adapters' extents, configuration
-// block 13.
+// mesh data set and the global box, the adapters' extents.
 void InstallBoundsBoxes();
+// Writes a bounds block (kind 13) for every box, in list order (configuration
+// files only); Bounds_c::LoadConfig reads one.
+void SaveBoundsBlocks(RecordFile_c& file);
 // Deletes every box; for tests and the end of a scene.
 void DeleteAllBounds();

@@ -73,6 +73,8 @@ void UpdateClipPlanes();
 // tag; each setting it finds is applied and told to the front end.
 int ReadViewState(RecordFile_c& file);
 void WriteViewState(RecordFile_c& file);
+// The loader of a view-state block standing at the top level.
+void LoadViewStateBlock(RecordFile_c& file, int id, int counter);
 
 // Transform files: exactly 88 bytes, 22 big-endian floats: the view's
 // translation x, y, z, its rotation about x, y, z, then the 16 values of the
