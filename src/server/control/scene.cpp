@@ -8,7 +8,8 @@ Scene* inUse = nullptr;
 
 Scene::Scene()
     : modelInUse_(model_), objectsInUse_(objects_), slicesInUse_(slices_), toolsInUse_(tools_),
-      colourInUse_(colour_), annotationsInUse_(annotations_), before_(inUse) {
+      colourInUse_(colour_), annotationsInUse_(annotations_), boundsInUse_(bounds_),
+      primitivesInUse_(primitives_), before_(inUse) {
     inUse = this;
 }
 
@@ -31,13 +32,17 @@ void Scene::Clear() {
     ToolModel::Use tools(tools_);
     ColourModel::Use colour(colour_);
     AnnotationList::Use annotations(annotations_);
+    BoundsBoxList::Use bounds(bounds_);
+    GraphicPrimitiveList::Use primitives(primitives_);
 
     AnnoList_c::ClearAll();
     // The slicer goes before the data it may point into; the data files take
     // their data sets, the objects built on those with their operators and
-    // slices; the other lists only point.
+    // slices, and their bounds boxes; the other lists only point.
     slices_.Clear();
     model_.Clear();
+    bounds_.Clear();
+    primitives_.Clear();
     tools_.Clear();
     objects_.Clear();
     colour_.Clear();

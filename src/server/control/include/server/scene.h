@@ -1,26 +1,30 @@
 #pragma once
 
 #include "server/annotations.h"
+#include "server/bounds_box_list.h"
 #include "server/colour_model.h"
 #include "server/data_model.h"
+#include "server/graphic_primitive_list.h"
 #include "server/object_model.h"
 #include "server/slice_model.h"
 #include "server/tool_model.h"
 
 // What the server shows: the data model (data files, data sets, the time line
 // and the id counter), the objects with their operators, the slices, the
-// tools, the colour state and the annotations. Start-up makes one scene and
-// hands it to the command dispatcher, the main loop and the redraw; a test
-// makes a scene of its own. While a scene lives its parts are the ones each
-// layer works on (each layer sees its own part only); the scene made before
-// it is in use again when it ends. Main thread only.
+// tools, the colour state, the annotations, the bounds boxes and the icons and
+// lines a client placed. Start-up makes one scene and hands it to the command
+// dispatcher, the main loop and the redraw; a test makes a scene of its own.
+// While a scene lives its parts are the ones each layer works on (each layer
+// sees its own part only); the scene made before it is in use again when it
+// ends. Main thread only.
 class Scene {
 public:
     Scene();
-    // Unloads the data (with the objects, operators and slices built on it),
-    // deletes the tools and the annotations, drops the colour manager and
-    // empties the lists that only point (an object on no loaded data set is
-    // its maker's to delete).
+    // Unloads the data (with the objects, operators, slices and bounds boxes
+    // built on it), deletes the tools, the annotations, the boxes left and
+    // the icons and lines, drops the colour manager and empties the lists
+    // that only point (an object on no loaded data set is its maker's to
+    // delete).
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -38,6 +42,8 @@ public:
     ToolModel& Tools() { return tools_; }
     ColourModel& Colour() { return colour_; }
     AnnotationList& Annotations() { return annotations_; }
+    BoundsBoxList& BoundsBoxes() { return bounds_; }
+    GraphicPrimitiveList& GraphicPrimitives() { return primitives_; }
 
 private:
     DataModel model_;
@@ -46,6 +52,8 @@ private:
     ToolModel tools_;
     ColourModel colour_;
     AnnotationList annotations_;
+    BoundsBoxList bounds_;
+    GraphicPrimitiveList primitives_;
     // Made after the parts, so the parts are in use from here on; ended first.
     DataModel::Use modelInUse_;
     ObjectModel::Use objectsInUse_;
@@ -53,5 +61,7 @@ private:
     ToolModel::Use toolsInUse_;
     ColourModel::Use colourInUse_;
     AnnotationList::Use annotationsInUse_;
+    BoundsBoxList::Use boundsInUse_;
+    GraphicPrimitiveList::Use primitivesInUse_;
     Scene* before_;
 };
