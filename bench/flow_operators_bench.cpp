@@ -139,7 +139,7 @@ void ArrowsOverPoints(benchmark::State& state) {
     arrows->SetOptions(words);
     PassRecord pass;
     for (auto _ : state)
-        arrows->Plot(stations.GetId(), "wind", pass, OperatorDrawing);
+        arrows->Plot(&stations, "wind", pass, OperatorDrawing);
     state.SetItemsProcessed(state.iterations() * kCount);
     delete points;
 }

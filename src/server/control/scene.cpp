@@ -9,7 +9,7 @@ Scene* inUse = nullptr;
 Scene::Scene()
     : modelInUse_(model_), objectsInUse_(objects_), slicesInUse_(slices_), toolsInUse_(tools_),
       colourInUse_(colour_), annotationsInUse_(annotations_), macrosInUse_(macros_),
-      before_(inUse) {
+      boundsInUse_(bounds_), primitivesInUse_(primitives_), before_(inUse) {
     inUse = this;
 }
 
@@ -33,14 +33,18 @@ void Scene::Clear() {
     ColourModel::Use colour(colour_);
     AnnotationList::Use annotations(annotations_);
     MacroList::Use macros(macros_);
+    BoundsBoxList::Use bounds(bounds_);
+    GraphicPrimitiveList::Use primitives(primitives_);
 
     AnnoList_c::ClearAll();
     macros_.Clear();
     // The slicer goes before the data it may point into; the data files take
     // their data sets, the objects built on those with their operators and
-    // slices; the other lists only point.
+    // slices, and their bounds boxes; the other lists only point.
     slices_.Clear();
     model_.Clear();
+    bounds_.Clear();
+    primitives_.Clear();
     tools_.Clear();
     objects_.Clear();
     colour_.Clear();

@@ -701,7 +701,7 @@ PlotMap_c::PlotMap_c(MapObject_c* object, const char* name)
     Announce(OperatorMap);
 }
 
-void PlotMap_c::Plot(int32_t, const char*, PassRecord& pass, int mode) {
+void PlotMap_c::Plot(DataSet*, const char*, PassRecord& pass, int mode) {
     map_->DrawParts(pass, level_, width_, mode);
 }
 

@@ -177,17 +177,17 @@ ProjectGeometry_c::ProjectGeometry_c(Slice_c* slice, const char* name)
 
 ProjectGeometry_c::~ProjectGeometry_c() = default;
 
-void ProjectGeometry_c::Plot(int32_t dataSetId, const char*, PassRecord& pass, int mode) {
+void ProjectGeometry_c::Plot(DataSet* dataSet, const char*, PassRecord& pass, int mode) {
     if (drapeList_.Count() == 0) {
         firstEnable_ = 0;
         return;
     }
     if (mode != OperatorPreparing && pass.pass != 1)
         return;
-    DataGrid* grid = DataGrid::Find(dataSetId);
+    DataGrid* grid = DataGrid::Of(dataSet);
     // A static geometry shares one projection over all frames.
     const int32_t frameId = SliceGeometryFrameId(grid);
-    ArrayCacheRef_c ref(&cache_, frameId, slice_->DataSetIndex(dataSetId), kProjectionKind);
+    ArrayCacheRef_c ref(&cache_, frameId, slice_->DataSetIndex(grid->GetId()), kProjectionKind);
     unsigned* slot = ref.DataSlot();
     MLHandleUnlock lock;
     auto* projection =

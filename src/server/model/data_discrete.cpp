@@ -63,6 +63,12 @@ DataParticle* DataParticle::Find(int id) {
     throw ErrData_NoParticle(__FILE__, __LINE__, id);
 }
 
+DataParticle* DataParticle::Of(DataSet* dataSet) {
+    if (auto* particles = dynamic_cast<DataParticle*>(dataSet))
+        return particles;
+    throw ErrData_NoParticle(__FILE__, __LINE__, dataSet != nullptr ? dataSet->GetId() : -1);
+}
+
 const ssInfArray<DataParticle*>& DataParticle::All() {
     return KindList<DataParticle>();
 }

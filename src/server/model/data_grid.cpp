@@ -37,6 +37,12 @@ DataGrid* DataGrid::Find(int id) {
     throw ErrData_NoGrid(__FILE__, __LINE__, id);
 }
 
+DataGrid* DataGrid::Of(DataSet* dataSet) {
+    if (auto* grid = dynamic_cast<DataGrid*>(dataSet))
+        return grid;
+    throw ErrData_NoGrid(__FILE__, __LINE__, dataSet != nullptr ? dataSet->GetId() : -1);
+}
+
 const ssInfArray<DataGrid*>& DataGrid::All() {
     return KindList<DataGrid>();
 }

@@ -5,10 +5,7 @@
 #include "server/data_set.h"
 #include "server/frame_list.h"
 
-namespace {
-
-// The data set of the id, or null when none has it (no error).
-DataSet* Lookup(int32_t dataSetId) {
+DataSet* LoadedDataSet(int32_t dataSetId) {
     const ssInfArray<DataSet*>& all = DataSet::All();
     for (int i = 0; i < all.Count(); ++i) {
         if (all[i]->GetId() == dataSetId)
@@ -16,6 +13,8 @@ DataSet* Lookup(int32_t dataSetId) {
     }
     return nullptr;
 }
+
+namespace {
 
 int32_t Kind(int32_t dataSetId) {
     return DataSet::Find(dataSetId)->GetKind();
@@ -26,7 +25,7 @@ void Attach(int32_t dataSetId, DataObject_c* object) {
 }
 
 void Detach(int32_t dataSetId, DataObject_c* object) {
-    if (DataSet* dataSet = Lookup(dataSetId))
+    if (DataSet* dataSet = LoadedDataSet(dataSetId))
         dataSet->DetachObject(object);
 }
 
@@ -37,13 +36,13 @@ int32_t CurrentFrame(int32_t dataSetId, const char* variable, int32_t variableKi
 }
 
 void AttachFrameUser(int32_t dataSetId) {
-    DataSet* dataSet = Lookup(dataSetId);
+    DataSet* dataSet = LoadedDataSet(dataSetId);
     if (dataSet != nullptr && dataSet->GetFrameList() != nullptr)
         dataSet->GetFrameList()->AttachUser();
 }
 
 void DetachFrameUser(int32_t dataSetId) {
-    DataSet* dataSet = Lookup(dataSetId);
+    DataSet* dataSet = LoadedDataSet(dataSetId);
     if (dataSet != nullptr && dataSet->GetFrameList() != nullptr)
         dataSet->GetFrameList()->DetachUser();
 }

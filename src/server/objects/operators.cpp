@@ -61,7 +61,7 @@ Operator_c::~Operator_c() {
     RemoveFirst<Operator_c*>(OperatorList(), this);
 }
 
-void Operator_c::Plot(int32_t, const char*, PassRecord&, int) {}
+void Operator_c::Plot(DataSet*, const char*, PassRecord&, int) {}
 
 AnalObject_c* Operator_c::GetAnalObject() {
     return object_;
@@ -82,7 +82,7 @@ int32_t Operator_c::MakeColorBar(int32_t, int32_t, int32_t, int32_t) {
 
 void Operator_c::Draw(PassRecord& pass, int mode) {
     if (enabled_)
-        Plot(-1, "", pass, mode);
+        Plot(nullptr, "", pass, mode);
 }
 
 void Operator_c::Enable() {
@@ -162,7 +162,7 @@ void PlotOperator_c::Draw(PassRecord& pass, int mode) {
     if (variableKind_ != VariableNone &&
         ObjectDataSets().currentFrameId(dataSetId, Text(variableName_), variableKind_) == -1)
         return;
-    Plot(dataSetId, Text(variableName_), pass, mode);
+    Plot(LoadedDataSet(dataSetId), Text(variableName_), pass, mode);
 }
 
 void PlotOperator_c::OnEnable() {

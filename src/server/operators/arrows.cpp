@@ -193,12 +193,11 @@ void Arrows_c::SendOptions(OperatorOptionsReply& reply) {
     SndBackMsg(reply);
 }
 
-void Arrows_c::Plot(int32_t dataSetId, const char* vector, PassRecord& pass, int mode) {
+void Arrows_c::Plot(DataSet* dataSet, const char* vector, PassRecord& pass, int mode) {
     if (mode != OperatorPreparing && pass.pass != 1)
         return;
     DataObject_c* object = GetDataObject();
     Coord_c* coord = Coord_c::GetCurrent();
-    DataSet* dataSet = DataSet::Find(dataSetId);
     if (coord == nullptr)
         return;
 
@@ -232,12 +231,12 @@ void Arrows_c::Plot(int32_t dataSetId, const char* vector, PassRecord& pass, int
 
     FrameList_c* frames = dataSet->GetFrameList();
     const int frame = frames != nullptr ? frames->GetCurrentIndex() : -1;
-    const int key = object->DataSetIndex(dataSetId);
+    const int key = object->DataSetIndex(dataSet->GetId());
     taken.key = key;
     taken.locationsIndex = vectorIndex;
     const float* locations = object->AcquireXYZ(key, vectorIndex);
     taken.locations = true;
-    const int32_t count = locations != nullptr ? object->PointCount(dataSetId, frame) : 0;
+    const int32_t count = locations != nullptr ? object->PointCount(dataSet->GetId(), frame) : 0;
 
     // Switched-off components read from one shared array of zeros.
     std::vector<float> zeros;

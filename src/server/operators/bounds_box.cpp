@@ -1,5 +1,6 @@
 #include "server/bounds_box.h"
 
+#include "server/bounds_box_list.h"
 #include "server/config_blocks.h"
 #include "server/coordinate_systems.h"
 #include "server/data_containers.h"
@@ -50,16 +51,13 @@ enum BoundsRecord : int {
     kRecInterval = 14,
 };
 
-// The list lives as long as the process, like the data sets that own the
-// boxes in it.
+// The boxes and the global box of the scene in use.
 ssInfArray<Bounds_c*>& List() {
-    static auto* list = new ssInfArray<Bounds_c*>(10, nullptr);
-    return *list;
+    return BoundsBoxList::Current().boxes;
 }
 
 GlobalBounds_c*& Global() {
-    static GlobalBounds_c* global = nullptr;
-    return global;
+    return BoundsBoxList::Current().global;
 }
 
 bool Geographic() {
@@ -835,12 +833,6 @@ void DrawBoundsBoxes(int full) {
     const ssInfArray<Bounds_c*>& list = List();
     for (int i = 0; i < list.Count(); ++i)
         list[i]->Draw(full);
-}
-
-void DeleteAllBounds() {
-    ssInfArray<Bounds_c*>& list = List();
-    while (list.Count() > 0)
-        delete list[list.Count() - 1];
 }
 
 namespace {

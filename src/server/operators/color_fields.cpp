@@ -177,8 +177,9 @@ std::pair<float, float> ColorFields_c::LimitsOf(const char* variable) const {
     return at != limits_.end() ? at->second : std::pair{3.4028235e38f, -3.4028235e38f};
 }
 
-void ColorFields_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) {
-    DataGrid* grid = DataGrid::Find(dataSetId);
+void ColorFields_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass, int mode) {
+    DataGrid* grid = DataGrid::Of(dataSet);
+    const int32_t dataSetId = grid->GetId();
     const int key = slice_->DataSetIndex(dataSetId);
     const int s = variable != nullptr && variable[0] != '\0' ? grid->FindScalarIndex(variable) : -1;
     ColorFieldOptions_t options = options_;
@@ -191,7 +192,7 @@ void ColorFields_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pa
     float maximum = 0.0f, minimum = 0.0f;
     slice_->GetScalarRange(variable, &maximum, &minimum);
 
-    ArrayCacheRef_c ref(&cache_, CurrentFrameId(), key, s);
+    ArrayCacheRef_c ref(&cache_, CurrentFrameId(*grid), key, s);
     unsigned* slot = ref.DataSlot();
     MLHandleUnlock lock;
     auto* data = MLLockOrMakeObject<ColorFieldData_c>(kColorFieldMemoryTag, slot, lock);

@@ -121,8 +121,8 @@ ColorLines_c::ColorLines_c(DataObject_c* object, const char* name)
 
 ColorLines_c::~ColorLines_c() = default;
 
-void ColorLines_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) {
-    DataSet* dataSet = DataSet::Find(dataSetId);
+void ColorLines_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass, int mode) {
+    const int32_t dataSetId = dataSet->GetId();
     if (mode != OperatorPreparing && pass.pass != 1)
         return;
     if (variable == nullptr || variable[0] == '\0')
@@ -135,7 +135,7 @@ void ColorLines_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pas
     float maximum = 0.0f, minimum = 0.0f;
     object_->GetScalarRange(variable, &maximum, &minimum);
 
-    ArrayCacheRef_c ref(&cache_, CurrentFrameId(), key, s);
+    ArrayCacheRef_c ref(&cache_, CurrentFrameId(*dataSet), key, s);
     unsigned* slot = ref.DataSlot();
     MLHandleUnlock lock;
     auto* data = MLLockOrMakeObject<ColorLineData_c>(kColorLineMemoryTag, slot, lock);

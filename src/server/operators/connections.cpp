@@ -42,8 +42,7 @@ Operator_c* CreateConnectionsOperator(DataObject_c* object) {
     return new (ML_HERE) Connections_c("Connections", object);
 }
 
-void Connections_c::Plot(int32_t dataSetId, const char*, PassRecord& pass, int mode) {
-    DataSet* dataSet = DataSet::Find(dataSetId);
+void Connections_c::Plot(DataSet* dataSet, const char*, PassRecord& pass, int mode) {
     FrameList_c* frames = dataSet->GetFrameList();
     const int frame = frames != nullptr ? frames->GetCurrentIndex() : -1;
 
@@ -67,7 +66,7 @@ void Connections_c::Plot(int32_t dataSetId, const char*, PassRecord& pass, int m
     taken.edges = true;
     if ((mode == OperatorDrawing || mode == OperatorPicking) && pass.pass == 1 &&
         edges != nullptr) {
-        const int32_t pointCount = object_->PointCount(dataSetId, frame);
+        const int32_t pointCount = object_->PointCount(dataSet->GetId(), frame);
         DrawConnections(*edges, locations, pointCount);
     }
 }

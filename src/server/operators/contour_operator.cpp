@@ -107,16 +107,17 @@ void Contours_c::SetRecord(const ContourOptions_t& record) {
     options_[static_cast<const char*>(GetVariableName())] = record;
 }
 
-void Contours_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) {
+void Contours_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass, int mode) {
     if (mode != OperatorPreparing && !DrawsInPass(pass, Server().twoPassDrawing))
         return;
-    DataGrid* grid = DataGrid::Find(dataSetId);
+    DataGrid* grid = DataGrid::Of(dataSet);
+    const int32_t dataSetId = grid->GetId();
     if (variable == nullptr || variable[0] == '\0')
         return;
     const int s = grid->FindScalarIndex(variable);
     const int key = slice_->DataSetIndex(dataSetId);
     const double stamp = grid->GetVarUpdateTime(s);
-    ArrayCacheRef_c ref(&cache_, CurrentFrameId(), key, s);
+    ArrayCacheRef_c ref(&cache_, CurrentFrameId(*grid), key, s);
     unsigned* slot = ref.DataSlot();
     MLHandleUnlock lock;
     ContourList_c* list = MLLockOrMakeObject<ContourList_c>(kContourMemoryTag, slot, lock);

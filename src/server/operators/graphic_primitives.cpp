@@ -1,6 +1,7 @@
 #include "server/graphic_primitives.h"
 
 #include "server/coordinate_systems.h"
+#include "server/graphic_primitive_list.h"
 #include "server/memory_manager.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
@@ -15,15 +16,13 @@
 
 namespace {
 
-// Both lists live as long as the process.
+// The lists of the scene in use.
 ssInfArray<GPIcon_t*>& Icons() {
-    static auto* icons = new ssInfArray<GPIcon_t*>(10, nullptr);
-    return *icons;
+    return GraphicPrimitiveList::Current().icons;
 }
 
 ssInfArray<GPLine_t*>& Lines() {
-    static auto* lines = new ssInfArray<GPLine_t*>(50, nullptr);
-    return *lines;
+    return GraphicPrimitiveList::Current().lines;
 }
 
 // Data coordinates through the current system's forward mapping; unchanged
@@ -129,24 +128,4 @@ const ssInfArray<GPIcon_t*>& IconList() {
 
 const ssInfArray<GPLine_t*>& PrimitiveLineList() {
     return Lines();
-}
-
-void GP_Reset() {
-    ssInfArray<GPIcon_t*>& icons = Icons();
-    for (int i = 0; i < icons.Count(); ++i) {
-        // The bitmap stays in the program's list: its places go with the icon,
-        // so that the redraw no longer draws it.
-        if (Bitmap_c* bitmap = icons[i]->bitmap) {
-            while (!bitmap->Positions().empty()) {
-                const BitmapPosition_t p = bitmap->Positions().front();
-                bitmap->RemovePosition(p.x, p.y, p.z);
-            }
-        }
-        delete icons[i];
-    }
-    icons.Clear();
-    ssInfArray<GPLine_t*>& lines = Lines();
-    for (int i = 0; i < lines.Count(); ++i)
-        delete lines[i];
-    lines.Clear();
 }

@@ -231,10 +231,16 @@ void IsoRender_c::SetIsoColour(float iso) {
     const char* name = GetVariableName();
     if (name == nullptr || *name == '\0')
         return;
-    DataGrid* grid = DataGrid::Find(object_->GetDataSetId());
-    const int index = grid->FindScalarIndex(name);
+    SetIsoColour(*DataGrid::Find(object_->GetDataSetId()), iso);
+}
+
+void IsoRender_c::SetIsoColour(DataGrid& grid, float iso) {
+    const char* name = GetVariableName();
+    if (name == nullptr || *name == '\0')
+        return;
+    const int index = grid.FindScalarIndex(name);
     float max = 0.0f, min = 0.0f;
-    grid->GetScalarGlobalMaxMin(index, max, min);
+    grid.GetScalarGlobalMaxMin(index, max, min);
     int red = 0, green = 0, blue = 0;
     ScaleBlockRegistry_c* registry = ScaleBlockRegistryIfAny();
     ScaleColorBlock_c* block = registry ? registry->CurrentDefault() : nullptr;
@@ -275,17 +281,14 @@ void IsoRender_c::SetIsoColour(float iso) {
         MakeShades();
 }
 
-void IsoRender_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) {
-    DataGrid* grid = nullptr;
-    try {
-        grid = DataGrid::Find(dataSetId);
-    } catch (quorErr&) {
+void IsoRender_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass, int mode) {
+    auto* grid = dynamic_cast<DataGrid*>(dataSet);
+    if (grid == nullptr)
         return;
-    }
     if (variable == nullptr || *variable == '\0')
         return;
     const int scalar = grid->FindScalarIndex(variable);
-    const int k = object_->DataSetIndex(dataSetId);
+    const int k = object_->DataSetIndex(grid->GetId());
     if (scalar < 0 || k < 0)
         return;
     int frameId = 0;
@@ -313,7 +316,7 @@ void IsoRender_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass
         settings.isoValue = (min > 0.0f || max < 0.0f) ? min + (max - min) * 0.5f : 0.0f;
         settings.transparency = 0;
         settings_[variable] = settings;
-        SetIsoColour(settings.isoValue);
+        SetIsoColour(*grid, settings.isoValue);
     }
     object_->variable = scalar;
     object_->isoValue = settings.isoValue;

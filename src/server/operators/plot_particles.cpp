@@ -82,10 +82,10 @@ PlotParticles_c::PlotParticles_c(DataObject_c* object, const char* name)
     Announce(OperatorParticles);
 }
 
-void PlotParticles_c::Plot(int32_t dataSetId, const char*, PassRecord& pass, int mode) {
+void PlotParticles_c::Plot(DataSet* dataSet, const char*, PassRecord& pass, int mode) {
     if (mode != OperatorPreparing && pass.pass != 1)
         return;
-    DataParticle* data = DataParticle::Find(dataSetId);
+    DataParticle* data = DataParticle::Of(dataSet);
     FrameList_c* frames = data->GetFrameList();
     const int frame = frames ? frames->GetCurrentIndex() : -1;
     const float* xyz = data->GetLocations(0, frame);

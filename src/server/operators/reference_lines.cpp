@@ -178,7 +178,7 @@ RefLines_c::RefLines_c(Slice_c* slice, const char* name)
 
 RefLines_c::~RefLines_c() = default;
 
-std::vector<float> RefLines_c::AxisValues(const float* xyz, int count, int axis) {
+std::vector<float> RefLines_c::AxisValues(DataGrid* grid, const float* xyz, int count, int axis) {
     const Coord_c* coord = Coord_c::GetCurrent();
     if (coord == nullptr)
         throw ErrCoord_NullCur(__FILE__, __LINE__);
@@ -187,7 +187,7 @@ std::vector<float> RefLines_c::AxisValues(const float* xyz, int count, int axis)
     if (dataClass->GetBounds(box[0], box[1], box[2], box[3], box[4], box[5]) == 0) {
         // A class of meshes only has no gridded box: the slice's own data
         // set bounds its surface instead.
-        if (DataGrid* grid = FindGrid(slice_->GetDataSetId()))
+        if (grid != nullptr)
             grid->GetBounds(box[0], box[1], box[2], box[3], box[4], box[5]);
     }
     const bool geographic = Coord_c::GetCurrentFamily() == kCoordGeographic;
@@ -203,12 +203,13 @@ std::vector<float> RefLines_c::AxisValues(const float* xyz, int count, int axis)
     return values;
 }
 
-void RefLines_c::Plot(int32_t dataSetId, const char*, PassRecord& pass, int mode) {
+void RefLines_c::Plot(DataSet* dataSet, const char*, PassRecord& pass, int mode) {
     if (pass.pass != 1)
         return;
-    DataGrid* grid = FindGrid(dataSetId);
+    auto* grid = dynamic_cast<DataGrid*>(dataSet);
     if (grid == nullptr)
         return;
+    const int32_t dataSetId = grid->GetId();
     const int key = slice_->DataSetIndex(dataSetId);
     // Positions and triangles do not depend on a variable; the first one's
     // are taken.
@@ -232,7 +233,7 @@ void RefLines_c::Plot(int32_t dataSetId, const char*, PassRecord& pass, int mode
 
         if (list->IsOutOfDate(options_[a], stamp, maximum_[a], minimum_[a],
                               Server().verticalStretch, ServerNumberFormat())) {
-            const std::vector<float> values = AxisValues(arrays.xyz, vertices, axis);
+            const std::vector<float> values = AxisValues(grid, arrays.xyz, vertices, axis);
             if (options_[a] == ContourOptions_t())
                 options_[a] = DefaultContourLevels(maximum_[a], minimum_[a], kDefaultIntervals);
             const bool surface = positions != nullptr && triangles != nullptr && !values.empty();
@@ -262,8 +263,9 @@ void RefLines_c::SendOptions(OperatorOptionsReply& reply) {
         const int key = slice_->DataSetIndex(slice_->GetDataSetId());
         SliceSurfaceArrays arrays(slice_, key, 0, false);
         const int32_t vertices = slice_->AllPointCount(slice_->GetDataSetId(), 0);
+        DataGrid* grid = FindGrid(slice_->GetDataSetId());
         for (int axis = 0; axis < 3; ++axis)
-            AxisValues(arrays.xyz, vertices, axis);
+            AxisValues(grid, arrays.xyz, vertices, axis);
     }
     for (size_t a = 0; a < 3; ++a) {
         std::memcpy(&reply.words[a], &maximum_[a], 4);

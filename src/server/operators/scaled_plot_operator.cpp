@@ -232,12 +232,8 @@ bool ScaledPlotOperator_c::ShouldSave(RecordFile_c& file) {
     return IsEnabled() != 0 && file.Includes(MacroName()) != 0;
 }
 
-int32_t ScaledPlotOperator_c::CurrentFrameId() const {
-    DataObject_c* object = const_cast<ScaledPlotOperator_c*>(this)->GetDataObject();
-    if (object == nullptr)
-        return 0;
-    DataSet* dataSet = DataSet::Find(object->GetDataSetId());
-    FrameList_c* frames = dataSet->GetFrameList();
+int32_t ScaledPlotOperator_c::CurrentFrameId(const DataSet& dataSet) {
+    FrameList_c* frames = dataSet.GetFrameList();
     if (frames == nullptr)
         return 0;
     FrameId id = 0;

@@ -142,8 +142,8 @@ std::pair<float, float> Shapes_c::LimitsOf(const char* variable) const {
     return at != limits_.end() ? at->second : std::pair{3.4028235e38f, -3.4028235e38f};
 }
 
-void Shapes_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) {
-    DataSet* dataSet = DataSet::Find(dataSetId);
+void Shapes_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass, int mode) {
+    const int32_t dataSetId = dataSet->GetId();
     if (variable == nullptr || variable[0] == '\0')
         return;
     const int key = object_->DataSetIndex(dataSetId);
@@ -169,7 +169,7 @@ void Shapes_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass, i
         build.sizeRange[0] = size.scalar.maximum;
         build.sizeRange[1] = size.scalar.minimum;
     }
-    ArrayCacheRef_c ref(&cache_, CurrentFrameId(), key, s);
+    ArrayCacheRef_c ref(&cache_, CurrentFrameId(*dataSet), key, s);
     unsigned* slot = ref.DataSlot();
     MLHandleUnlock lock;
     auto* data = MLLockOrMakeObject<ShapeData_c>(kShapeMemoryTag, slot, lock);

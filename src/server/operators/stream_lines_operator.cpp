@@ -146,11 +146,12 @@ void StreamLines_c::SendOptions(OperatorOptionsReply& reply) {
     SndBackMsg(reply);
 }
 
-void StreamLines_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) {
+void StreamLines_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass, int mode) {
     if (mode != OperatorPreparing && pass.pass != 1)
         return;
     StreamOptions_t options = UnsetStreamOptions();
-    DataGrid* grid = DataGrid::Find(dataSetId);
+    DataGrid* grid = DataGrid::Of(dataSet);
+    const int32_t dataSetId = grid->GetId();
     if (variable == nullptr || variable[0] == '\0')
         return;
 

@@ -240,10 +240,9 @@ void Labels_c::Offset(const LabelOptions_t& options, float out[3]) const {
     out[2] = options.zOffset * zUnit;
 }
 
-void Labels_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) {
+void Labels_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass, int mode) {
     if (mode != OperatorPreparing && pass.pass != 1)
         return;
-    DataSet* dataSet = DataSet::Find(dataSetId);
     const int scalar = dataSet->FindScalarIndex(variable);
     const char* unitsText = dataSet->Scalars()[scalar]->units;
     const std::string units = unitsText ? unitsText : "";
@@ -306,10 +305,9 @@ void Labels_c::Plot(int32_t dataSetId, const char* variable, PassRecord& pass, i
     }
 }
 
-void ShowTags_c::Plot(int32_t dataSetId, const char*, PassRecord& pass, int mode) {
+void ShowTags_c::Plot(DataSet* dataSet, const char*, PassRecord& pass, int mode) {
     if (mode != OperatorPreparing && pass.pass != 1)
         return;
-    DataSet* dataSet = DataSet::Find(dataSetId);
     DataObject_c* object = GetDataObject();
     const LabelOptions_t options = options_;
 

@@ -29,12 +29,7 @@ class BoundsBoxes : public ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        DeleteAllBounds();
         server_test::InstallDrawingOverlay();
-    }
-    void TearDown() override {
-        DeleteAllBounds();
-        ModelTest::TearDown();
     }
     std::vector<BoundsBoxMsg> BoxMessages() { return Of<BoundsBoxMsg>(BackMessages()); }
 };
@@ -289,6 +284,33 @@ TEST_F(BoundsBoxes, DrawingShowsEdgesTicksAndOnlyTheLabelledEdges) {
     drawing_.calls.clear();
     box.Draw(1);
     EXPECT_TRUE(drawing_.CallsOf("BeginLine").empty());
+}
+
+TEST_F(BoundsBoxes, EachSceneHasBoxesOfItsOwnAndDeletesThemAtItsEnd) {
+    new Bounds_c(7, "kept");
+    {
+        Scene inner;
+        EXPECT_EQ(BoundsList().Count(), 0);
+        EXPECT_EQ(GlobalBounds(), nullptr);
+        auto* global = new GlobalBounds_c();
+        EXPECT_EQ(GlobalBounds(), global);
+        new Bounds_c(8, "inner");
+        EXPECT_EQ(BoundsList().Count(), 2);
+        BackMessages();
+    }
+    // The inner scene's boxes went with it, the last made first, each
+    // telling the front end; the outer scene's box is in use again.
+    const std::vector<BoundsBoxMsg> gone = BoxMessages();
+    ASSERT_EQ(gone.size(), 2u);
+    EXPECT_EQ(gone[0].subKind, 2);
+    EXPECT_EQ(gone[0].name, "inner");
+    EXPECT_EQ(gone[1].subKind, 2);
+    EXPECT_EQ(gone[1].name, "Global Bounds");
+    EXPECT_EQ(GlobalBounds(), nullptr);
+    ASSERT_EQ(BoundsList().Count(), 1);
+    EXPECT_STREQ(BoundsList()[0]->Name(), "kept");
+    EXPECT_EQ(FindBounds(7), BoundsList()[0]);
+    EXPECT_EQ(FindBounds(8), nullptr);
 }
 
 TEST_F(BoundsBoxes, DataSetsMakeAndRemoveTheirBoxes) {

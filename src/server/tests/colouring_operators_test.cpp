@@ -91,7 +91,7 @@ protected:
         PassRecord record;
         record.pass = pass;
         record.count = count;
-        op->Plot(grid->GetId(), static_cast<PlotOperator_c*>(op)->GetVariableName(), record, 0);
+        op->Plot(grid, static_cast<PlotOperator_c*>(op)->GetVariableName(), record, 0);
     }
 
     SliceGrid* grid = nullptr;

@@ -176,7 +176,7 @@ TEST_F(FlowOperators, ConnectionsDrawLinesWithinThePointList) {
         OperatorOptionWords words{};
         std::memcpy(&words[0], &w.width, 4);
         made->SetOptions(words);
-        made->Plot(set_->GetId(), "", pass_, OperatorDrawing);
+        made->Plot(set_, "", pass_, OperatorDrawing);
         // Lines that name a point outside the list are skipped.
         ASSERT_EQ(recorder.Count("line"), 3) << w.width;
         EXPECT_FLOAT_EQ(recorder.shapes[2].points[1].x, 20.0f);
@@ -189,12 +189,12 @@ TEST_F(FlowOperators, ConnectionsDrawLinesWithinThePointList) {
     GlyphRecorder recorder;
     PassRecord second;
     second.pass = 2;
-    made->Plot(set_->GetId(), "", second, OperatorDrawing);
+    made->Plot(set_, "", second, OperatorDrawing);
     EXPECT_TRUE(recorder.shapes.empty());
     EXPECT_TRUE(object_->Balanced());
     // A failing fetch gives back what was taken before it.
     object_->failEdges = true;
-    EXPECT_THROW(made->Plot(set_->GetId(), "", pass_, OperatorDrawing), ErrData_NoScalar);
+    EXPECT_THROW(made->Plot(set_, "", pass_, OperatorDrawing), ErrData_NoScalar);
     EXPECT_TRUE(object_->Balanced());
 }
 
@@ -264,7 +264,7 @@ TEST_F(FlowOperators, LineArrowsFollowTheVector) {
     arrows->SetOptions(Words(options));
     Server().verticalStretch = 3.0f;
     GlyphRecorder recorder;
-    arrows->Plot(set_->GetId(), "wind", pass_, OperatorDrawing);
+    arrows->Plot(set_, "wind", pass_, OperatorDrawing);
     EXPECT_TRUE(object_->Balanced());
     EXPECT_EQ(recorder.zStretch, 1) << "the stretch switch is restored";
     // The longest arrow is 100 long; the calm one has no length; bad points
@@ -289,7 +289,7 @@ TEST_F(FlowOperators, LineArrowsFollowTheVector) {
     options.lengthScale = 0.5f;
     arrows->SetOptions(Words(options));
     GlyphRecorder plain;
-    arrows->Plot(set_->GetId(), "wind", pass_, OperatorDrawing);
+    arrows->Plot(set_, "wind", pass_, OperatorDrawing);
     ASSERT_EQ(plain.Count("line"), 2);
     EXPECT_FLOAT_EQ(plain.shapes[0].points[1].x - plain.shapes[0].points[0].x, 60.0f);
     EXPECT_FLOAT_EQ(plain.shapes[0].points[1].y - plain.shapes[0].points[0].y, 40.0f);
@@ -297,8 +297,8 @@ TEST_F(FlowOperators, LineArrowsFollowTheVector) {
     GlyphRecorder none;
     PassRecord second;
     second.pass = 2;
-    arrows->Plot(set_->GetId(), "wind", second, OperatorDrawing);
-    arrows->Plot(set_->GetId(), "wind", pass_, OperatorPreparing);
+    arrows->Plot(set_, "wind", second, OperatorDrawing);
+    arrows->Plot(set_, "wind", pass_, OperatorPreparing);
     EXPECT_TRUE(none.shapes.empty());
     EXPECT_TRUE(object_->Balanced());
 }
@@ -314,7 +314,7 @@ TEST_F(FlowOperators, BarbsDropTheVerticalComponentOfPoints) {
     options.markBadData = 1;
     arrows->SetOptions(Words(options));
     GlyphRecorder recorder;
-    arrows->Plot(set_->GetId(), "wind", pass_, OperatorDrawing);
+    arrows->Plot(set_, "wind", pass_, OperatorDrawing);
     int markers = 0, staffs = 0, full = 0, halves = 0;
     for (const Shape& shape : recorder.shapes) {
         if (shape.colour == kBadDataMarkerColor) {
@@ -347,14 +347,14 @@ TEST_F(FlowOperators, ArrowsGiveDataBackOnFailure) {
     Arrows_c* arrows = MakeArrows();
     object_->failValues = 1;
     GlyphRecorder recorder;
-    EXPECT_THROW(arrows->Plot(set_->GetId(), "wind", pass_, OperatorDrawing), ErrData_NoScalar);
+    EXPECT_THROW(arrows->Plot(set_, "wind", pass_, OperatorDrawing), ErrData_NoScalar);
     EXPECT_TRUE(object_->Balanced());
     EXPECT_EQ(recorder.zStretch, 1);
     // A vector without a third component reads it as zero.
     object_->failValues = -1;
     object_->values.erase(2);
     arrows->SetVariableName("flat_1");
-    arrows->Plot(set_->GetId(), "flat_1", pass_, OperatorDrawing);
+    arrows->Plot(set_, "flat_1", pass_, OperatorDrawing);
     EXPECT_EQ(recorder.Count("line"), 1);
     EXPECT_TRUE(object_->Balanced());
 }
@@ -371,7 +371,7 @@ TEST_F(FlowOperators, ArrowsColouredBySpeed) {
     ScaleColorBlock_c* block = arrows->ScaleBlock();
     ASSERT_NE(block, nullptr);
     GlyphRecorder recorder;
-    arrows->Plot(set_->GetId(), "wind", pass_, OperatorDrawing);
+    arrows->Plot(set_, "wind", pass_, OperatorDrawing);
     ASSERT_EQ(recorder.Count("line"), 2);
     EXPECT_EQ(recorder.shapes[0].colour, block->First());
     EXPECT_EQ(recorder.shapes.back().colour, block->Last());
@@ -541,7 +541,6 @@ TEST_F(FlowOperators, SnapshotOfATurningFieldWithMarkedGaps) {
 
     constexpr int W = 600;
     constexpr int H = 400;
-    const int32_t dataSetId = set_->GetId();
     {
         const SGLTable_t saved = SGLTable;
         SGLInitGraphics();
@@ -556,7 +555,7 @@ TEST_F(FlowOperators, SnapshotOfATurningFieldWithMarkedGaps) {
         SGLSetWindow(1);
         SGLResetModelMatrix();
         PassRecord pass;
-        SnapshotScene() = [&] { arrows->Plot(dataSetId, "wind", pass, OperatorDrawing); };
+        SnapshotScene() = [&] { arrows->Plot(set_, "wind", pass, OperatorDrawing); };
         const std::string gif = scratch_.file("arrows.gif");
         const int written = SGLDumpGif(1, gif.c_str());
         SGLCloseAllWindows();

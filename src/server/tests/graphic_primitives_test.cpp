@@ -23,11 +23,6 @@ protected:
     void SetUp() override {
         ModelTest::SetUp();
         server_test::InstallDrawingOverlay();
-        GP_Reset();
-    }
-    void TearDown() override {
-        GP_Reset();
-        ModelTest::TearDown();
     }
     int32_t AddIcon(const char* name) {
         AddIconCmd command;
@@ -99,6 +94,37 @@ TEST_F(GraphicPrimitives, UnknownIconIdsAreReported) {
     EXPECT_THROW(GP_UnplaceIcon(0, 0, 0, flag + 1000), ErrGP_BadIconId);
     EXPECT_THROW(Place(PlaceIconCmd::kType, flag + 1000, 1, 1, 1), ErrGP_BadIconId);
     EXPECT_TRUE(IconList()[0]->bitmap->Positions().empty());
+}
+
+TEST_F(GraphicPrimitives, EachSceneHasIconsAndLinesOfItsOwn) {
+    const int32_t flag = AddIcon("flag");
+    GP_PlaceIcon(1, 2, 3, flag);
+    GP_AddLine({1, 2, 3}, {4, 5, 6});
+    Bitmap_c* innerBitmap = nullptr;
+    {
+        Scene inner;
+        EXPECT_EQ(IconList().Count(), 0);
+        EXPECT_EQ(PrimitiveLineList().Count(), 0);
+        GP_AddIcon("pin", "marker", {});
+        ASSERT_EQ(IconList().Count(), 1);
+        GP_PlaceIcon(7, 8, 9, IconList()[0]->imageId);
+        innerBitmap = IconList()[0]->bitmap;
+        GP_AddLine({1, 2, 3}, {4, 5, 6});
+        EXPECT_EQ(PrimitiveLineList().Count(), 1);
+    }
+    // The inner scene's icon went with it: its bitmap, which the program
+    // keeps, has no place left to be drawn at.
+    ASSERT_NE(innerBitmap, nullptr);
+    EXPECT_TRUE(innerBitmap->Positions().empty());
+    ASSERT_EQ(IconList().Count(), 1);
+    EXPECT_EQ(IconList()[0]->imageId, flag);
+    EXPECT_EQ(PrimitiveLineList().Count(), 1);
+    drawing_.calls.clear();
+    GP_DrawAll();
+    const std::vector<std::string> icons = drawing_.CallsOf("DrawIcon");
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_EQ(icons[0], "DrawIcon(" + std::to_string(flag) + ",1,2,3)");
+    EXPECT_EQ(drawing_.CallsOf("Line(").size(), 1u);
 }
 
 TEST_F(GraphicPrimitives, LinesAreEqualWithinARelativeTolerance) {

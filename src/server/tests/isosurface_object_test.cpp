@@ -198,7 +198,7 @@ TEST_F(IsosurfaceObjects, DrawingPicksTheDefaultIsoValueAndThePass) {
     SurfaceCalls draw;
     // An all-positive range (1 to 48) starts at its middle.
     PassRecord pass;
-    render->Plot(grid->GetId(), "T", pass, OperatorDrawing);
+    render->Plot(grid, "T", pass, OperatorDrawing);
     EXPECT_FLOAT_EQ(render->SettingsOf("T").isoValue, 24.5f);
     EXPECT_FLOAT_EQ(object->isoValue, 24.5f);
     EXPECT_EQ(object->variable, 0);
@@ -208,13 +208,13 @@ TEST_F(IsosurfaceObjects, DrawingPicksTheDefaultIsoValueAndThePass) {
     grid->range[0] = 5.0f;
     grid->range[1] = -5.0f;
     render->SetVariableName("S");
-    render->Plot(grid->GetId(), "S", pass, OperatorDrawing);
+    render->Plot(grid, "S", pass, OperatorDrawing);
     EXPECT_EQ(render->SettingsOf("S").isoValue, 0.0f);
 
     // Opaque surfaces are drawn in the first pass only.
     draw.recorder.calls.clear();
     PassRecord second{1, 2, 2};
-    render->Plot(grid->GetId(), "T", second, OperatorDrawing);
+    render->Plot(grid, "T", second, OperatorDrawing);
     EXPECT_TRUE(draw.recorder.CallsOf("ColorTriangles").empty());
     // A transparent one waits for the last pass and asks for it.
     OperatorOptionWords words{};
@@ -224,10 +224,10 @@ TEST_F(IsosurfaceObjects, DrawingPicksTheDefaultIsoValueAndThePass) {
     render->SetVariableName("T");
     render->SetOptions(words);
     PassRecord first{1, 1, 2};
-    render->Plot(grid->GetId(), "T", first, OperatorDrawing);
+    render->Plot(grid, "T", first, OperatorDrawing);
     EXPECT_EQ(first.more, 0);
     EXPECT_TRUE(draw.recorder.CallsOf("ColorTriangles").empty());
-    render->Plot(grid->GetId(), "T", second, OperatorDrawing);
+    render->Plot(grid, "T", second, OperatorDrawing);
     EXPECT_FALSE(draw.recorder.CallsOf("ColorTriangles").empty());
     EXPECT_EQ(draw.recorder.CallsOf("SetTransparency").front(), "SetTransparency(2)");
     EXPECT_EQ(draw.recorder.CallsOf("SetTransparency").back(), "SetTransparency(0)");
@@ -245,7 +245,7 @@ TEST_F(IsosurfaceObjects, TrianglesGoOutInBatchesOfAThousand) {
     render->SetOptions(words);
     SurfaceCalls draw;
     PassRecord pass;
-    render->Plot(grid->GetId(), "T", pass, OperatorDrawing);
+    render->Plot(grid, "T", pass, OperatorDrawing);
     int vertices = 0, triangles = 0;
     object->GetIsoData(&vertices, &triangles);
     object->ReleaseIsoData();
@@ -389,7 +389,7 @@ TEST_F(IsosurfaceObjects, AShortIsoValueRecordLeavesTheSettingsUnset) {
     // Unset settings: the next drawing picks the default iso value.
     EXPECT_EQ(render->SettingsOf("T").isoValue, 3.4028235e38f);
     PassRecord pass;
-    render->Plot(grid->GetId(), "T", pass, OperatorPreparing);
+    render->Plot(grid, "T", pass, OperatorPreparing);
     EXPECT_FLOAT_EQ(render->SettingsOf("T").isoValue, 24.5f);
     render->Disable();
 }

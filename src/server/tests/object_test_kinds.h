@@ -128,10 +128,14 @@ public:
     }
     ~TestOperator() override { KindEvents().push_back("~operator " + std::string(GetNameText())); }
 
-    void Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) override {
+    // Records the object's data set id (a test's own data sets are no loaded
+    // ones, so those are handed as null) and keeps what it was handed.
+    void Plot(DataSet* dataSet, const char* variable, PassRecord& pass, int mode) override {
+        handed = dataSet;
         KindEvents().push_back("plot " + std::string(GetNameText()) + " " +
-                               std::to_string(dataSetId) + " " + variable + " pass " +
-                               std::to_string(pass.pass) + " mode " + std::to_string(mode));
+                               std::to_string(GetDataObject()->GetDataSetId()) + " " + variable +
+                               " pass " + std::to_string(pass.pass) + " mode " +
+                               std::to_string(mode));
         switch (failure) {
         case PlotFailure::ServerError:
             throw ErrIso_NoData(__FILE__, __LINE__, "surface");
@@ -158,6 +162,7 @@ public:
 
     PlotFailure failure = PlotFailure::None;
     OperatorOptionWords options{};
+    DataSet* handed = nullptr;
 };
 
 // An object of no kind: nothing to save, list or read; kinds of a test

@@ -92,6 +92,27 @@ TEST_F(ObjectsOnDataSets, ObjectsHangOnTheirDataSetAndGoWhenItIsUnloaded) {
     EXPECT_EQ(ONR_IsObjectNameUnique("Slice"), 1);
 }
 
+TEST_F(ObjectsOnDataSets, DrawingHandsTheOperatorTheDataSetOfItsObject) {
+    LoadSets({"grid g scalars=t", "grid h scalars=t"});
+    DataSet* h = SetNamed("h");
+    ASSERT_NE(h, nullptr);
+    auto* slice = new (ML_HERE) TestObject("Slice", ObjectSlice, h->GetId());
+    auto* op = new (ML_HERE) TestOperator("Plot Contours", slice, OperatorContours);
+    op->SetVariableName("t");
+    op->SetVariableKind(VariableScalar);
+    PassRecord pass;
+
+    // Switched off, nothing is drawn.
+    op->Draw(pass, OperatorDrawing);
+    EXPECT_EQ(op->handed, nullptr);
+
+    op->Enable();
+    op->Draw(pass, OperatorDrawing);
+    EXPECT_EQ(op->handed, h);
+    EXPECT_EQ(KindEvents().back(),
+              "plot Plot Contours " + std::to_string(h->GetId()) + " t pass 1 mode 0");
+}
+
 TEST_F(ObjectsOnDataSets, RemovingAnObjectTakesItOffItsDataSet) {
     LoadSets({"tin m"});
     DataSet* m = SetNamed("m");

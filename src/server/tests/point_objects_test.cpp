@@ -237,7 +237,7 @@ TEST_F(PointObjects, ConnectionsAndTagsKeepToThePointsOfTheFrame) {
     tags->Enable();
     drawing_.calls.clear();
     PassRecord pass;
-    tags->Plot(data->GetId(), "", pass, OperatorDrawing);
+    tags->Plot(data, "", pass, OperatorDrawing);
     const std::vector<std::string> dots = drawing_.CallsOf("At(");
     const std::vector<std::string> expected = {"At(0,0,0)", "At(20,0,0)"};
     EXPECT_EQ(dots, expected);
@@ -279,7 +279,7 @@ TEST_F(PointObjects, LabelsFollowTheirRulesForMissingValuesBoundsAndUnits) {
         labels->SetOptions(words);
         drawing_.calls.clear();
         PassRecord pass;
-        labels->Plot(data->GetId(), "temp", pass, OperatorDrawing);
+        labels->Plot(data, "temp", pass, OperatorDrawing);
         // The text takes the label colour once per label drawn: the value,
         // a blank and the units in one string.
         EXPECT_EQ(drawing_.CallsOf("SetColor(31)").size(), c.labelled.size());
@@ -289,7 +289,7 @@ TEST_F(PointObjects, LabelsFollowTheirRulesForMissingValuesBoundsAndUnits) {
     PassRecord second;
     second.pass = 2;
     drawing_.calls.clear();
-    labels->Plot(data->GetId(), "temp", second, OperatorDrawing);
+    labels->Plot(data, "temp", second, OperatorDrawing);
     EXPECT_TRUE(drawing_.calls.empty());
 }
 
@@ -309,7 +309,7 @@ TEST_F(PointObjects, LabelTextCarriesTheUnitsWhenAsked) {
         labels->SetOptions(words);
         drawing_.calls.clear();
         PassRecord pass;
-        labels->Plot(data->GetId(), "temp", pass, OperatorDrawing);
+        labels->Plot(data, "temp", pass, OperatorDrawing);
         strokes[units] = drawing_.CallsOf("Polyline").size();
     }
     // The value alone against the value, a blank and "K": two glyphs more.
@@ -533,7 +533,7 @@ TEST_F(Particles, HeightBandsAlternateColoursAndClipsKeepTheirEnds) {
     ASSERT_NE(op, nullptr);
     PassRecord pass;
     drawing_.calls.clear();
-    op->Plot(data->GetId(), "", pass, OperatorDrawing);
+    op->Plot(data, "", pass, OperatorDrawing);
     // Band boundaries belong to the band above; the band below zero is odd.
     std::vector<std::string> expected = {
         "SetColor(29)", "Points(4)", "At(0,0,0)",   "At(1,0,50)",  "At(4,0,200)", "At(6,0,400)",
@@ -545,7 +545,7 @@ TEST_F(Particles, HeightBandsAlternateColoursAndClipsKeepTheirEnds) {
     options.lowerClip = 0.0f;
     SetOptions(op, options);
     drawing_.calls.clear();
-    op->Plot(data->GetId(), "", pass, OperatorDrawing);
+    op->Plot(data, "", pass, OperatorDrawing);
     expected = {"SetColor(29)", "Points(3)", "At(0,0,0)",   "At(1,0,50)", "At(4,0,200)",
                 "SetColor(30)", "Points(2)", "At(2,0,100)", "At(3,0,150)"};
     EXPECT_EQ(Drawn(), expected);
@@ -553,7 +553,7 @@ TEST_F(Particles, HeightBandsAlternateColoursAndClipsKeepTheirEnds) {
 
     // Preparing fetches and gives back, drawing nothing.
     drawing_.calls.clear();
-    op->Plot(data->GetId(), "", pass, OperatorPreparing);
+    op->Plot(data, "", pass, OperatorPreparing);
     EXPECT_TRUE(Drawn().empty());
     EXPECT_EQ(data->releases, 3);
 }
@@ -564,7 +564,7 @@ TEST_F(Particles, ManyParticlesGoOutInBatches) {
     ParticleObject_c object("plume", -1, data->GetId());
     drawing_.calls.clear();
     PassRecord pass;
-    Operator(&object)->Plot(data->GetId(), "", pass, OperatorDrawing);
+    Operator(&object)->Plot(data, "", pass, OperatorDrawing);
     const std::vector<std::string> expected = {"SetColor(29)", "Points(16000)", "Points(16000)",
                                                "Points(8000)", "SetColor(30)"};
     EXPECT_EQ(Drawn(), expected);
@@ -580,7 +580,7 @@ TEST_F(Particles, SubstancesChooseTheColour) {
     SetOptions(op, options);
     drawing_.calls.clear();
     PassRecord pass;
-    op->Plot(data->GetId(), "", pass, OperatorDrawing);
+    op->Plot(data, "", pass, OperatorDrawing);
     const std::vector<std::string> expected = {
         "SetColor(15)", "Point(0,0,0)", "SetColor(191)", "Point(1,0,0)", "SetColor(102)",
         "Point(2,0,0)", "SetColor(10)", "Point(3,0,0)",  "SetColor(10)", "Point(4,0,0)"};
@@ -590,7 +590,7 @@ TEST_F(Particles, SubstancesChooseTheColour) {
     options.style = 1;
     SetOptions(op, options);
     drawing_.calls.clear();
-    op->Plot(data->GetId(), "", pass, OperatorDrawing);
+    op->Plot(data, "", pass, OperatorDrawing);
     EXPECT_TRUE(Drawn().empty());
 }
 
@@ -598,7 +598,7 @@ TEST_F(Particles, NoPositionsIsAnError) {
     ParticlesData* data = MakeParticles({});
     ParticleObject_c object("plume", -1, data->GetId());
     PassRecord pass;
-    EXPECT_THROW(Operator(&object)->Plot(data->GetId(), "", pass, OperatorDrawing), ErrPart_NoData);
+    EXPECT_THROW(Operator(&object)->Plot(data, "", pass, OperatorDrawing), ErrPart_NoData);
 }
 
 TEST_F(Particles, TheOperatorBlockKeepsItsOptions) {

@@ -2,6 +2,7 @@
 // values at its vertices.
 
 #include "server/coordinate_systems.h"
+#include "server/object_data_sets.h"
 #include "server/reference_lines.h"
 
 #include "listed_operators.h"
@@ -143,7 +144,7 @@ protected:
     void Plot(RefLines_c* lines, Slice_c* slice, int pass = 1, int mode = 0) {
         PassRecord record;
         record.pass = pass;
-        lines->Plot(slice->GetDataSetId(), "", record, mode);
+        lines->Plot(LoadedDataSet(slice->GetDataSetId()), "", record, mode);
     }
     // Which data coordinate other than `plane` (the slice's own) is constant
     // along a drawn line (-1: none).

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "server/annotations.h"
+#include "server/bounds_box_list.h"
 #include "server/colour_model.h"
 #include "server/data_model.h"
+#include "server/graphic_primitive_list.h"
 #include "server/macro_list.h"
 #include "server/object_model.h"
 #include "server/slice_model.h"
@@ -10,7 +12,8 @@
 
 // What the server shows: the data model (data files, data sets, the time line
 // and the id counter), the objects with their operators, the slices, the
-// tools, the colour state, the annotations and the loaded macros. Start-up makes one scene and
+// tools, the colour state, the annotations, the loaded macros, the bounds
+// boxes and the icons and lines a client placed. Start-up makes one scene and
 // hands it to the command dispatcher, the main loop and the redraw; a test
 // makes a scene of its own. While a scene lives its parts are the ones each
 // layer works on (each layer sees its own part only); the scene made before
@@ -18,10 +21,11 @@
 class Scene {
 public:
     Scene();
-    // Unloads the data (with the objects, operators and slices built on it),
-    // deletes the tools and the annotations, drops the colour state and the
-    // macros and empties the lists that only point (an object on no loaded data set is
-    // its maker's to delete).
+    // Unloads the data (with the objects, operators, slices and bounds boxes
+    // built on it), deletes the tools, the annotations, the boxes left and
+    // the icons and lines, drops the colour state and the macros and empties
+    // the lists that only point (an object on no loaded data set is its
+    // maker's to delete).
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -40,6 +44,8 @@ public:
     ColourModel& Colour() { return colour_; }
     AnnotationList& Annotations() { return annotations_; }
     MacroList& Macros() { return macros_; }
+    BoundsBoxList& BoundsBoxes() { return bounds_; }
+    GraphicPrimitiveList& GraphicPrimitives() { return primitives_; }
 
 private:
     DataModel model_;
@@ -49,6 +55,8 @@ private:
     ColourModel colour_;
     AnnotationList annotations_;
     MacroList macros_;
+    BoundsBoxList bounds_;
+    GraphicPrimitiveList primitives_;
     // Made after the parts, so the parts are in use from here on; ended first.
     DataModel::Use modelInUse_;
     ObjectModel::Use objectsInUse_;
@@ -57,5 +65,7 @@ private:
     ColourModel::Use colourInUse_;
     AnnotationList::Use annotationsInUse_;
     MacroList::Use macrosInUse_;
+    BoundsBoxList::Use boundsInUse_;
+    GraphicPrimitiveList::Use primitivesInUse_;
     Scene* before_;
 };

@@ -158,7 +158,7 @@ class PlotMap_c : public PlotOperator_c {
 public:
     PlotMap_c(MapObject_c* object, const char* name = "Plot Map");
 
-    void Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) override;
+    void Plot(DataSet* dataSet, const char* variable, PassRecord& pass, int mode) override;
     void OnEnable() override {}
     void OnDisable() override {}
     void SetOptions(const OperatorOptionWords& words) override;

@@ -59,7 +59,7 @@ public:
     explicit ProjectGeometry_c(Slice_c* slice, const char* name = "Project Geometry");
     ~ProjectGeometry_c() override;
 
-    void Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) override;
+    void Plot(DataSet* dataSet, const char* variable, PassRecord& pass, int mode) override;
     // Switches on; the first time since the list was empty it drapes the
     // first map whose map operator is on, and tells the user what it found.
     void Enable() override;

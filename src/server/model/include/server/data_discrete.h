@@ -63,5 +63,8 @@ public:
     // Over the particle data sets; ErrData_NoParticle for any id that none
     // has.
     static DataParticle* Find(int id);
+    // The data set as a particle data set; ErrData_NoParticle when it is
+    // none or of another kind.
+    static DataParticle* Of(DataSet* dataSet);
     static const ssInfArray<DataParticle*>& All();
 };

@@ -64,6 +64,8 @@ public:
     // Over every grid, gridded or TIN; ErrData_NoGrid for a negative or
     // unknown id.
     static DataGrid* Find(int id);
+    // The data set as a grid; ErrData_NoGrid when it is none or no grid.
+    static DataGrid* Of(DataSet* dataSet);
     static const ssInfArray<DataGrid*>& All();
 };
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class DataObject_c;
+class DataSet;
 
 // What data objects and their operators take from the loaded data sets: a
 // data set's kind, its list of objects, the current frame of a variable, its
@@ -27,6 +28,10 @@ struct ObjectDataSetServices {
     const char* (*selectedScalar)();
     const char* (*selectedVector)();
 };
+
+// The loaded data set of the id, or null when none has it (no error; the
+// data sets a test answers for in its own services are not loaded ones).
+DataSet* LoadedDataSet(int32_t dataSetId);
 
 // The services in use.
 const ObjectDataSetServices& ObjectDataSets();

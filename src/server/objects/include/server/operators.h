@@ -12,6 +12,7 @@
 class AnalObject_c;
 class ColorBlock_c;
 class DataObject_c;
+class DataSet;
 class RecordFile_c;
 
 // Operator types; the numbers travel in messages and configuration files.
@@ -59,8 +60,10 @@ public:
     Operator_c(const char* name, AnalObject_c* object);
     ~Operator_c() override;
 
-    // The kind's drawing; nothing here.
-    virtual void Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode);
+    // The kind's drawing of the data set handed, showing the variable;
+    // nothing here. A plot operator's Draw hands its object's data set; an
+    // operator drawn on no data set is handed null.
+    virtual void Plot(DataSet* dataSet, const char* variable, PassRecord& pass, int mode);
     virtual AnalObject_c* GetAnalObject();
     // The operator's colour block; none here.
     virtual ColorBlock_c* GetColorBlock();
@@ -68,7 +71,7 @@ public:
     virtual void NewColorBlock(int32_t blockId);
     // Makes a colour bar and returns its id; throws ErrObject_NoColorBar here.
     virtual int32_t MakeColorBar(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
-    // When switched on: Plot(-1, "", pass, mode).
+    // When switched on: Plot(null, "", pass, mode).
     virtual void Draw(PassRecord& pass, int mode);
     virtual void OnEnable() = 0;
     virtual void OnDisable() = 0;
@@ -116,7 +119,8 @@ public:
     ~PlotOperator_c() override;
 
     // When switched on and the data set has the variable at the current
-    // time (always for VariableNone): Plot(data set id, variable, pass, mode).
+    // time (always for VariableNone): Plot(data set, variable, pass, mode),
+    // with the object's data set looked up once here.
     void Draw(PassRecord& pass, int mode) override;
     // One user more (less) of the data set's frame list.
     void OnEnable() override;

@@ -41,7 +41,7 @@ public:
     Arrows_c(const char* name, DataObject_c* object);
     ~Arrows_c() override;
 
-    void Plot(int32_t dataSetId, const char* vector, PassRecord& pass, int mode) override;
+    void Plot(DataSet* dataSet, const char* vector, PassRecord& pass, int mode) override;
     ColorBlock_c* GetColorBlock() override;
     void NewColorBlock(int32_t blockId) override;
     int32_t MakeColorBar(int32_t x0, int32_t y0, int32_t x1, int32_t y1) override;

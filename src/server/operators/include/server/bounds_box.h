@@ -144,7 +144,7 @@ private:
 // The box of all loaded data sets.
 class GlobalBounds_c : public Bounds_c {
 public:
-    // The first one made while none exists is the global box of the server.
+    // The first one made while none exists is the global box of the scene.
     GlobalBounds_c();
     ~GlobalBounds_c() override;
     // The union with the box held; nothing changes when the given box lies
@@ -153,7 +153,7 @@ public:
                     int flag, const DataContainXD_c* nodes) override;
 };
 
-// Every box in creation order.
+// Every box of the scene in use, in creation order (bounds_box_list.h).
 const ssInfArray<Bounds_c*>& BoundsList();
 // The global box, or null.
 GlobalBounds_c* GlobalBounds();
@@ -172,5 +172,3 @@ void InstallBoundsBoxes();
 // Writes a bounds block (kind 13) for every box, in list order (configuration
 // files only); Bounds_c::LoadConfig reads one.
 void SaveBoundsBlocks(RecordFile_c& file);
-// Deletes every box; for tests and the end of a scene.
-void DeleteAllBounds();

@@ -19,7 +19,7 @@ public:
     Connections_c(const char* name, DataObject_c* object);
     ~Connections_c() override;
 
-    void Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) override;
+    void Plot(DataSet* dataSet, const char* variable, PassRecord& pass, int mode) override;
     // Word 0: the line width (float bits); above 0 it is used, truncated.
     void SetOptions(const OperatorOptionWords& words) override;
     void SendOptions(OperatorOptionsReply& reply) override;

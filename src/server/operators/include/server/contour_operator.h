@@ -22,7 +22,7 @@ public:
     Contours_c(Slice_c* slice, const char* name = "Plot Contours");
     ~Contours_c() override;
 
-    void Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) override;
+    void Plot(DataSet* dataSet, const char* variable, PassRecord& pass, int mode) override;
     int IsScalable() override { return IsEnabled() && colouring_ ? 1 : 0; }
     void SetOptions(const OperatorOptionWords& words) override;
     void SendOptions(OperatorOptionsReply& reply) override;

@@ -4,7 +4,7 @@
 // icons (one image at any number of points) and straight lines between two
 // points. Points arrive in data coordinates and are kept in display
 // coordinates, mapped once through the current coordinate system. Both lists
-// live as long as the program. Main thread only.
+// are the scene's (graphic_primitive_list.h). Main thread only.
 
 #include "ssclib/inf_array.h"
 
@@ -39,8 +39,6 @@ void GP_RemoveLine(const std::array<float, 3>& start, const std::array<float, 3>
 // The redraw: every icon at each of its points, then every line.
 void GP_DrawAll();
 
+// The lists of the scene in use.
 const ssInfArray<GPIcon_t*>& IconList();
 const ssInfArray<GPLine_t*>& PrimitiveLineList();
-// Empties both lists (the icons' bitmaps stay in the bitmap list, without their
-// places); for tests.
-void GP_Reset();

@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+class DataGrid;
 class Isosurface;
 
 // The settings of one variable; {3.4028235e38, 0} stands for none.
@@ -49,7 +50,7 @@ public:
     explicit IsoRender_c(Isosurface* object);
     ~IsoRender_c() override;
 
-    void Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) override;
+    void Plot(DataSet* dataSet, const char* variable, PassRecord& pass, int mode) override;
     ColorBlock_c* GetColorBlock() override { return this; }
     void Enable() override;
     void Disable() override;
@@ -61,8 +62,11 @@ public:
     void LoadConfig(RecordFile_c& file, int32_t type, int counter) override;
     void SaveConfig(RecordFile_c& file, int context) override;
 
-    // The base colour of the lighted block for the iso value.
+    // The base colour of the lighted block for the iso value, from the
+    // variable's range in the object's data set (the grid handed, or the
+    // one looked up).
     void SetIsoColour(float iso);
+    void SetIsoColour(DataGrid& grid, float iso);
 
     // The settings of a variable ({3.4028235e38, 0} when none).
     IsoOptions SettingsOf(const std::string& name) const;

@@ -28,7 +28,7 @@ class PlotParticles_c : public PlotOperator_c {
 public:
     PlotParticles_c(DataObject_c* object, const char* name);
 
-    void Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) override;
+    void Plot(DataSet* dataSet, const char* variable, PassRecord& pass, int mode) override;
     void SetOptions(const OperatorOptionWords& words) override;
     void SendOptions(OperatorOptionsReply& reply) override;
     void LoadConfig(RecordFile_c& file, int32_t type, int counter) override;

@@ -14,6 +14,7 @@
 #include <vector>
 
 class Coord_c;
+class DataGrid;
 class Slice_c;
 
 // The coordinates whose lines a surface shows, in drawing order: planes of
@@ -46,7 +47,7 @@ public:
     ~RefLines_c() override;
 
     // Draws in pass 1 only (and builds there in any mode).
-    void Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) override;
+    void Plot(DataSet* dataSet, const char* variable, PassRecord& pass, int mode) override;
     void SetOptions(const OperatorOptionWords& words) override;
     // Back-message 21: the coordinates' ranges over the slice, the current
     // coordinate system's unit names, which axes apply to the slice's kind
@@ -62,8 +63,9 @@ public:
 
 private:
     // The values of coordinate `axis` at the slice's count vertices; stores
-    // their range. ErrCoord_NullCur without a current coordinate system.
-    std::vector<float> AxisValues(const float* xyz, int count, int axis);
+    // their range. The grid is the slice's data set (null when it is gone).
+    // ErrCoord_NullCur without a current coordinate system.
+    std::vector<float> AxisValues(DataGrid* grid, const float* xyz, int count, int axis);
 
     Slice_c* slice_;
     ArrayCache_c cache_{64};

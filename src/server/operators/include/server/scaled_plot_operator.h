@@ -74,7 +74,7 @@ protected:
     // The saving test: switched on, and the file includes the operator.
     bool ShouldSave(RecordFile_c& file);
     // The data set's frame id at the current time (0 without frames).
-    int32_t CurrentFrameId() const;
+    static int32_t CurrentFrameId(const DataSet& dataSet);
 
 private:
     const char* kindName_;

@@ -25,7 +25,7 @@ public:
     StreamLines_c(const char* name, Slice_c* slice);
     ~StreamLines_c() override;
 
-    void Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) override;
+    void Plot(DataSet* dataSet, const char* variable, PassRecord& pass, int mode) override;
     void SetOptions(const OperatorOptionWords& words) override;
     void SendOptions(OperatorOptionsReply& reply) override;
     void LoadConfig(RecordFile_c& file, int32_t type, int counter) override;

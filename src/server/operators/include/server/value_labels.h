@@ -35,7 +35,7 @@ public:
     Labels_c(DataObject_c* object, const char* name, int32_t type);
     ~Labels_c() override;
 
-    void Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) override;
+    void Plot(DataSet* dataSet, const char* variable, PassRecord& pass, int mode) override;
     void SetOptions(const OperatorOptionWords& words) override;
     void SendOptions(OperatorOptionsReply& reply) override;
     void LoadConfig(RecordFile_c& file, int32_t type, int counter) override;
@@ -59,7 +59,7 @@ protected:
 class ShowTags_c : public Labels_c {
 public:
     explicit ShowTags_c(DataObject_c* object);
-    void Plot(int32_t dataSetId, const char* variable, PassRecord& pass, int mode) override;
+    void Plot(DataSet* dataSet, const char* variable, PassRecord& pass, int mode) override;
 };
 
 // Makers of the label operator (type 4, asked for as 4-8) and of the tag
