@@ -407,8 +407,8 @@ void ExecuteCommand(const MsgFrame_c& frame) {
     case ModelSyncCmd::kType:
         SetModelSync(ModelSyncCmd::From(frame).on);
         break;
-    case Unused38Cmd::kType:
-    case Unused59Cmd::kType:
+    case ReservedPairCmd<38>::kType:
+    case ReservedPairCmd<59>::kType:
         break;
     case ResetSceneCmd::kType:
         ResetScene();
