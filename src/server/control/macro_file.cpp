@@ -5,6 +5,7 @@
 #include "server/interrupt_holds.h"
 #include "server/message_output.h"
 #include "server/operators.h"
+#include "server/scene.h"
 #include "server/server_link.h"
 
 #include "link/back_messages.h"
@@ -47,17 +48,11 @@ MacroObjectAccess DataObjectAccess() {
     return access;
 }
 
-struct MacroState {
-    std::vector<std::unique_ptr<MacroRecord>> loaded;
-    // The definition being filled with item names, and where it goes.
-    std::unique_ptr<MacroFile_c> definition;
-    std::string definitionPath;
-    MacroObjectAccess access = DataObjectAccess();
-};
-
-MacroState& State() {
-    static MacroState state;
-    return state;
+// How macros reach the data objects: installed for the process, not a part
+// of any scene.
+MacroObjectAccess& Access() {
+    static MacroObjectAccess access = DataObjectAccess();
+    return access;
 }
 
 void ReportUnreported(ssError& error) {
@@ -70,7 +65,7 @@ bool Contains(const std::vector<int>& ids, int id) {
 }
 
 bool FindObject(int32_t id, MacroObjectInfo& info) {
-    const MacroObjectAccess& access = State().access;
+    const MacroObjectAccess& access = Access();
     return access.findObject && access.findObject(id, info);
 }
 
@@ -88,15 +83,15 @@ void TakeOut(const MacroRecord& macro) {
     // Nothing here may be cut short by a command: what stays half taken out
     // would be lost to the macro.
     SigHoldQuiet hold;
-    MacroState& state = State();
+    const MacroObjectAccess& access = Access();
     for (int id : macro.createdObjects) {
         try {
             MacroObjectInfo info;
             if (!FindObject(id, info))
                 continue;
             if (StandAloneMode()) {
-                if (state.access.removeObject)
-                    state.access.removeObject(id);
+                if (access.removeObject)
+                    access.removeObject(id);
             } else {
                 RemoveObjectMsg message;
                 message.objectClass = info.objectClass;
@@ -134,21 +129,19 @@ void Repaint() {
     SGLPostEvent(SGLRepaint, 0);
 }
 
-void BeginDefinition(const char* path) {
-    MacroState& state = State();
+void BeginDefinition(MacroList& state, const char* path) {
     state.definition.reset();
     state.definitionPath.clear();
     state.definition = std::make_unique<MacroFile_c>();
     state.definitionPath = path;
 }
 
-void AddDefinitionItem(const char* name) {
-    if (MacroFile_c* definition = State().definition.get())
+void AddDefinitionItem(MacroList& state, const char* name) {
+    if (MacroFile_c* definition = state.definition.get())
         definition->AddItemName(name);
 }
 
-void WriteDefinition() {
-    MacroState& state = State();
+void WriteDefinition(MacroList& state) {
     if (!state.definition)
         return;
     {
@@ -166,7 +159,7 @@ void WriteDefinition() {
 }
 
 void ListItems() {
-    const MacroObjectAccess& access = State().access;
+    const MacroObjectAccess& access = Access();
     if (access.listForMacro)
         access.listForMacro();
     SendItem(kEndOfList, "");
@@ -197,7 +190,7 @@ void MacroFile_c::NoteNewOperator(int id) {
         macro_->addedOperators.push_back(id);
 }
 
-void LoadMacro(const char* path) {
+void LoadMacro(Scene& scene, const char* path) {
     if (path == nullptr)
         path = "";
     MacroFile_c file;
@@ -237,14 +230,14 @@ void LoadMacro(const char* path) {
     }
     abandon.macro = nullptr;
     file.SetMacro(nullptr);
-    State().loaded.push_back(std::move(macro));
+    scene.Macros().loaded.push_back(std::move(macro));
     Repaint();
 }
 
-void UnloadMacro(const char* name) {
+void UnloadMacro(Scene& scene, const char* name) {
     if (name == nullptr)
         return;
-    auto& loaded = State().loaded;
+    auto& loaded = scene.Macros().loaded;
     const auto found = std::find_if(loaded.begin(), loaded.end(),
                                     [name](const auto& macro) { return macro->name == name; });
     if (found == loaded.end())
@@ -255,45 +248,35 @@ void UnloadMacro(const char* name) {
     Repaint();
 }
 
-void MacroCommand(const MacroCmd& command) {
+void MacroCommand(Scene& scene, const MacroCmd& command) {
+    MacroList& macros = scene.Macros();
     const char* text = command.name.c_str();
     switch (command.subKind) {
     case 0:
-        AddDefinitionItem(text);
+        AddDefinitionItem(macros, text);
         break;
     case 1:
-        WriteDefinition();
+        WriteDefinition(macros);
         break;
     case 2:
-        LoadMacro(text);
+        LoadMacro(scene, text);
         break;
     case 4:
         ListItems();
         break;
     case 5:
-        BeginDefinition(text);
+        BeginDefinition(macros, text);
         break;
     case 7:
-        UnloadMacro(text);
+        UnloadMacro(scene, text);
         break;
     default:
         break;
     }
 }
 
-const std::vector<std::unique_ptr<MacroRecord>>& LoadedMacros() {
-    return State().loaded;
-}
-
-void ResetMacros() {
-    MacroState& state = State();
-    state.loaded.clear();
-    state.definition.reset();
-    state.definitionPath.clear();
-}
-
 void InstallMacroObjectAccess(const MacroObjectAccess& access) {
-    MacroObjectAccess& installed = State().access;
+    MacroObjectAccess& installed = Access();
     if (access.listForMacro)
         installed.listForMacro = access.listForMacro;
     if (access.findObject)
@@ -303,5 +286,5 @@ void InstallMacroObjectAccess(const MacroObjectAccess& access) {
 }
 
 void ResetMacroObjectAccess() {
-    State().access = DataObjectAccess();
+    Access() = DataObjectAccess();
 }

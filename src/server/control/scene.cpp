@@ -32,6 +32,8 @@ void Scene::Clear() {
     ColourModel::Use colour(colour_);
     AnnotationList::Use annotations(annotations_);
 
+    // The macros only name what they added; the scene takes it away below.
+    macros_ = MacroList();
     AnnoList_c::ClearAll();
     // The slicer goes before the data it may point into; the data files take
     // their data sets, the objects built on those with their operators and

@@ -55,7 +55,7 @@ protected:
     // Sends the commands and runs one dispatch, as the main loop does after
     // an interrupt; returns the back-messages it caused.
     std::vector<MsgFrame_c> Run() {
-        DispatchCommands();
+        DispatchCommands(*scene_);
         return BackMessages();
     }
     static std::vector<int32_t> Types(const std::vector<MsgFrame_c>& frames) {
@@ -567,7 +567,7 @@ TEST_F(Dispatch, InitialSettingsSetTheMemoryLimitClipsAndDebugFlags) {
 TEST_F(Dispatch, AStraySignalIsReportedAndTheCommandsRunAllTheSame) {
     Send(AcknowledgeRequestCmd{});
     SetSignalArrived(0);
-    InterruptHandler();
+    InterruptHandler(*scene_);
     const std::vector<MsgFrame_c> sent = BackMessages();
     EXPECT_EQ(Messages(sent), std::vector<std::string>{"quorWIN: Stray signal\n"});
     EXPECT_EQ(sent.back().type, AcknowledgeMsg::kType);

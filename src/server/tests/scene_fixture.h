@@ -115,7 +115,6 @@ protected:
     static void ResetScene() {
         ResetConfigBlocks();
         ResetSceneServices();
-        ResetMacros();
         ResetMacroObjectAccess();
         InstallSceneBoxSources({});
         SetModelSync(0);

@@ -3,17 +3,19 @@
 #include "server/annotations.h"
 #include "server/colour_model.h"
 #include "server/data_model.h"
+#include "server/macro_file.h"
 #include "server/object_model.h"
 #include "server/slice_model.h"
 #include "server/tool_model.h"
 
 // What the server shows: the data model (data files, data sets, the time line
 // and the id counter), the objects with their operators, the slices, the
-// tools, the colour state and the annotations. Start-up makes one scene and
-// hands it to the command dispatcher, the main loop and the redraw; a test
-// makes a scene of its own. While a scene lives its parts are the ones each
-// layer works on (each layer sees its own part only); the scene made before
-// it is in use again when it ends. Main thread only.
+// tools, the colour state, the annotations and the macros loaded into it.
+// Start-up makes one scene and hands it to the command dispatcher, the main
+// loop and the redraw; a test makes a scene of its own. While a scene lives
+// its parts are the ones each layer works on (each layer sees its own part
+// only); the scene made before it is in use again when it ends. Main thread
+// only.
 class Scene {
 public:
     Scene();
@@ -38,6 +40,8 @@ public:
     ToolModel& Tools() { return tools_; }
     ColourModel& Colour() { return colour_; }
     AnnotationList& Annotations() { return annotations_; }
+    // Control's own part: what no lower layer sees.
+    MacroList& Macros() { return macros_; }
 
 private:
     DataModel model_;
@@ -46,6 +50,7 @@ private:
     ToolModel tools_;
     ColourModel colour_;
     AnnotationList annotations_;
+    MacroList macros_;
     // Made after the parts, so the parts are in use from here on; ended first.
     DataModel::Use modelInUse_;
     ObjectModel::Use objectsInUse_;
