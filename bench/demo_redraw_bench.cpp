@@ -18,6 +18,7 @@
 #include "server/map_object.h"
 #include "server/memory_manager.h"
 #include "server/message_output.h"
+#include "server/scene.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
 #include "server/start_up.h"
@@ -125,6 +126,9 @@ struct DemoScene {
         height = h;
     }
 
+    // The scene the demo is loaded into; kept to the end of the process, as a
+    // run's scene is.
+    ::Scene& shown = *new ::Scene;
     std::filesystem::path folder;
     bool ready = false;
     int width = 0;
@@ -228,7 +232,7 @@ void MarkStipple(int index) {
 Primitives Capture(int width, int height) {
     DemoScene& scene = Scene();
     scene.Open(width, height);
-    RedrawAll();
+    RedrawAll(Scene().shown);
     Primitives primitives;
     capturing = &primitives;
     glGetFloatv(GL_COLOR_CLEAR_VALUE, primitives.clear.data());
@@ -260,7 +264,7 @@ Primitives Capture(int width, int height) {
         glPassThrough(kWidthMark + static_cast<float>(SGLGetLineWidth()));
         glPassThrough(kScreenDoorMark);
         glPassThrough(kStippleMark);
-        RedrawAll();
+        RedrawAll(Scene().shown);
         used = glRenderMode(GL_RENDER);
         if (used < 0)
             buffer.resize(buffer.size() * 4);
@@ -378,7 +382,7 @@ RedrawCalls CountRedrawCalls() {
     StateCalls states;
     draws.Install();
     states.Install();
-    RedrawAll();
+    RedrawAll(Scene().shown);
     states.Remove();
     draws.Remove();
     return {draws.calls, states.calls};
@@ -513,7 +517,7 @@ void BM_DemoRedraw(benchmark::State& state) {
     const RedrawCalls calls = CountRedrawCalls();
     const double start = bench::ProcessSeconds();
     for (auto _ : state)
-        RedrawAll();
+        RedrawAll(Scene().shown);
     Report(state, primitives, bench::ProcessSeconds() - start, calls);
     if (const char* picture = std::getenv("QUOR_DEMO_PICTURE"))
         SGLDumpGif(1, (std::string(picture) + "-" + std::to_string(width) + ".gif").c_str());
@@ -540,7 +544,7 @@ void BM_BareOSMesa(benchmark::State& state) {
     // picture against the bare program's: the pixels whose colour differs.
     SGLSetWindow(1);
     SGLLoadColorMaps();
-    RedrawAll();
+    RedrawAll(Scene().shown);
     std::vector<unsigned char> ours(bare.Pixels().size());
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, ours.data());
     size_t differing = 0;

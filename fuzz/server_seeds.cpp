@@ -7,6 +7,7 @@
 #include "server/data_objects.h"
 #include "server/macro_file.h"
 #include "server/operators.h"
+#include "server/scene.h"
 #include "server/view_settings.h"
 
 #include "link/command_messages.h"
@@ -206,7 +207,7 @@ bool WriteServerSeeds(const std::string& folder) {
         MacroCmd command;
         command.subKind = subKind;
         command.name = text;
-        MacroCommand(command);
+        MacroCommand(FuzzScene(), command);
     };
     macroStep(5, macro.c_str());
     for (int i = 0; i < ObjectCount(); ++i) {

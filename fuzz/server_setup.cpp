@@ -7,7 +7,6 @@
 #include "server/annotations.h"
 #include "server/colour_manager.h"
 #include "server/config_file.h"
-#include "server/console_commands.h"
 #include "server/coordinate_systems.h"
 #include "server/data_class.h"
 #include "server/data_file.h"
@@ -23,6 +22,7 @@
 #include "server/operators.h"
 #include "server/program_name.h"
 #include "server/scale_color_block.h"
+#include "server/scene.h"
 #include "server/slice.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
@@ -61,6 +61,7 @@ ColorRecord colorTable[256];
 SGLTable_t layer;
 ShmComm_c frontEnd;
 LinkEvent_c linkEvent;
+Scene* scene = nullptr;
 
 // Windows are drawn off-screen at a modest size, whatever is asked.
 int OpenOffScreen(int id, int x, int y, int width, int height, SGLWindowHandle parent, int) {
@@ -104,6 +105,7 @@ void Install() {
     MakeScratch();
     SetHoldsMainThread();
     SetServerProgramName("quorWIN");
+    scene = new Scene;
     // The server's log, for a look at what an input did: QUOR_FUZZ_LOG names it.
     const char* log = std::getenv("QUOR_FUZZ_LOG");
     ssDebugWriteTo(log != nullptr && *log != '\0' ? log : "/dev/null");
@@ -134,6 +136,10 @@ void OpenWindow() {
 } // namespace
 
 namespace quor_fuzz {
+
+Scene& FuzzScene() {
+    return *scene;
+}
 
 const std::string& StandAloneServer() {
     if (setUp != 0)
@@ -178,8 +184,7 @@ void ResetServerScene() {
     DerivedExitCleanup();
     MLResetLimits();
     SetMemoryLimits(-1);
-    CloseControlFile();
-    MacroList::Current().Clear();
+    scene->Macros() = MacroList();
     AnnoList_c::ClearAll();
     ResetSlicer();
     DeleteUserCoord();
@@ -195,7 +200,6 @@ void ResetServerScene() {
     Server().twoPassDrawing = 1;
     Server().displaySwitches[kSwitchBoundsBoxes] = 1;
     Server().windowCount = windows;
-    ResetMainLoop();
     if (SGLHaveWindow()) {
         SGLResetModelMatrix();
         SGLSetLineWidth(1);

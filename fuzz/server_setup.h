@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class Scene;
+
 namespace quor_fuzz {
 
 // Stand-alone (no link, no back-messages) or linked to a front end in this
@@ -18,6 +20,9 @@ namespace quor_fuzz {
 // run). The first call decides; later calls return the same folder.
 const std::string& StandAloneServer();
 const std::string& LinkedServer();
+
+// The scene the server shows: made at set-up, kept to the end of the process.
+Scene& FuzzScene();
 
 // The scene goes as command 39 takes it before a new configuration, and with
 // it the annotations, macros, view and settings: each input starts alike.

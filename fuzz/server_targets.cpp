@@ -13,6 +13,7 @@
 #include "server/interrupt_holds.h"
 #include "server/macro_file.h"
 #include "server/main_loop.h"
+#include "server/scene.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
@@ -54,7 +55,7 @@ void Save(const std::string& path, const uint8_t* data, size_t size) {
 // the loop reports are reported.
 void DrawOnce() {
     try {
-        RedrawAll();
+        RedrawAll(quor_fuzz::FuzzScene());
     } catch (quorErr& error) {
         error.Report();
     } catch (clibError&) {
@@ -90,7 +91,7 @@ void KeepPathInScratch(MsgFrame_c& frame, int32_t offset, int32_t size) {
 void Dispatch() {
     quor_fuzz::FuzzLinkEvent().Set();
     try {
-        InterruptHandler();
+        InterruptHandler(quor_fuzz::FuzzScene());
     } catch (quorErr& error) {
         error.Report();
     } catch (clibError&) {
@@ -112,9 +113,9 @@ int ConfigFile(const uint8_t* data, size_t size) {
 
 int MacroFile(const uint8_t* data, size_t size) {
     return ReadScene("macros/input.mac", data, size, [](const std::string& path) {
-        LoadMacro(path.c_str());
+        LoadMacro(FuzzScene(), path.c_str());
         DrawOnce();
-        UnloadMacro(path.c_str());
+        UnloadMacro(FuzzScene(), path.c_str());
     });
 }
 
@@ -125,10 +126,10 @@ int TransformFile(const uint8_t* data, size_t size) {
 
 int ControlFile(const uint8_t* data, size_t size) {
     return ReadScene("input.ctl", data, size, [](const std::string& path) {
-        OpenControlFile(path.c_str());
-        for (int line = 0; line < kMaxControlLines && NextControlCommand(); ++line) {
+        ::ControlFile control;
+        control.Open(path.c_str());
+        for (int line = 0; line < kMaxControlLines && control.NextCommand(FuzzScene()); ++line) {
         }
-        CloseControlFile();
     });
 }
 

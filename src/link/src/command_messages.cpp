@@ -112,25 +112,18 @@ MsgFrame_c OpenWindowCmd::ToFrame() const {
     return frame;
 }
 
-Unused38Cmd Unused38Cmd::From(const MsgFrame_c& frame) {
+template <int32_t Type> ReservedPairCmd<Type> ReservedPairCmd<Type>::From(const MsgFrame_c& frame) {
     return {frame.Int32At(0), frame.Int32At(4)};
 }
 
-MsgFrame_c Unused38Cmd::ToFrame() const {
+template <int32_t Type> MsgFrame_c ReservedPairCmd<Type>::ToFrame() const {
     MsgFrame_c frame = EmptyFrame(kType);
     WriteInts<2>(frame, 0, {first, second});
     return frame;
 }
 
-Unused59Cmd Unused59Cmd::From(const MsgFrame_c& frame) {
-    return {frame.Int32At(0), frame.Int32At(4)};
-}
-
-MsgFrame_c Unused59Cmd::ToFrame() const {
-    MsgFrame_c frame = EmptyFrame(kType);
-    WriteInts<2>(frame, 0, {first, second});
-    return frame;
-}
+template struct ReservedPairCmd<38>;
+template struct ReservedPairCmd<59>;
 
 AxisValueCmd AxisValueCmd::From(const MsgFrame_c& frame) {
     return {frame.FloatAt(0), static_cast<char>(frame.ByteAt(4)), frame.Int32At(8)};

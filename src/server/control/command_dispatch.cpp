@@ -22,6 +22,7 @@
 #include "server/parameter_scaling.h"
 #include "server/program_name.h"
 #include "server/scale_color_block.h"
+#include "server/scene.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
@@ -64,11 +65,11 @@ void Repaint() {
 }
 
 // The view commands redraw at once in the front end's interactive mode.
-void RepaintOrRedraw() {
+void RepaintOrRedraw(Scene& scene) {
     if (Server().modeFlag == 0)
         Repaint();
     else
-        RedrawAll();
+        RedrawAll(scene);
 }
 
 bool HaveWindow() {
@@ -126,7 +127,7 @@ void SendPrintFinished(int written) {
     SndBackMsg(message);
 }
 
-void FrameStep(const FrameStepCmd& command) {
+void FrameStep(Scene& scene, const FrameStepCmd& command) {
     static const int checks[] = {ModelSyncForward,  ModelSyncForward, ModelSyncBackward,
                                  ModelSyncBackward, ModelSyncJump,    ModelSyncJump,
                                  ModelSyncJump};
@@ -137,24 +138,26 @@ void FrameStep(const FrameStepCmd& command) {
     // The check brings data sets at the edge of their frames up to date; the
     // step follows whatever it answers.
     ModelSyncCheck(checks[command.kind]);
-    switch (command.kind) {
-    case 0:
-    case 1:
-        TimeLineNext(1);
-        break;
-    case 2:
-    case 3:
-        TimeLinePrevious(1);
-        break;
-    case 4:
-        TimeLineFirst();
-        break;
-    default:
-        TimeLineSetTime(&command.time);
-        break;
+    if (TimeLine_c* timeLine = scene.Model().timeLine) {
+        switch (command.kind) {
+        case 0:
+        case 1:
+            timeLine->Step(0, 1);
+            break;
+        case 2:
+        case 3:
+            timeLine->Step(1, 1);
+            break;
+        case 4:
+            timeLine->First();
+            break;
+        default:
+            timeLine->SetTime(&command.time);
+            break;
+        }
     }
     if (command.kind == 1 || command.kind == 3 || command.kind == 6)
-        RedrawAll();
+        RedrawAll(scene);
     else
         Repaint();
 }
@@ -167,7 +170,7 @@ void NewColorTable(const ColorTableCmd& command) {
     NewColorTableEntries(command.records.data(), command.first, command.last, command.blockId);
 }
 
-void Rotate(const RotateCmd& command) {
+void Rotate(Scene& scene, const RotateCmd& command) {
     ServerState& server = Server();
     const float depth = server.translation[2];
     SGLTranslate(0.0f, 0.0f, -depth);
@@ -191,10 +194,10 @@ void Rotate(const RotateCmd& command) {
     }
     SGLTranslate(0.0f, 0.0f, depth);
     UpdateClipPlanes();
-    RepaintOrRedraw();
+    RepaintOrRedraw(scene);
 }
 
-void Translate(const TranslateCmd& command) {
+void Translate(Scene& scene, const TranslateCmd& command) {
     ServerState& server = Server();
     float step[3] = {0.0f, 0.0f, 0.0f};
     for (size_t axis = 0; axis < 3; ++axis) {
@@ -208,7 +211,7 @@ void Translate(const TranslateCmd& command) {
     }
     SGLTranslate(step[0], step[1], step[2]);
     UpdateClipPlanes();
-    RepaintOrRedraw();
+    RepaintOrRedraw(scene);
 }
 
 void InitialSettings(const InitialSettingsCmd& command) {
@@ -241,7 +244,7 @@ void ResetScene() {
 
 } // namespace
 
-void ExecuteCommand(const MsgFrame_c& frame) {
+void ExecuteCommand(Scene& scene, const MsgFrame_c& frame) {
     ServerState& server = Server();
     const int32_t type = frame.type;
     switch (type) {
@@ -353,7 +356,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         SaveDataFile(command.kind, command.path.c_str());
     } break;
     case FrameStepCmd::kType:
-        FrameStep(FrameStepCmd::From(frame));
+        FrameStep(scene, FrameStepCmd::From(frame));
         break;
     case ColorTableCmd::kType:
         NewColorTable(ColorTableCmd::From(frame));
@@ -407,8 +410,8 @@ void ExecuteCommand(const MsgFrame_c& frame) {
     case ModelSyncCmd::kType:
         SetModelSync(ModelSyncCmd::From(frame).on);
         break;
-    case Unused38Cmd::kType:
-    case Unused59Cmd::kType:
+    case ReservedPairCmd<38>::kType:
+    case ReservedPairCmd<59>::kType:
         break;
     case ResetSceneCmd::kType:
         ResetScene();
@@ -432,7 +435,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         break;
     }
     case MacroCmd::kType:
-        MacroCommand(MacroCmd::From(frame));
+        MacroCommand(scene, MacroCmd::From(frame));
         break;
     case NameCheckCmd::kType: {
         const NameCheckCmd command = NameCheckCmd::From(frame);
@@ -528,7 +531,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         Repaint();
         break;
     case RotateCmd::kType:
-        Rotate(RotateCmd::From(frame));
+        Rotate(scene, RotateCmd::From(frame));
         break;
     case ObjectScalingCmd::kType:
         SetObjectScaling(ObjectScalingCmd::From(frame).scaling);
@@ -577,7 +580,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
         Repaint();
         break;
     case TranslateCmd::kType:
-        Translate(TranslateCmd::From(frame));
+        Translate(scene, TranslateCmd::From(frame));
         break;
     case TwoPassCmd::kType:
         server.twoPassDrawing = TwoPassCmd::From(frame).on;
@@ -599,7 +602,7 @@ void ExecuteCommand(const MsgFrame_c& frame) {
     }
 }
 
-void DispatchCommands() {
+void DispatchCommands(Scene& scene) {
     SigHold hold;
     MsgFrame_c frame;
     while (ReceiveMsg(frame) >= 1) {
@@ -609,7 +612,7 @@ void DispatchCommands() {
             continue;
         }
         try {
-            ExecuteCommand(frame);
+            ExecuteCommand(scene, frame);
         } catch (quorErr& error) {
             error.Report();
         } catch (clibError& error) {
@@ -621,10 +624,10 @@ void DispatchCommands() {
     }
 }
 
-void InterruptHandler() {
+void InterruptHandler(Scene& scene) {
     if (SignalArrived() == 0)
         msgprintf(0, 0, "%s: Stray signal\n", Name());
     SetSignalArrived(0);
     SigHold hold;
-    DispatchCommands();
+    DispatchCommands(scene);
 }

@@ -2,6 +2,7 @@
 
 #include "server/macro_file.h"
 #include "server/program_name.h"
+#include "server/scene.h"
 #include "server/server_state.h"
 #include "server/start_up.h"
 #include "server/time_line.h"
@@ -18,9 +19,6 @@
 #include <vector>
 
 namespace {
-
-std::FILE* controlFile = nullptr;
-int controlEnded = 0;
 
 enum class Action {
     Dump,
@@ -111,15 +109,19 @@ void ControlError(const char* text) {
     ssDebugPrintf("Error: %s.", text);
 }
 
-void OpenControlFile(const char* path) {
-    CloseControlFile();
+ControlFile::~ControlFile() {
+    Close();
+}
+
+void ControlFile::Open(const char* path) {
+    Close();
     if (std::strcmp(path, "-") == 0) {
         std::printf("Interactive CLI usage not supported on NT\n");
         std::fflush(stdout);
         return;
     }
-    controlFile = std::fopen(HostPath(path).c_str(), "r");
-    if (controlFile == nullptr) {
+    file_ = std::fopen(HostPath(path).c_str(), "r");
+    if (file_ == nullptr) {
         std::printf("%s Could not open file %s.\n", Name(), path);
         std::fflush(stdout);
         std::exit(kExitStartFailure);
@@ -128,12 +130,12 @@ void OpenControlFile(const char* path) {
     std::fflush(stdout);
 }
 
-int NextControlCommand() {
+int ControlFile::NextCommand(Scene& scene) {
     // Exit (or q) ends the control file: the lines after it are not read.
-    if (controlFile == nullptr || controlEnded)
+    if (file_ == nullptr || ended_)
         return 0;
     char line[kControlLineLength + 1];
-    if (std::fgets(line, sizeof line, controlFile) == nullptr)
+    if (std::fgets(line, sizeof line, file_) == nullptr)
         return 0;
     const size_t length = std::strlen(line);
     if (length == kControlLineLength && line[length - 1] != '\n') {
@@ -141,15 +143,15 @@ int NextControlCommand() {
                      kControlLineLength);
         ssDebugPrintf("Line exceeded maximum length of %d characters!", kControlLineLength);
         int c = 0;
-        while ((c = std::fgetc(controlFile)) != EOF && c != '\n') {
+        while ((c = std::fgetc(file_)) != EOF && c != '\n') {
         }
         return 0;
     }
-    ExecuteControlLine(line);
+    ExecuteLine(scene, line);
     return 1;
 }
 
-void ExecuteControlLine(const char* line) {
+void ControlFile::ExecuteLine(Scene& scene, const char* line) {
     std::vector<std::string> words;
     const std::string text = line ? line : "";
     size_t position = text.find_first_not_of(kSeparators);
@@ -178,7 +180,7 @@ void ExecuteControlLine(const char* line) {
         Dump(arguments);
         break;
     case Action::Exit:
-        controlEnded = 1;
+        ended_ = 1;
         break;
     case Action::Comment:
     case Action::Transforms:
@@ -196,13 +198,14 @@ void ExecuteControlLine(const char* line) {
         }
         const std::string path = PathJoin(Server().macrosFolder.c_str(), arguments[0].c_str());
         if (load)
-            LoadMacro(path.c_str());
+            LoadMacro(scene, path.c_str());
         else
-            UnloadMacro(path.c_str());
+            UnloadMacro(scene, path.c_str());
         break;
     }
     case Action::NextFrame:
-        TimeLineNext(1);
+        if (TimeLine_c* timeLine = scene.Model().timeLine)
+            timeLine->Step(0, 1);
         break;
     case Action::Print:
         for (const std::string& argument : arguments)
@@ -213,13 +216,9 @@ void ExecuteControlLine(const char* line) {
     }
 }
 
-int ControlFileEnded() {
-    return controlEnded;
-}
-
-void CloseControlFile() {
-    if (controlFile != nullptr)
-        std::fclose(controlFile);
-    controlFile = nullptr;
-    controlEnded = 0;
+void ControlFile::Close() {
+    if (file_ != nullptr)
+        std::fclose(file_);
+    file_ = nullptr;
+    ended_ = 0;
 }

@@ -2,6 +2,7 @@
 
 #include "server/interrupt_holds.h"
 #include "server/main_loop.h"
+#include "server/scene.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
 #include "server/start_up.h"
@@ -47,6 +48,12 @@ void SetOpenGLInUse(int on) {
 }
 void SetPrintScale(int on) {
     Server().printScale = on;
+}
+// The layer redraws for a snapshot or a printed page through a hook that
+// cannot be handed the scene: it draws the scene in use.
+void RedrawSceneInUse() {
+    if (Scene* scene = Scene::InUse())
+        RedrawAll(*scene);
 }
 void SendWindowHandle(SGLWindowHandle handle) {
     WindowHandleMsg message;
@@ -108,7 +115,7 @@ void InstallDrawingServices() {
     hooks.colorTable = ServerColorTable;
     hooks.setOpenGLInUse = SetOpenGLInUse;
     hooks.setPrintScale = SetPrintScale;
-    hooks.redrawAll = RedrawAll;
+    hooks.redrawAll = RedrawSceneInUse;
     hooks.sendWindowHandle = SendWindowHandle;
     hooks.sendPrinter = SendPrinter;
     hooks.wakeMainLoop = LinkWakeUp;

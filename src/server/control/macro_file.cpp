@@ -3,9 +3,9 @@
 #include "server/config_blocks.h"
 #include "server/data_objects.h"
 #include "server/interrupt_holds.h"
-#include "server/macro_list.h"
 #include "server/message_output.h"
 #include "server/operators.h"
+#include "server/scene.h"
 #include "server/server_link.h"
 
 #include "link/back_messages.h"
@@ -48,16 +48,11 @@ MacroObjectAccess DataObjectAccess() {
     return access;
 }
 
-// How macros reach the data objects: installed for the process, not the
-// scene's.
+// How macros reach the data objects: installed for the process, not a part
+// of any scene.
 MacroObjectAccess& Access() {
     static MacroObjectAccess access = DataObjectAccess();
     return access;
-}
-
-// The macros of the scene in use.
-MacroList& State() {
-    return MacroList::Current();
 }
 
 void ReportUnreported(ssError& error) {
@@ -88,15 +83,15 @@ void TakeOut(const MacroRecord& macro) {
     // Nothing here may be cut short by a command: what stays half taken out
     // would be lost to the macro.
     SigHoldQuiet hold;
-    MacroList& state = State();
+    const MacroObjectAccess& access = Access();
     for (int id : macro.createdObjects) {
         try {
             MacroObjectInfo info;
             if (!FindObject(id, info))
                 continue;
             if (StandAloneMode()) {
-                if (Access().removeObject)
-                    Access().removeObject(id);
+                if (access.removeObject)
+                    access.removeObject(id);
             } else {
                 RemoveObjectMsg message;
                 message.objectClass = info.objectClass;
@@ -134,21 +129,19 @@ void Repaint() {
     SGLPostEvent(SGLRepaint, 0);
 }
 
-void BeginDefinition(const char* path) {
-    MacroList& state = State();
+void BeginDefinition(MacroList& state, const char* path) {
     state.definition.reset();
     state.definitionPath.clear();
     state.definition = std::make_unique<MacroFile_c>();
     state.definitionPath = path;
 }
 
-void AddDefinitionItem(const char* name) {
-    if (MacroFile_c* definition = State().definition.get())
+void AddDefinitionItem(MacroList& state, const char* name) {
+    if (MacroFile_c* definition = state.definition.get())
         definition->AddItemName(name);
 }
 
-void WriteDefinition() {
-    MacroList& state = State();
+void WriteDefinition(MacroList& state) {
     if (!state.definition)
         return;
     {
@@ -197,7 +190,7 @@ void MacroFile_c::NoteNewOperator(int id) {
         macro_->addedOperators.push_back(id);
 }
 
-void LoadMacro(const char* path) {
+void LoadMacro(Scene& scene, const char* path) {
     if (path == nullptr)
         path = "";
     MacroFile_c file;
@@ -237,14 +230,14 @@ void LoadMacro(const char* path) {
     }
     abandon.macro = nullptr;
     file.SetMacro(nullptr);
-    State().loaded.push_back(std::move(macro));
+    scene.Macros().loaded.push_back(std::move(macro));
     Repaint();
 }
 
-void UnloadMacro(const char* name) {
+void UnloadMacro(Scene& scene, const char* name) {
     if (name == nullptr)
         return;
-    auto& loaded = State().loaded;
+    auto& loaded = scene.Macros().loaded;
     const auto found = std::find_if(loaded.begin(), loaded.end(),
                                     [name](const auto& macro) { return macro->name == name; });
     if (found == loaded.end())
@@ -255,34 +248,31 @@ void UnloadMacro(const char* name) {
     Repaint();
 }
 
-void MacroCommand(const MacroCmd& command) {
+void MacroCommand(Scene& scene, const MacroCmd& command) {
+    MacroList& macros = scene.Macros();
     const char* text = command.name.c_str();
     switch (command.subKind) {
     case 0:
-        AddDefinitionItem(text);
+        AddDefinitionItem(macros, text);
         break;
     case 1:
-        WriteDefinition();
+        WriteDefinition(macros);
         break;
     case 2:
-        LoadMacro(text);
+        LoadMacro(scene, text);
         break;
     case 4:
         ListItems();
         break;
     case 5:
-        BeginDefinition(text);
+        BeginDefinition(macros, text);
         break;
     case 7:
-        UnloadMacro(text);
+        UnloadMacro(scene, text);
         break;
     default:
         break;
     }
-}
-
-const std::vector<std::unique_ptr<MacroRecord>>& LoadedMacros() {
-    return State().loaded;
 }
 
 void InstallMacroObjectAccess(const MacroObjectAccess& access) {

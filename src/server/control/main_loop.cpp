@@ -18,6 +18,7 @@
 #include "server/model_sync.h"
 #include "server/pass_record.h"
 #include "server/program_name.h"
+#include "server/scene.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
@@ -44,10 +45,6 @@ namespace {
 constexpr int kTurnSleepMs = 50;
 constexpr int kIdleSleepMs = 500;
 
-EventData_t pushedBack{};
-bool havePushedBack = false;
-std::chrono::steady_clock::time_point lastPacing{};
-
 const char* Name() {
     const char* name = ServerProgramName();
     return name ? name : "";
@@ -57,19 +54,22 @@ void Sleep(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-// The time line's current time; 0.0 before any data was loaded.
-double CurrentTime() {
+// The scene's current time; 0.0 before any data was loaded.
+double CurrentTime(Scene& scene) {
     double now = 0.0;
-    TimeLineGetTime(&now);
+    if (TimeLine_c* timeLine = scene.Model().timeLine)
+        timeLine->GetTime(&now);
     return now;
 }
 
-// One step of the time line in the animation's direction; true when it
-// moved onto a time of a data set that is shown.
-bool StepTimeLine(int16_t animationState) {
-    if (animationState == kAnimateForward)
-        return TimeLineNext(1) != 0;
-    return TimeLinePrevious(1) != 0;
+// One step of the scene's time line in the animation's direction, going
+// round at the ends; true when it moved onto a time of a data set that is
+// shown.
+bool StepTimeLine(Scene& scene, int16_t animationState) {
+    TimeLine_c* timeLine = scene.Model().timeLine;
+    if (timeLine == nullptr)
+        return false;
+    return timeLine->Step(animationState == kAnimateForward ? 0 : 1, 1) != 0;
 }
 
 // A linked server without its front end ends, letting go of the link.
@@ -80,7 +80,7 @@ void EndWhenFrontEndGone() {
     std::exit(kExitNoFrontEnd);
 }
 
-void Turn() {
+void Turn(Scene& scene, MainLoopState& loop) {
     ServerState& server = Server();
     EndWhenFrontEndGone();
     if (SigHold* mainHold = MainHold())
@@ -94,15 +94,15 @@ void Turn() {
     Sleep(kTurnSleepMs);
     EventData_t event{};
     int allowWait = waitAllowed;
-    for (int type = NextWindowEvent(event, allowWait); type != -1;
-         type = NextWindowEvent(event, 0)) {
+    for (int type = NextWindowEvent(loop, event, allowWait); type != -1;
+         type = NextWindowEvent(loop, event, 0)) {
         allowWait = 0;
         switch (type) {
         case SGLLeftPress:
             ExecuteCurrentTool(event);
             break;
         case SGLRepaint:
-            RedrawAll();
+            RedrawAll(scene);
             break;
         case SGLSizeMoveEnd:
         case SGLMoved: {
@@ -110,7 +110,7 @@ void Turn() {
                 SigHold hold;
                 SGLResize();
             }
-            RedrawAll();
+            RedrawAll(scene);
             break;
         }
         default:
@@ -126,14 +126,14 @@ void Turn() {
     server.skipOutlines = 1;
     server.synced = 1;
     if (server.animationInterval != 0.0f)
-        PaceAnimation();
+        PaceAnimation(loop);
     bool timeChanged = false;
     if (server.animationState == kAnimateForward) {
         if (!ModelSyncCheck(ModelSyncForward))
-            timeChanged = StepTimeLine(kAnimateForward);
+            timeChanged = StepTimeLine(scene, kAnimateForward);
     } else if (server.animationState == kAnimateBackward) {
         if (!ModelSyncCheck(ModelSyncBackward))
-            timeChanged = StepTimeLine(kAnimateBackward);
+            timeChanged = StepTimeLine(scene, kAnimateBackward);
     }
     const bool rotating = IsAutoRotating() != 0;
     if (rotating)
@@ -146,9 +146,9 @@ void Turn() {
 
 } // namespace
 
-void MainLoopTurn() {
+void MainLoopTurn(Scene& scene, MainLoopState& loop) {
     try {
-        Turn();
+        Turn(scene, loop);
     } catch (quorErr& error) {
         error.Report();
     } catch (clibError& error) {
@@ -159,7 +159,7 @@ void MainLoopTurn() {
         if (SigHold* mainHold = MainHold())
             mainHold->Hold();
         try {
-            InterruptHandler();
+            InterruptHandler(scene);
         } catch (const Interupt_c&) {
             SetInterruptInProgress(0);
             msgprintf(0, 0, " %s: Stray interrupt, SigHold Violation\n", Name());
@@ -167,10 +167,11 @@ void MainLoopTurn() {
     }
 }
 
-void MainLoop() {
+void MainLoop(Scene& scene) {
+    MainLoopState loop;
     for (;;) {
         try {
-            MainLoopTurn();
+            MainLoopTurn(scene, loop);
         } catch (...) {
             ssDebugPrintf("%s: Unknown exception\n", Name());
             std::fprintf(stderr, "%s: Unknown exception\n", Name());
@@ -179,29 +180,31 @@ void MainLoop() {
     }
 }
 
-int StandAloneLoop() {
+int StandAloneLoop(Scene& scene, ControlFile& control) {
     ServerState& server = Server();
+    MainLoopState loop;
     for (;;) {
         const bool animating = server.animationState != kAnimationStopped;
-        if (!NextControlCommand() && !animating)
+        if (!control.NextCommand(scene) && !animating)
             break;
         EventData_t event{};
-        for (int type = NextWindowEvent(event, 0); type != -1; type = NextWindowEvent(event, 0)) {
+        for (int type = NextWindowEvent(loop, event, 0); type != -1;
+             type = NextWindowEvent(loop, event, 0)) {
             if (type >= SGLRepaint && type <= SGLMoved && animating)
-                RedrawAll();
+                RedrawAll(scene);
         }
         if (server.animationState == kAnimateForward) {
             if (!ModelSyncCheck(ModelSyncForward))
-                StepTimeLine(kAnimateForward);
+                StepTimeLine(scene, kAnimateForward);
         } else if (server.animationState == kAnimateBackward) {
             if (!ModelSyncCheck(ModelSyncBackward))
-                StepTimeLine(kAnimateBackward);
+                StepTimeLine(scene, kAnimateBackward);
         }
     }
     return 0;
 }
 
-int NextWindowEvent(EventData_t& event, int waitAllowed) {
+int NextWindowEvent(MainLoopState& loop, EventData_t& event, int waitAllowed) {
     // A run of repaints and resizes becomes one event: the last resize of the
     // run when it holds one (a resize redraws too, and a repaint after it
     // must not lose the new size), else its last repaint.
@@ -210,10 +213,10 @@ int NextWindowEvent(EventData_t& event, int waitAllowed) {
     for (;;) {
         EventData_t next{};
         int type = -1;
-        if (havePushedBack) {
+        if (loop.havePushedBack) {
             SigHold hold;
-            next = pushedBack;
-            havePushedBack = false;
+            next = loop.pushedBack;
+            loop.havePushedBack = false;
             type = next.type;
         } else {
             if (!SGLEventPending()) {
@@ -238,8 +241,8 @@ int NextWindowEvent(EventData_t& event, int waitAllowed) {
             return type;
         }
         SigHold hold;
-        pushedBack = next;
-        havePushedBack = true;
+        loop.pushedBack = next;
+        loop.havePushedBack = true;
         break;
     }
     if (!remembered)
@@ -256,7 +259,7 @@ void WaitForLink() {
         LinkWait();
 }
 
-void RedrawAll() {
+void RedrawAll(Scene& scene) {
     ServerState& server = Server();
     SigHold hold;
     if (!SGLWindowReady()) {
@@ -323,7 +326,7 @@ void RedrawAll() {
         if (!outlineOnly)
             SlicerUpdate();
     }
-    const double now = CurrentTime();
+    const double now = CurrentTime(scene);
     if (now != server.lastFrameTimeSent) {
         FrameTimeMsg message;
         message.time = now;
@@ -336,7 +339,7 @@ void RedrawAll() {
     server.synced = 0;
 }
 
-void PaceAnimation() {
+void PaceAnimation(MainLoopState& loop) {
     using Clock = std::chrono::steady_clock;
     Clock::duration rest{};
     {
@@ -349,10 +352,10 @@ void PaceAnimation() {
         seconds = std::min(seconds, static_cast<double>(kLongestAnimationInterval));
         const auto interval =
             std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-        const Clock::duration elapsed = now - lastPacing;
+        const Clock::duration elapsed = now - loop.lastPacing;
         if (elapsed < interval)
             rest = interval - elapsed;
-        lastPacing = now;
+        loop.lastPacing = now;
     }
     // The rest is slept in short slices, so that a command that arrives
     // meanwhile is served at once: the release below interrupts for it.
@@ -364,14 +367,9 @@ void PaceAnimation() {
             std::min<Clock::duration>(end - now, std::chrono::milliseconds(kTurnSleepMs)));
     }
     SigHold hold;
-    lastPacing = Clock::now();
+    loop.lastPacing = Clock::now();
 }
 
 void IdleSleep() {
     Sleep(kIdleSleepMs);
-}
-
-void ResetMainLoop() {
-    havePushedBack = false;
-    lastPacing = {};
 }

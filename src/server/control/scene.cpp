@@ -8,8 +8,8 @@ Scene* inUse = nullptr;
 
 Scene::Scene()
     : modelInUse_(model_), objectsInUse_(objects_), slicesInUse_(slices_), toolsInUse_(tools_),
-      colourInUse_(colour_), annotationsInUse_(annotations_), macrosInUse_(macros_),
-      boundsInUse_(bounds_), primitivesInUse_(primitives_), before_(inUse) {
+      colourInUse_(colour_), annotationsInUse_(annotations_), boundsInUse_(bounds_),
+      primitivesInUse_(primitives_), before_(inUse) {
     inUse = this;
 }
 
@@ -32,12 +32,12 @@ void Scene::Clear() {
     ToolModel::Use tools(tools_);
     ColourModel::Use colour(colour_);
     AnnotationList::Use annotations(annotations_);
-    MacroList::Use macros(macros_);
     BoundsBoxList::Use bounds(bounds_);
     GraphicPrimitiveList::Use primitives(primitives_);
 
+    // The macros only name what they added; the scene takes it away below.
+    macros_ = MacroList();
     AnnoList_c::ClearAll();
-    macros_.Clear();
     // The slicer goes before the data it may point into; the data files take
     // their data sets, the objects built on those with their operators and
     // slices, and their bounds boxes; the other lists only point.

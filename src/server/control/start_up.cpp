@@ -65,9 +65,6 @@ const ProductVariant variants[] = {
     {"morexWIN", "MOREX_PATH", "MOREX_INPUT_PATH", "MOREX_OUTPUT_PATH", "morex3D"},
 };
 
-std::string programName;
-std::string logFileName;
-
 bool IsSeparator(char c) {
     return c == '/' || c == '\\';
 }
@@ -81,11 +78,19 @@ const char* EnvironmentValue(const char* name) {
     return value;
 }
 
+// The program's name as start-up recorded it; empty before.
+const char* Name() {
+    const char* name = ServerProgramName();
+    return name ? name : "";
+}
+
+// The log file is named after the program.
 void OpenServerLog() {
+    const std::string logFileName = std::string(Name()) + ".log";
     ssDebugWriteTo(logFileName.c_str());
     ssDebugAlwaysFlush(1);
     ssDebugSetSource(nullptr, 0);
-    ssDebugPrintf("%s Started QuorPath %s", programName.c_str(), Server().rootFolder.c_str());
+    ssDebugPrintf("%s Started QuorPath %s", Name(), Server().rootFolder.c_str());
 }
 
 // Private folders of servers that ended without removing them go now.
@@ -117,7 +122,7 @@ void LoadFonts() {
         const std::string path = HostPath(PathJoin(fonts.c_str(), names[slot]));
         if (STFontLoad(path.c_str(), slot))
             continue;
-        msgprintf(0, 0, "%s: Unable to open font file '%s'\n", programName.c_str(), path.c_str());
+        msgprintf(0, 0, "%s: Unable to open font file '%s'\n", Name(), path.c_str());
         puprintf(0, 0, 3, "Unable to open font file %s", path.c_str());
     }
 }
@@ -260,7 +265,7 @@ int MatchOptions(int argc, const char* const* argv, MatchedOptions& options) {
 
 void PrintUsage() {
     std::printf("\nUsage for %s stand-alone mode:\n\n%s -control controlfile -config configfile.\n",
-                programName.c_str(), programName.c_str());
+                Name(), Name());
     std::fflush(stdout);
 }
 
@@ -277,10 +282,9 @@ int QuorWinMain(int argc, char** argv) {
     std::string fullPath = ProgramFullPath();
     if (fullPath.empty() && argc > 0)
         fullPath = Cut(argv[0], kProgramPathLength);
-    programName = ProgramNameOf(fullPath.c_str());
+    const std::string programName = ProgramNameOf(fullPath.c_str());
     SetServerProgramName(programName.c_str());
     server.variant = VariantOfProgramName(programName.c_str());
-    logFileName = programName + ".log";
 
     MatchedOptions options;
     if (!MatchOptions(argc, argv, options)) {
@@ -323,9 +327,8 @@ void LinkedMain(const std::vector<std::string>& words) {
     // Names left behind by a front end that has ended, or a front end gone
     // already: nobody would ever send a command.
     if (LinkBlockAbandoned() || FrontEndGone()) {
-        ssDebugPrintf("%s: no front end is linked; %s ends", programName.c_str(),
-                      programName.c_str());
-        std::fprintf(stderr, "%s: no front end is linked\n", programName.c_str());
+        ssDebugPrintf("%s: no front end is linked; %s ends", Name(), Name());
+        std::fprintf(stderr, "%s: no front end is linked\n", Name());
         std::exit(kExitNoFrontEnd);
     }
     InstallServerParts();
@@ -335,10 +338,10 @@ void LinkedMain(const std::vector<std::string>& words) {
 
     if (words[0] != BuildVersionToken()) {
         const ProductVariant& variant = Variant(server.variant);
-        ssDebugPrintf("%s version does not match that of %s, check your PATH and %s",
-                      programName.c_str(), variant.partner, variant.path);
+        ssDebugPrintf("%s version does not match that of %s, check your PATH and %s", Name(),
+                      variant.partner, variant.path);
         std::fprintf(stderr, "%s version does not match that of %s, check your PATH and %s\n",
-                     programName.c_str(), variant.partner, variant.path);
+                     Name(), variant.partner, variant.path);
         std::exit(kExitStartFailure);
     }
     if (server.debugFlags == 16)
@@ -348,13 +351,14 @@ void LinkedMain(const std::vector<std::string>& words) {
     AllocateColorTable();
     LoadFonts();
     SndBackMsg(ServerReadyMsg{});
-    MainLoop();
+    MainLoop(scene);
 }
 
 int StandAloneMain(const MatchedOptions& options) {
     ServerState& server = Server();
     const ProductVariant& variant = Variant(server.variant);
     Scene scene;
+    ControlFile control;
     SetStandAloneMode(1);
     SetMessageOutputSink(&BackMessageOutputSink());
     InstallTolixAdapters();
@@ -381,7 +385,7 @@ int StandAloneMain(const MatchedOptions& options) {
     // No front end sets a memory maximum: the machine's limits hold from the
     // start.
     SetMemoryLimits(-1);
-    OpenControlFile(options.Find(OptControl)->value[0].c_str());
+    control.Open(options.Find(OptControl)->value[0].c_str());
     InstallServerParts();
     AllocateColorTable();
     LoadFonts();
@@ -414,7 +418,7 @@ int StandAloneMain(const MatchedOptions& options) {
     // A run whose configuration cannot be taken up whole has no work to do:
     // the cause is on the error stream, and the exit code tells the caller.
     const int failed = StandAloneFailure();
-    const int code = failed != 0 ? failed : StandAloneLoop();
+    const int code = failed != 0 ? failed : StandAloneLoop(scene, control);
     DerivedExitCleanup();
     // What the run loaded goes with it, as an unload request would take it.
     UnloadAllDataFiles();

@@ -305,7 +305,7 @@ AnnotationCmd Annotation(int16_t subKind, int32_t id, int32_t x, int32_t y, cons
 TEST_F(Annotations, TheCommandMakesMovesAndDeletesItemsByTheirHandles) {
     auto send = [this](const AnnotationCmd& command) {
         SendCommand(command.ToFrame(), AnnotationCmd::kPayloadSize);
-        DispatchCommands();
+        DispatchCommands(*scene_);
         return BackMessages();
     };
     std::vector<MsgFrame_c> sent = send(Annotation(2, 0, 40, 50, "first"));

@@ -180,7 +180,7 @@ TEST_F(BoundsBoxes, CommandSixSetsTheOptionsOfTheDataSetsBox) {
     command.options = DefaultBoundsOptions();
     command.options.labelSize = 2.0f;
     command.dataSetId = 5;
-    ExecuteCommand(command.ToFrame());
+    ExecuteCommand(*scene_, command.ToFrame());
     EXPECT_EQ(box.Options().labelSize, 2.0f);
     const std::vector<BoundsBoxMsg> messages = BoxMessages();
     ASSERT_EQ(messages.size(), 1u);
@@ -189,7 +189,7 @@ TEST_F(BoundsBoxes, CommandSixSetsTheOptionsOfTheDataSetsBox) {
 
     command.dataSetId = 6;
     command.options.labelSize = 3.0f;
-    ExecuteCommand(command.ToFrame());
+    ExecuteCommand(*scene_, command.ToFrame());
     EXPECT_EQ(box.Options().labelSize, 2.0f);
     EXPECT_TRUE(BoxMessages().empty());
 }

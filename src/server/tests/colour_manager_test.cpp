@@ -224,7 +224,7 @@ TEST_F(ColourManager, CommandTenResetsABlockAndCommand26IsClampedToTheBlock) {
     command.blockId = block->BlockId();
     const auto before = table_;
     SendCommand(command.ToFrame(), ColorTableCmd::kPayloadSize);
-    DispatchCommands();
+    DispatchCommands(*scene_);
     // Only the block's range (with its extra entry) is taken.
     EXPECT_EQ(table_[31], before[31]);
     EXPECT_EQ(table_[205], before[205]);
@@ -239,7 +239,7 @@ TEST_F(ColourManager, CommandTenResetsABlockAndCommand26IsClampedToTheBlock) {
     reset.subKind = 0;
     reset.blockId = block->BlockId();
     SendCommand(reset.ToFrame(), ColorBlockCmd::kPayloadSize);
-    DispatchCommands();
+    DispatchCommands(*scene_);
     EXPECT_EQ(block->Edited(), 0);
     EXPECT_EQ(table_[33].blue, 255) << "the default ramp is back";
 }

@@ -55,7 +55,7 @@ protected:
     // Sends the commands and runs one dispatch, as the main loop does after
     // an interrupt; returns the back-messages it caused.
     std::vector<MsgFrame_c> Run() {
-        DispatchCommands();
+        DispatchCommands(*scene_);
         return BackMessages();
     }
     static std::vector<int32_t> Types(const std::vector<MsgFrame_c>& frames) {
@@ -461,6 +461,24 @@ TEST_F(Dispatch, UnknownTypesAreReportedAndTheRestRuns) {
     EXPECT_EQ(sent.back().type, AcknowledgeMsg::kType);
 }
 
+// Commands 2 and 16 and the reserved pairs 38 and 59 are read and change
+// nothing: no answer, no message, no drawing.
+TEST_F(Dispatch, ReservedCommandsAreReadAndIgnored) {
+    for (int32_t type : {2, 16}) {
+        MsgFrame_c frame;
+        frame.type = type;
+        SendCommand(frame, 0);
+    }
+    Send(ReservedPairCmd<38>{38, -1});
+    Send(ReservedPairCmd<59>{59, -1});
+    const auto before = Server().displaySwitches;
+    const std::vector<MsgFrame_c> sent = Run();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(drawing_.calls.empty());
+    EXPECT_EQ(Server().displaySwitches, before);
+    EXPECT_EQ(Log().find("Unknown message type"), std::string::npos);
+}
+
 TEST_F(Dispatch, UnknownObjectKindsAreReported) {
     AxisValueCmd axis;
     axis.objectKind = 3;
@@ -549,7 +567,7 @@ TEST_F(Dispatch, InitialSettingsSetTheMemoryLimitClipsAndDebugFlags) {
 TEST_F(Dispatch, AStraySignalIsReportedAndTheCommandsRunAllTheSame) {
     Send(AcknowledgeRequestCmd{});
     SetSignalArrived(0);
-    InterruptHandler();
+    InterruptHandler(*scene_);
     const std::vector<MsgFrame_c> sent = BackMessages();
     EXPECT_EQ(Messages(sent), std::vector<std::string>{"quorWIN: Stray signal\n"});
     EXPECT_EQ(sent.back().type, AcknowledgeMsg::kType);

@@ -59,7 +59,7 @@ protected:
         SendCommand(command.ToFrame(), Command::kPayloadSize);
     }
     std::vector<MsgFrame_c> Run() {
-        DispatchCommands();
+        DispatchCommands(*scene_);
         return BackMessages();
     }
     template <class Command> std::vector<MsgFrame_c> Run(const Command& command) {
@@ -430,13 +430,13 @@ TEST_F(ObjectModel, TheRedrawDrawsOutlinesAndThenEveryObject) {
     MakeOperator(first, "op1")->Enable();
     MakeOperator(second, "op2")->Enable();
     KindEvents().clear();
-    RedrawAll();
+    RedrawAll(*scene_);
     EXPECT_EQ(KindEvents(),
               (std::vector<std::string>{"outline one", "outline two", "plot op1 100  pass 1 mode 0",
                                         "plot op2 100  pass 1 mode 0"}));
     KindEvents().clear();
     Server().skipOutlines = 1;
-    RedrawAll();
+    RedrawAll(*scene_);
     EXPECT_EQ(KindEvents().size(), 2u);
     EXPECT_EQ(Server().skipOutlines, 0);
 }

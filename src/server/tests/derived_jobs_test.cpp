@@ -273,7 +273,7 @@ TEST_F(DerivedJobsTest, RequestsAndRunsThatComeToNothing) {
     MsgFrame_c frame = Request(42, field->GetId()).ToFrame();
     frame.type = DerivedRequestCmd::kType;
     BackMessages();
-    ExecuteCommand(frame);
+    ExecuteCommand(*scene_, frame);
     const std::vector<std::string> popups = Popups(BackMessages());
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0], "Unable to find data file with an id of 42");

@@ -1,5 +1,6 @@
 #include "server/drawing_services.h"
 
+#include "drawing_recorder.h"
 #include "server_fixture.h"
 
 #include "sgl/server_hooks.h"
@@ -53,6 +54,21 @@ TEST_F(DrawingServices, TheLayerWritesIntoTheServersOutputFolder) {
     EXPECT_STREQ(SGLServer().outputFolder(), "C:/runs/out");
     for (const char* name : names)
         unsetenv(name);
+}
+
+// The layer redraws for a snapshot or a page through its hook: the hook
+// draws the scene in use, and with no scene there is nothing to draw.
+TEST_F(DrawingServices, TheLayersRedrawDrawsTheSceneInUse) {
+    server_test::DrawingRecorder drawing;
+    drawing.windowReady = 1;
+    InstallDrawingServices();
+    SGLServer().redrawAll();
+    EXPECT_EQ(drawing.CallsOf("Clear").size(), 1u);
+    EXPECT_EQ(drawing.CallsOf("SwapBuffers").size(), 1u);
+    EndScene();
+    drawing.calls.clear();
+    SGLServer().redrawAll();
+    EXPECT_TRUE(drawing.calls.empty());
 }
 
 } // namespace

@@ -28,7 +28,7 @@ protected:
         AddIconCmd command;
         command.name = name;
         command.image = "marker";
-        ExecuteCommand(command.ToFrame());
+        ExecuteCommand(*scene_, command.ToFrame());
         const std::vector<IconMadeMsg> made = Of<IconMadeMsg>(BackMessages());
         EXPECT_EQ(made.size(), 1u);
         EXPECT_EQ(made[0].name, name);
@@ -47,19 +47,19 @@ protected:
             command.iconId = id;
             frame = command.ToFrame();
         }
-        ExecuteCommand(frame);
+        ExecuteCommand(*scene_, frame);
     }
     void Line(int32_t type, std::array<float, 3> a, std::array<float, 3> b) {
         if (type == AddLineCmd::kType) {
             AddLineCmd command;
             command.start = a;
             command.end = b;
-            ExecuteCommand(command.ToFrame());
+            ExecuteCommand(*scene_, command.ToFrame());
         } else {
             RemoveLineCmd command;
             command.start = a;
             command.end = b;
-            ExecuteCommand(command.ToFrame());
+            ExecuteCommand(*scene_, command.ToFrame());
         }
     }
 };

@@ -177,7 +177,7 @@ protected:
         command.subKind = subKind;
         command.name = text;
         SendCommand(command.ToFrame(), MacroCmd::kPayloadSize);
-        DispatchCommands();
+        DispatchCommands(*scene_);
         return BackMessages();
     }
 };
@@ -224,58 +224,62 @@ TEST_F(Macros, ADefinitionWithoutItemsIsAHeaderAndLoadsAsAnEmptyMacro) {
     EXPECT_EQ(FileBytes(path).size(), 42u);
     EXPECT_FALSE(std::filesystem::exists(scratch_.file("replaced.mcr")));
     Command(2, path);
-    ASSERT_EQ(LoadedMacros().size(), 1u);
-    EXPECT_EQ(LoadedMacros()[0]->name, path);
-    EXPECT_TRUE(LoadedMacros()[0]->createdObjects.empty());
-}
-
-TEST_F(Macros, ASceneKeepsItsOwnLoadedMacrosAndOpenDefinition) {
-    scene.objects = {{1, 4, 7, "slice", {}}};
-    const std::string loaded = scratch_.file("loaded.mcr");
-    Command(5, loaded);
-    Command(1, "");
-    Command(2, loaded);
-    const std::string open = scratch_.file("open.mcr");
-    Command(5, open);
-    {
-        Scene inner;
-        EXPECT_TRUE(LoadedMacros().empty());
-        // No definition is open in this scene: writing does nothing.
-        EXPECT_TRUE(Command(1, "").empty());
-        Command(2, loaded);
-        EXPECT_EQ(LoadedMacros().size(), 1u);
-    }
-    ASSERT_EQ(LoadedMacros().size(), 1u);
-    EXPECT_EQ(LoadedMacros()[0]->name, loaded);
-    EXPECT_FALSE(std::filesystem::exists(open));
-    Command(1, "");
-    EXPECT_EQ(FileBytes(open).size(), 42u);
+    ASSERT_EQ(scene_->Macros().loaded.size(), 1u);
+    EXPECT_EQ(scene_->Macros().loaded[0]->name, path);
+    EXPECT_TRUE(scene_->Macros().loaded[0]->createdObjects.empty());
 }
 
 TEST_F(Macros, LoadingTwiceAndUnloadingOnceTakesOutOnlyTheFirstLoadsObjects) {
     SetStandAloneMode(1);
     const std::string path = scratch_.file("two.mcr");
     WriteMacro(path, {{4, {{kTagName, "a"}}}, {4, {{kTagName, "b"}}}});
-    LoadMacro(path.c_str());
+    LoadMacro(*scene_, path.c_str());
     scene.objects[0].name = "a1";
     scene.objects[1].name = "b1";
-    LoadMacro(path.c_str());
+    LoadMacro(*scene_, path.c_str());
     EXPECT_EQ(Names(), (std::vector<std::string>{"a1", "b1", "a", "b"}));
-    ASSERT_EQ(LoadedMacros().size(), 2u);
-    EXPECT_EQ(LoadedMacros()[0]->createdObjects, (std::vector<int>{100, 101}));
+    ASSERT_EQ(scene_->Macros().loaded.size(), 2u);
+    EXPECT_EQ(scene_->Macros().loaded[0]->createdObjects, (std::vector<int>{100, 101}));
 
-    UnloadMacro(path.c_str());
+    UnloadMacro(*scene_, path.c_str());
     EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(LoadedMacros().size(), 1u);
+    EXPECT_EQ(scene_->Macros().loaded.size(), 1u);
     // The name compares exactly, case included.
     std::string upper = path;
     std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
-    UnloadMacro(upper.c_str());
-    EXPECT_EQ(LoadedMacros().size(), 1u);
-    UnloadMacro(path.c_str());
+    UnloadMacro(*scene_, upper.c_str());
+    EXPECT_EQ(scene_->Macros().loaded.size(), 1u);
+    UnloadMacro(*scene_, path.c_str());
     EXPECT_TRUE(scene.objects.empty());
-    EXPECT_TRUE(LoadedMacros().empty());
+    EXPECT_TRUE(scene_->Macros().loaded.empty());
     EXPECT_TRUE(BackMessages().empty()); // stand-alone: nothing is sent
+}
+
+// The macros loaded and the open definition belong to the scene: another
+// scene has its own, and a scene emptied forgets them.
+TEST_F(Macros, EachSceneKeepsItsOwnMacros) {
+    SetStandAloneMode(1);
+    const std::string path = scratch_.file("one.mcr");
+    WriteMacro(path, {{4, {{kTagName, "a"}}}});
+    LoadMacro(*scene_, path.c_str());
+    {
+        Scene other;
+        EXPECT_TRUE(other.Macros().loaded.empty());
+        UnloadMacro(other, path.c_str());
+        EXPECT_EQ(Names(), std::vector<std::string>{"a"}) << "not the other scene's macro";
+        LoadMacro(other, path.c_str());
+        EXPECT_EQ(other.Macros().loaded.size(), 1u);
+    }
+    ASSERT_EQ(scene_->Macros().loaded.size(), 1u);
+    EXPECT_EQ(scene_->Macros().loaded[0]->createdObjects, std::vector<int>{100});
+
+    const std::string definition = scratch_.file("definition.mcr");
+    Command(5, definition);
+    Command(0, "a");
+    scene_->Clear();
+    EXPECT_TRUE(scene_->Macros().loaded.empty());
+    EXPECT_TRUE(Command(1, "").empty()) << "no definition is open";
+    EXPECT_FALSE(std::filesystem::exists(definition));
 }
 
 TEST_F(Macros, UnloadingWhileLinkedAsksTheFrontEndToRemoveObjectsAndAddedOperators) {
@@ -284,8 +288,8 @@ TEST_F(Macros, UnloadingWhileLinkedAsksTheFrontEndToRemoveObjectsAndAddedOperato
     WriteMacro(path, {{4, {{kTagName, "slice"}, {kTagOperator, "arrows"}}},
                       {4, {{kTagName, "new"}, {kTagOperator, "colour"}}}});
     Command(2, path);
-    ASSERT_EQ(LoadedMacros().size(), 1u);
-    const MacroRecord& macro = *LoadedMacros()[0];
+    ASSERT_EQ(scene_->Macros().loaded.size(), 1u);
+    const MacroRecord& macro = *scene_->Macros().loaded[0];
     EXPECT_EQ(macro.usedObjects, (std::vector<int>{1}));
     EXPECT_EQ(macro.createdObjects, (std::vector<int>{101}));
     EXPECT_EQ(macro.addedOperators, (std::vector<int>{100, 102}));
@@ -305,16 +309,16 @@ TEST_F(Macros, UnloadingWhileLinkedAsksTheFrontEndToRemoveObjectsAndAddedOperato
     EXPECT_EQ(operators[0].variableId, -1);
     // Linked, the front end removes them: the scene is unchanged until then.
     EXPECT_EQ(scene.objects.size(), 2u);
-    EXPECT_TRUE(LoadedMacros().empty());
+    EXPECT_TRUE(scene_->Macros().loaded.empty());
 }
 
 TEST_F(Macros, ObjectsThatAreGoneBeforeUnloadingArePassedOver) {
     SetStandAloneMode(1);
     const std::string path = scratch_.file("gone.mcr");
     WriteMacro(path, {{4, {{kTagName, "a"}}}, {4, {{kTagName, "b"}}}});
-    LoadMacro(path.c_str());
+    LoadMacro(*scene_, path.c_str());
     scene.objects.erase(scene.objects.begin());
-    UnloadMacro(path.c_str());
+    UnloadMacro(*scene_, path.c_str());
     EXPECT_TRUE(scene.objects.empty());
 }
 
@@ -324,9 +328,9 @@ TEST_F(Macros, ABlockAMacroCannotHoldStopsTheLoadAndWhatItMadeGoesAgain) {
     const std::string path = scratch_.file("data.mcr");
     WriteMacro(path, {{4, {{kTagName, "made"}}}, {3, {}}, {4, {{kTagName, "never"}}}});
     server_test::RecordingSink sink;
-    LoadMacro(path.c_str());
+    LoadMacro(*scene_, path.c_str());
     EXPECT_EQ(Names(), (std::vector<std::string>{"kept"}));
-    EXPECT_TRUE(LoadedMacros().empty());
+    EXPECT_TRUE(scene_->Macros().loaded.empty());
     const std::string text = "Unrecognized Start Code in '" + path + "'. Unable to continue.\n";
     EXPECT_EQ(sink.events,
               (std::vector<server_test::OutputEvent>{{server_test::OutputEvent::Message, 0, text},
@@ -338,10 +342,10 @@ TEST_F(Macros, ALoadersErrorEndsTheLoadWithItsTextAndWhatItMadeGoesAgain) {
     const std::string path = scratch_.file("fails.mcr");
     WriteMacro(path, {{4, {{kTagName, "made"}}}, {4, {{kTagName, "half"}, {kTagFail, "x"}}}});
     testing::internal::CaptureStderr();
-    LoadMacro(path.c_str());
+    LoadMacro(*scene_, path.c_str());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "quorWIN: object cannot be made\n");
     EXPECT_TRUE(scene.objects.empty());
-    EXPECT_TRUE(LoadedMacros().empty());
+    EXPECT_TRUE(scene_->Macros().loaded.empty());
 }
 
 TEST_F(Macros, AMacroWithDamagedRecordsLoadsTheRestAndReportsThem) {
@@ -366,8 +370,8 @@ TEST_F(Macros, AMacroWithDamagedRecordsLoadsTheRestAndReportsThem) {
         ASSERT_EQ(file.Close(), 1);
     }
     server_test::RecordingSink sink;
-    LoadMacro(path.c_str());
-    ASSERT_EQ(LoadedMacros().size(), 1u);
+    LoadMacro(*scene_, path.c_str());
+    ASSERT_EQ(scene_->Macros().loaded.size(), 1u);
     EXPECT_EQ(Server().verticalStretch, 2.0f);
     EXPECT_EQ(AnnoList_c::Count(), 1);
     EXPECT_EQ(Names(), (std::vector<std::string>{"after"}));
@@ -397,11 +401,12 @@ TEST_F(Macros, TheConsoleLoadsAndUnloadsMacrosOfTheMacrosFolder) {
     SetStandAloneMode(1);
     Server().macrosFolder = scratch_.path().string();
     WriteMacro(scratch_.file("view.mcr"), {{4, {{kTagName, "console"}}}});
-    ExecuteControlLine("LoadMacro view.mcr\n");
+    ControlFile console;
+    console.ExecuteLine(*scene_, "LoadMacro view.mcr\n");
     EXPECT_EQ(Names(), (std::vector<std::string>{"console"}));
-    ASSERT_EQ(LoadedMacros().size(), 1u);
-    EXPECT_EQ(LoadedMacros()[0]->name, PathJoin(scratch_.path().c_str(), "view.mcr"));
-    ExecuteControlLine("UnloadMacro view.mcr\n");
+    ASSERT_EQ(scene_->Macros().loaded.size(), 1u);
+    EXPECT_EQ(scene_->Macros().loaded[0]->name, PathJoin(scratch_.path().c_str(), "view.mcr"));
+    console.ExecuteLine(*scene_, "UnloadMacro view.mcr\n");
     EXPECT_TRUE(scene.objects.empty());
 }
 

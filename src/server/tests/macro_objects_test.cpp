@@ -117,7 +117,7 @@ protected:
         command.subKind = subKind;
         command.name = text;
         SendCommand(command.ToFrame(), MacroCmd::kPayloadSize);
-        DispatchCommands();
+        DispatchCommands(*scene_);
         return BackMessages();
     }
 
@@ -158,17 +158,17 @@ TEST_F(MacroObjects, AMacroOfTheScenesObjectsLoadsAgainAndUnloadsExactlyWhatItMa
     // on the slice; unloading removes the isosurface made and leaves the rest.
     SetStandAloneMode(1);
     RemoveObject(iso->GetId());
-    LoadMacro(path.c_str());
+    LoadMacro(*scene_, path.c_str());
     EXPECT_EQ(Names(), (std::vector<std::string>{"Slice", "Iso"}));
     EXPECT_EQ(slice->Operators().Count(), 2);
-    ASSERT_EQ(LoadedMacros().size(), 1u);
-    EXPECT_EQ(LoadedMacros()[0]->usedObjects, (std::vector<int>{slice->GetId()}));
-    EXPECT_EQ(LoadedMacros()[0]->createdObjects.size(), 1u);
-    EXPECT_EQ(LoadedMacros()[0]->addedOperators.size(), 1u);
+    ASSERT_EQ(scene_->Macros().loaded.size(), 1u);
+    EXPECT_EQ(scene_->Macros().loaded[0]->usedObjects, (std::vector<int>{slice->GetId()}));
+    EXPECT_EQ(scene_->Macros().loaded[0]->createdObjects.size(), 1u);
+    EXPECT_EQ(scene_->Macros().loaded[0]->addedOperators.size(), 1u);
 
-    UnloadMacro(path.c_str());
+    UnloadMacro(*scene_, path.c_str());
     EXPECT_EQ(Names(), (std::vector<std::string>{"Slice"}));
-    EXPECT_TRUE(LoadedMacros().empty());
+    EXPECT_TRUE(scene_->Macros().loaded.empty());
 }
 
 TEST_F(MacroObjects, UnloadingWhileLinkedTellsTheFrontEndWhatToRemove) {

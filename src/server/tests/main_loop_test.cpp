@@ -41,38 +41,51 @@ TEST_F(WindowEvents, ARunOfRepaintsAndResizesBecomesItsLastResize) {
         drawing_.events.push_back(Event(i % 3 == 2 ? SGLSizeMoveEnd : SGLRepaint, i, i));
     drawing_.events.push_back(Event(SGLLeftPress, 50, 60));
     EventData_t event{};
-    EXPECT_EQ(NextWindowEvent(event, 0), SGLSizeMoveEnd);
+    EXPECT_EQ(NextWindowEvent(loop_, event, 0), SGLSizeMoveEnd);
     EXPECT_EQ(event.x, 8);
     // The press waited for the next call.
-    EXPECT_EQ(NextWindowEvent(event, 0), SGLLeftPress);
+    EXPECT_EQ(NextWindowEvent(loop_, event, 0), SGLLeftPress);
     EXPECT_EQ(event.x, 50);
     EXPECT_EQ(event.y, 60);
-    EXPECT_EQ(NextWindowEvent(event, 0), -1);
+    EXPECT_EQ(NextWindowEvent(loop_, event, 0), -1);
 }
 
 TEST_F(WindowEvents, ARunOfRepaintsOnlyBecomesItsLastRepaint) {
     drawing_.events = {Event(SGLRepaint, 1), Event(SGLRepaint, 2), Event(SGLLeftPress)};
     EventData_t event{};
-    EXPECT_EQ(NextWindowEvent(event, 0), SGLRepaint);
+    EXPECT_EQ(NextWindowEvent(loop_, event, 0), SGLRepaint);
     EXPECT_EQ(event.x, 2);
-    EXPECT_EQ(NextWindowEvent(event, 0), SGLLeftPress);
+    EXPECT_EQ(NextWindowEvent(loop_, event, 0), SGLLeftPress);
 }
 
 TEST_F(WindowEvents, ARunAtTheEndOfTheQueueIsNotLost) {
     drawing_.events = {Event(SGLLeftPress), Event(SGLRepaint, 1), Event(SGLSizeMoveEnd, 2)};
     EventData_t event{};
-    EXPECT_EQ(NextWindowEvent(event, 0), SGLLeftPress);
-    EXPECT_EQ(NextWindowEvent(event, 0), SGLSizeMoveEnd);
+    EXPECT_EQ(NextWindowEvent(loop_, event, 0), SGLLeftPress);
+    EXPECT_EQ(NextWindowEvent(loop_, event, 0), SGLSizeMoveEnd);
     EXPECT_EQ(event.x, 2);
-    EXPECT_EQ(NextWindowEvent(event, 0), -1);
+    EXPECT_EQ(NextWindowEvent(loop_, event, 0), -1);
+}
+
+// The event read past a run is kept by the loop that read it: another loop's
+// state does not see it, and a new state starts with none.
+TEST_F(WindowEvents, AnEventGivenBackBelongsToItsLoop) {
+    drawing_.events = {Event(SGLRepaint, 1), Event(SGLLeftPress, 7)};
+    EventData_t event{};
+    ASSERT_EQ(NextWindowEvent(loop_, event, 0), SGLRepaint);
+    MainLoopState other;
+    EXPECT_EQ(NextWindowEvent(other, event, 0), -1);
+    EXPECT_EQ(NextWindowEvent(loop_, event, 0), SGLLeftPress);
+    EXPECT_EQ(event.x, 7);
+    EXPECT_EQ(NextWindowEvent(loop_, event, 0), -1);
 }
 
 TEST_F(WindowEvents, OtherEventsPassOneByOne) {
     drawing_.events = {Event(SGLMoved), Event(SGLLeftRelease), Event(SGLMoved)};
     EventData_t event{};
-    EXPECT_EQ(NextWindowEvent(event, 0), SGLMoved);
-    EXPECT_EQ(NextWindowEvent(event, 0), SGLLeftRelease);
-    EXPECT_EQ(NextWindowEvent(event, 0), SGLMoved);
+    EXPECT_EQ(NextWindowEvent(loop_, event, 0), SGLMoved);
+    EXPECT_EQ(NextWindowEvent(loop_, event, 0), SGLLeftRelease);
+    EXPECT_EQ(NextWindowEvent(loop_, event, 0), SGLMoved);
 }
 
 class Redraw : public LinkedServerTest {
@@ -97,7 +110,7 @@ protected:
 
 TEST_F(Redraw, AStillSceneSaysRenderingThenReadyAndStartsANewPass) {
     const int pass = MLCurrentPass();
-    RedrawAll();
+    RedrawAll(*scene_);
     EXPECT_EQ(StatusTexts(), (std::vector<std::string>{"Rendering", "Ready"}));
     EXPECT_EQ(MLCurrentPass(), pass + 1);
     EXPECT_EQ(drawing_.calls,
@@ -107,18 +120,18 @@ TEST_F(Redraw, AStillSceneSaysRenderingThenReadyAndStartsANewPass) {
 
 TEST_F(Redraw, AMovingSceneOrTheInteractiveModeStaysReady) {
     Server().modeFlag = 1;
-    RedrawAll();
-    RedrawAll();
+    RedrawAll(*scene_);
+    RedrawAll(*scene_);
     EXPECT_EQ(StatusTexts(), std::vector<std::string>{"Ready"});
     Server().modeFlag = 0;
     Server().animationState = kAnimateForward;
-    RedrawAll();
+    RedrawAll(*scene_);
     EXPECT_TRUE(StatusTexts().empty()) << "still Ready: nothing sent";
 }
 
 TEST_F(Redraw, AWindowThatCannotBeDrawnIsSkipped) {
     drawing_.windowReady = 0;
-    RedrawAll();
+    RedrawAll(*scene_);
     EXPECT_EQ(StatusTexts(), std::vector<std::string>{"Ready"});
     EXPECT_TRUE(drawing_.CallsOf("Clear").empty());
     EXPECT_NE(Log().find("Invisible!!"), std::string::npos);
@@ -137,7 +150,7 @@ TEST_F(Redraw, ACommandDuringTheDrawingStopsItAndARepaintFollows) {
         frame.type = AcknowledgeRequestCmd::kType;
         PutFrame(server_test::LinkedServerTestAccess::Front(*runningTest), frame, 0);
     };
-    MainLoopTurn();
+    MainLoopTurn(*scene_, loop_);
     drawing_.onClear = nullptr;
     EXPECT_TRUE(drawing_.CallsOf("SwapBuffers").empty()) << "the drawing was abandoned";
     EXPECT_EQ(Server().redrawInProgress, 1);
@@ -148,7 +161,7 @@ TEST_F(Redraw, ACommandDuringTheDrawingStopsItAndARepaintFollows) {
 
     // The next turn posts the repaint without any window event.
     EXPECT_TRUE(drawing_.CallsOf("PostEvent").empty());
-    MainLoopTurn();
+    MainLoopTurn(*scene_, loop_);
     EXPECT_EQ(drawing_.CallsOf("PostEvent"), std::vector<std::string>{"PostEvent(9,0)"});
     EnableHolds(0);
     delete MainHold();
@@ -161,7 +174,7 @@ TEST_F(Redraw, TwoCommandsDuringOneTurnRunInOneDispatch) {
     AcknowledgeRequestCmd ack;
     SendCommand(ack.ToFrame(), 0);
     SendCommand(ack.ToFrame(), 0);
-    MainLoopTurn();
+    MainLoopTurn(*scene_, loop_);
     const std::vector<MsgFrame_c> sent = BackMessages();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(SignalArrived(), 0);
@@ -174,7 +187,7 @@ TEST_F(Redraw, ATurnRedrawsOnceForARunOfRepaints) {
     for (int i = 0; i < 5; ++i)
         drawing_.events.push_back(Event(SGLRepaint));
     drawing_.events.push_back(Event(SGLSizeMoveEnd));
-    MainLoopTurn();
+    MainLoopTurn(*scene_, loop_);
     EXPECT_EQ(drawing_.CallsOf("Clear").size(), 1u);
     EXPECT_EQ(drawing_.CallsOf("Resize").size(), 1u);
 }
@@ -183,7 +196,7 @@ TEST_F(Redraw, AutomaticRotationTurnsAndSendsTheView) {
     Server().animationInterval = 0.0f;
     Server().autoRotation = {2, 1, 0};
     Server().rotation = {357.0f, 0.0f, 2.0f};
-    MainLoopTurn();
+    MainLoopTurn(*scene_, loop_);
     EXPECT_EQ(Server().rotation, (std::array<float, 3>{2.0f, 0.0f, 357.0f}));
     EXPECT_EQ(drawing_.CallsOf("Rotate"),
               (std::vector<std::string>{"Rotate(5,x)", "Rotate(-5,z)"}));
@@ -209,14 +222,14 @@ TEST_F(Redraw, AnimationIntervalsOutsideReasonAreRefusedOrShortened) {
         AnimationIntervalCmd command;
         command.interval = c.given;
         SendCommand(command.ToFrame(), AnimationIntervalCmd::kPayloadSize);
-        DispatchCommands();
+        DispatchCommands(*scene_);
         EXPECT_EQ(Server().animationInterval, c.kept) << c.given;
     }
     // Whatever is stored, the pacing waits no longer than the longest interval
     // and converts no value that has no duration.
     Server().animationInterval = std::nanf("");
-    PaceAnimation();
-    PaceAnimation();
+    PaceAnimation(loop_);
+    PaceAnimation(loop_);
 }
 
 // A frame interval that runs long is waited out in short slices: a command
@@ -226,7 +239,7 @@ TEST_F(Redraw, ACommandDuringALongAnimationIntervalIsServedAtOnce) {
     SetMainHold(new SigHold);
     SetAnimationSpeed(1e7f);
     Server().animationState = kAnimateForward;
-    MainLoopTurn(); // the first frame is not paced
+    MainLoopTurn(*scene_, loop_); // the first frame is not paced
     BackMessages();
     ShmComm_c& front = server_test::LinkedServerTestAccess::Front(*this);
     std::thread sender([&front] {
@@ -236,7 +249,7 @@ TEST_F(Redraw, ACommandDuringALongAnimationIntervalIsServedAtOnce) {
         PutFrame(front, frame, 0);
     });
     const auto start = std::chrono::steady_clock::now();
-    MainLoopTurn();
+    MainLoopTurn(*scene_, loop_);
     const auto waited = std::chrono::steady_clock::now() - start;
     sender.join();
     EXPECT_LT(waited, std::chrono::seconds(20));
@@ -255,7 +268,7 @@ TEST_F(Redraw, ACommandDuringALongAnimationIntervalIsServedAtOnce) {
 TEST_F(Redraw, AResizeFollowedByARepaintFitsTheDrawingToTheWindow) {
     drawing_.events = {Event(SGLSizeMoveEnd, 1000, 700), Event(SGLSizeMoveEnd, 0, 0),
                        Event(SGLRepaint)};
-    MainLoopTurn();
+    MainLoopTurn(*scene_, loop_);
     EXPECT_EQ(drawing_.CallsOf("Resize").size(), 1u);
     EXPECT_EQ(drawing_.CallsOf("Clear").size(), 1u);
 }

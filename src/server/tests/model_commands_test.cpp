@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ class ModelCommands : public ModelTest {
 protected:
     template <class Command> std::vector<MsgFrame_c> Run(const Command& command) {
         SendCommand(command.ToFrame(), Command::kPayloadSize);
-        DispatchCommands();
+        DispatchCommands(*scene_);
         return BackMessages();
     }
     std::string DataPath(const std::vector<std::string>& sets, const char* name = "run.txt") {
@@ -161,28 +162,54 @@ TEST_F(ModelCommands, InitialSettingsMakeTheUserSystem) {
 TEST_F(ModelCommands, TheConsoleAndTheAnimationStepForward) {
     LoadCommand(kFileTolix, DataPath({"grid g times=0,10,20"}), 1);
     DataSet::All()[0]->GetFrameList()->AttachUser();
-    ExecuteControlLine("NextFrame");
+    ControlFile console;
+    console.ExecuteLine(*scene_, "NextFrame");
     EXPECT_EQ(Now(), 10.0);
-    ExecuteControlLine("nextframe");
+    console.ExecuteLine(*scene_, "nextframe");
     EXPECT_EQ(Now(), 20.0);
 
     // One turn of the main loop while the animation runs backward.
     Server().animationState = kAnimateBackward;
     Server().animationInterval = 0;
-    MainLoopTurn();
+    MainLoopTurn(*scene_, loop_);
     EXPECT_EQ(Now(), 10.0);
     EXPECT_EQ(drawing_.CallsOf("PostEvent").back(), "PostEvent(9,0)");
     Server().animationState = kAnimationStopped;
 }
 
+// A control file is read line by line up to Exit; a control file opened
+// again is read from its start.
+TEST_F(ModelCommands, AControlFileRunsItsLinesUpToExit) {
+    LoadCommand(kFileTolix, DataPath({"grid g times=0,10,20,30"}), 1);
+    DataSet::All()[0]->GetFrameList()->AttachUser();
+    const std::string path = scratch_.file("run.ctl");
+    {
+        std::ofstream out(path);
+        out << "NextFrame\n# a comment\nExit\nNextFrame\n";
+    }
+    ControlFile control;
+    control.Open(path.c_str());
+    int lines = 0;
+    while (control.NextCommand(*scene_))
+        ++lines;
+    EXPECT_EQ(lines, 3);
+    EXPECT_EQ(control.Ended(), 1);
+    EXPECT_EQ(Now(), 10.0) << "the line after Exit is not read";
+
+    control.Open(path.c_str());
+    EXPECT_EQ(control.Ended(), 0);
+    EXPECT_EQ(control.NextCommand(*scene_), 1);
+    EXPECT_EQ(Now(), 20.0);
+}
+
 TEST_F(ModelCommands, TheRedrawSendsTheCurrentFrameTime) {
     LoadCommand(kFileTolix, DataPath({"grid g times=3600,7200"}), 1);
     drawing_.windowReady = 1;
-    RedrawAll();
+    RedrawAll(*scene_);
     const auto times = Of<FrameTimeMsg>(BackMessages());
     ASSERT_EQ(times.size(), 1u);
     EXPECT_EQ(times[0].time, 3600.0);
-    RedrawAll();
+    RedrawAll(*scene_);
     EXPECT_TRUE(Of<FrameTimeMsg>(BackMessages()).empty()) << "sent only when it changed";
 }
 
@@ -190,14 +217,14 @@ TEST_F(ModelCommands, TheSimpleDrawingShowsTheCoordinateFrame) {
     CoordCart_c cart(0, 100, 0, 50, 0, 10);
     drawing_.windowReady = 1;
     Server().displaySwitches[kSwitchSimpleDrawing] = 1;
-    RedrawAll();
+    RedrawAll(*scene_);
     EXPECT_EQ(drawing_.CallsOf("Polyline"),
               (std::vector<std::string>{"Polyline(44)", "Polyline(5)"}));
     EXPECT_EQ(drawing_.CallsOf("SetColor"),
               (std::vector<std::string>{"SetColor(18)", "SetColor(17)"}));
     drawing_.calls.clear();
     Server().displaySwitches[kSwitchSimpleDrawing] = 0;
-    RedrawAll();
+    RedrawAll(*scene_);
     EXPECT_TRUE(drawing_.CallsOf("Polyline").empty());
 }
 

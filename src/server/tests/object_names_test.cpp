@@ -114,7 +114,7 @@ protected:
         command.name = name;
         command.requestWord = word;
         SendCommand(command.ToFrame(), NameCheckCmd::kPayloadSize);
-        DispatchCommands();
+        DispatchCommands(*scene_);
         const std::vector<MsgFrame_c> sent = BackMessages();
         EXPECT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent.at(0).type, NameCheckReplyMsg::kType);

@@ -50,7 +50,7 @@ protected:
 
     template <class Command> std::vector<MsgFrame_c> Run(const Command& command) {
         SendCommand(command.ToFrame(), Command::kPayloadSize);
-        DispatchCommands();
+        DispatchCommands(*scene_);
         return BackMessages();
     }
     static std::vector<std::string> Texts(const std::vector<MsgFrame_c>& frames) {

@@ -185,7 +185,7 @@ TEST_F(Scaling, CommandsReadAndSetAParametersScale) {
     SendCommand(ask.ToFrame(), ScaleRequestCmd::kPayloadSize);
     Drain();
     drawing_.calls.clear();
-    DispatchCommands();
+    DispatchCommands(*scene_);
     EXPECT_EQ(drawing_.CallsOf("PostEvent"), std::vector<std::string>{"PostEvent(9,0)"});
     const std::vector<ParameterScalingMsg> answers = Sent<ParameterScalingMsg>(Drain());
     ASSERT_EQ(answers.size(), 2u);

@@ -110,7 +110,7 @@ TEST_F(RedrawPasses, ObjectsBitmapsBarsThenTheAnnotationsOverEverything) {
     PassObject* object = Object(false);
     Bar(object, "first", false);
     AnnoList_c::AddItemAt(100, 100, 10, "title");
-    RedrawAll();
+    RedrawAll(*scene_);
     EXPECT_EQ(Drawn(), (std::vector<std::string>{"DrawIcon", "Object", "Bar",
                                                  "Overlay", "SwapBuffers"}));
 }
@@ -124,7 +124,7 @@ TEST_F(RedrawPasses, OutlineOnlyDrawsNothingButLinesBoxesAndOutlines) {
     Bar(object, "first", false);
     AnnoList_c::AddItemAt(100, 100, 10, "title");
     Server().displaySwitches[kSwitchSimpleDrawing] = 1;
-    RedrawAll();
+    RedrawAll(*scene_);
     EXPECT_EQ(Drawn(), (std::vector<std::string>{"SwapBuffers"}));
 }
 
@@ -136,7 +136,7 @@ TEST_F(RedrawPasses, AFailingColourBarHidesNeitherTheNextBarsNorTheRestOfThePict
     Bar(object, "failing", true);
     Bar(object, "last", false);
     AnnoList_c::AddItemAt(100, 100, 10, "title");
-    RedrawAll();
+    RedrawAll(*scene_);
     EXPECT_EQ(Drawn(), (std::vector<std::string>{"Object", "Bar", "Bar", "Bar",
                                                  "Overlay", "SwapBuffers"}));
     EXPECT_NE(Log().find("Unable to find icon with an id of 77"), std::string::npos) << Log();
@@ -149,7 +149,7 @@ TEST_F(RedrawPasses, BarsAndAnnotationsComeOnceAfterTheLastPass) {
     PassObject* object = Object(true);
     Bar(object, "first", false);
     AnnoList_c::AddItemAt(100, 100, 10, "title");
-    RedrawAll();
+    RedrawAll(*scene_);
     EXPECT_EQ(Drawn(), (std::vector<std::string>{"Object", "Object", "Bar", "Overlay",
                                                  "SwapBuffers"}));
     const auto second = std::find(drawing_.calls.begin(), drawing_.calls.end(), "Object(2)");
@@ -158,7 +158,7 @@ TEST_F(RedrawPasses, BarsAndAnnotationsComeOnceAfterTheLastPass) {
     // One pass only when no object asks for more, switch or not.
     drawing_.calls.clear();
     Server().twoPassDrawing = 0;
-    RedrawAll();
+    RedrawAll(*scene_);
     EXPECT_EQ(Drawn(), (std::vector<std::string>{"Object", "Bar", "Overlay",
                                                  "SwapBuffers"}));
 }

@@ -373,7 +373,7 @@ TEST_F(ScaleBlocks, ALoadedColourCountAboveTheRangeIsRefittedIntoIt) {
     command.last = 255;
     command.blockId = block->BlockId();
     SendCommand(command.ToFrame(), ColorTableCmd::kPayloadSize);
-    DispatchCommands();
+    DispatchCommands(*scene_);
     EXPECT_EQ(block->ColorsHeld(), 172);
     EXPECT_EQ(table_[205], before[205]);
 }

@@ -112,7 +112,7 @@ protected:
         {
             Scene fed;
             ReadConfigFile(path.c_str());
-            LoadMacro(path.c_str());
+            LoadMacro(fed, path.c_str());
         }
         BackMessages();
     }
@@ -169,9 +169,9 @@ TEST_F(SceneFileFuzz, TheSeedsThemselvesReadWhole) {
     ReadConfigFile(scratch_.file("seed.cfg").c_str());
     EXPECT_EQ(AnnoList_c::Count(), 2);
     EXPECT_EQ(objectsMade, 2);
-    LoadMacro(scratch_.file("seed.mcr").c_str());
-    ASSERT_EQ(LoadedMacros().size(), 1u);
-    EXPECT_EQ(LoadedMacros()[0]->createdObjects, (std::vector<int>{3, 4}));
+    LoadMacro(*scene_, scratch_.file("seed.mcr").c_str());
+    ASSERT_EQ(scene_->Macros().loaded.size(), 1u);
+    EXPECT_EQ(scene_->Macros().loaded[0]->createdObjects, (std::vector<int>{3, 4}));
 }
 
 } // namespace

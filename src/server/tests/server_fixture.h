@@ -5,7 +5,6 @@
 // in this process that made the block and the link event under names of its
 // own.
 
-#include "server/console_commands.h"
 #include "server/front_end_watch.h"
 #include "server/interrupt_holds.h"
 #include "server/main_loop.h"
@@ -53,8 +52,6 @@ inline void ResetProcessState() {
     SetStandAloneMode(0);
     ResetStatusText();
     ::ResetServerState();
-    ResetMainLoop();
-    CloseControlFile();
     SetMessageOutputSink(nullptr);
     ResetFrontEndWatch();
 }
@@ -91,6 +88,8 @@ protected:
     quor_test::ScratchDir scratch_;
     std::string logPath_ = scratch_.file("DEBUG.OUT");
     std::optional<Scene> scene_;
+    // What the main loop carries between the turns a test runs.
+    MainLoopState loop_;
 };
 
 // A front end in this process: it makes the block and the link event, and

@@ -20,7 +20,7 @@ protected:
     std::vector<MsgFrame_c> Send(SliceRequest_t request) {
         request.dataClassId = dataClass_->GetId();
         SendCommand(request.ToFrame(), SliceRequest_t::kPayloadSize);
-        DispatchCommands();
+        DispatchCommands(*scene_);
         return BackMessages();
     }
     static int Count(const std::vector<MsgFrame_c>& frames, int32_t type) {
@@ -257,14 +257,14 @@ TEST_F(SlicerTest, WhileTheSlicerSetsUpAPlaneTheRedrawShowsTheBoundsBoxes) {
     drawing_.windowReady = 1;
     Server().displaySwitches[kSwitchBoundsBoxes] = 0;
     drawing_.calls.clear();
-    RedrawAll();
+    RedrawAll(*scene_);
     EXPECT_TRUE(drawing_.CallsOf("BeginLine").empty());
 
     SliceGrid* grid = Grid("Sea", 5, 4, 6);
     Send(Request("Cut", grid->GetId(), SliceKindIndex, 2, 0, 5));
     ASSERT_EQ(SlicerIsActive(), 1);
     drawing_.calls.clear();
-    RedrawAll();
+    RedrawAll(*scene_);
     EXPECT_GE(drawing_.CallsOf("BeginLine").size(), 12u);
 }
 

@@ -155,20 +155,20 @@ protected:
         create.kind = kind;
         create.cursorName = "arrow";
         SendCommand(create.ToFrame(), CreateToolCmd::kPayloadSize);
-        DispatchCommands();
+        DispatchCommands(*scene_);
         const std::vector<ToolCreatedMsg> made = Of<ToolCreatedMsg>(Drain());
         if (made.empty())
             return -1;
         SelectToolCmd select;
         select.toolId = made.back().toolId;
         SendCommand(select.ToFrame(), SelectToolCmd::kPayloadSize);
-        DispatchCommands();
+        DispatchCommands(*scene_);
         return made.back().toolId;
     }
     std::vector<MsgFrame_c> Press(int x, int y) {
         Drain();
         drawing_.events.push_back({SGLLeftPress, x, y, 0});
-        MainLoopTurn();
+        MainLoopTurn(*scene_, loop_);
         return Drain();
     }
     static void ShowFrame(int f) {
@@ -320,7 +320,7 @@ TEST_F(ToolServicesOnData, ASoundingOnAVolumeSliceEqualsTheColumnsNetCDFReads) {
     request.heightId = field->GetScalarId("V");
     request.windId = field->GetVectorId("Wind");
     SendCommand(request.ToFrame(), SoundingRequestCmd::kPayloadSize);
-    DispatchCommands();
+    DispatchCommands(*scene_);
     const std::vector<SoundingColumnMsg> blocks = Of<SoundingColumnMsg>(Drain());
     ASSERT_EQ(blocks.size(), 7u);
     std::ostringstream ours;

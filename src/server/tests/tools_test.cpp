@@ -261,7 +261,7 @@ protected:
         create.kind = kind;
         create.cursorName = "arrow";
         SendCommand(create.ToFrame(), CreateToolCmd::kPayloadSize);
-        DispatchCommands();
+        DispatchCommands(*scene_);
         const std::vector<ToolCreatedMsg> made = Sent<ToolCreatedMsg>(Drain());
         return made.empty() ? -1 : made.back().toolId;
     }
@@ -269,12 +269,12 @@ protected:
         SelectToolCmd select;
         select.toolId = id;
         SendCommand(select.ToFrame(), SelectToolCmd::kPayloadSize);
-        DispatchCommands();
+        DispatchCommands(*scene_);
     }
     // A left press through the window events and one turn of the main loop.
     std::vector<MsgFrame_c> Press(int x, int y) {
         drawing_.events.push_back({SGLLeftPress, x, y, 0});
-        MainLoopTurn();
+        MainLoopTurn(*scene_, loop_);
         return Drain();
     }
     PointObject* MakePoints(const char* name, int32_t objectClass = ObjectSlice) {
@@ -320,7 +320,7 @@ TEST_F(ToolsAndPicking, SelectingAnUnknownToolReportsCode81AndKeepsTheCurrentOne
     DeleteToolCmd remove;
     remove.toolId = 99999;
     SendCommand(remove.ToFrame(), DeleteToolCmd::kPayloadSize);
-    DispatchCommands();
+    DispatchCommands(*scene_);
     EXPECT_EQ(ToolList().size(), 1u);
     EXPECT_TRUE(Drain().empty());
 }
@@ -339,7 +339,7 @@ TEST_F(ToolsAndPicking, APressRunsOnlyASelectedToolThatStillExists) {
     DeleteToolCmd remove;
     remove.toolId = id;
     SendCommand(remove.ToFrame(), DeleteToolCmd::kPayloadSize);
-    DispatchCommands();
+    DispatchCommands(*scene_);
     EXPECT_EQ(CurrentTool(), nullptr);
     EXPECT_TRUE(Press(500, 500).empty());
 }
@@ -648,7 +648,7 @@ TEST_F(ToolsAndPicking, ASoundingSendsSevenColumnBlocksOrStopsAtTheFirstMissingC
     request.heightId = 4;
     request.windId = 60;
     SendCommand(request.ToFrame(), SoundingRequestCmd::kPayloadSize);
-    DispatchCommands();
+    DispatchCommands(*scene_);
     const std::vector<SoundingColumnMsg> blocks = Sent<SoundingColumnMsg>(Drain());
     ASSERT_EQ(blocks.size(), 7u);
     const int32_t phases[] = {0, 1, 1, 1, 1, 1, 2};
@@ -688,7 +688,7 @@ TEST_F(ToolsAndPicking, ASoundingSendsSevenColumnBlocksOrStopsAtTheFirstMissingC
         else
             ToolData::columns[c.drop] = c.flat;
         SendCommand(request.ToFrame(), SoundingRequestCmd::kPayloadSize);
-        DispatchCommands();
+        DispatchCommands(*scene_);
         const std::vector<MsgFrame_c> sent = Drain();
         EXPECT_EQ(Sent<SoundingColumnMsg>(sent).size(), c.blocks) << c.what;
         EXPECT_EQ(Popups(sent), std::vector<std::string>{c.popup}) << c.what;
@@ -698,7 +698,7 @@ TEST_F(ToolsAndPicking, ASoundingSendsSevenColumnBlocksOrStopsAtTheFirstMissingC
     PointObject* surface = MakePoints("surface", ObjectIsosurface);
     request.objectId = surface->GetId();
     SendCommand(request.ToFrame(), SoundingRequestCmd::kPayloadSize);
-    DispatchCommands();
+    DispatchCommands(*scene_);
     const std::vector<MsgFrame_c> sent = Drain();
     EXPECT_TRUE(Sent<SoundingColumnMsg>(sent).empty());
     EXPECT_EQ(MessageTexts(sent),

@@ -115,9 +115,10 @@ struct LineWidthCmd {
     int32_t width = 0; // 0
 };
 
-// 38: two words nothing reads (merges with its kind).
-struct Unused38Cmd {
-    QUOR_MESSAGE(Unused38Cmd, 38, 8);
+// 38 and 59: reserved commands of two words. Nothing sends them; the server
+// reads them and ignores them (each merges with its own kind).
+template <int32_t Type> struct ReservedPairCmd {
+    QUOR_MESSAGE(ReservedPairCmd, Type, 8);
     int32_t first = 0;  // 0
     int32_t second = 0; // 4
 };
@@ -125,13 +126,6 @@ struct Unused38Cmd {
 // 58: redraw.
 struct RedrawCmd {
     QUOR_MESSAGE(RedrawCmd, 58, 0);
-};
-
-// 59: two words nothing reads (merges with its kind).
-struct Unused59Cmd {
-    QUOR_MESSAGE(Unused59Cmd, 59, 8);
-    int32_t first = 0;  // 0
-    int32_t second = 0; // 4
 };
 
 // 60: a value about an axis and an object kind; only updates the clip planes.

@@ -204,7 +204,7 @@ COMMANDS = _layouts([
     Layout(35, "mode_flag", 2, [i16("flag", 0)]),
     Layout(36, "line_width", 4, [i32("width", 0)]),
     Layout(37, "model_sync", 4, [i32("on", 0)]),
-    Layout(38, "unused_38", 8, _words(["first", "second"])),
+    Layout(38, "reserved_pair_38", 8, _words(["first", "second"])),
     Layout(39, "reset_scene", 0),
     Layout(40, "create_object", 328, [text("name", 0, 256)] +
            _words(["object_class", "data_class_id", "data_set_id"], 256) +
@@ -233,7 +233,7 @@ COMMANDS = _layouts([
     Layout(56, "print", 8, [i32("second", 0), i32("first", 4)]),
     Layout(57, "quit", 0),
     Layout(58, "redraw", 0),
-    Layout(59, "unused_59", 8, _words(["first", "second"])),
+    Layout(59, "reserved_pair_59", 8, _words(["first", "second"])),
     Layout(60, "axis_value", 12, [f32("value", 0), Field("axis", "char", 4), i32("object_kind", 8)]),
     Layout(61, "rotate", 12, [f32("angle", 0), Field("axis", "char", 4)]),
     Layout(62, "object_scaling", 4, [i32("scaling", 0)]),

@@ -4,11 +4,14 @@
 
 // The commands of the front end. DispatchCommands executes every waiting
 // command, in arrival order after merging, inside a hold so that no command
-// interrupts another. A command's server error ends that command only.
+// interrupts another. A command's server error ends that command only. The
+// commands work on the scene they are handed.
 
-void DispatchCommands();
+class Scene;
+
+void DispatchCommands(Scene& scene);
 // Executes one command frame.
-void ExecuteCommand(const MsgFrame_c& frame);
+void ExecuteCommand(Scene& scene, const MsgFrame_c& frame);
 // The main loop's action for a caught interrupt: dispatch the waiting
 // commands.
-void InterruptHandler();
+void InterruptHandler(Scene& scene);

@@ -5,22 +5,41 @@
 // most 9 argument words, words separated by blanks, tabs and line ends. The
 // stand-alone loop executes one line per turn.
 
+#include <cstdio>
+
 inline constexpr int kControlLineLength = 100;
 inline constexpr int kControlMaxArguments = 9;
 
-// Opens the control file; "-" means the keyboard, which is not supported (no
-// command is read then). A file that cannot be opened ends the program with
-// exit code 1.
-void OpenControlFile(const char* path);
-// Reads and executes one line: 1 when a line was read, 0 at the end of the
-// file or after a line that was too long.
-int NextControlCommand();
-// Splits and executes one line.
-void ExecuteControlLine(const char* line);
+class Scene;
+
 // "Error: <text>." on the error stream and in the debug log.
 void ControlError(const char* text);
-// Nonzero once Exit or q was read; nothing reads it, and the lines after it
-// are still executed.
-int ControlFileEnded();
-// Closes the control file; for tests.
-void CloseControlFile();
+
+// The control file of a stand-alone run and whether Exit (or q) was read.
+// Start-up owns the one of its run; the stand-alone loop executes its lines
+// on the scene it is handed.
+class ControlFile {
+public:
+    ControlFile() = default;
+    ~ControlFile();
+    ControlFile(const ControlFile&) = delete;
+    ControlFile& operator=(const ControlFile&) = delete;
+
+    // Opens the control file; "-" means the keyboard, which is not supported
+    // (no command is read then). A file that cannot be opened ends the
+    // program with exit code 1.
+    void Open(const char* path);
+    // Reads and executes one line: 1 when a line was read, 0 at the end of
+    // the file, after Exit, or after a line that was too long.
+    int NextCommand(Scene& scene);
+    // Splits and executes one line.
+    void ExecuteLine(Scene& scene, const char* line);
+    // Nonzero once Exit or q was read: no line after it is read.
+    int Ended() const { return ended_; }
+    // Closes the control file.
+    void Close();
+
+private:
+    std::FILE* file_ = nullptr;
+    int ended_ = 0;
+};

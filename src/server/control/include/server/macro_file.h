@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class Scene;
 struct MacroCmd;
 
 // One loaded macro: what loading it added to the scene.
@@ -52,24 +53,29 @@ private:
     MacroRecord* macro_ = nullptr;
 };
 
+// The macros of one scene: those loaded, in load order, and the definition
+// that command 44 is filling, with the path it goes to. The scene owns it.
+struct MacroList {
+    std::vector<std::unique_ptr<MacroRecord>> loaded;
+    std::unique_ptr<MacroFile_c> definition;
+    std::string definitionPath;
+};
+
 // Loads a macro file into the scene and remembers what it added under the
 // path. A block the macro cannot hold stops the loading ("Unrecognized Start
 // Code in '%s'. Unable to continue.") and an error of a loader ends it; in
 // both cases what the load had added is taken out again and no macro is
 // remembered.
-void LoadMacro(const char* path);
+void LoadMacro(Scene& scene, const char* path);
 // Takes the first loaded macro of that name (compared exactly) out of the
 // scene: in stand-alone mode its objects are removed at once; linked, the
 // front end is asked to remove them (back-message 24) and the operators it
 // added to other objects (back-message 26). An unknown name does nothing.
-void UnloadMacro(const char* name);
+void UnloadMacro(Scene& scene, const char* name);
 // Command 44: 0 add an item name to the definition, 1 write the definition,
 // 2 LoadMacro, 4 list the scene's items, 5 begin a definition written to the
 // text, 7 UnloadMacro; other sub-types do nothing.
-void MacroCommand(const MacroCmd& command);
-
-// The loaded macros, in load order.
-const std::vector<std::unique_ptr<MacroRecord>>& LoadedMacros();
+void MacroCommand(Scene& scene, const MacroCmd& command);
 
 // What macros need of the data objects: the server's own data objects unless
 // something else is installed (tests install stand-ins).

@@ -2,28 +2,42 @@
 
 #include "sgl/sgl.h"
 
+#include <chrono>
+
 // The main thread's loops: MainLoop when linked to the front end (commands
 // reach it through the interrupt), StandAloneLoop when driven by a control
-// file; and RedrawAll, the one routine that draws the whole scene.
+// file; and RedrawAll, the one routine that draws the whole scene. Each works
+// on the scene it is handed.
+
+class ControlFile;
+class Scene;
+
+// What the main loop carries from one turn to the next: the window event it
+// read past a run of repaints and gave back, and when it last paced an
+// animation step. A loop keeps its own for as long as it runs; a test that
+// runs single turns keeps one across them.
+struct MainLoopState {
+    EventData_t pushedBack{};
+    bool havePushedBack = false;
+    std::chrono::steady_clock::time_point lastPacing{};
+};
 
 // Never returns; ends the program with exit code 2 on an exception of no
 // known kind.
-[[noreturn]] void MainLoop();
+[[noreturn]] void MainLoop(Scene& scene);
 // One turn of MainLoop with its catches; for tests.
-void MainLoopTurn();
+void MainLoopTurn(Scene& scene, MainLoopState& loop);
 // Returns 0 when the control file is done and no animation runs.
-int StandAloneLoop();
+int StandAloneLoop(Scene& scene, ControlFile& control);
 // The next window event: runs of repaints and resizes become the last of the
 // run. Returns its type, -1 when none.
-int NextWindowEvent(EventData_t& event, int waitAllowed);
+int NextWindowEvent(MainLoopState& loop, EventData_t& event, int waitAllowed);
 // Idle wait of the linked loop for a command or a window event (at most
 // 50 ms).
 void WaitForLink();
 // Draws the scene once.
-void RedrawAll();
+void RedrawAll(Scene& scene);
 // Sleeps out the rest of the animation interval.
-void PaceAnimation();
+void PaceAnimation(MainLoopState& loop);
 // Sleeps 500 ms.
 void IdleSleep();
-// Forgets a pushed-back event and the pacing time; for tests.
-void ResetMainLoop();

@@ -5,7 +5,7 @@
 #include "server/colour_model.h"
 #include "server/data_model.h"
 #include "server/graphic_primitive_list.h"
-#include "server/macro_list.h"
+#include "server/macro_file.h"
 #include "server/object_model.h"
 #include "server/slice_model.h"
 #include "server/tool_model.h"
@@ -43,9 +43,10 @@ public:
     ToolModel& Tools() { return tools_; }
     ColourModel& Colour() { return colour_; }
     AnnotationList& Annotations() { return annotations_; }
-    MacroList& Macros() { return macros_; }
     BoundsBoxList& BoundsBoxes() { return bounds_; }
     GraphicPrimitiveList& GraphicPrimitives() { return primitives_; }
+    // Control's own part: what no lower layer sees.
+    MacroList& Macros() { return macros_; }
 
 private:
     DataModel model_;
@@ -64,7 +65,6 @@ private:
     ToolModel::Use toolsInUse_;
     ColourModel::Use colourInUse_;
     AnnotationList::Use annotationsInUse_;
-    MacroList::Use macrosInUse_;
     BoundsBoxList::Use boundsInUse_;
     GraphicPrimitiveList::Use primitivesInUse_;
     Scene* before_;
