@@ -14,7 +14,7 @@
 #include "server/data_set.h"
 #include "server/derived_jobs.h"
 #include "server/interrupt_holds.h"
-#include "server/macro_list.h"
+#include "server/macro_file.h"
 #include "server/main_loop.h"
 #include "server/map_object.h"
 #include "server/memory_manager.h"
