@@ -107,7 +107,6 @@ void Install() {
     // The server's log, for a look at what an input did: QUOR_FUZZ_LOG names it.
     const char* log = std::getenv("QUOR_FUZZ_LOG");
     ssDebugWriteTo(log != nullptr && *log != '\0' ? log : "/dev/null");
-    Server().twoPassDrawing = 1;
     SetFolders();
     SetMessageOutputSink(&BackMessageOutputSink());
     InstallTolixAdapters();
@@ -128,7 +127,7 @@ void InstallDrawing() {
 
 void OpenWindow() {
     SGLOpenWindow(1, 0, 0, 320, 240, 0, 0);
-    Server().windowCount = 1;
+    LoopState().windowCount = 1;
 }
 
 } // namespace
@@ -143,7 +142,7 @@ const std::string& StandAloneServer() {
     SetStandAloneMode(1);
     InstallDrawing();
     OpenWindow();
-    Server().displaySwitches[kSwitchBoundsBoxes] = 1;
+    ViewSettings::Current().displaySwitches[kSwitchBoundsBoxes] = 1;
     return scratch;
 }
 
@@ -160,8 +159,8 @@ const std::string& LinkedServer() {
     InstallDrawing();
     EnableHolds(1);
     SetMainHold(new SigHold);
-    Server().displaySwitches = {};
-    Server().displaySwitches[kSwitchBoundsBoxes] = 1;
+    ViewSettings::Current().displaySwitches = {};
+    ViewSettings::Current().displaySwitches[kSwitchBoundsBoxes] = 1;
     OpenWindow();
     return scratch;
 }
@@ -189,13 +188,13 @@ void ResetServerScene() {
         blocks->DeleteAllBlocks();
     while (ObjectCount() > 0)
         delete ObjectAt(ObjectCount() - 1);
-    const int windows = Server().windowCount;
+    const int windows = LoopState().windowCount;
     ResetServerState();
+    // No scene is made: the view settings in use are the view layer's own.
+    ViewSettings::Current() = ViewSettings();
     SetFolders();
-    Server().twoPassDrawing = 1;
-    Server().displaySwitches[kSwitchBoundsBoxes] = 1;
-    Server().windowCount = windows;
     ResetMainLoop();
+    LoopState().windowCount = windows;
     if (SGLHaveWindow()) {
         SGLResetModelMatrix();
         SGLSetLineWidth(1);

@@ -47,6 +47,7 @@ constexpr int kIdleSleepMs = 500;
 EventData_t pushedBack{};
 bool havePushedBack = false;
 std::chrono::steady_clock::time_point lastPacing{};
+MainLoopState loopState;
 
 const char* Name() {
     const char* name = ServerProgramName();
@@ -81,16 +82,17 @@ void EndWhenFrontEndGone() {
 }
 
 void Turn() {
-    ServerState& server = Server();
+    ViewSettings& settings = ViewSettings::Current();
+    MainLoopState& loop = LoopState();
     EndWhenFrontEndGone();
     if (SigHold* mainHold = MainHold())
         SigRelease(*mainHold);
     DerivedCollect();
-    if (server.redrawInProgress) {
+    if (loop.redrawInProgress) {
         SigHold hold;
         SGLPostEvent(SGLRepaint, 0);
     }
-    const int waitAllowed = server.animationState == kAnimationStopped;
+    const int waitAllowed = settings.animationState == kAnimationStopped;
     Sleep(kTurnSleepMs);
     EventData_t event{};
     int allowWait = waitAllowed;
@@ -117,21 +119,21 @@ void Turn() {
             break;
         }
     }
-    if (server.animationState == kAnimationStopped && !IsAutoRotating())
+    if (settings.animationState == kAnimationStopped && !IsAutoRotating())
         return;
     SyncDataFiles();
     // The quick outlines show while the objects compute the new frame; the
     // next redraw need not draw them again.
     DrawObjectOutlines();
-    server.skipOutlines = 1;
-    server.synced = 1;
-    if (server.animationInterval != 0.0f)
+    loop.skipOutlines = 1;
+    loop.synced = 1;
+    if (settings.animationInterval != 0.0f)
         PaceAnimation();
     bool timeChanged = false;
-    if (server.animationState == kAnimateForward) {
+    if (settings.animationState == kAnimateForward) {
         if (!ModelSyncCheck(ModelSyncForward))
             timeChanged = StepTimeLine(kAnimateForward);
-    } else if (server.animationState == kAnimateBackward) {
+    } else if (settings.animationState == kAnimateBackward) {
         if (!ModelSyncCheck(ModelSyncBackward))
             timeChanged = StepTimeLine(kAnimateBackward);
     }
@@ -180,9 +182,9 @@ void MainLoop() {
 }
 
 int StandAloneLoop() {
-    ServerState& server = Server();
+    ViewSettings& settings = ViewSettings::Current();
     for (;;) {
-        const bool animating = server.animationState != kAnimationStopped;
+        const bool animating = settings.animationState != kAnimationStopped;
         if (!NextControlCommand() && !animating)
             break;
         EventData_t event{};
@@ -190,10 +192,10 @@ int StandAloneLoop() {
             if (type >= SGLRepaint && type <= SGLMoved && animating)
                 RedrawAll();
         }
-        if (server.animationState == kAnimateForward) {
+        if (settings.animationState == kAnimateForward) {
             if (!ModelSyncCheck(ModelSyncForward))
                 StepTimeLine(kAnimateForward);
-        } else if (server.animationState == kAnimateBackward) {
+        } else if (settings.animationState == kAnimateBackward) {
             if (!ModelSyncCheck(ModelSyncBackward))
                 StepTimeLine(kAnimateBackward);
         }
@@ -258,6 +260,8 @@ void WaitForLink() {
 
 void RedrawAll() {
     ServerState& server = Server();
+    ViewSettings& settings = ViewSettings::Current();
+    MainLoopState& loop = LoopState();
     SigHold hold;
     if (!SGLWindowReady()) {
         ssDebugPrintf("Invisible!!");
@@ -265,23 +269,23 @@ void RedrawAll() {
         UpdateColorMaps();
         if (!server.printScale)
             SGLLoadColorMaps();
-        server.redrawInProgress = 1;
+        loop.redrawInProgress = 1;
         SGLClear();
         MLEndPass();
-        const bool quiet =
-            server.animationState == kAnimationStopped && !IsAutoRotating() && server.modeFlag == 0;
+        const bool quiet = settings.animationState == kAnimationStopped && !IsAutoRotating() &&
+                           settings.modeFlag == 0;
         SetStatusText(quiet ? "Rendering" : "Ready");
         SigRelease(hold);
 
         // Around animation steps the main loop has drawn the outlines itself.
-        if (!server.skipOutlines)
+        if (!loop.skipOutlines)
             DrawObjectOutlines();
-        server.skipOutlines = 0;
+        loop.skipOutlines = 0;
 
         // Only the first pass may be cut short by a command.
-        const bool outlineOnly = server.displaySwitches[kSwitchSimpleDrawing] != 0;
+        const bool outlineOnly = settings.displaySwitches[kSwitchSimpleDrawing] != 0;
         PassRecord record;
-        record.count = server.twoPassDrawing ? 2 : 1;
+        record.count = settings.twoPassDrawing ? 2 : 1;
         for (;;) {
             if (outlineOnly) {
                 // Outline-only drawing: the coordinate lines and the plain
@@ -293,12 +297,12 @@ void RedrawAll() {
                 }
             } else {
                 if (record.pass == 1) {
-                    if (!server.synced)
+                    if (!loop.synced)
                         SyncDataFiles();
                     // Bounds boxes (always while the slicer is active),
                     // bitmaps, icons and primitive lines go under the data
                     // objects.
-                    if (server.displaySwitches[kSwitchBoundsBoxes] || SlicerIsActive())
+                    if (settings.displaySwitches[kSwitchBoundsBoxes] || SlicerIsActive())
                         DrawBoundsBoxes(1);
                     DrawBitmaps();
                     GP_DrawAll();
@@ -324,16 +328,16 @@ void RedrawAll() {
             SlicerUpdate();
     }
     const double now = CurrentTime();
-    if (now != server.lastFrameTimeSent) {
+    if (now != loop.lastFrameTimeSent) {
         FrameTimeMsg message;
         message.time = now;
         SndBackMsg(message);
-        server.lastFrameTimeSent = now;
+        loop.lastFrameTimeSent = now;
     }
-    if (server.animationState == kAnimationStopped)
+    if (settings.animationState == kAnimationStopped)
         SetStatusText("Ready");
-    server.redrawInProgress = 0;
-    server.synced = 0;
+    loop.redrawInProgress = 0;
+    loop.synced = 0;
 }
 
 void PaceAnimation() {
@@ -343,7 +347,7 @@ void PaceAnimation() {
         SigHold hold;
         const Clock::time_point now = Clock::now();
         // Within 0 and the longest interval, whatever was stored.
-        double seconds = Server().animationInterval;
+        double seconds = ViewSettings::Current().animationInterval;
         if (!(seconds >= 0.0))
             seconds = 0.0;
         seconds = std::min(seconds, static_cast<double>(kLongestAnimationInterval));
@@ -371,7 +375,12 @@ void IdleSleep() {
     Sleep(kIdleSleepMs);
 }
 
+MainLoopState& LoopState() {
+    return loopState;
+}
+
 void ResetMainLoop() {
     havePushedBack = false;
     lastPacing = {};
+    loopState = MainLoopState();
 }

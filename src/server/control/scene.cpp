@@ -8,7 +8,7 @@ Scene* inUse = nullptr;
 
 Scene::Scene()
     : modelInUse_(model_), objectsInUse_(objects_), slicesInUse_(slices_), toolsInUse_(tools_),
-      colourInUse_(colour_), annotationsInUse_(annotations_), before_(inUse) {
+      colourInUse_(colour_), annotationsInUse_(annotations_), viewInUse_(view_), before_(inUse) {
     inUse = this;
 }
 
@@ -31,6 +31,7 @@ void Scene::Clear() {
     ToolModel::Use tools(tools_);
     ColourModel::Use colour(colour_);
     AnnotationList::Use annotations(annotations_);
+    ViewSettings::Use view(view_);
 
     AnnoList_c::ClearAll();
     // The slicer goes before the data it may point into; the data files take
@@ -41,5 +42,6 @@ void Scene::Clear() {
     tools_.Clear();
     objects_.Clear();
     colour_.Clear();
+    view_ = ViewSettings();
     inUse = sceneBefore;
 }

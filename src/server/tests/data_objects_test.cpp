@@ -421,10 +421,10 @@ TEST_F(ObjectModel, TheRedrawDrawsOutlinesAndThenEveryObject) {
               (std::vector<std::string>{"outline one", "outline two", "plot op1 100  pass 1 mode 0",
                                         "plot op2 100  pass 1 mode 0"}));
     KindEvents().clear();
-    Server().skipOutlines = 1;
+    LoopState().skipOutlines = 1;
     RedrawAll();
     EXPECT_EQ(KindEvents().size(), 2u);
-    EXPECT_EQ(Server().skipOutlines, 0);
+    EXPECT_EQ(LoopState().skipOutlines, 0);
 }
 
 // ---- Data access and macro lists -----------------------------------------------------------

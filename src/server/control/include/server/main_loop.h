@@ -25,5 +25,16 @@ void RedrawAll();
 void PaceAnimation();
 // Sleeps 500 ms.
 void IdleSleep();
-// Forgets a pushed-back event and the pacing time; for tests.
+// What the main loop, the redraw and the command dispatcher keep between
+// turns: the graphics windows open and the redraw's flags.
+struct MainLoopState {
+    int windowCount = 0;
+    int redrawInProgress = 0;
+    int skipOutlines = 0; // the next redraw leaves out the objects' outlines
+    int synced = 0;       // the data files are synced for the next redraw
+    double lastFrameTimeSent = 0.0;
+};
+MainLoopState& LoopState();
+// Forgets a pushed-back event, the pacing time and the loop's state; for
+// tests.
 void ResetMainLoop();

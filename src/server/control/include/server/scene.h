@@ -6,14 +6,15 @@
 #include "server/object_model.h"
 #include "server/slice_model.h"
 #include "server/tool_model.h"
+#include "server/view_settings.h"
 
 // What the server shows: the data model (data files, data sets, the time line
 // and the id counter), the objects with their operators, the slices, the
-// tools, the colour state and the annotations. Start-up makes one scene and
-// hands it to the command dispatcher, the main loop and the redraw; a test
-// makes a scene of its own. While a scene lives its parts are the ones each
-// layer works on (each layer sees its own part only); the scene made before
-// it is in use again when it ends. Main thread only.
+// tools, the colour state, the annotations and the view settings. Start-up
+// makes one scene and hands it to the command dispatcher, the main loop and
+// the redraw; a test makes a scene of its own. While a scene lives its parts
+// are the ones each layer works on (each layer sees its own part only); the
+// scene made before it is in use again when it ends. Main thread only.
 class Scene {
 public:
     Scene();
@@ -29,7 +30,8 @@ public:
     // does.
     static Scene* InUse();
 
-    // Empties the scene: as at its start, but the id counters run on.
+    // Empties the scene: as at its start (the view settings too), but the id
+    // counters run on.
     void Clear();
 
     DataModel& Model() { return model_; }
@@ -38,6 +40,7 @@ public:
     ToolModel& Tools() { return tools_; }
     ColourModel& Colour() { return colour_; }
     AnnotationList& Annotations() { return annotations_; }
+    ViewSettings& View() { return view_; }
 
 private:
     DataModel model_;
@@ -46,6 +49,7 @@ private:
     ToolModel tools_;
     ColourModel colour_;
     AnnotationList annotations_;
+    ViewSettings view_;
     // Made after the parts, so the parts are in use from here on; ended first.
     DataModel::Use modelInUse_;
     ObjectModel::Use objectsInUse_;
@@ -53,5 +57,6 @@ private:
     ToolModel::Use toolsInUse_;
     ColourModel::Use colourInUse_;
     AnnotationList::Use annotationsInUse_;
+    ViewSettings::Use viewInUse_;
     Scene* before_;
 };
