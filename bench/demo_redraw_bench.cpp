@@ -76,7 +76,7 @@ struct DemoScene {
             return;
 
         ServerState& server = Server();
-        server.twoPassDrawing = 1;
+        ViewSettings::Current().twoPassDrawing = 1;
         SetStandAloneMode(1);
         SetMessageOutputSink(&BackMessageOutputSink());
         InstallTolixAdapters();
@@ -93,7 +93,7 @@ struct DemoScene {
         STFontLoad((fonts + "meteo.fnt").c_str(), 0);
         STFontLoad((fonts + "romancs.fnt").c_str(), 1);
         Open(640, 480);
-        server.displaySwitches[kSwitchBoundsBoxes] = 1;
+        ViewSettings::Current().displaySwitches[kSwitchBoundsBoxes] = 1;
         ReadConfigFile(scene.c_str());
         // The sixth of the twelve frames: the plume, the coloured ground
         // field and its labelled contours all show.
@@ -117,7 +117,7 @@ struct DemoScene {
         SGLCloseAllWindows();
         SGLOpenWindow(1, 0, 0, w, h, 0, 0);
         SGLSetWindow(1);
-        Server().windowCount = 1;
+        Redraws().windowCount = 1;
         if (keep) {
             SGLSetModelMatrix(view);
             UpdateClipPlanes();

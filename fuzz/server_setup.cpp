@@ -109,7 +109,6 @@ void Install() {
     // The server's log, for a look at what an input did: QUOR_FUZZ_LOG names it.
     const char* log = std::getenv("QUOR_FUZZ_LOG");
     ssDebugWriteTo(log != nullptr && *log != '\0' ? log : "/dev/null");
-    Server().twoPassDrawing = 1;
     SetFolders();
     SetMessageOutputSink(&BackMessageOutputSink());
     InstallTolixAdapters();
@@ -130,7 +129,7 @@ void InstallDrawing() {
 
 void OpenWindow() {
     SGLOpenWindow(1, 0, 0, 320, 240, 0, 0);
-    Server().windowCount = 1;
+    Redraws().windowCount = 1;
 }
 
 } // namespace
@@ -149,7 +148,7 @@ const std::string& StandAloneServer() {
     SetStandAloneMode(1);
     InstallDrawing();
     OpenWindow();
-    Server().displaySwitches[kSwitchBoundsBoxes] = 1;
+    ViewSettings::Current().displaySwitches[kSwitchBoundsBoxes] = 1;
     return scratch;
 }
 
@@ -166,8 +165,8 @@ const std::string& LinkedServer() {
     InstallDrawing();
     EnableHolds(1);
     SetMainHold(new SigHold);
-    Server().displaySwitches = {};
-    Server().displaySwitches[kSwitchBoundsBoxes] = 1;
+    ViewSettings::Current().displaySwitches = {};
+    ViewSettings::Current().displaySwitches[kSwitchBoundsBoxes] = 1;
     OpenWindow();
     return scratch;
 }
@@ -194,12 +193,14 @@ void ResetServerScene() {
         blocks->DeleteAllBlocks();
     while (ObjectCount() > 0)
         delete ObjectAt(ObjectCount() - 1);
-    const int windows = Server().windowCount;
+    const int windows = Redraws().windowCount;
     ResetServerState();
+    // The scene's view settings as at start.
+    ViewSettings::Current() = ViewSettings();
     SetFolders();
-    Server().twoPassDrawing = 1;
-    Server().displaySwitches[kSwitchBoundsBoxes] = 1;
-    Server().windowCount = windows;
+    ViewSettings::Current().displaySwitches[kSwitchBoundsBoxes] = 1;
+    Redraws() = RedrawState();
+    Redraws().windowCount = windows;
     if (SGLHaveWindow()) {
         SGLResetModelMatrix();
         SGLSetLineWidth(1);

@@ -10,6 +10,7 @@
 #include "server/server_errors.h"
 #include "server/server_state.h"
 #include "server/tool_services.h"
+#include "server/view_settings.h"
 
 #include "sgl/sgl.h"
 #include "sgl/stroke_text.h"
@@ -97,7 +98,7 @@ public:
         }
         const int width = SGLGetLineWidth();
         SGLSetLineWidth(print_ ? 4 : 2);
-        SGLSetColor(Server().background);
+        SGLSetColor(ViewSettings::Current().background);
         SGLOverlayPolyline(c, 5);
         SGLSetLineWidth(width);
     }
@@ -177,11 +178,11 @@ private:
         SGLSetLineWidth(width + (print_ ? 4 : 2));
         // The text depth places the text in the overlay; the position adds
         // nothing to it.
-        STSetColor(Server().background);
+        STSetColor(ViewSettings::Current().background);
         STSetPosition(x, y, 0.0f);
         STPrintf("%s", text.c_str());
         SGLSetLineWidth(width);
-        STSetColor(Server().foreground);
+        STSetColor(ViewSettings::Current().foreground);
         STSetPosition(x, y, 0.0f);
         STPrintf("%s", text.c_str());
     }

@@ -7,7 +7,7 @@
 #include "server/message_output.h"
 #include "server/operators.h"
 #include "server/server_link.h"
-#include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
@@ -80,7 +80,7 @@ void ScaleColorBlock_c::FillColors() {
         MakeRainbow();
     SetCurrentRamp(Last(), First());
     ++Colour().scaledGeneration;
-    std::array<int32_t, 14>& reference = Server().referenceColors;
+    std::array<int32_t, 14>& reference = ViewSettings::Current().referenceColors;
     const int first = First();
     const double d = Last() - first;
     reference[0] = first;

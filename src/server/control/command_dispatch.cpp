@@ -66,20 +66,20 @@ void Repaint() {
 
 // The view commands redraw at once in the front end's interactive mode.
 void RepaintOrRedraw(Scene& scene) {
-    if (Server().modeFlag == 0)
+    if (ViewSettings::Current().modeFlag == 0)
         Repaint();
     else
         RedrawAll(scene);
 }
 
 bool HaveWindow() {
-    return Server().windowCount > 0;
+    return Redraws().windowCount > 0;
 }
 
 void SendViewState() {
     ViewStateMsg view;
-    view.translation = Server().translation;
-    view.rotation = Server().rotation;
+    view.translation = ViewSettings::Current().translation;
+    view.rotation = ViewSettings::Current().rotation;
     SndBackMsg(view);
 }
 
@@ -89,18 +89,18 @@ void SetDisplaySwitch(int32_t type, int32_t index, int16_t value) {
                       index, kDisplaySwitchCount - 1);
         return;
     }
-    Server().displaySwitches[static_cast<size_t>(index)] = value;
+    ViewSettings::Current().displaySwitches[static_cast<size_t>(index)] = value;
     Repaint();
 }
 
 // Commands 55 and 56 stop the animation and the rotation for the picture;
 // command 53 brings them back.
 void SaveMotionForPrinting() {
-    ServerState& server = Server();
-    server.savedAnimationState = server.animationState;
-    server.savedAutoRotation = server.autoRotation;
-    server.animationState = kAnimationStopped;
-    server.autoRotation = {kRotationStill, kRotationStill, kRotationStill};
+    ViewSettings& settings = ViewSettings::Current();
+    settings.savedAnimationState = settings.animationState;
+    settings.savedAutoRotation = settings.autoRotation;
+    settings.animationState = kAnimationStopped;
+    settings.autoRotation = {kRotationStill, kRotationStill, kRotationStill};
     Repaint();
     // The picture has the window's present size, even when the resize is
     // still waiting among the window's events.
@@ -109,9 +109,9 @@ void SaveMotionForPrinting() {
 }
 
 void RestoreMotionAfterPrinting() {
-    ServerState& server = Server();
-    server.animationState = server.savedAnimationState;
-    server.autoRotation = server.savedAutoRotation;
+    ViewSettings& settings = ViewSettings::Current();
+    settings.animationState = settings.savedAnimationState;
+    settings.autoRotation = settings.savedAutoRotation;
     Repaint();
 }
 
@@ -171,8 +171,8 @@ void NewColorTable(const ColorTableCmd& command) {
 }
 
 void Rotate(Scene& scene, const RotateCmd& command) {
-    ServerState& server = Server();
-    const float depth = server.translation[2];
+    ViewSettings& settings = ViewSettings::Current();
+    const float depth = settings.translation[2];
     SGLTranslate(0.0f, 0.0f, -depth);
     int axis = -1;
     switch (command.axis) {
@@ -189,8 +189,8 @@ void Rotate(Scene& scene, const RotateCmd& command) {
         break;
     }
     if (axis >= 0) {
-        SGLRotate(command.angle - server.rotation[static_cast<size_t>(axis)], command.axis);
-        server.rotation[static_cast<size_t>(axis)] = command.angle;
+        SGLRotate(command.angle - settings.rotation[static_cast<size_t>(axis)], command.axis);
+        settings.rotation[static_cast<size_t>(axis)] = command.angle;
     }
     SGLTranslate(0.0f, 0.0f, depth);
     UpdateClipPlanes();
@@ -198,7 +198,7 @@ void Rotate(Scene& scene, const RotateCmd& command) {
 }
 
 void Translate(Scene& scene, const TranslateCmd& command) {
-    ServerState& server = Server();
+    ViewSettings& settings = ViewSettings::Current();
     float step[3] = {0.0f, 0.0f, 0.0f};
     for (size_t axis = 0; axis < 3; ++axis) {
         if (command.flags[axis] == 0)
@@ -206,8 +206,8 @@ void Translate(Scene& scene, const TranslateCmd& command) {
         float value = command.translation[axis];
         if (axis == 2)
             value = SGLDisplayToHeight(value);
-        step[axis] = value - server.translation[axis];
-        server.translation[axis] = value;
+        step[axis] = value - settings.translation[axis];
+        settings.translation[axis] = value;
     }
     SGLTranslate(step[0], step[1], step[2]);
     UpdateClipPlanes();
@@ -216,9 +216,10 @@ void Translate(Scene& scene, const TranslateCmd& command) {
 
 void InitialSettings(const InitialSettingsCmd& command) {
     ServerState& server = Server();
+    ViewSettings& settings = ViewSettings::Current();
     SetUserMemoryLimit(command.memoryMaximum);
-    server.particleClipHigh = command.clipTop;
-    server.particleClipLow = command.clipBottom;
+    settings.particleClipHigh = command.clipTop;
+    settings.particleClipLow = command.clipBottom;
     server.debugFlags = command.debugFlags;
     if (command.debugFlags == 16)
         ssErrorShowFileLine = 1;
@@ -245,11 +246,12 @@ void ResetScene() {
 } // namespace
 
 void ExecuteCommand(Scene& scene, const MsgFrame_c& frame) {
-    ServerState& server = Server();
+    ViewSettings& settings = ViewSettings::Current();
+    RedrawState& redraws = Redraws();
     const int32_t type = frame.type;
     switch (type) {
     case AnimationStateCmd::kType:
-        server.animationState = AnimationStateCmd::From(frame).state;
+        settings.animationState = AnimationStateCmd::From(frame).state;
         break;
     case 2:
     case 16:
@@ -276,16 +278,16 @@ void ExecuteCommand(Scene& scene, const MsgFrame_c& frame) {
         const OpenWindowCmd command = OpenWindowCmd::From(frame);
         SGLOpenWindow(command.kind, command.x, command.y, command.width, command.height,
                       static_cast<SGLWindowHandle>(command.parent), 1);
-        ++server.windowCount;
+        ++redraws.windowCount;
         ssDebugPrintf("Created Window %d, %d", command.width, command.height);
-        server.translation = {};
-        server.rotation = {};
+        settings.translation = {};
+        settings.rotation = {};
         SendViewState();
         UpdateClipPlanes();
         break;
     }
     case StoredWordCmd::kType:
-        server.storedWord = StoredWordCmd::From(frame).value;
+        settings.storedWord = StoredWordCmd::From(frame).value;
         break;
     case ColorBarCmd::kType: {
         const ColorBarCmd command = ColorBarCmd::From(frame);
@@ -293,7 +295,7 @@ void ExecuteCommand(Scene& scene, const MsgFrame_c& frame) {
         // changes nothing.
         if (MakeOperatorColorBar(command.operatorId, command.x0, command.y0, command.x1,
                                  command.y1))
-            server.displaySwitches[kSwitchToolsActive] = 1;
+            settings.displaySwitches[kSwitchToolsActive] = 1;
         break;
     }
     case ColorBlockCmd::kType: {
@@ -320,7 +322,7 @@ void ExecuteCommand(Scene& scene, const MsgFrame_c& frame) {
         SelectScalar(SelectScalarCmd::From(frame).name.c_str());
         break;
     case SelectDataSetCmd::kType:
-        server.selectedDataSetId = SelectDataSetCmd::From(frame).dataSetId;
+        settings.selectedDataSetId = SelectDataSetCmd::From(frame).dataSetId;
         SlicerSelectGrid();
         break;
     case DerivedRequestCmd::kType:
@@ -330,7 +332,7 @@ void ExecuteCommand(Scene& scene, const MsgFrame_c& frame) {
         const CloseWindowCmd command = CloseWindowCmd::From(frame);
         if (HaveWindow()) {
             SGLCloseWindow(command.windowId);
-            --server.windowCount;
+            --redraws.windowCount;
         }
         break;
     }
@@ -395,13 +397,13 @@ void ExecuteCommand(Scene& scene, const MsgFrame_c& frame) {
         break;
     case HomeViewCmd::kType:
         SGLResetModelMatrix();
-        server.translation = {};
-        server.rotation = {};
+        settings.translation = {};
+        settings.rotation = {};
         UpdateClipPlanes();
         Repaint();
         break;
     case ModeFlagCmd::kType:
-        server.modeFlag = ModeFlagCmd::From(frame).flag;
+        settings.modeFlag = ModeFlagCmd::From(frame).flag;
         break;
     case LineWidthCmd::kType:
         SGLSetLineWidth(LineWidthCmd::From(frame).width);
@@ -583,7 +585,7 @@ void ExecuteCommand(Scene& scene, const MsgFrame_c& frame) {
         Translate(scene, TranslateCmd::From(frame));
         break;
     case TwoPassCmd::kType:
-        server.twoPassDrawing = TwoPassCmd::From(frame).on;
+        settings.twoPassDrawing = TwoPassCmd::From(frame).on;
         break;
     case SelectVectorCmd::kType:
         SelectVector(SelectVectorCmd::From(frame).name.c_str());

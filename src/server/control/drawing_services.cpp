@@ -6,6 +6,7 @@
 #include "server/server_link.h"
 #include "server/server_state.h"
 #include "server/start_up.h"
+#include "server/view_settings.h"
 
 #include "link/back_messages.h"
 #include "link/path_names.h"
@@ -20,25 +21,25 @@
 namespace {
 
 float VerticalStretch() {
-    return Server().verticalStretch;
+    return ViewSettings::Current().verticalStretch;
 }
 int Background() {
-    return Server().background;
+    return ViewSettings::Current().background;
 }
 int Foreground() {
-    return Server().foreground;
+    return ViewSettings::Current().foreground;
 }
 int Swapped() {
-    return Server().reversedColors;
+    return ViewSettings::Current().reversedColors;
 }
 int IconColor() {
-    return Server().iconColor;
+    return ViewSettings::Current().iconColor;
 }
 int TextBoxColor() {
-    return Server().textBoxColor;
+    return ViewSettings::Current().textBoxColor;
 }
 float ViewZ() {
-    return Server().translation[2];
+    return ViewSettings::Current().translation[2];
 }
 ColorRecord* ServerColorTable() {
     return Server().colorTable;

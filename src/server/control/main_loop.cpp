@@ -45,6 +45,8 @@ namespace {
 constexpr int kTurnSleepMs = 50;
 constexpr int kIdleSleepMs = 500;
 
+RedrawState redrawState;
+
 const char* Name() {
     const char* name = ServerProgramName();
     return name ? name : "";
@@ -81,16 +83,17 @@ void EndWhenFrontEndGone() {
 }
 
 void Turn(Scene& scene, MainLoopState& loop) {
-    ServerState& server = Server();
+    ViewSettings& settings = ViewSettings::Current();
+    RedrawState& redraws = Redraws();
     EndWhenFrontEndGone();
     if (SigHold* mainHold = MainHold())
         SigRelease(*mainHold);
     DerivedCollect();
-    if (server.redrawInProgress) {
+    if (redraws.redrawInProgress) {
         SigHold hold;
         SGLPostEvent(SGLRepaint, 0);
     }
-    const int waitAllowed = server.animationState == kAnimationStopped;
+    const int waitAllowed = settings.animationState == kAnimationStopped;
     Sleep(kTurnSleepMs);
     EventData_t event{};
     int allowWait = waitAllowed;
@@ -117,21 +120,21 @@ void Turn(Scene& scene, MainLoopState& loop) {
             break;
         }
     }
-    if (server.animationState == kAnimationStopped && !IsAutoRotating())
+    if (settings.animationState == kAnimationStopped && !IsAutoRotating())
         return;
     SyncDataFiles();
     // The quick outlines show while the objects compute the new frame; the
     // next redraw need not draw them again.
     DrawObjectOutlines();
-    server.skipOutlines = 1;
-    server.synced = 1;
-    if (server.animationInterval != 0.0f)
+    redraws.skipOutlines = 1;
+    redraws.synced = 1;
+    if (settings.animationInterval != 0.0f)
         PaceAnimation(loop);
     bool timeChanged = false;
-    if (server.animationState == kAnimateForward) {
+    if (settings.animationState == kAnimateForward) {
         if (!ModelSyncCheck(ModelSyncForward))
             timeChanged = StepTimeLine(scene, kAnimateForward);
-    } else if (server.animationState == kAnimateBackward) {
+    } else if (settings.animationState == kAnimateBackward) {
         if (!ModelSyncCheck(ModelSyncBackward))
             timeChanged = StepTimeLine(scene, kAnimateBackward);
     }
@@ -181,10 +184,10 @@ void MainLoop(Scene& scene) {
 }
 
 int StandAloneLoop(Scene& scene, ControlFile& control) {
-    ServerState& server = Server();
+    ViewSettings& settings = ViewSettings::Current();
     MainLoopState loop;
     for (;;) {
-        const bool animating = server.animationState != kAnimationStopped;
+        const bool animating = settings.animationState != kAnimationStopped;
         if (!control.NextCommand(scene) && !animating)
             break;
         EventData_t event{};
@@ -193,10 +196,10 @@ int StandAloneLoop(Scene& scene, ControlFile& control) {
             if (type >= SGLRepaint && type <= SGLMoved && animating)
                 RedrawAll(scene);
         }
-        if (server.animationState == kAnimateForward) {
+        if (settings.animationState == kAnimateForward) {
             if (!ModelSyncCheck(ModelSyncForward))
                 StepTimeLine(scene, kAnimateForward);
-        } else if (server.animationState == kAnimateBackward) {
+        } else if (settings.animationState == kAnimateBackward) {
             if (!ModelSyncCheck(ModelSyncBackward))
                 StepTimeLine(scene, kAnimateBackward);
         }
@@ -261,6 +264,8 @@ void WaitForLink() {
 
 void RedrawAll(Scene& scene) {
     ServerState& server = Server();
+    ViewSettings& settings = ViewSettings::Current();
+    RedrawState& redraws = Redraws();
     SigHold hold;
     if (!SGLWindowReady()) {
         ssDebugPrintf("Invisible!!");
@@ -268,23 +273,23 @@ void RedrawAll(Scene& scene) {
         UpdateColorMaps();
         if (!server.printScale)
             SGLLoadColorMaps();
-        server.redrawInProgress = 1;
+        redraws.redrawInProgress = 1;
         SGLClear();
         MLEndPass();
-        const bool quiet =
-            server.animationState == kAnimationStopped && !IsAutoRotating() && server.modeFlag == 0;
+        const bool quiet = settings.animationState == kAnimationStopped && !IsAutoRotating() &&
+                           settings.modeFlag == 0;
         SetStatusText(quiet ? "Rendering" : "Ready");
         SigRelease(hold);
 
         // Around animation steps the main loop has drawn the outlines itself.
-        if (!server.skipOutlines)
+        if (!redraws.skipOutlines)
             DrawObjectOutlines();
-        server.skipOutlines = 0;
+        redraws.skipOutlines = 0;
 
         // Only the first pass may be cut short by a command.
-        const bool outlineOnly = server.displaySwitches[kSwitchSimpleDrawing] != 0;
+        const bool outlineOnly = settings.displaySwitches[kSwitchSimpleDrawing] != 0;
         PassRecord record;
-        record.count = server.twoPassDrawing ? 2 : 1;
+        record.count = settings.twoPassDrawing ? 2 : 1;
         for (;;) {
             if (outlineOnly) {
                 // Outline-only drawing: the coordinate lines and the plain
@@ -296,12 +301,12 @@ void RedrawAll(Scene& scene) {
                 }
             } else {
                 if (record.pass == 1) {
-                    if (!server.synced)
+                    if (!redraws.synced)
                         SyncDataFiles();
                     // Bounds boxes (always while the slicer is active),
                     // bitmaps, icons and primitive lines go under the data
                     // objects.
-                    if (server.displaySwitches[kSwitchBoundsBoxes] || SlicerIsActive())
+                    if (settings.displaySwitches[kSwitchBoundsBoxes] || SlicerIsActive())
                         DrawBoundsBoxes(1);
                     DrawBitmaps();
                     GP_DrawAll();
@@ -327,16 +332,16 @@ void RedrawAll(Scene& scene) {
             SlicerUpdate();
     }
     const double now = CurrentTime(scene);
-    if (now != server.lastFrameTimeSent) {
+    if (now != redraws.lastFrameTimeSent) {
         FrameTimeMsg message;
         message.time = now;
         SndBackMsg(message);
-        server.lastFrameTimeSent = now;
+        redraws.lastFrameTimeSent = now;
     }
-    if (server.animationState == kAnimationStopped)
+    if (settings.animationState == kAnimationStopped)
         SetStatusText("Ready");
-    server.redrawInProgress = 0;
-    server.synced = 0;
+    redraws.redrawInProgress = 0;
+    redraws.synced = 0;
 }
 
 void PaceAnimation(MainLoopState& loop) {
@@ -346,7 +351,7 @@ void PaceAnimation(MainLoopState& loop) {
         SigHold hold;
         const Clock::time_point now = Clock::now();
         // Within 0 and the longest interval, whatever was stored.
-        double seconds = Server().animationInterval;
+        double seconds = ViewSettings::Current().animationInterval;
         if (!(seconds >= 0.0))
             seconds = 0.0;
         seconds = std::min(seconds, static_cast<double>(kLongestAnimationInterval));
@@ -372,4 +377,8 @@ void PaceAnimation(MainLoopState& loop) {
 
 void IdleSleep() {
     Sleep(kIdleSleepMs);
+}
+
+RedrawState& Redraws() {
+    return redrawState;
 }

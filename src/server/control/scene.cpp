@@ -8,8 +8,8 @@ Scene* inUse = nullptr;
 
 Scene::Scene()
     : modelInUse_(model_), objectsInUse_(objects_), slicesInUse_(slices_), toolsInUse_(tools_),
-      colourInUse_(colour_), annotationsInUse_(annotations_), boundsInUse_(bounds_),
-      primitivesInUse_(primitives_), before_(inUse) {
+      colourInUse_(colour_), annotationsInUse_(annotations_), viewInUse_(view_),
+      boundsInUse_(bounds_), primitivesInUse_(primitives_), before_(inUse) {
     inUse = this;
 }
 
@@ -32,6 +32,7 @@ void Scene::Clear() {
     ToolModel::Use tools(tools_);
     ColourModel::Use colour(colour_);
     AnnotationList::Use annotations(annotations_);
+    ViewSettings::Use view(view_);
     BoundsBoxList::Use bounds(bounds_);
     GraphicPrimitiveList::Use primitives(primitives_);
 
@@ -48,5 +49,6 @@ void Scene::Clear() {
     tools_.Clear();
     objects_.Clear();
     colour_.Clear();
+    view_ = ViewSettings();
     inUse = sceneBefore;
 }

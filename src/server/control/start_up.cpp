@@ -277,7 +277,6 @@ int QuorWinMain(int argc, char** argv) {
     SetHoldsMainThread();
     DebugPause();
     ServerState& server = Server();
-    server.twoPassDrawing = 1;
 
     std::string fullPath = ProgramFullPath();
     if (fullPath.empty() && argc > 0)
@@ -346,8 +345,8 @@ void LinkedMain(const std::vector<std::string>& words) {
     }
     if (server.debugFlags == 16)
         ssErrorShowFileLine = 1;
-    server.displaySwitches = {};
-    server.displaySwitches[kSwitchBoundsBoxes] = 1;
+    scene.View().displaySwitches = {};
+    scene.View().displaySwitches[kSwitchBoundsBoxes] = 1;
     AllocateColorTable();
     LoadFonts();
     SndBackMsg(ServerReadyMsg{});
@@ -407,9 +406,9 @@ int StandAloneMain(const MatchedOptions& options) {
         }
     }
     SGLOpenWindow(1, 0, 0, width, height, 0, 0);
-    server.windowCount = 1;
+    Redraws().windowCount = 1;
     // Bounds boxes are shown from the start, as in a run with a front end.
-    server.displaySwitches[kSwitchBoundsBoxes] = 1;
+    scene.View().displaySwitches[kSwitchBoundsBoxes] = 1;
 
     const std::string& config = options.Find(OptConfig)->value[0];
     const std::string configPath =

@@ -9,8 +9,8 @@
 #include "server/operators.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
-#include "server/server_state.h"
 #include "server/slice_model.h"
+#include "server/view_settings.h"
 
 #include "link/back_messages.h"
 #include "link/geometry.h"
@@ -529,7 +529,7 @@ SliceOutline_t* Slice_c::LockOutline(unsigned* number) {
 }
 
 void Slice_c::DrawOutline() {
-    SGLSetColor(Server().referenceColors[6]);
+    SGLSetColor(ViewSettings::Current().referenceColors[6]);
     unsigned number = 0;
     SliceOutline_t* outline = LockOutline(&number);
     if (outline == nullptr)

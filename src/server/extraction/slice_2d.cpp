@@ -8,7 +8,7 @@
 #include "server/memory_handles.h"
 #include "server/object_names.h"
 #include "server/server_errors.h"
-#include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "ssclib/nanq.h"
 
@@ -390,7 +390,7 @@ void SliceTIN2D_c::ReleaseEdges(int frame) {
 }
 
 void SliceTIN2D_c::DrawOutline() {
-    SGLSetColor(Server().referenceColors[6]);
+    SGLSetColor(ViewSettings::Current().referenceColors[6]);
     TINGrid* mesh = MeshOf(Grid());
     SigHold hold;
     const int frame = SliceFrameIndex(mesh);

@@ -5,7 +5,7 @@
 #include "server/interrupt_holds.h"
 #include "server/memory_handles.h"
 #include "server/server_errors.h"
-#include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "ssclib/nanq.h"
 
@@ -124,7 +124,7 @@ void SliceTINLayer_c::ReleaseEdges(int frame) {
 void SliceTINLayer_c::DrawOutline() {
     TINGrid* mesh = MeshOf(Grid());
     SigHold hold;
-    SGLSetColor(Server().referenceColors[6]);
+    SGLSetColor(ViewSettings::Current().referenceColors[6]);
     const int frame = SliceFrameIndex(mesh);
     DataContainXD_c* coords = mesh->GetCoordinates(0, frame);
     int total = 0;

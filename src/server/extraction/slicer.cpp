@@ -7,8 +7,8 @@
 #include "server/object_names.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
-#include "server/server_state.h"
 #include "server/slice_model.h"
+#include "server/view_settings.h"
 
 #include "link/back_messages.h"
 #include "ssclib/debug_log.h"
@@ -204,7 +204,7 @@ AnalObject_c* SlicerCommand(const SliceRequest_t& request) {
         return made;
     }
     case SliceRequestRefresh:
-        if (Server().displaySwitches[kSwitchBoundsBoxes] == 0)
+        if (ViewSettings::Current().displaySwitches[kSwitchBoundsBoxes] == 0)
             Repaint();
         return nullptr;
     case SliceRequestQueue:
@@ -231,7 +231,7 @@ AnalObject_c* SlicerCommand(const SliceRequest_t& request) {
 void SlicerSelectGrid() {
     DataGrid* grid = nullptr;
     try {
-        grid = DataGridded::Find(Server().selectedDataSetId);
+        grid = DataGridded::Find(ViewSettings::Current().selectedDataSetId);
     } catch (ErrData_NoGrid&) {
         return;
     }

@@ -6,7 +6,7 @@
 #include "server/data_set.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
-#include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "link/back_messages.h"
 
@@ -84,5 +84,5 @@ int Dataclass::GetBounds(float& xmax, float& xmin, float& ymax, float& ymin, flo
 
 void SetCurrentDataclass(int) {
     // The slicer's selected grid is forgotten until the next command 15.
-    Server().selectedDataSetId = -1;
+    ViewSettings::Current().selectedDataSetId = -1;
 }

@@ -4,7 +4,7 @@
 
 #include "server/data_containers.h"
 #include "server/server_errors.h"
-#include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "sgl/sgl.h"
 
@@ -90,7 +90,7 @@ void DataGridded::DrawOutline(int frame, int mode) {
     const int nz = coordinates->nz;
     if (nx <= 0 || ny <= 0 || nz <= 0)
         return;
-    SGLSetColor(Server().foreground);
+    SGLSetColor(ViewSettings::Current().foreground);
     // One strip from (i, j, k) along an axis through n points.
     auto strip = [&](int i, int j, int k, int axis, int n) {
         int at[3] = {i, j, k};

@@ -8,8 +8,8 @@
 #include "server/frame_list.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
-#include "server/server_state.h"
 #include "server/tin_topology.h"
+#include "server/view_settings.h"
 
 #include "link/back_messages.h"
 
@@ -508,7 +508,7 @@ void TolixTIN::DrawOutline(int frame, int mode) {
         ReleaseCoordinates(-1, frame);
     }
     if (mode != 2) {
-        SGLSetColor(Server().foreground);
+        SGLSetColor(ViewSettings::Current().foreground);
         for (auto& held : pieces) {
             auto* piece = HeldAs<DataPoints_c>(held);
             if (piece == nullptr || piece->Count() == 0)

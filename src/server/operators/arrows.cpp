@@ -13,7 +13,7 @@
 #include "server/picking.h"
 #include "server/scale_color_block.h"
 #include "server/server_link.h"
-#include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "link/record_file.h"
 #include "sgl/sgl.h"
@@ -295,7 +295,7 @@ void Arrows_c::Plot(DataSet* dataSet, const char* vector, PassRecord& pass, int 
         scaled = true;
     }
 
-    const float stretch = Server().verticalStretch;
+    const float stretch = ViewSettings::Current().verticalStretch;
     const bool drawing = mode == OperatorDrawing || mode == OperatorPicking;
     std::unique_ptr<PickName_c> pick;
     if (mode == OperatorPicking)

@@ -14,6 +14,7 @@
 #include "server/server_link.h"
 #include "server/server_state.h"
 #include "server/tolix_data_file.h"
+#include "server/view_settings.h"
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
@@ -124,7 +125,7 @@ std::array<float, 3> Transformed(const std::array<float, 3>& point) {
 }
 
 float Stretch() {
-    return Server().verticalStretch;
+    return ViewSettings::Current().verticalStretch;
 }
 
 // Z-stretching off for a drawing step, the previous switch back afterwards.
@@ -505,7 +506,7 @@ void Bounds_c::Draw(int full) {
     STFontSet(0);
     STSetSize(options_.labelSize);
     STResetTransform();
-    const int32_t colour = Server().foreground;
+    const int32_t colour = ViewSettings::Current().foreground;
     STSetColor(colour);
     SGLSetColor(colour);
     for (int axis = 0; axis < 3; ++axis) {

@@ -6,9 +6,9 @@
 #include "server/picking.h"
 #include "server/scale_color_block.h"
 #include "server/server_link.h"
-#include "server/server_state.h"
 #include "server/shape_glyphs.h"
 #include "server/slice.h"
+#include "server/view_settings.h"
 
 #include "link/record_file.h"
 
@@ -184,7 +184,7 @@ void ColorFields_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pas
     const int s = variable != nullptr && variable[0] != '\0' ? grid->FindScalarIndex(variable) : -1;
     ColorFieldOptions_t options = options_;
     if (mode != OperatorPreparing &&
-        !DrawsInPass(pass, options.transparency != 0 && Server().twoPassDrawing))
+        !DrawsInPass(pass, options.transparency != 0 && ViewSettings::Current().twoPassDrawing))
         return;
     if (s < 0)
         return;

@@ -5,7 +5,7 @@
 #include "server/interrupt_holds.h"
 #include "server/memory_manager.h"
 #include "server/server_link.h"
-#include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "link/record_file.h"
 #include "sgl/sgl.h"
@@ -86,7 +86,7 @@ void Connections_c::DrawConnections(const DataEdges_t& edges, const float* locat
             SGLSmoothShading(0);
         }
     } restore{saved};
-    SGLSetColor(Server().foreground);
+    SGLSetColor(ViewSettings::Current().foreground);
     if (locations != nullptr && edges.from != nullptr && edges.to != nullptr) {
         int counter = 0;
         for (int32_t i = 0; i < edges.count; ++i) {

@@ -2,7 +2,7 @@
 
 #include "server/interrupt_holds.h"
 #include "server/parameter_scaling.h"
-#include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "link/geometry.h"
 #include "sgl/sgl.h"
@@ -234,7 +234,7 @@ void ContourList_c::PlaceAllLabels(const ContourSurface& surface, float placeSiz
 void ContourList_c::DrawLabels(float flipAngle, int lineColourMode, const ColorScale_c* scale) {
     const int savedStretch = SGLGetZStretch();
     SGLSetZStretch(0);
-    const float v = Server().translation[2];
+    const float v = ViewSettings::Current().translation[2];
     float k = 3.0f;
     if (v < 0.0f)
         k = 3.0f - v * 0.0003f;

@@ -5,6 +5,7 @@
 #include "server/interrupt_holds.h"
 #include "server/parameter_scaling.h"
 #include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "sgl/sgl.h"
 #include "sgl/stroke_text.h"
@@ -235,7 +236,7 @@ std::vector<Point3D> ContourLevel_c::FillTriangles() const {
 
 void ContourLevel_c::DrawFill(const Point3D* positions, const int32_t* triangles,
                               const Point3D& offset) const {
-    const float stretch = Server().verticalStretch;
+    const float stretch = ViewSettings::Current().verticalStretch;
     for (int32_t t : whole_) {
         Point3D corners[3];
         for (int k = 0; k < 3; ++k) {
@@ -334,7 +335,7 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
     MakeLevels(options, minimum);
     const int n = static_cast<int>(levels_.size());
     const bool fill = options.fill != 0;
-    const float stretch = Server().verticalStretch;
+    const float stretch = ViewSettings::Current().verticalStretch;
     std::vector<float> levelValues(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         levelValues[static_cast<size_t>(i)] = levels_[static_cast<size_t>(i)]->Value();
@@ -738,7 +739,7 @@ void ContourList_c::Draw(int lineColourMode, const Point3D& offset, int fillOper
     const float ez = moved[2] - origin[2];
 
     // The lines move off the surface further as the viewer moves away.
-    const float v = Server().translation[2];
+    const float v = ViewSettings::Current().translation[2];
     float k = 0.5f;
     if (v < 0.0f)
         k = 0.5f - v * 0.0003f;

@@ -8,6 +8,7 @@
 #include "server/server_link.h"
 #include "server/server_state.h"
 #include "server/slice.h"
+#include "server/view_settings.h"
 
 #include "link/record_file.h"
 
@@ -108,7 +109,7 @@ void Contours_c::SetRecord(const ContourOptions_t& record) {
 }
 
 void Contours_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass, int mode) {
-    if (mode != OperatorPreparing && !DrawsInPass(pass, Server().twoPassDrawing))
+    if (mode != OperatorPreparing && !DrawsInPass(pass, ViewSettings::Current().twoPassDrawing))
         return;
     DataGrid* grid = DataGrid::Of(dataSet);
     const int32_t dataSetId = grid->GetId();
@@ -138,7 +139,7 @@ void Contours_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass, 
         return;
     const auto* positions = reinterpret_cast<const Point3D*>(arrays.xyz);
     const auto* triangles = reinterpret_cast<const int32_t*>(arrays.triangles);
-    if (list->IsOutOfDate(options, stamp, maximum, minimum, Server().verticalStretch,
+    if (list->IsOutOfDate(options, stamp, maximum, minimum, ViewSettings::Current().verticalStretch,
                           ServerNumberFormat())) {
         const int32_t count = slice_->TriangleCount(dataSetId, 0);
         list->Build(SliceContourSurface(slice_, grid, arrays.xyz), positions, arrays.values,
@@ -147,10 +148,10 @@ void Contours_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass, 
     }
     if (mode == OperatorPreparing)
         return;
-    const int lineColourMode =
-        (SliceHasFlatColorField(slice_) || Server().reversedColors != 0 || options.fill != 0)
-            ? 1
-            : 0;
+    const int lineColourMode = (SliceHasFlatColorField(slice_) ||
+                                ViewSettings::Current().reversedColors != 0 || options.fill != 0)
+                                   ? 1
+                                   : 0;
     const float* plane = slice_->GetPlane();
     const Point3D offset{plane[0], plane[1], plane[2]};
     list->Draw(lineColourMode, offset, FillingContourCount(slice_), colours ? &scale : nullptr,

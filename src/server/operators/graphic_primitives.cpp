@@ -5,7 +5,7 @@
 #include "server/memory_manager.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
-#include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "link/back_messages.h"
 #include "sgl/bitmap.h"
@@ -106,17 +106,17 @@ void GP_RemoveLine(const std::array<float, 3>& start, const std::array<float, 3>
 }
 
 void GP_DrawAll() {
-    const ServerState& server = Server();
+    const ViewSettings& settings = ViewSettings::Current();
     ssInfArray<GPIcon_t*>& icons = Icons();
     for (int i = 0; i < icons.Count(); ++i) {
         for (const BitmapPosition_t& p : icons[i]->bitmap->Positions()) {
-            SGLSetColor(server.iconColor);
+            SGLSetColor(settings.iconColor);
             SGLDrawIcon(icons[i]->imageId, p.x, p.y, p.z);
         }
     }
     ssInfArray<GPLine_t*>& lines = Lines();
     for (int i = 0; i < lines.Count(); ++i) {
-        SGLSetColor(server.foreground);
+        SGLSetColor(settings.foreground);
         const auto& q = lines[i]->points;
         SGLLine(q[0], q[1], q[2], q[3], q[4], q[5]);
     }

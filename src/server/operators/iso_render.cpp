@@ -3,6 +3,7 @@
 // the configuration block.
 
 #include "server/iso_render.h"
+#include "server/view_settings.h"
 
 #include "server/config_blocks.h"
 #include "server/data_grid.h"
@@ -15,7 +16,6 @@
 #include "server/scale_color_block.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
-#include "server/server_state.h"
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
@@ -144,7 +144,7 @@ void IsoShading_c::DrawForPick() {
     SurfaceUse surface(object_);
     SGLSetTransparency(0);
     SGLSmoothShading(0);
-    SGLSetColor(Server().foreground);
+    SGLSetColor(ViewSettings::Current().foreground);
     if (!surface.Usable())
         return;
     for (int i = 0; i < surface.triangleCount; ++i) {
@@ -340,7 +340,7 @@ void IsoRender_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass,
     if (mode == OperatorPreparing)
         return;
     shading->transparency = settings.transparency;
-    const float stretch = Server().verticalStretch;
+    const float stretch = ViewSettings::Current().verticalStretch;
     if (shading->colours == nullptr || shading->stamp != stamp || shading->stretch != stretch ||
         shading->fillCounter != ColorFillCounter() || !(shading->isoValue == settings.isoValue)) {
         shading->Build(mid, half, stamp, stretch, settings);

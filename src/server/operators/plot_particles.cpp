@@ -8,7 +8,7 @@
 #include "server/memory_manager.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
-#include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
@@ -72,7 +72,7 @@ void DrawInBatches(const std::vector<SGLPoint3>& points) {
 int32_t SubstanceColor(int number) {
     static constexpr int32_t colours[10] = {15, 41, 50, 67, 102, 122, 147, 170, 183, 191};
     if (number < 0 || number > 9)
-        return Server().foreground;
+        return ViewSettings::Current().foreground;
     return colours[number];
 }
 

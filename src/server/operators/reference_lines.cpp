@@ -10,6 +10,7 @@
 #include "server/server_link.h"
 #include "server/server_state.h"
 #include "server/slice.h"
+#include "server/view_settings.h"
 
 #include "link/record_file.h"
 
@@ -232,7 +233,7 @@ void RefLines_c::Plot(DataSet* dataSet, const char*, PassRecord& pass, int mode)
         ContourList_c* list = MLLockOrMakeObject<ContourList_c>(kRefLinesMemoryTag, slot, lock);
 
         if (list->IsOutOfDate(options_[a], stamp, maximum_[a], minimum_[a],
-                              Server().verticalStretch, ServerNumberFormat())) {
+                              ViewSettings::Current().verticalStretch, ServerNumberFormat())) {
             const std::vector<float> values = AxisValues(grid, arrays.xyz, vertices, axis);
             if (options_[a] == ContourOptions_t())
                 options_[a] = DefaultContourLevels(maximum_[a], minimum_[a], kDefaultIntervals);
@@ -245,7 +246,7 @@ void RefLines_c::Plot(DataSet* dataSet, const char*, PassRecord& pass, int mode)
         if (mode == OperatorPreparing)
             continue;
         const int lineColourMode =
-            SliceHasFlatColorField(slice_) || Server().reversedColors != 0 ? 1 : 0;
+            SliceHasFlatColorField(slice_) || ViewSettings::Current().reversedColors != 0 ? 1 : 0;
         const Point3D offset{plane[0], plane[1], plane[2]};
         list->Draw(lineColourMode, offset, FillingContourCount(slice_), nullptr, nullptr, nullptr);
     }

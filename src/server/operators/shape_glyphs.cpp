@@ -3,7 +3,7 @@
 #include "server/interrupt_holds.h"
 #include "server/parameter_scaling.h"
 #include "server/picking.h"
-#include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include <algorithm>
 #include <array>
@@ -395,7 +395,7 @@ void ShapeGlyphs_c::Draw(int pick, const Point3D* positions, const float* values
         return;
     const float zUp = sceneHeight(positions[0].x, positions[0].y, options_.upper);
     const float zLow = sceneHeight(positions[0].x, positions[0].y, options_.lower);
-    const float stretch = Server().verticalStretch;
+    const float stretch = ViewSettings::Current().verticalStretch;
     const int ramp = static_cast<int>(std::trunc((2.0f * options_.transparency - 16.0f) * 15.875f));
     const bool bySize = options_.bySize == 1 && !sizeBytes_.empty();
     const bool byTransparency = options_.byTransparency == 1 && !transparencyBytes_.empty();
@@ -463,8 +463,8 @@ void ShapeGlyphs_c::Draw(int pick, const Point3D* positions, const float* values
     if (!pick) {
         SGLSetTransparency(0);
         if (options_.outline != 0 && !outline_.empty()) {
-            const ServerState& server = Server();
-            SGLSetColor(server.reversedColors ? server.foreground : server.background);
+            const ViewSettings& settings = ViewSettings::Current();
+            SGLSetColor(settings.reversedColors ? settings.foreground : settings.background);
             drawn = 0;
             for (int i = 0; i < count_; ++i) {
                 float u = 1.0f;

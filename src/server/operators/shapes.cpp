@@ -9,7 +9,7 @@
 #include "server/scale_color_block.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
-#include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "link/record_file.h"
 
@@ -151,8 +151,8 @@ void Shapes_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass, in
     const int n = object_->PointCount(dataSetId, 0);
     ShapeBuildKey build;
     build.options = options_;
-    if (mode != OperatorPreparing &&
-        !DrawsInPass(pass, build.options.transparency != 0 && Server().twoPassDrawing))
+    if (mode != OperatorPreparing && !DrawsInPass(pass, build.options.transparency != 0 &&
+                                                            ViewSettings::Current().twoPassDrawing))
         return;
     std::tie(build.options.upper, build.options.lower) = LimitsOf(variable);
     object_->GetScalarRange(variable, &build.maximum, &build.minimum);
@@ -179,7 +179,7 @@ void Shapes_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass, in
     build.colourRevision = ScaledColorGeneration();
     build.scaleRevision = scale.ScaleRevision();
     build.updateTime = dataSet->GetVarUpdateTime(s);
-    build.stretch = Server().verticalStretch;
+    build.stretch = ViewSettings::Current().verticalStretch;
 
     const float* xyz = object_->AcquireXYZ(key, 0);
     const float* values = object_->AcquireValues(key, s);

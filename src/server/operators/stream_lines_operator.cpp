@@ -8,8 +8,8 @@
 #include "server/memory_manager.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
-#include "server/server_state.h"
 #include "server/slice.h"
+#include "server/view_settings.h"
 
 #include "link/record_file.h"
 #include "sgl/sgl.h"
@@ -232,7 +232,7 @@ void StreamLines_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pas
         if ((kind == 3 || c == u || c == v) && indexes[c] >= 0)
             stampSum += grid->GetVarUpdateTime(indexes[c]);
 
-    const float stretch = Server().verticalStretch;
+    const float stretch = ViewSettings::Current().verticalStretch;
     if (set->NeedsRebuild(options, stampSum, stretch)) {
         // What the build reads of the slice is given back on every way out.
         struct Taken {
@@ -281,7 +281,8 @@ void StreamLines_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pas
         MLCommitHandle(*slot);
     }
     if (mode != OperatorPreparing) {
-        const bool overField = Server().reversedColors || SliceHasFlatColorField(slice_);
+        const bool overField =
+            ViewSettings::Current().reversedColors || SliceHasFlatColorField(slice_);
         const int colour = overField ? kContrastOverField : kContrastPlain;
         set->Render(normal, colour);
     }

@@ -11,6 +11,7 @@
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
@@ -195,7 +196,7 @@ void Labels_c::SetUpText(const LabelOptions_t& options, int mode, bool tags) con
     ServerNumberFormat().ForceSpace(0);
     // Labels turn orientations 2 and 5 with the invert switch on, tags with
     // it off.
-    const bool inverted = Server().displaySwitches[kSwitchLabels] != 0;
+    const bool inverted = ViewSettings::Current().displaySwitches[kSwitchLabels] != 0;
     const bool flip = tags ? !inverted : inverted;
     switch (options.orientation) {
     case 0:
@@ -233,7 +234,7 @@ void Labels_c::Offset(const LabelOptions_t& options, float out[3]) const {
     const bool across = options.orientation == 0 || options.orientation == 3;
     const float xUnit = across ? t : u;
     const float yUnit = across ? u : t;
-    const float stretch = Server().verticalStretch;
+    const float stretch = ViewSettings::Current().verticalStretch;
     const float zUnit = stretch != 0.0f ? t / stretch : t;
     out[0] = options.xOffset * xUnit;
     out[1] = options.yOffset * yUnit;

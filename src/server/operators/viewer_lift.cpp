@@ -1,6 +1,6 @@
 #include "server/viewer_lift.h"
 
-#include "server/server_state.h"
+#include "server/view_settings.h"
 
 SGLPoint3 LiftTowardsViewer(const float normal[3]) {
     float origin[3] = {0.0f, 0.0f, 0.0f};
@@ -8,7 +8,7 @@ SGLPoint3 LiftTowardsViewer(const float normal[3]) {
     SGLTransformPoint(origin, 1);
     SGLTransformPoint(tipOfNormal, 1);
     const float eyeZ = tipOfNormal[2] - origin[2];
-    const float z = Server().translation[2];
+    const float z = ViewSettings::Current().translation[2];
     float g = 1.0f;
     if (z < 0.0f)
         g = 1.0f - 0.0005f * z;

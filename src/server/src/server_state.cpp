@@ -1,11 +1,5 @@
 #include "server/server_state.h"
 
-#include <cfloat>
-
-ServerState::ServerState() : particleClipHigh(FLT_MAX), particleClipLow(-FLT_MAX) {
-    displaySwitches[kSwitchBoundsBoxes] = 1;
-}
-
 namespace {
 
 ServerState state;

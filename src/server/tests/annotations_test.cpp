@@ -8,6 +8,7 @@
 #include "server/command_dispatch.h"
 #include "server/config_file.h"
 #include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "link/command_messages.h"
 
@@ -184,8 +185,8 @@ TEST_F(Annotations, RemovingPutsTheCursorOnTheHeadAndAnItemNotInTheListIsLeftAlo
 
 TEST_F(Annotations, DrawingPutsAHaloBehindTheTextAndRestoresLineWidthAndOverlay) {
     layer.lineWidth = 2;
-    Server().foreground = 10;
-    Server().background = 0;
+    ViewSettings::Current().foreground = 10;
+    ViewSettings::Current().background = 0;
     AnnoList_c::AddItemAt(100, 100, 10, "hi");
     drawing_.calls.clear();
     AnnoList_c::DrawAll(1);

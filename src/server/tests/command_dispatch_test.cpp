@@ -7,6 +7,7 @@
 
 #include "server/data_model_services.h"
 #include "server/data_objects.h"
+#include "server/main_loop.h"
 #include "server/model_sync.h"
 #include "server/operators.h"
 #include "server/view_settings.h"
@@ -91,7 +92,7 @@ TEST_F(Dispatch, RepeatedRotationsTurnOnceAndRunsOfOneAxisMerge) {
     Run();
     EXPECT_EQ(drawing_.CallsOf("Rotate"),
               (std::vector<std::string>{"Rotate(30,y)", "Rotate(0,y)"}));
-    EXPECT_EQ(Server().rotation[1], 30.0f);
+    EXPECT_EQ(ViewSettings::Current().rotation[1], 30.0f);
 
     drawing_.calls.clear();
     for (float angle : {10.0f, 20.0f, 40.0f})
@@ -111,7 +112,7 @@ TEST_F(Dispatch, ATranslationMovesOnlyFlaggedAxesAndTakesZThroughTheHeightTransf
     command.flags = {1, 0, 1};
     Send(command);
     Run();
-    EXPECT_EQ(Server().translation, (std::array<float, 3>{10, 0, 60}));
+    EXPECT_EQ(ViewSettings::Current().translation, (std::array<float, 3>{10, 0, 60}));
     EXPECT_EQ(drawing_.CallsOf("Translate"), std::vector<std::string>{"Translate(10,0,60)"});
     EXPECT_EQ(drawing_.CallsOf("SetProjection").size(), 1u);
 }
@@ -147,7 +148,7 @@ TEST_F(Dispatch, TheSignificantDigitsQueryAnswersAndChangesNothing) {
 }
 
 TEST_F(Dispatch, DisplaySwitchIndexesOutsideTheTableAreLoggedAndIgnored) {
-    const auto before = Server().displaySwitches;
+    const auto before = ViewSettings::Current().displaySwitches;
     for (int32_t index : {-1, 21, 1000000, INT32_MIN}) {
         DisplaySwitchOnCmd on;
         on.index = index;
@@ -157,7 +158,7 @@ TEST_F(Dispatch, DisplaySwitchIndexesOutsideTheTableAreLoggedAndIgnored) {
         Send(off);
     }
     Run();
-    EXPECT_EQ(Server().displaySwitches, before);
+    EXPECT_EQ(ViewSettings::Current().displaySwitches, before);
     EXPECT_TRUE(drawing_.CallsOf("PostEvent").empty());
     EXPECT_NE(Log().find("quorWIN: command 19: display switch 21 is outside 0-20; ignored"),
               std::string::npos)
@@ -170,8 +171,8 @@ TEST_F(Dispatch, DisplaySwitchIndexesOutsideTheTableAreLoggedAndIgnored) {
     off.index = kSwitchBoundsBoxes;
     Send(off);
     Run();
-    EXPECT_EQ(Server().displaySwitches[7], 1);
-    EXPECT_EQ(Server().displaySwitches[kSwitchBoundsBoxes], 0);
+    EXPECT_EQ(ViewSettings::Current().displaySwitches[7], 1);
+    EXPECT_EQ(ViewSettings::Current().displaySwitches[kSwitchBoundsBoxes], 0);
     EXPECT_EQ(drawing_.CallsOf("PostEvent").size(), 2u);
 }
 
@@ -226,7 +227,7 @@ TEST_F(Dispatch, WindowCommandsAnswerEvenWithoutAWindow) {
     EXPECT_EQ(Types(sent), (std::vector<int32_t>{PrintFinishedMsg::kType, PrintFinishedMsg::kType,
                                                  AcknowledgeMsg::kType}));
     EXPECT_TRUE(drawing_.calls.empty());
-    EXPECT_EQ(Server().windowCount, 0);
+    EXPECT_EQ(Redraws().windowCount, 0);
 }
 
 TEST_F(Dispatch, PrintingStopsTheMotionAndItsEndBringsItBack) {
@@ -249,7 +250,7 @@ TEST_F(Dispatch, PrintingStopsTheMotionAndItsEndBringsItBack) {
     std::vector<MsgFrame_c> sent = Run();
     EXPECT_EQ(drawing_.CallsOf("OpenWindow"),
               std::vector<std::string>{"OpenWindow(1,177,162,923,807,99,1)"});
-    EXPECT_EQ(Server().windowCount, 1);
+    EXPECT_EQ(Redraws().windowCount, 1);
     ASSERT_EQ(Types(sent), std::vector<int32_t>{ViewStateMsg::kType});
     EXPECT_EQ(ViewStateMsg::From(sent[0]), ViewStateMsg{});
     EXPECT_NE(Log().find("Created Window 923, 807"), std::string::npos);
@@ -261,7 +262,7 @@ TEST_F(Dispatch, PrintingStopsTheMotionAndItsEndBringsItBack) {
     Send(print);
     sent = Run();
     EXPECT_EQ(drawing_.CallsOf("Print"), std::vector<std::string>{"Print(3,8)"});
-    EXPECT_EQ(Server().animationState, kAnimationStopped);
+    EXPECT_EQ(ViewSettings::Current().animationState, kAnimationStopped);
     EXPECT_FALSE(IsAutoRotating());
     ASSERT_EQ(Types(sent), std::vector<int32_t>{PrintFinishedMsg::kType});
     EXPECT_EQ(PrintFinishedMsg::From(sent[0]).windowHandle, 4242);
@@ -269,8 +270,8 @@ TEST_F(Dispatch, PrintingStopsTheMotionAndItsEndBringsItBack) {
     Send(PrintDoneCmd{});
     sent = Run();
     EXPECT_EQ(Types(sent), std::vector<int32_t>{AcknowledgeMsg::kType});
-    EXPECT_EQ(Server().animationState, kAnimateForward);
-    EXPECT_EQ(Server().autoRotation, (std::array<int32_t, 3>{2, 1, 0}));
+    EXPECT_EQ(ViewSettings::Current().animationState, kAnimateForward);
+    EXPECT_EQ(ViewSettings::Current().autoRotation, (std::array<int32_t, 3>{2, 1, 0}));
 
     DumpImageCmd dump;
     dump.kind = 2;
@@ -284,7 +285,7 @@ TEST_F(Dispatch, PrintingStopsTheMotionAndItsEndBringsItBack) {
     close.windowId = 1;
     Send(close);
     Run();
-    EXPECT_EQ(Server().windowCount, 0);
+    EXPECT_EQ(Redraws().windowCount, 0);
 }
 
 // A picture whose file could not be written has been reported; the front
@@ -309,7 +310,7 @@ TEST_F(Dispatch, AFailedDumpOrPrintStillAnswers29AndTheMotionComesBack) {
     std::vector<MsgFrame_c> sent = Run();
     EXPECT_EQ(drawing_.CallsOf("DumpGif").size(), 1u);
     EXPECT_EQ(Types(sent), std::vector<int32_t>{PrintFinishedMsg::kType});
-    EXPECT_EQ(Server().animationState, kAnimateBackward);
+    EXPECT_EQ(ViewSettings::Current().animationState, kAnimateBackward);
 
     PrintCmd print;
     print.first = 1;
@@ -317,13 +318,13 @@ TEST_F(Dispatch, AFailedDumpOrPrintStillAnswers29AndTheMotionComesBack) {
     sent = Run();
     EXPECT_EQ(drawing_.CallsOf("Print").size(), 1u);
     EXPECT_EQ(Types(sent), std::vector<int32_t>{PrintFinishedMsg::kType});
-    EXPECT_EQ(Server().animationState, kAnimateBackward);
+    EXPECT_EQ(ViewSettings::Current().animationState, kAnimateBackward);
 
     drawing_.outputResult = 1;
     Send(dump);
     sent = Run();
     EXPECT_EQ(Types(sent), std::vector<int32_t>{PrintFinishedMsg::kType});
-    EXPECT_EQ(Server().animationState, kAnimationStopped);
+    EXPECT_EQ(ViewSettings::Current().animationState, kAnimationStopped);
 }
 
 // A failure of a kind the server does not know, raised while one command
@@ -381,7 +382,7 @@ TEST_F(Dispatch, BoundsOptionsRepaintAndAColourBarSetsSwitchThree) {
     bar.y1 = 100;
     Send(bar);
     Run();
-    EXPECT_EQ(Server().displaySwitches[kSwitchToolsActive], 0);
+    EXPECT_EQ(ViewSettings::Current().displaySwitches[kSwitchToolsActive], 0);
 
     server_test::BareObject object("bars");
     BarMaker maker(&object);
@@ -389,7 +390,7 @@ TEST_F(Dispatch, BoundsOptionsRepaintAndAColourBarSetsSwitchThree) {
     Send(bar);
     Run();
     EXPECT_EQ(maker.made, 1);
-    EXPECT_EQ(Server().displaySwitches[kSwitchToolsActive], 1);
+    EXPECT_EQ(ViewSettings::Current().displaySwitches[kSwitchToolsActive], 1);
 }
 
 TEST_F(Dispatch, SettingsCommandsSetTheirSettings) {
@@ -423,25 +424,25 @@ TEST_F(Dispatch, SettingsCommandsSetTheirSettings) {
     closed.handle = 31;
     Send(closed);
     Run();
-    const ServerState& server = Server();
-    EXPECT_EQ(server.animationInterval, 0.5f);
-    EXPECT_EQ(server.twoPassDrawing, 0);
+    const ViewSettings& settings = ViewSettings::Current();
+    EXPECT_EQ(settings.animationInterval, 0.5f);
+    EXPECT_EQ(settings.twoPassDrawing, 0);
     EXPECT_EQ(GetModelSync(), 1);
-    EXPECT_EQ(server.verticalStretch, 3.5f);
-    EXPECT_EQ(server.foreground, 0);
-    EXPECT_EQ(server.background, 10);
-    EXPECT_EQ(server.reversedColors, 1);
-    EXPECT_EQ(server.timeZone, "+02:00");
-    EXPECT_EQ(server.storedWord, 77);
-    EXPECT_EQ(server.selectedDataSetId, 12);
-    EXPECT_EQ(server.closedDialog, 31);
+    EXPECT_EQ(settings.verticalStretch, 3.5f);
+    EXPECT_EQ(settings.foreground, 0);
+    EXPECT_EQ(settings.background, 10);
+    EXPECT_EQ(settings.reversedColors, 1);
+    EXPECT_EQ(settings.timeZone, "+02:00");
+    EXPECT_EQ(settings.storedWord, 77);
+    EXPECT_EQ(settings.selectedDataSetId, 12);
+    EXPECT_EQ(settings.closedDialog, 31);
     EXPECT_EQ(drawing_.CallsOf("SetLineWidth"), std::vector<std::string>{"SetLineWidth(3)"});
     SetModelSync(0);
 
     twoPass.on = 1;
     Send(twoPass);
     Run();
-    EXPECT_EQ(Server().twoPassDrawing, 1);
+    EXPECT_EQ(ViewSettings::Current().twoPassDrawing, 1);
 }
 
 TEST_F(Dispatch, UnknownTypesAreReportedAndTheRestRuns) {
@@ -471,11 +472,11 @@ TEST_F(Dispatch, ReservedCommandsAreReadAndIgnored) {
     }
     Send(ReservedPairCmd<38>{38, -1});
     Send(ReservedPairCmd<59>{59, -1});
-    const auto before = Server().displaySwitches;
+    const auto before = ViewSettings::Current().displaySwitches;
     const std::vector<MsgFrame_c> sent = Run();
     EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(drawing_.calls.empty());
-    EXPECT_EQ(Server().displaySwitches, before);
+    EXPECT_EQ(ViewSettings::Current().displaySwitches, before);
     EXPECT_EQ(Log().find("Unknown message type"), std::string::npos);
 }
 
@@ -557,8 +558,8 @@ TEST_F(Dispatch, InitialSettingsSetTheMemoryLimitClipsAndDebugFlags) {
     Send(settings);
     Run();
     EXPECT_EQ(MLHardLimit(), 50000000);
-    EXPECT_EQ(Server().particleClipHigh, 5.0f);
-    EXPECT_EQ(Server().particleClipLow, -2.0f);
+    EXPECT_EQ(ViewSettings::Current().particleClipHigh, 5.0f);
+    EXPECT_EQ(ViewSettings::Current().particleClipLow, -2.0f);
     EXPECT_EQ(Server().debugFlags, 16);
     EXPECT_EQ(ssErrorShowFileLine, 1);
     ssErrorShowFileLine = 0;
@@ -581,8 +582,8 @@ TEST_F(Dispatch, TheHomeViewResetsTheView) {
     Send(Rotation(30, 'x'));
     Send(HomeViewCmd{});
     Run();
-    EXPECT_EQ(Server().translation, (std::array<float, 3>{}));
-    EXPECT_EQ(Server().rotation, (std::array<float, 3>{}));
+    EXPECT_EQ(ViewSettings::Current().translation, (std::array<float, 3>{}));
+    EXPECT_EQ(ViewSettings::Current().rotation, (std::array<float, 3>{}));
     EXPECT_EQ(drawing_.CallsOf("ResetModelMatrix").size(), 1u);
     // An empty scene is taken as 1.01 to 7000 deep, with its margin beyond.
     EXPECT_EQ(drawing_.CallsOf("SetProjection").back(), "SetProjection(1.01,8749.75)");

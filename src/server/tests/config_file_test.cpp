@@ -8,6 +8,7 @@
 #include "server/config_block_table.h"
 #include "server/config_file.h"
 #include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
@@ -398,11 +399,11 @@ TEST_F(ConfigFiles, ASaveWithNothingLoadedHoldsTheHeaderAndTheViewAndALoadOfItCh
 }
 
 TEST_F(ConfigFiles, SaveLoadSaveGivesTheSameBytesAndAnIndependentReaderReadsEveryField) {
-    ServerState& server = Server();
-    server.animationInterval = 0.25f;
-    server.translation = {10.0f, 20.0f, -30.5f};
-    server.rotation = {45.0f, 0.0f, 270.0f};
-    server.verticalStretch = 2.5f;
+    ViewSettings& settings = ViewSettings::Current();
+    settings.animationInterval = 0.25f;
+    settings.translation = {10.0f, 20.0f, -30.5f};
+    settings.rotation = {45.0f, 0.0f, 270.0f};
+    settings.verticalStretch = 2.5f;
     SetTimeZone(0, "EST-5");
     layer.lineWidth = 2;
     for (size_t i = 0; i < 16; ++i)
@@ -413,10 +414,9 @@ TEST_F(ConfigFiles, SaveLoadSaveGivesTheSameBytesAndAnIndependentReaderReadsEver
     const std::string first = scratch_.file("first.cfg");
     WriteConfigFile(first.c_str());
 
-    // Into an empty server, and out again.
-    ::ResetServerState();
+    // Into an empty scene, and out again.
+    scene_->Clear();
     layer = server_test::LayerState();
-    AnnoList_c::ClearAll();
     ReadConfigFile(first.c_str());
     const std::string second = scratch_.file("second.cfg");
     WriteConfigFile(second.c_str());

@@ -1,5 +1,6 @@
 #include "server/contour_list.h"
 #include "server/polylines.h"
+#include "server/view_settings.h"
 
 #include "operator_drawing.h"
 #include "scene_fixture.h"
@@ -502,7 +503,7 @@ TEST_F(ContourTracing, OnlyDrawingWordsChangeWithoutARebuild) {
     const std::vector<Point3D> p = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     const ContourOptions_t options = Explicit({0.5f});
     auto list = Trace(p, {0, 1, 0}, {{0, 1, 2}}, options);
-    const float stretch = Server().verticalStretch;
+    const float stretch = ViewSettings::Current().verticalStretch;
     const int digits = ServerNumberFormat();
     EXPECT_EQ(list->IsOutOfDate(options, 1.0, 1.0f, 0.0f, stretch, digits), 0);
     ContourOptions_t drawing = options;

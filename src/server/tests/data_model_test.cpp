@@ -1,6 +1,6 @@
 #include "model_fixture.h"
 
-#include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -255,7 +255,7 @@ TEST_F(DataModel, AGridsOutlineFollowsItsPoints) {
     grid->nx = 3;
     grid->ny = 2;
     grid->nz = 2;
-    Server().foreground = 12;
+    ViewSettings::Current().foreground = 12;
     drawing_.calls.clear();
     grid->DrawOutline(1, 0);
     EXPECT_EQ(grid->coordinateCalls, (std::vector<std::string>{"get -1 1", "release -1 1"}));
@@ -438,9 +438,9 @@ TEST_F(DataModel, DestroyingAFileRemovesItsClassesAndSetsFromEveryList) {
 }
 
 TEST_F(DataModel, CurrentClassCommandForgetsTheSlicersGrid) {
-    Server().selectedDataSetId = 42;
+    ViewSettings::Current().selectedDataSetId = 42;
     SetCurrentDataclass(7);
-    EXPECT_EQ(Server().selectedDataSetId, -1);
+    EXPECT_EQ(ViewSettings::Current().selectedDataSetId, -1);
 }
 
 } // namespace

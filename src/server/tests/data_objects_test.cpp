@@ -435,10 +435,10 @@ TEST_F(ObjectModel, TheRedrawDrawsOutlinesAndThenEveryObject) {
               (std::vector<std::string>{"outline one", "outline two", "plot op1 100  pass 1 mode 0",
                                         "plot op2 100  pass 1 mode 0"}));
     KindEvents().clear();
-    Server().skipOutlines = 1;
+    Redraws().skipOutlines = 1;
     RedrawAll(*scene_);
     EXPECT_EQ(KindEvents().size(), 2u);
-    EXPECT_EQ(Server().skipOutlines, 0);
+    EXPECT_EQ(Redraws().skipOutlines, 0);
 }
 
 // ---- Data access and macro lists -----------------------------------------------------------

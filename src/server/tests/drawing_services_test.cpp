@@ -1,4 +1,5 @@
 #include "server/drawing_services.h"
+#include "server/view_settings.h"
 
 #include "drawing_recorder.h"
 #include "server_fixture.h"
@@ -28,8 +29,8 @@ TEST_F(DrawingServices, TheLayerReadsTheServersIconAndTextBoxColours) {
     InstallDrawingServices();
     EXPECT_EQ(SGLServer().iconColorIndex(), 191);
     EXPECT_EQ(SGLServer().textBoxColorIndex(), 50);
-    Server().iconColor = 12;
-    Server().textBoxColor = 77;
+    ViewSettings::Current().iconColor = 12;
+    ViewSettings::Current().textBoxColor = 77;
     EXPECT_EQ(SGLServer().iconColorIndex(), 12);
     EXPECT_EQ(SGLServer().textBoxColorIndex(), 77);
 }

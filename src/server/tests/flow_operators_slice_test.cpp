@@ -3,6 +3,7 @@
 #include "server/flow_operators.h"
 #include "server/slice_arrows.h"
 #include "server/stream_lines_operator.h"
+#include "server/view_settings.h"
 
 #include "glyph_recording.h"
 #include "listed_operators.h"
@@ -12,7 +13,6 @@
 #include "server/colour_manager.h"
 #include "server/scale_color_block.h"
 #include "server/server_errors.h"
-#include "server/server_state.h"
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
@@ -101,7 +101,7 @@ TEST_F(SliceFlowOperators, StreamlinesOfATurningFieldOnASlice) {
     auto* lines = Operator<StreamLines_c>(slice, OperatorStreamLines);
     lines->SetVariableName("W");
     lines->Enable();
-    Server().reversedColors = 0;
+    ViewSettings::Current().reversedColors = 0;
     GlyphRecorder recorder;
     recorder.lineWidth = 1;
     slice->Draw(pass_);
@@ -153,7 +153,7 @@ TEST_F(SliceFlowOperators, StreamlinesOverAFlatColouredFieldTakeTheContrastColou
     auto* lines = Operator<StreamLines_c>(slice, OperatorStreamLines);
     lines->SetVariableName("W");
     lines->Enable();
-    Server().reversedColors = 0;
+    ViewSettings::Current().reversedColors = 0;
     // The coloured field's colour block announces its colours with an event;
     // no window takes it here.
     const auto savedPostEvent = SGLTable.PostEvent;

@@ -1,6 +1,7 @@
 #include "server/arrows.h"
 #include "server/connections.h"
 #include "server/flow_operators.h"
+#include "server/view_settings.h"
 
 #include "glyph_recording.h"
 #include "model_fixture.h"
@@ -12,7 +13,6 @@
 #include "server/object_names.h"
 #include "server/operator_kinds.h"
 #include "server/scale_color_block.h"
-#include "server/server_state.h"
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
@@ -180,7 +180,7 @@ TEST_F(FlowOperators, ConnectionsDrawLinesWithinThePointList) {
         // Lines that name a point outside the list are skipped.
         ASSERT_EQ(recorder.Count("line"), 3) << w.width;
         EXPECT_FLOAT_EQ(recorder.shapes[2].points[1].x, 20.0f);
-        EXPECT_EQ(recorder.shapes[0].colour, Server().foreground);
+        EXPECT_EQ(recorder.shapes[0].colour, ViewSettings::Current().foreground);
         EXPECT_EQ(recorder.widths, (std::vector<int>{w.used, 4})) << w.width;
         EXPECT_EQ(recorder.shading, (std::vector<int>{1, 0}));
         EXPECT_TRUE(object_->Balanced());
@@ -262,7 +262,7 @@ TEST_F(FlowOperators, LineArrowsFollowTheVector) {
     options.markBadData = 1;
     options.offset[2] = 1.0f;
     arrows->SetOptions(Words(options));
-    Server().verticalStretch = 3.0f;
+    ViewSettings::Current().verticalStretch = 3.0f;
     GlyphRecorder recorder;
     arrows->Plot(set_, "wind", pass_, OperatorDrawing);
     EXPECT_TRUE(object_->Balanced());

@@ -10,6 +10,7 @@
 #include "server/macro_file.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "link/back_messages.h"
 #include "link/command_messages.h"
@@ -372,7 +373,7 @@ TEST_F(Macros, AMacroWithDamagedRecordsLoadsTheRestAndReportsThem) {
     server_test::RecordingSink sink;
     LoadMacro(*scene_, path.c_str());
     ASSERT_EQ(scene_->Macros().loaded.size(), 1u);
-    EXPECT_EQ(Server().verticalStretch, 2.0f);
+    EXPECT_EQ(ViewSettings::Current().verticalStretch, 2.0f);
     EXPECT_EQ(AnnoList_c::Count(), 1);
     EXPECT_EQ(Names(), (std::vector<std::string>{"after"}));
     ASSERT_EQ(sink.events.size(), 2u);

@@ -115,16 +115,16 @@ TEST_F(Redraw, AStillSceneSaysRenderingThenReadyAndStartsANewPass) {
     EXPECT_EQ(MLCurrentPass(), pass + 1);
     EXPECT_EQ(drawing_.calls,
               (std::vector<std::string>{"LoadColorMaps()", "Clear()", "SwapBuffers()"}));
-    EXPECT_EQ(Server().redrawInProgress, 0);
+    EXPECT_EQ(Redraws().redrawInProgress, 0);
 }
 
 TEST_F(Redraw, AMovingSceneOrTheInteractiveModeStaysReady) {
-    Server().modeFlag = 1;
+    ViewSettings::Current().modeFlag = 1;
     RedrawAll(*scene_);
     RedrawAll(*scene_);
     EXPECT_EQ(StatusTexts(), std::vector<std::string>{"Ready"});
-    Server().modeFlag = 0;
-    Server().animationState = kAnimateForward;
+    ViewSettings::Current().modeFlag = 0;
+    ViewSettings::Current().animationState = kAnimateForward;
     RedrawAll(*scene_);
     EXPECT_TRUE(StatusTexts().empty()) << "still Ready: nothing sent";
 }
@@ -153,7 +153,7 @@ TEST_F(Redraw, ACommandDuringTheDrawingStopsItAndARepaintFollows) {
     MainLoopTurn(*scene_, loop_);
     drawing_.onClear = nullptr;
     EXPECT_TRUE(drawing_.CallsOf("SwapBuffers").empty()) << "the drawing was abandoned";
-    EXPECT_EQ(Server().redrawInProgress, 1);
+    EXPECT_EQ(Redraws().redrawInProgress, 1);
     const std::vector<MsgFrame_c> sent = BackMessages();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back().type, AcknowledgeMsg::kType) << "the command ran";
@@ -193,11 +193,11 @@ TEST_F(Redraw, ATurnRedrawsOnceForARunOfRepaints) {
 }
 
 TEST_F(Redraw, AutomaticRotationTurnsAndSendsTheView) {
-    Server().animationInterval = 0.0f;
-    Server().autoRotation = {2, 1, 0};
-    Server().rotation = {357.0f, 0.0f, 2.0f};
+    ViewSettings::Current().animationInterval = 0.0f;
+    ViewSettings::Current().autoRotation = {2, 1, 0};
+    ViewSettings::Current().rotation = {357.0f, 0.0f, 2.0f};
     MainLoopTurn(*scene_, loop_);
-    EXPECT_EQ(Server().rotation, (std::array<float, 3>{2.0f, 0.0f, 357.0f}));
+    EXPECT_EQ(ViewSettings::Current().rotation, (std::array<float, 3>{2.0f, 0.0f, 357.0f}));
     EXPECT_EQ(drawing_.CallsOf("Rotate"),
               (std::vector<std::string>{"Rotate(5,x)", "Rotate(-5,z)"}));
     std::vector<MsgFrame_c> sent = BackMessages();
@@ -223,11 +223,11 @@ TEST_F(Redraw, AnimationIntervalsOutsideReasonAreRefusedOrShortened) {
         command.interval = c.given;
         SendCommand(command.ToFrame(), AnimationIntervalCmd::kPayloadSize);
         DispatchCommands(*scene_);
-        EXPECT_EQ(Server().animationInterval, c.kept) << c.given;
+        EXPECT_EQ(ViewSettings::Current().animationInterval, c.kept) << c.given;
     }
     // Whatever is stored, the pacing waits no longer than the longest interval
     // and converts no value that has no duration.
-    Server().animationInterval = std::nanf("");
+    ViewSettings::Current().animationInterval = std::nanf("");
     PaceAnimation(loop_);
     PaceAnimation(loop_);
 }
@@ -238,7 +238,7 @@ TEST_F(Redraw, ACommandDuringALongAnimationIntervalIsServedAtOnce) {
     EnableHolds(1);
     SetMainHold(new SigHold);
     SetAnimationSpeed(1e7f);
-    Server().animationState = kAnimateForward;
+    ViewSettings::Current().animationState = kAnimateForward;
     MainLoopTurn(*scene_, loop_); // the first frame is not paced
     BackMessages();
     ShmComm_c& front = server_test::LinkedServerTestAccess::Front(*this);
@@ -257,7 +257,7 @@ TEST_F(Redraw, ACommandDuringALongAnimationIntervalIsServedAtOnce) {
     for (const MsgFrame_c& frame : BackMessages())
         acknowledged = acknowledged || frame.type == AcknowledgeMsg::kType;
     EXPECT_TRUE(acknowledged);
-    Server().animationState = kAnimationStopped;
+    ViewSettings::Current().animationState = kAnimationStopped;
     EnableHolds(0);
     delete MainHold();
     SetMainHold(nullptr);

@@ -3,7 +3,7 @@
 #include "server/command_dispatch.h"
 #include "server/console_commands.h"
 #include "server/main_loop.h"
-#include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "link/command_messages.h"
 
@@ -117,11 +117,11 @@ TEST_F(ModelCommands, TheDataBrowsersSelections) {
     SelectDataSetCmd dataSet;
     dataSet.dataSetId = 12;
     Run(dataSet);
-    EXPECT_EQ(Server().selectedDataSetId, 12);
+    EXPECT_EQ(ViewSettings::Current().selectedDataSetId, 12);
     CurrentDataClassCmd dataClass;
     dataClass.classId = 3;
     Run(dataClass);
-    EXPECT_EQ(Server().selectedDataSetId, -1);
+    EXPECT_EQ(ViewSettings::Current().selectedDataSetId, -1);
 }
 
 TEST_F(ModelCommands, ANewConfigurationStartsWithoutDataOrUserSystem) {
@@ -169,12 +169,12 @@ TEST_F(ModelCommands, TheConsoleAndTheAnimationStepForward) {
     EXPECT_EQ(Now(), 20.0);
 
     // One turn of the main loop while the animation runs backward.
-    Server().animationState = kAnimateBackward;
-    Server().animationInterval = 0;
+    ViewSettings::Current().animationState = kAnimateBackward;
+    ViewSettings::Current().animationInterval = 0;
     MainLoopTurn(*scene_, loop_);
     EXPECT_EQ(Now(), 10.0);
     EXPECT_EQ(drawing_.CallsOf("PostEvent").back(), "PostEvent(9,0)");
-    Server().animationState = kAnimationStopped;
+    ViewSettings::Current().animationState = kAnimationStopped;
 }
 
 // A control file is read line by line up to Exit; a control file opened
@@ -216,14 +216,14 @@ TEST_F(ModelCommands, TheRedrawSendsTheCurrentFrameTime) {
 TEST_F(ModelCommands, TheSimpleDrawingShowsTheCoordinateFrame) {
     CoordCart_c cart(0, 100, 0, 50, 0, 10);
     drawing_.windowReady = 1;
-    Server().displaySwitches[kSwitchSimpleDrawing] = 1;
+    ViewSettings::Current().displaySwitches[kSwitchSimpleDrawing] = 1;
     RedrawAll(*scene_);
     EXPECT_EQ(drawing_.CallsOf("Polyline"),
               (std::vector<std::string>{"Polyline(44)", "Polyline(5)"}));
     EXPECT_EQ(drawing_.CallsOf("SetColor"),
               (std::vector<std::string>{"SetColor(18)", "SetColor(17)"}));
     drawing_.calls.clear();
-    Server().displaySwitches[kSwitchSimpleDrawing] = 0;
+    ViewSettings::Current().displaySwitches[kSwitchSimpleDrawing] = 0;
     RedrawAll(*scene_);
     EXPECT_TRUE(drawing_.CallsOf("Polyline").empty());
 }

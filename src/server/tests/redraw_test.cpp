@@ -9,7 +9,7 @@
 #include "server/main_loop.h"
 #include "server/operators.h"
 #include "server/server_errors.h"
-#include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "sgl/bitmap.h"
 
@@ -68,7 +68,7 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         drawing_.windowReady = 1;
-        Server().twoPassDrawing = 1;
+        ViewSettings::Current().twoPassDrawing = 1;
     }
     void TearDown() override {
         bars_.clear();
@@ -123,7 +123,7 @@ TEST_F(RedrawPasses, OutlineOnlyDrawsNothingButLinesBoxesAndOutlines) {
     PassObject* object = Object(true);
     Bar(object, "first", false);
     AnnoList_c::AddItemAt(100, 100, 10, "title");
-    Server().displaySwitches[kSwitchSimpleDrawing] = 1;
+    ViewSettings::Current().displaySwitches[kSwitchSimpleDrawing] = 1;
     RedrawAll(*scene_);
     EXPECT_EQ(Drawn(), (std::vector<std::string>{"SwapBuffers"}));
 }
@@ -140,7 +140,7 @@ TEST_F(RedrawPasses, AFailingColourBarHidesNeitherTheNextBarsNorTheRestOfThePict
     EXPECT_EQ(Drawn(), (std::vector<std::string>{"Object", "Bar", "Bar", "Bar",
                                                  "Overlay", "SwapBuffers"}));
     EXPECT_NE(Log().find("Unable to find icon with an id of 77"), std::string::npos) << Log();
-    EXPECT_EQ(Server().redrawInProgress, 0);
+    EXPECT_EQ(Redraws().redrawInProgress, 0);
 }
 
 // In a drawing of two passes the bars and the annotations come once, after
@@ -157,7 +157,7 @@ TEST_F(RedrawPasses, BarsAndAnnotationsComeOnceAfterTheLastPass) {
 
     // One pass only when no object asks for more, switch or not.
     drawing_.calls.clear();
-    Server().twoPassDrawing = 0;
+    ViewSettings::Current().twoPassDrawing = 0;
     RedrawAll(*scene_);
     EXPECT_EQ(Drawn(), (std::vector<std::string>{"Object", "Bar", "Overlay",
                                                  "SwapBuffers"}));

@@ -10,7 +10,7 @@
 #include "slice_fixture.h"
 
 #include "server/server_errors.h"
-#include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
@@ -115,7 +115,7 @@ protected:
         server_test::UseOperatorKinds(
             {OperatorLabels, OperatorShowTags, OperatorParticles, OperatorRefLines});
         coord_ = std::make_unique<CoordCart_c>(0, 1000, 0, 1000, 0, 1000);
-        Server().reversedColors = 0;
+        ViewSettings::Current().reversedColors = 0;
     }
     void TearDown() override {
         coord_.reset();

@@ -1,6 +1,6 @@
 #include "colour_fixture.h"
 
-#include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -116,15 +116,16 @@ TEST_F(ScaleBlocks, TheDefaultRampRunsBlueCyanGreenYellowRedInFourEqualSegments)
 
 TEST_F(ScaleBlocks, AFillMovesTheReferenceColoursIntoTheRange) {
     ScaleColorBlock_c* block = TheScaleBlockRegistry().DefaultBlock();
-    EXPECT_EQ(Server().referenceColors[5], 67);
+    EXPECT_EQ(ViewSettings::Current().referenceColors[5], 67);
     // d = 179: every factor k/179 lands exactly on k above first.
     block->AssignRange(212, 33);
     const int steps[] = {0, 20, 28, 37, 44, 51, 58, 89, 99, 109, 134, 156, 171, 179};
     for (size_t k = 0; k < 14; ++k)
-        EXPECT_EQ(Server().referenceColors[k], 33 + steps[k]) << k;
+        EXPECT_EQ(ViewSettings::Current().referenceColors[k], 33 + steps[k]) << k;
     block->AssignRange(204, 33);
-    EXPECT_EQ(Server().referenceColors[13], 204);
-    EXPECT_EQ(Server().referenceColors[1], static_cast<int>(171 * (20.0 / 179.0) + 33));
+    EXPECT_EQ(ViewSettings::Current().referenceColors[13], 204);
+    EXPECT_EQ(ViewSettings::Current().referenceColors[1],
+              static_cast<int>(171 * (20.0 / 179.0) + 33));
 }
 
 // Writes the registry's blocks, then reads the file back with the top-level

@@ -13,7 +13,7 @@
 #include "server/parameter_scaling.h"
 #include "server/scale_color_block.h"
 #include "server/server_link.h"
-#include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "link/record_file.h"
 
@@ -75,7 +75,7 @@ protected:
     // Files written by the server itself: a view, annotations, and object
     // blocks with nested blocks; as configuration and as macro.
     std::vector<std::vector<unsigned char>> Seeds() {
-        Server().translation = {1, 2, 3};
+        ViewSettings::Current().translation = {1, 2, 3};
         SetTimeZone(1, "CET+1");
         AnnoList_c::AddItemAt(10, 20, 5, "{date} {time} title");
         AnnoList_c::AddItemRel(0.5f, -0.5f, 9, "second");
@@ -99,8 +99,7 @@ protected:
         MacroFile_c macro;
         std::vector<std::vector<unsigned char>> seeds = {write(config, scratch_.file("seed.cfg")),
                                                          write(macro, scratch_.file("seed.mcr"))};
-        AnnoList_c::ClearAll();
-        ::ResetServerState();
+        scene_->Clear();
         return seeds;
     }
 

@@ -15,9 +15,12 @@
 #include "server/scene.h"
 #include "server/time_line.h"
 #include "server/tools.h"
+#include "server/view_settings.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cfloat>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,65 @@ TEST_F(ScenesOfData, ANewSceneStartsEmptyAndItsEndPutsTheSceneBeforeBack) {
     EXPECT_EQ(AnnoList_c::Count(), 1);
     EXPECT_EQ(GetTimeLine(), outerTimeLine);
     EXPECT_EQ(IdObject_c::PeekNextId(), outerNextId);
+}
+
+TEST_F(ScenesOfData, ASceneHasItsOwnViewSettingsAndClearingPutsThemBackToTheirStart) {
+    // What a view left behind: moved, stretched, animated, colours swapped,
+    // a zone, bounds boxes off.
+    const auto leaveAView = [] {
+        ViewSettings& view = ViewSettings::Current();
+        view.translation = {1.0f, 2.0f, 3.0f};
+        view.rotation = {10.0f, 20.0f, 30.0f};
+        view.animationState = kAnimateForward;
+        view.displaySwitches[kSwitchBoundsBoxes] = 0;
+        view.selectedDataSetId = 7;
+        SetVerticalStretch(4.0f);
+        SwapDrawColors();
+        SetTimeZone(0, "EST-5");
+    };
+    const auto expectTheStart = [] {
+        const ViewSettings& view = ViewSettings::Current();
+        EXPECT_EQ(view.translation, (std::array<float, 3>{}));
+        EXPECT_EQ(view.rotation, (std::array<float, 3>{}));
+        EXPECT_EQ(view.animationState, kAnimationStopped);
+        EXPECT_EQ(view.animationInterval, 0.2f);
+        EXPECT_EQ(IsAutoRotating(), 0);
+        EXPECT_EQ(view.verticalStretch, 1.0f);
+        EXPECT_EQ(view.foreground, 10);
+        EXPECT_EQ(view.background, 0);
+        EXPECT_EQ(view.reversedColors, 0);
+        EXPECT_FALSE(view.hasTimeZone);
+        EXPECT_EQ(view.twoPassDrawing, 1);
+        EXPECT_EQ(view.selectedDataSetId, 0);
+        EXPECT_EQ(view.particleClipHigh, FLT_MAX);
+        EXPECT_EQ(view.particleClipLow, -FLT_MAX);
+        // Of the display switches only the bounds boxes are on.
+        std::array<int16_t, kDisplaySwitchCount> switches{};
+        switches[kSwitchBoundsBoxes] = 1;
+        EXPECT_EQ(view.displaySwitches, switches);
+    };
+    leaveAView();
+    {
+        Scene inner;
+        EXPECT_EQ(&ViewSettings::Current(), &inner.View());
+        expectTheStart();
+        SetVerticalStretch(9.0f);
+    }
+    // The outer scene's view is as it was left.
+    const ViewSettings& outer = ViewSettings::Current();
+    EXPECT_EQ(&outer, &scene_->View());
+    EXPECT_EQ(outer.translation, (std::array<float, 3>{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(outer.rotation, (std::array<float, 3>{10.0f, 20.0f, 30.0f}));
+    EXPECT_EQ(outer.animationState, kAnimateForward);
+    EXPECT_EQ(outer.displaySwitches[kSwitchBoundsBoxes], 0);
+    EXPECT_EQ(outer.selectedDataSetId, 7);
+    EXPECT_EQ(outer.verticalStretch, 4.0f);
+    EXPECT_EQ(outer.reversedColors, 1);
+    EXPECT_EQ(outer.foreground, 0);
+    EXPECT_EQ(outer.timeZone, "EST-5");
+
+    scene_->Clear();
+    expectTheStart();
 }
 
 TEST_F(ScenesOfData, ClearingASceneEmptiesItButItsIdsRunOn) {

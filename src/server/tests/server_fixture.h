@@ -52,6 +52,7 @@ inline void ResetProcessState() {
     SetStandAloneMode(0);
     ResetStatusText();
     ::ResetServerState();
+    Redraws() = RedrawState();
     SetMessageOutputSink(nullptr);
     ResetFrontEndWatch();
 }

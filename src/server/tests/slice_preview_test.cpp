@@ -2,6 +2,7 @@
 
 #include "server/drawing_services.h"
 #include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include <fstream>
 #include <iterator>
@@ -31,8 +32,8 @@ protected:
                                                          static_cast<int16_t>(c / 2),
                                                          0};
         Server().colorTable = table_.data();
-        Server().foreground = 250;
-        Server().background = 3;
+        ViewSettings::Current().foreground = 250;
+        ViewSettings::Current().background = 3;
         InstallDrawingServices();
         SGLInitGraphics();
         SGLOpenWindow(1, 0, 0, 200, 160, 0, 0);

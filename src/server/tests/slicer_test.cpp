@@ -3,7 +3,7 @@
 #include "server/bounds_box.h"
 #include "server/command_dispatch.h"
 #include "server/main_loop.h"
-#include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "link/back_messages.h"
 #include "link/command_messages.h"
@@ -171,11 +171,11 @@ TEST_F(SlicerTest, SelectingAGridRebuildsThePreviewOnlyForRegularGrids) {
     SliceMesh* mesh = Mesh("Lagoon", 3, 3, 4);
     Send(Request("A", grid->GetId(), SliceKindIndex, 2, 0, 5));
     SlicePlane_c* before = SlicerGet()->Builder();
-    Server().selectedDataSetId = mesh->GetId();
+    ViewSettings::Current().selectedDataSetId = mesh->GetId();
     SlicerSelectGrid();
     EXPECT_EQ(SlicerGet()->Builder(), before);
     EXPECT_TRUE(Of<SliceKindsMsg>(BackMessages()).empty());
-    Server().selectedDataSetId = grid->GetId();
+    ViewSettings::Current().selectedDataSetId = grid->GetId();
     SlicerSelectGrid();
     EXPECT_EQ(Of<SliceKindsMsg>(BackMessages()).size(), 1u);
     EXPECT_NE(SlicerGet()->Builder(), nullptr);
@@ -233,10 +233,10 @@ TEST_F(SlicerTest, RefreshRepaintsOnlyWithoutBoundsBoxes) {
     static int* counter = nullptr;
     counter = &repaints;
     drawing_.onPostEvent = [] { ++*counter; };
-    Server().displaySwitches[kSwitchBoundsBoxes] = 1;
+    ViewSettings::Current().displaySwitches[kSwitchBoundsBoxes] = 1;
     Send(Request("", grid->GetId(), 0, 0, 0, 3));
     EXPECT_EQ(repaints, 0);
-    Server().displaySwitches[kSwitchBoundsBoxes] = 0;
+    ViewSettings::Current().displaySwitches[kSwitchBoundsBoxes] = 0;
     Send(Request("", grid->GetId(), 0, 0, 0, 3));
     EXPECT_EQ(repaints, 1);
     // Unknown request kinds do nothing.
@@ -255,7 +255,7 @@ TEST_F(SlicerTest, WhileTheSlicerSetsUpAPlaneTheRedrawShowsTheBoundsBoxes) {
     Bounds_c box(12345, "frame");
     box.SetExtents(10, 0, 10, 0, 10, 0, 0, nullptr);
     drawing_.windowReady = 1;
-    Server().displaySwitches[kSwitchBoundsBoxes] = 0;
+    ViewSettings::Current().displaySwitches[kSwitchBoundsBoxes] = 0;
     drawing_.calls.clear();
     RedrawAll(*scene_);
     EXPECT_TRUE(drawing_.CallsOf("BeginLine").empty());

@@ -6,7 +6,9 @@
 
 #include "server/config_file.h"
 #include "server/model_sync.h"
+#include "server/scene.h"
 #include "server/server_state.h"
+#include "server/view_settings.h"
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
@@ -76,7 +78,7 @@ TEST_F(ViewState, TheCubeCountsUnstretchedAndDataSetsStretchedAndAFailedQueryIsL
                             [](std::vector<SceneBox>& boxes) {
                                 boxes.push_back({1, 0, 1, 0, -1000, -1100});
                             }});
-    Server().verticalStretch = 2.0f;
+    ViewSettings::Current().verticalStretch = 2.0f;
     float low[3], high[3];
     EXPECT_EQ(DepthRange(low, high), 2);
     EXPECT_FLOAT_EQ(high[2], -1000.0f);
@@ -102,16 +104,16 @@ std::string WriteViewStateFile(const std::string& path) {
 }
 
 void SetDistinctView() {
-    ServerState& server = Server();
-    server.animationInterval = 0.5f;
-    server.animationState = kAnimateForward;
-    server.displaySwitches[kSwitchBoundsBoxes] = 0;
-    server.displaySwitches[kSwitchBoundsBoxes + 1] = 1;
-    server.displaySwitches[kSwitchLabels] = 1;
-    server.displaySwitches[kSwitchLabels + 1] = 0;
-    server.translation = {1.5f, -2.25f, 300.0f};
-    server.rotation = {10.0f, 20.0f, 355.0f};
-    server.verticalStretch = 3.0f;
+    ViewSettings& settings = ViewSettings::Current();
+    settings.animationInterval = 0.5f;
+    settings.animationState = kAnimateForward;
+    settings.displaySwitches[kSwitchBoundsBoxes] = 0;
+    settings.displaySwitches[kSwitchBoundsBoxes + 1] = 1;
+    settings.displaySwitches[kSwitchLabels] = 1;
+    settings.displaySwitches[kSwitchLabels + 1] = 0;
+    settings.translation = {1.5f, -2.25f, 300.0f};
+    settings.rotation = {10.0f, 20.0f, 355.0f};
+    settings.verticalStretch = 3.0f;
     ServerNumberFormat().Significance(6);
     SetTimeZone(0, "EST-5");
     SwapDrawColors();
@@ -133,7 +135,7 @@ TEST_F(ViewState, ABlockWrittenAndReadBackRestoresEverySettingAndTellsTheFrontEn
     const std::string path = WriteViewStateFile(scratch_.file("view.cfg"));
     const auto saved = layer;
 
-    ::ResetServerState();
+    scene_->Clear();
     ServerNumberFormat().Significance(4);
     SetModelSync(0);
     layer = server_test::LayerState();
@@ -148,19 +150,19 @@ TEST_F(ViewState, ABlockWrittenAndReadBackRestoresEverySettingAndTellsTheFrontEn
     ASSERT_EQ(file.ReadRecord(&tag, &type, &length, &data), RecordBlockStart);
     EXPECT_EQ(ReadViewState(file), RecordBlockEnd);
 
-    const ServerState& server = Server();
-    EXPECT_EQ(server.animationInterval, 0.5f);
-    EXPECT_EQ(server.animationState, kAnimateForward);
-    EXPECT_EQ(server.displaySwitches[kSwitchBoundsBoxes], 0);
-    EXPECT_EQ(server.displaySwitches[kSwitchBoundsBoxes + 1], 1);
-    EXPECT_EQ(server.displaySwitches[kSwitchLabels], 1);
-    EXPECT_EQ(server.translation, (std::array<float, 3>{1.5f, -2.25f, 300.0f}));
-    EXPECT_EQ(server.rotation, (std::array<float, 3>{10.0f, 20.0f, 355.0f}));
-    EXPECT_EQ(server.verticalStretch, 3.0f);
+    const ViewSettings& view = ViewSettings::Current();
+    EXPECT_EQ(view.animationInterval, 0.5f);
+    EXPECT_EQ(view.animationState, kAnimateForward);
+    EXPECT_EQ(view.displaySwitches[kSwitchBoundsBoxes], 0);
+    EXPECT_EQ(view.displaySwitches[kSwitchBoundsBoxes + 1], 1);
+    EXPECT_EQ(view.displaySwitches[kSwitchLabels], 1);
+    EXPECT_EQ(view.translation, (std::array<float, 3>{1.5f, -2.25f, 300.0f}));
+    EXPECT_EQ(view.rotation, (std::array<float, 3>{10.0f, 20.0f, 355.0f}));
+    EXPECT_EQ(view.verticalStretch, 3.0f);
     EXPECT_EQ(static_cast<int>(ServerNumberFormat()), 6);
-    EXPECT_EQ(server.timeZone, "EST-5");
-    EXPECT_EQ(server.reversedColors, 1);
-    EXPECT_EQ(server.foreground, 0);
+    EXPECT_EQ(view.timeZone, "EST-5");
+    EXPECT_EQ(view.reversedColors, 1);
+    EXPECT_EQ(view.foreground, 0);
     EXPECT_EQ(GetModelSync(), 1);
     EXPECT_EQ(layer.lineWidth, 3);
     EXPECT_EQ(layer.matrix, saved.matrix);
@@ -212,8 +214,8 @@ TEST_F(ViewState, WithoutAZoneTheZoneRecordsAreLeftOutAndReadingLeavesTheZoneAlo
     ConfigFile_c file;
     ASSERT_EQ(file.OpenRead(path.c_str()), 1);
     ReadSceneBlocks(file, ConfigFileKind);
-    EXPECT_EQ(Server().timeZoneMode, 1);
-    EXPECT_EQ(Server().timeZone, "PST-8");
+    EXPECT_EQ(ViewSettings::Current().timeZoneMode, 1);
+    EXPECT_EQ(ViewSettings::Current().timeZone, "PST-8");
     EXPECT_TRUE(Of<TimeZoneMsg>(BackMessages()).empty());
 }
 
@@ -223,9 +225,9 @@ TEST_F(ViewState, AReversedFlagEqualToTheCurrentOneSwapsNothing) {
     ConfigFile_c file;
     ASSERT_EQ(file.OpenRead(path.c_str()), 1);
     ReadSceneBlocks(file, ConfigFileKind);
-    EXPECT_EQ(Server().reversedColors, 1);
-    EXPECT_EQ(Server().foreground, 0);
-    EXPECT_EQ(Server().background, 10);
+    EXPECT_EQ(ViewSettings::Current().reversedColors, 1);
+    EXPECT_EQ(ViewSettings::Current().foreground, 0);
+    EXPECT_EQ(ViewSettings::Current().background, 10);
 }
 
 // A view-state block built record by record.
@@ -288,11 +290,11 @@ TEST_F(ViewState, ShortOrMistypedRecordsAreSkippedWithAReportAndTheRestApplies) 
     ASSERT_EQ(file.OpenRead(path.c_str()), 1);
     ReadSceneBlocks(file, ConfigFileKind);
 
-    EXPECT_EQ(Server().translation, (std::array<float, 3>{}));
+    EXPECT_EQ(ViewSettings::Current().translation, (std::array<float, 3>{}));
     EXPECT_EQ(layer.matrix, matrixBefore);
-    EXPECT_EQ(Server().verticalStretch, 4.0f);
+    EXPECT_EQ(ViewSettings::Current().verticalStretch, 4.0f);
     EXPECT_EQ(layer.lineWidth, 1);
-    EXPECT_EQ(Server().timeZone, "CET+1");
+    EXPECT_EQ(ViewSettings::Current().timeZone, "CET+1");
     EXPECT_TRUE(file.UnknownCode());
     const std::string path_ = file.Path();
     EXPECT_EQ(sink.events,
@@ -310,7 +312,7 @@ TEST_F(ViewState, ShortOrMistypedRecordsAreSkippedWithAReportAndTheRestApplies) 
 }
 
 TEST_F(ViewState, AZeroAnimationIntervalIsToldAsEndlessFramesPerSecond) {
-    Server().animationInterval = 0.0f;
+    ViewSettings::Current().animationInterval = 0.0f;
     const std::string path = WriteViewStateFile(scratch_.file("v.cfg"));
     ConfigFile_c file;
     ASSERT_EQ(file.OpenRead(path.c_str()), 1);
@@ -324,8 +326,8 @@ TEST_F(ViewState, AZeroAnimationIntervalIsToldAsEndlessFramesPerSecond) {
 // ---- Transform files -----------------------------------------------------------------------
 
 TEST_F(ViewState, ATransformFileIs88BigEndianFloatsInTheirOrderAndRestoresTheViewExactly) {
-    Server().translation = {1.0f, -2.0f, 0.1f};
-    Server().rotation = {90.0f, 180.5f, 359.75f};
+    ViewSettings::Current().translation = {1.0f, -2.0f, 0.1f};
+    ViewSettings::Current().rotation = {90.0f, 180.5f, 359.75f};
     for (size_t i = 0; i < 16; ++i)
         layer.matrix[i] = 1.0f / static_cast<float>(i + 3);
     const std::string path = scratch_.file("view.tfm");
@@ -338,13 +340,13 @@ TEST_F(ViewState, ATransformFileIs88BigEndianFloatsInTheirOrderAndRestoresTheVie
               (std::vector<unsigned char>{0x42, 0xB4, 0, 0}));
     const auto matrixWritten = layer.matrix;
 
-    Server().translation = {};
-    Server().rotation = {};
+    ViewSettings::Current().translation = {};
+    ViewSettings::Current().rotation = {};
     layer.matrix = {};
     BackMessages();
     ReadTransformFile(path.c_str());
-    EXPECT_EQ(Server().translation, (std::array<float, 3>{1.0f, -2.0f, 0.1f}));
-    EXPECT_EQ(Server().rotation, (std::array<float, 3>{90.0f, 180.5f, 359.75f}));
+    EXPECT_EQ(ViewSettings::Current().translation, (std::array<float, 3>{1.0f, -2.0f, 0.1f}));
+    EXPECT_EQ(ViewSettings::Current().rotation, (std::array<float, 3>{90.0f, 180.5f, 359.75f}));
     EXPECT_EQ(layer.matrix, matrixWritten);
     const auto views = Of<ViewStateMsg>(BackMessages());
     ASSERT_EQ(views.size(), 1u);
@@ -361,12 +363,12 @@ TEST_F(ViewState, TransformFilesThatCannotBeReadOrWrittenAreReportedAndChangeNot
     WriteBytes(shortFile, std::vector<unsigned char>(87, 0x40));
     const std::string missing = scratch_.file("missing.tfm");
     const std::string unwritable = scratch_.file("no-folder/out.tfm");
-    Server().translation = {5, 6, 7};
+    ViewSettings::Current().translation = {5, 6, 7};
     RecordingSink sink;
     ReadTransformFile(shortFile.c_str());
     ReadTransformFile(missing.c_str());
     WriteTransformFile(unwritable.c_str());
-    EXPECT_EQ(Server().translation, (std::array<float, 3>{5, 6, 7}));
+    EXPECT_EQ(ViewSettings::Current().translation, (std::array<float, 3>{5, 6, 7}));
     EXPECT_TRUE(Of<ViewStateMsg>(BackMessages()).empty());
     EXPECT_FALSE(std::filesystem::exists(unwritable));
     EXPECT_EQ(sink.events,
@@ -402,7 +404,8 @@ TEST_F(ViewState, AFullDiskWhileWritingATransformFileIsReported) {
 TEST(FrameCalendar, TheZoneIsTheMachinesWithItsSummerTimeOrTheZoneTexts) {
     quor_test::ScopedTimeZone zone;
     quor_test::ScopedTimeZone::use("America/New_York");
-    ::ResetServerState();
+    // The zone settings are the scene's: the test's own scene takes them.
+    Scene scene;
     struct Case {
         const char* what;
         int32_t mode;
@@ -430,7 +433,6 @@ TEST(FrameCalendar, TheZoneIsTheMachinesWithItsSummerTimeOrTheZoneTexts) {
         EXPECT_EQ(record.day, c.day);
         EXPECT_EQ(record.zoneOffset, c.offset);
     }
-    ::ResetServerState();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "server/server_state.h"
 #include "server/tool_services.h"
 #include "server/tools.h"
+#include "server/view_settings.h"
 
 #include "sgl/bitmap.h"
 
@@ -111,12 +112,12 @@ ToolExecutedMsg* CenterTool_c::DoIt(EventData_t& event) {
     SGLSetViewCenter(x, y, cz);
     float moved[3] = {0.0f, 0.0f, 0.0f};
     SGLTransformPoint(moved, 0);
-    ServerState& server = Server();
-    server.translation[0] += moved[0] - origin[0];
-    server.translation[1] += moved[1] - origin[1];
+    ViewSettings& settings = ViewSettings::Current();
+    settings.translation[0] += moved[0] - origin[0];
+    settings.translation[1] += moved[1] - origin[1];
     ViewStateMsg view;
-    view.translation = server.translation;
-    view.rotation = server.rotation;
+    view.translation = settings.translation;
+    view.rotation = settings.rotation;
     SndBackMsg(view);
     SGLPostEvent(SGLRepaint, 0);
     return Result();

@@ -231,6 +231,7 @@ void AnnoItem_c::Expand(char* out, size_t n) const {
 
 void AnnoItem_c::Draw(int pass) {
     const ServerState& server = Server();
+    const ViewSettings& settings = ViewSettings::Current();
     LineWidthScope lineWidth;
     const int saved = lineWidth.Saved();
     int width = 0, height = 0;
@@ -260,13 +261,13 @@ void AnnoItem_c::Draw(int pass) {
     Expand(expanded, sizeof expanded);
 
     // A halo in the background colour behind the text keeps it legible.
-    STSetColor(server.background);
+    STSetColor(settings.background);
     SGLSetLineWidth(saved + 2 * scale);
     STSetPosition(x, y, 0.0f);
     STPrintf("%s", expanded);
 
     SGLSetLineWidth(saved);
-    STSetColor(server.foreground);
+    STSetColor(settings.foreground);
     STSetPosition(x, y, 0.0f);
     STPrintf("%s", expanded);
 }

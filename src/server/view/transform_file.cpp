@@ -4,7 +4,6 @@
 #include "server/message_output.h"
 #include "server/program_name.h"
 #include "server/server_link.h"
-#include "server/server_state.h"
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
@@ -77,26 +76,26 @@ void ReadTransformFile(const char* path) {
     for (int i = 0; i < kValues; ++i)
         values[i] = GetBigEndian(bytes + 4 * i);
 
-    ServerState& server = Server();
+    ViewSettings& settings = ViewSettings::Current();
     for (size_t i = 0; i < 3; ++i) {
-        server.translation[i] = values[i];
-        server.rotation[i] = values[i + 3];
+        settings.translation[i] = values[i];
+        settings.rotation[i] = values[i + 3];
     }
     SGLSetModelMatrix(values + 6);
     ViewStateMsg message;
-    message.translation = server.translation;
-    message.rotation = server.rotation;
+    message.translation = settings.translation;
+    message.rotation = settings.rotation;
     SndBackMsg(message);
 }
 
 void WriteTransformFile(const char* path) {
     if (path == nullptr)
         path = "";
-    const ServerState& server = Server();
+    const ViewSettings& settings = ViewSettings::Current();
     float values[kValues] = {};
     for (size_t i = 0; i < 3; ++i) {
-        values[i] = server.translation[i];
-        values[i + 3] = server.rotation[i];
+        values[i] = settings.translation[i];
+        values[i + 3] = settings.rotation[i];
     }
     SGLGetModelMatrix(values + 6);
     unsigned char bytes[kFileSize];

@@ -3,7 +3,6 @@
 #include "server/config_blocks.h"
 #include "server/interrupt_holds.h"
 #include "server/server_link.h"
-#include "server/server_state.h"
 
 #include "link/back_messages.h"
 #include "link/time_zone.h"
@@ -33,23 +32,23 @@ SceneBoxSources& BoxSources() {
 } // namespace
 
 void SetAutoRotation(int32_t x, int32_t y, int32_t z) {
-    Server().autoRotation = {x, y, z};
+    ViewSettings::Current().autoRotation = {x, y, z};
 }
 
 int32_t GetAutoRotationX() {
-    return Server().autoRotation[0];
+    return ViewSettings::Current().autoRotation[0];
 }
 
 int32_t GetAutoRotationY() {
-    return Server().autoRotation[1];
+    return ViewSettings::Current().autoRotation[1];
 }
 
 int32_t GetAutoRotationZ() {
-    return Server().autoRotation[2];
+    return ViewSettings::Current().autoRotation[2];
 }
 
 int IsAutoRotating() {
-    for (int32_t state : Server().autoRotation) {
+    for (int32_t state : ViewSettings::Current().autoRotation) {
         if (state != kRotationStill)
             return 1;
     }
@@ -57,26 +56,26 @@ int IsAutoRotating() {
 }
 
 void AutoRotateStep() {
-    ServerState& server = Server();
-    const float depth = server.translation[2];
+    ViewSettings& settings = ViewSettings::Current();
+    const float depth = settings.translation[2];
     SGLTranslate(0.0f, 0.0f, -depth);
     static const char axes[3] = {'x', 'y', 'z'};
     for (int axis = 0; axis < 3; ++axis) {
-        if (server.autoRotation[axis] == kRotationStill)
+        if (settings.autoRotation[axis] == kRotationStill)
             continue;
-        const float step = server.autoRotation[axis] == 0 ? -kRotationStep : kRotationStep;
-        float angle = server.rotation[axis] + step;
+        const float step = settings.autoRotation[axis] == 0 ? -kRotationStep : kRotationStep;
+        float angle = settings.rotation[axis] + step;
         if (angle > 360.0f)
             angle -= 360.0f;
         if (angle < 0.0f)
             angle += 360.0f;
-        server.rotation[axis] = angle;
+        settings.rotation[axis] = angle;
         SGLRotate(step, axes[axis]);
     }
     SGLTranslate(0.0f, 0.0f, depth);
     ViewStateMsg view;
-    view.translation = server.translation;
-    view.rotation = server.rotation;
+    view.translation = settings.translation;
+    view.rotation = settings.rotation;
     SndBackMsg(view);
     UpdateClipPlanes();
     SGLPostEvent(SGLRepaint, 0);
@@ -85,7 +84,7 @@ void AutoRotateStep() {
 void SetAnimationSpeed(float interval) {
     if (!std::isfinite(interval) || interval < 0.0f) {
         ssDebugPrintf("Animation interval %g refused; it stays %g s", static_cast<double>(interval),
-                      static_cast<double>(Server().animationInterval));
+                      static_cast<double>(ViewSettings::Current().animationInterval));
         return;
     }
     if (interval > kLongestAnimationInterval) {
@@ -93,31 +92,31 @@ void SetAnimationSpeed(float interval) {
                       static_cast<double>(kLongestAnimationInterval));
         interval = kLongestAnimationInterval;
     }
-    Server().animationInterval = interval;
+    ViewSettings::Current().animationInterval = interval;
 }
 
 void SetVerticalStretch(float factor) {
-    Server().verticalStretch = factor;
+    ViewSettings::Current().verticalStretch = factor;
     UpdateClipPlanes();
 }
 
 int32_t SwapDrawColors() {
-    ServerState& server = Server();
-    const int32_t old = server.reversedColors;
-    std::swap(server.foreground, server.background);
-    server.reversedColors = old ? 0 : 1;
+    ViewSettings& settings = ViewSettings::Current();
+    const int32_t old = settings.reversedColors;
+    std::swap(settings.foreground, settings.background);
+    settings.reversedColors = old ? 0 : 1;
     return old;
 }
 
 void SetTimeZone(int32_t mode, const char* text) {
-    ServerState& server = Server();
-    server.timeZoneMode = mode;
-    server.hasTimeZone = text != nullptr;
-    server.timeZone = text ? text : "";
+    ViewSettings& settings = ViewSettings::Current();
+    settings.timeZoneMode = mode;
+    settings.hasTimeZone = text != nullptr;
+    settings.timeZone = text ? text : "";
 }
 
 void NoteClosedDialog(int32_t handle) {
-    Server().closedDialog = handle;
+    ViewSettings::Current().closedDialog = handle;
 }
 
 int DepthRangeOf(const SceneBox* boxes, int count, float low[3], float high[3]) {
@@ -171,7 +170,7 @@ int DepthRange(float low[3], float high[3]) {
             sources.dataSetBounds(bounds);
         } catch (const ssError&) {
         }
-        const float stretch = Server().verticalStretch;
+        const float stretch = ViewSettings::Current().verticalStretch;
         for (SceneBox box : bounds) {
             box.zmax *= stretch;
             box.zmin *= stretch;
@@ -212,9 +211,9 @@ void DiscardCoordLines() {}
 void RecordCoordLines() {}
 
 void CalendarAt(double time, FrameCalendarRecord& record) {
-    const ServerState& server = Server();
+    const ViewSettings& settings = ViewSettings::Current();
     int32_t offset = 0;
-    if (server.timeZoneMode != 0) {
+    if (settings.timeZoneMode != 0) {
         // The machine's zone, with its summer time in force at that moment:
         // the moment in standard local time is asked whether it falls in
         // summer time.
@@ -224,7 +223,7 @@ void CalendarAt(double time, FrameCalendarRecord& record) {
         offset = standard + local.GetDayLightOffsetAtTime();
     } else {
         int parsed = 0;
-        ParseTimeZone(server.hasTimeZone ? server.timeZone.c_str() : nullptr, nullptr, &parsed);
+        ParseTimeZone(settings.hasTimeZone ? settings.timeZone.c_str() : nullptr, nullptr, &parsed);
         offset = parsed;
     }
     ssCTime calendar(offset);

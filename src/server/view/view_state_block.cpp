@@ -58,14 +58,14 @@ void SendFloatSetting(int32_t id, float value) {
 // Two neighbouring display switches as one 32-bit word, the first in its low
 // half: the block stores them so.
 int32_t SwitchPair(int first) {
-    const auto& switches = Server().displaySwitches;
+    const auto& switches = ViewSettings::Current().displaySwitches;
     const uint32_t low = static_cast<uint16_t>(switches[static_cast<size_t>(first)]);
     const uint32_t high = static_cast<uint16_t>(switches[static_cast<size_t>(first) + 1]);
     return static_cast<int32_t>(low | high << 16);
 }
 
 void SetSwitchPair(int first, int32_t word) {
-    auto& switches = Server().displaySwitches;
+    auto& switches = ViewSettings::Current().displaySwitches;
     const auto bits = static_cast<uint32_t>(word);
     switches[static_cast<size_t>(first)] = static_cast<int16_t>(bits & 0xFFFF);
     switches[static_cast<size_t>(first) + 1] = static_cast<int16_t>(bits >> 16);
@@ -102,7 +102,7 @@ struct Record {
 };
 
 void Apply(const Record& record, int32_t& zoneMode) {
-    ServerState& server = Server();
+    ViewSettings& settings = ViewSettings::Current();
     int32_t value = 0;
     float number = 0.0f;
     switch (record.tag) {
@@ -110,7 +110,7 @@ void Apply(const Record& record, int32_t& zoneMode) {
         if (record.Float(number)) {
             SetAnimationSpeed(number);
             // The front end hears the rate of the interval in force.
-            const float interval = server.animationInterval;
+            const float interval = settings.animationInterval;
             SendFloatSetting(kTagAnimationInterval,
                              interval != 0.0f ? 1.0f / interval
                                               : std::numeric_limits<float>::infinity());
@@ -119,7 +119,7 @@ void Apply(const Record& record, int32_t& zoneMode) {
     case kTagAnimationState: {
         int16_t state = 0;
         if (record.Take(RecordInt16, &state, 1)) {
-            server.animationState = state;
+            settings.animationState = state;
             SendSetting(kTagAnimationState, state);
         }
         break;
@@ -192,11 +192,11 @@ void Apply(const Record& record, int32_t& zoneMode) {
         if (record.Take(RecordFloat, view, 6)) {
             ViewStateMsg message;
             for (size_t i = 0; i < 3; ++i) {
-                server.translation[i] = view[i];
-                server.rotation[i] = view[i + 3];
+                settings.translation[i] = view[i];
+                settings.rotation[i] = view[i + 3];
             }
-            message.translation = server.translation;
-            message.rotation = server.rotation;
+            message.translation = settings.translation;
+            message.rotation = settings.rotation;
             SndBackMsg(message);
         }
         break;
@@ -209,9 +209,9 @@ void Apply(const Record& record, int32_t& zoneMode) {
     }
     case kTagReversedColors:
         if (record.Int(value)) {
-            if (server.reversedColors != value)
+            if (settings.reversedColors != value)
                 SwapDrawColors();
-            SendSetting(kTagReversedColors, server.reversedColors);
+            SendSetting(kTagReversedColors, settings.reversedColors);
         }
         break;
     case kTagVerticalStretch:
@@ -230,7 +230,7 @@ void Apply(const Record& record, int32_t& zoneMode) {
 
 int ReadViewState(RecordFile_c& file) {
     // A zone text without its mode record takes the mode in force.
-    int32_t zoneMode = Server().timeZoneMode;
+    int32_t zoneMode = ViewSettings::Current().timeZoneMode;
     int tag = 0, type = 0, length = 0;
     const void* data = nullptr;
     for (;;) {
@@ -246,12 +246,12 @@ void LoadViewStateBlock(RecordFile_c& file, int, int) {
 }
 
 void WriteViewState(RecordFile_c& file) {
-    const ServerState& server = Server();
+    const ViewSettings& settings = ViewSettings::Current();
     const int counter = file.WriteBlockStart(kViewStateBlock, 0);
 
-    const float interval = server.animationInterval;
+    const float interval = settings.animationInterval;
     file.WriteRecord(kTagAnimationInterval, RecordFloat, 4, &interval);
-    const int16_t state = server.animationState;
+    const int16_t state = settings.animationState;
     file.WriteRecord(kTagAnimationState, RecordInt16, 2, &state);
     const int32_t bounds = SwitchPair(kSwitchBoundsBoxes);
     file.WriteRecord(kTagBoundsSwitch, RecordInt32, 4, &bounds);
@@ -267,26 +267,26 @@ void WriteViewState(RecordFile_c& file) {
     file.WriteRecord(kTagModelSync, RecordInt32, 4, &sync);
     const int32_t digits = static_cast<int>(ServerNumberFormat());
     file.WriteRecord(kTagSignificantDigits, RecordInt32, 4, &digits);
-    if (server.hasTimeZone) {
-        const int32_t mode = server.timeZoneMode;
+    if (settings.hasTimeZone) {
+        const int32_t mode = settings.timeZoneMode;
         file.WriteRecord(kTagTimeZoneMode, RecordInt32, 4, &mode);
         // A zone text longer than a record holds is cut to what it holds.
-        const size_t length = std::min<size_t>(server.timeZone.size(), 0xFFFE);
-        std::string zone = server.timeZone.substr(0, length);
+        const size_t length = std::min<size_t>(settings.timeZone.size(), 0xFFFE);
+        std::string zone = settings.timeZone.substr(0, length);
         file.WriteRecord(kTagTimeZoneText, RecordBytes, static_cast<int>(length + 1), zone.c_str());
     }
     float view[6];
     for (size_t i = 0; i < 3; ++i) {
-        view[i] = server.translation[i];
-        view[i + 3] = server.rotation[i];
+        view[i] = settings.translation[i];
+        view[i + 3] = settings.rotation[i];
     }
     file.WriteRecord(kTagView, RecordFloat, sizeof view, view);
     float matrix[16] = {};
     SGLGetModelMatrix(matrix);
     file.WriteRecord(kTagModelMatrix, RecordFloat, sizeof matrix, matrix);
-    const int32_t reversed = server.reversedColors;
+    const int32_t reversed = settings.reversedColors;
     file.WriteRecord(kTagReversedColors, RecordInt32, 4, &reversed);
-    const float stretch = server.verticalStretch;
+    const float stretch = settings.verticalStretch;
     file.WriteRecord(kTagVerticalStretch, RecordFloat, 4, &stretch);
 
     file.WriteBlockEnd(kViewStateBlock, 0, counter);

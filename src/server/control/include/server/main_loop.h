@@ -41,3 +41,13 @@ void RedrawAll(Scene& scene);
 void PaceAnimation(MainLoopState& loop);
 // Sleeps 500 ms.
 void IdleSleep();
+// The graphics windows open and the redraw's flags, which the main loop, the
+// redraw and the command dispatcher share; one for the program.
+struct RedrawState {
+    int windowCount = 0;
+    int redrawInProgress = 0;
+    int skipOutlines = 0; // the next redraw leaves out the objects' outlines
+    int synced = 0;       // the data files are synced for the next redraw
+    double lastFrameTimeSent = 0.0;
+};
+RedrawState& Redraws();

@@ -9,15 +9,16 @@
 #include "server/object_model.h"
 #include "server/slice_model.h"
 #include "server/tool_model.h"
+#include "server/view_settings.h"
 
 // What the server shows: the data model (data files, data sets, the time line
 // and the id counter), the objects with their operators, the slices, the
-// tools, the colour state, the annotations, the loaded macros, the bounds
-// boxes and the icons and lines a client placed. Start-up makes one scene and
-// hands it to the command dispatcher, the main loop and the redraw; a test
-// makes a scene of its own. While a scene lives its parts are the ones each
-// layer works on (each layer sees its own part only); the scene made before
-// it is in use again when it ends. Main thread only.
+// tools, the colour state, the annotations, the view settings, the loaded
+// macros, the bounds boxes and the icons and lines a client placed. Start-up
+// makes one scene and hands it to the command dispatcher, the main loop and
+// the redraw; a test makes a scene of its own. While a scene lives its parts
+// are the ones each layer works on (each layer sees its own part only); the
+// scene made before it is in use again when it ends. Main thread only.
 class Scene {
 public:
     Scene();
@@ -34,7 +35,8 @@ public:
     // does.
     static Scene* InUse();
 
-    // Empties the scene: as at its start, but the id counters run on.
+    // Empties the scene: as at its start (the view settings too), but the id
+    // counters run on.
     void Clear();
 
     DataModel& Model() { return model_; }
@@ -43,6 +45,7 @@ public:
     ToolModel& Tools() { return tools_; }
     ColourModel& Colour() { return colour_; }
     AnnotationList& Annotations() { return annotations_; }
+    ViewSettings& View() { return view_; }
     BoundsBoxList& BoundsBoxes() { return bounds_; }
     GraphicPrimitiveList& GraphicPrimitives() { return primitives_; }
     // Control's own part: what no lower layer sees.
@@ -55,6 +58,7 @@ private:
     ToolModel tools_;
     ColourModel colour_;
     AnnotationList annotations_;
+    ViewSettings view_;
     MacroList macros_;
     BoundsBoxList bounds_;
     GraphicPrimitiveList primitives_;
@@ -65,6 +69,7 @@ private:
     ToolModel::Use toolsInUse_;
     ColourModel::Use colourInUse_;
     AnnotationList::Use annotationsInUse_;
+    ViewSettings::Use viewInUse_;
     BoundsBoxList::Use boundsInUse_;
     GraphicPrimitiveList::Use primitivesInUse_;
     Scene* before_;

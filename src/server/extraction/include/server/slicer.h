@@ -65,7 +65,7 @@ private:
 AnalObject_c* SlicerCommand(const SliceRequest_t& request);
 // The slicer, made on first use.
 Slicer_c* SlicerGet();
-// Command 15: the data set the front end selected (Server().selectedDataSetId).
+// Command 15: the data set the front end selected (ViewSettings::Current().selectedDataSetId).
 void SlicerSelectGrid();
 // The redraw's preview after the buffer swap.
 void SlicerUpdate();

@@ -12,7 +12,8 @@
 struct ColorRecord;
 
 struct SGLServerHooks {
-    // Program-wide settings, read when needed.
+    // Settings, read when needed: the view settings of the scene in use and
+    // the program's colour table.
     float (*verticalStretch)();    // factor z is multiplied by (1)
     int (*backgroundColorIndex)(); // clears the window (0)
     int (*foregroundColorIndex)(); // the text colour at start (10)

@@ -1,15 +1,86 @@
 #pragma once
 
+#include "server/scene_part.h"
+
+#include <array>
+#include <cfloat>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class RecordFile_c;
 
-// The view settings that the front end's commands change: automatic
+inline constexpr int kDisplaySwitchCount = 21;
+// Display switches with a meaning of their own.
+inline constexpr int kSwitchToolsActive = 3;
+inline constexpr int kSwitchBoundsBoxes = 4;
+inline constexpr int kSwitchSimpleDrawing = 7;
+inline constexpr int kSwitchLabels = 10;
+
+// Animation states.
+inline constexpr int16_t kAnimateBackward = 0;
+inline constexpr int16_t kAnimateForward = 1;
+inline constexpr int16_t kAnimationStopped = 2;
+
+// Automatic rotation of an axis: 0 turns -5 degrees a step, 1 still, any
+// other value +5.
+inline constexpr int32_t kRotationStill = 1;
+
+// The scene's view and animation settings, the view layer's part of the
+// scene: what the front end's commands change and the redraw draws by.
+struct ViewSettings : ScenePart<ViewSettings> {
+    ViewSettings() { displaySwitches[kSwitchBoundsBoxes] = 1; }
+
+    // The view.
+    std::array<float, 3> translation{};
+    std::array<float, 3> rotation{};
+    std::array<int32_t, 3> autoRotation{kRotationStill, kRotationStill, kRotationStill};
+    float verticalStretch = 1.0f;
+
+    // Animation: the state and the seconds per frame (0: unpaced).
+    int16_t animationState = kAnimationStopped;
+    float animationInterval = 0.2f;
+    // The motion a picture being printed stopped, for its end to bring back.
+    int16_t savedAnimationState = kAnimationStopped;
+    std::array<int32_t, 3> savedAutoRotation{kRotationStill, kRotationStill, kRotationStill};
+
+    // Drawing colours.
+    int32_t foreground = 10;
+    int32_t background = 0;
+    int32_t reversedColors = 0;
+    int32_t iconColor = 191;   // bitmaps and icons are drawn in it
+    int32_t textBoxColor = 50; // boxes behind whole strings
+    // Fixed colours of the rainbow for particles, icons and bitmaps; every
+    // fill of a scaled colour block moves them into its range.
+    std::array<int32_t, 14> referenceColors{15,  33,  41,  50,  57,  67,  71,
+                                            102, 112, 122, 147, 170, 183, 191};
+
+    // The time zone of frame times.
+    int32_t timeZoneMode = 0;
+    bool hasTimeZone = false;
+    std::string timeZone;
+
+    // How the redraw draws: the display switches (bounds boxes on), two
+    // passes for transparency, and the front end's interactive mode (view
+    // commands redraw at once while it is nonzero).
+    std::array<int16_t, kDisplaySwitchCount> displaySwitches{};
+    int twoPassDrawing = 1;
+    int16_t modeFlag = 0;
+
+    // What the front end chose: the selected data set, the particles' clip
+    // heights, the word it stores, the dialog it closed last.
+    int32_t selectedDataSetId = 0;
+    float particleClipHigh = FLT_MAX;
+    float particleClipLow = -FLT_MAX;
+    int16_t storedWord = 0;
+    int32_t closedDialog = 0;
+};
+
+// What the front end's commands do to the view settings: automatic
 // rotation, animation speed, vertical stretch, swapped drawing colours, the
 // time zone, and the near and far clip planes that follow every change of the
-// view. The values live in ServerState.
+// view.
 
 // Automatic rotation of the three axes (0 turns -5 degrees a step, 1 still,
 // any other value +5).
