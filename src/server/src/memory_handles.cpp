@@ -228,7 +228,7 @@ bool Candidate(const MLHandle* record) {
 } // namespace
 
 MLObject_c::~MLObject_c() {
-    SigHoldQuiet hold;
+    SigHold hold;
     if (owner_ != 0) {
         const unsigned owner = owner_;
         owner_ = 0;
@@ -371,7 +371,10 @@ void* MLLock(int tag, unsigned number) {
 }
 
 void MLUnlock(unsigned number) {
-    SigHold hold;
+    // Unlocking is what cleanup does on every way out, destructors among
+    // them: it never throws the interrupt; a waiting command is served by
+    // the next outermost release.
+    SigHoldQuiet hold;
     MLLockGuard lock;
     MLHandle* record = FindEither(number);
     if (record == nullptr)

@@ -285,6 +285,35 @@ TEST_F(MemoryHandlesInterrupted, AnInterruptBetweenCreationAndCommitLeaksNothing
     EXPECT_EQ(MLLock(1, number), nullptr);
 }
 
+// Cleanup unlocks, in destructors too: a command that arrives while a block
+// is locked is served by the next outermost release, never by the unlock.
+TEST_F(MemoryHandlesInterrupted, UnlockingNeverThrowsTheInterrupt) {
+    MakeMainRegistry();
+    EnableHolds(1);
+    unsigned number = 0;
+    MLHandleAlloc(&number, 3, MLfree, 1000);
+    MLCommitHandle(number);
+    ASSERT_NE(MLLock(3, number), nullptr);
+    SendCommand(58);
+    struct UnlockOnLeaving {
+        unsigned number;
+        ~UnlockOnLeaving() { MLUnlock(number); }
+    };
+    EXPECT_NO_THROW({ UnlockOnLeaving unlock{number}; });
+    bool interrupted = false;
+    try {
+        SigHold next;
+        SigRelease(next);
+    } catch (const Interupt_c&) {
+        interrupted = true;
+        SetInterruptInProgress(0);
+        EnableHolds(1);
+        MsgFrame_c command;
+        EXPECT_EQ(ReceiveMsg(command), 1);
+    }
+    EXPECT_TRUE(interrupted);
+}
+
 // Counts the objects made through the lock-or-make step.
 class Made : public MLObject_c {
 public:
