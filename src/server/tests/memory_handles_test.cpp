@@ -253,15 +253,30 @@ TEST_F(MemoryHandles, TheDumpWritesTwoLinesPerHandle) {
     EXPECT_EQ(second.rfind("0x", 0), 0u) << second;
 }
 
-class MemoryHandlesInterrupted : public LinkedServerTest {};
+class MemoryHandlesInterrupted : public LinkedServerTest {
+protected:
+    // Runs the work; when it throws the interrupt, does as the main loop
+    // does: re-enables holds and reads the waiting command. Whether it threw.
+    template <class Work> bool Interrupted(Work&& work) {
+        try {
+            work();
+        } catch (const Interupt_c&) {
+            SetInterruptInProgress(0);
+            EnableHolds(1);
+            MsgFrame_c command;
+            EXPECT_EQ(ReceiveMsg(command), 1);
+            return true;
+        }
+        return false;
+    }
+};
 
 TEST_F(MemoryHandlesInterrupted, AnInterruptBetweenCreationAndCommitLeaksNothing) {
     MakeMainRegistry();
     EnableHolds(1);
     const int64_t before = MLGetAllocated();
     unsigned number = 0;
-    bool interrupted = false;
-    try {
+    const bool interrupted = Interrupted([&] {
         SigHold work;
         MLHandleAlloc(&number, 3, MLfree, 100000);
         // A command arrives while the contents are being computed; the next
@@ -269,14 +284,7 @@ TEST_F(MemoryHandlesInterrupted, AnInterruptBetweenCreationAndCommitLeaksNothing
         SendCommand(58);
         SigRelease(work);
         MLCommitHandle(number);
-    } catch (const Interupt_c&) {
-        // As the main loop does: re-enable holds and run the command.
-        interrupted = true;
-        SetInterruptInProgress(0);
-        EnableHolds(1);
-        MsgFrame_c command;
-        EXPECT_EQ(ReceiveMsg(command), 1);
-    }
+    });
     ASSERT_TRUE(interrupted);
     EXPECT_GT(MLGetAllocated(), before);
     // The next redraw starts a new pass.
@@ -300,17 +308,10 @@ TEST_F(MemoryHandlesInterrupted, UnlockingNeverThrowsTheInterrupt) {
         ~UnlockOnLeaving() { MLUnlock(number); }
     };
     EXPECT_NO_THROW({ UnlockOnLeaving unlock{number}; });
-    bool interrupted = false;
-    try {
+    const bool interrupted = Interrupted([] {
         SigHold next;
         SigRelease(next);
-    } catch (const Interupt_c&) {
-        interrupted = true;
-        SetInterruptInProgress(0);
-        EnableHolds(1);
-        MsgFrame_c command;
-        EXPECT_EQ(ReceiveMsg(command), 1);
-    }
+    });
     EXPECT_TRUE(interrupted);
 }
 
