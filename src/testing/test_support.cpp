@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <system_error>
+#include <vector>
 
 namespace quor_test {
 
@@ -22,6 +25,38 @@ ScratchDir::ScratchDir() {
 ScratchDir::~ScratchDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+SmallFileSystem::SmallFileSystem(size_t bytes) {
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    mounted_ = ::mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+SmallFileSystem::~SmallFileSystem() {
+    if (mounted_)
+        ::umount2(folder_.path().c_str(), MNT_DETACH);
+}
+
+void SmallFileSystem::Fill() {
+    std::ofstream filler(file("filler"), std::ios::binary | std::ios::app);
+    const std::vector<char> block(4096, 'f');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+           filler.flush()) {
+    }
+    // The last block may have gone in part: write single bytes into what is left of the page.
+    filler.clear();
+    while (filler.put('f') && filler.flush()) {
+    }
+}
+
+void SmallFileSystem::MakeReadOnly() {
+    ::mount(nullptr, folder_.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
+}
+
+void SmallFileSystem::MakeWritable() {
+    ::mount(nullptr, folder_.path().c_str(), nullptr, MS_REMOUNT, nullptr);
+    std::error_code ignored;
+    std::filesystem::remove(file("filler"), ignored);
 }
 
 ScopedTimeZone::ScopedTimeZone() {

@@ -20,6 +20,32 @@ private:
     std::filesystem::path path_;
 };
 
+// A folder on a small file system of its own (a tmpfs), for tests of writers in a full or a
+// read-only folder. Mounting needs root (or a mount namespace): `Mounted` says whether it worked,
+// and a test that needs it skips without. Unmounted and removed afterwards.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(size_t bytes = 512 * 1024);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    const std::filesystem::path& path() const { return folder_.path(); }
+    std::string file(const std::string& name) const { return folder_.file(name); }
+
+    // Fills the file system with a file of its own ("filler") until no byte is left.
+    void Fill();
+    // Makes the whole file system read-only (as root, permissions alone would not stop writes).
+    void MakeReadOnly();
+    // Writable again, and empty of the filler.
+    void MakeWritable();
+
+private:
+    ScratchDir folder_;
+    bool mounted_ = false;
+};
+
 // Remembers the machine's time-zone setting (TZ) and restores it when it goes
 // out of scope, so that a test may switch zones freely.
 class ScopedTimeZone {

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Writes a file that a user keeps so that a failure never damages the old one. The content goes
+// to a new file beside the target, under a name no existing file has; `Commit` flushes it to
+// disk, gives it the old file's mode (else 0666 less the umask) and renames it into the target's
+// place. Through a symbolic link, the file the link points at is replaced and the link stays.
+// Until the commit succeeds the target is untouched; a failed or abandoned replacement removes
+// its temporary file.
+class FileReplacement {
+public:
+    // Resolves the target and makes the temporary file. `IsOpen` tells whether that worked and
+    // `Error` why not.
+    explicit FileReplacement(const std::string& target);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    bool IsOpen() const { return stream_ != nullptr; }
+
+    // The temporary file as a stream, for writers that write through stdio.
+    std::FILE* Stream() const { return stream_; }
+
+    // The temporary file's name, for writers that must open a file by name (the file exists and
+    // is empty; the writer may truncate or recreate it). Call `Commit` after the writer closed it.
+    const std::string& TemporaryPath() const { return temporary_; }
+
+    // The file the commit replaces: the target, or where its symbolic links lead.
+    const std::string& ResolvedTarget() const { return resolved_; }
+
+    // Writes bytes to the stream; false, with `Error` set, when not all were written.
+    bool Write(const void* data, size_t size);
+    bool Write(std::string_view text) { return Write(text.data(), text.size()); }
+
+    // Flushes, syncs and closes the temporary file and renames it into the target's place.
+    // False, with `Error` set and the temporary file removed, when any step fails.
+    bool Commit();
+
+    // Removes the temporary file; the target stays as it was.
+    void Discard();
+
+    // The system's text for the first failure ("No space left on device"), empty while none.
+    const std::string& Error() const { return error_; }
+
+private:
+    void Fail(int errorNumber);
+
+    std::string resolved_;
+    std::string temporary_;
+    std::FILE* stream_ = nullptr;
+    std::string error_;
+};
+
+// Replaces the file at `path` with `contents` as above. False, with the reason in `error` when
+// given, when the old file had to stay.
+bool ReplaceFileContents(const std::string& path, std::string_view contents,
+                         std::string* error = nullptr);
+
+} // namespace platform
