@@ -152,6 +152,56 @@ TEST(SkewDiagram, WindBarbs) {
     }
 }
 
+TEST(SkewDiagram, LevelsWithoutANumberAreLeftOut) {
+    // Missing values, the data files' fill value and infinities, as the server's columns and
+    // the unit conversions may give them; a finite but absurd dew point stays, clipped.
+    const float nan = std::nanf(""), inf = INFINITY, fill = 9.96921e36f;
+    const float P[] = {1000, 925, 850, 700, 500, 300, nan};
+    const float T[] = {25, nan, 16, fill, -10, -40, -50};
+    const float Td[] = {18, 10, -inf, -4, -20, 1e30f, -60};
+    const float H[] = {100, 800, 1500, 3100, 5800, 9600, nan};
+    const float u[] = {10, nan, 10, 10, fill, 10, 10};
+    const float v[] = {5, 5, 5, 5, 5, -inf, 5};
+    SkewDiagram diagram;
+    diagram.SetTemperature(T, P, 7);
+    diagram.SetDewPoint(Td, P, 7);
+    diagram.SetHeight(H, 7);
+    diagram.SetWind(u, v, 7);
+    RecordingCanvas canvas;
+    diagram.Render(canvas);
+
+    constexpr SkewColour kRed{255, 0, 0};
+    // Temperature at levels 0, 2, 4 and 5; dew point at 0, 1, 3, 4 and 5, the last segment cut
+    // at the plot's edge and no marker off the plot.
+    EXPECT_EQ(canvas.Count(RecordingCanvas::Call::Line, kRed, false), 3);
+    EXPECT_EQ(canvas.Count(RecordingCanvas::Call::Line, kRed, true), 4);
+    EXPECT_EQ(canvas.Count(RecordingCanvas::Call::Polygon, kRed, false), 4 + 4);
+    // Barbs (a shaft and one full barb) at levels 0, 2 and 3 only.
+    EXPECT_EQ(canvas.Count(RecordingCanvas::Call::Line, kBlack, false), 3 * 2);
+    for (const auto& call : canvas.calls) {
+        if (call.kind == RecordingCanvas::Call::Text)
+            continue;
+        for (const SkewPoint& p : call.points) {
+            EXPECT_GE(p.x, diagram.Left() - 10);
+            EXPECT_LE(p.x, diagram.Right() + 10);
+            EXPECT_GE(p.y, diagram.Top() - 10);
+            EXPECT_LE(p.y, diagram.Bottom() + 10);
+        }
+    }
+
+    // Nothing but missing levels draws no profile and no barb.
+    const float none[] = {nan, fill, -inf};
+    SkewDiagram empty;
+    empty.SetTemperature(none, P, 3);
+    empty.SetDewPoint(T, none, 3);
+    empty.SetHeight(none, 3);
+    empty.SetWind(none, none, 3);
+    empty.Render(canvas);
+    EXPECT_EQ(canvas.Count(RecordingCanvas::Call::Line, kRed, false), 0);
+    EXPECT_EQ(canvas.Count(RecordingCanvas::Call::Polygon, kRed, false), 0);
+    EXPECT_EQ(canvas.Count(RecordingCanvas::Call::Line, kBlack, false), 0);
+}
+
 TEST(SkewDiagram, HalfBarbAloneStandsOneStepIn) {
     SkewDiagram diagram = Sounding(3, 0, 3);
     RecordingCanvas canvas;
