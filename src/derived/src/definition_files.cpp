@@ -56,11 +56,12 @@ std::string AsStored(const std::string& record) {
     return records.size() == 1 && !records[0].tooLong ? records[0].text : record;
 }
 
-// A record of a file's text as it stands there, also one too long to be read.
-std::string StoredText(const std::string& text, const DefinitionRecord& record) {
+// A record of a file's text as it stands there. One too long to be read keeps the text before
+// it too (after the previous record), so that it stays as the readers found it.
+std::string StoredText(const std::string& text, const DefinitionRecord& record, size_t from) {
     if (!record.tooLong)
         return record.text;
-    return text.substr(record.start, record.end - 1 - record.start) + "@";
+    return text.substr(from, record.end - 1 - from) + "@";
 }
 
 // After reading a file: the definition that a record registered holds it as its stored record.
@@ -121,8 +122,10 @@ bool WriteDefinitionFile(const std::string& path,
     };
     // The records one after the other, as the calculator writes them.
     std::string text;
+    size_t previousEnd = 0;
     for (const DefinitionRecord& record : records) {
-        const std::string stored = StoredText(current, record);
+        const std::string stored = StoredText(current, record, previousEnd);
+        previousEnd = std::min(record.end, current.size());
         if (!record.tooLong) {
             if (const size_t i = claim(stored); i < definitions.size()) {
                 placed[i] = true;

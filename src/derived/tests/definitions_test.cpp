@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "definition_files.h"
 #include "derived_fixture.h"
@@ -293,10 +294,13 @@ TEST_F(DefinitionFileTest, RecordsThisRunDidNotRegisterStayInTheirPlaces) {
     std::vector<std::string> texts;
     for (const DefinitionRecord& record : records)
         texts.push_back(record.tooLong ? "(too long)" : record.text);
-    EXPECT_EQ(texts,
-              (std::vector<std::string>{broken, ScalarRecord("B", "20"), noFormula, "(too long)",
-                                        ScalarRecord("C", "3"), farAway, ScalarRecord("D", "4")}));
+    EXPECT_EQ(texts, (std::vector<std::string>{broken, ScalarRecord("B", "20"), noFormula,
+                                               "(too long)", ScalarRecord("C", "3"), "(too long)",
+                                               ScalarRecord("D", "4")}));
     EXPECT_NE(ReadFile(ScalarDefsPath()).find(tooLong), std::string::npos);
+    // The far one is as far as it was: still beyond the readers.
+    EXPECT_NE(ReadFile(ScalarDefsPath()).find(std::string(2100, '\n') + farAway),
+              std::string::npos);
 
     // Vector records that register nothing stay too.
     const std::string flat = VectorRecord("Flat", "a[] b[]");
@@ -306,6 +310,48 @@ TEST_F(DefinitionFileTest, RecordsThisRunDidNotRegisterStayInTheirPlaces) {
     VectorDefs.clear();
     ASSERT_TRUE(WriteVectorDefs());
     EXPECT_EQ(ReadFile(VectorDefsPath()), flat);
+}
+
+TEST_F(DefinitionFileTest, RewritingWithoutChangesLosesNothing) {
+    // Files pieced together from records good and bad, copies, stray text and stray marks: read
+    // and written back, they read as the same definitions, and writing again changes nothing.
+    const std::string pieces[] = {ScalarRecord("A", "1"),
+                                  ScalarRecord("A", "2"),
+                                  ScalarRecord("B", "U[] + 1"),
+                                  ScalarRecord("Broken", "1 +"),
+                                  "!\n{NAME}=Empty[\n@",
+                                  ScalarRecord("L", std::string(1100, '1')),
+                                  std::string(900, ' '),
+                                  "\n",
+                                  "junk",
+                                  "@",
+                                  "!",
+                                  "!!@"};
+    std::mt19937 random(4711);
+    auto definitions = [] {
+        std::vector<std::string> seen;
+        for (const auto& definition : ScalarDefs)
+            seen.push_back(definition->name + "=" + definition->record);
+        return seen;
+    };
+    for (int round = 0; round < 60; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i)
+            text += pieces[random() % std::size(pieces)];
+        SCOPED_TRACE(text.size() < 400 ? text : text.substr(0, 400));
+        WriteFile(ScalarDefsPath(), text);
+        ClearDefinitions();
+        ReadScalarDefs();
+        const std::vector<std::string> before = definitions();
+        ASSERT_TRUE(WriteScalarDefs());
+        const std::string written = ReadFile(ScalarDefsPath());
+        ClearDefinitions();
+        ReadScalarDefs();
+        EXPECT_EQ(definitions(), before);
+        ASSERT_TRUE(WriteScalarDefs());
+        EXPECT_EQ(ReadFile(ScalarDefsPath()), written);
+    }
 }
 
 TEST_F(DefinitionFileTest, ARemovedDefinitionTakesItsCopiesAlong) {
