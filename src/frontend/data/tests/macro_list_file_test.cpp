@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -178,6 +179,54 @@ TEST_F(MacroListFile, EveryTextReadsBackAsItsOwnLine) {
         const std::string text = ReadText(list);
         ASSERT_EQ(WriteMacroList(list, read), 1);
         EXPECT_EQ(ReadText(list), text);
+    }
+}
+
+TEST_F(MacroListFile, ReadListsSaveAndReadBackTheSame) {
+    // Lists pieced together from the file's own lines, texts that look like them, blank lines and
+    // line ends of both kinds: what is read is written and read back as it was.
+    const std::string a = Macro("a.mcr");
+    const std::string pieces[] = {"%%Start Model%%",
+                                  "%%Object List%%",
+                                  "%%End Model%%",
+                                  "%%Object ",
+                                  "List%%",
+                                  "",
+                                  "\r",
+                                  "name",
+                                  a,
+                                  "    Plume::Contour",
+                                  "x\ry",
+                                  "%%Start Model%%\r",
+                                  "%%Object List%",
+                                  "%"};
+    std::mt19937 random(1234);
+    auto texts = [](const MacroEntries& entries) {
+        std::vector<std::string> all;
+        for (const auto& entry : entries) {
+            all.push_back(entry->name + "|" + entry->path + "|" + entry->description);
+            for (const MacroItem_c& item : entry->items)
+                all.push_back(item.text);
+        }
+        return all;
+    };
+    const std::string list = scratch.file("random.mcl");
+    for (int round = 0; round < 60; ++round) {
+        std::string text = "{MACRO_LIST_FILE_1.0}\n";
+        const int lines = static_cast<int>(random() % 30);
+        for (int i = 0; i < lines; ++i)
+            text += pieces[random() % std::size(pieces)] + (random() % 4 == 0 ? "\r\n" : "\n");
+        SCOPED_TRACE(text);
+        WriteText(list, text);
+        MacroEntries read;
+        ReadMacroList(list, read);
+        ASSERT_EQ(WriteMacroList(list, read), 1);
+        const std::string written = ReadText(list);
+        MacroEntries again;
+        ASSERT_EQ(ReadMacroList(list, again), 1);
+        EXPECT_EQ(texts(again), texts(read));
+        ASSERT_EQ(WriteMacroList(list, again), 1);
+        EXPECT_EQ(ReadText(list), written);
     }
 }
 
