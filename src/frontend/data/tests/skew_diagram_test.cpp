@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -200,6 +201,36 @@ TEST(SkewDiagram, LevelsWithoutANumberAreLeftOut) {
     EXPECT_EQ(canvas.Count(RecordingCanvas::Call::Line, kRed, false), 0);
     EXPECT_EQ(canvas.Count(RecordingCanvas::Call::Polygon, kRed, false), 0);
     EXPECT_EQ(canvas.Count(RecordingCanvas::Call::Line, kBlack, false), 0);
+}
+
+TEST(SkewDiagram, AnySoundingIsDrawnFromNumbers) {
+    // Soundings of values of every kind, sensible or not: whatever is drawn has a place near the
+    // canvas (a barb of a level far below the plot lies far below it), never a pixel made from
+    // no number.
+    const float values[] = {1000,        850,      500,       100,          5,      0,
+                            -10,         25,       -40,       1e30f,        -1e30f, 3.4e38f,
+                            9.96921e36f, INFINITY, -INFINITY, std::nanf("")};
+    std::mt19937 random(99);
+    auto pick = [&] { return values[random() % std::size(values)]; };
+    for (int round = 0; round < 300; ++round) {
+        const int n = static_cast<int>(random() % 8);
+        std::vector<float> columns[7];
+        for (auto& column : columns)
+            for (int i = 0; i < n; ++i)
+                column.push_back(pick());
+        SkewDiagram diagram;
+        diagram.SetTemperature(columns[0].data(), columns[1].data(), n);
+        diagram.SetDewPoint(columns[2].data(), columns[1].data(), n);
+        diagram.SetHeight(columns[3].data(), n);
+        diagram.SetWind(columns[4].data(), columns[5].data(), n);
+        RecordingCanvas canvas;
+        diagram.Render(canvas);
+        for (const auto& call : canvas.calls)
+            for (const SkewPoint& p : call.points) {
+                ASSERT_TRUE(p.x > -100000 && p.x < 100000 && p.y > -100000 && p.y < 100000)
+                    << "round " << round << ": " << p.x << ", " << p.y;
+            }
+    }
 }
 
 TEST(SkewDiagram, HalfBarbAloneStandsOneStepIn) {
