@@ -5,13 +5,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <system_error>
 
 #include "definitions.h"
 #include "messages.h"
 #include "platform/file_lock.h"
+#include "platform/file_replacement.h"
 #include "selection_lists.h"
 #include "ssclib/debug_log.h"
 
@@ -21,8 +21,10 @@ namespace {
 
 std::string definitionFolder = ".";
 
-// The records of each file as this run last read or wrote them: a record
-// found in the file that is not among them was written by another run.
+// The records of each file that this run holds as definitions, as it last read or wrote them.
+// A record of the file that is among them and that no definition holds any more was removed
+// here; every other record of the file (one this run did not register, or one another run
+// wrote) is written back as it is.
 std::vector<std::string> knownScalarRecords;
 std::vector<std::string> knownVectorRecords;
 
@@ -40,14 +42,6 @@ bool ReadRecords(const std::string& path, std::vector<DefinitionRecord>& records
     return true;
 }
 
-std::vector<std::string> RecordTexts(const std::vector<DefinitionRecord>& records) {
-    std::vector<std::string> texts;
-    for (const DefinitionRecord& record : records)
-        if (!record.tooLong)
-            texts.push_back(record.text);
-    return texts;
-}
-
 // Reports a record that is too long to be read.
 void ReportLongRecord(const std::string& path, const DefinitionRecord& record) {
     ReportMessage("Definition Error",
@@ -56,9 +50,46 @@ void ReportLongRecord(const std::string& path, const DefinitionRecord& record) {
                              record.start, path.c_str(), MaxRecordLength));
 }
 
-// Rewrites a definition file with this run's records and the records that
-// other runs added since this run last read or wrote it.
-bool WriteDefinitionFile(const std::string& path, const std::vector<std::string>& ours,
+// A record as it reads back from a file: from its "!" through its "@".
+std::string AsStored(const std::string& record) {
+    const std::vector<DefinitionRecord> records = SplitDefinitionRecords(record);
+    return records.size() == 1 && !records[0].tooLong ? records[0].text : record;
+}
+
+// A record of a file's text as it stands there. One too long to be read keeps the text before
+// it too (after the previous record), so that it stays as the readers found it.
+std::string StoredText(const std::string& text, const DefinitionRecord& record, size_t from) {
+    if (!record.tooLong)
+        return record.text;
+    return text.substr(from, record.end - 1 - from) + "@";
+}
+
+// After reading a file: the definition that a record registered holds it as its stored record.
+template <class Definition>
+void NoteStored(std::vector<std::unique_ptr<Definition>>& definitions, const std::string& name,
+                const std::string& record, std::vector<std::string>& known) {
+    if (name == NullParam)
+        return;
+    for (const auto& definition : definitions) {
+        if (definition->name != name)
+            continue;
+        if (definition->storedRecord.empty())
+            definition->storedRecord = record;
+        // The same record again (a copy in the file) is this definition too; a record that
+        // only named an equal definition stays the file's own.
+        if (definition->storedRecord == record)
+            known.push_back(record);
+        return;
+    }
+}
+
+// Rewrites a definition file from the definitions, record by record in the file's order: a
+// definition's record takes the place of the record it was read as (or, if new, goes after the
+// others), a record removed here is left out, and every other record is kept as it is, where
+// it is. Text after a point where reading stops stays at the end.
+template <class Definition>
+bool WriteDefinitionFile(const std::string& path,
+                         const std::vector<std::unique_ptr<Definition>>& definitions,
                          std::vector<std::string>& known, const char* kind) {
     auto fail = [&](const std::string& reason) {
         ReportMessage("File Write Error",
@@ -70,49 +101,58 @@ bool WriteDefinitionFile(const std::string& path, const std::vector<std::string>
     if (const int error = lock.Lock(path + ".lock"); error != 0)
         return fail(std::strerror(error));
 
-    // Records are compared as they read back from a file.
-    std::string ourText;
-    for (const std::string& record : ours)
-        ourText += record;
-    const std::vector<std::string> ourRecords = RecordTexts(SplitDefinitionRecords(ourText));
-    std::vector<DefinitionRecord> current;
-    ReadRecords(path, current);
-    std::string text = ourText;
-    std::vector<std::string> seen = known;
-    for (const std::string& record : RecordTexts(current)) {
-        // A record this run knew and no longer has was removed or changed here.
-        const auto knownAt = std::find(seen.begin(), seen.end(), record);
-        if (knownAt != seen.end()) {
-            seen.erase(knownAt);
-            continue;
-        }
-        if (std::find(ourRecords.begin(), ourRecords.end(), record) == ourRecords.end())
-            text += record;
-    }
+    std::string current;
+    std::error_code missing;
+    if (fs::exists(path, missing) && !ReadTextFile(path, current))
+        return fail(std::strerror(errno ? errno : EIO));
+    const std::vector<DefinitionRecord> records = SplitDefinitionRecords(current);
 
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return fail(std::strerror(errno));
-        out << text;
-        out.flush();
-        if (!out) {
-            const std::string reason = std::strerror(errno);
-            out.close();
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return fail(reason);
+    std::vector<bool> placed(definitions.size(), false);
+    // The definition a record of the file stands for: the one read as it, else one with just
+    // that record (a definition that another run stored too).
+    auto claim = [&](const std::string& record) -> size_t {
+        for (size_t i = 0; i < definitions.size(); ++i)
+            if (!placed[i] && definitions[i]->storedRecord == record)
+                return i;
+        for (size_t i = 0; i < definitions.size(); ++i)
+            if (!placed[i] && definitions[i]->storedRecord.empty() &&
+                AsStored(definitions[i]->record) == record)
+                return i;
+        return definitions.size();
+    };
+    // The records one after the other, as the calculator writes them.
+    std::string text;
+    size_t previousEnd = 0;
+    for (const DefinitionRecord& record : records) {
+        const std::string stored = StoredText(current, record, previousEnd);
+        previousEnd = std::min(record.end, current.size());
+        if (!record.tooLong) {
+            if (const size_t i = claim(stored); i < definitions.size()) {
+                placed[i] = true;
+                text += definitions[i]->record;
+                continue;
+            }
+            if (std::find(known.begin(), known.end(), stored) != known.end())
+                continue;
         }
+        text += stored;
     }
-    std::error_code error;
-    fs::rename(temporary, path, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return fail(error.message());
+    for (size_t i = 0; i < definitions.size(); ++i)
+        if (!placed[i])
+            text += definitions[i]->record;
+    const size_t readTo = records.empty() ? 0 : std::min(records.back().end, current.size());
+    const std::string rest = current.substr(readTo);
+    if (rest.find_first_not_of(" \t\r\n") != std::string::npos)
+        text += rest;
+
+    std::string reason;
+    if (!platform::ReplaceFileContents(path, text, &reason))
+        return fail(reason);
+    known.clear();
+    for (const auto& definition : definitions) {
+        definition->storedRecord = AsStored(definition->record);
+        known.push_back(definition->storedRecord);
     }
-    known = RecordTexts(SplitDefinitionRecords(text));
     return true;
 }
 
@@ -179,13 +219,13 @@ void ReadScalarDefs() {
         return;
     }
     Log(FormatText("Opened File '%s'", path.c_str()));
+    knownScalarRecords.clear();
     for (const DefinitionRecord& record : records) {
         if (record.tooLong)
             ReportLongRecord(path, record);
         else
-            ReadScalarRecord(record.text);
+            NoteStored(ScalarDefs, ReadScalarRecord(record.text), record.text, knownScalarRecords);
     }
-    knownScalarRecords = RecordTexts(records);
     RefreshScalarListView();
 }
 
@@ -197,6 +237,7 @@ void ReadVectorDefs() {
         return;
     }
     Log(FormatText("Opened File '%s'", path.c_str()));
+    knownVectorRecords.clear();
     for (const DefinitionRecord& record : records) {
         Log(FormatText("StartPos %zu, EndPos %zu Count %zu", record.start, record.end,
                        record.end - record.start));
@@ -205,22 +246,15 @@ void ReadVectorDefs() {
             continue;
         }
         Log(FormatText("CurDef = '%s'", record.text.c_str()));
-        ReadVectorRecord(record.text);
+        NoteStored(VectorDefs, ReadVectorRecord(record.text), record.text, knownVectorRecords);
     }
-    knownVectorRecords = RecordTexts(records);
     RefreshVectorListView();
 }
 
 bool WriteScalarDefs() {
-    std::vector<std::string> ours;
-    for (const auto& definition : ScalarDefs)
-        ours.push_back(definition->record);
-    return WriteDefinitionFile(ScalarDefsPath(), ours, knownScalarRecords, "scalar");
+    return WriteDefinitionFile(ScalarDefsPath(), ScalarDefs, knownScalarRecords, "scalar");
 }
 
 bool WriteVectorDefs() {
-    std::vector<std::string> ours;
-    for (const auto& definition : VectorDefs)
-        ours.push_back(definition->record);
-    return WriteDefinitionFile(VectorDefsPath(), ours, knownVectorRecords, "vector");
+    return WriteDefinitionFile(VectorDefsPath(), VectorDefs, knownVectorRecords, "vector");
 }

@@ -5,8 +5,10 @@
 // definition file.
 //
 // A file is rewritten under a lock, through a new file renamed over the old
-// one: a reader sees the old file or the new one, never a part.  Definitions
-// that another run wrote since this run read the file are kept.
+// one (through a symbolic link, over the file it leads to; the mode is kept):
+// a reader sees the old file or the new one, never a part.  Only what this run
+// changed changes: records it did not register (a syntax error, a record too
+// long) and definitions that another run wrote since stay, in their places.
 
 #include <string>
 #include <vector>

@@ -26,6 +26,9 @@ public:
     std::string comment;
     std::string function;
     std::string record;
+    // The record as this run last read it from or wrote it to the definition file; empty
+    // while the definition is not stored there.
+    std::string storedRecord;
     Program program;
     std::vector<std::string> requiredScalars;
     int inUse = 0;
@@ -58,6 +61,8 @@ public:
     std::string name;
     std::string x, y, z;
     std::string record;
+    // As for scalar definitions: the record as the definition file holds it.
+    std::string storedRecord;
     int inUse = 0;
 
     // True when each component is a base scalar or a derived scalar in use.

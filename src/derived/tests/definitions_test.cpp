@@ -1,11 +1,14 @@
 // Definitions and their records: registering records, unique names, the
 // record text, the checks of required scalars and components, and the
 // definition files with their reading, merging and rewriting.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "definition_files.h"
 #include "derived_fixture.h"
@@ -41,6 +44,15 @@ std::string ReadFile(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 using DefinitionTest = CalculatorTest;
@@ -232,7 +244,7 @@ TEST_F(DefinitionFileTest, MissingFilesGiveNoDefinitionsAndNoMessage) {
 }
 
 TEST_F(DefinitionFileTest, RewritingKeepsWhatOtherRunsAdded) {
-    WriteFile(ScalarDefsPath(), ScalarRecord("A", "1") + "\n" + ScalarRecord("B", "2") + "\n");
+    WriteFile(ScalarDefsPath(), ScalarRecord("A", "1") + ScalarRecord("B", "2"));
     ReadScalarDefs();
     ASSERT_EQ(ScalarDefs.size(), 2u);
 
@@ -245,8 +257,10 @@ TEST_F(DefinitionFileTest, RewritingKeepsWhatOtherRunsAdded) {
 
     ClearDefinitions();
     ReadScalarDefs();
-    EXPECT_EQ(Names(ScalarDefs), "B D C ");
-    EXPECT_FALSE(fs::exists(ScalarDefsPath() + ".new"));
+    EXPECT_EQ(Names(ScalarDefs), "B C D ");
+    // Nothing but the file and its lock is left beside it.
+    EXPECT_EQ(Entries(DefinitionFolder()),
+              (std::vector<std::string>{"scalars.drvd", "scalars.drvd.lock"}));
 
     // Writing again changes nothing.
     const std::string before = ReadFile(ScalarDefsPath());
@@ -254,27 +268,158 @@ TEST_F(DefinitionFileTest, RewritingKeepsWhatOtherRunsAdded) {
     EXPECT_EQ(ReadFile(ScalarDefsPath()), before);
 }
 
-TEST_F(DefinitionFileTest, AFileThatCannotBeWrittenKeepsItsContent) {
-    WriteFile(ScalarDefsPath(), ScalarRecord("A", "1"));
+TEST_F(DefinitionFileTest, RecordsThisRunDidNotRegisterStayInTheirPlaces) {
+    // Records the readers leave out: a syntax error, a record without a formula, one longer
+    // than a record may be, and one after a long stretch of text.
+    const std::string broken = ScalarRecord("Broken", "1 +");
+    const std::string noFormula = "!\n{NAME}=Empty[\n{UNITS}=\"\"\n@";
+    const std::string tooLong = ScalarRecord("Long", "1" + std::string(1100, ' '));
+    const std::string farAway = ScalarRecord("Far", "7");
+    WriteFile(ScalarDefsPath(), ScalarRecord("A", "1") + "\n" + broken + "\n" +
+                                    ScalarRecord("B", "2") + "\n" + noFormula + "\n" + tooLong +
+                                    "\n" + ScalarRecord("C", "3") + std::string(2100, '\n') +
+                                    farAway + "\n");
     ReadScalarDefs();
+    ASSERT_EQ(Names(ScalarDefs), "A B C ");
+
+    // A new definition is added at the end, a changed one stays where it was, a removed one
+    // goes; the others are written back as they were, where they were.
+    ASSERT_EQ(ReadScalarRecord(ScalarRecord("D", "4")), "D");
+    ASSERT_TRUE(WriteScalarDefs());
+    ScalarDefs[1]->record = ScalarRecord("B", "20");
+    ScalarDefs.erase(ScalarDefs.begin());
+    ASSERT_TRUE(WriteScalarDefs());
+    const std::vector<DefinitionRecord> records =
+        SplitDefinitionRecords(ReadFile(ScalarDefsPath()));
+    std::vector<std::string> texts;
+    for (const DefinitionRecord& record : records)
+        texts.push_back(record.tooLong ? "(too long)" : record.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{broken, ScalarRecord("B", "20"), noFormula,
+                                               "(too long)", ScalarRecord("C", "3"), "(too long)",
+                                               ScalarRecord("D", "4")}));
+    EXPECT_NE(ReadFile(ScalarDefsPath()).find(tooLong), std::string::npos);
+    // The far one is as far as it was: still beyond the readers.
+    EXPECT_NE(ReadFile(ScalarDefsPath()).find(std::string(2100, '\n') + farAway),
+              std::string::npos);
+
+    // Vector records that register nothing stay too.
+    const std::string flat = VectorRecord("Flat", "a[] b[]");
+    WriteFile(VectorDefsPath(), flat + "\n" + VectorRecord("V", "a[] b[] c[]") + "\n");
+    ReadVectorDefs();
+    ASSERT_EQ(VectorDefs.size(), 1u);
+    VectorDefs.clear();
+    ASSERT_TRUE(WriteVectorDefs());
+    EXPECT_EQ(ReadFile(VectorDefsPath()), flat);
+}
+
+TEST_F(DefinitionFileTest, RewritingWithoutChangesLosesNothing) {
+    // Files pieced together from records good and bad, copies, stray text and stray marks: read
+    // and written back, they read as the same definitions, and writing again changes nothing.
+    const std::string pieces[] = {ScalarRecord("A", "1"),
+                                  ScalarRecord("A", "2"),
+                                  ScalarRecord("B", "U[] + 1"),
+                                  ScalarRecord("Broken", "1 +"),
+                                  "!\n{NAME}=Empty[\n@",
+                                  ScalarRecord("L", std::string(1100, '1')),
+                                  std::string(900, ' '),
+                                  "\n",
+                                  "junk",
+                                  "@",
+                                  "!",
+                                  "!!@"};
+    std::mt19937 random(4711);
+    auto definitions = [] {
+        std::vector<std::string> seen;
+        for (const auto& definition : ScalarDefs)
+            seen.push_back(definition->name + "=" + definition->record);
+        return seen;
+    };
+    for (int round = 0; round < 60; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i)
+            text += pieces[random() % std::size(pieces)];
+        SCOPED_TRACE(text.size() < 400 ? text : text.substr(0, 400));
+        WriteFile(ScalarDefsPath(), text);
+        ClearDefinitions();
+        ReadScalarDefs();
+        const std::vector<std::string> before = definitions();
+        ASSERT_TRUE(WriteScalarDefs());
+        const std::string written = ReadFile(ScalarDefsPath());
+        ClearDefinitions();
+        ReadScalarDefs();
+        EXPECT_EQ(definitions(), before);
+        ASSERT_TRUE(WriteScalarDefs());
+        EXPECT_EQ(ReadFile(ScalarDefsPath()), written);
+    }
+}
+
+TEST_F(DefinitionFileTest, ARemovedDefinitionTakesItsCopiesAlong) {
+    // Two copies of one record are one definition: removing it removes both. A record that
+    // only named an equal definition (other units) is the file's own and stays.
+    const std::string other = "!\n{NAME}=A[\n{UNITS}=\"m\"\n{COMMENT}=\"c\"\n$1#\n@";
+    WriteFile(ScalarDefsPath(), ScalarRecord("A", "1") + "\n" + ScalarRecord("A", "1") + "\n" +
+                                    other + ScalarRecord("B", "2"));
+    ReadScalarDefs();
+    ASSERT_EQ(Names(ScalarDefs), "A B ");
+    ScalarDefs.erase(ScalarDefs.begin());
+    ASSERT_TRUE(WriteScalarDefs());
+    EXPECT_EQ(ReadFile(ScalarDefsPath()), other + ScalarRecord("B", "2"));
+}
+
+TEST_F(DefinitionFileTest, AFileThatCannotBeWrittenKeepsItsContent) {
+    quor_test::SmallFileSystem small;
+    if (!small.Mounted())
+        GTEST_SKIP() << "no small file system can be mounted here";
+    SetDefinitionFolder(small.path().string());
+    const std::string saved = ScalarRecord("A", "1") + "\n" + ScalarRecord("Broken", "1 +") + "\n";
+    WriteFile(ScalarDefsPath(), saved);
+    ReadScalarDefs();
+    CaughtMessages().clear();
     ASSERT_EQ(ReadScalarRecord(ScalarRecord("B", "2")), "B");
-    // The new file cannot be made where a folder has its name.
-    fs::create_directories(ScalarDefsPath() + ".new");
+    small.Fill();
     EXPECT_FALSE(WriteScalarDefs());
     ASSERT_EQ(CaughtMessages().size(), 1u);
     EXPECT_EQ(CaughtMessages()[0].caption, "File Write Error");
-    EXPECT_EQ(CaughtMessages()[0].text.rfind("Error: Unable to open scalar definition file for "
-                                             "writing " +
-                                                 ScalarDefsPath() + " - ",
-                                             0),
-              0u);
-    EXPECT_EQ(ReadFile(ScalarDefsPath()), ScalarRecord("A", "1"));
+    EXPECT_EQ(CaughtMessages()[0].text,
+              "Error: Unable to open scalar definition file for writing " + ScalarDefsPath() +
+                  " - No space left on device\n");
+    EXPECT_EQ(ReadFile(ScalarDefsPath()), saved);
+    EXPECT_EQ(Entries(small.path()),
+              (std::vector<std::string>{"filler", "scalars.drvd", "scalars.drvd.lock"}));
+
+    // Once there is room again, the definition made meanwhile is saved with the others.
+    small.MakeWritable();
+    ASSERT_TRUE(WriteScalarDefs());
+    ClearDefinitions();
+    ReadScalarDefs();
+    EXPECT_EQ(Names(ScalarDefs), "A B ");
 
     // Nor in a folder that does not exist.
     SetDefinitionFolder((scratch_.path() / "none" / "bin").string());
     EXPECT_FALSE(WriteVectorDefs());
     EXPECT_EQ(CaughtMessages().back().text.rfind("Error: Unable to open vector definition file", 0),
               0u);
+}
+
+TEST_F(DefinitionFileTest, AFileReachedThroughASymbolicLinkStaysThere) {
+    // The definition files of a shared installation, linked into this root.
+    fs::create_directories(scratch_.path() / "shared");
+    const std::string target = (scratch_.path() / "shared" / "scalars.drvd").string();
+    WriteFile(target, ScalarRecord("A", "1") + "\n");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    fs::create_symlink(target, ScalarDefsPath());
+    // A file of the name a careless writer would take for its temporary stays as it is.
+    WriteFile(ScalarDefsPath() + ".new", "mine");
+    ReadScalarDefs();
+    ASSERT_EQ(ReadScalarRecord(ScalarRecord("B", "2")), "B");
+    ASSERT_TRUE(WriteScalarDefs());
+    EXPECT_TRUE(fs::is_symlink(ScalarDefsPath()));
+    EXPECT_EQ(ReadFile(target), ScalarRecord("A", "1") + ScalarRecord("B", "2"));
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(ReadFile(ScalarDefsPath() + ".new"), "mine");
+    EXPECT_EQ(Entries(scratch_.path() / "shared"), std::vector<std::string>{"scalars.drvd"});
 }
 
 TEST_F(DefinitionFileTest, ConcurrentRunsLoseNoDefinition) {

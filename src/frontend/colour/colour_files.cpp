@@ -4,14 +4,13 @@
 #include "colour/colour_map_editor.h"
 #include "core/messages.h"
 #include "core/program_globals.h"
+#include "platform/file_replacement.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
-#include <system_error>
 
 namespace {
 
@@ -80,34 +79,27 @@ std::string HeaderText(const char (&header)[64]) {
     return std::string(header, strnlen(header, sizeof header));
 }
 
-// Writes the blocks to a temporary file beside the path and puts it in the path's place. The
-// open failure and the write failure are reported by the callbacks given.
+// Writes the blocks to a new file beside the path and puts it in the path's place (through a
+// symbolic link, in the place of the file it leads to), keeping the old file's mode. Until then
+// the old file stays whole. The open failure and the write failure are reported by the callbacks
+// given.
 template <class OpenFailed, class WriteFailed>
 bool WriteReplacing(const std::string& path, const std::vector<std::vector<unsigned char>>& blocks,
                     OpenFailed openFailed, WriteFailed writeFailed) {
-    const std::string temporary = path + ".saving";
-    File file(std::fopen(temporary.c_str(), "wb"));
-    if (!file) {
+    platform::FileReplacement file(path);
+    if (!file.IsOpen()) {
         openFailed();
         return false;
     }
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        const auto& block = blocks[i];
-        if (std::fwrite(block.data(), 1, block.size(), file.get()) != block.size()) {
-            file.reset();
-            std::remove(temporary.c_str());
-            writeFailed(i);
+    for (const auto& block : blocks) {
+        if (!file.Write(block.data(), block.size())) {
+            file.Discard();
+            writeFailed();
             return false;
         }
     }
-    const bool flushed = std::fflush(file.get()) == 0;
-    const bool closed = std::fclose(file.release()) == 0;
-    std::error_code error;
-    if (flushed && closed)
-        std::filesystem::rename(temporary, path, error);
-    if (!flushed || !closed || error) {
-        std::remove(temporary.c_str());
-        writeFailed(blocks.size() - 1);
+    if (!file.Commit()) {
+        writeFailed();
         return false;
     }
     return true;
@@ -207,7 +199,10 @@ bool WriteColorMapFile(const std::string& path, const std::vector<ColorEntry>& e
             msgprintf(0, 0, "%s: Unable to Open file %s\n", Program(), name);
             puprintf(0, 0, 0, "Unable to write colormap file '%s'.", name);
         },
-        [&](size_t) { msgprintf(0, 0, "%s: Unable to write to %s\n", Program(), name); });
+        [&] {
+            msgprintf(0, 0, "%s: Unable to write to %s\n", Program(), name);
+            puprintf(0, 0, 0, "Unable to write to '%s'.", name);
+        });
 }
 
 int ColorControl_c::LoadFile(const std::string& path) {
@@ -310,13 +305,9 @@ bool WriteReservedColorFile(const std::string& path, const ReservedColors& colou
             msgprintf(0, 0, "Unable to Open file %s\n", name);
             puprintf(0, 0, 0, "Unable to write colormap file '%s'.", name);
         },
-        [&](size_t block) {
-            if (block == 0) {
-                msgprintf(0, 0, "Unable to write to %s\n", name);
-            } else {
-                msgprintf(0, 0, "Unable to write to '%s'.\n", name);
-                puprintf(0, 0, 0, "Unable to write to '%s'.", name);
-            }
+        [&] {
+            msgprintf(0, 0, "Unable to write to '%s'.\n", name);
+            puprintf(0, 0, 0, "Unable to write to '%s'.", name);
         });
 }
 
@@ -380,5 +371,8 @@ bool WriteScaleFile(const std::string& path, const ScaleTable& table) {
             msgprintf(0, 0, "%s: Unable to Open file %s\n", Program(), name);
             puprintf(0, 0, 0, "Unable to write colormap file '%s'.", name);
         },
-        [&](size_t) { msgprintf(0, 0, "%s: Unable to write to %s\n", Program(), name); });
+        [&] {
+            msgprintf(0, 0, "%s: Unable to write to %s\n", Program(), name);
+            puprintf(0, 0, 0, "Unable to write to '%s'.", name);
+        });
 }

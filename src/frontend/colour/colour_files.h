@@ -6,8 +6,10 @@
 // identification text; colour channels stored times 256.
 //
 // Readers report every problem to the user (pop-up) and the message log, and
-// change nothing unless the whole body was read. Writers write to a temporary
-// name beside the file and rename it, so a failed save leaves the old file.
+// change nothing unless the whole body was read. Writers write a new file beside
+// the old one and rename it into place, so a failed save (reported to the user)
+// leaves the old file whole; a symbolic link keeps leading to the saved file and
+// the file keeps its mode.
 
 #include "link/message_records.h"
 

@@ -5,13 +5,12 @@
 #include "core/server_link.h"
 #include "data/data_list.h"
 #include "gui/file_select.h"
+#include "platform/private_folder.h"
 
 #include <QSignalBlocker>
 
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -50,21 +49,28 @@ DerivedDialog::DerivedDialog(QWidget* parent, const std::string& archivePath)
     connect(classCombo_, &QComboBox::activated, this, [this](int i) { OnClassSelected(i); });
     connect(dataSetCombo_, &QComboBox::activated, this, [this](int i) { OnDataSetSelected(i); });
     connect(browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
+    // The graphics server writes the calculator's output to a file of its own, whatever the
+    // request names: there is no output file to show or to choose here.
+    pathLine_->setReadOnly(true);
+    pathLine_->clear();
+    pathLine_->setPlaceholderText("Written by the graphics server to a file of its own");
+    browse->setEnabled(false);
     connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(close, &QPushButton::clicked, this, [this] { Close(); });
 }
 
-bool DerivedDialog::MakeOutputFolder(const std::string& base) {
-    // A folder of our own (mode 0700, a name nobody can foresee), so that no other user can
-    // place or replace the calculator's output.
-    std::string pattern = (std::filesystem::path(base) / "quor3D-derived-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        return false;
-    outputFolder_ = pattern;
-    return true;
+bool DerivedDialog::MakeOutputFolder() {
+    // A folder of our own under the temporary folder (mode 0700, a name nobody can foresee), so
+    // that no other user can place or replace an output there; it goes when the program ends.
+    outputFolder_ = platform::MakePrivateTemporaryFolder("quor3D-derived-");
+    return !outputFolder_.empty();
 }
 
 void DerivedDialog::NewOutputName() {
+    if (outputFolder_.empty()) {
+        outputPath_.clear();
+        return;
+    }
     const std::time_t now = std::time(nullptr);
     // The name of the time and a running count; one already there is never reused.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -83,7 +89,7 @@ void DerivedDialog::NewOutputName() {
             .string();
 }
 
-void DerivedDialog::Show(const std::string& defaultFolder) {
+void DerivedDialog::Show(const std::string& /*defaultFolder*/) {
     files_ = DT_GetFileList();
     classes_ = dataSets_ = nullptr;
     fileId_ = classId_ = dataSetId_ = -1;
@@ -98,23 +104,11 @@ void DerivedDialog::Show(const std::string& defaultFolder) {
         const QSignalBlocker quiet(fileCombo_);
         fileCombo_->setCurrentIndex(-1);
     }
-    if (!folderSet_) {
-        const char* temp = std::getenv("Temp");
-        if (!temp)
-            temp = std::getenv("TMP");
-        outputBase_ = temp ? temp : defaultFolder;
-        folderSet_ = true;
-        outputFolder_.clear();
-    }
     // The private folder is made at the first opening, and again when it has gone since.
     std::error_code error;
-    // When the chosen folder cannot hold it (it has gone), the machine's temporary folder does.
     if (outputFolder_.empty() || !std::filesystem::is_directory(outputFolder_, error))
-        if (!MakeOutputFolder(outputBase_) &&
-            !MakeOutputFolder(std::filesystem::temp_directory_path(error).string()))
-            outputFolder_ = outputBase_;
+        MakeOutputFolder();
     NewOutputName();
-    gui::SetText(pathLine_, outputPath_);
     ShowAndRaise();
 }
 
@@ -170,10 +164,8 @@ void DerivedDialog::OnBrowse() {
     request.caption = "Derived Temp File";
     request.filter = "All Files (*.*)|*.*";
     request.start = outputPath_;
-    if (const std::optional<std::string> chosen = gui::SelectFile(this, request)) {
+    if (const std::optional<std::string> chosen = gui::SelectFile(this, request))
         outputPath_ = *chosen;
-        gui::SetText(pathLine_, outputPath_);
-    }
 }
 
 void DerivedDialog::OnOk() {

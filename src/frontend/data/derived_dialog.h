@@ -1,8 +1,9 @@
 #pragma once
 
 // The derived-variable request: the user picks a loaded file, one of its data classes and one of
-// that class's data sets; OK asks the server to run the calculator on it (command 17), writing
-// to a temporary output file.
+// that class's data sets; OK asks the server to run the calculator on it (command 17). The
+// request names a temporary output file in a private folder under TMPDIR, removed when the
+// program ends; the server writes to a file of its own, so the dialog shows none.
 
 #include "core/dialog_bases.h"
 #include "gui/controls.h"
@@ -25,12 +26,13 @@ public:
     void OnBrowse();
     void OnOk();
 
+    // The output file the request names; empty when no private folder could be made.
     const std::string& OutputPath() const { return outputPath_; }
-    // The private folder the temporary outputs are made in.
+    // The private folder the temporary outputs are named in.
     const std::string& OutputFolder() const { return outputFolder_; }
 
 private:
-    bool MakeOutputFolder(const std::string& base);
+    bool MakeOutputFolder();
     void NewOutputName();
 
     bool usable_ = true;
@@ -44,10 +46,8 @@ private:
     DataList_c* classes_ = nullptr;
     DataList_c* dataSets_ = nullptr;
     int32_t fileId_ = -1, classId_ = -1, dataSetId_ = -1;
-    std::string outputBase_; // the folder the private folder is made in
     std::string outputFolder_;
     std::string outputPath_;
-    bool folderSet_ = false;
     int nameCount_ = 0;
 };
 

@@ -160,6 +160,11 @@ int MacroDefineDialog::Validate() {
         puprintf(0, 0, 0, "Macro definition must have a name.\n");
         return 0;
     }
+    // The list file keeps a name on one line of its own.
+    if (HasLineBreak(working_.name)) {
+        puprintf(0, 0, 0, "Macro name must be one line of text. Please respecify.\n");
+        return 0;
+    }
     if (MacroListDialog* list = MacroListWindow(); list && !list->NameIsUnique(working_.name)) {
         puprintf(0, 0, 0, "Macro name must be unique within macro list. Please respecify.\n");
         return 0;
@@ -167,8 +172,9 @@ int MacroDefineDialog::Validate() {
     const std::filesystem::path path(working_.path);
     std::error_code error;
     // The server is sent the path in one text field: a longer path would name another file.
-    // A path naming a folder cannot become the macro file.
-    if (!std::filesystem::is_directory(path.parent_path(), error) ||
+    // A path naming a folder cannot become the macro file, nor one that the list file could
+    // not keep on one line.
+    if (HasLineBreak(working_.path) || !std::filesystem::is_directory(path.parent_path(), error) ||
         FileNamePart(working_.path).empty() || working_.path.size() >= kTextField ||
         std::filesystem::is_directory(path, error)) {
         puprintf(0, 0, 0, "Macro filename is invalid. Please respecify\n");

@@ -2,7 +2,9 @@
 
 #include "core/messages.h"
 #include "link/path_names.h"
+#include "platform/file_replacement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +23,27 @@ bool Exists(const std::string& path) {
     return std::filesystem::is_regular_file(path, error);
 }
 
+// Reads one line without its line end: a newline, and any carriage returns before it (a list
+// written on Windows).
+bool ReadLine(std::istream& in, std::string& line) {
+    if (!std::getline(in, line))
+        return false;
+    const size_t end = line.find_last_not_of('\r');
+    line.erase(end == std::string::npos ? 0 : end + 1);
+    return true;
+}
+
+// The text as one line of the file that reads back as it: line breaks (CRLF or LF) become
+// blanks, and so do carriage returns at its end, which the reader takes for a line end.
+std::string OneLine(std::string text) {
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.replace(at, 2, " ");
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    for (size_t i = text.size(); i > 0 && text[i - 1] == '\r'; --i)
+        text[i - 1] = ' ';
+    return text;
+}
+
 } // namespace
 
 int ReadMacroList(const std::string& listPath, MacroEntries& entries) {
@@ -32,7 +55,7 @@ int ReadMacroList(const std::string& listPath, MacroEntries& entries) {
     }
     // Lines are read whole, whatever their length, and compared exactly.
     std::string line;
-    if (!std::getline(in, line)) {
+    if (!ReadLine(in, line)) {
         msgprintf(0, 0, "Unable to read the file '%s'. %s \n", listPath.c_str(),
                   std::strerror(errno));
         return 0;
@@ -47,11 +70,11 @@ int ReadMacroList(const std::string& listPath, MacroEntries& entries) {
                   std::strerror(errno ? errno : EIO));
         return 0;
     };
-    while (std::getline(in, line)) {
+    while (ReadLine(in, line)) {
         if (line != kStart)
             continue;
         auto entry = std::make_unique<MacroEntry_c>();
-        if (!std::getline(in, entry->name) || !std::getline(in, entry->path))
+        if (!ReadLine(in, entry->name) || !ReadLine(in, entry->path))
             return readFailed();
         if (!Exists(entry->path)) {
             const std::string beside = (listFolder / FileNamePart(entry->path)).string();
@@ -62,7 +85,7 @@ int ReadMacroList(const std::string& listPath, MacroEntries& entries) {
         }
         bool ended = false;
         bool inObjects = false;
-        while (std::getline(in, line)) {
+        while (ReadLine(in, line)) {
             if (!inObjects && line == kObjects) {
                 inObjects = true;
             } else if (inObjects && line == kEnd) {
@@ -83,33 +106,35 @@ int ReadMacroList(const std::string& listPath, MacroEntries& entries) {
 }
 
 int WriteMacroList(const std::string& listPath, const MacroEntries& entries) {
-    std::ofstream out(listPath, std::ios::trunc);
-    if (!out) {
-        msgprintf(0, 0, "Unable to open Macro List file '%s'. %s\n", listPath.c_str(),
-                  std::strerror(errno));
-        return 0;
-    }
-    out << kHeader << "\n";
+    std::string text = std::string(kHeader) + "\n";
     for (const auto& entry : entries) {
-        out << kStart << "\n" << entry->name << "\n" << entry->path << "\n";
-        // The description is one line of the file.
-        std::string description = entry->description;
-        for (char& c : description)
-            if (c == '\n' || c == '\r')
-                c = ' ';
-        out << description << "\n" << kObjects << "\n";
+        text +=
+            std::string(kStart) + "\n" + OneLine(entry->name) + "\n" + OneLine(entry->path) + "\n";
+        // The description is one line of the file. One that reads as the marker after it goes
+        // on two lines, which the reader joins again.
+        const std::string description = OneLine(entry->description);
+        if (description == kObjects)
+            text += description.substr(0, description.size() - 1) + "\n" + description.back();
+        else
+            text += description;
+        text += "\n" + std::string(kObjects) + "\n";
         for (const MacroItem_c& item : entry->items)
             if (item.selected == 1)
-                out << item.text << "\n";
-        out << kEnd << "\n";
+                text += OneLine(item.text) + "\n";
+        text += std::string(kEnd) + "\n";
     }
-    out.close();
-    if (!out) {
+    // Written beside the old list and renamed into its place: a failed save leaves the old list.
+    std::string reason;
+    if (!platform::ReplaceFileContents(listPath, text, &reason)) {
         msgprintf(0, 0, "Unable to open Macro List file '%s'. %s\n", listPath.c_str(),
-                  std::strerror(errno));
+                  reason.c_str());
         return 0;
     }
     return 1;
+}
+
+bool HasLineBreak(const std::string& text) {
+    return text.find_first_of("\r\n") != std::string::npos;
 }
 
 std::string FileNamePart(const std::string& path) {

@@ -26,12 +26,17 @@ struct MacroEntry_c {
 using MacroEntries = std::vector<std::unique_ptr<MacroEntry_c>>;
 
 // Appends the entries of the list file; 1 when the whole file was read, else 0 with the reason
-// in the messages window (entries read before a failure stay appended).
+// in the messages window (entries read before a failure stay appended). Lines may end in CRLF.
 int ReadMacroList(const std::string& listPath, MacroEntries& entries);
-// Writes the list file whole; 1 on success, else 0 with the reason in the messages window.
+// Writes the list file whole, beside the old one and renamed into its place (through a symbolic
+// link, the file it leads to; the mode is kept), so that a failure leaves the old list as it
+// was; 1 on success, else 0 with the reason in the messages window. Every text is written as one
+// line that reads back as it.
 int WriteMacroList(const std::string& listPath, const MacroEntries& entries);
 // The file name of a path: the part after its last "\", ":" or "/".
 std::string FileNamePart(const std::string& path);
+// Whether the text holds a line break, which no line of the list file can.
+bool HasLineBreak(const std::string& text);
 // Whether the path names a macro file (a regular file ending in ".mcr" that begins with the
 // server's macro header), the only kind of file that deleting a macro removes.
 bool IsMacroFile(const std::string& path);

@@ -1,5 +1,6 @@
 #include "data/skew_diagram.h"
 
+#include "ssclib/nanq.h"
 #include "thermo/skew_indices.h"
 
 #include <algorithm>
@@ -35,6 +36,16 @@ constexpr MixingRatioLine kMixingRatios[] = {
 constexpr const char* kIndexFormats[10] = {
     "zlcl %2.2f",  "lfc %2.2f",    "el %2.2f",   "lifted %2.2f", "cape %2.2f",
     "mcape %2.2f", "convin %2.2f", "tcap %2.2f", "ki %2.2f",     "zfzl %2.2f"};
+
+// A level's value is a number: neither NaN nor infinite, nor a fill value.
+bool IsNumber(float value) {
+    return NANQ_c::IsValid(value) != 0;
+}
+
+// A normalised point lies on the plot.
+bool OnPlot(double x, double Y) {
+    return x >= 0 && x <= 1 && Y >= 0 && Y <= 1;
+}
 
 void CopyPressures(std::vector<float>& target, const float* pressure, int n) {
     target.assign(pressure, pressure + std::max(n, 0));
@@ -90,6 +101,9 @@ void SkewDiagram::Layout(const SkewCanvas& canvas) {
 }
 
 bool SkewDiagram::ClipSegment(double& x0, double& y0, double& x1, double& y1) {
+    // A segment with an end that is no number has no place on the plot.
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+        return false;
     // Parametric clipping against 0 <= x <= 1 and 0 <= Y <= 1.
     double t0 = 0, t1 = 1;
     const double dx = x1 - x0, dy = y1 - y0;
@@ -226,17 +240,21 @@ void SkewDiagram::DrawProfile(SkewCanvas& canvas, const std::vector<float>& valu
                               const std::vector<float>& pressures, SkewColour colour,
                               bool dashed) const {
     const size_t n = std::min(values.size(), pressures.size());
+    // A level without a number (missing, a fill value) is left out: the curve joins the levels
+    // on either side of it.
     std::vector<double> xs, ys;
     for (size_t i = 0; i < n; ++i) {
+        if (!IsNumber(values[i]) || !IsNumber(pressures[i]))
+            continue;
         const double P = std::trunc(pressures[i]);
         xs.push_back(NormalisedX(values[i], P));
         ys.push_back(NormalisedY(P));
     }
     Polyline(canvas, xs, ys, colour, dashed);
-    for (size_t i = 0; i < n; ++i) {
-        const SkewPoint c = ToPixel(xs[i], ys[i]);
-        if (c.x < left_ || c.x > right_ || c.y < top_ || c.y > bottom_)
+    for (size_t i = 0; i < xs.size(); ++i) {
+        if (!OnPlot(xs[i], ys[i]))
             continue;
+        const SkewPoint c = ToPixel(xs[i], ys[i]);
         canvas.Polygon({{c.x, c.y - 3}, {c.x - 3, c.y + 3}, {c.x + 3, c.y + 3}}, colour, false);
     }
 }
@@ -281,6 +299,9 @@ void SkewDiagram::DrawWind(SkewCanvas& canvas) const {
     if (n == 0 || n != temp_.size() || windY_.size() != n)
         return;
     for (size_t i = 0; i < n; ++i) {
+        // A level whose pressure or wind is no number has no barb.
+        if (!IsNumber(tempP_[i]) || !IsNumber(windX_[i]) || !IsNumber(windY_[i]))
+            continue;
         const double Y = NormalisedY(std::trunc(tempP_[i]));
         if (Y > 1)
             continue;

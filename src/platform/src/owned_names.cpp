@@ -3,6 +3,7 @@
 #include "platform/signal_cleanup.h"
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -36,11 +37,14 @@ struct SignalSlot {
     volatile sig_atomic_t used = 0;
     RemoveNameFunction remove = nullptr;
     pid_t owner = 0;
-    char name[256] = {};
+    char name[PATH_MAX] = {};
 };
 SignalSlot signalSlots[16];
 
 void RememberForSignals(RemoveNameFunction remove, const std::string& name) {
+    // A name cut short could be another's: one that does not fit is left to the exit.
+    if (name.size() >= sizeof SignalSlot::name)
+        return;
     for (SignalSlot& slot : signalSlots) {
         if (slot.used)
             continue;

@@ -4,8 +4,8 @@
 
 namespace platform {
 
-// The system names (of shared-memory blocks, events) that this process
-// created. They are removed when the process closes them, or, should it end
+// The system names (of shared-memory blocks, events, private folders) that
+// this process created. They are removed when the process closes them, or, should it end
 // without closing them, when it exits; a process forked from the creator
 // never removes them.
 using RemoveNameFunction = int (*)(const char* name);

@@ -1,12 +1,16 @@
 // The colour-map, reserved-colour and scale files: byte layouts (read back by Python's struct
-// module), round trips, old versions, every refusal, saving over an old file, and a short round
-// of random damage.
+// module), round trips, old versions, every refusal, saving in a full folder and through a
+// symbolic link, and a short round of random damage.
 #include "colour_test_messages.h"
 
 #include "colour/colour_files.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 namespace {
@@ -295,22 +299,113 @@ print(struct.unpack('>fi', data[64 + 8 * 3:72 + 8 * 3]), struct.unpack('>fi', da
                                               scratch.file("map.scl").c_str())));
 }
 
-TEST_F(ColourFiles, AFailedSaveLeavesTheOldFile) {
-    ColorControl_c* control = MakeControl(34, 40, 44);
-    const std::string path = scratch.file("kept.clr");
-    ASSERT_EQ(control->SaveFile(path), 1);
-    const std::vector<unsigned char> before = Bytes(path);
-    // The temporary name is taken by a folder: nothing can be written.
-    std::filesystem::create_directory(path + ".saving");
-    control->Entries()[0].red = 99;
+// The three writers, each saving a fixed content of its kind over `path`; the pop-up a failed
+// write shows.
+struct ColourWriter {
+    const char* name;
+    std::function<bool(const std::string& path, int shade)> save;
+    const char* writeFailed;
+};
+
+std::vector<ColourWriter> ColourWriters(ColorControl_c* control) {
+    return {
+        {"map.clr",
+         [control](const std::string& path, int shade) {
+             for (ColorEntry& entry : control->Entries())
+                 entry.red = shade;
+             return control->SaveFile(path) == 1;
+         },
+         "Unable to write to '%s'."},
+        {"reserved.rcl",
+         [](const std::string& path, int shade) {
+             ReservedColors colours;
+             colours.red.fill(shade);
+             return WriteReservedColorFile(path, colours);
+         },
+         "Unable to write to '%s'."},
+        {"values.scl",
+         [](const std::string& path, int shade) {
+             ScaleTable table{};
+             table[0] = {static_cast<float>(shade), 1};
+             return WriteScaleFile(path, table);
+         },
+         "Unable to write to '%s'."},
+    };
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Entries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(ColourFiles, ASaveInAFullFolderLeavesTheOldFileWholeAndTellsTheUser) {
+    quor_test::SmallFileSystem small;
+    if (!small.Mounted())
+        GTEST_SKIP() << "no small file system can be mounted here";
+    ColorControl_c* control = MakeControl(34, 0, 255);
+    for (const ColourWriter& writer : ColourWriters(control)) {
+        SCOPED_TRACE(writer.name);
+        const std::string path = small.file(writer.name);
+        ASSERT_TRUE(writer.save(path, 10));
+        const std::vector<unsigned char> before = Bytes(path);
+        small.Fill();
+        popups.clear();
+        EXPECT_FALSE(writer.save(path, 20));
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_EQ(popups[0], Format(writer.writeFailed, path.c_str()));
+        EXPECT_EQ(Bytes(path), before);
+        // Nothing but the old file and the filler: no temporary file is left.
+        EXPECT_EQ(Entries(small.path()), (std::vector<std::string>{"filler", writer.name}));
+        small.MakeWritable();
+        std::filesystem::remove(path);
+    }
+
+    // In a read-only folder the file cannot even be begun.
+    small.MakeReadOnly();
     popups.clear();
-    EXPECT_EQ(control->SaveFile(path), 0);
-    EXPECT_EQ(popups.back(), Format("Unable to write colormap file '%s'.", path.c_str()));
-    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(control->SaveFile(small.file("map.clr")), 0);
+    EXPECT_EQ(popups, (std::vector<std::string>{Format("Unable to write colormap file '%s'.",
+                                                       small.file("map.clr").c_str())}));
+    small.MakeWritable();
+
     // A control without a range writes nothing.
     BlockMessage(1, 35, 1);
     EXPECT_EQ(FindColorControl(35)->SaveFile(scratch.file("none.clr")), 0);
     EXPECT_FALSE(std::filesystem::exists(scratch.file("none.clr")));
+}
+
+TEST_F(ColourFiles, ASaveThroughASymbolicLinkReplacesItsTargetAndKeepsTheMode) {
+    ColorControl_c* control = MakeControl(38, 0, 15);
+    for (const ColourWriter& writer : ColourWriters(control)) {
+        SCOPED_TRACE(writer.name);
+        const std::string kept = std::string("kept_") + writer.name;
+        std::filesystem::create_directory(scratch.path() / kept);
+        const std::string target = scratch.file(kept + "/" + writer.name);
+        ASSERT_TRUE(writer.save(target, 10));
+        const std::vector<unsigned char> before = Bytes(target);
+        ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+        const std::string link = scratch.file(writer.name);
+        std::filesystem::create_symlink(kept + "/" + writer.name, link);
+        // A file of the name a careless writer would take for its temporary stays as it is.
+        WriteBytes(link + ".saving", {'m', 'i', 'n', 'e'});
+
+        ASSERT_TRUE(writer.save(link, 20));
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_NE(Bytes(target), before);
+        EXPECT_EQ(Bytes(link), Bytes(target));
+        EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        EXPECT_EQ(Bytes(link + ".saving"), (std::vector<unsigned char>{'m', 'i', 'n', 'e'}));
+        EXPECT_EQ(Entries(scratch.path() / kept), (std::vector<std::string>{writer.name}));
+    }
+    // What went through the link reads back.
+    ScaleTable table{};
+    ASSERT_TRUE(ReadScaleFile(scratch.file("values.scl"), table));
+    EXPECT_EQ(table[0].value, 20.0f);
 }
 
 TEST_F(ColourFiles, DamagedFilesNeverUpsetTheReaders) {

@@ -1,5 +1,6 @@
 // The derived-variable request: file, class and data set chosen from the data tree, OK sending
-// command 17 with an output file made in a private folder.
+// command 17 with an output file named in a private folder under TMPDIR, which the dialog does
+// not show.
 
 #include "front_end_fakes.h"
 
@@ -7,6 +8,7 @@
 #include "data/data_tree.h"
 #include "data/derived_dialog.h"
 #include "gui/modal.h"
+#include "platform/private_folder.h"
 #include "testing/gui_application.h"
 #include "testing/test_support.h"
 
@@ -42,6 +44,8 @@ public:
         for (const auto& [name, value] : saved_)
             if (value)
                 setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
     }
 
 private:
@@ -61,7 +65,13 @@ protected:
         CommandWatch quiet;
         tree->UnloadAll();
     }
-    void TearDown() override { gui::SetModalAnswerer({}); }
+    void TearDown() override {
+        gui::SetModalAnswerer({});
+        // The private folder goes at the program's end; each test's temporary folder must be
+        // left empty before.
+        if (DerivedWindow() && !DerivedWindow()->OutputFolder().empty())
+            platform::RemovePrivateFolder(DerivedWindow()->OutputFolder());
+    }
 
     DerivedDialog& Open() {
         DerivedDialogRaise(nullptr, kPopupsArchive, scratch.path().string());
@@ -111,28 +121,41 @@ TEST_F(Derived, ChoosingAFileChoosesItsFirstClassAndDataSet) {
     EXPECT_FALSE(dialog.isVisible());
 }
 
-TEST_F(Derived, OutputGoesToAPrivateFolderUnderTheDefault) {
+TEST_F(Derived, OutputIsNamedInAPrivateFolderUnderTmpdirAndNoneIsShown) {
     tree->AddFile(2, "/data/sample.TOLIX");
+    setenv("TMP", scratch.path().c_str(), 1);
     DerivedDialog& dialog = Open();
     const std::filesystem::path folder = dialog.OutputFolder();
-    // Below the default folder, or the machine's temporary folder when the default folder of the
-    // first opening has gone since; ours alone.
+    // Under TMPDIR, neither the default folder the menu passes nor "Temp" or "TMP"; ours alone.
+    ASSERT_NE(std::getenv("TMPDIR"), nullptr);
+    EXPECT_EQ(folder.parent_path(), std::filesystem::path(std::getenv("TMPDIR")));
+    EXPECT_EQ(folder.filename().string().rfind("quor3D-derived-", 0), 0u);
     struct stat info {};
     ASSERT_EQ(stat(folder.c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
     EXPECT_EQ(std::filesystem::path(dialog.OutputPath()).parent_path(), folder);
     EXPECT_TRUE(std::regex_match(std::filesystem::path(dialog.OutputPath()).filename().string(),
                                  std::regex("[0-9]{4}\\.tmp")));
+    // The server writes the calculator's output to a file of its own: no file is shown, and
+    // none can be chosen.
+    auto* line = dialog.Find<gui::EditLine>("PathEditLine");
+    EXPECT_EQ(gui::TextOf(line), "");
+    EXPECT_TRUE(line->isReadOnly());
+    EXPECT_FALSE(dialog.Find<gui::PushButton>("BrowseButton")->isEnabled());
+
     // Every opening a new name in the same folder; a name in use is never handed out.
     const std::string first = dialog.OutputPath();
     std::ofstream(first) << "taken";
     Open();
     EXPECT_NE(dialog.OutputPath(), first);
     EXPECT_EQ(dialog.OutputFolder(), folder.string());
-    std::filesystem::remove(first);
-    if (folder.parent_path() != scratch.path())
-        std::filesystem::remove_all(folder);
+    EXPECT_EQ(gui::TextOf(line), "");
+    // A folder that has gone since is made again.
+    platform::RemovePrivateFolder(folder.string());
+    Open();
+    EXPECT_TRUE(std::filesystem::is_directory(dialog.OutputFolder()));
 }
 
 TEST_F(Derived, BrowsedPathIsSent) {

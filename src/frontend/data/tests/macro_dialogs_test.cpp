@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -496,6 +497,21 @@ TEST_F(MacroDefinition, OkRefusesWhatCannotBeSaved) {
          longPath,
          {},
          "Macro filename is invalid. Please respecify "},
+        {"name of two lines",
+         "two\nlines",
+         fresh,
+         {},
+         "Macro name must be one line of text. Please respecify. "},
+        {"name with a return",
+         "New\r",
+         fresh,
+         {},
+         "Macro name must be one line of text. Please respecify. "},
+        {"path of two lines",
+         "New",
+         scratch.file("a\nb.mcr"),
+         {},
+         "Macro filename is invalid. Please respecify "},
         {"nothing selected",
          "New",
          fresh,
@@ -586,6 +602,45 @@ TEST_F(MacroDefinition, OkSendsTheSelectedLinesAndTheSavedMacroJoinsTheList) {
     EXPECT_FALSE(define.Find<gui::PushButton>("OkButton")->isHidden());
     EXPECT_FALSE(define.Find<gui::TextEditor>("DescribeEditBox")->isReadOnly());
     EXPECT_EQ(gui::TextOf(define.Find<gui::EditLine>("NameEditLine")), "");
+}
+
+TEST_F(MacroDefinition, ASaveInAFullFolderLeavesTheOldListWholeAndTellsTheUser) {
+    quor_test::SmallFileSystem small;
+    if (!small.Mounted())
+        GTEST_SKIP() << "no small file system can be mounted here";
+    // A list longer than one block of the file system.
+    const std::string listFile = List(small.file("team.mcl"), 40);
+    const std::string before = ReadText(listFile);
+    ASSERT_GT(before.size(), 4096u);
+    MacroListDialog& list = Raise();
+    paths = {listFile};
+    Press(&list, "LoadListPushButton");
+    ASSERT_EQ(list.Entries().size(), 40u);
+
+    MacroDefineDialog& define = Define(kLines);
+    Fill("Plume view", scratch.file("plume.mcr"), "");
+    Press(&define, "OkButton");
+    small.Fill();
+    popups.clear();
+    Back(6);
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0], "Unable to save macro list file " + listFile + " ");
+    EXPECT_EQ(ReadText(listFile), before);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(small.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"filler", "team.mcl"}));
+    // The new macro is still listed, and saved once there is room.
+    ASSERT_EQ(list.Entries().size(), 41u);
+    small.MakeWritable();
+    popups.clear();
+    list.SaveList();
+    EXPECT_TRUE(popups.empty());
+    MacroEntries read;
+    ASSERT_EQ(ReadMacroList(listFile, read), 1);
+    ASSERT_EQ(read.size(), 41u);
+    EXPECT_EQ(read.back()->name, "Plume view");
 }
 
 TEST_F(MacroDefinition, SelectChoosesTheMacroFile) {

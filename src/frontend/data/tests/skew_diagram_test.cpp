@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -149,6 +150,86 @@ TEST(SkewDiagram, WindBarbs) {
         EXPECT_EQ(pennants, c.pennants) << c.u;
         EXPECT_EQ(squares, c.squares) << c.u;
         EXPECT_TRUE(diagram.IndicesComputed());
+    }
+}
+
+TEST(SkewDiagram, LevelsWithoutANumberAreLeftOut) {
+    // Missing values, the data files' fill value and infinities, as the server's columns and
+    // the unit conversions may give them; a finite but absurd dew point stays, clipped.
+    const float nan = std::nanf(""), inf = INFINITY, fill = 9.96921e36f;
+    const float P[] = {1000, 925, 850, 700, 500, 300, nan};
+    const float T[] = {25, nan, 16, fill, -10, -40, -50};
+    const float Td[] = {18, 10, -inf, -4, -20, 1e30f, -60};
+    const float H[] = {100, 800, 1500, 3100, 5800, 9600, nan};
+    const float u[] = {10, nan, 10, 10, fill, 10, 10};
+    const float v[] = {5, 5, 5, 5, 5, -inf, 5};
+    SkewDiagram diagram;
+    diagram.SetTemperature(T, P, 7);
+    diagram.SetDewPoint(Td, P, 7);
+    diagram.SetHeight(H, 7);
+    diagram.SetWind(u, v, 7);
+    RecordingCanvas canvas;
+    diagram.Render(canvas);
+
+    constexpr SkewColour kRed{255, 0, 0};
+    // Temperature at levels 0, 2, 4 and 5; dew point at 0, 1, 3, 4 and 5, the last segment cut
+    // at the plot's edge and no marker off the plot.
+    EXPECT_EQ(canvas.Count(RecordingCanvas::Call::Line, kRed, false), 3);
+    EXPECT_EQ(canvas.Count(RecordingCanvas::Call::Line, kRed, true), 4);
+    EXPECT_EQ(canvas.Count(RecordingCanvas::Call::Polygon, kRed, false), 4 + 4);
+    // Barbs (a shaft and one full barb) at levels 0, 2 and 3 only.
+    EXPECT_EQ(canvas.Count(RecordingCanvas::Call::Line, kBlack, false), 3 * 2);
+    for (const auto& call : canvas.calls) {
+        if (call.kind == RecordingCanvas::Call::Text)
+            continue;
+        for (const SkewPoint& p : call.points) {
+            EXPECT_GE(p.x, diagram.Left() - 10);
+            EXPECT_LE(p.x, diagram.Right() + 10);
+            EXPECT_GE(p.y, diagram.Top() - 10);
+            EXPECT_LE(p.y, diagram.Bottom() + 10);
+        }
+    }
+
+    // Nothing but missing levels draws no profile and no barb.
+    const float none[] = {nan, fill, -inf};
+    SkewDiagram empty;
+    empty.SetTemperature(none, P, 3);
+    empty.SetDewPoint(T, none, 3);
+    empty.SetHeight(none, 3);
+    empty.SetWind(none, none, 3);
+    empty.Render(canvas);
+    EXPECT_EQ(canvas.Count(RecordingCanvas::Call::Line, kRed, false), 0);
+    EXPECT_EQ(canvas.Count(RecordingCanvas::Call::Polygon, kRed, false), 0);
+    EXPECT_EQ(canvas.Count(RecordingCanvas::Call::Line, kBlack, false), 0);
+}
+
+TEST(SkewDiagram, AnySoundingIsDrawnFromNumbers) {
+    // Soundings of values of every kind, sensible or not: whatever is drawn has a place near the
+    // canvas (a barb of a level far below the plot lies far below it), never a pixel made from
+    // no number.
+    const float values[] = {1000,        850,      500,       100,          5,      0,
+                            -10,         25,       -40,       1e30f,        -1e30f, 3.4e38f,
+                            9.96921e36f, INFINITY, -INFINITY, std::nanf("")};
+    std::mt19937 random(99);
+    auto pick = [&] { return values[random() % std::size(values)]; };
+    for (int round = 0; round < 300; ++round) {
+        const int n = static_cast<int>(random() % 8);
+        std::vector<float> columns[7];
+        for (auto& column : columns)
+            for (int i = 0; i < n; ++i)
+                column.push_back(pick());
+        SkewDiagram diagram;
+        diagram.SetTemperature(columns[0].data(), columns[1].data(), n);
+        diagram.SetDewPoint(columns[2].data(), columns[1].data(), n);
+        diagram.SetHeight(columns[3].data(), n);
+        diagram.SetWind(columns[4].data(), columns[5].data(), n);
+        RecordingCanvas canvas;
+        diagram.Render(canvas);
+        for (const auto& call : canvas.calls)
+            for (const SkewPoint& p : call.points) {
+                ASSERT_TRUE(p.x > -100000 && p.x < 100000 && p.y > -100000 && p.y < 100000)
+                    << "round " << round << ": " << p.x << ", " << p.y;
+            }
     }
 }
 

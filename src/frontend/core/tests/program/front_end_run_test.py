@@ -347,6 +347,41 @@ class OnALargeScreen(FrontEndRun):
         self.assertEqual(self.ended(), 0)
         self.assertEqual(self.names_left(), [])
 
+    def test_the_derived_request_folder_lies_under_tmpdir_and_goes_when_quor3d_ends(self):
+        tmp = os.path.join(self.scratch, "tmp")
+        os.makedirs(tmp)
+        env = dict(self.env)
+        env["TMPDIR"] = tmp
+
+        def private_folders():
+            return [n for n in os.listdir(tmp) if n.startswith("quor3D-derived-")]
+
+        for ending in ("close", signal.SIGTERM, signal.SIGINT):
+            with self.subTest(ending=ending):
+                self.start(env=env)
+                main = self.window("^ZEL : quor3D$")
+                server = self.server_process()
+                self.window("^Graphics Window$")
+                keys(main, "alt+u", "d")
+                self.window("^Derived Variables$")
+                folders = self.wait_for("the request's private folder", private_folders)
+                self.assertEqual(len(folders), 1)
+                self.assertEqual(os.stat(os.path.join(tmp, folders[0])).st_mode & 0o777, 0o700)
+                # Nothing lands in the folder quor3D was started in, nor in the root's.
+                for folder in (self.scratch, ROOT, os.path.join(ROOT, "data")):
+                    if os.path.isdir(folder):
+                        self.assertEqual([n for n in os.listdir(folder)
+                                          if n.startswith("quor3D-derived-")], [], folder)
+                if ending == "close":
+                    self.assertTrue(self.screenshot("derived_request"))
+                    self.close_and_answer_yes(main)
+                    self.assertEqual(self.ended(), 0)
+                else:
+                    self.process.send_signal(ending)
+                    self.assertEqual(self.ended(), -ending)
+                self.assertEqual(private_folders(), [])
+                self.server_exit_code(server, 30)
+
     def test_a_copy_named_zel_starts_zelWIN_and_a_termination_leaves_no_names(self):
         bin_dir = os.path.join(self.scratch, "bin")
         os.makedirs(bin_dir)
