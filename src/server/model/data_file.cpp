@@ -122,6 +122,9 @@ void DataFile::SaveConfig(RecordFile_c& file) {
 DataFile* LoadDataFile(const LoadRequest& request) {
     SetStatusText("Loading");
     DataFile* result = nullptr;
+    // The first data loaded is first seen whole, from the home view; a view
+    // that a configuration stores after its data files then replaces it.
+    const bool firstData = LoadedFiles().Count() == 0;
     // The path is held within the request's 260 bytes.
     const std::string path = request.path.substr(0, 259);
     try {
@@ -176,6 +179,8 @@ DataFile* LoadDataFile(const LoadRequest& request) {
         SendFileLoaded(request.fileId, 0);
         throw;
     }
+    if (firstData && result != nullptr && LoadedFiles().Count() > 0)
+        HomeView();
     AfterRequest();
     return result;
 }
