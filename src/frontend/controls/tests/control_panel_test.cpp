@@ -289,7 +289,7 @@ TEST_F(ControlPanelTest, ServerViewOfAnySizeOrNoNumberKeepsThePanelWorking) {
     const struct {
         float rotation;
         int dial;
-    } cases[] = {{720, 35999},          {-7290, 9000},        {1.0e17f, kAnyPlace},
+    } cases[] = {{-720, 35999},         {-7290, 9000},        {1.0e17f, kAnyPlace},
                  {-1.0e17f, kAnyPlace}, {2.8e23f, kAnyPlace}, {-3.4e38f, kAnyPlace},
                  {nan, 9000},           {inf, 9000},          {-inf, 9000}};
     for (const auto& c : cases) {
