@@ -52,11 +52,21 @@ void Float(RecordFile_c& file, int tag, float value) {
 // What the scene shows and how, for a picture of 640 x 480.
 constexpr const char* Title = "Sample: warm anomaly, wind and tracer plume";
 constexpr int TitleSize = 3;
-constexpr int PlumeTransparency = 8;     // half the surface's pixels drawn
-constexpr float ContourLabelSize = 2.5f; // times the normal label size
-constexpr float ArrowLength = 1.5f;      // times the wind grid's own length
+constexpr int PlumeTransparency = 8; // half the surface's pixels drawn
+// Contour value labels: drawn at 4 times the normal label size, so that they
+// read at 640 x 480, and placed as if 2.5 times, so that the stretches of line
+// the placement asks for (three label widths) are found on the anomaly's rings.
+constexpr float ContourLabelDrawSize = 4.0f;
+constexpr float ContourLabelPlaceSize = 2.5f;
+constexpr float ArrowLength = 1.5f; // times the wind grid's own length
 constexpr int16_t ArrowColour[3] = {255, 150, 255};
-constexpr float AxisLabelSize = 1.0f;
+// Axis labels a little under the normal size: the ticks, labels and titles
+// then keep inside the front end's narrower graphics window too.
+constexpr float AxisLabelSize = 0.9f;
+constexpr int SignificantDigits = 5;
+// The edges that carry the axes' ticks and titles, fixed: x along the front,
+// y along the left, z up the back left corner.
+constexpr int LabelledEdges[3] = {0, 0, 1};
 // The colour bar lies along the bottom of the picture, warmest at the right:
 // its title above it, its value labels below and the variable's name and
 // units at its right end.
@@ -225,9 +235,8 @@ int main(int argc, char** argv) {
     file.WriteRecord(109, RecordInt32, 16, bar);
     file.WriteBlockEnd(1, 1, field);
     // Contour lines every 4 K from 276 K to 284 K (near the anomaly's peak),
-    // two pixels wide, with value labels that read at 640 x 480: they are
-    // placed at the size they are drawn, so that no two overlap, and the
-    // lines lie far enough apart to take them.
+    // two pixels wide, with value labels that read at 640 x 480. A label lies
+    // along a straight stretch of its own line and hides the line under it.
     const int contours = file.WriteBlockStart(6, 2);
     Int(file, 202, 1);
     Text(file, 201, "Temperature");
@@ -235,8 +244,8 @@ int main(int argc, char** argv) {
     Float(file, 204, 276.0f);
     Float(file, 205, 4.0f);
     Int(file, 206, 2);
-    Float(file, 210, ContourLabelSize);
-    Float(file, 211, ContourLabelSize);
+    Float(file, 210, ContourLabelDrawSize);
+    Float(file, 211, ContourLabelPlaceSize);
     file.WriteBlockEnd(2, 2, contours);
     file.WriteBlockEnd(4, 4, counter);
 
@@ -278,9 +287,25 @@ int main(int argc, char** argv) {
     model[12] = argc > 8 ? std::strtof(argv[8], nullptr) : 0.0f;
     model[13] = argc > 9 ? std::strtof(argv[9], nullptr) : 65.0f;
     model[14] = -distance;
+    // The view's translation and rotation go with the matrix, as the server
+    // keeps them: the translation is where the cube's centre lies before the
+    // eye (the depth turns pivot at), the rotation the turn about z followed
+    // by the tilt about x, in degrees within [0, 360). The front end's dials
+    // and sliders show them, so that the first touch turns this view on.
+    auto turnOf = [](double degrees) {
+        const double turn = std::fmod(degrees, 360.0);
+        return static_cast<float>(turn < 0.0 ? turn + 360.0 : turn);
+    };
+    const float view[6] = {model[12],           model[13], model[14],
+                           turnOf(tiltDegrees), 0.0f,      turnOf(turnDegrees)};
     counter = file.WriteBlockStart(1, 0);
+    file.WriteRecord(9, RecordFloat, sizeof view, view);
     file.WriteRecord(10, RecordFloat, 64, model);
     Float(file, 12, stretch);
+    // Numbers in the picture (axis ticks, colour-bar values, contour labels)
+    // with five significant digits: the axes' ticks in metres read as plain
+    // numbers, not "2.000E+04".
+    Int(file, 6, SignificantDigits);
     file.WriteBlockEnd(1, 0, counter);
 
     // What the picture shows: the scene's title at the top left and the date
@@ -291,20 +316,22 @@ int main(int argc, char** argv) {
     Annotation(file, "{date}  {time}", -1.1f, 0.79f, TitleSize);
 
     // The axes of the box round all data labelled at round values of the
-    // domain's metres: every 20 km across the ground, every 2 km upwards.
+    // domain's metres, in plain numbers of five digits: every 20 km across
+    // the ground from 20 km, every 2 km upwards from 2 km ("2000.0"). The
+    // corner where the axes meet is left unlabelled: a zero reads "0.0000".
     counter = file.WriteBlockStart(13, 0);
     Text(file, 1, "Global Bounds");
     Int(file, 2, -1);
     for (int tag : {3, 4, 5})
         Int(file, tag, 1);
     Float(file, 6, AxisLabelSize);
-    Int(file, 7, 0);
+    Int(file, 7, 1);
     Int(file, 8, 1);
-    Int(file, 9, 0);
-    Int(file, 10, 0);
-    Int(file, 11, 1);
-    const float ticks[3][3] = {
-        {80000.0f, 0.0f, 20000.0f}, {60000.0f, 0.0f, 20000.0f}, {6000.0f, 0.0f, 2000.0f}};
+    for (int tag = 9; tag <= 11; ++tag)
+        Int(file, tag, LabelledEdges[tag - 9]);
+    const float ticks[3][3] = {{60000.0f, 20000.0f, 20000.0f},
+                               {40000.0f, 20000.0f, 20000.0f},
+                               {4000.0f, 2000.0f, 2000.0f}};
     for (const auto& axis : ticks) {
         Float(file, 12, axis[0]);
         Float(file, 13, axis[1]);

@@ -12,6 +12,7 @@
 
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -302,24 +303,38 @@ void ControlsDialog::SendTranslation(int axis, int value) {
 void ControlsDialog::SetView(float x, float y, float z, float rx, float ry, float rz) {
     // Showing the server's view sends nothing back: dials report only the user's moves, and the
     // sliders are quiet while set.
+    // A value that is no number leaves its dial or slider where it is.
     const float rotations[3] = {rx, ry, rz};
     for (size_t axis = 0; axis < 3; ++axis) {
+        if (!std::isfinite(rotations[axis]))
+            continue;
+        // Into (0, 360] from above and [0, 360) from below: a whole turn up stays 360, which the
+        // dial holds at its last step.
         double a = -static_cast<double>(rotations[axis]);
-        while (a > 360)
-            a -= 360;
-        while (a < 0)
-            a += 360;
+        if (a > 360) {
+            a = std::fmod(a, 360.0);
+            if (a == 0)
+                a = 360;
+        } else if (a < 0) {
+            a = std::fmod(a, 360.0);
+            if (a < 0)
+                a += 360;
+        }
         if (dials_[axis])
             dials_[axis]->SetValue(static_cast<int>(a * 100));
     }
     const float translations[3] = {x, -y, z};
     for (size_t axis = 0; axis < 3; ++axis) {
         TransScrollBar_c* slider = sliders_[axis];
-        if (!slider)
+        if (!slider || !std::isfinite(translations[axis]))
             continue;
-        const int hundredths = static_cast<int>(static_cast<double>(translations[axis]) * 100);
+        // Beyond its range a slider stands at its end.
+        const double hundredths = std::trunc(static_cast<double>(translations[axis]) * 100);
+        const double position = std::clamp((hundredths - slider->Offset()) / slider->Scale(),
+                                           static_cast<double>(slider->minimum()),
+                                           static_cast<double>(slider->maximum()));
         const QSignalBlocker quiet(slider);
-        slider->setValue(static_cast<int>((hundredths - slider->Offset()) / slider->Scale()));
+        slider->setValue(static_cast<int>(position));
     }
 }
 

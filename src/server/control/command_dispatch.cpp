@@ -76,13 +76,6 @@ bool HaveWindow() {
     return Redraws().windowCount > 0;
 }
 
-void SendViewState() {
-    ViewStateMsg view;
-    view.translation = ViewSettings::Current().translation;
-    view.rotation = ViewSettings::Current().rotation;
-    SndBackMsg(view);
-}
-
 void SetDisplaySwitch(int32_t type, int32_t index, int16_t value) {
     if (index < 0 || index >= kDisplaySwitchCount) {
         ssDebugPrintf("%s: command %d: display switch %d is outside 0-%d; ignored", Name(), type,
@@ -282,7 +275,7 @@ void ExecuteCommand(Scene& scene, const MsgFrame_c& frame) {
         ssDebugPrintf("Created Window %d, %d", command.width, command.height);
         settings.translation = {};
         settings.rotation = {};
-        SendViewState();
+        SendViewToFrontEnd();
         UpdateClipPlanes();
         break;
     }
@@ -396,10 +389,7 @@ void ExecuteCommand(Scene& scene, const MsgFrame_c& frame) {
         SetDisplaySwitch(type, DisplaySwitchOffCmd::From(frame).index, 0);
         break;
     case HomeViewCmd::kType:
-        SGLResetModelMatrix();
-        settings.translation = {};
-        settings.rotation = {};
-        UpdateClipPlanes();
+        HomeView();
         Repaint();
         break;
     case ModeFlagCmd::kType:

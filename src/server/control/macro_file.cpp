@@ -1,5 +1,6 @@
 #include "server/macro_file.h"
 
+#include "server/colour_manager.h"
 #include "server/config_blocks.h"
 #include "server/data_objects.h"
 #include "server/interrupt_holds.h"
@@ -45,6 +46,41 @@ MacroObjectAccess DataObjectAccess() {
         return true;
     };
     access.removeObject = [](int32_t id) { RemoveObject(id); };
+    access.keepOperators = [](int32_t id, std::vector<KeptOperator>& kept) {
+        DataObject_c* object = FindDataObject(id);
+        ssInfArray<Operator_c*>& operators = object->Operators();
+        for (int i = 0; i < operators.Count(); ++i) {
+            Operator_c* op = operators[i];
+            KeptOperator entry;
+            entry.objectId = id;
+            entry.operatorId = op->GetId();
+            entry.enabled = op->IsEnabled() != 0;
+            if (ColorBlock_c* block = op->GetColorBlock())
+                entry.colorBlockId = block->BlockId();
+            if (auto* plot = dynamic_cast<PlotOperator_c*>(op))
+                entry.variableName = static_cast<const char*>(plot->GetVariableName());
+            kept.push_back(std::move(entry));
+        }
+    };
+    access.restoreOperator = [](const KeptOperator& kept) {
+        DataObject_c* object = FindDataObject(kept.objectId);
+        Operator_c* op = object->GetOperator(kept.operatorId);
+        if (op == nullptr)
+            return;
+        if (op->IsEnabled() && !kept.enabled)
+            op->Disable();
+        if (auto* plot = dynamic_cast<PlotOperator_c*>(op))
+            plot->SetVariableName(kept.variableName.c_str());
+        ColorBlock_c* block = op->GetColorBlock();
+        if (kept.colorBlockId >= 0 && (block == nullptr || block->BlockId() != kept.colorBlockId))
+            op->NewColorBlock(kept.colorBlockId);
+        if (op->IsEnabled() == 0 && kept.enabled)
+            op->Enable();
+        SendOperatorState(*op, op->IsEnabled() ? 1 : 0, object->GetDataSetId(), -1);
+    };
+    access.removeOperator = [](int32_t objectId, int32_t operatorId) {
+        RemoveObjectOperator(objectId, operatorId);
+    };
     return access;
 }
 
@@ -102,7 +138,13 @@ void TakeOut(const MacroRecord& macro) {
         } catch (ssError&) {
         }
     }
+    // On the objects that were there, the operators the macro made go, and
+    // those it configured are put back as they were kept.
+    std::vector<int> done;
     for (int id : macro.usedObjects) {
+        if (Contains(done, id))
+            continue;
+        done.push_back(id);
         try {
             MacroObjectInfo info;
             if (!FindObject(id, info))
@@ -110,15 +152,20 @@ void TakeOut(const MacroRecord& macro) {
             for (const MacroObjectInfo::Operator& op : info.operators) {
                 if (!Contains(macro.addedOperators, op.id))
                     continue;
-                OperatorStateMsg message;
-                message.objectClass = info.objectClass;
-                message.objectId = info.objectId;
-                message.operatorKind = op.kind;
-                message.operatorId = op.id;
-                message.shown = 0;
-                message.dataSetId = info.dataSetId;
-                message.variableId = -1;
-                SndBackMsg(message);
+                try {
+                    const auto kept =
+                        std::find_if(macro.keptOperators.begin(), macro.keptOperators.end(),
+                                     [&](const KeptOperator& k) {
+                                         return k.objectId == id && k.operatorId == op.id;
+                                     });
+                    if (kept != macro.keptOperators.end()) {
+                        if (access.restoreOperator)
+                            access.restoreOperator(*kept);
+                    } else if (access.removeOperator) {
+                        access.removeOperator(id, op.id);
+                    }
+                } catch (ssError&) {
+                }
             }
         } catch (ssError&) {
         }
@@ -181,8 +228,20 @@ void MacroFile_c::NoteNewObject(int id) {
 }
 
 void MacroFile_c::NoteUsedObject(int id) {
-    if (macro_ != nullptr)
-        macro_->usedObjects.push_back(id);
+    if (macro_ == nullptr)
+        return;
+    // The object's operators are kept as they are before the macro's reach
+    // them, once per object.
+    if (!Contains(macro_->usedObjects, id)) {
+        const MacroObjectAccess& access = Access();
+        if (access.keepOperators) {
+            try {
+                access.keepOperators(id, macro_->keptOperators);
+            } catch (ssError&) {
+            }
+        }
+    }
+    macro_->usedObjects.push_back(id);
 }
 
 void MacroFile_c::NoteNewOperator(int id) {
@@ -283,6 +342,12 @@ void InstallMacroObjectAccess(const MacroObjectAccess& access) {
         installed.findObject = access.findObject;
     if (access.removeObject)
         installed.removeObject = access.removeObject;
+    if (access.keepOperators)
+        installed.keepOperators = access.keepOperators;
+    if (access.restoreOperator)
+        installed.restoreOperator = access.restoreOperator;
+    if (access.removeOperator)
+        installed.removeOperator = access.removeOperator;
 }
 
 void ResetMacroObjectAccess() {

@@ -2,6 +2,7 @@
 
 #include "server/bounds_box.h"
 #include "server/config_blocks.h"
+#include "server/config_file.h"
 #include "server/coordinate_systems.h"
 #include "server/data_class.h"
 #include "server/data_file.h"
@@ -665,6 +666,10 @@ void MapObject_c::LoadConfig(RecordFile_c& file, int32_t, int, DataFile*) {
                 SkipBlock(file, block[0], block[1], block[2]);
             continue;
         }
+        // A macro leaves a map operator that shows as it is and adds its own.
+        const auto* scene = dynamic_cast<const SceneFile_c*>(&file);
+        if (!firstUsed && scene != nullptr && scene->AddsAlongside() && remembered->IsEnabled())
+            firstUsed = true;
         Operator_c* op = remembered;
         if (firstUsed) {
             op = target->AddOperator(OperatorMap);

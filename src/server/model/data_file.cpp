@@ -119,9 +119,22 @@ void DataFile::SaveConfig(RecordFile_c& file) {
 
 // ---- Requests -----------------------------------------------------------------------------
 
+namespace {
+
+// The first data loaded is first seen whole, from the home view; a view that
+// a configuration stores after its data files then replaces it. The front end
+// hears the view before the load's result.
+void FirstView(bool firstData, const DataFile* loaded) {
+    if (firstData && loaded != nullptr && LoadedFiles().Count() > 0)
+        HomeView();
+}
+
+} // namespace
+
 DataFile* LoadDataFile(const LoadRequest& request) {
     SetStatusText("Loading");
     DataFile* result = nullptr;
+    const bool firstData = LoadedFiles().Count() == 0;
     // The path is held within the request's 260 bytes.
     const std::string path = request.path.substr(0, 259);
     try {
@@ -134,6 +147,7 @@ DataFile* LoadDataFile(const LoadRequest& request) {
                 result = make(request.fileId, path.c_str());
                 DiscardCoordLines();
                 RecordCoordLines();
+                FirstView(firstData, result);
                 SendFileLoaded(request.fileId, 1);
             } else {
                 msgprintf(0, 0, "%s: Loading map file '%s' is not available\n", Name(),
@@ -146,6 +160,7 @@ DataFile* LoadDataFile(const LoadRequest& request) {
                 break;
             if (auto make = ModelServices().makeTolixDataFile) {
                 result = make(request.fileId, path.c_str());
+                FirstView(firstData, result);
                 SendFileLoaded(request.fileId, 1);
             } else {
                 msgprintf(0, 0, "%s: Loading data file '%s' is not available\n", Name(),

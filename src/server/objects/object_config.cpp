@@ -1,6 +1,7 @@
 #include "server/object_config.h"
 
 #include "server/config_blocks.h"
+#include "server/config_file.h"
 #include "server/data_class.h"
 #include "server/data_file.h"
 #include "server/data_objects.h"
@@ -183,9 +184,12 @@ Operator_c* OperatorForBlock(AnalObject_c* object, int type, const std::vector<O
 
 void LoadOperatorBlocks(RecordFile_c& file, AnalObject_c* object, int type, int counter,
                         const OperatorBlockRules& rules) {
+    // What a macro loads leaves the operators an object shows alone.
+    const auto* scene = dynamic_cast<const SceneFile_c*>(&file);
+    const bool skipEnabled = rules.skipEnabled || (scene != nullptr && scene->AddsAlongside());
     std::vector<Operator_c*> loaded;
     do {
-        Operator_c* target = OperatorForBlock(object, type, loaded, rules.skipEnabled);
+        Operator_c* target = OperatorForBlock(object, type, loaded, skipEnabled);
         if (target == nullptr) {
             if (rules.markUnknown)
                 file.SetUnknownCode();

@@ -399,9 +399,12 @@ void Arrows_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             int16_t start[3] = {0, 0, 0};
             RecordTake(type, length, data, RecordInt16, start, 3);
             if (start[0] == 10) {
+                // A block stored inside the operator's (as macros store them)
+                // brings its colours only: under an id of its own it leaves
+                // the scene's block of the stored id as it is.
                 auto* block =
                     new ScaleColorBlock_c(256, 25, kUnannouncedBlockKind, "Scaled Color Block");
-                block->LoadConfig(file, start[1], start[2], 0);
+                block->LoadConfig(file, start[1], start[2], 1);
                 NewColorBlock(block->BlockId());
             } else {
                 SkipBlock(file, start[0], start[1], start[2]);

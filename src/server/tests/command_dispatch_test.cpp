@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ios>
 #include <memory>
 
@@ -581,12 +582,53 @@ TEST_F(Dispatch, TheHomeViewResetsTheView) {
     Send(move);
     Send(Rotation(30, 'x'));
     Send(HomeViewCmd{});
-    Run();
+    const std::vector<MsgFrame_c> sent = Run();
     EXPECT_EQ(ViewSettings::Current().translation, (std::array<float, 3>{}));
     EXPECT_EQ(ViewSettings::Current().rotation, (std::array<float, 3>{}));
     EXPECT_EQ(drawing_.CallsOf("ResetModelMatrix").size(), 1u);
     // An empty scene is taken as 1.01 to 7000 deep, with its margin beyond.
     EXPECT_EQ(drawing_.CallsOf("SetProjection").back(), "SetProjection(1.01,8749.75)");
+    // The front end's dials and sliders go home with it.
+    ASSERT_EQ(Types(sent), std::vector<int32_t>{ViewStateMsg::kType});
+    EXPECT_EQ(ViewStateMsg::From(sent[0]), ViewStateMsg{});
+}
+
+TEST_F(Dispatch, TheHomeViewShowsTheLoadedDataWholeAndTellsTheFrontEnd) {
+    // A data set's box in the cube, heights stretched three times by the view.
+    InstallSceneBoxSources({[](SceneBox& cube) {
+                                cube = {450, -450, 450, -450, 450, -450};
+                                return true;
+                            },
+                            [](std::vector<SceneBox>& boxes) {
+                                boxes.push_back({450, -450, 335, -335, 20, -20});
+                            }});
+    ViewSettings::Current().verticalStretch = 3.0f;
+    SGLTable.TransformPoint = [](float*, int) {};
+    Send(Rotation(30, 'x'));
+    Send(HomeViewCmd{});
+    const std::vector<MsgFrame_c> sent = Run();
+    InstallSceneBoxSources({});
+    ViewSettings::Current().verticalStretch = 1.0f;
+
+    // The layer's home, then moved back along the depth so that the box fits, not the cube.
+    float move[3];
+    float pivot = 0.0f;
+    ASSERT_TRUE(HomeViewFit({450, -450, 335, -335, 60, -60}, drawing_.windowWidth,
+                            drawing_.windowHeight, move, pivot));
+    EXPECT_LT(move[2], -1000.0f);
+    const std::vector<std::string> calls = drawing_.calls;
+    const auto home = std::find(calls.begin(), calls.end(), "ResetModelMatrix()");
+    ASSERT_NE(home, calls.end());
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "Translate(%g,%g,%g)", move[0], move[1], move[2]);
+    EXPECT_NE(std::find(home, calls.end(), expected), calls.end()) << expected;
+    EXPECT_EQ(ViewSettings::Current().rotation, (std::array<float, 3>{}));
+    EXPECT_EQ(ViewSettings::Current().translation, (std::array<float, 3>{move[0], move[1], pivot}));
+    ASSERT_EQ(Types(sent), std::vector<int32_t>{ViewStateMsg::kType});
+    // The depth goes in the units of the front end's slider (the layer's height transform).
+    EXPECT_EQ(ViewStateMsg::From(sent[0]).translation,
+              (std::array<float, 3>{move[0], move[1], pivot / 2.0f}));
+    EXPECT_EQ(ViewStateMsg::From(sent[0]).rotation, (std::array<float, 3>{}));
 }
 
 } // namespace

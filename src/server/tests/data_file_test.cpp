@@ -51,8 +51,9 @@ TEST_F(DataFiles, ALoadRequestAnnouncesTheFileItsClassesAndSetsInOrder) {
     ASSERT_NE(file, nullptr);
     const auto frames = BackMessages();
     // The first data set makes the global bounds box (2); the grid and the
-    // mesh each make their own box (2) before they are announced.
-    EXPECT_EQ(Types(frames), (std::vector<int32_t>{46, 17, 7, 2, 2, 9, 7, 2, 9, 11}));
+    // mesh each make their own box (2) before they are announced. The first
+    // data loaded come with the home view (34) before the load's result.
+    EXPECT_EQ(Types(frames), (std::vector<int32_t>{46, 17, 7, 2, 2, 9, 7, 2, 9, 34, 11}));
     EXPECT_EQ(Statuses(frames), (std::vector<std::string>{"Loading"}));
     EXPECT_EQ(Texts(frames),
               (std::vector<std::string>{"quorWIN: Loading Data File " + path + "\n"}));

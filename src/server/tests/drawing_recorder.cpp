@@ -81,6 +81,7 @@ DrawingRecorder::DrawingRecorder() : saved_(SGLTable) {
     SGLTable.Resize = [] { Record("Resize()"); };
     SGLTable.WindowReady = [] { return current->windowReady; };
     SGLTable.DisplayToHeight = [](float display) { return display * 2.0f; };
+    SGLTable.HeightToDisplay = [](float height) { return height / 2.0f; };
     SGLTable.EventPending = [] { return current->events.empty() ? 0 : 1; };
     SGLTable.NextEvent = [](EventData_t* data) {
         if (current->events.empty())

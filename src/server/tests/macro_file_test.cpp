@@ -66,6 +66,8 @@ struct TestScene {
     }
 };
 TestScene scene;
+// Operators the macros put back, in order.
+std::vector<int32_t> restored;
 
 void LoadObject(RecordFile_c& file, int objectClass, int counter) {
     TestObject* object = nullptr;
@@ -166,6 +168,20 @@ protected:
         access.removeObject = [](int32_t id) {
             std::erase_if(scene.objects, [id](const TestObject& o) { return o.id == id; });
         };
+        access.keepOperators = [](int32_t id, std::vector<KeptOperator>& kept) {
+            if (const TestObject* object = scene.Find(id))
+                for (const auto& op : object->operators)
+                    kept.push_back({id, op.first, true, -1, op.second});
+        };
+        access.restoreOperator = [](const KeptOperator& kept) {
+            restored.push_back(kept.operatorId);
+        };
+        access.removeOperator = [](int32_t objectId, int32_t operatorId) {
+            if (TestObject* object = scene.Find(objectId))
+                std::erase_if(object->operators,
+                              [operatorId](const auto& op) { return op.first == operatorId; });
+        };
+        restored.clear();
         InstallMacroObjectAccess(access);
     }
     void TearDown() override {
@@ -301,16 +317,62 @@ TEST_F(Macros, UnloadingWhileLinkedAsksTheFrontEndToRemoveObjectsAndAddedOperato
     EXPECT_EQ(removed[0].objectClass, 1); // the block id the macro gave it
     EXPECT_EQ(removed[0].objectId, 101);
     EXPECT_EQ(removed[0].third, 7);
-    const auto operators = Of<OperatorStateMsg>(sent);
-    ASSERT_EQ(operators.size(), 1u); // the contour was there before
-    EXPECT_EQ(operators[0].objectId, 1);
-    EXPECT_EQ(operators[0].operatorId, 100);
-    EXPECT_EQ(operators[0].shown, 0);
-    EXPECT_EQ(operators[0].dataSetId, 9);
-    EXPECT_EQ(operators[0].variableId, -1);
-    // Linked, the front end removes them: the scene is unchanged until then.
+    // The arrows it made on the slice go; the contour, there before, stays as it was.
+    ASSERT_EQ(scene.objects[0].operators.size(), 1u);
+    EXPECT_EQ(scene.objects[0].operators[0].second, "contour");
+    EXPECT_TRUE(restored.empty());
+    // Linked, the front end removes the objects: until then they stay.
     EXPECT_EQ(scene.objects.size(), 2u);
     EXPECT_TRUE(scene_->Macros().loaded.empty());
+}
+
+TEST_F(Macros, OperatorsAMacroConfiguredArePutBackAndThoseItMadeGo) {
+    // The object loader reuses an operator of the name when there is one, as the server's
+    // loaders reuse an operator that is switched off.
+    RegisterConfigBlock(
+        kDataObjectBlock,
+        [](RecordFile_c& file, int objectClass, int counter) {
+            TestObject* object = nullptr;
+            int tag, type, length;
+            const void* data;
+            char text[256];
+            while (file.ReadRecord(&tag, &type, &length, &data) != RecordEndOfData) {
+                if (tag == RecordBlockEnd)
+                    return;
+                if (!RecordCopyText(type, length, data, text, sizeof text))
+                    continue;
+                if (tag == kTagName) {
+                    object = scene.Find(std::string(text));
+                    if (object != nullptr)
+                        file.NoteUsedObject(object->id);
+                } else if (tag == kTagOperator && object != nullptr) {
+                    auto found = std::find_if(object->operators.begin(), object->operators.end(),
+                                              [&](const auto& op) { return op.second == text; });
+                    if (found == object->operators.end()) {
+                        object->operators.emplace_back(scene.nextId++, text);
+                        found = object->operators.end() - 1;
+                    }
+                    file.NoteNewOperator(found->first);
+                }
+            }
+            (void)objectClass;
+            (void)counter;
+        },
+        SaveObjects);
+    scene.objects = {{1, 4, 9, "slice", {{2, "contour"}, {3, "colour"}}}};
+    const std::string path = scratch_.file("over.mcr");
+    // Loaded twice: the object is kept once, as it was before the first load.
+    WriteMacro(path, {{4, {{kTagName, "slice"}, {kTagOperator, "contour"}}},
+                      {4, {{kTagName, "slice"}, {kTagOperator, "arrows"}}}});
+    SetStandAloneMode(1);
+    LoadMacro(*scene_, path.c_str());
+    ASSERT_EQ(scene_->Macros().loaded.size(), 1u);
+    EXPECT_EQ(scene_->Macros().loaded[0]->keptOperators.size(), 2u);
+    ASSERT_EQ(scene.objects[0].operators.size(), 3u);
+    UnloadMacro(*scene_, path.c_str());
+    EXPECT_EQ(restored, (std::vector<int32_t>{2}));
+    EXPECT_EQ(scene.objects[0].operators,
+              (std::vector<std::pair<int32_t, std::string>>{{2, "contour"}, {3, "colour"}}));
 }
 
 TEST_F(Macros, ObjectsThatAreGoneBeforeUnloadingArePassedOver) {

@@ -198,16 +198,58 @@ TEST_F(MacroObjects, UnloadingWhileLinkedTellsTheFrontEndWhatToRemove) {
     EXPECT_EQ(removed[0].objectClass, ObjectIsosurface);
     EXPECT_EQ(removed[0].objectId, made);
     EXPECT_EQ(removed[0].third, 100);
+    // The operator it made on the slice goes, and the front end hears it removed; the one that
+    // was there before stays.
+    const auto lists = Of<OperatorListMsg>(sent);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0].subKind, 1);
+    EXPECT_EQ(lists[0].objectClass, ObjectSlice);
+    EXPECT_EQ(lists[0].objectId, slice->GetId());
+    EXPECT_EQ(lists[0].operatorKind, kOperatorType);
+    EXPECT_EQ(lists[0].operatorId, added);
+    ASSERT_EQ(slice->Operators().Count(), 1);
+    EXPECT_EQ(slice->Operators()[0], before);
+    EXPECT_TRUE(Of<OperatorStateMsg>(sent).empty());
+}
+
+TEST_F(MacroObjects, AnOperatorThatWasSwitchedOffIsPutBackAsItWas) {
+    auto* slice = new (ML_HERE) MacroObject("Slice", ObjectSlice, 100);
+    auto* shown = new (ML_HERE) TestOperator("Shown", slice, kOperatorType);
+    shown->Enable();
+    auto* off = new (ML_HERE) TestOperator("Off", slice, kOperatorType);
+    const std::string path = scratch_.file("configure.mcr");
+    {
+        MacroFile_c file;
+        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+        const int counter = file.WriteBlockStart(kDataObjectBlock, ObjectSlice);
+        file.WriteRecord(kTagObjectName, RecordBytes, 6, "Slice");
+        file.WriteBlockEnd(kDataObjectBlock, ObjectSlice, counter);
+        ASSERT_EQ(file.Close(), 1);
+    }
+    // A loader that switches on the operator that was off, as one configured by the macro.
+    static TestOperator* configured = nullptr;
+    configured = off;
+    static constexpr ObjectKind kKinds[] = {
+        {ObjectSlice, [](RecordFile_c& file, int32_t objectClass, int counter, DataFile*) {
+             file.SkipToBlockEnd(kDataObjectBlock, objectClass, counter);
+             DataObject_c* object = ObjectNamed("Slice");
+             file.NoteUsedObject(object->GetId());
+             configured->Enable();
+             file.NoteNewOperator(configured->GetId());
+         }}};
+    SetObjectKinds(kKinds);
+    Command(2, path);
+    ASSERT_EQ(off->IsEnabled(), 1);
+
+    const std::vector<MsgFrame_c> sent = Command(7, path);
+    EXPECT_EQ(slice->Operators().Count(), 2);
+    EXPECT_EQ(shown->IsEnabled(), 1);
+    EXPECT_EQ(off->IsEnabled(), 0);
     const auto states = Of<OperatorStateMsg>(sent);
     ASSERT_EQ(states.size(), 1u);
-    EXPECT_EQ(states[0].objectClass, ObjectSlice);
-    EXPECT_EQ(states[0].objectId, slice->GetId());
-    EXPECT_EQ(states[0].operatorKind, kOperatorType);
-    EXPECT_EQ(states[0].operatorId, added);
-    EXPECT_NE(states[0].operatorId, before->GetId());
+    EXPECT_EQ(states[0].operatorId, off->GetId());
     EXPECT_EQ(states[0].shown, 0);
-    EXPECT_EQ(states[0].dataSetId, 100);
-    EXPECT_EQ(states[0].variableId, -1);
+    EXPECT_TRUE(Of<OperatorListMsg>(sent).empty());
 }
 
 } // namespace

@@ -142,7 +142,8 @@ TEST_F(Maps, ALoadedMapIsAnObjectWithItsOperatorOn) {
     const auto frames = BackMessages();
     // The global bounds box is made with the data set and takes in the
     // map's extent.
-    EXPECT_EQ(Types(frames), (std::vector<int32_t>{46, 17, 7, 2, 9, 17, 2, 19, 27, 25, 26, 11}));
+    EXPECT_EQ(Types(frames),
+              (std::vector<int32_t>{46, 17, 7, 2, 9, 17, 2, 19, 27, 25, 26, 34, 11}));
     const auto boxes = Of<BoundsBoxMsg>(frames);
     // In data units (the map's own, 0..1000 by 0..500), as the box keeps
     // its extents.

@@ -49,7 +49,7 @@ protected:
 TEST_F(ModelCommands, LoadUnloadAndSave) {
     const auto loaded = LoadCommand(kFileTolix, DataPath({"grid g class=C"}), 31);
     // The global bounds box and the grid's own box (2, 2) come with the grid.
-    EXPECT_EQ(Types(loaded), (std::vector<int32_t>{46, 17, 7, 2, 2, 9, 11}));
+    EXPECT_EQ(Types(loaded), (std::vector<int32_t>{46, 17, 7, 2, 2, 9, 34, 11}));
     ASSERT_EQ(DataFile::Loaded().Count(), 1);
     EXPECT_EQ(DataFile::Loaded()[0]->GetFrontEndId(), 31);
 

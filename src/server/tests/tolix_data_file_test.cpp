@@ -39,16 +39,17 @@ TEST_F(TolixDataFileTest, LoadingAFileAnnouncesClassesSetsAndVariablesInOrder) {
     // mesh data set makes (2; the first data set also makes the global one),
     // the data set (9), its scalars (33) and vectors (44), and for discrete
     // and particle data the set of points (19) with its standard operators
-    // (27); the load's result (11) last.
+    // (27); the view of the first data loaded (34), and the load's result (11)
+    // last.
     const std::vector<int32_t> expected = {
-        7,  2,  2,  9,  33, 33, 33, 33, 33, 33, 33, 33, 44, // Field: 8 grid scalars, Wind
-        7,  9,  33, 33, 33, 33, 33,                         // Stations: Level X/Y/Z-Loc, Flow
-        19, 27, 27, 27, 27, 27, 27,                         // arrows, lines, connections,
-                                                            // shapes, labels, tags
-        9,  33, 33, 33, 33,                                 // Plume: Age X/Y/Z-Loc
-        19, 27, 27, 27,                                     // arrows, particles, labels
-        2,  9,  33, 33,                                     // Estuary: Salinity Z-Loc
-        11};
+        7, 2, 2, 9, 33, 33, 33, 33, 33, 33, 33, 33, 44, // Field: 8 grid scalars, Wind
+        7, 9, 33, 33, 33, 33, 33,                       // Stations: Level X/Y/Z-Loc, Flow
+        19, 27, 27, 27, 27, 27, 27,                     // arrows, lines, connections,
+                                                        // shapes, labels, tags
+        9, 33, 33, 33, 33,                              // Plume: Age X/Y/Z-Loc
+        19, 27, 27, 27,                                 // arrows, particles, labels
+        2, 9, 33, 33,                                   // Estuary: Salinity Z-Loc
+        34, 11};
     EXPECT_EQ(types, expected);
     EXPECT_EQ(frames.front().type, StatusTextMsg::kType);
     const auto loaded = Of<FileLoadedMsg>(frames);

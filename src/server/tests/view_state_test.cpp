@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -350,7 +353,8 @@ TEST_F(ViewState, ATransformFileIs88BigEndianFloatsInTheirOrderAndRestoresTheVie
     EXPECT_EQ(layer.matrix, matrixWritten);
     const auto views = Of<ViewStateMsg>(BackMessages());
     ASSERT_EQ(views.size(), 1u);
-    EXPECT_EQ(views[0].translation, (std::array<float, 3>{1.0f, -2.0f, 0.1f}));
+    // The depth in the units of the front end's slider: through the height transform.
+    EXPECT_EQ(views[0].translation, (std::array<float, 3>{1.0f, -2.0f, 0.05f}));
 
     // Written again, byte for byte the same.
     const std::string again = scratch_.file("again.tfm");
@@ -397,6 +401,209 @@ TEST_F(ViewState, AFullDiskWhileWritingATransformFileIsReported) {
     EXPECT_EQ(sink.events[0].text,
               "quorWIN: Unable to write transform file /dev/full - No space left on device\n");
     EXPECT_EQ(sink.events[1].text, "Unable to write transform file '/dev/full'.");
+}
+
+TEST_F(ViewState, ViewsThatAreNoNumbersAreRefusedFromTransformFilesAndViewRecords) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        int at; // which of the 22 values
+        float value;
+    };
+    const Case cases[] = {{"translation", 2, inf},
+                          {"rotation", 3, nan},
+                          {"rotation", 5, -inf},
+                          {"matrix", 6 + 14, nan},
+                          {"matrix", 6 + 0, inf}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.at));
+        std::vector<float> values(22, 0.0f);
+        for (int i = 0; i < 16; i += 5)
+            values[static_cast<size_t>(6 + i)] = 1.0f;
+        values[static_cast<size_t>(c.at)] = c.value;
+        std::vector<unsigned char> bytes;
+        for (float value : values) {
+            const auto big = BigEndianFloats({value});
+            bytes.insert(bytes.end(), big.begin(), big.end());
+        }
+        const std::string path = scratch_.file("bad.tfm");
+        WriteBytes(path, bytes);
+        ViewSettings::Current().translation = {5, 6, 7};
+        ViewSettings::Current().rotation = {1, 2, 3};
+        layer.matrix = {};
+        const auto matrixBefore = layer.matrix;
+        BackMessages();
+        RecordingSink sink;
+        ReadTransformFile(path.c_str());
+        EXPECT_EQ(ViewSettings::Current().translation, (std::array<float, 3>{5, 6, 7}));
+        EXPECT_EQ(ViewSettings::Current().rotation, (std::array<float, 3>{1, 2, 3}));
+        EXPECT_EQ(layer.matrix, matrixBefore);
+        EXPECT_TRUE(Of<ViewStateMsg>(BackMessages()).empty());
+        EXPECT_EQ(sink.events,
+                  (std::vector<OutputEvent>{
+                      {OutputEvent::Message, 0,
+                       "quorWIN: Unable to open transform file " + path +
+                           " - the file holds values that are no finite numbers\n"},
+                      {OutputEvent::Popup, 0, "Unable to read transform file '" + path + "'."},
+                  }));
+    }
+
+    // The view-state block: such a view or matrix record is a damaged record.
+    const std::string path = scratch_.file("bad-view.cfg");
+    {
+        BlockWriter writer(path);
+        writer.Raw(9, RecordFloat, BigEndianFloats({1, 2, 3, nan, 0, 0}));
+        writer.Raw(10, RecordFloat,
+                   BigEndianFloats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, inf, 1}));
+        writer.End();
+    }
+    ViewSettings::Current().translation = {5, 6, 7};
+    ViewSettings::Current().rotation = {1, 2, 3};
+    const auto matrixBefore = layer.matrix;
+    BackMessages();
+    RecordingSink sink;
+    ConfigFile_c file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    ReadSceneBlocks(file, ConfigFileKind);
+    EXPECT_EQ(ViewSettings::Current().translation, (std::array<float, 3>{5, 6, 7}));
+    EXPECT_EQ(ViewSettings::Current().rotation, (std::array<float, 3>{1, 2, 3}));
+    EXPECT_EQ(layer.matrix, matrixBefore);
+    EXPECT_TRUE(Of<ViewStateMsg>(BackMessages()).empty());
+    const std::string path_ = file.Path();
+    EXPECT_EQ(sink.events,
+              (std::vector<OutputEvent>{
+                  {OutputEvent::Message, 0,
+                   "quorWIN: Damaged record 9 (type 3, 24 bytes) in the view state of '" + path_ +
+                       "'; skipped\n"},
+                  {OutputEvent::Message, 0,
+                   "quorWIN: Damaged record 10 (type 3, 64 bytes) in the view state of '" + path_ +
+                       "'; skipped\n"},
+              }));
+}
+
+// A model matrix of the drawing layer: turned by z degrees about z, then tilted by x degrees
+// about x, with the scene's origin at (tx, ty, tz) before the eye (the viewing distance left out).
+std::array<float, 16> TurnedMatrix(double x, double z, float tx, float ty, float tz) {
+    const double a = x * M_PI / 180.0, c = z * M_PI / 180.0;
+    // Column-major Rx(a) * Rz(c).
+    std::array<float, 16> m{};
+    m[0] = static_cast<float>(std::cos(c));
+    m[1] = static_cast<float>(std::cos(a) * std::sin(c));
+    m[2] = static_cast<float>(std::sin(a) * std::sin(c));
+    m[4] = static_cast<float>(-std::sin(c));
+    m[5] = static_cast<float>(std::cos(a) * std::cos(c));
+    m[6] = static_cast<float>(std::sin(a) * std::cos(c));
+    m[9] = static_cast<float>(-std::sin(a));
+    m[10] = static_cast<float>(std::cos(a));
+    m[12] = tx;
+    m[13] = ty;
+    m[14] = tz;
+    m[15] = 1.0f;
+    return m;
+}
+
+TEST_F(ViewState, AMatrixStoredWithoutItsViewStillReachesTheFrontEndsDialsAndSliders) {
+    // A scene file that keeps the matrix alone: the front end hears the turns and the place it
+    // stands for, so that its dials and sliders start from this view.
+    const std::array<float, 16> matrix = TurnedMatrix(-50, 25, 0, 65, -3000);
+    const std::string path = scratch_.file("matrix-only.cfg");
+    {
+        BlockWriter writer(path);
+        writer.Raw(
+            10, RecordFloat,
+            BigEndianFloats({matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5],
+                             matrix[6], matrix[7], matrix[8], matrix[9], matrix[10], matrix[11],
+                             matrix[12], matrix[13], matrix[14], matrix[15]}));
+        writer.End();
+    }
+    BackMessages();
+    ConfigFile_c file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    ReadSceneBlocks(file, ConfigFileKind);
+    EXPECT_EQ(layer.matrix, matrix);
+    const ViewSettings& view = ViewSettings::Current();
+    EXPECT_EQ(view.translation, (std::array<float, 3>{0, 65, -3000}));
+    EXPECT_NEAR(view.rotation[0], 310.0f, 1e-3f);
+    EXPECT_NEAR(view.rotation[1], 0.0f, 1e-3f);
+    EXPECT_NEAR(view.rotation[2], 25.0f, 1e-3f);
+    const auto views = Of<ViewStateMsg>(BackMessages());
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0].translation, (std::array<float, 3>{0, 65, -1500}));
+    EXPECT_EQ(views[0].rotation, view.rotation);
+
+    // Turns about all three axes come back as turns in [0, 360).
+    const struct {
+        std::array<float, 16> matrix;
+        std::array<float, 3> rotation;
+    } cases[] = {{TurnedMatrix(0, 0, 0, 0, 0), {0, 0, 0}},
+                 {TurnedMatrix(90, -90, 0, 0, 0), {90, 0, 270}},
+                 {TurnedMatrix(-179, 179, 0, 0, 0), {181, 0, 179}}};
+    for (const auto& c : cases) {
+        std::array<float, 3> translation{}, rotation{};
+        ViewFromModelMatrix(c.matrix.data(), translation, rotation);
+        for (size_t axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(rotation[axis], c.rotation[axis], 1e-3f) << axis;
+    }
+}
+
+// Where a point of the cube lands in the window after the home view's translation: x and y
+// from -1 to 1 across the window, as the drawing layer's perspective of 20 degrees upwards shows
+// it with the view centre 1000 before the eye.
+std::array<double, 2> OnScreen(const float point[3], const float move[3], int width, int height) {
+    const double eye[3] = {point[0] + move[0], point[1] + move[1], point[2] + move[2] - 1000.0};
+    const double up = std::tan(10.0 * M_PI / 180.0);
+    const double aspect = static_cast<double>(width) / height;
+    return {eye[0] / -eye[2] / (up * aspect), eye[1] / -eye[2] / up};
+}
+
+TEST(HomeView, TheHomeViewShowsTheBoxWholeCentredAndLargeAndTurnsAboutItsCentre) {
+    struct Case {
+        const char* what;
+        SceneBox box;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"the sample's ground, stretched", {450, -450, 335, -335, 160, -160}, 923, 807},
+        {"the sample in a picture", {450, -450, 335, -335, 160, -160}, 640, 480},
+        {"a whole cube", {450, -450, 450, -450, 450, -450}, 923, 807},
+        {"a box away from the centre", {400, 0, -100, -300, 80, 40}, 640, 480},
+        {"the front end's smallest window", {450, -450, 335, -335, 10, -10}, 396, 336},
+        {"no window yet", {450, -450, 335, -335, 10, -10}, 0, 0},
+        {"a flat map", {450, -450, 450, -450, 0, 0}, 923, 807},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        float move[3];
+        float pivot = 0.0f;
+        ASSERT_TRUE(HomeViewFit(c.box, c.width, c.height, move, pivot));
+        const int width = c.width > 0 ? c.width : 4;
+        const int height = c.height > 0 ? c.height : 3;
+        double reach[2] = {0.0, 0.0};
+        for (int corner = 0; corner < 8; ++corner) {
+            const float point[3] = {(corner & 1) ? c.box.xmax : c.box.xmin,
+                                    (corner & 2) ? c.box.ymax : c.box.ymin,
+                                    (corner & 4) ? c.box.zmax : c.box.zmin};
+            const auto at = OnScreen(point, move, width, height);
+            for (size_t axis = 0; axis < 2; ++axis) {
+                EXPECT_LE(std::fabs(at[axis]), 0.95) << "corner " << corner;
+                reach[axis] = std::max(reach[axis], std::fabs(at[axis]));
+            }
+        }
+        // It fills the window one way or the other, not a corner of it.
+        EXPECT_GT(std::max(reach[0], reach[1]), 0.6);
+        // Centred: the box's centre at the middle of the window, and turns pivot at its depth.
+        const float centre[3] = {(c.box.xmax + c.box.xmin) / 2, (c.box.ymax + c.box.ymin) / 2,
+                                 (c.box.zmax + c.box.zmin) / 2};
+        const auto middle = OnScreen(centre, move, width, height);
+        EXPECT_NEAR(middle[0], 0.0, 1e-6);
+        EXPECT_NEAR(middle[1], 0.0, 1e-6);
+        EXPECT_NEAR(pivot - 1000.0f, centre[2] + move[2] - 1000.0f, 1e-3f);
+    }
+    float move[3];
+    float pivot = 0.0f;
+    EXPECT_FALSE(HomeViewFit({-FLT_MAX, FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX, FLT_MAX}, 640, 480,
+                             move, pivot));
 }
 
 // ---- The frame calendar --------------------------------------------------------------------

@@ -115,10 +115,7 @@ ToolExecutedMsg* CenterTool_c::DoIt(EventData_t& event) {
     ViewSettings& settings = ViewSettings::Current();
     settings.translation[0] += moved[0] - origin[0];
     settings.translation[1] += moved[1] - origin[1];
-    ViewStateMsg view;
-    view.translation = settings.translation;
-    view.rotation = settings.rotation;
-    SndBackMsg(view);
+    SendViewToFrontEnd();
     SGLPostEvent(SGLRepaint, 0);
     return Result();
 }

@@ -75,6 +75,12 @@ void ReadTransformFile(const char* path) {
     float values[kValues];
     for (int i = 0; i < kValues; ++i)
         values[i] = GetBigEndian(bytes + 4 * i);
+    // Values that are no numbers (as any file not written as a transform
+    // file may hold) change nothing.
+    if (!FiniteView(values, kValues)) {
+        ReadFailed(path, "the file holds values that are no finite numbers");
+        return;
+    }
 
     ViewSettings& settings = ViewSettings::Current();
     for (size_t i = 0; i < 3; ++i) {
@@ -82,10 +88,8 @@ void ReadTransformFile(const char* path) {
         settings.rotation[i] = values[i + 3];
     }
     SGLSetModelMatrix(values + 6);
-    ViewStateMsg message;
-    message.translation = settings.translation;
-    message.rotation = settings.rotation;
-    SndBackMsg(message);
+    SendViewToFrontEnd();
+    UpdateClipPlanes();
 }
 
 void WriteTransformFile(const char* path) {

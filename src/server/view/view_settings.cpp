@@ -23,6 +23,16 @@ constexpr float kRotationStep = 5.0f;
 constexpr double kDefaultNear = -1.01;
 constexpr double kDefaultFar = -7000.0;
 constexpr double kMinimumMargin = 140.0;
+// The drawing layer's view: 20 degrees of field upwards, the view centre
+// 1000 before the eye.
+constexpr double kFieldOfViewDegrees = 20.0;
+constexpr double kViewingDistance = 1000.0;
+// How much more than the top of the data the home view shows across: room
+// for the bounds box's labels and titles round it.
+constexpr double kHomeMargin = 1.6;
+constexpr double kHomeDistanceLow = 10.0;
+// The lowest depth the height transform takes (it ends at -5001).
+constexpr float kLowestDisplayedDepth = -5000.0f;
 
 SceneBoxSources& BoxSources() {
     static SceneBoxSources sources;
@@ -73,10 +83,7 @@ void AutoRotateStep() {
         SGLRotate(step, axes[axis]);
     }
     SGLTranslate(0.0f, 0.0f, depth);
-    ViewStateMsg view;
-    view.translation = settings.translation;
-    view.rotation = settings.rotation;
-    SndBackMsg(view);
+    SendViewToFrontEnd();
     UpdateClipPlanes();
     SGLPostEvent(SGLRepaint, 0);
 }
@@ -204,6 +211,136 @@ void UpdateClipPlanes() {
         nearZ = kDefaultNear;
     }
     SGLSetProjection(std::fabs(nearZ), std::fabs(farZ));
+}
+
+void SendViewToFrontEnd() {
+    const ViewSettings& settings = ViewSettings::Current();
+    ViewStateMsg view;
+    view.translation = settings.translation;
+    // The front end's depth slider moves in the units the drawing layer
+    // takes heights from; beyond the transform's reach it stands at its end.
+    view.translation[2] =
+        SGLHeightToDisplay(std::max(settings.translation[2], kLowestDisplayedDepth));
+    view.rotation = settings.rotation;
+    SndBackMsg(view);
+}
+
+bool FiniteView(const float* values, int count) {
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(values[i]))
+            return false;
+    return true;
+}
+
+void ViewFromModelMatrix(const float matrix[16], std::array<float, 3>& translation,
+                         std::array<float, 3>& rotation) {
+    // The matrix turns the scene as turns about x after y after z would; its
+    // translation is where the scene's origin lies before the eye.
+    translation = {matrix[12], matrix[13], matrix[14]};
+    const double r02 = std::clamp(static_cast<double>(matrix[8]), -1.0, 1.0);
+    double x = 0.0;
+    double y = std::asin(r02);
+    double z = 0.0;
+    if (std::fabs(r02) < 0.999999) {
+        x = std::atan2(-static_cast<double>(matrix[9]), static_cast<double>(matrix[10]));
+        z = std::atan2(-static_cast<double>(matrix[4]), static_cast<double>(matrix[0]));
+    } else {
+        // Turned a quarter about y: the turns about x and z are one.
+        z = std::atan2(static_cast<double>(matrix[1]), static_cast<double>(matrix[5]));
+    }
+    const double angles[3] = {x, y, z};
+    for (size_t axis = 0; axis < 3; ++axis) {
+        double degrees = angles[axis] * 180.0 / M_PI;
+        if (degrees < 0.0)
+            degrees += 360.0;
+        // Rounded to what a float keeps, so that whole degrees stay whole.
+        float stored = static_cast<float>(std::round(degrees * 1.0e4) / 1.0e4);
+        if (stored >= 360.0f)
+            stored -= 360.0f;
+        rotation[axis] = stored;
+    }
+}
+
+bool HomeViewFit(const SceneBox& box, int width, int height, float translation[3],
+                 float& pivotDepth) {
+    if (!(box.xmax >= box.xmin && box.ymax >= box.ymin && box.zmax >= box.zmin))
+        return false;
+    const double aspect = width > 0 && height > 0 ? static_cast<double>(width) / height : 4.0 / 3.0;
+    const double halfTurnUp = std::tan(kFieldOfViewDegrees * 0.5 * M_PI / 180.0);
+    const double halfTurnAcross = halfTurnUp * aspect;
+    const double centre[3] = {(box.xmax + box.xmin) * 0.5, (box.ymax + box.ymin) * 0.5,
+                              (box.zmax + box.zmin) * 0.5};
+    const double half[3] = {(box.xmax - box.xmin) * 0.5, (box.ymax - box.ymin) * 0.5,
+                            (box.zmax - box.zmin) * 0.5};
+    // The box seen from above: its top face, with a margin for the labels
+    // round it, fills the narrower way of the window.
+    const double toTop = kHomeMargin * std::max(half[0] / halfTurnAcross, half[1] / halfTurnUp);
+    double distance = toTop + half[2];
+    if (!(distance > kHomeDistanceLow))
+        distance = kHomeDistanceLow;
+    // The depth slider reaches no further than the height transform does.
+    distance = std::min(distance, kViewingDistance - static_cast<double>(kLowestDisplayedDepth));
+    translation[0] = static_cast<float>(-centre[0]);
+    translation[1] = static_cast<float>(-centre[1]);
+    translation[2] = static_cast<float>(kViewingDistance - distance - centre[2]);
+    pivotDepth = static_cast<float>(kViewingDistance - distance);
+    return true;
+}
+
+void HomeView() {
+    ViewSettings& settings = ViewSettings::Current();
+    SGLResetModelMatrix();
+    settings.translation = {};
+    settings.rotation = {};
+
+    // The loaded data sets' boxes, heights stretched, else the coordinate
+    // frame's cube; with neither the view stays at the drawing layer's home.
+    const SceneBoxSources& sources = BoxSources();
+    std::vector<SceneBox> boxes;
+    if (sources.dataSetBounds) {
+        try {
+            sources.dataSetBounds(boxes);
+        } catch (const ssError&) {
+            boxes.clear();
+        }
+        for (SceneBox& box : boxes) {
+            box.zmax *= settings.verticalStretch;
+            box.zmin *= settings.verticalStretch;
+            if (box.zmax < box.zmin)
+                std::swap(box.zmax, box.zmin);
+        }
+    }
+    if (boxes.empty() && sources.coordinateCube) {
+        try {
+            SceneBox cube{};
+            if (sources.coordinateCube(cube))
+                boxes.push_back(cube);
+        } catch (const ssError&) {
+        }
+    }
+    SceneBox all{-FLT_MAX, FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX, FLT_MAX};
+    for (const SceneBox& box : boxes) {
+        if (!FiniteView(&box.xmax, 6) || box.xmax >= FLT_MAX / 2 || box.xmin <= -FLT_MAX / 2)
+            continue;
+        all.xmax = std::max(all.xmax, box.xmax);
+        all.xmin = std::min(all.xmin, box.xmin);
+        all.ymax = std::max(all.ymax, box.ymax);
+        all.ymin = std::min(all.ymin, box.ymin);
+        all.zmax = std::max(all.zmax, box.zmax);
+        all.zmin = std::min(all.zmin, box.zmin);
+    }
+    int width = 0, height = 0;
+    SGLGetWindowSize(&width, &height);
+    float move[3] = {0.0f, 0.0f, 0.0f};
+    float pivotDepth = 0.0f;
+    if (HomeViewFit(all, width, height, move, pivotDepth)) {
+        SGLTranslate(move[0], move[1], move[2]);
+        // Turns go about the box's centre: the depth kept is the one they
+        // pivot at.
+        settings.translation = {move[0], move[1], pivotDepth};
+    }
+    SendViewToFrontEnd();
+    UpdateClipPlanes();
 }
 
 void DiscardCoordLines() {}

@@ -101,7 +101,15 @@ struct Record {
     bool Float(float& value) const { return Take(RecordFloat, &value, 1); }
 };
 
-void Apply(const Record& record, int32_t& zoneMode) {
+// What the block said of the view, for the front end at its end.
+struct ViewRead {
+    int32_t zoneMode = 0;
+    bool view = false;
+    bool matrix = false;
+};
+
+void Apply(const Record& record, ViewRead& read) {
+    int32_t& zoneMode = read.zoneMode;
     ViewSettings& settings = ViewSettings::Current();
     int32_t value = 0;
     float number = 0.0f;
@@ -189,22 +197,30 @@ void Apply(const Record& record, int32_t& zoneMode) {
     }
     case kTagView: {
         float view[6];
-        if (record.Take(RecordFloat, view, 6)) {
-            ViewStateMsg message;
-            for (size_t i = 0; i < 3; ++i) {
-                settings.translation[i] = view[i];
-                settings.rotation[i] = view[i + 3];
-            }
-            message.translation = settings.translation;
-            message.rotation = settings.rotation;
-            SndBackMsg(message);
+        if (!record.Take(RecordFloat, view, 6))
+            break;
+        if (!FiniteView(view, 6)) {
+            ReportBadRecord(record.file, kBlockName, record.tag, record.type, record.length);
+            break;
         }
+        for (size_t i = 0; i < 3; ++i) {
+            settings.translation[i] = view[i];
+            settings.rotation[i] = view[i + 3];
+        }
+        read.view = true;
+        SendViewToFrontEnd();
         break;
     }
     case kTagModelMatrix: {
         float matrix[16];
-        if (record.Take(RecordFloat, matrix, 16))
-            SGLSetModelMatrix(matrix);
+        if (!record.Take(RecordFloat, matrix, 16))
+            break;
+        if (!FiniteView(matrix, 16)) {
+            ReportBadRecord(record.file, kBlockName, record.tag, record.type, record.length);
+            break;
+        }
+        SGLSetModelMatrix(matrix);
+        read.matrix = true;
         break;
     }
     case kTagReversedColors:
@@ -230,15 +246,29 @@ void Apply(const Record& record, int32_t& zoneMode) {
 
 int ReadViewState(RecordFile_c& file) {
     // A zone text without its mode record takes the mode in force.
-    int32_t zoneMode = ViewSettings::Current().timeZoneMode;
+    ViewRead read;
+    read.zoneMode = ViewSettings::Current().timeZoneMode;
     int tag = 0, type = 0, length = 0;
     const void* data = nullptr;
     for (;;) {
         file.ReadRecord(&tag, &type, &length, &data);
         if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            return tag;
-        Apply(Record{file, tag, type, length, data}, zoneMode);
+            break;
+        Apply(Record{file, tag, type, length, data}, read);
     }
+    // A matrix stored without its view values: the front end's dials and
+    // sliders still show the view it gives, so that the next turn starts
+    // from it.
+    if (read.matrix && !read.view) {
+        float matrix[16];
+        SGLGetModelMatrix(matrix);
+        ViewSettings& settings = ViewSettings::Current();
+        ViewFromModelMatrix(matrix, settings.translation, settings.rotation);
+        SendViewToFrontEnd();
+    }
+    if (read.matrix || read.view)
+        UpdateClipPlanes();
+    return tag;
 }
 
 void LoadViewStateBlock(RecordFile_c& file, int, int) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -277,6 +278,40 @@ TEST_F(ControlPanelTest, ServerViewSetsDialsAndSlidersWithoutSending) {
     EXPECT_EQ(panel->Slider(0)->value(), 5000);
     EXPECT_EQ(panel->Dial(0)->GetValue(), 0);
     EXPECT_EQ(log->Types(), std::vector<int32_t>{34});
+}
+
+TEST_F(ControlPanelTest, ServerViewOfAnySizeOrNoNumberKeepsThePanelWorking) {
+    // Angles of any size are brought into one turn at once; a value that is no number leaves its
+    // dial or slider as it was.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    constexpr int kAnyPlace = -1;
+    const struct {
+        float rotation;
+        int dial;
+    } cases[] = {{-720, 35999},         {-7290, 9000},        {1.0e17f, kAnyPlace},
+                 {-1.0e17f, kAnyPlace}, {2.8e23f, kAnyPlace}, {-3.4e38f, kAnyPlace},
+                 {nan, 9000},           {inf, 9000},          {-inf, 9000}};
+    for (const auto& c : cases) {
+        panel->SetView(0, 0, 0, -90, -90, -90);
+        panel->SetView(0, 0, 0, c.rotation, c.rotation, c.rotation);
+        for (int axis = 0; axis < 3; ++axis) {
+            const int value = panel->Dial(axis)->GetValue();
+            if (c.dial != kAnyPlace)
+                EXPECT_EQ(value, c.dial) << c.rotation;
+            EXPECT_GE(value, 0) << c.rotation;
+            EXPECT_LT(value, 36000) << c.rotation;
+        }
+    }
+    // Translations beyond the sliders' ranges put them at their ends.
+    panel->SetView(1.0e30f, -1.0e30f, -inf, 0, 0, 0);
+    EXPECT_EQ(panel->Slider(0)->value(), panel->Slider(0)->maximum());
+    EXPECT_EQ(panel->Slider(1)->value(), panel->Slider(1)->maximum());
+    EXPECT_EQ(panel->Slider(2)->value(), 5000);
+    panel->SetView(nan, nan, -3.4e38f, 0, 0, 0);
+    EXPECT_EQ(panel->Slider(0)->value(), panel->Slider(0)->maximum());
+    EXPECT_EQ(panel->Slider(2)->value(), panel->Slider(2)->minimum());
+    EXPECT_TRUE(log->Frames().empty());
 }
 
 TEST_F(ControlPanelTest, StatusTextsReplaceTheTimeUntilReady) {

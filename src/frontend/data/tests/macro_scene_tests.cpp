@@ -10,6 +10,8 @@
 #include "objects/operator_panel.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -100,6 +102,19 @@ protected:
         quor_test::runCommand("import -window root '" +
                               (PictureFolder() / (name + ".png")).string() + "'");
     }
+    std::string Snapshot(const std::string& name) { return ServerPicture(name, "frontend_macros"); }
+    // The number of pixels that differ between two pictures (Pillow).
+    long DifferingPixels(const std::string& a, const std::string& b) {
+        const quor_test::CommandResult result = quor_test::runCommand(
+            std::string(QUOR_PYTHON) +
+            " -c 'import sys; from PIL import Image; a = Image.open(sys.argv[1]).convert(\"RGB\"); "
+            "b = Image.open(sys.argv[2]).convert(\"RGB\"); "
+            "print(sum(1 for x, y in zip(a.getdata(), b.getdata()) if x != y) if a.size == b.size "
+            "else -1)' '" +
+            a + "' '" + b + "'");
+        EXPECT_EQ(result.status, 0) << result.output;
+        return std::atol(result.output.c_str());
+    }
     static std::vector<std::string> Texts44(const std::vector<front_end_test::SentCommand>& sent) {
         std::vector<std::string> texts;
         for (const auto& command : sent)
@@ -116,10 +131,15 @@ TEST_F(MacroScene, MacroDefinedFromTheSceneLoadsBackItsObjects) {
         return;
     // What comes back is the scene's, with the same operators: the plume's isosurface. (The
     // sample's slices are flat slices, which a macro does not make again: it gives their
-    // operators to the flat slices of the data sets when they are there.)
-    for (const ListedObject& object : trip.loaded)
+    // operators to the flat slices of the data sets when they are there.) The map, which stayed,
+    // shows the macro's map operator beside its own: a macro leaves what an object shows alone.
+    for (ListedObject object : trip.loaded) {
+        if (object.objectClass == 1 && object.operatorKinds.size() == 2 &&
+            object.operatorKinds[0] == object.operatorKinds[1])
+            object.operatorKinds.pop_back();
         EXPECT_NE(std::find(trip.scene.begin(), trip.scene.end(), object), trip.scene.end())
             << Describe({object});
+    }
     EXPECT_NE(std::find_if(trip.loaded.begin(), trip.loaded.end(),
                            [](const ListedObject& object) { return object.objectClass == 0; }),
               trip.loaded.end())
@@ -218,6 +238,85 @@ void MacroScene::Run(MacroRoundTrip& trip) {
     EXPECT_EQ(Texts44(Sent(44)), std::vector<std::string>{"7 " + macroFile});
     EXPECT_TRUE(Pump([] { return ObjectEntry_c::All().size() == 1; }, 30))
         << Describe(ListedObjects());
+    EXPECT_TRUE(popups.empty()) << popups.front();
+}
+
+// An operator as the front end lists it: kind, whether it is set, and what it shows.
+struct ListedOperator {
+    int32_t kind = 0;
+    int32_t operatorId = 0;
+    int32_t setFlag = 0;
+    std::string variable;
+    bool operator==(const ListedOperator&) const = default;
+};
+
+std::string Describe(const std::map<int32_t, std::vector<ListedOperator>>& scene) {
+    std::string text;
+    for (const auto& [objectId, operators] : scene) {
+        text += std::to_string(objectId) + ":";
+        for (const ListedOperator& op : operators)
+            text += " [" + std::to_string(op.kind) + " #" + std::to_string(op.operatorId) +
+                    (op.setFlag ? " set " : " off ") + op.variable + "]";
+        text += "\n";
+    }
+    return text;
+}
+
+// Every listed object's operators, by the object's id.
+std::map<int32_t, std::vector<ListedOperator>> ListedOperators() {
+    std::map<int32_t, std::vector<ListedOperator>> scene;
+    for (ObjectEntry_c* object : ObjectEntry_c::All()) {
+        std::vector<ListedOperator>& operators = scene[object->Id()];
+        for (const auto& op : object->Operators())
+            operators.push_back({op->Kind(), op->OperatorId(), op->SetFlag(), op->VariableName()});
+    }
+    return scene;
+}
+
+TEST_F(MacroScene, UncheckingAMacroLoadedOverItsOwnSceneLeavesTheSceneAsItWas) {
+    SndMsg(22, 0, scratch.file("scene.cfg"), 1);
+    ASSERT_FALSE(SettledObjects(120).empty()) << "the scene's objects did not come";
+    Pump([] { return false; }, 2);
+    const auto before = ListedOperators();
+    const std::string pictureBefore = Snapshot("scene_before_macro");
+
+    // A macro of every object and operator of the scene, as the dialogs make it.
+    MacroListRaise();
+    MacroListDialog* list = MacroListWindow();
+    ASSERT_NE(list, nullptr);
+    fileAnswers = {scratch.file("scene.mcl")};
+    list->Find<gui::PushButton>("NewListPushButton")->click();
+    list->Find<gui::PushButton>("CreatePushButton")->click();
+    MacroDefineDialog* define = MacroDefineWindow();
+    ASSERT_NE(define, nullptr);
+    ASSERT_TRUE(Pump([&] { return define->isVisible(); }, 30)) << "no object lines came";
+    const std::string macroFile = scratch.file("m1.mcr");
+    gui::SetText(define->Find<gui::EditLine>("NameEditLine"), "m1");
+    gui::SetText(define->Find<gui::EditLine>("FileNameEditLine"), macroFile);
+    define->Find<gui::PushButton>("OkButton")->click();
+    ASSERT_TRUE(Pump([&] { return list->Entries().size() == 1; }, 60)) << "the macro was not saved";
+
+    // Checked over the scene it was made from: its objects join the scene.
+    auto* row = list->Find<gui::CheckBox>("MacroCheckBox1");
+    ASSERT_NE(row, nullptr);
+    const size_t objectsBefore = ObjectEntry_c::All().size();
+    row->click();
+    ASSERT_TRUE(Pump([&] { return ObjectEntry_c::All().size() > objectsBefore; }, 60))
+        << "the macro's objects did not come";
+    SettledObjects(30);
+    Snapshot("scene_with_macro");
+
+    // Unchecked: the scene's own objects keep their operators, set as before and showing the same
+    // variables, and the picture is the one from before.
+    row->click();
+    EXPECT_TRUE(Pump([&] { return ListedOperators() == before; }, 60))
+        << "before:\n"
+        << Describe(before) << "after:\n"
+        << Describe(ListedOperators());
+    // (A few pixels where lines cross the see-through plume at equal depth may come out either
+    // way; a lost map or contour would change thousands.)
+    const std::string pictureAfter = Snapshot("scene_after_macro");
+    EXPECT_LT(DifferingPixels(pictureBefore, pictureAfter), 300);
     EXPECT_TRUE(popups.empty()) << popups.front();
 }
 

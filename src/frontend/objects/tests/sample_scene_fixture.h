@@ -48,6 +48,32 @@ protected:
         FrontEndTest::TearDown();
     }
 
+    // The server's picture of the scene now (command 55), as a GIF in the test's folder; a copy is
+    // kept for review in the build's "screenshots/<folder>".
+    std::string ServerPicture(const std::string& name, const std::string& folder) {
+        Pump([] { return false; }, 2.5);
+        const std::string path = scratch.file(name + ".gif");
+        SndMsg(55, 0, path);
+        uintmax_t size = 0;
+        EXPECT_TRUE(Pump(
+            [&] {
+                std::error_code error;
+                const uintmax_t now = std::filesystem::file_size(path, error);
+                const bool stable = !error && now > 0 && now == size;
+                size = error ? 0 : now;
+                return stable;
+            },
+            60))
+            << "no picture " << name;
+        const std::filesystem::path kept =
+            std::filesystem::path(QUOR_BINARY_DIR) / "screenshots" / folder;
+        std::error_code error;
+        std::filesystem::create_directories(kept, error);
+        std::filesystem::copy_file(path, kept / (name + ".gif"),
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        return path;
+    }
+
     // Hands back-messages to the windows until the condition holds or the seconds are over.
     template <class Condition> bool Pump(Condition done, double seconds) {
         const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));

@@ -24,6 +24,12 @@ public:
     void WriteHeader() override;
     int CheckHeader() override;
 
+    // True when loading adds to the scene as a unit that is taken out again:
+    // the object loaders then leave the operators an object shows as they
+    // are and make their own beside them (configuring only operators that
+    // are switched off).
+    virtual bool AddsAlongside() const { return false; }
+
 protected:
     explicit SceneFile_c(const char* magic) : magic_(magic) {}
 

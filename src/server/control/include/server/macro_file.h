@@ -20,12 +20,26 @@
 class Scene;
 struct MacroCmd;
 
-// One loaded macro: what loading it added to the scene.
+// An operator of a data object as it was before a macro loaded into the
+// object: what puts it back.
+struct KeptOperator {
+    int32_t objectId = 0;
+    int32_t operatorId = 0;
+    bool enabled = false;
+    int32_t colorBlockId = -1; // -1: none
+    std::string variableName;
+};
+
+// One loaded macro: what loading it added to the scene, and how the operators
+// it configured were before.
 struct MacroRecord {
     std::string name;                // the macro file's path as given
     std::vector<int> createdObjects; // data objects the load made
     std::vector<int> usedObjects;    // data objects that existed and got operators
     std::vector<int> addedOperators; // operators the load made or configured
+    // The operators of the used objects as they were when the load reached
+    // them; an added operator among them was configured, the others were made.
+    std::vector<KeptOperator> keptOperators;
 };
 
 // The macro kind of record file: writes only the items it was given, and
@@ -42,6 +56,10 @@ public:
     void NoteNewObject(int id) override;
     void NoteUsedObject(int id) override;
     void NoteNewOperator(int id) override;
+
+    // A macro is taken out of the scene again: loading it leaves the
+    // operators that objects show as they are and makes its own beside them.
+    bool AddsAlongside() const override { return true; }
 
     void AddItemName(const char* name) { items_.emplace_back(name ? name : ""); }
     const std::vector<std::string>& ItemNames() const { return items_; }
@@ -69,8 +87,11 @@ struct MacroList {
 void LoadMacro(Scene& scene, const char* path);
 // Takes the first loaded macro of that name (compared exactly) out of the
 // scene: in stand-alone mode its objects are removed at once; linked, the
-// front end is asked to remove them (back-message 24) and the operators it
-// added to other objects (back-message 26). An unknown name does nothing.
+// front end is asked to remove them (back-message 24). The operators it made
+// on objects that were there before are removed (the front end hears it by
+// back-message 27), and those it configured are put back as they were (the
+// front end hears their state by back-message 26). An unknown name does
+// nothing.
 void UnloadMacro(Scene& scene, const char* name);
 // Command 44: 0 add an item name to the definition, 1 write the definition,
 // 2 LoadMacro, 4 list the scene's items, 5 begin a definition written to the
@@ -97,6 +118,13 @@ struct MacroObjectAccess {
     std::function<bool(int32_t objectId, MacroObjectInfo& info)> findObject;
     // Deletes the data object with the id; nothing when none has it.
     std::function<void(int32_t objectId)> removeObject;
+    // Appends how each operator of the data object is now (nothing when none
+    // has the id).
+    std::function<void(int32_t objectId, std::vector<KeptOperator>& kept)> keepOperators;
+    // Puts an operator back as it was kept, and tells the front end its state.
+    std::function<void(const KeptOperator& kept)> restoreOperator;
+    // Removes an operator from the data object, telling the front end.
+    std::function<void(int32_t objectId, int32_t operatorId)> removeOperator;
 };
 // Installs the members that are set; the others keep what they had.
 void InstallMacroObjectAccess(const MacroObjectAccess& access);

@@ -139,6 +139,33 @@ int DepthRangeOf(const SceneBox* boxes, int count, float low[3], float high[3]);
 // margin too, so its far plane is about 8750.
 void UpdateClipPlanes();
 
+// Tells the front end the view (back-message 34): the translation, its depth
+// in the units of the front end's depth slider (the drawing layer's height
+// transform), and the rotation in degrees.
+void SendViewToFrontEnd();
+// Whether all the values are numbers of finite size: a view read from a file
+// is taken only then.
+bool FiniteView(const float* values, int count);
+// The view values that a model matrix (as the drawing layer gives it, without
+// the viewing distance) stands for: the translation is where the scene's
+// origin lies before the eye, the rotation the turns about x, y and z (the
+// turn about z first) in degrees within [0, 360).
+void ViewFromModelMatrix(const float matrix[16], std::array<float, 3>& translation,
+                         std::array<float, 3>& rotation);
+// The home view for a box of the scene (cube coordinates) in a window of the
+// size given (0 x 0: 4 by 3): seen from above, centred, far enough that the
+// box's top with a margin fills the window's narrower way. Gives the
+// translation that takes the drawing layer's home there and the depth to
+// keep as the view's translation, at which turns then pivot: the box's
+// centre. False for an empty box.
+bool HomeViewFit(const SceneBox& box, int width, int height, float translation[3],
+                 float& pivotDepth);
+// The home view: the drawing layer's home, moved so that the loaded data
+// sets' boxes (heights stretched; else the coordinate frame's cube) are seen
+// whole and centred; the rotation is 0. The front end hears the view, and the
+// clip planes follow.
+void HomeView();
+
 // The view-state block (kind 1) of configuration and macro files. Reading
 // takes records up to a block end or the end of the data and returns that
 // tag; each setting it finds is applied and told to the front end.
