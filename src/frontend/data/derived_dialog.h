@@ -32,6 +32,11 @@ public:
 private:
     bool MakeOutputFolder(const std::string& base);
     void NewOutputName();
+    // Fills the file combo from the data tree with nothing chosen; false without a tree.
+    bool FillFiles();
+    // The class and data-set lists of the chosen file and class, looked up now; null when gone.
+    DataList_c* ChosenClasses() const;
+    DataList_c* ChosenDataSets() const;
 
     bool usable_ = true;
     gui::ComboBox* fileCombo_ = nullptr;
@@ -40,9 +45,6 @@ private:
     gui::TextBox* classLabel_ = nullptr;
     gui::TextBox* dataSetLabel_ = nullptr;
     gui::EditLine* pathLine_ = nullptr;
-    DataList_c* files_ = nullptr;
-    DataList_c* classes_ = nullptr;
-    DataList_c* dataSets_ = nullptr;
     int32_t fileId_ = -1, classId_ = -1, dataSetId_ = -1;
     std::string outputBase_; // the folder the private folder is made in
     std::string outputFolder_;
