@@ -13,13 +13,23 @@ void FakeDataTree::AddFile(int32_t fileId, const std::string& path) {
 MessageLines::MessageLines() {
     if (!MessagesWindow())
         MessagesWindowCreate(nullptr, "quor3D Messages");
+    FlushMessagesWindow();
     list_ = MessagesWindow()->findChild<QListWidget*>("MessagesList");
-    first_ = list_ ? list_->count() : 0;
+    if (!list_)
+        return;
+    watch_ = QObject::connect(list_->model(), &QAbstractItemModel::rowsInserted,
+                              [this](const QModelIndex&, int first, int last) {
+                                  for (int row = first; row <= last; ++row)
+                                      if (QListWidgetItem* item = list_->item(row))
+                                          lines_.push_back(item->text().toStdString());
+                              });
+}
+
+MessageLines::~MessageLines() {
+    QObject::disconnect(watch_);
 }
 
 std::vector<std::string> MessageLines::Lines() const {
-    std::vector<std::string> lines;
-    for (int i = first_; list_ && i < list_->count(); ++i)
-        lines.push_back(list_->item(i)->text().toStdString());
-    return lines;
+    FlushMessagesWindow();
+    return lines_;
 }

@@ -122,13 +122,19 @@ private:
     int32_t previousFlags_;
 };
 
-// The lines the messages window got while it lives (the window is made on first use).
+// The lines the messages window got while it lives (the window is made on first use); the
+// window's oldest lines may go meanwhile.
 class MessageLines {
 public:
     MessageLines();
+    ~MessageLines();
+    MessageLines(const MessageLines&) = delete;
+    MessageLines& operator=(const MessageLines&) = delete;
+    // Appends what waits for the window's next batch first.
     std::vector<std::string> Lines() const;
 
 private:
     QListWidget* list_ = nullptr;
-    int first_ = 0;
+    QMetaObject::Connection watch_;
+    std::vector<std::string> lines_;
 };
