@@ -4,10 +4,18 @@
 
 #include "ssclib/ss_error.h"
 
+#include <stdexcept>
+
 void FakeDataTree::AddFile(int32_t fileId, const std::string& path) {
     if (throwOnAddFile)
         throw ssInfAry_BadEntry(__FILE__, __LINE__);
     calls.push_back("AddFile " + std::to_string(fileId) + " " + path);
+}
+
+void FakeDataTree::LoadFile(const std::string& path) {
+    if (throwOnLoadFile)
+        throw std::runtime_error("no memory for " + path);
+    calls.push_back("LoadFile " + path);
 }
 
 MessageLines::MessageLines() {

@@ -78,13 +78,14 @@ public:
     }
     void RefreshLists() override { calls.push_back("RefreshLists"); }
     int32_t SelectedFileId() const override { return selectedFile; }
-    void LoadFile(const std::string& path) override { calls.push_back("LoadFile " + path); }
+    void LoadFile(const std::string& path) override;
     void LoadFileDialog() override { calls.push_back("LoadFileDialog"); }
     void UnloadAll() override { calls.push_back("UnloadAll"); }
 
     std::vector<std::string> calls;
     int32_t selectedFile = -1;
-    bool throwOnAddFile = false; // AddFile raises a container error
+    bool throwOnAddFile = false;  // AddFile raises a container error
+    bool throwOnLoadFile = false; // LoadFile raises an error of the standard library
 
 private:
     std::unique_ptr<QWidget> window_;
