@@ -8,6 +8,7 @@
 #include "core/startup_config_reader.h"
 
 #include "ssclib/debug_log.h"
+#include "ssclib/significant_digits.h"
 #include "ssclib/ss_error.h"
 
 #include <QDir>
@@ -344,7 +345,17 @@ void ConfigDataFile(const char* name) {
     LoadConfigDataFile(currentReader ? currentReader->folder : std::string(), name);
 }
 
-void ConfigSignificantDigits(int digits) {
+void ConfigSignificantDigits(int digits, int line) {
+    // Beyond the digits a double holds nothing more shows, and the server would spend its time
+    // formatting them.
+    if (digits < 1 || digits > SignificantDigits_c::MostDigits) {
+        msgprintf(0, 0,
+                  "%s: Configuration file %s, Line %d: significant_digits %d is outside 1 to %d\n",
+                  ProgramName.c_str(), ReaderPath(), line, digits, SignificantDigits_c::MostDigits);
+        StoreConfigError("Line %d: significant_digits %d is outside 1 to %d", line, digits,
+                         SignificantDigits_c::MostDigits);
+        return;
+    }
     SetSignificantDigits(digits);
     msgprintf(0, 0, "Number of Significant digits = %d\n", digits);
 }

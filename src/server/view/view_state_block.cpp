@@ -167,8 +167,9 @@ void Apply(const Record& record, int32_t& zoneMode) {
         break;
     case kTagSignificantDigits:
         if (record.Int(value)) {
+            // The front end hears the digits in force: more than a double shows are held.
             ServerNumberFormat().Significance(value);
-            SendSetting(kTagSignificantDigits, value);
+            SendSetting(kTagSignificantDigits, static_cast<int>(ServerNumberFormat()));
         }
         break;
     case kTagTimeZoneMode:

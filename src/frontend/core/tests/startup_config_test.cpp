@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -212,6 +213,34 @@ TEST_F(StartupConfig, ErrorsAreCountedKeptAndTheRestTakesEffect) {
         EXPECT_EQ(read.kept, row.kept) << row.text;
         EXPECT_EQ(StartupSettings.xMax, 4.0f) << "the next line still counts: " << row.text;
         EXPECT_EQ(StartupSettings.memoryMax, -1) << row.text;
+    }
+}
+
+TEST_F(StartupConfig, SignificantDigitsAreWhatADoubleCanShow) {
+    struct Row {
+        const char* text;
+        int digits; // what the front end holds afterwards; 4 when refused
+        const char* kept;
+    };
+    const Row rows[] = {
+        {"significant_digits = 1\n", 1, ""},
+        {"significant_digits = 17\n", 17, ""},
+        {"significant_digits = 18\n", 4, "Line 1: significant_digits 18 is outside 1 to 17"},
+        {"significant_digits = 1000000000\n", 4,
+         "Line 1: significant_digits 1000000000 is outside 1 to 17"},
+        {"significant_digits = 0\n", 4, "Line 1: significant_digits 0 is outside 1 to 17"},
+        {"significant_digits = -3\n", 4, "Line 1: significant_digits -3 is outside 1 to 17"},
+    };
+    for (const Row& row : rows) {
+        FrontEndSettings.significantDigits = 4;
+        CommandWatch watch;
+        const Read read = ReadText(Write("digits.cfg", std::string(row.text) + "xmax = 4\n"));
+        EXPECT_EQ(read.result, 1) << row.text;
+        EXPECT_EQ(read.kept, row.kept) << row.text;
+        EXPECT_EQ(FrontEndSettings.significantDigits, row.digits) << row.text;
+        const std::vector<int> types = watch.Types();
+        EXPECT_EQ(std::count(types.begin(), types.end(), 65), *row.kept ? 0 : 1) << row.text;
+        EXPECT_EQ(StartupSettings.xMax, 4.0f) << "the next line still counts: " << row.text;
     }
 }
 
