@@ -106,6 +106,7 @@ TEST_F(ValueScaleEditor, ALongParameterNameIsAnsweredUnderItsCutName) {
     EXPECT_EQ(editor->SetCount(), 3);
     EXPECT_EQ(gui::TextOf(Row(2)), FormatScaleValue(12.5f));
     EXPECT_EQ(gui::TextOf(editor->Find<gui::TextBox>("ParamTextBox")), name);
+    Picture(editor, "ScaleEditDialog_long_name");
 
     // Apply sends the scale under the new parameter, as the server knows it.
     commands.clear();

@@ -166,6 +166,7 @@ TEST_F(ObjectLists, RemovalsInAnotherClassLeaveTheShownListAlone) {
     EXPECT_EQ(ObjectRows(), std::vector<std::string>{"Slice 1"});
     for (const front_end_test::SentCommand& select : Sent(47))
         EXPECT_NE(select.Word(0), ObjectIsosurface);
+    Picture(ObjectWindow(), "OperatorsDialog_after_other_class_removals");
 }
 
 TEST_F(ObjectLists, RemoveActsOnlyOnAListedSelectedRow) {
