@@ -124,9 +124,10 @@ void ScaleEditDialog::MsgScale(const unsigned char* payload, int32_t size) {
         std::memcpy(frame.payload, payload,
                     static_cast<size_t>(std::min(size, ParameterScalingMsg::kPayloadSize)));
     const ParameterScalingMsg message = ParameterScalingMsg::From(frame);
-    if (message.name != requestedName_)
+    // The server answers under the name command 11 carried: compare the names as they travel.
+    if (CommandName(message.name) != CommandName(requestedName_))
         return;
-    shownName_ = message.name;
+    shownName_ = requestedName_;
     entries_ = message.table;
     gui::SetText(paramText_, shownName_);
     RedrawRows();

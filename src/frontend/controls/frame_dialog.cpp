@@ -162,8 +162,10 @@ int FrameDialog::Apply() {
     }
     zoneOffset_ = *offset;
     zoneName_ = name;
+    // The zone text is read back as three characters of name and the hours after them: a
+    // shorter name is padded with blanks, so that its offset is never taken for part of it.
     char zone[32];
-    std::snprintf(zone, sizeof zone, "%s%d", name.c_str(), zoneOffset_);
+    std::snprintf(zone, sizeof zone, "%-3s%d", name.c_str(), zoneOffset_);
     SetTimeZone(TimeZoneSetting.kind, zone);
     double seconds = 0;
     ParseDateTime(date.c_str(), time.c_str(), &seconds);

@@ -186,8 +186,9 @@ ToolkitToggle_c* ToolkitDialog::FindToggleByName(const std::string& name) const 
 }
 
 ToolkitToggle_c* ToolkitDialog::FindToggleById(int32_t serverId) const {
+    // A toggle the server has not named yet holds -1 and answers to no id.
     for (const auto& toggle : toggles_)
-        if (toggle->ServerId() == serverId)
+        if (toggle->ServerId() != -1 && toggle->ServerId() == serverId)
             return toggle.get();
     return nullptr;
 }

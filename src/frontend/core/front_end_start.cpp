@@ -296,7 +296,9 @@ int FrontEndMain(int argc, char** argv) {
     ProductVariant = options.variant;
     DebugFlags = options.debugFlags;
 
-    ssDebugWriteTo((ProgramName + ".log").c_str());
+    // Appended to: a second copy started in this folder ends when it finds the link taken, and
+    // must not have emptied the running copy's log first.
+    ssDebugAppendTo((ProgramName + ".log").c_str());
     ssDebugAlwaysFlush(1);
     ssDebugPrintf("%s is started", ProgramName.c_str());
     ssDebugPrintf("Version = %s", VersionText().c_str());

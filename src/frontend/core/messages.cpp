@@ -7,11 +7,14 @@
 
 #include <QListWidget>
 #include <QPointer>
+#include <QStringList>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstdarg>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,31 @@ constexpr int kPopupBreakAfter = 30;
 QPointer<QWidget> popupParent;
 QPointer<QWidget> messagesWindow;
 QPointer<QListWidget> messagesList;
+
+// Entries waiting for the window's next batch, at most as many as it keeps, and whether the batch
+// is already asked for. A chatty server writes many lines in one turn of the event loop: the
+// window takes them at once, drops what it no longer keeps and scrolls once, so that a line costs
+// the same however many came before it.
+std::deque<QString> waitingEntries;
+bool batchAsked = false;
+
+void AppendWaitingEntries() {
+    batchAsked = false;
+    if (!messagesList || waitingEntries.empty()) {
+        waitingEntries.clear();
+        return;
+    }
+    QStringList entries(waitingEntries.begin(), waitingEntries.end());
+    waitingEntries.clear();
+    QListWidget* list = messagesList;
+    list->setUpdatesEnabled(false);
+    list->addItems(entries);
+    const int excess = list->count() - kMessageEntriesKept;
+    if (excess > 0)
+        list->model()->removeRows(0, excess);
+    list->setUpdatesEnabled(true);
+    list->scrollToBottom();
+}
 
 } // namespace
 
@@ -72,8 +100,13 @@ int msgprintf(int, int, const char* format, ...) {
     va_end(args);
     if (messagesList) {
         for (const std::string& entry : MessageEntries(text))
-            messagesList->addItem(QString::fromStdString(entry));
-        messagesList->scrollToBottom();
+            waitingEntries.push_back(QString::fromStdString(entry));
+        while (waitingEntries.size() > static_cast<size_t>(kMessageEntriesKept))
+            waitingEntries.pop_front();
+        if (!batchAsked) {
+            batchAsked = true;
+            QTimer::singleShot(0, messagesList, [] { AppendWaitingEntries(); });
+        }
     }
     ssDebugPrintf("%s", text);
     return length;
@@ -111,14 +144,22 @@ void MessagesWindowCreate(QWidget* parent, const std::string& title) {
     list->setObjectName("MessagesList");
     list->setFont(QFont("Monospace"));
     list->setSelectionMode(QAbstractItemView::NoSelection);
+    // Every entry is one line of one font: the list need not measure each.
+    list->setUniformItemSizes(true);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list);
     window->setGeometry(200, 150, 650, 300);
     messagesWindow = window;
     messagesList = list;
+    waitingEntries.clear();
+    batchAsked = false;
 }
 
 QWidget* MessagesWindow() {
     return messagesWindow;
+}
+
+void FlushMessagesWindow() {
+    AppendWaitingEntries();
 }

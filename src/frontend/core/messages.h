@@ -20,6 +20,10 @@ QWidget* PopupParent();
 // The messages window: made once by start-up, shown and hidden by the main menu.
 void MessagesWindowCreate(QWidget* parent, const std::string& title);
 QWidget* MessagesWindow();
+// The window keeps this many of the latest entries (the debug log keeps every line).
+inline constexpr int kMessageEntriesKept = 2000;
+// Appends the lines waiting for the window's next batch now.
+void FlushMessagesWindow();
 
 // The entries a text adds to the messages window: one per line, an empty line none, a line over 70
 // characters continued in entries of "   " and up to 67 more.

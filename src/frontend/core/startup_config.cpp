@@ -8,6 +8,7 @@
 #include "core/startup_config_reader.h"
 
 #include "ssclib/debug_log.h"
+#include "ssclib/significant_digits.h"
 #include "ssclib/ss_error.h"
 
 #include <QDir>
@@ -114,6 +115,15 @@ void ApplyStartupConfig(const std::string& path) {
     } catch (ssError& error) {
         error.Report();
         DisableControls();
+    } catch (const std::exception& error) {
+        // The reader has closed the file; what was read up to the error keeps its effect.
+        msgprintf(0, 0, "%s: Configuration file %s: %s\n", ProgramName.c_str(), path.c_str(),
+                  error.what());
+        DisableControls();
+    } catch (...) {
+        msgprintf(0, 0, "%s: Configuration file %s: reading stopped by an unknown error\n",
+                  ProgramName.c_str(), path.c_str());
+        DisableControls();
     }
     SndMsg(19, 9);
     if (rc > 0)
@@ -128,27 +138,40 @@ int ReadStartupConfig(const std::string& path) {
     keptErrors.clear();
     errorsToShow = false;
 
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (!file)
-        return -1;
-    reader.folder = FullFolderOf(path);
+    int parsed = 0;
+    {
+        // However the read ends (an action may throw), the file is closed, the scanner destroyed
+        // and the reader forgotten.
+        struct ReadResources {
+            std::FILE* file = nullptr;
+            yyscan_t scanner = nullptr;
+            ~ReadResources() {
+                currentReader = nullptr;
+                if (scanner)
+                    startup_config_lex_destroy(scanner);
+                if (file)
+                    std::fclose(file);
+            }
+        } resources;
+        resources.file = std::fopen(path.c_str(), "r");
+        if (!resources.file)
+            return -1;
+        reader.folder = FullFolderOf(path);
 
-    yyscan_t scanner = nullptr;
-    startup_config_lex_init_extra(&reader, &scanner);
-    startup_config_set_in(file, scanner);
-    reader.scanner = scanner;
-    currentReader = &reader;
-    const int parsed = startup_config_parse(scanner, &reader);
-    if (parsed != 0) {
-        // The rest of the file is read and dropped.
-        STARTUP_CONFIG_STYPE value;
-        STARTUP_CONFIG_LTYPE location;
-        while (startup_config_lex(&value, &location, scanner) != 0) {
+        startup_config_lex_init_extra(&reader, &resources.scanner);
+        yyscan_t scanner = resources.scanner;
+        startup_config_set_in(resources.file, scanner);
+        reader.scanner = scanner;
+        currentReader = &reader;
+        parsed = startup_config_parse(scanner, &reader);
+        if (parsed != 0) {
+            // The rest of the file is read and dropped.
+            STARTUP_CONFIG_STYPE value;
+            STARTUP_CONFIG_LTYPE location;
+            while (startup_config_lex(&value, &location, scanner) != 0) {
+            }
         }
     }
-    currentReader = nullptr;
-    startup_config_lex_destroy(scanner);
-    std::fclose(file);
     errorsToShow = errorCount > 0;
     if (parsed != 0)
         return -2;
@@ -322,7 +345,17 @@ void ConfigDataFile(const char* name) {
     LoadConfigDataFile(currentReader ? currentReader->folder : std::string(), name);
 }
 
-void ConfigSignificantDigits(int digits) {
+void ConfigSignificantDigits(int digits, int line) {
+    // Beyond the digits a double holds nothing more shows, and the server would spend its time
+    // formatting them.
+    if (digits < 1 || digits > SignificantDigits_c::MostDigits) {
+        msgprintf(0, 0,
+                  "%s: Configuration file %s, Line %d: significant_digits %d is outside 1 to %d\n",
+                  ProgramName.c_str(), ReaderPath(), line, digits, SignificantDigits_c::MostDigits);
+        StoreConfigError("Line %d: significant_digits %d is outside 1 to %d", line, digits,
+                         SignificantDigits_c::MostDigits);
+        return;
+    }
     SetSignificantDigits(digits);
     msgprintf(0, 0, "Number of Significant digits = %d\n", digits);
 }

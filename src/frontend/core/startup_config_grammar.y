@@ -90,7 +90,7 @@ statement
     | INITZSTRETCH '=' number   { ConfigInitialZStretch($3.number); }
     | MEM_MAX '=' integer       { ConfigMemoryMax($3.integer, @1.first_line); }
     | DATAFILE '=' name         { ConfigDataFile($3.text); }
-    | SIGNIFICANT_DIGITS '=' integer { ConfigSignificantDigits($3.integer); }
+    | SIGNIFICANT_DIGITS '=' integer { ConfigSignificantDigits($3.integer, @1.first_line); }
     | WORD '=' value            { ConfigUnknownIdentifier($1.text, @1.first_line); }
     | WORD '[' value ']' '=' value { ConfigUnknownIdentifier($1.text, @1.first_line); }
     ;

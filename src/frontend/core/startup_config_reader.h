@@ -43,7 +43,7 @@ void ConfigBound(int which, float value);
 void ConfigInitialZStretch(float stretch);
 void ConfigMemoryMax(int megabytes, int line);
 void ConfigDataFile(const char* name);
-void ConfigSignificantDigits(int digits);
+void ConfigSignificantDigits(int digits, int line);
 void ConfigUnknownIdentifier(const char* word, int line);
 // A syntax error at the token scanned last (its line given).
 void ConfigSyntaxErrorAt(const char* tokenText, int line);

@@ -8,6 +8,7 @@
 #include "platform/private_folder.h"
 
 #include <QSignalBlocker>
+#include <QVariant>
 
 #include <ctime>
 #include <filesystem>
@@ -16,11 +17,25 @@ namespace {
 
 DerivedDialog* theDerivedDialog = nullptr;
 
+// Each name goes in with its id, by which the entry is looked up again when it is chosen.
 void FillNames(gui::ComboBox* combo, const DataList_c* list) {
     const QSignalBlocker quiet(combo);
     combo->clear();
     for (int i = 0; list && i < list->Count(); ++i)
-        combo->addItem(QString::fromUtf8(static_cast<const char*>(list->GetName(i))));
+        combo->addItem(QString::fromUtf8(static_cast<const char*>(list->GetName(i))),
+                       QVariant(static_cast<int>(list->GetId(i))));
+}
+
+// The id of the combo's entry at index, -1 for none.
+int32_t IdAt(const gui::ComboBox* combo, int index) {
+    const QVariant id = index >= 0 && index < combo->count() ? combo->itemData(index) : QVariant();
+    return id.isValid() ? static_cast<int32_t>(id.toInt()) : -1;
+}
+
+// The child list of the entry with that id, or null when the list holds no such entry.
+DataList_c* ChildById(const DataList_c* list, int32_t id) {
+    const int index = list && id >= 0 ? list->FindIndex(id) : -1;
+    return index >= 0 ? list->GetChild(index) : nullptr;
 }
 
 void EnablePair(gui::ComboBox* combo, gui::TextBox* label, bool on) {
@@ -89,21 +104,32 @@ void DerivedDialog::NewOutputName() {
             .string();
 }
 
-void DerivedDialog::Show(const std::string& /*defaultFolder*/) {
-    files_ = DT_GetFileList();
-    classes_ = dataSets_ = nullptr;
+bool DerivedDialog::FillFiles() {
     fileId_ = classId_ = dataSetId_ = -1;
-    if (!files_ || !usable_)
-        return;
-    FillNames(fileCombo_, files_);
+    const DataList_c* files = DT_GetFileList();
+    if (!files || !usable_)
+        return false;
+    FillNames(fileCombo_, files);
     FillNames(classCombo_, nullptr);
     FillNames(dataSetCombo_, nullptr);
     EnablePair(classCombo_, classLabel_, false);
     EnablePair(dataSetCombo_, dataSetLabel_, false);
-    {
-        const QSignalBlocker quiet(fileCombo_);
-        fileCombo_->setCurrentIndex(-1);
-    }
+    const QSignalBlocker quiet(fileCombo_);
+    fileCombo_->setCurrentIndex(-1);
+    return true;
+}
+
+DataList_c* DerivedDialog::ChosenClasses() const {
+    return ChildById(DT_GetFileList(), fileId_);
+}
+
+DataList_c* DerivedDialog::ChosenDataSets() const {
+    return ChildById(ChosenClasses(), classId_);
+}
+
+void DerivedDialog::Show(const std::string& /*defaultFolder*/) {
+    if (!FillFiles())
+        return;
     // The private folder is made at the first opening, and again when it has gone since.
     std::error_code error;
     if (outputFolder_.empty() || !std::filesystem::is_directory(outputFolder_, error))
@@ -112,17 +138,25 @@ void DerivedDialog::Show(const std::string& /*defaultFolder*/) {
     ShowAndRaise();
 }
 
+// The lists are the data tree's: a file may leave the tree while the dialog is open (unloaded,
+// or its load failed), and with it its classes and data sets. Each choice looks its entry up by
+// id; one that has gone starts the dialog again from the files the tree holds now.
+
 void DerivedDialog::OnFileSelected(int index) {
-    if (!files_)
+    const int32_t fileId = IdAt(fileCombo_, index);
+    const DataList_c* files = DT_GetFileList();
+    const int fileIndex = files && fileId >= 0 ? files->FindIndex(fileId) : -1;
+    if (fileIndex < 0) {
+        FillFiles();
         return;
-    fileId_ = files_->GetId(index);
-    classes_ = files_->GetChild(index);
-    dataSets_ = nullptr;
+    }
+    fileId_ = fileId;
     classId_ = dataSetId_ = -1;
-    FillNames(classCombo_, classes_);
+    const DataList_c* classes = files->GetChild(fileIndex);
+    FillNames(classCombo_, classes);
     FillNames(dataSetCombo_, nullptr);
     EnablePair(dataSetCombo_, dataSetLabel_, false);
-    if (classes_ && classes_->Count() > 0) {
+    if (classes && classes->Count() > 0) {
         {
             const QSignalBlocker quiet(classCombo_);
             classCombo_->setCurrentIndex(0);
@@ -135,13 +169,18 @@ void DerivedDialog::OnFileSelected(int index) {
 }
 
 void DerivedDialog::OnClassSelected(int index) {
-    if (!classes_)
+    const int32_t classId = IdAt(classCombo_, index);
+    const DataList_c* classes = ChosenClasses();
+    const int classIndex = classes && classId >= 0 ? classes->FindIndex(classId) : -1;
+    if (classIndex < 0) {
+        FillFiles();
         return;
-    classId_ = classes_->GetId(index);
-    dataSets_ = classes_->GetChild(index);
+    }
+    classId_ = classId;
     dataSetId_ = -1;
-    FillNames(dataSetCombo_, dataSets_);
-    if (dataSets_ && dataSets_->Count() > 0) {
+    const DataList_c* dataSets = classes->GetChild(classIndex);
+    FillNames(dataSetCombo_, dataSets);
+    if (dataSets && dataSets->Count() > 0) {
         {
             const QSignalBlocker quiet(dataSetCombo_);
             dataSetCombo_->setCurrentIndex(0);
@@ -154,8 +193,13 @@ void DerivedDialog::OnClassSelected(int index) {
 }
 
 void DerivedDialog::OnDataSetSelected(int index) {
-    if (dataSets_)
-        dataSetId_ = dataSets_->GetId(index);
+    const int32_t dataSetId = IdAt(dataSetCombo_, index);
+    const DataList_c* dataSets = ChosenDataSets();
+    if (!dataSets || dataSetId < 0 || dataSets->FindIndex(dataSetId) < 0) {
+        FillFiles();
+        return;
+    }
+    dataSetId_ = dataSetId;
 }
 
 void DerivedDialog::OnBrowse() {
@@ -171,6 +215,12 @@ void DerivedDialog::OnBrowse() {
 void DerivedDialog::OnOk() {
     if (fileId_ < 0 || classId_ < 0 || dataSetId_ < 0)
         return;
+    // The chosen data set must still be in the tree.
+    const DataList_c* dataSets = ChosenDataSets();
+    if (!dataSets || dataSets->FindIndex(dataSetId_) < 0) {
+        FillFiles();
+        return;
+    }
     const std::string program =
         (std::filesystem::path(RootFolder) / "bin" / "derived.exe").string();
     SndMsg(17, program, "derived.exe", outputPath_, static_cast<int>(fileId_),

@@ -34,6 +34,11 @@ public:
 private:
     bool MakeOutputFolder();
     void NewOutputName();
+    // Fills the file combo from the data tree with nothing chosen; false without a tree.
+    bool FillFiles();
+    // The class and data-set lists of the chosen file and class, looked up now; null when gone.
+    DataList_c* ChosenClasses() const;
+    DataList_c* ChosenDataSets() const;
 
     bool usable_ = true;
     gui::ComboBox* fileCombo_ = nullptr;
@@ -42,9 +47,6 @@ private:
     gui::TextBox* classLabel_ = nullptr;
     gui::TextBox* dataSetLabel_ = nullptr;
     gui::EditLine* pathLine_ = nullptr;
-    DataList_c* files_ = nullptr;
-    DataList_c* classes_ = nullptr;
-    DataList_c* dataSets_ = nullptr;
     int32_t fileId_ = -1, classId_ = -1, dataSetId_ = -1;
     std::string outputFolder_;
     std::string outputPath_;

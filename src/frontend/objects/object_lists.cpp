@@ -225,12 +225,21 @@ void ObjectTypeEntry_c::NameAccepted(const char* name) {
            sets->GetSelectedId(), MsgBlock{});
 }
 
+bool ObjectTypeEntry_c::Shown() const {
+    return window_ && window_->SelectedClass() == this;
+}
+
 int ObjectTypeEntry_c::RemoveSelected() {
-    if (objects_.empty() || selectedIndex_ < 0 ||
-        selectedIndex_ >= static_cast<int>(objects_.size())) {
+    // Only a row the window lists for this class, and selected there, is removed: the index kept
+    // from an earlier listing (another data set's) is not.
+    gui::ListBox* list = window_ ? window_->ObjectList() : nullptr;
+    const int row = list && Shown() ? list->currentRow() : -1;
+    const int index = row >= 0 && row < list->count() ? RowToIndex(row) : -1;
+    if (objects_.empty() || index < 0 || index >= static_cast<int>(objects_.size())) {
         puprintf(0, 0, 0, "No Object has been selected for removal.");
         return 0;
     }
+    selectedIndex_ = index;
     ObjectEntry_c* object = objects_[selectedIndex_].get();
     if (!object) {
         puprintf(0, 0, 0, "Internal Error.  Object not located.");
@@ -324,7 +333,9 @@ int ObjectTypeEntry_c::RemoveObject(int32_t objectId) {
         return 0;
     SndMsg(49, class_, objectId);
     objects_.erase(it);
-    FillObjectList();
+    // The object list box is shared by the classes: only the class it shows refills it.
+    if (Shown())
+        FillObjectList();
     return 1;
 }
 
@@ -332,7 +343,6 @@ void ObjectTypeEntry_c::RemoveDataSetObjects(int32_t dataSetId) {
     for (size_t i = objects_.size(); i-- > 0;)
         if (objects_[i]->DataSetId() == dataSetId)
             objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(i));
-    FillObjectList();
 }
 
 void ObjectTypeEntry_c::AddOperator(int32_t objectId, int32_t kind, int32_t operatorId,
@@ -483,9 +493,13 @@ void ObjectTypeList_c::NewObject(const std::string& name, int32_t objectClass, i
 }
 
 void ObjectTypeList_c::RemoveSchemeObjects(int32_t dataSetId) {
+    ObjectTypeEntry_c* shown = SelectedClass();
     selectedClass_ = -1;
     for (const auto& entry : classes_)
         entry->RemoveDataSetObjects(dataSetId);
+    // The list box goes on showing the class it showed, without the objects that have gone.
+    if (shown)
+        shown->FillObjectList();
 }
 
 ObjectTypeList_c* ObjectWindow() {
@@ -543,7 +557,8 @@ void OT_RemoveObject(int32_t objectClass, int32_t objectId, int32_t) {
     for (const auto& entry : theObjectWindow->Classes())
         if (entry->GetClass() == objectClass) {
             entry->RemoveObject(objectId);
-            entry->FillObjectList();
+            if (entry.get() == theObjectWindow->SelectedClass())
+                entry->FillObjectList();
         }
 }
 

@@ -91,6 +91,8 @@ public:
     // The isosurface name from the name dialog (none: cancelled): command 40.
     void NameAccepted(const char* name);
 
+    // Whether the window's object list box shows this class's objects.
+    bool Shown() const;
     int Row() const { return row_; }
     void SetRow(int row) { row_ = row; }
     int SelectedIndex() const { return selectedIndex_; }

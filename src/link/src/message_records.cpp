@@ -111,12 +111,14 @@ void WriteColorTable(MsgFrame_c& frame, int32_t offset, const ColorTable& table)
 SliceRequest SliceRequest::Read(const MsgFrame_c& frame) {
     SliceRequest request;
     request.requestKind = frame.Int32At(272);
+    request.reservedFirst = frame.Int32At(276);
     request.axis = frame.Int32At(280);
     request.sliceKind = frame.Int32At(284);
     request.position = frame.DoubleAt(288);
     request.resetPlane = frame.Int32At(296);
     request.latticeX = frame.Int32At(300);
     request.latticeY = frame.Int32At(304);
+    request.reservedLast = frame.Int32At(308);
     request.pitch = frame.DoubleAt(312);
     request.yaw = frame.DoubleAt(320);
     return request;
@@ -124,12 +126,14 @@ SliceRequest SliceRequest::Read(const MsgFrame_c& frame) {
 
 void SliceRequest::Write(MsgFrame_c& frame) const {
     frame.SetInt32(272, requestKind);
+    frame.SetInt32(276, reservedFirst);
     frame.SetInt32(280, axis);
     frame.SetInt32(284, sliceKind);
     frame.SetDouble(288, position);
     frame.SetInt32(296, resetPlane);
     frame.SetInt32(300, latticeX);
     frame.SetInt32(304, latticeY);
+    frame.SetInt32(308, reservedLast);
     frame.SetDouble(312, pitch);
     frame.SetDouble(320, yaw);
 }

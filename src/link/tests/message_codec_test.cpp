@@ -84,22 +84,25 @@ TEST(MessageCodecOffsets, SliceRequestDoublesSitAt288And312And320) {
     command.request.latticeY = 40;
     command.request.pitch = 0.5;
     command.request.yaw = -1.25;
+    command.request.reservedFirst = 77;
+    command.request.reservedLast = -78;
     const MsgFrame_c frame = command.ToFrame();
     EXPECT_EQ(frame.Int32At(256), 4);
     EXPECT_EQ(frame.Int32At(260), 11);
     EXPECT_EQ(frame.Int32At(264), 12);
     EXPECT_EQ(frame.Int32At(268), 0); // not set
     EXPECT_EQ(frame.Int32At(272), 5);
-    EXPECT_EQ(frame.Int32At(276), 0); // not set
+    EXPECT_EQ(frame.Int32At(276), 77); // reserved, passed on
     EXPECT_EQ(frame.Int32At(280), 1);
     EXPECT_EQ(frame.Int32At(284), 4);
     EXPECT_EQ(frame.DoubleAt(288), -250.5);
     EXPECT_EQ(frame.Int32At(296), 1);
     EXPECT_EQ(frame.Int32At(300), 30);
     EXPECT_EQ(frame.Int32At(304), 40);
-    EXPECT_EQ(frame.Int32At(308), 0); // not set
+    EXPECT_EQ(frame.Int32At(308), -78); // reserved, passed on
     EXPECT_EQ(frame.DoubleAt(312), 0.5);
     EXPECT_EQ(frame.DoubleAt(320), -1.25);
+    EXPECT_EQ(SliceRequest::Read(frame), command.request);
 }
 
 TEST(MessageCodecOffsets, SwappedArgumentsTravelSecondFirst) {

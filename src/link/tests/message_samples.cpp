@@ -78,6 +78,8 @@ std::vector<MessageSample> CommandSamples() {
     slice.latticeY = 61;
     slice.pitch = 1.5707963267948966;
     slice.yaw = -0.785;
+    slice.reservedFirst = 62;
+    slice.reservedLast = 63;
 
     return {
         Sample("animation_state", AnimationStateCmd{-2}),

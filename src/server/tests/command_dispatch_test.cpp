@@ -146,6 +146,14 @@ TEST_F(Dispatch, TheSignificantDigitsQueryAnswersAndChangesNothing) {
     sent = Run();
     ASSERT_EQ(Types(sent), std::vector<int32_t>{SignificantDigitsMsg::kType});
     EXPECT_EQ(SignificantDigitsMsg::From(sent[0]).digits, 7);
+
+    // More digits than a double holds are held to what it holds.
+    set.digits = 1000000000;
+    Send(set);
+    Send(query);
+    sent = Run();
+    ASSERT_EQ(Types(sent), std::vector<int32_t>{SignificantDigitsMsg::kType});
+    EXPECT_EQ(SignificantDigitsMsg::From(sent[0]).digits, 17);
 }
 
 TEST_F(Dispatch, DisplaySwitchIndexesOutsideTheTableAreLoggedAndIgnored) {

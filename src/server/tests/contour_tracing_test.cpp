@@ -11,6 +11,8 @@
 
 #include "sgl/stroke_text.h"
 
+#include "ssclib/significant_digits.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -382,11 +384,18 @@ TEST_F(ContourTracing, ExplicitLevelCountIsClampedToTheRecord) {
 }
 
 TEST_F(ContourTracing, LevelLabelsFitTheirField) {
+    // The most digits the formatter gives still fit a label whole.
     ServerNumberFormat().Significance(60);
-    auto list = Trace({}, {}, {}, Explicit({1.0f / 3.0f, 123456.789f}));
+    auto list = Trace({}, {}, {}, Explicit({1.0f / 3.0f, 123456.789f, -1.5e-30f}));
     ServerNumberFormat().Significance(4);
-    for (int i = 0; i < list->LevelCount(); ++i)
-        EXPECT_EQ(std::strlen(list->Level(i)->Label()), 31u);
+    SignificantDigits_c most;
+    most.Significance(17);
+    ASSERT_EQ(list->LevelCount(), 3);
+    for (int i = 0; i < list->LevelCount(); ++i) {
+        most = list->Level(i)->Value();
+        EXPECT_LT(std::strlen(list->Level(i)->Label()), 32u);
+        EXPECT_STREQ(list->Level(i)->Label(), static_cast<const char*>(most));
+    }
 }
 
 TEST_F(ContourTracing, CrossingsOfOneTriangle) {

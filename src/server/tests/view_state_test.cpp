@@ -188,6 +188,31 @@ TEST_F(ViewState, ABlockWrittenAndReadBackRestoresEverySettingAndTellsTheFrontEn
     EXPECT_EQ(Of<ViewStateMsg>(sent)[0].rotation, (std::array<float, 3>{10.0f, 20.0f, 355.0f}));
 }
 
+TEST_F(ViewState, SignificantDigitsReadAreHeldToWhatADoubleShows) {
+    const std::string path = scratch_.file("digits.cfg");
+    {
+        ConfigFile_c file;
+        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+        const int counter = file.WriteBlockStart(1, 0);
+        const int32_t digits = 1000000000;
+        file.WriteRecord(6, RecordInt32, 4, &digits);
+        file.WriteBlockEnd(1, 0, counter);
+        ASSERT_EQ(file.Close(), 1);
+    }
+    ConfigFile_c file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    int tag, type, length;
+    const void* data;
+    ASSERT_EQ(file.ReadRecord(&tag, &type, &length, &data), RecordBlockStart);
+    EXPECT_EQ(ReadViewState(file), RecordBlockEnd);
+    EXPECT_EQ(static_cast<int>(ServerNumberFormat()), 17);
+    const auto settings = Of<SettingMsg>(BackMessages());
+    ASSERT_EQ(settings.size(), 1u);
+    EXPECT_EQ(settings[0].settingId, 6);
+    EXPECT_EQ(settings[0].intValue, 17) << "the front end hears the digits in force";
+    ServerNumberFormat().Significance(4);
+}
+
 TEST_F(ViewState, TheBlockStoresItsRecordsInOrderAndTheSwitchWordsAsTheyLieInMemory) {
     SetDistinctView();
     const std::vector<unsigned char> bytes = FileBytes(WriteViewStateFile(scratch_.file("v.cfg")));

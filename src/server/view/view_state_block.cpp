@@ -175,8 +175,9 @@ void Apply(const Record& record, ViewRead& read) {
         break;
     case kTagSignificantDigits:
         if (record.Int(value)) {
+            // The front end hears the digits in force: more than a double shows are held.
             ServerNumberFormat().Significance(value);
-            SendSetting(kTagSignificantDigits, value);
+            SendSetting(kTagSignificantDigits, static_cast<int>(ServerNumberFormat()));
         }
         break;
     case kTagTimeZoneMode:

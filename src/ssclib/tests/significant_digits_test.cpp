@@ -88,16 +88,26 @@ TEST(SignificantDigits, EachTextOverwritesTheLastAndCopiesKeepTheirOwn) {
     EXPECT_STREQ(static_cast<char const*>(assigned), "7.250");
 }
 
-TEST(SignificantDigits, HugeDigitCountsStayInsideTheText) {
+TEST(SignificantDigits, DigitCountsAreHeldToWhatADoubleShows) {
+    // A double shows 17 significant digits; more would only cost formatting time.
+    SignificantDigits_c most;
+    most.Significance(17);
     SignificantDigits_c digits;
-    digits.Significance(400);
-    digits = 1e300;
-    const char* text = digits;
-    EXPECT_LT(std::strlen(text), static_cast<size_t>(SignificantDigits_c::TextSize));
+    for (int asked : {18, 400, 1000000000, 2147483647}) {
+        digits.Significance(asked);
+        EXPECT_EQ(static_cast<int>(digits), 17) << asked;
+        for (double value : {1.0 / 3.0, 1e300, -123456.789, 0.0}) {
+            digits = value;
+            most = value;
+            EXPECT_STREQ(static_cast<char const*>(digits), static_cast<char const*>(most))
+                << asked << " digits of " << value;
+        }
+    }
     digits = 1.0 / 3.0;
-    text = digits;
-    EXPECT_EQ(std::strncmp(text, "0.3333333", 9), 0);
-    EXPECT_EQ(std::strlen(text), static_cast<size_t>(SignificantDigits_c::TextSize) - 1);
+    EXPECT_STREQ(static_cast<char const*>(digits), "0.3333333333333333");
+    // Counts of 17 or fewer are kept as given.
+    digits.Significance(12);
+    EXPECT_EQ(static_cast<int>(digits), 12);
 }
 
 TEST(SignificantDigits, PowersByRepeatedMultiplication) {

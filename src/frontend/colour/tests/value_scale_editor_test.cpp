@@ -88,6 +88,39 @@ TEST_F(ValueScaleEditor, TheScaleOfTheParameterAskedForIsShown) {
     EXPECT_EQ(ScaleRequestCmd::From(Sent(11)[0].frame).name, std::string(63, 'p'));
 }
 
+TEST_F(ValueScaleEditor, ALongParameterNameIsAnsweredUnderItsCutName) {
+    // Commands 11 and 12 carry 63 characters; the server answers under the name it got.
+    const std::string name = std::string(60, 'p') + "_of_the_upper_layer";
+    const std::string cut = name.substr(0, 63);
+    ColorControl_c* control = MakeControl(32, 40, 89);
+    ScaleEditRaise("temperature", control);
+    ScaleReply("temperature", {1, 2});
+    commands.clear();
+    editor->SetParameter(name);
+    ASSERT_EQ(Sent(11).size(), 1u);
+    EXPECT_EQ(ScaleRequestCmd::From(Sent(11)[0].frame).name, cut);
+    // A different name sharing the first 62 characters is not an answer.
+    ScaleReply(cut.substr(0, 62) + "x", {7});
+    EXPECT_EQ(editor->ShownName(), "temperature");
+    ScaleReply(cut, {-5, 0, 12.5f});
+    EXPECT_EQ(editor->SetCount(), 3);
+    EXPECT_EQ(gui::TextOf(Row(2)), FormatScaleValue(12.5f));
+    EXPECT_EQ(gui::TextOf(editor->Find<gui::TextBox>("ParamTextBox")), name);
+    Picture(editor, "ScaleEditDialog_long_name");
+
+    // Apply sends the scale under the new parameter, as the server knows it.
+    commands.clear();
+    editor->Apply();
+    ASSERT_EQ(Sent(12).size(), 1u);
+    const SetScaleCmd sent = SetScaleCmd::From(Sent(12)[0].frame);
+    EXPECT_EQ(sent.name, cut);
+    EXPECT_EQ(sent.table[2], (ScaleEntry{12.5f, 1}));
+    // Asking again for the parameter shown sends nothing.
+    commands.clear();
+    editor->SetParameter(name);
+    EXPECT_TRUE(Sent(11).empty());
+}
+
 TEST_F(ValueScaleEditor, ValuesMustIncreaseDownTheRows) {
     ColorControl_c* control = MakeControl(31, 40, 89);
     ScaleEditRaise("temperature", control);

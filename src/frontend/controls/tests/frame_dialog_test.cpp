@@ -3,6 +3,7 @@
 #include "core/front_end_windows.h"
 #include "core/frontend_helpers.h"
 #include "core/program_globals.h"
+#include "link/time_zone.h"
 #include "testing/gui_application.h"
 #include "testing/test_support.h"
 
@@ -109,6 +110,37 @@ TEST_F(FrameDialogTest, TypedTimesAreSentInTheirZone) {
     EXPECT_EQ(Sent(), expected);
     // The dialog shows the time it sent.
     EXPECT_EQ(gui::TextOf(Line("DateEditLine")), "03/15/1999");
+}
+
+TEST_F(FrameDialogTest, ShortZoneNamesKeepTheirOffset) {
+    // The zone text is read back as three characters of name and the hours after them, by the
+    // front end and by the server alike.
+    const struct {
+        const char* name;
+        const char* offset;
+        const char* zone;  // the text of command 68
+        int32_t hours;     // the offset the text reads back as
+        const char* shown; // the name the dialog shows afterwards
+    } cases[] = {
+        {"Z", "2", "Z  2", 2, "Z"},
+        {"UT", "-3", "UT -3", -3, "UT"},
+        {"", "2", "   2", 2, ""},
+        {"CET", "1", "CET1", 1, "CET"},
+    };
+    for (const auto& c : cases) {
+        log->Clear();
+        Type("3/15/1999", "12:00:00", c.name, c.offset);
+        EXPECT_EQ(dialog->ApplyPressed(), 1) << c.name;
+        const auto sent = Sent();
+        ASSERT_EQ(sent.size(), 1u) << c.name;
+        EXPECT_EQ(sent[0].first, std::string("0 ") + c.zone) << c.name;
+        // Noon in the zone is noon less the offset in GMT.
+        EXPECT_EQ(sent[0].second, kMarchNoon - c.hours * 3600.0) << c.name;
+        int seconds = 0;
+        ParseTimeZone(TimeZoneSetting.text.c_str(), nullptr, &seconds);
+        EXPECT_EQ(seconds, c.hours * 3600) << c.name;
+        EXPECT_EQ(gui::TextOf(Line("TZNameEditLine")), c.shown) << c.name;
+    }
 }
 
 TEST_F(FrameDialogTest, LocalZoneFollowsDaylightTime) {

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -248,6 +250,31 @@ TEST_F(SlicerTest, NamingMakesTheSliceOrCancelsIt) {
     log->Clear();
     Slider()->setValue(1234);
     EXPECT_TRUE(log->Frames().empty());
+}
+
+TEST_F(SlicerTest, TheReservedRequestWordsArePassedOnAsGiven) {
+    // A request handed to Setup with words in its two reserved places (request offsets 4 and 36).
+    MsgFrame_c given = msg::EmptyFrame(40);
+    given.SetInt32(SliceRequest::kOffset + 4, 1234);
+    given.SetInt32(SliceRequest::kOffset + 36, -77);
+    const SliceRequest request = SliceRequest::Read(given);
+    SlicerDialogSetup("Slice 1", 7, 3, 5, &request);
+    dialog->OnXZ();
+    Slider()->setValue(2000);
+    dialog->ApplyPressed();
+    answer(std::string("Reserved"));
+    const std::vector<int> kinds = Kinds();
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), 2), kinds.end()) << "the slice was built";
+    ASSERT_FALSE(log->Frames().empty());
+    for (const CommandLog::Sent& sent : log->Frames()) {
+        if (sent.type != 40)
+            continue;
+        ASSERT_GE(sent.payload.size(), 328u);
+        MsgFrame_c frame = msg::EmptyFrame(40);
+        std::copy(sent.payload.begin(), sent.payload.end(), frame.payload);
+        EXPECT_EQ(frame.Int32At(276), 1234);
+        EXPECT_EQ(frame.Int32At(308), -77);
+    }
 }
 
 TEST_F(SlicerTest, ServerAllowsTheSliceTypes) {

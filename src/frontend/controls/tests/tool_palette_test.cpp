@@ -137,6 +137,22 @@ TEST_F(ToolPaletteTest, LocationResultsFillTheReadOut) {
     EXPECT_FALSE(location->isVisible());
 }
 
+TEST_F(ToolPaletteTest, AResultForIdMinusOneFindsNoUnnamedTool) {
+    ToolkitCreate(nullptr, MainArchive());
+    // The location tool is the first the server has not named yet; its result must not run for
+    // a result with id -1.
+    ToolCreatedMsg("Center Tool", 3);
+    ToolCreatedMsg("Annotate Tool", 4);
+    ToolCreatedMsg("ColorBar Tool", 5);
+    EXPECT_EQ(ThePalette()->FindToggleById(-1), nullptr);
+    const MsgFrame_c frame =
+        BackMessageFrame(42, R"({"tool_id": -1, "location": {"x": 1.0, "y": 2.0, "x_units": "m",
+                "y_units": "m"}})");
+    ToolExecuted(frame.payload, 792);
+    EXPECT_FALSE(TheLocationDialog()->isVisible());
+    EXPECT_EQ(ThePalette()->FindToggleById(3), ThePalette()->FindToggleByName("Center Tool"));
+}
+
 TEST_F(ToolPaletteTest, DestroyingThePaletteDeletesItsTools) {
     ToolkitCreate(nullptr, MainArchive());
     ToolCreatedMsg("Center Tool", 31);

@@ -78,13 +78,14 @@ public:
     }
     void RefreshLists() override { calls.push_back("RefreshLists"); }
     int32_t SelectedFileId() const override { return selectedFile; }
-    void LoadFile(const std::string& path) override { calls.push_back("LoadFile " + path); }
+    void LoadFile(const std::string& path) override;
     void LoadFileDialog() override { calls.push_back("LoadFileDialog"); }
     void UnloadAll() override { calls.push_back("UnloadAll"); }
 
     std::vector<std::string> calls;
     int32_t selectedFile = -1;
-    bool throwOnAddFile = false; // AddFile raises a container error
+    bool throwOnAddFile = false;  // AddFile raises a container error
+    bool throwOnLoadFile = false; // LoadFile raises an error of the standard library
 
 private:
     std::unique_ptr<QWidget> window_;
@@ -122,13 +123,19 @@ private:
     int32_t previousFlags_;
 };
 
-// The lines the messages window got while it lives (the window is made on first use).
+// The lines the messages window got while it lives (the window is made on first use); the
+// window's oldest lines may go meanwhile.
 class MessageLines {
 public:
     MessageLines();
+    ~MessageLines();
+    MessageLines(const MessageLines&) = delete;
+    MessageLines& operator=(const MessageLines&) = delete;
+    // Appends what waits for the window's next batch first.
     std::vector<std::string> Lines() const;
 
 private:
     QListWidget* list_ = nullptr;
-    int first_ = 0;
+    QMetaObject::Connection watch_;
+    std::vector<std::string> lines_;
 };

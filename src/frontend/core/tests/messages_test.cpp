@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QListWidget>
+
 namespace {
 
 TEST(Messages, LongLinesGoOnInEntriesLedByThreeBlanks) {
@@ -71,6 +74,36 @@ TEST(Messages, PuprintfShowsABoxOverTheParentTitledWithTheProgram) {
     EXPECT_EQ(boxes[0].title, ProgramName + " Message");
     EXPECT_EQ(boxes[0].box, gui::BoxKind::Plain);
     EXPECT_EQ(boxes[0].text, "Unable to open configuration file\n'/tmp/x.cfg'.");
+}
+
+// A chatty server must not slow the window down line by line: the window keeps the latest
+// lines only, and appends what arrived in one turn of the event loop at once.
+TEST(Messages, TheWindowKeepsTheLatestLinesInOrder) {
+    testing_support::GuiApplication();
+    if (!MessagesWindow())
+        MessagesWindowCreate(nullptr, "quor3D Messages");
+    auto* list = MessagesWindow()->findChild<QListWidget*>("MessagesList");
+    ASSERT_NE(list, nullptr);
+    const int total = kMessageEntriesKept + 500;
+    for (int i = 0; i < total; ++i)
+        msgprintf(0, 0, "line %d\n", i);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list->count(), kMessageEntriesKept);
+    EXPECT_EQ(list->item(0)->text().toStdString(), "line 500");
+    EXPECT_EQ(list->item(list->count() - 1)->text().toStdString(),
+              "line " + std::to_string(total - 1));
+
+    // Long lines keep their continuation entries; the newest entry is the one in view.
+    MessagesWindow()->show();
+    msgprintf(0, 0, "%s\n", std::string(100, 'w').c_str());
+    FlushMessagesWindow();
+    EXPECT_EQ(list->count(), kMessageEntriesKept);
+    EXPECT_EQ(list->item(list->count() - 2)->text().toStdString(), std::string(70, 'w'));
+    EXPECT_EQ(list->item(list->count() - 1)->text().toStdString(), "   " + std::string(30, 'w'));
+    QCoreApplication::processEvents();
+    const QRect shown = list->viewport()->rect();
+    EXPECT_TRUE(shown.intersects(list->visualItemRect(list->item(list->count() - 1))));
+    MessagesWindow()->hide();
 }
 
 TEST(Messages, TheMessagesWindowIsMadeOnce) {

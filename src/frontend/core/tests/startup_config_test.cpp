@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -215,6 +216,34 @@ TEST_F(StartupConfig, ErrorsAreCountedKeptAndTheRestTakesEffect) {
     }
 }
 
+TEST_F(StartupConfig, SignificantDigitsAreWhatADoubleCanShow) {
+    struct Row {
+        const char* text;
+        int digits; // what the front end holds afterwards; 4 when refused
+        const char* kept;
+    };
+    const Row rows[] = {
+        {"significant_digits = 1\n", 1, ""},
+        {"significant_digits = 17\n", 17, ""},
+        {"significant_digits = 18\n", 4, "Line 1: significant_digits 18 is outside 1 to 17"},
+        {"significant_digits = 1000000000\n", 4,
+         "Line 1: significant_digits 1000000000 is outside 1 to 17"},
+        {"significant_digits = 0\n", 4, "Line 1: significant_digits 0 is outside 1 to 17"},
+        {"significant_digits = -3\n", 4, "Line 1: significant_digits -3 is outside 1 to 17"},
+    };
+    for (const Row& row : rows) {
+        FrontEndSettings.significantDigits = 4;
+        CommandWatch watch;
+        const Read read = ReadText(Write("digits.cfg", std::string(row.text) + "xmax = 4\n"));
+        EXPECT_EQ(read.result, 1) << row.text;
+        EXPECT_EQ(read.kept, row.kept) << row.text;
+        EXPECT_EQ(FrontEndSettings.significantDigits, row.digits) << row.text;
+        const std::vector<int> types = watch.Types();
+        EXPECT_EQ(std::count(types.begin(), types.end(), 65), *row.kept ? 0 : 1) << row.text;
+        EXPECT_EQ(StartupSettings.xMax, 4.0f) << "the next line still counts: " << row.text;
+    }
+}
+
 TEST_F(StartupConfig, ASyntaxErrorIsReportedWithItsLine) {
     const Read read = ReadText(Write("line3.cfg", "xmax = 1\n# comment\nxmin = = 2\nymax = 3\n"));
     EXPECT_EQ(read.result, 1);
@@ -283,6 +312,54 @@ TEST_F(StartupConfig, AMissingFileIsReported) {
     EXPECT_EQ(watch.Types(), std::vector<int>{19});
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0], BreakPopupText("Unable to open configuration file '" + path + "'.\n"));
+}
+
+// Whether this process holds the file open.
+bool HeldOpen(const std::string& path) {
+    const std::filesystem::path wanted = std::filesystem::canonical(path);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == wanted)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(StartupConfig, AnErrorOfAnyKindWhileReadingLeavesNothingOpen) {
+    FakeControlPanel panel;
+    FakeDataTree tree;
+    tree.throwOnLoadFile = true;
+    const std::string path = Write("throws.cfg", "xmax = 1\ndatafile = a.tlx\nymax = 2\n");
+    {
+        // With a server, so that the controls are really disabled.
+        CommandWatch watch(false);
+        MessageLines lines;
+        EXPECT_NO_THROW(ApplyStartupConfig(path));
+        EXPECT_FALSE(HeldOpen(path)) << "the file is closed";
+        EXPECT_FALSE(panel.Window()->isEnabled());
+        EXPECT_EQ(watch.Types(), std::vector<int>{19}) << "no settings, no wait";
+        EXPECT_EQ(StartupSettings.xMax, 1.0f);
+        EXPECT_EQ(StartupSettings.yMax, 0.0f) << "reading stopped at the error";
+        std::string shown;
+        for (const std::string& entry : lines.Lines())
+            shown += entry.rfind("   ", 0) == 0 ? entry.substr(3) : "\n" + entry;
+        EXPECT_NE(shown.find(path + ": no memory for"), std::string::npos) << shown;
+        CloseCommLink();
+    }
+
+    // The reader is gone with its read: a report afterwards names no file, and the next read
+    // starts afresh.
+    MessageLines lines;
+    ConfigSyntaxError("x");
+    ASSERT_FALSE(lines.Lines().empty());
+    EXPECT_EQ(lines.Lines().back(),
+              ProgramName + ": Configuration file , Line 0: Syntax Error near 'x'");
+    tree.throwOnLoadFile = false;
+    StartupSettings = StartupSettings_t{};
+    const Read read = ReadText(Write("next.cfg", "ymax = 3\nfoo = 1\n"));
+    EXPECT_EQ(read.result, 1);
+    EXPECT_EQ(read.kept, "Line 2: Undefined Identifier 'foo'");
+    EXPECT_EQ(StartupSettings.yMax, 3.0f);
 }
 
 TEST_F(StartupConfig, InitialBoundsAreChecked) {

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <sys/stat.h>
@@ -170,6 +171,84 @@ TEST_F(Derived, BrowsedPathIsSent) {
     dialog.OnOk();
     ASSERT_EQ(watch.Types(), std::vector<int>{17});
     EXPECT_EQ(TextField(watch.commands[0].frame, 514), scratch.file("mine.out"));
+}
+
+// The dialog stays open while the tree changes: a file unloaded (or reported as failed to load)
+// takes its classes and data sets with it, and the dialog never acts on what has gone.
+TEST_F(Derived, AFileThatLeavesTheTreeIsNoLongerOffered) {
+    tree->AddFile(3, "/data/other.TOLIX");
+    tree->AddClass(3, 11, "Rain");
+    tree->AddDataSet(11, 12, "Hourly", 0);
+
+    // Each way of choosing, after the chosen file has gone.
+    const std::function<void(DerivedDialog&, int)> choices[] = {
+        [](DerivedDialog& d, int) { d.OnClassSelected(1); },
+        [](DerivedDialog& d, int) { d.OnDataSetSelected(0); },
+        [](DerivedDialog& d, int gone) { d.OnFileSelected(gone); },
+        [](DerivedDialog& d, int) { d.OnOk(); },
+    };
+    for (size_t i = 0; i < std::size(choices); ++i) {
+        SCOPED_TRACE(i);
+        tree->AddFile(2, "/data/sample.TOLIX");
+        tree->AddClass(2, 5, "Grid");
+        tree->AddClass(2, 6, "Points");
+        tree->AddDataSet(5, 8, "Plume", 0);
+        tree->AddDataSet(6, 9, "Stations", 0);
+        DerivedDialog& dialog = Open();
+        const int sample = Combo("FileCombo")->findText("sample.TOLIX");
+        ASSERT_GE(sample, 0);
+        dialog.OnFileSelected(sample);
+        ASSERT_EQ(Combo("ClassCombo")->count(), 2);
+        tree->RemoveFile(2);
+        CommandWatch watch;
+        choices[i](dialog, sample);
+        EXPECT_TRUE(watch.commands.empty());
+        // The dialog starts again from the files the tree holds now.
+        ASSERT_EQ(Combo("FileCombo")->count(), 1);
+        EXPECT_EQ(Combo("FileCombo")->itemText(0), "other.TOLIX");
+        EXPECT_EQ(Combo("ClassCombo")->count(), 0);
+        EXPECT_FALSE(Combo("ClassCombo")->isEnabled());
+        EXPECT_EQ(Combo("DataSetCombo")->count(), 0);
+        dialog.OnOk();
+        EXPECT_TRUE(watch.commands.empty());
+    }
+
+    // The files that stay are chosen by what the combo shows, not by their old places.
+    DerivedDialog& dialog = *DerivedWindow();
+    dialog.OnFileSelected(0);
+    EXPECT_EQ(Combo("ClassCombo")->itemText(0), "Rain");
+    CommandWatch watch;
+    dialog.OnOk();
+    ASSERT_EQ(watch.Types(), std::vector<int>{17});
+    EXPECT_EQ(watch.commands[0].frame.Int32At(772), 3);
+    EXPECT_EQ(watch.commands[0].frame.Int32At(776), 11);
+    EXPECT_EQ(watch.commands[0].frame.Int32At(780), 12);
+    if (std::filesystem::path(dialog.OutputFolder()).parent_path() != scratch.path())
+        std::filesystem::remove_all(dialog.OutputFolder());
+}
+
+// A class or data set that goes while its file stays is caught the same way.
+TEST_F(Derived, AClassThatLeavesTheTreeIsNoLongerOffered) {
+    tree->AddFile(2, "/data/sample.TOLIX");
+    tree->AddClass(2, 5, "Grid");
+    tree->AddDataSet(5, 8, "Plume", 0);
+    tree->AddDataSet(5, 9, "Winds", 0);
+    DerivedDialog& dialog = Open();
+    dialog.OnFileSelected(0);
+    ASSERT_EQ(Combo("DataSetCombo")->count(), 2);
+    DT_FindDataSetList(5)->RemoveById(9);
+    CommandWatch watch;
+    dialog.OnDataSetSelected(1);
+    dialog.OnOk();
+    EXPECT_TRUE(watch.commands.empty());
+    EXPECT_EQ(Combo("ClassCombo")->count(), 0);
+    // Chosen again from what the tree holds now, the request goes out.
+    dialog.OnFileSelected(0);
+    dialog.OnOk();
+    ASSERT_EQ(watch.Types(), std::vector<int>{17});
+    EXPECT_EQ(watch.commands[0].frame.Int32At(780), 8);
+    if (std::filesystem::path(dialog.OutputFolder()).parent_path() != scratch.path())
+        std::filesystem::remove_all(dialog.OutputFolder());
 }
 
 } // namespace

@@ -121,6 +121,85 @@ TEST_F(ObjectLists, RemovingAnObjectAsksFirst) {
     EXPECT_EQ(FindObjectEntry(5), nullptr);
 }
 
+// The object list box is shared by every class: removals in a class that is not shown leave it
+// alone, and the shown class keeps the rows and the clicks.
+TEST_F(ObjectLists, RemovalsInAnotherClassLeaveTheShownListAlone) {
+    MakeDataTree(2);
+    MakeObject(ObjectSlice, 5, "Slice 1");
+    MakeObject(ObjectIsosurface, 8, "Isosurface 1");
+    MakeObject(ObjectIsosurface, 9, "Isosurface 2");
+    ObjectTypeEntry_c* slices = ObjectWindow()->SelectedClass();
+    ASSERT_NE(slices, nullptr);
+    ASSERT_EQ(slices->GetClass(), ObjectSlice);
+    ASSERT_EQ(ObjectRows(), std::vector<std::string>{"Slice 1"});
+
+    // Back-message 24 for an isosurface, as unloading a macro sends it.
+    commands.clear();
+    OT_RemoveObject(ObjectIsosurface, 9, -1);
+    EXPECT_EQ(ObjectRows(), std::vector<std::string>{"Slice 1"});
+    EXPECT_EQ(ObjectWindow()->SelectedClass(), slices);
+    EXPECT_EQ(SelectedObjectId(), 5);
+    ASSERT_EQ(Sent(49).size(), 1u);
+    EXPECT_EQ(Sent(49)[0].Word(1), 9);
+    EXPECT_TRUE(Sent(47).empty()) << "no isosurface is selected for the shown slices";
+
+    // A click in the list goes to the slice it shows.
+    commands.clear();
+    ObjectWindow()->ObjectList()->setCurrentRow(-1);
+    ObjectWindow()->ObjectList()->setCurrentRow(0);
+    ASSERT_FALSE(Sent(47).empty());
+    EXPECT_EQ(Sent(47).back().Word(0), ObjectSlice);
+    EXPECT_EQ(Sent(47).back().Word(1), 5);
+
+    // A data set unloaded with objects in another class: the slices stay listed.
+    NewObjectMsg other;
+    other.name = "Isosurface 3";
+    other.objectClass = ObjectIsosurface;
+    other.objectId = 10;
+    other.dataSetId = kDataSet + 100;
+    const MsgFrame_c frame = other.ToFrame();
+    OT_NewObject(frame.payload, NewObjectMsg::kPayloadSize);
+    commands.clear();
+    ObjectWindowRemoveSchemeObjects(kDataSet + 100);
+    EXPECT_EQ(FindObjectEntry(10), nullptr);
+    EXPECT_NE(FindObjectEntry(8), nullptr);
+    EXPECT_EQ(ObjectRows(), std::vector<std::string>{"Slice 1"});
+    for (const front_end_test::SentCommand& select : Sent(47))
+        EXPECT_NE(select.Word(0), ObjectIsosurface);
+    Picture(ObjectWindow(), "OperatorsDialog_after_other_class_removals");
+}
+
+TEST_F(ObjectLists, RemoveActsOnlyOnAListedSelectedRow) {
+    MakeDataTree(2);
+    DataTreeCreate(mainWindow.get(), front_end_test::MainArchive())
+        ->AddDataSet(10, kDataSet + 10, "Empty set", 2);
+    MakeObject(ObjectSlice, 5, "Slice 1");
+    ObjectTypeEntry_c* slices = ObjectWindow()->SelectedClass();
+    ASSERT_NE(slices, nullptr);
+    ASSERT_EQ(slices->SelectedIndex(), 0);
+
+    // A data set without objects: nothing is listed, and nothing can be removed.
+    DT_CurDataSetList()->SelectById(kDataSet + 10);
+    ASSERT_TRUE(ObjectRows().empty());
+    commands.clear();
+    popups.clear();
+    auto* remove = ObjectWindow()->Find<gui::PushButton>("RemoveButton");
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    EXPECT_EQ(popups, std::vector<std::string>{"No Object has been selected for removal."});
+    EXPECT_TRUE(Sent(49).empty());
+    EXPECT_NE(FindObjectEntry(5), nullptr);
+
+    // Back on the first data set the slice is listed, selected and removable again.
+    DT_CurDataSetList()->SelectById(kDataSet);
+    ASSERT_EQ(ObjectRows(), std::vector<std::string>{"Slice 1"});
+    popups.clear();
+    remove->click();
+    EXPECT_EQ(popups, std::vector<std::string>{"Permanently remove 'Slice 1'?"});
+    EXPECT_EQ(Sent(49).size(), 1u);
+    EXPECT_EQ(FindObjectEntry(5), nullptr);
+}
+
 TEST_F(ObjectLists, AnIsosurfaceIsMadeUnderTheNameTheServerAccepts) {
     MakeDataTree(2);
     OperatorsDialogCreate(mainWindow.get(), front_end_test::MainArchive());

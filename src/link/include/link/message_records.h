@@ -75,20 +75,23 @@ inline constexpr int32_t kColorTableSize = 3072;
 ColorTable ReadColorTable(const MsgFrame_c& frame, int32_t offset);
 void WriteColorTable(MsgFrame_c& frame, int32_t offset, const ColorTable& table);
 
-// The slicer's request at the tail of command 40 (payload 272-327). The words
-// at 268, 276 and 308 carry nothing and stay zero.
+// The slicer's request at the tail of command 40 (payload 272-327). The word
+// at 268 carries nothing and stays zero; the request's two reserved words (276
+// and 308) mean nothing here and are passed on as they were given.
 struct SliceRequest {
     static constexpr int32_t kOffset = 272;
 
-    int32_t requestKind = 0; // 272: 1 discard ... 6 set up by value
-    int32_t axis = 0;        // 280: plane 0 YZ, 1 XZ, 2 XY, 3 turned by the dials
-    int32_t sliceKind = 0;   // 284
-    double position = 0.0;   // 288: slider position 500 .. -500, or a value
-    int32_t resetPlane = 0;  // 296
-    int32_t latticeX = 0;    // 300
-    int32_t latticeY = 0;    // 304
-    double pitch = 0.0;      // 312: radians
-    double yaw = 0.0;        // 320: radians
+    int32_t requestKind = 0;   // 272: 1 discard ... 6 set up by value
+    int32_t reservedFirst = 0; // 276
+    int32_t axis = 0;          // 280: plane 0 YZ, 1 XZ, 2 XY, 3 turned by the dials
+    int32_t sliceKind = 0;     // 284
+    double position = 0.0;     // 288: slider position 500 .. -500, or a value
+    int32_t resetPlane = 0;    // 296
+    int32_t latticeX = 0;      // 300
+    int32_t latticeY = 0;      // 304
+    int32_t reservedLast = 0;  // 308
+    double pitch = 0.0;        // 312: radians
+    double yaw = 0.0;          // 320: radians
 
     static SliceRequest Read(const MsgFrame_c& frame);
     void Write(MsgFrame_c& frame) const;

@@ -141,9 +141,9 @@ BOUNDS_FIELDS = [
     ("fixed_labels", "i", 16), ("show_units", "i", 20)]
 BOUNDS_ARRAYS = [("high", "f", 24), ("low", "f", 36), ("interval", "f", 48), ("label_edge", "i", 60)]
 SLICE_FIELDS = [
-    ("request_kind", "i", 0), ("axis", "i", 8), ("slice_kind", "i", 12), ("position", "d", 16),
-    ("reset_plane", "i", 24), ("lattice_x", "i", 28), ("lattice_y", "i", 32), ("pitch", "d", 40),
-    ("yaw", "d", 48)]
+    ("request_kind", "i", 0), ("reserved_first", "i", 4), ("axis", "i", 8), ("slice_kind", "i", 12),
+    ("position", "d", 16), ("reset_plane", "i", 24), ("lattice_x", "i", 28),
+    ("lattice_y", "i", 32), ("reserved_last", "i", 36), ("pitch", "d", 40), ("yaw", "d", 48)]
 
 
 def color_record(red, green, blue):

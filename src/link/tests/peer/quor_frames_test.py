@@ -94,10 +94,11 @@ class Layouts(unittest.TestCase):
     def test_offsets_of_the_tricky_fields(self):
         slice_request = qf.pack_command(40, name="s", object_class=4, request={
             "request_kind": 5, "axis": 1, "slice_kind": 4, "position": -2.5, "reset_plane": 1,
-            "lattice_x": 30, "lattice_y": 40, "pitch": 0.5, "yaw": 1.5})
-        self.assertEqual(struct.unpack_from("<iii", slice_request, 272), (5, 0, 1))
+            "lattice_x": 30, "lattice_y": 40, "pitch": 0.5, "yaw": 1.5, "reserved_first": 7,
+            "reserved_last": 8})
+        self.assertEqual(struct.unpack_from("<iii", slice_request, 272), (5, 7, 1))
         self.assertEqual(struct.unpack_from("<d", slice_request, 288)[0], -2.5)
-        self.assertEqual(struct.unpack_from("<iiii", slice_request, 296), (1, 30, 40, 0))
+        self.assertEqual(struct.unpack_from("<iiii", slice_request, 296), (1, 30, 40, 8))
         self.assertEqual(struct.unpack_from("<dd", slice_request, 312), (0.5, 1.5))
         # Commands 56 and 65 put their second argument first.
         self.assertEqual(struct.unpack("<ii", qf.pack_command(56, first=1, second=2)), (2, 1))

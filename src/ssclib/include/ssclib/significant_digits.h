@@ -17,7 +17,9 @@ public:
         value_ = value;
         return *this;
     }
-    void Significance(int digits) { significance_ = digits; }
+    // Counts above MostDigits are held to it: a double shows no more, and each extra digit only
+    // costs formatting time.
+    void Significance(int digits) { significance_ = digits < MostDigits ? digits : MostDigits; }
     operator int() const { return significance_; }
     // Non-zero: positive numbers get a blank where a minus sign would stand.
     void ForceSpace(int flag) { forceSpace_ = flag; }
@@ -30,6 +32,8 @@ public:
     static double SmallPower(int n);
 
     static constexpr int TextSize = 256;
+    // The significant digits a double holds (max_digits10).
+    static constexpr int MostDigits = 17;
 
 private:
     int significance_ = 4;

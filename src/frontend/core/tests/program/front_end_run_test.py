@@ -382,6 +382,34 @@ class OnALargeScreen(FrontEndRun):
                 self.assertEqual(private_folders(), [])
                 self.server_exit_code(server, 30)
 
+    def test_a_second_copy_in_the_same_folder_ends_with_12_and_keeps_the_running_log(self):
+        first = self.start()
+        main = self.window("^ZEL : quor3D$")
+        self.server_process()
+        self.window("^Graphics Window$")
+        running = self.log()
+        self.assertIn("quor3D is started", running)
+        self.assertIn("Using 1280x1024:  ScreenW = 1280  ScreenH = 1024", running)
+        second = subprocess.Popen([QUOR3D], cwd=self.scratch, env=self.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            box = self.window("^quor3D Message$")
+            self.assertTrue(self.screenshot("second_copy"))
+            keys(box, "Return")
+            self.assertEqual(second.wait(30), 12)
+        finally:
+            if second.poll() is None:
+                second.kill()
+                second.wait()
+        log = self.log()
+        self.assertTrue(log.startswith(running), "the running copy's lines are all kept")
+        self.assertIn("Communications buffer already exsists!", log[len(running):])
+        self.assertEqual(len(self.names_left()), 2, "the running copy keeps its link")
+        self.assertIsNone(first.poll())
+        self.close_and_answer_yes(main)
+        self.assertEqual(self.ended(), 0)
+        self.assertEqual(self.names_left(), [])
+
     def test_a_copy_named_zel_starts_zelWIN_and_a_termination_leaves_no_names(self):
         bin_dir = os.path.join(self.scratch, "bin")
         os.makedirs(bin_dir)
