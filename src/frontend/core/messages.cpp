@@ -62,7 +62,7 @@ std::string BreakPopupText(const std::string& text) {
     return broken;
 }
 
-int msgprintf(int, int, const char* format, ...) {
+int MsgPrintfAt(const char* file, int line, int, int, const char* format, ...) {
     if (!format)
         return 0;
     char text[kMessageBuffer];
@@ -75,11 +75,11 @@ int msgprintf(int, int, const char* format, ...) {
             messagesList->addItem(QString::fromStdString(entry));
         messagesList->scrollToBottom();
     }
-    ssDebugPrintf("%s", text);
+    ssDebugPrintfAt(file, line, "%s", text);
     return length;
 }
 
-void puprintf(int, int, int, const char* format, ...) {
+void PuPrintfAt(const char* file, int line, int, int, int, const char* format, ...) {
     if (!format)
         return;
     char text[kPopupBuffer];
@@ -88,7 +88,7 @@ void puprintf(int, int, int, const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     const std::string broken = BreakPopupText(text);
-    ssDebugPrintf("%s", broken.c_str());
+    ssDebugPrintfAt(file, line, "%s", broken.c_str());
     if (popupParent)
         gui::ShowMessageBox(popupParent, gui::BoxKind::Plain, ProgramName + " Message", broken);
 }
