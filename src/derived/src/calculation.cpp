@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <set>
 #include <system_error>
 
 #include "base_data_set.h"
@@ -13,10 +12,12 @@
 #include "definitions.h"
 #include "exit_codes.h"
 #include "messages.h"
+#include "output_staging.h"
 #include "ssclib/debug_log.h"
 #include "tolix/data_set.h"
 #include "tolix/file_names.h"
 #include "tolix/scheme.h"
+#include "tolix/scheme_kinds.h"
 #include "tolix/tin.h"
 #include "tolix/tolixc.h"
 
@@ -104,6 +105,48 @@ bool SameFile(const fs::path& a, const fs::path& b) {
     return fs::equivalent(a, b, error) && !error;
 }
 
+std::unique_ptr<TXScheme> SchemeOfType(const std::string& type) {
+    if (type == "Discrete")
+        return std::make_unique<TXDiscrete>();
+    if (type == "Gridded")
+        return std::make_unique<TXGrid>();
+    if (type == "Particle")
+        return std::make_unique<TXParticle>();
+    if (type == "TIN")
+        return std::make_unique<txTIN_c>();
+    return nullptr;
+}
+
+// Reads a closed output back as a reader will: its header, its scheme, the frames written and
+// each scalar's overall max/min. The library closes its files without telling whether the last
+// of their data reached the disk, and a disk that filled just then leaves a file short or
+// missing: such an output is found here. Empty when whole, else what is wrong.
+std::string CheckClosedOutput(const fs::path& header, int frames,
+                              const std::vector<std::string>& scalars) {
+    const std::string unreadable = "the output written cannot be read back";
+    TXDataSet dataSet(header.string().c_str(), 2);
+    if (dataSet.err.Is_Err() != 0 || dataSet.Is_Valid() != 1 || dataSet.GetNumSchemes() < 1) {
+        const std::string reason = LibraryErrorText(&dataSet.err);
+        return reason.empty() ? unreadable : reason;
+    }
+    const char* type = dataSet.GetSchemeType(0);
+    const char* name = dataSet.GetSchemeName(0);
+    std::unique_ptr<TXScheme> scheme = SchemeOfType(type != nullptr ? type : "");
+    if (scheme == nullptr || name == nullptr || dataSet.OpenScheme(name, scheme.get(), -1) == 0)
+        return unreadable;
+    std::string wrong;
+    if (scheme->NumFrames() != frames)
+        wrong = FormatText("the output holds %d of its %d frames", scheme->NumFrames(), frames);
+    for (const std::string& scalar : scalars) {
+        float max = 0, min = 0;
+        if (wrong.empty() && frames > 0 &&
+            scheme->GetGlobalMaxMin(scalar.c_str(), &max, &min) == -1)
+            wrong = FormatText("the output's max/min of %s cannot be read", scalar.c_str());
+    }
+    scheme.reset();
+    return wrong;
+}
+
 } // namespace
 
 CalcStatusWindow_c* TheStatusWindow() {
@@ -158,12 +201,14 @@ int OpenRunBase(const std::string& baseFile, int schemeIndex, const std::string&
 struct CalcStatusWindow_c::Output {
     std::unique_ptr<TXDataSet> dataSet;
     std::unique_ptr<TXScheme> scheme;
-    fs::path header;
-    fs::path folder;
-    std::string schemeBase;
-    // Files of the scheme's name that were there before the output.
-    std::set<fs::path> earlier;
-    bool created = false;
+    // The output is written into this folder beside its place, and its files
+    // take their places only when it is complete.
+    std::unique_ptr<OutputStaging> staging;
+    // The header file's name in its place.
+    std::string headerName;
+    // What the output holds: its scalars and the frames written.
+    std::vector<std::string> scalars;
+    int frames = 0;
 };
 
 CalcStatusWindow_c::CalcStatusWindow_c(std::string outputName)
@@ -190,27 +235,28 @@ bool CalcStatusWindow_c::KeepRunning() {
 }
 
 bool CalcStatusWindow_c::CreateOutput(Output& output, bool forScalars) {
-    OutputNames names;
-    if (FormOutputNames(outputName_, names)) {
-        output.folder = names.header.parent_path();
-        output.schemeBase = names.schemeBase;
-        for (const fs::path& file : FilesNamed(output.folder, output.schemeBase + "."))
-            output.earlier.insert(file);
-    }
-    output.dataSet = std::make_unique<TXDataSet>(outputName_.c_str(), nullptr, nullptr, 1);
-    output.created = true;
-    if (output.dataSet->Is_Valid() != 1) {
-        const std::string reason = LibraryErrorText(&output.dataSet->err);
+    const auto createFailed = [&](const std::string& reason) {
         ReportMessage(WriteErrorCaption,
                       forScalars ? FormatText("Error: Unable to create derived Tolix %s - %s\n",
                                               outputName_.c_str(), reason.c_str())
                                  : FormatText("Error: Unable to create derived Tolix - %s\n",
                                               reason.c_str()));
         return false;
+    };
+    // The data set is made in a folder of its own beside its place, under the same file names.
+    std::string name = outputName_;
+    OutputNames names;
+    if (FormOutputNames(outputName_, names)) {
+        output.headerName = names.header.filename().string();
+        output.staging =
+            std::make_unique<OutputStaging>(names.header.parent_path(), output.headerName);
+        if (!output.staging->Made())
+            return createFailed(output.staging->Error());
+        name = (output.staging->Folder() / output.headerName).string();
     }
-    char header[TXDataSet::DirectorySize + TXDataSet::FileNameSize] = {};
-    output.dataSet->GetFullCurrentPath(header);
-    output.header = NativePath(header);
+    output.dataSet = std::make_unique<TXDataSet>(name.c_str(), nullptr, nullptr, 1);
+    if (output.dataSet->Is_Valid() != 1)
+        return createFailed(LibraryErrorText(&output.dataSet->err));
 
     // The derived scheme takes its shape from the base's current read frame:
     // make that the first frame, whatever was read last.
@@ -243,7 +289,6 @@ void CalcStatusWindow_c::AwaitBaseReads() {
 int CalcStatusWindow_c::Finish(Output& output, bool keep, int exitCode) {
     // The output is closed, or removed, with no base frame being read.
     AwaitBaseReads();
-    std::vector<fs::path> schemeFiles;
     if (keep) {
         // A finished output is no longer written: readers wait for no more
         // frames of it.
@@ -253,36 +298,28 @@ int CalcStatusWindow_c::Finish(Output& output, bool keep, int exitCode) {
                                &output.scheme->err);
         SetStatus("Calculating Max/Mins", 0);
     } else {
-        if (output.scheme != nullptr) {
+        if (output.scheme != nullptr)
             output.scheme->ConfigureMaxMins(1);
-            // The scheme's own files, as the library names them.
-            char name[TX_FILE_NAME_SIZE] = {};
-            for (int n = -2; n < output.scheme->GetNumFiles(); ++n) {
-                if (n == -1)
-                    continue;
-                if (FormatSchemeFileName(name, output.scheme->IsLongFileName(),
-                                         output.scheme->GetFileName(), -10, n, nullptr,
-                                         output.scheme->GetSchemeFormatVersion()) == 1)
-                    schemeFiles.push_back(output.folder / name);
-            }
-        }
         SetStatus("Removing Files", 0);
     }
+    const bool made = output.dataSet != nullptr;
     output.scheme.reset();
     output.dataSet.reset();
-    if (!keep && output.created) {
-        // Nothing of a discarded output stays: its header, its scheme's files
-        // and any other file of the scheme's name that the attempt made.
-        std::error_code error;
-        if (!output.header.empty())
-            fs::remove(output.header, error);
-        for (const fs::path& file : schemeFiles)
-            fs::remove(file, error);
-        if (!output.schemeBase.empty())
-            for (const fs::path& file : FilesNamed(output.folder, output.schemeBase + "."))
-                if (output.earlier.count(file) == 0)
-                    fs::remove(file, error);
+    // A complete output takes its place, each file in the place of the file of its name; a
+    // discarded one goes with its folder, and an older output of the name stays as it was.
+    if (keep && made && output.staging != nullptr) {
+        std::string wrong = CheckClosedOutput(output.staging->Folder() / output.headerName,
+                                              output.frames, output.scalars);
+        if (wrong.empty() && !output.staging->Place(output.headerName))
+            wrong = output.staging->Error();
+        if (!wrong.empty()) {
+            ReportMessage(WriteErrorCaption,
+                          FormatText("Error: Unable to write derived Tolix %s - %s\n",
+                                     outputName_.c_str(), wrong.c_str()));
+            exitCode = ExitOutputUnwritable;
+        }
     }
+    output.staging.reset();
     return exitCode;
 }
 
@@ -318,6 +355,7 @@ int CalcStatusWindow_c::Calculate() {
         if (id < 0)
             return WriteFailed(output, "Error: Unable to define scalars.  %s\n", &scheme->err);
         definition->outputVarId = id;
+        output.scalars.push_back(definition->name);
         if (scheme->SetDerivedVarDefinition(id, definition->record.c_str()) == -1)
             return WriteFailed(output,
                                "Error: Unable to write scalar definition to tolix file.  %s\n",
@@ -420,6 +458,7 @@ int CalcStatusWindow_c::Calculate() {
         }
         if (ended == -1)
             return WriteFailed(output, "Error: Unable to end current frame.  %s\n", &scheme->err);
+        output.frames = frame + 1;
     }
     nonFinite.Report(frames);
     return Finish(output, true, ExitFinished);

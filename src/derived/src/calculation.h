@@ -2,8 +2,10 @@
 
 // The calculation: every derived variable in use is defined in a new output
 // data set, a derived data set of the base scheme, and every derived scalar
-// is evaluated over every base frame and written.  An output is kept only
-// when it is complete; a failure or a cancel removes its files.
+// is evaluated over every base frame and written.  An output is written
+// beside its place and kept only when it is complete, its files then taking
+// the places of those of its name; a failure or a cancel removes its files
+// and leaves an older output of the name as it was.
 //
 // CalcStatusWindow_c is also where the calculation shows what it does: its
 // status is kept, written to the debug log when the display mode is 0, and

@@ -1,6 +1,7 @@
 // Real batch runs of the program: bin/derived on the sample data set and on
 // small data sets written here, its outputs read back with Python's netCDF4
 // and compared with numpy, and every exit code.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -426,6 +427,138 @@ TEST_F(BatchRunTest, AnUnreadableFrameEndsTheRunWithoutOutput) {
               std::string::npos)
         << run.errors;
     EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
+}
+
+// An output is written beside its place and takes it only when complete: a run into a full
+// folder or a read-only one leaves an older output of the name whole and nothing of its own,
+// and says why.
+TEST_F(BatchRunTest, AFailedRunLeavesTheOlderOutputWhole) {
+    MakeSample();
+    WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    WriteText("triple.drvd", ScalarRecord("Triple", "Temperature[] * 3"));
+    struct Case {
+        const char* name;
+        void (*spoil)(quor_test::SmallFileSystem&);
+        const char* said;
+    };
+    const Case cases[] = {
+        {"full", [](quor_test::SmallFileSystem& fs) { fs.Fill(); }, "No space left on device"},
+        {"read-only", [](quor_test::SmallFileSystem& fs) { fs.MakeReadOnly(); },
+         "Error: Unable to create derived Tolix %s - Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quor_test::SmallFileSystem small(4 * 1024 * 1024);
+        if (!small.Mounted())
+            GTEST_SKIP() << "a small file system cannot be mounted here";
+        const std::string output = small.file("out");
+        ASSERT_EQ(Run({"-f", "Sample", "-o", output, "-c", "double.drvd", "-i", "0"}).status, 1);
+        const auto listing = [&] {
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(small.path()))
+                names.push_back(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const auto contents = [&] {
+            std::map<std::string, std::string> kept;
+            for (const char* name : {"out.TLX", "out.1.1", "out.1.MXM"}) {
+                std::ifstream in(small.file(name), std::ios::binary);
+                std::stringstream text;
+                text << in.rdbuf();
+                kept[name] = text.str();
+            }
+            return kept;
+        };
+        ASSERT_EQ(listing(), (std::vector<std::string>{"out.1.1", "out.1.MXM", "out.TLX"}));
+        const auto older = contents();
+        c.spoil(small);
+
+        const RunResult run = Run({"-f", "Sample", "-o", output, "-c", "triple.drvd", "-i", "0"});
+        EXPECT_EQ(run.status, 7) << run.errors;
+        char said[600];
+        std::snprintf(said, sizeof said, c.said, output.c_str());
+        EXPECT_NE(run.errors.find("File Write Error"), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find(said), std::string::npos) << run.errors;
+        EXPECT_TRUE(contents() == older) << "the older output was changed";
+        std::vector<std::string> expected{"out.1.1", "out.1.MXM", "out.TLX"};
+        if (std::string(c.name) == "full")
+            expected.insert(expected.begin(), "filler");
+        EXPECT_EQ(listing(), expected);
+        small.MakeWritable();
+
+        // With room again the new output takes the older one's place whole.
+        ASSERT_EQ(Run({"-f", "Sample", "-o", output, "-c", "triple.drvd", "-i", "0"}).status, 1);
+        EXPECT_EQ(listing(), (std::vector<std::string>{"out.1.1", "out.1.MXM", "out.TLX"}));
+        EXPECT_EQ(Python("d = nc.Dataset('" + small.file("out.1.1") +
+                         "')\nassert 'Triple' in d.variables and 'Double' not in d.variables, "
+                         "list(d.variables)\n"),
+                  "");
+    }
+}
+
+// A folder that runs out of room while the output is written, wherever that happens (the sizes
+// below run up to the one the output needs), never leaves an output that is reported done but
+// cannot be read whole: the run either keeps a whole output or fails and keeps nothing.
+TEST_F(BatchRunTest, AnOutputThatRunsOutOfRoomIsNeverKeptBroken) {
+    MakeSample();
+    WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    // The room the output takes, in pages of the small file system.
+    size_t pages = 0;
+    {
+        quor_test::SmallFileSystem roomy(4 * 1024 * 1024);
+        if (!roomy.Mounted())
+            GTEST_SKIP() << "a small file system cannot be mounted here";
+        ASSERT_EQ(
+            Run({"-f", "Sample", "-o", roomy.file("out"), "-c", "double.drvd", "-i", "0"}).status,
+            1);
+        for (const auto& entry : fs::directory_iterator(roomy.path()))
+            pages += (entry.file_size() + 4095) / 4096;
+    }
+    ASSERT_GT(pages, 8u);
+    for (size_t room = pages - 6; room <= pages + 1; ++room) {
+        SCOPED_TRACE("pages " + std::to_string(room));
+        quor_test::SmallFileSystem small(room * 4096);
+        const RunResult run =
+            Run({"-f", "Sample", "-o", small.file("out"), "-c", "double.drvd", "-i", "0"});
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(small.path()))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        if (run.status != 1) {
+            EXPECT_EQ(run.status, 7) << run.errors;
+            EXPECT_EQ(left, std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_EQ(left, (std::vector<std::string>{"out.1.1", "out.1.MXM", "out.TLX"}));
+        EXPECT_EQ(Python("h = nc.Dataset('" + small.file("out.TLX") +
+                         "')\n"
+                         "m = nc.Dataset('" +
+                         small.file("out.1.MXM") +
+                         "')\n"
+                         "d = nc.Dataset('" +
+                         small.file("out.1.1") +
+                         "')\n"
+                         "assert d.variables['Double'].shape[0] == 12\n"),
+                  "");
+    }
+}
+
+// Through a symbolic link the header it points at is replaced and the link stays.
+TEST_F(BatchRunTest, AnOutputThroughASymbolicLinkKeepsTheLink) {
+    MakeSample();
+    WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    fs::create_directories(scratch_.path() / "kept");
+    WriteText("kept/out.TLX", "older");
+    fs::create_symlink("kept/out.TLX", scratch_.path() / "out.TLX");
+    const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "double.drvd", "-i", "0"});
+    ASSERT_EQ(run.status, 1) << run.errors;
+    EXPECT_TRUE(fs::is_symlink(scratch_.path() / "out.TLX"));
+    EXPECT_EQ(FilesNamed("out"), (std::vector<std::string>{"out.1.1", "out.1.MXM", "out.TLX"}));
+    EXPECT_EQ(Python("h = nc.Dataset('out.TLX')\nd = nc.Dataset('out.1.1')\n"
+                     "assert 'Double' in d.variables, list(d.variables)\n"),
+              "");
+    EXPECT_GT(fs::file_size(scratch_.path() / "kept" / "out.TLX"), 100u);
 }
 
 TEST_F(BatchRunTest, AnOutputOverTheBaseDataIsRefused) {

@@ -6,8 +6,8 @@
 // controls names itself in the lines about missing ones).
 class LogSource {
 public:
-    LogSource(const char* file, int line) { ssDebugSetSource(file, line); }
-    ~LogSource() { ssDebugSetSource(nullptr, 0); }
+    LogSource(const char* file, int line) { ssDebugKeepSource(file, line); }
+    ~LogSource() { ssDebugKeepSource(nullptr, 0); }
     LogSource(const LogSource&) = delete;
     LogSource& operator=(const LogSource&) = delete;
 };

@@ -8,6 +8,7 @@
 #include "core/server_link.h"
 #include "gui/file_select.h"
 #include "link/path_names.h"
+#include "link/print_messages.h"
 #include "ssclib/debug_log.h"
 
 #include <QPointer>
@@ -175,6 +176,9 @@ void PrinterSetupDialog::Print() {
         return;
     }
     dumpKind_ = screenRadio_ && screenRadio_->isChecked() ? kDumpScreen : kDumpWindow;
+    jobRunning_ = true;
+    jobFailed_ = false;
+    printedFile_.clear();
     if (FileMode())
         SndMsg(55, dumpKind_, path_);
     else
@@ -182,20 +186,48 @@ void PrinterSetupDialog::Print() {
     BeginWait();
 }
 
+void PrinterSetupDialog::NoteMessageLine(const std::string& text) {
+    if (!jobRunning_)
+        return;
+    const std::string file = PrintedPageFile(text);
+    if (!file.empty())
+        printedFile_ = file;
+}
+
+void PrinterSetupDialog::NoteFailure() {
+    if (jobRunning_)
+        jobFailed_ = true;
+}
+
 void PrinterSetupDialog::Done() {
     EndWait();
+    // A job that failed has said why already: it is not reported as done.
+    if (!jobFailed_)
+        ReportFinished();
+    jobRunning_ = false;
+    jobFailed_ = false;
+    printedFile_.clear();
+    SndMsg(53);
+}
+
+void PrinterSetupDialog::ReportFinished() const {
     if (FileMode()) {
         const std::string name = gui::TextOf(fileName_);
         if (dumpKind_ == kDumpWindow)
             puprintf(0, 0, 0, "Graphics Window Dumped to `%s`", name.c_str());
         else if (dumpKind_ == kDumpScreen)
             puprintf(0, 0, 0, "Screen Dumped to '%s'", name.c_str());
+    } else if (!printedFile_.empty()) {
+        // The printer writes pages to files: the report names the file.
+        if (dumpKind_ == kDumpWindow)
+            puprintf(0, 0, 0, "Graphics Window printed to `%s`", printedFile_.c_str());
+        else if (dumpKind_ == kDumpScreen)
+            puprintf(0, 0, 0, "Screen printed to '%s'", printedFile_.c_str());
     } else if (dumpKind_ == kDumpWindow) {
         puprintf(0, 0, 0, "Graphics Window sent to printer queue");
     } else if (dumpKind_ == kDumpScreen) {
         puprintf(0, 0, 0, "Screen sent to printer queue");
     }
-    SndMsg(53);
 }
 
 // ---- Entry points -------------------------------------------------------------------------------
@@ -230,6 +262,16 @@ void PrinterSetupSetPrinter(const std::string& name) {
 void PrinterSetupDone(int32_t) {
     if (theDialog)
         theDialog->Done();
+}
+
+void PrinterSetupNoteMessageLine(const std::string& text) {
+    if (theDialog)
+        theDialog->NoteMessageLine(text);
+}
+
+void PrinterSetupNoteFailure() {
+    if (theDialog)
+        theDialog->NoteFailure();
 }
 
 void PrinterSetupDestroy() {

@@ -4,7 +4,9 @@
 // printer, which writes PDF pages, or a GIF file) and what is taken (the
 // graphics window or the whole screen). The main menu's print item starts the
 // output; the server names the printer (back-message 28) and reports the end
-// of the job (back-message 29).
+// of the job (back-message 29). The end carries no result: a failure reaches
+// the front end first, as a pop-up, and the job is then not reported done; a
+// printed page's file is named in a message line before the end.
 
 #include "core/dialog_bases.h"
 
@@ -18,6 +20,9 @@ public:
     void Print();
     void SetPrinter(const std::string& name);
     void Done();
+    // What the server said while the job ran: a message line, and a pop-up (a failure).
+    void NoteMessageLine(const std::string& text);
+    void NoteFailure();
 
     void OnFile();
     void OnPrinter();
@@ -34,6 +39,8 @@ private:
     // Finds a control; a missing one is written to the debug log.
     template <class Kind> Kind* Bind(const char* name);
     bool FileMode() const;
+    // The pop-up that reports a finished job: the file written, or the printer's queue.
+    void ReportFinished() const;
 
     int setupComplete_ = 1;
     std::string path_;
@@ -41,6 +48,10 @@ private:
     int waitingForPrinter_ = 0;
     int dumpKind_ = 0;
     int printArgument_ = 0;
+    // A job sent and not yet ended; whether a failure came meanwhile; the page file it printed.
+    bool jobRunning_ = false;
+    bool jobFailed_ = false;
+    std::string printedFile_;
 
     gui::RadioButton* printerRadio_ = nullptr;
     gui::RadioButton* fileRadio_ = nullptr;

@@ -150,9 +150,12 @@ void Dispatch(const MsgFrame_c& frame) {
     case 15:
         ApplySetting(frame);
         break;
-    case 17:
-        msgprintf(0, 0, "%s", TextAt(frame, 0, 257).c_str());
+    case 17: {
+        const std::string line = TextAt(frame, 0, 257);
+        PrinterSetupNoteMessageLine(line);
+        msgprintf(0, 0, "%s", line.c_str());
         break;
+    }
     case 19:
         OT_NewObject(payload, 272);
         break;
@@ -189,6 +192,8 @@ void Dispatch(const MsgFrame_c& frame) {
         PrinterSetupDone(Word(frame, 0));
         break;
     case 30:
+        // A failure while a print runs: the print's end does not report it done.
+        PrinterSetupNoteFailure();
         puprintf(0, 0, Word(frame, 0), "%s", TextAt(frame, 4, 1028).c_str());
         break;
     case 32:

@@ -87,7 +87,11 @@ void PrinterSetupRaise(QWidget* parent, const std::string& rootFolder); // menu 
 void PrinterSetupPrint(QWidget* parent, const std::string& rootFolder); // menu item 9
 void PrinterSetupSetPrinter(const std::string& name);                   // back-message 28
 void PrinterSetupDone(int32_t result);                                  // back-message 29
-void PrinterSetupDestroy();                                             // on quit
+// What the server says while a print or dump runs: a message line (back-message 17), a pop-up
+// (back-message 30, a failure).
+void PrinterSetupNoteMessageLine(const std::string& text);
+void PrinterSetupNoteFailure();
+void PrinterSetupDestroy(); // on quit
 
 // ---- Objects and operators (objects/) ------------------------------------------------------
 

@@ -90,7 +90,7 @@ std::string BreakPopupText(const std::string& text) {
     return broken;
 }
 
-int msgprintf(int, int, const char* format, ...) {
+int MsgPrintfAt(const char* file, int line, int, int, const char* format, ...) {
     if (!format)
         return 0;
     char text[kMessageBuffer];
@@ -108,11 +108,11 @@ int msgprintf(int, int, const char* format, ...) {
             QTimer::singleShot(0, messagesList, [] { AppendWaitingEntries(); });
         }
     }
-    ssDebugPrintf("%s", text);
+    ssDebugPrintfAt(file, line, "%s", text);
     return length;
 }
 
-void puprintf(int, int, int, const char* format, ...) {
+void PuPrintfAt(const char* file, int line, int, int, int, const char* format, ...) {
     if (!format)
         return;
     char text[kPopupBuffer];
@@ -121,7 +121,7 @@ void puprintf(int, int, int, const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     const std::string broken = BreakPopupText(text);
-    ssDebugPrintf("%s", broken.c_str());
+    ssDebugPrintfAt(file, line, "%s", broken.c_str());
     if (popupParent)
         gui::ShowMessageBox(popupParent, gui::BoxKind::Plain, ProgramName + " Message", broken);
 }

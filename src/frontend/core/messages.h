@@ -10,10 +10,15 @@ class QWidget;
 
 // Formats into 260 bytes; appends the text to the messages window when it exists and writes it to
 // the debug log. The two leading ints are accepted and ignored.
-int msgprintf(int, int, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int MsgPrintfAt(const char* file, int line, int, int, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
 // Formats into 1028 bytes, breaks lines at the first blank after every 30 characters, writes the
 // text to the debug log and shows it in a modal box over the pop-up parent when there is one.
-void puprintf(int, int, int kind, const char* format, ...) __attribute__((format(printf, 4, 5)));
+void PuPrintfAt(const char* file, int line, int, int, int kind, const char* format, ...)
+    __attribute__((format(printf, 6, 7)));
+// The writers as called: the debug log names the statement that wrote the text.
+#define msgprintf(...) MsgPrintfAt(__FILE_NAME__, __LINE__, __VA_ARGS__)
+#define puprintf(...) PuPrintfAt(__FILE_NAME__, __LINE__, __VA_ARGS__)
 void SetPopupParent(QWidget* window);
 QWidget* PopupParent();
 

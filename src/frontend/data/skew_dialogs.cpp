@@ -97,7 +97,12 @@ int SkewGraphDialog::SaveGIF(const std::string& path) {
     if (!graph_)
         return 1;
     ShowAndRaise();
-    return SaveSkewGif(path, graph_->Render());
+    std::string reason;
+    const int result = SaveSkewGif(path, graph_->Render(), &reason);
+    if (result != 0)
+        puprintf(0, 0, 0, "Unable to write GIF file %s: %s", path.c_str(),
+                 reason.empty() ? "the picture cannot be stored as a GIF" : reason.c_str());
+    return result;
 }
 
 // ---- The sounding set-up --------------------------------------------------------------------

@@ -37,7 +37,8 @@ public:
     SkewGraphDialog(QWidget* parent, const std::string& archivePath);
     SkGraphUserControl* Graph() const { return graph_; }
     void SaveImagePressed();
-    // Renders the diagram and writes it as a GIF; 0 on success.
+    // Renders the diagram and writes it as a GIF; 0 on success. A picture that cannot be written
+    // is told in a pop-up, and an older file of the name stays as it was.
     int SaveGIF(const std::string& path);
 
 private:

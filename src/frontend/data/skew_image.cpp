@@ -82,7 +82,7 @@ void SkewImageCanvas::Text(int x, int y, const std::string& text, SkewColour col
     painter.drawText(x, y + metrics.ascent(), QString::fromStdString(text));
 }
 
-int SaveSkewGif(const std::string& path, const QImage& image) {
+int SaveSkewGif(const std::string& path, const QImage& image, std::string* reason) {
     ssDebugPrintf("SaveGIF '%s'\n", path.c_str());
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     const int width = rgb.width(), height = rgb.height();
@@ -99,7 +99,7 @@ int SaveSkewGif(const std::string& path, const QImage& image) {
     }
     ssDebugPrintf("Start WriteGIF\n");
     const int result =
-        GIFWrite(path.c_str(), palette.colours, 256, pixels.data(), width, height, 0);
+        GIFWrite(path.c_str(), palette.colours, 256, pixels.data(), width, height, 0, reason);
     ssDebugPrintf("End WriteGIF\n");
     return result;
 }

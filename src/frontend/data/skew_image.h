@@ -28,5 +28,7 @@ private:
 };
 
 // Writes the image as a GIF87a file: each new colour takes the next palette index, and once 256
-// are in use an unknown colour is written as index 0. Returns 0 on success.
-int SaveSkewGif(const std::string& path, const QImage& image);
+// are in use an unknown colour is written as index 0. Returns 0 on success; else nonzero, with
+// the system's text for the failure in reason when given, and an older file of the name as it
+// was.
+int SaveSkewGif(const std::string& path, const QImage& image, std::string* reason = nullptr);

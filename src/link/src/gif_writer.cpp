@@ -1,10 +1,11 @@
 #include "link/gif_writer.h"
 
 #include "link/path_names.h"
+#include "platform/file_replacement.h"
 
 #include <cstring>
 #include <exception>
-#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -29,7 +30,7 @@ constexpr std::ios_base::iostate kFailed = std::ios_base::failbit;
 // Packs codes least significant bit first into sub-blocks of 255 bytes.
 class BitPacker {
 public:
-    explicit BitPacker(std::ofstream& out) : out_(out) {}
+    explicit BitPacker(std::ostream& out) : out_(out) {}
 
     bool Put(int code, int width) {
         bits_ |= static_cast<uint32_t>(code) << bitCount_;
@@ -65,7 +66,7 @@ private:
         return out_.good();
     }
 
-    std::ofstream& out_;
+    std::ostream& out_;
     unsigned char block_[255] = {};
     int blockBytes_ = 0;
     uint32_t bits_ = 0;
@@ -176,7 +177,7 @@ bool Compress(const std::vector<uint8_t>& indexes, BitPacker& packer) {
     return packer.Put(kEndCode, width);
 }
 
-void PutWord(std::ofstream& out, int value) {
+void PutWord(std::ostream& out, int value) {
     out.put(static_cast<char>(value & 0xFF));
     out.put(static_cast<char>((value >> 8) & 0xFF));
 }
@@ -184,7 +185,7 @@ void PutWord(std::ofstream& out, int value) {
 } // namespace
 
 int GIFWrite(const char* path, const GIFColor* colours, int ncolours, const uint8_t* pixels,
-             int width, int height, int extra) {
+             int width, int height, int extra, std::string* reason) {
     if (path == nullptr || pixels == nullptr || width <= 0 || height <= 0 || extra < 0)
         return kFailed;
     if (ncolours < 0)
@@ -215,9 +216,9 @@ int GIFWrite(const char* path, const GIFColor* colours, int ncolours, const uint
                     static_cast<size_t>(width));
     }
 
-    std::ofstream out(HostPath(path), std::ios::binary | std::ios::trunc);
-    if (!out)
-        return out.rdstate();
+    // The image is made in memory and replaces the file only when whole: a failed write leaves an
+    // older picture as it was.
+    std::ostringstream out(std::ios::binary);
 
     out.write("GIF87a", 6);
     PutWord(out, paddedWidth);
@@ -254,7 +255,11 @@ int GIFWrite(const char* path, const GIFColor* colours, int ncolours, const uint
     out.put(';');
     if (!out)
         return out.rdstate();
-    // Buffered data reach the file here: a full disk shows up as a failed close.
-    out.close();
-    return out.rdstate();
+    std::string error;
+    if (!platform::ReplaceFileContents(HostPath(path), out.view(), &error)) {
+        if (reason)
+            *reason = error;
+        return std::ios_base::badbit;
+    }
+    return 0;
 }

@@ -1,6 +1,7 @@
 #include "link/record_file.h"
 
 #include "link/path_names.h"
+#include "platform/file_replacement.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -72,7 +73,10 @@ RecordFile_c::RecordFile_c() {
 }
 
 RecordFile_c::~RecordFile_c() {
-    Close();
+    if (std::uncaught_exceptions() > uncaughtAtOpen_)
+        Abandon();
+    else
+        Close();
 }
 
 void RecordFile_c::ReportFailure(const char* format, ...) {
@@ -87,8 +91,9 @@ void RecordFile_c::ReportFailure(const char* format, ...) {
 }
 
 void RecordFile_c::ResetForOpen() {
-    if (out_ != nullptr)
+    if (replacement_ != nullptr)
         Close();
+    writeFailure_.clear();
     buffer_.clear();
     buffer_.shrink_to_fit();
     size_ = 0;
@@ -108,14 +113,19 @@ int RecordFile_c::OpenWrite(const char* path) {
         path = "";
     SetPath(path);
     if (std::strlen(path) >= sizeof path_) {
-        ReportFailure("Unable to open file %s. Reason: %s", path_, std::strerror(ENAMETOOLONG));
+        writeFailure_ = std::strerror(ENAMETOOLONG);
+        ReportFailure("Unable to open file %s. Reason: %s", path_, writeFailure_.c_str());
         return 0;
     }
-    out_ = std::fopen(HostPath(path).c_str(), "wb");
-    if (out_ == nullptr) {
-        ReportFailure("Unable to open file %s. Reason: %s", path_, std::strerror(errno));
+    auto replacement = std::make_unique<platform::FileReplacement>(HostPath(path));
+    if (!replacement->IsOpen()) {
+        writeFailure_ = replacement->Error();
+        ReportFailure("Unable to open file %s. Reason: %s", path_, writeFailure_.c_str());
         return 0;
     }
+    replacement_ = std::move(replacement);
+    out_ = replacement_->Stream();
+    uncaughtAtOpen_ = std::uncaught_exceptions();
     WriteHeader();
     return out_ != nullptr ? 1 : 0;
 }
@@ -179,26 +189,31 @@ int RecordFile_c::OpenRead(const char* path) {
 }
 
 int RecordFile_c::Close() {
-    if (out_ == nullptr)
-        return 1;
+    if (replacement_ == nullptr)
+        return writeFailure_.empty() ? 1 : 0;
     // Buffered data reach the file only here, so a full disk shows up now.
-    const bool flushed = std::fflush(out_) == 0;
-    const int flushError = errno;
-    const bool closed = std::fclose(out_) == 0;
-    const int closeError = errno;
     out_ = nullptr;
-    if (flushed && closed)
+    const bool committed = replacement_->Commit();
+    const std::string reason = replacement_->Error();
+    replacement_.reset();
+    if (committed)
         return 1;
-    ReportFailure("Could not write to file %s. Reason: %s", path_,
-                  std::strerror(flushed ? closeError : flushError));
+    writeFailure_ = reason;
+    ReportFailure("Could not write to file %s. Reason: %s", path_, reason.c_str());
     return 0;
 }
 
-void RecordFile_c::GiveUpStream() {
-    if (out_ == nullptr)
-        return;
-    std::fclose(out_);
+void RecordFile_c::Abandon() {
     out_ = nullptr;
+    replacement_.reset();
+}
+
+void RecordFile_c::GiveUpStream(int reason) {
+    if (replacement_ == nullptr)
+        return;
+    Abandon();
+    if (writeFailure_.empty())
+        writeFailure_ = std::strerror(reason != 0 ? reason : EIO);
 }
 
 bool RecordFile_c::WriteRaw(const void* data, size_t size) {
@@ -227,7 +242,7 @@ int RecordFile_c::WriteRecord(int tag, int type, int length, const void* data) {
     if (!WriteRaw(head, 2) || !WriteRaw(head + 2, 2) || !WriteRaw(head + 4, 2) ||
         !WriteRaw(converted, static_cast<size_t>(length))) {
         const int writeError = errno != 0 ? errno : EIO;
-        GiveUpStream();
+        GiveUpStream(writeError);
         ReportFailure("Could not write to file %s. Reason: %s", path_, std::strerror(writeError));
         return 0;
     }

@@ -216,6 +216,70 @@ TEST(GIFWriter, FailuresAreReportedAndCloseTheStream) {
     EXPECT_EQ(openDescriptors(), before);
 }
 
+// A picture that cannot be written whole, in a full folder or a read-only one, leaves the older
+// picture of that name as it was (outside readers still decode it) and says why; through a
+// symbolic link the picture it points at is replaced and the link stays.
+TEST(GIFWriter, AFailedWriteKeepsTheOlderPicture) {
+    SourceImage older = blankImage(64, 48, 0, 4);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            older.at(x, y) = static_cast<uint8_t>((x / 8 + y / 8) % 4);
+    SourceImage large = blankImage(1024, 768, 0, 256);
+    std::mt19937 random(11);
+    for (auto& p : large.pixels)
+        p = static_cast<uint8_t>(random());
+    struct Case {
+        const char* name;
+        void (*spoil)(quor_test::SmallFileSystem&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"full", [](quor_test::SmallFileSystem& fs) { fs.Fill(); }, "No space left on device"},
+        {"read-only", [](quor_test::SmallFileSystem& fs) { fs.MakeReadOnly(); },
+         "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quor_test::SmallFileSystem small;
+        if (!small.Mounted())
+            GTEST_SKIP() << "a small file system cannot be mounted here";
+        const std::string path = small.file("QuorDump.gif");
+        ASSERT_EQ(writeGif(path, older), 0);
+        const std::string olderBytes = readFile(path);
+        c.spoil(small);
+        std::string reason;
+        EXPECT_NE(GIFWrite(path.c_str(), large.colours.data(), 256, large.pixels.data(),
+                           large.width, large.height, 0, &reason),
+                  0);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_TRUE(readFile(path) == olderBytes) << "the older picture was changed";
+        for (const auto& entry : std::filesystem::directory_iterator(small.path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "QuorDump.gif" || name == "filler") << "left behind: " << name;
+        }
+        small.MakeWritable();
+        // Still a picture the outside readers decode.
+        quor_test::ScratchDir dir;
+        std::filesystem::copy_file(path, dir.file("older.gif"));
+        writeFile(dir.file("older.idx"), expectedIndexes(older));
+        writeFile(dir.file("older.pal"), expectedPalette(older));
+        const quor_test::CommandResult check = quor_test::runCommand(
+            quor_test::python() + " " + QUOR_SOURCE_DIR "/src/link/tests/gif_check.py " +
+            dir.file("older.gif") + " " + dir.file("older.idx") + " " + dir.file("older.pal") +
+            " 64 48 2>&1");
+        EXPECT_EQ(check.status, 0) << check.output;
+    }
+
+    quor_test::ScratchDir dir;
+    std::filesystem::create_directory(dir.path() / "pictures");
+    ASSERT_EQ(writeGif(dir.file("pictures/QuorDump.gif"), older), 0);
+    const std::string link = dir.file("QuorDump.gif");
+    std::filesystem::create_symlink("pictures/QuorDump.gif", link);
+    ASSERT_EQ(writeGif(link, large), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_GT(readFile(dir.file("pictures/QuorDump.gif")).size(), 100000u);
+}
+
 TEST(GIFWriter, ImpossibleImagesWriteNoFile) {
     quor_test::ScratchDir dir;
     std::vector<uint8_t> pixels(16, 1);

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -438,7 +440,9 @@ TEST(RecordFile, OpenFailuresLeaveAnEmptyUsableFile) {
         EXPECT_EQ(file.OpenWrite(noFolder.c_str()), 0);
         EXPECT_EQ(file.WriteBlockStart(1, 0), -1);
         EXPECT_EQ(file.WriteRecord(1, RecordInt16, 0, nullptr), 0);
-        EXPECT_EQ(file.Close(), 1);
+        // Nothing was written: the close says so.
+        EXPECT_EQ(file.Close(), 0);
+        EXPECT_EQ(file.WriteFailure(), "No such file or directory");
         EXPECT_EQ(std::string(file.StatusText()),
                   "Unable to open file " + noFolder + ". Reason: No such file or directory");
     }
@@ -509,6 +513,131 @@ TEST(RecordFile, FullDiskIsReported) {
     }
     const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_NE(printed.find("No space left on device"), std::string::npos);
+}
+
+// The names in a folder other than the ones given: a writer leaves nothing behind.
+std::vector<std::string> strayEntries(const std::filesystem::path& folder,
+                                      const std::vector<std::string>& known) {
+    std::vector<std::string> stray;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(known.begin(), known.end(), name) == known.end())
+            stray.push_back(name);
+    }
+    return stray;
+}
+
+// A save over an older file in a full or a read-only folder: the older file stays whole, the
+// partial one goes, and the file says why.
+TEST(RecordFile, AFailedSaveLeavesTheOlderFileWhole) {
+    struct Case {
+        const char* name;
+        void (*spoil)(quor_test::SmallFileSystem&);
+        int opened;
+        const char* reason;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"full", [](quor_test::SmallFileSystem& fs) { fs.Fill(); }, 1, "No space left on device",
+         "Could not write to file %s. Reason: No space left on device"},
+        {"read-only", [](quor_test::SmallFileSystem& fs) { fs.MakeReadOnly(); }, 0,
+         "Read-only file system", "Unable to open file %s. Reason: Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quor_test::SmallFileSystem small;
+        if (!small.Mounted())
+            GTEST_SKIP() << "a small file system cannot be mounted here";
+        const std::string path = small.file("scene.cfg");
+        // The older file: larger than a stream's buffer, so a partial write would show.
+        std::string older = header("{1.1}");
+        for (int k = 0; k < 30; ++k)
+            older += std::string("\x00\x07\x00\x05\x03\xE8", 6) + std::string(1000, 'a' + k % 26);
+        writeFile(path, older);
+        c.spoil(small);
+
+        testing::internal::CaptureStderr();
+        TestRecordFile file;
+        EXPECT_EQ(file.OpenWrite(path.c_str()), c.opened);
+        const std::string text(1000, 'n');
+        for (int k = 0; k < 40; ++k)
+            file.WriteRecord(7, RecordBytes, static_cast<int>(text.size()), text.data());
+        EXPECT_EQ(file.Close(), 0);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(file.WriteFailure(), c.reason);
+        char status[600];
+        std::snprintf(status, sizeof status, c.status, path.c_str());
+        EXPECT_STREQ(file.StatusText(), status);
+        EXPECT_NE(printed.find(status), std::string::npos) << printed;
+        EXPECT_TRUE(readFile(path) == older) << "the older file was changed";
+        EXPECT_EQ(strayEntries(small.path(), {"scene.cfg", "filler"}), std::vector<std::string>{});
+        small.MakeWritable();
+    }
+}
+
+TEST(RecordFile, ASaveTakesTheTargetsPlaceOnlyWhenClosed) {
+    quor_test::ScratchDir dir;
+    const std::string path = dir.file("scene.cfg");
+    writeFile(path, "older");
+    const SampleFile sample;
+    {
+        TestRecordFile file;
+        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+        sample.write(file);
+        EXPECT_EQ(readFile(path), "older");
+        ASSERT_EQ(file.Close(), 1);
+        EXPECT_EQ(file.WriteFailure(), "");
+    }
+    TestRecordFile in;
+    ASSERT_EQ(in.OpenRead(path.c_str()), 1);
+    expectSameRecords(readAll(in), sample.records);
+    EXPECT_EQ(strayEntries(dir.path(), {"scene.cfg"}), std::vector<std::string>{});
+
+    // A file destroyed while written is closed, as before; one whose writing an exception cut
+    // short, or that was abandoned, leaves the target as it was.
+    const std::string closedByEnd = dir.file("closed.cfg");
+    {
+        TestRecordFile file;
+        ASSERT_EQ(file.OpenWrite(closedByEnd.c_str()), 1);
+        sample.write(file);
+    }
+    EXPECT_EQ(readFile(closedByEnd).size(), readFile(path).size());
+    try {
+        TestRecordFile file;
+        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+        file.WriteBlockStart(3, 0);
+        throw std::runtime_error("cut short");
+    } catch (const std::runtime_error&) {
+    }
+    {
+        TestRecordFile file;
+        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+        file.WriteBlockStart(3, 0);
+        file.Abandon();
+        EXPECT_EQ(file.WriteBlockStart(3, 0), -1);
+    }
+    TestRecordFile again;
+    ASSERT_EQ(again.OpenRead(path.c_str()), 1);
+    expectSameRecords(readAll(again), sample.records);
+    EXPECT_EQ(strayEntries(dir.path(), {"scene.cfg", "closed.cfg"}), std::vector<std::string>{});
+}
+
+TEST(RecordFile, ASaveThroughASymbolicLinkReplacesWhatItPointsAt) {
+    quor_test::ScratchDir dir;
+    std::filesystem::create_directory(dir.path() / "kept");
+    const std::string real = dir.file("kept/scene.cfg");
+    writeFile(real, "older");
+    const std::string link = dir.file("scene.cfg");
+    std::filesystem::create_symlink("kept/scene.cfg", link);
+    {
+        TestRecordFile file;
+        ASSERT_EQ(file.OpenWrite(link.c_str()), 1);
+        file.WriteBlockStart(3, 0);
+        ASSERT_EQ(file.Close(), 1);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFile(real).size(), 42u + 12u);
+    EXPECT_EQ(strayEntries(dir.path() / "kept", {"scene.cfg"}), std::vector<std::string>{});
 }
 
 TEST(RecordFile, RecordsThatCannotBeStoredAreRefused) {

@@ -431,7 +431,9 @@ TEST_F(ShmLinkDeathTest, SecondFrontEndEndsTheProgram) {
         "Communications buffer already exsists\\.\n Make sure another copy of quor3D or quorWIN "
         "is not executing\\.\n Program exitting");
     ShmCommSetPopupHandler(nullptr);
-    EXPECT_NE(Log().find("\nCommunications buffer already exsists!"), std::string::npos) << Log();
+    // The log line names where it was written.
+    EXPECT_NE(Log().find("\nshm_link.cpp("), std::string::npos) << Log();
+    EXPECT_NE(Log().find("): Communications buffer already exsists!"), std::string::npos) << Log();
 
     // The first front end's block is untouched.
     EXPECT_TRUE(BlockExists());

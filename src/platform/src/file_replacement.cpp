@@ -61,6 +61,29 @@ int MakeTemporary(const std::string& target, std::string& name) {
 } // namespace
 
 FileReplacement::FileReplacement(const std::string& target) : resolved_(FollowLinks(target)) {
+    struct stat existing {};
+    if (::stat(resolved_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        if (S_ISDIR(existing.st_mode)) {
+            Fail(EISDIR);
+            return;
+        }
+        // A device or a pipe keeps nothing that a failure could damage, and renaming a file
+        // over it would take it away: it is written in place.
+        const int fd = ::open(resolved_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            Fail(errno);
+            return;
+        }
+        stream_ = ::fdopen(fd, "wb");
+        if (!stream_) {
+            Fail(errno);
+            ::close(fd);
+            return;
+        }
+        direct_ = true;
+        temporary_ = resolved_;
+        return;
+    }
     const int fd = MakeTemporary(resolved_, temporary_);
     if (fd < 0) {
         const int reason = errno;
@@ -103,6 +126,20 @@ bool FileReplacement::Commit() {
             Fail(EBADF);
         Discard();
         return false;
+    }
+    if (direct_) {
+        errno = 0;
+        const bool flushed = !stream_ || std::fflush(stream_) == 0;
+        const int flushError = errno;
+        const bool closed = !stream_ || std::fclose(stream_) == 0;
+        const int closeError = errno;
+        stream_ = nullptr;
+        temporary_.clear();
+        if (!flushed || !closed) {
+            Fail(!flushed ? flushError : closeError);
+            return false;
+        }
+        return true;
     }
     if (stream_) {
         errno = 0;
@@ -161,10 +198,9 @@ void FileReplacement::Discard() {
         std::fclose(stream_);
         stream_ = nullptr;
     }
-    if (!temporary_.empty()) {
+    if (!temporary_.empty() && !direct_)
         ::unlink(temporary_.c_str());
-        temporary_.clear();
-    }
+    temporary_.clear();
 }
 
 bool ReplaceFileContents(const std::string& path, std::string_view contents, std::string* error) {

@@ -138,4 +138,26 @@ TEST(FileReplacement, AReadOnlyFolderKeepsTheOldFileAndSaysWhy) {
     small.MakeWritable();
 }
 
+TEST(FileReplacement, DevicesAreWrittenInPlaceAndFoldersRefused) {
+    // Renaming a file over a device would take the device away from every program.
+    std::string error;
+    EXPECT_TRUE(platform::ReplaceFileContents("/dev/null", "picture", &error)) << error;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    if (fs::exists("/dev/full")) {
+        EXPECT_FALSE(platform::ReplaceFileContents("/dev/full", "picture", &error));
+        EXPECT_EQ(error, "No space left on device");
+        EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    }
+    for (const std::string& name : OtherEntries("/dev", {}))
+        EXPECT_EQ(name.find(".saving"), std::string::npos) << name;
+
+    quor_test::ScratchDir folder;
+    fs::create_directory(folder.path() / "scene.cfg");
+    platform::FileReplacement replacement(folder.file("scene.cfg"));
+    EXPECT_FALSE(replacement.IsOpen());
+    EXPECT_EQ(replacement.Error(), "Is a directory");
+    EXPECT_TRUE(fs::is_directory(folder.path() / "scene.cfg"));
+    EXPECT_TRUE(OtherEntries(folder.path(), {"scene.cfg"}).empty());
+}
+
 } // namespace

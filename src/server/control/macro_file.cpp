@@ -196,9 +196,10 @@ void WriteDefinition(MacroList& state) {
         try {
             if (definition->OpenWrite(state.definitionPath.c_str()))
                 SaveConfigBlocks(*definition, kDataObjectBlock, kSaveMacro);
-            definition->Close();
+            definition->FinishSave();
         } catch (ssError& error) {
             ReportUnreported(error);
+            definition->AbandonSave(static_cast<const char*>(error.GetText()));
         }
     }
     state.definitionPath.clear();

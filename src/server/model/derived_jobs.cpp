@@ -307,11 +307,12 @@ void DerivedRequest(const DerivedRequestCmd& command) {
     }
     DataSet* dataSet = DataSet::Find(command.dataSetId);
     // The calculator runs beside the server, and its output goes to the
-    // server's own folder, whatever program and output the request names.
-    ssDebugPrintf("Derived variables for data set %d: calculator %s, output asked as %s",
-                  command.dataSetId, command.programPath.c_str(), command.outputPath.c_str());
+    // server's own folder, whatever program and output the request names:
+    // the log names the program that runs.
     auto job = std::make_unique<DerivedJob>();
     job->programPath = DerivedProgramPath();
+    ssDebugPrintf("Derived variables for data set %d: calculator %s, output asked as %s",
+                  command.dataSetId, job->programPath.c_str(), command.outputPath.c_str());
     job->programName = "derived";
     job->baseFile = dataSet->GetDataFile() ? dataSet->GetDataFile()->GetNameText() : "";
     job->schemeNumber = std::to_string(dataSet->GetIndexInFile());

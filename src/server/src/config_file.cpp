@@ -54,11 +54,30 @@ void SceneFile_c::WriteHeader() {
     std::memcpy(header + kMagicSize, kVersionWritten, std::strlen(kVersionWritten));
     errno = 0;
     if (!WriteRaw(header, kMagicSize) || !WriteRaw(header + kMagicSize, kVersionSize)) {
-        const char* reason = std::strerror(errno != 0 ? errno : EIO);
-        msgprintf(0, 0, "Unable to write configuration file. Reason: '%s'\n", reason);
-        puprintf(0, 0, 0, "Unable to write configuration file. Reason: '%s'\n", reason);
-        GiveUpStream();
+        const int reason = errno != 0 ? errno : EIO;
+        TellSaveFailed(std::strerror(reason));
+        GiveUpStream(reason);
     }
+}
+
+void SceneFile_c::TellSaveFailed(const char* reason) {
+    if (told_)
+        return;
+    told_ = true;
+    msgprintf(0, 0, "Unable to write configuration file. Reason: '%s'\n", reason);
+    puprintf(0, 0, 0, "Unable to write configuration file. Reason: '%s'\n", reason);
+}
+
+int SceneFile_c::FinishSave() {
+    if (Close())
+        return 1;
+    TellSaveFailed(WriteFailure().empty() ? std::strerror(EIO) : WriteFailure().c_str());
+    return 0;
+}
+
+void SceneFile_c::AbandonSave(const char* reason) {
+    Abandon();
+    TellSaveFailed(reason != nullptr ? reason : "");
 }
 
 int SceneFile_c::CheckHeader() {
@@ -114,8 +133,9 @@ void WriteConfigFile(const char* path) {
         file.OpenWrite(path);
         for (int kind : kConfigWriteOrder)
             SaveConfigBlocks(file, kind, kSaveConfiguration);
-        file.Close();
+        file.FinishSave();
     } catch (ssError& error) {
         ReportUnreported(error);
+        file.AbandonSave(static_cast<const char*>(error.GetText()));
     }
 }

@@ -478,4 +478,78 @@ TEST_F(ConfigFiles, WriteFailuresAreReported) {
     }
 }
 
+// A save that cannot be written whole leaves the older file as it was and tells the user why,
+// in the messages window and a pop-up.
+TEST_F(ConfigFiles, AFailedSaveKeepsTheOlderFileAndTellsTheUser) {
+    // Enough blocks that the scene outgrows a stream's buffer.
+    RegisterConfigBlock(4, {}, [](RecordFile_c& file, int) {
+        const std::string text(1000, 's');
+        for (int k = 0; k < 30; ++k) {
+            const int counter = file.WriteBlockStart(4, k);
+            file.WriteRecord(1, RecordBytes, static_cast<int>(text.size()), text.data());
+            file.WriteBlockEnd(4, k, counter);
+        }
+    });
+    struct Case {
+        const char* name;
+        void (*spoil)(quor_test::SmallFileSystem&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"full", [](quor_test::SmallFileSystem& fs) { fs.Fill(); }, "No space left on device"},
+        {"read-only", [](quor_test::SmallFileSystem& fs) { fs.MakeReadOnly(); },
+         "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quor_test::SmallFileSystem small;
+        if (!small.Mounted())
+            GTEST_SKIP() << "a small file system cannot be mounted here";
+        const std::string path = small.file("scene.cfg");
+        WriteConfigFile(path.c_str());
+        const std::vector<unsigned char> older = FileBytes(path);
+        ASSERT_GT(older.size(), 30000u);
+        c.spoil(small);
+
+        server_test::RecordingSink sink;
+        testing::internal::CaptureStderr();
+        WriteConfigFile(path.c_str());
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(FileBytes(path) == older) << "the older configuration was changed";
+        for (const auto& entry : std::filesystem::directory_iterator(small.path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "scene.cfg" || name == "filler") << "left behind: " << name;
+        }
+        const std::string told =
+            std::string("Unable to write configuration file. Reason: '") + c.reason + "'\n";
+        EXPECT_EQ(sink.events, (std::vector<server_test::OutputEvent>{
+                                   {server_test::OutputEvent::Message, 0, told},
+                                   {server_test::OutputEvent::Popup, 0, told}}));
+        small.MakeWritable();
+    }
+}
+
+TEST_F(ConfigFiles, ASaveThatAnErrorEndsKeepsTheOlderFileAndSaysWhy) {
+    RegisterConfigBlock(4, {}, [](RecordFile_c& file, int) {
+        file.WriteBlockStart(4, 0);
+        throw ssError("quorWIN", __FILE__, __LINE__, 10, 3, "object failed");
+    });
+    const std::string path = scratch_.file("scene.cfg");
+    const std::vector<unsigned char> older = {'o', 'l', 'd'};
+    WriteBytes(path, older);
+    server_test::RecordingSink sink;
+    testing::internal::CaptureStderr();
+    WriteConfigFile(path.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "quorWIN: object failed\n");
+    EXPECT_EQ(FileBytes(path), older);
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_.path()))
+        EXPECT_EQ(entry.path().filename().string().find("scene.cfg."), std::string::npos)
+            << "left behind: " << entry.path();
+    const std::string told =
+        "Unable to write configuration file. Reason: 'quorWIN: object failed'\n";
+    EXPECT_EQ(sink.events,
+              (std::vector<server_test::OutputEvent>{{server_test::OutputEvent::Message, 0, told},
+                                                     {server_test::OutputEvent::Popup, 0, told}}));
+}
+
 } // namespace

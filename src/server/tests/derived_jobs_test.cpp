@@ -204,7 +204,14 @@ TEST_F(DerivedJobsTest, Command17RunsTheCalculatorOnAWorker) {
     std::getline(in, arguments);
     const std::string output = (fs::path(DerivedTempFolder()) / "a345.tlx").string();
     EXPECT_EQ(arguments, "-f " + header_ + " -o " + output + " -i 0 -m 0");
-    EXPECT_NE(Log().find("derived ExitCode = 1"), std::string::npos);
+    const std::string log = Log();
+    EXPECT_NE(log.find("derived ExitCode = 1"), std::string::npos);
+    // The log names the program that ran, not the one the request named.
+    const std::string ran = (scratch_.path() / "root" / "bin" / "derived").string();
+    EXPECT_NE(log.find("calculator " + ran + ", output asked as C:\\Temp\\0412.tmp"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("derived.exe"), std::string::npos) << log;
 }
 
 TEST_F(DerivedJobsTest, Command17WithTheCalculatorsOwnDialogsNeedsAScreen) {

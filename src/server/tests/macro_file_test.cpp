@@ -231,6 +231,56 @@ TEST_F(Macros, ADefinitionWritesTheChosenObjectsAndOnlyTheOperatorsOfChosenObjec
     Command(0, "slice");
 }
 
+// A definition that cannot be written whole leaves the older macro file as it was, tells the user
+// why, and still ends the front end's wait (back-message 22 code 6).
+TEST_F(Macros, ADefinitionThatCannotBeWrittenKeepsTheOlderMacroAndSaysWhy) {
+    scene.objects = {{1, 4, 7, "slice", {{2, "contour"}}}, {6, 1, 7, "map", {}}};
+    struct Case {
+        const char* name;
+        void (*spoil)(quor_test::SmallFileSystem&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"full", [](quor_test::SmallFileSystem& fs) { fs.Fill(); }, "No space left on device"},
+        {"read-only", [](quor_test::SmallFileSystem& fs) { fs.MakeReadOnly(); },
+         "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quor_test::SmallFileSystem small;
+        if (!small.Mounted())
+            GTEST_SKIP() << "a small file system cannot be mounted here";
+        const std::string path = small.file("kept.mcr");
+        Command(5, path);
+        Command(0, "slice");
+        Command(1, "");
+        const std::vector<unsigned char> older = FileBytes(path);
+        ASSERT_GT(older.size(), 42u);
+        c.spoil(small);
+
+        server_test::RecordingSink sink;
+        testing::internal::CaptureStderr();
+        Command(5, path);
+        Command(0, "slice");
+        Command(0, "map");
+        const std::vector<MsgFrame_c> sent = Command(1, "");
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(Of<MacroItemMsg>(sent).size(), 1u);
+        EXPECT_EQ(Of<MacroItemMsg>(sent)[0].code, 6);
+        EXPECT_EQ(FileBytes(path), older);
+        for (const auto& entry : std::filesystem::directory_iterator(small.path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "kept.mcr" || name == "filler") << "left behind: " << name;
+        }
+        const std::string told =
+            std::string("Unable to write configuration file. Reason: '") + c.reason + "'\n";
+        EXPECT_EQ(sink.events, (std::vector<server_test::OutputEvent>{
+                                   {server_test::OutputEvent::Message, 0, told},
+                                   {server_test::OutputEvent::Popup, 0, told}}));
+        small.MakeWritable();
+    }
+}
+
 TEST_F(Macros, ADefinitionWithoutItemsIsAHeaderAndLoadsAsAnEmptyMacro) {
     scene.objects = {{1, 4, 7, "slice", {}}};
     const std::string path = scratch_.file("empty.mcr");

@@ -50,11 +50,13 @@ TEST_F(MessageOutput, TextsReachTheSinkAndTheLogWithTheirSource) {
     };
     EXPECT_EQ(sink.events, expected);
 
-    // Later records keep the position of the routine that wrote last.
+    // A later record names where it was written, not the routine that wrote last.
+    const int line = __LINE__ + 1;
     ssDebugPrintf("after");
     const std::string log = Log();
     EXPECT_NE(log.find("\nmsgprintf(41): quorWIN: Loading 3 files\n\npuprintf(41): Unable to open "
-                       "font file fonts/meteo.fnt\npuprintf(41): after"),
+                       "font file fonts/meteo.fnt\nmessage_output_test.cpp(" +
+                       std::to_string(line) + "): after"),
               std::string::npos)
         << log;
 }

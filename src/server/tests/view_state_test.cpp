@@ -631,6 +631,59 @@ TEST(HomeView, TheHomeViewShowsTheBoxWholeCentredAndLargeAndTurnsAboutItsCentre)
                              move, pivot));
 }
 
+// An older transform file stays as it was when the new one cannot be written whole, in a full
+// folder and in a read-only one; through a symbolic link the file it points at is replaced.
+TEST_F(ViewState, ATransformFileReplacesTheOlderOneOnlyWhenWhole) {
+    ViewSettings::Current().translation = {1.0f, 2.0f, 3.0f};
+    struct Case {
+        const char* name;
+        void (*spoil)(quor_test::SmallFileSystem&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"full", [](quor_test::SmallFileSystem& fs) { fs.Fill(); },
+         "quorWIN: Unable to write transform file %s - No space left on device\n"},
+        {"read-only", [](quor_test::SmallFileSystem& fs) { fs.MakeReadOnly(); },
+         "quorWIN: Uable to open transform file %s - Read-only file system\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quor_test::SmallFileSystem small;
+        if (!small.Mounted())
+            GTEST_SKIP() << "a small file system cannot be mounted here";
+        const std::string path = small.file("view.tfm");
+        const std::vector<unsigned char> older(88, 0x41);
+        WriteBytes(path, older);
+        c.spoil(small);
+        RecordingSink sink;
+        WriteTransformFile(path.c_str());
+        EXPECT_EQ(FileBytes(path), older);
+        for (const auto& entry : std::filesystem::directory_iterator(small.path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "view.tfm" || name == "filler") << "left behind: " << name;
+        }
+        char message[600];
+        std::snprintf(message, sizeof message, c.message, path.c_str());
+        EXPECT_EQ(sink.events,
+                  (std::vector<OutputEvent>{
+                      {OutputEvent::Message, 0, message},
+                      {OutputEvent::Popup, 0, "Unable to write transform file '" + path + "'."}}));
+        small.MakeWritable();
+    }
+
+    std::filesystem::create_directory(scratch_.path() / "views");
+    const std::string real = scratch_.file("views/home.tfm");
+    WriteBytes(real, std::vector<unsigned char>(88, 0x41));
+    const std::string link = scratch_.file("home.tfm");
+    std::filesystem::create_symlink("views/home.tfm", link);
+    WriteTransformFile(link.c_str());
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    const std::vector<unsigned char> written = FileBytes(real);
+    ASSERT_EQ(written.size(), 88u);
+    EXPECT_EQ(std::vector<unsigned char>(written.begin(), written.begin() + 4),
+              (std::vector<unsigned char>{0x3F, 0x80, 0, 0}));
+}
+
 // ---- The frame calendar --------------------------------------------------------------------
 
 TEST(FrameCalendar, TheZoneIsTheMachinesWithItsSummerTimeOrTheZoneTexts) {

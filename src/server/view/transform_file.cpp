@@ -8,6 +8,7 @@
 
 #include "link/back_messages.h"
 #include "link/path_names.h"
+#include "platform/file_replacement.h"
 #include "sgl/sgl.h"
 
 #include <cerrno>
@@ -106,15 +107,12 @@ void WriteTransformFile(const char* path) {
     for (int i = 0; i < kValues; ++i)
         PutBigEndian(bytes + 4 * i, values[i]);
 
-    std::FILE* out = std::fopen(HostPath(path).c_str(), "wb");
-    if (out == nullptr) {
-        WriteFailed(path, std::strerror(errno), true);
+    // The view is written beside the file and takes its place only when whole.
+    platform::FileReplacement file(HostPath(path));
+    if (!file.IsOpen()) {
+        WriteFailed(path, file.Error().c_str(), true);
         return;
     }
-    errno = 0;
-    const bool written = std::fwrite(bytes, 1, sizeof bytes, out) == sizeof bytes;
-    const int writeError = errno;
-    const bool closed = std::fclose(out) == 0;
-    if (!written || !closed)
-        WriteFailed(path, std::strerror(writeError != 0 ? writeError : errno ? errno : EIO), false);
+    if (!file.Write(bytes, sizeof bytes) || !file.Commit())
+        WriteFailed(path, file.Error().c_str(), false);
 }

@@ -18,6 +18,8 @@ constexpr size_t kTextSize = 1024;
 Debug_c* channel = nullptr;
 char recordedFile[256] = "";
 int recordedLine = 0;
+char keptFile[256] = "";
+int keptLine = 0;
 
 // A source file is named by its own name, without the folders of the build
 // that compiled it.
@@ -185,19 +187,48 @@ void ssDebugSetSource(const char* file, int line) {
     recordedLine = line;
 }
 
-void ssDebugPrintf(const char* format, ...) {
+void ssDebugKeepSource(const char* file, int line) {
+    std::snprintf(keptFile, sizeof keptFile, "%s", SourceName(file));
+    keptLine = line;
+}
+
+namespace {
+
+// Writes a formatted message with the source recorded for it, else with the given one; the
+// recorded source serves this message only.
+void WriteMessage(const char* file, int line, const char* format, va_list args) {
     Debug_c& log = Channel();
     if (format == nullptr)
         return;
     char text[kTextSize];
+    std::vsnprintf(text, sizeof text, format, args);
+    if (recordedFile[0] != '\0') {
+        log.writeText(recordedFile, recordedLine, text);
+        recordedFile[0] = '\0';
+        recordedLine = 0;
+    } else if (keptFile[0] != '\0') {
+        log.writeText(keptFile, keptLine, text);
+    } else if (file != nullptr && *file != '\0') {
+        log.writeText(file, line, text);
+    } else {
+        log.writeText(text);
+    }
+}
+
+} // namespace
+
+void ssDebugPrintfAt(const char* file, int line, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    WriteMessage(file, line, format, args);
     va_end(args);
-    if (recordedFile[0] != '\0')
-        log.writeText(recordedFile, recordedLine, text);
-    else
-        log.writeText(text);
+}
+
+void(ssDebugPrintf)(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    WriteMessage(nullptr, 0, format, args);
+    va_end(args);
 }
 
 void ssDebugTimeStamp(const char* text) {

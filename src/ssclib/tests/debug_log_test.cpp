@@ -38,10 +38,12 @@ protected:
         std::filesystem::current_path(scratch_.path());
         ssDebugClose();
         ssDebugSetSource(nullptr, 0);
+        ssDebugKeepSource(nullptr, 0);
     }
     void TearDown() override {
         ssDebugClose();
         ssDebugSetSource(nullptr, 0);
+        ssDebugKeepSource(nullptr, 0);
         std::filesystem::current_path(previous_);
     }
 
@@ -50,7 +52,7 @@ protected:
 };
 
 TEST_F(DebugLog, FirstMessageOpensTheSharedFile) {
-    ssDebugPrintf("hello %d", 5);
+    (ssDebugPrintf)("hello %d", 5);
     ssDebugClose();
     EXPECT_TRUE(Matches(ReadFile("DEBUG.OUT"), kStarted + "hello 5\n" + kEnded))
         << ReadFile("DEBUG.OUT");
@@ -58,27 +60,39 @@ TEST_F(DebugLog, FirstMessageOpensTheSharedFile) {
     EXPECT_EQ(Debug_c::default_instance, 0);
 
     // A later run appends.
-    ssDebugPrintf("again");
+    (ssDebugPrintf)("again");
     ssDebugClose();
     EXPECT_TRUE(Matches(ReadFile("DEBUG.OUT"),
                         kStarted + "hello 5\n" + kEnded + kStarted + "again\n" + kEnded));
 }
 
-TEST_F(DebugLog, RecordedSourceStaysUntilSetAgain) {
+// Every message names the statement that writes it; a source recorded with ssDebugSetSource
+// serves the next message only, and one kept serves every message until it is kept no more.
+TEST_F(DebugLog, EachMessageNamesItsOwnSource) {
+    const int here = __LINE__;
+    ssDebugPrintf("own");
     ssDebugSetSource("memory.cpp", 120);
     ssDebugPrintf("first");
     ssDebugPrintf("second");
+    ssDebugKeepSource("controls", 121);
+    ssDebugPrintf("kept");
     ssDebugSetSource("comm.cpp", 7);
-    ssDebugPrintf("third");
-    ssDebugSetSource(nullptr, 0);
-    ssDebugPrintf("plain");
+    ssDebugPrintf("recorded");
+    ssDebugPrintf("kept again");
+    ssDebugKeepSource(nullptr, 0);
+    ssDebugPrintf("own again");
+    (ssDebugPrintf)("plain");
     ssDebugClose();
-    EXPECT_TRUE(Matches(ReadFile("DEBUG.OUT"), kStarted +
-                                                   "memory.cpp\\(120\\): first\n"
-                                                   "memory.cpp\\(120\\): second\n"
-                                                   "comm.cpp\\(7\\): third\n"
-                                                   "plain\n" +
-                                                   kEnded))
+    const auto at = [here](int offset) {
+        return "debug_log_test.cpp\\(" + std::to_string(here + offset) + "\\): ";
+    };
+    EXPECT_TRUE(Matches(ReadFile("DEBUG.OUT"), kStarted + at(1) + "own\n" +
+                                                   "memory.cpp\\(120\\): first\n" + at(4) +
+                                                   "second\n"
+                                                   "controls\\(121\\): kept\n"
+                                                   "comm.cpp\\(7\\): recorded\n"
+                                                   "controls\\(121\\): kept again\n" +
+                                                   at(11) + "own again\n" + "plain\n" + kEnded))
         << ReadFile("DEBUG.OUT");
 }
 
@@ -111,7 +125,7 @@ TEST_F(DebugLog, FormattedTextIsWrittenUnchanged) {
 
 TEST_F(DebugLog, LongTextsAreCut) {
     const std::string longText(3000, 'z');
-    ssDebugPrintf("%s", longText.c_str());
+    (ssDebugPrintf)("%s", longText.c_str());
     ssDebugClose();
     const std::string content = ReadFile("DEBUG.OUT");
     EXPECT_NE(content.find("\n" + std::string(1023, 'z') + "\nDebug Ended"), std::string::npos);
@@ -144,15 +158,15 @@ TEST_F(DebugLog, WriteToEmptiesAndAppendToKeeps) {
         old << "old contents";
     }
     ssDebugAppendTo("program.log");
-    ssDebugPrintf("appended");
+    (ssDebugPrintf)("appended");
     ssDebugClose();
     EXPECT_TRUE(
         Matches(ReadFile("program.log"), "old contents" + kStarted + "appended\n" + kEnded));
 
     ssDebugWriteTo("program.log");
-    ssDebugPrintf("fresh");
+    (ssDebugPrintf)("fresh");
     ssDebugWriteTo("program.log");
-    ssDebugPrintf("fresher");
+    (ssDebugPrintf)("fresher");
     ssDebugClose();
     EXPECT_TRUE(Matches(ReadFile("program.log"), kStarted + "fresher\n" + kEnded));
     EXPECT_FALSE(std::filesystem::exists("DEBUG.OUT"));
@@ -161,7 +175,7 @@ TEST_F(DebugLog, WriteToEmptiesAndAppendToKeeps) {
 TEST_F(DebugLog, AlwaysFlushMakesMessagesVisibleAtOnce) {
     ssDebugWriteTo("flushed.log");
     ssDebugAlwaysFlush(1);
-    ssDebugPrintf("visible");
+    (ssDebugPrintf)("visible");
     ssDebugTimeStamp("Now: ");
     EXPECT_TRUE(Matches(ReadFile("flushed.log"), kStarted + "visible\nNow: " + kTime + "\n"));
 }

@@ -2,12 +2,14 @@
 #include "controls/control_panel.h"
 #include "controls/printer_setup_dialog.h"
 #include "core/front_end_windows.h"
+#include "core/server_link.h"
 #include "testing/gui_application.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using controls_test::BackMessageFrame;
 using controls_test::CommandLog;
 using controls_test::MainArchive;
 using controls_test::PopupLog;
@@ -113,6 +115,78 @@ TEST_F(PrinterTest, PrinterModeWaitsForTheServersPrinter) {
     EXPECT_EQ(printed[0]["second"].toInt(), 0);
     EXPECT_EQ(popups->Flattened(),
               std::vector<std::string>{"Graphics Window sent to printer queue"});
+}
+
+// The end of a job (back-message 29) carries no result: a failure reaches the front end first as a
+// pop-up, and the job is then not reported done. The next job starts with a clean slate.
+TEST_F(PrinterTest, ADumpThatFailedIsNotReportedDone) {
+    const std::string failure =
+        "Unable to write GIF file /quor/root/QuorDump.gif: No space left on device";
+    dialog->Print();
+    DispatchBackMsg(BackMessageFrame(17, R"({"text": ")" + failure + R"(\n"})"));
+    DispatchBackMsg(BackMessageFrame(30, R"({"kind": 0, "text": ")" + failure + R"("})"));
+    DispatchBackMsg(BackMessageFrame(29, R"({"window_handle": 7})"));
+    EXPECT_EQ(popups->Flattened(), std::vector<std::string>{failure});
+    EXPECT_EQ(log->Types(), (std::vector<int32_t>{55, 53}));
+
+    popups->Clear();
+    dialog->Print();
+    DispatchBackMsg(BackMessageFrame(29, R"({"window_handle": 7})"));
+    EXPECT_EQ(popups->Flattened(),
+              std::vector<std::string>{"Graphics Window Dumped to `/quor/root/QuorDump.gif`"});
+
+    // A pop-up while no job runs is no failure of the next one.
+    popups->Clear();
+    DispatchBackMsg(BackMessageFrame(30, R"({"kind": 0, "text": "Unrelated"})"));
+    dialog->Print();
+    DispatchBackMsg(BackMessageFrame(29, R"({"window_handle": 7})"));
+    EXPECT_EQ(popups->Flattened(),
+              (std::vector<std::string>{"Unrelated",
+                                        "Graphics Window Dumped to `/quor/root/QuorDump.gif`"}));
+}
+
+// The printer writes each page to a file of its own, which the server names in a message line
+// before the job's end: the report names that file.
+TEST_F(PrinterTest, APrintedPageIsReportedWithItsFile) {
+    Radio("PrinterRadioButton")->click();
+    PrinterSetupSetPrinter("PDF file printer");
+    Button("OkButton")->click();
+    ASSERT_EQ(dialog->SetupComplete(), 1);
+    struct Case {
+        const char* name;
+        const char* take;     // the radio button of what is taken
+        const char* line;     // the message line that came, as JSON text
+        const char* failure;  // a pop-up that came, or null
+        const char* reported; // the report, or null
+    };
+    const Case cases[] = {
+        {"window", "WindowRadioButton", R"(Printed page written to /out/print-001.pdf\n)", nullptr,
+         "Graphics Window printed to `/out/print-001.pdf`"},
+        {"screen", "ScreenRadioButton", R"(Printed page written to /out/print-002.pdf\n)", nullptr,
+         "Screen printed to '/out/print-002.pdf'"},
+        {"failed", "WindowRadioButton", R"(Unable to write print file /out/print-003.pdf\n)",
+         "Unable to write print file /out/print-003.pdf: No space left on device", nullptr},
+        // A line cut by its field has lost part of the name: no name is given.
+        {"cut", "WindowRadioButton", R"(Printed page written to /out/prin)", nullptr,
+         "Graphics Window sent to printer queue"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        popups->Clear();
+        Radio(c.take)->click();
+        dialog->Print();
+        DispatchBackMsg(BackMessageFrame(17, std::string(R"({"text": ")") + c.line + R"("})"));
+        if (c.failure)
+            DispatchBackMsg(
+                BackMessageFrame(30, std::string(R"({"kind": 0, "text": ")") + c.failure + "\"}"));
+        DispatchBackMsg(BackMessageFrame(29, R"({"window_handle": 7})"));
+        std::vector<std::string> expected;
+        if (c.failure)
+            expected.push_back(c.failure);
+        if (c.reported)
+            expected.push_back(c.reported);
+        EXPECT_EQ(popups->Flattened(), expected);
+    }
 }
 
 TEST_F(PrinterTest, NothingIsPrintedWhileAnimating) {

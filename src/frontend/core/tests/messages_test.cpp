@@ -6,12 +6,16 @@
 #include "core/messages.h"
 
 #include "gui/modal.h"
+#include "ssclib/debug_log.h"
 #include "testing/gui_application.h"
+#include "testing/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QListWidget>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -104,6 +108,34 @@ TEST(Messages, TheWindowKeepsTheLatestLinesInOrder) {
     const QRect shown = list->viewport()->rect();
     EXPECT_TRUE(shown.intersects(list->visualItemRect(list->item(list->count() - 1))));
     MessagesWindow()->hide();
+}
+
+// The debug log names where each line was written: a source that another unit recorded for its
+// own line never reaches the writers' lines.
+TEST(Messages, TheLogNamesWhereEachLineWasWritten) {
+    testing_support::GuiApplication();
+    quor_test::ScratchDir scratch;
+    const std::string path = scratch.file("debug.log");
+    ssDebugWriteTo(path.c_str());
+    ssDebugSetSource("colour_controls.cpp", 306);
+    ssDebugPrintf("a line of the colour controls");
+    const int line = __LINE__;
+    msgprintf(0, 0, "quor3D: The graphics server was ended by signal %d\n", 15);
+    puprintf(0, 0, 0, "Unable to write GIF file %s", "/full/QuorDump.gif");
+    ssDebugClose();
+    std::ifstream in(path);
+    const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(log.find("\ncolour_controls.cpp(306): a line of the colour controls"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\nmessages_test.cpp(" + std::to_string(line + 1) +
+                       "): quor3D: The graphics server was ended by signal 15"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\nmessages_test.cpp(" + std::to_string(line + 2) +
+                       "): Unable to write GIF file /full/QuorDump.gif"),
+              std::string::npos)
+        << log;
 }
 
 TEST(Messages, TheMessagesWindowIsMadeOnce) {

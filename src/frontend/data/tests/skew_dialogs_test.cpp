@@ -150,6 +150,23 @@ TEST_F(Sounding, PickApplyAndColumnsDrawTheDiagram) {
     EXPECT_TRUE(std::filesystem::exists(scratch.file("sounding.gif")));
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back().file.caption, "Save GIF File");
+
+    // A picture that cannot be written keeps the older one and says why.
+    quor_test::SmallFileSystem small;
+    if (!small.Mounted())
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+    const std::string older = small.file("sounding.gif");
+    std::filesystem::copy_file(scratch.file("sounding.gif"), older);
+    const auto size = std::filesystem::file_size(older);
+    small.MakeReadOnly();
+    savePath = older;
+    asked.clear();
+    graph->SaveImagePressed();
+    EXPECT_EQ(std::filesystem::file_size(older), size);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked.back().text,
+              BreakPopupText("Unable to write GIF file " + older + ": Read-only file system"));
+    small.MakeWritable();
 }
 
 TEST_F(Sounding, RisingPressuresAreRefused) {

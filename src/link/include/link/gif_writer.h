@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // One entry of the colour table handed to the GIF writer, in the order of a
 // bitmap's colour table.
@@ -17,9 +18,11 @@ struct GIFColor {
 // bytes that are skipped; the file holds them top row first, the width rounded
 // up to a multiple of 4 with the added columns colour 0.
 //
-// Returns 0 once the whole file is written and closed, else nonzero: the output
-// stream's error state as soon as a write or the close fails (a partly written
-// file is left as it is), or a failed state without any file when the
-// arguments describe no image a GIF can hold.
+// The file is written beside the path and takes its place only when whole, so a
+// failure leaves an older file of that name as it was.  Returns 0 once the
+// whole file is in place, else nonzero: a failed stream state, with the
+// system's text for the failure in reason when given ("No space left on
+// device"), or a failed state without any file when the arguments describe no
+// image a GIF can hold.
 int GIFWrite(const char* path, const GIFColor* colours, int ncolours, const uint8_t* pixels,
-             int width, int height, int extra);
+             int width, int height, int extra, std::string* reason = nullptr);

@@ -3,7 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
+
+namespace platform {
+class FileReplacement;
+}
 
 // Reserved record tags.
 enum RecordTag : int {
@@ -31,6 +37,10 @@ enum RecordType : int {
 // usable: writes become no-ops and reads yield RecordEndOfData.  Every failure
 // sets the error flag and puts its text into the status text, which is printed
 // on standard error once, as a line, at the failure.
+//
+// A file being written is made beside its target and takes the target's place
+// only when it is closed with everything written; until then, and after any
+// failure, a file of the target's name stays as it was.
 class RecordFile_c {
 public:
     static constexpr size_t PathSize = 512;
@@ -42,15 +52,22 @@ public:
     RecordFile_c(const RecordFile_c&) = delete;
     RecordFile_c& operator=(const RecordFile_c&) = delete;
 
-    // Creates the file and writes the kind's header; 1 when the file is open
+    // Starts the file and writes the kind's header; 1 when the file is open
     // for writing afterwards, else 0.
     int OpenWrite(const char* path);
     // Reads the whole file into memory and checks the kind's header; 1 when
     // records can be read, else 0.
     int OpenRead(const char* path);
-    // Closes the output stream, if any; 1 when everything written reached the
-    // file, else 0 with the failure reported.
+    // Ends the writing, if any: the file written takes the target's place.  1
+    // when everything written reached the file, else 0 with the failure
+    // reported and the target as it was.  Destroying a file being written
+    // closes it too, unless an exception is on its way, which abandons it.
     int Close();
+    // Gives up the writing: the target stays as it was.
+    void Abandon();
+    // The system's text for the failure that stopped the writing ("No space
+    // left on device"), empty while none did.
+    const std::string& WriteFailure() const { return writeFailure_; }
 
     // Writes one record; tag, type and length are narrowed to 16 bits and the
     // data converted to big-endian by type.  1 when written, else 0.
@@ -103,8 +120,9 @@ protected:
     bool IsWriting() const { return out_ != nullptr; }
     // Writes bytes unchanged; false without a stream or on a short write.
     bool WriteRaw(const void* data, size_t size);
-    // Closes the output stream without a report; later writes are no-ops.
-    void GiveUpStream();
+    // Gives up the writing as failed, for the reason given (an errno value; 0
+    // for an input/output error), without a report; later writes are no-ops.
+    void GiveUpStream(int reason = 0);
     // The unread data: null and 0 once exhausted.
     const unsigned char* Cursor() const;
     size_t Remaining() const;
@@ -122,7 +140,12 @@ private:
     char directory_[PathSize] = {};
     char fileName_[PathSize] = {};
     char status_[StatusSize] = {};
+    std::unique_ptr<platform::FileReplacement> replacement_;
     FILE* out_ = nullptr;
+    // Exceptions on their way when the writing began: one more at destruction
+    // means the writing was cut short.
+    int uncaughtAtOpen_ = 0;
+    std::string writeFailure_;
     std::vector<unsigned char> buffer_;
     size_t size_ = 0;
     size_t cursor_ = NoPosition;

@@ -11,7 +11,8 @@ namespace platform {
 // disk, gives it the old file's mode (else 0666 less the umask) and renames it into the target's
 // place. Through a symbolic link, the file the link points at is replaced and the link stays.
 // Until the commit succeeds the target is untouched; a failed or abandoned replacement removes
-// its temporary file.
+// its temporary file. A target that is a device or a pipe (say /dev/null) has no contents to keep
+// and is written in place; a folder is refused.
 class FileReplacement {
 public:
     // Resolves the target and makes the temporary file. `IsOpen` tells whether that worked and
@@ -54,6 +55,8 @@ private:
     std::string temporary_;
     std::FILE* stream_ = nullptr;
     std::string error_;
+    // Writing straight into a device or pipe: nothing to rename, nothing to remove.
+    bool direct_ = false;
 };
 
 // Replaces the file at `path` with `contents` as above. False, with the reason in `error` when

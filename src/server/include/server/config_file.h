@@ -29,12 +29,22 @@ public:
     // are and make their own beside them (configuring only operators that
     // are switched off).
     virtual bool AddsAlongside() const { return false; }
+    // Ends a save: closes the file, which then takes the target's place. When the file could not
+    // be written whole the target stays as it was and the user is told why, once, in the messages
+    // window and a pop-up ("Unable to write configuration file. Reason: '%s'"). 1 when written.
+    int FinishSave();
+    // Gives up a save that an error cut short: the target stays as it was and the user is told,
+    // with the error's text as the reason.
+    void AbandonSave(const char* reason);
 
 protected:
     explicit SceneFile_c(const char* magic) : magic_(magic) {}
 
 private:
+    void TellSaveFailed(const char* reason);
+
     const char* magic_;
+    bool told_ = false;
 };
 
 // The configuration kind: every object and operator is written, and loading
@@ -59,4 +69,6 @@ void ReadConfigFile(const char* path);
 
 // Writes the current scene: scaled colour blocks, data files, bounds boxes,
 // data objects, the view, annotations, parameter scalings, reserved colours.
+// The file replaces an older one only once it is written whole; a save that
+// fails leaves the older file as it was and tells the user why.
 void WriteConfigFile(const char* path);

@@ -4,6 +4,8 @@
 #include "sgl/server_hooks.h"
 #include "window_picture.h"
 
+#include "link/print_messages.h"
+#include "platform/file_replacement.h"
 #include "server/message_output.h"
 #include "ssclib/debug_log.h"
 
@@ -56,12 +58,23 @@ void LogDocumentFailure(int line, int code) {
     ssDebugPrintf("start doc errorno =%d", code);
 }
 
-// Writes the picture as one PDF page; false when the file could not be
-// written.
-bool WritePage(const IndexPicture& picture, const std::string& path) {
+cairo_status_t WriteToReplacement(void* closure, const unsigned char* data, unsigned int length) {
+    auto* file = static_cast<platform::FileReplacement*>(closure);
+    return file->Write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// Writes the picture as one PDF page, beside the path and put in its place
+// only when whole; false, with the reason, when the file could not be written.
+bool WritePage(const IndexPicture& picture, const std::string& path, std::string& reason) {
+    platform::FileReplacement file(path);
+    if (!file.IsOpen()) {
+        reason = file.Error();
+        return false;
+    }
     cairo_surface_t* image =
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, picture.width, picture.height);
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        reason = cairo_status_to_string(cairo_surface_status(image));
         cairo_surface_destroy(image);
         return false;
     }
@@ -81,7 +94,8 @@ bool WritePage(const IndexPicture& picture, const std::string& path) {
     }
     cairo_surface_mark_dirty(image);
 
-    cairo_surface_t* page = cairo_pdf_surface_create(path.c_str(), pageWidth, pageHeight);
+    cairo_surface_t* page =
+        cairo_pdf_surface_create_for_stream(WriteToReplacement, &file, pageWidth, pageHeight);
     cairo_pdf_surface_set_metadata(page, CAIRO_PDF_METADATA_TITLE, documentName);
     cairo_t* cr = cairo_create(page);
     // Across the page's width, as tall as the picture's shape asks, and
@@ -100,7 +114,18 @@ bool WritePage(const IndexPicture& picture, const std::string& path) {
     const cairo_status_t written = cairo_surface_status(page);
     cairo_surface_destroy(page);
     cairo_surface_destroy(image);
-    return drawn == CAIRO_STATUS_SUCCESS && written == CAIRO_STATUS_SUCCESS;
+    if (drawn != CAIRO_STATUS_SUCCESS || written != CAIRO_STATUS_SUCCESS) {
+        // A failed write of the file says why; a failure of the drawing names itself.
+        reason = !file.Error().empty()
+                     ? file.Error()
+                     : cairo_status_to_string(drawn != CAIRO_STATUS_SUCCESS ? drawn : written);
+        return false;
+    }
+    if (!file.Commit()) {
+        reason = file.Error();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -133,14 +158,16 @@ int OGLPrint(int mode, int) {
         return 0;
     }
     const std::string path = NextPageName(window->PrinterFolder());
-    if (!WritePage(picture, path)) {
+    std::string reason;
+    if (!WritePage(picture, path, reason)) {
         LogDocumentFailure(__LINE__, errno);
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        puprintf(0, 0, 0, "Unable to write print file %s", path.c_str());
+        msgprintf(0, 0, "Unable to write print file %s: %s\n", path.c_str(), reason.c_str());
+        puprintf(0, 0, 0, "Unable to write print file %s: %s", path.c_str(), reason.c_str());
         return 0;
     }
     ssDebugSetSource("print_page", __LINE__);
     ssDebugPrintf("Printed page written to %s", path.c_str());
+    // The front end names the file in its report of the print.
+    msgprintf(0, 0, kPrintedPageLine, path.c_str());
     return 1;
 }

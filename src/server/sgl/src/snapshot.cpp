@@ -7,6 +7,8 @@
 #include "server/message_output.h"
 #include "ssclib/debug_log.h"
 
+#include <string>
+
 int OGLDumpGif(int mode, const char* fileName) {
     GraphicsWindow_c* window = OGL().current;
     if (window == nullptr)
@@ -23,12 +25,18 @@ int OGLDumpGif(int mode, const char* fileName) {
     GIFColor table[256];
     for (int i = 0; i < 256; ++i)
         table[i] = {colours[i].blue, colours[i].green, colours[i].red, colours[i].flags};
+    std::string reason;
     const int status = GIFWrite(name, table, 256, picture.rows.data(), picture.width,
-                                picture.height, picture.stride - picture.width);
+                                picture.height, picture.stride - picture.width, &reason);
     if (status != 0) {
+        // The front end hears of the failure before the dump's end (back-message 29), so it
+        // does not report the picture as written.
+        if (reason.empty())
+            reason = "the picture cannot be stored as a GIF";
         ssDebugSetSource("snapshot", __LINE__);
         ssDebugPrintf("Unable to write GIF file '%s' (stream state %d)", name, status);
-        puprintf(0, 0, 0, "Unable to write GIF file %s", name);
+        msgprintf(0, 0, "Unable to write GIF file %s: %s\n", name, reason.c_str());
+        puprintf(0, 0, 0, "Unable to write GIF file %s: %s", name, reason.c_str());
         return 0;
     }
     return 1;

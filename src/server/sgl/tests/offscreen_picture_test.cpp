@@ -1,3 +1,4 @@
+#include "message_recorder.h"
 #include "sgl_fixture.h"
 
 #include <gtest/gtest.h>
@@ -204,7 +205,52 @@ TEST(OffscreenPicture, UnwritableSnapshotIsReportedAndNotCountedAsWritten) {
     quor_test::ScratchDir dir;
     OffscreenWindow window(W, H);
     const std::string path = dir.file("missing-folder/picture.gif");
+    MessageRecorder told;
     EXPECT_EQ(SGLDumpGif(1, path.c_str()), 0);
+    const std::string text = "Unable to write GIF file " + path + ": No such file or directory";
+    EXPECT_EQ(told.messages, std::vector<std::string>{text + "\n"});
+    EXPECT_EQ(told.popups, std::vector<std::string>{text});
+}
+
+// A snapshot into a full folder or a read-only one leaves the older picture whole and says why.
+TEST(OffscreenPicture, ASnapshotThatCannotBeWrittenKeepsTheOlderPicture) {
+    struct Case {
+        const char* name;
+        void (*spoil)(quor_test::SmallFileSystem&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"full", [](quor_test::SmallFileSystem& fs) { fs.Fill(); }, "No space left on device"},
+        {"read-only", [](quor_test::SmallFileSystem& fs) { fs.MakeReadOnly(); },
+         "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quor_test::SmallFileSystem small;
+        if (!small.Mounted())
+            GTEST_SKIP() << "a small file system cannot be mounted here";
+        OffscreenWindow window(W, H);
+        Scene() = [] { TestScene{}.Draw(); };
+        const std::string path = small.file("QuorDump.gif");
+        ASSERT_EQ(SGLDumpGif(1, path.c_str()), 1);
+        const auto bytesOf = [](const std::string& file) {
+            std::ifstream in(file, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        const std::string older = bytesOf(path);
+        c.spoil(small);
+        MessageRecorder told;
+        EXPECT_EQ(SGLDumpGif(1, path.c_str()), 0);
+        const std::string text = "Unable to write GIF file " + path + ": " + c.reason;
+        EXPECT_EQ(told.messages, std::vector<std::string>{text + "\n"});
+        EXPECT_EQ(told.popups, std::vector<std::string>{text});
+        EXPECT_TRUE(bytesOf(path) == older) << "the older picture was changed";
+        for (const auto& entry : std::filesystem::directory_iterator(small.path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "QuorDump.gif" || name == "filler") << "left behind: " << name;
+        }
+        small.MakeWritable();
+    }
 }
 
 // Lines stay in the batch while a string leaves the identity model matrix

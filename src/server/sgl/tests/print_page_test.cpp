@@ -1,3 +1,4 @@
+#include "message_recorder.h"
 #include "sgl_fixture.h"
 
 #include <gtest/gtest.h>
@@ -49,9 +50,13 @@ TEST(PrintPage, PrintedPageIsOnePdfPageWithThePicture) {
     EXPECT_STREQ(printerRecord.c_str(), "PDF file printer");
     EXPECT_EQ(std::string(printerRecord.c_str() + 52), dir.path().string().substr(0, 43));
 
+    MessageRecorder told;
     ASSERT_EQ(SGLPrint(1, 0), 1);
     const std::string page = dir.file("print-001.pdf");
     ASSERT_TRUE(std::filesystem::exists(page));
+    // The front end names the page's file from this line.
+    EXPECT_EQ(told.messages, std::vector<std::string>{"Printed page written to " + page + "\n"});
+    EXPECT_TRUE(told.popups.empty());
     // A second print gets a page of its own.
     ASSERT_EQ(SGLPrint(1, 0), 1);
     EXPECT_TRUE(std::filesystem::exists(dir.file("print-002.pdf")));
@@ -81,6 +86,58 @@ TEST(PrintPage, PrintedPageIsOnePdfPageWithThePicture) {
     // The disk covers a clear share of the page's top part.
     EXPECT_GT(red, w * w / 100);
     SGLResetServerHooks();
+}
+
+// A page that cannot be written whole leaves no partial file, and the user is told why; pages
+// already printed stay.
+TEST(PrintPage, APageThatCannotBeWrittenLeavesNothingAndSaysWhy) {
+    struct Case {
+        const char* name;
+        void (*spoil)(quor_test::SmallFileSystem&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"full", [](quor_test::SmallFileSystem& fs) { fs.Fill(); }, "No space left on device"},
+        {"read-only", [](quor_test::SmallFileSystem& fs) { fs.MakeReadOnly(); },
+         "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quor_test::SmallFileSystem small;
+        if (!small.Mounted())
+            GTEST_SKIP() << "a small file system cannot be mounted here";
+        outputFolder = small.path().string();
+        OffscreenWindow window(301, 200);
+        SGLServerHooks hooks{};
+        hooks.sendPrinter = KeepPrinterRecord;
+        hooks.outputFolder = OutputFolder;
+        SGLSetServerHooks(hooks);
+        Scene() = DiskScene;
+        SGLSelectPrinter();
+        ASSERT_EQ(SGLPrint(1, 0), 1);
+        const std::string first = small.file("print-001.pdf");
+        const auto bytesOf = [](const std::string& path) {
+            std::ifstream in(path, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        const std::string printed = bytesOf(first);
+        ASSERT_FALSE(printed.empty());
+        c.spoil(small);
+
+        MessageRecorder told;
+        EXPECT_EQ(SGLPrint(1, 0), 0);
+        const std::string second = small.file("print-002.pdf");
+        const std::string text = "Unable to write print file " + second + ": " + c.reason;
+        EXPECT_EQ(told.messages, std::vector<std::string>{text + "\n"});
+        EXPECT_EQ(told.popups, std::vector<std::string>{text});
+        EXPECT_TRUE(bytesOf(first) == printed) << "the page printed before was changed";
+        for (const auto& entry : std::filesystem::directory_iterator(small.path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "print-001.pdf" || name == "filler") << "left behind: " << name;
+        }
+        SGLResetServerHooks();
+        small.MakeWritable();
+    }
 }
 
 TEST(PrintPage, UnwritablePrintFolderIsReported) {

@@ -17,6 +17,33 @@ from server_process import QUORWIN, TOKEN, LinkedServer, Scratch, run, server_en
 UNCHANGED = object()
 
 
+class SmallFolder:
+    """A folder on a small tmpfs of its own, which can be filled or made read-only; mounting
+    needs root, and the tests that need it are skipped without."""
+
+    def __init__(self, path, size="512k"):
+        self.path = path
+        os.makedirs(path)
+        self.mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs",
+                                       path], capture_output=True).returncode == 0
+
+    def fill(self):
+        with open(os.path.join(self.path, "filler"), "wb", buffering=0) as out:
+            for size in (65536, 1):
+                try:
+                    while True:
+                        out.write(b"\0" * size)
+                except OSError:
+                    pass
+
+    def make_read_only(self):
+        subprocess.run(["mount", "-o", "remount,ro", self.path], check=True)
+
+    def remove(self):
+        if self.mounted:
+            subprocess.run(["umount", "-l", self.path], check=False)
+
+
 class LinkedRun(unittest.TestCase):
     def setUp(self):
         self.scratch = Scratch()
@@ -86,7 +113,8 @@ class LinkedRun(unittest.TestCase):
         server.send(55, kind=1, file_name=missing)
         frames = [m for m in server.receive_until(29) if m["type"] in (29, 30, 32)]
         self.assertEqual([m["type"] for m in frames], [30, 29])
-        self.assertEqual(frames[0]["text"], "Unable to write GIF file %s" % missing)
+        self.assertEqual(frames[0]["text"],
+                         "Unable to write GIF file %s: No such file or directory" % missing)
 
         # Dumping answers when done; the end of printing acknowledges.
         server.send(55, kind=1, file_name="pic.gif")
@@ -264,6 +292,92 @@ class LinkedRun(unittest.TestCase):
         frames = [m for m in server.receive_until(29) if m["type"] in (29, 30)]
         self.assertEqual([m["type"] for m in frames], [29], frames)
         self.assertTrue(os.path.exists(os.path.join(zel_output, "print-001.pdf")))
+
+    def test_files_a_user_keeps_stay_whole_in_full_and_read_only_folders(self):
+        """A save, a transform, a GIF and a printed page into a folder that is full or read-only:
+        the older files stay as they were, nothing partial is left, and the front end hears why
+        in a message line and a pop-up, the dump's and the print's before their end (29)."""
+        for case in ("full", "read-only"):
+            with self.subTest(case):
+                folder = SmallFolder(os.path.join(self.scratch.path, case))
+                try:
+                    if not folder.mounted:
+                        self.skipTest("a small file system cannot be mounted here")
+                    self.check_kept_files(folder, case)
+                finally:
+                    if self.server is not None:
+                        self.server.close()
+                        self.server = None
+                    folder.remove()
+
+    def check_kept_files(self, folder, case):
+        server = self.start(env={"QUOR_OUTPUT_PATH": folder.path})
+        server.ready()
+        server.send(7, kind=1, x=0, y=0, width=160, height=120, parent=0)
+        server.acknowledged()
+        scene = os.path.join(folder.path, "scene.cfg")
+        view = os.path.join(folder.path, "view.tfm")
+        picture = os.path.join(folder.path, "QuorDump.gif")
+        server.send(24, kind=0, path=scene, file_id=0)
+        server.send(24, kind=7, path=view, file_id=0)
+        server.acknowledged()
+        server.send(55, kind=1, file_name=picture)
+        server.receive_until(29)
+        # The end of printing is acknowledged (32).
+        server.send(53)
+        server.receive_until(32)
+        server.send(54)
+        server.receive_until(28)
+        # A printed page is named in a message line before the print's end.
+        server.send(56, first=1, second=0)
+        frames = [m for m in server.receive_until(29) if m["type"] in (17, 29, 30)]
+        page = os.path.join(folder.path, "print-001.pdf")
+        self.assertEqual(frames, [{"type": 17, "text": "Printed page written to %s\n" % page},
+                                  {"type": 29, "window_handle": frames[-1]["window_handle"]}])
+        server.send(53)
+        server.receive_until(32)
+        older = {}
+        for name in ("scene.cfg", "view.tfm", "QuorDump.gif", "print-001.pdf"):
+            with open(os.path.join(folder.path, name), "rb") as kept:
+                older[name] = kept.read()
+            self.assertTrue(older[name], name)
+
+        if case == "full":
+            folder.fill()
+            reason = "No space left on device"
+        else:
+            folder.make_read_only()
+            reason = "Read-only file system"
+        told = "Unable to write configuration file. Reason: '%s'\n" % reason
+        server.send(24, kind=0, path=scene, file_id=0)
+        frames = [m for m in server.acknowledged() if m["type"] in (17, 30)]
+        self.assertEqual([(m["type"], m["text"]) for m in frames], [(17, told), (30, told)])
+        server.send(24, kind=7, path=view, file_id=0)
+        frames = [m for m in server.acknowledged() if m["type"] in (17, 30)]
+        opening = "Uable to open" if case == "read-only" else "Unable to write"
+        self.assertEqual([(m["type"], m["text"]) for m in frames],
+                         [(17, "quorWIN: %s transform file %s - %s\n" % (opening, view, reason)),
+                          (30, "Unable to write transform file '%s'." % view)])
+        server.send(55, kind=1, file_name=picture)
+        frames = [m for m in server.receive_until(29) if m["type"] in (17, 29, 30)]
+        failed = "Unable to write GIF file %s: %s" % (picture, reason)
+        self.assertEqual([(m["type"], m.get("text")) for m in frames],
+                         [(17, failed + "\n"), (30, failed), (29, None)])
+        server.send(53)
+        server.receive_until(32)
+        server.send(56, first=1, second=0)
+        frames = [m for m in server.receive_until(29) if m["type"] in (17, 29, 30)]
+        failed = "Unable to write print file %s: %s" % (
+            os.path.join(folder.path, "print-002.pdf"), reason)
+        self.assertEqual([(m["type"], m.get("text")) for m in frames],
+                         [(17, failed + "\n"), (30, failed), (29, None)])
+        server.send(57)
+        self.assertEqual(server.wait().code, 0)
+
+        for name, data in older.items():
+            with open(os.path.join(folder.path, name), "rb") as kept:
+                self.assertEqual(kept.read(), data, "%s was changed" % name)
+        self.assertEqual(sorted(set(os.listdir(folder.path)) - {"filler"}), sorted(older))
 
     def window_geometry(self, handle):
         info = subprocess.run(["xwininfo", "-id", str(handle)], capture_output=True, text=True,

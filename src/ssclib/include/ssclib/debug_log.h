@@ -62,9 +62,9 @@ private:
     bool shared_ = false;
 };
 
-// The process-wide debug channel. Every function but ssDebugClose and
-// ssDebugSetSource opens the channel on the shared "DEBUG.OUT" when it is
-// closed. Meant for the main thread.
+// The process-wide debug channel. Every function but ssDebugClose,
+// ssDebugSetSource and ssDebugKeepSource opens the channel on the shared
+// "DEBUG.OUT" when it is closed. Meant for the main thread.
 
 // Opens the channel on the named file (null: the shared file) unless it is
 // open already.
@@ -75,13 +75,28 @@ void ssDebugAppendTo(const char* fileName);
 void ssDebugWriteTo(const char* fileName);
 // Closes the channel (writing its closing stamp).
 void ssDebugClose();
-// Records the source file and line that the following messages carry, until
-// set again; a null or empty file records none. Names are cut at 255
-// characters.
+// Records the source file and line that the next message carries; a null or
+// empty file records none. Names are cut at 255 characters. A message takes
+// the recorded source only when it was recorded for it: once written, the
+// next message carries its own position again.
 void ssDebugSetSource(const char* file, int line);
-// Formats into 1024 bytes and writes "\n%s(%d): %s" with the recorded source,
-// or "\n%s" when none is recorded. The formatted text is written unchanged.
-void ssDebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Records a source that every message carries until it is kept no more (a
+// null or empty file): for a scope whose lines all belong to one place, such
+// as a dialog naming itself in the lines about its missing controls. A source
+// recorded for one message comes first.
+void ssDebugKeepSource(const char* file, int line);
+// Formats into 1024 bytes and writes "\n%s(%d): %s" with the source recorded
+// for this message, else the one kept, else the given file and line, or
+// "\n%s" when the file is null or empty. The formatted text is written
+// unchanged.
+void ssDebugPrintfAt(const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+// As ssDebugPrintfAt with no position of its own: the message names a source
+// only when one was recorded or kept. Called as (ssDebugPrintf)(...).
+void(ssDebugPrintf)(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Every message names the statement that writes it, so a source recorded for
+// an earlier message never reaches it.
+#define ssDebugPrintf(...) ssDebugPrintfAt(__FILE_NAME__, __LINE__, __VA_ARGS__)
 // The text and the current date and time as one record.
 void ssDebugTimeStamp(const char* text);
 // Switches flushing after every message on or off.

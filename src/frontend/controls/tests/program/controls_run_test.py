@@ -16,7 +16,7 @@ import unittest
 from PIL import Image, ImageChops
 from Xlib import display
 
-from front_end_run_test import FrontEndRun, keys, screen_size, viewable
+from front_end_run_test import FrontEndRun, keys, screen_size, viewable, windows
 
 # Places in the panel's layout (the 1280 x 1024 class): the X dial's placeholder, the step and
 # home buttons, and the text rows of the frame's date and time.
@@ -24,8 +24,9 @@ X_DIAL = (10, 126)
 STEP_FORWARD = (101 + 15, 46 + 13)
 HOME_VIEW = (132 + 15, 76 + 13)
 TIME_ROWS = (4, 4, 170, 40)
-# The printer set-up dialog's printer button and its OK button.
+# The printer set-up dialog's printer button, its file name line and its OK button.
 PRINTER_BUTTON = (18 + 8, 28 + 10)
+FILE_NAME_LINE = (110 + 85, 56 + 12)
 PRINTER_OK = (200 + 40, 168 + 13)
 
 
@@ -145,14 +146,73 @@ class ControlPanelRun(FrontEndRun):
         keys(self.main, "alt+f", "p")
         box = self.window("^quor3D Message$")
         self.grab("printed")
-        keys(box, "Return")
         pages = [n for n in os.listdir(self.scratch) if n.startswith("print-") and
                  n.endswith(".pdf")]
         self.assertEqual(pages, ["print-001.pdf"])
+        # The report names the page's file.
+        self.wait_for_log("Graphics Window printed to `%s`" %
+                          os.path.join(os.path.realpath(self.scratch), pages[0]))
+        keys(box, "Return")
         subprocess.run(["pdftoppm", "-png", "-r", "30", os.path.join(self.scratch, pages[0]),
                         os.path.join(self.scratch, "page")], check=True)
         page = Image.open(os.path.join(self.scratch, "page-1.png")).convert("RGB")
         self.assertGreater(len(page.getcolors(1 << 20) or []), 2, "the page shows the picture")
+
+    def answer_message_box(self):
+        """Waits for a message box on the screen and answers it."""
+        box = self.wait_for("a message box", lambda: next(
+            (w for w, name in windows() if name == "quor3D Message" and viewable(w)), None))
+        keys(box, "Return")
+        self.wait_for("the box to go", lambda: not viewable(box), 10)
+
+    def dump_to(self, path):
+        """Sets the printer set-up to write the graphics window to the GIF file, and prints."""
+        keys(self.main, "alt+f", "u")
+        setup = self.window("^Print Setup$")
+        self.wait_for("the set-up to show", lambda: viewable(setup), 10)
+        click(setup, FILE_NAME_LINE)
+        keys(setup, "ctrl+a")
+        xdotool("type", "--delay", "20", path)
+        click(setup, PRINTER_OK)
+        self.wait_for("the set-up to close", lambda: not viewable(setup), 10)
+        keys(self.main, "alt+f", "p")
+
+    def test_a_dump_into_a_full_folder_keeps_the_older_picture_and_is_not_reported_done(self):
+        folder = os.path.join(self.scratch, "full")
+        os.makedirs(folder)
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=512k", "tmpfs", folder],
+                          capture_output=True).returncode != 0:
+            self.skipTest("a small file system cannot be mounted here")
+        try:
+            picture = os.path.join(folder, "QuorDump.gif")
+            self.dump_to(picture)
+            self.wait_for_log("Graphics Window Dumped to `%s`" % picture)
+            self.answer_message_box()
+            with open(picture, "rb") as kept:
+                older = kept.read()
+            with open(os.path.join(folder, "filler"), "wb", buffering=0) as out:
+                try:
+                    while True:
+                        out.write(b"\0" * 4096)
+                except OSError:
+                    pass
+
+            self.dump_to(picture)
+            failure = "Unable to write GIF file %s: No space left on device" % picture
+            self.wait_for_log(failure)
+            self.grab("dump_failed")
+            self.answer_message_box()
+            # A dump that works after it is reported; the failed one never was.
+            elsewhere = os.path.join(self.scratch, "elsewhere.gif")
+            self.dump_to(elsewhere)
+            self.wait_for_log("Graphics Window Dumped to `%s`" % elsewhere)
+            self.answer_message_box()
+            self.assertEqual(self.log().count("Graphics Window Dumped to `%s`" % picture), 1)
+            with open(picture, "rb") as kept:
+                self.assertEqual(kept.read(), older, "the older picture was changed")
+            self.assertEqual(sorted(os.listdir(folder)), ["QuorDump.gif", "filler"])
+        finally:
+            subprocess.run(["umount", "-l", folder], check=False)
 
 
 if __name__ == "__main__":

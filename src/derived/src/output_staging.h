@@ -1,0 +1,37 @@
+#pragma once
+
+// An output of the calculator is a set of files (its header file and the
+// files of its scheme). It is written whole into a folder of its own beside
+// its place and moves into the place only once complete, so that a run that
+// fails or is cancelled leaves an older output of the same name as it was.
+
+#include <filesystem>
+#include <string>
+
+class OutputStaging {
+public:
+    // Makes a new folder, under a name no file has, inside the folder the
+    // output goes to; `Made` tells whether that worked and `Error` why not.
+    OutputStaging(const std::filesystem::path& folder, const std::string& outputFileName);
+    // Removes the folder and whatever it still holds.
+    ~OutputStaging();
+    OutputStaging(const OutputStaging&) = delete;
+    OutputStaging& operator=(const OutputStaging&) = delete;
+
+    bool Made() const { return !staging_.empty(); }
+    // Where the output is written meanwhile.
+    const std::filesystem::path& Folder() const { return staging_; }
+
+    // Moves every file written into the output's folder, each in the place of
+    // the file of its name there, the header file last. Nothing moves unless
+    // every file can take its place; false, with `Error`, when one could not.
+    bool Place(const std::string& headerFileName);
+
+    // The system's text for the failure, empty while none.
+    const std::string& Error() const { return error_; }
+
+private:
+    std::filesystem::path folder_;
+    std::filesystem::path staging_;
+    std::string error_;
+};
