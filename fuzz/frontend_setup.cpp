@@ -10,6 +10,9 @@
 #include "core/startup_config.h"
 #include "objects/object_names.h"
 
+#include <QListWidget>
+#include <QWidget>
+
 #include "gui/application.h"
 #include "gui/modal.h"
 #include "ssclib/debug_log.h"
@@ -116,6 +119,11 @@ const std::string& FrontEnd() {
 
 void ResetFrontEnd() {
     FrontEnd();
+    // The messages window is emptied, as a run starts with it: each line it
+    // holds makes the next one dearer.
+    if (QWidget* messages = MessagesWindow())
+        if (auto* lines = messages->findChild<QListWidget*>())
+            lines->clear();
     if (DataTreeWindow* tree = DataTree())
         tree->UnloadAll();
     DeleteAllColorControls();

@@ -15,7 +15,8 @@ namespace quor_fuzz {
 // write their files into (removed when the process ends).
 const std::string& FrontEnd();
 // Takes away what an input left in the front end: data files and their
-// objects, colour controls, object names and the settings.
+// objects, colour controls, object names, the settings and the lines of the
+// messages window.
 void ResetFrontEnd();
 // Writes the bytes into the scratch folder under the name; its path.
 std::string SaveInScratch(const std::string& name, const void* data, size_t size);

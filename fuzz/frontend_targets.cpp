@@ -99,7 +99,7 @@ int StartupConfig(const uint8_t* data, size_t size) {
 }
 
 int MacroList(const uint8_t* data, size_t size) {
-    FrontEnd();
+    ResetFrontEnd();
     const std::string list = SaveInScratch("list.mcl", data, size);
     MacroEntries first;
     const int whole = ReadMacroList(list, first);
@@ -118,7 +118,7 @@ int MacroList(const uint8_t* data, size_t size) {
 int ColourFile(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
-    FrontEnd();
+    ResetFrontEnd();
     const std::string file = SaveInScratch("colours", data + 1, size - 1);
     const std::string again = SaveInScratch("again", "", 0);
     switch (data[0] % 3) {
