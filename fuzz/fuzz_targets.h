@@ -49,14 +49,43 @@ int ControlFile(const uint8_t* data, size_t size);
 // served as the main loop serves them; then the scene is drawn once.
 int LinkCommands(const uint8_t* data, size_t size);
 
+// The front end's readers, linked against the front end's own code (its
+// windows made on Qt's off-screen platform, no server):
+// The bytes are a start-up configuration in the front end's text language,
+// read and applied.
+int StartupConfig(const uint8_t* data, size_t size);
+// The bytes are a macro list file, read, written back and read again.
+int MacroList(const uint8_t* data, size_t size);
+// The first byte picks a colour-map, reserved-colour or value-scale file, the
+// rest is the file: read, written back and read again to the same values.
+int ColourFile(const uint8_t* data, size_t size);
+// Five bytes of units, then columns of a sounding (kind, level count, values)
+// as back-message 37 brings them, drawn by the Skew-T diagram.
+int Sounding(const uint8_t* data, size_t size);
+// Back-messages (type, 16-bit length, payload) handed to the front end's
+// dispatcher, after a data tree with objects and operators was set up by the
+// same messages.
+int BackMessages(const uint8_t* data, size_t size);
+// The calculator's reader (a program of its own): the first byte picks the
+// scalar or vector definition file, the rest is the file: its definitions
+// registered, the file saved and read back.
+int DefinitionFile(const uint8_t* data, size_t size);
+
 using Entry = int (*)(const uint8_t*, size_t);
 struct Target {
     const char* name;
     Entry entry;
 };
-// Every target by name: header, scheme, ncedit, ascii, record, ring, map,
-// config, macro, transform, control, link.
+// Every target of the program by name: the server's programs have header,
+// scheme, ncedit, ascii, record, ring, map, config, macro, transform,
+// control and link; the front end's have startup, macrolist, colour,
+// sounding and backmsg; the calculator's has definitions.
 const std::vector<Target>& Targets();
-Entry FindTarget(const std::string& name);
+inline Entry FindTarget(const std::string& name) {
+    for (const Target& target : Targets())
+        if (name == target.name)
+            return target.entry;
+    return nullptr;
+}
 
 } // namespace quor_fuzz

@@ -13,11 +13,4 @@ const std::vector<Target>& Targets() {
     return targets;
 }
 
-Entry FindTarget(const std::string& name) {
-    for (const Target& target : Targets())
-        if (name == target.name)
-            return target.entry;
-    return nullptr;
-}
-
 } // namespace quor_fuzz

@@ -87,9 +87,9 @@ void ColorEditor_c::BindChannels(gui::TextBox* (&text)[3], gui::ScrollBar* (&bar
 
 void ColorEditor_c::BindButtons(
     std::initializer_list<std::pair<const char*, std::function<void()>>> buttons) {
-    for (const auto& [name, handler] : buttons)
-        if (gui::PushButton* control = Loaded() ? Control<gui::PushButton>(name) : nullptr)
-            connect(control, &QPushButton::clicked, this, [handler] { handler(); });
+    for (const auto& button : buttons)
+        if (gui::PushButton* control = Loaded() ? Control<gui::PushButton>(button.first) : nullptr)
+            connect(control, &QPushButton::clicked, this, [handler = button.second] { handler(); });
 }
 
 ColorEditorView* ColorEditor_c::MakeCellView(double heightShare,

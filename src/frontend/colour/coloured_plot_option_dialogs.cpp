@@ -43,7 +43,7 @@ ColouredPlotDialog::ColouredPlotDialog(QWidget* parent, const std::string& archi
                 ssDebugPrintf("Error reading the resource file '%s'. Unable to find '%s'\n",
                               ArchivePath().c_str(), name);
             } else {
-                LogMissingControl(name, std::source_location::current());
+                LogMissingControl(name, CallSite::Here());
             }
         }
         if (std::string(name) == "NewCmapButton")

@@ -113,9 +113,10 @@ SlicerDialog::SlicerDialog(QWidget* parent, const std::string& archivePath)
         {"SlicerXZButton", &SlicerDialog::OnXZ},
         {"SlicerYZButton", &SlicerDialog::OnYZ},
     };
-    for (const auto& [name, handler] : planes) {
+    for (const auto& plane : planes) {
         const LogSource source("CONTROLS/planecont", __LINE__);
-        if (auto* button = Control<gui::PushButton>(name))
+        const auto handler = plane.second;
+        if (auto* button = Control<gui::PushButton>(plane.first))
             connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
     }
     // The server says which slice types the selected data allow.

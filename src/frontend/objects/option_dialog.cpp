@@ -35,9 +35,8 @@ int OptionDialog_c::ReceiveOptions(int32_t, const OptionReply&) {
     return 1;
 }
 
-void OptionDialog_c::LogMissingControl(const std::string& name,
-                                       const std::source_location& where) const {
-    ssDebugSetSource(where.file_name(), static_cast<int>(where.line()));
+void OptionDialog_c::LogMissingControl(const std::string& name, CallSite where) const {
+    ssDebugSetSource(where.file, where.line);
     ssDebugPrintf("Error Reading the resource file '%s'. Unable to find '%s'\n",
                   ArchivePath().c_str(), name.c_str());
 }
@@ -96,12 +95,12 @@ void OptionDialog_c::EditScale(bool scaledOnly) {
     ScaleEditRaise(operatorEntry_->VariableName(), control);
 }
 
-void OptionDialog_c::ShareColors(std::source_location where) {
+void OptionDialog_c::ShareColors(CallSite where) {
     if (ShareColorsSelector_c* selector = ShareColorsSelector(); selector && operatorEntry_) {
         selector->Raise(operatorEntry_->OperatorId());
         return;
     }
-    ssDebugSetSource(where.file_name(), static_cast<int>(where.line()));
+    ssDebugSetSource(where.file, where.line);
     ssDebugPrintf("Couldn't Raise ColormapSelector");
 }
 

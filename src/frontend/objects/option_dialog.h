@@ -13,11 +13,21 @@
 
 #include <cstdint>
 #include <functional>
-#include <source_location>
 #include <string>
 
 class ObjectEntry_c;
 class OperatorEntry_c;
+
+// Where a call was written, taken at the call site when Here() is a default argument: the
+// calling unit is named in the debug-log lines.
+struct CallSite {
+    static constexpr CallSite Here(const char* file = __builtin_FILE(),
+                                   int line = __builtin_LINE()) {
+        return {file, line};
+    }
+    const char* file;
+    int line;
+};
 
 class OptionDialog_c : public ApplyDialog_c {
     Q_OBJECT
@@ -48,9 +58,7 @@ public:
 protected:
     // The control of that kind, or null; a missing one leaves the debug-log line naming the
     // calling unit. Nothing is looked up when the layout was not loaded.
-    template <class Kind>
-    Kind* Bind(const std::string& name,
-               std::source_location where = std::source_location::current()) {
+    template <class Kind> Kind* Bind(const std::string& name, CallSite where = CallSite::Here()) {
         if (!Loaded())
             return nullptr;
         Kind* control = Find<Kind>(name);
@@ -58,7 +66,7 @@ protected:
             LogMissingControl(name, where);
         return control;
     }
-    void LogMissingControl(const std::string& name, const std::source_location& where) const;
+    void LogMissingControl(const std::string& name, CallSite where) const;
 
     // Runs the handler when the button is clicked (nothing for a null button).
     void OnClick(QAbstractButton* button, std::function<void()> handler);
@@ -79,7 +87,7 @@ protected:
     // of its block (the scaled one only when `scaledOnly`).
     void EditScale(bool scaledOnly);
     // "ShareCmapButton": the share-colours selector for this operator.
-    void ShareColors(std::source_location where = std::source_location::current());
+    void ShareColors(CallSite where = CallSite::Here());
 
     // Closes the colour editor when it is open (the Cancel of the arrow, coloured-line and
     // coloured-shape dialogs).

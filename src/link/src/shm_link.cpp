@@ -1,5 +1,7 @@
 #include "link/shm_link.h"
 
+#include "platform/auto_reset_event.h"
+
 #include "ssclib/debug_log.h"
 
 #include <cerrno>
@@ -138,6 +140,14 @@ void ShmComm_c::Open(int mode) {
     writeCache_ = writeLayout_;
     capacity_ = kShmRingCapacity;
     installed_ = 1;
+}
+
+bool ShmComm_c::RemoveEndedFrontEndNames() {
+    if (!installed_)
+        return false;
+    const std::string event = LinkEventName();
+    // The event goes first: a front end makes the block before its event.
+    return block_.RemoveNameOfEndedOwner([&event] { platform::AutoResetEvent::Remove(event); });
 }
 
 void ShmComm_c::Close() {

@@ -91,6 +91,36 @@ void SharedMemory::Close() {
     name_.clear();
 }
 
+bool SharedMemory::RemoveNameOfEndedOwner(const std::function<void()>& alsoRemove) {
+    if (fd_ < 0 || name_.empty())
+        return false;
+    // Every holder keeps a shared lock: this one becomes exclusive only when
+    // no other process holds the block. A refused change may have dropped
+    // the shared lock, which is taken again.
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        flock(fd_, LOCK_SH);
+        return false;
+    }
+    bool removed = false;
+    struct stat held {};
+    struct stat named {};
+    const int fd = shm_open(name_.c_str(), O_RDONLY, 0);
+    if (fd >= 0) {
+        // While the exclusive lock is held nobody else removes the name, so it
+        // cannot come to stand for another block between this test and the
+        // removal.
+        if (fstat(fd_, &held) == 0 && fstat(fd, &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            if (alsoRemove)
+                alsoRemove();
+            removed = shm_unlink(name_.c_str()) == 0;
+        }
+        close(fd);
+    }
+    flock(fd_, LOCK_SH);
+    return removed;
+}
+
 int SharedMemory::Remove(const std::string& name) {
     return shm_unlink(name.c_str()) == 0 ? 0 : errno;
 }

@@ -182,6 +182,60 @@ TEST_F(SharedMemoryTest, RemoveAbandonedTakesOnlyABlockNoProcessHolds) {
     }
 }
 
+TEST_F(SharedMemoryTest, TheLastHolderRemovesTheNameOfAnEndedOwner) {
+    enum class Then { Alone, AnotherHolder, NameReplaced, NameGone };
+    struct Case {
+        const char* what;
+        Then then;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"held by this process alone", Then::Alone, true},
+        {"held by another process too", Then::AnotherHolder, false},
+        {"the name stands for a newer block", Then::NameReplaced, false},
+        {"the name is gone", Then::NameGone, false},
+    };
+    auto leave = [](const std::string& name) {
+        // A block whose creator ended without removing it.
+        int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, 4096), 0);
+        close(fd);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = NewName();
+        leave(name);
+        SharedMemory holder;
+        ASSERT_EQ(holder.Open(name), 0);
+        ASSERT_EQ(holder.Map(4096), 0);
+        static_cast<unsigned char*>(holder.Data())[0] = 7;
+        SharedMemory other;
+        if (c.then == Then::AnotherHolder)
+            ASSERT_EQ(other.Open(name), 0);
+        if (c.then == Then::NameReplaced || c.then == Then::NameGone)
+            ASSERT_EQ(SharedMemory::Remove(name), 0);
+        if (c.then == Then::NameReplaced)
+            leave(name);
+
+        int alsoRemoved = 0;
+        EXPECT_EQ(holder.RemoveNameOfEndedOwner([&] { ++alsoRemoved; }), c.removed);
+        EXPECT_EQ(alsoRemoved, c.removed ? 1 : 0);
+        EXPECT_EQ(BlockExists(name), c.then == Then::AnotherHolder || c.then == Then::NameReplaced);
+        // The block stays usable until it is closed.
+        EXPECT_EQ(static_cast<unsigned char*>(holder.Data())[0], 7);
+        if (c.then == Then::AnotherHolder) {
+            // A refused removal leaves this process holding the block.
+            other.Close();
+            EXPECT_EQ(SharedMemory::RemoveAbandoned(name, 4096), SharedMemory::Leftover::Kept);
+            holder.Close();
+            EXPECT_EQ(SharedMemory::RemoveAbandoned(name, 4096), SharedMemory::Leftover::Removed);
+        }
+        holder.Close();
+        SharedMemory::Remove(name);
+    }
+}
+
 } // namespace
 
 // An opener can tell a block that some process holds from one left behind by

@@ -79,7 +79,7 @@ void EndWhenFrontEndGone() {
     if (!FrontEndGone())
         return;
     ssDebugPrintf("%s: the front end has ended; %s ends", Name(), Name());
-    std::exit(kExitNoFrontEnd);
+    EndWithoutFrontEnd();
 }
 
 void Turn(Scene& scene, MainLoopState& loop) {

@@ -328,7 +328,7 @@ void LinkedMain(const std::vector<std::string>& words) {
     if (LinkBlockAbandoned() || FrontEndGone()) {
         ssDebugPrintf("%s: no front end is linked; %s ends", Name(), Name());
         std::fprintf(stderr, "%s: no front end is linked\n", Name());
-        std::exit(kExitNoFrontEnd);
+        EndWithoutFrontEnd();
     }
     InstallServerParts();
     EnableHolds(1);
@@ -422,6 +422,16 @@ int StandAloneMain(const MatchedOptions& options) {
     // What the run loaded goes with it, as an unload request would take it.
     UnloadAllDataFiles();
     return code;
+}
+
+void EndWithoutFrontEnd() {
+    // The windows' threads and drawing contexts end here, while everything
+    // they use is alive; left to the exit handler they would be closed after
+    // objects of the process that they use are gone.
+    SGLCloseAllWindows();
+    if (LinkRemoveEndedFrontEndNames())
+        ssDebugPrintf("%s: removed the link's names that the front end left", Name());
+    std::exit(kExitNoFrontEnd);
 }
 
 void ExitHandler() {

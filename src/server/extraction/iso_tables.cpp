@@ -140,32 +140,43 @@ constexpr double Facing(int row, const int8_t* edges) {
 constexpr std::array<ISOCase, 256> BuildCases() {
     std::array<ISOCase, 256> table{};
     const auto rotations = Rotations();
+    // For each corner pattern, the first class and rotation (in table order)
+    // that make it: walking the 360 pairs once keeps the work of the compiler
+    // small, within the step limit of every compiler that builds the tree.
+    struct Maker {
+        int representative = -1;
+        int rotation = -1;
+    };
+    std::array<Maker, 256> makers{};
+    for (int k = 0; k < 15; ++k)
+        for (int r = 0; r < 24; ++r) {
+            const int made = MapCorners(representatives[k].row, rotations[static_cast<size_t>(r)]);
+            Maker& maker = makers[static_cast<size_t>(made)];
+            if (maker.representative < 0)
+                maker = {k, r};
+        }
     for (int w = 0; w < 256; ++w) {
         const int above = __builtin_popcount(static_cast<unsigned>(w));
         const int base = above >= 5 ? 255 - w : w;
         ISOCase& row = table[static_cast<size_t>(w)];
         row.complement = above >= 5 ? 1 : 0;
-        bool found = false;
-        for (int k = 0; k < 15 && !found; ++k) {
-            const Representative& rep = representatives[k];
-            for (const auto& map : rotations) {
-                if (MapCorners(rep.row, map) != base)
-                    continue;
-                row.configuration = static_cast<int8_t>(k);
-                row.triangleCount = static_cast<int8_t>(rep.count);
-                for (int t = 0; t < rep.count; ++t) {
-                    uint16_t mask = 0;
-                    for (int v = 0; v < 3; ++v) {
-                        const ISOEdge& edge = ISOEdgeTable[rep.triangles[t][v]];
-                        const int e = EdgeBetween(map[static_cast<size_t>(edge.corner[0])],
-                                                  map[static_cast<size_t>(edge.corner[1])]);
-                        row.triangles[t][v] = static_cast<int8_t>(e);
-                        mask = static_cast<uint16_t>(mask | (1u << e));
-                    }
-                    row.triangleEdges[t] = mask;
+        const Maker& maker = makers[static_cast<size_t>(base)];
+        const bool found = maker.representative >= 0;
+        if (found) {
+            const Representative& rep = representatives[maker.representative];
+            const auto& map = rotations[static_cast<size_t>(maker.rotation)];
+            row.configuration = static_cast<int8_t>(maker.representative);
+            row.triangleCount = static_cast<int8_t>(rep.count);
+            for (int t = 0; t < rep.count; ++t) {
+                uint16_t mask = 0;
+                for (int v = 0; v < 3; ++v) {
+                    const ISOEdge& edge = ISOEdgeTable[rep.triangles[t][v]];
+                    const int e = EdgeBetween(map[static_cast<size_t>(edge.corner[0])],
+                                              map[static_cast<size_t>(edge.corner[1])]);
+                    row.triangles[t][v] = static_cast<int8_t>(e);
+                    mask = static_cast<uint16_t>(mask | (1u << e));
                 }
-                found = true;
-                break;
+                row.triangleEdges[t] = mask;
             }
         }
         // Every row is a rotation of its representative; a table that says

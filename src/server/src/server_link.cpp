@@ -83,6 +83,10 @@ int LinkBlockAbandoned() {
     return Comm().BlockAbandoned() ? 1 : 0;
 }
 
+int LinkRemoveEndedFrontEndNames() {
+    return Comm().RemoveEndedFrontEndNames() ? 1 : 0;
+}
+
 int GetMsg(MsgFrame_c& buffer) {
     if (!commEvent)
         return -1;

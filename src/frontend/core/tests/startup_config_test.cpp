@@ -297,6 +297,21 @@ TEST_F(StartupConfig, TextsLongerThanAValueCellAreKeptErrors) {
     EXPECT_EQ(StartupSettings.xMax, 2.0f);
 }
 
+TEST_F(StartupConfig, AZeroByteInATextIsASyntaxError) {
+    using namespace std::string_literals;
+    for (const std::string& statement : {"tzone = \"\0\"\n"s, "tzone = \"EST\0\0\0 -2\"\n"s,
+                                         "datafile = '\0a.tlx'\n"s, "tzone = \"\0\n"s}) {
+        TimeZoneSetting = TimeZoneSetting_t{};
+        StartupSettings = StartupSettings_t{};
+        const Read read = ReadText(Write("zero.cfg", statement + "xmax = 4\n"));
+        EXPECT_EQ(read.result, 1);
+        EXPECT_EQ(read.errors, 1);
+        EXPECT_EQ(read.kept.rfind("Line 1: Syntax Error near '", 0), 0u) << read.kept;
+        EXPECT_EQ(TimeZoneSetting.kind, TimeZoneSetting_t{}.kind);
+        EXPECT_EQ(StartupSettings.xMax, 4.0f) << "the next line still counts";
+    }
+}
+
 TEST_F(StartupConfig, WindowsLineEndsAreLineEnds) {
     const Read read = ReadText(Write("crlf.cfg", "xmax = 1\r\nfoo = 2\r\nymax = 3\r\n"));
     EXPECT_EQ(read.result, 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -40,6 +41,12 @@ public:
     int Map(size_t size);
     // Unmaps and closes the block; the owner also removes its name.
     void Close();
+    // For a block opened by name whose creator has ended: removes the name
+    // when no other process holds the block and the name still stands for
+    // the block open here (none made since under it), then runs `alsoRemove`
+    // while no other process can take the name. The block stays open and
+    // mapped until Close. True when the name was removed.
+    bool RemoveNameOfEndedOwner(const std::function<void()>& alsoRemove = {});
 
     bool IsOpen() const { return fd_ >= 0 || data_ != nullptr; }
     // The mapped bytes, nullptr before Map.

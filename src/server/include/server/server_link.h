@@ -20,6 +20,10 @@ int LinkIsOpen();
 // Nonzero when the block LinkOpen attached to was held by no other process:
 // names left behind by a front end that has ended.
 int LinkBlockAbandoned();
+// Once the front end has ended: removes the names of the link's block and
+// event, which a front end that was killed leaves behind, unless another
+// process holds the block. 1 when they were removed.
+int LinkRemoveEndedFrontEndNames();
 
 // The next command frame: 1 when one was read, -2 when none waits, -1 when
 // the link was never opened.

@@ -337,8 +337,9 @@ class OnALargeScreen(FrontEndRun):
         self.process.wait()
         self.assertEqual(self.server_exit_code(server, 30), 13, self.log("quorWIN.log"))
         self.assertIn("the front end has ended", self.log("quorWIN.log"))
-        # A kill leaves the names; nobody holds them now, so the next front end takes them.
-        self.assertEqual(len(self.names_left()), 2)
+        # The front end could not remove its names; the server, which notices first, does.
+        self.assertIn("removed the link's names that the front end left", self.log("quorWIN.log"))
+        self.assertEqual(self.names_left(), [])
         self.start()
         main = self.window("^ZEL : quor3D$")
         self.server_process()
@@ -409,6 +410,22 @@ class OnALargeScreen(FrontEndRun):
         self.close_and_answer_yes(main)
         self.assertEqual(self.ended(), 0)
         self.assertEqual(self.names_left(), [])
+
+    def test_a_signalled_front_end_takes_its_server_along_in_order(self):
+        # The server closes its graphics window and ends with 13 whatever ended the front end;
+        # a server that crashed on its way out would be reported ended by a signal.
+        for name in ("SIGTERM", "SIGINT", "SIGHUP", "SIGKILL"):
+            with self.subTest(signal=name):
+                self.start()
+                self.window("^ZEL : quor3D$")
+                server = self.server_process()
+                self.window("^Graphics Window$")
+                self.process.send_signal(getattr(signal, name))
+                self.process.wait()
+                self.assertEqual(self.server_exit_code(server, 30), 13,
+                                 self.log("quorWIN.log")[-3000:])
+                self.assertEqual(self.names_left(), [])
+                self.servers.remove(server)
 
     def test_a_copy_named_zel_starts_zelWIN_and_a_termination_leaves_no_names(self):
         bin_dir = os.path.join(self.scratch, "bin")

@@ -95,6 +95,10 @@ int StandAloneMain(const MatchedOptions& options);
 // Closes the windows and the link; registered for the process's exit in
 // linked mode.
 void ExitHandler();
+// A linked server whose front end has ended: closes the graphics windows as
+// Quit does, removes the link's names that the front end left behind, and
+// ends with kExitNoFrontEnd.
+[[noreturn]] void EndWithoutFrontEnd();
 
 // The build's version token, as both programs of one build carry it.
 const char* BuildVersionToken();

@@ -1,0 +1,144 @@
+#include "frontend_setup.h"
+
+#include "colour/colour_controls.h"
+#include "core/front_end_windows.h"
+#include "core/frontend_helpers.h"
+#include "core/main_menu.h"
+#include "core/main_window.h"
+#include "core/messages.h"
+#include "core/program_globals.h"
+#include "core/startup_config.h"
+#include "objects/object_names.h"
+
+#include <QListWidget>
+#include <QWidget>
+
+#include "gui/application.h"
+#include "gui/modal.h"
+#include "ssclib/debug_log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace quor_fuzz {
+
+namespace {
+
+std::string scratch;
+
+void RemoveScratch() {
+    std::error_code ignored;
+    if (!scratch.empty())
+        fs::remove_all(scratch, ignored);
+}
+
+// Every modal box gets the answer Enter would give it; file and list
+// selections are cancelled.
+gui::ModalAnswer AnswerAtOnce(const gui::ModalRequest& request) {
+    gui::ModalAnswer answer;
+    if (request.kind == gui::ModalRequest::Kind::MessageBox)
+        answer.answer =
+            request.box == gui::BoxKind::Question ? request.defaultAnswer : gui::BoxAnswer::Ok;
+    return answer;
+}
+
+// What the inputs made goes before the process ends, as a reset takes it
+// between inputs; the leak check then sees only what was lost.
+void ClearAtExit() {
+    if (DataTreeWindow* tree = DataTree())
+        tree->UnloadAll();
+    DeleteAllColorControls();
+}
+
+void Make() {
+    static int argc = 1;
+    static char name[] = "quor3D";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static gui::Application* application = new gui::Application(argc, argv);
+    (void)application;
+
+    std::string folder = (fs::temp_directory_path() / "quor-fuzz-frontend-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) {
+        std::perror("quor fuzz: no scratch folder");
+        std::abort();
+    }
+    scratch = folder;
+    std::atexit(RemoveScratch);
+
+    ProgramName = "quor3D";
+    DebugFlags = kDebugNoServer;
+    RootFolder = QUOR_FUZZ_ROOT;
+    InputFolder = scratch;
+    OutputFolder = scratch;
+    ssDebugWriteTo("/dev/null");
+    gui::SetModalAnswerer(AnswerAtOnce);
+
+    const std::string mainArchive = RootFolder + "/lib/NT1280.vrf";
+    const std::string popupsArchive = RootFolder + "/lib/popups1280.vrf";
+    const int frame[4] = {0, 0, 1024, 200};
+    // The windows live as long as the process, as they do in the program.
+    auto* mainWindow = new MainAppView_c(frame);
+    SetPopupParent(mainWindow);
+    SetResourceFiles(mainArchive, popupsArchive);
+    SetMainWindow(mainWindow);
+    if (!VDialInit(mainArchive)) {
+        std::fprintf(stderr, "quor fuzz: no dial pictures in %s\n", mainArchive.c_str());
+        std::abort();
+    }
+    SetMainMenu(new MainMenu_c(mainWindow, mainArchive));
+    MessagesWindowCreate(mainWindow, "quor3D Messages");
+    if (ControlPanelWindow* panel = ControlsDialogCreate(mainWindow, mainArchive))
+        if (!ControlPanel())
+            SetControlPanel(panel);
+    mainWindow->show();
+    if (!ColorEditorInit(mainWindow, popupsArchive)) {
+        std::fprintf(stderr, "quor fuzz: no colour editor in %s\n", popupsArchive.c_str());
+        std::abort();
+    }
+    FrameDialogCreate(mainWindow, popupsArchive);
+    AnnotationInit(mainWindow, popupsArchive);
+    ShareColorsSelectorInit(mainWindow, popupsArchive);
+    ColorbarSelectorInit(mainWindow, popupsArchive);
+    ResColorEditorInit(mainWindow, popupsArchive);
+    std::atexit(ClearAtExit);
+}
+
+} // namespace
+
+const std::string& FrontEnd() {
+    static const bool made = (Make(), true);
+    (void)made;
+    return scratch;
+}
+
+void ResetFrontEnd() {
+    FrontEnd();
+    // The messages window is emptied, as a run starts with it: each line it
+    // holds makes the next one dearer.
+    if (QWidget* messages = MessagesWindow())
+        if (auto* lines = messages->findChild<QListWidget*>())
+            lines->clear();
+    if (DataTreeWindow* tree = DataTree())
+        tree->UnloadAll();
+    DeleteAllColorControls();
+    ResetObjectNames();
+    FrontEndSettings = FrontEndSettings_t{};
+    TimeZoneSetting = TimeZoneSetting_t{};
+    StartupSettings = StartupSettings_t{};
+    TakeConfigErrorsToShow();
+}
+
+std::string SaveInScratch(const std::string& name, const void* data, size_t size) {
+    const std::string path = (fs::path(FrontEnd()) / name).string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return path;
+}
+
+} // namespace quor_fuzz
