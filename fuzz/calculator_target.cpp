@@ -14,10 +14,6 @@
 #include <string>
 #include <vector>
 
-#ifndef QUOR_FUZZ_CHECK_DEFINITIONS_READ_BACK
-#define QUOR_FUZZ_CHECK_DEFINITIONS_READ_BACK 1
-#endif
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -76,17 +72,15 @@ int DefinitionFile(const uint8_t* data, size_t size) {
     std::string saved;
     if (!written || !ReadTextFile(path, saved))
         Differs("the definitions that were read could not be saved");
-    if (QUOR_FUZZ_CHECK_DEFINITIONS_READ_BACK) {
-        // Every record of the file comes back, in its order, whether this run
-        // could register it or not.
-        size_t at = 0;
-        for (const DefinitionRecord& record : SplitDefinitionRecords(text)) {
-            const std::string whole = text.substr(record.start, record.end - record.start);
-            at = saved.find(whole, at);
-            if (at == std::string::npos)
-                Differs("a definition record of the file was lost when the file was saved");
-            at += whole.size();
-        }
+    // Every record of the file comes back, in its order, whether this run
+    // could register it or not.
+    size_t at = 0;
+    for (const DefinitionRecord& record : SplitDefinitionRecords(text)) {
+        const std::string whole = text.substr(record.start, record.end - record.start);
+        at = saved.find(whole, at);
+        if (at == std::string::npos)
+            Differs("a definition record of the file was lost when the file was saved");
+        at += whole.size();
     }
     ClearDefinitions();
     return 0;

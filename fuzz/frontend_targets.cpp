@@ -22,10 +22,6 @@
 #include <string>
 #include <vector>
 
-#ifndef QUOR_FUZZ_CHECK_MACRO_LIST_READ_BACK
-#define QUOR_FUZZ_CHECK_MACRO_LIST_READ_BACK 1
-#endif
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -109,7 +105,7 @@ int MacroList(const uint8_t* data, size_t size) {
     MacroEntries second;
     if (ReadMacroList(again, second) != 1)
         Differs("a macro list written from a read one cannot be read");
-    if (QUOR_FUZZ_CHECK_MACRO_LIST_READ_BACK && !SameMacros(first, second))
+    if (!SameMacros(first, second))
         Differs("a macro list read back differs from what was written");
     (void)whole;
     return 0;

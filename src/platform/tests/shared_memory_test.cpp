@@ -211,10 +211,12 @@ TEST_F(SharedMemoryTest, TheLastHolderRemovesTheNameOfAnEndedOwner) {
         ASSERT_EQ(holder.Map(4096), 0);
         static_cast<unsigned char*>(holder.Data())[0] = 7;
         SharedMemory other;
-        if (c.then == Then::AnotherHolder)
+        if (c.then == Then::AnotherHolder) {
             ASSERT_EQ(other.Open(name), 0);
-        if (c.then == Then::NameReplaced || c.then == Then::NameGone)
+        }
+        if (c.then == Then::NameReplaced || c.then == Then::NameGone) {
             ASSERT_EQ(SharedMemory::Remove(name), 0);
+        }
         if (c.then == Then::NameReplaced)
             leave(name);
 

@@ -122,8 +122,9 @@ TEST_F(DerivedCalculator, ASweepRemovesOnlyTheFoldersOfServersThatHaveEnded) {
         EXPECT_TRUE(fs::exists(kept / "a345.tlx")) << kept;
     EXPECT_TRUE(fs::is_directory(own));
     EXPECT_TRUE(fs::is_symlink(base / "quorWIN-Qr90St"));
-    if (asRoot)
+    if (asRoot) {
         EXPECT_TRUE(fs::exists(foreign / "a345.tlx"));
+    }
 
     // Once its server has ended, the folder goes at the next sweep.
     close(held);

@@ -44,8 +44,9 @@ TEST(OperatorKindTable, TypeNumbersAndNamesBelongToOneKindEach) {
             const auto [at, first] = kindOfNumber.emplace(number, kind.type);
             EXPECT_TRUE(first) << "type " << number << " also asks for kind " << at->second;
         }
-        if (kind.displayName != nullptr)
+        if (kind.displayName != nullptr) {
             EXPECT_TRUE(names.insert(kind.displayName).second) << kind.displayName;
+        }
     }
 }
 
@@ -57,9 +58,10 @@ TEST(OperatorKindTable, AStandardKindGoesOnTheClassWhoseSetItJoins) {
     };
     for (const OperatorKind& kind : ServerOperatorKinds())
         for (const auto& [standardOn, objectClass] : sets)
-            if (kind.*standardOn != OperatorStandard::Never)
+            if (kind.*standardOn != OperatorStandard::Never) {
                 EXPECT_NE(kind.classes & ClassBit(objectClass), 0)
                     << "kind " << kind.type << " standard on class " << objectClass;
+            }
 }
 
 TEST(OperatorKindTable, TagRangesDoNotOverlapButWhereOneKindWritesAnothersBlock) {

@@ -69,7 +69,9 @@ protected:
         objectsMade = 0;
         SetStandAloneMode(1);
         RegisterConfigBlock(kDataObjectBlock, LoadFuzzObject, {});
-        InstallMacroObjectAccess({{}, [](int32_t, MacroObjectInfo&) { return false; }, {}});
+        MacroObjectAccess access;
+        access.findObject = [](int32_t, MacroObjectInfo&) { return false; };
+        InstallMacroObjectAccess(access);
     }
 
     // Files written by the server itself: a view, annotations, and object

@@ -176,9 +176,10 @@ void MacroScene::Run(MacroRoundTrip& trip) {
                             [](const std::string& line) { return line.rfind("    ", 0) != 0; }),
               static_cast<long>(scene.size()));
     for (const ListedObject& object : scene)
-        if (object.objectClass != 1)
+        if (object.objectClass != 1) {
             EXPECT_NE(std::find(lines.begin(), lines.end(), object.name), lines.end())
                 << object.name;
+        }
 
     const std::string macroFile = scratch.file("scene.mcr");
     gui::SetText(define->Find<gui::EditLine>("NameEditLine"), "Sample scene");
