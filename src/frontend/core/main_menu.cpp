@@ -28,14 +28,6 @@ MainMenu_c* theMenu = nullptr;
 
 constexpr const char* kMenuName = "quorMENU";
 
-// The "data" folder of a base folder, when the base exists.
-std::string DataFolderOf(const std::string& base) {
-    std::error_code error;
-    if (base.empty() || !std::filesystem::is_directory(base, error))
-        return base;
-    return (std::filesystem::path(base) / "data").string();
-}
-
 bool IsFolder(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_directory(path, error);
@@ -57,14 +49,15 @@ std::optional<std::string> ChooseSavePath(QWidget* parent, const char* caption, 
     request.filter = filter;
     request.start = start;
     for (;;) {
-        std::optional<std::string> chosen = gui::SelectFile(parent, request);
-        if (!chosen || chosen->empty())
+        std::optional<gui::FileSelection> chosen = gui::SelectFile(parent, request);
+        if (!chosen || chosen->path.empty())
             return std::nullopt;
-        if (IsFolder(*chosen)) {
-            request.start = *chosen;
+        if (IsFolder(chosen->path)) {
+            request.start = chosen->path;
+            request.filterIndex = chosen->filterIndex;
             continue;
         }
-        return WithDefaultExtension(*chosen, extension);
+        return WithDefaultExtension(chosen->path, extension);
     }
 }
 
@@ -100,10 +93,13 @@ MainMenu_c::MainMenu_c(QMainWindow* window, const std::string& mainArchive)
         Bind();
     }
 
-    configPath_ = DataFolderOf(InputFolder);
-    transformsPath_ = DataFolderOf(InputFolder);
-    outputPath_ = DataFolderOf(OutputFolder);
-    derivedPath_ = DataFolderOf(OutputFolder);
+    // The file dialogs open where the user's files are: the input folder for what is read and
+    // written back, the output folder for what is made. The programs' own "data" folders hold
+    // layouts and fonts, never a user's files.
+    configPath_ = InputFolder;
+    transformsPath_ = InputFolder;
+    outputPath_ = OutputFolder;
+    derivedPath_ = OutputFolder;
 
     const char* popups = GetPopupsRscFile();
     CreateStartupNotice(window, popups ? popups : "");
@@ -313,15 +309,15 @@ void MainMenu_c::LoadConfiguration() {
     request.caption = "Load Configuration File";
     request.filter = kConfigFilter;
     request.start = configPath_;
-    std::optional<std::string> chosen = gui::SelectFile(window_, request);
-    if (!chosen || chosen->empty())
+    std::optional<gui::FileSelection> chosen = gui::SelectFile(window_, request);
+    if (!chosen || chosen->path.empty())
         return;
-    Remember(configPath_, *chosen);
+    Remember(configPath_, chosen->path);
     if (gui::ShowMessageBox(window_, gui::BoxKind::Question, ProgramName,
                             "Loading a new configuration will unload all current data.  Do you "
                             "want to continue?") != gui::BoxAnswer::Yes)
         return;
-    LoadConfigFile(*chosen);
+    LoadConfigFile(chosen->path);
 }
 
 void MainMenu_c::LoadTransforms() {
@@ -329,11 +325,11 @@ void MainMenu_c::LoadTransforms() {
     request.caption = "Load Transforms File";
     request.filter = kTransformsFilter;
     request.start = transformsPath_;
-    std::optional<std::string> chosen = gui::SelectFile(window_, request);
-    if (!chosen || chosen->empty())
+    std::optional<gui::FileSelection> chosen = gui::SelectFile(window_, request);
+    if (!chosen || chosen->path.empty())
         return;
-    Remember(transformsPath_, *chosen);
-    SndMsg(22, 7, *chosen, 0);
+    Remember(transformsPath_, chosen->path);
+    SndMsg(22, 7, chosen->path, 0);
 }
 
 void MainMenu_c::SaveTransforms() {

@@ -74,11 +74,9 @@ DataTreeDialog::DataTreeDialog(QWidget* parent, const std::string& archivePath)
     if (auto* unload = Control<gui::PushButton>("UnloadPushButton"))
         connect(unload, &QPushButton::clicked, this, [this] { UnloadSelected(); });
 
-    fileFolder_ = RootFolder;
-    std::error_code error;
-    const std::filesystem::path data = std::filesystem::path(RootFolder) / "data";
-    if (!RootFolder.empty() && std::filesystem::is_directory(data, error))
-        fileFolder_ = data.string();
+    // Data files are the user's: the dialog opens in the input folder, never in the program's own
+    // "data" folder of layouts and fonts.
+    fileFolder_ = InputFolder;
 
     files_ = std::make_unique<FileList_c>();
     files_->SetListBox(fileBox_);
@@ -161,15 +159,16 @@ void DataTreeDialog::LoadFileDialog() {
     request.filter = kLoadFilter;
     request.start = fileFolder_;
     request.filterIndex = loadFilterIndex;
-    const std::optional<std::string> chosen = gui::SelectFile(this, request);
+    const std::optional<gui::FileSelection> chosen = gui::SelectFile(this, request);
     if (!chosen) {
         ssDebugPrintf("FILESELECT::DIALOG failed\n");
         return;
     }
-    const std::filesystem::path folder = std::filesystem::path(*chosen).parent_path();
+    loadFilterIndex = chosen->filterIndex;
+    const std::filesystem::path folder = std::filesystem::path(chosen->path).parent_path();
     if (!folder.empty())
         fileFolder_ = folder.string();
-    LoadFile(*chosen);
+    LoadFile(chosen->path);
 }
 
 void DataTreeDialog::LoadFile(const std::string& path) {
