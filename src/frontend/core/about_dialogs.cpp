@@ -93,6 +93,10 @@ void CreateStartupNotice(QWidget* parent, const std::string& popupsArchive) {
     startupNotice = notice;
 }
 
+RscDialog_c* AboutDialog() {
+    return aboutDialog;
+}
+
 RscDialog_c* StartupNotice() {
     return startupNotice;
 }

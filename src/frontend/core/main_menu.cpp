@@ -127,6 +127,30 @@ void MainMenu_c::Select(int id) {
         bar_->Trigger(id);
 }
 
+void MainMenu_c::DisableServerItems() {
+    if (!bar_)
+        return;
+    for (int id : bar_->ItemIds())
+        switch (id) {
+        case 0:
+        case 1:
+        case 20:
+        case 40:
+        case 60:
+        case 7:
+        case kItemQuit:
+        case kItemControlPanel:
+        case kItemDataTree:
+        case kItemToolPalette:
+        case kItemOperators:
+        case kItemMessages:
+            break;
+        default:
+            bar_->SetEnabled(id, false);
+            break;
+        }
+}
+
 void MainMenu_c::Bind() {
     gui::MenuBar& bar = *bar_;
     const std::string popups = GetPopupsRscFile() ? GetPopupsRscFile() : "";
