@@ -53,7 +53,6 @@ public:
         } else {
             ReportMissing(*this, "OkButton");
         }
-        CenterOnScreen(*this);
     }
 };
 
@@ -88,6 +87,8 @@ void CreateStartupNotice(QWidget* parent, const std::string& popupsArchive) {
     auto* notice = new RscDialog_c(parent, popupsArchive, StartupNoticeLayoutName(ProductVariant));
     ShowVersion(*notice);
     CenterOnScreen(*notice);
+    // Above every window for its two seconds, the graphics window that opens meanwhile too.
+    notice->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     notice->ShowAndRaise();
     notice->SetUp(1);
     startupNotice = notice;

@@ -316,12 +316,22 @@ void MainMenu_c::Bind() {
 
 void MainMenu_c::ToggleWindow(int id, QWidget* window) {
     const bool on = IsChecked(id);
+    // A window the user minimised comes back: with no task bar this is the way to it.
+    const bool minimised = window && window->isVisible() && window->isMinimized();
+    if (on && minimised) {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->raise();
+        window->activateWindow();
+        return;
+    }
     SetChecked(id, !on);
     if (!window)
         return;
     if (on) {
         window->hide();
     } else {
+        if (window->isMinimized())
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
         window->show();
         window->raise();
         window->activateWindow();

@@ -8,6 +8,7 @@
 #include "core/startup_config.h"
 #include "gui/file_select.h"
 #include "gui/message_box.h"
+#include "gui/window_placement.h"
 #include "ssclib/debug_log.h"
 
 #include <QTimer>
@@ -81,6 +82,8 @@ DataTreeDialog::DataTreeDialog(QWidget* parent, const std::string& archivePath)
     files_ = std::make_unique<FileList_c>();
     files_->SetListBox(fileBox_);
     RefreshLists();
+    // At the screen's top right, clear of the middle of the graphics window.
+    gui::PlaceAtScreenCorner(this, Qt::AlignTop | Qt::AlignRight);
     ShowAndRaise();
 }
 
