@@ -210,15 +210,18 @@ class WindowPlacement(FrontEndRun):
                              "%s %s is not beside or over %s %s" % (name, place, opener_name,
                                                                     opener))
 
-    def start_with_scene(self):
+    def start_with_scene(self, placed=True):
+        """quor3D with the sample's scene; with `placed`, the main window's and the control
+        panel's frames once they are in place."""
         self.write_sample()
         self.start("start.cfg")
         self.main = self.shown("^ZEL : quor3D$")
         self.server_process()
         self.graphics = self.shown("^Graphics Window$")
         self.panel = self.shown("^quor3D Controls$")
-        self.main_frame = self.settled(self.main)
-        self.panel_frame = self.settled(self.panel)
+        if placed:
+            self.main_frame = self.settled(self.main)
+            self.panel_frame = self.settled(self.panel)
         self.wait_for_log("quorWIN: Loading Data File")
 
     def quit(self):
@@ -373,7 +376,7 @@ class WindowPlacement(FrontEndRun):
         self.quit()
 
     def test_minimising_one_window_minimises_only_that_window(self):
-        self.start_with_scene()
+        self.start_with_scene(placed=False)
         data = self.shown("^Data$")
         objects = self.shown("^Objects and Operators$")
         others = {"main window": self.main, "graphics window": self.graphics,
