@@ -133,15 +133,15 @@ std::string ChooseColourFile(QWidget* parent, bool save, const std::string& titl
     request.filter = filter;
     request.start = folder;
     for (;;) {
-        const std::optional<std::string> chosen = gui::SelectFile(parent, request);
-        if (!chosen || chosen->empty())
+        const std::optional<gui::FileSelection> chosen = gui::SelectFile(parent, request);
+        if (!chosen || chosen->path.empty())
             return {};
         std::error_code error;
-        if (save && std::filesystem::is_directory(*chosen, error)) {
-            request.start = *chosen;
+        if (save && std::filesystem::is_directory(chosen->path, error)) {
+            request.start = chosen->path;
             continue;
         }
-        std::filesystem::path path(*chosen);
+        std::filesystem::path path(chosen->path);
         if (save && !path.has_extension())
             path += "." + extension;
         return path.string();

@@ -7,6 +7,7 @@
 #include "core/program_globals.h"
 #include "core/server_link.h"
 #include "gui/control_classes.h"
+#include "gui/window_placement.h"
 #include "link/time_zone.h"
 #include "ssclib/debug_log.h"
 
@@ -22,7 +23,6 @@ namespace {
 int animationState = 2;
 std::array<int, 3> autoRotation{1, 1, 1};
 
-constexpr int kPanelTop = 70;
 constexpr int kInteractionDelayMs = 200;
 constexpr int kStepShownMs = 500;
 // Display switch 7: redraws leave the data objects out while the user turns or drags.
@@ -198,6 +198,10 @@ ControlsDialog::ControlsDialog(QWidget* parent, const std::string& archivePath)
     ApplyTimeZone(0, nullptr);
     ShowDateTime();
     SetTitle(ProgramName + " Controls");
+    // At the screen's left edge under the main window, clear of the graphics window.
+    if (parent)
+        gui::PlaceBelow(this, parent->window());
+    gui::MarkAsPalette(this);
     show();
     SetUp(1);
 }
@@ -416,8 +420,6 @@ ControlPanelWindow* ControlsDialogCreate(QWidget* parent, const std::string& mai
     RegisterControlsClasses();
     try {
         auto* panel = new ControlsDialog(parent, mainArchive);
-        // At the screen's left edge below the main window, clear of the graphics window.
-        panel->move(0, kPanelTop);
         SetControlPanel(panel);
         return panel;
     } catch (const std::bad_alloc&) {

@@ -131,7 +131,7 @@ void PrinterSetupDialog::OnSelect() {
     request.start = path_;
     if (const auto chosen = gui::SelectFile(this, request)) {
         fileChosen_ = 1;
-        path_ = chosen->substr(0, kMostPathCharacters);
+        path_ = chosen->path.substr(0, kMostPathCharacters);
         gui::SetText(fileName_, path_);
     }
 }

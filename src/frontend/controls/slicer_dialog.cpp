@@ -25,6 +25,16 @@ constexpr int kDialRange = 6283; // thousandths of a radian: one turn
 constexpr int kQuarterTurn = 1570;
 constexpr int kObjectClassSlice = 4;
 
+constexpr const char* kCellsMessage = "The number of cells must be a whole number of at least 1";
+
+// A cell count as typed: a whole number of at least 1, read from the line's first 20 characters.
+std::optional<int32_t> TypedCells(const gui::EditLine* line) {
+    const std::optional<int32_t> cells = ReadTypedWholeNumber(Cut(gui::TextOf(line), 20));
+    if (!cells || *cells < 1)
+        return std::nullopt;
+    return cells;
+}
+
 bool CurrentData(int32_t& dataClassId, int32_t& dataSetId) {
     if (thePeers.currentData)
         return thePeers.currentData(dataClassId, dataSetId);
@@ -127,9 +137,9 @@ SlicerDialog::SlicerDialog(QWidget* parent, const std::string& archivePath)
 
 int32_t SlicerDialog::Cells(int axis) {
     gui::EditLine* line = axis == 0 ? xCells_ : yCells_;
-    // A line holding something else than a whole number keeps the count it had.
+    // A line holding anything but a count of at least 1 keeps the count it had.
     if (line)
-        if (const auto cells = ReadTypedWholeNumber(Cut(gui::TextOf(line), 20)))
+        if (const auto cells = TypedCells(line))
             goodCells_[axis] = *cells;
     return goodCells_[axis];
 }
@@ -241,13 +251,17 @@ void SlicerDialog::OnControlChanged() {
 }
 
 void SlicerDialog::OnCellsEdited(gui::EditLine* line) {
-    const int axis = line == xCells_ ? 0 : 1;
-    if (!ReadTypedWholeNumber(Cut(gui::TextOf(line), 20))) {
-        puprintf(0, 0, 0, "The number of cells must be a whole number");
-        gui::SetText(line, std::to_string(goodCells_[axis]));
+    if (!CellsTyped(line))
         return;
-    }
     OnControlChanged();
+}
+
+bool SlicerDialog::CellsTyped(gui::EditLine* line) {
+    if (!line || !line->isEnabled() || TypedCells(line))
+        return true;
+    puprintf(0, 0, 0, "%s", kCellsMessage);
+    gui::SetText(line, std::to_string(goodCells_[line == xCells_ ? 0 : 1]));
+    return false;
 }
 
 void SlicerDialog::OnValueEntered() {
@@ -332,6 +346,11 @@ void SlicerDialog::OnYZ() {
 // ---- Naming and making the slice ------------------------------------------------------------
 
 int SlicerDialog::Apply() {
+    // A slice is made only from cell counts the user can see were taken.
+    if (!CellsTyped(xCells_) || !CellsTyped(yCells_)) {
+        closeAfterNaming_ = false;
+        return 0;
+    }
     const std::string proposed = namedOnce_ ? NextSliceName() : proposedName_;
     namedOnce_ = true;
     QPointer<SlicerDialog> self(this);

@@ -44,6 +44,9 @@ public:
     void OnDial();
     void OnControlChanged();
     void OnCellsEdited(gui::EditLine* line);
+    // Whether an enabled cell line holds a count of at least 1; otherwise tells the user and puts
+    // the last good count back.
+    bool CellsTyped(gui::EditLine* line);
     void OnValueEntered();
     void OnStandard();
     void OnIJK();

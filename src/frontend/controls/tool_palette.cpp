@@ -6,7 +6,7 @@
 #include "core/messages.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"
-#include "gui/application.h"
+#include "gui/window_placement.h"
 #include "link/back_messages.h"
 #include "ssclib/debug_log.h"
 
@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int kRetryMs = 100;
-constexpr int kPaletteTop = 162;
 
 QPointer<ToolkitDialog> thePalette;
 QPointer<LocationDialog> theLocation;
@@ -155,6 +154,10 @@ ToolkitDialog::ToolkitDialog(QWidget* parent, const std::string& archivePath,
             continue;
         AddToggle(entry);
     }
+    // At the screen's bottom left, under the control panel and clear of the graphics window and
+    // of the data windows on the right.
+    gui::PlaceAtScreenCorner(this, Qt::AlignBottom | Qt::AlignLeft);
+    gui::MarkAsPalette(this);
     show();
     SetUp(1);
 }
@@ -248,10 +251,6 @@ void ToolkitCreate(QWidget* parent, const std::string& mainArchive) {
             currentTool = -1;
             thePalette = new ToolkitDialog(
                 parent, mainArchive, ProductVariant == 2 ? "ToolkitKsrDialog" : "ToolkitDialog");
-            // At the screen's right edge, level with the graphics window's top.
-            if (gui::Application* application = gui::Application::Instance())
-                thePalette->move(application->ScreenSize().width() - thePalette->width() - 10,
-                                 kPaletteTop);
         }
         if (!theLocation) {
             theLocation = new LocationDialog(parent, mainArchive);

@@ -53,7 +53,6 @@ public:
         } else {
             ReportMissing(*this, "OkButton");
         }
-        CenterOnScreen(*this);
     }
 };
 
@@ -88,9 +87,15 @@ void CreateStartupNotice(QWidget* parent, const std::string& popupsArchive) {
     auto* notice = new RscDialog_c(parent, popupsArchive, StartupNoticeLayoutName(ProductVariant));
     ShowVersion(*notice);
     CenterOnScreen(*notice);
+    // Above every window for its two seconds, the graphics window that opens meanwhile too.
+    notice->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     notice->ShowAndRaise();
     notice->SetUp(1);
     startupNotice = notice;
+}
+
+RscDialog_c* AboutDialog() {
+    return aboutDialog;
 }
 
 RscDialog_c* StartupNotice() {

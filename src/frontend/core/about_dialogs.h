@@ -22,3 +22,5 @@ RscDialog_c* ShowAboutDialog(QWidget* parent, const std::string& popupsArchive);
 void CreateStartupNotice(QWidget* parent, const std::string& popupsArchive);
 RscDialog_c* StartupNotice();
 void DestroyStartupNotice();
+// The about dialog once made, else null.
+RscDialog_c* AboutDialog();

@@ -11,6 +11,7 @@
 #include "core/startup_config.h"
 
 #include "gui/application.h"
+#include "gui/window_placement.h"
 #include "ssclib/debug_log.h"
 
 #include <QCoreApplication>
@@ -307,6 +308,8 @@ int FrontEndMain(int argc, char** argv) {
     int frame[4];
     MainWindowFrame(screen.width(), screen.height(), frame);
     auto mainWindow = std::make_unique<MainAppView_c>(frame);
+    // Nothing opens over the menu bar.
+    gui::KeepClear(mainWindow.get());
     SetPopupParent(mainWindow.get());
     BeginWait();
 
@@ -364,9 +367,11 @@ int FrontEndMain(int argc, char** argv) {
     auto menu = std::make_unique<MainMenu_c>(mainWindow.get(), archives.mainArchive);
     SetMainMenu(menu.get());
     MessagesWindowCreate(mainWindow.get(), ProgramName + " Messages");
-    if (ControlPanelWindow* panel = ControlsDialogCreate(mainWindow.get(), archives.mainArchive))
+    if (ControlPanelWindow* panel = ControlsDialogCreate(mainWindow.get(), archives.mainArchive)) {
         if (!ControlPanel())
             SetControlPanel(panel);
+        gui::KeepClear(panel->Window());
+    }
     // The window is as wide as its menu needs, at least the frame's width.
     if (QMenuBar* bar = mainWindow->menuBar())
         mainWindow->resize(std::max(frame[2], bar->sizeHint().width()), mainWindow->height());

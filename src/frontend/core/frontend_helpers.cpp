@@ -1,5 +1,8 @@
 #include "core/frontend_helpers.h"
 
+#include "core/about_dialogs.h"
+#include "core/dialog_bases.h"
+
 #include "core/front_end_windows.h"
 #include "core/main_menu.h"
 #include "core/messages.h"
@@ -13,9 +16,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 TimeZoneSetting_t TimeZoneSetting;
@@ -133,9 +138,32 @@ void EndWait() {
         }
     }
     gui::Application::EndWait();
+    if (ServerLost())
+        return;
     if (ControlPanelWindow* panel = ControlPanel())
         if (QWidget* window = panel->Window())
             window->setEnabled(true);
+}
+
+void DisableServerControls() {
+    while (gui::Application::Waiting())
+        gui::Application::EndWait();
+    if (MainMenu_c* menu = MainMenu())
+        menu->DisableServerItems();
+    if (ControlPanelWindow* panel = ControlPanel())
+        if (QWidget* window = panel->Window())
+            window->setEnabled(false);
+    if (DataTreeWindow* tree = DataTree())
+        if (QWidget* window = tree->Window())
+            window->setEnabled(false);
+    QWidget* main = GetMainWindow();
+    if (!main)
+        return;
+    const QWidget* keep[] = {MessagesWindow(), AboutDialog(), StartupNotice()};
+    for (QWidget* child : main->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isWindow() &&
+            std::find(std::begin(keep), std::end(keep), child) == std::end(keep))
+            child->setEnabled(false);
 }
 
 void DisableControls() {

@@ -25,6 +25,10 @@ void FormatDateTime(double seconds, char* date, int dateLength, char* time, int 
 void BeginWait();
 void EndWait();
 void DisableControls();
+// The graphics server has ended under the front end: the wait state ends, and the menu items and
+// windows that talk to the server are disabled for the rest of the run (File > Quit, About, the
+// Window menu and the messages window stay).
+void DisableServerControls();
 void SetAnimationSpeed(float speed);
 void SetAnimationDirection(int direction);
 void SetShowBounds(int flag);

@@ -28,14 +28,6 @@ MainMenu_c* theMenu = nullptr;
 
 constexpr const char* kMenuName = "quorMENU";
 
-// The "data" folder of a base folder, when the base exists.
-std::string DataFolderOf(const std::string& base) {
-    std::error_code error;
-    if (base.empty() || !std::filesystem::is_directory(base, error))
-        return base;
-    return (std::filesystem::path(base) / "data").string();
-}
-
 bool IsFolder(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_directory(path, error);
@@ -57,14 +49,15 @@ std::optional<std::string> ChooseSavePath(QWidget* parent, const char* caption, 
     request.filter = filter;
     request.start = start;
     for (;;) {
-        std::optional<std::string> chosen = gui::SelectFile(parent, request);
-        if (!chosen || chosen->empty())
+        std::optional<gui::FileSelection> chosen = gui::SelectFile(parent, request);
+        if (!chosen || chosen->path.empty())
             return std::nullopt;
-        if (IsFolder(*chosen)) {
-            request.start = *chosen;
+        if (IsFolder(chosen->path)) {
+            request.start = chosen->path;
+            request.filterIndex = chosen->filterIndex;
             continue;
         }
-        return WithDefaultExtension(*chosen, extension);
+        return WithDefaultExtension(chosen->path, extension);
     }
 }
 
@@ -100,10 +93,13 @@ MainMenu_c::MainMenu_c(QMainWindow* window, const std::string& mainArchive)
         Bind();
     }
 
-    configPath_ = DataFolderOf(InputFolder);
-    transformsPath_ = DataFolderOf(InputFolder);
-    outputPath_ = DataFolderOf(OutputFolder);
-    derivedPath_ = DataFolderOf(OutputFolder);
+    // The file dialogs open where the user's files are: the input folder for what is read and
+    // written back, the output folder for what is made. The programs' own "data" folders hold
+    // layouts and fonts, never a user's files.
+    configPath_ = InputFolder;
+    transformsPath_ = InputFolder;
+    outputPath_ = OutputFolder;
+    derivedPath_ = OutputFolder;
 
     const char* popups = GetPopupsRscFile();
     CreateStartupNotice(window, popups ? popups : "");
@@ -129,6 +125,30 @@ void MainMenu_c::SetChecked(int id, bool checked) {
 void MainMenu_c::Select(int id) {
     if (bar_)
         bar_->Trigger(id);
+}
+
+void MainMenu_c::DisableServerItems() {
+    if (!bar_)
+        return;
+    for (int id : bar_->ItemIds())
+        switch (id) {
+        case 0:
+        case 1:
+        case 20:
+        case 40:
+        case 60:
+        case 7:
+        case kItemQuit:
+        case kItemControlPanel:
+        case kItemDataTree:
+        case kItemToolPalette:
+        case kItemOperators:
+        case kItemMessages:
+            break;
+        default:
+            bar_->SetEnabled(id, false);
+            break;
+        }
 }
 
 void MainMenu_c::Bind() {
@@ -296,12 +316,22 @@ void MainMenu_c::Bind() {
 
 void MainMenu_c::ToggleWindow(int id, QWidget* window) {
     const bool on = IsChecked(id);
+    // A window the user minimised comes back: with no task bar this is the way to it.
+    const bool minimised = window && window->isVisible() && window->isMinimized();
+    if (on && minimised) {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->raise();
+        window->activateWindow();
+        return;
+    }
     SetChecked(id, !on);
     if (!window)
         return;
     if (on) {
         window->hide();
     } else {
+        if (window->isMinimized())
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
         window->show();
         window->raise();
         window->activateWindow();
@@ -313,15 +343,15 @@ void MainMenu_c::LoadConfiguration() {
     request.caption = "Load Configuration File";
     request.filter = kConfigFilter;
     request.start = configPath_;
-    std::optional<std::string> chosen = gui::SelectFile(window_, request);
-    if (!chosen || chosen->empty())
+    std::optional<gui::FileSelection> chosen = gui::SelectFile(window_, request);
+    if (!chosen || chosen->path.empty())
         return;
-    Remember(configPath_, *chosen);
+    Remember(configPath_, chosen->path);
     if (gui::ShowMessageBox(window_, gui::BoxKind::Question, ProgramName,
                             "Loading a new configuration will unload all current data.  Do you "
                             "want to continue?") != gui::BoxAnswer::Yes)
         return;
-    LoadConfigFile(*chosen);
+    LoadConfigFile(chosen->path);
 }
 
 void MainMenu_c::LoadTransforms() {
@@ -329,11 +359,11 @@ void MainMenu_c::LoadTransforms() {
     request.caption = "Load Transforms File";
     request.filter = kTransformsFilter;
     request.start = transformsPath_;
-    std::optional<std::string> chosen = gui::SelectFile(window_, request);
-    if (!chosen || chosen->empty())
+    std::optional<gui::FileSelection> chosen = gui::SelectFile(window_, request);
+    if (!chosen || chosen->path.empty())
         return;
-    Remember(transformsPath_, *chosen);
-    SndMsg(22, 7, *chosen, 0);
+    Remember(transformsPath_, chosen->path);
+    SndMsg(22, 7, chosen->path, 0);
 }
 
 void MainMenu_c::SaveTransforms() {

@@ -50,6 +50,9 @@ public:
     void SetChecked(int id, bool checked);
     // Runs an item's command as a click would.
     void Select(int id);
+    // The graphics server has ended: every item that would talk to it is disabled; Quit, About
+    // and the items that show and hide the windows stay.
+    void DisableServerItems();
 
     // The remembered start folders: configurations and transforms (input side), and the two on
     // the output side (the second goes to the derived-variable dialog).

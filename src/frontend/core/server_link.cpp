@@ -3,6 +3,7 @@
 #include "core/about_dialogs.h"
 #include "core/command_packing.h"
 #include "core/front_end_windows.h"
+#include "core/frontend_helpers.h"
 #include "core/link_state.h"
 #include "core/messages.h"
 #include "core/program_globals.h"
@@ -45,6 +46,7 @@ MsgQueue_c outgoing;
 MsgFrame_c incoming;
 bool serverReady = false;
 bool serverLost = false;
+bool quitSent = false; // command 57 went out: the server's end is expected
 int serverProcess = 0;
 std::string serverLabel; // the program's name in messages
 int32_t graphicsWindowHandle = 0;
@@ -57,8 +59,47 @@ void LinkPopup(const char* text) {
     puprintf(0, 0, 3, "%s", text);
 }
 
+// What a user needs to know of a server's end, by its exit code (the README's table).
+std::string ExitCause(int code) {
+    switch (code) {
+    case 0:
+        return "it ended normally";
+    case 1:
+        return "its command line was malformed or came from another build";
+    case 2:
+        return "an error it could not recover from, or its graphics window could not be made";
+    case 12:
+        return "its shared memory link could not be made";
+    case 13:
+        return "its link to " + ProgramName + " could not be opened or was lost";
+    case 255:
+        return "its memory use passed the hard limit";
+    default:
+        return "an unexpected exit code";
+    }
+}
+
+// Tells the user once, in a pop-up, that the server has gone, and disables what talks to it.
+void ReportServerEnd(const platform::ChildStatus& status) {
+    using State = platform::ChildStatus::State;
+    std::string how;
+    if (status.state == State::Exited)
+        how = "has ended with exit code " + std::to_string(status.code) + " (" +
+              ExitCause(status.code) + ")";
+    else if (status.state == State::Signalled)
+        how = "was ended by signal " + std::to_string(status.code) + " (killed, or it crashed)";
+    else
+        how = "is gone";
+    DisableServerControls();
+    puprintf(0, 0, 3,
+             "The graphics server %s %s.  Nothing more can be shown or changed in this run: "
+             "choose Quit in the File menu to end %s.",
+             serverLabel.c_str(), how.c_str(), ProgramName.c_str());
+}
+
 // Looks at the started server; one that has ended is logged once and the link stops sending.
-void WatchServer() {
+// With `report` the user is told too, unless the front end asked it to quit.
+void WatchServer(bool report) {
     if (serverProcess <= 0 || serverLost)
         return;
     const platform::ChildStatus status = platform::PollChild(serverProcess);
@@ -78,6 +119,8 @@ void WatchServer() {
     int dropped = outgoing.Count();
     outgoing.Clear();
     ssDebugPrintf("Link closed for sending; %d queued commands dropped", dropped);
+    if (report && !quitSent)
+        ReportServerEnd(status);
 }
 
 } // namespace
@@ -158,10 +201,11 @@ void CloseCommLink() {
         commTimer->Stop();
     // A server that has ended is reaped (and its end logged); one still running is left to end
     // by itself.
-    WatchServer();
+    WatchServer(false);
     outgoing.Clear();
     serverReady = false;
     serverLost = false;
+    quitSent = false;
     serverProcess = 0;
     tickCount = 0;
     commEvent.Close();
@@ -204,6 +248,8 @@ int SndMsgArgs(int type, std::initializer_list<MsgArg> args) {
         commandObserver(frame, payloadSize);
     if (NoServerMode())
         return 0;
+    if (type == 57)
+        quitSent = true;
     QueueMsg(&frame, payloadSize);
     return FlushMsgQueue();
 }
@@ -285,7 +331,7 @@ void StopCommTimer() {
 void CommTimerTick() {
     // Nothing thrown by a receiver leaves the timer.
     try {
-        WatchServer();
+        WatchServer(true);
         FlushMsgQueue();
         DispatchBackMsgs();
     } catch (...) {

@@ -8,6 +8,7 @@
 #include "core/startup_config.h"
 #include "gui/file_select.h"
 #include "gui/message_box.h"
+#include "gui/window_placement.h"
 #include "ssclib/debug_log.h"
 
 #include <QTimer>
@@ -74,15 +75,15 @@ DataTreeDialog::DataTreeDialog(QWidget* parent, const std::string& archivePath)
     if (auto* unload = Control<gui::PushButton>("UnloadPushButton"))
         connect(unload, &QPushButton::clicked, this, [this] { UnloadSelected(); });
 
-    fileFolder_ = RootFolder;
-    std::error_code error;
-    const std::filesystem::path data = std::filesystem::path(RootFolder) / "data";
-    if (!RootFolder.empty() && std::filesystem::is_directory(data, error))
-        fileFolder_ = data.string();
+    // Data files are the user's: the dialog opens in the input folder, never in the program's own
+    // "data" folder of layouts and fonts.
+    fileFolder_ = InputFolder;
 
     files_ = std::make_unique<FileList_c>();
     files_->SetListBox(fileBox_);
     RefreshLists();
+    // At the screen's top right, clear of the middle of the graphics window.
+    gui::PlaceAtScreenCorner(this, Qt::AlignTop | Qt::AlignRight);
     ShowAndRaise();
 }
 
@@ -161,15 +162,16 @@ void DataTreeDialog::LoadFileDialog() {
     request.filter = kLoadFilter;
     request.start = fileFolder_;
     request.filterIndex = loadFilterIndex;
-    const std::optional<std::string> chosen = gui::SelectFile(this, request);
+    const std::optional<gui::FileSelection> chosen = gui::SelectFile(this, request);
     if (!chosen) {
         ssDebugPrintf("FILESELECT::DIALOG failed\n");
         return;
     }
-    const std::filesystem::path folder = std::filesystem::path(*chosen).parent_path();
+    loadFilterIndex = chosen->filterIndex;
+    const std::filesystem::path folder = std::filesystem::path(chosen->path).parent_path();
     if (!folder.empty())
         fileFolder_ = folder.string();
-    LoadFile(*chosen);
+    LoadFile(chosen->path);
 }
 
 void DataTreeDialog::LoadFile(const std::string& path) {

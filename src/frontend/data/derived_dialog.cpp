@@ -208,8 +208,8 @@ void DerivedDialog::OnBrowse() {
     request.caption = "Derived Temp File";
     request.filter = "All Files (*.*)|*.*";
     request.start = outputPath_;
-    if (const std::optional<std::string> chosen = gui::SelectFile(this, request))
-        outputPath_ = *chosen;
+    if (const std::optional<gui::FileSelection> chosen = gui::SelectFile(this, request))
+        outputPath_ = chosen->path;
 }
 
 void DerivedDialog::OnOk() {

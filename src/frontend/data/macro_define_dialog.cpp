@@ -214,15 +214,16 @@ void MacroDefineDialog::SelectPressed() {
     request.filterIndex = macroFileFilterIndex;
     if (MacroListDialog* list = MacroListWindow())
         request.start = std::filesystem::path(list->ListPath()).parent_path().string();
-    std::optional<std::string> chosen;
+    std::optional<gui::FileSelection> chosen;
     std::error_code error;
     do {
         chosen = gui::SelectFile(GetMainWindow(), request);
         if (!chosen)
             return;
-        request.start = *chosen;
-    } while (std::filesystem::is_directory(*chosen, error));
-    std::string path = *chosen;
+        request.start = chosen->path;
+        request.filterIndex = macroFileFilterIndex = chosen->filterIndex;
+    } while (std::filesystem::is_directory(chosen->path, error));
+    std::string path = chosen->path;
     if (!std::filesystem::path(path).has_extension())
         path += ".mcr";
     working_.path = path;

@@ -49,7 +49,8 @@ std::string ListFileChoice(QWidget* parent, const std::string& start, bool newLi
     request.caption = "Load Macro List File";
     request.filter = kListFilter;
     request.start = start;
-    return gui::SelectFile(parent, request).value_or("");
+    const std::optional<gui::FileSelection> chosen = gui::SelectFile(parent, request);
+    return chosen ? chosen->path : std::string();
 }
 
 } // namespace

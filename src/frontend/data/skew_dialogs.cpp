@@ -74,19 +74,22 @@ void SkewGraphDialog::SaveImagePressed() {
     request.filter = "GIF Files (*.gif)|*.gif|";
     request.start = imagePath_;
     request.filterIndex = gifFilterIndex;
-    std::optional<std::string> chosen;
+    std::optional<gui::FileSelection> chosen;
     // A folder chosen is opened for another choice; a few rounds at most.
     for (int round = 0; round < 16; ++round) {
         chosen = gui::SelectFile(this, request);
-        std::error_code error;
-        if (!chosen || !std::filesystem::is_directory(*chosen, error))
+        if (!chosen)
             break;
-        request.start = *chosen;
+        request.filterIndex = gifFilterIndex = chosen->filterIndex;
+        std::error_code error;
+        if (!std::filesystem::is_directory(chosen->path, error))
+            break;
+        request.start = chosen->path;
         chosen.reset();
     }
     if (!chosen)
         return;
-    std::filesystem::path path(*chosen);
+    std::filesystem::path path(chosen->path);
     if (!path.has_extension())
         path.replace_extension("gif");
     imagePath_ = path.string();

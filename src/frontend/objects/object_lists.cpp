@@ -8,6 +8,7 @@
 
 #include "gui/application.h"
 #include "gui/message_box.h"
+#include "gui/window_placement.h"
 
 #include "link/back_messages.h"
 #include "ssclib/debug_log.h"
@@ -512,6 +513,9 @@ void OperatorsDialogCreate(QWidget* parent, const std::string& mainArchive) {
     theObjectWindow = new ObjectTypeList_c(parent, mainArchive);
     NameDialogCreate(parent, mainArchive);
     SlicerDialogCreate(parent, mainArchive);
+    // At the screen's bottom right, clear of the middle of the graphics window and of the data
+    // tree.
+    gui::PlaceAtScreenCorner(theObjectWindow, Qt::AlignBottom | Qt::AlignRight);
     theObjectWindow->ShowAndRaise();
     theObjectWindow->SetUp(1);
     theObjectWindow->FillTypeList();

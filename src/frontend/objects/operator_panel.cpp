@@ -272,14 +272,19 @@ void OperatorList_c::UpdateRows() {
         first = scrollBar_ ? scrollBar_->value() : (firstRow_ ? *firstRow_ : 0);
         first = std::clamp(first, 0, std::max(count - kRows, 0));
     }
-    for (int r = 0; r < kRows; ++r) {
-        OperatorEntry_c* entry = r < shown ? (*entries_)[first + r].get() : nullptr;
-        if (bound_[r] && bound_[r] != entry)
+    std::array<OperatorEntry_c*, kRows> wanted{};
+    for (int r = 0; r < shown; ++r)
+        wanted[r] = (*entries_)[first + r].get();
+    // Every entry leaves its old row before any takes its new one: an entry that moves up a row
+    // (scrolling down) must keep the row it is given, or its Set and Clear reach no controls.
+    for (int r = 0; r < kRows; ++r)
+        if (bound_[r] && bound_[r] != wanted[r])
             bound_[r]->BindRow(nullptr);
-        bound_[r] = entry;
-        ShowRow(r, entry != nullptr);
-        if (entry)
-            entry->BindRow(&rows_[r]);
+    for (int r = 0; r < kRows; ++r) {
+        bound_[r] = wanted[r];
+        ShowRow(r, wanted[r] != nullptr);
+        if (wanted[r])
+            wanted[r]->BindRow(&rows_[r]);
     }
     if (entries_ && firstRow_)
         *firstRow_ = first;

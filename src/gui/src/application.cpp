@@ -1,5 +1,7 @@
 #include "gui/application.h"
 
+#include "gui/window_placement.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -16,6 +18,7 @@ int waitDepth = 0;
 Application::Application(int& argc, char** argv)
     : app_(std::make_unique<QApplication>(argc, argv)) {
     theApplication = this;
+    InstallWindowPlacement();
 }
 
 Application::~Application() {

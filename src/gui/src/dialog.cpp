@@ -14,6 +14,12 @@ int32_t nextHandle = 1;
 
 Dialog::Dialog(QWidget* parent) : QDialog(parent), handle_(nextHandle++) {
     setModal(false);
+    // A window of its own, not a window manager's transient of the parent: minimising it
+    // minimises it alone, where a transient takes its parent and every sibling along.
+    // Its size is the layout's: no maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     // Dialogs are made once and kept: closing one only hides it.
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
@@ -49,6 +55,8 @@ void Dialog::SetTitle(const std::string& title) {
 }
 
 void Dialog::ShowAndRaise() {
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();

@@ -5,50 +5,72 @@
 #include <QFileDialog>
 #include <QStringList>
 
+#include <vector>
+
 namespace gui {
 
-std::string QtFilterList(const std::string& filter) {
+namespace {
+
+std::vector<std::string> SplitAt(const std::string& text, char separator) {
     std::vector<std::string> parts;
     size_t start = 0;
-    while (start <= filter.size()) {
-        size_t bar = filter.find('|', start);
-        if (bar == std::string::npos)
-            bar = filter.size();
-        parts.push_back(filter.substr(start, bar - start));
-        start = bar + 1;
+    while (start <= text.size()) {
+        size_t end = text.find(separator, start);
+        if (end == std::string::npos)
+            end = text.size();
+        parts.push_back(text.substr(start, end - start));
+        start = end + 1;
     }
+    return parts;
+}
+
+std::string TrimmedRight(std::string text) {
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+std::string QtFilterList(const std::string& filter) {
+    const std::vector<std::string> parts = SplitAt(filter, '|');
     std::string result;
     for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-        std::string patterns = parts[i + 1];
         // Every pattern of the pair, blank-separated as Qt wants them; "*.*" matches every name.
         std::string qtPatterns;
-        size_t p = 0;
-        while (p <= patterns.size()) {
-            size_t semi = patterns.find(';', p);
-            if (semi == std::string::npos)
-                semi = patterns.size();
-            std::string one = patterns.substr(p, semi - p);
+        for (std::string one : SplitAt(parts[i + 1], ';')) {
             if (one == "*.*")
                 one = "*";
             if (!one.empty())
                 qtPatterns += (qtPatterns.empty() ? "" : " ") + one;
-            p = semi + 1;
+        }
+        // Qt shows the description with the patterns in parentheses after it: a description
+        // that already ends in its patterns gives them up, so that they show once.
+        std::string description = TrimmedRight(parts[i]);
+        if (!description.empty() && description.back() == ')') {
+            const size_t open = description.rfind('(');
+            if (open != std::string::npos)
+                description = TrimmedRight(description.substr(0, open));
         }
         if (!result.empty())
             result += ";;";
-        result += parts[i] + " (" + qtPatterns + ")";
+        result += description + " (" + qtPatterns + ")";
     }
     return result;
 }
 
-std::optional<std::string> SelectFile(QWidget* parent, const FileSelectRequest& request) {
+std::optional<FileSelection> SelectFile(QWidget* parent, const FileSelectRequest& request) {
     ModalScope modal;
     if (const ModalAnswerer& answerer = CurrentModalAnswerer()) {
         ModalRequest modalRequest;
         modalRequest.kind = ModalRequest::Kind::FileSelect;
         modalRequest.title = request.caption;
         modalRequest.file = request;
-        return answerer(modalRequest).path;
+        const ModalAnswer answer = answerer(modalRequest);
+        if (!answer.path)
+            return std::nullopt;
+        return FileSelection{*answer.path,
+                             answer.filterIndex >= 0 ? answer.filterIndex : request.filterIndex};
     }
     const QString filters = QString::fromStdString(QtFilterList(request.filter));
     const QStringList filterList = filters.split(";;");
@@ -64,7 +86,9 @@ std::optional<std::string> SelectFile(QWidget* parent, const FileSelectRequest& 
             : QFileDialog::getOpenFileName(parent, caption, start, filters, &selected);
     if (path.isEmpty())
         return std::nullopt;
-    return path.toStdString();
+    const qsizetype chosenFilter = filterList.indexOf(selected);
+    return FileSelection{path.toStdString(),
+                         chosenFilter >= 0 ? static_cast<int>(chosenFilter) : request.filterIndex};
 }
 
 } // namespace gui

@@ -8,7 +8,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -46,12 +49,63 @@ TEST_F(GuiModal, AnswererSeesTheBoxAndGivesTheAnswer) {
     gui::FileSelectRequest request;
     request.caption = "Load Configuration File";
     request.filter = "Config Files (*.cfg)|*.cfg|All Files(*.*)|*.*";
-    EXPECT_EQ(gui::SelectFile(nullptr, request), std::optional<std::string>("/tmp/chosen.cfg"));
+    const std::optional<gui::FileSelection> chosen = gui::SelectFile(nullptr, request);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->path, "/tmp/chosen.cfg");
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].title, "Quitting quor3D");
     EXPECT_EQ(seen[1].kind, gui::ModalRequest::Kind::FileSelect);
     EXPECT_EQ(seen[1].file.filter, request.filter);
     EXPECT_EQ(gui::ModalDepth(), 0);
+}
+
+// The filter the user chose comes back with the path, so that the next selection opens on it.
+TEST_F(GuiModal, FileSelectionReturnsTheChosenFilter) {
+    gui::FileSelectRequest request;
+    request.caption = "Load File";
+    request.filter = "Tolix Files (*.T*L*X)|*.T*L*X|Map Files (*.map)|*.map|All Files (*.*)|*.*";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath("sample.map");
+    QFile(file).open(QIODevice::WriteOnly);
+    request.start = folder.path().toStdString();
+    request.filterIndex = 1;
+    struct Case {
+        int choose; // the filter the user picks; negative: leaves the one shown
+        int expected;
+    };
+    for (const Case c : {Case{2, 2}, Case{-1, 1}, Case{0, 0}}) {
+        SCOPED_TRACE(c.choose);
+        QString shownFilter;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            shownFilter = dialog->selectedNameFilter();
+            if (c.choose >= 0)
+                dialog->selectNameFilter(dialog->nameFilters()[c.choose]);
+            dialog->selectFile(file);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        const std::optional<gui::FileSelection> chosen = gui::SelectFile(nullptr, request);
+        EXPECT_EQ(shownFilter, "Map Files (*.map)");
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(chosen->filterIndex, c.expected);
+    }
+    // An answerer may give the filter too; without one the request's stays.
+    gui::SetModalAnswerer([](const gui::ModalRequest&) {
+        gui::ModalAnswer answer;
+        answer.path = "/tmp/a.map";
+        return answer;
+    });
+    ASSERT_TRUE(gui::SelectFile(nullptr, request));
+    EXPECT_EQ(gui::SelectFile(nullptr, request)->filterIndex, 1);
+    gui::SetModalAnswerer([](const gui::ModalRequest&) {
+        gui::ModalAnswer answer;
+        answer.path = "/tmp/a.map";
+        answer.filterIndex = 2;
+        return answer;
+    });
+    EXPECT_EQ(gui::SelectFile(nullptr, request)->filterIndex, 2);
 }
 
 TEST_F(GuiModal, QuestionCarriesItsDefaultAnswer) {
@@ -116,8 +170,13 @@ TEST_F(GuiModal, FilterListsBecomeQtFilters) {
         const char* qt;
     };
     const Case cases[] = {
-        {"Config Files (*.cfg)|*.cfg|All Files(*.*)|*.*",
-         "Config Files (*.cfg) (*.cfg);;All Files(*.*) (*)"},
+        // Each pattern shows once, as Qt takes it.
+        {"Config Files (*.cfg)|*.cfg|All Files(*.*)|*.*", "Config Files (*.cfg);;All Files (*)"},
+        {"Tolix Files (*.T*L*X)|*.T*L*X|Map Files (*.map)|*.map",
+         "Tolix Files (*.T*L*X);;Map Files (*.map)"},
+        {"Reserved Color Files (*.rcl) |*.rcl|All Files (*.*)|*.*",
+         "Reserved Color Files (*.rcl);;All Files (*)"},
+        {"GIF Files (*.gif)|*.gif|", "GIF Files (*.gif)"},
         {"Colour maps|*.clr;*.CLR", "Colour maps (*.clr *.CLR)"},
         {"", ""},
     };

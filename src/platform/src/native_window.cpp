@@ -82,8 +82,8 @@ std::unique_ptr<NativeWindow> NativeWindow::Create(const Spec& spec, std::string
     hint.res_name = name.data();
     hint.res_class = name.data();
     XSetClassHint(impl.display, impl.window, &hint);
-    if (spec.owner != 0)
-        XSetTransientForHint(impl.display, impl.window, spec.owner);
+    // The owner is not made the window's transient parent: a window manager minimises a
+    // transient together with its parent, and the parent's other windows with it.
     // Keep the requested place: without a window manager nothing else would.
     XSizeHints sizeHints{};
     sizeHints.flags = USPosition | USSize;

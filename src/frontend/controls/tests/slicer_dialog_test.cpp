@@ -215,7 +215,50 @@ TEST_F(SlicerTest, TypedNumbersAreCheckedBeforeTheyAreSent) {
     EXPECT_EQ(requests[1]["lattice_y"].toInt(), 60);
     EXPECT_EQ(popups.Flattened(),
               (std::vector<std::string>{"The slice position must be a number",
-                                        "The number of cells must be a whole number"}));
+                                        "The number of cells must be a whole number of at "
+                                        "least 1"}));
+}
+
+// A cell count below 1 (or no whole number) is refused where it is typed and at Apply: the user
+// is told, the last good count comes back, and no slice is asked for.
+TEST_F(SlicerTest, CellCountsBelowOneAreRefused) {
+    const char* const refused[] = {"-5", "0", "8x", "", "2147483648"};
+    for (const char* text : refused)
+        for (const char* name : {"XCellsEditLine", "YCellsEditLine"}) {
+            SCOPED_TRACE(std::string(name) + " '" + text + "'");
+            ShowSlicer();
+            dialog->OnArbitrary();
+            PopupLog popups;
+            log->Clear();
+            Line(name)->setText(text);
+            emit Line(name)->editingFinished();
+            EXPECT_EQ(gui::TextOf(Line(name)), "60");
+            EXPECT_TRUE(log->Frames().empty());
+            // Typed and Apply pressed before the line let go of the focus.
+            Line(name)->setText(text);
+            EXPECT_EQ(dialog->ApplyPressed(), 0);
+            EXPECT_EQ(gui::TextOf(Line(name)), "60");
+            EXPECT_TRUE(log->Frames().empty());
+            EXPECT_TRUE(proposals.empty());
+            // OK does not close the dialog either.
+            Line(name)->setText(text);
+            dialog->OK();
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_TRUE(proposals.empty());
+            EXPECT_EQ(popups.Flattened(),
+                      std::vector<std::string>(
+                          3, "The number of cells must be a whole number of at least 1"));
+        }
+    // The least count is taken.
+    ShowSlicer();
+    dialog->OnArbitrary();
+    log->Clear();
+    Line("XCellsEditLine")->setText("1");
+    emit Line("XCellsEditLine")->editingFinished();
+    ASSERT_FALSE(Requests().empty());
+    EXPECT_EQ(Requests().back()["lattice_x"].toInt(), 1);
+    EXPECT_EQ(dialog->ApplyPressed(), 1);
+    EXPECT_EQ(proposals.size(), 1u);
 }
 
 TEST_F(SlicerTest, NamingMakesTheSliceOrCancelsIt) {

@@ -173,6 +173,39 @@ TEST_F(MainMenuTest, TransformsAreLoadedAndSavedWithoutQuestions) {
     EXPECT_EQ(asked[1].file.filter, kTransformsFilter);
 }
 
+// The file dialogs open where the user's files are: the input folder for configurations and
+// transforms, the output folder for what is made; never in a "data" folder under them, which
+// holds the programs' own files when run from the source or build tree.
+TEST_F(MainMenuTest, FileDialogsOpenInTheInputAndOutputFolders) {
+    quor_test::ScratchDir input;
+    quor_test::ScratchDir output;
+    std::filesystem::create_directories(input.path() / "data");
+    std::filesystem::create_directories(output.path() / "data");
+    const std::string savedInput = InputFolder;
+    const std::string savedOutput = OutputFolder;
+    InputFolder = input.path().string();
+    OutputFolder = output.path().string();
+    QMainWindow window;
+    MainMenu_c menu(&window, kMainArchive);
+    InputFolder = savedInput;
+    OutputFolder = savedOutput;
+    EXPECT_EQ(menu.ConfigPath(), input.path().string());
+    EXPECT_EQ(menu.TransformsPath(), input.path().string());
+    EXPECT_EQ(menu.OutputPath(), output.path().string());
+    EXPECT_EQ(menu.DerivedPath(), output.path().string());
+
+    CommandWatch watch;
+    for (int item : std::initializer_list<int>{kItemLoadConfiguration, 11, 4, 5}) {
+        asked.clear();
+        menu.Select(item);
+        ASSERT_EQ(asked.size(), 1u) << item;
+        EXPECT_EQ(asked[0].kind, gui::ModalRequest::Kind::FileSelect) << item;
+        EXPECT_EQ(asked[0].file.start, input.path().string()) << item;
+    }
+    EXPECT_TRUE(watch.commands.empty());
+    DestroyStartupNotice();
+}
+
 TEST_F(MainMenuTest, LoadingAConfigurationAsksFirst) {
     quor_test::ScratchDir scratch;
     const std::string path = scratch.file("start.cfg");

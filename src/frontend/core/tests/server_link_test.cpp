@@ -5,7 +5,14 @@
 
 #include "front_end_fakes.h"
 
+#include "core/about_dialogs.h"
+#include "core/frontend_helpers.h"
+#include "core/main_menu.h"
 #include "core/messages.h"
+
+#include "gui/application.h"
+#include "gui/menu_bar.h"
+#include "gui/modal.h"
 
 #include "link/back_messages.h"
 #include "link/link_event.h"
@@ -15,6 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QMainWindow>
+
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -189,6 +200,135 @@ TEST_F(LinkTest, AServerThatEndsIsNoticedAndNothingMoreIsSent) {
     SndMsg(58);
     CommTimerTick();
     EXPECT_TRUE(ServerReads().empty());
+}
+
+// A server that ends under the front end is told to the user once, in a pop-up that says why,
+// and what talks to the server is disabled for the rest of the run; Quit and the Window menu
+// stay. A server that ends because the front end asked it to quit is not reported.
+TEST_F(LinkTest, AServerThatEndsIsToldOnceAndItsControlsAreDisabled) {
+    struct Case {
+        const char* script; // the stand-in server's body after start-up; empty: killed by the test
+        bool quitFirst;     // the front end sends its quit command first
+        const char* told;   // what the pop-up says of the end; null: no pop-up
+    };
+    const Case cases[] = {
+        {"", false, "was ended by signal 9 (killed, or it crashed)"},
+        {"exit 2", false,
+         "has ended with exit code 2 (an error it could not recover from, or its graphics "
+         "window could not be made)"},
+        {"exit 13", false,
+         "has ended with exit code 13 (its link to quor3D could not be opened or was lost)"},
+        {"exit 255", false, "has ended with exit code 255 (its memory use passed the hard limit)"},
+        {"exit 0", true, nullptr},
+    };
+    const std::string savedName = ProgramName;
+    ProgramName = "quor3D";
+    const std::string savedMainArchive = GetMainRscFile() ? GetMainRscFile() : "";
+    const std::string savedPopupsArchive = GetPopupsRscFile() ? GetPopupsRscFile() : "";
+    const std::string archive = std::string(QUOR_BINARY_DIR) + "/lib/NT1280.vrf";
+    SetResourceFiles(archive, std::string(QUOR_BINARY_DIR) + "/lib/popups1280.vrf");
+    ASSERT_TRUE(VDialInit(archive));
+    auto main = std::make_unique<QMainWindow>();
+    SetMainWindow(main.get());
+    SetPopupParent(main.get());
+    MessagesWindowCreate(main.get(), "quor3D Messages");
+    auto menuOwner = std::make_unique<MainMenu_c>(main.get(), archive);
+    MainMenu_c& menu = *menuOwner;
+    ASSERT_NE(menu.Bar(), nullptr);
+    SetMainMenu(&menu);
+    auto* dialog = new QDialog(main.get()); // a window of the program that talks to the server
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        quor_test::ScratchDir root;
+        std::filesystem::create_directories(root.path() / "bin");
+        const std::filesystem::path program = root.path() / "bin" / "quorWIN";
+        const std::filesystem::path go = root.path() / "go";
+        {
+            // The stand-in waits for the test's word before it ends as the case says.
+            std::ofstream script(program);
+            script << "#!/bin/sh\nwhile [ ! -e '" << go.string() << "' ]; do sleep 0.05; done\n"
+                   << (*c.script ? c.script : "exec sleep 30") << "\n";
+        }
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+
+        // Everything enabled again, as at start.
+        for (int id : menu.Bar()->ItemIds()) {
+            if (id != 10 && id != 12)
+                menu.Bar()->SetEnabled(id, true);
+        }
+        dialog->setEnabled(true);
+        std::vector<std::string> popups;
+        gui::SetModalAnswerer([&](const gui::ModalRequest& request) {
+            popups.push_back(request.text);
+            return gui::ModalAnswer{};
+        });
+        FakeControlPanel panel;
+        const std::string savedRoot = RootFolder;
+        RootFolder = root.path().string();
+        InitChildConn();
+        RootFolder = savedRoot;
+        AttachServer();
+        ServerSends(ServerReadyMsg{}.ToFrame(), 0);
+        CommTimerTick();
+        ASSERT_TRUE(ServerReady());
+        BeginWait(); // a long request under way when the server goes
+
+        if (c.quitFirst)
+            SndMsg(57);
+        std::ofstream{go};
+        if (!*c.script) {
+            ASSERT_EQ(::kill(ServerProcessId(), SIGKILL), 0);
+        }
+        for (int i = 0; i < 500 && !ServerLost(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            CommTimerTick();
+        }
+        ASSERT_TRUE(ServerLost());
+        for (int i = 0; i < 3; ++i)
+            CommTimerTick();
+        gui::SetModalAnswerer({});
+
+        if (!c.told) {
+            EXPECT_TRUE(popups.empty());
+        } else {
+            ASSERT_EQ(popups.size(), 1u) << "told once";
+            std::string text = popups[0];
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            EXPECT_NE(text.find(std::string("The graphics server quorWIN ") + c.told + "."),
+                      std::string::npos)
+                << text;
+            EXPECT_NE(text.find("choose Quit in the File menu to end quor3D."), std::string::npos)
+                << text;
+            EXPECT_FALSE(gui::Application::Waiting());
+            EXPECT_FALSE(panel.Window()->isEnabled());
+            EndWait();
+            EXPECT_FALSE(panel.Window()->isEnabled()) << "the end of a wait enables nothing";
+            EXPECT_FALSE(dialog->isEnabled());
+            EXPECT_TRUE(MessagesWindow()->isEnabled());
+            gui::MenuBar* bar = menu.Bar();
+            ASSERT_NE(bar, nullptr);
+            for (int id : std::initializer_list<int>{kItemLoadConfiguration, 2, 11, 21, 29, 41, 42,
+                                                     kItemMacroList})
+                EXPECT_FALSE(bar->IsEnabled(id)) << id;
+            for (int id :
+                 std::initializer_list<int>{kItemQuit, 7, kItemControlPanel, kItemDataTree,
+                                            kItemToolPalette, kItemOperators, kItemMessages})
+                EXPECT_TRUE(bar->IsEnabled(id)) << id;
+        }
+        while (gui::Application::Waiting())
+            gui::Application::EndWait();
+        server_.Close();
+        serverEvent_.Close();
+        CloseCommLink();
+    }
+    DestroyStartupNotice();
+    SetMainMenu(nullptr);
+    menuOwner.reset();
+    SetPopupParent(nullptr);
+    SetMainWindow(nullptr);
+    main.reset();
+    SetResourceFiles(savedMainArchive, savedPopupsArchive);
+    ProgramName = savedName;
 }
 
 } // namespace

@@ -41,6 +41,7 @@ protected:
             gui::ModalAnswer answer;
             answer.answer = reply;
             answer.path = chosenPath;
+            answer.filterIndex = filterChosen;
             return answer;
         });
         tree = dynamic_cast<DataTreeDialog*>(DataTreeCreate(nullptr, kMainArchive));
@@ -80,6 +81,7 @@ protected:
     DataTreeDialog* tree = nullptr;
     gui::BoxAnswer reply = gui::BoxAnswer::Yes;
     std::optional<std::string> chosenPath;
+    int filterChosen = -1; // the filter the file selection answers with; negative: the one shown
     std::vector<gui::ModalRequest> asked;
 };
 
@@ -257,6 +259,47 @@ TEST_F(DataTree, UnloadAllSendsOneUnloadPerFile) {
     EXPECT_EQ(watch.commands[0].frame.Int32At(4), 3);
     EXPECT_EQ(watch.commands[3].frame.Int32At(4), 4);
     EXPECT_EQ(DT_GetFileList()->Count(), 0);
+}
+
+// The load dialog opens in the input folder, where the user's files are (not the program's own
+// "data" folder of the root), and on the filter the user chose last in this run.
+TEST_F(DataTree, LoadDialogOpensInTheInputFolderOnTheLastFilter) {
+    quor_test::ScratchDir root;
+    quor_test::ScratchDir input;
+    std::filesystem::create_directories(root.path() / "data");
+    std::filesystem::create_directories(input.path() / "data");
+    const std::string savedRoot = RootFolder;
+    const std::string savedInput = InputFolder;
+    RootFolder = root.path().string();
+    InputFolder = input.path().string();
+    // A data tree made with these folders, as at start-up.
+    delete tree;
+    tree = dynamic_cast<DataTreeDialog*>(DataTreeCreate(nullptr, kMainArchive));
+    ASSERT_NE(tree, nullptr);
+    RootFolder = savedRoot;
+    InputFolder = savedInput;
+
+    CommandWatch watch;
+    chosenPath.reset();
+    tree->LoadFileDialog();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].file.start, input.path().string());
+    EXPECT_EQ(asked[0].file.filterIndex, 0);
+
+    // Map files chosen: the next selection opens on the map filter, in the map's folder.
+    const std::string map = input.file("coast.map");
+    std::ofstream(map) << "maplist\n";
+    chosenPath = map;
+    filterChosen = 1;
+    reply = gui::BoxAnswer::No;
+    tree->LoadFileDialog();
+    filterChosen = -1;
+    chosenPath.reset();
+    tree->LoadFileDialog();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2].file.filterIndex, 1);
+    EXPECT_EQ(asked[2].file.start, input.path().string());
+    EndWait();
 }
 
 TEST_F(DataTree, LoadFileByKind) {

@@ -78,6 +78,7 @@ protected:
                     answer.path = paths.front();
                     paths.pop_front();
                 }
+                answer.filterIndex = filterChosen;
             } else {
                 answer.index = choice;
             }
@@ -153,6 +154,7 @@ protected:
     std::vector<std::string> popups;
     std::deque<gui::BoxAnswer> answers;
     std::deque<std::string> paths;
+    int filterChosen = -1; // the filter a file selection answers with; negative: the one shown
     int choice = -1;
 
 private:
@@ -659,6 +661,30 @@ TEST_F(MacroDefinition, SelectChoosesTheMacroFile) {
     // Cancelling changes nothing.
     Press(&define, "SelectPushButton");
     EXPECT_EQ(define.Working().path, scratch.file("macros/winds.mcr"));
+}
+
+// The filter the user chose last opens the next selection, for the rest of the run.
+TEST_F(MacroDefinition, SelectKeepsTheLastFilterForTheRun) {
+    MacroDefineDialog& define = Define(kLines);
+    struct Round {
+        int chosen;   // the filter the user picks; negative: leaves the one shown
+        int expected; // the filter the next selection opens on
+    };
+    const Round rounds[] = {{1, 1}, {-1, 1}, {0, 0}, {-1, 0}};
+    paths = {scratch.file("macros/first.mcr")};
+    requests.clear();
+    Press(&define, "SelectPushButton");
+    for (const Round& round : rounds) {
+        filterChosen = round.chosen;
+        paths = {scratch.file("macros/winds.mcr")};
+        Press(&define, "SelectPushButton");
+        filterChosen = -1;
+        paths = {scratch.file("macros/winds.mcr")};
+        requests.clear();
+        Press(&define, "SelectPushButton");
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].file.filterIndex, round.expected) << round.chosen;
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // of each operator.
 #include "front_end_fixture.h"
 
+#include <functional>
+
 namespace {
 
 using front_end_test::FrontEndTest;
@@ -200,6 +202,59 @@ TEST_F(OperatorPanel_, TheRowButtonsReachTheOperatorShownInTheRow) {
     // Removing the operator takes its open dialog along.
     OT_RemoveOperator(ObjectSlice, 5, 19, 101);
     EXPECT_EQ(panel->RowEntry(1), nullptr);
+}
+
+// Every row shows its operator's state as soon as Set or Clear is pressed, whatever scrolling or
+// removals moved the operators between rows before.
+TEST_F(OperatorPanel_, RowsShowSetAndClearAfterTheOperatorsMovedBetweenRows) {
+    const int32_t kinds[6] = {0, 1, 2, 11, 17, 20}; // the wind is vector id 3 of the tree
+    for (int i = 0; i < 6; ++i)
+        AddOperator(ObjectSlice, 5, kinds[i], 100 + i);
+    mainWindow->show();
+    struct Move {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Move moves[] = {
+        {"scrolled down one row", [&] { panel->ScrollBar()->setValue(1); }},
+        {"scrolled down to the end", [&] { panel->ScrollBar()->setValue(2); }},
+        {"scrolled back up", [&] { panel->ScrollBar()->setValue(0); }},
+        {"paged down", [&] { panel->ScrollBar()->triggerAction(QScrollBar::SliderPageStepAdd); }},
+        {"an operator above removed",
+         [&] {
+             panel->ScrollBar()->setValue(1);
+             OT_RemoveOperator(ObjectSlice, 5, 1, 101);
+         }},
+    };
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.what);
+        move.apply();
+        for (int r = 0; r < OperatorList_c::kRows; ++r) {
+            SCOPED_TRACE(r);
+            const OperatorRowControls& row = panel->RowControls(r);
+            OperatorEntry_c* entry = panel->RowEntry(r);
+            if (!entry)
+                continue;
+            row.clear->click();
+            EXPECT_FALSE(row.set->isChecked());
+            EXPECT_TRUE(row.clear->isChecked());
+            EXPECT_EQ(gui::TextOf(row.variable), "");
+            if (!row.set->isEnabled())
+                continue;
+            row.set->click();
+            EXPECT_EQ(entry->SetFlag(), 1);
+            EXPECT_TRUE(row.set->isChecked());
+            EXPECT_FALSE(row.clear->isChecked());
+            EXPECT_EQ(gui::TextOf(row.variable), entry->VariableName());
+            EXPECT_EQ(gui::TextOf(row.name), entry->ListName());
+            if (entry->Kind() == 17) {
+                EXPECT_EQ(gui::TextOf(row.variable), "wind");
+            }
+            row.clear->click();
+            EXPECT_FALSE(row.set->isChecked());
+            EXPECT_TRUE(row.clear->isChecked());
+        }
+    }
 }
 
 } // namespace

@@ -15,7 +15,8 @@ namespace gui {
 class Dialog : public QDialog {
     Q_OBJECT
 public:
-    // A modeless dialog over the parent (a top-level window of its own when the parent is null).
+    // A modeless dialog, a top-level window of its own that the parent owns (the parent deletes
+    // it); it is minimised, and shown again, on its own.
     explicit Dialog(QWidget* parent = nullptr);
     ~Dialog() override;
 
@@ -33,7 +34,7 @@ public:
     }
 
     void SetTitle(const std::string& title);
-    // Shows the dialog and brings it to the top.
+    // Shows the dialog (restored when it was minimised) and brings it to the top.
     void ShowAndRaise();
 
     // A small number naming this window to the graphics server (command 77); unique in the

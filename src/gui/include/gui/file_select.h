@@ -9,11 +9,19 @@ class QWidget;
 
 namespace gui {
 
-// Shows the file selection dialog; the chosen path, or none when it was cancelled.
-std::optional<std::string> SelectFile(QWidget* parent, const FileSelectRequest& request);
+// What the user chose in a file selection: the path and the filter shown then (from 0), which
+// the caller keeps to open the next selection on the same filter.
+struct FileSelection {
+    std::string path;
+    int filterIndex = 0;
+};
 
-// The filter list "Text (*.a)|*.a|All Files(*.*)|*.*" in Qt's form, one entry per pair
-// ("Text (*.a)", "All Files(*.*) (*)"): a pattern of "*.*" matches every name.
+// Shows the file selection dialog; the choice, or none when it was cancelled.
+std::optional<FileSelection> SelectFile(QWidget* parent, const FileSelectRequest& request);
+
+// The filter list "Text (*.a)|*.a|All Files(*.*)|*.*" in Qt's form, one entry per pair, each
+// showing its patterns once: a description that ends in its own parenthesised patterns has them
+// replaced by Qt's, and a pattern of "*.*" matches every name ("Text (*.a)", "All Files (*)").
 std::string QtFilterList(const std::string& filter);
 
 } // namespace gui

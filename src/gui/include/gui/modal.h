@@ -39,7 +39,8 @@ struct ModalRequest {
 struct ModalAnswer {
     BoxAnswer answer = BoxAnswer::Ok;
     std::optional<std::string> path; // file selection: the chosen path, none when cancelled
-    int index = -1;                  // list selection: the chosen item, negative when cancelled
+    int filterIndex = -1; // file selection: the filter chosen; negative keeps the request's
+    int index = -1;       // list selection: the chosen item, negative when cancelled
 };
 
 using ModalAnswerer = std::function<ModalAnswer(const ModalRequest&)>;

@@ -2,7 +2,9 @@
 start-up with a configuration, the server started with -guimode, the windows,
 closing and quitting with their exit codes, a server killed under the front
 end, a copy of the program under another product's name, and the shared
-block and event gone from /dev/shm afterwards.
+block and event gone from /dev/shm afterwards. Every step waits for what it
+needs (a window, a menu, a log line) with a generous outer limit, never for a
+fixed time, so that a loaded machine only makes the runs slower.
 
 Environment: QUOR3D (the program in the build's bin folder), QUOR_ROOT (the
 build's root folder), TOLIX_SAMPLE and QUOR_SAMPLE_SCENE (the sample's
@@ -29,6 +31,9 @@ SCREENSHOT_DIR = os.environ.get("SCREENSHOT_DIR", "")
 
 _counter = [0]
 
+# The outer limit of any wait: generous, for a machine loaded by other work.
+PATIENCE = 120.0
+
 # The server outlives the front end by a moment: as the subreaper of what this test starts, the
 # test inherits it and learns its exit code.
 _PR_SET_CHILD_SUBREAPER = 36
@@ -44,7 +49,8 @@ def screen_size():
 
 
 def windows():
-    """(id, name) of every named window on the display."""
+    """(id, name) of every named window of a program on the display (not a window manager's
+    frame or its own windows)."""
     d = display.Display()
     found = []
     pending = [d.screen().root]
@@ -52,10 +58,11 @@ def windows():
         window = pending.pop()
         try:
             name = window.get_wm_name()
+            owner = window.get_wm_class()
             children = window.query_tree().children
         except Exception:
             continue
-        if name:
+        if name and owner and not owner[1].lower().startswith("openbox"):
             found.append((window.id, name if isinstance(name, str) else name.decode("latin-1")))
         pending.extend(children)
     d.close()
@@ -82,6 +89,8 @@ def close_window(window_id):
     event = protocol.event.ClientMessage(window=window, client_type=protocols,
                                          data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     window.send_event(event, event_mask=X.NoEventMask)
+    # Sent before the connection goes: closing it does not send what is buffered.
+    d.sync()
     d.close()
 
 
@@ -89,7 +98,34 @@ def keys(window_id, *names):
     subprocess.run(["xdotool", "windowfocus", "--sync", str(window_id)], check=True)
     for name in names:
         subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
-        time.sleep(0.3)
+
+
+def menu_shown():
+    """Whether a pull-down menu of the program is on the screen: a window of the program that no
+    window manager frames (Qt names the window's type only the first time it shows a menu)."""
+    d = display.Display()
+    try:
+        for window in d.screen().root.query_tree().children:
+            try:
+                attributes = window.get_attributes()
+                if not attributes.override_redirect or attributes.map_state != X.IsViewable:
+                    continue
+                owner = window.get_wm_class()
+            except Exception:
+                continue
+            if owner is not None and owner[1] in ("quor3D", "zel", "Rasko", "morex3D"):
+                return True
+        return False
+    finally:
+        d.close()
+
+
+def colours_in_window(window_id):
+    """How many colours the window shows now."""
+    picture = subprocess.run(["import", "-window", str(window_id), "png:-"], check=True,
+                             capture_output=True).stdout
+    return int(subprocess.run(["identify", "-format", "%k", "png:-"], input=picture, check=True,
+                              capture_output=True).stdout)
 
 
 def process_alive(pid):
@@ -142,7 +178,7 @@ class FrontEndRun(unittest.TestCase):
                                         stderr=subprocess.DEVNULL)
         return self.process
 
-    def wait_for(self, what, test, timeout=30.0):
+    def wait_for(self, what, test, timeout=PATIENCE):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             value = test()
@@ -152,13 +188,16 @@ class FrontEndRun(unittest.TestCase):
                 self.fail("quor3D ended (%s) while waiting for %s" % (self.process.returncode,
                                                                       what))
             time.sleep(0.2)
+        self.screenshot("failed_" + re.sub(r"[^A-Za-z0-9]+", "_", what).strip("_"))
         self.fail("no %s within %.0f s; log:\n%s" % (what, timeout, self.log()[-3000:]))
 
-    def window(self, pattern, timeout=30.0):
+    def window(self, pattern, timeout=PATIENCE):
+        """A window of that name once it is on the screen."""
         regex = re.compile(pattern)
         return self.wait_for("window '%s'" % pattern,
-                             lambda: next((w for w, name in windows() if regex.search(name)),
-                                          None), timeout)
+                             lambda: next((w for w, name in windows()
+                                           if regex.search(name) and viewable(w)), None),
+                             timeout)
 
     def log(self, name="quor3D.log"):
         try:
@@ -167,7 +206,7 @@ class FrontEndRun(unittest.TestCase):
         except FileNotFoundError:
             return ""
 
-    def wait_for_log(self, text, name="quor3D.log", timeout=30.0):
+    def wait_for_log(self, text, name="quor3D.log", timeout=PATIENCE):
         self.wait_for("'%s' in %s" % (text, name), lambda: text in self.log(name), timeout)
 
     def server_process(self):
@@ -200,25 +239,23 @@ class FrontEndRun(unittest.TestCase):
     def names_left(self):
         return [n for n in os.listdir("/dev/shm") if n.endswith(self.suffix)]
 
-    def ended(self, timeout=20.0):
+    def ended(self, timeout=PATIENCE):
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             self.fail("quor3D did not end; log:\n%s" % self.log()[-3000:])
 
     def close_and_answer_yes(self, main):
-        # As a user would, the close box is pressed again when a loaded machine lets the first
-        # request pass unanswered; the last try waits the full time.
-        for timeout in (10.0, 10.0, 30.0):
-            close_window(main)
-            try:
-                question = self.window("^Quitting quor3D$", timeout)
-                break
-            except AssertionError:
-                self.screenshot("close_unanswered")
-                if timeout == 30.0:
-                    raise
-        keys(question, "alt+y")
+        close_window(main)
+        keys(self.window("^Quitting quor3D$"), "alt+y")
+
+    def menu(self, main, opener, item):
+        """Chooses a menu item as a user does: the menu is open before the item's key goes."""
+        keys(main, opener)
+        self.wait_for("the menu of %s" % opener, menu_shown)
+        # The open menu takes the keys: the focus stays where it is.
+        subprocess.run(["xdotool", "key", "--clearmodifiers", item], check=True)
+        self.wait_for("the menu to close", lambda: not menu_shown())
 
     def screenshot(self, name):
         """Keeps a picture of the screen for review; answers whether it shows anything."""
@@ -260,7 +297,8 @@ class OnALargeScreen(FrontEndRun):
         self.wait_for_log("Loading '%s' Id = " % sample, name="quorWIN.log")
         self.wait_for_log("quorWIN: Loading Data File %s" % sample)
         self.assertIn("Using 1280x1024:  ScreenW = 1280  ScreenH = 1024", self.log())
-        time.sleep(2)
+        graphics = self.window("^Graphics Window$")
+        self.wait_for("the scene drawn", lambda: colours_in_window(graphics) > 2)
         self.assertTrue(self.screenshot("scene"), "the screen shows the scene")
         self.assertEqual(sorted(n[:len(n) - len(self.suffix)] for n in self.names_left()),
                          ["MMFSharedData", "sem.quorCommEventSem"])
@@ -269,7 +307,7 @@ class OnALargeScreen(FrontEndRun):
         self.assertEqual(self.ended(), 0)
         # The server ends after the front end (this test inherits it) or just before, when the
         # front end reaps it and logs its end.
-        code = self.server_exit_code(server, 60)
+        code = self.server_exit_code(server, PATIENCE)
         if code is None:
             ended = re.search(r"The graphics server quorWIN has ended with exit code (-?\d+)",
                               self.log())
@@ -293,7 +331,7 @@ class OnALargeScreen(FrontEndRun):
         self.assertLess(first, second, "the load's settings, then the configuration's")
         self.assertIn("MemoryMax = 67108864", self.log())
         # The menu's Quit ends with exit code 2.
-        keys(main, "alt+f", "q")
+        self.menu(main, "alt+f", "q")
         keys(self.window("^Quitting quor3D$"), "alt+y")
         self.assertEqual(self.ended(), 2)
         self.assertEqual(self.names_left(), [])
@@ -302,30 +340,43 @@ class OnALargeScreen(FrontEndRun):
         self.start("-debug", "3")
         main = self.window("^ZEL : quor3D$")
         self.wait_for_log(" InitChildCon Not started because DebugFlag is set to 8")
-        time.sleep(1)
         self.assertEqual(self.names_left(), [])
         self.assertFalse(any(name == "Graphics Window" for _, name in windows()))
         self.assertTrue(self.screenshot("no_server"))
         # The about dialog from the menu, closed by its OK button.
-        keys(main, "alt+f", "a")
+        self.menu(main, "alt+f", "a")
         about = self.window("^About quor3D$")
         self.assertTrue(self.screenshot("about"))
         keys(about, "Return")
-        self.wait_for("the about dialog to close", lambda: not viewable(about), 10)
+        self.wait_for("the about dialog to close", lambda: not viewable(about))
         self.close_and_answer_yes(main)
         self.assertEqual(self.ended(), 0)
 
-    def test_a_server_killed_under_the_front_end_is_noticed(self):
+    def test_a_server_killed_under_the_front_end_is_told_and_quit_still_works(self):
         self.start()
         main = self.window("^ZEL : quor3D$")
         server = self.server_process()
         self.window("^Graphics Window$")
         os.kill(server, signal.SIGKILL)
         self.wait_for_log("The graphics server quorWIN was ended by signal 9")
-        time.sleep(1)
+        # Told in a pop-up, once, with what to do.
+        box = self.window("^quor3D Message$")
+        self.assertTrue(self.screenshot("server_ended"))
+        # A pop-up's text reaches the log with its lines broken as the box shows them.
+        self.wait_for("the pop-up's text in the log",
+                      lambda: "choose Quit in the File menu to end quor3D." in
+                      self.log().replace("\n", " "))
+        told = self.log().replace("\n", " ")
+        self.assertIn("The graphics server quorWIN was ended by signal 9 (killed, or it crashed).",
+                      told)
+        self.assertEqual(told.count("was ended by signal 9 (killed"), 1)
+        keys(box, "Return")
+        self.wait_for("the pop-up to close", lambda: not viewable(box))
         self.assertIsNone(self.process.poll(), "the front end runs on")
-        self.close_and_answer_yes(main)
-        self.assertEqual(self.ended(), 0)
+        # File > Quit ends the run.
+        self.menu(main, "alt+f", "q")
+        keys(self.window("^Quitting quor3D$"), "alt+y")
+        self.assertEqual(self.ended(), 2)
         self.assertEqual(self.names_left(), [])
 
     def test_a_killed_front_end_takes_its_server_along_and_the_names_serve_again(self):
@@ -335,7 +386,7 @@ class OnALargeScreen(FrontEndRun):
         self.window("^Graphics Window$")
         self.process.kill()
         self.process.wait()
-        self.assertEqual(self.server_exit_code(server, 30), 13, self.log("quorWIN.log"))
+        self.assertEqual(self.server_exit_code(server, PATIENCE), 13, self.log("quorWIN.log"))
         self.assertIn("the front end has ended", self.log("quorWIN.log"))
         # The front end could not remove its names; the server, which notices first, does.
         self.assertIn("removed the link's names that the front end left", self.log("quorWIN.log"))
