@@ -16,8 +16,8 @@ function(quor_release_warning_probe name owner)
     COMPILE_OPTIONS "${quor_release_probe_options}"
     INCLUDE_DIRECTORIES "$<TARGET_PROPERTY:${owner},INCLUDE_DIRECTORIES>"
     COMPILE_DEFINITIONS "$<TARGET_PROPERTY:${owner},COMPILE_DEFINITIONS>")
-  # The owner first: it makes the generated headers the sources include.
-  add_dependencies(${name} ${owner})
+  # No dependency on the owner: the test runs after the build has made the generated headers,
+  # and building only the probes never relinks a library that other tests are running.
 endfunction()
 
 quor_release_warning_probe(release_probe_tolix TOLIX
