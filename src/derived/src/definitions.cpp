@@ -323,7 +323,8 @@ bool ScalarDef_c::MakeUniqueName(const std::string& wanted, const std::string& f
                 name = candidate;
                 return false;
             }
-            candidate += "_" + std::to_string(suffix++);
+            candidate += '_';
+            candidate += std::to_string(suffix++);
             clash = true;
             break;
         }
@@ -365,7 +366,8 @@ bool VectorDef_c::MakeUniqueName(const std::string& wanted, const std::string& r
                 name = candidate;
                 return false;
             }
-            candidate += "_" + std::to_string(suffix++);
+            candidate += '_';
+            candidate += std::to_string(suffix++);
             clash = true;
             break;
         }

@@ -368,9 +368,8 @@ int StandAloneMain(const MatchedOptions& options) {
         root = value;
     } else if (!ParentOfProgramFolder(ProgramFullPath().c_str(), root)) {
         std::error_code error;
-        root = std::filesystem::current_path(error).string();
-        if (error || root.empty())
-            root = ".";
+        const std::filesystem::path current = std::filesystem::current_path(error);
+        root = error || current.empty() ? std::string(".") : current.string();
     }
     server.rootFolder = Cut(root, kRootLength);
     const char* input = EnvironmentValue(variant.inputPath);

@@ -127,11 +127,15 @@ public:
         if (step > INT_MAX - capacity_)
             throw ssInfAry_Alloc(ssInfArraySource, ssInfArrayAllocLine);
         const int newCapacity = capacity_ + step;
+        // The count is taken before the allocation: the copy below moves exactly the elements the
+        // new size was chosen for (count <= capacity < newCapacity), whatever the allocation call
+        // may be assumed to touch.
+        const int count = count_;
         T* fresh = new (std::nothrow) T[static_cast<std::size_t>(newCapacity)]();
         if (fresh == nullptr)
             throw ssInfAry_Alloc(ssInfArraySource, ssInfArrayAllocLine);
         try {
-            for (int i = 0; i < count_; ++i)
+            for (int i = 0; i < count; ++i)
                 fresh[i] = items_[i];
         } catch (...) {
             delete[] fresh;

@@ -383,9 +383,9 @@ TXScheme* TXDataSet::CreateDerivedDataset(const char* schemeName, TXScheme* pare
     }
     const std::string derivedName =
         schemeName != nullptr ? schemeName : std::string(parent->GetName()) + "-derived";
-    char file[TX_FILE_NAME_SIZE];
-    std::snprintf(file, sizeof file, "%s-drv", parent->GetFileName());
-    char* derivedFile = fileFromParent == 1 ? file : nullptr;
+    // The whole name, never cut: AddScheme refuses a name too long for a scheme file.
+    std::string file = std::string(parent->GetFileName()) + "-drv";
+    char* derivedFile = fileFromParent == 1 ? file.data() : nullptr;
     const std::string dataClass = parent->GetDataClass();
     const std::string source = parent->GetSource();
     const std::string model = parent->GetModel();
