@@ -337,9 +337,9 @@ int main(int argc, char** argv) {
     Annotation(file, "{date}  {time}", -1.1f, 0.79f, TitleSize);
 
     // The axes of the box round all data labelled at round values of the
-    // domain's metres, in plain numbers of five digits: every 20 km across
-    // the ground from 20 km, every 2 km upwards from 2 km ("2000.0"). The
-    // corner where the axes meet is left unlabelled: a zero reads "0.0000".
+    // domain's metres, in plain whole numbers: every 20 km across the ground,
+    // every 2 km upwards from 2 km. The origin is labelled once, by the x
+    // axis ("0"); the y axis starts at 20 km so that no second "0" meets it.
     counter = file.WriteBlockStart(13, 0);
     Text(file, 1, "Global Bounds");
     Int(file, 2, -1);
@@ -350,7 +350,7 @@ int main(int argc, char** argv) {
     Int(file, 8, 1);
     for (int tag = 9; tag <= 11; ++tag)
         Int(file, tag, LabelledEdges[tag - 9]);
-    const float ticks[3][3] = {{60000.0f, 20000.0f, 20000.0f},
+    const float ticks[3][3] = {{60000.0f, 0.0f, 20000.0f},
                                {40000.0f, 20000.0f, 20000.0f},
                                {4000.0f, 2000.0f, 2000.0f}};
     for (const auto& axis : ticks) {
