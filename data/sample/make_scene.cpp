@@ -52,6 +52,7 @@ void Float(RecordFile_c& file, int tag, float value) {
 // What the scene shows and how, for a picture of 640 x 480.
 constexpr const char* Title = "Sample: warm anomaly, wind and tracer plume";
 constexpr int TitleSize = 3;
+constexpr const char* GroundTemperature = "Ground temperature";
 constexpr int PlumeTransparency = 8; // half the surface's pixels drawn
 // Contour value labels: drawn at 4 times the normal label size, so that they
 // read at 640 x 480, and placed as if 2.5 times, so that the stretches of line
@@ -75,22 +76,47 @@ constexpr int ColorBarRight = 420;
 constexpr int ColorBarBottom = 58;
 constexpr int ColorBarHeight = 12;
 
+// The data-set description of an object on a gridded data set of the sample
+// (class Atmosphere) of 2 or 3 dimensions, with the variable its operators
+// show.
+void DataSetInfo(RecordFile_c& file, const char* dataSet, int dimensions, const char* variable) {
+    const int info = file.WriteBlockStart(5, 0);
+    Text(file, 13, dataSet);
+    Text(file, 12, "Atmosphere");
+    Int(file, 14, 1);
+    Int(file, 15, dimensions);
+    Text(file, 16, variable);
+    file.WriteBlockEnd(5, 0, info);
+}
+
 // Opens the object block of the automatic slice of a flat data set of the
-// sample (class Atmosphere), described with the variable its operators
-// show; returns the block's counter for its end.
+// sample, described with the variable its operators show; returns the
+// block's counter for its end.
 int AutomaticSlice(RecordFile_c& file, const char* dataSet, const char* variable) {
     const int counter = file.WriteBlockStart(4, 4);
     Text(file, 40, dataSet);
     Int(file, 41, 1);
     Int(file, 42, 1);
     Int(file, 43, 2);
-    const int info = file.WriteBlockStart(5, 0);
-    Text(file, 13, dataSet);
-    Text(file, 12, "Atmosphere");
-    Int(file, 14, 1);
-    Int(file, 15, 2);
-    Text(file, 16, variable);
-    file.WriteBlockEnd(5, 0, info);
+    DataSetInfo(file, dataSet, 2, variable);
+    return counter;
+}
+
+// Opens the object block of a slice of its own, named for the reader, over
+// the whole of a flat data set: the plane of its one level of points (an
+// index slice across the heights at the first index). A slice made so is
+// saved and loaded again under its name, where the automatic slice always
+// takes the name of its data set.
+int NamedFlatSlice(RecordFile_c& file, const char* name, const char* dataSet,
+                   const char* variable) {
+    const int counter = file.WriteBlockStart(4, 4);
+    Text(file, 40, name);
+    Int(file, 41, 0);
+    Int(file, 42, 2);
+    Int(file, 43, 2);
+    const double firstLevel = 500.0;
+    file.WriteRecord(44, RecordDouble, 8, &firstLevel);
+    DataSetInfo(file, dataSet, 2, variable);
     return counter;
 }
 
@@ -203,13 +229,7 @@ int main(int argc, char** argv) {
     counter = file.WriteBlockStart(4, 0);
     Text(file, 0, "Plume surface");
     Int(file, 1, 0);
-    const int info = file.WriteBlockStart(5, 0);
-    Text(file, 13, "Plume");
-    Text(file, 12, "Atmosphere");
-    Int(file, 14, 1);
-    Int(file, 15, 3);
-    Text(file, 16, "Tracer");
-    file.WriteBlockEnd(5, 0, info);
+    DataSetInfo(file, "Plume", 3, "Tracer");
     const int render = file.WriteBlockStart(6, 12);
     Int(file, 1202, 1);
     Text(file, 1201, "Tracer");
@@ -218,10 +238,11 @@ int main(int argc, char** argv) {
     file.WriteBlockEnd(12, 12, render);
     file.WriteBlockEnd(4, 0, counter);
 
-    // The flat slice that loading the anomaly's data set makes by itself (an
-    // automatic slice) carries the warm anomaly as a coloured field, with its
-    // colour bar, under contour lines with their value labels.
-    counter = AutomaticSlice(file, "Anomaly", "Temperature");
+    // The ground temperature: a slice of the anomaly's data set named for the
+    // reader (the colour bar's title is the slice's name and its field's)
+    // carries the warm anomaly as a coloured field, with its colour bar, under
+    // contour lines with their value labels.
+    counter = NamedFlatSlice(file, GroundTemperature, "Anomaly", "Temperature");
     // The temperature in colours where the anomaly warms the ground: cells no
     // warmer than the background anywhere (270 K rising to 273.3 K over the
     // frames) are cut, so the map and the arrows stay plain round it.
@@ -316,9 +337,9 @@ int main(int argc, char** argv) {
     Annotation(file, "{date}  {time}", -1.1f, 0.79f, TitleSize);
 
     // The axes of the box round all data labelled at round values of the
-    // domain's metres, in plain numbers of five digits: every 20 km across
-    // the ground from 20 km, every 2 km upwards from 2 km ("2000.0"). The
-    // corner where the axes meet is left unlabelled: a zero reads "0.0000".
+    // domain's metres, in plain whole numbers: every 20 km across the ground,
+    // every 2 km upwards from 2 km. The origin is labelled once, by the x
+    // axis ("0"); the y axis starts at 20 km so that no second "0" meets it.
     counter = file.WriteBlockStart(13, 0);
     Text(file, 1, "Global Bounds");
     Int(file, 2, -1);
@@ -329,7 +350,7 @@ int main(int argc, char** argv) {
     Int(file, 8, 1);
     for (int tag = 9; tag <= 11; ++tag)
         Int(file, tag, LabelledEdges[tag - 9]);
-    const float ticks[3][3] = {{60000.0f, 20000.0f, 20000.0f},
+    const float ticks[3][3] = {{60000.0f, 0.0f, 20000.0f},
                                {40000.0f, 20000.0f, 20000.0f},
                                {4000.0f, 2000.0f, 2000.0f}};
     for (const auto& axis : ticks) {

@@ -22,8 +22,10 @@
 #include "sgl/stroke_text.h"
 #include "ssclib/nice_intervals.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -126,6 +128,24 @@ std::array<float, 3> Transformed(const std::array<float, 3>& point) {
 
 float Stretch() {
     return ViewSettings::Current().verticalStretch;
+}
+
+// A tick value's text: plain with the given decimals, or with the server's
+// significant digits in exponential notation for decimals -1. A zero, or a
+// value that rounds to zero, has no sign.
+std::string FormatTick(double value, int decimals) {
+    char text[64];
+    if (decimals < 0) {
+        const int digits = static_cast<int>(ServerNumberFormat());
+        std::snprintf(text, sizeof text, "%.*E", std::max(digits - 1, 0), value);
+        return text;
+    }
+    const double scale = std::pow(10.0, decimals);
+    double shown = std::round(value * scale) / scale;
+    if (shown == 0.0)
+        shown = 0.0; // no "-0"
+    std::snprintf(text, sizeof text, "%.*f", decimals, shown);
+    return text;
 }
 
 // Z-stretching off for a drawing step, the previous switch back afterwards.
@@ -451,6 +471,55 @@ void Bounds_c::ApplyOptions(const BoundsOptionRecord& options) {
     Layout();
 }
 
+int Bounds_c::TickDecimals(int axis) const {
+    const size_t a = static_cast<size_t>(axis);
+    const double low = low_[a], interval = interval_[a];
+    const int count = TickCount(high_[a], low, interval);
+    const int digits = std::max(static_cast<int>(ServerNumberFormat()), 1);
+    // Where the server's significant digits would write one of the values
+    // in exponential notation (at or above 10 to the digits, or below
+    // 0.001), the whole axis is written so.
+    const double limit = std::pow(10.0, digits);
+    for (int t = 0; t < count; ++t) {
+        if (std::fabs(low + t * interval) >= limit)
+            return -1;
+    }
+    const double step = count > 1 ? std::fabs(interval) : std::fabs(low);
+    if (step != 0.0 && step < 0.001)
+        return -1;
+    // The fewest decimals that write the first tick and the step (each a
+    // float of the options record) to within a thousandth of their last
+    // digit; at most as many as the significant digits.
+    const auto whole = [](double x) { return std::fabs(x - std::round(x)) <= 1e-3; };
+    for (int d = 0; d < digits; ++d) {
+        const double scale = std::pow(10.0, d);
+        if (whole(low * scale) && (count < 2 || whole(interval * scale)))
+            return d;
+    }
+    return digits;
+}
+
+std::string Bounds_c::TickText(int axis, double value) const {
+    return FormatTick(value, TickDecimals(axis));
+}
+
+bool Bounds_c::LabelsHaveRoom(const BoundsEdge_c& edge) const {
+    const auto& nodes = edge.displayNodes;
+    if (nodes.size() < 2)
+        return true;
+    // The edge's length on the screen against the room its labels take
+    // along it: a label needs about the height of its text, here the width
+    // of two digits, and the title as much again.
+    const float stretch = Stretch();
+    std::array<float, 3> first = nodes.front(), last = nodes.back();
+    first[2] *= stretch;
+    last[2] *= stretch;
+    const std::array<float, 3> a = Transformed(first), b = Transformed(last);
+    const double seen = std::hypot(b[0] - a[0], b[1] - a[1]);
+    const double room = STTextWidth("00") * static_cast<double>(edge.ticks.size() + 1);
+    return seen >= room;
+}
+
 int Bounds_c::LabelEdge(int axis) const {
     return chosenEdges_[static_cast<size_t>(axis)];
 }
@@ -543,13 +612,17 @@ void Bounds_c::DrawEdge(BoundsEdge_c& edge, bool labelled) {
         STSetOrientation(edge.turn1.angle, edge.turn1.axis);
         STSetOrientation(edge.turn2.angle, edge.turn2.axis);
     }
+    // An edge seen end-on keeps its tick marks; its labels and title, which
+    // would all fall on one spot, are left out.
+    const bool room = LabelsHaveRoom(edge);
+    const int decimals = TickDecimals(edge.axis);
     float widest = -FLT_MAX;
     for (const BoundsTick_t& tick : edge.ticks) {
         SigHold hold;
-        widest = std::fmax(widest, DrawTick(edge, tick, billboard, k));
+        widest = std::fmax(widest, DrawTick(edge, tick, billboard, k, decimals, room));
         SigRelease(hold);
     }
-    if (options_.showUnits != 0) {
+    if (room && options_.showUnits != 0) {
         const char* title = titles_[static_cast<size_t>(edge.axis)];
         if (title != nullptr && title[0] != '\0')
             DrawTitle(edge, billboard, k, widest);
@@ -557,14 +630,15 @@ void Bounds_c::DrawEdge(BoundsEdge_c& edge, bool labelled) {
 }
 
 float Bounds_c::DrawTick(const BoundsEdge_c& edge, const BoundsTick_t& tick, bool billboard,
-                         float k) {
+                         float k, int decimals, bool withLabel) {
     NoZStretch flat;
     const float x = tick.position[0], y = tick.position[1], z = tick.position[2] * Stretch();
     const auto& d = tick.direction;
     SGLLine(x, y, z, x + d[0] * tick.length, y + d[1] * tick.length, z + d[2] * tick.length);
-    SignificantDigits_c& digits = ServerNumberFormat();
-    digits = tick.value;
-    const char* text = digits;
+    if (!withLabel)
+        return -FLT_MAX;
+    const std::string shown = FormatTick(tick.value, decimals);
+    const char* text = shown.c_str();
     const float width = STTextWidth(text);
     float extra = 0.0f;
     if (billboard)

@@ -91,8 +91,8 @@ TEST_F(Annotations, TokensExpandInAnyCaseAndOtherBracesStay) {
     };
     const Case cases[] = {
         {"{date}", "03/04/2021"},
-        {"Run at {time} GMT", "Run at 05:06:7.50 GMT"},
-        {"{DATE} {Time}", "03/04/2021 05:06:7.50"},
+        {"Run at {time} GMT", "Run at 05:06:07.50 GMT"},
+        {"{DATE} {Time}", "03/04/2021 05:06:07.50"},
         {"{}", "{}"},
         {"{} {date}", "{} 03/04/2021"},
         {"{dates} {x}", "{dates} {x}"},
@@ -105,15 +105,38 @@ TEST_F(Annotations, TokensExpandInAnyCaseAndOtherBracesStay) {
         EXPECT_EQ(Expanded(c.text), c.expanded) << c.text;
 }
 
+TEST_F(Annotations, TheTimesSecondsHaveTwoDigitsBeforeThePoint) {
+    SetTimeZone(0, "GMT+0");
+    struct Case {
+        double time; // after 2021-03-04 05:06:00 GMT
+        const char* expanded;
+    };
+    const Case cases[] = {
+        {0.0, "05:06:00.00"},
+        {7.5, "05:06:07.50"},
+        {0.25, "05:06:00.25"},
+        {59.99, "05:06:59.99"},
+        {10.004, "05:06:10.00"},
+        // Just before the next minute: that minute, not 60 seconds.
+        {59.996, "05:07:00.00"},
+        {3239.9999, "06:00:00.00"},
+    };
+    for (const Case& c : cases) {
+        const double time = 1614834360.0 + c.time;
+        InstallSceneServices({{}, [time] { return time; }, {}, {}, {}});
+        EXPECT_EQ(Expanded("{time}"), c.expanded) << c.time;
+    }
+}
+
 TEST_F(Annotations, DateAndTimeFollowTheDisplayTimeZone) {
     quor_test::ScopedTimeZone zone;
     quor_test::ScopedTimeZone::use("Asia/Tokyo");
     SetTimeZone(1, "");
-    EXPECT_EQ(Expanded("{date} {time}"), "03/04/2021 14:06:7.50");
+    EXPECT_EQ(Expanded("{date} {time}"), "03/04/2021 14:06:07.50");
     SetTimeZone(0, "EST-5");
-    EXPECT_EQ(Expanded("{date} {time}"), "03/04/2021 00:06:7.50");
+    EXPECT_EQ(Expanded("{date} {time}"), "03/04/2021 00:06:07.50");
     SetTimeZone(0, "XYZ-6");
-    EXPECT_EQ(Expanded("{date} {time}"), "03/03/2021 23:06:7.50");
+    EXPECT_EQ(Expanded("{date} {time}"), "03/03/2021 23:06:07.50");
 }
 
 TEST_F(Annotations, ExpansionStaysWithinTheSpaceGiven) {

@@ -14,11 +14,15 @@
 
 #include "link/back_messages.h"
 #include "link/command_messages.h"
+#include "sgl/stroke_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -284,6 +288,80 @@ TEST_F(BoundsBoxes, DrawingShowsEdgesTicksAndOnlyTheLabelledEdges) {
     drawing_.calls.clear();
     box.Draw(1);
     EXPECT_TRUE(drawing_.CallsOf("BeginLine").empty());
+}
+
+TEST_F(BoundsBoxes, TheTickValuesOfAnAxisAreWrittenInOneForm) {
+    struct Case {
+        double high, low, interval;
+        int digits;
+        std::vector<const char*> texts;
+    };
+    const Case cases[] = {
+        // Metres across a sample's ground and up its heights: plain whole
+        // numbers, the origin a plain 0.
+        {60000, 0, 20000, 5, {"0", "20000", "40000", "60000"}},
+        {4000, 0, 2000, 5, {"0", "2000", "4000"}},
+        {4000, 2000, 2000, 4, {"2000", "4000"}},
+        // The decimals the step needs, on every tick.
+        {1, 0, 0.25, 4, {"0.00", "0.25", "0.50", "0.75", "1.00"}},
+        {10, 0, 2.5, 4, {"0.0", "2.5", "5.0", "7.5", "10.0"}},
+        {0.5, -0.5, 0.5, 4, {"-0.5", "0.0", "0.5"}},
+        // A first tick a hair off zero is written as 0.
+        {10, -1e-7, 2.5, 4, {"0.0", "2.5", "5.0", "7.5", "10.0"}},
+        // Where the significant digits would write one value in exponential
+        // notation, the whole axis is written so.
+        {60000, 0, 20000, 4, {"0.000E+00", "2.000E+04", "4.000E+04", "6.000E+04"}},
+        {0.001, 0, 0.0005, 3, {"0.00E+00", "5.00E-04", "1.00E-03"}},
+        // One tick: as many decimals as its value needs.
+        {3.5, 3.5, 0, 4, {"3.5"}},
+    };
+    CoordCart_c coord(-1, 100000, -1, 100000, -1, 100000);
+    for (const Case& c : cases) {
+        ServerNumberFormat().Significance(c.digits);
+        Bounds_c box(1, "grid");
+        box.SetExtents(100000, -1, 100000, -1, 100000, -1, 0, nullptr);
+        BoundsOptionRecord options = box.Options();
+        options.high = {static_cast<float>(c.high), 1, 1};
+        options.low = {static_cast<float>(c.low), 0, 0};
+        options.interval = {static_cast<float>(c.interval), 1, 1};
+        box.ApplyOptions(options);
+        std::vector<std::string> texts;
+        for (const BoundsTick_t& tick : box.Edge(kBoundsX, 0)->ticks)
+            texts.push_back(box.TickText(kBoundsX, tick.value));
+        EXPECT_EQ(texts, std::vector<std::string>(c.texts.begin(), c.texts.end()))
+            << c.high << " " << c.low << " " << c.interval;
+    }
+    ServerNumberFormat().Significance(4);
+}
+
+TEST_F(BoundsBoxes, AnEdgeSeenEndOnKeepsItsTicksAndLeavesOutItsLabels) {
+    const std::string fonts = std::string(QUOR_BUILD_ROOT) + "/fonts/";
+    ASSERT_EQ(STFontLoad((fonts + "meteo.fnt").c_str(), 0), 1);
+    // Seen from above (no turn): the z edges point at the eye.
+    CoordCart_c coord(0, 10, 0, 10, 0, 10);
+    Bounds_c box(1, "grid");
+    box.SetExtents(10, 0, 10, 0, 10, 0, 0, nullptr);
+    BoundsOptionRecord options = box.Options();
+    options.drawTicks = 1;
+    options.showUnits = 0;
+    const auto strokesWith = [&](std::array<int32_t, 3> edges) {
+        options.labelEdge = edges;
+        box.ApplyOptions(options);
+        drawing_.calls.clear();
+        box.Draw(1);
+        return std::make_pair(drawing_.CallsOf("Line(").size(),
+                              drawing_.CallsOf("Polyline").size());
+    };
+    const auto none = strokesWith({4, 4, 4});
+    const auto x = strokesWith({0, 4, 4});
+    const auto z = strokesWith({4, 4, 1});
+    // The x edge, seen along its length, shows six ticks and their values.
+    EXPECT_EQ(x.first, none.first + 6);
+    EXPECT_GT(x.second, none.second + 6);
+    // The z edge shows its six ticks, and no values piled on one spot.
+    EXPECT_EQ(z.first, none.first + 6);
+    EXPECT_EQ(z.second, none.second);
+    STUnloadFonts();
 }
 
 TEST_F(BoundsBoxes, EachSceneHasBoxesOfItsOwnAndDeletesThemAtItsEnd) {

@@ -116,12 +116,20 @@ bool SameName(const char* name, const char* token) {
 
 void FormatToken(const char* name, char* out, size_t size) {
     FrameCalendarRecord calendar;
-    FrameCalendar(calendar);
-    if (SameName(name, "date"))
+    if (SameName(name, "date")) {
+        FrameCalendar(calendar);
         std::snprintf(out, size, "%2.2d/%2.2d/%2.2d", calendar.month, calendar.day, calendar.year);
-    else
-        std::snprintf(out, size, "%2.2d:%2.2d:%2.2f", calendar.hour, calendar.minute,
-                      calendar.seconds);
+        return;
+    }
+    // The seconds to the hundredth with two digits before the point, like the
+    // hours and minutes ("05:06:07.50"). The time is rounded to the hundredth
+    // first, so that a moment just before a full minute shows that minute
+    // rather than 60 seconds.
+    const SceneServices& services = InstalledSceneServices();
+    const double time = services.timeLineTime ? services.timeLineTime() : 0.0;
+    CalendarAt(std::round(time * 100.0) / 100.0, calendar);
+    std::snprintf(out, size, "%2.2d:%2.2d:%05.2f", calendar.hour, calendar.minute,
+                  calendar.seconds);
 }
 
 bool IsToken(const char* name) {

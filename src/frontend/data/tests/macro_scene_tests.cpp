@@ -171,14 +171,22 @@ void MacroScene::Run(MacroRoundTrip& trip) {
     std::vector<std::string> lines;
     for (const MacroItem_c& item : define->Working().items)
         lines.push_back(item.text);
-    // One line per data object (the map under its file's name), each followed by its operators.
+    // One line per data object that shows something (the map under its file's name), each
+    // followed by its operators. An object whose operators are all off, as the anomaly's own
+    // flat slice beside the scene's named slice of it, is not listed.
+    std::vector<std::pair<int32_t, std::string>> showing;
+    for (ObjectEntry_c* object : ObjectEntry_c::All()) {
+        const auto& operators = object->Operators();
+        if (std::any_of(operators.begin(), operators.end(),
+                        [](const auto& op) { return op->SetFlag() != 0; }))
+            showing.emplace_back(object->GetClass(), object->Name());
+    }
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) { return line.rfind("    ", 0) != 0; }),
-              static_cast<long>(scene.size()));
-    for (const ListedObject& object : scene)
-        if (object.objectClass != 1) {
-            EXPECT_NE(std::find(lines.begin(), lines.end(), object.name), lines.end())
-                << object.name;
+              static_cast<long>(showing.size()));
+    for (const auto& [objectClass, name] : showing)
+        if (objectClass != 1) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), name), lines.end()) << name;
         }
 
     const std::string macroFile = scratch.file("scene.mcr");

@@ -14,6 +14,7 @@ import unittest
 from server_process import QUORWIN, LinkedServer, Scratch, run, server_env
 
 TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
+QUOR_SAMPLE_SCENE = os.environ.get("QUOR_SAMPLE_SCENE", "")
 BUILD_ROOT = os.path.dirname(os.path.dirname(QUORWIN))
 FRAMES = 12
 
@@ -118,6 +119,61 @@ class LoadCommand(unittest.TestCase):
         self.server.send(57)
         result = self.server.wait()
         self.assertEqual(result.code, 0, result)
+
+
+    def loaded_objects(self, path):
+        """Loads a configuration into a new server; the back-messages of the load."""
+        self.server = LinkedServer(self.scratch)
+        self.server.ready()
+        self.server.send(22, kind=0, path=path, file_id=31)
+        frames = self.server.acknowledged()
+        # The data file the configuration names is loaded, and nothing fails.
+        self.assertIn(1, [f["loaded"] for f in frames if f["type"] == 11])
+        self.assertEqual([f["text"] for f in frames if f["type"] == 30], [])
+        return frames
+
+    def test_the_sample_scenes_objects_keep_their_names_through_a_save_and_a_load(self):
+        header = make_sample(self.scratch)
+        scene = self.scratch.file("scene.cfg")
+        done = subprocess.run([QUOR_SAMPLE_SCENE, header, scene], capture_output=True,
+                              text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
+        def objects(frames):
+            return [(f["object_class"], f["name"]) for f in frames if f["type"] == 19]
+
+        # The ground temperature is a slice of its own, named for the reader
+        # (its colour bar takes its title from the name), beside the slices
+        # that loading the flat data sets makes by itself.
+        frames = self.loaded_objects(scene)
+        shown = objects(frames)
+        self.assertIn((4, "Ground temperature"), shown)
+        self.assertIn((0, "Plume surface"), shown)
+        ground = [f["object_id"] for f in frames
+                  if f["type"] == 19 and f["name"] == "Ground temperature"][0]
+        switched_on = {(f["object_id"], f["operator_kind"]) for f in frames
+                       if f["type"] == 26 and f["shown"] == 1}
+        self.assertIn((ground, 1), switched_on)  # coloured field
+        self.assertIn((ground, 2), switched_on)  # contours
+        saved = self.scratch.file("saved.cfg")
+        self.server.send(24, kind=0, path=saved, file_id=0)
+        self.assertNotIn(30, [f["type"] for f in self.server.acknowledged()])
+        self.server.send(57)
+        self.assertEqual(self.server.wait().code, 0)
+        self.server.close()
+
+        # Loaded again, the saved scene has the same objects under the same
+        # names, and the ground temperature its field and contours.
+        frames = self.loaded_objects(saved)
+        self.assertEqual(objects(frames), shown)
+        ground = [f["object_id"] for f in frames
+                  if f["type"] == 19 and f["name"] == "Ground temperature"][0]
+        switched_on = {(f["object_id"], f["operator_kind"]) for f in frames
+                       if f["type"] == 26 and f["shown"] == 1}
+        self.assertIn((ground, 1), switched_on)
+        self.assertIn((ground, 2), switched_on)
+        self.server.send(57)
+        self.assertEqual(self.server.wait().code, 0)
 
 
 class StandAloneConfiguration(unittest.TestCase):

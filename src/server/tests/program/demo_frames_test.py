@@ -181,8 +181,9 @@ class DemoFrames(unittest.TestCase):
             self.assertGreater(count(60, height - 110, 520, height - 78, foreground), 400, f)
             self.assertGreater(count(140, height - 56, 480, height, foreground), 300, f)
             self.assertGreater(count(480, height - 60, 640, height - 10, foreground), 200, f)
-            # Axis labels at the left of the box.
-            self.assertGreater(count(0, SCENE_TOP, 130, SCENE_BOTTOM, foreground), 300, f)
+            # Axis labels at the left of the box: the heights and the y axis's
+            # ticks with their titles.
+            self.assertGreater(count(0, SCENE_TOP, 130, SCENE_BOTTOM, foreground), 200, f)
             # Arrows in a colour of their own, apart from every colour of the
             # temperature's ramp.
             arrow = colour(SINGLE_COLOR_ARROW)

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class DataContainXD_c;
@@ -111,6 +112,15 @@ public:
     // Edge index 0-3 of an axis; null before the first extents.
     const BoundsEdge_c* Edge(int axis, int index) const;
     const ssString& Title(int axis) const { return titles_[static_cast<size_t>(axis)]; }
+    // The text of a tick value of an axis as the box writes it (after a
+    // layout): every value of one axis in one form, plain with the decimals
+    // the axis's first tick and step need ("0", "20000", "40000"; "0.25"),
+    // or in exponential notation with the server's significant digits when
+    // one of them would need it there.
+    std::string TickText(int axis, double value) const;
+    // The decimals of an axis's plain tick texts, or -1 for the exponential
+    // form.
+    int TickDecimals(int axis) const;
     // The edge of the axis whose ticks are labelled in this redraw, or -1.
     int LabelEdge(int axis) const;
 
@@ -121,7 +131,12 @@ protected:
     void DeriveDisplayBox();
     int ChooseLabelEdge(int axis) const;
     void DrawEdge(BoundsEdge_c& edge, bool labelled);
-    float DrawTick(const BoundsEdge_c& edge, const BoundsTick_t& tick, bool billboard, float k);
+    // Whether the edge as seen now leaves its tick labels room apart: an
+    // edge seen end-on (an upright edge seen from above) puts them on one
+    // spot.
+    bool LabelsHaveRoom(const BoundsEdge_c& edge) const;
+    float DrawTick(const BoundsEdge_c& edge, const BoundsTick_t& tick, bool billboard, float k,
+                   int decimals, bool withLabel);
     void DrawTitle(const BoundsEdge_c& edge, bool billboard, float k, float widest);
 
     std::array<std::array<BoundsEdge_c*, 4>, 3> edges_{};
