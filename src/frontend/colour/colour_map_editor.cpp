@@ -4,7 +4,7 @@
 #include "core/messages.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"
-#include "objects/option_words.h"
+#include "core/option_words.h"
 
 #include "gui/file_select.h"
 #include "ssclib/debug_log.h"

@@ -5,7 +5,7 @@
 #include "core/messages.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"
-#include "objects/option_words.h"
+#include "core/option_words.h"
 
 #include "ssclib/debug_log.h"
 

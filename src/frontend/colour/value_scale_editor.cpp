@@ -8,7 +8,7 @@
 #include "core/program_globals.h"
 #include "core/server_link.h"
 #include "data/data_list.h"
-#include "objects/option_words.h"
+#include "core/option_words.h"
 
 #include "link/back_messages.h"
 #include "ssclib/debug_log.h"

@@ -5,7 +5,7 @@
 // the link's independent Python codec.
 #include "front_end_fixture.h"
 
-#include "colour/coloured_plot_option_dialogs.h"
+#include "objects/coloured_plot_option_dialogs.h"
 #include "objects/arrows_option_dialog.h"
 #include "objects/connection_option_dialog.h"
 #include "objects/contour_option_dialog.h"
