@@ -95,5 +95,6 @@ function(quor_add_layers_test name)
            COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DGENERATOR=${CMAKE_GENERATOR}
                    "-DOWN=${own}" "-DREFUSED=${refused}"
                    -P ${QUOR_LAYER_PROBE_DIR}/check_layers.cmake)
-  set_tests_properties(${name} PROPERTIES LABELS layers TIMEOUT 600)
+  # The probes are built in the build tree itself: one such test at a time.
+  set_tests_properties(${name} PROPERTIES LABELS layers TIMEOUT 600 RESOURCE_LOCK quor_build_tree)
 endfunction()
