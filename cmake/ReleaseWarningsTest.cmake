@@ -35,4 +35,4 @@ add_dependencies(release_warning_probes release_probe_tolix release_probe_server
 add_test(NAME release_warnings_test
          COMMAND ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR} --target release_warning_probes)
 # It runs the build tool in this build tree: never beside another test that does.
-set_tests_properties(release_warnings_test PROPERTIES RESOURCE_LOCK build_tree)
+set_tests_properties(release_warnings_test PROPERTIES RESOURCE_LOCK quor_build_tree)

@@ -4,7 +4,6 @@
 #include "colour/value_scale_editor.h"
 #include "core/front_end_windows.h"
 #include "core/server_link.h"
-#include "objects/object_lists.h"
 
 #include "link/back_messages.h"
 #include "link/command_messages.h"
@@ -274,21 +273,9 @@ void ColorControlMsg(const unsigned char* payload, int32_t size) {
         if (ColorControl_c* control = FindColorControl(message.blockId))
             control->Release();
         break;
-    case 6: {
-        ScaleColorControl_c* control = FindScaleColorControl(message.blockId);
-        ObjectEntry_c* object = FindObjectEntry(message.objectId);
-        OperatorEntry_c* op = object ? object->FindOperator(message.operatorId) : nullptr;
-        if (control && op) {
-            op->SetColorBlock(control->BlockId());
-        } else {
-            ssDebugSetSource(__FILE__, __LINE__);
-            ssDebugPrintf("Could not tell operator about new ColorControl: BlockId = %d, OpId = "
-                          "%d, ObjId = %d (%s)\n",
-                          message.blockId, message.operatorId, message.objectId,
-                          object ? object->Name().c_str() : "");
-        }
+    case 6:
+        OperatorColorBlockMsg(message.objectId, message.operatorId, message.blockId);
         break;
-    }
     case 7:
         if (MultiColorEditor_c* editor = ColorEditor())
             if (ScaleColorControl_c* control = FindScaleColorControl(message.blockId))

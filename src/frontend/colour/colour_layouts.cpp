@@ -1,7 +1,7 @@
 // The layouts the colour unit loads and the controls it finds in them.
 #include "core/layout_expectations.h"
 
-#include "objects/option_words.h"
+#include "core/option_words.h"
 
 namespace {
 
@@ -26,14 +26,6 @@ std::vector<ExpectedControl> Channels() {
         controls.push_back({std::string(channel) + "ScrollBar", K::ScrollBar, ""});
     }
     return controls;
-}
-
-std::vector<ExpectedControl> ColouredPlot() {
-    return {{"MaxValueTextBox", K::TextBox, ""},   {"MinValueTextBox", K::TextBox, ""},
-            {"UpValueEditLine", K::EditLine, ""},  {"LowValueEditLine", K::EditLine, ""},
-            {"DefaultButton", K::PushButton, ""},  {"EditColorsButton", K::PushButton, ""},
-            {"ScaleButton", K::PushButton, ""},    {"NewCmapButton", K::PushButton, ""},
-            {"ShareCmapButton", K::PushButton, ""}};
 }
 
 } // namespace
@@ -65,18 +57,5 @@ std::vector<ExpectedLayout> ColourLayouts() {
         scale.push_back({Format("Color%dTextBox", r), K::TextBox, ""});
     }
     layouts.push_back(Popup("ScaleEditDialog", scale));
-
-    std::vector<ExpectedControl> fields = ColouredPlot();
-    fields.insert(fields.end(), {{"DistortEditLine", K::EditLine, ""},
-                                 {"DistOnButton", K::PushButton, ""},
-                                 {"DistOffButton", K::PushButton, ""},
-                                 {"TransTextBox", K::TextBox, ""},
-                                 {"TransScrollBar", K::ScrollBar, ""}});
-    layouts.push_back(Popup("ColFieldOptionDialog", fields));
-
-    std::vector<ExpectedControl> lines = ColouredPlot();
-    lines.insert(lines.end(),
-                 {{"LineWidthTextBox", K::TextBox, ""}, {"LineWidthScrollBar", K::ScrollBar, ""}});
-    layouts.push_back(Popup("ColLineOptionDialog", lines));
     return layouts;
 }

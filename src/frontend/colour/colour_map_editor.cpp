@@ -2,9 +2,9 @@
 
 #include "colour/colour_controls.h"
 #include "core/messages.h"
+#include "core/option_words.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"
-#include "objects/option_words.h"
 
 #include "gui/file_select.h"
 #include "ssclib/debug_log.h"

@@ -5,10 +5,10 @@
 #include "colour/colour_map_editor.h"
 #include "core/front_end_windows.h"
 #include "core/messages.h"
+#include "core/option_words.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"
 #include "data/data_list.h"
-#include "objects/option_words.h"
 
 #include "link/back_messages.h"
 #include "ssclib/debug_log.h"

@@ -1,5 +1,6 @@
 #include "objects/object_lists.h"
 
+#include "colour/colour_controls.h"
 #include "core/front_end_windows.h"
 #include "core/messages.h"
 #include "core/server_link.h"
@@ -159,6 +160,20 @@ ObjectEntry_c* FindObjectEntry(int32_t objectId) {
         if (object->Id() == objectId)
             return object;
     return nullptr;
+}
+
+void OperatorColorBlockMsg(int32_t objectId, int32_t operatorId, int32_t blockId) {
+    ScaleColorControl_c* control = FindScaleColorControl(blockId);
+    ObjectEntry_c* object = FindObjectEntry(objectId);
+    OperatorEntry_c* op = object ? object->FindOperator(operatorId) : nullptr;
+    if (control && op) {
+        op->SetColorBlock(control->BlockId());
+    } else {
+        ssDebugSetSource(__FILE__, __LINE__);
+        ssDebugPrintf("Could not tell operator about new ColorControl: BlockId = %d, OpId = "
+                      "%d, ObjId = %d (%s)\n",
+                      blockId, operatorId, objectId, object ? object->Name().c_str() : "");
+    }
 }
 
 OperatorEntry_c* FindOperatorEntry(int32_t operatorId) {

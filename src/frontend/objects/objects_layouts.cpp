@@ -1,7 +1,7 @@
 // The layouts the objects unit loads and the controls it finds in them.
 #include "core/layout_expectations.h"
 
-#include "objects/option_words.h"
+#include "core/option_words.h"
 
 namespace {
 
@@ -109,6 +109,24 @@ std::vector<ExpectedLayout> ObjectsLayouts() {
         contours.push_back({Format("Line%dRadioButton", i), K::RadioButton, ""});
     Append(contours, ColourTools());
     layouts.push_back(Popup("ContourOptionDialog", contours));
+
+    // The coloured fields and coloured lines: a value range and the colour tools.
+    std::vector<ExpectedControl> colouredPlot = {{"MaxValueTextBox", K::TextBox, ""},
+                                                 {"MinValueTextBox", K::TextBox, ""},
+                                                 {"UpValueEditLine", K::EditLine, ""},
+                                                 {"LowValueEditLine", K::EditLine, ""},
+                                                 {"DefaultButton", K::PushButton, ""}};
+    Append(colouredPlot, ColourTools());
+    std::vector<ExpectedControl> fields = colouredPlot;
+    Append(fields, {{"DistortEditLine", K::EditLine, ""},
+                    {"DistOnButton", K::PushButton, ""},
+                    {"DistOffButton", K::PushButton, ""},
+                    {"TransTextBox", K::TextBox, ""},
+                    {"TransScrollBar", K::ScrollBar, ""}});
+    layouts.push_back(Popup("ColFieldOptionDialog", fields));
+    std::vector<ExpectedControl> lines = colouredPlot;
+    Append(lines, {{"LineWidthTextBox", K::TextBox, ""}, {"LineWidthScrollBar", K::ScrollBar, ""}});
+    layouts.push_back(Popup("ColLineOptionDialog", lines));
 
     std::vector<ExpectedControl> references = AxisControls({{"MaxTextBox", K::TextBox},
                                                             {"MinTextBox", K::TextBox},

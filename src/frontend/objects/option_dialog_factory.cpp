@@ -1,7 +1,7 @@
 // The option dialog of each operator kind, made on the first press of its Options button.
-#include "colour/coloured_plot_option_dialogs.h"
 #include "core/frontend_helpers.h"
 #include "objects/arrows_option_dialog.h"
+#include "objects/coloured_plot_option_dialogs.h"
 #include "objects/connection_option_dialog.h"
 #include "objects/contour_option_dialog.h"
 #include "objects/drape_map_option_dialog.h"

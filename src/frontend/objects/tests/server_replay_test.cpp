@@ -5,8 +5,8 @@
 // the link's independent Python codec.
 #include "front_end_fixture.h"
 
-#include "colour/coloured_plot_option_dialogs.h"
 #include "objects/arrows_option_dialog.h"
+#include "objects/coloured_plot_option_dialogs.h"
 #include "objects/connection_option_dialog.h"
 #include "objects/contour_option_dialog.h"
 #include "objects/drape_map_option_dialog.h"

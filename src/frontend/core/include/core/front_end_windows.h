@@ -178,6 +178,10 @@ std::string NextIsosurfaceName();
 void StepBackObjectName();
 int32_t NextToolId();
 
+// Back-message 4, sub-type 6, as the colour controls (colour/) receive it: the server made the
+// scaled colour block `blockId` for an operator, whose row (objects/) keeps it from then on.
+void OperatorColorBlockMsg(int32_t objectId, int32_t operatorId, int32_t blockId);
+
 // The object window and operator rows (objects/) follow the data tree's selection.
 void ObjectWindowFillTypeList();
 void ObjectWindowRemoveSchemeObjects(int32_t dataSetId);

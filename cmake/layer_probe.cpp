@@ -1,4 +1,4 @@
-// Compiled as part of one server layer with the header named by
+// Compiled in one layer of a program with the header named by
 // LAYER_PROBE_HEADER: a header of the layer itself must be found, a header of
-// the layer above it must not.
+// a layer it does not use must not.
 #include LAYER_PROBE_HEADER

@@ -5,7 +5,7 @@
 
 #include "core/dialog_bases.h"
 #include "core/frontend_helpers.h"
-#include "objects/option_words.h"
+#include "core/option_words.h"
 
 #include "ssclib/assoc_array.h"
 #include "ssclib/debug_log.h"

@@ -1,4 +1,4 @@
-#include "colour/coloured_plot_option_dialogs.h"
+#include "objects/coloured_plot_option_dialogs.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "objects/option_words.h"
+#include "core/option_words.h"
 
 #include <gtest/gtest.h>
 

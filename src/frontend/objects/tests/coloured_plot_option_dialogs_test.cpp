@@ -3,7 +3,7 @@
 #include "colour_test_messages.h"
 #include "option_dialog_fixture.h"
 
-#include "colour/coloured_plot_option_dialogs.h"
+#include "objects/coloured_plot_option_dialogs.h"
 
 namespace {
 

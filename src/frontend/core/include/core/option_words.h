@@ -2,7 +2,8 @@
 
 // What every option dialog reads and writes: the words of an operator's option
 // record (int32 or float32 bits), the reply block of back-message 21 read only
-// within its length, and edit-line texts read as numbers.
+// within its length, and edit-line texts read as numbers (the colour editors
+// read and write their edit lines with these too).
 
 #include <cstdint>
 #include <cstring>
