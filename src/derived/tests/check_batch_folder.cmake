@@ -1,0 +1,17 @@
+# cmake -DFOLDER=<folder> -DLIBRARY_SOURCES=<file>|<file>... -P check_batch_folder.cmake
+# Fails, naming them, when sources of the folder are not among the library's.
+cmake_minimum_required(VERSION 3.25)
+string(REPLACE "|" ";" library_sources "${LIBRARY_SOURCES}")
+file(GLOB folder_sources ${FOLDER}/*.cpp)
+set(left_out "")
+foreach(source IN LISTS folder_sources)
+  if(NOT source IN_LIST library_sources)
+    list(APPEND left_out ${source})
+  endif()
+endforeach()
+if(left_out)
+  list(JOIN left_out "\n  " shown)
+  message(FATAL_ERROR "Sources of ${FOLDER} built outside its library:\n  ${shown}")
+endif()
+list(LENGTH folder_sources count)
+message(STATUS "All ${count} sources of ${FOLDER} are built into the library")
