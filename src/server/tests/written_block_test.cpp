@@ -34,8 +34,9 @@ TEST(WrittenBlock, HoldsEveryByteAndIsAccountedWhileItLives) {
             WrittenBlock block(c.bytes, c.large);
             ASSERT_NE(block.data(), nullptr) << c.bytes;
             EXPECT_GE(MLGetAllocated() - before, static_cast<int64_t>(c.bytes)) << c.bytes;
-            if (c.aligned)
+            if (c.aligned) {
                 EXPECT_EQ(reinterpret_cast<uintptr_t>(block.data()) % kLargePage, 0u) << c.bytes;
+            }
             for (size_t k = 0; k < c.bytes; ++k)
                 block.data()[k] = static_cast<char>(k * 7);
             for (size_t k = 0; k < c.bytes; ++k)
@@ -43,8 +44,9 @@ TEST(WrittenBlock, HoldsEveryByteAndIsAccountedWhileItLives) {
             // A moved block keeps its memory; the emptied one frees nothing.
             WrittenBlock moved(std::move(block));
             EXPECT_EQ(block.data(), nullptr);
-            if (c.bytes > 0)
+            if (c.bytes > 0) {
                 EXPECT_EQ(moved.data()[c.bytes - 1], static_cast<char>((c.bytes - 1) * 7));
+            }
         }
         EXPECT_EQ(MLGetAllocated(), before) << c.bytes;
     }

@@ -297,8 +297,9 @@ TEST_F(ControlPanelTest, ServerViewOfAnySizeOrNoNumberKeepsThePanelWorking) {
         panel->SetView(0, 0, 0, c.rotation, c.rotation, c.rotation);
         for (int axis = 0; axis < 3; ++axis) {
             const int value = panel->Dial(axis)->GetValue();
-            if (c.dial != kAnyPlace)
+            if (c.dial != kAnyPlace) {
                 EXPECT_EQ(value, c.dial) << c.rotation;
+            }
             EXPECT_GE(value, 0) << c.rotation;
             EXPECT_LT(value, 36000) << c.rotation;
         }
