@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,10 +74,14 @@ int DefinitionFile(const uint8_t* data, size_t size) {
     if (!written || !ReadTextFile(path, saved))
         Differs("the definitions that were read could not be saved");
     // Every record of the file comes back, in its order, whether this run
-    // could register it or not.
+    // could register it or not. A record the same as an earlier one is a copy
+    // of that definition, which the file keeps once.
     size_t at = 0;
+    std::set<std::string> seen;
     for (const DefinitionRecord& record : SplitDefinitionRecords(text)) {
         const std::string whole = text.substr(record.start, record.end - record.start);
+        if (!seen.insert(whole).second)
+            continue;
         at = saved.find(whole, at);
         if (at == std::string::npos)
             Differs("a definition record of the file was lost when the file was saved");

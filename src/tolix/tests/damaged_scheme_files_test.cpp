@@ -583,4 +583,24 @@ TEST_F(DamagedGrid, GridCountsOfAFrameMustBeThoseOfItsFiles) {
               "Scheme Corrupt : frame 1 has 3 points along X where its file holds 12");
 }
 
+TEST_F(DamagedGrid, AFrameCountBeyondTheHeadersTablesIsRefusedBeforeRoomIsMadeForIt) {
+    TXGrid* grid = Define(0.0f);
+    ASSERT_NE(grid, nullptr);
+    WriteFrame(grid, 0);
+    WriteFrame(grid, 1);
+    dataSet.reset();
+    // Two frames' rows in the tables, two thousand million frames claimed: room for them
+    // would be tens of gigabytes.
+    EditFile(header, [](int ncid) {
+        const int32_t frames = 2000000000;
+        ASSERT_EQ(nc_put_att_int(ncid, VarId(ncid, "Scheme-0"), "TotalFrames", NC_INT, 1, &frames),
+                  NC_NOERR);
+    });
+    TXGrid reader;
+    TXDataSet set(header.c_str(), 2);
+    EXPECT_EQ(set.OpenScheme("Field", &reader, 0), -1);
+    EXPECT_NE(latestMessage(reader.err).find("corrupt?"), std::string::npos)
+        << latestMessage(reader.err);
+}
+
 } // namespace

@@ -18,6 +18,18 @@ template <class T> void growTo(std::vector<T>& table, size_t n, T value) {
         table.resize(n, value);
 }
 
+// The rows a header table of the file holds (the length of its first
+// dimension), or -1 when the file cannot say.
+long TableRows(int file, int table) {
+    int dimensionCount = 0;
+    int dimensions[NC_MAX_VAR_DIMS] = {};
+    long rows = -1;
+    if (TXVariableInq(file, table, nullptr, nullptr, &dimensionCount, dimensions, nullptr) == -1 ||
+        dimensionCount < 1 || TXDimensionInq(file, dimensions[0], nullptr, &rows) == -1)
+        return -1;
+    return rows;
+}
+
 } // namespace
 
 int TXScheme::ReadInFrameInfo(int32_t from) {
@@ -29,6 +41,15 @@ int TXScheme::ReadInFrameInfo(int32_t from) {
     if (n <= from)
         return 1;
     const int32_t rows = n - from;
+    // A frame count beyond the rows the tables hold cannot be read: refused
+    // before room is made for it.
+    {
+        SuppressOptions_c quiet(&ncopts, nullptr);
+        for (int table = 1; table <= 3; ++table)
+            if (TableRows(headerFileID, headerTableIDs[table]) < n)
+                return ErrorHandler("Unable to Read Tolix File (corrupt?)", "scheme", __LINE__,
+                                    44);
+    }
     std::vector<double> stamps;
     std::vector<int32_t> files;
     std::vector<short> internals;
