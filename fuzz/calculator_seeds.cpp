@@ -4,28 +4,19 @@
 // usage: quor_fuzz_calculator_seeds <folder>
 #include "definition_files.h"
 #include "definitions.h"
+#include "seed_files.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool Save(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
-std::string Load(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using quor_fuzz::Load;
+using quor_fuzz::Save;
 
 bool DefinitionSeeds(const fs::path& folder, const fs::path& work) {
     const fs::path bin = work / "bin";

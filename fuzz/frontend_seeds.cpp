@@ -6,6 +6,7 @@
 // usage: quor_fuzz_frontend_seeds <folder>
 #include "frontend_setup.h"
 #include "fuzz_targets.h"
+#include "seed_files.h"
 
 #include "colour/colour_controls.h"
 #include "colour/colour_files.h"
@@ -18,8 +19,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -28,16 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Save(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
-std::string Load(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using quor_fuzz::Load;
+using quor_fuzz::Save;
 
 fs::path Target(const fs::path& root, const char* name) {
     std::error_code ignored;

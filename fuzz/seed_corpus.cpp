@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "link/record_file.h"
 #include "link/shm_link.h"
 #include "sample_data.h"
+#include "seed_files.h"
 #include "server_setup.h"
 #include "ssclib/debug_log.h"
 
@@ -21,16 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Save(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
-std::string Load(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using quor_fuzz::Load;
+using quor_fuzz::Save;
 
 bool DataFileSeeds(const fs::path& folder) {
     const fs::path sample = folder / "sample-data";
