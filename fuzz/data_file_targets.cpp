@@ -158,12 +158,14 @@ void ReadVariable(TXScheme& scheme, int id, int32_t frame, int64_t points) {
         if (record->IsVector() == 1 || record->GetTargetVarType() == NC_FLOAT)
             scheme.GetScalar(record, 0, -9, 0, -9, 0, -9, reinterpret_cast<float*>(values.get()));
     if ((record->IsVector() == 1 || (record->GetVarFlags() & TXVarScalar) != 0)) {
-        // Max/min records cover the most points of any frame.
+        // Max/min records cover the most points of any frame; a variable
+        // without frames answers its own values.
         int32_t most[3] = {1, 1, 1}, fewest[3] = {1, 1, 1};
         scheme.GetNumPointsMaxMin(&most[0], &fewest[0], &most[1], &fewest[1], &most[2], &fewest[2]);
         const int64_t extremes = static_cast<int64_t>(std::max(most[0], 1)) * std::max(most[1], 1) *
                                  std::max(most[2], 1);
-        if (auto values = Values(std::max(points, extremes))) {
+        auto values = n < 0 ? nullptr : Values(std::max({points, extremes, n}));
+        if (values) {
             auto* floats = reinterpret_cast<float*>(values.get());
             scheme.GetVarMaxMin(id, 1, 0, -9, 0, -9, 0, -9, floats);
             scheme.GetVarMaxMin(id, 0, 0, -9, 0, -9, 0, -9, floats);

@@ -172,6 +172,66 @@ TEST_F(DamagedGrid, KindFlagsOfAVectorOnAScalarAreNotTakenAsAVector) {
     }
 }
 
+TEST_F(DamagedGrid, ScalarsWithoutFramesStoredInAnotherTypeAnswerMaxMinAsFloats) {
+    // Another writer's scalars without frames, stored as double, short and
+    // byte: the values are their own max and min, one float per point, and
+    // a value past the valid range stands for none.
+    struct Case {
+        const char* name;
+        nc_type type;
+    };
+    const Case cases[] = {{"Depth", NC_DOUBLE}, {"Level", NC_SHORT}, {"Class", NC_BYTE}};
+    std::vector<double> stored(NX * NY);
+    for (size_t k = 0; k < stored.size(); ++k)
+        stored[k] = static_cast<double>(k % 100);
+    const double pastTheRange = 1.0e38;
+    TXScheme* s = WriteEditAndOpen([&](int ncid) {
+        int dims[NC_MAX_VAR_DIMS];
+        int ndims = 0;
+        nc_inq_varndims(ncid, VarId(ncid, "Temp"), &ndims);
+        nc_inq_vardimid(ncid, VarId(ncid, "Temp"), dims);
+        const int32_t scalar = TXVarScalar;
+        std::vector<int> ids;
+        for (const Case& c : cases) {
+            int id = -1;
+            // Temp's dimensions without its first, the frame.
+            ASSERT_EQ(nc_def_var(ncid, c.name, c.type, ndims - 1, dims + 1, &id), NC_NOERR);
+            nc_put_att_int(ncid, id, "TolixVarType", NC_INT, 1, &scalar);
+            ids.push_back(id);
+        }
+        ASSERT_EQ(nc_enddef(ncid), NC_NOERR);
+        for (int id : ids)
+            ASSERT_EQ(nc_put_var_double(ncid, id, stored.data()), NC_NOERR);
+        // The fourth point, along the last (fastest) dimension.
+        std::vector<size_t> fourth(static_cast<size_t>(ndims - 1), 0);
+        fourth.back() = 3;
+        ASSERT_EQ(nc_put_var1_double(ncid, ids[0], fourth.data(), &pastTheRange), NC_NOERR);
+    });
+    ASSERT_NE(s, nullptr) << latestMessage(readerSet->err);
+    ASSERT_EQ(s->ReadFrame(1, 2), 1) << latestMessage(s->err);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int id = s->GetVarID(c.name, ~0u);
+        ASSERT_GE(id, 0) << latestMessage(s->err);
+        ASSERT_EQ(s->GetVarRec(id)->GetMaxMinRecordType(), TXMaxMinFromFrame);
+        for (int wantMax : {1, 0}) {
+            // Exactly room for the grid's points, guarded past its end.
+            std::vector<float> values(NX * NY + 4, -1.0f);
+            ASSERT_EQ(s->GetVarMaxMin(id, wantMax, 0, -9, 0, -9, 0, 0, values.data()), 1)
+                << latestMessage(s->err);
+            for (size_t k = 0; k < stored.size(); ++k) {
+                if (k == 3 && c.type == NC_DOUBLE)
+                    EXPECT_EQ(values[k], wantMax == 1 ? -static_cast<float>(TXFloatFill)
+                                                      : static_cast<float>(TXFloatFill));
+                else
+                    EXPECT_EQ(values[k], static_cast<float>(stored[k])) << k;
+            }
+            for (size_t k = stored.size(); k < values.size(); ++k)
+                EXPECT_EQ(values[k], -1.0f) << "written past the points";
+        }
+    }
+}
+
 TEST_F(DamagedGrid, NumericAttributesOutsideTheirDestinationsRangeAreRefused) {
     // Each stored as a double: values no int holds, NaN among them.
     const double values[] = {7e35, 6.15e70, -3e10, 2147483648.0, std::nan("")};

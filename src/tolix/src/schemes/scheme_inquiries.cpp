@@ -472,7 +472,9 @@ int TXScheme::GetVarMaxMin(int varId, int wantMax, int32_t fromX, int32_t toX, i
     case TXMaxMinFromFrame: {
         if (readFrame < 0 && ReadFrame(0, 2) == -1)
             return -1;
-        if (SCRead(-1, varId, -1, fromX, toX, fromY, toY, fromZ, toZ, values) == -1)
+        // One float per value whatever the stored type: the checks below
+        // and the caller read floats.
+        if (GetScalar(record, fromX, toX, fromY, toY, fromZ, toZ, values) == -1)
             return -1;
         // Exactly the values the read delivered: its ranges resolved for the
         // frame read, as the read resolved them.
@@ -481,11 +483,16 @@ int TXScheme::GetVarMaxMin(int varId, int wantMax, int32_t fromX, int32_t toX, i
         if (record->ConfigureWrite(readFrame, fromX, toX, fromY, toY, fromZ, toZ, 0, 0, start,
                                    count) != 1)
             return 1;
+        // Only a record that keeps its valid range as floats can judge them;
+        // a mask condition's codes are handed over as read.
+        auto* floats = dynamic_cast<TXFloatVar_c*>(record);
+        if (floats == nullptr)
+            return 1;
         int64_t n = 1; // the frame's own count is 1
         for (int i = 0; i < record->GetNumDims(); ++i)
             n *= count[i];
         for (int64_t i = 0; i < n; ++i)
-            if (record->IsValueValid(&values[i]) != 1)
+            if (floats->IsValueValid(&values[i]) != 1)
                 values[i] = wantMax == 1 ? -static_cast<float>(TXFloatFill)
                                          : static_cast<float>(TXFloatFill);
         return 1;
