@@ -59,6 +59,14 @@ void SmallFileSystem::MakeWritable() {
     std::filesystem::remove(file("filler"), ignored);
 }
 
+std::span<const UnwritableFolder> UnwritableFolders() {
+    static constexpr UnwritableFolder folders[] = {
+        {"full", [](SmallFileSystem& fs) { fs.Fill(); }, "No space left on device"},
+        {"read-only", [](SmallFileSystem& fs) { fs.MakeReadOnly(); }, "Read-only file system"},
+    };
+    return folders;
+}
+
 ScopedTimeZone::ScopedTimeZone() {
     const char* previous = std::getenv("TZ");
     hadZone_ = previous != nullptr;

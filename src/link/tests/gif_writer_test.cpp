@@ -228,17 +228,7 @@ TEST(GIFWriter, AFailedWriteKeepsTheOlderPicture) {
     std::mt19937 random(11);
     for (auto& p : large.pixels)
         p = static_cast<uint8_t>(random());
-    struct Case {
-        const char* name;
-        void (*spoil)(quor_test::SmallFileSystem&);
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"full", [](quor_test::SmallFileSystem& fs) { fs.Fill(); }, "No space left on device"},
-        {"read-only", [](quor_test::SmallFileSystem& fs) { fs.MakeReadOnly(); },
-         "Read-only file system"},
-    };
-    for (const Case& c : cases) {
+    for (const quor_test::UnwritableFolder& c : quor_test::UnwritableFolders()) {
         SCOPED_TRACE(c.name);
         quor_test::SmallFileSystem small;
         if (!small.Mounted())

@@ -235,17 +235,7 @@ TEST_F(Macros, ADefinitionWritesTheChosenObjectsAndOnlyTheOperatorsOfChosenObjec
 // why, and still ends the front end's wait (back-message 22 code 6).
 TEST_F(Macros, ADefinitionThatCannotBeWrittenKeepsTheOlderMacroAndSaysWhy) {
     scene.objects = {{1, 4, 7, "slice", {{2, "contour"}}}, {6, 1, 7, "map", {}}};
-    struct Case {
-        const char* name;
-        void (*spoil)(quor_test::SmallFileSystem&);
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"full", [](quor_test::SmallFileSystem& fs) { fs.Fill(); }, "No space left on device"},
-        {"read-only", [](quor_test::SmallFileSystem& fs) { fs.MakeReadOnly(); },
-         "Read-only file system"},
-    };
-    for (const Case& c : cases) {
+    for (const quor_test::UnwritableFolder& c : quor_test::UnwritableFolders()) {
         SCOPED_TRACE(c.name);
         quor_test::SmallFileSystem small;
         if (!small.Mounted())

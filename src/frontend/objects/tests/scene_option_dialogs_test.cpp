@@ -15,9 +15,7 @@
 
 #include <QCoreApplication>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace {
 
@@ -66,32 +64,7 @@ protected:
 
     // The server's picture of the scene now, as a GIF in the test's folder.
     std::string Snapshot(const std::string& name) {
-        Pump([] { return false; }, 2.5);
-        const std::string path = scratch.file(name + ".gif");
-        SndMsg(55, 0, path);
-        uintmax_t size = 0;
-        EXPECT_TRUE(Pump(
-            [&] {
-                std::error_code error;
-                const uintmax_t now = std::filesystem::file_size(path, error);
-                const bool stable = !error && now > 0 && now == size;
-                size = error ? 0 : now;
-                return stable;
-            },
-            60))
-            << "no snapshot " << name;
-        Keep(path);
-        return path;
-    }
-
-    // Keeps a picture for review beside the test's build folder.
-    static void Keep(const std::string& path) {
-        const std::filesystem::path folder =
-            std::filesystem::path(QUOR_BINARY_DIR) / "screenshots" / "frontend_scene";
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        std::filesystem::copy_file(path, folder / std::filesystem::path(path).filename(),
-                                   std::filesystem::copy_options::overwrite_existing, error);
+        return ServerPicture(name, "frontend_scene");
     }
 
     // Runs Pillow over two pictures: "changed <pixels> <count of indices in a> <count in b>".

@@ -214,17 +214,7 @@ TEST(OffscreenPicture, UnwritableSnapshotIsReportedAndNotCountedAsWritten) {
 
 // A snapshot into a full folder or a read-only one leaves the older picture whole and says why.
 TEST(OffscreenPicture, ASnapshotThatCannotBeWrittenKeepsTheOlderPicture) {
-    struct Case {
-        const char* name;
-        void (*spoil)(quor_test::SmallFileSystem&);
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"full", [](quor_test::SmallFileSystem& fs) { fs.Fill(); }, "No space left on device"},
-        {"read-only", [](quor_test::SmallFileSystem& fs) { fs.MakeReadOnly(); },
-         "Read-only file system"},
-    };
-    for (const Case& c : cases) {
+    for (const quor_test::UnwritableFolder& c : quor_test::UnwritableFolders()) {
         SCOPED_TRACE(c.name);
         quor_test::SmallFileSystem small;
         if (!small.Mounted())

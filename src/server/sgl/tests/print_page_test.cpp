@@ -91,17 +91,7 @@ TEST(PrintPage, PrintedPageIsOnePdfPageWithThePicture) {
 // A page that cannot be written whole leaves no partial file, and the user is told why; pages
 // already printed stay.
 TEST(PrintPage, APageThatCannotBeWrittenLeavesNothingAndSaysWhy) {
-    struct Case {
-        const char* name;
-        void (*spoil)(quor_test::SmallFileSystem&);
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"full", [](quor_test::SmallFileSystem& fs) { fs.Fill(); }, "No space left on device"},
-        {"read-only", [](quor_test::SmallFileSystem& fs) { fs.MakeReadOnly(); },
-         "Read-only file system"},
-    };
-    for (const Case& c : cases) {
+    for (const quor_test::UnwritableFolder& c : quor_test::UnwritableFolders()) {
         SCOPED_TRACE(c.name);
         quor_test::SmallFileSystem small;
         if (!small.Mounted())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
 
 namespace quor_test {
@@ -45,6 +46,15 @@ private:
     ScratchDir folder_;
     bool mounted_ = false;
 };
+
+// The two ways a folder refuses a writer, full and read-only, each with the
+// reason the system gives for it.
+struct UnwritableFolder {
+    const char* name;
+    void (*spoil)(SmallFileSystem&);
+    const char* reason;
+};
+std::span<const UnwritableFolder> UnwritableFolders();
 
 // Remembers the machine's time-zone setting (TZ) and restores it when it goes
 // out of scope, so that a test may switch zones freely.

@@ -6,19 +6,12 @@
 #include "core/dialog_bases.h"
 #include "objects/operator_panel.h"
 
+#include "link/object_classes.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-// Object classes, as the server numbers them.
-enum ObjectClass : int32_t {
-    ObjectIsosurface = 0,
-    ObjectMap = 1,
-    ObjectParticles = 2,
-    ObjectSetOfPoints = 3,
-    ObjectSlice = 4,
-};
 
 class ObjectEntry_c {
 public:

@@ -3,6 +3,8 @@
 #include "server/id_object.h"
 #include "server/pass_record.h"
 
+#include "link/object_classes.h"
+
 #include "ssclib/inf_array.h"
 #include "ssclib/ss_string.h"
 
@@ -12,15 +14,6 @@ class Operator_c;
 class PlotOperator_c;
 class RecordFile_c;
 struct CreateObjectCmd;
-
-// Object classes; the numbers travel in messages and configuration files.
-enum ObjectClass : int32_t {
-    ObjectIsosurface = 0,
-    ObjectMap = 1,
-    ObjectParticles = 2,
-    ObjectSetOfPoints = 3,
-    ObjectSlice = 4,
-};
 
 // An object's edge list: edge i runs from point from[i] to point to[i].
 struct DataEdges_t {
