@@ -3,6 +3,7 @@
 // read back. A program of its own: the calculator has its own message output
 // and takes the shared units from the data library.
 #include "fuzz_targets.h"
+#include "private_scratch.h"
 
 #include "definition_files.h"
 #include "definitions.h"
@@ -19,28 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string scratch;
-
-void RemoveScratch() {
-    std::error_code ignored;
-    if (!scratch.empty())
-        fs::remove_all(scratch, ignored);
-}
-
 // A folder of the process's own, removed when it ends.
 const std::string& Scratch() {
-    static const bool made = [] {
-        std::string folder = (fs::temp_directory_path() / "quor-fuzz-calculator-XXXXXX").string();
-        if (mkdtemp(folder.data()) == nullptr) {
-            std::perror("quor fuzz: no scratch folder");
-            std::abort();
-        }
-        scratch = folder;
-        std::atexit(RemoveScratch);
-        return true;
-    }();
-    (void)made;
-    return scratch;
+    static const std::string folder = quor_fuzz::MakeScratchFolder("quor-fuzz-calculator-");
+    return folder;
 }
 
 [[noreturn]] void Differs(const char* what) {

@@ -1,4 +1,5 @@
 #include "frontend_setup.h"
+#include "private_scratch.h"
 
 #include "colour/colour_controls.h"
 #include "core/front_end_windows.h"
@@ -31,12 +32,6 @@ namespace {
 
 std::string scratch;
 
-void RemoveScratch() {
-    std::error_code ignored;
-    if (!scratch.empty())
-        fs::remove_all(scratch, ignored);
-}
-
 // Every modal box gets the answer Enter would give it; file and list
 // selections are cancelled.
 gui::ModalAnswer AnswerAtOnce(const gui::ModalRequest& request) {
@@ -63,13 +58,7 @@ void Make() {
     static gui::Application* application = new gui::Application(argc, argv);
     (void)application;
 
-    std::string folder = (fs::temp_directory_path() / "quor-fuzz-frontend-XXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr) {
-        std::perror("quor fuzz: no scratch folder");
-        std::abort();
-    }
-    scratch = folder;
-    std::atexit(RemoveScratch);
+    scratch = MakeScratchFolder("quor-fuzz-frontend-");
 
     ProgramName = "quor3D";
     DebugFlags = kDebugNoServer;

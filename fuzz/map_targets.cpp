@@ -1,6 +1,7 @@
 // The map readers on arbitrary bytes: the bytes are a map file, opened with
 // the coordinate mode left to detection and read to the end.
 #include "fuzz_targets.h"
+#include "private_scratch.h"
 
 #include "maplib/dlgmap.h"
 #include "ssclib/ss_error.h"
@@ -20,15 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string& MapScratchFile() {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/quor-fuzz-map-XXXXXX";
-        const int fd = mkstemp(pattern);
-        if (fd < 0)
-            std::abort();
-        close(fd);
-        std::atexit([] { std::remove(MapScratchFile().c_str()); });
-        return std::string(pattern);
-    }();
+    static const std::string path = quor_fuzz::MakeScratchFolder("quor-fuzz-map-") + "/input";
     return path;
 }
 

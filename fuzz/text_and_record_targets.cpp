@@ -15,6 +15,7 @@
 #include "fuzz_targets.h"
 #include "link/record_file.h"
 #include "link/shm_link.h"
+#include "private_scratch.h"
 #include "ssclib/debug_log.h"
 #include "tolix/ascii_reader.h"
 
@@ -24,15 +25,8 @@ namespace {
 
 // One scratch file per process, rewritten for each input.
 const std::string& ScratchFile() {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/quor-fuzz-input-XXXXXX";
-        const int fd = mkstemp(pattern);
-        if (fd < 0)
-            std::abort();
-        close(fd);
-        std::atexit([] { std::remove(ScratchFile().c_str()); });
-        return std::string(pattern);
-    }();
+    static const std::string path =
+        quor_fuzz::MakeScratchFolder("quor-fuzz-input-") + "/input";
     return path;
 }
 
