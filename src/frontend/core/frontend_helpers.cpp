@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <new>
 
 TimeZoneSetting_t TimeZoneSetting;
 FrontEndSettings_t FrontEndSettings;
@@ -129,14 +128,8 @@ void BeginWait() {
 }
 
 void EndWait() {
-    if (TakeConfigErrorsToShow()) {
-        try {
-            const std::string joined = JoinConfigErrors(2);
-            puprintf(0, 0, 0, "The configuration file contained errors:\n\n%s", joined.c_str());
-        } catch (const std::bad_alloc&) {
-            puprintf(0, 0, 0, "The configuration file contained %d error(s).", ConfigErrorCount());
-        }
-    }
+    if (TakeConfigErrorsToShow())
+        ShowConfigErrors();
     gui::Application::EndWait();
     if (ServerLost())
         return;

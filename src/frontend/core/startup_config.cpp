@@ -19,6 +19,8 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <new>
+#include <string_view>
 #include <vector>
 
 #include "startup_config_grammar.h"
@@ -40,10 +42,13 @@ constexpr size_t kErrorTextSize = 1024;
 ConfigReader* currentReader = nullptr;
 int errorCount = 0;
 std::vector<std::string> keptErrors;
+// The file the kept errors were read from, as it is shown.
+std::string errorsFile;
 bool errorsToShow = false;
 
-const char* ReaderPath() {
-    return currentReader ? currentReader->path.c_str() : "";
+// The path of the file being read, as it is shown.
+std::string ReaderPath() {
+    return currentReader ? PrintableText(currentReader->path) : std::string();
 }
 
 // The full form of the configuration's folder; the current folder when the path names none.
@@ -96,15 +101,21 @@ void LoadConfigFile(const std::string& path) {
 }
 
 void ApplyStartupConfig(const std::string& path) {
+    const std::string shown = PrintableText(path);
     int rc = 0;
     try {
         rc = ReadStartupConfig(path);
-        if (rc == -2)
+        if (rc == -2) {
+            // Nothing of the file is loaded and no wait follows: its errors are shown now, with
+            // it, and never again.
+            const std::string errors = ConfigErrorCount() > 0 ? "\n" + JoinConfigErrors(2) : "";
             puprintf(0, 0, 3,
-                     "The configuration file '%s' contained errors.\n\nNo configuration loaded.\n",
-                     path.c_str());
-        else if (rc == -1)
-            puprintf(0, 0, 3, "Unable to open configuration file '%s'.\n", path.c_str());
+                     "The configuration file '%s' contained errors.\n\nNo configuration "
+                     "loaded.\n%s",
+                     shown.c_str(), errors.c_str());
+        } else if (rc == -1) {
+            puprintf(0, 0, 3, "Unable to open configuration file '%s'.\n", shown.c_str());
+        }
         if (rc <= 0) {
             DisableControls();
         } else {
@@ -117,14 +128,17 @@ void ApplyStartupConfig(const std::string& path) {
         DisableControls();
     } catch (const std::exception& error) {
         // The reader has closed the file; what was read up to the error keeps its effect.
-        msgprintf(0, 0, "%s: Configuration file %s: %s\n", ProgramName.c_str(), path.c_str(),
+        msgprintf(0, 0, "%s: Configuration file %s: %s\n", ProgramName.c_str(), shown.c_str(),
                   error.what());
         DisableControls();
     } catch (...) {
         msgprintf(0, 0, "%s: Configuration file %s: reading stopped by an unknown error\n",
-                  ProgramName.c_str(), path.c_str());
+                  ProgramName.c_str(), shown.c_str());
         DisableControls();
     }
+    // A read stopped by an error has no wait either: the errors counted before it are shown now.
+    if (rc == 0 && ConfigErrorCount() > 0)
+        ShowConfigErrors();
     SndMsg(19, 9);
     if (rc > 0)
         SndMsg(21);
@@ -136,6 +150,7 @@ int ReadStartupConfig(const std::string& path) {
     reader.line = 1;
     errorCount = 0;
     keptErrors.clear();
+    errorsFile = PrintableText(path);
     errorsToShow = false;
 
     int parsed = 0;
@@ -172,9 +187,11 @@ int ReadStartupConfig(const std::string& path) {
             }
         }
     }
-    errorsToShow = errorCount > 0;
     if (parsed != 0)
         return -2;
+    // The errors of a file that was read are shown by the end of the wait that follows, once the
+    // server has taken what the file set; an abandoned read has no such wait.
+    errorsToShow = errorCount > 0;
     CheckInitialBounds();
     return 1;
 }
@@ -217,6 +234,60 @@ bool TakeConfigErrorsToShow() {
     return show;
 }
 
+void ShowConfigErrors() {
+    try {
+        const std::string joined = JoinConfigErrors(2);
+        puprintf(0, 0, 0, "The configuration file '%s' contained errors:\n\n%s", errorsFile.c_str(),
+                 joined.c_str());
+    } catch (const std::bad_alloc&) {
+        puprintf(0, 0, 0, "The configuration file '%s' contained %d error(s).", errorsFile.c_str(),
+                 ConfigErrorCount());
+    }
+}
+
+std::string PrintableText(std::string_view text) {
+    // Text is printable ASCII and whole UTF-8 sequences of the characters after it; control
+    // characters, stray bytes and broken or overlong sequences are shown by their values.
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(text.size());
+    const auto escape = [&shown](unsigned char byte) {
+        shown += "\\x";
+        shown += kDigits[byte >> 4];
+        shown += kDigits[byte & 15];
+    };
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte < 0x7f) {
+            shown += static_cast<char>(byte);
+            ++i;
+            continue;
+        }
+        // The length of a UTF-8 sequence led by the byte, and the least code point it may hold
+        // (the C1 control characters after 0x7F are no text either).
+        const size_t length = byte >= 0xc2 && byte <= 0xdf   ? 2
+                              : byte >= 0xe0 && byte <= 0xef ? 3
+                              : byte >= 0xf0 && byte <= 0xf4 ? 4
+                                                             : 0;
+        const char32_t least = length == 2 ? 0xa0 : length == 3 ? 0x800 : 0x10000;
+        char32_t code = byte & (0x7f >> length);
+        bool whole = length > 0 && i + length <= text.size();
+        for (size_t k = 1; whole && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            whole = (next & 0xc0) == 0x80;
+            code = (code << 6) | (next & 0x3f);
+        }
+        if (whole && code >= least && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff)) {
+            shown.append(text.substr(i, length));
+            i += length;
+        } else {
+            escape(byte);
+            ++i;
+        }
+    }
+    return shown;
+}
+
 void StoreConfigError(const char* format, ...) {
     ++errorCount;
     if (static_cast<int>(keptErrors.size()) >= kKeptErrors)
@@ -230,22 +301,22 @@ void StoreConfigError(const char* format, ...) {
 }
 
 void ConfigSyntaxError(const char* tokenText) {
-    ConfigSyntaxErrorAt(tokenText, currentReader ? currentReader->line : 0);
+    ConfigSyntaxErrorAt(tokenText ? tokenText : "", currentReader ? currentReader->line : 0);
 }
 
-void ConfigSyntaxErrorAt(const char* tokenText, int line) {
-    // A token over a value cell is shown by its start.
-    std::string shown = tokenText ? tokenText : "";
-    if (shown.size() > 255)
-        shown = shown.substr(0, 255) + "...";
+void ConfigSyntaxErrorAt(const std::string& tokenText, int line) {
+    // A token over a value cell is shown by its start; a byte that is no text by its value.
+    std::string shown = PrintableText(std::string_view(tokenText).substr(0, 255));
+    if (tokenText.size() > 255)
+        shown += "...";
     msgprintf(0, 0, "%s: Configuration file %s, Line %d: Syntax Error near '%s'\n",
-              ProgramName.c_str(), ReaderPath(), line, shown.c_str());
+              ProgramName.c_str(), ReaderPath().c_str(), line, shown.c_str());
     StoreConfigError("Line %d: Syntax Error near '%s'", line, shown.c_str());
 }
 
 void ConfigParserOverflow(int line) {
     msgprintf(0, 0, "%s: Configuration file %s, Line %d: parser stack overflow\n",
-              ProgramName.c_str(), ReaderPath(), line);
+              ProgramName.c_str(), ReaderPath().c_str(), line);
     StoreConfigError("Line %d: parser stack overflow", line);
 }
 
@@ -333,7 +404,7 @@ void ConfigMemoryMax(int megabytes, int line) {
     // -1 is no limit; a size that does not fit 32 bits as bytes is refused.
     if (megabytes != -1 && (megabytes < 0 || megabytes > 2047)) {
         msgprintf(0, 0, "%s: Configuration file %s, Line %d: mem_max %d is outside 0 to 2047\n",
-                  ProgramName.c_str(), ReaderPath(), line, megabytes);
+                  ProgramName.c_str(), ReaderPath().c_str(), line, megabytes);
         StoreConfigError("Line %d: mem_max %d is outside 0 to 2047", line, megabytes);
         return;
     }
@@ -351,7 +422,8 @@ void ConfigSignificantDigits(int digits, int line) {
     if (digits < 1 || digits > SignificantDigits_c::MostDigits) {
         msgprintf(0, 0,
                   "%s: Configuration file %s, Line %d: significant_digits %d is outside 1 to %d\n",
-                  ProgramName.c_str(), ReaderPath(), line, digits, SignificantDigits_c::MostDigits);
+                  ProgramName.c_str(), ReaderPath().c_str(), line, digits,
+                  SignificantDigits_c::MostDigits);
         StoreConfigError("Line %d: significant_digits %d is outside 1 to %d", line, digits,
                          SignificantDigits_c::MostDigits);
         return;
@@ -362,6 +434,6 @@ void ConfigSignificantDigits(int digits, int line) {
 
 void ConfigUnknownIdentifier(const char* word, int line) {
     msgprintf(0, 0, "%s: Configuration file %s, Line %d: Undefined Identifier '%s'\n",
-              ProgramName.c_str(), ReaderPath(), line, word);
+              ProgramName.c_str(), ReaderPath().c_str(), line, word);
     StoreConfigError("Line %d: Undefined Identifier '%s'", line, word);
 }

@@ -140,5 +140,5 @@ void startup_config_error(ConfigLocation* location, void*, ConfigReader* reader,
     if (std::strcmp(message, "memory exhausted") == 0)
         ConfigParserOverflow(line);
     else
-        ConfigSyntaxErrorAt(reader->tokenText.c_str(), line);
+        ConfigSyntaxErrorAt(reader->tokenText, line);
 }

@@ -117,6 +117,15 @@ void DataTreeDialog::AddFile(int32_t fileId, const std::string& path) {
 }
 
 void DataTreeDialog::RemoveFile(int32_t fileId) {
+    // The lists below the files show the selected file's entries. Removing a file selects the
+    // first remaining one, which redraws only as far down as it has selections: whatever the
+    // removed file showed below that would stay behind, so those boxes start empty.
+    if (files_->FindIndex(fileId) >= 0)
+        for (gui::ListBox* box : {classBox_, dataSetBox_, scalarBox_, vectorBox_})
+            if (box) {
+                const QSignalBlocker quiet(box);
+                box->clear();
+            }
     files_->RemoveById(fileId);
     files_->SelectById(files_->GetId(0));
     // The file list box never keeps a file the tree no longer holds.

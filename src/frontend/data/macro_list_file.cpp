@@ -44,6 +44,16 @@ std::string OneLine(std::string text) {
     return text;
 }
 
+// Whether the line is the end marker with any number of '%' before it. An item that reads as
+// the marker (an object the user named so) is written with one '%' more, and every such line in
+// the object list is read with one '%' less; other lines are written and read as they are, so
+// lists without such items read as they always did.
+bool IsEndMarkerStuffed(std::string_view line) {
+    const std::string_view end = kEnd;
+    return line.size() >= end.size() && line.substr(line.size() - end.size()) == end &&
+           line.find_first_not_of('%') >= line.size() - end.size();
+}
+
 } // namespace
 
 int ReadMacroList(const std::string& listPath, MacroEntries& entries) {
@@ -92,7 +102,7 @@ int ReadMacroList(const std::string& listPath, MacroEntries& entries) {
                 ended = true;
                 break;
             } else if (inObjects) {
-                entry->items.push_back({line, 1});
+                entry->items.push_back({IsEndMarkerStuffed(line) ? line.substr(1) : line, 1});
             } else {
                 entry->description += line;
             }
@@ -119,8 +129,13 @@ int WriteMacroList(const std::string& listPath, const MacroEntries& entries) {
             text += description;
         text += "\n" + std::string(kObjects) + "\n";
         for (const MacroItem_c& item : entry->items)
-            if (item.selected == 1)
-                text += OneLine(item.text) + "\n";
+            if (item.selected == 1) {
+                const std::string line = OneLine(item.text);
+                if (IsEndMarkerStuffed(line))
+                    text += '%';
+                text += line;
+                text += '\n';
+            }
         text += std::string(kEnd) + "\n";
     }
     // Written beside the old list and renamed into its place: a failed save leaves the old list.

@@ -196,8 +196,9 @@ TEST_F(Helpers, EndWaitReportsTheConfigurationsErrorsOnceAndEnablesThePanel) {
     SetPopupParent(nullptr);
     gui::SetModalAnswerer({});
     ASSERT_EQ(popups.size(), 1u);
-    EXPECT_EQ(popups[0], "The configuration file contained\nerrors:\n\n  Line 2: Undefined "
-                         "Identifier\n'foo'\n  Line 3: Syntax Error near\n'='");
+    EXPECT_EQ(popups[0], BreakPopupText("The configuration file '" + path +
+                                        "' contained errors:\n\n  Line 2: Undefined Identifier "
+                                        "'foo'\n  Line 3: Syntax Error near '='"));
     EXPECT_TRUE(panel.Window()->isEnabled());
 }
 

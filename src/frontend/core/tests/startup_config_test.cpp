@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -200,7 +201,7 @@ TEST_F(StartupConfig, ErrorsAreCountedKeptAndTheRestTakesEffect) {
         {"aspeed = on\n", "Line 1: Syntax Error near 'on'"},
         {"special_mode = 1\n", "Line 1: Syntax Error near 'special_mode'"},
         {"aspeed 2\n", "Line 1: Syntax Error near '2'"},
-        {"aspeed = \r2\n", "Line 1: Syntax Error near '\r'"},
+        {"aspeed = \r2\n", "Line 1: Syntax Error near '\\x0D'"},
         {"mem_max = 4096\n", "Line 1: mem_max 4096 is outside 0 to 2047"},
         {"mem_max = 99999999999\n", "Line 1: mem_max 2147483647 is outside 0 to 2047"},
         {"mem_max = -2\n", "Line 1: mem_max -2 is outside 0 to 2047"},
@@ -259,7 +260,7 @@ TEST_F(StartupConfig, ASyntaxErrorIsReportedWithItsLine) {
     EXPECT_EQ(StartupSettings.yMax, 3.0f);
     // An error at the line's end is on that line too.
     const Read atEnd = ReadText(Write("end.cfg", "xmax = 1\nxmin =\nymax = 3\n"));
-    EXPECT_EQ(atEnd.kept, "Line 2: Syntax Error near '\n'");
+    EXPECT_EQ(atEnd.kept, "Line 2: Syntax Error near '\\x0A'");
 }
 
 TEST_F(StartupConfig, OnlyTheFirstFiveErrorsAreKept) {
@@ -282,7 +283,87 @@ TEST_F(StartupConfig, AnErrorInAnUnendedLastLineAbandonsTheRead) {
     EXPECT_EQ(watch.Types(), std::vector<int>{19}) << "the settings read are not sent";
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0], BreakPopupText("The configuration file '" + path +
-                                        "' contained errors.\n\nNo configuration loaded.\n"));
+                                        "' contained errors.\n\nNo configuration loaded.\n\n"
+                                        "  Line 2: Syntax Error near '='"));
+}
+
+// Errors are shown once, with the file they were read from: an abandoned read's at once (no wait
+// follows it), a whole read's by the end of its wait, and no later wait shows them again.
+TEST_F(StartupConfig, ErrorsAreShownOnceNamingTheirFile) {
+    using namespace std::string_literals;
+    const std::string picture = Write("picture\xE9.png", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s);
+    const std::string shownPicture = Folder() + "/picture\\xE9.png";
+    const std::string read = Write("read.cfg", "foo = 1\naspeed = 2\n");
+    const std::string good = Write("good.cfg", "aspeed = 2\n");
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> popups;
+    };
+    const Step steps[] = {
+        {"a picture is no configuration",
+         [&] { ApplyStartupConfig(picture); },
+         {"The configuration file '" + shownPicture +
+          "' contained errors.\n\nNo configuration loaded.\n\n"
+          "  Line 1: Syntax Error near '\\x89'\n  Line 2: Syntax Error near '\\x1A'\n"
+          "  Line 3: Syntax Error near '\\x00'"}},
+        {"the next wait", [] { EndWait(); }, {}},
+        {"a good configuration and its wait",
+         [&] {
+             ApplyStartupConfig(good);
+             EndWait();
+         },
+         {}},
+        {"a configuration read with an error", [&] { ApplyStartupConfig(read); }, {}},
+        {"its wait",
+         [] { EndWait(); },
+         {"The configuration file '" + read +
+          "' contained errors:\n\n  Line 1: Undefined Identifier 'foo'"}},
+        {"a data file's wait after it", [] { EndWait(); }, {}},
+        {"the picture again, before the wait of the one read",
+         [&] {
+             ApplyStartupConfig(read);
+             popups.clear();
+             ApplyStartupConfig(picture);
+             EndWait();
+         },
+         {"The configuration file '" + shownPicture +
+          "' contained errors.\n\nNo configuration loaded.\n\n"
+          "  Line 1: Syntax Error near '\\x89'\n  Line 2: Syntax Error near '\\x1A'\n"
+          "  Line 3: Syntax Error near '\\x00'"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        popups.clear();
+        CommandWatch watch;
+        step.act();
+        std::vector<std::string> expected;
+        for (const std::string& text : step.popups)
+            expected.push_back(BreakPopupText(text));
+        EXPECT_EQ(popups, expected);
+    }
+}
+
+TEST_F(StartupConfig, BytesThatAreNoTextAreShownByTheirValues) {
+    using namespace std::string_literals;
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"plain text ~", "plain text ~"},
+        {"tab\tnewline\ndel\x7F", "tab\\x09newline\\x0Adel\\x7F"},
+        {"zero \0 byte"s, "zero \\x00 byte"},
+        {"Z\xC3\xBCrich \xE2\x82\xAC \xF0\x9F\x8C\x8D",
+         "Z\xC3\xBCrich \xE2\x82\xAC \xF0\x9F\x8C\x8D"},
+        {"Latin-1 Z\xFCrich", "Latin-1 Z\\xFCrich"},
+        {"overlong \xC0\x80", "overlong \\xC0\\x80"},
+        {"C1 control \xC2\x85", "C1 control \\xC2\\x85"},
+        {"surrogate \xED\xA0\x80", "surrogate \\xED\\xA0\\x80"},
+        {"beyond \xF4\x90\x80\x80", "beyond \\xF4\\x90\\x80\\x80"},
+        {"cut short \xE2\x82", "cut short \\xE2\\x82"},
+        {"lone continuation \x80x", "lone continuation \\x80x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PrintableText(c.text), c.shown) << c.shown;
 }
 
 TEST_F(StartupConfig, TextsLongerThanAValueCellAreKeptErrors) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -259,6 +260,67 @@ TEST_F(DataTree, UnloadAllSendsOneUnloadPerFile) {
     EXPECT_EQ(watch.commands[0].frame.Int32At(4), 3);
     EXPECT_EQ(watch.commands[3].frame.Int32At(4), 4);
     EXPECT_EQ(DT_GetFileList()->Count(), 0);
+}
+
+// After a file goes, each box shows the entries of the selection above it and nothing of the
+// file that went: the emptying before a configuration is loaded, and a failed load of the file
+// shown while the first file has not reported its classes yet.
+TEST_F(DataTree, RemovedFilesLeaveNothingInTheLists) {
+    using Rows_t = std::vector<std::string>;
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        Rows_t files, classes, dataSets, scalars, vectors;
+    } cases[] = {
+        {"unload all",
+         [this] {
+             FeedSample(3, "/data/a.TOLIX");
+             FeedSample(4, "/data/b.TOLIX", 100);
+             DT_UnloadAll();
+         },
+         {},
+         {},
+         {},
+         {},
+         {}},
+        {"failed load of the file shown",
+         [this] {
+             DispatchBackMsg(FileListedMsg{4, "/data/slow.TOLIX"}.ToFrame());
+             FeedSample(3, "/data/a.TOLIX");
+             Box("FileListBox")->setCurrentRow(1);
+             DispatchBackMsg(FileLoadedMsg{3, 0}.ToFrame());
+         },
+         {"slow.TOLIX - /data/slow.TOLIX"},
+         {},
+         {},
+         {},
+         {}},
+        {"the first file stays shown when the second goes",
+         [this] {
+             FeedSample(3, "/data/a.TOLIX");
+             FeedSample(4, "/data/b.TOLIX", 100);
+             DispatchBackMsg(FileLoadedMsg{4, 0}.ToFrame());
+         },
+         {"a.TOLIX - /data/a.TOLIX"},
+         {"Grid"},
+         {"Plume", "Winds"},
+         {"T - air temperature - K", "conc"},
+         {"Wind"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            CommandWatch quiet;
+            tree->UnloadAll();
+            tree->RefreshLists();
+        }
+        c.act();
+        EXPECT_EQ(Rows(Box("FileListBox")), c.files);
+        EXPECT_EQ(Rows(Box("ClassListBox")), c.classes);
+        EXPECT_EQ(Rows(Box("DataSetListBox")), c.dataSets);
+        EXPECT_EQ(Rows(Box("ScalarsListBox")), c.scalars);
+        EXPECT_EQ(Rows(Box("VectorsListBox")), c.vectors);
+    }
 }
 
 // The load dialog opens in the input folder, where the user's files are (not the program's own

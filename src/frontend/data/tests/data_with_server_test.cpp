@@ -3,12 +3,13 @@
 // chooses, the inspect tool's rows reach the inspection window, a variable requested through the
 // derived-variable dialog and chosen in the calculator's own dialog joins the tree and is drawn,
 // and a sounding of the sample's plume picked with the Skew-T tool comes back as columns that
-// draw the Skew-T/log-p diagram, saved as a GIF that Pillow reads. Pictures of the windows are
-// kept beside the build for review.
+// draw the Skew-T/log-p diagram, saved as a GIF that Pillow reads; a configuration that fails
+// empties the tree and is told once. Pictures of the windows are kept beside the build for review.
 #include "front_end_fixture.h"
 
 #include "controls/slicer_dialog.h"
 #include "core/program_globals.h"
+#include "core/startup_config.h"
 #include "data/data_tree.h"
 #include "data/derived_dialog.h"
 #include "data/inspect_dialog.h"
@@ -34,6 +35,7 @@ using Clock = std::chrono::steady_clock;
 using front_end_test::Hex;
 using front_end_test::MainArchive;
 using front_end_test::PopupsArchive;
+using front_end_test::Squeezed;
 
 constexpr int32_t kSliceClass = 4;
 constexpr int32_t kColouredField = 1;
@@ -316,6 +318,77 @@ TEST_F(DataWithServerTest, TheDataTreeFillsFromTheServerAndTellsItTheChoices) {
         EXPECT_TRUE(Rows(Box(box)).empty()) << box;
     EXPECT_TRUE(Sent(14).empty());
     Pump([] { return false; }, 1);
+    EXPECT_TRUE(popups.empty()) << popups.front();
+}
+
+// File > Load Configuration of a picture, which is no configuration, with the sample loaded: the
+// scene is emptied and the tree shows nothing of it; the pop-up names the picture and shows its
+// errors, its bytes by their values, once. The good loads after it (a data file, a configuration)
+// pop up nothing; a configuration read with an error names itself, once, when its wait ends.
+TEST_F(DataWithServerTest, AFailedConfigurationIsToldOnceAndTheEmptiedTreeShowsNothing) {
+    using namespace std::string_literals;
+    LoadSample();
+    ASSERT_EQ(Rows(Box("ClassListBox")), std::vector<std::string>{"Atmosphere"});
+    const std::string picture = scratch.file("picture\xE9.png");
+    std::ofstream(picture, std::ios::binary) << "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s;
+    const auto loadConfiguration = [this](const std::string& path) {
+        received.clear();
+        popups.clear();
+        LoadConfigFile(path);
+    };
+    // The server has taken every command sent so far and answered what it answers.
+    const auto settled = [this] {
+        const size_t answers = Received(32).size();
+        SndMsg(21);
+        ASSERT_TRUE(Pump([&] { return Received(32).size() > answers; }, 60)) << "no answer";
+    };
+
+    loadConfiguration(picture);
+    EXPECT_EQ(popups, std::vector<std::string>{Squeezed(
+                          "The configuration file '" + scratch.file("picture\\xE9.png") +
+                          "' contained errors.\n\nNo configuration loaded.\n\n"
+                          "  Line 1: Syntax Error near '\\x89'\n  Line 2: Syntax Error near "
+                          "'\\x1A'\n  Line 3: Syntax Error near '\\x00'")});
+    for (const char* box :
+         {"FileListBox", "ClassListBox", "DataSetListBox", "ScalarsListBox", "VectorsListBox"})
+        EXPECT_TRUE(Rows(Box(box)).empty()) << box;
+    EXPECT_EQ(Sent(23).size(), 1u) << "the sample is unloaded";
+    // The next wait's end (the server's answer to command 21 ends one) shows nothing more.
+    settled();
+    EXPECT_EQ(popups.size(), 1u);
+    Picture(tree, "data_tree_after_a_failed_configuration");
+
+    // A data file: its wait ends without a pop-up.
+    popups.clear();
+    received.clear();
+    LoadSample();
+    EXPECT_EQ(Received(11).back().Int32At(4), 1) << "the load failed";
+    EXPECT_EQ(Rows(Box("DataSetListBox")), (std::vector<std::string>{"Anomaly", "Plume", "Winds"}));
+    EXPECT_TRUE(popups.empty()) << popups.front();
+
+    // A configuration naming the sample: loaded, its wait ended, without a pop-up.
+    const std::string good = scratch.file("good.cfg");
+    std::ofstream(good) << "datafile = \"" << header << "\"\n";
+    loadConfiguration(good);
+    ASSERT_TRUE(Pump([this] { return !Received(32).empty() && !Received(11).empty(); }, 120))
+        << "the configuration was not loaded";
+    EXPECT_TRUE(popups.empty()) << popups.front();
+    EXPECT_EQ(Rows(Box("FileListBox")).size(), 1u);
+    EXPECT_EQ(Rows(Box("ClassListBox")), std::vector<std::string>{"Atmosphere"});
+
+    // A configuration read with an unknown name: told once, naming it, when its wait ends; the
+    // next load's wait tells nothing.
+    const std::string read = scratch.file("read.cfg");
+    std::ofstream(read) << "colour = 3\ndatafile = \"" << header << "\"\n";
+    loadConfiguration(read);
+    ASSERT_TRUE(Pump([this] { return !Received(32).empty() && !Received(11).empty(); }, 120))
+        << "the configuration was not loaded";
+    EXPECT_EQ(popups, std::vector<std::string>{Squeezed(
+                          "The configuration file '" + read +
+                          "' contained errors:\n\n  Line 1: Undefined Identifier 'colour'")});
+    loadConfiguration(good);
+    ASSERT_TRUE(Pump([this] { return !Received(32).empty() && !Received(11).empty(); }, 120))
+        << "the configuration was not loaded";
     EXPECT_TRUE(popups.empty()) << popups.front();
 }
 

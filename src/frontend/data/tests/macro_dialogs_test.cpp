@@ -606,6 +606,42 @@ TEST_F(MacroDefinition, OkSendsTheSelectedLinesAndTheSavedMacroJoinsTheList) {
     EXPECT_EQ(gui::TextOf(define.Find<gui::EditLine>("NameEditLine")), "");
 }
 
+TEST_F(MacroDefinition, ObjectsNamedAsTheListsMarkersComeBackWithTheList) {
+    // The user named objects as the list file's own lines; a macro of them, with one saved after
+    // it, reads back whole when the list is opened again.
+    List(scratch.file("macros/default.mcl"), 0);
+    const std::vector<std::string> lines = {"%%End Model%%", "    %%End Model%%::Contour",
+                                            "%%Object List%%", "%%Start Model%%", "Terrain"};
+    for (const char* name : {"Markers", "After"}) {
+        MacroDefineDialog& define = Define(lines);
+        Fill(name, scratch.file(std::string(name) + ".mcr"), name);
+        Press(&define, "OkButton");
+        Macro(std::string(name) + ".mcr");
+        Back(6);
+    }
+    MacroListDialog& list = *MacroListWindow();
+    ASSERT_EQ(list.Entries().size(), 2u);
+    popups.clear();
+    paths = {scratch.file("macros/default.mcl")};
+    Press(&list, "LoadListPushButton");
+    EXPECT_TRUE(popups.empty());
+    ASSERT_EQ(list.Entries().size(), 2u);
+    EXPECT_EQ(VisibleRows(), (std::vector<std::string>{"Markers", "After"}));
+    for (const auto& entry : list.Entries()) {
+        SCOPED_TRACE(entry->name);
+        std::vector<std::string> items;
+        for (const MacroItem_c& item : entry->items)
+            items.push_back(item.text);
+        EXPECT_EQ(items, lines);
+        EXPECT_EQ(entry->description, entry->name);
+    }
+    // Shown, the first macro lists every one of its lines.
+    choice = 0;
+    Press(&list, "ShowPushButton");
+    ASSERT_EQ(Objects()->count(), static_cast<int>(lines.size()));
+    EXPECT_EQ(Objects()->item(4)->text().toStdString(), "Terrain");
+}
+
 TEST_F(MacroDefinition, ASaveInAFullFolderLeavesTheOldListWholeAndTellsTheUser) {
     quor_test::SmallFileSystem small;
     if (!small.Mounted())

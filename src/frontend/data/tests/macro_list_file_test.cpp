@@ -151,6 +151,25 @@ TEST_F(MacroListFile, EveryTextReadsBackAsItsOwnLine) {
          {0, a, "cr\r", "one\r\ntwo\r", {{"  Plume\r", 1}}},
          {0, a, "cr ", "one two ", {{"  Plume ", 1}}}},
         {"a return inside a line", {0, a, "a\rb", "", {}}, {0, a, "a\rb", "", {}}},
+        {"objects named as the end marker",
+         {0,
+          a,
+          "%%End Model%%",
+          "d",
+          {{"%%End Model%%", 1},
+           {"    %%End Model%%::Contour", 1},
+           {"%%%End Model%%", 1},
+           {"%%End Model%% ", 1},
+           {"Plume", 1}}},
+         {0,
+          a,
+          "%%End Model%%",
+          "d",
+          {{"%%End Model%%", 1},
+           {"    %%End Model%%::Contour", 1},
+           {"%%%End Model%%", 1},
+           {"%%End Model%% ", 1},
+           {"Plume", 1}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,6 +201,19 @@ TEST_F(MacroListFile, EveryTextReadsBackAsItsOwnLine) {
     }
 }
 
+TEST_F(MacroListFile, AnItemReadingAsTheEndMarkerIsWrittenWithOnePercentMore) {
+    // Only such items change on the way to the file; a list without them is written as always.
+    const std::string a = Macro("a.mcr");
+    MacroEntries entries;
+    entries.push_back(std::make_unique<MacroEntry_c>(
+        MacroEntry_c{0, a, "M", "", {{"%%End Model%%", 1}, {"%%%End Model%%", 1}, {"End", 1}}}));
+    const std::string list = scratch.file("list.mcl");
+    ASSERT_EQ(WriteMacroList(list, entries), 1);
+    EXPECT_EQ(ReadText(list), "{MACRO_LIST_FILE_1.0}\n%%Start Model%%\nM\n" + a +
+                                  "\n\n%%Object List%%\n%%%End Model%%\n%%%%End Model%%\nEnd\n"
+                                  "%%End Model%%\n");
+}
+
 TEST_F(MacroListFile, ReadListsSaveAndReadBackTheSame) {
     // Lists pieced together from the file's own lines, texts that look like them, blank lines and
     // line ends of both kinds: what is read is written and read back as it was.
@@ -199,7 +231,9 @@ TEST_F(MacroListFile, ReadListsSaveAndReadBackTheSame) {
                                   "x\ry",
                                   "%%Start Model%%\r",
                                   "%%Object List%",
-                                  "%"};
+                                  "%",
+                                  "%%%End Model%%",
+                                  "%%%%End Model%%"};
     std::mt19937 random(1234);
     auto texts = [](const MacroEntries& entries) {
         std::vector<std::string> all;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 
 // The settings the language collects for command 52.
 struct StartupSettings_t {
@@ -35,8 +36,13 @@ void SendInitialSettings();
 int ConfigErrorCount();
 // The kept texts, each after `indent` blanks, one per line.
 std::string JoinConfigErrors(int indent);
-// The kept errors are shown once, by the first EndWait after the read.
+// The kept errors of a file read whole are shown once, by the first EndWait after the read.
 bool TakeConfigErrorsToShow();
+// The pop-up of the kept errors, naming the file they were read from.
+void ShowConfigErrors();
+// The text as it can be shown: printable ASCII and whole UTF-8 characters as they are, every other
+// byte (control characters, bytes of no character) as "\xNN".
+std::string PrintableText(std::string_view text);
 
 // The reader's state the parser's actions use.
 void ConfigSyntaxError(const char* tokenText);

@@ -45,7 +45,7 @@ void ConfigMemoryMax(int megabytes, int line);
 void ConfigDataFile(const char* name);
 void ConfigSignificantDigits(int digits, int line);
 void ConfigUnknownIdentifier(const char* word, int line);
-// A syntax error at the token scanned last (its line given).
-void ConfigSyntaxErrorAt(const char* tokenText, int line);
+// A syntax error at the token scanned last (its line given); the token may hold any bytes.
+void ConfigSyntaxErrorAt(const std::string& tokenText, int line);
 // The parser's stack outgrew its limit.
 void ConfigParserOverflow(int line);

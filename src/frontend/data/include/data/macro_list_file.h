@@ -31,7 +31,8 @@ int ReadMacroList(const std::string& listPath, MacroEntries& entries);
 // Writes the list file whole, beside the old one and renamed into its place (through a symbolic
 // link, the file it leads to; the mode is kept), so that a failure leaves the old list as it
 // was; 1 on success, else 0 with the reason in the messages window. Every text is written as one
-// line that reads back as it.
+// line that reads back as it; an item that reads as the end marker, with any number of '%' before
+// it, is written with one '%' more, which reading takes off again.
 int WriteMacroList(const std::string& listPath, const MacroEntries& entries);
 // The file name of a path: the part after its last "\", ":" or "/".
 std::string FileNamePart(const std::string& path);
