@@ -8,10 +8,22 @@
 #include <filesystem>
 #include <string>
 
+// The folder is named ".NAME.xxxxxx.saving" (NAME the output's file name, x
+// random): these are the bytes added to NAME.
+inline constexpr long kStagingNameAdded = 15;
+
+// The part of the output's file name that the folder's name copies: the
+// whole name, or as much of it as leaves room for the bytes added within the
+// longest name the folder takes (cut between characters).
+std::string StagingNamePart(const std::filesystem::path& folder, const std::string& outputFileName);
+
 class OutputStaging {
 public:
     // Makes a new folder, under a name no file has, inside the folder the
     // output goes to; `Made` tells whether that worked and `Error` why not.
+    // The folder goes at the process's exit, and when an interrupt, a
+    // termination request or a hang-up ends it (once the program has put the
+    // signals' cleanup in place, platform/signal_cleanup.h).
     OutputStaging(const std::filesystem::path& folder, const std::string& outputFileName);
     // Removes the folder and whatever it still holds.
     ~OutputStaging();
