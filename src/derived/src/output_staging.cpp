@@ -35,7 +35,12 @@ std::string StagingNamePart(const fs::path& folder, const std::string& outputFil
     long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     if (longest <= 0)
         longest = NAME_MAX;
-    const size_t room = static_cast<size_t>(std::max(longest - kStagingNameAdded, 1L));
+    // The folder's own name, and the path the data library is given: the folder's path, the
+    // folder's name and the output's name, with a separator after each folder.
+    const long forName = longest - kStagingNameAdded;
+    const long forPath = kLongestDataSetName - static_cast<long>(folder.string().size()) - 1 -
+                         kStagingNameAdded - 1 - static_cast<long>(outputFileName.size());
+    const size_t room = static_cast<size_t>(std::max(std::min(forName, forPath), 0L));
     if (outputFileName.size() <= room)
         return outputFileName;
     // Cut between characters: never inside a character's bytes.
@@ -60,10 +65,12 @@ OutputStaging::OutputStaging(const fs::path& folder, const std::string& outputFi
         // request or a hang-up from here on removes the folder before the run ends.
         const platform::SignalsHeld held;
         if (fs::create_directory(candidate, error)) {
-            staging_ = fs::absolute(candidate, error);
-            if (error)
-                staging_ = candidate;
-            platform::RemoveFolderAtExit(staging_.string());
+            // The output is written through the folder's path as made (the data library limits
+            // a folder's path); the cleanup holds the whole path, whatever the working folder.
+            staging_ = candidate;
+            const fs::path whole = fs::absolute(candidate, error);
+            cleanup_ = error ? candidate.string() : whole.string();
+            platform::RemoveFolderAtExit(cleanup_);
             return;
         }
         if (error)
@@ -73,8 +80,8 @@ OutputStaging::OutputStaging(const fs::path& folder, const std::string& outputFi
 }
 
 OutputStaging::~OutputStaging() {
-    if (!staging_.empty())
-        platform::RemovePrivateFolder(staging_.string());
+    if (!cleanup_.empty())
+        platform::RemovePrivateFolder(cleanup_);
 }
 
 bool OutputStaging::Place(const std::string& headerFileName) {

@@ -8,13 +8,17 @@
 #include <filesystem>
 #include <string>
 
-// The folder is named ".NAME.xxxxxx.saving" (NAME the output's file name, x
-// random): these are the bytes added to NAME.
+// The folder is named ".NAME.xxxxxx.saving" (NAME the output's file name, or
+// the part of it that fits; x random): these are the bytes added to NAME.
 inline constexpr long kStagingNameAdded = 15;
+// The longest name (a path) of a data set that the data library creates.
+inline constexpr long kLongestDataSetName = 256;
 
 // The part of the output's file name that the folder's name copies: the
-// whole name, or as much of it as leaves room for the bytes added within the
-// longest name the folder takes (cut between characters).
+// whole name, or as much of it as leaves the folder's name within the longest
+// name the file system takes, and the path of the output inside the folder
+// within the longest name of a data set (cut between characters; nothing of
+// a name that leaves no room).
 std::string StagingNamePart(const std::filesystem::path& folder, const std::string& outputFileName);
 
 class OutputStaging {
@@ -45,5 +49,7 @@ public:
 private:
     std::filesystem::path folder_;
     std::filesystem::path staging_;
+    // The folder's whole path, as the cleanup at exit and on signals knows it.
+    std::string cleanup_;
     std::string error_;
 };

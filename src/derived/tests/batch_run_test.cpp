@@ -666,6 +666,30 @@ TEST_F(BatchRunTest, ARunEndedBySignalLeavesOnlyTheOlderOutput) {
     }
 }
 
+// An output of a long name is written beside its place, under a folder name that fits, and
+// replaces an older output of the name.
+TEST_F(BatchRunTest, AnOutputOfALongNameIsWrittenAndReplaced) {
+    MakeSample();
+    WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    WriteText("triple.drvd", ScalarRecord("Triple", "Temperature[] * 3"));
+    // The longest is the longest whose files' own temporary names fit beside them.
+    for (const size_t length : {120u, 234u}) {
+        const std::string output(length, 'L');
+        SCOPED_TRACE("output name of " + std::to_string(length) + " bytes");
+        for (const char* definitions : {"double.drvd", "triple.drvd"}) {
+            const RunResult run = Run({"-f", "Sample", "-o", output, "-c", definitions, "-i", "0"});
+            ASSERT_EQ(run.status, 1) << run.errors;
+        }
+        EXPECT_EQ(FilesNamed(output),
+                  (std::vector<std::string>{output + ".1.1", output + ".1.MXM", output + ".TLX"}));
+        EXPECT_EQ(FilesNamed("."), std::vector<std::string>{});
+        EXPECT_EQ(Python("h = nc.Dataset('" + output + ".TLX')\nd = nc.Dataset('" + output +
+                         ".1.1')\nassert 'Triple' in d.variables and 'Double' not in d.variables, "
+                         "list(d.variables)\n"),
+                  "");
+    }
+}
+
 TEST_F(BatchRunTest, AnOutputOverTheBaseDataIsRefused) {
     MakeSample();
     const std::vector<std::string> baseFiles = FilesNamed("Anomaly");

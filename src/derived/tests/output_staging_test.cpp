@@ -1,12 +1,12 @@
-// The folder an output is written into beside its place: named after the output, within the
-// longest name the folder takes, and gone with what it holds when the output is done.
+// The folder an output is written into beside its place: named after the output as far as the
+// file system's name limit and the data library's limit on a data set's path leave room, and
+// gone with what it holds when the output is done.
 #include "output_staging.h"
 
 #include "testing/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,56 +16,64 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every output name up to the longest a folder takes (a long name's copy is cut to fit),
-// including one whose cut falls inside a character of two bytes.
-TEST(OutputStaging, EveryNameTheFolderTakesGetsAFolderBesideIt) {
+TEST(OutputStaging, EveryNameGetsAFolderWithinTheLimits) {
     quor_test::ScratchDir scratch;
-    const long longest = pathconf(scratch.path().c_str(), _PC_NAME_MAX);
-    ASSERT_GT(longest, 20);
+    const size_t longest = static_cast<size_t>(pathconf(scratch.path().c_str(), _PC_NAME_MAX));
+    ASSERT_GT(longest, 100u);
     const std::string accented = "\xc3\xa9"; // e acute, two bytes
-    struct Case {
-        std::string name;
-        std::string copied; // the part of the name in the folder's name
+    std::string accents;
+    while (accents.size() < 120)
+        accents += accented;
+    const std::string names[] = {
+        "out.TLX",
+        std::string(60, 'n') + ".TLX",
+        std::string(150, 'n'),
+        std::string(200, 'n') + ".TLX",
+        accents + ".TLX",
+        std::string(longest - 15, 'n'),
+        std::string(longest, 'n'),
     };
-    const size_t room = static_cast<size_t>(longest) - 15;
-    const std::string filled(room, 'n');
-    const Case cases[] = {
-        {"out.TLX", "out.TLX"},
-        {filled, filled},
-        {filled + "x", filled},
-        {std::string(longest - 4, 'n') + ".TLX", filled},
-        {std::string(longest, 'n'), filled},
-        // The character across the cut is left out whole.
-        {std::string(room - 1, 'n') + accented + "x.TLX", std::string(room - 1, 'n')},
-        {std::string(room - 2, 'n') + accented + "x.TLX", std::string(room - 2, 'n') + accented},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("name of " + std::to_string(c.name.size()) + " bytes");
-        EXPECT_EQ(StagingNamePart(scratch.path(), c.name), c.copied);
+    for (const std::string& name : names) {
+        SCOPED_TRACE("name of " + std::to_string(name.size()) + " bytes");
         // The output's own file fits; so does the folder made for it.
-        std::ofstream(scratch.file(c.name)) << "older";
-        ASSERT_TRUE(fs::exists(scratch.file(c.name)));
+        std::ofstream(scratch.file(name)) << "older";
+        ASSERT_TRUE(fs::exists(scratch.file(name)));
         fs::path folder;
         {
-            OutputStaging staging(scratch.path(), c.name);
+            OutputStaging staging(scratch.path(), name);
             ASSERT_TRUE(staging.Made()) << staging.Error();
             folder = staging.Folder();
-            const std::string made = folder.filename().string();
             EXPECT_EQ(folder.parent_path(), scratch.path());
-            EXPECT_LE(made.size(), static_cast<size_t>(longest));
-            EXPECT_EQ(made.rfind("." + c.copied + ".", 0), 0u) << made;
-            EXPECT_EQ(made.size(), c.copied.size() + 15) << made;
-            EXPECT_TRUE(made.ends_with(".saving")) << made;
             EXPECT_TRUE(fs::is_directory(folder));
-            std::ofstream(folder / c.name) << "new";
+            const std::string made = folder.filename().string();
+            EXPECT_LE(made.size(), longest);
+            ASSERT_TRUE(made.starts_with(".") && made.ends_with(".saving")) << made;
+            // A copy of the name's beginning, never part of a character, then six random
+            // characters.
+            const std::string copied = made.substr(1, made.size() - 15);
+            EXPECT_EQ(name.compare(0, copied.size(), copied), 0) << made;
+            EXPECT_EQ(made[copied.size() + 1], '.') << made;
+            if (name.starts_with(accented)) {
+                EXPECT_EQ(copied.size() % 2, 0u) << made;
+            }
+            // The data library is handed the output's path inside the folder: within its limit
+            // when the name leaves room, with as much of the name as fits.
+            const size_t path = (folder / name).string().size();
+            if (scratch.path().string().size() + 17 + name.size() <= 256) {
+                EXPECT_LE(path, 256u);
+                EXPECT_TRUE(copied == name || path >= 255) << made;
+            } else {
+                EXPECT_EQ(copied, "") << made;
+            }
+            std::ofstream(folder / name) << "new";
         }
         // Gone with what it held; the older file is untouched.
         EXPECT_FALSE(fs::exists(folder));
-        std::ifstream older(scratch.file(c.name));
+        std::ifstream older(scratch.file(name));
         std::string text;
         std::getline(older, text);
         EXPECT_EQ(text, "older");
-        fs::remove(scratch.file(c.name));
+        fs::remove(scratch.file(name));
     }
 }
 
