@@ -24,6 +24,7 @@
 #include "dialog_mode.h"
 #include "exit_codes.h"
 #include "messages.h"
+#include "platform/signal_cleanup.h"
 #include "ssclib/debug_log.h"
 
 namespace {
@@ -93,6 +94,9 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // An interrupt, a termination request or a hang-up removes the output's folder beside its
+    // place (output_staging.h), and the run ends by the signal: older outputs stay as they were.
+    platform::RemoveOwnedNamesOnSignals();
     const int code = Run(argc, argv);
     SetBaseDataSet(nullptr);
     SetStatusWindow(nullptr);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "messages.h"
+#include "platform/signal_cleanup.h"
 #include "ssclib/nanq.h"
 #include "tolix/data_set.h"
 #include "tolix/scalars_vectors.h"
@@ -224,6 +225,9 @@ void BaseDataSet_c::ReadAhead(const FrameNeeds_c& needs) {
     std::unique_lock<std::mutex> lock(readerLock_);
     if (!reader_.joinable()) {
         try {
+            // The reader never takes an interrupt or a termination request: the thread that
+            // writes the output takes it and cleans up.
+            const platform::SignalsHeld held;
             reader_ = std::thread(&BaseDataSet_c::ServeReadAhead, this);
         } catch (const std::system_error&) {
             // Without a worker the evaluation reads every frame itself.

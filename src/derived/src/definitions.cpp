@@ -15,6 +15,7 @@
 #include "calculation.h"
 #include "formula_parser.h"
 #include "messages.h"
+#include "platform/signal_cleanup.h"
 
 std::vector<std::unique_ptr<ScalarDef_c>> ScalarDefs;
 std::vector<std::unique_ptr<VectorDef_c>> VectorDefs;
@@ -64,6 +65,9 @@ class BlockPool {
 public:
     explicit BlockPool(int helpers) {
         try {
+            // Helpers never take an interrupt or a termination request: the thread that writes
+            // the output takes it and cleans up.
+            const platform::SignalsHeld held;
             for (int n = 0; n < helpers; ++n) {
                 workers_.push_back(std::make_unique<BlockWorker>());
                 threads_.emplace_back(&BlockPool::Serve, this, workers_.back().get());

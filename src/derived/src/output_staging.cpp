@@ -1,13 +1,17 @@
 #include "output_staging.h"
 
 #include "platform/file_replacement.h"
+#include "platform/private_folder.h"
+#include "platform/signal_cleanup.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -27,18 +31,46 @@ bool CopyInto(const fs::path& from, platform::FileReplacement& place) {
 
 } // namespace
 
+std::string StagingNamePart(const fs::path& folder, const std::string& outputFileName) {
+    long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (longest <= 0)
+        longest = NAME_MAX;
+    // The folder's own name, and the path the data library is given: the folder's path, the
+    // folder's name and the output's name, with a separator after each folder.
+    const long forName = longest - kStagingNameAdded;
+    const long forPath = kLongestDataSetName - static_cast<long>(folder.string().size()) - 1 -
+                         kStagingNameAdded - 1 - static_cast<long>(outputFileName.size());
+    const size_t room = static_cast<size_t>(std::max(std::min(forName, forPath), 0L));
+    if (outputFileName.size() <= room)
+        return outputFileName;
+    // Cut between characters: never inside a character's bytes.
+    size_t length = room;
+    while (length > 0 && (static_cast<unsigned char>(outputFileName[length]) & 0xC0) == 0x80)
+        --length;
+    return outputFileName.substr(0, length);
+}
+
 OutputStaging::OutputStaging(const fs::path& folder, const std::string& outputFileName)
     : folder_(folder.empty() ? fs::path(".") : folder) {
     std::random_device seed;
     std::mt19937_64 random(seed());
     std::error_code error;
+    const std::string part = StagingNamePart(folder_, outputFileName);
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "%06llx",
                       static_cast<unsigned long long>(random() & 0xFFFFFF));
-        const fs::path candidate = folder_ / ("." + outputFileName + "." + suffix + ".saving");
+        const fs::path candidate = folder_ / ("." + part + "." + suffix + ".saving");
+        // Made and handed to the signals' cleanup in one step: an interrupt, a termination
+        // request or a hang-up from here on removes the folder before the run ends.
+        const platform::SignalsHeld held;
         if (fs::create_directory(candidate, error)) {
+            // The output is written through the folder's path as made (the data library limits
+            // a folder's path); the cleanup holds the whole path, whatever the working folder.
             staging_ = candidate;
+            const fs::path whole = fs::absolute(candidate, error);
+            cleanup_ = error ? candidate.string() : whole.string();
+            platform::RemoveFolderAtExit(cleanup_);
             return;
         }
         if (error)
@@ -48,13 +80,14 @@ OutputStaging::OutputStaging(const fs::path& folder, const std::string& outputFi
 }
 
 OutputStaging::~OutputStaging() {
-    if (!staging_.empty()) {
-        std::error_code ignored;
-        fs::remove_all(staging_, ignored);
-    }
+    if (!cleanup_.empty())
+        platform::RemovePrivateFolder(cleanup_);
 }
 
 bool OutputStaging::Place(const std::string& headerFileName) {
+    // The files move into their places whole: a signal that comes meanwhile acts once all have
+    // moved, or the move has failed, never with the older output part replaced.
+    const platform::SignalsHeld held;
     std::error_code error;
     std::vector<fs::path> written;
     for (fs::directory_iterator entry(staging_, error), end; !error && entry != end;

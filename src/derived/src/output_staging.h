@@ -8,10 +8,26 @@
 #include <filesystem>
 #include <string>
 
+// The folder is named ".NAME.xxxxxx.saving" (NAME the output's file name, or
+// the part of it that fits; x random): these are the bytes added to NAME.
+inline constexpr long kStagingNameAdded = 15;
+// The longest name (a path) of a data set that the data library creates.
+inline constexpr long kLongestDataSetName = 256;
+
+// The part of the output's file name that the folder's name copies: the
+// whole name, or as much of it as leaves the folder's name within the longest
+// name the file system takes, and the path of the output inside the folder
+// within the longest name of a data set (cut between characters; nothing of
+// a name that leaves no room).
+std::string StagingNamePart(const std::filesystem::path& folder, const std::string& outputFileName);
+
 class OutputStaging {
 public:
     // Makes a new folder, under a name no file has, inside the folder the
     // output goes to; `Made` tells whether that worked and `Error` why not.
+    // The folder goes at the process's exit, and when an interrupt, a
+    // termination request or a hang-up ends it (once the program has put the
+    // signals' cleanup in place, platform/signal_cleanup.h).
     OutputStaging(const std::filesystem::path& folder, const std::string& outputFileName);
     // Removes the folder and whatever it still holds.
     ~OutputStaging();
@@ -33,5 +49,7 @@ public:
 private:
     std::filesystem::path folder_;
     std::filesystem::path staging_;
+    // The folder's whole path, as the cleanup at exit and on signals knows it.
+    std::string cleanup_;
     std::string error_;
 };

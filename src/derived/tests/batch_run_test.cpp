@@ -2,11 +2,16 @@
 // small data sets written here, its outputs read back with Python's netCDF4
 // and compared with numpy, and every exit code.
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "definition_files.h"
 #include "derived_fixture.h"
@@ -47,6 +52,59 @@ protected:
         text << errors.rdbuf();
         result.errors = text.str();
         return result;
+    }
+
+    // Starts the program as Run does and returns at once: its process id, or -1.
+    pid_t Start(const std::vector<std::string>& arguments) {
+        std::vector<std::string> words{DERIVED_PROGRAM};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> environment{"QUOR_PATH=" + root_.string()};
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string entry = *variable;
+            const std::string name = entry.substr(0, entry.find('='));
+            if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM" &&
+                name != "QUOR_PATH")
+                environment.push_back(entry);
+        }
+        // Everything the child needs is made before the fork.
+        std::vector<char*> argv, envp;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        const std::string folder = scratch_.path().string();
+        const int errors =
+            ::open(scratch_.file("derived.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (errors < 0 || dup2(errors, 2) < 0 || chdir(folder.c_str()) != 0)
+                _exit(127);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        if (errors >= 0)
+            ::close(errors);
+        return child;
+    }
+
+    // Every name in the scratch folder, hidden ones too, and the contents of its files, but
+    // for the logs of the runs.
+    std::map<std::string, std::string> Folder() const {
+        std::map<std::string, std::string> all;
+        for (const auto& entry : fs::directory_iterator(scratch_.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name == "derived.log" || name == "derived.err")
+                continue;
+            std::stringstream text;
+            if (entry.is_regular_file())
+                text << std::ifstream(entry.path(), std::ios::binary).rdbuf();
+            else
+                text << "(folder)";
+            all[name] = text.str();
+        }
+        return all;
     }
 
     // Writes the sample data set into the scratch folder.
@@ -559,6 +617,77 @@ TEST_F(BatchRunTest, AnOutputThroughASymbolicLinkKeepsTheLink) {
                      "assert 'Double' in d.variables, list(d.variables)\n"),
               "");
     EXPECT_GT(fs::file_size(scratch_.path() / "kept" / "out.TLX"), 100u);
+}
+
+// A run ended by an interrupt, a termination request or a hang-up while it writes its output
+// removes the folder it writes into and ends by the signal, as the graphics server and a shell
+// expect of a program they end; the older output of the name stays as it was.
+TEST_F(BatchRunTest, ARunEndedBySignalLeavesOnlyTheOlderOutput) {
+    // A base large enough that the run is still computing when the signal comes.
+    derived_test::WriteGrid(
+        scratch_.file("Big"), 40, 40, 20, 64,
+        {{"t", [](int frame, int point) { return float(frame + point % 97); }}});
+    WriteText("double.drvd", ScalarRecord("Double", "t[] * 2"));
+    WriteText("slow.drvd", ScalarRecord("Slow", "Sqrt(t[]^2 + 1) * 3 + t[T+1] - t[T-1]"));
+    const RunResult older = Run({"-f", "Big", "-o", "out", "-c", "double.drvd", "-i", "0"});
+    ASSERT_EQ(older.status, 1) << older.errors;
+    const auto before = Folder();
+    ASSERT_EQ(before.count("out.TLX"), 1u);
+    ASSERT_EQ(before.count("out.1.1"), 1u);
+
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        const pid_t run = Start({"-f", "Big", "-o", "out", "-c", "slow.drvd", "-i", "0"});
+        ASSERT_GT(run, 0);
+        // The signal comes once the output is being written beside its place.
+        bool writing = false;
+        int status = 0;
+        pid_t ended = 0;
+        for (int wait = 0; wait < 60000 && !writing && ended == 0; ++wait) {
+            for (const auto& entry : fs::directory_iterator(scratch_.path())) {
+                const std::string name = entry.path().filename().string();
+                writing |= name.starts_with(".out.TLX.") && before.count(name) == 0;
+            }
+            if (!writing) {
+                ended = waitpid(run, &status, WNOHANG);
+                usleep(1000);
+            }
+        }
+        ASSERT_TRUE(writing) << "the run made no folder for its output (status " << status << ")";
+        kill(run, signalNumber);
+        ASSERT_EQ(waitpid(run, &status, 0), run);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "exit status " << status << "; the run ended before "
+                                         << "the signal came, or did not end by it";
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), signalNumber);
+        }
+        // Nothing of the ended run is left, and the older output is as it was.
+        EXPECT_TRUE(Folder() == before) << "the folder changed";
+    }
+}
+
+// An output of a long name is written beside its place, under a folder name that fits, and
+// replaces an older output of the name.
+TEST_F(BatchRunTest, AnOutputOfALongNameIsWrittenAndReplaced) {
+    MakeSample();
+    WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    WriteText("triple.drvd", ScalarRecord("Triple", "Temperature[] * 3"));
+    // The longest is the longest whose files' own temporary names fit beside them.
+    for (const size_t length : {120u, 234u}) {
+        const std::string output(length, 'L');
+        SCOPED_TRACE("output name of " + std::to_string(length) + " bytes");
+        for (const char* definitions : {"double.drvd", "triple.drvd"}) {
+            const RunResult run = Run({"-f", "Sample", "-o", output, "-c", definitions, "-i", "0"});
+            ASSERT_EQ(run.status, 1) << run.errors;
+        }
+        EXPECT_EQ(FilesNamed(output),
+                  (std::vector<std::string>{output + ".1.1", output + ".1.MXM", output + ".TLX"}));
+        EXPECT_EQ(FilesNamed("."), std::vector<std::string>{});
+        EXPECT_EQ(Python("h = nc.Dataset('" + output + ".TLX')\nd = nc.Dataset('" + output +
+                         ".1.1')\nassert 'Triple' in d.variables and 'Double' not in d.variables, "
+                         "list(d.variables)\n"),
+                  "");
+    }
 }
 
 TEST_F(BatchRunTest, AnOutputOverTheBaseDataIsRefused) {

@@ -8,12 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <pthread.h>
 #include <unistd.h>
 #include <vector>
 
 namespace platform {
 
 namespace {
+
+// The signals whose default action ends the process and that a user or a caller sends to end it.
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 struct OwnedName {
     RemoveNameFunction remove;
@@ -118,8 +122,20 @@ void RemoveOwnedNamesOnSignals() {
     action.sa_handler = RemoveOnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+    for (int signalNumber : kCleanupSignals)
         sigaction(signalNumber, &action, nullptr);
+}
+
+SignalsHeld::SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signalNumber : kCleanupSignals)
+        sigaddset(&held, signalNumber);
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+SignalsHeld::~SignalsHeld() {
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 } // namespace platform

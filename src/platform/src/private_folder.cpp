@@ -94,6 +94,10 @@ std::string MakePrivateTemporaryFolder(const std::string& prefix, std::string* e
     return pattern;
 }
 
+void RemoveFolderAtExit(const std::string& path) {
+    RemoveAtExit(RemoveFolderTree, path);
+}
+
 void RemovePrivateFolder(const std::string& path) {
     RemoveNow(RemoveFolderTree, path);
 }

@@ -14,8 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -168,5 +170,69 @@ TEST_P(PrivateFolderSignal, GoesWhenTheProcessIsEndedBySignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, PrivateFolderSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+// A folder made elsewhere and handed over (a writer's folder beside its target) goes as a private
+// one does; a signal that comes while the signals are held acts when the holder ends, and a
+// thread started meanwhile never takes them.
+class HandedOverFolderSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(HandedOverFolderSignal, GoesWhenTheHeldSignalActs) {
+    quor_test::ScratchDir scratch;
+    std::ofstream(scratch.file("kept")) << "kept";
+    const int status = InChild(scratch.file("path"), [&](const std::string& pathFile) {
+        platform::RemoveOwnedNamesOnSignals();
+        const std::string folder = scratch.file(".out.TLX.a1b2c3.saving");
+        fs::create_directory(folder);
+        platform::RemoveFolderAtExit(folder);
+        Populate(folder, scratch.file("kept"));
+        std::ofstream(pathFile) << folder << "\n";
+        {
+            const platform::SignalsHeld held;
+            sigset_t helperMask;
+            sigemptyset(&helperMask);
+            std::thread helper([&] { pthread_sigmask(SIG_SETMASK, nullptr, &helperMask); });
+            helper.join();
+            raise(GetParam());
+            // Held: the process goes on to the holder's end.
+            std::ofstream(pathFile, std::ios::app)
+                << "held " << (fs::exists(folder) ? "kept" : "gone") << "\n"
+                << "helper " << sigismember(&helperMask, GetParam()) << "\n";
+        }
+        _exit(4); // not reached: the signal ends the process once it is no longer held
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
+    EXPECT_EQ(WTERMSIG(status), GetParam());
+    std::ifstream lines(scratch.file("path"));
+    std::string folder, whileHeld, helper;
+    std::getline(lines, folder);
+    std::getline(lines, whileHeld);
+    std::getline(lines, helper);
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(whileHeld, "held kept");
+    EXPECT_EQ(helper, "helper 1");
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(fs::exists(scratch.file("kept")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HandedOverFolderSignal,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+TEST(PrivateFolder, AHandedOverFolderIsRemovedNowOrAtExit) {
+    quor_test::ScratchDir scratch;
+    const int status = InChild(scratch.file("path"), [&](const std::string&) {
+        for (const char* name : {"now", "at-exit"}) {
+            fs::create_directory(scratch.file(name));
+            std::ofstream(scratch.file(name) + "/file") << "written";
+            platform::RemoveFolderAtExit(scratch.file(name));
+        }
+        platform::RemovePrivateFolder(scratch.file("now"));
+        std::ofstream(scratch.file("now-gone")) << !fs::exists(scratch.file("now"));
+        std::exit(0);
+    });
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadPath(scratch.file("now-gone")), "1");
+    EXPECT_FALSE(fs::exists(scratch.file("now")));
+    EXPECT_FALSE(fs::exists(scratch.file("at-exit")));
+}
 
 } // namespace

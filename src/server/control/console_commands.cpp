@@ -1,6 +1,7 @@
 #include "server/console_commands.h"
 
 #include "server/macro_file.h"
+#include "server/message_output.h"
 #include "server/program_name.h"
 #include "server/scene.h"
 #include "server/server_state.h"
@@ -12,6 +13,7 @@
 
 #include "ssclib/debug_log.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,6 +102,23 @@ void Dump(const std::vector<std::string>& arguments) {
     SGLDumpGif(1, HostPath(path.c_str()).c_str());
     std::printf("\n");
     std::fflush(stdout);
+}
+
+// Print's words go to the standard output. When it cannot take them (it is a file on a full
+// disk, say) a stand-alone run says so and ends with the exit code of an unwritten output.
+void Print(const std::vector<std::string>& arguments) {
+    std::clearerr(stdout);
+    errno = 0;
+    for (const std::string& argument : arguments)
+        std::printf("%s ", argument.c_str());
+    std::printf("\n");
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return;
+    const int reason = errno != 0 ? errno : EIO;
+    const std::string text = std::string("Error: Unable to write Print text to the standard "
+                                         "output: ") +
+                             std::strerror(reason) + ".";
+    NoteStandAloneFailure(kExitOutputUnwritten, text.c_str());
 }
 
 } // namespace
@@ -208,10 +227,7 @@ void ControlFile::ExecuteLine(Scene& scene, const char* line) {
             timeLine->Step(0, 1);
         break;
     case Action::Print:
-        for (const std::string& argument : arguments)
-            std::printf("%s ", argument.c_str());
-        std::printf("\n");
-        std::fflush(stdout);
+        Print(arguments);
         break;
     }
 }

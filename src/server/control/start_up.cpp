@@ -415,8 +415,13 @@ int StandAloneMain(const MatchedOptions& options) {
     ReadConfigFile(configPath.c_str());
     // A run whose configuration cannot be taken up whole has no work to do:
     // the cause is on the error stream, and the exit code tells the caller.
-    const int failed = StandAloneFailure();
-    const int code = failed != 0 ? failed : StandAloneLoop(scene, control);
+    int code = StandAloneFailure();
+    if (code == 0) {
+        StandAloneLoop(scene, control);
+        // An output that could not be written was told when it failed, and the rest of the
+        // control file ran; the exit code tells the caller.
+        code = StandAloneFailure();
+    }
     DerivedExitCleanup();
     // What the run loaded goes with it, as an unload request would take it.
     UnloadAllDataFiles();

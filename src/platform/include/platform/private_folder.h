@@ -12,7 +12,13 @@ namespace platform {
 // could be made.
 std::string MakePrivateTemporaryFolder(const std::string& prefix, std::string* error = nullptr);
 
-// Removes a folder made above, with everything in it, now.
+// Has a folder that this process has just made elsewhere (beside the files it writes, say)
+// removed as a private folder is: at a normal exit, and by the signals above once
+// `RemoveOwnedNamesOnSignals` is in place, unless `RemovePrivateFolder` removed it before. The
+// path is kept as given: a relative one is read from the working folder at the time.
+void RemoveFolderAtExit(const std::string& path);
+
+// Removes a folder made or handed over above, with everything in it, now.
 void RemovePrivateFolder(const std::string& path);
 
 } // namespace platform

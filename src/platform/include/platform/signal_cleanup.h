@@ -1,5 +1,7 @@
 #pragma once
 
+#include <csignal>
+
 namespace platform {
 
 // Makes an interrupt, a termination request or a hang-up (SIGINT, SIGTERM,
@@ -7,5 +9,21 @@ namespace platform {
 // events, private temporary folders) before the process ends as the signal would end it. Names are
 // otherwise removed when they are closed or at a normal exit.
 void RemoveOwnedNamesOnSignals();
+
+// Holds the three signals above off the calling thread while it lives: one that comes meanwhile
+// waits, and acts once the holder ends. For a step that must not be cut in the middle (moving a
+// finished output into place), and around starting a helper thread, which keeps the signals held
+// off for good: the cleanup then runs on the thread that writes the files it removes, never
+// beside it.
+class SignalsHeld {
+public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
 
 } // namespace platform

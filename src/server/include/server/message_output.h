@@ -48,9 +48,11 @@ void ResetStatusText();
 // Stand-alone runs that cannot do their work end with an exit code of their
 // own: 3 when the configuration cannot be read (it cannot be opened, is no
 // configuration, or holds a block it may not), 4 when a data or map file it
-// names cannot be loaded.
+// names cannot be loaded. A run that goes through its control file but could
+// not write one of its outputs (a GIF picture, the text of Print) ends with 5.
 inline constexpr int kExitConfigUnreadable = 3;
 inline constexpr int kExitLoadFailure = 4;
+inline constexpr int kExitOutputUnwritten = 5;
 
 // In a stand-alone run: writes the cause (unless null or empty, when it is
 // on the standard error stream already) to the standard error stream and the

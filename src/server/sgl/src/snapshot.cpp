@@ -9,6 +9,18 @@
 
 #include <string>
 
+namespace {
+
+// A stand-alone run tells its caller of a picture it could not write: the reason on the error
+// stream, and the run's exit code. A linked server has told the front end already.
+void NoteUnwrittenPicture(const char* name, const std::string& reason) {
+    const std::string text =
+        "Error: Unable to write GIF file " + std::string(name) + ": " + reason + ".";
+    NoteStandAloneFailure(kExitOutputUnwritten, text.c_str());
+}
+
+} // namespace
+
 int OGLDumpGif(int mode, const char* fileName) {
     GraphicsWindow_c* window = OGL().current;
     if (window == nullptr)
@@ -19,6 +31,7 @@ int OGLDumpGif(int mode, const char* fileName) {
         ssDebugSetSource("snapshot", __LINE__);
         ssDebugPrintf("No picture to write to GIF file '%s'", name);
         puprintf(0, 0, 0, "Unable to write GIF file %s: no picture", name);
+        NoteUnwrittenPicture(name, "no picture");
         return 0;
     }
     const auto colours = CurrentPaletteColours();
@@ -37,6 +50,7 @@ int OGLDumpGif(int mode, const char* fileName) {
         ssDebugPrintf("Unable to write GIF file '%s' (stream state %d)", name, status);
         msgprintf(0, 0, "Unable to write GIF file %s: %s\n", name, reason.c_str());
         puprintf(0, 0, 0, "Unable to write GIF file %s: %s", name, reason.c_str());
+        NoteUnwrittenPicture(name, reason);
         return 0;
     }
     return 1;

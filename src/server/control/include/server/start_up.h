@@ -18,6 +18,8 @@
 //   3    stand-alone: the configuration cannot be read (kExitConfigUnreadable)
 //   4    stand-alone: a file the configuration names cannot be loaded
 //        (kExitLoadFailure)
+//   5    stand-alone: an output of the control file (a GIF picture, the text
+//        of Print) could not be written (kExitOutputUnwritten)
 //   12   the link's shared memory cannot be created or mapped
 //   13   the link event cannot be opened, or the wake-up event made; no
 //        front end holds the link, or the front end has ended

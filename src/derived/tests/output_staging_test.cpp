@@ -1,0 +1,80 @@
+// The folder an output is written into beside its place: named after the output as far as the
+// file system's name limit and the data library's limit on a data set's path leave room, and
+// gone with what it holds when the output is done.
+#include "output_staging.h"
+
+#include "testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(OutputStaging, EveryNameGetsAFolderWithinTheLimits) {
+    quor_test::ScratchDir scratch;
+    const size_t longest = static_cast<size_t>(pathconf(scratch.path().c_str(), _PC_NAME_MAX));
+    ASSERT_GT(longest, 100u);
+    const std::string accented = "\xc3\xa9"; // e acute, two bytes
+    std::string accents;
+    while (accents.size() < 120)
+        accents += accented;
+    const std::string names[] = {
+        "out.TLX",
+        std::string(60, 'n') + ".TLX",
+        std::string(150, 'n'),
+        std::string(200, 'n') + ".TLX",
+        accents + ".TLX",
+        std::string(longest - 15, 'n'),
+        std::string(longest, 'n'),
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE("name of " + std::to_string(name.size()) + " bytes");
+        // The output's own file fits; so does the folder made for it.
+        std::ofstream(scratch.file(name)) << "older";
+        ASSERT_TRUE(fs::exists(scratch.file(name)));
+        fs::path folder;
+        {
+            OutputStaging staging(scratch.path(), name);
+            ASSERT_TRUE(staging.Made()) << staging.Error();
+            folder = staging.Folder();
+            EXPECT_EQ(folder.parent_path(), scratch.path());
+            EXPECT_TRUE(fs::is_directory(folder));
+            const std::string made = folder.filename().string();
+            EXPECT_LE(made.size(), longest);
+            ASSERT_TRUE(made.starts_with(".") && made.ends_with(".saving")) << made;
+            // A copy of the name's beginning, never part of a character, then six random
+            // characters.
+            const std::string copied = made.substr(1, made.size() - 15);
+            EXPECT_EQ(name.compare(0, copied.size(), copied), 0) << made;
+            EXPECT_EQ(made[copied.size() + 1], '.') << made;
+            if (name.starts_with(accented)) {
+                EXPECT_EQ(copied.size() % 2, 0u) << made;
+            }
+            // The data library is handed the output's path inside the folder: within its limit
+            // when the name leaves room, with as much of the name as fits.
+            const size_t path = (folder / name).string().size();
+            if (scratch.path().string().size() + 17 + name.size() <= 256) {
+                EXPECT_LE(path, 256u);
+                EXPECT_TRUE(copied == name || path >= 255) << made;
+            } else {
+                EXPECT_EQ(copied, "") << made;
+            }
+            std::ofstream(folder / name) << "new";
+        }
+        // Gone with what it held; the older file is untouched.
+        EXPECT_FALSE(fs::exists(folder));
+        std::ifstream older(scratch.file(name));
+        std::string text;
+        std::getline(older, text);
+        EXPECT_EQ(text, "older");
+        fs::remove(scratch.file(name));
+    }
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+"""The main job's script (scripts/draw-demo, which scripts/run-demo runs on the release build)
+on this build: a picture of the sample that cannot be written fails the job, which names it,
+and the other frames are still drawn.
+
+The script's path and the build folder come from the environment (DRAW_DEMO, QUOR_BUILD_DIR),
+set by the test registration."""
+
+import os
+import subprocess
+import unittest
+
+from PIL import Image
+
+from server_process import Scratch, server_env
+
+DRAW_DEMO = os.environ.get("DRAW_DEMO", "")
+QUOR_BUILD_DIR = os.environ.get("QUOR_BUILD_DIR", "")
+FRAMES = 12
+
+
+class DemoScript(unittest.TestCase):
+    def setUp(self):
+        self.scratch = Scratch()
+
+    def tearDown(self):
+        self.scratch.remove()
+
+    def test_a_picture_that_cannot_be_written_fails_the_job_and_is_named(self):
+        # The output folder refuses frame 3: a folder has its name.
+        refused = self.scratch.file("frame-03.gif")
+        os.mkdir(refused)
+        done = subprocess.run(["bash", DRAW_DEMO, QUOR_BUILD_DIR, self.scratch.path],
+                              env=server_env(), capture_output=True, text=True, timeout=300)
+        said = "exit %d\n--- stdout\n%s\n--- stderr\n%s" % (done.returncode, done.stdout,
+                                                            done.stderr)
+        self.assertEqual(done.returncode, 5, said)
+        self.assertIn("Error: Unable to write GIF file %s: Is a directory.\n" % refused,
+                      done.stderr)
+        self.assertTrue(done.stderr.endswith(
+            "These pictures of the sample could not be written:\n  %s\n"
+            "The graphics server ended with exit code 5: the sample's pictures are not all "
+            "drawn\n" % refused), said)
+        self.assertNotIn("frames are drawn", done.stdout)
+        # The server went on with the other frames.
+        for f in range(FRAMES):
+            if f == 3:
+                continue
+            with Image.open(self.scratch.file("frame-%02d.gif" % f)) as image:
+                image.load()
+                self.assertEqual(image.size, (640, 480))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,188 @@
+// Stand-alone runs of the real quorWIN whose outputs cannot be written: a GIF picture into a full
+// or read-only folder or over a picture its user may not write, and the text of Print into a full
+// standard output. Each run says why on its error stream, goes on with the rest of its control
+// file, keeps the older picture whole, and ends with the exit code of an unwritten output.
+#include "testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kExitOutputUnwritten = 5;
+// The uid and gid of "nobody": a user who is not root, for the permission cases.
+constexpr int kNobody = 65534;
+
+std::string Quote(const std::string& text) {
+    return "'" + text + "'";
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::stringstream text;
+    text << std::ifstream(path, std::ios::binary).rdbuf();
+    return text.str();
+}
+
+struct ServerRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// A folder a run works in: its configuration (a scene with nothing in it), its control file,
+// its log and what it prints.
+class RunFolder {
+public:
+    RunFolder() {
+        std::string config = "{Quor_Config}";
+        config.resize(32, '\0');
+        std::string version = "{1.1}";
+        version.resize(10, '\0');
+        std::ofstream(folder_.file("empty.cfg"), std::ios::binary) << config << version;
+        // Other users may look in: a run as another user works here.
+        fs::permissions(folder_.path(), fs::perms(0755));
+    }
+
+    const fs::path& path() const { return folder_.path(); }
+    std::string file(const std::string& name) const { return folder_.file(name); }
+
+    // Runs the control file's lines; `user` goes before the program (a user to run as), and
+    // `output` is where its standard output goes.
+    ServerRun Run(const std::string& lines, const std::string& user = "",
+                  const std::string& output = "") const {
+        std::ofstream(file("run.ctl")) << lines;
+        const std::string command =
+            "cd " + Quote(path().string()) + " && " + user +
+            " env -u QUOR_PATH -u QUOR_INPUT_PATH -u QUOR_OUTPUT_PATH -u QUOR3D_DEBUG_PAUSE"
+            " LP_NUM_THREADS=2 LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}"
+            "print_suppressions=0\" " +
+            Quote(QUORWIN_PROGRAM) + " -config empty.cfg -control run.ctl -winsize 160x120 > " +
+            Quote(output.empty() ? file("run.out") : output) + " 2> " + Quote(file("run.err"));
+        ServerRun run;
+        run.status = quor_test::runCommand(command).status;
+        run.out = ReadFile(file("run.out"));
+        run.err = ReadFile(file("run.err"));
+        return run;
+    }
+
+private:
+    quor_test::ScratchDir folder_;
+};
+
+// The picture's size as Pillow reads it, after reading all of it; empty when it cannot.
+std::string PictureSize(const std::string& path) {
+    const auto read =
+        quor_test::runCommand(quor_test::python() +
+                              " -c 'import sys\nfrom PIL import Image\n"
+                              "i = Image.open(sys.argv[1])\ni.load()\nprint(i.size)' " +
+                              Quote(path) + " 2>&1");
+    return read.status == 0 ? read.output : "unreadable: " + read.output;
+}
+
+std::string Describe(const ServerRun& run) {
+    return "exit " + std::to_string(run.status) + "\n--- stdout\n" + run.out + "\n--- stderr\n" +
+           run.err;
+}
+
+TEST(UnwrittenOutputs, APictureIntoAFullOrReadOnlyFolderIsToldAndTheRunGoesOn) {
+    for (const quor_test::UnwritableFolder& kind : quor_test::UnwritableFolders()) {
+        SCOPED_TRACE(kind.name);
+        quor_test::SmallFileSystem small;
+        if (!small.Mounted())
+            GTEST_SKIP() << "a small file system cannot be mounted here";
+        RunFolder folder;
+        const std::string picture = small.file("pic.gif");
+        const ServerRun first = folder.Run("Dump gif " + picture + "\n");
+        ASSERT_EQ(first.status, 0) << Describe(first);
+        ASSERT_EQ(PictureSize(picture), "(160, 120)\n");
+        const std::string older = ReadFile(picture);
+        kind.spoil(small);
+
+        const ServerRun run = folder.Run(
+            "Dump gif " + picture + "\nPrint after the dump\nDump gif later.gif\nPrint done\n");
+        EXPECT_EQ(run.status, kExitOutputUnwritten) << Describe(run);
+        EXPECT_EQ(run.err,
+                  "Error: Unable to write GIF file " + picture + ": " + kind.reason + ".\n")
+            << Describe(run);
+        // The rest of the control file ran: its texts, and the picture in a folder with room.
+        EXPECT_EQ(run.out, "Running run.ctl\n\nafter the dump \n\ndone \n") << Describe(run);
+        EXPECT_EQ(PictureSize(folder.file("later.gif")), "(160, 120)\n");
+        // The older picture is whole, and nothing of the new one is left beside it.
+        EXPECT_TRUE(ReadFile(picture) == older) << "the older picture changed";
+        EXPECT_EQ(PictureSize(picture), "(160, 120)\n");
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(small.path()))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        if (std::string(kind.name) == "full")
+            EXPECT_EQ(left, (std::vector<std::string>{"filler", "pic.gif"}));
+        else
+            EXPECT_EQ(left, std::vector<std::string>{"pic.gif"});
+    }
+}
+
+// A picture its user may not write, in a folder the user may not write into, as a user who is
+// not root (root writes whatever the modes say).
+TEST(UnwrittenOutputs, APictureTheUserMayNotWriteIsToldAndKept) {
+    RunFolder folder;
+    quor_test::ScratchDir protectedFolder;
+    const std::string picture = protectedFolder.file("pic.gif");
+    const ServerRun first = folder.Run("Dump gif " + picture + "\n");
+    ASSERT_EQ(first.status, 0) << Describe(first);
+    const std::string older = ReadFile(picture);
+    fs::permissions(picture, fs::perms(0444));
+    fs::permissions(protectedFolder.path(), fs::perms(0555));
+    std::string user;
+    if (geteuid() == 0) {
+        // The other user reaches both folders through this test's own temporary folder.
+        for (const fs::path& made : {folder.path(), protectedFolder.path()})
+            fs::permissions(made.parent_path(), fs::perms::group_exec | fs::perms::others_exec,
+                            fs::perm_options::add);
+        user = "setpriv --reuid=" + std::to_string(kNobody) +
+               " --regid=" + std::to_string(kNobody) + " --clear-groups";
+        ASSERT_EQ(chown(folder.path().c_str(), kNobody, kNobody), 0);
+    }
+
+    const ServerRun run = folder.Run("Dump gif " + picture + "\nDump gif later.gif\n", user);
+    fs::permissions(protectedFolder.path(), fs::perms(0755));
+    EXPECT_EQ(run.status, kExitOutputUnwritten) << Describe(run);
+    // The writer's own reason: the picture is read-only, or nothing may be written there.
+    const std::string told = "Error: Unable to write GIF file " + picture + ": ";
+    EXPECT_TRUE(run.err == told + "File is read-only.\n" ||
+                run.err == told + "Permission denied.\n")
+        << Describe(run);
+    EXPECT_EQ(PictureSize(folder.file("later.gif")), "(160, 120)\n");
+    EXPECT_TRUE(ReadFile(picture) == older) << "the older picture changed";
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(protectedFolder.path()), fs::directory_iterator{}), 1);
+}
+
+// Print writes its text on the standard output: a full one is told like a picture.
+TEST(UnwrittenOutputs, PrintIntoAFullStandardOutputIsToldAndTheRunGoesOn) {
+    RunFolder folder;
+    const ServerRun run =
+        folder.Run("Print a line that cannot be written\nDump gif later.gif\n", "", "/dev/full");
+    EXPECT_EQ(run.status, kExitOutputUnwritten) << Describe(run);
+    EXPECT_EQ(run.err, "Error: Unable to write Print text to the standard output: No space left on "
+                       "device.\n")
+        << Describe(run);
+    EXPECT_EQ(PictureSize(folder.file("later.gif")), "(160, 120)\n");
+
+    // With room, Print and the dump end the run as usual.
+    const ServerRun roomy = folder.Run("Print a line\nDump gif later.gif\n");
+    EXPECT_EQ(roomy.status, 0) << Describe(roomy);
+    EXPECT_EQ(roomy.out, "Running run.ctl\na line \n\n");
+    EXPECT_EQ(roomy.err, "");
+}
+
+} // namespace
