@@ -18,9 +18,9 @@ import unittest
 import numpy
 from PIL import Image
 
+from data_load_test import make_sample
 from server_process import QUORWIN, LinkedServer, Scratch
 
-TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
 QUOR_SAMPLE_SCENE = os.environ.get("QUOR_SAMPLE_SCENE", "")
 BUILD_ROOT = os.path.dirname(os.path.dirname(QUORWIN))
 
@@ -41,15 +41,6 @@ SCENE = (0, 60, WIDTH, 365)
 BAR_TITLE = (0, 365, WIDTH, 405)
 VALUE_LABELS = (140, 422, 495, HEIGHT)
 NAME_AND_UNITS = (495, 395, WIDTH, HEIGHT)
-
-
-def make_sample(scratch):
-    done = subprocess.run([TOLIX_SAMPLE, scratch.file("Sample")], capture_output=True,
-                          text=True, timeout=120)
-    assert done.returncode == 0, done.stdout + done.stderr
-    headers = glob.glob(os.path.join(scratch.path, "Sample*.[Tt][Ll][Xx]"))
-    assert len(headers) == 1, os.listdir(scratch.path)
-    return headers[0]
 
 
 def gif_masks(path):
