@@ -55,18 +55,19 @@ struct OverlayScope {
     ~OverlayScope() { SGLOverlay(0); }
 };
 
-// One drawing of one bar: its geometry scaled for the current output.
+// One drawing of one bar. Everything is placed in window pixels, the
+// overlay's coordinates, and so lands where the screen has it in a picture
+// drawn at a larger size too; only line widths are the picture's pixels.
 class BarDrawing {
 public:
-    BarDrawing(const ColorBar_c& bar, int print)
-        : bar_(bar), scale_(print ? 2.0f : 1.0f), print_(print), minX_(bar.MinX() * scale_),
-          maxX_(bar.MaxX() * scale_), minY_(bar.MinY() * scale_), maxY_(bar.MaxY() * scale_),
-          length_(bar.Length() * scale_) {}
+    explicit BarDrawing(const ColorBar_c& bar)
+        : bar_(bar), minX_(bar.MinX()), maxX_(bar.MaxX()), minY_(bar.MinY()), maxY_(bar.MaxY()),
+          length_(bar.Length()) {}
 
     void Title(const std::string& name) {
         STFontSet(1);
-        STSetSize(print_ ? 1.6f : 0.8f);
-        const float f = print_ ? 0.8f : 0.4f;
+        STSetSize(0.8f);
+        const float f = 0.4f;
         const float k = bar_.Vertical() ? 160.0f : 50.0f;
         STSetCentered(1);
         OverlayScope overlay;
@@ -97,7 +98,7 @@ public:
             }
         }
         const int width = SGLGetLineWidth();
-        SGLSetLineWidth(print_ ? 4 : 2);
+        SGLSetLineWidth(SGLPixelWidth(2));
         SGLSetColor(ViewSettings::Current().background);
         SGLOverlayPolyline(c, 5);
         SGLSetLineWidth(width);
@@ -109,7 +110,7 @@ public:
         first_ = first;
         offset_ = offset;
         STFontSet(1);
-        STSetSize(print_ ? 1.2f : 0.6f);
+        STSetSize(0.6f);
         float x = 0.0f, y = 0.0f;
         if (bar_.Vertical()) {
             x = maxX_ + offset;
@@ -124,7 +125,7 @@ public:
             Halo(x, y - 20.0f, "  " + (units.empty() ? std::string("-----") : units));
         }
         STFontSet(0);
-        STSetSize(print_ ? 1.064f : 0.532f);
+        STSetSize(0.532f);
         scale.ResetBands();
         float top = 0.0f, bottom = 0.0f;
         bool any = false;
@@ -175,7 +176,7 @@ private:
     // colour, then the text in the foreground colour.
     void Halo(float x, float y, const std::string& text) {
         const int width = SGLGetLineWidth();
-        SGLSetLineWidth(width + (print_ ? 4 : 2));
+        SGLSetLineWidth(width + SGLPixelWidth(2));
         // The text depth places the text in the overlay; the position adds
         // nothing to it.
         STSetColor(ViewSettings::Current().background);
@@ -220,9 +221,7 @@ private:
     }
 
     void Band(const ColorScale_c& scale, float top, float bottom) {
-        float span = std::fabs(Distance(scale, top) - Distance(scale, bottom));
-        if (print_)
-            span /= 2.0f;
+        const float span = std::fabs(Distance(scale, top) - Distance(scale, bottom));
         Value(scale, bottom);
         const int n = static_cast<int>(span) / 60;
         if (span <= 0.0f || n <= 0)
@@ -242,8 +241,6 @@ private:
     }
 
     const ColorBar_c& bar_;
-    float scale_;
-    int print_;
     float minX_, maxX_, minY_, maxY_, length_;
     int last_ = 0, first_ = 0;
     float offset_ = 0.0f;
@@ -309,7 +306,7 @@ void ColorBar_c::Draw(int mode) {
     if (block == nullptr)
         return;
     DrawModeScope drawMode(mode);
-    BarDrawing drawing(*this, Server().printScale);
+    BarDrawing drawing(*this);
     const char* title = operator_->GetDisplayName();
     drawing.Title(title ? title : "");
     drawing.Strip(block->Last(), block->First());

@@ -7,7 +7,6 @@
 
 #include "server/command_dispatch.h"
 #include "server/config_file.h"
-#include "server/server_state.h"
 #include "server/view_settings.h"
 
 #include "link/command_messages.h"
@@ -220,11 +219,30 @@ TEST_F(Annotations, DrawingPutsAHaloBehindTheTextAndRestoresLineWidthAndOverlay)
     AnnoList_c::DrawAll(2);
     EXPECT_TRUE(drawing_.calls.empty());
 
-    // Off-screen (printing, image files) the halo is twice as wide.
-    Server().printScale = 1;
+    // In a picture drawn at twice the window's size (printing, image files)
+    // the halo is twice as wide, and the text's strokes stand at the same
+    // window pixels at the same size: the overlay maps them onto the picture.
+    static std::vector<SGLPoint3> strokes;
+    SGLTable.Polyline = [](const SGLPoint3* points, int count, const SGLPoint3*) {
+        strokes.insert(strokes.end(), points, points + count);
+    };
+    strokes.clear();
     AnnoList_c::DrawAll(1);
-    EXPECT_EQ(drawing_.CallsOf("SetLineWidth").front(), "SetLineWidth(6)");
-    Server().printScale = 0;
+    const std::vector<SGLPoint3> onScreen = strokes;
+    strokes.clear();
+    drawing_.calls.clear();
+    {
+        SGLPictureScale twice(2.0f);
+        AnnoList_c::DrawAll(1);
+    }
+    EXPECT_EQ(drawing_.CallsOf("SetLineWidth"),
+              (std::vector<std::string>{"SetLineWidth(6)", "SetLineWidth(2)", "SetLineWidth(2)"}));
+    ASSERT_FALSE(onScreen.empty());
+    ASSERT_EQ(strokes.size(), onScreen.size());
+    for (size_t k = 0; k < strokes.size(); ++k) {
+        EXPECT_EQ(strokes[k].x, onScreen[k].x) << k;
+        EXPECT_EQ(strokes[k].y, onScreen[k].y) << k;
+    }
 }
 
 TEST_F(Annotations, ADrawingThatFailsStillRestoresLineWidthAndOverlay) {

@@ -161,4 +161,91 @@ for y in range(height):
         EXPECT_EQ(strokesNear(row, 3, 3), 0) << "no label half-way, row " << row;
 }
 
+// A picture of twice the window's size, as printing and picture files draw
+// it: the strip, the variable's name over its units and the value labels
+// stand where the window's own picture has them, scaled.
+TEST_F(ColourBarSnapshot, AtTwiceTheWindowsSizeEveryPartStandsWhereTheWindowHasIt) {
+    auto* object = new (ML_HERE) RangeObject();
+    auto* op = new (ML_HERE) ScaledOperator(object);
+    op->SetVariableName("Temp");
+    op->SetVariableKind(VariableScalar);
+    ScaleColorBlock_c* block = TheScaleBlockRegistry().AttachDefaultBlock(op);
+    ASSERT_NE(block, nullptr);
+    op->block = block;
+    block->Use();
+    new (ML_HERE) ColorBar_c(op, 100, 50, 120, 300);
+    const std::string window = scratch_.file("window.gif");
+    ASSERT_EQ(SGLDumpGif(0, window.c_str()), 1);
+
+    // The same window's scene drawn into a picture twice its size.
+    SGLServerHooks hooks{};
+    hooks.redrawAll = [] {
+        SGLPictureScale twice(2.0f);
+        SGLClear();
+        DrawColorBars();
+    };
+    SGLSetServerHooks(hooks);
+    ASSERT_EQ(SGLOpenWindow(2, 0, 0, 2 * kWidth, 2 * kHeight, 0, 0), 1);
+    SGLSetWindow(2);
+    const std::string twice = scratch_.file("twice.gif");
+    ASSERT_EQ(SGLDumpGif(0, twice.c_str()), 1);
+
+    const std::string script = scratch_.file("compare.py");
+    std::ofstream(script) << R"(
+import sys
+import numpy
+from PIL import Image
+def load(path):
+    with Image.open(path) as image:
+        return numpy.array(image)
+small, large = load(sys.argv[1]), load(sys.argv[2])
+h, w = small.shape
+def shrink(mask):
+    return mask.reshape(h, 2, w, 2).any(axis=(1, 3))
+def share(a, b):
+    grown = numpy.zeros_like(b)
+    for dy in (-1, 0, 1):
+        for dx in (-1, 0, 1):
+            grown |= numpy.roll(numpy.roll(b, dy, 0), dx, 1)
+    return (a & grown).sum() / max(a.sum(), 1)
+def rows(mask):
+    found = numpy.nonzero(mask.any(axis=1))[0]
+    runs = []
+    for r in found:
+        if runs and r - runs[-1][1] <= 1:
+            runs[-1][1] = r
+        else:
+            runs.append([r, r])
+    return runs
+text, big = small == 10, shrink(large == 10)
+strip = (small >= 32) & (small < 256)
+print('text', text.sum(), share(text, big), share(big, text))
+print('strip', share(strip, shrink(large >= 32)), share(shrink(large >= 32), strip))
+# The name and units right of the bar, between its top's value label (y 300
+# from the bottom) and its title.
+a, b = rows(text[h - 356:h - 316, 121:]), rows(big[h - 356:h - 316, 121:])
+off = max(abs(x - y) for p, q in zip(a, b) for x, y in zip(p, q)) if len(a) == len(b) else 99
+print('names', len(a), len(b), off)
+)";
+    const quor_test::CommandResult result = quor_test::runCommand(
+        quor_test::python() + " '" + script + "' '" + window + "' '" + twice + "' 2>&1");
+    ASSERT_EQ(result.status, 0) << result.output;
+    std::istringstream in(result.output);
+    std::string tag;
+    double count = 0, seen = 0, back = 0;
+    in >> tag >> count >> seen >> back;
+    EXPECT_GT(count, 300) << result.output;
+    EXPECT_GT(seen, 0.97) << result.output;
+    EXPECT_GT(back, 0.97) << result.output;
+    in >> tag >> seen >> back;
+    EXPECT_GT(seen, 0.99) << result.output;
+    EXPECT_GT(back, 0.99) << result.output;
+    // The name over the units, apart, at the same rows.
+    int lines = 0, linesTwice = 0, off = 0;
+    in >> tag >> lines >> linesTwice >> off;
+    EXPECT_EQ(lines, 2) << result.output;
+    EXPECT_EQ(linesTwice, 2) << result.output;
+    EXPECT_LE(off, 1) << result.output;
+}
+
 } // namespace

@@ -6,7 +6,6 @@
 #include "server/message_output.h"
 #include "server/program_name.h"
 #include "server/server_link.h"
-#include "server/server_state.h"
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
@@ -238,15 +237,15 @@ void AnnoItem_c::Expand(char* out, size_t n) const {
 }
 
 void AnnoItem_c::Draw(int pass) {
-    const ServerState& server = Server();
     const ViewSettings& settings = ViewSettings::Current();
     LineWidthScope lineWidth;
     const int saved = lineWidth.Saved();
     int width = 0, height = 0;
     WindowSize(width, height);
-    const int scale = server.printScale ? 2 : 1;
-    const float x = static_cast<float>(UpdateX()) * static_cast<float>(scale);
-    const float y = static_cast<float>(UpdateY()) * static_cast<float>(scale);
+    // Window pixels, the overlay's coordinates, also in a picture drawn at a
+    // larger size than the window.
+    const float x = static_cast<float>(UpdateX());
+    const float y = static_cast<float>(UpdateY());
 
     STFontSet(kAnnotationFont);
     // The overlay's depth lies between the near and far limits of the view,
@@ -255,7 +254,7 @@ void AnnoItem_c::Draw(int pass) {
     STSetCentered(0);
     STSetGlyphBoxes(0);
     STResetTransform();
-    STSetSize(TextSize(height, size_) * static_cast<float>(scale));
+    STSetSize(TextSize(height, size_));
     struct TextReset {
         ~TextReset() {
             STFontSet(0);
@@ -270,7 +269,7 @@ void AnnoItem_c::Draw(int pass) {
 
     // A halo in the background colour behind the text keeps it legible.
     STSetColor(settings.background);
-    SGLSetLineWidth(saved + 2 * scale);
+    SGLSetLineWidth(saved + SGLPixelWidth(2));
     STSetPosition(x, y, 0.0f);
     STPrintf("%s", expanded);
 

@@ -496,3 +496,20 @@ int OGLCheckMaskEvent(int, int*, EventData_t*) {
 float SGLOverlayDepth() {
     return OGL().overlayZ;
 }
+
+float SGLPixelScale() {
+    return OGL().pixelScale;
+}
+
+int SGLPixelWidth(int windowPixels) {
+    const long width = std::lround(static_cast<double>(windowPixels) * OGL().pixelScale);
+    return width < 1 ? 1 : static_cast<int>(width);
+}
+
+SGLPictureScale::SGLPictureScale(float scale) : saved_(OGL().pixelScale) {
+    OGL().pixelScale = scale > 0.0f ? scale : 1.0f;
+}
+
+SGLPictureScale::~SGLPictureScale() {
+    OGL().pixelScale = saved_;
+}

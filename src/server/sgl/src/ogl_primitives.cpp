@@ -496,13 +496,16 @@ void OGLOverlay(int on) {
         }
         if (state.overlayNesting++ > 0 || !CanDraw())
             return;
+        // Overlay coordinates are window pixels, also in a picture drawn at
+        // a larger size than the window: the viewport spans the picture.
         GLint viewport[4];
         glGetIntegerv(GL_VIEWPORT, viewport);
+        const double scale = state.pixelScale;
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
         glLoadIdentity();
-        glOrtho(viewport[0], viewport[2], viewport[1], viewport[3], state.nearDistance,
-                state.farDistance);
+        glOrtho(viewport[0] / scale, viewport[2] / scale, viewport[1] / scale, viewport[3] / scale,
+                state.nearDistance, state.farDistance);
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glLoadIdentity();

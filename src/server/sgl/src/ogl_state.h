@@ -41,6 +41,8 @@ struct OGLState {
     double nearDistance = 1.01;
     double farDistance = 7000.0;
     float overlayZ = -2.01f;
+    // Pixels of the picture being drawn per window pixel (SGLPictureScale).
+    float pixelScale = 1.0f;
     int overlayNesting = 0;
     int xorNesting = 0;
     int xorSwapped = 0;

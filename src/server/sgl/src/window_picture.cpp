@@ -30,11 +30,15 @@ bool ReadPicture(const GLContext& context, IndexPicture& picture) {
     return true;
 }
 
-// Clears the print-scale flag however the rendering ends.
+// The print-scale flag and the picture's scale for the rendering, cleared
+// however it ends.
 class PrintScale {
 public:
-    PrintScale() { SGLServer().setPrintScale(1); }
+    explicit PrintScale(float scale) : picture_(scale) { SGLServer().setPrintScale(1); }
     ~PrintScale() { SGLServer().setPrintScale(0); }
+
+private:
+    SGLPictureScale picture_;
 };
 
 } // namespace
@@ -74,7 +78,7 @@ bool TakeWindowPicture(GraphicsWindow_c& window, int mode, IndexPicture& picture
     }
     bool read = false;
     {
-        PrintScale scale;
+        PrintScale scale(static_cast<float>(print->Width()) / static_cast<float>(window.Width()));
         OGLBuildTransparencyLists();
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixf(projection);

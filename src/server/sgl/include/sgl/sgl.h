@@ -245,6 +245,30 @@ int SGLInitialized();
 // The z of the overlay plane, where text drawn in the overlay belongs.
 float SGLOverlayDepth();
 
+// Pixels of the picture being drawn per pixel of the window: 1 on screen, more
+// while the scene is drawn again at a larger size for a print or a picture
+// file. The overlay's coordinates are the window's pixels whatever the
+// picture's size, so what is placed in them lands where the screen has it,
+// scaled; line widths are the picture's own pixels.
+float SGLPixelScale();
+// A width given in window pixels (a line width) in pixels of the picture
+// being drawn, at least 1.
+int SGLPixelWidth(int windowPixels);
+
+// While it lives, the scene is drawn into a picture `scale` times the
+// window's size: SGLPixelScale answers the scale, and the overlay maps the
+// window's pixels onto the picture. The scale before comes back at its end.
+class SGLPictureScale {
+public:
+    explicit SGLPictureScale(float scale);
+    ~SGLPictureScale();
+    SGLPictureScale(const SGLPictureScale&) = delete;
+    SGLPictureScale& operator=(const SGLPictureScale&) = delete;
+
+private:
+    float saved_;
+};
+
 // The entries, called by their names. x and y of window pixels count from the
 // bottom-left corner; z of 3-D primitives is multiplied by the vertical
 // stretch while the stretch switch is on.

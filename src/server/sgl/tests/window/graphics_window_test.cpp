@@ -242,6 +242,53 @@ TEST(GraphicsWindow, SwappedPictureIsShownAndSnapshotsAreRed) {
     EXPECT_EQ(w, 301);
 }
 
+TEST(GraphicsWindow, APictureAtTwiceTheSizeHasTheOverlayWhereTheWindowHasIt) {
+    User user;
+    ASSERT_NE(user.display(), nullptr);
+    quor_test::ScratchDir dir;
+    ScreenWindow screen(300, 200);
+    // A rectangle of window pixels (40, 30) to (100, 60) in the overlay, and
+    // what the drawing layer tells the scene of the picture it draws.
+    static std::vector<float> scales;
+    static std::vector<int> widths;
+    scales.clear();
+    widths.clear();
+    Scene() = [] {
+        scales.push_back(SGLPixelScale());
+        widths.push_back(SGLPixelWidth(3));
+        const SGLPoint2 corners[4] = {{40, 30}, {100, 30}, {100, 60}, {40, 60}};
+        const int colours[4] = {11, 11, 11, 11};
+        SGLOverlayColorPolygon(corners, colours, 4);
+    };
+    RedrawScene();
+    SGLSwapBuffers();
+    const struct {
+        int mode;
+        int scale;
+    } cases[] = {{0, 1}, {1, 2}};
+    for (const auto& c : cases) {
+        const std::string path = dir.file("overlay" + std::to_string(c.mode) + ".gif");
+        ASSERT_EQ(SGLDumpGif(c.mode, path.c_str()), 1);
+        const DecodedGif gif = DecodeGif(path, dir);
+        ASSERT_EQ(gif.width, 300 * c.scale) << c.mode;
+        ASSERT_EQ(gif.height, 200 * c.scale) << c.mode;
+        // Inside the rectangle near its corners, scaled, and outside it.
+        const int s = c.scale;
+        EXPECT_EQ(gif.At(41 * s, 31 * s), 11) << c.mode;
+        EXPECT_EQ(gif.At(99 * s - 1, 59 * s - 1), 11) << c.mode;
+        EXPECT_NE(gif.At(39 * s, 31 * s), 11) << c.mode;
+        EXPECT_NE(gif.At(101 * s, 59 * s), 11) << c.mode;
+        EXPECT_NE(gif.At(70 * s, 61 * s), 11) << c.mode;
+        EXPECT_NE(gif.At(70 * s, 29 * s), 11) << c.mode;
+    }
+    // The picture at twice the size was drawn with the scale 2, widths of
+    // window pixels twice as wide; the window's own picture with 1, as after.
+    EXPECT_EQ(scales, (std::vector<float>{1.0f, 2.0f}));
+    EXPECT_EQ(widths, (std::vector<int>{3, 6}));
+    EXPECT_EQ(SGLPixelScale(), 1.0f);
+    EXPECT_EQ(SGLPixelWidth(3), 3);
+}
+
 TEST(GraphicsWindow, ClosingJoinsTheThreadAndDestroysTheWindow) {
     User user;
     ASSERT_NE(user.display(), nullptr);
