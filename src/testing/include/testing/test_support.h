@@ -25,11 +25,11 @@ private:
 };
 
 // A folder on a small file system of its own (a tmpfs), for tests of writers in a full or a
-// read-only folder. Mounting needs root; a user who is not root mounts it in a user and mount
-// namespace of the process's own, entered at the first mount while the process has a single
-// thread, where the user keeps its ids and file modes still bind it. `Mounted` says whether it
-// worked (it cannot where the kernel lets no user make namespaces, or once the process runs
-// threads), and a test that needs it skips without. Unmounted and removed afterwards.
+// read-only folder. Mounting needs root; for a user who is not root, a program that uses it
+// enters, as it starts and has a single thread, a user and mount namespace of its own, where the
+// user keeps its ids and file modes still bind it, and mounts there. `Mounted` says whether it
+// worked (it cannot where the kernel lets no user make namespaces), and a test that needs it
+// skips without. Unmounted and removed afterwards.
 class SmallFileSystem {
 public:
     explicit SmallFileSystem(size_t bytes = 512 * 1024);
