@@ -79,6 +79,16 @@ int MakeTemporary(const std::string& folder, const std::string& target, mode_t m
     return -1;
 }
 
+// Whether the file may not be renamed over by this user: in a folder with the sticky bit (a
+// shared folder like /tmp) only the owner of the file or of the folder may.
+bool StickyFolderKeepsTheName(const std::string& folder, const struct stat& file) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || (info.st_mode & S_ISVTX) == 0)
+        return false;
+    const uid_t user = ::geteuid();
+    return user != 0 && file.st_uid != user && info.st_uid != user;
+}
+
 // Writes all the bytes at the offset, through short writes and interruptions.
 bool WriteAllAt(int fd, const char* data, size_t size, off_t offset) {
     while (size > 0) {
@@ -120,7 +130,7 @@ FileReplacement::FileReplacement(const std::string& target) : resolved_(FollowLi
             error_ = kReadOnly;
             return;
         }
-        if (existing.st_nlink > 1) {
+        if (existing.st_nlink > 1 || StickyFolderKeepsTheName(FolderOf(resolved_), existing)) {
             OpenInPlace();
             return;
         }

@@ -279,6 +279,23 @@ TEST(FileReplacement, AWritableFileInAFolderTheUserMayNotWriteIsWrittenInPlace) 
     ::chmod(folder.path().c_str(), 0755);
 }
 
+TEST(FileReplacement, AnotherUsersFileInASharedFolderIsWrittenInPlace) {
+    quor_test::UnprivilegedUser user;
+    if (!user.Switches())
+        GTEST_SKIP() << "another user's file can only be made as root";
+    // A folder all may write into, where only a file's owner may rename over it.
+    quor_test::ScratchDir folder;
+    const std::string target = folder.file("team.cfg");
+    WriteAll(target, "the team's old configuration");
+    ::chmod(target.c_str(), 0666);
+    ::chmod(folder.path().c_str(), 01777);
+    const std::optional<std::string> outcome = user.Run([&] { return Save(target, "new"); });
+    ASSERT_TRUE(outcome) << "the test could not run as another user";
+    EXPECT_EQ(*outcome, "saved | new |");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0666));
+    EXPECT_TRUE(user.LeftInTemporaryFolder().empty());
+}
+
 TEST(FileReplacement, AFileOfSeveralLinksStaysOneFile) {
     quor_test::ScratchDir folder;
     const std::string target = folder.file("picture.gif");

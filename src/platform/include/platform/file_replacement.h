@@ -17,11 +17,12 @@ namespace platform {
 // read-only") before anything is made, as an editor refuses it. Two kinds of file are written in
 // place, since a new file in their place would change what the user has: one with several hard
 // links (every name keeps seeing the one file), and a writable file in a folder where the user
-// may not make a new one. Their content is gathered in a private temporary file in the
-// temporary folder (TMPDIR, else the system's) and copied in at the commit, after room for it
-// has been reserved where the file system can: a writer that fails, and a full disk that the
-// reservation finds, leave the old file whole. A target that is a device or a pipe (say
-// /dev/null) has no contents to keep and is written in place directly; a folder is refused.
+// may not make a new one or, shared with the sticky bit, may not rename over another's file. Their
+// content is gathered in a private temporary file in the temporary folder (TMPDIR, else the
+// system's) and copied in at the commit, after room for it has been reserved where the file system
+// can: a writer that fails, and a full disk that the reservation finds, leave the old file whole. A
+// target that is a device or a pipe (say /dev/null) has no contents to keep and is written in place
+// directly; a folder is refused.
 class FileReplacement {
 public:
     // Resolves the target and makes the temporary file. `IsOpen` tells whether that worked and
