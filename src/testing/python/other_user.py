@@ -35,17 +35,24 @@ def _repeat(test, prefix, env):
     return True
 
 
-def run_as_unprivileged_user(test):
+def run_as_unprivileged_user(test, programs=()):
     """As root, runs the test again as uid and gid 65534 ("nobody") without other groups, with a
-    temporary folder (TMPDIR) of its own; as any other user, the test runs here."""
+    temporary folder (TMPDIR) of its own; as any other user, the test runs here. The test's
+    module, its folder and the programs it runs must be within that user's reach."""
     if os.environ.get(_REPEATED) or os.geteuid() != 0:
         return False
+    prefix = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
+    module = sys.modules[type(test).__module__].__file__
+    reach = subprocess.run(prefix + ["sh", "-c", 'cd "$1" && test -r "$2" && shift 2 && '
+                                     'for p; do test -x "$p" || exit 1; done',
+                                     "reach", os.getcwd(), module] + list(programs),
+                           capture_output=True)
+    if reach.returncode != 0:
+        test.skipTest("the build is out of reach of a user who is not root")
     temporary = tempfile.mkdtemp(prefix="qu-")
     try:
         os.chown(temporary, NOBODY, NOBODY)
-        env = dict(os.environ, TMPDIR=temporary)
-        return _repeat(test, ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY,
-                              "--clear-groups"], env)
+        return _repeat(test, prefix, dict(os.environ, TMPDIR=temporary))
     finally:
         shutil.rmtree(temporary, ignore_errors=True)
 

@@ -391,7 +391,7 @@ class LinkedRun(unittest.TestCase):
         """As a user who is not root: a configuration and a GIF the user made read-only are
         refused and kept, and the front end hears why; a writable file in a folder the user may
         not write into, and a file with a second hard link, are written in place, one file."""
-        if run_as_unprivileged_user(self):
+        if run_as_unprivileged_user(self, [QUORWIN]):
             return
         self.assertNotEqual(os.geteuid(), 0)
         kinds = {"read-only": "ro", "shared folder": "shared", "two links": "linked"}
