@@ -4,14 +4,24 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sys/mount.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace quor_test {
+
+namespace {
+
+// The user that tests of file modes run as when they run as root.
+constexpr uid_t kNobody = 65534;
+
+} // namespace
 
 ScratchDir::ScratchDir() {
     // A short name of its own: some messages cut the paths they name.
@@ -27,44 +37,107 @@ ScratchDir::~ScratchDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-SmallFileSystem::SmallFileSystem(size_t bytes) {
-    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-    mounted_ = ::mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+UnprivilegedUser::UnprivilegedUser() {
+    if (::geteuid() != 0)
+        return;
+    std::string pattern = (std::filesystem::temp_directory_path() / "qu-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::filesystem::filesystem_error("no temporary folder for the user", pattern,
+                                                std::error_code(errno, std::generic_category()));
+    temporary_ = pattern;
+    Give(temporary_);
 }
 
-SmallFileSystem::~SmallFileSystem() {
-    if (mounted_)
-        ::umount2(folder_.path().c_str(), MNT_DETACH);
-}
-
-void SmallFileSystem::Fill() {
-    std::ofstream filler(file("filler"), std::ios::binary | std::ios::app);
-    const std::vector<char> block(4096, 'f');
-    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) &&
-           filler.flush()) {
-    }
-    // The last block may have gone in part: write single bytes into what is left of the page.
-    filler.clear();
-    while (filler.put('f') && filler.flush()) {
+UnprivilegedUser::~UnprivilegedUser() {
+    if (Switches()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(temporary_, ignored);
     }
 }
 
-void SmallFileSystem::MakeReadOnly() {
-    ::mount(nullptr, folder_.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
+void UnprivilegedUser::Give(const std::filesystem::path& path) const {
+    if (!Switches())
+        return;
+    const std::filesystem::path absolute = std::filesystem::absolute(path);
+    ::lchown(absolute.c_str(), kNobody, kNobody);
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator entry(absolute, error), end;
+         !error && entry != end; entry.increment(error))
+        ::lchown(entry->path().c_str(), kNobody, kNobody);
+    // The folders above it that the tests made in the temporary folder (private to root, as
+    // mkdtemp makes them) let the user pass; nothing outside is changed.
+    const std::string base = std::filesystem::temp_directory_path().string();
+    for (std::filesystem::path above = absolute.parent_path();
+         above.string().size() >= base.size() && above.string().compare(0, base.size(), base) == 0;
+         above = above.parent_path()) {
+        struct stat info {};
+        if (::stat(above.c_str(), &info) == 0 && (info.st_mode & S_IXOTH) == 0)
+            ::chmod(above.c_str(), (info.st_mode & 07777) | S_IXOTH);
+        if (above == above.parent_path())
+            break;
+    }
 }
 
-void SmallFileSystem::MakeWritable() {
-    ::mount(nullptr, folder_.path().c_str(), nullptr, MS_REMOUNT, nullptr);
-    std::error_code ignored;
-    std::filesystem::remove(file("filler"), ignored);
+std::optional<std::string> UnprivilegedUser::Run(const std::function<std::string()>& work) const {
+    if (!Switches())
+        return work();
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+        return std::nullopt;
+    }
+    if (child == 0) {
+        ::close(channel[0]);
+        ::setenv("TMPDIR", temporary_.c_str(), 1);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0)
+            ::_exit(2);
+        std::string answer;
+        try {
+            answer = work();
+        } catch (...) {
+            ::_exit(3);
+        }
+        for (size_t sent = 0; sent < answer.size();) {
+            const ssize_t n = ::write(channel[1], answer.data() + sent, answer.size() - sent);
+            if (n <= 0)
+                ::_exit(4);
+            sent += static_cast<size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string answer;
+    char block[4096];
+    for (ssize_t n; (n = ::read(channel[0], block, sizeof block)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        answer.append(block, static_cast<size_t>(n));
+    }
+    ::close(channel[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return answer;
 }
 
-std::span<const UnwritableFolder> UnwritableFolders() {
-    static constexpr UnwritableFolder folders[] = {
-        {"full", [](SmallFileSystem& fs) { fs.Fill(); }, "No space left on device"},
-        {"read-only", [](SmallFileSystem& fs) { fs.MakeReadOnly(); }, "Read-only file system"},
-    };
-    return folders;
+std::vector<std::string> UnprivilegedUser::LeftInTemporaryFolder() const {
+    std::vector<std::string> left;
+    if (!Switches())
+        return left;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(temporary_, error), end; !error && entry != end;
+         entry.increment(error))
+        left.push_back(entry->path().filename().string());
+    return left;
 }
 
 ScopedTimeZone::ScopedTimeZone() {

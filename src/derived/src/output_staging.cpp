@@ -114,8 +114,9 @@ bool OutputStaging::Place(const std::string& headerFileName) {
     }
     for (size_t k = 0; k < written.size(); ++k) {
         platform::FileReplacement& place = *places[k];
-        if (place.TemporaryPath() == place.ResolvedTarget()) {
-            // A device or a pipe in the file's place is written into, never renamed over.
+        if (place.WritesInPlace()) {
+            // A device or a pipe in the file's place, or a file of several links, is written
+            // into, never renamed over.
             if (!CopyInto(written[k], place)) {
                 error_ = place.Error().empty() ? "the output cannot be read back" : place.Error();
                 return false;

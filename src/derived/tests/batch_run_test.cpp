@@ -690,6 +690,21 @@ TEST_F(BatchRunTest, AnOutputOfALongNameIsWrittenAndReplaced) {
     }
 }
 
+// An output whose header has a second hard link stays one file: both names read the new header.
+TEST_F(BatchRunTest, AnOutputOfTwoLinksStaysOneFile) {
+    MakeSample();
+    WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    WriteText("out.TLX", "older");
+    fs::create_hard_link(scratch_.path() / "out.TLX", scratch_.path() / "copy.TLX");
+    const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "double.drvd", "-i", "0"});
+    ASSERT_EQ(run.status, 1) << run.errors;
+    EXPECT_TRUE(fs::equivalent(scratch_.path() / "out.TLX", scratch_.path() / "copy.TLX"));
+    EXPECT_EQ(fs::hard_link_count(scratch_.path() / "out.TLX"), 2u);
+    EXPECT_EQ(Python("h = nc.Dataset('copy.TLX')\nd = nc.Dataset('out.1.1')\n"
+                     "assert 'Double' in d.variables, list(d.variables)\n"),
+              "");
+}
+
 TEST_F(BatchRunTest, AnOutputOverTheBaseDataIsRefused) {
     MakeSample();
     const std::vector<std::string> baseFiles = FilesNamed("Anomaly");

@@ -1,6 +1,7 @@
 #include "platform/private_folder.h"
 
 #include "owned_names.h"
+#include "temporary_folder.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -70,6 +71,8 @@ int RemoveFolderTree(const char* path) {
     return ::rmdir(path);
 }
 
+} // namespace
+
 std::string TemporaryFolder() {
     const char* folder = std::getenv("TMPDIR");
     struct stat info {};
@@ -77,8 +80,6 @@ std::string TemporaryFolder() {
         return folder;
     return P_tmpdir;
 }
-
-} // namespace
 
 std::string MakePrivateTemporaryFolder(const std::string& prefix, std::string* error) {
     std::string base = TemporaryFolder();

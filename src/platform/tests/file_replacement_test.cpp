@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -158,6 +159,244 @@ TEST(FileReplacement, DevicesAreWrittenInPlaceAndFoldersRefused) {
     EXPECT_EQ(replacement.Error(), "Is a directory");
     EXPECT_TRUE(fs::is_directory(folder.path() / "scene.cfg"));
     EXPECT_TRUE(OtherEntries(folder.path(), {"scene.cfg"}).empty());
+}
+
+// What a save left behind, as text that a child running as another user can pass back: the
+// writer's answer, the target's content and the other names in its folder.
+std::string Outcome(bool saved, const std::string& error, const std::string& target) {
+    std::string text = saved ? "saved" : "refused: " + error;
+    text += " | " + ReadAll(target) + " |";
+    std::vector<std::string> others =
+        OtherEntries(fs::path(target).parent_path(), {fs::path(target).filename().string()});
+    std::sort(others.begin(), others.end());
+    for (const std::string& name : others)
+        text += " " + name;
+    return text;
+}
+
+std::string Save(const std::string& target, const std::string& contents) {
+    std::string error;
+    const bool saved = platform::ReplaceFileContents(target, contents, &error);
+    return Outcome(saved, error, target);
+}
+
+ino_t Inode(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+unsigned Mode(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST(FileReplacement, AFileTheUserMayNotWriteIsRefusedBeforeAnythingIsMade) {
+    quor_test::UnprivilegedUser user;
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+    } cases[] = {{"in a folder the user may write", 0755}, {"in a read-only folder", 0555}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quor_test::ScratchDir folder;
+        const std::string target = folder.file("scene.gif");
+        WriteAll(target, "old picture");
+        ::chmod(target.c_str(), 0444);
+        ::chmod(folder.path().c_str(), c.folderMode);
+        user.Give(folder.path());
+        const std::optional<std::string> outcome = user.Run([&] {
+            std::string text = Save(target, "new picture");
+            // Nor through a stream that is never written.
+            platform::FileReplacement replacement(target);
+            text += replacement.IsOpen() ? " open" : " " + replacement.Error();
+            text += replacement.Commit() ? " committed" : " not committed";
+            return text;
+        });
+        ASSERT_TRUE(outcome) << "the test could not run as another user";
+        EXPECT_EQ(*outcome, "refused: File is read-only | old picture | File is read-only "
+                            "not committed");
+        EXPECT_EQ(Mode(target), 0444u);
+        EXPECT_TRUE(user.LeftInTemporaryFolder().empty());
+        ::chmod(folder.path().c_str(), 0755);
+    }
+
+    // Root may write any file, as it may open it: the file is replaced and keeps its mode.
+    if (::geteuid() == 0) {
+        quor_test::ScratchDir folder;
+        const std::string target = folder.file("scene.gif");
+        WriteAll(target, "old picture");
+        ::chmod(target.c_str(), 0444);
+        EXPECT_EQ(Save(target, "new picture"), "saved | new picture |");
+        EXPECT_EQ(Mode(target), 0444u);
+    }
+}
+
+TEST(FileReplacement, AWritableFileInAFolderTheUserMayNotWriteIsWrittenInPlace) {
+    quor_test::UnprivilegedUser user;
+    quor_test::ScratchDir folder;
+    const std::string target = folder.file("team.mcl");
+    WriteAll(target, "the old list, longer than the new");
+    ::chmod(target.c_str(), 0664);
+    user.Give(folder.path());
+    ::chmod(folder.path().c_str(), 0555);
+    const ino_t inode = Inode(target);
+
+    const std::optional<std::string> outcome = user.Run([&] {
+        std::string text = Save(target, "new list") + "\n";
+        const std::string longer(70000, 'x');
+        text += platform::ReplaceFileContents(target, longer) && ReadAll(target) == longer
+                    ? "longer saved\n"
+                    : "longer lost\n";
+        // Through the stream, abandoned: the old file stays.
+        {
+            platform::FileReplacement replacement(target);
+            replacement.Write("half a li");
+        }
+        text += ReadAll(target) == longer ? "kept\n" : "damaged\n";
+        // Written by name, as some writers do, outside the folder it may not write.
+        platform::FileReplacement byName(target);
+        text += byName.WritesInPlace() ? "in place" : "beside";
+        text +=
+            byName.TemporaryPath().rfind(folder.path().string(), 0) == 0 ? " inside" : " elsewhere";
+        WriteAll(byName.TemporaryPath(), "by name");
+        text += byName.Commit() ? " committed\n" : " failed: " + byName.Error() + "\n";
+        // A new file cannot be made there at all.
+        text += Save(folder.file("new.mcl"), "new");
+        return text;
+    });
+    ASSERT_TRUE(outcome) << "the test could not run as another user";
+    EXPECT_EQ(*outcome, "saved | new list |\n"
+                        "longer saved\n"
+                        "kept\n"
+                        "in place elsewhere committed\n"
+                        "refused: Permission denied |  | team.mcl");
+    EXPECT_EQ(ReadAll(target), "by name");
+    // The same file, its mode kept, nothing beside it and nothing left where it was gathered.
+    EXPECT_EQ(Inode(target), inode);
+    EXPECT_EQ(Mode(target), 0664u);
+    EXPECT_TRUE(OtherEntries(folder.path(), {"team.mcl"}).empty());
+    EXPECT_TRUE(user.LeftInTemporaryFolder().empty());
+    ::chmod(folder.path().c_str(), 0755);
+}
+
+TEST(FileReplacement, AnotherUsersFileInASharedFolderIsWrittenInPlace) {
+    quor_test::UnprivilegedUser user;
+    if (!user.Switches())
+        GTEST_SKIP() << "another user's file can only be made as root";
+    // A folder all may write into, where only a file's owner may rename over it.
+    quor_test::ScratchDir folder;
+    const std::string target = folder.file("team.cfg");
+    WriteAll(target, "the team's old configuration");
+    ::chmod(target.c_str(), 0666);
+    ::chmod(folder.path().c_str(), 01777);
+    const std::optional<std::string> outcome = user.Run([&] { return Save(target, "new"); });
+    ASSERT_TRUE(outcome) << "the test could not run as another user";
+    EXPECT_EQ(*outcome, "saved | new |");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0666));
+    EXPECT_TRUE(user.LeftInTemporaryFolder().empty());
+}
+
+TEST(FileReplacement, AFileOfSeveralLinksStaysOneFile) {
+    quor_test::ScratchDir folder;
+    const std::string target = folder.file("picture.gif");
+    const std::string other = folder.file("latest.gif");
+    WriteAll(target, "old picture");
+    fs::create_hard_link(target, other);
+    fs::create_symlink("latest.gif", folder.file("link.gif"));
+
+    EXPECT_EQ(Save(target, "new picture"), "saved | new picture | latest.gif link.gif");
+    EXPECT_EQ(ReadAll(other), "new picture");
+    // Through a symbolic link to one of the names, and by name.
+    platform::FileReplacement replacement(folder.file("link.gif"));
+    ASSERT_TRUE(replacement.IsOpen()) << replacement.Error();
+    EXPECT_TRUE(replacement.WritesInPlace());
+    WriteAll(replacement.TemporaryPath(), "third");
+    ASSERT_TRUE(replacement.Commit()) << replacement.Error();
+    EXPECT_EQ(ReadAll(target), "third");
+    EXPECT_EQ(Inode(target), Inode(other));
+    EXPECT_EQ(fs::hard_link_count(target), 2u);
+    EXPECT_TRUE(fs::is_symlink(folder.file("link.gif")));
+    EXPECT_TRUE(OtherEntries(folder.path(), {"picture.gif", "latest.gif", "link.gif"}).empty());
+}
+
+TEST(FileReplacement, InPlaceAFullDiskIsFoundBeforeTheOldFileIsTouched) {
+    quor_test::UnprivilegedUser user;
+    quor_test::SmallFileSystem small;
+    if (!small.Mounted())
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+    const std::string old(10000, 'o');
+    // A file of two links, and a file in a folder the user may not write into.
+    fs::create_directory(small.path() / "shared");
+    const std::string linked = small.file("linked.cfg");
+    const std::string shared = small.file("shared/team.cfg");
+    WriteAll(linked, old);
+    fs::create_hard_link(linked, small.file("copy.cfg"));
+    WriteAll(shared, old);
+    user.Give(small.path());
+    ::chmod((small.path() / "shared").c_str(), 0555);
+    small.Fill();
+
+    const std::optional<std::string> outcome = user.Run([&] {
+        std::string text;
+        for (const std::string& target : {linked, shared}) {
+            std::string error;
+            text += platform::ReplaceFileContents(target, std::string(20000, 'n'), &error)
+                        ? "saved"
+                        : "refused: " + error;
+            text += ReadAll(target) == old ? ", kept\n" : ", changed\n";
+        }
+        return text;
+    });
+    ASSERT_TRUE(outcome) << "the test could not run as another user";
+    EXPECT_EQ(*outcome, "refused: No space left on device, kept\n"
+                        "refused: No space left on device, kept\n");
+    EXPECT_TRUE(OtherEntries(small.path(), {"linked.cfg", "copy.cfg", "shared", "filler"}).empty());
+    EXPECT_TRUE(OtherEntries(small.path() / "shared", {"team.cfg"}).empty());
+    EXPECT_TRUE(user.LeftInTemporaryFolder().empty());
+    ::chmod((small.path() / "shared").c_str(), 0755);
+    small.MakeWritable();
+}
+
+TEST(FileReplacement, ATargetOfAnyLengthTheFolderAcceptsIsSaved) {
+    quor_test::ScratchDir folder;
+    std::vector<std::string> names;
+    for (size_t length : {200u, 240u, 241u, 242u, 250u, 254u, 255u})
+        names.push_back(std::string(length - 4, 'n') + ".cfg");
+    // Cut short to fit a temporary name, a name of characters of two bytes is never cut inside
+    // one of them.
+    std::string accented = "x";
+    while (accented.size() + 2 <= 251)
+        accented += "\xc3\xa9";
+    names.push_back(accented + ".cfg");
+    const auto wholeCharacters = [](const std::string& text) {
+        for (size_t i = 0; i < text.size();) {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            const size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : 0;
+            if (length == 0 || i + length > text.size())
+                return false;
+            for (size_t k = 1; k < length; ++k)
+                if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                    return false;
+            i += length;
+        }
+        return true;
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        const std::string target = folder.file(name);
+        std::string error;
+        ASSERT_TRUE(platform::ReplaceFileContents(target, "first", &error)) << error;
+        platform::FileReplacement replacement(target);
+        ASSERT_TRUE(replacement.IsOpen()) << replacement.Error();
+        const std::string temporary = fs::path(replacement.TemporaryPath()).filename().string();
+        EXPECT_LE(temporary.size(), 255u);
+        EXPECT_TRUE(wholeCharacters(temporary)) << temporary;
+        ASSERT_TRUE(replacement.Write("second"));
+        ASSERT_TRUE(replacement.Commit()) << replacement.Error();
+        EXPECT_EQ(ReadAll(target), "second");
+        EXPECT_TRUE(OtherEntries(folder.path(), {name}).empty());
+        fs::remove(target);
+    }
 }
 
 } // namespace

@@ -11,8 +11,18 @@ namespace platform {
 // disk, gives it the old file's mode (else 0666 less the umask) and renames it into the target's
 // place. Through a symbolic link, the file the link points at is replaced and the link stays.
 // Until the commit succeeds the target is untouched; a failed or abandoned replacement removes
-// its temporary file. A target that is a device or a pipe (say /dev/null) has no contents to keep
-// and is written in place; a folder is refused.
+// its temporary file.
+//
+// The user's protections hold: an existing file the user may not write is refused ("File is
+// read-only") before anything is made, as an editor refuses it. Two kinds of file are written in
+// place, since a new file in their place would change what the user has: one with several hard
+// links (every name keeps seeing the one file), and a writable file in a folder where the user
+// may not make a new one or, shared with the sticky bit, may not rename over another's file. Their
+// content is gathered in a private temporary file in the temporary folder (TMPDIR, else the
+// system's) and copied in at the commit, after room for it has been reserved where the file system
+// can: a writer that fails, and a full disk that the reservation finds, leave the old file whole. A
+// target that is a device or a pipe (say /dev/null) has no contents to keep and is written in place
+// directly; a folder is refused.
 class FileReplacement {
 public:
     // Resolves the target and makes the temporary file. `IsOpen` tells whether that worked and
@@ -29,7 +39,14 @@ public:
 
     // The temporary file's name, for writers that must open a file by name (the file exists and
     // is empty; the writer may truncate or recreate it). Call `Commit` after the writer closed it.
+    // It lies beside the target only when the commit renames it there (see `WritesInPlace`).
     const std::string& TemporaryPath() const { return temporary_; }
+
+    // Whether the commit writes into the target itself rather than renaming a new file over it:
+    // a device or a pipe, a file of several hard links, a file in a folder the user may not
+    // write into. A finished file may then not be renamed onto `TemporaryPath` from elsewhere;
+    // its bytes must be written through `Write` or by name.
+    bool WritesInPlace() const { return direct_ || inPlace_; }
 
     // The file the commit replaces: the target, or where its symbolic links lead.
     const std::string& ResolvedTarget() const { return resolved_; }
@@ -38,8 +55,10 @@ public:
     bool Write(const void* data, size_t size);
     bool Write(std::string_view text) { return Write(text.data(), text.size()); }
 
-    // Flushes, syncs and closes the temporary file and renames it into the target's place.
-    // False, with `Error` set and the temporary file removed, when any step fails.
+    // Flushes, syncs and closes the temporary file and renames it into the target's place (or,
+    // in place, copies it into the target, cut to its length, and syncs that). False, with
+    // `Error` set and the temporary file removed, when any step fails; only a failure while the
+    // bytes are copied in place can have changed the target.
     bool Commit();
 
     // Removes the temporary file; the target stays as it was.
@@ -48,8 +67,14 @@ public:
     // The system's text for the first failure ("No space left on device"), empty while none.
     const std::string& Error() const { return error_; }
 
+    // The reason given for an existing file that the user may not write.
+    static constexpr const char* kReadOnly = "File is read-only";
+
 private:
     void Fail(int errorNumber);
+    void OpenDirect();
+    void OpenInPlace();
+    bool CopyInPlace();
 
     std::string resolved_;
     std::string temporary_;
@@ -57,6 +82,10 @@ private:
     std::string error_;
     // Writing straight into a device or pipe: nothing to rename, nothing to remove.
     bool direct_ = false;
+    // Gathering in a temporary file elsewhere, to be copied into the target (open for writing
+    // in `target_`) at the commit.
+    bool inPlace_ = false;
+    int target_ = -1;
 };
 
 // Replaces the file at `path` with `contents` as above. False, with the reason in `error` when

@@ -8,10 +8,14 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
+from PIL import Image
+
 import quor_frames
+from other_user import run_as_unprivileged_user, run_where_it_may_mount
 from server_process import QUORWIN, TOKEN, LinkedServer, Scratch, run, server_env
 
 UNCHANGED = object()
@@ -19,7 +23,7 @@ UNCHANGED = object()
 
 class SmallFolder:
     """A folder on a small tmpfs of its own, which can be filled or made read-only; mounting
-    needs root, and the tests that need it are skipped without."""
+    needs root (a test run by another user runs again where it may mount, or is skipped)."""
 
     def __init__(self, path, size="512k"):
         self.path = path
@@ -37,7 +41,9 @@ class SmallFolder:
                     pass
 
     def make_read_only(self):
-        subprocess.run(["mount", "-o", "remount,ro", self.path], check=True)
+        # The mount's own read-only flag: a user namespace may set it where it may not remount
+        # the file system itself.
+        subprocess.run(["mount", "-o", "remount,bind,ro", self.path], check=True)
 
     def remove(self):
         if self.mounted:
@@ -297,6 +303,8 @@ class LinkedRun(unittest.TestCase):
         """A save, a transform, a GIF and a printed page into a folder that is full or read-only:
         the older files stay as they were, nothing partial is left, and the front end hears why
         in a message line and a pop-up, the dump's and the print's before their end (29)."""
+        if run_where_it_may_mount(self):
+            return
         for case in ("full", "read-only"):
             with self.subTest(case):
                 folder = SmallFolder(os.path.join(self.scratch.path, case))
@@ -378,6 +386,92 @@ class LinkedRun(unittest.TestCase):
             with open(os.path.join(folder.path, name), "rb") as kept:
                 self.assertEqual(kept.read(), data, "%s was changed" % name)
         self.assertEqual(sorted(set(os.listdir(folder.path)) - {"filler"}), sorted(older))
+
+    def test_saves_honour_the_users_protections(self):
+        """As a user who is not root: a configuration and a GIF the user made read-only are
+        refused and kept, and the front end hears why; a writable file in a folder the user may
+        not write into, and a file with a second hard link, are written in place, one file."""
+        if run_as_unprivileged_user(self, [QUORWIN]):
+            return
+        self.assertNotEqual(os.geteuid(), 0)
+        kinds = {"read-only": "ro", "shared folder": "shared", "two links": "linked"}
+        for folder in kinds.values():
+            os.makedirs(os.path.join(self.scratch.path, folder))
+        older_gif = os.path.join(self.scratch.path, "older.gif")
+        Image.new("P", (8, 8)).save(older_gif)
+        with open(older_gif, "rb") as picture:
+            older = {"scene.cfg": b"an older configuration", "QuorDump.gif": picture.read()}
+        for folder in kinds.values():
+            for name, data in older.items():
+                with open(os.path.join(self.scratch.path, folder, name), "wb") as out:
+                    out.write(data)
+        ro, shared, linked = (os.path.join(self.scratch.path, f) for f in kinds.values())
+        for name in older:
+            os.chmod(os.path.join(ro, name), 0o444)
+            os.link(os.path.join(linked, name), os.path.join(linked, "copy-" + name))
+        os.chmod(shared, 0o555)
+        try:
+            self.check_protections(ro, shared, linked, older)
+        finally:
+            os.chmod(shared, 0o755)
+
+    def check_protections(self, ro, shared, linked, older):
+        server = self.start()
+        server.ready()
+        server.send(7, kind=1, x=0, y=0, width=160, height=120, parent=0)
+        server.acknowledged()
+        told = {}
+        for folder in (ro, shared, linked):
+            scene = os.path.join(folder, "scene.cfg")
+            picture = os.path.join(folder, "QuorDump.gif")
+            server.send(24, kind=0, path=scene, file_id=0)
+            told[scene] = [(m["type"], m["text"]) for m in server.acknowledged()
+                           if m["type"] in (17, 30)]
+            server.send(55, kind=1, file_name=picture)
+            told[picture] = [(m["type"], m.get("text")) for m in server.receive_until(29)
+                             if m["type"] in (17, 30)]
+            server.send(53)
+            server.receive_until(32)
+        server.send(57)
+        self.assertEqual(server.wait().code, 0)
+
+        # Refused, kept as they were, and the user told why in a message line and a pop-up.
+        scene, picture = os.path.join(ro, "scene.cfg"), os.path.join(ro, "QuorDump.gif")
+        failed = "Unable to write configuration file. Reason: 'File is read-only'\n"
+        self.assertEqual(told[scene], [(17, failed), (30, failed)])
+        failed = "Unable to write GIF file %s: File is read-only" % picture
+        self.assertEqual(told[picture], [(17, failed + "\n"), (30, failed)])
+        for name, data in older.items():
+            with open(os.path.join(ro, name), "rb") as kept:
+                self.assertEqual(kept.read(), data, name)
+            self.assertEqual(os.stat(os.path.join(ro, name)).st_mode & 0o777, 0o444)
+        self.assertEqual(sorted(os.listdir(ro)), sorted(older))
+
+        # Written in place: the new picture and configuration under every name, one file each.
+        for folder, names in ((shared, sorted(older)),
+                              (linked, sorted(list(older) + ["copy-" + n for n in older]))):
+            with self.subTest(folder=os.path.basename(folder)):
+                for key in (os.path.join(folder, "scene.cfg"),
+                            os.path.join(folder, "QuorDump.gif")):
+                    self.assertEqual(told[key], [], key)
+                self.assertEqual(sorted(os.listdir(folder)), names)
+                for prefix in ("", "copy-") if folder == linked else ("",):
+                    picture = os.path.join(folder, prefix + "QuorDump.gif")
+                    # The server's picture (at the dump's size), not the older 8 x 8 one.
+                    with Image.open(picture) as gif:
+                        size = gif.size
+                    self.assertGreater(size, (8, 8))
+                    identify = subprocess.run(["identify", "-format", "%m %wx%h", picture],
+                                              capture_output=True, text=True)
+                    self.assertEqual(identify.stdout, "GIF %dx%d" % size, identify.stderr)
+                    with open(os.path.join(folder, prefix + "scene.cfg"), "rb") as scene:
+                        self.assertTrue(scene.read().startswith(b"{Quor_Config}"))
+        for name in older:
+            self.assertTrue(os.path.samefile(os.path.join(linked, name),
+                                             os.path.join(linked, "copy-" + name)))
+        # Nothing is left where the content was gathered.
+        self.assertEqual([n for n in os.listdir(tempfile.gettempdir()) if n.endswith(".saving")],
+                         [])
 
     def window_geometry(self, handle):
         info = subprocess.run(["xwininfo", "-id", str(handle)], capture_output=True, text=True,

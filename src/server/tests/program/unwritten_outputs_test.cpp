@@ -156,10 +156,8 @@ TEST(UnwrittenOutputs, APictureTheUserMayNotWriteIsToldAndKept) {
     const ServerRun run = folder.Run("Dump gif " + picture + "\nDump gif later.gif\n", user);
     fs::permissions(protectedFolder.path(), fs::perms(0755));
     EXPECT_EQ(run.status, kExitOutputUnwritten) << Describe(run);
-    // The writer's own reason: the picture is read-only, or nothing may be written there.
-    const std::string told = "Error: Unable to write GIF file " + picture + ": ";
-    EXPECT_TRUE(run.err == told + "File is read-only.\n" ||
-                run.err == told + "Permission denied.\n")
+    // The writer's own reason: the picture is read-only.
+    EXPECT_EQ(run.err, "Error: Unable to write GIF file " + picture + ": File is read-only.\n")
         << Describe(run);
     EXPECT_EQ(PictureSize(folder.file("later.gif")), "(160, 120)\n");
     EXPECT_TRUE(ReadFile(picture) == older) << "the older picture changed";

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace quor_test {
 
@@ -22,8 +25,11 @@ private:
 };
 
 // A folder on a small file system of its own (a tmpfs), for tests of writers in a full or a
-// read-only folder. Mounting needs root (or a mount namespace): `Mounted` says whether it worked,
-// and a test that needs it skips without. Unmounted and removed afterwards.
+// read-only folder. Mounting needs root; for a user who is not root, a program that uses it
+// enters, as it starts and has a single thread, a user and mount namespace of its own, where the
+// user keeps its ids and file modes still bind it, and mounts there. `Mounted` says whether it
+// worked (it cannot where the kernel lets no user make namespaces), and a test that needs it
+// skips without. Unmounted and removed afterwards.
 class SmallFileSystem {
 public:
     explicit SmallFileSystem(size_t bytes = 512 * 1024);
@@ -45,6 +51,34 @@ public:
 private:
     ScratchDir folder_;
     bool mounted_ = false;
+};
+
+// Work done as a user who is not root, for tests of what file modes allow: root may write any
+// file. As root, the work runs in a forked child that has become uid and gid 65534 ("nobody")
+// without other groups, with a temporary folder (TMPDIR) of its own; as any other user it runs
+// in this process. The work passes back what it found as text (in a child, an assertion would
+// be lost).
+class UnprivilegedUser {
+public:
+    UnprivilegedUser();
+    ~UnprivilegedUser();
+    UnprivilegedUser(const UnprivilegedUser&) = delete;
+    UnprivilegedUser& operator=(const UnprivilegedUser&) = delete;
+
+    // Whether the work runs in a child as another user.
+    bool Switches() const { return !temporary_.empty(); }
+    // Makes `path`, with everything in it, the user's, and the test's temporary folders above it
+    // passable, so that the work may use it. Files made afterwards are given one by one.
+    void Give(const std::filesystem::path& path) const;
+    // Runs the work as the user: what it returned, or nullopt when the child could not become
+    // that user or ended without an answer.
+    std::optional<std::string> Run(const std::function<std::string()>& work) const;
+    // What the work left in its temporary folder (empty when it runs in this process: the
+    // test's own temporary folder is checked at its end).
+    std::vector<std::string> LeftInTemporaryFolder() const;
+
+private:
+    std::filesystem::path temporary_;
 };
 
 // The two ways a folder refuses a writer, full and read-only, each with the

@@ -17,6 +17,7 @@ from PIL import Image, ImageChops
 from Xlib import display
 
 from front_end_run_test import FrontEndRun, keys, screen_size, viewable, windows
+from other_user import run_where_it_may_mount
 
 # Places in the panel's layout (the 1280 x 1024 class): the X dial's placeholder, the step and
 # home buttons, and the text rows of the frame's date and time.
@@ -54,8 +55,15 @@ def click(window_id, point):
 
 @unittest.skipIf(screen_size()[0] < 1200, "the places are those of the 1280 x 1024 layouts")
 class ControlPanelRun(FrontEndRun):
+    # Tests that mount a small file system; a user who is not root runs them again where it may.
+    MOUNTING = ("test_a_dump_into_a_full_folder_keeps_the_older_picture_and_is_not_reported_done",)
+
     def setUp(self):
         super().setUp()
+        # Run again before this run's front end starts, so that only one is on the screen.
+        self.repeated = self._testMethodName in self.MOUNTING and run_where_it_may_mount(self)
+        if self.repeated:
+            return
         self.write_sample()
         self.start("start.cfg")
         self.main = self.window("^ZEL : quor3D$")
@@ -178,6 +186,8 @@ class ControlPanelRun(FrontEndRun):
         keys(self.main, "alt+f", "p")
 
     def test_a_dump_into_a_full_folder_keeps_the_older_picture_and_is_not_reported_done(self):
+        if self.repeated:
+            return
         folder = os.path.join(self.scratch, "full")
         os.makedirs(folder)
         if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=512k", "tmpfs", folder],
