@@ -44,14 +44,16 @@ enum MLVerdict {
     MLVerdictHardLimit = 3,     // the hard limit was passed, first time
 };
 
-// The verdict for an allocation of size bytes: the total it would make is
-// tested. Mode 0 runs the full test only once the bytes asked for since the
-// last one reach a sixteenth of the soft limit, after 16 skipped allocations,
-// or when the allocation would pass the hard limit; other modes always run
-// it. Past the hard limit the verdict is to purge while anything purgeable is
-// left; then the first time warns and grants the grace (verdict 3), within
-// the grace the verdict is 2, and beyond it the program ends (exit code 255).
-// Takes the memory lock.
+// The verdict for an allocation of size bytes. Mode 0 runs the full test
+// only once the bytes asked for since the last one reach a sixteenth of the
+// soft limit, after 16 skipped allocations, or when the allocation would take
+// the total past the hard limit; other modes always run it. While the total
+// with the allocation would pass the hard limit and anything is purgeable,
+// the verdict is to purge (2). With nothing left to purge and the total
+// itself past the hard limit, the first time warns and grants the grace
+// (verdict 3), within the grace the verdict is 2, and beyond it the program
+// ends (exit code 255). Below the hard limit, a total with the allocation
+// above the soft limit gives 2. Takes the memory lock.
 int MLCheckLimits(size_t size, int mode);
 
 // Sets the limits from the machine's memory status and a user limit in bytes
