@@ -411,11 +411,12 @@ void MLSetPurgePriority(unsigned number, int priority) {
     }
 }
 
-int MLPurgeOne(int level) {
-    SigHold hold;
-    MLLockGuard lock;
+namespace {
+
+// The handle MLPurgeOne frees at a level, or null; under the memory lock.
+const MLHandle* PurgeChoice(int level) {
     if (mainRegistry == nullptr)
-        return 0;
+        return nullptr;
     const MLHandle* chosen = nullptr;
     if (level == MLVerdictPurgePriority) {
         const ssInfArray<MLHandle*>& list = mainRegistry->priority;
@@ -435,10 +436,24 @@ int MLPurgeOne(int level) {
                 chosen = record;
         }
     }
+    return chosen;
+}
+
+} // namespace
+
+int MLPurgeOne(int level) {
+    SigHold hold;
+    MLLockGuard lock;
+    const MLHandle* chosen = PurgeChoice(level);
     if (chosen == nullptr)
         return 0;
     MLFreeHandle(chosen->Number());
     return 1;
+}
+
+int MLCanPurge(int level) {
+    MLLockGuard lock;
+    return PurgeChoice(level) != nullptr ? 1 : 0;
 }
 
 void MLEndPass() {

@@ -26,6 +26,13 @@ constexpr int64_t kMegabyte = 1 << 20;
 constexpr int kSkipLimit = 16;
 constexpr int64_t kMinimumSoftLimit = 500000;
 constexpr int64_t kPriorityStep = 8388608;
+// The soft limit lies at three quarters of the hard limit at most, so that
+// cached data is purged well before the hard limit: the quarter between them
+// holds more than five of the full test's intervals (a sixteenth of the soft
+// limit each), and the data the current drawing keeps locked can grow there
+// while older frames go.
+constexpr int64_t kSoftShareNumerator = 3;
+constexpr int64_t kSoftShareDenominator = 4;
 
 // One lock, re-entrant for its holder, usable before any constructor runs.
 pthread_mutex_t memoryLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
@@ -130,22 +137,29 @@ void ReportFailure(const char* format, size_t size) {
     puprintf(0, 0, 0, format, Name(), ClampToInt(size));
 }
 
+// Whether size more bytes would take the total past the hard limit (always
+// while the limits are unset).
+bool PassesHardLimit(size_t size) {
+    return static_cast<int64_t>(size) > hardLimit - MLGetAllocated();
+}
+
 // Counts an allocation of size bytes towards the next full limit test and
 // tells whether that test is due: once the bytes asked for since the last
-// test reach the threshold, or after 16 skipped allocations. The counters
-// belong to the main thread; the threshold is -1 until the limits are set.
+// test reach the threshold, after 16 skipped allocations, or when this one
+// would take the total past the hard limit. The counters belong to the main
+// thread; the threshold is -1 until the limits are set.
 bool FullTestDue(size_t size) {
     if (limitState.load(std::memory_order_relaxed) != LimitsActive)
         return false;
     accumulated += static_cast<int64_t>(size);
-    if (accumulated < threshold && skipped < kSkipLimit) {
+    if (accumulated < threshold && skipped < kSkipLimit && !PassesHardLimit(size)) {
         ++skipped;
         return false;
     }
     return true;
 }
 
-int FullTest();
+int FullTest(size_t size);
 
 // How many priority handles the main registry may hold before they are
 // purged early: one per 8 MB of the soft limit, at least 4.
@@ -154,13 +168,26 @@ int64_t PriorityHandleLimit() {
     return k < 4 ? 4 : k;
 }
 
-// Purges while the limits ask for it, starting from a verdict. Returns false
-// when the hard limit was passed for the first time and nothing could be
+// Purges for an allocation of size bytes while the limits ask for it,
+// starting from the verdict of a full test. Above the soft limit an
+// allocation frees about as much as it takes (at least one handle), so that
+// the total does not climb while cached data is left; while the allocation
+// would pass the hard limit every purge is followed by a full test, so that
+// handles go until it fits or nothing purgeable is left. Returns false when
+// the hard limit would be passed for the first time and nothing could be
 // purged (the caller raises the allocation error). Main thread only.
-bool PurgeWhileAsked(int verdict) {
+bool PurgeWhileAsked(int verdict, size_t size) {
+    int64_t freed = 0;
     while (verdict != MLVerdictFine) {
+        const int64_t before = MLGetAllocated();
         if (MLPurgeOne(verdict)) {
-            verdict = MLCheckLimits(0, 0);
+            freed += before - MLGetAllocated();
+            const bool aboveSoft = static_cast<int64_t>(size) > softLimit - MLGetAllocated();
+            if (PassesHardLimit(size) ||
+                (verdict == MLVerdictPurge && aboveSoft && freed < static_cast<int64_t>(size)))
+                verdict = FullTest(size);
+            else
+                verdict = MLCheckLimits(0, 0);
             continue;
         }
         return verdict != MLVerdictHardLimit;
@@ -184,7 +211,7 @@ void ReleaseAllocationHold(SigHold& hold, const char* logText) {
 __attribute__((noinline)) void* CarefulMalloc(size_t size, const char* file, int line, int verdict,
                                               bool onMain) {
     SigHold hold;
-    if (!PurgeWhileAsked(verdict)) {
+    if (!PurgeWhileAsked(verdict, size)) {
         SigReleaseWithoutInterrupt(hold);
         throw ErrML_Alloc(file, line, ClampToInt(size));
     }
@@ -210,7 +237,7 @@ __attribute__((noinline)) void* CarefulMalloc(size_t size, const char* file, int
 
 // An allocation on the main thread whose full limit test is due.
 __attribute__((noinline)) void* TestedMalloc(size_t size, const char* file, int line) {
-    const int verdict = FullTest();
+    const int verdict = FullTest(size);
     if (verdict != MLVerdictFine)
         return CarefulMalloc(size, file, line, verdict, true);
     if (void* block = RawAllocate(size)) {
@@ -265,7 +292,7 @@ void* MLrealloc(void* block, size_t size, const char* file, int line) {
     // refusal loses nothing.
     const size_t growth =
         static_cast<int64_t>(rounded) > oldSize ? rounded - static_cast<size_t>(oldSize) : 0;
-    if (onMain && FullTestDue(growth) && !PurgeWhileAsked(FullTest())) {
+    if (onMain && FullTestDue(growth) && !PurgeWhileAsked(FullTest(growth), growth)) {
         SigReleaseWithoutInterrupt(hold);
         throw ErrML_Alloc(file, line, ClampToInt(size));
     }
@@ -306,15 +333,23 @@ int MLCheckLimits(size_t size, int mode) {
         return MLVerdictFine;
     if (mode == 0 && !FullTestDue(size))
         return MLVerdictFine;
-    return FullTest();
+    return FullTest(size);
 }
 
 namespace {
 
-// The full limit test. The limits, the grace and the counters it reads and
-// writes belong to the main thread, the only one that tests; the first test
-// sets the limits under the lock. May end the program (exit code 255).
-int FullTest() {
+// The full limit test, for an allocation of size bytes. The limits, the
+// grace and the counters it reads and writes belong to the main thread, the
+// only one that tests; the first test sets the limits under the lock.
+//
+// Cached data goes first: while the total with this allocation would pass
+// the hard limit and anything is left to purge, the verdict is to purge. Only
+// with nothing left to purge does the total itself decide: past the hard
+// limit the user is warned once and the allocation refused (the grace is
+// granted), within the grace it goes on, and beyond the grace the program
+// ends with exit code 255. Below the hard limit a total with this allocation
+// above the soft limit asks for a purge.
+int FullTest(size_t size) {
     if (hardLimit < 0 || softLimit < 0) {
         ML_LOG("Setting MemoryLimits Should only be done once!");
         SetMemoryLimits(-1);
@@ -322,6 +357,11 @@ int FullTest() {
     skipped = 0;
     accumulated = 0;
     const int64_t total = MLGetAllocated();
+    const int64_t after = static_cast<int64_t>(size) > INT64_MAX - total
+                              ? INT64_MAX
+                              : total + static_cast<int64_t>(size);
+    if (after > hardLimit && MLCanPurge(MLVerdictPurge))
+        return MLVerdictPurge;
     if (total > hardLimit) {
         if (grace != 0) {
             if (total <= hardLimit + grace)
@@ -345,7 +385,7 @@ int FullTest() {
                  Name());
         return MLVerdictHardLimit;
     }
-    if (total > softLimit) {
+    if (after > softLimit) {
         grace = 0;
         return MLVerdictPurge;
     }
@@ -383,6 +423,9 @@ void SetMemoryLimits(int32_t userLimit) {
         softLimit = kMinimumSoftLimit;
     const int64_t paging = clamp(status.availablePaging);
     hardLimit = (userLimit > 0 && userLimit <= paging) ? userLimit : paging;
+    const int64_t belowHard = hardLimit / kSoftShareDenominator * kSoftShareNumerator;
+    if (softLimit > belowHard)
+        softLimit = belowHard;
     threshold = static_cast<int64_t>(static_cast<double>(softLimit) * 0.0625);
     accumulated = 0;
     skipped = 0;

@@ -122,16 +122,23 @@ TEST_F(MemoryHandles, PriorityPurgingTakesOnlyPriorityOneHandles) {
 
 TEST_F(MemoryHandles, AHandleUsedInThisPassIsSparedUntilThePassEnds) {
     const unsigned number = Committed();
-    // Committed in this pass: not yet a candidate.
+    // Committed in this pass: not yet a candidate. Asking whether a purge
+    // could free one frees nothing and agrees with the purge.
+    EXPECT_EQ(MLCanPurge(MLVerdictPurge), 0);
     EXPECT_EQ(MLPurgeOne(MLVerdictPurge), 0);
     MLEndPass();
     ASSERT_NE(MLLock(1, number), nullptr);
+    EXPECT_EQ(MLCanPurge(MLVerdictPurge), 0) << "locked";
     EXPECT_EQ(MLPurgeOne(MLVerdictPurge), 0) << "locked";
     MLUnlock(number);
     EXPECT_EQ(MLPurgeOne(MLVerdictPurge), 0) << "locked during this pass";
     MLEndPass();
+    EXPECT_EQ(MLCanPurge(MLVerdictPurge), 1);
+    EXPECT_EQ(MLCanPurge(MLVerdictPurgePriority), 0) << "not a priority handle";
+    EXPECT_NE(MLFindHandle(number), nullptr);
     EXPECT_EQ(MLPurgeOne(MLVerdictPurge), 1);
     EXPECT_EQ(MLLock(1, number), nullptr);
+    EXPECT_EQ(MLCanPurge(MLVerdictPurge), 0);
 }
 
 TEST_F(MemoryHandles, APurgedNumberIsBuiltAgainUnderTheSameNumber) {

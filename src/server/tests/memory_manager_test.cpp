@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -106,10 +107,15 @@ TEST_F(MemoryManager, LimitsFollowTheMachineAndTheUserLimit) {
     const Case cases[] = {
         // No user limit: the free paging space is the hard limit.
         {2048 * kMB, 6144 * kMB, -1, 2048 * kMB, 6144 * kMB, 128 * kMB},
-        // A user limit below the paging space is taken.
-        {2048 * kMB, 6144 * kMB, 300000000, 2048 * kMB, 300000000, 128 * kMB},
+        // A user limit below the free memory is the hard limit, and purging
+        // starts at three quarters of it; the full test's threshold follows.
+        {2048 * kMB, 6144 * kMB, 300000000, 225000000, 300000000, 14062500},
+        {22528 * kMB, 24576 * kMB, 768 * 1048576, 576 * kMB, 768 * kMB, 36 * kMB},
         // A user limit above the paging space gives way to it.
         {100 * kMB, 200 * kMB, 300000000, 100 * kMB, 200 * kMB, 100 * kMB / 16},
+        // Without paging space beyond the physical memory the soft limit
+        // still lies below the hard one.
+        {2048 * kMB, 2048 * kMB, -1, 1536 * kMB, 2048 * kMB, 96 * kMB},
         // Little free memory still gives a soft limit of 500,000.
         {300000, 6144 * kMB, 0, 500000, 6144 * kMB, 31250},
     };
@@ -121,6 +127,7 @@ TEST_F(MemoryManager, LimitsFollowTheMachineAndTheUserLimit) {
         EXPECT_EQ(MLSoftLimit(), c.soft) << c.userLimit;
         EXPECT_EQ(MLHardLimit(), c.hard) << c.userLimit;
         EXPECT_EQ(MLThreshold(), c.threshold) << c.userLimit;
+        EXPECT_LT(MLSoftLimit(), MLHardLimit()) << c.userLimit;
     }
 }
 
@@ -131,7 +138,7 @@ TEST_F(MemoryManager, SettingTheLimitsIsLoggedAndReported) {
     SetUserMemoryLimit(104857600);
     const std::vector<OutputEvent> expected = {
         {OutputEvent::Message, 0, "quorWIN: Hard memory maximum set to 104857600 (100MB)\n"},
-        {OutputEvent::Message, 0, "quorWIN: Soft memory maximum set to 1048576000 (1000MB)\n"},
+        {OutputEvent::Message, 0, "quorWIN: Soft memory maximum set to 78643200 (75MB)\n"},
     };
     EXPECT_EQ(sink.events, expected);
     // The memory unit is the source of its log records.
@@ -234,6 +241,83 @@ TEST_F(MemoryManager, ManyPriorityHandlesArePurgedBeforeTheSoftLimitIsReached) {
     EXPECT_NE(MLFindHandle(plain), nullptr);
 }
 
+// Frames read one after another, each cached in a handle of its own and used
+// in its own pass, as a user steps through large model output: with a user's
+// limit the oldest frames are purged from the soft limit on, and the hard
+// limit is neither passed nor warned about.
+TEST_F(MemoryManager, AUserLimitIsKeptByPurgingOldFramesFromTheSoftLimitOn) {
+    MakeMainRegistry();
+    RecordingSink sink;
+    const int64_t base = MLGetAllocated();
+    const auto limit = static_cast<int32_t>(base + 64 * static_cast<int64_t>(kMB));
+    SetMemoryLimits(limit);
+    ASSERT_LT(MLSoftLimit(), MLHardLimit());
+    sink.events.clear();
+    // Frames larger than a tenth of the limit.
+    const size_t frame = 8 * kMB;
+    std::vector<unsigned> frames;
+    int64_t peak = 0;
+    for (int f = 0; f < 24; ++f) {
+        MLEndPass();
+        ASSERT_NO_THROW(frames.push_back(CachedBlock(frame))) << f;
+        peak = std::max(peak, MLGetAllocated());
+    }
+    EXPECT_LE(peak, MLSoftLimit());
+    EXPECT_GT(peak, MLSoftLimit() - static_cast<int64_t>(2 * frame)) << "the cache is used";
+    EXPECT_TRUE(sink.events.empty());
+    EXPECT_EQ(MLGrace(), 0);
+    // The oldest frames went, the newest stay.
+    EXPECT_EQ(MLFindHandle(frames[0]), nullptr);
+    EXPECT_NE(MLFindHandle(frames[22]), nullptr);
+    EXPECT_NE(MLFindHandle(frames[23]), nullptr);
+}
+
+// A cache filled between the soft and the hard limit within one pass (its
+// handles cannot be purged until the pass ends), then one allocation larger
+// than the grace: it purges before it is made, and goes on.
+TEST_F(MemoryManager, AnAllocationLargerThanTheGracePurgesBeforeItPassesTheHardLimit) {
+    MakeMainRegistry();
+    RecordingSink sink;
+    const int64_t base = MLGetAllocated();
+    const auto limit = static_cast<int32_t>(base + 100 * static_cast<int64_t>(kMB));
+    SetMemoryLimits(limit);
+    sink.events.clear();
+    std::vector<unsigned> cached;
+    for (int f = 0; f < 9; ++f)
+        cached.push_back(CachedBlock(10 * kMB));
+    ASSERT_GT(MLGetAllocated(), MLSoftLimit());
+    ASSERT_EQ(MLMainHandleCount(), 9) << "nothing was purgeable during the pass";
+    MLEndPass();
+
+    const size_t large = 15 * kMB;
+    ASSERT_GT(static_cast<int64_t>(large), static_cast<int64_t>(limit * 0.1));
+    void* block = nullptr;
+    ASSERT_NO_THROW(block = MLmalloc(large, __FILE__, __LINE__));
+    EXPECT_LE(MLGetAllocated(), MLHardLimit());
+    // As much was purged as the allocation took, the oldest first.
+    EXPECT_EQ(MLMainHandleCount(), 7);
+    EXPECT_EQ(MLFindHandle(cached[0]), nullptr);
+    EXPECT_EQ(MLFindHandle(cached[1]), nullptr);
+    EXPECT_NE(MLFindHandle(cached[2]), nullptr);
+    EXPECT_TRUE(sink.events.empty());
+    EXPECT_EQ(MLGrace(), 0);
+    MLfree(block);
+}
+
+// The skipping of small allocations stops short of the hard limit: an
+// allocation that would pass it is tested at once, however small.
+TEST_F(MemoryManager, AnAllocationThatWouldPassTheHardLimitIsTestedAtOnce) {
+    MakeMainRegistry();
+    const auto limit = static_cast<int32_t>(MLGetAllocated() + static_cast<int64_t>(kMB));
+    SetMemoryLimits(limit);
+    ASSERT_GT(MLThreshold(), static_cast<int64_t>(kMB) / 32);
+    EXPECT_EQ(MLCheckLimits(0, 1), MLVerdictFine); // a full test
+    EXPECT_EQ(MLCheckLimits(8, 0), MLVerdictFine) << "skipped";
+    const auto room = static_cast<size_t>(MLHardLimit() - MLGetAllocated());
+    EXPECT_EQ(MLCheckLimits(room + 1, 0), MLVerdictPurge);
+    EXPECT_EQ(MLGrace(), 0) << "nothing was allocated past the limit";
+}
+
 TEST_F(MemoryManager, TheHardLimitWarnsOnceGrantsGraceAndRaises) {
     MakeMainRegistry();
     RecordingSink sink;
@@ -300,6 +384,55 @@ TEST_F(MemoryManagerDeathTest, PassingTheHardLimitAndItsGraceEndsTheProgramWith2
             std::exit(0);
         },
         ::testing::ExitedWithCode(255), "warned\nwithin grace\n");
+    EXPECT_NE(Log().find("quorWIN has exceeded it's HardMemory limit and is unable to continue.  "
+                         "It will abort."),
+              std::string::npos)
+        << Log();
+}
+
+// With cached handles left, allocations past the hard limit purge them; the
+// warning comes only once nothing is left to purge, and the end only beyond
+// the grace.
+TEST_F(MemoryManagerDeathTest, TheEndComesOnlyWithNothingLeftToPurge) {
+    MakeMainRegistry();
+    machine.availablePhysical = 0;
+    EXPECT_EXIT(
+        {
+            RecordingSink sink;
+            const int64_t hard = MLGetAllocated() + 400000;
+            SetMemoryLimits(static_cast<int32_t>(hard));
+            for (int i = 0; i < 3; ++i)
+                CachedBlock(100000);
+            MLEndPass();
+            sink.events.clear();
+            // Allocations that would pass the hard limit purge cached handles
+            // (the blocks stay in use to the end).
+            int passed = 0;
+            for (int n = 0; n < 20 && MLMainHandleCount() > 0; ++n) {
+                MLmalloc(90000, __FILE__, __LINE__);
+                if (MLGetAllocated() > hard)
+                    ++passed;
+            }
+            std::fprintf(stderr, "purged: %d handles left, %zu pop-ups, %d passes\n",
+                         MLMainHandleCount(), sink.events.size(), passed);
+            // Nothing purgeable is left: the total passes the hard limit, the
+            // next allocation warns and is refused, within the grace they go
+            // on, beyond it the program ends. The blocks are smaller than the
+            // grace (a tenth of the limit).
+            for (int n = 0; n < 100; ++n) {
+                try {
+                    MLmalloc(30000, __FILE__, __LINE__);
+                } catch (const ErrML_Alloc&) {
+                    std::fprintf(stderr, "refused after %zu pop-ups\n", sink.events.size());
+                }
+                if (MLGrace() != 0 && MLGetAllocated() <= hard + MLGrace())
+                    std::fprintf(stderr, "within grace\n");
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(255),
+        "purged: 0 handles left, 0 pop-ups, 0 passes\nrefused after 1 pop-ups\n(within "
+        "grace\n)+$");
     EXPECT_NE(Log().find("quorWIN has exceeded it's HardMemory limit and is unable to continue.  "
                          "It will abort."),
               std::string::npos)

@@ -157,6 +157,8 @@ void MLSetPurgePriority(unsigned number, int priority);
 // Frees one purgeable handle chosen for the level (1 priority handles only,
 // 2 and 3 any handle of priority up to 4); 1 when one was freed.
 int MLPurgeOne(int level);
+// 1 when MLPurgeOne would free a handle at the level, else 0; frees nothing.
+int MLCanPurge(int level);
 // Ends the pass: the pass number rises, and handles still pending lose their
 // records and contents.
 void MLEndPass();

@@ -6,11 +6,12 @@
 // The server's accounted allocator. Every block the server allocates is
 // counted by its size, kept with the block; before memory is handed
 // out the running total is compared with a soft limit (the physical memory
-// free when the limits were set) and a hard limit (the user's maximum or the
-// free paging space), and purgeable cached data (memory handles) is freed
-// while the total is too high. Past the hard limit the user is warned once
-// and granted a tenth of the limit as grace; beyond that the program ends
-// with exit code 255.
+// free when the limits were set, at most three quarters of the hard limit)
+// and a hard limit (the user's maximum or the free paging space), and
+// purgeable cached data (memory handles) is freed while the total is too
+// high. An allocation that would pass the hard limit purges first; only when
+// nothing purgeable is left is the user warned, once, and granted a tenth of
+// the limit as grace; beyond that the program ends with exit code 255.
 //
 // The limits are tested and cached data is purged only on the main thread
 // (the one that owns the interrupt holds); other threads' allocations are
@@ -43,15 +44,23 @@ enum MLVerdict {
     MLVerdictHardLimit = 3,     // the hard limit was passed, first time
 };
 
-// Mode 0 tests for an allocation of size bytes and runs the full test only
-// once the bytes asked for since the last one reach a sixteenth of the soft
-// limit, or after 16 skipped allocations; other modes always run it. May end
-// the program (exit code 255). Takes the memory lock.
+// The verdict for an allocation of size bytes. Mode 0 runs the full test
+// only once the bytes asked for since the last one reach a sixteenth of the
+// soft limit, after 16 skipped allocations, or when the allocation would take
+// the total past the hard limit; other modes always run it. While the total
+// with the allocation would pass the hard limit and anything is purgeable,
+// the verdict is to purge (2). With nothing left to purge and the total
+// itself past the hard limit, the first time warns and grants the grace
+// (verdict 3), within the grace the verdict is 2, and beyond it the program
+// ends (exit code 255). Below the hard limit, a total with the allocation
+// above the soft limit gives 2. Takes the memory lock.
 int MLCheckLimits(size_t size, int mode);
 
 // Sets the limits from the machine's memory status and a user limit in bytes
-// (above 0 and below the free paging space, it becomes the hard limit). A
-// repeated call with the same user limit changes nothing.
+// (above 0 and below the free paging space, it becomes the hard limit; the
+// soft limit is the free physical memory, at most three quarters of the hard
+// limit, and the full test's threshold a sixteenth of it). A repeated call
+// with the same user limit changes nothing.
 void SetMemoryLimits(int32_t userLimit);
 // The same inside an interrupt hold; the front end's initial settings call it.
 void SetUserMemoryLimit(int32_t userLimit);

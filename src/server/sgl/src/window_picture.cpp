@@ -47,19 +47,20 @@ bool TakeWindowPicture(GraphicsWindow_c& window, int mode, IndexPicture& picture
     GLContext* own = window.Context();
     if (own == nullptr)
         return false;
-    if (!window.OnScreen()) {
-        ssDebugSetSource("window_picture", __LINE__);
-        ssDebugPrintf("offscreen GIF");
+    // The window's own picture shows the scene as it stands: a repaint may
+    // still wait among the window's events (a dump or a print asks for one
+    // itself) and a redraw may have been cut short by a command, so the scene
+    // is drawn into it first. An off-screen window is drawn the same way.
+    if (!window.OnScreen() || mode != 1) {
+        if (!window.OnScreen()) {
+            ssDebugSetSource("window_picture", __LINE__);
+            ssDebugPrintf("offscreen GIF");
+        }
         if (!own->IsCurrent())
             window.MakeCurrent();
         SGLServer().redrawAll();
         OGLFlushLines();
         glFinish();
-        return ReadPicture(*own, picture);
-    }
-    if (mode != 1) {
-        if (own->IsCurrent())
-            glFinish();
         return ReadPicture(*own, picture);
     }
 

@@ -1,0 +1,371 @@
+// The build's graphics server driven over the link as a user steps through
+// large model output: a 512 x 512 x 64 grid over 6 frames with two scalars
+// (about 1.2 GB of files), shown as an isosurface of one scalar and a slice
+// with a coloured field and contours of the other, stepped frame by frame
+// with a picture of the window after each (commands 25, 58 and 55). Each case
+// starts a server of its own, without a memory limit or with the user's
+// limit in megabytes (command 52), and reports the server's peak resident
+// size over its whole run, the wall time per frame (from the step to the
+// picture's end, back-message 29), the pop-ups it raised and its exit code.
+//
+// The data set is written once per run of the program into a scratch folder
+// (QUOR_BENCH_SCRATCH, else the system's temporary folder), which is removed
+// at the end. Run from the build's bench folder under an X display, with
+// room for the data set in the scratch folder:
+//   QUOR_BENCH_SCRATCH=/some/roomy/folder
+//   xvfb-run -a -s "-screen 0 1280x1024x24" bench/memory_limit_bench
+
+#include "core/program_globals.h"
+#include "core/server_link.h"
+
+#include "link/back_messages.h"
+#include "link/record_file.h"
+
+#include "ssclib/debug_log.h"
+
+#include "program_runs.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kNx = 512;
+constexpr int kNy = 512;
+constexpr int kNz = 64;
+constexpr int kFrames = 6;
+
+// A record file with the configuration header.
+class SceneWriter : public RecordFile_c {
+public:
+    void WriteHeader() override {
+        char header[42] = {};
+        std::memcpy(header, "{Quor_Config}", 13);
+        std::memcpy(header + 32, "{1.1}", 5);
+        WriteRaw(header, sizeof header);
+    }
+    int CheckHeader() override { return 1; }
+    int Includes(const char*) override { return 1; }
+    void NoteNewObject(int) override {}
+    void NoteUsedObject(int) override {}
+    void NoteNewOperator(int) override {}
+};
+
+void Text(RecordFile_c& file, int tag, const char* text) {
+    file.WriteRecord(tag, RecordBytes, static_cast<int>(std::strlen(text) + 1), text);
+}
+
+void Int(RecordFile_c& file, int tag, int32_t value) {
+    file.WriteRecord(tag, RecordInt32, 4, &value);
+}
+
+void Float(RecordFile_c& file, int tag, float value) {
+    file.WriteRecord(tag, RecordFloat, 4, &value);
+}
+
+void DataSetInfo(RecordFile_c& file, const char* variable) {
+    const int counter = file.WriteBlockStart(5, 0);
+    Text(file, 13, "Volume");
+    Text(file, 12, "Model");
+    Int(file, 14, 1);
+    Int(file, 15, 3);
+    Text(file, 16, variable);
+    file.WriteBlockEnd(5, 0, counter);
+}
+
+// Rotation by degrees about axis 0 (x) or 2 (z), column-major.
+std::array<float, 16> Rotation(int axis, double degrees) {
+    const float c = static_cast<float>(std::cos(degrees * M_PI / 180.0));
+    const float s = static_cast<float>(std::sin(degrees * M_PI / 180.0));
+    std::array<float, 16> m{};
+    for (int n = 0; n < 16; n += 5)
+        m[static_cast<size_t>(n)] = 1.0f;
+    const size_t a = axis == 0 ? 1 : 0;
+    const size_t b = axis == 0 ? 2 : 1;
+    m[a * 4 + a] = c;
+    m[b * 4 + a] = -s;
+    m[a * 4 + b] = s;
+    m[b * 4 + b] = c;
+    return m;
+}
+
+// Column-major 4 x 4 product a * b.
+void Multiply(const float* a, const float* b, float* out) {
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += a[k * 4 + r] * b[c * 4 + k];
+            out[c * 4 + r] = sum;
+        }
+}
+
+// The scene: the tracer's isosurface at 50 g/kg, and a slice across the
+// heights near the ground with the temperature as a coloured field under
+// contours every 2 K, seen from above and aside.
+bool WriteScene(const std::string& dataFile, const std::string& path) {
+    SceneWriter file;
+    if (file.OpenWrite(path.c_str()) != 1)
+        return false;
+    int counter = file.WriteBlockStart(3, 4);
+    Text(file, 1, dataFile.c_str());
+    file.WriteBlockEnd(3, 4, counter);
+
+    counter = file.WriteBlockStart(4, 0);
+    Text(file, 0, "Tracer surface");
+    Int(file, 1, 0);
+    DataSetInfo(file, "Tracer");
+    const int surface = file.WriteBlockStart(6, 12);
+    Int(file, 1202, 1);
+    Text(file, 1201, "Tracer");
+    Int(file, 1203, 0);
+    Float(file, 1204, 50.0f);
+    file.WriteBlockEnd(6, 12, surface);
+    file.WriteBlockEnd(4, 0, counter);
+
+    counter = file.WriteBlockStart(4, 4);
+    Text(file, 40, "Temperature slice");
+    Int(file, 41, 0);
+    Int(file, 42, 2);
+    Int(file, 43, 2);
+    const double position = 450.0;
+    file.WriteRecord(44, RecordDouble, 8, &position);
+    DataSetInfo(file, "Temperature");
+    const int field = file.WriteBlockStart(6, 1);
+    Int(file, 102, 1);
+    Text(file, 101, "Temperature");
+    file.WriteBlockEnd(6, 1, field);
+    const int contours = file.WriteBlockStart(6, 2);
+    Int(file, 202, 1);
+    Text(file, 201, "Temperature");
+    Float(file, 203, 292.0f);
+    Float(file, 204, 278.0f);
+    Float(file, 205, 2.0f);
+    Int(file, 206, 1);
+    file.WriteBlockEnd(6, 2, contours);
+    file.WriteBlockEnd(4, 4, counter);
+
+    // Turned 20 degrees about z, tilted back 55 degrees, moved away from the
+    // eye, the heights stretched twenty times (the grid is 511 km wide and
+    // 6.3 km high).
+    float model[16];
+    Multiply(Rotation(0, -55.0).data(), Rotation(2, 20.0).data(), model);
+    model[14] = -2800.0f;
+    const float view[6] = {0.0f, 0.0f, -2800.0f, 305.0f, 0.0f, 20.0f};
+    counter = file.WriteBlockStart(1, 0);
+    file.WriteRecord(9, RecordFloat, sizeof view, view);
+    file.WriteRecord(10, RecordFloat, sizeof model, model);
+    Float(file, 12, 20.0f);
+    file.WriteBlockEnd(1, 0, counter);
+    return file.Close() == 1;
+}
+
+// The scratch folder with the data set and the scene, made once; removed
+// when the program ends.
+class Scratch {
+public:
+    Scratch() {
+        const char* root = std::getenv("QUOR_BENCH_SCRATCH");
+        const std::filesystem::path base =
+            root && *root ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
+        folder_ =
+            (base / ("quor-memory-bench-" + std::to_string(QCoreApplication::applicationPid())))
+                .string();
+        std::filesystem::create_directories(folder_);
+        const std::string maker = std::string(QUOR_BINARY_DIR) + "/data/sample/tolix_frames_sample";
+        if (bench::RunProgram({maker, folder_ + "/Frames", std::to_string(kNx), std::to_string(kNy),
+                               std::to_string(kNz), std::to_string(kFrames)}) != 0)
+            return;
+        scene_ = folder_ + "/frames.cfg";
+        ready_ = WriteScene(folder_ + "/Frames.TLX", scene_);
+        // The front end's log, and the servers' logs and pictures, go there.
+        ssDebugWriteTo((folder_ + "/quor3D.log").c_str());
+        std::error_code error;
+        std::filesystem::current_path(folder_, error);
+    }
+    ~Scratch() {
+        ssDebugClose();
+        std::error_code error;
+        std::filesystem::current_path(std::filesystem::temp_directory_path(), error);
+        std::filesystem::remove_all(folder_, error);
+    }
+    bool Ready() const { return ready_; }
+    const std::string& Folder() const { return folder_; }
+    const std::string& Scene() const { return scene_; }
+
+private:
+    std::string folder_;
+    std::string scene_;
+    bool ready_ = false;
+};
+
+Scratch& Data() {
+    static Scratch scratch;
+    return scratch;
+}
+
+// What one linked run saw.
+struct Run {
+    bool started = false;
+    bool drawn = false; // every picture came
+    std::vector<std::string> popups;
+    std::vector<double> frameSeconds;
+    int exitCode = -1;
+    long peakKilobytes = 0;
+};
+
+// Whether the process runs (and has not ended as a zombie).
+bool Running(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// Reads back-messages until one of the type has come (the server's ready
+// message is handed to the link); pop-ups are kept. False after the time-out
+// or when the server has ended.
+bool WaitFor(int type, Run& run, std::chrono::seconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    MsgFrame_c frame;
+    while (Clock::now() < deadline) {
+        while (GetBackMsg(&frame) == 1) {
+            if (frame.type == ServerReadyMsg::kType)
+                DispatchBackMsg(frame);
+            else if (frame.type == PopupMsg::kType)
+                run.popups.push_back(PopupMsg::From(frame).text);
+            if (frame.type == type)
+                return true;
+        }
+        if (!Running(ServerProcessId()))
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
+
+// A server of its own with the limit (0: none) steps through every frame.
+Run SteppedRun(int megabytes) {
+    Run run;
+    const std::string suffix = "_memory_bench_" +
+                               std::to_string(QCoreApplication::applicationPid()) + "_" +
+                               std::to_string(megabytes);
+    setenv("QUOR_LINK_SUFFIX", suffix.c_str(), 1);
+    InitChildConn();
+    const int pid = ServerProcessId();
+    if (pid <= 0)
+        return run;
+    run.started = WaitFor(ServerReadyMsg::kType, run, std::chrono::seconds(60)) && ServerReady();
+    if (run.started) {
+        // The front end's initial settings: the user's limit in bytes, or -1.
+        const int limit = megabytes > 0 ? megabytes * (1 << 20) : -1;
+        SndMsg(52, limit, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 3.4e38f, -3.4e38f, 0, 0);
+        SndMsg(7, 1, 177, 162, 923, 807, 0);
+        SndMsg(22, 0, Data().Scene(), 0);
+        SndMsg(21);
+        run.drawn = WaitFor(AcknowledgeMsg::kType, run, std::chrono::seconds(600));
+        const std::string picture = Data().Folder() + "/frame.gif";
+        for (int f = 0; run.drawn && f < kFrames; ++f) {
+            const auto start = Clock::now();
+            SndMsg(25, f == 0 ? 4 : 0);
+            SndMsg(58);
+            SndMsg(55, 0, picture);
+            run.drawn = WaitFor(PrintFinishedMsg::kType, run, std::chrono::seconds(600));
+            run.frameSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        if (run.drawn)
+            SndMsg(57);
+    }
+    // The server's own end when it quit or failed; otherwise it is ended.
+    int status = 0;
+    rusage usage{};
+    const auto waitEnd = Clock::now() + std::chrono::seconds(30);
+    pid_t ended = 0;
+    while ((ended = wait4(pid, &status, WNOHANG, &usage)) == 0 && Clock::now() < waitEnd)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        ended = wait4(pid, &status, 0, &usage);
+    }
+    if (ended == pid) {
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        run.peakKilobytes = usage.ru_maxrss;
+    }
+    CloseCommLink();
+    return run;
+}
+
+// One run per case: the limit in megabytes, 0 for none.
+void BM_SteppedLargeFrames(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no display: run under xvfb-run");
+        return;
+    }
+    if (!Data().Ready()) {
+        state.SkipWithError("the data set or the scene could not be written");
+        return;
+    }
+    const int megabytes = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const Run run = SteppedRun(megabytes);
+        double total = 0.0;
+        for (double seconds : run.frameSeconds)
+            total += seconds;
+        state.SetIterationTime(total > 0.0 ? total : 1e-9);
+        state.counters["frames"] = static_cast<double>(run.frameSeconds.size());
+        state.counters["ms_per_frame"] =
+            run.frameSeconds.empty() ? 0.0 : 1000.0 * total / run.frameSeconds.size();
+        state.counters["peak_rss_MB"] = run.peakKilobytes / 1024.0;
+        state.counters["popups"] = static_cast<double>(run.popups.size());
+        state.counters["exit_code"] = run.exitCode;
+        std::string told;
+        for (const std::string& text : run.popups)
+            told += (told.empty() ? "" : " | ") + text;
+        if (!run.started)
+            state.SkipWithError("the server did not start");
+        else if (!run.drawn || run.exitCode != 0)
+            state.SkipWithError(("the run ended early, exit code " + std::to_string(run.exitCode) +
+                                 (told.empty() ? "" : ": ") + told)
+                                    .c_str());
+        else if (!told.empty())
+            state.SetLabel(told);
+    }
+}
+BENCHMARK(BM_SteppedLargeFrames)
+    ->Arg(0)
+    ->Arg(768)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    RootFolder = QUOR_BINARY_DIR;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
