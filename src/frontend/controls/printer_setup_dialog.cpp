@@ -214,19 +214,19 @@ void PrinterSetupDialog::ReportFinished() const {
     if (FileMode()) {
         const std::string name = gui::TextOf(fileName_);
         if (dumpKind_ == kDumpWindow)
-            puprintf(0, 0, 0, "Graphics Window Dumped to `%s`", name.c_str());
+            puprintf(0, 0, kPopupNotice, "Graphics Window Dumped to `%s`", name.c_str());
         else if (dumpKind_ == kDumpScreen)
-            puprintf(0, 0, 0, "Screen Dumped to '%s'", name.c_str());
+            puprintf(0, 0, kPopupNotice, "Screen Dumped to '%s'", name.c_str());
     } else if (!printedFile_.empty()) {
         // The printer writes pages to files: the report names the file.
         if (dumpKind_ == kDumpWindow)
-            puprintf(0, 0, 0, "Graphics Window printed to `%s`", printedFile_.c_str());
+            puprintf(0, 0, kPopupNotice, "Graphics Window printed to `%s`", printedFile_.c_str());
         else if (dumpKind_ == kDumpScreen)
-            puprintf(0, 0, 0, "Screen printed to '%s'", printedFile_.c_str());
+            puprintf(0, 0, kPopupNotice, "Screen printed to '%s'", printedFile_.c_str());
     } else if (dumpKind_ == kDumpWindow) {
-        puprintf(0, 0, 0, "Graphics Window sent to printer queue");
+        puprintf(0, 0, kPopupNotice, "Graphics Window sent to printer queue");
     } else if (dumpKind_ == kDumpScreen) {
-        puprintf(0, 0, 0, "Screen sent to printer queue");
+        puprintf(0, 0, kPopupNotice, "Screen sent to printer queue");
     }
 }
 

@@ -92,6 +92,7 @@ TEST_F(FrameDialogTest, OffsetsBeyondADayAreRefused) {
             EXPECT_EQ(popups.Flattened(),
                       std::vector<std::string>{"Time Zone Offset is the number of hours offset "
                                                "from GMT and must be in the range of -24 to 24"});
+            EXPECT_EQ(popups.Kinds(), std::vector<gui::BoxKind>{gui::BoxKind::Error});
         }
     }
 }

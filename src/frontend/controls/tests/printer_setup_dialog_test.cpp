@@ -127,6 +127,8 @@ TEST_F(PrinterTest, ADumpThatFailedIsNotReportedDone) {
     DispatchBackMsg(BackMessageFrame(30, R"({"kind": 0, "text": ")" + failure + R"("})"));
     DispatchBackMsg(BackMessageFrame(29, R"({"window_handle": 7})"));
     EXPECT_EQ(popups->Flattened(), std::vector<std::string>{failure});
+    // The failure carries the error icon.
+    EXPECT_EQ(popups->Kinds(), std::vector<gui::BoxKind>{gui::BoxKind::Error});
     EXPECT_EQ(log->Types(), (std::vector<int32_t>{55, 53}));
 
     popups->Clear();
@@ -134,6 +136,8 @@ TEST_F(PrinterTest, ADumpThatFailedIsNotReportedDone) {
     DispatchBackMsg(BackMessageFrame(29, R"({"window_handle": 7})"));
     EXPECT_EQ(popups->Flattened(),
               std::vector<std::string>{"Graphics Window Dumped to `/quor/root/QuorDump.gif`"});
+    // The report of a job done is a notice, with the information icon.
+    EXPECT_EQ(popups->Kinds(), std::vector<gui::BoxKind>{gui::BoxKind::Plain});
 
     // A pop-up while no job runs is no failure of the next one.
     popups->Clear();
@@ -181,11 +185,17 @@ TEST_F(PrinterTest, APrintedPageIsReportedWithItsFile) {
                 BackMessageFrame(30, std::string(R"({"kind": 0, "text": ")") + c.failure + "\"}"));
         DispatchBackMsg(BackMessageFrame(29, R"({"window_handle": 7})"));
         std::vector<std::string> expected;
-        if (c.failure)
+        std::vector<gui::BoxKind> kinds;
+        if (c.failure) {
             expected.push_back(c.failure);
-        if (c.reported)
+            kinds.push_back(gui::BoxKind::Error);
+        }
+        if (c.reported) {
             expected.push_back(c.reported);
+            kinds.push_back(gui::BoxKind::Plain);
+        }
         EXPECT_EQ(popups->Flattened(), expected);
+        EXPECT_EQ(popups->Kinds(), kinds);
     }
 }
 
@@ -199,6 +209,7 @@ TEST_F(PrinterTest, NothingIsPrintedWhileAnimating) {
     EXPECT_TRUE(log->Frames().empty());
     EXPECT_EQ(popups->Flattened(),
               std::vector<std::string>{" You cannot print the screen while Animating"});
+    EXPECT_EQ(popups->Kinds(), std::vector<gui::BoxKind>{gui::BoxKind::Error});
     panel->StopAnimation();
     delete panel;
 }
