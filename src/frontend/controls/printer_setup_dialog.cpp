@@ -37,9 +37,9 @@ template <class Kind> Kind* PrinterSetupDialog::Bind(const char* name) {
 }
 
 PrinterSetupDialog::PrinterSetupDialog(QWidget* parent, const std::string& archivePath,
-                                       const std::string& folder)
+                                       const std::string& outputFolder)
     : RscDialog_c(parent, archivePath, "PrinterSetupDialog"),
-      path_(PathJoin(folder.c_str(), "QuorDump.gif")) {
+      path_(PathJoin(outputFolder.c_str(), "QuorDump.gif")) {
     theDialog = this;
     if (!Loaded())
         return;
@@ -237,21 +237,21 @@ PrinterSetupDialog* ThePrinterSetupDialog() {
 }
 
 namespace {
-PrinterSetupDialog* MadeOnFirstUse(QWidget* parent, const std::string& rootFolder) {
+PrinterSetupDialog* MadeOnFirstUse(QWidget* parent, const std::string& outputFolder) {
     if (!theDialog) {
         const char* archive = GetPopupsRscFile();
-        new PrinterSetupDialog(parent, archive ? archive : "", rootFolder);
+        new PrinterSetupDialog(parent, archive ? archive : "", outputFolder);
     }
     return theDialog.data();
 }
 } // namespace
 
-void PrinterSetupRaise(QWidget* parent, const std::string& rootFolder) {
-    MadeOnFirstUse(parent, rootFolder)->Raise();
+void PrinterSetupRaise(QWidget* parent, const std::string& outputFolder) {
+    MadeOnFirstUse(parent, outputFolder)->Raise();
 }
 
-void PrinterSetupPrint(QWidget* parent, const std::string& rootFolder) {
-    MadeOnFirstUse(parent, rootFolder)->Print();
+void PrinterSetupPrint(QWidget* parent, const std::string& outputFolder) {
+    MadeOnFirstUse(parent, outputFolder)->Print();
 }
 
 void PrinterSetupSetPrinter(const std::string& name) {
