@@ -116,17 +116,17 @@ bool SameName(const char* name, const char* token) {
 }
 
 void FormatToken(const char* name, char* out, size_t size) {
+    // The front end's frame dialog writes the same texts. The date is that of the time as shown,
+    // so that a moment just before midnight shows the next day with its midnight.
+    const SceneServices& services = InstalledSceneServices();
+    const double time = services.timeLineTime ? services.timeLineTime() : 0.0;
     FrameCalendarRecord calendar;
+    CalendarAt(FrameTimeShown(time), calendar);
     if (SameName(name, "date")) {
-        FrameCalendar(calendar);
         std::snprintf(out, size, "%s",
                       FrameDateText(calendar.month, calendar.day, calendar.year).c_str());
         return;
     }
-    // The front end's frame dialog writes the same text.
-    const SceneServices& services = InstalledSceneServices();
-    const double time = services.timeLineTime ? services.timeLineTime() : 0.0;
-    CalendarAt(FrameTimeShown(time), calendar);
     std::snprintf(out, size, "%s",
                   FrameClockText(calendar.hour, calendar.minute, calendar.seconds).c_str());
 }
