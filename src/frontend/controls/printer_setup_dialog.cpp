@@ -37,9 +37,9 @@ template <class Kind> Kind* PrinterSetupDialog::Bind(const char* name) {
 }
 
 PrinterSetupDialog::PrinterSetupDialog(QWidget* parent, const std::string& archivePath,
-                                       const std::string& folder)
+                                       const std::string& outputFolder)
     : RscDialog_c(parent, archivePath, "PrinterSetupDialog"),
-      path_(PathJoin(folder.c_str(), "QuorDump.gif")) {
+      path_(PathJoin(outputFolder.c_str(), "QuorDump.gif")) {
     theDialog = this;
     if (!Loaded())
         return;
@@ -214,19 +214,19 @@ void PrinterSetupDialog::ReportFinished() const {
     if (FileMode()) {
         const std::string name = gui::TextOf(fileName_);
         if (dumpKind_ == kDumpWindow)
-            puprintf(0, 0, 0, "Graphics Window Dumped to `%s`", name.c_str());
+            puprintf(0, 0, kPopupNotice, "Graphics Window Dumped to `%s`", name.c_str());
         else if (dumpKind_ == kDumpScreen)
-            puprintf(0, 0, 0, "Screen Dumped to '%s'", name.c_str());
+            puprintf(0, 0, kPopupNotice, "Screen Dumped to '%s'", name.c_str());
     } else if (!printedFile_.empty()) {
         // The printer writes pages to files: the report names the file.
         if (dumpKind_ == kDumpWindow)
-            puprintf(0, 0, 0, "Graphics Window printed to `%s`", printedFile_.c_str());
+            puprintf(0, 0, kPopupNotice, "Graphics Window printed to `%s`", printedFile_.c_str());
         else if (dumpKind_ == kDumpScreen)
-            puprintf(0, 0, 0, "Screen printed to '%s'", printedFile_.c_str());
+            puprintf(0, 0, kPopupNotice, "Screen printed to '%s'", printedFile_.c_str());
     } else if (dumpKind_ == kDumpWindow) {
-        puprintf(0, 0, 0, "Graphics Window sent to printer queue");
+        puprintf(0, 0, kPopupNotice, "Graphics Window sent to printer queue");
     } else if (dumpKind_ == kDumpScreen) {
-        puprintf(0, 0, 0, "Screen sent to printer queue");
+        puprintf(0, 0, kPopupNotice, "Screen sent to printer queue");
     }
 }
 
@@ -237,21 +237,21 @@ PrinterSetupDialog* ThePrinterSetupDialog() {
 }
 
 namespace {
-PrinterSetupDialog* MadeOnFirstUse(QWidget* parent, const std::string& rootFolder) {
+PrinterSetupDialog* MadeOnFirstUse(QWidget* parent, const std::string& outputFolder) {
     if (!theDialog) {
         const char* archive = GetPopupsRscFile();
-        new PrinterSetupDialog(parent, archive ? archive : "", rootFolder);
+        new PrinterSetupDialog(parent, archive ? archive : "", outputFolder);
     }
     return theDialog.data();
 }
 } // namespace
 
-void PrinterSetupRaise(QWidget* parent, const std::string& rootFolder) {
-    MadeOnFirstUse(parent, rootFolder)->Raise();
+void PrinterSetupRaise(QWidget* parent, const std::string& outputFolder) {
+    MadeOnFirstUse(parent, outputFolder)->Raise();
 }
 
-void PrinterSetupPrint(QWidget* parent, const std::string& rootFolder) {
-    MadeOnFirstUse(parent, rootFolder)->Print();
+void PrinterSetupPrint(QWidget* parent, const std::string& outputFolder) {
+    MadeOnFirstUse(parent, outputFolder)->Print();
 }
 
 void PrinterSetupSetPrinter(const std::string& name) {

@@ -8,6 +8,7 @@
 #include "core/frontend_helpers.h"
 #include "core/messages.h"
 #include "core/server_link.h"
+#include "ssclib/significant_digits.h"
 
 #include <QPointer>
 
@@ -28,6 +29,9 @@ QPointer<ZStretchDialog> theStretch;
 // Display switches of the server: the bounds box and inversion.
 constexpr int kBoundsSwitch = 4;
 constexpr int kInvertSwitch = 10;
+// The digits a printed value may have: as many as the start-up configuration takes, the most a
+// double shows.
+constexpr int kMostDigits = SignificantDigits_c::MostDigits;
 
 std::string Formatted(const char* format, double value) {
     char text[64];
@@ -146,7 +150,7 @@ void SettingsDialog::Refresh() {
     ShowWidth(FrontEndSettings.lineWidth);
     SetBar(widthBar_, 1, 10, FrontEndSettings.lineWidth);
     ShowDigits(FrontEndSettings.significantDigits);
-    SetBar(digitsBar_, 1, 12, FrontEndSettings.significantDigits);
+    SetBar(digitsBar_, 1, kMostDigits, FrontEndSettings.significantDigits);
     gui::SetText(speedLine_,
                  Formatted(" %.6g ", static_cast<double>(FrontEndSettings.animationSpeed)));
     gui::SetText(stretchLine_, Formatted(" %.6g ", static_cast<double>(FrontEndSettings.zStretch)));
@@ -303,7 +307,7 @@ SigDigDialog::SigDigDialog(QWidget* parent, const std::string& archivePath)
 
 void SigDigDialog::Refresh() {
     gui::SetText(text_, Formatted("Significant Digits: %d ", FrontEndSettings.significantDigits));
-    SetBar(bar_, 1, 12, FrontEndSettings.significantDigits);
+    SetBar(bar_, 1, kMostDigits, FrontEndSettings.significantDigits);
 }
 
 int SigDigDialog::Apply() {

@@ -24,6 +24,8 @@ constexpr int kSliderTop = 10000;
 constexpr int kDialRange = 6283; // thousandths of a radian: one turn
 constexpr int kQuarterTurn = 1570;
 constexpr int kObjectClassSlice = 4;
+// The data-set kind of a grid with one or two long axes: a two-dimensional grid, in x and y.
+constexpr int32_t kFlatGrid = 1;
 
 constexpr const char* kCellsMessage = "The number of cells must be a whole number of at least 1";
 
@@ -45,6 +47,14 @@ bool CurrentData(int32_t& dataClassId, int32_t& dataSetId) {
     dataClassId = classes->GetSelectedId();
     dataSetId = dataSets->GetSelectedId();
     return true;
+}
+
+int32_t DataSetKind(int32_t dataClassId, int32_t dataSetId) {
+    if (thePeers.dataSetKind)
+        return thePeers.dataSetKind(dataClassId, dataSetId);
+    DataList_c* dataSets = DT_FindDataSetList(dataClassId);
+    const int index = dataSets ? dataSets->FindIndex(dataSetId) : -1;
+    return index >= 0 ? dataSets->GetValue(index) : -1;
 }
 
 void RaiseNameDialog(const std::string& proposedName, ObjectNameCallback callback) {
@@ -118,16 +128,22 @@ SlicerDialog::SlicerDialog(QWidget* parent, const std::string& archivePath)
     bindRadio(standard_, [this] { OnStandard(); });
     bindRadio(ijk_, [this] { OnIJK(); });
     bindRadio(arbitrary_, [this] { OnArbitrary(); });
-    const std::pair<const char*, void (SlicerDialog::*)()> planes[] = {
-        {"SlicerXYButton", &SlicerDialog::OnXY},
-        {"SlicerXZButton", &SlicerDialog::OnXZ},
-        {"SlicerYZButton", &SlicerDialog::OnYZ},
+    const struct {
+        const char* name;
+        int plane;
+        void (SlicerDialog::*handler)();
+    } planes[] = {
+        {"SlicerXYButton", PlaneXY, &SlicerDialog::OnXY},
+        {"SlicerXZButton", PlaneXZ, &SlicerDialog::OnXZ},
+        {"SlicerYZButton", PlaneYZ, &SlicerDialog::OnYZ},
     };
     for (const auto& plane : planes) {
         const LogSource source("CONTROLS/planecont", __LINE__);
-        const auto handler = plane.second;
-        if (auto* button = Control<gui::PushButton>(plane.first))
+        const auto handler = plane.handler;
+        if (auto* button = Control<gui::PushButton>(plane.name)) {
+            planeButtons_[plane.plane] = button;
             connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+        }
     }
     // The server says which slice types the selected data allow.
     EnableTypes(0, 0, 0);
@@ -190,6 +206,7 @@ void SlicerDialog::Setup(const std::string& proposedName, int32_t objectType, in
     dataSetId_ = dataSetId;
     request_ = request ? *request : SliceRequest{};
     objectName_.clear();
+    OfferPlanesOf(DataSetKind(dataClassId, dataSetId));
     Reset();
     OnStandard();
     ShowAndRaise();
@@ -197,6 +214,18 @@ void SlicerDialog::Setup(const std::string& proposedName, int32_t objectType, in
     SendRequest();
     ReadControls();
     SendRequest();
+}
+
+void SlicerDialog::OfferPlanesOf(int32_t dataSetKind) {
+    for (int plane : {PlaneYZ, PlaneXZ})
+        if (planeButtons_[plane])
+            planeButtons_[plane]->setEnabled(dataSetKind != kFlatGrid);
+}
+
+bool SlicerDialog::PlaneOffered(int plane) const {
+    if (plane < PlaneYZ || plane > PlaneXY)
+        return false;
+    return !planeButtons_[plane] || planeButtons_[plane]->isEnabled();
 }
 
 void SlicerDialog::SetSlider(int position) {
@@ -285,7 +314,9 @@ void SlicerDialog::ApplyType(int type) {
     const bool arbitrary = type == 4;
     SetCellsEnabled(arbitrary);
     ShowDials(arbitrary);
-    switch (request_.axis) {
+    // The plane in use stays, unless the data set has no such plane.
+    const int plane = PlaneOffered(request_.axis) ? request_.axis : PlaneXY;
+    switch (plane) {
     case PlaneYZ:
         OnYZ();
         break;

@@ -194,7 +194,7 @@ void Dispatch(const MsgFrame_c& frame) {
     case 30:
         // A failure while a print runs: the print's end does not report it done.
         PrinterSetupNoteFailure();
-        puprintf(0, 0, Word(frame, 0), "%s", TextAt(frame, 4, 1028).c_str());
+        puprintf(0, 0, ServerPopupKind(Word(frame, 0)), "%s", TextAt(frame, 4, 1028).c_str());
         break;
     case 32:
         EndWait();

@@ -275,7 +275,7 @@ std::string FindStartupConfig(const FrontEndOptions& options) {
     }
     if (hasFolder)
         return options.configName;
-    puprintf(0, 0, 3, "Unable to find config file '%s'", options.configName.c_str());
+    puprintf(0, 0, kPopupError, "Unable to find config file '%s'", options.configName.c_str());
     return {};
 }
 
@@ -283,8 +283,8 @@ bool ArchiveMissing(const std::string& path) {
     std::error_code error;
     if (std::filesystem::is_regular_file(path, error))
         return false;
-    puprintf(0, 0, 3, "Unable to find '%s' resource file '%s' program exiting", ProgramName.c_str(),
-             path.c_str());
+    puprintf(0, 0, kPopupError, "Unable to find '%s' resource file '%s' program exiting",
+             ProgramName.c_str(), path.c_str());
     return true;
 }
 
@@ -324,7 +324,7 @@ int FrontEndMain(int argc, char** argv) {
         if (!fallback.empty()) {
             RootFolder = Cut(fallback, kFolderLength);
         } else {
-            puprintf(0, 0, 3,
+            puprintf(0, 0, kPopupWarning,
                      "Unable to get '%s_PATH' environment variable. Using current working "
                      "directory",
                      prefix.c_str());
@@ -337,12 +337,12 @@ int FrontEndMain(int argc, char** argv) {
     const FolderChoice input = ChooseInputFolder(std::getenv((prefix + "_INPUT_PATH").c_str()),
                                                  current, RootFolder, prefix);
     if (!input.popup.empty())
-        puprintf(0, 0, 3, "%s", input.popup.c_str());
+        puprintf(0, 0, kPopupWarning, "%s", input.popup.c_str());
     InputFolder = Cut(input.folder, kFolderLength);
     const FolderChoice output = ChooseOutputFolder(std::getenv((prefix + "_OUTPUT_PATH").c_str()),
                                                    current, RootFolder, prefix);
     if (!output.popup.empty())
-        puprintf(0, 0, 3, "%s", output.popup.c_str());
+        puprintf(0, 0, kPopupWarning, "%s", output.popup.c_str());
     OutputFolder = Cut(output.folder, kFolderLength);
 
     const ResourceChoice archives =
@@ -358,7 +358,7 @@ int FrontEndMain(int argc, char** argv) {
     if (!VDialInit(archives.mainArchive)) {
         ssDebugPrintf(" Unable to Init Dials from Resource File '%s'",
                       archives.mainArchive.c_str());
-        puprintf(0, 0, 3,
+        puprintf(0, 0, kPopupError,
                  " Unable to init dials from resource file '%s'.\n Make sure file exists and "
                  "%s_PATH is set. Program exitting",
                  archives.mainArchive.c_str(), prefix.c_str());

@@ -11,6 +11,7 @@
 #include "core/startup_config.h"
 
 #include "gui/application.h"
+#include "link/frame_time_text.h"
 #include "link/time_zone.h"
 
 #include <QPointer>
@@ -104,7 +105,7 @@ void ParseDateTime(const char* date, const char* time, double* seconds) {
 
 void FormatDateTime(double seconds, char* date, int dateLength, char* time, int timeLength) {
     ssCTime::tm_struct fields;
-    ssCTime::ConvertFromSeconds(seconds, fields);
+    ssCTime::ConvertFromSeconds(FrameTimeShown(seconds), fields);
     // The daylight time of the machine's zone is looked up at the local standard time.
     ssCTime::tm_struct standard = fields;
     if (TimeZoneSetting.kind == 1) {
@@ -113,12 +114,13 @@ void FormatDateTime(double seconds, char* date, int dateLength, char* time, int 
     }
     fields.seconds += ZoneOffsetAt(standard);
     ssCTime::Normalize(fields);
+    // The texts of the picture's date and time annotations.
     if (date && dateLength > 0)
-        std::snprintf(date, static_cast<size_t>(dateLength), "%2.2d/%2.2d/%2.2d", fields.month,
-                      fields.day, fields.year);
+        std::snprintf(date, static_cast<size_t>(dateLength), "%s",
+                      FrameDateText(fields.month, fields.day, fields.year).c_str());
     if (time && timeLength > 0)
-        std::snprintf(time, static_cast<size_t>(timeLength), "%2.2d:%2.2d:%2.2f", fields.hour,
-                      fields.minute, fields.seconds);
+        std::snprintf(time, static_cast<size_t>(timeLength), "%s",
+                      FrameClockText(fields.hour, fields.minute, fields.seconds).c_str());
 }
 
 void BeginWait() {

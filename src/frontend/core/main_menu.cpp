@@ -193,10 +193,10 @@ void MainMenu_c::Bind() {
             bind(id, [this, popups] { ShowAboutDialog(window_, popups); });
             break;
         case 8:
-            bind(id, [this] { PrinterSetupRaise(window_, RootFolder); });
+            bind(id, [this] { PrinterSetupRaise(window_, OutputFolder); });
             break;
         case 9:
-            bind(id, [this] { PrinterSetupPrint(window_, RootFolder); });
+            bind(id, [this] { PrinterSetupPrint(window_, OutputFolder); });
             break;
         case 10:
         case 12:

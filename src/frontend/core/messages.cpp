@@ -112,7 +112,26 @@ int MsgPrintfAt(const char* file, int line, int, int, const char* format, ...) {
     return length;
 }
 
-void PuPrintfAt(const char* file, int line, int, int, int, const char* format, ...) {
+namespace {
+
+gui::BoxKind PopupBoxKind(int kind) {
+    switch (kind) {
+    case kPopupWarning:
+        return gui::BoxKind::Warning;
+    case kPopupNotice:
+        return gui::BoxKind::Plain;
+    default:
+        return gui::BoxKind::Error;
+    }
+}
+
+} // namespace
+
+int ServerPopupKind(int serverKind) {
+    return serverKind == 0 ? kPopupError : kPopupWarning;
+}
+
+void PuPrintfAt(const char* file, int line, int, int, int kind, const char* format, ...) {
     if (!format)
         return;
     char text[kPopupBuffer];
@@ -123,7 +142,7 @@ void PuPrintfAt(const char* file, int line, int, int, int, const char* format, .
     const std::string broken = BreakPopupText(text);
     ssDebugPrintfAt(file, line, "%s", broken.c_str());
     if (popupParent)
-        gui::ShowMessageBox(popupParent, gui::BoxKind::Plain, ProgramName + " Message", broken);
+        gui::ShowMessageBox(popupParent, PopupBoxKind(kind), ProgramName + " Message", broken);
 }
 
 void SetPopupParent(QWidget* window) {

@@ -56,7 +56,7 @@ CommandObserver commandObserver;
 
 // The link's own failure texts (the block exists already, cannot be mapped) as pop-ups.
 void LinkPopup(const char* text) {
-    puprintf(0, 0, 3, "%s", text);
+    puprintf(0, 0, kPopupError, "%s", text);
 }
 
 // What a user needs to know of a server's end, by its exit code (the README's table).
@@ -91,7 +91,7 @@ void ReportServerEnd(const platform::ChildStatus& status) {
     else
         how = "is gone";
     DisableServerControls();
-    puprintf(0, 0, 3,
+    puprintf(0, 0, kPopupError,
              "The graphics server %s %s.  Nothing more can be shown or changed in this run: "
              "choose Quit in the File menu to end %s.",
              serverLabel.c_str(), how.c_str(), ProgramName.c_str());
@@ -319,7 +319,7 @@ void StartCommTimer() {
     commTimer->StartRepeating(kTimerPeriodMs);
     if (!commTimer->Active()) {
         ssDebugPrintf("quor3D: Unable to start Communications Timer");
-        puprintf(0, 0, 3, "Unable to start Communications Timer. Program exitting");
+        puprintf(0, 0, kPopupError, "Unable to start Communications Timer. Program exitting");
         std::exit(1);
     }
 }

@@ -31,6 +31,9 @@ BoxAnswer ShowMessageBox(QWidget* parent, BoxKind kind, const std::string& title
     case BoxKind::Warning:
         QMessageBox::warning(parent, qtTitle, qtText);
         return BoxAnswer::Ok;
+    case BoxKind::Error:
+        QMessageBox::critical(parent, qtTitle, qtText);
+        return BoxAnswer::Ok;
     case BoxKind::Plain:
         break;
     }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -120,6 +121,37 @@ TEST_F(GuiModal, QuestionCarriesItsDefaultAnswer) {
         gui::ShowMessageBox(nullptr, gui::BoxKind::Question, "", "Replace?", gui::BoxAnswer::Yes),
         gui::BoxAnswer::Yes);
     EXPECT_EQ(defaults, (std::vector<gui::BoxAnswer>{gui::BoxAnswer::No, gui::BoxAnswer::Yes}));
+}
+
+// The real box shows the icon of its kind: a notice the information icon, a warning the warning
+// icon, an error the error icon and a question the question icon.
+TEST_F(GuiModal, MessageBoxesShowTheIconOfTheirKind) {
+    const struct {
+        gui::BoxKind kind;
+        QMessageBox::Icon icon;
+        gui::BoxAnswer answer;
+    } cases[] = {
+        {gui::BoxKind::Plain, QMessageBox::Information, gui::BoxAnswer::Ok},
+        {gui::BoxKind::Warning, QMessageBox::Warning, gui::BoxAnswer::Ok},
+        {gui::BoxKind::Error, QMessageBox::Critical, gui::BoxAnswer::Ok},
+        {gui::BoxKind::Question, QMessageBox::Question, gui::BoxAnswer::No},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        QMessageBox::Icon shown = QMessageBox::NoIcon;
+        QString text;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->icon();
+            text = box->text();
+            box->done(box->standardButtons() & QMessageBox::No ? QMessageBox::No : QMessageBox::Ok);
+        });
+        EXPECT_EQ(gui::ShowMessageBox(nullptr, c.kind, "quor3D Message", "Unable to go on"),
+                  c.answer);
+        EXPECT_EQ(shown, c.icon);
+        EXPECT_EQ(text, "Unable to go on");
+    }
 }
 
 TEST_F(GuiModal, ListSelectionAnswersAnIndexInRangeOrMinusOne) {

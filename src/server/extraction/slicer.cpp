@@ -26,6 +26,31 @@ void Repaint() {
     SGLPostEvent(SGLRepaint, 0);
 }
 
+// The axis across which a gridded data set is flat (its one point count of 1), or -1. Such a grid
+// has one plane, across that axis: the slicer previews nothing there, but asked for that plane it
+// makes the grid's whole flat slice, as the automatic slice of the grid is made.
+int FlatAxis(int32_t dataSetId) {
+    DataGrid* grid = nullptr;
+    try {
+        grid = DataGrid::Find(dataSetId);
+    } catch (ErrData_NoGrid&) {
+        return -1;
+    }
+    if (grid->GetKind() != kDataSetGridded || grid->GetFrameList() == nullptr)
+        return -1;
+    const int frame = SliceCountFrame(grid);
+    const int32_t counts[3] = {grid->GetNX(frame), grid->GetNY(frame), grid->GetNZ(frame)};
+    int axis = -1;
+    for (int a = 0; a < 3; ++a) {
+        if (counts[a] != 1)
+            continue;
+        if (axis >= 0)
+            return -1;
+        axis = a;
+    }
+    return axis;
+}
+
 } // namespace
 
 Slicer_c::Slicer_c() = default;
@@ -122,15 +147,22 @@ void Slicer_c::ReportAvailability(DataGrid* grid) {
 
 void Slicer_c::Queue(const SliceRequest_t& request) {
     SigHold hold;
-    if (builder_ == nullptr || !builder_->IsValid()) {
+    const int32_t sliceKind = setUp_.request.sliceKind;
+    const int flatAxis = FlatAxis(setUp_.dataSetId);
+    const bool wholeFlatGrid = flatAxis >= 0 && setUp_.request.axis == flatAxis &&
+                               (sliceKind == SliceKindCoordinate || sliceKind == SliceKindIndex);
+    if (!wholeFlatGrid && (builder_ == nullptr || !builder_->IsValid())) {
         puprintf(0, 0, 0, "Invalid slice (not within bounds of data).  Cannot issue Set command.");
         return;
     }
-    const int32_t sliceKind = setUp_.request.sliceKind;
     if (sliceKind < SliceKindFlat || sliceKind > SliceKindArbitrary)
         return;
     auto queued = std::make_unique<QueuedSlice_t>();
     queued->request = request;
+    if (wholeFlatGrid) {
+        queued->request.request.sliceKind = SliceKindFlat;
+        queued->request.request.axis = flatAxis;
+    }
     queued->dataClass = setUpClass_;
     if (sliceKind == SliceKindArbitrary) {
         auto* rotated = dynamic_cast<RotatedPlane_c*>(builder_);

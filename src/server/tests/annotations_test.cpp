@@ -125,6 +125,10 @@ TEST_F(Annotations, TheTimesSecondsHaveTwoDigitsBeforeThePoint) {
         InstallSceneServices({{}, [time] { return time; }, {}, {}, {}});
         EXPECT_EQ(Expanded("{time}"), c.expanded) << c.time;
     }
+    // Just before midnight the date is the next day's, as the time is its midnight.
+    const double beforeMidnight = 1614902399.996; // 2021-03-04 23:59:59.996 GMT
+    InstallSceneServices({{}, [beforeMidnight] { return beforeMidnight; }, {}, {}, {}});
+    EXPECT_EQ(Expanded("{date} {time}"), "03/05/2021 00:00:00.00");
 }
 
 TEST_F(Annotations, DateAndTimeFollowTheDisplayTimeZone) {

@@ -93,6 +93,48 @@ TEST_F(SlicerTest, SetBeforeAnySetUpShowsThePopUpAndQueuesNothing) {
     EXPECT_EQ(SlicerGet()->QueuedCount(), 0);
 }
 
+// A flat grid has one plane, across its flat axis: asked for it (by coordinate or by index), the
+// slicer makes the grid's whole flat slice, though it previews nothing there; any other plane
+// meets no data, as before.
+TEST_F(SlicerTest, AFlatGridIsSlicedWholeAcrossItsFlatAxisOnly) {
+    const struct {
+        int nx, ny, nz;
+        int32_t flatAxis;
+    } grids[] = {{5, 4, 1, 2}, {5, 1, 6, 1}, {1, 4, 6, 0}};
+    int made = 0;
+    for (const auto& g : grids) {
+        SliceGrid* grid = Grid("Flat", g.nx, g.ny, g.nz);
+        for (const int32_t kind : {SliceKindCoordinate, SliceKindIndex}) {
+            for (int32_t axis = 0; axis < 3; ++axis) {
+                SCOPED_TRACE(std::to_string(g.flatAxis) + " " + std::to_string(kind) + " " +
+                             std::to_string(axis));
+                const std::string name = "Flat " + std::to_string(made + 1);
+                Send(Request("", grid->GetId(), kind, axis, 0, 1));
+                Send(Request("", grid->GetId(), kind, axis, 0, 5));
+                const std::vector<MsgFrame_c> queued =
+                    Send(Request(name.c_str(), grid->GetId(), kind, axis, 0, 4));
+                const auto popups = Of<PopupMsg>(queued);
+                const std::vector<MsgFrame_c> built = Send(Request("", grid->GetId(), 0, 0, 0, 2));
+                if (axis != g.flatAxis) {
+                    ASSERT_EQ(popups.size(), 1u);
+                    EXPECT_EQ(popups[0].text, "Invalid slice (not within bounds of data).  "
+                                              "Cannot issue Set command.");
+                    EXPECT_EQ(Count(built, NewObjectMsg::kType), 0);
+                    continue;
+                }
+                EXPECT_TRUE(popups.empty());
+                ASSERT_EQ(Count(built, NewObjectMsg::kType), 1);
+                ASSERT_EQ(SliceCount(), ++made);
+                Slice_c* slice = SliceAt(made - 1);
+                EXPECT_EQ(slice->GetNameText(), name);
+                EXPECT_EQ(slice->Params().sliceKind, SliceKindFlat);
+                EXPECT_EQ(slice->Params().axis, g.flatAxis);
+            }
+        }
+    }
+    EXPECT_EQ(made, 6);
+}
+
 TEST_F(SlicerTest, DiscardReleasesTheReservedNames) {
     SliceGrid* grid = Grid("Sea", 5, 4, 6);
     Send(Request("A", grid->GetId(), SliceKindCoordinate, 2, 100, 5));

@@ -10,6 +10,7 @@
 
 #include "link/back_messages.h"
 #include "link/command_messages.h"
+#include "link/frame_time_text.h"
 #include "link/record_file.h"
 #include "sgl/sgl.h"
 #include "sgl/stroke_text.h"
@@ -114,21 +115,19 @@ bool SameName(const char* name, const char* token) {
 }
 
 void FormatToken(const char* name, char* out, size_t size) {
-    FrameCalendarRecord calendar;
-    if (SameName(name, "date")) {
-        FrameCalendar(calendar);
-        std::snprintf(out, size, "%2.2d/%2.2d/%2.2d", calendar.month, calendar.day, calendar.year);
-        return;
-    }
-    // The seconds to the hundredth with two digits before the point, like the
-    // hours and minutes ("05:06:07.50"). The time is rounded to the hundredth
-    // first, so that a moment just before a full minute shows that minute
-    // rather than 60 seconds.
+    // The front end's frame dialog writes the same texts. The date is that of the time as shown,
+    // so that a moment just before midnight shows the next day with its midnight.
     const SceneServices& services = InstalledSceneServices();
     const double time = services.timeLineTime ? services.timeLineTime() : 0.0;
-    CalendarAt(std::round(time * 100.0) / 100.0, calendar);
-    std::snprintf(out, size, "%2.2d:%2.2d:%05.2f", calendar.hour, calendar.minute,
-                  calendar.seconds);
+    FrameCalendarRecord calendar;
+    CalendarAt(FrameTimeShown(time), calendar);
+    if (SameName(name, "date")) {
+        std::snprintf(out, size, "%s",
+                      FrameDateText(calendar.month, calendar.day, calendar.year).c_str());
+        return;
+    }
+    std::snprintf(out, size, "%s",
+                  FrameClockText(calendar.hour, calendar.minute, calendar.seconds).c_str());
 }
 
 bool IsToken(const char* name) {

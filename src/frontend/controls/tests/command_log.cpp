@@ -89,6 +89,7 @@ PopupLog::PopupLog() : parent_(std::make_unique<QWidget>()) {
             return answer;
         }
         texts_.push_back(request.text);
+        kinds_.push_back(request.box);
         answer.answer =
             request.box == gui::BoxKind::Question ? gui::BoxAnswer::Yes : gui::BoxAnswer::Ok;
         return answer;

@@ -4,6 +4,7 @@
 // and the same commands decoded by the link's independent Python codec; and
 // back-messages packed by that codec.
 
+#include "gui/modal.h"
 #include "link/message_frame.h"
 
 #include <QJsonArray>
@@ -54,14 +55,20 @@ public:
     PopupLog& operator=(const PopupLog&) = delete;
 
     const std::vector<std::string>& Texts() const { return texts_; }
+    // The kind of each box shown (what its icon says), in the order of the texts.
+    const std::vector<gui::BoxKind>& Kinds() const { return kinds_; }
     // The pop-up texts with the line breaks that pop-ups add turned back into blanks.
     std::vector<std::string> Flattened() const;
-    void Clear() { texts_.clear(); }
+    void Clear() {
+        texts_.clear();
+        kinds_.clear();
+    }
     void AnswerFileSelection(std::optional<std::string> path) { path_ = std::move(path); }
 
 private:
     std::unique_ptr<QWidget> parent_;
     std::vector<std::string> texts_;
+    std::vector<gui::BoxKind> kinds_;
     std::optional<std::string> path_;
 };
 

@@ -3,6 +3,7 @@
 #include "core/front_end_windows.h"
 #include "core/frontend_helpers.h"
 #include "core/program_globals.h"
+#include "core/server_link.h"
 #include "link/time_zone.h"
 #include "testing/gui_application.h"
 #include "testing/test_support.h"
@@ -11,6 +12,7 @@
 
 namespace {
 
+using controls_test::BackMessageFrame;
 using controls_test::CommandLog;
 using controls_test::PopupLog;
 using controls_test::PopupsArchive;
@@ -75,6 +77,39 @@ TEST_F(FrameDialogTest, ShowFillsTheDialogForTheFrameTime) {
     EXPECT_TRUE(log->Frames().empty());
 }
 
+// The server's frame time (back-message 6) is written as the picture's time annotation writes
+// it: two digits before the seconds' point, the time rounded to the hundredth first; and what
+// the dialog shows, applied, is the time it was shown.
+TEST_F(FrameDialogTest, TheTimeIsWrittenAsThePictureWritesIt) {
+    // 2024-06-01 06:00:00 GMT, the first frame of the sample data set.
+    constexpr double kJuneSix = 1717221600.0;
+    const struct {
+        double time;
+        const char* date;
+        const char* shown;
+    } cases[] = {
+        {kJuneSix, "06/01/2024", "06:00:00.00"},
+        {kJuneSix + 7.5, "06/01/2024", "06:00:07.50"},
+        {kJuneSix + 3 * 3600 + 4 * 60 + 9.25, "06/01/2024", "09:04:09.25"},
+        {kJuneSix + 59.994, "06/01/2024", "06:00:59.99"},
+        {kJuneSix + 59.996, "06/01/2024", "06:01:00.00"},
+        {kJuneSix + 18 * 3600 - 0.001, "06/02/2024", "00:00:00.00"},
+    };
+    for (const auto& c : cases) {
+        log->Clear();
+        DispatchBackMsg(BackMessageFrame(6, R"({"current": )" + std::to_string(c.time) +
+                                                R"(, "first": 0, "last": 0})"));
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(gui::TextOf(Line("DateEditLine")), c.date) << c.shown;
+        EXPECT_EQ(gui::TextOf(Line("TimeEditLine")), c.shown) << c.shown;
+        EXPECT_EQ(dialog->ApplyPressed(), 1) << c.shown;
+        const auto sent = Sent();
+        ASSERT_EQ(sent.size(), 1u) << c.shown;
+        EXPECT_NEAR(sent[0].second, c.time, 0.005) << c.shown;
+        EXPECT_EQ(gui::TextOf(Line("TimeEditLine")), c.shown) << "the dialog filled again";
+    }
+}
+
 TEST_F(FrameDialogTest, OffsetsBeyondADayAreRefused) {
     PopupLog popups;
     const struct {
@@ -92,6 +127,7 @@ TEST_F(FrameDialogTest, OffsetsBeyondADayAreRefused) {
             EXPECT_EQ(popups.Flattened(),
                       std::vector<std::string>{"Time Zone Offset is the number of hours offset "
                                                "from GMT and must be in the range of -24 to 24"});
+            EXPECT_EQ(popups.Kinds(), std::vector<gui::BoxKind>{gui::BoxKind::Error});
         }
     }
 }

@@ -19,7 +19,7 @@ class PrinterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing_support::GuiApplication();
-        dialog = new PrinterSetupDialog(nullptr, PopupsArchive(), "/quor/root");
+        dialog = new PrinterSetupDialog(nullptr, PopupsArchive(), "/quor/output");
         ASSERT_EQ(dialog->Loaded(), 1);
         ASSERT_EQ(ThePrinterSetupDialog(), dialog);
         log = std::make_unique<CommandLog>();
@@ -39,19 +39,19 @@ protected:
     std::unique_ptr<PopupLog> popups;
 };
 
-TEST_F(PrinterTest, StartsWritingTheWindowToAGifInTheRootFolder) {
+TEST_F(PrinterTest, StartsWritingTheWindowToAGifInTheOutputFolder) {
     PrinterSetupRaise(nullptr, "/elsewhere");
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(Radio("FileRadioButton")->isChecked());
     EXPECT_TRUE(Radio("WindowRadioButton")->isChecked());
     EXPECT_FALSE(dialog->Find<gui::ComboBox>("PrinterComboBox")->isEnabled());
     EXPECT_EQ(gui::TextOf(dialog->Find<gui::EditLine>("FileNameEditLine")),
-              "/quor/root/QuorDump.gif");
+              "/quor/output/QuorDump.gif");
     PrinterSetupPrint(nullptr, "/elsewhere");
     const std::vector<QJsonObject> sent = log->Decoded(55);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["kind"].toInt(), 1);
-    EXPECT_EQ(sent[0]["file_name"].toString(), "/quor/root/QuorDump.gif");
+    EXPECT_EQ(sent[0]["file_name"].toString(), "/quor/output/QuorDump.gif");
     EXPECT_EQ(dialog->DumpKind(), 1);
 }
 
@@ -61,7 +61,7 @@ TEST_F(PrinterTest, FinishedDumpsAreReportedWithTheFileName) {
     dialog->Print();
     PrinterSetupDone(0);
     EXPECT_EQ(popups->Flattened(),
-              std::vector<std::string>{"Screen Dumped to '/quor/root/QuorDump.gif'"});
+              std::vector<std::string>{"Screen Dumped to '/quor/output/QuorDump.gif'"});
     EXPECT_EQ(log->Types(), (std::vector<int32_t>{55, 53}));
     EXPECT_EQ(log->Decoded(55)[0]["kind"].toInt(), 2);
 }
@@ -121,19 +121,23 @@ TEST_F(PrinterTest, PrinterModeWaitsForTheServersPrinter) {
 // pop-up, and the job is then not reported done. The next job starts with a clean slate.
 TEST_F(PrinterTest, ADumpThatFailedIsNotReportedDone) {
     const std::string failure =
-        "Unable to write GIF file /quor/root/QuorDump.gif: No space left on device";
+        "Unable to write GIF file /quor/output/QuorDump.gif: No space left on device";
     dialog->Print();
     DispatchBackMsg(BackMessageFrame(17, R"({"text": ")" + failure + R"(\n"})"));
     DispatchBackMsg(BackMessageFrame(30, R"({"kind": 0, "text": ")" + failure + R"("})"));
     DispatchBackMsg(BackMessageFrame(29, R"({"window_handle": 7})"));
     EXPECT_EQ(popups->Flattened(), std::vector<std::string>{failure});
+    // The failure carries the error icon.
+    EXPECT_EQ(popups->Kinds(), std::vector<gui::BoxKind>{gui::BoxKind::Error});
     EXPECT_EQ(log->Types(), (std::vector<int32_t>{55, 53}));
 
     popups->Clear();
     dialog->Print();
     DispatchBackMsg(BackMessageFrame(29, R"({"window_handle": 7})"));
     EXPECT_EQ(popups->Flattened(),
-              std::vector<std::string>{"Graphics Window Dumped to `/quor/root/QuorDump.gif`"});
+              std::vector<std::string>{"Graphics Window Dumped to `/quor/output/QuorDump.gif`"});
+    // The report of a job done is a notice, with the information icon.
+    EXPECT_EQ(popups->Kinds(), std::vector<gui::BoxKind>{gui::BoxKind::Plain});
 
     // A pop-up while no job runs is no failure of the next one.
     popups->Clear();
@@ -142,7 +146,7 @@ TEST_F(PrinterTest, ADumpThatFailedIsNotReportedDone) {
     DispatchBackMsg(BackMessageFrame(29, R"({"window_handle": 7})"));
     EXPECT_EQ(popups->Flattened(),
               (std::vector<std::string>{"Unrelated",
-                                        "Graphics Window Dumped to `/quor/root/QuorDump.gif`"}));
+                                        "Graphics Window Dumped to `/quor/output/QuorDump.gif`"}));
 }
 
 // The printer writes each page to a file of its own, which the server names in a message line
@@ -181,11 +185,17 @@ TEST_F(PrinterTest, APrintedPageIsReportedWithItsFile) {
                 BackMessageFrame(30, std::string(R"({"kind": 0, "text": ")") + c.failure + "\"}"));
         DispatchBackMsg(BackMessageFrame(29, R"({"window_handle": 7})"));
         std::vector<std::string> expected;
-        if (c.failure)
+        std::vector<gui::BoxKind> kinds;
+        if (c.failure) {
             expected.push_back(c.failure);
-        if (c.reported)
+            kinds.push_back(gui::BoxKind::Error);
+        }
+        if (c.reported) {
             expected.push_back(c.reported);
+            kinds.push_back(gui::BoxKind::Plain);
+        }
         EXPECT_EQ(popups->Flattened(), expected);
+        EXPECT_EQ(popups->Kinds(), kinds);
     }
 }
 
@@ -199,6 +209,7 @@ TEST_F(PrinterTest, NothingIsPrintedWhileAnimating) {
     EXPECT_TRUE(log->Frames().empty());
     EXPECT_EQ(popups->Flattened(),
               std::vector<std::string>{" You cannot print the screen while Animating"});
+    EXPECT_EQ(popups->Kinds(), std::vector<gui::BoxKind>{gui::BoxKind::Error});
     panel->StopAnimation();
     delete panel;
 }

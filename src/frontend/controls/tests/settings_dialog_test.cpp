@@ -2,11 +2,14 @@
 #include "controls/settings_dialog.h"
 #include "core/front_end_windows.h"
 #include "core/frontend_helpers.h"
+#include "core/startup_config.h"
 #include "testing/gui_application.h"
+#include "testing/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <fstream>
 
 namespace {
 
@@ -231,8 +234,8 @@ TEST_F(ValueDialogsTest, LineWidthAndSignificantDigits) {
 
     SigDigDialog digits(nullptr, MainArchive());
     digits.Raise();
-    EXPECT_EQ(digits.Find<gui::ScrollBar>("ScrollBar")->maximum(), 12);
-    digits.Find<gui::ScrollBar>("ScrollBar")->setValue(12);
+    EXPECT_EQ(digits.Find<gui::ScrollBar>("ScrollBar")->maximum(), 17);
+    digits.Find<gui::ScrollBar>("ScrollBar")->setValue(17);
     digits.Apply();
     // The server's digits (back-message 36) refresh the dialog.
     FrontEndSettings.significantDigits = 3;
@@ -244,8 +247,40 @@ TEST_F(ValueDialogsTest, LineWidthAndSignificantDigits) {
     EXPECT_EQ(sent[0].toObject()["type"].toInt(), 36);
     EXPECT_EQ(sent[0].toObject()["width"].toInt(), 10);
     EXPECT_EQ(sent[1].toObject()["type"].toInt(), 65);
-    EXPECT_EQ(sent[1].toObject()["digits"].toInt(), 12);
+    EXPECT_EQ(sent[1].toObject()["digits"].toInt(), 17);
     EXPECT_EQ(sent[1].toObject()["query"].toInt(), 0);
+}
+
+// Digits the start-up configuration takes (1 to 17) are kept by both digit dialogs: each shows
+// them and Apply sends them as they are.
+TEST_F(ValueDialogsTest, ConfiguredDigitsUpToSeventeenSurviveApply) {
+    quor_test::ScratchDir scratch;
+    for (const int configured : {1, 12, 13, 15, 17}) {
+        SCOPED_TRACE(configured);
+        const std::string path = scratch.file("digits.cfg");
+        std::ofstream(path) << "significant_digits = " << configured << "\n";
+        ASSERT_EQ(ReadStartupConfig(path), 1);
+        ASSERT_EQ(FrontEndSettings.significantDigits, configured);
+        const std::string shown = "Significant Digits: " + std::to_string(configured) + " ";
+
+        SettingsDialog settings(nullptr, MainArchive());
+        settings.Raise();
+        EXPECT_EQ(gui::TextOf(settings.Find<gui::TextBox>("SigDigTextBox")), shown);
+        EXPECT_EQ(settings.Find<gui::ScrollBar>("SigDigScrollBar")->maximum(), 17);
+        SigDigDialog digits(nullptr, MainArchive());
+        digits.Raise();
+        EXPECT_EQ(gui::TextOf(digits.Find<gui::TextBox>("SigDigTextBox")), shown);
+        EXPECT_EQ(digits.Find<gui::ScrollBar>("ScrollBar")->maximum(), 17);
+
+        log->Clear();
+        ASSERT_EQ(settings.Apply(), 1);
+        ASSERT_EQ(digits.Apply(), 1);
+        const std::vector<QJsonObject> sent = log->Decoded(65);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0]["digits"].toInt(), configured);
+        EXPECT_EQ(sent[1]["digits"].toInt(), configured);
+        EXPECT_EQ(FrontEndSettings.significantDigits, configured);
+    }
 }
 
 TEST_F(ValueDialogsTest, VerticalStretch) {

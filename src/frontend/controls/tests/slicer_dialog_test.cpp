@@ -1,5 +1,8 @@
 #include "command_log.h"
 #include "controls/slicer_dialog.h"
+#include "core/front_end_windows.h"
+#include "core/server_link.h"
+#include "link/back_messages.h"
 #include "testing/gui_application.h"
 
 #include <QTest>
@@ -30,6 +33,9 @@ protected:
                         [this](const std::string& proposed, ObjectNameCallback callback) {
                             proposals.push_back(proposed);
                             answer = std::move(callback);
+                        },
+                        [this](int32_t dataClassId, int32_t dataSetId) {
+                            return dataClassId == 3 && dataSetId == 5 ? dataSetKind : -1;
                         }});
         SlicerDialogCreate(nullptr, MainArchive());
         dialog = TheSlicerDialog();
@@ -66,6 +72,7 @@ protected:
     SlicerDialog* dialog = nullptr;
     std::unique_ptr<CommandLog> log;
     bool haveData = true;
+    int32_t dataSetKind = 2; // as the server described data set 5: a grid with three long axes
     std::vector<std::string> proposals;
     ObjectNameCallback answer;
 };
@@ -318,6 +325,70 @@ TEST_F(SlicerTest, TheReservedRequestWordsArePassedOnAsGiven) {
         EXPECT_EQ(frame.Int32At(276), 1234);
         EXPECT_EQ(frame.Int32At(308), -77);
     }
+}
+
+// The planes offered are those of the data set: a two-dimensional grid (kind 1) lies in x and y
+// and has only the XY plane; the slices it is asked for are of that plane, whatever plane was in
+// use before.
+TEST_F(SlicerTest, OnlyThePlanesOfTheDataSetAreOffered) {
+    const struct {
+        int32_t kind;
+        bool upright; // the XZ and YZ planes offered
+    } cases[] = {{1, false}, {2, true}, {5, true}, {-1, true}, {1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        dataSetKind = c.kind;
+        ShowSlicer();
+        EXPECT_TRUE(dialog->Find<gui::PushButton>("SlicerXYButton")->isEnabled());
+        EXPECT_EQ(dialog->Find<gui::PushButton>("SlicerXZButton")->isEnabled(), c.upright);
+        EXPECT_EQ(dialog->Find<gui::PushButton>("SlicerYZButton")->isEnabled(), c.upright);
+        EXPECT_EQ(dialog->PlaneOffered(SlicerDialog::PlaneXZ), c.upright);
+        EXPECT_EQ(dialog->Request().axis, SlicerDialog::PlaneXY);
+        dialog->Close();
+    }
+
+    // The server reports an upright plane (back-message 38) for the two-dimensional grid: a new
+    // slice kind still asks for the XY plane.
+    dataSetKind = 1;
+    ShowSlicer();
+    const MsgFrame_c upright =
+        BackMessageFrame(38, R"({"sub_kind": 1, "axis": 1, "slider_position": 0})");
+    SlicerStatusMsg(upright.payload, 12);
+    log->Clear();
+    dialog->OnIJK();
+    const std::vector<QJsonObject> requests = Requests();
+    ASSERT_FALSE(requests.empty());
+    for (const QJsonObject& request : requests)
+        EXPECT_EQ(request["axis"].toInt(), SlicerDialog::PlaneXY);
+    EXPECT_EQ(dialog->PitchDial()->GetValue(), 0);
+}
+
+// The data set's kind is the one the server described it with (back-message 9), as the data tree
+// lists it.
+TEST_F(SlicerTest, TheDataTreeGivesTheDataSetsKind) {
+    auto* tree = DataTreeCreate(nullptr, MainArchive());
+    ASSERT_NE(tree, nullptr);
+    SetDataTree(tree);
+    DispatchBackMsg(FileListedMsg{1, "/runs/Sample.TLX"}.ToFrame());
+    DispatchBackMsg(NewDataClassMsg{"Sample", 1, 3}.ToFrame());
+    DispatchBackMsg(NewDataSetMsg{"Anomaly", 3, 5, 1}.ToFrame());
+    DispatchBackMsg(NewDataSetMsg{"Plume", 3, 6, 2}.ToFrame());
+    SetSlicerPeers({[](int32_t& dataClassId, int32_t& dataSetId) {
+                        dataClassId = 3;
+                        dataSetId = 5;
+                        return true;
+                    },
+                    [](const std::string&, ObjectNameCallback) {}});
+    SlicerDialogSetup("Slice 1", 7, 3, 5, nullptr);
+    EXPECT_FALSE(dialog->Find<gui::PushButton>("SlicerXZButton")->isEnabled());
+    EXPECT_FALSE(dialog->Find<gui::PushButton>("SlicerYZButton")->isEnabled());
+    SlicerDialogSetup("Slice 2", 7, 3, 6, nullptr);
+    EXPECT_TRUE(dialog->Find<gui::PushButton>("SlicerXZButton")->isEnabled());
+    EXPECT_TRUE(dialog->Find<gui::PushButton>("SlicerYZButton")->isEnabled());
+    dialog->Close();
+    tree->UnloadAll();
+    SetDataTree(nullptr);
+    delete tree->Window();
 }
 
 TEST_F(SlicerTest, ServerAllowsTheSliceTypes) {

@@ -1,6 +1,7 @@
 // The slicer with the real graphics server, under Xvfb: the sample data set is
 // loaded, the slicer previews a slice and, named, has the server build it; the
-// slice's connections drawn by the server change the graphics window.
+// slice's connections drawn by the server change the graphics window. On the
+// sample's two-dimensional grid only its one plane is offered, and made.
 
 #include "command_log.h"
 #include "colour/colour_controls.h"
@@ -84,11 +85,18 @@ private:
     quor_test::ScratchDir scratch_;
 };
 
-// The graphics window as the X server shows it.
+// The graphics window as the X server shows it; a null picture when there is no such window
+// (import given no window would wait for the user to pick one).
 QImage GraphicsWindowPicture(const std::string& path) {
-    const quor_test::CommandResult grabbed = quor_test::runCommand(
-        "import -window \"$(xdotool search --name '^Graphics Window$' | head -n 1)\" '" + path +
-        "' && echo grabbed");
+    const std::string window =
+        quor_test::runCommand("xdotool search --name '^Graphics Window$' | head -n 1").output;
+    if (window.find_first_of("0123456789") == std::string::npos) {
+        ADD_FAILURE() << "no graphics window on the screen";
+        return {};
+    }
+    const quor_test::CommandResult grabbed =
+        quor_test::runCommand("import -window " + window.substr(0, window.find('\n')) + " '" +
+                              path + "' && echo grabbed");
     EXPECT_NE(grabbed.output.find("grabbed"), std::string::npos);
     return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
 }
@@ -172,6 +180,89 @@ TEST(SlicerWithServer, MakesASliceThatTheServerDraws) {
         drawn.save(QString::fromStdString(std::string(keep) + "/slice_drawn.png"));
         empty.save(QString::fromStdString(std::string(keep) + "/slice_empty.png"));
     }
+    SetSlicerPeers({});
+    delete slicer;
+}
+
+// A two-dimensional grid has one plane: the slicer offers only that one (XY), and the server makes
+// the grid's slice there, with its operators, rather than calling the plane out of bounds.
+TEST(SlicerWithServer, OnATwoDimensionalGridOnlyItsPlaneIsOfferedAndMade) {
+    testing_support::GuiApplication();
+    ASSERT_EQ(VDialInit(MainArchive()), 1);
+    ServerRun run;
+    ASSERT_TRUE(run.Pump([] { return ServerReady(); }, 60000)) << "the server did not start";
+    OpenGraphicsWindow();
+    const std::string sample = run.File("Sample");
+    ASSERT_EQ(quor_test::runCommand("'" + std::string(std::getenv("TOLIX_SAMPLE")) + "' '" +
+                                    sample + "' > /dev/null && echo made")
+                  .output,
+              "made\n");
+    SndMsg(22, 4, sample + ".TLX", 1);
+    // The sample's two-dimensional grid, "Anomaly": a data set of kind 1.
+    const auto flatGrid = [](const MsgFrame_c& f) {
+        return f.type == 9 && msg::ReadText(f, 0, 256) == "Anomaly";
+    };
+    ASSERT_TRUE(run.Pump([&] { return run.Find(flatGrid) != nullptr; }, 60000)) << "no grid";
+    const MsgFrame_c described = *run.Find(flatGrid);
+    ASSERT_EQ(described.Int32At(264), 1);
+    const int32_t dataClassId = described.Int32At(256);
+    const int32_t dataSetId = described.Int32At(260);
+    run.Pump([] { return false; }, 2000);
+
+    SetSlicerPeers({[&](int32_t& classId, int32_t& setId) {
+                        classId = dataClassId;
+                        setId = dataSetId;
+                        return true;
+                    },
+                    [&](const std::string&, ObjectNameCallback callback) {
+                        callback(std::string("Anomaly again"));
+                    },
+                    [&](int32_t classId, int32_t setId) {
+                        // The kind the server described the data set with (back-message 9).
+                        const MsgFrame_c* found = run.Find([&](const MsgFrame_c& f) {
+                            return f.type == 9 && f.Int32At(256) == classId &&
+                                   f.Int32At(260) == setId;
+                        });
+                        return found ? found->Int32At(264) : -1;
+                    }});
+    SlicerDialogCreate(nullptr, MainArchive());
+    SlicerDialog* slicer = TheSlicerDialog();
+    ASSERT_NE(slicer, nullptr);
+    SlicerDialogSetup("Slice 1", 0, dataClassId, dataSetId, nullptr);
+    EXPECT_TRUE(slicer->Find<gui::PushButton>("SlicerXYButton")->isEnabled());
+    EXPECT_FALSE(slicer->Find<gui::PushButton>("SlicerXZButton")->isEnabled());
+    EXPECT_FALSE(slicer->Find<gui::PushButton>("SlicerYZButton")->isEnabled());
+    EXPECT_EQ(slicer->Request().axis, SlicerDialog::PlaneXY);
+    run.Pump([] { return false; }, 2000);
+
+    run.received.clear();
+    EXPECT_EQ(slicer->ApplyPressed(), 1);
+    const auto madeSlice = [](const MsgFrame_c& f) {
+        return f.type == 19 && msg::ReadText(f, 0, 256) == "Anomaly again" &&
+               f.Int32At(256) == kSliceClass;
+    };
+    ASSERT_TRUE(run.Pump([&] { return run.Find(madeSlice) != nullptr; }, 30000)) << "no slice";
+    const int32_t objectId = run.Find(madeSlice)->Int32At(260);
+    const auto connections = [objectId](const MsgFrame_c& f) {
+        return f.type == 27 && f.Int32At(0) == 0 && f.Int32At(8) == objectId &&
+               f.Int32At(12) == kConnectionsOperator;
+    };
+    ASSERT_TRUE(run.Pump([&] { return run.Find(connections) != nullptr; }, 10000));
+    const int32_t operatorId = run.Find(connections)->Int32At(16);
+    run.Pump([] { return false; }, 1000);
+    const QImage before = GraphicsWindowPicture(run.File("flat_before.png"));
+    SndMsg(48, kSliceClass, objectId, operatorId, 1);
+    SndMsg(58);
+    run.Pump([] { return false; }, 3000);
+    const QImage drawn = GraphicsWindowPicture(run.File("flat_drawn.png"));
+    EXPECT_GT(DifferingPixels(before, drawn), 500) << "the slice's connections are drawn";
+    if (const char* keep = std::getenv("SCREENSHOT_DIR"); keep && *keep) {
+        std::filesystem::create_directories(keep);
+        before.save(QString::fromStdString(std::string(keep) + "/flat_slice_before.png"));
+        drawn.save(QString::fromStdString(std::string(keep) + "/flat_slice_drawn.png"));
+    }
+    if (const MsgFrame_c* popup = run.Find([](const MsgFrame_c& f) { return f.type == 30; }))
+        ADD_FAILURE() << "the server said: " << msg::ReadText(*popup, 4, 1024);
     SetSlicerPeers({});
     delete slicer;
 }

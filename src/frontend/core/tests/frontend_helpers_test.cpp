@@ -81,7 +81,7 @@ TEST_F(Helpers, FormatDateTimeShowsTheZonesTimeAndCutsToTheBuffers) {
     TimeZoneSetting.text = "EST-5";
     FormatDateTime(0.0, date, sizeof date, time, sizeof time);
     EXPECT_STREQ(date, "12/31/1969");
-    EXPECT_STREQ(time, "19:00:0.00");
+    EXPECT_STREQ(time, "19:00:00.00");
 
     char small[6];
     FormatDateTime(0.0, small, sizeof small, time, 3);
@@ -101,7 +101,7 @@ TEST_F(Helpers, TheMachinesZoneShowsDaylightTimeInSummer) {
     char time[32];
     FormatDateTime(moment, date, sizeof date, time, sizeof time);
     EXPECT_STREQ(date, "07/01/2001");
-    EXPECT_STREQ(time, "08:00:0.00") << "EDT is four hours behind GMT";
+    EXPECT_STREQ(time, "08:00:00.00") << "EDT is four hours behind GMT";
 
     double back = 0;
     ParseDateTime(date, "08:00:00", &back);
@@ -111,7 +111,7 @@ TEST_F(Helpers, TheMachinesZoneShowsDaylightTimeInSummer) {
     winter.month = 1;
     ssCTime::ConvertToSeconds(winter, moment);
     FormatDateTime(moment, date, sizeof date, time, sizeof time);
-    EXPECT_STREQ(time, "07:00:0.00") << "EST is five hours behind GMT";
+    EXPECT_STREQ(time, "07:00:00.00") << "EST is five hours behind GMT";
 }
 
 TEST_F(Helpers, CutAtNewline) {

@@ -4,6 +4,7 @@
 
 #include "front_end_fakes.h"
 
+#include "controls/printer_setup_dialog.h"
 #include "core/about_dialogs.h"
 #include "core/dialog_bases.h"
 #include "core/front_end_start.h"
@@ -11,7 +12,9 @@
 #include "core/main_menu.h"
 #include "core/messages.h"
 
+#include "gui/controls.h"
 #include "gui/modal.h"
+#include "link/command_messages.h"
 #include "link/message_records.h"
 #include "testing/gui_application.h"
 #include "testing/test_support.h"
@@ -203,6 +206,43 @@ TEST_F(MainMenuTest, FileDialogsOpenInTheInputAndOutputFolders) {
         EXPECT_EQ(asked[0].file.start, input.path().string()) << item;
     }
     EXPECT_TRUE(watch.commands.empty());
+    DestroyStartupNotice();
+}
+
+// File > Print Setup and File > Print write the graphics window to "QuorDump.gif" in the output
+// folder, where the printer's pages go too: the program's own folder may not be written into once
+// the system is installed.
+TEST_F(MainMenuTest, PrintingToAFileWritesIntoTheOutputFolder) {
+    quor_test::ScratchDir root;
+    quor_test::ScratchDir output;
+    const std::string savedRoot = RootFolder;
+    const std::string savedOutput = OutputFolder;
+    RootFolder = root.path().string();
+    OutputFolder = output.path().string();
+    QMainWindow window;
+    MainMenu_c menu(&window, kMainArchive);
+    const std::string expected = (output.path() / "QuorDump.gif").string();
+
+    menu.Select(8);
+    PrinterSetupDialog* dialog = ThePrinterSetupDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(gui::TextOf(dialog->Find<gui::EditLine>("FileNameEditLine")), expected);
+    dialog->Find<gui::PushButton>("OkButton")->click();
+    CommandWatch watch;
+    menu.Select(9);
+    ASSERT_EQ(watch.Types(), std::vector<int>{55});
+    EXPECT_EQ(DumpImageCmd::From(watch.commands[0].frame).fileName, expected);
+    PrinterSetupDestroy();
+
+    // Print without the set-up shown first writes there too.
+    CommandWatch again;
+    menu.Select(9);
+    ASSERT_EQ(again.Types(), std::vector<int>{55});
+    EXPECT_EQ(DumpImageCmd::From(again.commands[0].frame).fileName, expected);
+    PrinterSetupDestroy();
+    RootFolder = savedRoot;
+    OutputFolder = savedOutput;
     DestroyStartupNotice();
 }
 

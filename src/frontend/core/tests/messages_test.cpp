@@ -6,6 +6,7 @@
 #include "core/messages.h"
 
 #include "gui/modal.h"
+#include "link/back_messages.h"
 #include "ssclib/debug_log.h"
 #include "testing/gui_application.h"
 #include "testing/test_support.h"
@@ -67,17 +68,60 @@ TEST(Messages, PuprintfShowsABoxOverTheParentTitledWithTheProgram) {
         boxes.push_back(request);
         return gui::ModalAnswer{};
     });
-    puprintf(0, 0, 3, "Before the main window %d", 1);
+    puprintf(0, 0, kPopupError, "Before the main window %d", 1);
     EXPECT_TRUE(boxes.empty()) << "no parent yet: the debug log only";
     QWidget parent;
     SetPopupParent(&parent);
-    puprintf(0, 0, 3, "Unable to open configuration file '%s'.", "/tmp/x.cfg");
+    puprintf(0, 0, kPopupError, "Unable to open configuration file '%s'.", "/tmp/x.cfg");
     SetPopupParent(nullptr);
     gui::SetModalAnswerer({});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, ProgramName + " Message");
-    EXPECT_EQ(boxes[0].box, gui::BoxKind::Plain);
+    EXPECT_EQ(boxes[0].box, gui::BoxKind::Error);
     EXPECT_EQ(boxes[0].text, "Unable to open configuration file\n'/tmp/x.cfg'.");
+}
+
+// A pop-up's box shows by its icon what it tells: failures the error icon, problems the program
+// went on from the warning icon, notices the information icon; the server's pop-ups
+// (back-message 30) are its failures (kind 0) or its warnings and hints (its other kinds).
+TEST(Messages, EachKindOfPopupCarriesItsIcon) {
+    testing_support::GuiApplication();
+    std::vector<gui::BoxKind> boxes;
+    gui::SetModalAnswerer([&](const gui::ModalRequest& request) {
+        boxes.push_back(request.box);
+        return gui::ModalAnswer{};
+    });
+    QWidget parent;
+    SetPopupParent(&parent);
+    puprintf(0, 0, kPopupError, "Unable to write GIF file %s", "/full/QuorDump.gif");
+    puprintf(0, 0, kPopupWarning, "The Current Directory %s will be used instead.", "/home/u");
+    puprintf(0, 0, kPopupNotice, "Graphics Window Dumped to `%s`", "/home/u/QuorDump.gif");
+    puprintf(0, 0, 3, "%s", "a kind of no meaning here is shown as a failure");
+    const std::vector<gui::BoxKind> own = {gui::BoxKind::Error, gui::BoxKind::Warning,
+                                           gui::BoxKind::Plain, gui::BoxKind::Error};
+    EXPECT_EQ(boxes, own);
+
+    boxes.clear();
+    const struct {
+        int32_t kind;
+        const char* text;
+    } server[] = {
+        {0, "Invalid slice (not within bounds of data).  Cannot issue Set command."},
+        {1, "No Selection Made (no object under pointer)"},
+        {3, "Unable to open font file /opt/quor/fonts/meteo.fnt"},
+        {0, "Unable to write GIF file /full/QuorDump.gif: No space left on device"},
+    };
+    for (const auto& popup : server) {
+        PopupMsg message;
+        message.kind = popup.kind;
+        message.text = popup.text;
+        DispatchBackMsg(message.ToFrame());
+    }
+    SetPopupParent(nullptr);
+    gui::SetModalAnswerer({});
+    const std::vector<gui::BoxKind> fromServer = {gui::BoxKind::Error, gui::BoxKind::Warning,
+                                                  gui::BoxKind::Warning, gui::BoxKind::Error};
+    EXPECT_EQ(boxes, fromServer);
 }
 
 // A chatty server must not slow the window down line by line: the window keeps the latest

@@ -65,7 +65,7 @@ protected:
             requests.push_back(request);
             gui::ModalAnswer answer;
             if (request.kind == gui::ModalRequest::Kind::MessageBox) {
-                if (request.box == gui::BoxKind::Plain) {
+                if (request.box != gui::BoxKind::Question) {
                     popups.push_back(Flat(request.text));
                 } else if (!answers.empty()) {
                     answer.answer = answers.front();

@@ -11,7 +11,10 @@
 
 namespace gui {
 
-enum class BoxKind { Plain, Warning, Question };
+// What a message box tells, shown by its icon: Plain a notice (the information icon), Warning a
+// problem the program went on from (the warning icon), Error a failure or a refused request (the
+// error icon), Question a question answered Yes or No (the question icon).
+enum class BoxKind { Plain, Warning, Question, Error };
 enum class BoxAnswer { Ok, Yes, No };
 
 // A file selection: caption, a filter list "Text (*.a)|*.a|All Files(*.*)|*.*", the folder or

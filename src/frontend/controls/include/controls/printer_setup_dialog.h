@@ -14,7 +14,10 @@
 
 class PrinterSetupDialog : public RscDialog_c {
 public:
-    PrinterSetupDialog(QWidget* parent, const std::string& archivePath, const std::string& folder);
+    // GIF files go to "QuorDump.gif" in the output folder until the user names another: the
+    // folder where the printer's PDF pages go too, which the user may write into.
+    PrinterSetupDialog(QWidget* parent, const std::string& archivePath,
+                       const std::string& outputFolder);
 
     void Raise();
     void Print();

@@ -16,12 +16,14 @@
 #include <string>
 
 // What the slicer takes from the other windows: the data tree's current data class and data set
-// (false when either is missing), and the object-name dialog. Tests put their own in place; empty
+// (false when either is missing), the object-name dialog, and the kind of a data set as the server
+// described it (-1 when the data tree does not list it). Tests put their own in place; empty
 // members mean the real ones.
 struct SlicerPeers {
     std::function<bool(int32_t& dataClassId, int32_t& dataSetId)> currentData;
     std::function<void(const std::string& proposedName, ObjectNameCallback callback)>
         raiseNameDialog;
+    std::function<int32_t(int32_t dataClassId, int32_t dataSetId)> dataSetKind = {};
 };
 void SetSlicerPeers(SlicerPeers peers);
 
@@ -34,6 +36,8 @@ public:
 
     SlicerDialog(QWidget* parent, const std::string& archivePath);
 
+    // Offers the planes the data set has: a two-dimensional grid (data-set kind 1) lies in x and
+    // y, and has only the XY plane.
     void Setup(const std::string& proposedName, int32_t objectType, int32_t dataClassId,
                int32_t dataSetId, const SliceRequest* request);
     void Reset();
@@ -63,6 +67,7 @@ public:
     void SliceStatus(int32_t subType, int32_t plane, int32_t sliderPosition, float value);
     void EnableTypes(int32_t standard, int32_t ijk, int32_t arbitrary);
 
+    bool PlaneOffered(int plane) const;
     const SliceRequest& Request() const { return request_; }
     bool Active() const { return active_; }
     const std::string& ObjectName() const { return objectName_; }
@@ -76,6 +81,7 @@ private:
     void ShowDials(bool shown);
     void SetCellsEnabled(bool enabled);
     void SetSlider(int position);
+    void OfferPlanesOf(int32_t dataSetKind);
 
     gui::EditLine* valueLine_ = nullptr;
     gui::ScrollBar* slider_ = nullptr;
@@ -88,6 +94,8 @@ private:
     QWidget* yawPlace_ = nullptr;
     VDial* pitch_ = nullptr;
     VDial* yaw_ = nullptr;
+    // The plane buttons by plane: YZ, XZ, XY.
+    gui::PushButton* planeButtons_[3] = {};
 
     std::string proposedName_;
     std::string objectName_;

@@ -16,7 +16,7 @@ import unittest
 from PIL import Image, ImageChops
 from Xlib import display
 
-from front_end_run_test import FrontEndRun, keys, screen_size, viewable, windows
+from front_end_run_test import ROOT, FrontEndRun, keys, screen_size, viewable, windows
 from other_user import run_where_it_may_mount
 
 # Places in the panel's layout (the 1280 x 1024 class): the X dial's placeholder, the step and
@@ -184,6 +184,27 @@ class ControlPanelRun(FrontEndRun):
         click(setup, PRINTER_OK)
         self.wait_for("the set-up to close", lambda: not viewable(setup), 10)
         keys(self.main, "alt+f", "p")
+
+    def test_a_dump_as_the_set_up_starts_goes_into_the_output_folder(self):
+        # Without QUOR_OUTPUT_PATH the output folder is the current one, as for the printer's
+        # pages; the program's own folder may be read-only once installed.
+        in_root = os.path.join(ROOT, "QuorDump.gif")
+        before = os.stat(in_root).st_mtime_ns if os.path.exists(in_root) else None
+        keys(self.main, "alt+f", "u")
+        setup = self.window("^Print Setup$")
+        dumped = os.path.join(os.path.realpath(self.scratch), "QuorDump.gif")
+        self.wait_for("the set-up to show", lambda: viewable(setup), 10)
+        self.grab("printer_setup_default")
+        click(setup, PRINTER_OK)
+        self.wait_for("the set-up to close", lambda: not viewable(setup), 10)
+        keys(self.main, "alt+f", "p")
+        self.wait_for_log("Graphics Window Dumped to `%s`" % dumped)
+        self.answer_message_box()
+        with Image.open(dumped) as picture:
+            self.assertEqual(picture.format, "GIF")
+            self.assertGreater(len(picture.convert("RGB").getcolors(1 << 20) or []), 2)
+        after = os.stat(in_root).st_mtime_ns if os.path.exists(in_root) else None
+        self.assertEqual(after, before, "nothing was written into the program's folder")
 
     def test_a_dump_into_a_full_folder_keeps_the_older_picture_and_is_not_reported_done(self):
         if self.repeated:

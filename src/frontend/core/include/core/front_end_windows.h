@@ -82,11 +82,12 @@ void AnnotationInit(QWidget* parent, const std::string& popupsArchive);
 // Back-message 1: sub-type 1 shows the annotation, 2 updates the one being edited.
 void AnnotationMsg(const unsigned char* payload, int32_t size);
 void FrameDialogCreate(QWidget* parent, const std::string& popupsArchive);
-void FrameDialogShow(double frameTime);                                 // back-message 6
-void PrinterSetupRaise(QWidget* parent, const std::string& rootFolder); // menu item 8
-void PrinterSetupPrint(QWidget* parent, const std::string& rootFolder); // menu item 9
-void PrinterSetupSetPrinter(const std::string& name);                   // back-message 28
-void PrinterSetupDone(int32_t result);                                  // back-message 29
+void FrameDialogShow(double frameTime); // back-message 6
+// Menu items 8 and 9; the dialog made on first use writes GIF files into the output folder given.
+void PrinterSetupRaise(QWidget* parent, const std::string& outputFolder);
+void PrinterSetupPrint(QWidget* parent, const std::string& outputFolder);
+void PrinterSetupSetPrinter(const std::string& name); // back-message 28
+void PrinterSetupDone(int32_t result);                // back-message 29
 // What the server says while a print or dump runs: a message line (back-message 17), a pop-up
 // (back-message 30, a failure).
 void PrinterSetupNoteMessageLine(const std::string& text);

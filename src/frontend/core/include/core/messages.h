@@ -12,8 +12,16 @@ class QWidget;
 // the debug log. The two leading ints are accepted and ignored.
 int MsgPrintfAt(const char* file, int line, int, int, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
+// What a pop-up tells the user, shown by the box's icon. Any other kind is shown as an error.
+inline constexpr int kPopupError = 0;   // a failure, or a request refused: the error icon
+inline constexpr int kPopupWarning = 1; // a problem the program went on from: the warning icon
+inline constexpr int kPopupNotice = 2;  // a notice, such as a job done: the information icon
+// The kind of a pop-up of the server (back-message 30): its kind 0 is a failure, its other kinds
+// (a pick that found nothing, a missing font, a hint) are warnings.
+int ServerPopupKind(int serverKind);
 // Formats into 1028 bytes, breaks lines at the first blank after every 30 characters, writes the
-// text to the debug log and shows it in a modal box over the pop-up parent when there is one.
+// text to the debug log and shows it in a modal box of its kind over the pop-up parent when there
+// is one.
 void PuPrintfAt(const char* file, int line, int, int, int kind, const char* format, ...)
     __attribute__((format(printf, 6, 7)));
 // The writers as called: the debug log names the statement that wrote the text.
