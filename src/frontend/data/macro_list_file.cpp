@@ -37,7 +37,7 @@ bool ReadLine(std::istream& in, std::string& line) {
 // blanks, and so do carriage returns at its end, which the reader takes for a line end.
 std::string OneLine(std::string text) {
     for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
-        text.replace(at, 2, " ");
+        text.erase(at, 1);
     std::replace(text.begin(), text.end(), '\n', ' ');
     for (size_t i = text.size(); i > 0 && text[i - 1] == '\r'; --i)
         text[i - 1] = ' ';

@@ -43,7 +43,7 @@ TEST_F(FileLock, LockFileLiesBesideTheHeader) {
     TXFileFormatFlags = saved;
     ASSERT_EQ(shortNames.Is_Valid(), 1);
     TXFileLock shortLock(&shortNames, nullptr, 2);
-    char expected[64];
+    char expected[FILENAME_MAX + sizeof ".LCK"];
     std::snprintf(expected, sizeof expected, "%6s.LCK", shortNames.GetFileName());
     EXPECT_EQ(shortLock.LockFileName(), path(expected));
 }
