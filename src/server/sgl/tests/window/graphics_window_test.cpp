@@ -281,10 +281,11 @@ TEST(GraphicsWindow, APictureAtTwiceTheSizeHasTheOverlayWhereTheWindowHasIt) {
         EXPECT_NE(gif.At(70 * s, 61 * s), 11) << c.mode;
         EXPECT_NE(gif.At(70 * s, 29 * s), 11) << c.mode;
     }
-    // The picture at twice the size was drawn with the scale 2, widths of
-    // window pixels twice as wide; the window's own picture with 1, as after.
-    EXPECT_EQ(scales, (std::vector<float>{1.0f, 2.0f}));
-    EXPECT_EQ(widths, (std::vector<int>{3, 6}));
+    // The window was drawn, and drawn again for its own picture, with the
+    // scale 1; the picture at twice the size with the scale 2, widths of
+    // window pixels twice as wide; the scale is 1 again after.
+    EXPECT_EQ(scales, (std::vector<float>{1.0f, 1.0f, 2.0f}));
+    EXPECT_EQ(widths, (std::vector<int>{3, 3, 6}));
     EXPECT_EQ(SGLPixelScale(), 1.0f);
     EXPECT_EQ(SGLPixelWidth(3), 3);
 }
