@@ -24,6 +24,7 @@
 #include "ssclib/debug_log.h"
 
 #include "program_runs.h"
+#include "scene_records.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,9 +33,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-#include <array>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -53,33 +52,9 @@ constexpr int kNy = 512;
 constexpr int kNz = 64;
 constexpr int kFrames = 6;
 
-// A record file with the configuration header.
-class SceneWriter : public RecordFile_c {
-public:
-    void WriteHeader() override {
-        char header[42] = {};
-        std::memcpy(header, "{Quor_Config}", 13);
-        std::memcpy(header + 32, "{1.1}", 5);
-        WriteRaw(header, sizeof header);
-    }
-    int CheckHeader() override { return 1; }
-    int Includes(const char*) override { return 1; }
-    void NoteNewObject(int) override {}
-    void NoteUsedObject(int) override {}
-    void NoteNewOperator(int) override {}
-};
-
-void Text(RecordFile_c& file, int tag, const char* text) {
-    file.WriteRecord(tag, RecordBytes, static_cast<int>(std::strlen(text) + 1), text);
-}
-
-void Int(RecordFile_c& file, int tag, int32_t value) {
-    file.WriteRecord(tag, RecordInt32, 4, &value);
-}
-
-void Float(RecordFile_c& file, int tag, float value) {
-    file.WriteRecord(tag, RecordFloat, 4, &value);
-}
+using scene_records::Float;
+using scene_records::Int;
+using scene_records::Text;
 
 void DataSetInfo(RecordFile_c& file, const char* variable) {
     const int counter = file.WriteBlockStart(5, 0);
@@ -91,38 +66,11 @@ void DataSetInfo(RecordFile_c& file, const char* variable) {
     file.WriteBlockEnd(5, 0, counter);
 }
 
-// Rotation by degrees about axis 0 (x) or 2 (z), column-major.
-std::array<float, 16> Rotation(int axis, double degrees) {
-    const float c = static_cast<float>(std::cos(degrees * M_PI / 180.0));
-    const float s = static_cast<float>(std::sin(degrees * M_PI / 180.0));
-    std::array<float, 16> m{};
-    for (int n = 0; n < 16; n += 5)
-        m[static_cast<size_t>(n)] = 1.0f;
-    const size_t a = axis == 0 ? 1 : 0;
-    const size_t b = axis == 0 ? 2 : 1;
-    m[a * 4 + a] = c;
-    m[b * 4 + a] = -s;
-    m[a * 4 + b] = s;
-    m[b * 4 + b] = c;
-    return m;
-}
-
-// Column-major 4 x 4 product a * b.
-void Multiply(const float* a, const float* b, float* out) {
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += a[k * 4 + r] * b[c * 4 + k];
-            out[c * 4 + r] = sum;
-        }
-}
-
 // The scene: the tracer's isosurface at 50 g/kg, and a slice across the
 // heights near the ground with the temperature as a coloured field under
 // contours every 2 K, seen from above and aside.
 bool WriteScene(const std::string& dataFile, const std::string& path) {
-    SceneWriter file;
+    scene_records::SceneWriter file;
     if (file.OpenWrite(path.c_str()) != 1)
         return false;
     int counter = file.WriteBlockStart(3, 4);
@@ -167,7 +115,11 @@ bool WriteScene(const std::string& dataFile, const std::string& path) {
     // eye, the heights stretched twenty times (the grid is 511 km wide and
     // 6.3 km high).
     float model[16];
-    Multiply(Rotation(0, -55.0).data(), Rotation(2, 20.0).data(), model);
+    float tilt[16];
+    float turn[16];
+    scene_records::Rotation(0, -55.0, tilt);
+    scene_records::Rotation(2, 20.0, turn);
+    scene_records::Multiply(tilt, turn, model);
     model[14] = -2800.0f;
     const float view[6] = {0.0f, 0.0f, -2800.0f, 305.0f, 0.0f, 20.0f};
     counter = file.WriteBlockStart(1, 0);

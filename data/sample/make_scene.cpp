@@ -9,45 +9,22 @@
 //
 // Usage: quor_sample_scene <sample data file> <scene file> [iso value [tilt turn
 //        distance stretch]]
+#include "scene_records.h"
+
 #include "link/record_file.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// A record file with the configuration header.
-class SceneWriter : public RecordFile_c {
-public:
-    void WriteHeader() override {
-        char header[42] = {};
-        std::memcpy(header, "{Quor_Config}", 13);
-        std::memcpy(header + 32, "{1.1}", 5);
-        WriteRaw(header, sizeof header);
-    }
-    int CheckHeader() override { return 1; }
-    int Includes(const char*) override { return 1; }
-    void NoteNewObject(int) override {}
-    void NoteUsedObject(int) override {}
-    void NoteNewOperator(int) override {}
-};
-
-void Text(RecordFile_c& file, int tag, const char* text) {
-    file.WriteRecord(tag, RecordBytes, static_cast<int>(std::strlen(text) + 1), text);
-}
-
-void Int(RecordFile_c& file, int tag, int32_t value) {
-    file.WriteRecord(tag, RecordInt32, 4, &value);
-}
-
-void Float(RecordFile_c& file, int tag, float value) {
-    file.WriteRecord(tag, RecordFloat, 4, &value);
-}
+using scene_records::Float;
+using scene_records::Int;
+using scene_records::Text;
 
 // What the scene shows and how, for a picture of 640 x 480.
 constexpr const char* Title = "Sample: warm anomaly, wind and tracer plume";
@@ -131,31 +108,6 @@ void Annotation(RecordFile_c& file, const char* text, float x, float y, int size
     file.WriteBlockEnd(8, 0, counter);
 }
 
-// Column-major 4 x 4 product a * b.
-void Multiply(const float* a, const float* b, float* out) {
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += a[k * 4 + r] * b[c * 4 + k];
-            out[c * 4 + r] = sum;
-        }
-}
-
-// Rotation by degrees about axis 0 (x) or 2 (z), column-major.
-void Rotation(int axis, double degrees, float* m) {
-    const float c = static_cast<float>(std::cos(degrees * M_PI / 180.0));
-    const float s = static_cast<float>(std::sin(degrees * M_PI / 180.0));
-    for (int n = 0; n < 16; ++n)
-        m[n] = n % 5 == 0 ? 1.0f : 0.0f;
-    const int a = axis == 0 ? 1 : 0;
-    const int b = axis == 0 ? 2 : 1;
-    m[a * 4 + a] = c;
-    m[b * 4 + a] = -s;
-    m[a * 4 + b] = s;
-    m[b * 4 + b] = c;
-}
-
 // The background map of the sample's ground (metres, the sample grid spans
 // 0..78 km east and 0..58 km north): a shore along the south, a river that
 // winds north from it, and a lake, as a plain point list.
@@ -200,7 +152,7 @@ int main(int argc, char** argv) {
     const char* scenePath = argv[2];
     const float iso = argc > 3 ? std::strtof(argv[3], nullptr) : 30.0f;
 
-    SceneWriter file;
+    scene_records::SceneWriter file;
     if (file.OpenWrite(scenePath) != 1) {
         std::fprintf(stderr, "quor_sample_scene: cannot write %s\n", scenePath);
         return 1;
@@ -302,9 +254,9 @@ int main(int argc, char** argv) {
     const float distance = argc > 6 ? std::strtof(argv[6], nullptr) : 3000.0f;
     const float stretch = argc > 7 ? std::strtof(argv[7], nullptr) : 5.0f;
     float tilt[16], turn[16], model[16];
-    Rotation(0, tiltDegrees, tilt);
-    Rotation(2, turnDegrees, turn);
-    Multiply(tilt, turn, model);
+    scene_records::Rotation(0, tiltDegrees, tilt);
+    scene_records::Rotation(2, turnDegrees, turn);
+    scene_records::Multiply(tilt, turn, model);
     model[12] = argc > 8 ? std::strtof(argv[8], nullptr) : 0.0f;
     model[13] = argc > 9 ? std::strtof(argv[9], nullptr) : 65.0f;
     model[14] = -distance;

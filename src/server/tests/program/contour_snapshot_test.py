@@ -8,12 +8,12 @@ the test registration."""
 
 import glob
 import os
-import struct
 import subprocess
 import unittest
 
 from PIL import Image
 
+from config_records import block, double, float32, int32, text
 from server_process import QUORWIN, Scratch, run, server_env
 
 RAMP_SAMPLE = os.environ.get("RAMP_SAMPLE", "")
@@ -29,31 +29,6 @@ FOREGROUND = 10
 # 1.0 down: ten of them, none on the slice's edges.
 LOW, HIGH = 0.05, 1.05
 LEVELS = [k / 10 for k in range(1, 11)]
-
-
-def record(tag, kind, body):
-    return struct.pack(">hhH", tag, kind, len(body)) + body
-
-
-def block(kind, block_id, counter, records):
-    marker = struct.pack(">hhh", kind, block_id, counter)
-    return record(32467, 1, marker) + b"".join(records) + record(32468, 1, marker)
-
-
-def text(tag, value):
-    return record(tag, 5, value.encode() + b"\0")
-
-
-def int32(tag, value):
-    return record(tag, 2, struct.pack(">i", value))
-
-
-def float32(tag, *values):
-    return record(tag, 3, struct.pack(">%df" % len(values), *values))
-
-
-def double(tag, value):
-    return record(tag, 4, struct.pack(">d", value))
 
 
 def scene(header, field):

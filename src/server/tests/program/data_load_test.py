@@ -11,6 +11,7 @@ import struct
 import subprocess
 import unittest
 
+from config_records import block, record
 from server_process import QUORWIN, LinkedServer, Scratch, run, server_env
 
 TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
@@ -27,15 +28,6 @@ def make_sample(scratch):
     headers = glob.glob(os.path.join(scratch.path, "Sample*.[Tt][Ll][Xx]"))
     assert len(headers) == 1, os.listdir(scratch.path)
     return headers[0]
-
-
-def record(tag, kind, body):
-    return struct.pack(">hhH", tag, kind, len(body)) + body
-
-
-def block(kind, block_id, counter, records):
-    marker = struct.pack(">hhh", kind, block_id, counter)
-    return record(32467, 1, marker) + b"".join(records) + record(32468, 1, marker)
 
 
 def configuration(data_file, definition=None):

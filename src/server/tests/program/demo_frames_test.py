@@ -12,12 +12,12 @@ import glob
 import math
 import os
 import re
-import struct
 import subprocess
 import unittest
 
 from PIL import Image
 
+from config_records import block, float32, int32, text
 from server_process import QUORWIN, Scratch, run, server_env
 
 TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
@@ -206,27 +206,6 @@ class DemoFrames(unittest.TestCase):
         between = sum(1 for n in range(len(indices) - 1)
                       if indices[n] in surface and indices[n + 1] in ramp)
         self.assertGreater(between, 300)
-
-
-def record(tag, kind, body):
-    return struct.pack(">hhH", tag, kind, len(body)) + body
-
-
-def block(kind, block_id, counter, records):
-    marker = struct.pack(">hhh", kind, block_id, counter)
-    return record(32467, 1, marker) + b"".join(records) + record(32468, 1, marker)
-
-
-def text(tag, value):
-    return record(tag, 5, value.encode() + b"\0")
-
-
-def int32(tag, value):
-    return record(tag, 2, struct.pack(">i", value))
-
-
-def float32(tag, *values):
-    return record(tag, 3, struct.pack(">%df" % len(values), *values))
 
 
 class SphereScene(unittest.TestCase):

@@ -10,12 +10,12 @@ QUOR_SAMPLE_SCENE, FRAMES_SAMPLE), set by the test registration."""
 import glob
 import math
 import os
-import struct
 import subprocess
 import unittest
 
 from PIL import Image
 
+from config_records import block, double, float32, int32, text
 import quor_frames
 from server_process import LinkedServer, Scratch
 
@@ -26,31 +26,6 @@ FRAMES_SAMPLE = os.environ.get("FRAMES_SAMPLE", "")
 POPUP, DUMPED, LOADED = 30, 29, 11
 # The palette index of contour lines over a coloured field.
 CONTOUR_OVER_FIELD = 23
-
-
-def record(tag, kind, body):
-    return struct.pack(">hhH", tag, kind, len(body)) + body
-
-
-def block(kind, block_id, counter, records):
-    marker = struct.pack(">hhh", kind, block_id, counter)
-    return record(32467, 1, marker) + b"".join(records) + record(32468, 1, marker)
-
-
-def text(tag, value):
-    return record(tag, 5, value.encode() + b"\0")
-
-
-def int32(tag, value):
-    return record(tag, 2, struct.pack(">i", value))
-
-
-def float32(tag, *values):
-    return record(tag, 3, struct.pack(">%df" % len(values), *values))
-
-
-def double(tag, value):
-    return record(tag, 4, struct.pack(">d", value))
 
 
 def turned(tilt, turn, distance):

@@ -12,6 +12,7 @@ import struct
 import subprocess
 import unittest
 
+from config_records import block, record
 from server_process import LinkedServer, Scratch, run
 
 POINTS_SAMPLE = os.environ.get("POINTS_SAMPLE", "")
@@ -89,15 +90,6 @@ class PointsLoaded(unittest.TestCase):
                           "Plot Labels 1", "Show Tags"])
         self.assertEqual(objects["Plume"], ["Arrows", "Particles", "Plot Labels 1"])
         self.finish()
-
-
-def record(tag, kind, body):
-    return struct.pack(">hhH", tag, kind, len(body)) + body
-
-
-def block(kind, block_id, counter, records):
-    marker = struct.pack(">hhh", kind, block_id, counter)
-    return record(32467, 1, marker) + b"".join(records) + record(32468, 1, marker)
 
 
 def configuration(data_file, global_ticks=None):
