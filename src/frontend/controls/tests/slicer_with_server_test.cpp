@@ -3,8 +3,8 @@
 // slice's connections drawn by the server change the graphics window. On the
 // sample's two-dimensional grid only its one plane is offered, and made.
 
-#include "command_log.h"
 #include "colour/colour_controls.h"
+#include "command_log.h"
 #include "controls/slicer_dialog.h"
 #include "core/front_end_windows.h"
 #include "core/frontend_helpers.h"
@@ -112,6 +112,18 @@ int DifferingPixels(const QImage& a, const QImage& b) {
     return differing;
 }
 
+// Writes the sample data set into the run's folder and asks the server to load it.
+bool LoadSample(ServerRun& run) {
+    const std::string sample = run.File("Sample");
+    const std::string made = quor_test::runCommand("'" + std::string(std::getenv("TOLIX_SAMPLE")) +
+                                                   "' '" + sample + "' > /dev/null && echo made")
+                                 .output;
+    if (made != "made\n")
+        return false;
+    SndMsg(22, 4, sample + ".TLX", 1);
+    return true;
+}
+
 TEST(SlicerWithServer, MakesASliceThatTheServerDraws) {
     testing_support::GuiApplication();
     ASSERT_EQ(VDialInit(MainArchive()), 1);
@@ -119,12 +131,7 @@ TEST(SlicerWithServer, MakesASliceThatTheServerDraws) {
     ASSERT_TRUE(run.Pump([] { return ServerReady(); }, 60000)) << "the server did not start";
     OpenGraphicsWindow();
 
-    const std::string sample = run.File("Sample");
-    ASSERT_EQ(quor_test::runCommand("'" + std::string(std::getenv("TOLIX_SAMPLE")) + "' '" +
-                                    sample + "' > /dev/null && echo made")
-                  .output,
-              "made\n");
-    SndMsg(22, 4, sample + ".TLX", 1);
+    ASSERT_TRUE(LoadSample(run));
     // The sample's three-dimensional grid (a data set of kind 2) and its data class.
     const auto grid = [](const MsgFrame_c& f) { return f.type == 9 && f.Int32At(264) == 2; };
     ASSERT_TRUE(run.Pump([&] { return run.Find(grid) != nullptr; }, 60000)) << "no grid";
@@ -192,12 +199,7 @@ TEST(SlicerWithServer, OnATwoDimensionalGridOnlyItsPlaneIsOfferedAndMade) {
     ServerRun run;
     ASSERT_TRUE(run.Pump([] { return ServerReady(); }, 60000)) << "the server did not start";
     OpenGraphicsWindow();
-    const std::string sample = run.File("Sample");
-    ASSERT_EQ(quor_test::runCommand("'" + std::string(std::getenv("TOLIX_SAMPLE")) + "' '" +
-                                    sample + "' > /dev/null && echo made")
-                  .output,
-              "made\n");
-    SndMsg(22, 4, sample + ".TLX", 1);
+    ASSERT_TRUE(LoadSample(run));
     // The sample's two-dimensional grid, "Anomaly": a data set of kind 1.
     const auto flatGrid = [](const MsgFrame_c& f) {
         return f.type == 9 && msg::ReadText(f, 0, 256) == "Anomaly";
