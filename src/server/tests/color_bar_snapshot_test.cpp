@@ -74,19 +74,28 @@ protected:
         ColourTest::TearDown();
     }
 
+    // An operator of the scalar "Temp" on an object of a known range, with the default colour
+    // block in use, as an operator holds it while it draws; null when no block could be attached.
+    static ScaledOperator* TemperatureOperator() {
+        auto* object = new (ML_HERE) RangeObject();
+        auto* op = new (ML_HERE) ScaledOperator(object);
+        op->SetVariableName("Temp");
+        op->SetVariableKind(VariableScalar);
+        ScaleColorBlock_c* block = TheScaleBlockRegistry().AttachDefaultBlock(op);
+        if (block == nullptr)
+            return nullptr;
+        op->block = block;
+        block->Use();
+        return op;
+    }
+
     quor_test::ScratchDir scratch_;
 };
 
 TEST_F(ColourBarSnapshot, TheStripRunsThroughTheBlockAndTheLabelsStandAtTheirValues) {
-    auto* object = new (ML_HERE) RangeObject();
-    auto* op = new (ML_HERE) ScaledOperator(object);
-    op->SetVariableName("Temp");
-    op->SetVariableKind(VariableScalar);
-    ScaleColorBlock_c* block = TheScaleBlockRegistry().AttachDefaultBlock(op);
-    ASSERT_NE(block, nullptr);
-    op->block = block;
-    // An operator uses its block while it draws: the block holds its range.
-    block->Use();
+    ScaledOperator* op = TemperatureOperator();
+    ASSERT_NE(op, nullptr);
+    ColorBlock_c* block = op->block;
     const int last = block->Last(), first = block->First();
     ASSERT_GT(last - first, 100) << "one block in use spans most of the table";
 
@@ -165,14 +174,8 @@ for y in range(height):
 // it: the strip, the variable's name over its units and the value labels
 // stand where the window's own picture has them, scaled.
 TEST_F(ColourBarSnapshot, AtTwiceTheWindowsSizeEveryPartStandsWhereTheWindowHasIt) {
-    auto* object = new (ML_HERE) RangeObject();
-    auto* op = new (ML_HERE) ScaledOperator(object);
-    op->SetVariableName("Temp");
-    op->SetVariableKind(VariableScalar);
-    ScaleColorBlock_c* block = TheScaleBlockRegistry().AttachDefaultBlock(op);
-    ASSERT_NE(block, nullptr);
-    op->block = block;
-    block->Use();
+    ScaledOperator* op = TemperatureOperator();
+    ASSERT_NE(op, nullptr);
     new (ML_HERE) ColorBar_c(op, 100, 50, 120, 300);
     const std::string window = scratch_.file("window.gif");
     ASSERT_EQ(SGLDumpGif(0, window.c_str()), 1);

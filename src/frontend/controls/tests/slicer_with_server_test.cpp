@@ -124,6 +124,29 @@ bool LoadSample(ServerRun& run) {
     return true;
 }
 
+// The slice of the name that the server made, and the connections operator it has; `found`
+// tells whether both came.
+struct MadeSlice {
+    bool found = false;
+    int32_t objectId = 0;
+    int32_t operatorId = 0;
+};
+MadeSlice WaitForSlice(ServerRun& run, const std::string& name) {
+    const auto slice = [&name](const MsgFrame_c& f) {
+        return f.type == 19 && msg::ReadText(f, 0, 256) == name && f.Int32At(256) == kSliceClass;
+    };
+    if (!run.Pump([&] { return run.Find(slice) != nullptr; }, 30000))
+        return {};
+    const int32_t objectId = run.Find(slice)->Int32At(260);
+    const auto connections = [objectId](const MsgFrame_c& f) {
+        return f.type == 27 && f.Int32At(0) == 0 && f.Int32At(8) == objectId &&
+               f.Int32At(12) == kConnectionsOperator;
+    };
+    if (!run.Pump([&] { return run.Find(connections) != nullptr; }, 10000))
+        return {};
+    return {true, objectId, run.Find(connections)->Int32At(16)};
+}
+
 TEST(SlicerWithServer, MakesASliceThatTheServerDraws) {
     testing_support::GuiApplication();
     ASSERT_EQ(VDialInit(MainArchive()), 1);
@@ -161,18 +184,10 @@ TEST(SlicerWithServer, MakesASliceThatTheServerDraws) {
     EXPECT_EQ(proposed, std::vector<std::string>{"Slice 1"});
 
     // The server makes the named slice with its operators.
-    const auto madeSlice = [](const MsgFrame_c& f) {
-        return f.type == 19 && msg::ReadText(f, 0, 256) == "Slice at the middle" &&
-               f.Int32At(256) == kSliceClass;
-    };
-    ASSERT_TRUE(run.Pump([&] { return run.Find(madeSlice) != nullptr; }, 30000)) << "no slice";
-    const int32_t objectId = run.Find(madeSlice)->Int32At(260);
-    const auto connections = [objectId](const MsgFrame_c& f) {
-        return f.type == 27 && f.Int32At(0) == 0 && f.Int32At(8) == objectId &&
-               f.Int32At(12) == kConnectionsOperator;
-    };
-    ASSERT_TRUE(run.Pump([&] { return run.Find(connections) != nullptr; }, 10000));
-    const int32_t operatorId = run.Find(connections)->Int32At(16);
+    const MadeSlice made = WaitForSlice(run, "Slice at the middle");
+    ASSERT_TRUE(made.found) << "no slice, or no connections on it";
+    const int32_t objectId = made.objectId;
+    const int32_t operatorId = made.operatorId;
 
     // Shown, the slice's connections change the picture.
     SndMsg(48, kSliceClass, objectId, operatorId, 1);
@@ -239,18 +254,10 @@ TEST(SlicerWithServer, OnATwoDimensionalGridOnlyItsPlaneIsOfferedAndMade) {
 
     run.received.clear();
     EXPECT_EQ(slicer->ApplyPressed(), 1);
-    const auto madeSlice = [](const MsgFrame_c& f) {
-        return f.type == 19 && msg::ReadText(f, 0, 256) == "Anomaly again" &&
-               f.Int32At(256) == kSliceClass;
-    };
-    ASSERT_TRUE(run.Pump([&] { return run.Find(madeSlice) != nullptr; }, 30000)) << "no slice";
-    const int32_t objectId = run.Find(madeSlice)->Int32At(260);
-    const auto connections = [objectId](const MsgFrame_c& f) {
-        return f.type == 27 && f.Int32At(0) == 0 && f.Int32At(8) == objectId &&
-               f.Int32At(12) == kConnectionsOperator;
-    };
-    ASSERT_TRUE(run.Pump([&] { return run.Find(connections) != nullptr; }, 10000));
-    const int32_t operatorId = run.Find(connections)->Int32At(16);
+    const MadeSlice made = WaitForSlice(run, "Anomaly again");
+    ASSERT_TRUE(made.found) << "no slice, or no connections on it";
+    const int32_t objectId = made.objectId;
+    const int32_t operatorId = made.operatorId;
     run.Pump([] { return false; }, 1000);
     const QImage before = GraphicsWindowPicture(run.File("flat_before.png"));
     SndMsg(48, kSliceClass, objectId, operatorId, 1);
