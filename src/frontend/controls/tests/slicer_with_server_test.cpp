@@ -112,8 +112,12 @@ int DifferingPixels(const QImage& a, const QImage& b) {
     return differing;
 }
 
-// Writes the sample data set into the run's folder and asks the server to load it.
-bool LoadSample(ServerRun& run) {
+// Once the server is ready, opens its graphics window, writes the sample data set into the run's
+// folder and asks the server to load it.
+bool ShowSample(ServerRun& run) {
+    if (!run.Pump([] { return ServerReady(); }, 60000))
+        return false;
+    OpenGraphicsWindow();
     const std::string sample = run.File("Sample");
     const std::string made = quor_test::runCommand("'" + std::string(std::getenv("TOLIX_SAMPLE")) +
                                                    "' '" + sample + "' > /dev/null && echo made")
@@ -151,10 +155,7 @@ TEST(SlicerWithServer, MakesASliceThatTheServerDraws) {
     testing_support::GuiApplication();
     ASSERT_EQ(VDialInit(MainArchive()), 1);
     ServerRun run;
-    ASSERT_TRUE(run.Pump([] { return ServerReady(); }, 60000)) << "the server did not start";
-    OpenGraphicsWindow();
-
-    ASSERT_TRUE(LoadSample(run));
+    ASSERT_TRUE(ShowSample(run)) << "the server did not start or the sample was not written";
     // The sample's three-dimensional grid (a data set of kind 2) and its data class.
     const auto grid = [](const MsgFrame_c& f) { return f.type == 9 && f.Int32At(264) == 2; };
     ASSERT_TRUE(run.Pump([&] { return run.Find(grid) != nullptr; }, 60000)) << "no grid";
@@ -212,9 +213,7 @@ TEST(SlicerWithServer, OnATwoDimensionalGridOnlyItsPlaneIsOfferedAndMade) {
     testing_support::GuiApplication();
     ASSERT_EQ(VDialInit(MainArchive()), 1);
     ServerRun run;
-    ASSERT_TRUE(run.Pump([] { return ServerReady(); }, 60000)) << "the server did not start";
-    OpenGraphicsWindow();
-    ASSERT_TRUE(LoadSample(run));
+    ASSERT_TRUE(ShowSample(run)) << "the server did not start or the sample was not written";
     // The sample's two-dimensional grid, "Anomaly": a data set of kind 1.
     const auto flatGrid = [](const MsgFrame_c& f) {
         return f.type == 9 && msg::ReadText(f, 0, 256) == "Anomaly";
