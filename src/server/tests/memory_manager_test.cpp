@@ -439,6 +439,45 @@ TEST_F(MemoryManagerDeathTest, TheEndComesOnlyWithNothingLeftToPurge) {
         << Log();
 }
 
+// A pass that caches more than the hard limit and its grace (its handles
+// cannot be purged until it ends: the limit is passed, the user warned and one
+// request refused, and the last block lands beyond the grace). Once the pass
+// has ended, the next allocation purges the cached handles and goes on: the
+// end is only for a server with nothing left to purge.
+TEST_F(MemoryManagerDeathTest, HandlesCachedPastTheGraceArePurgedOnceTheirPassHasEnded) {
+    MakeMainRegistry();
+    EXPECT_EXIT(
+        {
+            RecordingSink sink;
+            SetMemoryLimits(static_cast<int32_t>(MLGetAllocated() + 4 * static_cast<int64_t>(kMB)));
+            const int64_t hard = MLHardLimit();
+            sink.events.clear();
+            // Up to the hard limit, past it, a refusal that grants the grace,
+            // and past the grace.
+            CachedBlock(static_cast<size_t>(hard - MLGetAllocated() - 1000));
+            CachedBlock(100000);
+            try {
+                MLmalloc(100000, __FILE__, __LINE__);
+            } catch (const ErrML_Alloc&) {
+                std::fprintf(stderr, "refused\n");
+            }
+            CachedBlock(static_cast<size_t>(MLGrace()) + 100000);
+            if (MLGetAllocated() > hard + MLGrace())
+                std::fprintf(stderr, "past the grace with %d handles\n", MLMainHandleCount());
+            MLEndPass();
+            void* block = MLmalloc(1000, __FILE__, __LINE__);
+            std::fprintf(stderr, "went on: %d handles left, %s the hard limit, %zu pop-ups\n",
+                         MLMainHandleCount(), MLGetAllocated() <= hard ? "within" : "past",
+                         sink.events.size());
+            MLfree(block);
+            // Out at once, as the end would be: the cached blocks stay.
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "^refused\npast the grace with 3 handles\nwent on: 2 handles left, within the hard limit, "
+        "1 pop-ups\n$");
+}
+
 TEST_F(MemoryManager, ARefusedReallocationLeavesTheBlockWithTheCaller) {
     MakeMainRegistry();
     RecordingSink sink;
