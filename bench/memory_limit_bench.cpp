@@ -305,7 +305,9 @@ void BM_SteppedLargeFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_SteppedLargeFrames)
     ->Arg(0)
+    ->Arg(512)
     ->Arg(768)
+    ->Arg(1024)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
