@@ -1,5 +1,7 @@
 #include "server/color_bar.h"
 
+#include "legend_layout.h"
+
 #include "server/colour_manager.h"
 #include "server/colour_model.h"
 #include "server/data_objects.h"
@@ -16,12 +18,15 @@
 #include "sgl/stroke_text.h"
 
 #include "ssclib/nice_intervals.h"
-#include "ssclib/ss_error.h"
 #include "ssclib/significant_digits.h"
+#include "ssclib/ss_error.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +60,11 @@ struct OverlayScope {
     ~OverlayScope() { SGLOverlay(0); }
 };
 
+// Normal text sizes of the title, the name and units, and the value labels.
+constexpr float kTitleSize = 0.8f;
+constexpr float kNameSize = 0.6f;
+constexpr float kValueSize = 0.532f;
+
 // One drawing of one bar. Everything is placed in window pixels, the
 // overlay's coordinates, and so lands where the screen has it in a picture
 // drawn at a larger size too; only line widths are the picture's pixels.
@@ -62,16 +72,19 @@ class BarDrawing {
 public:
     explicit BarDrawing(const ColorBar_c& bar)
         : bar_(bar), minX_(bar.MinX()), maxX_(bar.MaxX()), minY_(bar.MinY()), maxY_(bar.MaxY()),
-          length_(bar.Length()) {}
+          length_(bar.Length()), room_(PictureRoom()) {}
 
     void Title(const std::string& name) {
         STFontSet(1);
-        STSetSize(0.8f);
+        STSetSize(kTitleSize);
         const float f = 0.4f;
         const float k = bar_.Vertical() ? 160.0f : 50.0f;
         STSetCentered(1);
+        const legend_layout::Spot spot = legend_layout::PlaceTitle(
+            Shape(), Measure(name), {(minX_ + maxX_) / 2.0f, maxY_ + f * k}, room_, &headUnder_);
+        STSetSize(kTitleSize * spot.scale);
         OverlayScope overlay;
-        Halo((minX_ + maxX_) / 2.0f, maxY_ + f * k, name);
+        Halo(spot.x, spot.y, name);
         STSetCentered(0);
     }
 
@@ -109,23 +122,9 @@ public:
         last_ = last;
         first_ = first;
         offset_ = offset;
-        STFontSet(1);
-        STSetSize(0.6f);
-        float x = 0.0f, y = 0.0f;
-        if (bar_.Vertical()) {
-            x = maxX_ + offset;
-            y = maxY_ + 40.0f;
-        } else {
-            x = maxX_ + 60.0f;
-            y = minY_ - offset - 15.0f;
-        }
-        {
-            OverlayScope overlay;
-            Halo(x, y, "  " + name);
-            Halo(x, y - 20.0f, "  " + (units.empty() ? std::string("-----") : units));
-        }
-        STFontSet(0);
-        STSetSize(0.532f);
+
+        // The value labels' texts and where on the bar each belongs.
+        values_.clear();
         scale.ResetBands();
         float top = 0.0f, bottom = 0.0f;
         bool any = false;
@@ -134,7 +133,61 @@ public:
             any = true;
         }
         if (any)
-            Value(scale, top);
+            values_.push_back(top);
+        STFontSet(0);
+        STSetSize(kValueSize);
+        std::vector<std::string> valueTexts;
+        std::vector<legend_layout::Ink> valueInks;
+        std::vector<legend_layout::Point> valueAnchors;
+        digits_.Significance(static_cast<int>(ServerNumberFormat()));
+        digits_.ForceSpace(1);
+        for (float value : values_) {
+            digits_ = static_cast<double>(value);
+            valueTexts.push_back("  " + std::string(static_cast<const char*>(digits_)));
+            valueInks.push_back(Measure(valueTexts.back()));
+            float x = 0.0f, y = 0.0f;
+            Position(Distance(scale, value), &x, &y);
+            valueAnchors.push_back({x, y});
+        }
+
+        // The variable's name with its units one line lower.
+        STFontSet(1);
+        STSetSize(kNameSize);
+        float x = 0.0f, y = 0.0f;
+        if (bar_.Vertical()) {
+            x = maxX_ + offset;
+            y = maxY_ + 40.0f;
+        } else {
+            x = maxX_ + 60.0f;
+            y = minY_ - offset - 15.0f;
+        }
+        const std::string nameTexts[2] = {"  " + name,
+                                          "  " + (units.empty() ? std::string("-----") : units)};
+        const std::vector<legend_layout::Ink> nameInks{Measure(nameTexts[0]),
+                                                       Measure(nameTexts[1])};
+
+        // Every text placed inside the picture, then drawn.
+        const std::vector<legend_layout::Spot> valueSpots =
+            legend_layout::PlaceValues(Shape(), valueInks, valueAnchors, room_);
+        const std::vector<legend_layout::Spot> nameSpots = legend_layout::PlaceName(
+            Shape(), nameInks, {{x, y}, {x, y - 20.0f}}, headUnder_, valueInks, valueSpots, room_);
+        {
+            OverlayScope overlay;
+            for (int k = 0; k < 2; ++k) {
+                STSetSize(kNameSize * nameSpots[k].scale);
+                Halo(nameSpots[k].x, nameSpots[k].y, nameTexts[k]);
+            }
+        }
+        STFontSet(0);
+        for (size_t k = 0; k < valueSpots.size(); ++k) {
+            const legend_layout::Spot& spot = valueSpots[k];
+            STResetTransform();
+            if (spot.angle != 0.0f)
+                STSetOrientation(spot.angle, 'z');
+            STSetSize(kValueSize * spot.scale);
+            OverlayScope overlay;
+            Halo(spot.x, spot.y, valueTexts[k]);
+        }
     }
 
 private:
@@ -172,6 +225,25 @@ private:
         return {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
     }
 
+    legend_layout::Bar Shape() const { return {bar_.Vertical() != 0, minX_, minY_, maxX_, maxY_}; }
+
+    // The room of the window's picture; unbounded while no window answers.
+    static legend_layout::Room PictureRoom() {
+        int width = 0, height = 0;
+        SGLGetWindowSize(&width, &height);
+        if (width <= 0 || height <= 0)
+            return {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(),
+                    std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+        return legend_layout::PictureRoom(width, height);
+    }
+
+    // The box round a text's strokes at the current font and size.
+    static legend_layout::Ink Measure(const std::string& text) {
+        legend_layout::Ink ink;
+        STTextExtent(text.c_str(), &ink.left, &ink.bottom, &ink.right, &ink.top);
+        return ink;
+    }
+
     // Text written twice at one place: a wider halo in the background
     // colour, then the text in the foreground colour.
     void Halo(float x, float y, const std::string& text) {
@@ -206,23 +278,9 @@ private:
         }
     }
 
-    void Value(const ColorScale_c& scale, float value) {
-        float x = 0.0f, y = 0.0f;
-        Position(Distance(scale, value), &x, &y);
-        STResetTransform();
-        if (!bar_.Vertical())
-            STSetOrientation(5.497787f, 'z');
-        digits_.Significance(static_cast<int>(ServerNumberFormat()));
-        digits_.ForceSpace(1);
-        digits_ = static_cast<double>(value);
-        const std::string text = static_cast<const char*>(digits_);
-        OverlayScope overlay;
-        Halo(x, y, "  " + text);
-    }
-
     void Band(const ColorScale_c& scale, float top, float bottom) {
         const float span = std::fabs(Distance(scale, top) - Distance(scale, bottom));
-        Value(scale, bottom);
+        values_.push_back(bottom);
         const int n = static_cast<int>(span) / 60;
         if (span <= 0.0f || n <= 0)
             return;
@@ -232,18 +290,23 @@ private:
             return;
         const int ticks = static_cast<int>(std::floor((niceMax - niceMin) / step + 0.5));
         for (int k = 1; k < ticks; ++k)
-            Value(scale, static_cast<float>(niceMin + k * step));
+            values_.push_back(static_cast<float>(niceMin + k * step));
         const double half = step / 2.0;
         for (double limit : {niceMin, niceMax}) {
             if (std::fabs(limit - bottom) >= half && std::fabs(limit - top) >= half)
-                Value(scale, static_cast<float>(limit));
+                values_.push_back(static_cast<float>(limit));
         }
     }
 
     const ColorBar_c& bar_;
     float minX_, maxX_, minY_, maxY_, length_;
+    legend_layout::Room room_;
+    // Whether the title went under the bar, and the name and units with it.
+    bool headUnder_ = false;
     int last_ = 0, first_ = 0;
     float offset_ = 0.0f;
+    // The values to label, in the order they are found.
+    std::vector<float> values_;
     SignificantDigits_c digits_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "server/color_bar.h"
 #include "server/scale_color_block.h"
+#include "server/server_state.h"
 #include "server/tool_services.h"
 
 #include "sgl/server_hooks.h"
@@ -21,6 +22,8 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -249,6 +252,77 @@ print('names', len(a), len(b), off)
     EXPECT_EQ(lines, 2) << result.output;
     EXPECT_EQ(linesTwice, 2) << result.output;
     EXPECT_LE(off, 1) << result.output;
+}
+
+// Vertical bars whose legend, as the bar lays it out, would leave the
+// window: long value labels beside a bar in the middle, a bar at the
+// window's right edge, a bar up to its top (its title and name go under it).
+// Every text stays inside, clear of a band at the window's edges, and each
+// value's label stands at its value's row: right of the bar where it is
+// held, else left of it.
+TEST_F(ColourBarSnapshot, EveryTextOfTheLegendStaysInsideTheWindow) {
+    struct Case {
+        const char* what;
+        int digits;
+        int x0, y0, x1, y1;
+        // Labels of the values 0 .. 100, evenly along the bar, and their side.
+        int labels;
+        bool left;
+    };
+    const Case cases[] = {
+        {"17 digits beside a bar in the middle", 17, 100, 50, 120, 300, 5, false},
+        {"a bar at the right edge", 4, 268, 50, 288, 300, 5, true},
+        {"17 digits on a bar up to the top", 17, 100, 120, 120, 410, 5, false},
+    };
+    const std::string script = scratch_.file("inside.py");
+    std::ofstream(script) << R"(
+import sys
+import numpy
+from PIL import Image
+with Image.open(sys.argv[1]) as image:
+    pixels = numpy.array(image)[:, :int(sys.argv[2])]
+height, width = pixels.shape
+ink = pixels != pixels[0, 0]
+band = 5
+print(int(ink[:band].sum() + ink[-band:].sum() + ink[:, :band].sum() + ink[:, -band:].sum()))
+left, right = int(sys.argv[3]), int(sys.argv[4])
+# Ink beside the strip near each value's row (rows from the foot), left and right.
+for row in sys.argv[5:]:
+    rows = ink[max(height - 1 - int(row) - 14, 0):height - 1 - int(row) + 4]
+    print(int(rows[:, :left - 1].sum()), int(rows[:, right + 2:].sum()))
+)";
+    ScaledOperator* op = TemperatureOperator();
+    ASSERT_NE(op, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerNumberFormat().Significance(c.digits);
+        auto* bar = new (ML_HERE) ColorBar_c(op, c.x0, c.y0, c.x1, c.y1);
+        const std::string gif = scratch_.file("inside.gif");
+        const int dumped = SGLDumpGif(0, gif.c_str());
+        delete bar;
+        ServerNumberFormat().Significance(4);
+        ASSERT_EQ(dumped, 1);
+        std::string command = quor_test::python() + " '" + script + "' '" + gif + "' " +
+                              std::to_string(kWidth) + " " + std::to_string(c.x0) + " " +
+                              std::to_string(c.x1);
+        std::vector<int> rows;
+        for (int k = 0; k < c.labels; ++k)
+            rows.push_back(c.y0 + k * (c.y1 - c.y0) / (c.labels - 1));
+        for (int row : rows)
+            command += " " + std::to_string(row);
+        const quor_test::CommandResult result = quor_test::runCommand(command + " 2>&1");
+        ASSERT_EQ(result.status, 0) << result.output;
+        std::istringstream in(result.output);
+        int inBand = -1;
+        in >> inBand;
+        EXPECT_EQ(inBand, 0) << "legend pixels in the band at the window's edges";
+        for (int row : rows) {
+            int left = 0, right = 0;
+            in >> left >> right;
+            EXPECT_GT(c.left ? left : right, 10) << "no label at row " << row;
+            EXPECT_EQ(c.left ? right : left, 0) << "a label on the other side at row " << row;
+        }
+    }
 }
 
 } // namespace

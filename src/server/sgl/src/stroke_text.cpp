@@ -8,6 +8,7 @@
 #include "server/program_name.h"
 #include "ssclib/ss_error.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -207,6 +208,46 @@ float STTextWidth(const char* text) {
         if (*c >= 32 && *c <= 127)
             width += GlyphWidth(glyphs[Text().font][*c - 32], size);
     return width;
+}
+
+bool STTextExtent(const char* text, float* left, float* bottom, float* right, float* top) {
+    if (text == nullptr)
+        return false;
+    const TextState& state = Text();
+    const float size = state.size;
+    // The advance moves as STDrawText moves it, glyph by glyph.
+    float advance = state.centred ? -(STTextWidth(text) * 0.5f) : 0.0f;
+    bool found = false;
+    float box[4] = {0, 0, 0, 0};
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
+        if (*c < 32 || *c > 127)
+            continue;
+        const Glyph& glyph = glyphs[state.font][*c - 32];
+        advance += std::abs(glyph.left * size);
+        for (int i = 0; i < glyph.count; ++i) {
+            if (glyph.X(i) == penUp)
+                continue;
+            const float x = advance + static_cast<float>(glyph.X(i)) * size;
+            const float y = static_cast<float>(glyph.Y(i)) * size;
+            if (!found) {
+                box[0] = box[2] = x;
+                box[1] = box[3] = y;
+                found = true;
+            }
+            box[0] = std::min(box[0], x);
+            box[1] = std::min(box[1], y);
+            box[2] = std::max(box[2], x);
+            box[3] = std::max(box[3], y);
+        }
+        advance += std::abs(glyph.right * size);
+    }
+    if (!found)
+        return false;
+    *left = box[0];
+    *bottom = box[1];
+    *right = box[2];
+    *top = box[3];
+    return true;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -276,6 +277,45 @@ TEST_F(StrokeText, TextBoxCoversTheWholeString) {
     const auto colours = table.Of("SetColor");
     ASSERT_EQ(colours.size(), 1u);
     EXPECT_EQ(colours[0].value, 50);
+}
+
+// The extent is the box round the points the text's strokes are drawn
+// through, whatever the size and the centring; a text without strokes has
+// none.
+TEST_F(StrokeText, ExtentBoxesTheStrokesTheTextDraws) {
+    const struct {
+        const char* text;
+        float size;
+        int centred;
+    } cases[] = {{"A", 1, 0}, {" A A", 2.5f, 0}, {"AA ", 0.5f, 1}, {"A\x01A", 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        STSetSize(c.size);
+        STSetCentered(c.centred);
+        float left = 0, bottom = 0, right = 0, top = 0;
+        ASSERT_TRUE(STTextExtent(c.text, &left, &bottom, &right, &top));
+        RecordingTable table;
+        STSetPosition(0, 0, 0);
+        STDrawText(c.text);
+        float box[4] = {1e9f, 1e9f, -1e9f, -1e9f};
+        for (const Call& line : table.Of("Polyline")) {
+            for (const SGLPoint3& p : line.points) {
+                box[0] = std::min(box[0], p.x);
+                box[1] = std::min(box[1], p.y);
+                box[2] = std::max(box[2], p.x);
+                box[3] = std::max(box[3], p.y);
+            }
+        }
+        EXPECT_FLOAT_EQ(left, box[0]);
+        EXPECT_FLOAT_EQ(bottom, box[1]);
+        EXPECT_FLOAT_EQ(right, box[2]);
+        EXPECT_FLOAT_EQ(top, box[3]);
+    }
+    float left = 7;
+    float unused = 0;
+    EXPECT_FALSE(STTextExtent("  B", &left, &unused, &unused, &unused));
+    EXPECT_FALSE(STTextExtent(nullptr, &left, &unused, &unused, &unused));
+    EXPECT_FLOAT_EQ(left, 7);
 }
 
 TEST_F(StrokeText, BadFontIndicesAreRefused) {

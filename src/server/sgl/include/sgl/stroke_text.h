@@ -28,6 +28,11 @@ void STDrawTextBox(const char* text);
 // Sum of the glyph widths of the string's characters 32-127 at the current
 // size in the current font.
 float STTextWidth(const char* text);
+// The box round the strokes that the string draws at the current size in the
+// current font, in the text's own coordinates: x along the line from the
+// origin (the centring counted), y up from the baseline. False, and the box
+// left as it was, when the string draws no stroke.
+bool STTextExtent(const char* text, float* left, float* bottom, float* right, float* top);
 
 void STSetColor(int index);
 void STSetSize(float size);
