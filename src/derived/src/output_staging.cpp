@@ -128,7 +128,11 @@ bool OutputStaging::Place(const std::string& headerFileName) {
                 return false;
             }
         } else {
-            fs::rename(written[k], place.TemporaryPath(), error);
+            // Out of the private folder it is still the writer's alone, until the commit gives it
+            // its mode.
+            fs::permissions(written[k], fs::perms::owner_read | fs::perms::owner_write, error);
+            if (!error)
+                fs::rename(written[k], place.TemporaryPath(), error);
             if (error) {
                 error_ = error.message();
                 return false;
