@@ -57,7 +57,21 @@ bool EnteredOwnMountNamespace() {
 
 } // namespace
 
-SmallFileSystem::SmallFileSystem(size_t bytes) {
+SmallFileSystem::SmallFileSystem(size_t bytes, FileSystemKind kind) {
+    if (kind != FileSystemKind::Memory) {
+        // An image of the size asked, made and mounted by the system's own tools; the loop
+        // device goes with the mount.
+        if (::geteuid() != 0)
+            return;
+        const std::string image = "'" + image_.file("image") + "'";
+        const std::string make =
+            kind == FileSystemKind::Ext2 ? "mkfs.ext2 -F -q " : "mkfs.btrfs -q -f ";
+        mounted_ = runCommand("truncate -s " + std::to_string(bytes) + " " + image + " && " + make +
+                              image + " >/dev/null 2>&1 && mount -o loop " + image + " '" +
+                              folder_.path().string() + "' 2>&1")
+                       .status == 0;
+        return;
+    }
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
     mounted_ = ::mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
     if (!mounted_ && errno == EPERM && EnteredOwnMountNamespace())

@@ -5,11 +5,13 @@
 #include "platform/signal_cleanup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <random>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -62,9 +64,11 @@ OutputStaging::OutputStaging(const fs::path& folder, const std::string& outputFi
                       static_cast<unsigned long long>(random() & 0xFFFFFF));
         const fs::path candidate = folder_ / ("." + part + "." + suffix + ".saving");
         // Made and handed to the signals' cleanup in one step: an interrupt, a termination
-        // request or a hang-up from here on removes the folder before the run ends.
+        // request or a hang-up from here on removes the folder before the run ends. Only its
+        // owner may look in: the output is nobody else's to read before it takes its place,
+        // where it gets the older output's mode, or a new file's.
         const platform::SignalsHeld held;
-        if (fs::create_directory(candidate, error)) {
+        if (::mkdir(candidate.c_str(), 0700) == 0) {
             // The output is written through the folder's path as made (the data library limits
             // a folder's path); the cleanup holds the whole path, whatever the working folder.
             staging_ = candidate;
@@ -73,8 +77,10 @@ OutputStaging::OutputStaging(const fs::path& folder, const std::string& outputFi
             platform::RemoveFolderAtExit(cleanup_);
             return;
         }
-        if (error)
+        if (errno != EEXIST) {
+            error = std::error_code(errno, std::generic_category());
             break;
+        }
     }
     error_ = error ? error.message() : "no free name for the output's folder";
 }
@@ -122,7 +128,11 @@ bool OutputStaging::Place(const std::string& headerFileName) {
                 return false;
             }
         } else {
-            fs::rename(written[k], place.TemporaryPath(), error);
+            // Out of the private folder it is still the writer's alone, until the commit gives it
+            // its mode.
+            fs::permissions(written[k], fs::perms::owner_read | fs::perms::owner_write, error);
+            if (!error)
+                fs::rename(written[k], place.TemporaryPath(), error);
             if (error) {
                 error_ = error.message();
                 return false;

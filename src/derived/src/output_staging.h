@@ -24,7 +24,9 @@ std::string StagingNamePart(const std::filesystem::path& folder, const std::stri
 class OutputStaging {
 public:
     // Makes a new folder, under a name no file has, inside the folder the
-    // output goes to; `Made` tells whether that worked and `Error` why not.
+    // output goes to, that only its owner may look into (the output takes the
+    // older output's mode, or a new file's, as it takes its place); `Made`
+    // tells whether that worked and `Error` why not.
     // The folder goes at the process's exit, and when an interrupt, a
     // termination request or a hang-up ends it (once the program has put the
     // signals' cleanup in place, platform/signal_cleanup.h).

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -75,6 +76,30 @@ TEST(OutputStaging, EveryNameGetsAFolderWithinTheLimits) {
         EXPECT_EQ(text, "older");
         fs::remove(scratch.file(name));
     }
+}
+
+// Until it takes its place the output is its writer's alone: the folder is open to nobody else,
+// and the files moved into their places get the older files' modes, or a new file's.
+TEST(OutputStaging, TheOutputIsTheWritersAloneUntilItIsPlaced) {
+    quor_test::ScratchDir scratch;
+    std::ofstream(scratch.file("out.TLX")) << "older header";
+    fs::permissions(scratch.file("out.TLX"), fs::perms(0640));
+    const mode_t previousMask = ::umask(022);
+    {
+        OutputStaging staging(scratch.path(), "out.TLX");
+        ASSERT_TRUE(staging.Made()) << staging.Error();
+        EXPECT_EQ(fs::status(staging.Folder()).permissions(), fs::perms(0700));
+        std::ofstream(staging.Folder() / "out.TLX") << "new header";
+        std::ofstream(staging.Folder() / "out.TLX_1") << "new scheme";
+        ASSERT_TRUE(staging.Place("out.TLX")) << staging.Error();
+    }
+    ::umask(previousMask);
+    EXPECT_EQ(fs::status(scratch.file("out.TLX")).permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::status(scratch.file("out.TLX_1")).permissions(), fs::perms(0644));
+    std::ifstream header(scratch.file("out.TLX"));
+    std::string text;
+    std::getline(header, text);
+    EXPECT_EQ(text, "new header");
 }
 
 } // namespace

@@ -1,54 +1,186 @@
 #include "platform/file_replacement.h"
 
+#include "owned_names.h"
+#include "platform/signal_cleanup.h"
 #include "temporary_folder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/falloc.h>
+#include <linux/magic.h>
 #include <random>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+// As many links as the kernel follows in one path before it gives up on a loop.
+constexpr int kMaxLinks = 40;
+
+// The whole path of a name, so that the cleanup on a signal finds it whatever the working folder
+// is by then.
+std::string WholePath(const std::string& path) {
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char folder[PATH_MAX];
+    if (::getcwd(folder, sizeof folder) == nullptr)
+        return path;
+    return std::string(folder) + "/" + path;
 }
 
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Follows symbolic links from `path` to the file they lead to, which need not exist yet. A
-// relative link is read from the folder of the link.
-std::string FollowLinks(const std::string& path) {
-    std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        char target[PATH_MAX];
-        const ssize_t length = ::readlink(current.c_str(), target, sizeof target - 1);
-        if (length < 0)
-            return current;
-        target[length] = '\0';
-        if (target[0] == '/')
-            current = target;
-        else
-            current = FolderOf(current) + "/" + target;
+// The names of a path, first to last; a path that ends with a slash names a folder.
+std::vector<std::string> PathParts(const std::string& path) {
+    std::vector<std::string> parts;
+    for (size_t start = 0; start < path.size();) {
+        const size_t slash = std::min(path.find('/', start), path.size());
+        if (slash > start)
+            parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
     }
-    return current;
+    if (!path.empty() && path.back() == '/')
+        parts.push_back(".");
+    return parts;
+}
+
+// Whether the kernel, protecting links in shared folders, would follow a link of `link`'s owner
+// found in `folder`: in a folder with the sticky bit that all may write into, only a link of the
+// follower's own or of the folder's owner is followed, so that one user cannot lead another's
+// save into a file of the victim's.
+bool MayFollow(int folder, const struct stat& link) {
+    struct stat info {};
+    if (::fstat(folder, &info) != 0)
+        return false;
+    if ((info.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
+        return true;
+    return link.st_uid == ::geteuid() || link.st_uid == info.st_uid;
+}
+
+// Where a path leads, followed name by name as the kernel follows it: every symbolic link on the
+// way (up to its limit, so that a loop is refused), relative ones from the folder of the link,
+// the protection of links in shared folders applied whatever the system's setting.
+struct Resolution {
+    int folder = -1;        // the folder that holds the file, open as a path
+    std::string folderPath; // its path, without a link in it
+    std::string name;       // the file's name in the folder
+    bool exists = false;
+    struct stat file {};
+    int error = 0;
+};
+
+Resolution Resolve(const std::string& path) {
+    Resolution found;
+    std::vector<std::string> toGo = PathParts(path);
+    if (toGo.empty()) {
+        found.error = ENOENT;
+        return found;
+    }
+    std::reverse(toGo.begin(), toGo.end());
+    bool fromRoot = path[0] == '/';
+    std::vector<std::string> walked;
+    found.folder = ::open(fromRoot ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const auto enter = [&](int next) {
+        if (next < 0)
+            found.error = errno;
+        ::close(found.folder);
+        found.folder = next;
+    };
+    int links = 0;
+    while (found.folder >= 0 && !toGo.empty()) {
+        const std::string part = std::move(toGo.back());
+        toGo.pop_back();
+        const bool last = toGo.empty();
+        if (part == "." || part == "..") {
+            if (last) {
+                found.error = EISDIR;
+                break;
+            }
+            if (part == ".")
+                continue;
+            enter(::openat(found.folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!walked.empty() && walked.back() != "..")
+                walked.pop_back();
+            else if (!fromRoot)
+                walked.push_back("..");
+            continue;
+        }
+        struct stat info {};
+        if (::fstatat(found.folder, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT && last)
+                found.name = part;
+            else
+                found.error = errno;
+            break;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            if (++links > kMaxLinks) {
+                found.error = ELOOP;
+                break;
+            }
+            if (!MayFollow(found.folder, info)) {
+                found.error = EACCES;
+                break;
+            }
+            char text[PATH_MAX];
+            const ssize_t length = ::readlinkat(found.folder, part.c_str(), text, sizeof text);
+            if (length <= 0 || length >= static_cast<ssize_t>(sizeof text)) {
+                found.error = length < 0 ? errno : length == 0 ? ENOENT : ENAMETOOLONG;
+                break;
+            }
+            const std::string target(text, static_cast<size_t>(length));
+            const std::vector<std::string> parts = PathParts(target);
+            toGo.insert(toGo.end(), parts.rbegin(), parts.rend());
+            if (target[0] == '/') {
+                enter(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                walked.clear();
+                fromRoot = true;
+            }
+            continue;
+        }
+        if (last) {
+            found.name = part;
+            found.exists = true;
+            found.file = info;
+            break;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            found.error = ENOTDIR;
+            break;
+        }
+        enter(::openat(found.folder, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        walked.push_back(part);
+    }
+    if (found.folder < 0 && found.error == 0)
+        found.error = errno; // the first folder could not be opened
+    if (found.error != 0) {
+        if (found.folder >= 0)
+            ::close(found.folder);
+        found.folder = -1;
+        return found;
+    }
+    std::string folderPath = fromRoot ? "/" : "";
+    for (const std::string& part : walked)
+        folderPath += (folderPath.empty() || folderPath.back() == '/' ? "" : "/") + part;
+    found.folderPath = folderPath.empty() ? "." : folderPath;
+    return found;
+}
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 // The start of `name` that fits into a name of the folder with `extra` more bytes, cut where no
 // character of several bytes is split.
-std::string FittingName(const std::string& folder, const std::string& name, size_t extra) {
-    long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+std::string FittingName(int folder, const std::string& name, size_t extra) {
+    long limit = ::fpathconf(folder, _PC_NAME_MAX);
     if (limit <= 0)
         limit = NAME_MAX;
     const size_t room = static_cast<size_t>(limit) > extra ? static_cast<size_t>(limit) - extra : 0;
@@ -60,18 +192,28 @@ std::string FittingName(const std::string& folder, const std::string& name, size
     return name.substr(0, cut);
 }
 
-// Makes a new file of the mode less the umask in `folder`, under a name made from `target`'s
-// that no file has and that the folder accepts however long the target's name is.
-int MakeTemporary(const std::string& folder, const std::string& target, mode_t mode,
-                  std::string& name) {
+// Makes a new file, readable and writable by this user alone, in the folder open as `folder`
+// (whose path is `folderPath`), under a name made from `target`'s that no file has and that the
+// folder accepts however long the target's name is. The file is handed to the cleanup at exit and
+// on the signals in the same step as it is made, so that no signal leaves it behind. `path` is
+// its path, `whole` the one the cleanup holds.
+int MakeTemporary(int folder, const std::string& folderPath, const std::string& target,
+                  std::string& path, std::string& whole) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     constexpr size_t kAdded = sizeof "..123456.saving" - 1;
-    const std::string stem = folder + "/." + FittingName(folder, NameOf(target), kAdded) + ".";
+    const std::string stem = "." + FittingName(folder, target, kAdded) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[17];
         std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-        name = stem + std::string(suffix, 6) + ".saving";
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const std::string name = stem + std::string(suffix, 6) + ".saving";
+        const SignalsHeld held;
+        const int fd =
+            ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            path = InFolder(folderPath, name);
+            whole = WholePath(path);
+            RemoveAtExit(::unlink, whole);
+        }
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -79,11 +221,29 @@ int MakeTemporary(const std::string& folder, const std::string& target, mode_t m
     return -1;
 }
 
+// The mode a new file takes: 0666 less the umask. The umask is read, not set and set back, which
+// would change it for a moment under every other thread; where it cannot be read, the file is
+// its owner's alone.
+mode_t NewFileMode() {
+    mode_t mask = 077;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned value = 0;
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value);
+                break;
+            }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
+
 // Whether the file may not be renamed over by this user: in a folder with the sticky bit (a
 // shared folder like /tmp) only the owner of the file or of the folder may.
-bool StickyFolderKeepsTheName(const std::string& folder, const struct stat& file) {
+bool StickyFolderKeepsTheName(int folder, const struct stat& file) {
     struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || (info.st_mode & S_ISVTX) == 0)
+    if (::fstat(folder, &info) != 0 || (info.st_mode & S_ISVTX) == 0)
         return false;
     const uid_t user = ::geteuid();
     return user != 0 && file.st_uid != user && info.st_uid != user;
@@ -109,39 +269,123 @@ bool WriteAllAt(int fd, const char* data, size_t size, off_t offset) {
     return true;
 }
 
+// Copies the bytes from `from` up to `to` of one file into the same place of another; false,
+// with errno set, when not all went.
+bool CopyRange(int source, int target, off_t from, off_t to) {
+    char block[65536];
+    while (from < to) {
+        const size_t want = static_cast<size_t>(std::min<off_t>(to - from, sizeof block));
+        const ssize_t got = ::pread(source, block, want, from);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got == 0)
+                errno = EIO;
+            return false;
+        }
+        if (!WriteAllAt(target, block, static_cast<size_t>(got), from))
+            return false;
+        from += got;
+    }
+    return true;
+}
+
+// File systems that write every change to new blocks: overwriting a byte takes room too.
+bool CopiesOnWrite(const struct statfs& system) {
+    constexpr long kBcachefs = 0xca451a4e;
+    constexpr long kZfs = 0x2fc12fc1;
+    const long type = static_cast<long>(system.f_type);
+    return type == static_cast<long>(BTRFS_SUPER_MAGIC) || type == kBcachefs || type == kZfs;
+}
+
+// The bytes of holes among the first `length` bytes of the file, which an overwrite fills with
+// new blocks: those the file system shows, and at least what the file lacks of blocks for them
+// (where the file system cannot show its holes).
+uintmax_t HoleBytes(int fd, const struct stat& file, off_t length) {
+    const uintmax_t held = static_cast<uintmax_t>(file.st_blocks) * 512;
+    const uintmax_t lacking =
+        static_cast<uintmax_t>(length) > held ? static_cast<uintmax_t>(length) - held : 0;
+    uintmax_t holes = 0;
+    for (off_t at = 0; at < length;) {
+        const off_t hole = ::lseek(fd, at, SEEK_HOLE);
+        if (hole < 0 || hole >= length)
+            break;
+        off_t data = ::lseek(fd, hole, SEEK_DATA);
+        if (data < 0 || data > length)
+            data = length;
+        holes += static_cast<uintmax_t>(data - hole);
+        at = data;
+    }
+    return std::max(holes, lacking);
+}
+
+// The room that overwriting the first `length` bytes of the old file takes: all of them on a file
+// system that copies on write, its holes where no reservation filled them, else none; with a
+// margin for the file system's own records.
+uintmax_t RoomForOverwrite(int fd, const struct stat& file, const struct statfs& system,
+                           off_t length, bool reserved) {
+    uintmax_t bytes = 0;
+    if (CopiesOnWrite(system))
+        bytes = static_cast<uintmax_t>(length);
+    else if (!reserved)
+        bytes = HoleBytes(fd, file, length);
+    if (bytes == 0)
+        return 0;
+    const uintmax_t block = system.f_bsize > 0 ? static_cast<uintmax_t>(system.f_bsize) : 4096;
+    bytes = (bytes + block - 1) / block * block;
+    return bytes + bytes / 64 + 2 * block;
+}
+
+// The room left on the file's file system to any user: what it keeps for root is not counted on,
+// and on a file system that copies on write only this figure tells the room for file content.
+uintmax_t FreeRoom(int fd) {
+    struct statvfs system {};
+    if (::fstatvfs(fd, &system) != 0)
+        return 0;
+    return static_cast<uintmax_t>(system.f_bavail) * system.f_frsize;
+}
+
 } // namespace
 
-FileReplacement::FileReplacement(const std::string& target) : resolved_(FollowLinks(target)) {
-    struct stat existing {};
-    const bool exists = ::stat(resolved_.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) {
+FileReplacement::FileReplacement(const std::string& target) {
+    Resolution found = Resolve(target);
+    if (found.error != 0) {
+        resolved_ = target;
+        Fail(found.error);
+        return;
+    }
+    folder_ = found.folder;
+    name_ = found.name;
+    resolved_ = InFolder(found.folderPath, found.name);
+    const struct stat& existing = found.file;
+    if (found.exists && S_ISDIR(existing.st_mode)) {
         Fail(EISDIR);
         return;
     }
-    if (exists && !S_ISREG(existing.st_mode)) {
+    if (found.exists && !S_ISREG(existing.st_mode)) {
         // A device or a pipe keeps nothing that a failure could damage, and renaming a file
         // over it would take it away: it is written in place.
-        OpenDirect();
+        OpenDirect(existing);
         return;
     }
-    if (exists) {
+    if (found.exists) {
         // Asked as the effective user, as an open would be: root may still write.
-        if (::faccessat(AT_FDCWD, resolved_.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
+        if (::faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
             error_ = kReadOnly;
             return;
         }
-        if (existing.st_nlink > 1 || StickyFolderKeepsTheName(FolderOf(resolved_), existing)) {
-            OpenInPlace();
+        if (existing.st_nlink > 1 || StickyFolderKeepsTheName(folder_, existing)) {
+            OpenInPlace(existing);
             return;
         }
     }
-    const int fd = MakeTemporary(FolderOf(resolved_), resolved_, 0666, temporary_);
+    const int fd = MakeTemporary(folder_, found.folderPath, name_, temporary_, registered_);
     if (fd < 0) {
         const int reason = errno;
         temporary_.clear();
-        if (exists && (reason == EACCES || reason == EPERM)) {
+        if (found.exists && (reason == EACCES || reason == EPERM)) {
             // The folder takes no new file, but the file itself may be written.
-            OpenInPlace();
+            OpenInPlace(existing);
             return;
         }
         Fail(reason);
@@ -151,14 +395,34 @@ FileReplacement::FileReplacement(const std::string& target) : resolved_(FollowLi
     if (!stream_) {
         const int reason = errno;
         ::close(fd);
-        ::unlink(temporary_.c_str());
-        temporary_.clear();
+        Discard();
         Fail(reason);
     }
 }
 
-void FileReplacement::OpenDirect() {
-    const int fd = ::open(resolved_.c_str(), O_WRONLY | O_CLOEXEC);
+int FileReplacement::OpenChecked(const struct stat& checked) {
+    // The last name is not followed: the file opened is the one that was checked, or none.
+    const int fd = ::openat(folder_, name_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        const int reason = errno;
+        ::close(fd);
+        errno = reason;
+        return -1;
+    }
+    if (opened.st_dev != checked.st_dev || opened.st_ino != checked.st_ino) {
+        // Another file took the name meanwhile.
+        ::close(fd);
+        errno = EAGAIN;
+        return -1;
+    }
+    return fd;
+}
+
+void FileReplacement::OpenDirect(const struct stat& checked) {
+    const int fd = OpenChecked(checked);
     if (fd < 0) {
         Fail(errno);
         return;
@@ -173,18 +437,23 @@ void FileReplacement::OpenDirect() {
     temporary_ = resolved_;
 }
 
-void FileReplacement::OpenInPlace() {
+void FileReplacement::OpenInPlace(const struct stat& checked) {
     // Opened now, neither truncated nor made anew, so that a file that cannot be written is
     // refused before anything is gathered; the file, its links, owner and mode stay.
-    target_ = ::open(resolved_.c_str(), O_WRONLY | O_CLOEXEC);
+    target_ = OpenChecked(checked);
     if (target_ < 0) {
         Fail(errno);
         return;
     }
     // Readable by this user alone: it holds the user's file in a folder all may see.
-    const int fd = MakeTemporary(TemporaryFolder(), resolved_, 0600, temporary_);
+    const std::string folderPath = TemporaryFolder();
+    const int folder = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        folder < 0 ? -1 : MakeTemporary(folder, folderPath, name_, temporary_, registered_);
+    const int reason = errno;
+    if (folder >= 0)
+        ::close(folder);
     if (fd < 0) {
-        const int reason = errno;
         temporary_.clear();
         ::close(target_);
         target_ = -1;
@@ -203,6 +472,8 @@ void FileReplacement::OpenInPlace() {
 
 FileReplacement::~FileReplacement() {
     Discard();
+    if (folder_ >= 0)
+        ::close(folder_);
 }
 
 void FileReplacement::Fail(int errorNumber) {
@@ -269,28 +540,37 @@ bool FileReplacement::Commit() {
         Discard();
         return false;
     }
+    // Only now does the new content get the mode that lets others read it: the old file's, and
+    // its owner and group where we may; a new file's mode from the umask.
     struct stat old {};
-    if (::stat(resolved_.c_str(), &old) == 0) {
-        // Keep the old file's permissions, and its owner and group where we may.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // Not ours to give away: the new file keeps our ownership.
-        }
-        if (::fchmod(fd, old.st_mode & 07777) != 0) {
-            Fail(errno);
-            ::close(fd);
-            Discard();
-            return false;
-        }
+    const bool replaces =
+        ::fstatat(folder_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+    if (replaces && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Not ours to give away: the new file keeps our ownership.
     }
-    ::close(fd);
-    if (::rename(temporary_.c_str(), resolved_.c_str()) != 0) {
+    if (::fchmod(fd, replaces ? old.st_mode & 07777 : NewFileMode()) != 0) {
         Fail(errno);
+        ::close(fd);
         Discard();
         return false;
     }
-    temporary_.clear();
+    ::close(fd);
+    {
+        // Renamed and no longer the cleanup's in one step: a signal never removes what took the
+        // target's place.
+        const SignalsHeld held;
+        const std::string name = temporary_.substr(temporary_.find_last_of('/') + 1);
+        if (::renameat(folder_, name.c_str(), folder_, name_.c_str()) != 0) {
+            Fail(errno);
+            Discard();
+            return false;
+        }
+        ForgetName(::unlink, registered_);
+        temporary_.clear();
+        registered_.clear();
+    }
     // Make the rename itself durable; a folder that cannot be synced does not undo it.
-    const int folder = ::open(FolderOf(resolved_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
@@ -301,54 +581,55 @@ bool FileReplacement::Commit() {
 bool FileReplacement::CopyInPlace() {
     // The writer may have written by name: the content is what the file holds now.
     const int source = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+    const int target = target_;
+    target_ = -1;
     struct stat staged {};
-    if (source < 0 || ::fstat(source, &staged) != 0) {
+    struct stat old {};
+    struct statfs system {};
+    if (source < 0 || ::fstat(source, &staged) != 0 || ::fstat(target, &old) != 0 ||
+        ::fstatfs(target, &system) != 0) {
         Fail(errno);
         if (source >= 0)
             ::close(source);
-        return false;
-    }
-    const int target = target_;
-    target_ = -1;
-    const off_t size = staged.st_size;
-    // Room for the whole content before the first old byte is overwritten, so that a full disk
-    // refuses while the old file is whole. Some file systems cannot reserve: they are written
-    // all the same.
-    if (size > 0 && ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
-        errno != ENOSYS) {
-        Fail(errno);
         ::close(target);
-        ::close(source);
         return false;
     }
-    char block[65536];
-    off_t offset = 0;
-    bool written = true;
-    while (written && offset < size) {
-        const ssize_t got = ::read(source, block, sizeof block);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            Fail(got < 0 ? errno : EIO);
-            written = false;
-            break;
+    const off_t size = staged.st_size;
+    const off_t oldSize = old.st_size;
+    int failure = 0;
+    // Room for the whole content before the first old byte is overwritten, so that a full disk
+    // refuses while the old file is whole. Some file systems cannot reserve room.
+    const bool reserved = size == 0 || ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, size) == 0;
+    if (!reserved && errno != EOPNOTSUPP && errno != ENOSYS)
+        failure = errno;
+    if (failure == 0) {
+        // From here no signal cuts the copy: one that comes waits for its end.
+        const SignalsHeld held;
+        // What lies beyond the old end goes first, and is synced: it takes the new blocks that
+        // a file system which cannot reserve finds only by writing. The old bytes are still
+        // whole, and the file is cut back to them if that fails.
+        if (size > oldSize && (!CopyRange(source, target, oldSize, size) || ::fsync(target) != 0))
+            failure = errno;
+        // Overwriting the old bytes takes no room on a file system that writes in place, unless
+        // the old file has holes; on one that copies on write it takes as much room again.
+        const off_t kept = std::min(size, oldSize);
+        if (failure == 0 &&
+            RoomForOverwrite(target, old, system, kept, reserved) > FreeRoom(target))
+            failure = ENOSPC;
+        if (failure != 0) {
+            if (size > oldSize && ::ftruncate(target, oldSize) == 0)
+                ::fsync(target);
+        } else if (!CopyRange(source, target, 0, kept) || ::ftruncate(target, size) != 0 ||
+                   ::fsync(target) != 0) {
+            failure = errno;
         }
-        if (!WriteAllAt(target, block, static_cast<size_t>(got), offset)) {
-            Fail(errno);
-            written = false;
-        }
-        offset += got;
     }
-    if (written && (::ftruncate(target, size) != 0 || ::fsync(target) != 0)) {
-        Fail(errno);
-        written = false;
-    }
-    if (::close(target) != 0 && written) {
-        Fail(errno);
-        written = false;
-    }
+    if (::close(target) != 0 && failure == 0)
+        failure = errno;
     ::close(source);
-    return written;
+    if (failure != 0)
+        Fail(failure);
+    return failure == 0;
 }
 
 void FileReplacement::Discard() {
@@ -360,8 +641,12 @@ void FileReplacement::Discard() {
         ::close(target_);
         target_ = -1;
     }
-    if (!temporary_.empty() && !direct_)
-        ::unlink(temporary_.c_str());
+    if (!registered_.empty() && !direct_) {
+        // Removed and forgotten in one step: a signal finds it either still there or gone.
+        const SignalsHeld held;
+        RemoveNow(::unlink, registered_);
+    }
+    registered_.clear();
     temporary_.clear();
 }
 

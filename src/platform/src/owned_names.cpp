@@ -3,8 +3,11 @@
 #include "platform/signal_cleanup.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -66,7 +69,19 @@ void ForgetForSignals(RemoveNameFunction remove, const std::string& name) {
             slot.used = 0;
 }
 
-void RemoveOnSignal(int signalNumber) {
+// Whether steps that must not be cut are under way, and a signal that came meanwhile, in one
+// word that a signal handler may read and change without a lock: the number of such steps in the
+// low bits, the signal's number above them, and a mark once the process is ending.
+std::atomic<uint32_t> holdState{0};
+constexpr uint32_t kHolders = 0xFFFF;
+constexpr int kSignalShift = 16;
+constexpr uint32_t kSignal = 0xFFu << kSignalShift;
+constexpr uint32_t kEnding = 1u << 31;
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
+
+// Removes the names and ends the process as the signal would have ended it. Only calls that a
+// signal handler may make: it runs in one, or at the end of the last step that held the signal.
+void RemoveNamesAndEnd(int signalNumber) {
     const pid_t self = getpid();
     for (SignalSlot& slot : signalSlots) {
         if (slot.used && slot.owner == self) {
@@ -74,9 +89,61 @@ void RemoveOnSignal(int signalNumber) {
             slot.remove(slot.name);
         }
     }
-    // End as the signal would have ended the process.
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signalNumber, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signalNumber);
+}
+
+void RemoveOnSignal(int signalNumber) {
+    const int savedErrno = errno;
+    uint32_t state = holdState.load();
+    uint32_t next = 0;
+    do {
+        if (state & kEnding)
+            return; // another thread is ending the process already
+        if (state & kHolders) {
+            // A step is under way: the signal is noted (the first one, if several come), and
+            // the last step to end acts on it.
+            next = (state & kSignal) ? state
+                                     : state | static_cast<uint32_t>(signalNumber) << kSignalShift;
+        } else {
+            next = state | kEnding;
+        }
+    } while (!holdState.compare_exchange_weak(state, next));
+    if (next & kEnding)
+        RemoveNamesAndEnd(signalNumber);
+    errno = savedErrno;
+}
+
+void BeginHold() {
+    uint32_t state = holdState.load();
+    do {
+        // The process is being ended by a signal: no step starts that it would cut.
+        while (state & kEnding) {
+            ::pause();
+            state = holdState.load();
+        }
+    } while (!holdState.compare_exchange_weak(state, state + 1));
+}
+
+void EndHold() {
+    uint32_t state = holdState.load();
+    uint32_t next = 0;
+    int noted = 0;
+    do {
+        noted = static_cast<int>((state & kSignal) >> kSignalShift);
+        next = state - 1;
+        if ((next & kHolders) == 0 && noted != 0)
+            next = (next & ~kSignal) | kEnding;
+    } while (!holdState.compare_exchange_weak(state, next));
+    if (next & kEnding)
+        RemoveNamesAndEnd(noted);
 }
 
 void RemoveAll() {
@@ -104,6 +171,15 @@ void RemoveAtExit(RemoveNameFunction remove, const std::string& name) {
     RememberForSignals(remove, name);
 }
 
+void ForgetName(RemoveNameFunction remove, const std::string& name) {
+    OwnedNames& owned = Owned();
+    std::lock_guard<std::mutex> lock(owned.mutex);
+    ForgetForSignals(remove, name);
+    std::erase_if(owned.names, [&](const OwnedName& entry) {
+        return entry.remove == remove && entry.name == name;
+    });
+}
+
 void RemoveNow(RemoveNameFunction remove, const std::string& name) {
     OwnedNames& owned = Owned();
     std::lock_guard<std::mutex> lock(owned.mutex);
@@ -121,7 +197,9 @@ void RemoveOwnedNamesOnSignals() {
     struct sigaction action {};
     action.sa_handler = RemoveOnSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
+    // A signal noted while a step is held returns to the thread it came to: what that thread
+    // was waiting for goes on.
+    action.sa_flags = SA_RESTART;
     for (int signalNumber : kCleanupSignals)
         sigaction(signalNumber, &action, nullptr);
 }
@@ -132,9 +210,11 @@ SignalsHeld::SignalsHeld() {
     for (int signalNumber : kCleanupSignals)
         sigaddset(&held, signalNumber);
     pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    BeginHold();
 }
 
 SignalsHeld::~SignalsHeld() {
+    EndHold();
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-// The system names (of shared-memory blocks, events, private folders) that
+// The system names (of shared-memory blocks, events, private folders, files being saved) that
 // this process created. They are removed when the process closes them, or, should it end
 // without closing them, when it exits; a process forked from the creator
 // never removes them.
@@ -13,6 +13,8 @@ using RemoveNameFunction = int (*)(const char* name);
 // Records a name that this process has just created, with the function that
 // removes it.
 void RemoveAtExit(RemoveNameFunction remove, const std::string& name);
+// Forgets a name that is no longer this process's to remove (a file renamed into its place).
+void ForgetName(RemoveNameFunction remove, const std::string& name);
 // Removes the name now (only in the process that created it) and forgets it.
 void RemoveNow(RemoveNameFunction remove, const std::string& name);
 

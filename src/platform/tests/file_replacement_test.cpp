@@ -1,3 +1,5 @@
+#include "file_replacement_fixture.h"
+
 #include "platform/file_replacement.h"
 
 #include "testing/test_support.h"
@@ -5,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,28 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// The names in a folder other than the ones given.
-std::vector<std::string> OtherEntries(const fs::path& folder, std::vector<std::string> known) {
-    std::vector<std::string> others;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (std::find(known.begin(), known.end(), name) == known.end())
-            others.push_back(name);
-    }
-    return others;
-}
 
 TEST(FileReplacement, ReplacesTheFileWholeAndLeavesNothingBeside) {
     quor_test::ScratchDir folder;
@@ -178,16 +162,6 @@ std::string Save(const std::string& target, const std::string& contents) {
     std::string error;
     const bool saved = platform::ReplaceFileContents(target, contents, &error);
     return Outcome(saved, error, target);
-}
-
-ino_t Inode(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
-}
-
-unsigned Mode(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
 TEST(FileReplacement, AFileTheUserMayNotWriteIsRefusedBeforeAnythingIsMade) {
@@ -396,6 +370,189 @@ TEST(FileReplacement, ATargetOfAnyLengthTheFolderAcceptsIsSaved) {
         EXPECT_EQ(ReadAll(target), "second");
         EXPECT_TRUE(OtherEntries(folder.path(), {name}).empty());
         fs::remove(target);
+    }
+}
+
+// The new content is readable by its writer alone until the commit gives it the target's mode
+// (or, for a new file, 0666 less the umask): beside the target, and in the temporary folder for
+// a file written in place.
+TEST(FileReplacement, TheNewContentIsTheWritersAloneUntilTheCommit) {
+    struct Case {
+        const char* name;
+        unsigned oldMode; // 0: no file yet
+        bool linked;      // a second hard link: written in place
+        unsigned finalMode;
+    } cases[] = {
+        {"over a file of its owner's alone", 0600, false, 0600},
+        {"over a file others may read", 0644, false, 0644},
+        {"a new file", 0, false, 0640},
+        {"in place, over a file of two links", 0640, true, 0640},
+    };
+    const mode_t previousMask = ::umask(027);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quor_test::ScratchDir folder;
+        const std::string target = folder.file("team.cfg");
+        if (c.oldMode != 0) {
+            WriteAll(target, "old");
+            ::chmod(target.c_str(), c.oldMode);
+        }
+        if (c.linked)
+            fs::create_hard_link(target, folder.file("copy.cfg"));
+        platform::FileReplacement replacement(target);
+        ASSERT_TRUE(replacement.IsOpen()) << replacement.Error();
+        ASSERT_TRUE(replacement.Write("the new, private content"));
+        ASSERT_EQ(std::fflush(replacement.Stream()), 0);
+        const std::string temporary = replacement.TemporaryPath();
+        EXPECT_EQ(fs::path(temporary).parent_path().string(),
+                  c.linked ? std::string(std::getenv("TMPDIR")) : folder.path().string());
+        EXPECT_EQ(Mode(temporary), 0600u);
+        ASSERT_TRUE(replacement.Commit()) << replacement.Error();
+        EXPECT_EQ(ReadAll(target), "the new, private content");
+        EXPECT_EQ(Mode(target), c.finalMode);
+        EXPECT_FALSE(fs::exists(temporary));
+    }
+    ::umask(previousMask);
+}
+
+std::vector<std::string> LinkTexts(const quor_test::ScratchDir& folder,
+                                   const std::vector<std::string>& names) {
+    std::vector<std::string> texts;
+    for (const std::string& name : names)
+        texts.push_back(fs::is_symlink(folder.file(name)) ? fs::read_symlink(folder.file(name))
+                                                          : "not a link");
+    return texts;
+}
+
+// Links are followed as the kernel follows them: as many as it follows, through folders and
+// "..", and a loop, or a chain longer than it follows, is refused with every link left as it was.
+TEST(FileReplacement, LinksAreFollowedAsTheKernelFollowsThem) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links; // name, where it leads
+        const char* saved;                                      // where the content lands
+    };
+    std::vector<Case> cases = {
+        {"a loop of three", {{"a.gif", "b.gif"}, {"b.gif", "c.gif"}, {"c.gif", "a.gif"}}, nullptr},
+        {"a loop of two", {{"a.gif", "b.gif"}, {"b.gif", "a.gif"}}, nullptr},
+        {"a link to itself", {{"a.gif", "a.gif"}}, nullptr},
+        {"a loop through a folder", {{"a.gif", "sub/b.gif"}, {"sub/b.gif", "../a.gif"}}, nullptr},
+        {"through a folder's link and back up",
+         {{"up", "sub/deeper"}, {"a.gif", "up/../../real.gif"}},
+         "real.gif"},
+    };
+    // Chains of as many links as the kernel follows, and of one more.
+    for (int length : {40, 41}) {
+        Case chain{length == 40 ? "a chain of 40" : "a chain of 41", {}, nullptr};
+        for (int k = 0; k < length; ++k)
+            chain.links.emplace_back(k == 0 ? "a.gif" : "l" + std::to_string(k),
+                                     k + 1 == length ? "real.gif" : "l" + std::to_string(k + 1));
+        if (length == 40)
+            chain.saved = "real.gif";
+        cases.push_back(chain);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quor_test::ScratchDir folder;
+        fs::create_directories(folder.path() / "sub" / "deeper");
+        WriteAll(folder.file("real.gif"), "old");
+        std::vector<std::string> names;
+        for (const auto& [name, to] : c.links) {
+            fs::create_symlink(to, folder.file(name));
+            names.push_back(name);
+        }
+        const std::vector<std::string> before = LinkTexts(folder, names);
+        // What the kernel says of the same path.
+        const int opened = ::open(folder.file("a.gif").c_str(), O_WRONLY);
+        const int kernelError = opened < 0 ? errno : 0;
+        if (opened >= 0)
+            ::close(opened);
+
+        std::string error;
+        const bool saved = platform::ReplaceFileContents(folder.file("a.gif"), "new", &error);
+        EXPECT_EQ(LinkTexts(folder, names), before);
+        if (c.saved) {
+            EXPECT_TRUE(saved) << error;
+            EXPECT_EQ(kernelError, 0);
+            EXPECT_EQ(ReadAll(folder.file(c.saved)), "new");
+        } else {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(error, "Too many levels of symbolic links");
+            EXPECT_EQ(kernelError, ELOOP);
+            EXPECT_EQ(ReadAll(folder.file("real.gif")), "old");
+        }
+        std::vector<std::string> known = {"real.gif", "sub", "up"};
+        for (const std::string& name : names)
+            known.push_back(fs::path(name).begin()->string());
+        EXPECT_TRUE(OtherEntries(folder.path(), known).empty());
+        EXPECT_TRUE(OtherEntries(folder.path() / "sub", {"deeper", "b.gif"}).empty());
+    }
+}
+
+// In a folder with the sticky bit that all may write into, a link is followed only when the user
+// following it or the folder's owner owns it, as a kernel that protects links does whatever this
+// system's setting: another user cannot lead a save into a file of the user's.
+TEST(FileReplacement, ALinkInASharedFolderIsFollowedOnlyWhereTheKernelProtectsNone) {
+    quor_test::UnprivilegedUser user;
+    if (!user.Switches())
+        GTEST_SKIP() << "links of other users can only be made as root";
+    constexpr uid_t kRoot = 0;
+    constexpr uid_t kNobody = 65534;
+    constexpr uid_t kStranger = 12345;
+    struct Case {
+        const char* name;
+        bool asNobody;     // the user who saves: nobody, else root
+        uid_t folderOwner; // of the shared folder
+        unsigned folderMode;
+        uid_t linkOwner;
+        bool throughFolder; // the link is a folder's on the way, not the file's
+        bool followed;
+    } cases[] = {
+        {"root, another's link in root's sticky folder", false, kRoot, 01777, kNobody, false,
+         false},
+        {"root, another's link to a folder there", false, kRoot, 01777, kNobody, true, false},
+        {"root, its own link there", false, kRoot, 01777, kRoot, false, true},
+        {"root, the folder owner's link", false, kNobody, 01777, kNobody, false, true},
+        {"root, another's link in a folder without the sticky bit", false, kRoot, 0777, kNobody,
+         false, true},
+        {"nobody, a stranger's link in root's sticky folder", true, kRoot, 01777, kStranger, false,
+         false},
+        {"nobody, a stranger's link to a folder there", true, kRoot, 01777, kStranger, true, false},
+        {"nobody, its own link there", true, kRoot, 01777, kNobody, false, true},
+        {"nobody, the folder owner's link", true, kRoot, 01777, kRoot, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quor_test::ScratchDir scratch;
+        // The victim's own file, in a folder of the victim's.
+        const fs::path mine = scratch.path() / "mine";
+        fs::create_directory(mine);
+        const std::string victim = (mine / "scene.cfg").string();
+        WriteAll(victim, "the victim's own");
+        if (c.asNobody)
+            user.Give(mine);
+        const fs::path shared = scratch.path() / "shared";
+        fs::create_directory(shared);
+        const std::string link = (shared / (c.throughFolder ? "dir" : "scene.cfg")).string();
+        fs::create_symlink(c.throughFolder ? mine : fs::path(victim), link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+        const std::string path = c.throughFolder ? link + "/scene.cfg" : link;
+
+        const auto save = [&] {
+            std::string error;
+            return platform::ReplaceFileContents(path, "led here", &error) ? std::string("saved")
+                                                                           : "refused: " + error;
+        };
+        const std::optional<std::string> outcome = c.asNobody ? user.Run(save) : save();
+        ASSERT_TRUE(outcome) << "the test could not run as another user";
+        EXPECT_EQ(*outcome, c.followed ? "saved" : "refused: Permission denied");
+        EXPECT_EQ(ReadAll(victim), c.followed ? "led here" : "the victim's own");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_TRUE(OtherEntries(mine, {"scene.cfg"}).empty());
+        EXPECT_TRUE(OtherEntries(shared, {fs::path(link).filename().string()}).empty());
+        EXPECT_TRUE(user.LeftInTemporaryFolder().empty());
     }
 }
 

@@ -37,6 +37,8 @@
 #include "sgl/sgl.h"
 #include "sgl/stroke_text.h"
 
+#include "platform/signal_cleanup.h"
+
 #include "ssclib/debug_log.h"
 #include "ssclib/ss_error.h"
 
@@ -275,6 +277,9 @@ const char* BuildVersionToken() {
 
 int QuorWinMain(int argc, char** argv) {
     SetHoldsMainThread();
+    // An interrupt, a termination request or a hang-up ends the run as before, but removes what
+    // the run made first: the temporary file of a save under way, the names it created.
+    platform::RemoveOwnedNamesOnSignals();
     DebugPause();
     ServerState& server = Server();
 

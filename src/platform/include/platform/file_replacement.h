@@ -4,25 +4,35 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 namespace platform {
 
 // Writes a file that a user keeps so that a failure never damages the old one. The content goes
-// to a new file beside the target, under a name no existing file has; `Commit` flushes it to
-// disk, gives it the old file's mode (else 0666 less the umask) and renames it into the target's
-// place. Through a symbolic link, the file the link points at is replaced and the link stays.
-// Until the commit succeeds the target is untouched; a failed or abandoned replacement removes
-// its temporary file.
+// to a new file beside the target, under a name no existing file has, readable by this user
+// alone; `Commit` flushes it to disk, gives it the old file's mode (else 0666 less the umask) and
+// renames it into the target's place. Until the commit succeeds the target is untouched; a
+// failed or abandoned replacement removes its temporary file, and so do an exit and, once
+// `RemoveOwnedNamesOnSignals` is in place, an interrupt, a termination request or a hang-up.
+//
+// Symbolic links are followed as the kernel follows them, the file they lead to is replaced and
+// the links stay: a loop of links is refused ("Too many levels of symbolic links"), and in a
+// folder with the sticky bit that all may write into (/tmp), a link is followed only when it is
+// the user's own or the folder owner's ("Permission denied"), whatever the system's setting.
 //
 // The user's protections hold: an existing file the user may not write is refused ("File is
 // read-only") before anything is made, as an editor refuses it. Two kinds of file are written in
 // place, since a new file in their place would change what the user has: one with several hard
 // links (every name keeps seeing the one file), and a writable file in a folder where the user
-// may not make a new one or, shared with the sticky bit, may not rename over another's file. Their
-// content is gathered in a private temporary file in the temporary folder (TMPDIR, else the
-// system's) and copied in at the commit, after room for it has been reserved where the file system
-// can: a writer that fails, and a full disk that the reservation finds, leave the old file whole. A
-// target that is a device or a pipe (say /dev/null) has no contents to keep and is written in place
-// directly; a folder is refused.
+// may not make a new one or, shared with the sticky bit, may not rename over another's file. The
+// file opened is the one checked, never one put in its name meanwhile. Their content is gathered
+// in a private temporary file in the temporary folder (TMPDIR, else the system's) and copied in at
+// the commit, and no old byte is overwritten before room for the whole content is certain: it is
+// reserved where the file system can; elsewhere the part beyond the old end is written first, and
+// the file cut back to its old length if that fails; where an overwrite takes new blocks too (a
+// file system that copies on write, an old file with holes) the free room must cover it. A
+// signal that comes during the copy acts once it is done. A target that is a device or a pipe
+// (say /dev/null) has no contents to keep and is written in place directly; a folder is refused.
 class FileReplacement {
 public:
     // Resolves the target and makes the temporary file. `IsOpen` tells whether that worked and
@@ -57,8 +67,8 @@ public:
 
     // Flushes, syncs and closes the temporary file and renames it into the target's place (or,
     // in place, copies it into the target, cut to its length, and syncs that). False, with
-    // `Error` set and the temporary file removed, when any step fails; only a failure while the
-    // bytes are copied in place can have changed the target.
+    // `Error` set and the temporary file removed, when any step fails; only a failure of the
+    // disk itself while the old bytes are overwritten in place can have changed the target.
     bool Commit();
 
     // Removes the temporary file; the target stays as it was.
@@ -72,12 +82,18 @@ public:
 
 private:
     void Fail(int errorNumber);
-    void OpenDirect();
-    void OpenInPlace();
+    int OpenChecked(const struct stat& checked);
+    void OpenDirect(const struct stat& checked);
+    void OpenInPlace(const struct stat& checked);
     bool CopyInPlace();
 
     std::string resolved_;
+    // The folder that holds the target, open as a path, and the target's name in it.
+    int folder_ = -1;
+    std::string name_;
     std::string temporary_;
+    // The temporary file's whole path, as the cleanup at exit and on signals holds it.
+    std::string registered_;
     std::FILE* stream_ = nullptr;
     std::string error_;
     // Writing straight into a device or pipe: nothing to rename, nothing to remove.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -181,6 +182,79 @@ TEST(UnwrittenOutputs, PrintIntoAFullStandardOutputIsToldAndTheRunGoesOn) {
     EXPECT_EQ(roomy.status, 0) << Describe(roomy);
     EXPECT_EQ(roomy.out, "Running run.ctl\na line \n\n");
     EXPECT_EQ(roomy.err, "");
+}
+
+// A loop of links is refused as the kernel refuses it, told like any picture that cannot be
+// written, and every link stays as it was.
+TEST(UnwrittenOutputs, APictureThroughALoopOfLinksIsToldAndTheLinksStay) {
+    RunFolder folder;
+    const std::vector<std::pair<std::string, std::string>> links = {{"a.gif", "b.gif"},
+                                                                    {"b.gif", "c.gif"},
+                                                                    {"c.gif", "a.gif"},
+                                                                    {"x.gif", "y.gif"},
+                                                                    {"y.gif", "x.gif"}};
+    for (const auto& [name, to] : links)
+        fs::create_symlink(to, folder.file(name));
+
+    const ServerRun run = folder.Run("Dump gif a.gif\nDump gif x.gif\nDump gif later.gif\n");
+    EXPECT_EQ(run.status, kExitOutputUnwritten) << Describe(run);
+    EXPECT_EQ(run.err, "Error: Unable to write GIF file a.gif: Too many levels of symbolic links.\n"
+                       "Error: Unable to write GIF file x.gif: Too many levels of symbolic "
+                       "links.\n")
+        << Describe(run);
+    EXPECT_EQ(PictureSize(folder.file("later.gif")), "(160, 120)\n");
+    for (const auto& [name, to] : links) {
+        ASSERT_TRUE(fs::is_symlink(folder.file(name))) << name;
+        EXPECT_EQ(fs::read_symlink(folder.file(name)), to) << name;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        if (entry.path().filename().string().starts_with("."))
+            left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
+}
+
+// A run ended by a termination request while it saves a picture leaves nothing of the save: the
+// signal comes as the new picture is synced to disk, before it takes the older one's place (or,
+// for a picture of two links written in place, while it is copied over the older one's bytes).
+TEST(UnwrittenOutputs, ARunEndedWhileItSavesLeavesNothingBehind) {
+    if (quor_test::runCommand("strace -qq -o /dev/null true 2>&1").status != 0)
+        GTEST_SKIP() << "strace cannot trace a program here";
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a picture of two links" : "a picture of one name");
+        RunFolder folder;
+        quor_test::ScratchDir temporary;
+        const std::string picture = folder.file("pic.gif");
+        const std::string older = "an older picture";
+        std::ofstream(picture, std::ios::binary) << older;
+        if (linked)
+            fs::create_hard_link(picture, folder.file("latest.gif"));
+        // Traced, the sanitizer cannot look for leaks.
+        const std::string traced =
+            "strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:signal=SIGTERM:when=1 env "
+            "TMPDIR=" +
+            Quote(temporary.path().string()) +
+            " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"";
+        const ServerRun run = folder.Run("Dump gif pic.gif\n", traced);
+        EXPECT_EQ(run.status, 128 + SIGTERM) << Describe(run);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> expected = {"empty.cfg", "pic.gif", "quorWIN.log",
+                                             "run.ctl",   "run.err", "run.out"};
+        if (linked)
+            expected.insert(expected.begin() + 1, "latest.gif");
+        EXPECT_EQ(left, expected);
+        EXPECT_TRUE(fs::is_empty(temporary.path()));
+        if (linked) {
+            // The copy over the older bytes, once begun, was finished before the run ended.
+            EXPECT_EQ(PictureSize(picture), "(160, 120)\n");
+            EXPECT_EQ(fs::hard_link_count(picture), 2u);
+        } else {
+            EXPECT_EQ(ReadFile(picture), older);
+        }
+    }
 }
 
 } // namespace

@@ -24,15 +24,22 @@ private:
     std::filesystem::path path_;
 };
 
-// A folder on a small file system of its own (a tmpfs), for tests of writers in a full or a
-// read-only folder. Mounting needs root; for a user who is not root, a program that uses it
-// enters, as it starts and has a single thread, a user and mount namespace of its own, where the
-// user keeps its ids and file modes still bind it, and mounts there. `Mounted` says whether it
-// worked (it cannot where the kernel lets no user make namespaces), and a test that needs it
-// skips without. Unmounted and removed afterwards.
+// The kinds of file system a test may mount: a tmpfs (by any user, see below), and, by loop from
+// an image made for the test and only as root, ext2 (which cannot reserve room for a file) and
+// btrfs (which copies on write: overwriting a byte takes new room; an image of at least 109 MiB).
+enum class FileSystemKind { Memory, Ext2, Btrfs };
+
+// A folder on a small file system of its own (a tmpfs unless asked otherwise), for tests of
+// writers in a full or a read-only folder. Mounting needs root; for a user who is not root, a
+// program that uses it enters, as it starts and has a single thread, a user and mount namespace of
+// its own, where the user keeps its ids and file modes still bind it, and mounts a tmpfs there.
+// `Mounted` says whether it worked (it cannot where the kernel lets no user make namespaces, nor
+// an image for a user who is not root), and a test that needs it skips without. Unmounted and
+// removed afterwards.
 class SmallFileSystem {
 public:
-    explicit SmallFileSystem(size_t bytes = 512 * 1024);
+    explicit SmallFileSystem(size_t bytes = 512 * 1024,
+                             FileSystemKind kind = FileSystemKind::Memory);
     ~SmallFileSystem();
     SmallFileSystem(const SmallFileSystem&) = delete;
     SmallFileSystem& operator=(const SmallFileSystem&) = delete;
@@ -50,6 +57,8 @@ public:
 
 private:
     ScratchDir folder_;
+    // Where the image of a file system mounted by loop lies.
+    ScratchDir image_;
     bool mounted_ = false;
 };
 
