@@ -66,7 +66,16 @@ void ForgetForSignals(RemoveNameFunction remove, const std::string& name) {
             slot.used = 0;
 }
 
+// Set once the process finishes despite the signals: a handler then only notes its signal.
+volatile sig_atomic_t finishing = 0;
+volatile sig_atomic_t signalWhileFinishing = 0;
+
 void RemoveOnSignal(int signalNumber) {
+    if (finishing) {
+        if (signalWhileFinishing == 0)
+            signalWhileFinishing = signalNumber;
+        return;
+    }
     const pid_t self = getpid();
     for (SignalSlot& slot : signalSlots) {
         if (slot.used && slot.owner == self) {
@@ -136,6 +145,28 @@ SignalsHeld::SignalsHeld() {
 
 SignalsHeld::~SignalsHeld() {
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+void FinishDespiteSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signalNumber : kCleanupSignals)
+        sigaddset(&held, signalNumber);
+    pthread_sigmask(SIG_BLOCK, &held, nullptr);
+    finishing = 1;
+}
+
+int SignalWhileFinishing() {
+    if (signalWhileFinishing != 0)
+        return signalWhileFinishing;
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (!finishing || sigpending(&pending) != 0)
+        return 0;
+    for (int signalNumber : kCleanupSignals)
+        if (sigismember(&pending, signalNumber) == 1)
+            return signalNumber;
+    return 0;
 }
 
 } // namespace platform

@@ -15,6 +15,9 @@ void RemoveOwnedNamesOnSignals();
 // finished output into place), and around starting a helper thread, which keeps the signals held
 // off for good: the cleanup then runs on the thread that writes the files it removes, never
 // beside it.
+//
+// A step that commits the program's result holds them for the rest of the process instead (see
+// FinishDespiteSignals).
 class SignalsHeld {
 public:
     SignalsHeld();
@@ -25,5 +28,14 @@ public:
 private:
     sigset_t previous_;
 };
+
+// From here on the three signals no longer end the process: it runs to its own end and exit
+// status. For a program that begins to commit its result (moving a finished output into place),
+// so that its status tells what it left: it never ends by a signal once any of the result may be
+// in place. A signal that comes is held off the calling thread, and one that reaches another
+// thread is dropped there; SignalWhileFinishing tells of either.
+void FinishDespiteSignals();
+// The first of the three signals that came since FinishDespiteSignals, or 0.
+int SignalWhileFinishing();
 
 } // namespace platform
