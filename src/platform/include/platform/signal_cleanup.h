@@ -11,13 +11,11 @@ namespace platform {
 void RemoveOwnedNamesOnSignals();
 
 // Holds the three signals above off the calling thread while it lives: one that comes meanwhile
-// waits, and acts once the holder ends. For a step that must not be cut in the middle (moving a
-// finished output into place), and around starting a helper thread, which keeps the signals held
-// off for good: the cleanup then runs on the thread that writes the files it removes, never
-// beside it.
-//
-// A step that commits the program's result holds them for the rest of the process instead (see
-// FinishDespiteSignals).
+// waits, and acts once the holder ends. For a step that must not be cut in the middle (making a
+// folder and handing it to the cleanup), and around starting a helper thread, which keeps the
+// signals held off for good: the cleanup then runs on the thread that writes the files it
+// removes, never beside it. A step that commits the program's result holds them for the rest of
+// the process instead (FinishDespiteSignals).
 class SignalsHeld {
 public:
     SignalsHeld();
