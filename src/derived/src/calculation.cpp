@@ -13,6 +13,7 @@
 #include "exit_codes.h"
 #include "messages.h"
 #include "output_staging.h"
+#include "platform/signal_cleanup.h"
 #include "ssclib/debug_log.h"
 #include "tolix/data_set.h"
 #include "tolix/file_names.h"
@@ -145,6 +146,18 @@ std::string CheckClosedOutput(const fs::path& header, int frames,
     }
     scheme.reset();
     return wrong;
+}
+
+// What a signal that ends the run asks for, in the words of a message.
+const char* SignalName(int signalNumber) {
+    switch (signalNumber) {
+    case SIGINT:
+        return "An interrupt";
+    case SIGHUP:
+        return "A hang-up";
+    default:
+        return "A termination request";
+    }
 }
 
 } // namespace
@@ -312,6 +325,13 @@ int CalcStatusWindow_c::Finish(Output& output, bool keep, int exitCode) {
                                               output.frames, output.scalars);
         if (wrong.empty() && !output.staging->Place(output.headerName))
             wrong = output.staging->Error();
+        // A signal that came while the output moved into place did not end the run: the exit code
+        // says what was left, and the log why the run went on.
+        if (const int signalNumber = platform::SignalWhileFinishing())
+            LogMessage("Signal", FormatText("%s came while the output was moved into place; %s\n",
+                                            SignalName(signalNumber),
+                                            wrong.empty() ? "the run finished with it in place"
+                                                          : "the run ends without it"));
         if (!wrong.empty()) {
             ReportMessage(WriteErrorCaption,
                           FormatText("Error: Unable to write derived Tolix %s - %s\n",

@@ -91,9 +91,10 @@ OutputStaging::~OutputStaging() {
 }
 
 bool OutputStaging::Place(const std::string& headerFileName) {
-    // The files move into their places whole: a signal that comes meanwhile acts once all have
-    // moved, or the move has failed, never with the older output part replaced.
-    const platform::SignalsHeld held;
+    // From the first move on the run is committed: it ends with the status of the placement, and
+    // an interrupt, a termination request or a hang-up that comes from here on no longer ends it,
+    // so that ending by a signal always means that the older output is as it was.
+    platform::FinishDespiteSignals();
     std::error_code error;
     std::vector<fs::path> written;
     for (fs::directory_iterator entry(staging_, error), end; !error && entry != end;
@@ -118,6 +119,8 @@ bool OutputStaging::Place(const std::string& headerFileName) {
             return false;
         }
     }
+    // Every file goes to its place's new file before the first takes its place, so that a file
+    // that cannot be moved or read back leaves every older file as it was.
     for (size_t k = 0; k < written.size(); ++k) {
         platform::FileReplacement& place = *places[k];
         if (place.WritesInPlace()) {
@@ -138,8 +141,10 @@ bool OutputStaging::Place(const std::string& headerFileName) {
                 return false;
             }
         }
-        if (!place.Commit()) {
-            error_ = places[k]->Error();
+    }
+    for (const auto& place : places) {
+        if (!place->Commit()) {
+            error_ = place->Error();
             return false;
         }
     }

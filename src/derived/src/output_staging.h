@@ -43,6 +43,9 @@ public:
     // Moves every file written into the output's folder, each in the place of
     // the file of its name there, the header file last. Nothing moves unless
     // every file can take its place; false, with `Error`, when one could not.
+    // The process is committed from here on: an interrupt, a termination
+    // request or a hang-up no longer ends it (platform::FinishDespiteSignals),
+    // and it ends with the status of the placement.
     bool Place(const std::string& headerFileName);
 
     // The system's text for the failure, empty while none.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -54,9 +55,12 @@ protected:
         return result;
     }
 
-    // Starts the program as Run does and returns at once: its process id, or -1.
-    pid_t Start(const std::vector<std::string>& arguments) {
-        std::vector<std::string> words{DERIVED_PROGRAM};
+    // Starts the program as Run does and returns at once: its process id, or -1. The words of
+    // `wrapper` (a program found on the PATH and its options) go before the program's.
+    pid_t Start(const std::vector<std::string>& arguments,
+                const std::vector<std::string>& wrapper = {}) {
+        std::vector<std::string> words = wrapper;
+        words.push_back(DERIVED_PROGRAM);
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<std::string> environment{"QUOR_PATH=" + root_.string()};
         for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -81,7 +85,7 @@ protected:
         if (child == 0) {
             if (errors < 0 || dup2(errors, 2) < 0 || chdir(folder.c_str()) != 0)
                 _exit(127);
-            execve(argv[0], argv.data(), envp.data());
+            execvpe(argv[0], argv.data(), envp.data());
             _exit(127);
         }
         if (errors >= 0)
@@ -663,6 +667,77 @@ TEST_F(BatchRunTest, ARunEndedBySignalLeavesOnlyTheOlderOutput) {
         }
         // Nothing of the ended run is left, and the older output is as it was.
         EXPECT_TRUE(Folder() == before) << "the folder changed";
+    }
+}
+
+// strace brings a signal, or a failure, at a chosen system call of the run. A signal that comes
+// before the output begins to take its place ends the run by the signal, with the older output as
+// it was; one that comes from its first move on no longer ends it: the run finishes with every new
+// file in place and says so. A file that cannot be moved leaves the older output whole.
+TEST_F(BatchRunTest, ASignalOrAFailureWhileTheOutputTakesItsPlace) {
+    MakeSample();
+    WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    WriteText("triple.drvd", ScalarRecord("Triple", "Temperature[] * 3"));
+    // Three files move: each to a new file beside its place (renames 1 to 3), then each takes its
+    // place, the header last (renames 4 to 6).
+    const struct {
+        const char* inject;
+        int signal; // the signal the run ends by, 0 for none
+        int exitCode;
+        bool replaced;
+    } cases[] = {
+        {"mkdir:signal=SIGTERM:when=1", SIGTERM, 0, false},
+        {"rename:signal=SIGTERM:when=1", 0, 1, true},
+        {"rename:signal=SIGINT:when=4", 0, 1, true},
+        {"rename:signal=SIGHUP:when=6", 0, 1, true},
+        {"rename:error=EIO:when=3", 0, 7, false},
+    };
+    // The leak check cannot work under a tracer.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string options =
+        "ASAN_OPTIONS=" +
+        std::string(sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":"
+                                                               : "") +
+        "detect_leaks=0";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inject);
+        const RunResult older = Run({"-f", "Sample", "-o", "out", "-c", "double.drvd", "-i", "0"});
+        ASSERT_EQ(older.status, 1) << older.errors;
+        const auto before = Folder();
+        const pid_t run = Start({"-f", "Sample", "-o", "out", "-c", "triple.drvd", "-i", "0"},
+                                {"env", options, "strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                 std::string("inject=") + c.inject});
+        ASSERT_GT(run, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(run, &status, 0), run);
+        std::stringstream errorText;
+        errorText << std::ifstream(scratch_.file("derived.err")).rdbuf();
+        const std::string errors = errorText.str();
+        if (c.signal != 0) {
+            ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status << "\n" << errors;
+            EXPECT_EQ(WTERMSIG(status), c.signal);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n"
+                                           << errors;
+            EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << errors;
+        }
+        if (!c.replaced) {
+            EXPECT_TRUE(Folder() == before) << "the older output changed\n" << errors;
+            continue;
+        }
+        EXPECT_NE(errors.find("came while the output was moved into place; the run finished "
+                              "with it in place"),
+                  std::string::npos)
+            << errors;
+        EXPECT_EQ(FilesNamed("out"), (std::vector<std::string>{"out.1.1", "out.1.MXM", "out.TLX"}));
+        EXPECT_EQ(FilesNamed("."), std::vector<std::string>{}) << "the output's folder is left";
+        EXPECT_EQ(Python("h = nc.Dataset('out.TLX')\nm = nc.Dataset('out.1.MXM')\n"
+                         "d = nc.Dataset('out.1.1')\n"
+                         "assert 'Triple' in d.variables and 'Double' not in d.variables, "
+                         "list(d.variables)\n"
+                         "t = frames('Anomaly.1', 'Temperature')\n"
+                         "assert np.allclose(frames('out.1', 'Triple'), t * 3, equal_nan=True)\n"),
+                  "");
     }
 }
 

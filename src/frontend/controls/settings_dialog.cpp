@@ -8,6 +8,7 @@
 #include "core/frontend_helpers.h"
 #include "core/messages.h"
 #include "core/server_link.h"
+#include "link/animation_interval.h"
 #include "ssclib/significant_digits.h"
 
 #include <QPointer>
@@ -59,6 +60,39 @@ Typed ReadTypedField(gui::EditLine* line, const char* what, float& value) {
     }
     value = static_cast<float>(*number);
     return Typed::Number;
+}
+
+// The interval of a speed as command 3 carries it: seconds per frame, 0 for no pacing.
+float IntervalOfSpeed(float speed) {
+    return speed != 0.0f ? 1.0f / speed : 0.0f;
+}
+
+void ShowSpeed(gui::EditLine* line, float speed) {
+    gui::SetText(line, Formatted(" %.6g ", static_cast<double>(speed)));
+}
+
+// The animation speed field (frames per second): a speed whose interval the server would refuse
+// is refused as text that is no number is, with a pop-up, and the field shows the speed in
+// effect again; one whose interval the server shortens becomes the speed of that interval.
+Typed ReadTypedSpeed(gui::EditLine* line, float& speed) {
+    const float inEffect = speed;
+    Typed typed = ReadTypedField(line, "animation speed", speed);
+    if (typed == Typed::Number) {
+        const float interval = IntervalOfSpeed(speed);
+        const std::optional<float> accepted = AcceptedAnimationInterval(interval);
+        if (!accepted) {
+            puprintf(0, 0, 0,
+                     "The animation speed must be 0 or a positive number of frames per second");
+            typed = Typed::Refused;
+        } else if (*accepted != interval) {
+            speed = 1.0f / *accepted;
+        }
+    }
+    if (typed == Typed::Refused) {
+        speed = inEffect;
+        ShowSpeed(line, inEffect);
+    }
+    return typed;
 }
 
 void SetBar(gui::ScrollBar* bar, int low, int high, int value) {
@@ -151,8 +185,7 @@ void SettingsDialog::Refresh() {
     SetBar(widthBar_, 1, 10, FrontEndSettings.lineWidth);
     ShowDigits(FrontEndSettings.significantDigits);
     SetBar(digitsBar_, 1, kMostDigits, FrontEndSettings.significantDigits);
-    gui::SetText(speedLine_,
-                 Formatted(" %.6g ", static_cast<double>(FrontEndSettings.animationSpeed)));
+    ShowSpeed(speedLine_, FrontEndSettings.animationSpeed);
     gui::SetText(stretchLine_, Formatted(" %.6g ", static_cast<double>(FrontEndSettings.zStretch)));
 }
 
@@ -166,7 +199,7 @@ int SettingsDialog::Apply() {
     // Typed numbers are checked before anything goes out.
     float speed = FrontEndSettings.animationSpeed;
     float stretch = FrontEndSettings.zStretch;
-    const Typed typedSpeed = ReadTypedField(speedLine_, "animation speed", speed);
+    const Typed typedSpeed = ReadTypedSpeed(speedLine_, speed);
     if (typedSpeed == Typed::Refused)
         return 0;
     const Typed typedStretch = ReadTypedField(stretchLine_, "vertical stretch", stretch);
@@ -182,6 +215,7 @@ int SettingsDialog::Apply() {
     if (typedSpeed == Typed::Number)
         FrontEndSettings.animationSpeed = speed;
     SendAnimationSpeed(FrontEndSettings.animationSpeed);
+    ShowSpeed(speedLine_, FrontEndSettings.animationSpeed);
     if (typedStretch == Typed::Number) {
         SetZStretch(stretch);
         SndMsg(76, stretch);
@@ -251,17 +285,18 @@ ASpeedDialog::ASpeedDialog(QWidget* parent, const std::string& archivePath)
 }
 
 void ASpeedDialog::Refresh() {
-    gui::SetText(line_, Formatted(" %.6g ", static_cast<double>(FrontEndSettings.animationSpeed)));
+    ShowSpeed(line_, FrontEndSettings.animationSpeed);
 }
 
 int ASpeedDialog::Apply() {
     float speed = FrontEndSettings.animationSpeed;
-    const Typed typed = ReadTypedField(line_, "animation speed", speed);
+    const Typed typed = ReadTypedSpeed(line_, speed);
     if (typed == Typed::Refused)
         return 0;
     if (typed == Typed::Number)
         FrontEndSettings.animationSpeed = speed;
     SendAnimationSpeed(FrontEndSettings.animationSpeed);
+    ShowSpeed(line_, FrontEndSettings.animationSpeed);
     return 1;
 }
 
@@ -390,7 +425,7 @@ void RefreshZStretchDialog() {
 }
 
 void SendAnimationSpeed(float speed) {
-    SndMsg(3, speed != 0.0f ? 1.0f / speed : 0.0f);
+    SndMsg(3, IntervalOfSpeed(speed));
 }
 
 void SetZStretch(float stretch) {

@@ -40,6 +40,21 @@ void copyBounded(char* buf, size_t size, const char* text, size_t length) {
 
 } // namespace
 
+std::string JoinedPath(const char* dir, const char* name) {
+    if (name == nullptr)
+        return {};
+    while (isBlank(*name))
+        ++name;
+    const size_t nameLength = std::strlen(name);
+    size_t dirLength = dir != nullptr ? std::strlen(dir) : 0;
+    while (dirLength > 0 && isBlank(dir[dirLength - 1]))
+        --dirLength;
+    // The folder is written without its trailing white space.
+    if (isAbsolute(name, nameLength) || dirLength == 0)
+        return name;
+    return std::string(dir, dirLength) + joinSeparator(dir, dirLength) + name;
+}
+
 const char* PathJoin(const char* dir, const char* name) {
     thread_local char result[kPathChars + 1];
     result[0] = '\0';
@@ -47,23 +62,10 @@ const char* PathJoin(const char* dir, const char* name) {
         return result;
     while (isBlank(*name))
         ++name;
-    const size_t nameLength = std::strlen(name);
-    if (nameLength > kPathChars)
+    if (std::strlen(name) > kPathChars)
         return result;
-
-    size_t dirLength = dir != nullptr ? std::strlen(dir) : 0;
-    while (dirLength > 0 && isBlank(dir[dirLength - 1]))
-        --dirLength;
-
-    // The folder is written without its trailing white space, so the length
-    // tested is the length written.
-    if (!isAbsolute(name, nameLength) && dirLength > 0 &&
-        dirLength + 1 + nameLength <= kPathChars) {
-        std::snprintf(result, sizeof result, "%.*s%s%s", static_cast<int>(dirLength), dir,
-                      joinSeparator(dir, dirLength), name);
-    } else {
-        std::snprintf(result, sizeof result, "%s", name);
-    }
+    const std::string joined = JoinedPath(dir, name);
+    std::snprintf(result, sizeof result, "%s", joined.size() <= kPathChars ? joined.c_str() : name);
     return result;
 }
 

@@ -53,6 +53,9 @@ TEST(PathJoin, LongTextsStayWithinTheResult) {
     const std::string full(512, 'f');
     EXPECT_EQ(std::string(PathJoin(nullptr, full.c_str())), full);
     EXPECT_STREQ(PathJoin("dir", (full + "f").c_str()), "");
+    // Joined at any length, the folder stays.
+    EXPECT_EQ(JoinedPath(dir.c_str(), (full + "f").c_str()), dir + "/" + full + "f");
+    EXPECT_EQ(JoinedPath(padded.c_str(), ("  " + longer).c_str()), dir + "/" + longer);
 }
 
 TEST(PathSplit, SplitsAtTheLastSeparator) {

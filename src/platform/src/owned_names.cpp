@@ -79,6 +79,10 @@ constexpr uint32_t kSignal = 0xFFu << kSignalShift;
 constexpr uint32_t kEnding = 1u << 31;
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
 
+// Set once the process finishes despite the signals: a handler then only notes its signal.
+volatile sig_atomic_t finishing = 0;
+volatile sig_atomic_t signalWhileFinishing = 0;
+
 // Removes the names and ends the process as the signal would have ended it. Only calls that a
 // signal handler may make: it runs in one, or at the end of the last step that held the signal.
 void RemoveNamesAndEnd(int signalNumber) {
@@ -101,6 +105,11 @@ void RemoveNamesAndEnd(int signalNumber) {
 }
 
 void RemoveOnSignal(int signalNumber) {
+    if (finishing) {
+        if (signalWhileFinishing == 0)
+            signalWhileFinishing = signalNumber;
+        return;
+    }
     const int savedErrno = errno;
     uint32_t state = holdState.load();
     uint32_t next = 0;
@@ -142,8 +151,16 @@ void EndHold() {
         if ((next & kHolders) == 0 && noted != 0)
             next = (next & ~kSignal) | kEnding;
     } while (!holdState.compare_exchange_weak(state, next));
-    if (next & kEnding)
+    if (next & kEnding) {
+        // A process that finishes despite the signals only notes the one that came.
+        if (finishing) {
+            if (signalWhileFinishing == 0)
+                signalWhileFinishing = noted;
+            holdState.fetch_and(~kEnding);
+            return;
+        }
         RemoveNamesAndEnd(noted);
+    }
 }
 
 void RemoveAll() {
@@ -216,6 +233,28 @@ SignalsHeld::SignalsHeld() {
 SignalsHeld::~SignalsHeld() {
     EndHold();
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+void FinishDespiteSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signalNumber : kCleanupSignals)
+        sigaddset(&held, signalNumber);
+    pthread_sigmask(SIG_BLOCK, &held, nullptr);
+    finishing = 1;
+}
+
+int SignalWhileFinishing() {
+    if (signalWhileFinishing != 0)
+        return signalWhileFinishing;
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (!finishing || sigpending(&pending) != 0)
+        return 0;
+    for (int signalNumber : kCleanupSignals)
+        if (sigismember(&pending, signalNumber) == 1)
+            return signalNumber;
+    return 0;
 }
 
 } // namespace platform

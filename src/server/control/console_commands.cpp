@@ -96,9 +96,9 @@ void Dump(const std::vector<std::string>& arguments) {
         ssDebugPrintf("Dump: Unknown output format %s", arguments[0].c_str());
         return;
     }
-    const std::string& output = Server().outputFolder;
-    const std::string path =
-        output.empty() ? arguments[1] : PathJoin(output.c_str(), arguments[1].c_str());
+    // A path as long as the line can hold joins whole: a shortened join would put the picture
+    // somewhere else.
+    const std::string path = JoinedPath(Server().outputFolder.c_str(), arguments[1].c_str());
     SGLDumpGif(1, HostPath(path.c_str()).c_str());
     std::printf("\n");
     std::fflush(stdout);
@@ -145,28 +145,52 @@ void ControlFile::Open(const char* path) {
         std::fflush(stdout);
         std::exit(kExitStartFailure);
     }
+    path_ = path;
     std::printf("Running %s\n", path);
     std::fflush(stdout);
+}
+
+bool ControlFile::ReadLine(std::string& line, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    int c = std::fgetc(file_);
+    if (c == EOF)
+        return false;
+    for (; c != EOF && c != '\n'; c = std::fgetc(file_)) {
+        if (line.size() == static_cast<size_t>(kControlLineLength)) {
+            tooLong = true;
+            return true;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    return true;
 }
 
 int ControlFile::NextCommand(Scene& scene) {
     // Exit (or q) ends the control file: the lines after it are not read.
     if (file_ == nullptr || ended_)
         return 0;
-    char line[kControlLineLength + 1];
-    if (std::fgets(line, sizeof line, file_) == nullptr)
+    std::string line;
+    bool tooLong = false;
+    if (!ReadLine(line, tooLong))
         return 0;
-    const size_t length = std::strlen(line);
-    if (length == kControlLineLength && line[length - 1] != '\n') {
-        std::fprintf(stderr, "Line exceeded maximum length of %d characters!\n",
-                     kControlLineLength);
-        ssDebugPrintf("Line exceeded maximum length of %d characters!", kControlLineLength);
-        int c = 0;
-        while ((c = std::fgetc(file_)) != EOF && c != '\n') {
-        }
+    ++lineNumber_;
+    if (tooLong) {
+        // A command cut short is not run, nor are the commands after it, which may need it; the
+        // exit code tells the caller that the control file did not run to its end.
+        std::fprintf(stderr,
+                     "Line %d of %s exceeded maximum length of %d characters! The rest of the "
+                     "control file is not run.\n",
+                     lineNumber_, path_.c_str(), kControlLineLength);
+        std::fflush(stderr);
+        ssDebugPrintf("Line %d of %s exceeded maximum length of %d characters! The rest of the "
+                      "control file is not run.",
+                      lineNumber_, path_.c_str(), kControlLineLength);
+        NoteStandAloneFailure(kExitControlLineRefused, nullptr);
+        ended_ = 1;
         return 0;
     }
-    ExecuteLine(scene, line);
+    ExecuteLine(scene, line.c_str());
     return 1;
 }
 
@@ -215,7 +239,7 @@ void ControlFile::ExecuteLine(Scene& scene, const char* line) {
             ControlError(load ? "Usage: LoadMacro macrofile" : "Usage: UnloadMacro macrofile");
             break;
         }
-        const std::string path = PathJoin(Server().macrosFolder.c_str(), arguments[0].c_str());
+        const std::string path = JoinedPath(Server().macrosFolder.c_str(), arguments[0].c_str());
         if (load)
             LoadMacro(scene, path.c_str());
         else
@@ -236,5 +260,7 @@ void ControlFile::Close() {
     if (file_ != nullptr)
         std::fclose(file_);
     file_ = nullptr;
+    path_.clear();
+    lineNumber_ = 0;
     ended_ = 0;
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -89,17 +90,16 @@ void AutoRotateStep() {
 }
 
 void SetAnimationSpeed(float interval) {
-    if (!std::isfinite(interval) || interval < 0.0f) {
+    const std::optional<float> accepted = AcceptedAnimationInterval(interval);
+    if (!accepted) {
         ssDebugPrintf("Animation interval %g refused; it stays %g s", static_cast<double>(interval),
                       static_cast<double>(ViewSettings::Current().animationInterval));
         return;
     }
-    if (interval > kLongestAnimationInterval) {
+    if (*accepted != interval)
         ssDebugPrintf("Animation interval %g s taken as %g s", static_cast<double>(interval),
-                      static_cast<double>(kLongestAnimationInterval));
-        interval = kLongestAnimationInterval;
-    }
-    ViewSettings::Current().animationInterval = interval;
+                      static_cast<double>(*accepted));
+    ViewSettings::Current().animationInterval = *accepted;
 }
 
 void SetVerticalStretch(float factor) {

@@ -223,6 +223,60 @@ TEST_F(ValueDialogsTest, AnimationSpeed) {
     EXPECT_EQ(popups.Texts().size(), 1u);
 }
 
+// A speed whose interval the server would refuse is refused where it is typed, as text that is no
+// number is, and the field shows the speed in effect; a speed the server would slow down to the
+// longest interval shows the speed of that interval. Both dialogs with a speed field alike.
+TEST_F(ValueDialogsTest, SpeedsTheServerWouldRefuseAreRefusedWhereTyped) {
+    SettingsDialog settings(nullptr, MainArchive());
+    ASpeedDialog speed(nullptr, MainArchive());
+    const struct {
+        ApplyDialog_c* dialog;
+        const char* field;
+    } dialogs[] = {{&settings, "AnimationEditLine"}, {&speed, "ValueEditLine"}};
+    constexpr const char* kRefused =
+        "The animation speed must be 0 or a positive number of frames per second";
+    const struct {
+        const char* typed;
+        const char* popup; // null: taken
+        float stored;
+        const char* shown;
+        double interval;
+    } cases[] = {
+        {"-3", kRefused, 5.0f, " 5 ", 0},
+        {"-1e-30", kRefused, 5.0f, " 5 ", 0},
+        // Its interval is beyond the largest float.
+        {"1e-40", kRefused, 5.0f, " 5 ", 0},
+        {"abc", "The animation speed must be a number", 5.0f, " 5 ", 0},
+        {"0.001", nullptr, 1.0f / 60.0f, " 0.0166667 ", 60.0},
+        {" 4", nullptr, 4.0f, " 4 ", 0.25},
+        {"0", nullptr, 0.0f, " 0 ", 0.0},
+    };
+    for (const auto& d : dialogs) {
+        auto* line = d.dialog->Find<gui::EditLine>(d.field);
+        ASSERT_NE(line, nullptr) << d.field;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(d.field) + ": " + c.typed);
+            FrontEndSettings.animationSpeed = 5.0f;
+            log->Clear();
+            PopupLog popups;
+            line->setText(c.typed);
+            EXPECT_EQ(d.dialog->Apply(), c.popup ? 0 : 1);
+            EXPECT_FLOAT_EQ(FrontEndSettings.animationSpeed, c.stored);
+            EXPECT_EQ(gui::TextOf(line), c.shown);
+            const std::vector<QJsonObject> sent = log->Decoded(3);
+            if (c.popup) {
+                EXPECT_TRUE(log->Frames().empty());
+                EXPECT_EQ(popups.Flattened(), std::vector<std::string>{c.popup});
+            } else {
+                ASSERT_EQ(sent.size(), 1u);
+                EXPECT_FLOAT_EQ(static_cast<float>(sent[0]["interval"].toDouble()),
+                                static_cast<float>(c.interval));
+                EXPECT_TRUE(popups.Texts().empty());
+            }
+        }
+    }
+}
+
 TEST_F(ValueDialogsTest, LineWidthAndSignificantDigits) {
     FrontEndSettings.lineWidth = 2;
     LineWidthDialog width(nullptr, MainArchive());

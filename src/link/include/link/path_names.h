@@ -12,6 +12,8 @@
 // characters, gives the empty text.  The result lives in a buffer of the
 // calling thread that the next call overwrites.
 const char* PathJoin(const char* dir, const char* name);
+// Joins as PathJoin does, at any length: a missing name gives the empty text.
+std::string JoinedPath(const char* dir, const char* name);
 
 // Splits a path at its last backslash (failing that its last colon, failing
 // that its last slash) into the folder before it and the file name after it.

@@ -13,9 +13,11 @@ void RemoveOwnedNamesOnSignals();
 // Holds the three signals above off while it lives, on every thread: one that comes meanwhile
 // waits (on this thread it stays blocked; on another, the cleanup above only notes it), and acts
 // once the last holder in the process ends. For a step that must not be cut in the middle
-// (copying a file's new content over its old bytes, moving a finished output into place), and
-// around starting a helper thread, which keeps the signals blocked for good: the cleanup then
-// runs on the thread that writes the files it removes, never beside it.
+// (copying a file's new content over its old bytes, making a folder and handing it to the
+// cleanup), and around starting a helper thread, which keeps the signals blocked for good: the
+// cleanup then runs on the thread that writes the files it removes, never beside it. A step that
+// commits the program's result holds them for the rest of the process instead
+// (FinishDespiteSignals).
 class SignalsHeld {
 public:
     SignalsHeld();
@@ -26,5 +28,14 @@ public:
 private:
     sigset_t previous_;
 };
+
+// From here on the three signals no longer end the process: it runs to its own end and exit
+// status. For a program that begins to commit its result (moving a finished output into place),
+// so that its status tells what it left: it never ends by a signal once any of the result may be
+// in place. A signal that comes is held off the calling thread, and one that reaches another
+// thread is dropped there; SignalWhileFinishing tells of either.
+void FinishDespiteSignals();
+// The first of the three signals that came since FinishDespiteSignals, or 0.
+int SignalWhileFinishing();
 
 } // namespace platform

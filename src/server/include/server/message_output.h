@@ -49,10 +49,13 @@ void ResetStatusText();
 // own: 3 when the configuration cannot be read (it cannot be opened, is no
 // configuration, or holds a block it may not), 4 when a data or map file it
 // names cannot be loaded. A run that goes through its control file but could
-// not write one of its outputs (a GIF picture, the text of Print) ends with 5.
+// not write one of its outputs (a GIF picture, the text of Print) ends with 5;
+// one whose control file holds a line too long to read runs the lines before
+// it and ends with 6.
 inline constexpr int kExitConfigUnreadable = 3;
 inline constexpr int kExitLoadFailure = 4;
 inline constexpr int kExitOutputUnwritten = 5;
+inline constexpr int kExitControlLineRefused = 6;
 
 // In a stand-alone run: writes the cause (unless null or empty, when it is
 // on the standard error stream already) to the standard error stream and the

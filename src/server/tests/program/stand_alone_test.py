@@ -230,13 +230,53 @@ class ConsoleCommands(unittest.TestCase):
                        "Error: Usage: LoadMacro macrofile."):
             self.assertIn(logged, result.log)
 
-    def test_a_line_of_100_characters_ends_the_run(self):
-        line_100 = "Print " + "y" * 94
-        result = self.run_lines("Print before\n" + line_100 + "\nPrint never\n")
-        self.assertEqual(result.code, 0, result)
-        self.assertEqual(result.stdout, "Running run.ctl\nbefore \n", result)
-        self.assertEqual(result.stderr, "Line exceeded maximum length of 100 characters!\n")
-        self.assertIn("Line exceeded maximum length of 100 characters!", result.log)
+    def test_dumps_to_long_paths_are_written(self):
+        folder = "f" * 120
+        os.makedirs(self.scratch.file(folder))
+        # Folders of long names nested to a path near the longest the system takes (PATH_MAX,
+        # 4096 bytes with its end), the scratch folder's path and a temporary name's added bytes
+        # left aside.
+        deep = os.path.join(*["d%03d" % i + "e" * 245 for i in range(15)])
+        os.makedirs(self.scratch.file(deep))
+        deepest = os.path.join(deep, "x" * 200 + ".gif")
+        output = self.scratch.file("out")
+        inside = os.path.join("m" * 250, "n" * 250, "pic.gif")
+        os.makedirs(os.path.join(output, os.path.dirname(inside)))
+        cases = [
+            ("a 120-character folder between two short paths",
+             ["first.gif", folder + "/second.gif", "third.gif"], None, self.scratch.path),
+            ("a path of %d bytes" % len(deepest), [deepest], None, self.scratch.path),
+            # The output folder and the name joined pass 512 bytes: the picture goes there all the
+            # same.
+            ("a name of %d bytes in the output folder" % len(inside), [inside], output, output),
+        ]
+        for what, names, output_path, where in cases:
+            with self.subTest(what):
+                env = server_env(QUOR_OUTPUT_PATH=output_path) if output_path else None
+                text = "".join("Dump gif %s\n" % name for name in names) + "Exit\n"
+                result = self.run_lines(text, env=env)
+                self.assertEqual(result.code, 0, result)
+                self.assertEqual(result.stderr, "", result)
+                self.assertEqual(result.stdout, "Running run.ctl\n" + "\n" * len(names))
+                for name in names:
+                    self.assertEqual(self.pillow_size(os.path.join(where, name)), (896, 745))
+
+    def test_a_line_longer_than_the_longest_ends_the_run_with_its_own_code(self):
+        longest = "Print " + "y" * (8192 - 6)
+        result = self.run_lines("Print before\n" + longest + "\n" + longest + "z\nPrint never\n")
+        self.assertEqual(result.code, 6, result)
+        self.assertEqual(result.stdout, "Running run.ctl\nbefore \n" + longest[6:] + " \n")
+        told = ("Line 3 of run.ctl exceeded maximum length of 8192 characters! The rest of the "
+                "control file is not run.")
+        self.assertEqual(result.stderr, told + "\n")
+        self.assertIn(told, result.log)
+
+    def pillow_size(self, path):
+        from PIL import Image
+        with Image.open(path) as image:
+            image.load()
+            self.assertEqual(image.format, "GIF")
+            return image.size
 
     def gif_size(self, path):
         with open(path, "rb") as gif:

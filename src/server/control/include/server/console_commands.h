@@ -1,13 +1,16 @@
 #pragma once
 
 // Console commands of a stand-alone run: a control file of one command per
-// line (at most 100 characters with the line end), a command word and at
-// most 9 argument words, words separated by blanks, tabs and line ends. The
-// stand-alone loop executes one line per turn.
+// line (at most kControlLineLength characters besides the line end), a
+// command word and at most 9 argument words, words separated by blanks, tabs
+// and line ends. The stand-alone loop executes one line per turn.
 
 #include <cstdio>
+#include <string>
 
-inline constexpr int kControlLineLength = 100;
+// Room for a command and the longest path the system takes (PATH_MAX, 4096
+// bytes) with words to spare.
+inline constexpr int kControlLineLength = 8192;
 inline constexpr int kControlMaxArguments = 9;
 
 class Scene;
@@ -30,7 +33,9 @@ public:
     // program with exit code 1.
     void Open(const char* path);
     // Reads and executes one line: 1 when a line was read, 0 at the end of
-    // the file, after Exit, or after a line that was too long.
+    // the file, after Exit, or at a line longer than kControlLineLength. Such
+    // a line is told on the error stream with its number, nothing from it on
+    // is run, and the stand-alone run ends with kExitControlLineRefused.
     int NextCommand(Scene& scene);
     // Splits and executes one line.
     void ExecuteLine(Scene& scene, const char* line);
@@ -40,6 +45,13 @@ public:
     void Close();
 
 private:
+    // Reads the next line without its line end: false at the end of the file.
+    // A line longer than kControlLineLength sets `tooLong` and is read no
+    // further.
+    bool ReadLine(std::string& line, bool& tooLong);
+
     std::FILE* file_ = nullptr;
+    std::string path_;
+    int lineNumber_ = 0;
     int ended_ = 0;
 };

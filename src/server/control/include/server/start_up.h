@@ -20,6 +20,9 @@
 //        (kExitLoadFailure)
 //   5    stand-alone: an output of the control file (a GIF picture, the text
 //        of Print) could not be written (kExitOutputUnwritten)
+//   6    stand-alone: a line of the control file is longer than the longest
+//        read; the lines before it ran, the rest did not
+//        (kExitControlLineRefused)
 //   12   the link's shared memory cannot be created or mapped
 //   13   the link event cannot be opened, or the wake-up event made; no
 //        front end holds the link, or the front end has ended

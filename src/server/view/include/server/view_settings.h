@@ -2,6 +2,8 @@
 
 #include "server/scene_part.h"
 
+#include "link/animation_interval.h"
+
 #include <array>
 #include <cfloat>
 #include <cstdint>
@@ -96,12 +98,10 @@ int IsAutoRotating();
 // posted.
 void AutoRotateStep();
 
-// The longest animation interval, in seconds per frame.
-inline constexpr float kLongestAnimationInterval = 60.0f;
 // Seconds per animation frame; 0 switches pacing off. An interval that is
 // not a number, infinite or negative is refused (the one in force stays); a
-// longer one than kLongestAnimationInterval is taken as that. Both are
-// logged.
+// longer one than kLongestAnimationInterval is taken as that
+// (AcceptedAnimationInterval). Both are logged.
 void SetAnimationSpeed(float interval);
 // The factor heights are drawn with; the clip planes follow.
 void SetVerticalStretch(float factor);
