@@ -25,6 +25,7 @@
 #include "exit_codes.h"
 #include "messages.h"
 #include "platform/signal_cleanup.h"
+#include "platform/user_data_folder.h"
 #include "ssclib/debug_log.h"
 
 namespace {
@@ -59,6 +60,7 @@ int Run(int argc, char** argv) {
     const std::string error = ParseArguments(argc, argv, settings);
     const std::string root = RootFolder(ProgramPath(argc > 0 ? argv[0] : nullptr));
     SetDefinitionFolder((std::filesystem::path(root) / "bin").string());
+    SetUserDefinitionFolder(platform::UserDataFolder(platform::UserDataName(RootVariant())));
     // Without a batch file the user works in the dialogs (which show a
     // malformed command line in a box).
     if (!settings.batchMode)

@@ -177,8 +177,22 @@ std::string ProgramRootFolder(const std::string& programPath) {
     return programPath.substr(0, before);
 }
 
+namespace {
+
+// The root folder's variable of each product variant, in the order they are looked at.
+const char* const kRootVariables[] = {"QUOR_PATH", "ZEL_PATH", "PLIM_PATH", "MOREX_PATH"};
+
+} // namespace
+
+int RootVariant() {
+    for (int variant = 0; variant <= 3; ++variant)
+        if (std::getenv(kRootVariables[variant]) != nullptr)
+            return variant;
+    return 0;
+}
+
 std::string RootFolder(const std::string& programPath) {
-    for (const char* variable : {"QUOR_PATH", "ZEL_PATH", "PLIM_PATH", "MOREX_PATH"}) {
+    for (const char* variable : kRootVariables) {
         const char* value = std::getenv(variable);
         if (value == nullptr)
             continue;

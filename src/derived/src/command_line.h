@@ -39,6 +39,13 @@ std::string ProgramRootFolder(const std::string& programPath);
 // else the current folder.
 std::string RootFolder(const std::string& programPath);
 
+// The product variant the calculator serves, which names the user's folder
+// as the variant's front end does: that of the first of the variables above
+// that is set (0 QUOR_PATH, 1 ZEL_PATH, 2 PLIM_PATH, 3 MOREX_PATH), else 0.
+// The graphics server sets its own variant's variable for the calculator it
+// starts.
+int RootVariant();
+
 // The dialog-layout archive for a screen of this size in pixels; empty when
 // the screen is too small for any (narrower than 700 or lower than 600).
 std::string ResourceArchiveFor(int width, int height);

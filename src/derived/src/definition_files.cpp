@@ -12,6 +12,7 @@
 #include "messages.h"
 #include "platform/file_lock.h"
 #include "platform/file_replacement.h"
+#include "platform/user_data_folder.h"
 #include "selection_lists.h"
 #include "ssclib/debug_log.h"
 
@@ -20,6 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string definitionFolder = ".";
+// The user's own folder for the files; empty while there is none, and the root's serve.
+std::string userDefinitionFolder;
 
 // The records of each file that this run holds as definitions, as it last read or wrote them.
 // A record of the file that is among them and that no definition holds any more was removed
@@ -87,8 +90,11 @@ void NoteStored(std::vector<std::unique_ptr<Definition>>& definitions, const std
 // definition's record takes the place of the record it was read as (or, if new, goes after the
 // others), a record removed here is left out, and every other record is kept as it is, where
 // it is. Text after a point where reading stops stays at the end.
+//
+// The file written is the user's own (`path`); until the user has one it starts from the root's
+// (`sharedPath`), so that what the root's file holds stays, records this run could not read too.
 template <class Definition>
-bool WriteDefinitionFile(const std::string& path,
+bool WriteDefinitionFile(const std::string& path, const std::string& sharedPath,
                          const std::vector<std::unique_ptr<Definition>>& definitions,
                          std::vector<std::string>& known, const char* kind) {
     auto fail = [&](const std::string& reason) {
@@ -97,13 +103,18 @@ bool WriteDefinitionFile(const std::string& path,
                                  kind, path.c_str(), reason.c_str()));
         return false;
     };
+    // The user's folder is made the first time a file goes into it.
+    if (std::string reason;
+        !userDefinitionFolder.empty() && !platform::MakeUserFolder(userDefinitionFolder, &reason))
+        return fail(reason);
     platform::FileLock lock;
     if (const int error = lock.Lock(path + ".lock"); error != 0)
         return fail(std::strerror(error));
 
     std::string current;
+    const std::string base = platform::UserFileOrShared(path, sharedPath);
     std::error_code missing;
-    if (fs::exists(path, missing) && !ReadTextFile(path, current))
+    if (fs::exists(base, missing) && !ReadTextFile(base, current))
         return fail(std::strerror(errno ? errno : EIO));
     const std::vector<DefinitionRecord> records = SplitDefinitionRecords(current);
 
@@ -203,16 +214,50 @@ const std::string& DefinitionFolder() {
     return definitionFolder;
 }
 
+void SetUserDefinitionFolder(const std::string& folder) {
+    userDefinitionFolder = folder;
+}
+
+const std::string& UserDefinitionFolder() {
+    return userDefinitionFolder;
+}
+
+namespace {
+
+// The root's file of the name.
+std::string SharedDefsPath(const char* name) {
+    return (fs::path(definitionFolder) / name).string();
+}
+
+// The file of the name that is written: the user's, else the root's.
+std::string WrittenDefsPath(const char* name) {
+    return userDefinitionFolder.empty() ? SharedDefsPath(name)
+                                        : (fs::path(userDefinitionFolder) / name).string();
+}
+
+constexpr const char* kScalarFile = "scalars.drvd";
+constexpr const char* kVectorFile = "vectors.drvd";
+
+} // namespace
+
 std::string ScalarDefsPath() {
-    return (fs::path(definitionFolder) / "scalars.drvd").string();
+    return WrittenDefsPath(kScalarFile);
 }
 
 std::string VectorDefsPath() {
-    return (fs::path(definitionFolder) / "vectors.drvd").string();
+    return WrittenDefsPath(kVectorFile);
+}
+
+std::string ScalarDefsReadPath() {
+    return platform::UserFileOrShared(ScalarDefsPath(), SharedDefsPath(kScalarFile));
+}
+
+std::string VectorDefsReadPath() {
+    return platform::UserFileOrShared(VectorDefsPath(), SharedDefsPath(kVectorFile));
 }
 
 void ReadScalarDefs() {
-    const std::string path = ScalarDefsPath();
+    const std::string path = ScalarDefsReadPath();
     std::vector<DefinitionRecord> records;
     if (!ReadRecords(path, records)) {
         Log(FormatText("Unable to open Derived file '%s'", path.c_str()));
@@ -230,7 +275,7 @@ void ReadScalarDefs() {
 }
 
 void ReadVectorDefs() {
-    const std::string path = VectorDefsPath();
+    const std::string path = VectorDefsReadPath();
     std::vector<DefinitionRecord> records;
     if (!ReadRecords(path, records)) {
         Log(FormatText("Unable to open Derived file '%s'", path.c_str()));
@@ -252,9 +297,11 @@ void ReadVectorDefs() {
 }
 
 bool WriteScalarDefs() {
-    return WriteDefinitionFile(ScalarDefsPath(), ScalarDefs, knownScalarRecords, "scalar");
+    return WriteDefinitionFile(ScalarDefsPath(), SharedDefsPath(kScalarFile), ScalarDefs,
+                               knownScalarRecords, "scalar");
 }
 
 bool WriteVectorDefs() {
-    return WriteDefinitionFile(VectorDefsPath(), VectorDefs, knownVectorRecords, "vector");
+    return WriteDefinitionFile(VectorDefsPath(), SharedDefsPath(kVectorFile), VectorDefs,
+                               knownVectorRecords, "vector");
 }

@@ -1,8 +1,14 @@
 #pragma once
 
-// The definition files scalars.drvd and vectors.drvd in the "bin" folder
-// under the root folder, and the reading of definition records from any
-// definition file.
+// The definition files scalars.drvd and vectors.drvd, and the reading of
+// definition records from any definition file.
+//
+// The files a user saves are the user's own, in the user's folder
+// (platform/user_data_folder.h); the root folder's "bin" may hold files an
+// installation ships.  A file is read from the user's folder where it exists
+// there, else from the root's; it is written to the user's folder, which is
+// made then, starting from the root's file while the user has none.  Without
+// a folder of the user's the root's files are read and written.
 //
 // A file is rewritten under a lock, through a new file renamed over the old
 // one (through a symbolic link, over the file it leads to; the mode is kept):
@@ -31,11 +37,18 @@ std::vector<DefinitionRecord> SplitDefinitionRecords(const std::string& text);
 // Reads a whole file; false when it cannot be opened.
 bool ReadTextFile(const std::string& path, std::string& text);
 
-// The folder of the definition files (the root folder's "bin").
+// The folder of the root's definition files (the root folder's "bin").
 void SetDefinitionFolder(const std::string& folder);
 const std::string& DefinitionFolder();
+// The user's folder for them; empty (as at start) for none.
+void SetUserDefinitionFolder(const std::string& folder);
+const std::string& UserDefinitionFolder();
+// The files that are written: the user's, else the root's.
 std::string ScalarDefsPath();
 std::string VectorDefsPath();
+// The files that are read: the user's where they exist, else the root's.
+std::string ScalarDefsReadPath();
+std::string VectorDefsReadPath();
 
 // Registers the definitions of the two files; a missing file gives none.
 void ReadScalarDefs();

@@ -138,6 +138,34 @@ TEST(RootFolder, TheFirstVariableSetWins) {
         unsetenv(variable);
 }
 
+TEST(RootFolder, TheFirstVariableSetNamesTheVariantOfTheUsersFolder) {
+    const char* variables[] = {"QUOR_PATH", "ZEL_PATH", "PLIM_PATH", "MOREX_PATH"};
+    const struct Case {
+        std::vector<const char*> set;
+        int variant;
+    } cases[] = {
+        {{}, 0},
+        {{"QUOR_PATH"}, 0},
+        {{"ZEL_PATH"}, 1},
+        {{"PLIM_PATH"}, 2},
+        {{"MOREX_PATH"}, 3},
+        {{"MOREX_PATH", "PLIM_PATH"}, 2},
+        {{"MOREX_PATH", "ZEL_PATH", "QUOR_PATH"}, 0},
+    };
+    for (const Case& c : cases) {
+        for (const char* variable : variables)
+            unsetenv(variable);
+        std::string names;
+        for (const char* variable : c.set) {
+            setenv(variable, "/root", 1);
+            names += std::string(variable) + " ";
+        }
+        EXPECT_EQ(RootVariant(), c.variant) << names;
+    }
+    for (const char* variable : variables)
+        unsetenv(variable);
+}
+
 TEST(DialogLayouts, ChosenByScreenSize) {
     const struct {
         int width, height;

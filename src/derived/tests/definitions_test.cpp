@@ -212,6 +212,7 @@ protected:
     }
     void TearDown() override {
         SetDefinitionFolder(".");
+        SetUserDefinitionFolder("");
         CalculatorTest::TearDown();
     }
 };
@@ -400,6 +401,73 @@ TEST_F(DefinitionFileTest, AFileThatCannotBeWrittenKeepsItsContent) {
     EXPECT_FALSE(WriteVectorDefs());
     EXPECT_EQ(CaughtMessages().back().text.rfind("Error: Unable to open vector definition file", 0),
               0u);
+}
+
+TEST_F(DefinitionFileTest, TheUsersFilesAreReadFirstElseTheRootsAndWrittenInTheUsersFolder) {
+    // The root's files, as an installation the user may not write ships them.
+    const std::string broken = ScalarRecord("Broken", "1 +");
+    const std::string rootScalars = ScalarRecord("A", "1") + "\n" + broken + "\n";
+    WriteFile(ScalarDefsPath(), rootScalars);
+    WriteFile(VectorDefsPath(), VectorRecord("V", "a[] b[] c[]") + "\n");
+    const fs::path data = scratch_.path() / "data";
+    const fs::path user = data / "quor";
+    SetUserDefinitionFolder(user.string());
+    EXPECT_EQ(ScalarDefsPath(), (user / "scalars.drvd").string());
+    EXPECT_EQ(ScalarDefsReadPath(), (scratch_.path() / "bin" / "scalars.drvd").string());
+
+    // Without files of the user's the root's are read.
+    ReadScalarDefs();
+    ReadVectorDefs();
+    EXPECT_EQ(Names(ScalarDefs), "A ");
+    ASSERT_EQ(VectorDefs.size(), 1u);
+    EXPECT_FALSE(fs::exists(data));
+
+    // A new definition goes to the user's file, made with its folders for the user alone,
+    // with everything the root's file held; the root's file stays as it was.
+    const mode_t mask = umask(022);
+    ASSERT_EQ(ReadScalarRecord(ScalarRecord("B", "2")), "B");
+    CaughtMessages().clear();
+    EXPECT_TRUE(WriteScalarDefs());
+    umask(mask);
+    EXPECT_TRUE(CaughtMessages().empty());
+    EXPECT_EQ(fs::status(data).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(user).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(ReadFile((user / "scalars.drvd").string()),
+              ScalarRecord("A", "1") + broken + ScalarRecord("B", "2"));
+    EXPECT_EQ(ReadFile((scratch_.path() / "bin" / "scalars.drvd").string()), rootScalars);
+    EXPECT_EQ(Entries(user), (std::vector<std::string>{"scalars.drvd", "scalars.drvd.lock"}));
+
+    // From now on the user's file is the one read: a definition the user removed stays
+    // removed, though the root's file still holds it.
+    ClearDefinitions();
+    ReadScalarDefs();
+    EXPECT_EQ(Names(ScalarDefs), "A B ");
+    ScalarDefs.erase(ScalarDefs.begin());
+    EXPECT_TRUE(WriteScalarDefs());
+    ClearDefinitions();
+    ReadScalarDefs();
+    EXPECT_EQ(Names(ScalarDefs), "B ");
+    EXPECT_EQ(ReadFile((scratch_.path() / "bin" / "scalars.drvd").string()), rootScalars);
+    // The vectors, never saved by the user, are still the root's.
+    EXPECT_EQ(VectorDefsReadPath(), (scratch_.path() / "bin" / "vectors.drvd").string());
+}
+
+TEST_F(DefinitionFileTest, AUsersFolderThatCannotBeMadeIsToldWithTheReason) {
+    WriteFile(ScalarDefsPath(), ScalarRecord("A", "1") + "\n");
+    const fs::path plain = scratch_.path() / "plain";
+    WriteFile(plain.string(), "a file where the folder would go");
+    SetUserDefinitionFolder((plain / "quor").string());
+    ReadScalarDefs();
+    ASSERT_EQ(ReadScalarRecord(ScalarRecord("B", "2")), "B");
+    CaughtMessages().clear();
+    EXPECT_FALSE(WriteScalarDefs());
+    ASSERT_EQ(CaughtMessages().size(), 1u);
+    EXPECT_EQ(CaughtMessages()[0].caption, "File Write Error");
+    EXPECT_EQ(CaughtMessages()[0].text,
+              "Error: Unable to open scalar definition file for writing " +
+                  (plain / "quor" / "scalars.drvd").string() + " - Not a directory\n");
+    EXPECT_EQ(ReadFile((scratch_.path() / "bin" / "scalars.drvd").string()),
+              ScalarRecord("A", "1") + "\n");
 }
 
 TEST_F(DefinitionFileTest, AFileReachedThroughASymbolicLinkStaysThere) {

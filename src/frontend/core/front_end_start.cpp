@@ -12,6 +12,7 @@
 
 #include "gui/application.h"
 #include "gui/window_placement.h"
+#include "platform/user_data_folder.h"
 #include "ssclib/debug_log.h"
 
 #include <QCoreApplication>
@@ -297,6 +298,11 @@ int FrontEndMain(int argc, char** argv) {
     ProductVariant = options.variant;
     DebugFlags = options.debugFlags;
 
+    // The log ends with its closing stamp once everything the run made has gone: made before
+    // the windows, it ends after them, since some of them write to it as they end.
+    struct LogSession {
+        ~LogSession() { ssDebugClose(); }
+    } logSession;
     // Appended to: a second copy started in this folder ends when it finds the link taken, and
     // must not have emptied the running copy's log first.
     ssDebugAppendTo((ProgramName + ".log").c_str());
@@ -331,6 +337,10 @@ int FrontEndMain(int argc, char** argv) {
             RootFolder = Cut(CurrentFolder(), kFolderLength);
         }
     }
+    // What the user makes is kept in the user's own folder: the root may be an installation
+    // the user may not write.
+    UserFolder = platform::UserDataFolder(platform::UserDataName(ProductVariant));
+    ssDebugPrintf("User files in '%s'", UserFolder.c_str());
     mainWindow->setWindowTitle(VariantTitle(ProductVariant));
 
     const std::string current = CurrentFolder();
@@ -398,6 +408,5 @@ int FrontEndMain(int argc, char** argv) {
     SetMainMenu(nullptr);
     menu.reset();
     CloseCommLink();
-    ssDebugClose();
     return requestedExitCode >= 0 ? requestedExitCode : code;
 }

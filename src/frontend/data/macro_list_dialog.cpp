@@ -11,6 +11,7 @@
 #include "gui/list_select.h"
 #include "gui/message_box.h"
 
+#include "platform/user_data_folder.h"
 #include "ssclib/debug_log.h"
 
 #include <QSignalBlocker>
@@ -53,6 +54,19 @@ std::string ListFileChoice(QWidget* parent, const std::string& start, bool newLi
     return chosen ? chosen->path : std::string();
 }
 
+// The default list in the root folder, as an installation may ship it.
+std::string SharedListPath() {
+    return (std::filesystem::path(RootFolder) / "macros" / "default.mcl").string();
+}
+
+// The default list that is written: the user's own, else (no folder of the user's can be named)
+// the root's.
+std::string DefaultListPath() {
+    return UserFolder.empty()
+               ? SharedListPath()
+               : (std::filesystem::path(UserFolder) / "macros" / "default.mcl").string();
+}
+
 } // namespace
 
 MacroListDialog::MacroListDialog(QWidget* parent, const std::string& archivePath)
@@ -91,9 +105,12 @@ MacroListDialog::MacroListDialog(QWidget* parent, const std::string& archivePath
     }
     if (!MacroDefineWindow())
         new MacroDefineDialog(parent, archivePath);
-    listPath_ = (std::filesystem::path(RootFolder) / "macros" / "default.mcl").string();
-    if (IsFile(listPath_))
-        ReadList(listPath_);
+    // The user's list where the user has one, else the root's; either way a save goes to the
+    // user's.
+    listPath_ = DefaultListPath();
+    if (const std::string readFrom = platform::UserFileOrShared(listPath_, SharedListPath());
+        IsFile(readFrom))
+        ReadList(readFrom);
     Redisplay();
 }
 
@@ -110,14 +127,18 @@ int MacroListDialog::ReadList(const std::string& path) {
     return result;
 }
 
-int MacroListDialog::WriteList(const std::string& path) {
-    return WriteMacroList(path, entries_);
+int MacroListDialog::WriteList(const std::string& path, std::string* reason) {
+    return WriteMacroList(path, entries_, reason);
 }
 
 void MacroListDialog::SaveList() {
-    if (IsFolder(FolderOf(listPath_)) && WriteList(listPath_))
+    std::string reason;
+    // The user's default list is made with its folders the first time it is written.
+    const bool placed = listPath_ != DefaultListPath() || UserFolder.empty() ||
+                        platform::MakeUserFolder(FolderOf(listPath_), &reason);
+    if (placed && WriteList(listPath_, &reason))
         return;
-    puprintf(0, 0, 0, "Unable to save macro list file %s\n", listPath_.c_str());
+    puprintf(0, 0, 0, "Unable to save macro list file %s. %s\n", listPath_.c_str(), reason.c_str());
 }
 
 void MacroListDialog::AddEntry(std::unique_ptr<MacroEntry_c> entry) {

@@ -115,7 +115,7 @@ int ReadMacroList(const std::string& listPath, MacroEntries& entries) {
     return 1;
 }
 
-int WriteMacroList(const std::string& listPath, const MacroEntries& entries) {
+int WriteMacroList(const std::string& listPath, const MacroEntries& entries, std::string* reason) {
     std::string text = std::string(kHeader) + "\n";
     for (const auto& entry : entries) {
         text +=
@@ -139,10 +139,12 @@ int WriteMacroList(const std::string& listPath, const MacroEntries& entries) {
         text += std::string(kEnd) + "\n";
     }
     // Written beside the old list and renamed into its place: a failed save leaves the old list.
-    std::string reason;
-    if (!platform::ReplaceFileContents(listPath, text, &reason)) {
+    std::string error;
+    if (!platform::ReplaceFileContents(listPath, text, &error)) {
         msgprintf(0, 0, "Unable to open Macro List file '%s'. %s\n", listPath.c_str(),
-                  reason.c_str());
+                  error.c_str());
+        if (reason != nullptr)
+            *reason = error;
         return 0;
     }
     return 1;

@@ -11,14 +11,25 @@ extern char** environ;
 
 namespace platform {
 
+namespace {
+
+// The texts as the null-ended array that the system takes.
+std::vector<char*> TextArray(const std::vector<std::string>& texts) {
+    std::vector<char*> array;
+    array.reserve(texts.size() + 1);
+    for (const std::string& text : texts)
+        array.push_back(const_cast<char*>(text.c_str()));
+    array.push_back(nullptr);
+    return array;
+}
+
+} // namespace
+
 int StartProgram(const std::string& program, const std::vector<std::string>& arguments,
-                 int& processId, bool ownSession) {
+                 int& processId, bool ownSession, const std::vector<std::string>* environment) {
     processId = 0;
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = TextArray(arguments);
+    std::vector<char*> envp = environment ? TextArray(*environment) : std::vector<char*>();
 
     posix_spawnattr_t attributes;
     if (int error = posix_spawnattr_init(&attributes); error != 0)
@@ -36,13 +47,20 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
         flags |= POSIX_SPAWN_SETSID;
     posix_spawnattr_setflags(&attributes, flags);
     pid_t pid = 0;
-    const int error =
-        posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+    const int error = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(),
+                                  environment ? envp.data() : environ);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
         return error;
     processId = static_cast<int>(pid);
     return 0;
+}
+
+std::vector<std::string> ProcessEnvironment() {
+    std::vector<std::string> texts;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        texts.emplace_back(*entry);
+    return texts;
 }
 
 ChildStatus PollChild(int processId) {

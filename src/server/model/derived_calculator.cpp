@@ -4,6 +4,7 @@
 
 #include "platform/child_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -48,6 +49,25 @@ std::string DerivedProgramPath() {
         if (c == '\\')
             c = '/';
     return (fs::path(root.empty() ? "." : root) / "bin" / "derived").string();
+}
+
+std::vector<std::string> DerivedEnvironment() {
+    // The root folder's variables of the variants, as the calculator looks at them.
+    static const char* const rootVariables[] = {"QUOR_PATH", "ZEL_PATH", "PLIM_PATH", "MOREX_PATH"};
+    const int variant = Server().variant >= 0 && Server().variant <= 3 ? Server().variant : 0;
+    std::vector<std::string> environment;
+    for (std::string& text : platform::ProcessEnvironment()) {
+        const std::string name = text.substr(0, text.find('='));
+        if (std::find(std::begin(rootVariables), std::end(rootVariables), name) ==
+            std::end(rootVariables))
+            environment.push_back(std::move(text));
+    }
+    std::string root = Server().rootFolder;
+    for (char& c : root)
+        if (c == '\\')
+            c = '/';
+    environment.push_back(std::string(rootVariables[variant]) + "=" + (root.empty() ? "." : root));
+    return environment;
 }
 
 namespace {
@@ -202,7 +222,8 @@ DerivedRun DerivedRunCalculator(const std::string& program,
         // blocked, whatever the server or its parent set for themselves.
         std::lock_guard<std::mutex> guard(runsLock);
         int child = 0;
-        const int error = platform::StartProgram(program, arguments, child, false);
+        const std::vector<std::string> environment = DerivedEnvironment();
+        const int error = platform::StartProgram(program, arguments, child, false, &environment);
         if (error != 0) {
             run.error = SystemText(error);
             return run;

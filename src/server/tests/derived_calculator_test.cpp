@@ -9,15 +9,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -174,6 +174,55 @@ TEST_F(DerivedCalculator, ArgumentsReachTheProgramWithoutAShell) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "-f\nmy data; rm -rf x\n-o\n$HOME*\n");
+}
+
+TEST_F(DerivedCalculator, TheCalculatorIsToldTheServersRootAndVariant) {
+    // The calculator takes its root, and the user's folder it keeps definitions in, from the
+    // first root variable set: the server's own variant's names the server's root, and the
+    // other variants' are not passed on. The rest of the environment (HOME, XDG_DATA_HOME) is.
+    const char* variables[] = {"QUOR_PATH", "ZEL_PATH", "PLIM_PATH", "MOREX_PATH"};
+    const std::string seen = scratch_.file("environment");
+    const std::string program =
+        Script("record", "for v in QUOR_PATH ZEL_PATH PLIM_PATH MOREX_PATH XDG_DATA_HOME; do "
+                         "eval \"echo $v=\\${$v-unset}\" >> '" +
+                             seen + "'; done\nexit 1");
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const std::string savedDataHome = dataHome ? dataHome : "";
+    setenv("XDG_DATA_HOME", "/data/me", 1);
+    setenv("QUOR_PATH", "/quor/root", 1);
+    setenv("MOREX_PATH", "/morex/root", 1);
+    const struct Case {
+        int variant;
+        const char* root;
+        const char* expected;
+    } cases[] = {
+        {0, "/opt/quor", "QUOR_PATH=/opt/quor ZEL_PATH=unset PLIM_PATH=unset MOREX_PATH=unset"},
+        {1, "/opt/zel", "QUOR_PATH=unset ZEL_PATH=/opt/zel PLIM_PATH=unset MOREX_PATH=unset"},
+        {2, "C:\\rasko", "QUOR_PATH=unset ZEL_PATH=unset PLIM_PATH=C:/rasko MOREX_PATH=unset"},
+        {3, "/opt/morex", "QUOR_PATH=unset ZEL_PATH=unset PLIM_PATH=unset MOREX_PATH=/opt/morex"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        Server().variant = c.variant;
+        Server().rootFolder = c.root;
+        fs::remove(seen);
+        const DerivedRun run = DerivedRunCalculator(program, {"derived"});
+        ASSERT_EQ(run.exitCode, 1);
+        std::ifstream in(seen);
+        std::string text, line;
+        while (std::getline(in, line))
+            text += (text.empty() ? "" : " ") + line;
+        EXPECT_EQ(text, std::string(c.expected) + " XDG_DATA_HOME=/data/me");
+    }
+    // The server's own environment stays as it was.
+    EXPECT_STREQ(std::getenv("QUOR_PATH"), "/quor/root");
+    EXPECT_STREQ(std::getenv("MOREX_PATH"), "/morex/root");
+    for (const char* variable : variables)
+        unsetenv(variable);
+    if (dataHome)
+        setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(DerivedCalculator, EveryWayARunEndsHasItsMessage) {

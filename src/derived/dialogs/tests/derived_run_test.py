@@ -48,6 +48,8 @@ class DerivedRun(unittest.TestCase):
                        stdout=subprocess.DEVNULL)
         self.env = dict(os.environ)
         self.env["QUOR_PATH"] = root
+        # Saved definitions of the user's would come before the root's.
+        self.env["XDG_DATA_HOME"] = os.path.join(self.scratch, "data")
         self.env.pop("QT_QPA_PLATFORM", None)
         self.process = None
 

@@ -76,6 +76,7 @@ protected:
         SetSlicerPeers({});
         unsetenv("QUOR_LINK_SUFFIX");
         unsetenv("QUOR_PATH");
+        unsetenv("XDG_DATA_HOME");
         FrontEndTest::TearDown();
     }
 
@@ -97,6 +98,8 @@ protected:
                "$Sqrt( U[] ^ 2 + V[] ^ 2 )#\n@\n";
         RootFolder = root.string();
         setenv("QUOR_PATH", RootFolder.c_str(), 1);
+        // Saved definitions of the user's would come before the root's.
+        setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
     }
 
     // Hands back-messages to the windows, keeping each, until the condition holds or the

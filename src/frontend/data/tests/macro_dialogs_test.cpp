@@ -24,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -56,7 +57,9 @@ protected:
     void SetUp() override {
         testing_support::GuiApplication();
         savedRoot_ = RootFolder;
+        savedUserFolder_ = UserFolder;
         RootFolder = scratch.path().string();
+        UserFolder.clear();
         std::filesystem::create_directory(scratch.file("macros"));
         SetResourceFiles(kMainArchive, kPopupsArchive);
         popupParent_ = std::make_unique<QWidget>();
@@ -92,6 +95,7 @@ protected:
         gui::SetModalAnswerer({});
         SetPopupParent(nullptr);
         RootFolder = savedRoot_;
+        UserFolder = savedUserFolder_;
     }
 
     // A macro file as the server writes it.
@@ -159,6 +163,7 @@ protected:
 
 private:
     std::string savedRoot_;
+    std::string savedUserFolder_;
     std::unique_ptr<QWidget> popupParent_;
 };
 
@@ -662,7 +667,8 @@ TEST_F(MacroDefinition, ASaveInAFullFolderLeavesTheOldListWholeAndTellsTheUser) 
     popups.clear();
     Back(6);
     ASSERT_EQ(popups.size(), 1u);
-    EXPECT_EQ(popups[0], "Unable to save macro list file " + listFile + " ");
+    EXPECT_EQ(popups[0],
+              "Unable to save macro list file " + listFile + ". No space left on device ");
     EXPECT_EQ(ReadText(listFile), before);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(small.path()))
@@ -679,6 +685,77 @@ TEST_F(MacroDefinition, ASaveInAFullFolderLeavesTheOldListWholeAndTellsTheUser) 
     ASSERT_EQ(ReadMacroList(listFile, read), 1);
     ASSERT_EQ(read.size(), 41u);
     EXPECT_EQ(read.back()->name, "Plume view");
+}
+
+TEST_F(MacroDefinition, TheUsersListIsReadFirstElseTheRootsAndIsSavedInTheUsersFolder) {
+    // The root's list, as an installation ships it; the user has no folder yet.
+    const std::string rootList = List(scratch.file("macros/default.mcl"), 2);
+    const std::string rootText = ReadText(rootList);
+    UserFolder = scratch.file("data/quor");
+    const std::string userList = scratch.file("data/quor/macros/default.mcl");
+    MacroListDialog& list = Raise();
+    EXPECT_EQ(list.ListPath(), userList);
+    EXPECT_EQ(VisibleRows(), (std::vector<std::string>{"M0", "M1"}));
+    EXPECT_FALSE(Exists(scratch.file("data")));
+
+    // A new macro is saved in the user's list, with the root's, in folders made for the user
+    // alone; the root's list stays as it was.
+    const mode_t mask = ::umask(022);
+    MacroDefineDialog& define = Define(kLines);
+    Fill("Plume view", Macro("plume.mcr"), "");
+    Press(&define, "OkButton");
+    popups.clear();
+    Back(6);
+    ::umask(mask);
+    EXPECT_TRUE(popups.empty()) << popups.front();
+    MacroEntries saved;
+    ASSERT_EQ(ReadMacroList(userList, saved), 1);
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_EQ(saved[2]->name, "Plume view");
+    for (const char* folder : {"data", "data/quor", "data/quor/macros"})
+        EXPECT_EQ(std::filesystem::status(scratch.file(folder)).permissions(),
+                  std::filesystem::perms::owner_all)
+            << folder;
+    EXPECT_EQ(ReadText(rootList), rootText);
+
+    // Opened again, the list is the user's: a macro the user deleted stays deleted.
+    choice = 0;
+    answers = {gui::BoxAnswer::Yes};
+    Press(MacroListWindow(), "DeletePushButton");
+    delete MacroListWindow();
+    Raise();
+    EXPECT_EQ(VisibleRows(), (std::vector<std::string>{"M1", "Plume view"}));
+}
+
+TEST_F(MacroDefinition, AListThatCannotBeSavedIsToldWithTheReason) {
+    std::filesystem::remove(scratch.file("macros"));
+    WriteText(scratch.file("plain"), "a file where a folder would go");
+    const struct Case {
+        const char* name;
+        std::string userFolder;
+        std::string list;
+        const char* reason;
+    } cases[] = {
+        // A root without a macros folder, as an installation is, and no user's folder.
+        {"the root's", "", scratch.file("macros/default.mcl"), "No such file or directory"},
+        {"the user's", scratch.file("plain/quor"), scratch.file("plain/quor/macros/default.mcl"),
+         "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserFolder = c.userFolder;
+        Raise();
+        MacroDefineDialog& define = Define(kLines);
+        Fill("Plume view", Macro("plume.mcr"), "");
+        Press(&define, "OkButton");
+        popups.clear();
+        Back(6);
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_EQ(popups[0], "Unable to save macro list file " + c.list + ". " + c.reason + " ");
+        // The macro stays listed for the rest of the run.
+        EXPECT_EQ(VisibleRows(), (std::vector<std::string>{"Plume view"}));
+        delete MacroListWindow();
+    }
 }
 
 TEST_F(MacroDefinition, SelectChoosesTheMacroFile) {

@@ -11,11 +11,16 @@
 namespace platform {
 
 // Starts the program (a path) with the arguments (the first is the name it is
-// given), this process's environment and folder; with ownSession in a session
-// of its own. Returns 0 and the process identifier, or the system's error
-// number.
+// given), this process's folder and its environment, or the one given
+// ("NAME=value" texts); with ownSession in a session of its own. Returns 0
+// and the process identifier, or the system's error number.
 int StartProgram(const std::string& program, const std::vector<std::string>& arguments,
-                 int& processId, bool ownSession);
+                 int& processId, bool ownSession,
+                 const std::vector<std::string>* environment = nullptr);
+
+// This process's environment, as "NAME=value" texts: a start for the one a
+// program is given.
+std::vector<std::string> ProcessEnvironment();
 
 // What a look at a started program found.
 struct ChildStatus {

@@ -18,5 +18,8 @@ inline bool NoServerMode() {
 // The program's name as started, without folder and cut at its first '.'.
 extern std::string ProgramName;
 extern std::string RootFolder;
+// The folder of what the user makes ("$XDG_DATA_HOME/quor", "~/.local/share/zel", ...; see
+// platform/user_data_folder.h); empty when none can be named, and the root's files serve then.
+extern std::string UserFolder;
 extern std::string InputFolder;
 extern std::string OutputFolder;

@@ -157,6 +157,8 @@ class FrontEndRun(unittest.TestCase):
         for name in ("QUOR_PATH", "QUOR_INPUT_PATH", "QUOR_OUTPUT_PATH"):
             self.env.pop(name, None)
         self.env.pop("QT_QPA_PLATFORM", None)
+        # The user's own files (the macro list, saved definitions) of the run's own.
+        self.env["XDG_DATA_HOME"] = os.path.join(self.scratch, "data")
 
     def tearDown(self):
         if self.process is not None and self.process.poll() is None:

@@ -19,16 +19,19 @@ public:
     static constexpr int kRows = 5;
 
     // Loads the layout "MacroListDialog", makes the definition dialog when there is none yet and
-    // reads "macros/default.mcl" below the root folder when it exists. The first one made is the
-    // process's macro list until it is destroyed.
+    // reads the default list, "macros/default.mcl": the user's (below UserFolder) where it
+    // exists, else the root folder's. The list file is the user's: what is saved goes there. The
+    // first one made is the process's macro list until it is destroyed.
     MacroListDialog(QWidget* parent, const std::string& archivePath);
     ~MacroListDialog() override;
 
     // Reads the list file, appending its entries; 1 when the whole file was read.
     int ReadList(const std::string& path);
-    // Writes the whole list to the file; 1 on success.
-    int WriteList(const std::string& path);
-    // Writes the list to its list file; a pop-up tells when that cannot be done.
+    // Writes the whole list to the file; 1 on success, else 0 with the reason in `reason` when
+    // given.
+    int WriteList(const std::string& path, std::string* reason = nullptr);
+    // Writes the list to its list file (the user's default list with the folders it needs); a
+    // pop-up tells when that cannot be done, and why.
     void SaveList();
     // Appends an entry and shows it.
     void AddEntry(std::unique_ptr<MacroEntry_c> entry);

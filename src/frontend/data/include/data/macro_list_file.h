@@ -30,10 +30,11 @@ using MacroEntries = std::vector<std::unique_ptr<MacroEntry_c>>;
 int ReadMacroList(const std::string& listPath, MacroEntries& entries);
 // Writes the list file whole, beside the old one and renamed into its place (through a symbolic
 // link, the file it leads to; the mode is kept), so that a failure leaves the old list as it
-// was; 1 on success, else 0 with the reason in the messages window. Every text is written as one
-// line that reads back as it; an item that reads as the end marker, with any number of '%' before
-// it, is written with one '%' more, which reading takes off again.
-int WriteMacroList(const std::string& listPath, const MacroEntries& entries);
+// was; 1 on success, else 0 with the reason in the messages window and in `reason` when given.
+// Every text is written as one line that reads back as it; an item that reads as the end marker,
+// with any number of '%' before it, is written with one '%' more, which reading takes off again.
+int WriteMacroList(const std::string& listPath, const MacroEntries& entries,
+                   std::string* reason = nullptr);
 // The file name of a path: the part after its last "\", ":" or "/".
 std::string FileNamePart(const std::string& path);
 // Whether the text holds a line break, which no line of the list file can.

@@ -53,8 +53,16 @@ struct DerivedRun {
     std::string error; // the system's text when it could not be started or waited for
 };
 
+// The environment the calculator is started with: the server's, with the
+// root folder's variable of the server's variant (QUOR_PATH, ZEL_PATH,
+// PLIM_PATH or MOREX_PATH) naming the server's root folder and those of the
+// other variants taken away. The calculator then reads the definitions of
+// the server's root, and keeps the user's own in the user's folder of the
+// server's variant, the one the front end of that variant uses.
+std::vector<std::string> DerivedEnvironment();
+
 // Starts the program with the arguments (the first is the program name the
-// calculator sees) and the server's environment, without a shell, and waits
+// calculator sees) and the environment above, without a shell, and waits
 // for it to end. Callable from any thread. While it runs, its process can be
 // ended by DerivedTerminateRuns.
 DerivedRun DerivedRunCalculator(const std::string& program,
