@@ -1,10 +1,21 @@
-# quor_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
-# Builds one GoogleTest program and registers each of its tests with CTest.
+set(QUOR_TESTING_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# The time limit of a test that sets none, in seconds: a test that hangs (a dialog never closed)
+# ends there and the run goes on with the others.
+set(QUOR_TEST_TIME_LIMIT 300)
+
+# quor_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
+#                [TIMEOUT <seconds>])
+# Builds one GoogleTest program and registers its tests with CTest, one CTest test
+# "<name>.<suite>" for each test suite, run in one process and within the time limit.
 # Tests run in a scratch folder of their own so that files they write never
 # land in the source tree, each with a temporary folder (TMPDIR) of its own
 # that must be empty when it ends (src/testing/test_main.cpp).
 function(quor_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT ${QUOR_TEST_TIME_LIMIT})
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quor_test_support quor_test_main GTest::gtest GTest::gmock)
   set(work_dir ${CMAKE_CURRENT_BINARY_DIR}/${name}.work)
@@ -14,14 +25,37 @@ function(quor_add_gtest name)
     QUOR_PYTHON="${QUOR_PYTHON}"
     QUOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QUOR_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  set(properties "")
-  if(ARG_LABELS)
-    list(APPEND properties LABELS "${ARG_LABELS}")
+  # The suites are listed from the built program, as CTest reads its tests.
+  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  string(REPLACE ";" "\\;" labels "${ARG_LABELS}")
+  add_custom_command(TARGET ${name} POST_BUILD
+    BYPRODUCTS ${suites_file}
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D TEST_NAME=${name}
+            -D TEST_WORKING_DIR=${work_dir} -D TEST_TIMEOUT=${ARG_TIMEOUT}
+            "-DTEST_LABELS=${labels}" -D CTEST_FILE=${suites_file}
+            -P ${QUOR_TESTING_DIR}/gtest_suites.cmake
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS \"${suites_file}\")\n"
+    "  include(\"${suites_file}\")\n"
+    "else()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
+# quor_python_test_properties(<test> [TIMEOUT <seconds>])
+# For a test that runs one unittest module: a run whose tests passed but some of them skipped
+# shows as skipped ("OK (skipped=N)" is printed only when none failed), and the run has a time
+# limit.
+function(quor_python_test_properties name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT ${QUOR_TEST_TIME_LIMIT})
   endif()
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${work_dir}
-    PROPERTIES ${properties}
-    DISCOVERY_TIMEOUT 60)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+                       SKIP_REGULAR_EXPRESSION "\nOK \\(skipped=[0-9]+\\)")
 endfunction()
 
 # quor_add_sample_archive(<target> <layouts folder> <archive variable>)
@@ -53,8 +87,8 @@ endfunction()
 function(quor_add_display_run name)
   add_test(NAME ${name}
            COMMAND ${QUOR_XVFB_RUN} 1280x1024 ${CMAKE_COMMAND} -E env
-                   ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=2
+                   ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=2 QUOR_TEST_SKIP_EXIT_CODE=77
                    $<TARGET_FILE:${name}>
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
 endfunction()

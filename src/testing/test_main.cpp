@@ -2,7 +2,8 @@
 // a fresh folder of its own, so that what it writes there never meets the
 // files of another test, of another run of the same test, or of a run in
 // parallel.  A test that leaves anything in that folder has not cleaned up:
-// the program names it and fails; the folder goes all the same.
+// the program names it and fails; the folder goes all the same.  A run whose
+// tests passed but some skipped ends with QUOR_TEST_SKIP_EXIT_CODE where set.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -106,5 +107,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s in its temporary folder\n", line.c_str());
         result = 1;
     }
+    // A run of several tests in which none failed but some were skipped ends with the code the
+    // caller gives for a skip, so that the skip shows; a failure always ends with 1.
+    const char* skipCode = std::getenv("QUOR_TEST_SKIP_EXIT_CODE");
+    if (result == 0 && skipCode != nullptr &&
+        ::testing::UnitTest::GetInstance()->skipped_test_count() > 0)
+        result = std::atoi(skipCode);
     return result;
 }

@@ -3,8 +3,12 @@ what a user who is not root meets: root may write any file, and only root may mo
 
 A helper returns True when it ran the test again, whose outcome (passed, failed or skipped) then
 becomes the test's own; False when the test is to run here as it is.
+
+Run as a program (by the helpers, as root in a mount namespace of their own), it makes folders
+that the other user cannot pass reachable, then runs the command after "--".
 """
 
+import json
 import os
 import re
 import shutil
@@ -41,20 +45,89 @@ def run_as_unprivileged_user(test, programs=()):
     module, its folder and the programs it runs must be within that user's reach."""
     if os.environ.get(_REPEATED) or os.geteuid() != 0:
         return False
-    prefix = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
+    identity = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
     module = sys.modules[type(test).__module__].__file__
-    reach = subprocess.run(prefix + ["sh", "-c", 'cd "$1" && test -r "$2" && shift 2 && '
-                                     'for p; do test -x "$p" || exit 1; done',
-                                     "reach", os.getcwd(), module] + list(programs),
-                           capture_output=True)
-    if reach.returncode != 0:
-        test.skipTest("the build is out of reach of a user who is not root")
     temporary = tempfile.mkdtemp(prefix="qu-")
     try:
         os.chown(temporary, NOBODY, NOBODY)
+        # What the repeated run reads and runs, and the folders it works in.
+        needed = [os.getcwd(), module, temporary] + list(programs)
+        needed += [p for p in os.environ.get("PYTHONPATH", "").split(os.pathsep) if p]
+        prefix = identity
+        plan = _exposures([os.path.abspath(p) for p in needed])
+        if plan:
+            # A clone in a folder private to root: in a mount namespace of the run's own, each
+            # folder on the way that the user cannot pass is covered by one that shows only
+            # what the run needs, the same files under the same paths.
+            if shutil.which("unshare") is None:
+                test.skipTest("the build is out of reach of a user who is not root, and "
+                              "unshare is missing")
+            probe = subprocess.run(["unshare", "-m", "true"], capture_output=True)
+            if probe.returncode != 0:
+                test.skipTest("the build is out of reach of a user who is not root, and no "
+                              "mount namespace can be made: " + probe.stderr.decode().strip())
+            prefix = (["unshare", "-m", "--propagation", "private", sys.executable, "-B",
+                       os.path.abspath(__file__), json.dumps(plan), "--"] + identity)
+        reach = subprocess.run(prefix + ["sh", "-c", 'cd "$1" && test -r "$2" && shift 2 && '
+                                         'for p; do test -x "$p" || exit 1; done',
+                                         "reach", os.getcwd(), module] + list(programs),
+                               capture_output=True)
+        if reach.returncode != 0:
+            test.skipTest("the build is out of reach of a user who is not root: its own "
+                          "files are private to root")
         return _repeat(test, prefix, dict(os.environ, TMPDIR=temporary))
     finally:
         shutil.rmtree(temporary, ignore_errors=True)
+
+
+def _passable(path):
+    """Whether the user who is not root may pass through the folder."""
+    info = os.stat(path)
+    if info.st_uid == NOBODY:
+        return bool(info.st_mode & 0o100)
+    if info.st_gid == NOBODY:
+        return bool(info.st_mode & 0o010)
+    return bool(info.st_mode & 0o001)
+
+
+def _exposures(paths):
+    """The folders above `paths` that the user cannot pass, shallowest first, each with the
+    names inside it that lead to a path."""
+    plan = {}
+    for path in paths:
+        parts = path.strip("/").split("/")
+        for depth in range(len(parts) - 1):
+            folder = "/" + "/".join(parts[:depth])
+            if not _passable(folder):
+                plan.setdefault(folder, set()).add(parts[depth])
+    return [[folder, sorted(names)] for folder, names in
+            sorted(plan.items(), key=lambda item: item[0].count("/") if item[0] != "/" else 0)]
+
+
+def _expose(plan):
+    """Covers each folder of the plan with a file system in memory that anyone may pass and
+    that holds only the named entries, bound from the folder as it was."""
+    # The folders as they were are bound below one that no covered folder holds.
+    covered = [folder for folder, _ in plan]
+    outside = [base for base in ("/run", "/tmp", "/dev/shm", "/var/tmp")
+               if os.path.isdir(base) and not any(
+                   base == folder or base.startswith(folder.rstrip("/") + "/")
+                   for folder in covered)]
+    stash = tempfile.mkdtemp(prefix="qu-stash-", dir=outside[0] if outside else None)
+    for index, (folder, names) in enumerate(plan):
+        original = os.path.join(stash, str(index))
+        os.mkdir(original)
+        subprocess.run(["mount", "--bind", folder, original], check=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=0755,size=64k", "quor-reach", folder],
+                       check=True)
+        for name in names:
+            source = os.path.join(original, name)
+            target = os.path.join(folder, name)
+            if os.path.isdir(source):
+                os.mkdir(target)
+            else:
+                open(target, "w").close()
+            subprocess.run(["mount", "--bind", source, target], check=True)
 
 
 def run_where_it_may_mount(test):
@@ -67,3 +140,11 @@ def run_where_it_may_mount(test):
     if probe.returncode != 0:
         test.skipTest("a small file system cannot be mounted here")
     return _repeat(test, ["unshare", "-Urm"], os.environ)
+
+
+if __name__ == "__main__":
+    # other_user.py <plan as JSON> -- <command...>
+    separator = sys.argv.index("--")
+    _expose(json.loads(sys.argv[1]))
+    command = sys.argv[separator + 1:]
+    os.execvp(command[0], command)

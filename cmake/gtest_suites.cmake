@@ -1,0 +1,51 @@
+# Registers the tests of a built GoogleTest program with CTest, one CTest test per test suite:
+# the suite's tests run in one process, which starts the program once rather than once for each
+# test (a program of the sanitized build takes a second or two to start).
+#   cmake -DTEST_EXECUTABLE=<program> -DTEST_NAME=<program's name> -DTEST_WORKING_DIR=<folder>
+#         -DTEST_TIMEOUT=<seconds> -DTEST_LABELS=<labels> -DCTEST_FILE=<file written>
+#         -P gtest_suites.cmake
+# A suite whose tests all pass but some skip exits with the skip code (src/testing/test_main.cpp)
+# and shows as skipped; a failure always shows as failed.
+set(skip_code 77)
+execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
+                WORKING_DIRECTORY "${TEST_WORKING_DIR}"
+                TIMEOUT 120
+                RESULT_VARIABLE result
+                OUTPUT_VARIABLE listing
+                ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+  file(REMOVE "${CTEST_FILE}")
+  message(FATAL_ERROR "${TEST_EXECUTABLE} could not list its tests (${result}):\n${listing}${errors}")
+endif()
+
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(suites "")
+foreach(line IN LISTS lines)
+  # A suite's line starts in the first column and ends with a dot, followed by a comment on the
+  # type or value of typed and parameterized suites.
+  if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+    set(suite "${CMAKE_MATCH_1}")
+    if(NOT suite MATCHES "^DISABLED_" AND NOT suite MATCHES "/DISABLED_")
+      list(APPEND suites "${suite}")
+    endif()
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES suites)
+
+set(script "")
+foreach(suite IN LISTS suites)
+  set(test "${TEST_NAME}.${suite}")
+  string(APPEND script
+    "add_test([==[${test}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+    "set_tests_properties([==[${test}]==] PROPERTIES\n"
+    "  WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]\n"
+    "  TIMEOUT ${TEST_TIMEOUT}\n"
+    "  ENVIRONMENT QUOR_TEST_SKIP_EXIT_CODE=${skip_code}\n"
+    "  SKIP_RETURN_CODE ${skip_code}")
+  if(TEST_LABELS)
+    string(APPEND script "\n  LABELS [==[${TEST_LABELS}]==]")
+  endif()
+  string(APPEND script ")\n")
+endforeach()
+file(WRITE "${CTEST_FILE}" "${script}")
