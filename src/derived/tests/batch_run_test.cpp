@@ -679,7 +679,7 @@ TEST_F(BatchRunTest, ASignalOrAFailureWhileTheOutputTakesItsPlace) {
     WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
     WriteText("triple.drvd", ScalarRecord("Triple", "Temperature[] * 3"));
     // Three files move: each to a new file beside its place (renames 1 to 3), then each takes its
-    // place, the header last (renames 4 to 6).
+    // place, the header last (renames made relative to the place's folder, renameat 1 to 3).
     const struct {
         const char* inject;
         int signal; // the signal the run ends by, 0 for none
@@ -688,8 +688,8 @@ TEST_F(BatchRunTest, ASignalOrAFailureWhileTheOutputTakesItsPlace) {
     } cases[] = {
         {"mkdir:signal=SIGTERM:when=1", SIGTERM, 0, false},
         {"rename:signal=SIGTERM:when=1", 0, 1, true},
-        {"rename:signal=SIGINT:when=4", 0, 1, true},
-        {"rename:signal=SIGHUP:when=6", 0, 1, true},
+        {"renameat:signal=SIGINT:when=1", 0, 1, true},
+        {"renameat:signal=SIGHUP:when=3", 0, 1, true},
         {"rename:error=EIO:when=3", 0, 7, false},
     };
     // The leak check cannot work under a tracer.
