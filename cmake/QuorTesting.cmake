@@ -4,6 +4,35 @@ set(QUOR_TESTING_DIR ${CMAKE_CURRENT_LIST_DIR})
 # ends there and the run goes on with the others.
 set(QUOR_TEST_TIME_LIMIT 300)
 
+# quor_unity_build(<target>)
+# Compiles the target's sources in batches, each batch as one source: the sanitized build spends
+# most of its time generating code for what every test source instantiates alike (GoogleTest's
+# assertions, the containers), which a batch generates once. Names local to one source must then
+# differ from those of the target's other sources; unity_names_test keeps it so.
+option(QUOR_UNITY_TESTS "Compile the test programs' sources in batches" ON)
+function(quor_unity_build name)
+  if(QUOR_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # GCC takes a type of an unnamed namespace in an included source for one of a header.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+  # The target's sources, for unity_names_test, listed once the folder has added them all.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL quor_list_unity_sources [[${name}]])")
+endfunction()
+
+function(quor_list_unity_sources name)
+  get_target_property(sources ${name} SOURCES)
+  get_target_property(folder ${name} SOURCE_DIR)
+  set(listing "${name}\n")
+  foreach(source IN LISTS sources)
+    if(NOT IS_ABSOLUTE "${source}")
+      set(source "${folder}/${source}")
+    endif()
+    string(APPEND listing "${source}\n")
+  endforeach()
+  file(WRITE ${PROJECT_BINARY_DIR}/unity_sources/${name}.txt "${listing}")
+endfunction()
+
 # quor_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
 #                [TIMEOUT <seconds>])
 # Builds one GoogleTest program and registers its tests with CTest, one CTest test
@@ -18,6 +47,7 @@ function(quor_add_gtest name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quor_test_support quor_test_main GTest::gtest GTest::gmock)
+  quor_unity_build(${name})
   set(work_dir ${CMAKE_CURRENT_BINARY_DIR}/${name}.work)
   file(MAKE_DIRECTORY ${work_dir})
   # Where the tests find the outside readers and the project's own files.

@@ -1,6 +1,7 @@
 #pragma once
 
-// What the tests of the shared writer read and write around a save.
+// What the tests of the shared writer read and write around a save: contents, entries, inodes
+// and modes of files.
 
 #include <algorithm>
 #include <filesystem>

@@ -5,6 +5,8 @@
 
 #include "testing/test_support.h"
 
+#include "file_replacement_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,11 +43,6 @@ private:
     const char* name_;
     std::optional<std::string> saved_;
 };
-
-unsigned Mode(const fs::path& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
-}
 
 TEST(UserDataFolder, FollowsXdgDataHomeElseHome) {
     const struct Case {

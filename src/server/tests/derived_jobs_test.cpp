@@ -32,14 +32,6 @@ std::string ScalarRecord(const std::string& name, const std::string& formula) {
            "\"\n{NUMRSCALARS}=0\n$" + formula + "#\n@\n";
 }
 
-std::vector<std::string> Popups(const std::vector<MsgFrame_c>& frames) {
-    std::vector<std::string> texts;
-    for (const MsgFrame_c& frame : frames)
-        if (frame.type == PopupMsg::kType)
-            texts.push_back(PopupMsg::From(frame).text);
-    return texts;
-}
-
 // A file of another kind than Tolix data.
 class OtherFile : public DataFile {
 public:

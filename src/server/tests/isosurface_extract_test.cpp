@@ -106,8 +106,8 @@ TEST(IsoCaseTable, TellingRows) {
     auto triangles = [&](int w) {
         std::vector<std::array<int, 3>> list;
         for (int t = 0; t < table[w].triangleCount; ++t)
-            list.push_back({table[w].triangles[t][0], table[w].triangles[t][1],
-                            table[w].triangles[t][2]});
+            list.push_back(
+                {table[w].triangles[t][0], table[w].triangles[t][1], table[w].triangles[t][2]});
         return list;
     };
     using List = std::vector<std::array<int, 3>>;
@@ -199,12 +199,12 @@ TEST(IsoPrismTable, EveryRowUsesTheCrossingEdgesAndFacesTheNodesBelow) {
     }
     const ISOPrismCase& row20 = ISOPrismCaseTable[20];
     ASSERT_EQ(row20.triangleCount, 2);
-    EXPECT_EQ((std::array<int, 3>{row20.triangles[0][0], row20.triangles[0][1],
-                                  row20.triangles[0][2]}),
-              (std::array<int, 3>{1, 2, 8}));
-    EXPECT_EQ((std::array<int, 3>{row20.triangles[1][0], row20.triangles[1][1],
-                                  row20.triangles[1][2]}),
-              (std::array<int, 3>{3, 7, 4}));
+    EXPECT_EQ(
+        (std::array<int, 3>{row20.triangles[0][0], row20.triangles[0][1], row20.triangles[0][2]}),
+        (std::array<int, 3>{1, 2, 8}));
+    EXPECT_EQ(
+        (std::array<int, 3>{row20.triangles[1][0], row20.triangles[1][1], row20.triangles[1][2]}),
+        (std::array<int, 3>{3, 7, 4}));
     // Row 42 (L1, U0, U2 below) is wound towards them.
     const ISOPrismCase& row42 = ISOPrismCaseTable[42];
     const int expected42[3][3] = {{3, 4, 6}, {6, 4, 8}, {0, 1, 7}};
@@ -353,9 +353,8 @@ TEST(IsoGridWalk, AnAmbiguousFaceBetweenAComplementRowAndAPlainOneIsPatched) {
     };
     const ISOCase* table = ISOCaseTable();
     for (bool leftFull : {true, false}) {
-        Field f = MakeField(3, 2, 2, [&](int i, int j, int k) {
-            return above(i, j, k, leftFull) ? 1.0f : -1.0f;
-        });
+        Field f = MakeField(
+            3, 2, 2, [&](int i, int j, int k) { return above(i, j, k, leftFull) ? 1.0f : -1.0f; });
         int left = 0, right = 0;
         for (int c = 0; c < 8; ++c) {
             const int* d = ISOCornerTable[c];
@@ -510,16 +509,16 @@ TEST(IsoMeshWalk, CalcEdgePointInterpolatesAndStopsAtInvalidEnds) {
     EXPECT_EQ(p.x, 0.0f);
 }
 
-using Mesh = mesh_fixture::IsoMesh;
+using mesh_fixture::IsoMesh;
 
 // A strip of two triangles on four nodes per layer, two layers.
-Mesh MakeMesh(const std::vector<float>& values) {
+IsoMesh MakeMesh(const std::vector<float>& values) {
     const int32_t layer0[] = {0, 1, 2, 1, 3, 2};
     std::vector<int32_t> ids;
     for (int l = 0; l < 2; ++l)
         for (int32_t n : layer0)
             ids.push_back(n + 4 * l);
-    Mesh m = mesh_fixture::MakeIsoMesh(ids, 2, 2, 4);
+    IsoMesh m = mesh_fixture::MakeIsoMesh(ids, 2, 2, 4);
     const DataPoint plane[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
     for (int n = 0; n < 8; ++n) {
         m.nodes->data[n] = plane[n % 4];
@@ -532,7 +531,7 @@ Mesh MakeMesh(const std::vector<float>& values) {
 TEST(IsoMeshWalk, PrismsShareTheVerticesOfTheirCommonEdges) {
     // The lower layer below, the upper above: a flat surface at z = 0.5
     // through both prisms, on the four vertical edges.
-    Mesh m = MakeMesh({0, 0, 0, 0, 1, 1, 1, 1});
+    IsoMesh m = MakeMesh({0, 0, 0, 0, 1, 1, 1, 1});
     auto result = m.Extract(0.5f);
     EXPECT_EQ(result->triangleCount, 2);
     EXPECT_EQ(result->vertexCount, 4);
@@ -544,45 +543,45 @@ TEST(IsoMeshWalk, PrismsShareTheVerticesOfTheirCommonEdges) {
     for (int t = 0; t < 2; ++t)
         EXPECT_EQ(result->triangles[t].unused[0], -2);
     // The complement faces the other way.
-    Mesh other = MakeMesh({1, 1, 1, 1, 0, 0, 0, 0});
+    IsoMesh other = MakeMesh({1, 1, 1, 1, 0, 0, 0, 0});
     auto flipped = other.Extract(0.5f);
     for (int v = 0; v < flipped->vertexCount; ++v)
         EXPECT_FLOAT_EQ(flipped->normals[3 * v + 2], 1.0f);
 }
 
 TEST(IsoMeshWalk, PrismsReachingOutsideTheTablesGiveNothing) {
-    Mesh good = MakeMesh({0, 0, 0, 0, 1, 1, 1, 1});
+    IsoMesh good = MakeMesh({0, 0, 0, 0, 1, 1, 1, 1});
     ASSERT_EQ(good.Extract(0.5f)->triangleCount, 2);
     // One prism per fault; the other keeps its triangle and its vertices.
-    const std::function<void(Mesh&)> faults[] = {
-        [](Mesh& m) { m.prisms[0].edges[6] = int32_t(m.edges.size()); },
-        [](Mesh& m) { m.prisms[0].edges[7] = -1; },
-        [](Mesh& m) { m.prisms[0].upper = int32_t(m.triangles.size()); },
-        [](Mesh& m) { m.triangles[m.prisms[0].lower].node1 = 8; },
+    const std::function<void(IsoMesh&)> faults[] = {
+        [](IsoMesh& m) { m.prisms[0].edges[6] = int32_t(m.edges.size()); },
+        [](IsoMesh& m) { m.prisms[0].edges[7] = -1; },
+        [](IsoMesh& m) { m.prisms[0].upper = int32_t(m.triangles.size()); },
+        [](IsoMesh& m) { m.triangles[m.prisms[0].lower].node1 = 8; },
     };
     for (const auto& fault : faults) {
-        Mesh m = MakeMesh({0, 0, 0, 0, 1, 1, 1, 1});
+        IsoMesh m = MakeMesh({0, 0, 0, 0, 1, 1, 1, 1});
         fault(m);
         auto result = m.Extract(0.5f);
         EXPECT_EQ(result->triangleCount, 1);
         EXPECT_EQ(result->vertexCount, 3);
     }
     // A faulty prism the surface does not cut is passed over alike.
-    Mesh quiet = MakeMesh({1, 1, 1, 1, 1, 1, 1, 1});
+    IsoMesh quiet = MakeMesh({1, 1, 1, 1, 1, 1, 1, 1});
     quiet.prisms[0].edges[0] = -5;
     EXPECT_EQ(quiet.Extract(0.5f)->triangleCount, 0);
 }
 
 TEST(IsoMeshWalk, EdgesToMissingValuesEndAtTheValidNode) {
     for (float bad : {std::nanf(""), 9.96921e36f}) {
-        Mesh m = MakeMesh({0, 0, 0, 0, bad, bad, bad, bad});
+        IsoMesh m = MakeMesh({0, 0, 0, 0, bad, bad, bad, bad});
         auto result = m.Extract(0.5f);
         ASSERT_EQ(result->triangleCount, 2) << bad;
         for (int v = 0; v < result->vertexCount; ++v)
             EXPECT_FLOAT_EQ(result->vertices[3 * v + 2], 0.0f) << bad;
     }
     // Nothing below the iso value: nothing at all.
-    Mesh m = MakeMesh({1, 1, 1, 1, 1, 1, 1, 1});
+    IsoMesh m = MakeMesh({1, 1, 1, 1, 1, 1, 1, 1});
     EXPECT_EQ(m.Extract(0.5f)->triangleCount, 0);
 }
 

@@ -24,7 +24,7 @@ namespace {
 
 // The linear field the read-outs are checked against, in the grid's own
 // coordinates.
-float Linear(float x, float y, float z) {
+float LinearField(float x, float y, float z) {
     return 2.0f * x - 3.0f * y + 0.5f * z + 7.0f;
 }
 
@@ -73,13 +73,13 @@ protected:
         for (int k = 0; k < n; ++k)
             for (int j = 0; j < n; ++j)
                 for (int i = 0; i < n; ++i)
-                    grid_->values->At(i, j, k) = Linear(i - 100.0f, j, k);
+                    grid_->values->At(i, j, k) = LinearField(i - 100.0f, j, k);
     }
 
     int Count(const std::vector<std::string>& calls, const std::string& what) const {
-        return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const std::string& c) {
-            return c.rfind(what, 0) == 0;
-        }));
+        return static_cast<int>(
+            std::count_if(calls.begin(), calls.end(),
+                          [&](const std::string& c) { return c.rfind(what, 0) == 0; }));
     }
     // Coordinates acquired and not given back.
     int GridHolds() const {
@@ -100,7 +100,7 @@ TEST_F(IsosurfaceProbe, ValueAndIndicesAtTriangleCentresFollowALinearField) {
         float centre[3];
         object_->GetDataXYZ(t, centre);
         ASSERT_FALSE(std::isnan(centre[0])) << t;
-        const float expected = Linear(centre[0], centre[1], centre[2]);
+        const float expected = LinearField(centre[0], centre[1], centre[2]);
         EXPECT_NEAR(object_->GetValueAt(0, 0, t), expected, 2e-4f * std::fabs(expected) + 1e-4f)
             << "triangle " << t;
         // The second variable reads the same values.
@@ -149,7 +149,7 @@ TEST_F(IsosurfaceProbe, TheProbeHoldsTheGridOnceAndGivesItBack) {
 
     // A new surface (now of the linear field: a plane through the grid's
     // middle) drops the probe and its hold.
-    object_->isoValue = Linear(-96.0f, 4.0f, 4.0f);
+    object_->isoValue = LinearField(-96.0f, 4.0f, 4.0f);
     int vertices = 0, triangles = 0;
     object_->GetIsoData(&vertices, &triangles);
     object_->ReleaseIsoData();
@@ -159,7 +159,7 @@ TEST_F(IsosurfaceProbe, TheProbeHoldsTheGridOnceAndGivesItBack) {
     // there.
     float centre[3];
     object_->GetDataXYZ(10, centre);
-    const float expected = Linear(centre[0], centre[1], centre[2]);
+    const float expected = LinearField(centre[0], centre[1], centre[2]);
     EXPECT_NEAR(object_->GetValueAt(0, 0, 10), expected, 2e-4f * std::fabs(expected) + 1e-4f);
     EXPECT_EQ(GridHolds(), before + 1);
 

@@ -33,7 +33,7 @@ using server_test::FileBytes;
 using server_test::SceneTest;
 
 // A data object of the test scene.
-struct TestObject {
+struct StandInObject {
     int32_t id;
     int32_t objectClass;
     int32_t dataSet;
@@ -49,17 +49,17 @@ enum : int {
 };
 
 struct TestScene {
-    std::vector<TestObject> objects;
+    std::vector<StandInObject> objects;
     int32_t nextId = 100;
 
-    TestObject* Find(const std::string& name) {
-        for (TestObject& object : objects)
+    StandInObject* Find(const std::string& name) {
+        for (StandInObject& object : objects)
             if (object.name == name)
                 return &object;
         return nullptr;
     }
-    TestObject* Find(int32_t id) {
-        for (TestObject& object : objects)
+    StandInObject* Find(int32_t id) {
+        for (StandInObject& object : objects)
             if (object.id == id)
                 return &object;
         return nullptr;
@@ -70,7 +70,7 @@ TestScene scene;
 std::vector<int32_t> restored;
 
 void LoadObject(RecordFile_c& file, int objectClass, int counter) {
-    TestObject* object = nullptr;
+    StandInObject* object = nullptr;
     int tag, type, length;
     const void* data;
     char text[256];
@@ -99,7 +99,7 @@ void LoadObject(RecordFile_c& file, int objectClass, int counter) {
 }
 
 void SaveObjects(RecordFile_c& file, int) {
-    for (const TestObject& object : scene.objects) {
+    for (const StandInObject& object : scene.objects) {
         if (!file.Includes(object.name.c_str()))
             continue;
         const int counter = file.WriteBlockStart(kDataObjectBlock, object.objectClass);
@@ -132,9 +132,9 @@ void WriteMacro(const std::string& path, const std::vector<BlockSpec>& blocks) {
     ASSERT_EQ(file.Close(), 1);
 }
 
-std::vector<std::string> Names() {
+std::vector<std::string> StandInNames() {
     std::vector<std::string> names;
-    for (const TestObject& object : scene.objects)
+    for (const StandInObject& object : scene.objects)
         names.push_back(object.name);
     return names;
 }
@@ -147,7 +147,7 @@ protected:
         RegisterConfigBlock(kDataObjectBlock, LoadObject, SaveObjects);
         MacroObjectAccess access;
         access.listForMacro = [] {
-            for (const TestObject& object : scene.objects) {
+            for (const StandInObject& object : scene.objects) {
                 MacroItemMsg message;
                 message.code = 0;
                 message.name = object.name;
@@ -155,7 +155,7 @@ protected:
             }
         };
         access.findObject = [](int32_t id, MacroObjectInfo& info) {
-            const TestObject* object = scene.Find(id);
+            const StandInObject* object = scene.Find(id);
             if (object == nullptr)
                 throw ssError("quorWIN", __FILE__, __LINE__, 10, 4, "no such object");
             info.objectClass = object->objectClass;
@@ -166,10 +166,10 @@ protected:
             return true;
         };
         access.removeObject = [](int32_t id) {
-            std::erase_if(scene.objects, [id](const TestObject& o) { return o.id == id; });
+            std::erase_if(scene.objects, [id](const StandInObject& o) { return o.id == id; });
         };
         access.keepOperators = [](int32_t id, std::vector<KeptOperator>& kept) {
-            if (const TestObject* object = scene.Find(id))
+            if (const StandInObject* object = scene.Find(id))
                 for (const auto& op : object->operators)
                     kept.push_back({id, op.first, true, -1, op.second});
         };
@@ -177,7 +177,7 @@ protected:
             restored.push_back(kept.operatorId);
         };
         access.removeOperator = [](int32_t objectId, int32_t operatorId) {
-            if (TestObject* object = scene.Find(objectId))
+            if (StandInObject* object = scene.Find(objectId))
                 std::erase_if(object->operators,
                               [operatorId](const auto& op) { return op.first == operatorId; });
         };
@@ -294,12 +294,12 @@ TEST_F(Macros, LoadingTwiceAndUnloadingOnceTakesOutOnlyTheFirstLoadsObjects) {
     scene.objects[0].name = "a1";
     scene.objects[1].name = "b1";
     LoadMacro(*scene_, path.c_str());
-    EXPECT_EQ(Names(), (std::vector<std::string>{"a1", "b1", "a", "b"}));
+    EXPECT_EQ(StandInNames(), (std::vector<std::string>{"a1", "b1", "a", "b"}));
     ASSERT_EQ(scene_->Macros().loaded.size(), 2u);
     EXPECT_EQ(scene_->Macros().loaded[0]->createdObjects, (std::vector<int>{100, 101}));
 
     UnloadMacro(*scene_, path.c_str());
-    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(StandInNames(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(scene_->Macros().loaded.size(), 1u);
     // The name compares exactly, case included.
     std::string upper = path;
@@ -323,7 +323,7 @@ TEST_F(Macros, EachSceneKeepsItsOwnMacros) {
         Scene other;
         EXPECT_TRUE(other.Macros().loaded.empty());
         UnloadMacro(other, path.c_str());
-        EXPECT_EQ(Names(), std::vector<std::string>{"a"}) << "not the other scene's macro";
+        EXPECT_EQ(StandInNames(), std::vector<std::string>{"a"}) << "not the other scene's macro";
         LoadMacro(other, path.c_str());
         EXPECT_EQ(other.Macros().loaded.size(), 1u);
     }
@@ -372,7 +372,7 @@ TEST_F(Macros, OperatorsAMacroConfiguredArePutBackAndThoseItMadeGo) {
     RegisterConfigBlock(
         kDataObjectBlock,
         [](RecordFile_c& file, int objectClass, int counter) {
-            TestObject* object = nullptr;
+            StandInObject* object = nullptr;
             int tag, type, length;
             const void* data;
             char text[256];
@@ -432,7 +432,7 @@ TEST_F(Macros, ABlockAMacroCannotHoldStopsTheLoadAndWhatItMadeGoesAgain) {
     WriteMacro(path, {{4, {{kTagName, "made"}}}, {3, {}}, {4, {{kTagName, "never"}}}});
     server_test::RecordingSink sink;
     LoadMacro(*scene_, path.c_str());
-    EXPECT_EQ(Names(), (std::vector<std::string>{"kept"}));
+    EXPECT_EQ(StandInNames(), (std::vector<std::string>{"kept"}));
     EXPECT_TRUE(scene_->Macros().loaded.empty());
     const std::string text = "Unrecognized Start Code in '" + path + "'. Unable to continue.\n";
     EXPECT_EQ(sink.events,
@@ -477,7 +477,7 @@ TEST_F(Macros, AMacroWithDamagedRecordsLoadsTheRestAndReportsThem) {
     ASSERT_EQ(scene_->Macros().loaded.size(), 1u);
     EXPECT_EQ(ViewSettings::Current().verticalStretch, 2.0f);
     EXPECT_EQ(AnnoList_c::Count(), 1);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"after"}));
+    EXPECT_EQ(StandInNames(), (std::vector<std::string>{"after"}));
     ASSERT_EQ(sink.events.size(), 2u);
     EXPECT_NE(sink.events[0].text.find("Damaged record 9 (type 3, 8 bytes) in the view state"),
               std::string::npos);
@@ -506,7 +506,7 @@ TEST_F(Macros, TheConsoleLoadsAndUnloadsMacrosOfTheMacrosFolder) {
     WriteMacro(scratch_.file("view.mcr"), {{4, {{kTagName, "console"}}}});
     ControlFile console;
     console.ExecuteLine(*scene_, "LoadMacro view.mcr\n");
-    EXPECT_EQ(Names(), (std::vector<std::string>{"console"}));
+    EXPECT_EQ(StandInNames(), (std::vector<std::string>{"console"}));
     ASSERT_EQ(scene_->Macros().loaded.size(), 1u);
     EXPECT_EQ(scene_->Macros().loaded[0]->name, PathJoin(scratch_.path().c_str(), "view.mcr"));
     console.ExecuteLine(*scene_, "UnloadMacro view.mcr\n");

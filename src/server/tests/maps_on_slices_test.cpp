@@ -2,6 +2,7 @@
 #include "object_kinds_fixture.h"
 #include "slice_fixture.h"
 
+#include "map_text.h"
 #include "server/draped_lines.h"
 #include "server/map_object.h"
 #include "server/object_config.h"
@@ -15,16 +16,9 @@
 
 namespace {
 
-std::string Group(int code, const std::string& value) {
-    char line[16];
-    std::snprintf(line, sizeof line, "%3d\n", code);
-    return line + value + "\n";
-}
+using map_test::Group;
 
-// A height field tilted in x and y.
-float Tilt(float x, float y) {
-    return 0.025f * x - 0.01f * y + 3.0f;
-}
+using map_test::Tilt;
 
 class MapsOnSlices : public slice_test::SliceTest {
 protected:

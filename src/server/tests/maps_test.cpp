@@ -7,6 +7,7 @@
 #include "server/object_data_sets.h"
 #include "server/operators.h"
 
+#include "map_text.h"
 #include "maplib/dlgmap.h"
 
 #include <gtest/gtest.h>
@@ -23,11 +24,7 @@ namespace {
 
 using model_test::ModelTest;
 
-std::string Group(int code, const std::string& value) {
-    char line[16];
-    std::snprintf(line, sizeof line, "%3d\n", code);
-    return line + value + "\n";
-}
+using map_test::Group;
 
 std::string Layer(const std::string& name, int colour) {
     return Group(0, "LAYER") + Group(2, name) + Group(70, "0") + Group(62, std::to_string(colour)) +

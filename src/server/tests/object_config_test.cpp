@@ -5,6 +5,7 @@
 #include "server_fixture.h"
 
 #include "link/record_file.h"
+#include "record_writes.h"
 
 #include <gtest/gtest.h>
 
@@ -50,13 +51,8 @@ template <class Write> void MakeFile(ObjectRecordFile& file, const std::string& 
     ASSERT_EQ(file.OpenRead(path.c_str()), 1);
 }
 
-void Text(RecordFile_c& file, int tag, const std::string& text) {
-    file.WriteRecord(tag, RecordBytes, static_cast<int>(text.size()) + 1, text.c_str());
-}
-
-void Int(RecordFile_c& file, int tag, int32_t value) {
-    file.WriteRecord(tag, RecordInt32, 4, &value);
-}
+using record_test::Int;
+using record_test::Text;
 
 // Reads the next record, which must be a block start, and returns its data.
 std::vector<int> NextBlockStart(RecordFile_c& file) {

@@ -14,6 +14,7 @@
 #include "server/start_up.h"
 
 #include "link/record_file.h"
+#include "record_writes.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +25,8 @@ namespace {
 
 using model_test::SceneFile;
 
-void Text(RecordFile_c& file, int tag, const char* text) {
-    file.WriteRecord(tag, RecordBytes, static_cast<int>(std::strlen(text)) + 1, text);
-}
-
-void Int(RecordFile_c& file, int tag, int32_t value) {
-    file.WriteRecord(tag, RecordInt32, 4, &value);
-}
+using record_test::Int;
+using record_test::Text;
 
 // The description block of a data set, as objects store it.
 void Describe(RecordFile_c& file, DataSet* dataSet) {

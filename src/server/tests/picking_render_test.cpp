@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr int kWidth = 200;
-constexpr int kHeight = 200;
+constexpr int kPickWidth = 200;
+constexpr int kPickHeight = 200;
 
 // A stand-in triangle set: every triangle is one element, drawn with its
 // selection names; an element's point is the triangle's centroid.
@@ -113,7 +113,7 @@ protected:
         ColourTest::SetUp();
         SGLInitGraphics();
         SGLSetZStretch(0);
-        ASSERT_EQ(SGLOpenWindow(1, 0, 0, kWidth, kHeight, 0, 0), 1);
+        ASSERT_EQ(SGLOpenWindow(1, 0, 0, kPickWidth, kPickHeight, 0, 0), 1);
         SGLSetWindow(1);
         SGLResetModelMatrix();
     }
@@ -145,9 +145,9 @@ protected:
         for (int i = 0; i < 3; ++i)
             eye[i] = m[12 + i] + m[i] * point[0] + m[4 + i] * point[1] + m[8 + i] * point[2];
         const double f = 1.0 / std::tan(10.0 * M_PI / 180.0);
-        const double aspect = static_cast<double>(kWidth) / kHeight;
-        x = (f / aspect * eye[0] / -eye[2] + 1.0) * 0.5 * kWidth;
-        y = (f * eye[1] / -eye[2] + 1.0) * 0.5 * kHeight;
+        const double aspect = static_cast<double>(kPickWidth) / kPickHeight;
+        x = (f / aspect * eye[0] / -eye[2] + 1.0) * 0.5 * kPickWidth;
+        y = (f * eye[1] / -eye[2] + 1.0) * 0.5 * kPickHeight;
     }
 
     // The eye ray through window position (x, y), in the scene's coordinates.
@@ -155,9 +155,9 @@ protected:
         float m[16];
         ModelView(m);
         const double f = 1.0 / std::tan(10.0 * M_PI / 180.0);
-        const double aspect = static_cast<double>(kWidth) / kHeight;
-        const double eye[3] = {(2.0 * x / kWidth - 1.0) * aspect / f, (2.0 * y / kHeight - 1.0) / f,
-                               -1.0};
+        const double aspect = static_cast<double>(kPickWidth) / kPickHeight;
+        const double eye[3] = {(2.0 * x / kPickWidth - 1.0) * aspect / f,
+                               (2.0 * y / kPickHeight - 1.0) / f, -1.0};
         // The model matrix is a rotation R and a translation t (column
         // major): world = R^T (eye - t).
         for (int i = 0; i < 3; ++i) {
@@ -184,7 +184,7 @@ TEST_F(RenderedPicking, PickNearestEqualsTheFirstHitOfAnIndependentRayCast) {
     const std::string path = scratch_.file("picks.txt");
     std::ofstream out(path);
     out.precision(9);
-    out << kWidth << " " << kHeight << "\n";
+    out << kPickWidth << " " << kPickHeight << "\n";
     for (int s = 0; s < 2; ++s) {
         for (size_t t = 0; t < sets[s]->triangles.size(); ++t) {
             out << "T " << s << " " << t;
@@ -203,8 +203,8 @@ TEST_F(RenderedPicking, PickNearestEqualsTheFirstHitOfAnIndependentRayCast) {
         for (float v : m)
             out << " " << v;
         out << "\n";
-        for (int x = 5; x < kWidth; x += 10) {
-            for (int y = 5; y < kHeight; y += 10) {
+        for (int x = 5; x < kPickWidth; x += 10) {
+            for (int y = 5; y < kPickHeight; y += 10) {
                 int object = -1, element = -1;
                 float point[3];
                 if (PickNearest(x, y, &object, &element, point) == 0)
@@ -328,8 +328,8 @@ TEST_F(RenderedPicking, TheGroundPickLiesWithinOnePixelOfTheAnalyticPoint) {
     views.push_back({"edge on", {{-85.0f, 'x'}}});
     for (const View& view : views) {
         Look(view);
-        for (int x = 7; x < kWidth; x += 31) {
-            for (int y = 3; y < kHeight; y += 29) {
+        for (int x = 7; x < kPickWidth; x += 31) {
+            for (int y = 3; y < kPickHeight; y += 29) {
                 SCOPED_TRACE(std::string(view.name) + " at " + std::to_string(x) + ", " +
                              std::to_string(y));
                 double want[3];

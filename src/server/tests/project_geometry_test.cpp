@@ -2,6 +2,7 @@
 #include "object_kinds_fixture.h"
 #include "slice_fixture.h"
 
+#include "map_text.h"
 #include "server/map_object.h"
 #include "server/object_config.h"
 #include "server/project_geometry.h"
@@ -21,31 +22,23 @@ namespace {
 using slice_test::CapturedLines;
 using slice_test::SliceGrid;
 
-std::string Group(int code, const std::string& value) {
-    char line[16];
-    std::snprintf(line, sizeof line, "%3d\n", code);
-    return line + value + "\n";
-}
+using map_test::Group;
 
 // A DXF map of one polyline on a layer of the colour (2: the second outline
 // colour), over x and y 0..1000.
-std::string MapText(const std::vector<std::pair<double, double>>& points, int colour = 2) {
+std::string PolylineMapText(const std::vector<std::pair<double, double>>& points, int colour = 2) {
     std::string text = Group(0, "SECTION") + Group(2, "TABLES") + Group(0, "TABLE") +
                        Group(2, "LAYER") + Group(0, "LAYER") + Group(2, "L") + Group(70, "0") +
                        Group(62, std::to_string(colour)) + Group(6, "CONTINUOUS") +
                        Group(0, "ENDTAB") + Group(0, "ENDSEC") + Group(0, "SECTION") +
-                       Group(2, "ENTITIES") + Group(0, "POLYLINE") + Group(8, "L") +
-                       Group(70, "0");
+                       Group(2, "ENTITIES") + Group(0, "POLYLINE") + Group(8, "L") + Group(70, "0");
     for (const auto& [x, y] : points)
         text += Group(0, "VERTEX") + Group(8, "L") + Group(10, std::to_string(x)) +
                 Group(20, std::to_string(y));
     return text + Group(0, "SEQEND") + Group(0, "ENDSEC") + Group(0, "EOF");
 }
 
-// A height field tilted in x and y.
-float Tilt(float x, float y) {
-    return 0.025f * x - 0.01f * y + 3.0f;
-}
+using map_test::Tilt;
 
 class ProjectGeometry : public slice_test::SliceTest {
 protected:
@@ -63,8 +56,8 @@ protected:
         };
         slice_ = Make(slice_test::Request("Ground", grid_->GetId(), SliceKindIndex, 2, 0));
         ASSERT_NE(slice_, nullptr);
-        projection_ = dynamic_cast<ProjectGeometry_c*>(
-            slice_->FindOperatorByType(OperatorProjectGeometry));
+        projection_ =
+            dynamic_cast<ProjectGeometry_c*>(slice_->FindOperatorByType(OperatorProjectGeometry));
         ASSERT_NE(projection_, nullptr);
         BackMessages();
     }
@@ -84,7 +77,7 @@ protected:
         return dynamic_cast<MapObject_c*>(file->Classes()[0]->dataSets[0]->AttachedObjects()[0]);
     }
     MapObject_c* Diagonal(const std::string& name = "diagonal.dxf", int32_t fileId = 5) {
-        return LoadMap(name, MapText({{0, 0}, {500, 480}, {1000, 1000}}), fileId);
+        return LoadMap(name, PolylineMapText({{0, 0}, {500, 480}, {1000, 1000}}), fileId);
     }
     static void SetMapDrawn(MapObject_c* map, bool on) {
         Operator_c* drawing = map->FindOperatorByType(OperatorMap);
@@ -144,7 +137,8 @@ TEST_F(ProjectGeometry, WithoutMapsEnablingSaysThereIsNoGeometry) {
 
 TEST_F(ProjectGeometry, TheFirstEnableDrapesTheFirstMapThatIsDrawn) {
     MapObject_c* hidden = Diagonal("hidden.dxf", 5);
-    MapObject_c* shown = LoadMap("shown.dxf", MapText({{0, 1000}, {500, 500}, {1000, 0}}, 3), 6);
+    MapObject_c* shown =
+        LoadMap("shown.dxf", PolylineMapText({{0, 1000}, {500, 500}, {1000, 0}}, 3), 6);
     ASSERT_NE(hidden, nullptr);
     ASSERT_NE(shown, nullptr);
     SetMapDrawn(hidden, false);
@@ -217,15 +211,15 @@ TEST_F(ProjectGeometry, OptionRequestsEditTheDrapeList) {
     };
     const Step steps[] = {
         {2, 1, a, 1, {a}},
-        {2, 1, b, 0, {a}},                      // adding wants the flag
-        {2, 0, b, 1, {a}},                      // no entry
-        {2, 1, 9999, 1, {a}},                   // no such object
-        {2, 1, slice_->GetId(), 1, {a}},        // not a map
+        {2, 1, b, 0, {a}},               // adding wants the flag
+        {2, 0, b, 1, {a}},               // no entry
+        {2, 1, 9999, 1, {a}},            // no such object
+        {2, 1, slice_->GetId(), 1, {a}}, // not a map
         {2, 1, b, 1, {a, b}},
-        {2, 1, a, 1, {a, b, a}},                // listed twice, as asked
-        {3, 1, a, 1, {a, b, a}},                // removing wants the flag clear
-        {3, 1, a, 0, {b, a}},                   // the first occurrence goes
-        {7, 1, b, 0, {b, a}},                   // other requests only store the mode
+        {2, 1, a, 1, {a, b, a}}, // listed twice, as asked
+        {3, 1, a, 1, {a, b, a}}, // removing wants the flag clear
+        {3, 1, a, 0, {b, a}},    // the first occurrence goes
+        {7, 1, b, 0, {b, a}},    // other requests only store the mode
         {1, 0, 0, 0, {}},
     };
     int32_t mode = 40;
@@ -331,7 +325,8 @@ TEST_F(ProjectGeometry, LinesDrapedOnATiltedPlaneLieInIt) {
     const float cx = std::cos(0.4f), sx = std::sin(0.4f);
     const float cy = std::cos(0.3f), sy = std::sin(0.3f);
     // Column-major rotation about y after x.
-    const float m[16] = {cy, 0, -sy, 0, sx * sy, cx, sx * cy, 0, cx * sy, -sx, cx * cy, 0, 0, 0, 0, 1};
+    const float m[16] = {cy,      0,   -sy,     0, sx * sy, cx, sx * cy, 0,
+                         cx * sy, -sx, cx * cy, 0, 0,       0,  0,       1};
     std::memcpy(plane.matrix, m, sizeof m);
     for (int k = 0; k < 3; ++k)
         plane.scale[k] = 400.0f;
@@ -346,15 +341,17 @@ TEST_F(ProjectGeometry, LinesDrapedOnATiltedPlaneLieInIt) {
     // A closed zigzag over the whole map with a point every 20 units, so
     // that every stretch has points on the slice.
     std::vector<std::pair<double, double>> zigzag;
-    const std::pair<double, double> corners[] = {{0, 0}, {1000, 1000}, {1000, 0}, {0, 1000}, {0, 0}};
+    const std::pair<double, double> corners[] = {
+        {0, 0}, {1000, 1000}, {1000, 0}, {0, 1000}, {0, 0}};
     for (int c = 0; c + 1 < 5; ++c)
         for (int k = 0; k < 50; ++k) {
             const double f = k / 50.0;
             zigzag.emplace_back(corners[c].first + f * (corners[c + 1].first - corners[c].first),
-                                corners[c].second + f * (corners[c + 1].second - corners[c].second));
+                                corners[c].second +
+                                    f * (corners[c + 1].second - corners[c].second));
         }
     zigzag.push_back(corners[4]);
-    MapObject_c* map = LoadMap("zigzag.dxf", MapText(zigzag), 5);
+    MapObject_c* map = LoadMap("zigzag.dxf", PolylineMapText(zigzag), 5);
     ASSERT_NE(map, nullptr);
     drape->Enable();
     ASSERT_EQ(drape->DrapeList().Count(), 1);
@@ -363,17 +360,17 @@ TEST_F(ProjectGeometry, LinesDrapedOnATiltedPlaneLieInIt) {
     CapturedLines::Clear();
     drape->Draw(pass, OperatorDrawing);
     const float* equation = tilted->GetPlane();
-    const double length = std::sqrt(double(equation[0]) * equation[0] +
-                                    double(equation[1]) * equation[1] +
-                                    double(equation[2]) * equation[2]);
+    const double length =
+        std::sqrt(double(equation[0]) * equation[0] + double(equation[1]) * equation[1] +
+                  double(equation[2]) * equation[2]);
     ASSERT_GT(length, 0.0);
     size_t points = 0;
     double worst = 0.0;
     for (const auto& line : CapturedLines::Polylines())
         for (const SGLPoint3& p : line) {
-            const double distance =
-                (equation[0] * double(p.x) + equation[1] * double(p.y) +
-                 equation[2] * double(p.z) + equation[3]) / length;
+            const double distance = (equation[0] * double(p.x) + equation[1] * double(p.y) +
+                                     equation[2] * double(p.z) + equation[3]) /
+                                    length;
             worst = std::max(worst, std::fabs(distance));
             ++points;
         }

@@ -27,7 +27,7 @@ using server_test::BareOperator;
 using server_test::DrawingRecorder;
 using server_test::SceneTest;
 
-void Note(const std::string& call) {
+void NoteCall(const std::string& call) {
     DrawingRecorder::current->calls.push_back(call);
 }
 
@@ -36,7 +36,7 @@ class PassObject : public BareObject {
 public:
     explicit PassObject(bool secondPass) : BareObject("redrawn"), secondPass_(secondPass) {}
     void Draw(PassRecord& pass) override {
-        Note("Object(" + std::to_string(pass.pass) + ")");
+        NoteCall("Object(" + std::to_string(pass.pass) + ")");
         if (secondPass_ && pass.pass < pass.count)
             pass.more = 0;
     }
@@ -52,7 +52,7 @@ public:
     BarOperator(AnalObject_c* object, const char* name, bool fails)
         : BareOperator(name, object), name_(name), fails_(fails) {}
     int IsScalable() override {
-        Note("Bar(" + name_ + ")");
+        NoteCall("Bar(" + name_ + ")");
         if (fails_)
             throw ErrGP_BadIconId(__FILE__, __LINE__, 77);
         return 0;
@@ -111,8 +111,8 @@ TEST_F(RedrawPasses, ObjectsBitmapsBarsThenTheAnnotationsOverEverything) {
     Bar(object, "first", false);
     AnnoList_c::AddItemAt(100, 100, 10, "title");
     RedrawAll(*scene_);
-    EXPECT_EQ(Drawn(), (std::vector<std::string>{"DrawIcon", "Object", "Bar",
-                                                 "Overlay", "SwapBuffers"}));
+    EXPECT_EQ(Drawn(),
+              (std::vector<std::string>{"DrawIcon", "Object", "Bar", "Overlay", "SwapBuffers"}));
 }
 
 // With the outline switch on, a redraw draws the coordinate lines, the plain
@@ -137,8 +137,8 @@ TEST_F(RedrawPasses, AFailingColourBarHidesNeitherTheNextBarsNorTheRestOfThePict
     Bar(object, "last", false);
     AnnoList_c::AddItemAt(100, 100, 10, "title");
     RedrawAll(*scene_);
-    EXPECT_EQ(Drawn(), (std::vector<std::string>{"Object", "Bar", "Bar", "Bar",
-                                                 "Overlay", "SwapBuffers"}));
+    EXPECT_EQ(Drawn(),
+              (std::vector<std::string>{"Object", "Bar", "Bar", "Bar", "Overlay", "SwapBuffers"}));
     EXPECT_NE(Log().find("Unable to find icon with an id of 77"), std::string::npos) << Log();
     EXPECT_EQ(Redraws().redrawInProgress, 0);
 }
@@ -150,8 +150,8 @@ TEST_F(RedrawPasses, BarsAndAnnotationsComeOnceAfterTheLastPass) {
     Bar(object, "first", false);
     AnnoList_c::AddItemAt(100, 100, 10, "title");
     RedrawAll(*scene_);
-    EXPECT_EQ(Drawn(), (std::vector<std::string>{"Object", "Object", "Bar", "Overlay",
-                                                 "SwapBuffers"}));
+    EXPECT_EQ(Drawn(),
+              (std::vector<std::string>{"Object", "Object", "Bar", "Overlay", "SwapBuffers"}));
     const auto second = std::find(drawing_.calls.begin(), drawing_.calls.end(), "Object(2)");
     EXPECT_NE(second, drawing_.calls.end());
 
@@ -159,8 +159,7 @@ TEST_F(RedrawPasses, BarsAndAnnotationsComeOnceAfterTheLastPass) {
     drawing_.calls.clear();
     ViewSettings::Current().twoPassDrawing = 0;
     RedrawAll(*scene_);
-    EXPECT_EQ(Drawn(), (std::vector<std::string>{"Object", "Bar", "Overlay",
-                                                 "SwapBuffers"}));
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"Object", "Bar", "Overlay", "SwapBuffers"}));
 }
 
 } // namespace

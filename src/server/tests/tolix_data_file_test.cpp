@@ -121,14 +121,6 @@ namespace {
 
 using namespace adapter_test;
 
-std::vector<std::string> Popups(const std::vector<MsgFrame_c>& frames) {
-    std::vector<std::string> texts;
-    for (const MsgFrame_c& frame : frames)
-        if (frame.type == PopupMsg::kType)
-            texts.push_back(PopupMsg::From(frame).text);
-    return texts;
-}
-
 TEST_F(TolixDataFileTest, FilesThatCannotBeLoadedLeaveNothingBehind) {
     struct Case {
         const char* what;

@@ -214,7 +214,7 @@ TEST_F(TolixGridTest, PointIndexesAndCellSize) {
     EXPECT_GT(field->CellSize(0), 0.0f);
 }
 
-int& Strips() {
+int& StripCount() {
     static int strips = 0;
     return strips;
 }
@@ -223,15 +223,15 @@ TEST_F(TolixGridTest, TheOutlineFollowsTheStoredPoints) {
     TolixGrid* field = LoadField();
     ASSERT_NE(field, nullptr);
     const SGLTable_t saved = SGLTable;
-    Strips() = 0;
+    StripCount() = 0;
     SGLTable.SetColor = [](int) {};
-    SGLTable.BeginLine = [](float, float, float) { ++Strips(); };
+    SGLTable.BeginLine = [](float, float, float) { ++StripCount(); };
     SGLTable.Vertex = [](float, float, float) {};
     SGLTable.EndLine = [] {};
     field->DrawOutline(1, 2);
-    EXPECT_EQ(Strips(), 0);
+    EXPECT_EQ(StripCount(), 0);
     field->DrawCurrentOutline();
-    EXPECT_EQ(Strips(), 12);
+    EXPECT_EQ(StripCount(), 12);
     SGLTable = saved;
 }
 

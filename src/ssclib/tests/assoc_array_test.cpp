@@ -2,6 +2,7 @@
 #include "ssclib/ref_ptr.h"
 
 #include "alloc_failure.h"
+#include "string_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@ namespace {
 
 using ssclib_test::FailNothrowAllocation;
 
-std::string TextOf(const ssString& s) {
-    const char* text = s;
-    return text ? text : "<null>";
-}
+using ssclib_test::TextOf;
 
 // A key of three integers, as caches keyed by frame, index and kind use.
 struct TripleKey {

@@ -2,6 +2,7 @@
 #include "ssclib/ref_ptr.h"
 
 #include "alloc_failure.h"
+#include "string_text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,7 @@ namespace {
 
 using ssclib_test::FailNothrowAllocation;
 
-std::string TextOf(const ssString& s) {
-    const char* text = s;
-    return text ? text : "<null>";
-}
+using ssclib_test::TextOf;
 
 // Counts its own destructions, to see when the array lets go of an element.
 struct Tracked {

@@ -2,6 +2,7 @@
 #include "ssclib/ss_error.h"
 
 #include "alloc_failure.h"
+#include "string_text.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,7 @@
 
 namespace {
 
-std::string TextOf(const ssString& s) {
-    const char* text = s;
-    return text ? text : "<null>";
-}
+using ssclib_test::TextOf;
 
 // The program name as fixed by whichever error came first in this process.
 std::string ProgramPrefix() {

@@ -2,6 +2,7 @@
 #include "ssclib/ss_string.h"
 
 #include "alloc_failure.h"
+#include "string_text.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,7 @@ namespace {
 using ssclib_test::FailNothrowAllocation;
 using ssclib_test::IntegrityDeathTest;
 
-std::string TextOf(const ssString& s) {
-    const char* text = s;
-    return text ? text : "<null>";
-}
+using ssclib_test::TextOf;
 
 TEST(SsString, ConstructionAndAccess) {
     ssString empty;

@@ -7,13 +7,23 @@
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "error_text.h"
 #include "test_scheme_kind.h"
 #include "testing/test_support.h"
 #include "tolix/data_set.h"
 #include "tolix/error_stack.h"
+
+// A file's whole contents.
+inline std::string fileBytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 struct DataFileFixture : testing::Test {
     quor_test::ScratchDir dir;
@@ -25,15 +35,20 @@ struct DataFileFixture : testing::Test {
 
     std::string path(const std::string& name) const { return dir.file(name); }
 
-    static std::string latestMessage(const TXErr& err) {
-        char text[TXErrMessageBufferSize];
-        err.GetErr(text, nullptr, nullptr, nullptr, -1);
-        return text;
-    }
+    static std::string latestMessage(const TXErr& err) { return tolix_test::latestMessage(err); }
     static int latestCode(const TXErr& err) {
         int code = -1;
         err.GetErr(nullptr, nullptr, &code, nullptr, -1);
         return code;
+    }
+
+    // Makes the file (empty where it is new) and dates it the seconds back: a lock file that
+    // old is stale.
+    static void ageFile(const std::string& file, int seconds) {
+        std::ofstream(file).flush();
+        const auto when =
+            std::filesystem::file_time_type::clock::now() - std::chrono::seconds(seconds);
+        std::filesystem::last_write_time(file, when);
     }
 
     static std::string ncdumpHeader(const std::string& file) {

@@ -20,11 +20,6 @@ namespace {
 
 using Maintenance = DataFileFixture;
 
-std::string fileBytes(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Every file the header names (the header itself) exists, and every entry
 // holds the name of its row.
 void expectIntact(TXDataSet& dataSet, int schemes) {

@@ -18,7 +18,7 @@ namespace {
 
 // Runs f with the standard output and error captured and returns its result;
 // what was printed goes to *printed.
-template <class F> auto quietly(F f, std::string* printed = nullptr) {
+template <class F> auto quietlyPrinted(F f, std::string* printed = nullptr) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     auto result = f();
@@ -58,7 +58,7 @@ protected:
     int open(const std::string& text, const char* tag = "data") {
         const std::string path = write("data" + std::to_string(++files_) + ".txt", text);
         std::string printed;
-        const int id = quietly([&] { return fOpenAsciiFile(tag, path.c_str()); }, &printed);
+        const int id = quietlyPrinted([&] { return fOpenAsciiFile(tag, path.c_str()); }, &printed);
         EXPECT_GE(id, 0);
         EXPECT_EQ(printed, "");
         EXPECT_EQ(fIs_Valid(id), 1);
@@ -152,13 +152,13 @@ TEST_F(FileReaderFunctions, NavigateScanAndBackUp) {
         const int id = open(table);
         IsFileIDValid(-7);
         std::string printed;
-        EXPECT_EQ(quietly([&] { return c.step(id); }, &printed), c.result);
+        EXPECT_EQ(quietlyPrinted([&] { return c.step(id); }, &printed), c.result);
         if (c.printed[0] == '\0') {
             EXPECT_EQ(printed, "");
         } else {
             EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
         }
-        EXPECT_EQ(quietly([&] { return nextValue(id); }), c.next);
+        EXPECT_EQ(quietlyPrinted([&] { return nextValue(id); }), c.next);
         EXPECT_EQ(errorText(), invalidText(-7));
         fCleanupFile(id);
     }
@@ -191,7 +191,7 @@ TEST_F(FileReaderFunctions, ReadValuesOfEveryType) {
     // An unknown type reads the value but stores nothing.
     fGoToLine(id, 0);
     std::string printed;
-    EXPECT_EQ(quietly([&] { return fReadValue(id, 9, &longValue); }, &printed), -1);
+    EXPECT_EQ(quietlyPrinted([&] { return fReadValue(id, 9, &longValue); }, &printed), -1);
     EXPECT_EQ(printed, "Type not recognized\n");
     EXPECT_EQ(longValue, 100000);
 }
@@ -210,7 +210,7 @@ TEST_F(FileReaderFunctions, TextValuesStayWithinTheirField) {
 
     std::memset(field, '#', sizeof field);
     std::string printed;
-    EXPECT_EQ(quietly([&] { return fReadValue(id, 2, field); }, &printed), -1);
+    EXPECT_EQ(quietlyPrinted([&] { return fReadValue(id, 2, field); }, &printed), -1);
     EXPECT_NE(printed.find("Word to long"), std::string::npos);
     EXPECT_EQ(field[0], '#');
 }
@@ -291,7 +291,7 @@ TEST_F(FileReaderFunctions, TableGrowsAndKeepsEveryReader) {
 // descriptor, so the limit is reached cheaply.
 TEST_F(FileReaderFunctions, AtMostOneThousandReadersAreOpen) {
     const std::string missing = dir_.file("missing.txt");
-    const std::vector<int> ids = quietly([&] {
+    const std::vector<int> ids = quietlyPrinted([&] {
         std::vector<int> opened;
         for (int i = 0; i < 1000; ++i)
             opened.push_back(fOpenAsciiFile("m", missing.c_str()));
@@ -300,7 +300,7 @@ TEST_F(FileReaderFunctions, AtMostOneThousandReadersAreOpen) {
     for (int i = 0; i < 1000; ++i)
         ASSERT_EQ(ids[static_cast<size_t>(i)], i);
     EXPECT_EQ(GetNewFileID(), -1);
-    EXPECT_EQ(quietly([&] { return fOpenAsciiFile("m", missing.c_str()); }), -1);
+    EXPECT_EQ(quietlyPrinted([&] { return fOpenAsciiFile("m", missing.c_str()); }), -1);
     EXPECT_EQ(fCleanupFile(500), 1);
     EXPECT_EQ(open(table), 500);
 }
@@ -318,12 +318,12 @@ TEST_F(FileReaderFunctions, OpeningAndReleasingTwoThousandTimes) {
 TEST_F(FileReaderFunctions, MissingFileGetsAnIdentifierOfAnInvalidReader) {
     const std::string missing = dir_.file("missing.txt");
     std::string printed;
-    const int id = quietly([&] { return fOpenAsciiFile("m", missing.c_str()); }, &printed);
+    const int id = quietlyPrinted([&] { return fOpenAsciiFile("m", missing.c_str()); }, &printed);
     EXPECT_EQ(id, 0);
     EXPECT_EQ(printed, "Error Opening File: " + missing + "\n");
     EXPECT_EQ(fIs_Valid(id), 0);
     IsFileIDValid(-3);
-    EXPECT_EQ(quietly([&] { return fGoToLine(id, 0); }, &printed), -1);
+    EXPECT_EQ(quietlyPrinted([&] { return fGoToLine(id, 0); }, &printed), -1);
     EXPECT_NE(printed.find("Unable to reach line 0"), std::string::npos) << printed;
     EXPECT_EQ(errorText(), invalidText(-3));
 }
@@ -336,11 +336,11 @@ TEST_F(FileReaderFunctions, ClosedReaderKeepsItsIdentifier) {
     EXPECT_EQ(fIs_Valid(id), 0);
     EXPECT_STREQ(fGetTag(id), "shut");
     std::string printed;
-    EXPECT_EQ(quietly([&] { return fOpenFile(id); }, &printed), -1);
+    EXPECT_EQ(quietlyPrinted([&] { return fOpenFile(id); }, &printed), -1);
     EXPECT_NE(printed.find("Error Opening File"), std::string::npos);
     EXPECT_EQ(fIs_Valid(id), 0);
     char value[TX_FILE_VALUE_MAX + 1];
-    const std::vector<int32_t> results = quietly([&] {
+    const std::vector<int32_t> results = quietlyPrinted([&] {
         return std::vector<int32_t>{fGoToLine(id, 1),          fGoToVal(id, 1, 0),
                                     fReadValue(id, 2, value),  fSkipToEnd(id),
                                     fScanToString(id, "beta"), fScanToChar(id, 'b', 0),
@@ -397,7 +397,7 @@ TEST_F(FileReaderFunctions, TextsLongerThanTheirFieldAreRefused) {
         const int32_t before = fGetPosition(id);
         IsFileIDValid(-7);
         std::string printed;
-        EXPECT_EQ(quietly([&] { return c.call(id); }, &printed), c.result);
+        EXPECT_EQ(quietlyPrinted([&] { return c.call(id); }, &printed), c.result);
         EXPECT_EQ(printed, "");
         EXPECT_EQ(errorText(), c.error[0] == '\0' ? invalidText(-7) : c.error);
         if (c.result == -1) {
@@ -423,7 +423,7 @@ TEST_F(FileReaderFunctions, NullTexts) {
     EXPECT_EQ(nextValue(untagged), "alpha");
 
     std::string printed;
-    const int unnamed = quietly([] { return fOpenAsciiFile("t", nullptr); }, &printed);
+    const int unnamed = quietlyPrinted([] { return fOpenAsciiFile("t", nullptr); }, &printed);
     EXPECT_GE(unnamed, 0);
     EXPECT_EQ(printed, "Parameter NULL\n");
     EXPECT_EQ(fIs_Valid(unnamed), 0);

@@ -8,17 +8,14 @@
 #include <sstream>
 #include <string>
 
+#include "error_text.h"
 #include "ssclib/debug_log.h"
 #include "testing/test_support.h"
 #include "tolix/tolixc.h"
 
 namespace {
 
-std::string latestMessage(const TXErr& err) {
-    char text[TXErrMessageBufferSize];
-    err.GetErr(text, nullptr, nullptr, nullptr, -1);
-    return text;
-}
+using tolix_test::latestMessage;
 
 TEST(ErrorStack, KeepsTenEntriesAndRefusesTheEleventh) {
     TXErr err;

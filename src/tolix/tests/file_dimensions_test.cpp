@@ -9,15 +9,13 @@
 #include "testing/test_support.h"
 #include "tolix/error_stack.h"
 
+#include "error_text.h"
+
 namespace {
 
 using quor_test::ScratchDir;
 
-std::string latestMessage(const TXErr& err) {
-    char text[TXErrMessageBufferSize];
-    err.GetErr(text, nullptr, nullptr, nullptr, -1);
-    return text;
-}
+using tolix_test::latestMessage;
 
 // Frame dimension, X, Y and Z counts, as a gridded scheme defines them.
 struct GridTable {

@@ -52,12 +52,6 @@ namespace {
 
 using FileLockRace = DataFileFixture;
 
-void ageFile(const std::string& file, int seconds) {
-    std::ofstream(file).flush();
-    const auto when = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(seconds);
-    std::filesystem::last_write_time(file, when);
-}
-
 // While this process is about to break a stale lock, another one breaks it
 // and takes the lock: this process must leave that lock alone and wait.
 TEST_F(FileLockRace, BreakingAStaleLockNeverRemovesOneJustTaken) {

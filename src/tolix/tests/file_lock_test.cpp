@@ -25,12 +25,6 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void ageFile(const std::string& file, int seconds) {
-    std::ofstream(file).flush();
-    const auto when = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(seconds);
-    std::filesystem::last_write_time(file, when);
-}
-
 TEST_F(FileLock, LockFileLiesBesideTheHeader) {
     TXDataSet dataSet(path("run").c_str(), nullptr, nullptr, 0);
     TXFileLock lock(&dataSet, nullptr, 2);

@@ -83,21 +83,21 @@ Grid computeGrid(const GdsBuilder& gds, int32_t points, int verbosity = 0) {
 }
 
 // Points and plane coordinates go to cs2cs with 12 significant digits.
-constexpr int cs2csDigits = 12;
+constexpr int gridCs2csDigits = 12;
 
-const std::string latLongSphere = "+proj=longlat +R=6371000";
+const std::string gridLatLongSphere = "+proj=longlat +R=6371000";
 
 // The nodes PROJ gives for a grid of nx by ny points spaced dx, dy metres
 // from the first point (lon0, lat0): the first point projected, the plane
 // coordinates stepped, and each node brought back.
 std::vector<std::pair<double, double>> projGrid(const std::string& proj, double lon0, double lat0,
                                                 int nx, int ny, double dx, double dy) {
-    const auto first = cs2cs(latLongSphere, proj, {{lon0, lat0}}, cs2csDigits);
+    const auto first = cs2cs(gridLatLongSphere, proj, {{lon0, lat0}}, gridCs2csDigits);
     std::vector<std::pair<double, double>> plane;
     for (int j = 0; j < ny; ++j)
         for (int i = 0; i < nx; ++i)
             plane.emplace_back(first.at(0).first + i * dx, first.at(0).second + j * dy);
-    return cs2cs(proj, latLongSphere, plane, cs2csDigits);
+    return cs2cs(proj, gridLatLongSphere, plane, gridCs2csDigits);
 }
 
 // The grid's nodes agree with PROJ's within 1e-4 degrees (about 11 m; the

@@ -29,13 +29,13 @@ constexpr int Frames = 3;
 
 // Grid: 4 x 3 x 2 nodes.
 constexpr int GX = 4, GY = 3, GZ = 2, GN = GX * GY * GZ;
-float temperature(int f, int p) {
+float pointTemperature(int f, int p) {
     return 270.0f + static_cast<float>(f) * 1.5f + static_cast<float>(p) * 0.25f;
 }
-float windU(int f, int p) {
+float pointWindU(int f, int p) {
     return static_cast<float>((p + f) % 5) - 2.0f;
 }
-float windV(int f, int p) {
+float pointWindV(int f, int p) {
     return static_cast<float>((p * 3 + f) % 7) * 0.5f;
 }
 
@@ -174,9 +174,9 @@ struct KindsRoundTrip : SchemeFixture {
             ASSERT_EQ(grid->SetTimeStamp(3600.0 * f), 1);
             std::vector<float> t(GN), u(GN), v(GN), speed(GN);
             for (int p = 0; p < GN; ++p) {
-                t[p] = temperature(f, p);
-                u[p] = windU(f, p);
-                v[p] = windV(f, p);
+                t[p] = pointTemperature(f, p);
+                u[p] = pointWindU(f, p);
+                v[p] = pointWindV(f, p);
                 speed[p] = std::sqrt(u[p] * u[p] + v[p] * v[p]);
             }
             ASSERT_EQ(grid->WriteScalarArray("Temp", 0, -9, 0, -9, 0, -9, t.data()), 1)
@@ -201,7 +201,7 @@ struct KindsRoundTrip : SchemeFixture {
             derived->SetTimeStamp(3600.0 * f);
             std::vector<float> fahrenheit(GN);
             for (int p = 0; p < GN; ++p)
-                fahrenheit[p] = (temperature(f, p) - 273.15f) * 1.8f + 32.0f;
+                fahrenheit[p] = (pointTemperature(f, p) - 273.15f) * 1.8f + 32.0f;
             ASSERT_EQ(derived->WriteScalarArray("TempF", 0, -9, 0, -9, 0, -9, fahrenheit.data()), 1)
                 << latestMessage(derived->err);
             ASSERT_EQ(derived->EndCurrentFrame(), 1) << latestMessage(derived->err);

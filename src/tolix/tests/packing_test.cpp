@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr float floatFill = 9.969209968386869e36f;
-
 struct PackCase {
     float value;
     int result; // of SquishOneVal

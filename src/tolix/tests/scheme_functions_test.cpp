@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int NX = 4, NY = 3, NZ = 2, Points = NX * NY * NZ;
+constexpr int GridNX = 4, GridNY = 3, GridNZ = 2, Points = GridNX * GridNY * GridNZ;
 
 // A value that differs by frame, point and component.
 float sample(int frame, int point, int component = 0) {
@@ -24,7 +24,8 @@ float sample(int frame, int point, int component = 0) {
 struct FlatSchemes : FlatFunctionsFixture {
     int createGrid(int file, const char* name = "Winds") {
         int grid = -7;
-        EXPECT_EQ(mCreateGrid2(file, name, nullptr, "Atmosphere", NX, NY, NZ, "src", "mdl", &grid),
+        EXPECT_EQ(mCreateGrid2(file, name, nullptr, "Atmosphere", GridNX, GridNY, GridNZ, "src",
+                               "mdl", &grid),
                   1)
             << error();
         return grid;
@@ -45,13 +46,13 @@ struct FlatSchemes : FlatFunctionsFixture {
         ASSERT_EQ(mEndDefineMode(grid), 1) << error();
         std::vector<float> x(Points), y(Points), z(Points);
         for (int p = 0; p < Points; ++p) {
-            x[p] = static_cast<float>(p % NX);
-            y[p] = static_cast<float>(p / NX % NY);
-            z[p] = static_cast<float>(p / (NX * NY));
+            x[p] = static_cast<float>(p % GridNX);
+            y[p] = static_cast<float>(p / GridNX % GridNY);
+            z[p] = static_cast<float>(p / (GridNX * GridNY));
         }
-        ASSERT_EQ(
-            mSetXYZLocations(grid, 0, NX - 1, 0, NY - 1, 0, NZ - 1, x.data(), y.data(), z.data()),
-            1)
+        ASSERT_EQ(mSetXYZLocations(grid, 0, GridNX - 1, 0, GridNY - 1, 0, GridNZ - 1, x.data(),
+                                   y.data(), z.data()),
+                  1)
             << error();
         for (int frame = 0; frame < 3; ++frame) {
             ASSERT_EQ(mStartFrameW(grid), 1) << error();
@@ -63,12 +64,20 @@ struct FlatSchemes : FlatFunctionsFixture {
                 v[p] = sample(frame, p, 2);
                 w[p] = sample(frame, p, 3);
             }
-            ASSERT_EQ(mWriteScalarArray(grid, "T", 0, NX - 1, 0, NY - 1, 0, NZ - 1, t.data()), 1)
+            ASSERT_EQ(
+                mWriteScalarArray(grid, "T", 0, GridNX - 1, 0, GridNY - 1, 0, GridNZ - 1, t.data()),
+                1)
                 << error();
             const int uId = mGetVarID(grid, "U");
-            ASSERT_EQ(mWriteScalarArrayI(grid, uId, 0, NX - 1, 0, NY - 1, 0, NZ - 1, u.data()), 1);
-            ASSERT_EQ(mWriteScalarArray(grid, "V", 0, NX - 1, 0, NY - 1, 0, NZ - 1, v.data()), 1);
-            ASSERT_EQ(mWriteScalarArray(grid, "W", 0, NX - 1, 0, NY - 1, 0, NZ - 1, w.data()), 1);
+            ASSERT_EQ(mWriteScalarArrayI(grid, uId, 0, GridNX - 1, 0, GridNY - 1, 0, GridNZ - 1,
+                                         u.data()),
+                      1);
+            ASSERT_EQ(
+                mWriteScalarArray(grid, "V", 0, GridNX - 1, 0, GridNY - 1, 0, GridNZ - 1, v.data()),
+                1);
+            ASSERT_EQ(
+                mWriteScalarArray(grid, "W", 0, GridNX - 1, 0, GridNY - 1, 0, GridNZ - 1, w.data()),
+                1);
             ASSERT_EQ(mEndCurrentFrameW(grid), 1) << error();
         }
         ASSERT_EQ(mCloseScheme(grid), 1);
@@ -113,15 +122,18 @@ TEST_F(FlatSchemes, GridWrittenOverThreeFramesReadsBackInAnotherOpening) {
         ASSERT_EQ(frame == 0 ? mSetReadFrame(grid, 0) : mReadNextFrame(grid), 1) << error();
         int32_t nx = 0, ny = 0, nz = 0;
         EXPECT_EQ(mGetNumPoints(grid, &nx, &ny, &nz), 1);
-        EXPECT_EQ(std::vector<int32_t>({nx, ny, nz}), std::vector<int32_t>({NX, NY, NZ}));
+        EXPECT_EQ(std::vector<int32_t>({nx, ny, nz}),
+                  std::vector<int32_t>({GridNX, GridNY, GridNZ}));
         double time = 0.0;
         EXPECT_EQ(mGetTimeStamp(grid, &time), 1);
         EXPECT_EQ(time, 1000.0 + 60.0 * frame);
         std::vector<float> t(Points, -1.0f), v(Points, -1.0f);
-        ASSERT_EQ(mGetScalar(grid, "T", 0, NX - 1, 0, NY - 1, 0, NZ - 1, t.data()), 1) << error();
+        ASSERT_EQ(mGetScalar(grid, "T", 0, GridNX - 1, 0, GridNY - 1, 0, GridNZ - 1, t.data()), 1)
+            << error();
         const int vIndex = mGetScalarListID(grid, "V");
         ASSERT_GE(vIndex, 0) << error();
-        ASSERT_EQ(mGetScalarI(grid, vIndex, 0, NX - 1, 0, NY - 1, 0, NZ - 1, v.data()), 1);
+        ASSERT_EQ(mGetScalarI(grid, vIndex, 0, GridNX - 1, 0, GridNY - 1, 0, GridNZ - 1, v.data()),
+                  1);
         for (int p = 0; p < Points; ++p) {
             EXPECT_EQ(t[p], sample(frame, p)) << "frame " << frame << " point " << p;
             EXPECT_EQ(v[p], sample(frame, p, 2));
@@ -129,7 +141,7 @@ TEST_F(FlatSchemes, GridWrittenOverThreeFramesReadsBackInAnotherOpening) {
         // One point, i j k, is the same value.
         float one = 0.0f;
         ASSERT_EQ(mGetScalar(grid, "T", 1, 1, 2, 2, 1, 1, &one), 1);
-        EXPECT_EQ(one, sample(frame, 1 + 2 * NX + 1 * NX * NY));
+        EXPECT_EQ(one, sample(frame, 1 + 2 * GridNX + 1 * GridNX * GridNY));
     }
 
     // Calendar forms of the times and the frame of a time.
@@ -171,8 +183,10 @@ TEST_F(FlatSchemes, GridWrittenOverThreeFramesReadsBackInAnotherOpening) {
 
     // Extremes over all frames, per point and global.
     std::vector<float> most(Points), least(Points);
-    ASSERT_EQ(mGetScalarMax(grid, "T", 0, NX - 1, 0, NY - 1, 0, NZ - 1, most.data()), 1) << error();
-    ASSERT_EQ(mGetScalarMin(grid, "T", 0, NX - 1, 0, NY - 1, 0, NZ - 1, least.data()), 1);
+    ASSERT_EQ(mGetScalarMax(grid, "T", 0, GridNX - 1, 0, GridNY - 1, 0, GridNZ - 1, most.data()), 1)
+        << error();
+    ASSERT_EQ(mGetScalarMin(grid, "T", 0, GridNX - 1, 0, GridNY - 1, 0, GridNZ - 1, least.data()),
+              1);
     for (int p = 0; p < Points; ++p) {
         EXPECT_EQ(most[p], sample(2, p));
         EXPECT_EQ(least[p], sample(0, p));

@@ -15,11 +15,6 @@ namespace {
 
 using RemoveScheme = DataFileFixture;
 
-std::string fileBytes(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void createSchemes(TXDataSet& dataSet, std::initializer_list<const char*> names) {
     for (const char* name : names)
         ASSERT_NE(dataSet.CreateGrid(name, nullptr, nullptr, 2, 2, 2, nullptr, nullptr), nullptr)

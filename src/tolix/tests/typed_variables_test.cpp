@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr float floatFill = 9.969209968386869e36f;
-
 template <class Var, class T> int valid(Var& variable, T value) {
     return variable.IsValueValid(&value);
 }

@@ -10,11 +10,7 @@
 #include "tolix/index_mappers.h"
 #include "variable_test_scheme.h"
 
-namespace {
-
-constexpr float floatFill = 9.969209968386869e36f;
-
-} // namespace
+namespace {} // namespace
 
 TEST(VariableIO, HyperslabsWithTheEightBounds) {
     quor_test::ScratchDir dir;

@@ -20,6 +20,9 @@
 #include "tolix/scheme.h"
 #include "tolix/virtual_variables.h"
 
+// The netCDF default fill value of a float, as a variable without its own fill holds it.
+inline constexpr float floatFill = 9.969209968386869e36f;
+
 // An element type whose count dimension is given directly.
 class TestElement : public mElement_c {
 public:

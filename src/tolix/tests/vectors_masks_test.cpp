@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr float floatFill = 9.969209968386869e36f;
-
 // A 3 x 2 grid with components u, v, w written in frame 0.
 struct VectorFixture {
     quor_test::ScratchDir dir;

@@ -96,6 +96,11 @@ struct WatchedCommand {
     int32_t size = 0;
 };
 
+// The text that starts at the offset of a frame's payload.
+inline std::string TextField(const MsgFrame_c& frame, int offset) {
+    return std::string(reinterpret_cast<const char*>(frame.payload + offset));
+}
+
 // Watches every command packed while it lives. With noServer, no-server mode is on meanwhile,
 // so that nothing is queued.
 class CommandWatch {

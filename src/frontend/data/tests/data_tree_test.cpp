@@ -2,6 +2,7 @@
 // the server what the user selects, loads and unloads.
 
 #include "front_end_fakes.h"
+#include "layout_archives.h"
 
 #include "core/frontend_helpers.h"
 #include "data/data_tree.h"
@@ -20,17 +21,13 @@
 
 namespace {
 
-const std::string kMainArchive = std::string(QUOR_BINARY_DIR) + "/lib/NT1280.vrf";
+using data_test::kMainArchive;
 
 std::vector<std::string> Rows(const gui::ListBox* box) {
     std::vector<std::string> rows;
     for (int i = 0; box && i < box->count(); ++i)
         rows.push_back(box->item(i)->text().toStdString());
     return rows;
-}
-
-std::string TextField(const WatchedCommand& c, int offset) {
-    return std::string(reinterpret_cast<const char*>(c.frame.payload + offset));
 }
 
 class DataTree : public ::testing::Test {
@@ -98,8 +95,8 @@ TEST_F(DataTree, FillsFromBackMessagesAndAnnouncesTheSelection) {
     EXPECT_EQ(Rows(Box("VectorsListBox")), std::vector<std::string>{"Wind"});
     // The first entries are selected; the refresh announces the scalar and the vector.
     ASSERT_EQ(watch.Types(), (std::vector<int>{14, 75}));
-    EXPECT_EQ(TextField(watch.commands[0], 0), "T");
-    EXPECT_EQ(TextField(watch.commands[1], 0), "Wind");
+    EXPECT_EQ(TextField(watch.commands[0].frame, 0), "T");
+    EXPECT_EQ(TextField(watch.commands[1].frame, 0), "Wind");
     EXPECT_EQ(Box("ScalarsListBox")->currentRow(), 0);
 
     // The lookups follow the selections and find lists by id.
@@ -122,7 +119,7 @@ TEST_F(DataTree, SelectionsSendTheirCommands) {
     // Another scalar: announced by the selection notice and again by the selection by id.
     Box("ScalarsListBox")->setCurrentRow(1);
     ASSERT_EQ(watch.Types(), (std::vector<int>{14, 14}));
-    EXPECT_EQ(TextField(watch.commands[0], 0), "conc");
+    EXPECT_EQ(TextField(watch.commands[0].frame, 0), "conc");
     // The same scalar again: once.
     watch.commands.clear();
     DT_CurScalarList()->SelectByIndex(1);
@@ -147,7 +144,7 @@ TEST_F(DataTree, SelectionsSendTheirCommands) {
     watch.commands.clear();
     DT_CurVectorList()->SelectById(13);
     ASSERT_EQ(watch.Types(), std::vector<int>{75});
-    EXPECT_EQ(TextField(watch.commands[0], 0), "Wind");
+    EXPECT_EQ(TextField(watch.commands[0].frame, 0), "Wind");
 }
 
 // The user's presses on the list boxes: one on another entry selects it once; one on the entry
@@ -380,7 +377,7 @@ TEST_F(DataTree, LoadFileByKind) {
     ASSERT_EQ(watch.Types(), std::vector<int>{22});
     const WatchedCommand& load = watch.commands[0];
     EXPECT_EQ(load.frame.Int32At(0), 4);
-    EXPECT_EQ(TextField(load, 4), netcdf);
+    EXPECT_EQ(TextField(load.frame, 4), netcdf);
     const int32_t id = load.frame.Int32At(264);
     EXPECT_EQ(DT_GetFileList()->FindIndex(id), 0);
     EXPECT_EQ(std::string(DT_GetFileList()->GetName(0)), "run.nc");

@@ -3,6 +3,7 @@
 // not show.
 
 #include "front_end_fakes.h"
+#include "layout_archives.h"
 
 #include "core/frontend_helpers.h"
 #include "data/data_tree.h"
@@ -24,12 +25,8 @@
 
 namespace {
 
-const std::string kMainArchive = std::string(QUOR_BINARY_DIR) + "/lib/NT1280.vrf";
-const std::string kPopupsArchive = std::string(QUOR_BINARY_DIR) + "/lib/popups1280.vrf";
-
-std::string TextField(const MsgFrame_c& frame, int offset) {
-    return std::string(reinterpret_cast<const char*>(frame.payload + offset));
-}
+using data_test::kMainArchive;
+using data_test::kPopupsArchive;
 
 // Unsets "Temp" and "TMP" for its lifetime.
 class NoTempVariables {

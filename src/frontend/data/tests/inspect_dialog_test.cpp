@@ -4,6 +4,7 @@
 #include "core/frontend_helpers.h"
 #include "core/server_link.h"
 #include "data/inspect_dialog.h"
+#include "layout_archives.h"
 #include "link/back_messages.h"
 #include "testing/gui_application.h"
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-const std::string kMainArchive = std::string(QUOR_BINARY_DIR) + "/lib/NT1280.vrf";
+using data_test::kMainArchive;
 
 void SendRow(int32_t kind, const std::string& name = "", const std::string& value = "") {
     InspectionMsg message;

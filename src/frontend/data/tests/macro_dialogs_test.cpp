@@ -4,6 +4,7 @@
 // definition made from the server's object lines, validated, sent and added to the list.
 
 #include "front_end_fakes.h"
+#include "layout_archives.h"
 
 #include "core/frontend_helpers.h"
 #include "core/messages.h"
@@ -28,8 +29,8 @@
 
 namespace {
 
-const std::string kMainArchive = std::string(QUOR_BINARY_DIR) + "/lib/NT1280.vrf";
-const std::string kPopupsArchive = std::string(QUOR_BINARY_DIR) + "/lib/popups1280.vrf";
+using data_test::kMainArchive;
+using data_test::kPopupsArchive;
 
 using data_test::ReadText;
 using data_test::WriteText;

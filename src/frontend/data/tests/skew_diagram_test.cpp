@@ -55,7 +55,7 @@ public:
 };
 
 // A three-level sounding with the given number of wind levels, all of one wind.
-SkewDiagram Sounding(int windLevels, float u, float v) {
+SkewDiagram DiagramOfSounding(int windLevels, float u, float v) {
     SkewDiagram diagram;
     const float P[] = {1000, 850, 700}, T[] = {25, 16, 6}, Td[] = {18, 10, -4},
                 H[] = {100, 1500, 3100};
@@ -75,7 +75,7 @@ TEST(SkewDiagram, Coordinates) {
     EXPECT_NEAR(SkewDiagram::NormalisedX(-50, 1050), 0, 1e-6);
     EXPECT_NEAR(SkewDiagram::NormalisedX(50, 1050), 1, 1e-6);
 
-    SkewDiagram diagram = Sounding(0, 0, 0);
+    SkewDiagram diagram = DiagramOfSounding(0, 0, 0);
     RecordingCanvas canvas;
     diagram.Render(canvas);
     // 7 characters of "gG" width (2 x 8) right of the plot; a text line's height above it.
@@ -88,7 +88,7 @@ TEST(SkewDiagram, Coordinates) {
 }
 
 TEST(SkewDiagram, EveryLineStaysInsideThePlot) {
-    SkewDiagram diagram = Sounding(3, 10, 5);
+    SkewDiagram diagram = DiagramOfSounding(3, 10, 5);
     RecordingCanvas canvas;
     diagram.Render(canvas);
     int lines = 0;
@@ -119,7 +119,7 @@ TEST(SkewDiagram, EveryLineStaysInsideThePlot) {
 }
 
 TEST(SkewDiagram, MorningProfilesAreBlue) {
-    SkewDiagram diagram = Sounding(0, 0, 0);
+    SkewDiagram diagram = DiagramOfSounding(0, 0, 0);
     diagram.SetMorning(true);
     RecordingCanvas canvas;
     diagram.Render(canvas);
@@ -139,7 +139,7 @@ TEST(SkewDiagram, WindBarbs) {
         {65, 0, 2, 0, 0, 0}, // fewer wind levels than temperatures: none
     };
     for (const Case& c : cases) {
-        SkewDiagram diagram = Sounding(c.windLevels, c.u, c.v);
+        SkewDiagram diagram = DiagramOfSounding(c.windLevels, c.u, c.v);
         RecordingCanvas canvas;
         diagram.Render(canvas);
         int pennants = 0, squares = 0;
@@ -234,7 +234,7 @@ TEST(SkewDiagram, AnySoundingIsDrawnFromNumbers) {
 }
 
 TEST(SkewDiagram, HalfBarbAloneStandsOneStepIn) {
-    SkewDiagram diagram = Sounding(3, 0, 3);
+    SkewDiagram diagram = DiagramOfSounding(3, 0, 3);
     RecordingCanvas canvas;
     diagram.Render(canvas);
     std::vector<RecordingCanvas::Call> black;
@@ -250,7 +250,7 @@ TEST(SkewDiagram, HalfBarbAloneStandsOneStepIn) {
 }
 
 TEST(SkewDiagram, IndexLinesAndMissingIndices) {
-    SkewDiagram diagram = Sounding(0, 0, 0);
+    SkewDiagram diagram = DiagramOfSounding(0, 0, 0);
     const std::array<std::string, 10> lines = diagram.IndexLines();
     EXPECT_EQ(lines[0].rfind("zlcl ", 0), 0u);
     EXPECT_EQ(lines[9], "zfzl n/a"); // no level below 0 C
@@ -290,7 +290,7 @@ std::string RunPython(const std::string& script) {
 TEST(SkewDiagram, SavedGifDecodesWithPillow) {
     testing_support::GuiApplication();
     quor_test::ScratchDir scratch;
-    SkewDiagram diagram = Sounding(3, 30, 10);
+    SkewDiagram diagram = DiagramOfSounding(3, 30, 10);
     diagram.SetTitle("Sounding 12:00");
     SkewImageCanvas canvas(640, 480);
     diagram.Render(canvas);

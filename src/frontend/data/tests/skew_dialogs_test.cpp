@@ -3,6 +3,7 @@
 // a GIF.
 
 #include "front_end_fakes.h"
+#include "layout_archives.h"
 
 #include "core/frontend_helpers.h"
 #include "core/messages.h"
@@ -22,8 +23,8 @@
 
 namespace {
 
-const std::string kMainArchive = std::string(QUOR_BINARY_DIR) + "/lib/NT1280.vrf";
-const std::string kPopupsArchive = std::string(QUOR_BINARY_DIR) + "/lib/popups1280.vrf";
+using data_test::kMainArchive;
+using data_test::kPopupsArchive;
 
 std::vector<unsigned char> Column(int32_t sequence, int32_t kind, const std::vector<float>& v) {
     std::vector<unsigned char> payload(812, 0);
