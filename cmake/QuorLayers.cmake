@@ -96,5 +96,6 @@ function(quor_add_layers_test name)
                    "-DOWN=${own}" "-DREFUSED=${refused}"
                    -P ${QUOR_LAYER_PROBE_DIR}/check_layers.cmake)
   # The probes are built in the build tree itself: one such test at a time.
-  set_tests_properties(${name} PROPERTIES LABELS layers TIMEOUT 600 RESOURCE_LOCK quor_build_tree)
+  set_tests_properties(${name} PROPERTIES LABELS layers TIMEOUT 600 RESOURCE_LOCK quor_build_tree
+                       COST ${QUOR_LONG_TEST_COST})
 endfunction()

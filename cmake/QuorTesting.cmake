@@ -3,6 +3,9 @@ set(QUOR_TESTING_DIR ${CMAKE_CURRENT_LIST_DIR})
 # The time limit of a test that sets none, in seconds: a test that hangs (a dialog never closed)
 # ends there and the run goes on with the others.
 set(QUOR_TEST_TIME_LIMIT 300)
+# The cost of a test that runs whole programs (a minute or so): such tests start first, so that
+# the run does not end waiting for one of them.
+set(QUOR_LONG_TEST_COST 100)
 
 # quor_unity_build(<target>)
 # Compiles the target's sources in batches, each batch as one source: the sanitized build spends
@@ -84,7 +87,7 @@ function(quor_python_test_properties name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT ${QUOR_TEST_TIME_LIMIT})
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${QUOR_LONG_TEST_COST}
                        SKIP_REGULAR_EXPRESSION "\nOK \\(skipped=[0-9]+\\)")
 endfunction()
 
@@ -120,5 +123,6 @@ function(quor_add_display_run name)
                    ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=2 QUOR_TEST_SKIP_EXIT_CODE=77
                    $<TARGET_FILE:${name}>
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+                       COST ${QUOR_LONG_TEST_COST})
 endfunction()

@@ -21,17 +21,22 @@ endif()
 string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(suites "")
+set(suite "")
 foreach(line IN LISTS lines)
   # A suite's line starts in the first column and ends with a dot, followed by a comment on the
-  # type or value of typed and parameterized suites.
+  # type or value of typed and parameterized suites; its tests follow, indented.
   if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
     set(suite "${CMAKE_MATCH_1}")
-    if(NOT suite MATCHES "^DISABLED_" AND NOT suite MATCHES "/DISABLED_")
+    if(suite MATCHES "^DISABLED_" OR suite MATCHES "/DISABLED_")
+      set(suite "")
+    elseif(NOT DEFINED tests_of_${suite})
       list(APPEND suites "${suite}")
+      set(tests_of_${suite} 0)
     endif()
+  elseif(suite AND line MATCHES "^  [^ ]")
+    math(EXPR tests_of_${suite} "${tests_of_${suite}} + 1")
   endif()
 endforeach()
-list(REMOVE_DUPLICATES suites)
 
 set(script "")
 foreach(suite IN LISTS suites)
@@ -42,6 +47,7 @@ foreach(suite IN LISTS suites)
     "  WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]\n"
     "  TIMEOUT ${TEST_TIMEOUT}\n"
     "  ENVIRONMENT QUOR_TEST_SKIP_EXIT_CODE=${skip_code}\n"
+    "  COST ${tests_of_${suite}}\n"
     "  SKIP_RETURN_CODE ${skip_code}")
   if(TEST_LABELS)
     string(APPEND script "\n  LABELS [==[${TEST_LABELS}]==]")
