@@ -48,9 +48,8 @@ def screen_size():
         d.close()
 
 
-def windows():
-    """(id, name) of every named window of a program on the display (not a window manager's
-    frame or its own windows)."""
+def program_windows():
+    """(id, name, class) of every named window on the display that has a window class."""
     d = display.Display()
     found = []
     pending = [d.screen().root]
@@ -62,11 +61,19 @@ def windows():
             children = window.query_tree().children
         except Exception:
             continue
-        if name and owner and not owner[1].lower().startswith("openbox"):
-            found.append((window.id, name if isinstance(name, str) else name.decode("latin-1")))
+        if name and owner:
+            found.append((window.id, name if isinstance(name, str) else name.decode("latin-1"),
+                          owner[1]))
         pending.extend(children)
     d.close()
     return found
+
+
+def windows():
+    """(id, name) of every named window of a program on the display (not a window manager's
+    frame or its own windows)."""
+    return [(window, name) for window, name, program in program_windows()
+            if not program.lower().startswith("openbox")]
 
 
 def viewable(window_id):

@@ -22,10 +22,9 @@ import time
 import unittest
 
 from PIL import Image
-from Xlib import display
 
 import front_end_windows_test as windows_test
-from front_end_run_test import FrontEndRun, viewable
+from front_end_run_test import FrontEndRun, program_windows, viewable
 from front_end_windows_test import control_place, inside
 
 BUILD_DIR = os.environ.get("QUOR_BUILD_DIR", "")
@@ -76,24 +75,8 @@ def mode(path):
 def named_windows(pattern, program):
     """The viewable windows of that name that belong to the program (its window class)."""
     regex = re.compile(pattern)
-    d = display.Display()
-    found = []
-    pending = [d.screen().root]
-    while pending:
-        window = pending.pop()
-        try:
-            name = window.get_wm_name()
-            owner = window.get_wm_class()
-            children = window.query_tree().children
-        except Exception:
-            continue
-        if isinstance(name, bytes):
-            name = name.decode("latin-1")
-        if name and owner and owner[1] == program and regex.search(name):
-            found.append(window.id)
-        pending.extend(children)
-    d.close()
-    return [w for w in found if viewable(w)]
+    return [window for window, name, owner in program_windows()
+            if owner == program and regex.search(name) and viewable(window)]
 
 
 def control_picture(window, layout, control):
