@@ -25,6 +25,7 @@
 #include "exit_codes.h"
 #include "messages.h"
 #include "platform/signal_cleanup.h"
+#include "platform/product_variants.h"
 #include "platform/user_data_folder.h"
 #include "ssclib/debug_log.h"
 

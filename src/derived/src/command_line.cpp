@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "messages.h"
+#include "platform/product_variants.h"
 #include "ssclib/debug_log.h"
 
 namespace {
@@ -177,22 +178,16 @@ std::string ProgramRootFolder(const std::string& programPath) {
     return programPath.substr(0, before);
 }
 
-namespace {
-
-// The root folder's variable of each product variant, in the order they are looked at.
-const char* const kRootVariables[] = {"QUOR_PATH", "ZEL_PATH", "PLIM_PATH", "MOREX_PATH"};
-
-} // namespace
-
 int RootVariant() {
-    for (int variant = 0; variant <= 3; ++variant)
-        if (std::getenv(kRootVariables[variant]) != nullptr)
+    for (int variant = 0; variant < platform::kProductVariants; ++variant)
+        if (std::getenv(platform::RootVariable(variant)) != nullptr)
             return variant;
     return 0;
 }
 
 std::string RootFolder(const std::string& programPath) {
-    for (const char* variable : kRootVariables) {
+    for (int variant = 0; variant < platform::kProductVariants; ++variant) {
+        const char* variable = platform::RootVariable(variant);
         const char* value = std::getenv(variable);
         if (value == nullptr)
             continue;

@@ -12,6 +12,7 @@
 
 #include "gui/application.h"
 #include "gui/window_placement.h"
+#include "platform/product_variants.h"
 #include "platform/user_data_folder.h"
 #include "ssclib/debug_log.h"
 

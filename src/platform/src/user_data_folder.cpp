@@ -30,11 +30,6 @@ std::string UserDataFolder(const std::string& name) {
     return {};
 }
 
-const char* UserDataName(int variant) {
-    static const char* const names[] = {"quor", "zel", "rasko", "morex3d"};
-    return names[variant >= 0 && variant <= 3 ? variant : 0];
-}
-
 std::string UserFileOrShared(const std::string& userFile, const std::string& sharedFile) {
     std::error_code error;
     if (!userFile.empty() && fs::exists(userFile, error))

@@ -1,6 +1,7 @@
 // The folder of a user's own files: chosen from XDG_DATA_HOME, else HOME, named after the
 // product variant; the user's file read before the root's; its folders made for the user alone.
 
+#include "platform/product_variants.h"
 #include "platform/user_data_folder.h"
 
 #include "testing/test_support.h"

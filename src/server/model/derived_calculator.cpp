@@ -3,8 +3,8 @@
 #include "server/server_state.h"
 
 #include "platform/child_process.h"
+#include "platform/product_variants.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -52,21 +52,22 @@ std::string DerivedProgramPath() {
 }
 
 std::vector<std::string> DerivedEnvironment() {
-    // The root folder's variables of the variants, as the calculator looks at them.
-    static const char* const rootVariables[] = {"QUOR_PATH", "ZEL_PATH", "PLIM_PATH", "MOREX_PATH"};
-    const int variant = Server().variant >= 0 && Server().variant <= 3 ? Server().variant : 0;
+    // Only the server's own variant's root variable, which the calculator looks at first.
     std::vector<std::string> environment;
     for (std::string& text : platform::ProcessEnvironment()) {
         const std::string name = text.substr(0, text.find('='));
-        if (std::find(std::begin(rootVariables), std::end(rootVariables), name) ==
-            std::end(rootVariables))
+        bool rootVariable = false;
+        for (int variant = 0; variant < platform::kProductVariants; ++variant)
+            rootVariable = rootVariable || name == platform::RootVariable(variant);
+        if (!rootVariable)
             environment.push_back(std::move(text));
     }
     std::string root = Server().rootFolder;
     for (char& c : root)
         if (c == '\\')
             c = '/';
-    environment.push_back(std::string(rootVariables[variant]) + "=" + (root.empty() ? "." : root));
+    environment.push_back(std::string(platform::RootVariable(Server().variant)) + "=" +
+                          (root.empty() ? "." : root));
     return environment;
 }
 

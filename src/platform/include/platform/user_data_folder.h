@@ -10,10 +10,6 @@ namespace platform {
 // over, as the convention asks. Empty when neither variable gives a folder.
 std::string UserDataFolder(const std::string& name);
 
-// The name of that folder for a product variant (0 the main product, 1 zel, 2 Rasko, 3 morex3D):
-// "quor", or the variant's own name in lower case. Any other number is the main product.
-const char* UserDataName(int variant);
-
 // Of a file that a user may keep a copy of: the user's own where it exists, else the one in the
 // installation's root folder. An empty user's path gives the root's.
 std::string UserFileOrShared(const std::string& userFile, const std::string& sharedFile);
