@@ -391,6 +391,13 @@ protected:
                 found.push_back(Message::From(frame));
         return found;
     }
+    // The texts of the pop-ups among the messages.
+    static std::vector<std::string> Popups(const std::vector<MsgFrame_c>& frames) {
+        std::vector<std::string> texts;
+        for (const PopupMsg& popup : Of<PopupMsg>(frames))
+            texts.push_back(popup.text);
+        return texts;
+    }
 
     server_test::DrawingRecorder drawing_;
 };

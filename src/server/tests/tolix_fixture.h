@@ -8,7 +8,6 @@
 
 #include "model_fixture.h"
 
-#include "link/back_messages.h"
 #include "server/data_containers.h"
 #include "server/derived_calculator.h"
 #include "server/derived_jobs.h"
@@ -31,15 +30,6 @@
 #include <vector>
 
 namespace adapter_test {
-
-// The texts of the pop-ups among the messages.
-inline std::vector<std::string> Popups(const std::vector<MsgFrame_c>& frames) {
-    std::vector<std::string> texts;
-    for (const MsgFrame_c& frame : frames)
-        if (frame.type == PopupMsg::kType)
-            texts.push_back(PopupMsg::From(frame).text);
-    return texts;
-}
 
 inline std::string LatestError(const TXErr& err) {
     char text[TXErrMessageBufferSize] = {};
