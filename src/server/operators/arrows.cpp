@@ -401,9 +401,10 @@ void Arrows_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             if (start[0] == 10) {
                 // A block stored inside the operator's (as macros store them)
                 // brings its colours only: under an id of its own it leaves
-                // the scene's block of the stored id as it is.
-                auto* block =
-                    new ScaleColorBlock_c(256, 25, kUnannouncedBlockKind, "Scaled Color Block");
+                // the scene's block of the stored id as it is. Made as any new
+                // block is, it is announced to the front end at once, before
+                // the binding and its range name it there.
+                auto* block = new ScaleColorBlock_c();
                 block->LoadConfig(file, start[1], start[2], 1);
                 NewColorBlock(block->BlockId());
             } else {

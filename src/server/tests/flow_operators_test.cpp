@@ -30,6 +30,7 @@
 #include <sstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -480,6 +481,60 @@ TEST_F(FlowOperators, ArrowsBlockRoundTrip) {
     model_test::SceneFile none;
     ASSERT_EQ(none.OpenRead(scratch_.file("none.cfg").c_str()), 1);
     EXPECT_EQ(none.ReadRecord(&tag, &type, &length, &data), RecordEndOfData);
+}
+
+TEST_F(FlowOperators, ABlockKeptInAMacroIsAnnouncedBeforeTheArrowsAreBoundToIt) {
+    // Everything sent so far, also what waited for room in the ring.
+    const auto drain = [this] {
+        std::vector<MsgFrame_c> all;
+        for (;;) {
+            const std::vector<MsgFrame_c> frames = BackMessages();
+            all.insert(all.end(), frames.begin(), frames.end());
+            if (BackMsgQueueCount() == 0)
+                return all;
+            FlushBackMsgs();
+        }
+    };
+    drain();
+    Arrows_c* arrows = MakeArrows();
+    ASSERT_GT(arrows->ScaleBlock()->ColorsHeld(), 0);
+    // A macro keeps the arrows' block inside their own block.
+    const std::string path = scratch_.file("arrows.mcr");
+    {
+        model_test::SceneFile file;
+        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+        arrows->SaveConfig(file, 1);
+        ASSERT_EQ(file.Close(), 1);
+    }
+    auto* other = new PointArrows_c("Arrows", object_);
+    model_test::SceneFile file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    int tag = 0, type = 0, length = 0;
+    const void* data = nullptr;
+    ASSERT_EQ(file.ReadRecord(&tag, &type, &length, &data), RecordBlockStart);
+    int16_t start[3];
+    ASSERT_TRUE(RecordTake(type, length, data, RecordInt16, start, 3));
+    other->LoadConfig(file, OperatorArrows, start[2]);
+    EXPECT_FALSE(file.ErrorFlag());
+    ScaleColorBlock_c* loaded = other->ScaleBlock();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded, arrows->ScaleBlock()) << "the scene's block stays the scene's";
+
+    // The front end knows a block from its announcement until its deletion: every block the
+    // server names in between is one it knows.
+    std::set<int32_t> known;
+    for (const ColorBlockMsg& message : Of<ColorBlockMsg>(drain())) {
+        if (message.subKind == 1) {
+            known.insert(message.blockId);
+        } else if (message.subKind == 2) {
+            known.erase(message.blockId);
+        } else {
+            EXPECT_EQ(known.count(message.blockId), 1u)
+                << "sub-kind " << message.subKind << " names block " << message.blockId;
+        }
+    }
+    EXPECT_EQ(known.count(loaded->BlockId()), 1u);
+    EXPECT_EQ(known.count(arrows->ScaleBlock()->BlockId()), 1u);
 }
 
 TEST_F(FlowOperators, LoadingAStoredNameWithASuffix) {
