@@ -1,8 +1,9 @@
 // Macros against the real graphics server and the sample scene, on an X display of its own: a
 // macro defined in the dialogs from the objects of the scene is written by the server, joins the
 // list file, and, checked in the list after the objects were removed, brings back the same data
-// objects with the same operators; unchecked, it takes them out again. Pictures of both dialogs
-// are kept beside the build for review.
+// objects with the same operators; unchecked, it takes them out again. Checked over its own scene,
+// every colour block the server names is one the front end knows. Pictures of both dialogs and of
+// the scene are kept beside the build for review.
 #include "sample_scene_fixture.h"
 
 #include "data/macro_define_dialog.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 
 namespace {
 
@@ -103,6 +105,29 @@ protected:
                               (PictureFolder() / (name + ".png")).string() + "'");
     }
     std::string Snapshot(const std::string& name) { return ServerPicture(name, "frontend_macros"); }
+    // A macro of every object and operator of the scene, as the dialogs make it, in a list of
+    // the test's own; the list window, its macro's row first, or null when it was not saved.
+    MacroListDialog* DefineSceneMacro(const std::string& name, const std::string& macroFile) {
+        MacroListRaise();
+        MacroListDialog* list = MacroListWindow();
+        EXPECT_NE(list, nullptr);
+        if (!list)
+            return nullptr;
+        fileAnswers = {scratch.file("scene.mcl")};
+        list->Find<gui::PushButton>("NewListPushButton")->click();
+        list->Find<gui::PushButton>("CreatePushButton")->click();
+        MacroDefineDialog* define = MacroDefineWindow();
+        EXPECT_NE(define, nullptr);
+        if (!define)
+            return nullptr;
+        EXPECT_TRUE(Pump([&] { return define->isVisible(); }, 30)) << "no object lines came";
+        gui::SetText(define->Find<gui::EditLine>("NameEditLine"), name);
+        gui::SetText(define->Find<gui::EditLine>("FileNameEditLine"), macroFile);
+        define->Find<gui::PushButton>("OkButton")->click();
+        const bool saved = Pump([&] { return list->Entries().size() == 1; }, 60);
+        EXPECT_TRUE(saved) << "the macro was not saved";
+        return saved ? list : nullptr;
+    }
     // The number of pixels that differ between two pictures (Pillow).
     long DifferingPixels(const std::string& a, const std::string& b) {
         const quor_test::CommandResult result = quor_test::runCommand(
@@ -289,21 +314,8 @@ TEST_F(MacroScene, UncheckingAMacroLoadedOverItsOwnSceneLeavesTheSceneAsItWas) {
     const auto before = ListedOperators();
     const std::string pictureBefore = Snapshot("scene_before_macro");
 
-    // A macro of every object and operator of the scene, as the dialogs make it.
-    MacroListRaise();
-    MacroListDialog* list = MacroListWindow();
+    MacroListDialog* list = DefineSceneMacro("m1", scratch.file("m1.mcr"));
     ASSERT_NE(list, nullptr);
-    fileAnswers = {scratch.file("scene.mcl")};
-    list->Find<gui::PushButton>("NewListPushButton")->click();
-    list->Find<gui::PushButton>("CreatePushButton")->click();
-    MacroDefineDialog* define = MacroDefineWindow();
-    ASSERT_NE(define, nullptr);
-    ASSERT_TRUE(Pump([&] { return define->isVisible(); }, 30)) << "no object lines came";
-    const std::string macroFile = scratch.file("m1.mcr");
-    gui::SetText(define->Find<gui::EditLine>("NameEditLine"), "m1");
-    gui::SetText(define->Find<gui::EditLine>("FileNameEditLine"), macroFile);
-    define->Find<gui::PushButton>("OkButton")->click();
-    ASSERT_TRUE(Pump([&] { return list->Entries().size() == 1; }, 60)) << "the macro was not saved";
 
     // Checked over the scene it was made from: its objects join the scene.
     auto* row = list->Find<gui::CheckBox>("MacroCheckBox1");
@@ -326,6 +338,112 @@ TEST_F(MacroScene, UncheckingAMacroLoadedOverItsOwnSceneLeavesTheSceneAsItWas) {
     // way; a lost map or contour would change thousands.)
     const std::string pictureAfter = Snapshot("scene_after_macro");
     EXPECT_LT(DifferingPixels(pictureBefore, pictureAfter), 300);
+    EXPECT_TRUE(popups.empty()) << popups.front();
+}
+
+// The set operators of the listed objects that colour through a scaled colour block (arrows,
+// coloured fields, contours, shapes, coloured lines), with their objects' ids.
+std::vector<std::pair<int32_t, OperatorEntry_c*>> ScaledOperators() {
+    static constexpr int32_t kScaledKinds[] = {0, 1, 2, 13, 18};
+    std::vector<std::pair<int32_t, OperatorEntry_c*>> found;
+    for (ObjectEntry_c* object : ObjectEntry_c::All())
+        for (const auto& op : object->Operators())
+            if (op->SetFlag() == 1 && std::find(std::begin(kScaledKinds), std::end(kScaledKinds),
+                                                op->Kind()) != std::end(kScaledKinds))
+                found.emplace_back(object->Id(), op.get());
+    return found;
+}
+
+TEST_F(MacroScene, AMacroOverItsOwnSceneLeavesEveryColourBlockKnownToTheFrontEnd) {
+    SndMsg(22, 0, scratch.file("scene.cfg"), 1);
+    ASSERT_FALSE(SettledObjects(120).empty()) << "the scene's objects did not come";
+    Pump([] { return false; }, 2);
+    std::map<int32_t, int32_t> sceneBlocks; // operator id -> colour block
+    for (const auto& [objectId, op] : ScaledOperators())
+        sceneBlocks[op->OperatorId()] = op->ColorBlockId();
+    ASSERT_FALSE(sceneBlocks.empty());
+    std::vector<int32_t> sceneObjects;
+    for (ObjectEntry_c* object : ObjectEntry_c::All())
+        sceneObjects.push_back(object->Id());
+    Snapshot("colours_before_macro");
+
+    // Checked over the scene it was made from, the macro copies the scene's objects and adds its
+    // arrows to the wind's slice, which the scene shows already.
+    MacroListDialog* list = DefineSceneMacro("Scene copy", scratch.file("copy.mcr"));
+    ASSERT_NE(list, nullptr);
+    list->Find<gui::CheckBox>("MacroCheckBox1")->click();
+    ASSERT_TRUE(Pump([&] { return ObjectEntry_c::All().size() > sceneObjects.size(); }, 60))
+        << "the macro's objects did not come";
+    SettledObjects(30);
+    Snapshot("colours_with_macro");
+
+    // The server names no block that it has not announced to the front end: every range it gives
+    // and every operator it binds reach a colour control.
+    std::vector<std::string> unknown;
+    std::istringstream log(DebugLog());
+    for (std::string line; std::getline(log, line);)
+        if (line.find("Couldn't get ColorControl") != std::string::npos ||
+            line.find("Could not tell operator about new ColorControl") != std::string::npos)
+            unknown.push_back(line);
+    EXPECT_EQ(unknown, std::vector<std::string>{});
+    // Every colouring operator's block is a scaled colour control with its palette range. The
+    // scene's operators keep their blocks; each operator of the macro has the block it brought,
+    // none of the scene's.
+    OperatorEntry_c* copiedField = nullptr;
+    OperatorEntry_c* addedArrows = nullptr;
+    for (const auto& [objectId, op] : ScaledOperators()) {
+        SCOPED_TRACE(op->DisplayName());
+        ColorControl_c* control = FindScaleColorControl(op->ColorBlockId());
+        ASSERT_NE(control, nullptr) << "block " << op->ColorBlockId();
+        EXPECT_TRUE(control->HasRange());
+        const auto scene = sceneBlocks.find(op->OperatorId());
+        if (scene != sceneBlocks.end()) {
+            EXPECT_EQ(op->ColorBlockId(), scene->second);
+            continue;
+        }
+        EXPECT_EQ(
+            std::count_if(sceneBlocks.begin(), sceneBlocks.end(),
+                          [&](const auto& kept) { return kept.second == op->ColorBlockId(); }),
+            0)
+            << "the macro's operator has the scene's block " << op->ColorBlockId();
+        const bool copiedObject =
+            std::find(sceneObjects.begin(), sceneObjects.end(), objectId) == sceneObjects.end();
+        if (copiedObject && op->Kind() == 1)
+            copiedField = op;
+        if (!copiedObject && op->Kind() == 0)
+            addedArrows = op;
+    }
+    ASSERT_NE(copiedField, nullptr) << "no copy of the coloured field";
+    ASSERT_NE(addedArrows, nullptr) << "no arrows added to the wind's slice";
+
+    // The colour editor and the value scale of the copy's field and of the added arrows open on
+    // the operator's own block.
+    for (OperatorEntry_c* op : {copiedField, addedArrows}) {
+        SCOPED_TRACE(op->DisplayName());
+        op->ShowOptions();
+        OptionDialog_c* dialog = op->OptionDialog();
+        ASSERT_NE(dialog, nullptr);
+        const int32_t request = PendingRequests_c::Instance().LastRequestNumber();
+        ASSERT_TRUE(
+            Pump([request] { return !PendingRequests_c::Instance().IsPending(request); }, 30))
+            << "no options";
+        // The arrows' colour tools are there when they colour by speed.
+        if (op == addedArrows)
+            dialog->Find<gui::CheckBox>("SpeedCheckBox")->click();
+        dialog->Find<gui::PushButton>("EditColorsButton")->click();
+        ASSERT_TRUE(Pump([] { return ColorEditor()->isVisible(); }, 10)) << "no colour editor";
+        ASSERT_NE(ColorEditor()->CurrentControl(), nullptr);
+        EXPECT_EQ(ColorEditor()->CurrentControl()->BlockId(), op->ColorBlockId());
+        Keep(ColorEditor(), "colour_editor_of_operator_kind_" + std::to_string(op->Kind()));
+        dialog->Find<gui::PushButton>("ScaleButton")->click();
+        ASSERT_TRUE(Pump([] { return ScaleEditor() && ScaleEditor()->isVisible(); }, 10))
+            << "no value scale";
+        ASSERT_NE(ScaleEditor()->BoundControl(), nullptr);
+        EXPECT_EQ(ScaleEditor()->BoundControl()->BlockId(), op->ColorBlockId());
+        ColorEditor()->hide();
+        ScaleEditor()->hide();
+        dialog->hide();
+    }
     EXPECT_TRUE(popups.empty()) << popups.front();
 }
 
