@@ -103,10 +103,10 @@ public:
         sceneTried_ = true;
         if (!std::getenv("DISPLAY"))
             return false;
-        const std::string sample = std::string(QUOR_BINARY_DIR) + "/data/sample/";
-        const std::string make = sample + "tolix_sample " + folder_ + "/Sample > /dev/null && " +
-                                 sample + "quor_sample_scene " + folder_ + "/Sample.TLX " +
-                                 folder_ + "/scene.cfg > /dev/null";
+        const std::string bin = std::string(QUOR_BINARY_DIR) + "/bin/";
+        const std::string make = bin + "quor-sample-data " + folder_ + "/Sample > /dev/null && " +
+                                 bin + "quor-sample-scene " + folder_ + "/Sample.TLX " + folder_ +
+                                 "/scene.cfg > /dev/null";
         if (std::system(make.c_str()) != 0)
             return false;
         SndMsg(7, 1, 177, 162, 923, 807, 0);

@@ -10,7 +10,7 @@
 // relative humidity in percent, height and wind at every level), for soundings.  A third scheme
 // holds the same wind on a coarser grid over the same ground, as a model's winds often come.
 //
-// Usage: tolix_sample [data file path]   (default: ./Sample)
+// Usage: quor-sample-data [data file path]   (default: ./Sample)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -91,7 +91,7 @@ Air atmosphere(int frame, int i, int j, int k) {
 int fail(TXErr& err, const char* what) {
     char text[TXErrMessageBufferSize] = {};
     err.GetErr(text, nullptr, nullptr, nullptr, -1);
-    std::fprintf(stderr, "tolix_sample: %s: %s\n", what, text);
+    std::fprintf(stderr, "quor-sample-data: %s: %s\n", what, text);
     return 1;
 }
 

@@ -7,7 +7,7 @@
 // the frame's date and time, axes labelled at round values, and turns the
 // view so that the volume is seen from above and aside.
 //
-// Usage: quor_sample_scene <sample data file> <scene file> [iso value [tilt turn
+// Usage: quor-sample-scene <sample data file> <scene file> [iso value [tilt turn
 //        distance stretch]]
 #include "scene_records.h"
 
@@ -145,7 +145,7 @@ bool WriteSampleMap(const std::string& path) {
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
-                     "Usage: quor_sample_scene <sample data file> <scene file> [iso value]\n");
+                     "Usage: quor-sample-scene <sample data file> <scene file> [iso value]\n");
         return 2;
     }
     const char* dataFile = argv[1];
@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
 
     scene_records::SceneWriter file;
     if (file.OpenWrite(scenePath) != 1) {
-        std::fprintf(stderr, "quor_sample_scene: cannot write %s\n", scenePath);
+        std::fprintf(stderr, "quor-sample-scene: cannot write %s\n", scenePath);
         return 1;
     }
 
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     mapPath =
         (slash == std::string::npos ? std::string() : mapPath.substr(0, slash + 1)) + "Coast.map";
     if (!WriteSampleMap(mapPath)) {
-        std::fprintf(stderr, "quor_sample_scene: cannot write %s\n", mapPath.c_str());
+        std::fprintf(stderr, "quor-sample-scene: cannot write %s\n", mapPath.c_str());
         return 1;
     }
     counter = file.WriteBlockStart(3, 3);
@@ -313,7 +313,7 @@ int main(int argc, char** argv) {
     file.WriteBlockEnd(13, 0, counter);
 
     if (file.Close() != 1) {
-        std::fprintf(stderr, "quor_sample_scene: cannot finish %s\n", scenePath);
+        std::fprintf(stderr, "quor-sample-scene: cannot finish %s\n", scenePath);
         return 1;
     }
     return 0;

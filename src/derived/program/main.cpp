@@ -31,10 +31,12 @@
 
 namespace {
 
-// Ends the debug log with its closing stamp, however main returns.
+// Ends the debug log with its closing stamp, however main returns. Each run is added to the log:
+// the graphics server may run the calculator several times in one session, and a later run
+// must not wipe what an earlier one told.
 struct DebugLogSession {
     DebugLogSession() {
-        ssDebugWriteTo("derived.log");
+        ssDebugAppendTo("derived.log");
         ssDebugAlwaysFlush(1);
     }
     ~DebugLogSession() { ssDebugClose(); }

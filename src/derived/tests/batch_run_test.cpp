@@ -9,10 +9,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "definition_files.h"
 #include "derived_fixture.h"
@@ -157,6 +160,35 @@ std::string VectorRecord(const std::string& name, const std::string& x, const st
                          const std::string& z) {
     return "!\n{NAME}=" + name + "[\n{UNITS}=\"\"\n{COMMENT}=\"\"\n" + x + "[] " + y + "[] " + z +
            "[] @\n";
+}
+
+// The runs a log holds, each the text between its "Debug Started:" and "Debug Ended:" lines;
+// empty when a run lacks either line or text lies outside a run.
+std::vector<std::string> RunsOfTheCalculatorLog(const std::string& log) {
+    std::vector<std::string> runs;
+    std::istringstream lines(log);
+    bool inRun = false;
+    std::string current;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty())
+            continue;
+        if (line.rfind("Debug Started:", 0) == 0) {
+            if (inRun)
+                return {};
+            inRun = true;
+            current.clear();
+        } else if (line.rfind("Debug Ended:", 0) == 0) {
+            if (!inRun)
+                return {};
+            runs.push_back(current);
+            inRun = false;
+        } else if (!inRun) {
+            return {};
+        } else {
+            current += line + "\n";
+        }
+    }
+    return inRun ? std::vector<std::string>{} : runs;
 }
 
 TEST_F(BatchRunTest, SampleOutputEqualsNumpy) {
@@ -420,6 +452,15 @@ TEST_F(BatchRunTest, EveryExitCode) {
         else
             EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
     }
+    // The log holds every run, each with its start and end lines and what it told.
+    std::stringstream log;
+    log << std::ifstream(scratch_.file("derived.log")).rdbuf();
+    const std::vector<std::string> runs = RunsOfTheCalculatorLog(log.str());
+    ASSERT_EQ(runs.size(), std::size(cases)) << log.str();
+    for (size_t run = 0; run < runs.size(); ++run)
+        EXPECT_NE(runs[run].find(cases[run].message), std::string::npos)
+            << cases[run].message << "\n"
+            << runs[run];
 }
 
 TEST_F(BatchRunTest, DefinitionsThatCannotBeUsedArePassedOverAndTheOthersComputed) {

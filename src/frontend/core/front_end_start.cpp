@@ -307,6 +307,9 @@ int FrontEndMain(int argc, char** argv) {
     // Appended to: a second copy started in this folder ends when it finds the link taken, and
     // must not have emptied the running copy's log first.
     ssDebugAppendTo((ProgramName + ".log").c_str());
+    // A run that ends through exit() (the link taken by another copy, or its event missing)
+    // ends its lines with the closing stamp too; a run that returns has closed the log already.
+    std::atexit(ssDebugClose);
     ssDebugAlwaysFlush(1);
     ssDebugPrintf("%s is started", ProgramName.c_str());
     ssDebugPrintf("Version = %s", VersionText().c_str());

@@ -138,7 +138,14 @@ void MacroListDialog::SaveList() {
                         platform::MakeUserFolder(FolderOf(listPath_), &reason);
     if (placed && WriteList(listPath_, &reason))
         return;
-    puprintf(0, 0, 0, "Unable to save macro list file %s. %s\n", listPath_.c_str(), reason.c_str());
+    // The root's list is written only for a user whose own folder no variable names: the user
+    // learns how to have one.
+    const char* remedy = listPath_ == DefaultListPath() && UserFolder.empty()
+                             ? ". Neither XDG_DATA_HOME nor HOME gives an absolute path for the "
+                               "user's data folder, where the list would be kept"
+                             : "";
+    puprintf(0, 0, 0, "Unable to save macro list file %s. %s%s\n", listPath_.c_str(),
+             reason.c_str(), remedy);
 }
 
 void MacroListDialog::AddEntry(std::unique_ptr<MacroEntry_c> entry) {

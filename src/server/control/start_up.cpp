@@ -86,10 +86,14 @@ const char* Name() {
     return name ? name : "";
 }
 
-// The log file is named after the program.
+// The log file is named after the program. Each run is added to it, as the front end's and the
+// calculator's are, and its lines end with the closing stamp when the program exits: the closing
+// is registered before a linked run's exit handler, so it runs after it and the handler's lines
+// reach the log.
 void OpenServerLog() {
     const std::string logFileName = std::string(Name()) + ".log";
-    ssDebugWriteTo(logFileName.c_str());
+    ssDebugAppendTo(logFileName.c_str());
+    std::atexit(ssDebugClose);
     ssDebugAlwaysFlush(1);
     ssDebugSetSource(nullptr, 0);
     ssDebugPrintf("%s Started QuorPath %s", Name(), Server().rootFolder.c_str());
@@ -320,12 +324,13 @@ void LinkedMain(const std::vector<std::string>& words) {
     server.rootFolder = words.size() > 8 ? Cut(words[8], kRootLength) : ".";
     WatchFrontEnd(
         static_cast<int32_t>(std::strtol(words[kFrontEndPidWord].c_str(), nullptr, 10)));
-    std::atexit(ExitHandler);
 
     SetMessageOutputSink(&BackMessageOutputSink());
     InstallTolixAdapters();
     InstallMaps();
     OpenServerLog();
+    // Registered after the log's closing, so that it runs first and its lines reach the log.
+    std::atexit(ExitHandler);
     SweepTempFolders();
     LinkOpen();
     // Names left behind by a front end that has ended, or a front end gone

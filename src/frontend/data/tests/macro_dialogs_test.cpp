@@ -735,10 +735,13 @@ TEST_F(MacroDefinition, AListThatCannotBeSavedIsToldWithTheReason) {
         const char* name;
         std::string userFolder;
         std::string list;
-        const char* reason;
+        std::string reason;
     } cases[] = {
-        // A root without a macros folder, as an installation is, and no user's folder.
-        {"the root's", "", scratch.file("macros/default.mcl"), "No such file or directory"},
+        // A root without its macros folder, and no user's folder: the message says which
+        // variables name one.
+        {"the root's", "", scratch.file("macros/default.mcl"),
+         "No such file or directory. Neither XDG_DATA_HOME nor HOME gives an absolute path for "
+         "the user's data folder, where the list would be kept"},
         {"the user's", scratch.file("plain/quor"), scratch.file("plain/quor/macros/default.mcl"),
          "Not a directory"},
     };

@@ -8,8 +8,8 @@ Usage (python3 -B, with src/link/tests/peer and src/server/tests/program on
 PYTHONPATH):
     record_server_replies.py <build folder> <output file>
 
-The build folder holds bin/quorWIN and data/sample/tolix_sample and
-data/sample/quor_sample_scene. The output has one back-message per line:
+The build folder holds bin/quorWIN, bin/quor-sample-data and
+bin/quor-sample-scene. The output has one back-message per line:
 type, a tab, the payload in hex.
 """
 
@@ -30,10 +30,10 @@ def main(build, output):
         for line in cache:
             if line.startswith("QUOR_BUILD_VERSION_TOKEN"):
                 server_process.TOKEN = line.split("=", 1)[1].strip()
-    subprocess.run([os.path.join(build, "data", "sample", "tolix_sample"),
+    subprocess.run([os.path.join(build, "bin", "quor-sample-data"),
                     os.path.join(scratch.path, "Sample")], check=True, stdout=subprocess.DEVNULL)
     header = next(n for n in os.listdir(scratch.path) if n.lower().endswith(".tlx"))
-    subprocess.run([os.path.join(build, "data", "sample", "quor_sample_scene"),
+    subprocess.run([os.path.join(build, "bin", "quor-sample-scene"),
                     os.path.join(scratch.path, header), os.path.join(scratch.path, "scene.cfg")],
                    check=True, stdout=subprocess.DEVNULL)
     server = server_process.LinkedServer(scratch, program=server_process.QUORWIN)

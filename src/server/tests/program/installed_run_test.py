@@ -1,24 +1,31 @@
 """The programs run from an install: the build is installed into a scratch
-prefix, and the installed quorWIN draws a scene stand-alone and the installed
-derived computes a variable, with nothing pointing them at the build tree.
+prefix, and the installed quorWIN draws a scene stand-alone, the installed
+derived computes a variable, and a user who is not root makes the sample with
+the installed quor-sample from an install made read-only, with nothing
+pointing them at the build tree.
 
-The build folder, cmake and the sample makers come from the environment
-(QUOR_BUILD_DIR, CMAKE_COMMAND, TOLIX_SAMPLE, QUOR_SAMPLE_SCENE), set by the test
-registration."""
+The build folder, cmake, the build's server and the sample makers come from the
+environment (QUOR_BUILD_DIR, CMAKE_COMMAND, QUORWIN, TOLIX_SAMPLE,
+QUOR_SAMPLE_SCENE), set by the test registration."""
 
 import os
+import shutil
 import subprocess
+import tempfile
 import unittest
 
 from PIL import Image
 
-from server_process import Scratch, server_env
+from server_process import QUORWIN, Scratch, server_env
 
 BUILD_DIR = os.environ.get("QUOR_BUILD_DIR", "")
 CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
 TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
 QUOR_SAMPLE_SCENE = os.environ.get("QUOR_SAMPLE_SCENE", "")
 TIMEOUT = 300
+# The user the programs run as when the test runs as root.
+NOBODY = 65534
+FRAMES = 12
 
 
 def installed_env(**extra):
@@ -50,8 +57,16 @@ class InstalledPrograms(unittest.TestCase):
                               cwd=self.work, env=installed_env(**env), capture_output=True,
                               text=True, encoding="latin-1", timeout=TIMEOUT)
 
+    def test_the_install_has_the_layout_of_the_root_folder(self):
+        for folder in ("bin", "fonts", "lib", "macros"):
+            self.assertTrue(os.path.isdir(os.path.join(self.prefix, folder)), folder)
+        for program in ("quorWIN", "quor3D", "derived", "quor-sample", "quor-sample-data",
+                        "quor-sample-scene"):
+            self.assertTrue(os.access(os.path.join(self.prefix, "bin", program), os.X_OK),
+                            program)
+
     def test_the_installed_programs_find_their_library_by_their_own_place(self):
-        for program in ("quorWIN", "derived"):
+        for program in ("quorWIN", "derived", "quor-sample-data"):
             with self.subTest(program=program):
                 done = subprocess.run(["readelf", "-d", os.path.join(self.prefix, "bin",
                                                                      program)],
@@ -85,6 +100,99 @@ class InstalledPrograms(unittest.TestCase):
                                                 "-i", "0"])
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
         self.assertTrue(os.path.exists(os.path.join(self.work, "out.TLX")))
+
+
+def listing(folder):
+    """Every path below the folder with its size, mode and time of change."""
+    found = {}
+    for top, folders, files in os.walk(folder):
+        for name in folders + files:
+            path = os.path.join(top, name)
+            status = os.lstat(path)
+            found[os.path.relpath(path, folder)] = (status.st_size, status.st_mode,
+                                                    status.st_mtime_ns)
+    return found
+
+
+def rgb(path):
+    with Image.open(path) as picture:
+        return picture.size, list(picture.convert("RGB").getdata())
+
+
+class SampleFromAnInstall(unittest.TestCase):
+    """The sample as a user who is not root makes it from an install that nobody may write: the
+    install in a scratch prefix made read-only, quor-sample run as uid 65534 when the test runs
+    as root, into a folder of that user's. The install is all the run needs, so the build may
+    lie where that user cannot reach."""
+
+    def setUp(self):
+        self.base = tempfile.mkdtemp(prefix="quor-sample-install-")
+        os.chmod(self.base, 0o755)
+        self.prefix = os.path.join(self.base, "prefix")
+        done = subprocess.run([CMAKE, "--install", BUILD_DIR, "--prefix", self.prefix],
+                              capture_output=True, text=True, timeout=TIMEOUT)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        subprocess.run(["chmod", "-R", "a-w,a+rX", self.prefix], check=True)
+        self.user = os.path.join(self.base, "user")
+        os.mkdir(self.user, 0o755)
+        os.mkdir(os.path.join(self.user, "tmp"), 0o700)
+        self.as_user = []
+        if os.geteuid() == 0:
+            subprocess.run(["chown", "-R", "%d:%d" % (NOBODY, NOBODY), self.user], check=True)
+            self.as_user = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY,
+                            "--clear-groups"]
+
+    def tearDown(self):
+        subprocess.run(["chmod", "-R", "u+w", self.base], check=False)
+        shutil.rmtree(self.base, ignore_errors=True)
+
+    def test_a_user_makes_the_sample_and_its_start_up_configuration(self):
+        installed = listing(self.prefix)
+        folder = os.path.join(self.user, "sample")
+        env = installed_env(HOME=self.user, TMPDIR=os.path.join(self.user, "tmp"))
+        done = subprocess.run(self.as_user + [os.path.join(self.prefix, "bin", "quor-sample"),
+                                              folder],
+                              cwd=self.user, env=env, capture_output=True, text=True,
+                              encoding="latin-1", timeout=TIMEOUT)
+        said = "exit %d\n--- stdout\n%s\n--- stderr\n%s" % (done.returncode, done.stdout,
+                                                            done.stderr)
+        self.assertEqual(done.returncode, 0, said)
+        self.assertIn("%d frames in " % FRAMES, done.stdout)
+        self.assertTrue(done.stdout.endswith(
+            "The sample's %d frames are drawn in %s/frame-*.gif\n"
+            "With a display, %s/bin/quor3D %s/start.cfg opens the scene interactively\n"
+            % (FRAMES, folder, self.prefix, folder)), said)
+        self.assertEqual(listing(self.prefix), installed, "the install was written")
+        if self.as_user:
+            self.assertEqual(os.stat(folder).st_uid, NOBODY)
+
+        # The start-up configuration is the scene over the data set in the user's folder.
+        with open(os.path.join(folder, "start.cfg"), "rb") as start, \
+                open(os.path.join(folder, "scene.cfg"), "rb") as scene:
+            configuration = start.read()
+            self.assertEqual(configuration, scene.read())
+        self.assertIn(os.path.join(folder, "Sample.TLX").encode(), configuration)
+
+        # A picture of every frame: the scene drawn, and the anomaly moving from frame to frame.
+        pictures = [rgb(os.path.join(folder, "frame-%02d.gif" % f)) for f in range(FRAMES)]
+        for f, (size, pixels) in enumerate(pictures):
+            self.assertEqual(size, (640, 480), f)
+            self.assertGreater(len(set(pixels)), 30, f)
+            if f > 0:
+                self.assertNotEqual(pixels, pictures[f - 1][1], f)
+        # The first is the picture that the build's own server draws of the start-up
+        # configuration: the install found its fonts and everything else it needs.
+        check = os.path.join(self.base, "check")
+        os.mkdir(check)
+        with open(os.path.join(check, "one.ctl"), "w") as control:
+            control.write("Dump gif build.gif\nExit\n")
+        done = subprocess.run([QUORWIN, "-config", os.path.join(folder, "start.cfg"), "-control",
+                               "one.ctl", "-winsize", "640x480"], cwd=check, env=server_env(),
+                              capture_output=True, text=True, encoding="latin-1",
+                              timeout=TIMEOUT)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertTrue(rgb(os.path.join(check, "build.gif")) == pictures[0],
+                        "the installed sample's first picture differs from the build's")
 
 
 if __name__ == "__main__":

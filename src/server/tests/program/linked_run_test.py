@@ -16,6 +16,7 @@ from PIL import Image
 
 import quor_frames
 from other_user import run_as_unprivileged_user, run_where_it_may_mount
+from program_logs import runs_of_log
 from server_process import QUORWIN, TOKEN, LinkedServer, Scratch, run, server_env
 
 UNCHANGED = object()
@@ -534,6 +535,34 @@ class LinkedRun(unittest.TestCase):
         server.link.close()
         again = quor_frames.Link.open_front_end()
         again.close()
+
+    def test_the_log_holds_every_run_each_with_its_start_and_end(self):
+        ended = subprocess.Popen(["true"])
+        ended.wait()
+        # Runs in one folder that end in each way a linked run ends: the front end's quit, a
+        # front end of another build, and a front end that has ended.
+        cases = [("quit", {}, 0), ("another build", {"token": "12345"}, 1),
+                 ("no front end", {"front_end_pid": ended.pid}, 13)]
+        for name, words, code in cases:
+            server = self.start(**words)
+            if name == "quit":
+                server.ready()
+                server.send(7, kind=1, x=0, y=0, width=320, height=240, parent=0)
+                server.acknowledged()
+                server.send(57)
+            self.assertEqual(server.wait().code, code, name)
+            server.close()
+            self.server = None
+        log = self.scratch.read("quorWIN.log")
+        runs = runs_of_log(log)
+        self.assertIsNotNone(runs, log)
+        self.assertEqual(len(runs), len(cases), runs)
+        for records in runs:
+            self.assertTrue(records[0].endswith("quorWIN Started QuorPath " + self.scratch.path),
+                            runs)
+        self.assertIn("Created Window 320, 240", "\n".join(runs[0]))
+        self.assertIn("quorWIN: no front end is linked; quorWIN ends", "\n".join(runs[2]))
+        self.assertFalse(os.path.exists(self.scratch.file("DEBUG.OUT")))
 
     def test_a_server_on_names_left_by_an_ended_front_end_ends(self):
         suffix = "_qwleft%d" % os.getpid()

@@ -44,12 +44,19 @@ class Scratch:
                 out.write(text)
         return path
 
-    def read(self, name):
+    def read(self, name, start=0):
+        """The file's text from the byte offset on; empty when there is no file."""
         path = os.path.join(self.path, name)
         if not os.path.exists(path):
             return ""
         with open(path, encoding="latin-1") as text:
+            text.seek(start)
             return text.read()
+
+    def size(self, name):
+        """The file's size in bytes; 0 when there is no file."""
+        path = os.path.join(self.path, name)
+        return os.path.getsize(path) if os.path.exists(path) else 0
 
     def remove(self):
         shutil.rmtree(self.path, ignore_errors=True)
@@ -73,13 +80,16 @@ def server_env(**extra):
 
 
 def run(args, scratch, program=QUORWIN, env=None, stdin_text=None, log_name=None):
-    """Runs the program to its end in the scratch folder."""
+    """Runs the program to its end in the scratch folder. The result's log is what this run
+    added to the program's log."""
+    name = log_name or os.path.basename(program).removesuffix(".exe") + ".log"
+    earlier = scratch.size(name)
     completed = subprocess.run([program] + list(args), cwd=scratch.path,
                                env=env if env is not None else server_env(),
                                input=stdin_text, capture_output=True, text=True,
                                encoding="latin-1", timeout=RUN_TIMEOUT)
-    name = log_name or os.path.basename(program).removesuffix(".exe") + ".log"
-    return Result(completed.returncode, completed.stdout, completed.stderr, scratch.read(name))
+    return Result(completed.returncode, completed.stdout, completed.stderr,
+                  scratch.read(name, earlier))
 
 
 class LinkedServer:
@@ -103,6 +113,8 @@ class LinkedServer:
             words = [token if token is not None else TOKEN, "0", str(pid), "-1",
                      str(int(time.time())), "-1", "0", "77", scratch.path]
         env = server_env(QUOR_LINK_SUFFIX=self.suffix, **(env or {}))
+        self.log_name = os.path.basename(program) + ".log"
+        self.earlier = scratch.size(self.log_name)
         self.process = subprocess.Popen([program, "-guimode"] + list(words), cwd=scratch.path,
                                         env=env, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, encoding="latin-1")
@@ -130,9 +142,9 @@ class LinkedServer:
         return self.receive_until(32)
 
     def wait(self, timeout=RUN_TIMEOUT):
-        """The exit code once the server has ended, and its output."""
+        """The exit code once the server has ended, its output and what it added to its log."""
         stdout, stderr = self.process.communicate(timeout=timeout)
-        log = self.scratch.read(os.path.basename(self.program) + ".log")
+        log = self.scratch.read(self.log_name, self.earlier)
         return Result(self.process.returncode, stdout, stderr, log)
 
     def close(self):

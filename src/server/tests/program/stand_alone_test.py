@@ -6,6 +6,7 @@ import shutil
 import struct
 import unittest
 
+from program_logs import runs_of_log
 from server_process import QUORWIN, Result, Scratch, run, server_env
 
 USAGE = ("\nUsage for quorWIN stand-alone mode:\n\n"
@@ -159,6 +160,25 @@ class CommandLine(unittest.TestCase):
                      env=server_env(QUOR_PATH="/quor/root"))
         self.assertIn("zelWIN Started QuorPath %s\n" % os.path.join(self.scratch.path, "zel"),
                       result.log)
+
+    def test_the_log_holds_every_run_each_with_its_start_and_end(self):
+        # Runs that end in each way a stand-alone run ends: done, refused by its own checks, and
+        # through the exit of the process from inside the run.
+        cases = [
+            (["-config", "X.cfg", "-control", "run.ctl"], 0),
+            (["-config", "X.cfg", "-control", "run.ctl", "-winsize", "0x0"], 1),
+            (["-config", "X.cfg", "-control", "missing.ctl"], 1),
+        ]
+        for args, code in cases:
+            self.assertEqual(run(args, self.scratch).code, code, args)
+        runs = runs_of_log(self.scratch.read("quorWIN.log"))
+        self.assertIsNotNone(runs, self.scratch.read("quorWIN.log"))
+        self.assertEqual(len(runs), len(cases), runs)
+        for records in runs:
+            self.assertTrue(records[0].endswith("quorWIN Started QuorPath " + BUILD_ROOT), runs)
+        self.assertIn("Bad window size specified: 0x0.", "\n".join(runs[1]))
+        # Nothing was written after a log was closed.
+        self.assertFalse(os.path.exists(self.scratch.file("DEBUG.OUT")))
 
     def test_the_debug_pause(self):
         env = server_env(QUOR3D_DEBUG_PAUSE="1")

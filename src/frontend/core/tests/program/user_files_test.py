@@ -6,8 +6,8 @@ the real server and calculator it starts, a window manager (openbox) on a 1280 x
 A macro list made in the macro list window, and a derived scalar defined in the calculator's
 dialogs, are kept in the user's data folder ($XDG_DATA_HOME/quor, else ~/.local/share/quor) and
 come back on a new start; nothing is written into the install. Every quit leaves in the folder
-quor3D was started in only the programs' logs, each run of quor3D's log ended by its closing
-line. Pictures of the windows are kept for review.
+quor3D was started in only the programs' logs, each holding every run of its program with the
+run's start and end lines. Pictures of the windows are kept for review.
 
 Environment: as front_end_windows_test, and QUOR_BUILD_DIR and CMAKE_COMMAND (the build to
 install and the cmake that installs it).
@@ -24,8 +24,9 @@ import unittest
 from PIL import Image
 
 import front_end_windows_test as windows_test
-from front_end_run_test import FrontEndRun, program_windows, viewable
+from front_end_run_test import PATIENCE, FrontEndRun, program_windows, viewable
 from front_end_windows_test import control_place, inside
+from program_logs import runs_of_log
 
 BUILD_DIR = os.environ.get("QUOR_BUILD_DIR", "")
 CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
@@ -33,6 +34,8 @@ SCREENSHOT_DIR = os.environ.get("SCREENSHOT_DIR", "")
 
 # The user the programs run as when the test runs as root.
 NOBODY = 65534
+# The logs the programs write into the folder quor3D starts in.
+LOGS = ("quor3D.log", "quorWIN.log", "derived.log")
 _install = {}
 
 
@@ -128,6 +131,7 @@ class InstalledForAUser(FrontEndRun):
         self.env["XDG_RUNTIME_DIR"] = self.runtime
         for name in ("XDG_DATA_HOME", "LD_LIBRARY_PATH", "ZEL_PATH", "PLIM_PATH", "MOREX_PATH"):
             self.env.pop(name, None)
+        self.earlier = {}
         self.as_user = []
         if os.geteuid() == 0:
             self.as_user = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY,
@@ -145,9 +149,15 @@ class InstalledForAUser(FrontEndRun):
             for folder in (self.scratch, self.user):
                 subprocess.run(["chown", "-R", "%d:%d" % (NOBODY, NOBODY), folder], check=True)
 
+    def this_run(self, name):
+        """What the run started last added to the program's log."""
+        return self.log(name)[self.earlier.get(name, 0):]
+
     def start_installed(self):
         """The installed quor3D, as the user, on the sample's scene; its main window."""
         earlier = len(self.log())
+        # Where this run's lines begin in each program's log.
+        self.earlier = {name: len(self.log(name)) for name in LOGS}
         self.process = subprocess.Popen(
             self.as_user + [os.path.join(self.prefix, "bin", "quor3D"), "start.cfg"],
             cwd=self.scratch, env=self.env, stdout=subprocess.DEVNULL,
@@ -161,20 +171,26 @@ class InstalledForAUser(FrontEndRun):
                       lambda: "::NewObject('Ground temperature'" in self.log()[earlier:])
         return main
 
-    def quit_and_check_the_folder(self, main, expected_logs):
+    def quit_and_check_the_folder(self, main, expected_logs, runs):
         """Quits as the user does, and checks what the run left where it was started: the
-        logs, each run of quor3D's ended by its closing line, and no other file."""
+        logs, each holding the number of runs given, every run with its start and end lines,
+        and no other file."""
         before = set(os.listdir(self.scratch))
         self.menu(main, ("alt+f", "q"))
         self.press(self.shown("^Quitting quor3D$"), "alt+y")
         self.assertEqual(self.ended(), 2)
+        # Once the server has ended too, its log and the calculator's are whole.
+        for name in LOGS:
+            if name in runs:
+                self.assertTrue(self.within(PATIENCE, lambda: len(
+                    runs_of_log(self.log(name)) or []) == runs[name]),
+                    "%s does not hold %d whole runs:\n%s" % (name, runs[name], self.log(name)))
+            else:
+                self.assertFalse(os.path.exists(os.path.join(self.scratch, name)), name)
         left = set(os.listdir(self.scratch)) - before - set(expected_logs)
         self.assertFalse(os.path.exists(os.path.join(self.scratch, "DEBUG.OUT")),
                          "DEBUG.OUT is left:\n" + self.log("DEBUG.OUT"))
         self.assertEqual(left, set())
-        records = [line for line in self.log().split("\n") if line.strip()]
-        self.assertTrue(records[-1].startswith("Debug Ended:"), records[-3:])
-        self.assertEqual(self.log().count("Debug Started:"), self.log().count("Debug Ended:"))
         self.assertEqual(listing(self.prefix), _install["listing"], "the install was written")
 
     def no_popup(self):
@@ -266,7 +282,8 @@ class InstalledForAUser(FrontEndRun):
                        data, os.path.dirname(user_list)):
             self.assertEqual(mode(folder), 0o700, folder)
             self.assertEqual(os.stat(folder).st_uid, os.stat(self.home).st_uid, folder)
-        self.quit_and_check_the_folder(main, ["quor3D.log", "quorWIN.log"])
+        self.quit_and_check_the_folder(main, ["quor3D.log", "quorWIN.log"],
+                                       {"quor3D.log": 1, "quorWIN.log": 1})
 
         # A new start shows the macro, and checking it loads it.
         main = self.start_installed()
@@ -278,7 +295,7 @@ class InstalledForAUser(FrontEndRun):
         self.click_near_left(macros, "MacroListDialog", "MacroCheckBox1")
         self.wait_for("the macro's objects", lambda: self.log().count("::NewObject(") > objects)
         self.no_popup()
-        self.quit_and_check_the_folder(main, [])
+        self.quit_and_check_the_folder(main, [], {"quor3D.log": 2, "quorWIN.log": 2})
 
     def test_a_derived_scalar_is_kept_in_the_users_folder_and_comes_back(self):
         data_home = os.path.join(self.home, "data")
@@ -309,24 +326,26 @@ class InstalledForAUser(FrontEndRun):
         # Cancel: no output, and the calculator ends.
         self.click(calculator, "DerivedVarSelectDialog", "CancelButton")
         self.gone(calculator)
-        self.quit_and_check_the_folder(main, ["quor3D.log", "quorWIN.log", "derived.log"])
+        self.quit_and_check_the_folder(main, ["quor3D.log", "quorWIN.log", "derived.log"],
+                                       {"quor3D.log": 1, "quorWIN.log": 1, "derived.log": 1})
 
         # A new start lists the definition; put in use, it is computed and merged.
         main = self.start_installed()
         calculator = self.open_calculator(main)
         self.wait_for("the saved definition in the list", lambda: drawn_pixels(control_picture(
             calculator, "DerivedVarSelectDialog", "ScalarListBox")) > 20)
-        self.assertIn("Opened File '%s'" % definitions, self.log("derived.log"))
+        self.assertIn("Opened File '%s'" % definitions, self.this_run("derived.log"))
         self.assertTrue(self.screenshot("user_files_scalar_again"))
         self.click_near_left(calculator, "DerivedVarSelectDialog", "ScalarListBox", top=True,
                              times=2)
         self.click(calculator, "DerivedVarSelectDialog", "OkButton")
         self.gone(calculator)
-        # The server's log is this run's.
-        self.wait_for_log("derived ExitCode = 1", name="quorWIN.log")
-        self.assertIn("DoubleU Frame 12: Writing", self.log("derived.log"))
+        self.wait_for("the calculator's end in this run's server log",
+                      lambda: "derived ExitCode = 1" in self.this_run("quorWIN.log"))
+        self.assertIn("DoubleU Frame 12: Writing", self.this_run("derived.log"))
         self.no_popup()
-        self.quit_and_check_the_folder(main, [])
+        self.quit_and_check_the_folder(main, [],
+                                       {"quor3D.log": 2, "quorWIN.log": 2, "derived.log": 2})
 
 
 if __name__ == "__main__":
