@@ -267,15 +267,21 @@ class FrontEndRun(unittest.TestCase):
         self.wait_for("the menu to close", lambda: not menu_shown())
 
     def screenshot(self, name):
-        """Keeps a picture of the screen for review; answers whether it shows anything."""
+        """Keeps a picture of the screen for review; answers whether it shows anything. A
+        window just mapped may not be drawn yet on a busy machine: the picture is taken again
+        until it shows something, for a few seconds."""
         if not SCREENSHOT_DIR:
             return True
         os.makedirs(SCREENSHOT_DIR, exist_ok=True)
         path = os.path.join(SCREENSHOT_DIR, name + ".png")
-        subprocess.run(["import", "-window", "root", path], check=True)
-        colours = subprocess.run(["identify", "-format", "%k", path], check=True,
-                                 capture_output=True, text=True).stdout
-        return int(colours) > 2
+        deadline = time.monotonic() + 10
+        while True:
+            subprocess.run(["import", "-window", "root", path], check=True)
+            colours = subprocess.run(["identify", "-format", "%k", path], check=True,
+                                     capture_output=True, text=True).stdout
+            if int(colours) > 2 or time.monotonic() > deadline:
+                return int(colours) > 2
+            time.sleep(0.2)
 
     def write_sample(self):
         """The sample data set and its scene as a start-up configuration, start.cfg, as
