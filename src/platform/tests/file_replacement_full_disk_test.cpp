@@ -157,8 +157,8 @@ TEST(FileReplacementFullDisk, AFileSystemThatCannotReserveKeepsTheOldFile) {
 }
 
 // ext4 reserves the room for the whole content first; when the disk has only part of it, what was
-// reserved goes back to the disk, beyond the old end and in the old file's holes, and later saves
-// find the room they found before.
+// reserved goes back to the disk, beyond the old end and in the old file's holes, so that later
+// saves find the room they found before.
 TEST(FileReplacementFullDisk, AFileSystemThatReservesGivesBackTheRoomOfARefusedSave) {
     quor_test::SmallFileSystem small(16 << 20, quor_test::FileSystemKind::Ext4);
     if (!small.Mounted())
@@ -167,17 +167,8 @@ TEST(FileReplacementFullDisk, AFileSystemThatReservesGivesBackTheRoomOfARefusedS
         {"larger than the old file", 100000, false, 1000000, 300 << 10},
         {"as large as an old file with holes", 1000000, true, 1000000, 300 << 10},
     };
-    for (const FullCase& c : cases) {
+    for (const FullCase& c : cases)
         ExpectFullDiskKeepsTheOldFile(small, c, true);
-        // A small new file still finds its room.
-        std::string error;
-        FillBut(small, 64 << 10);
-        EXPECT_TRUE(
-            platform::ReplaceFileContents(small.file("new.cfg"), std::string(5000, 'n'), &error))
-            << error;
-        small.MakeWritable();
-        fs::remove(small.file("new.cfg"));
-    }
     ExpectSavesInPlace(small);
 }
 

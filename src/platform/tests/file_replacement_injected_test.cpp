@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace fs = std::filesystem;
+
 namespace {
 
 // What the calls below do in place of their work while armed.
@@ -103,8 +105,6 @@ extern "C" int faccessat(int folder, const char* name, int type, int flags) noex
 }
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Between the check of a file of several links and its open, another file takes its name: the
 // file opened is not the one checked, and nothing is written into either.

@@ -152,9 +152,10 @@ TEST(FileReplacement, DevicesAreWrittenInPlaceAndFoldersRefused) {
     EXPECT_TRUE(OtherEntries(folder.path(), {"scene.cfg"}).empty());
 }
 
-// A kernel file that no one may write (/proc/version) is refused with the reason the kernel
-// gives: read-only for a user, and denied for root, whom its mode does not stop.
-TEST(FileReplacement, AKernelFileIsRefusedWithTheKernelsReason) {
+// A kernel file that no one may write (/proc/version) is refused for what it is: read-only for a
+// user, and, for root, whom its mode does not stop, denied by a folder that takes no new name
+// (which the kernel words "No such file or directory", though the file is there).
+TEST(FileReplacement, AKernelFileIsRefusedWithItsRealReason) {
     const std::string before = ReadAll("/proc/version");
     std::string error;
     EXPECT_FALSE(platform::ReplaceFileContents("/proc/version", "picture", &error));
