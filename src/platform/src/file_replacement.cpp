@@ -851,6 +851,8 @@ bool FileReplacement::CopyInPlace() {
         // disk refuses while the old file is whole. Some file systems cannot reserve room.
         const std::vector<Span> holes = Holes(target, kept);
         const bool reserved = size == 0 || ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, size) == 0;
+        // Whether the file system reserves room: a reservation refused part way may have filled
+        // some of the old file's holes.
         const bool reserves = reserved || (errno != EOPNOTSUPP && errno != ENOSYS);
         if (!reserved && reserves)
             failure = errno;
@@ -862,8 +864,8 @@ bool FileReplacement::CopyInPlace() {
             failure = errno;
         // Overwriting the old bytes takes no room on a file system that writes in place, unless
         // the old file has holes; on one that copies on write it takes as much room again.
-        if (failure == 0 &&
-            RoomForOverwrite(old, holes, system, kept, reserved) > FreeRoom(target, system))
+        const uintmax_t needed = RoomForOverwrite(old, holes, system, kept, reserved);
+        if (failure == 0 && needed > 0 && needed > FreeRoom(target, system))
             failure = ENOSPC;
         if (failure != 0) {
             // A refusal gives back all it took: the file keeps its old bytes, length and room.
