@@ -64,8 +64,9 @@ SmallFileSystem::SmallFileSystem(size_t bytes, FileSystemKind kind) {
         if (::geteuid() != 0)
             return;
         const std::string image = "'" + image_.file("image") + "'";
-        const std::string make =
-            kind == FileSystemKind::Ext2 ? "mkfs.ext2 -F -q " : "mkfs.btrfs -q -f ";
+        const std::string make = kind == FileSystemKind::Ext2   ? "mkfs.ext2 -F -q "
+                                 : kind == FileSystemKind::Ext4 ? "mkfs.ext4 -F -q -m 0 "
+                                                                : "mkfs.btrfs -q -f ";
         mounted_ = runCommand("truncate -s " + std::to_string(bytes) + " " + image + " && " + make +
                               image + " >/dev/null 2>&1 && mount -o loop " + image + " '" +
                               folder_.path().string() + "' 2>&1")

@@ -16,13 +16,6 @@
 
 namespace quor_test {
 
-namespace {
-
-// The user that tests of file modes run as when they run as root.
-constexpr uid_t kNobody = 65534;
-
-} // namespace
-
 ScratchDir::ScratchDir() {
     // A short name of its own: some messages cut the paths they name.
     std::string pattern = (std::filesystem::temp_directory_path() / "qs-XXXXXX").string();
@@ -37,7 +30,7 @@ ScratchDir::~ScratchDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-UnprivilegedUser::UnprivilegedUser() {
+UnprivilegedUser::UnprivilegedUser(uid_t user, gid_t group) : user_(user), group_(group) {
     if (::geteuid() != 0)
         return;
     std::string pattern = (std::filesystem::temp_directory_path() / "qu-XXXXXX").string();
@@ -59,11 +52,11 @@ void UnprivilegedUser::Give(const std::filesystem::path& path) const {
     if (!Switches())
         return;
     const std::filesystem::path absolute = std::filesystem::absolute(path);
-    ::lchown(absolute.c_str(), kNobody, kNobody);
+    ::lchown(absolute.c_str(), user_, group_);
     std::error_code error;
     for (std::filesystem::recursive_directory_iterator entry(absolute, error), end;
          !error && entry != end; entry.increment(error))
-        ::lchown(entry->path().c_str(), kNobody, kNobody);
+        ::lchown(entry->path().c_str(), user_, group_);
     // The folders above it that the tests made in the temporary folder (private to root, as
     // mkdtemp makes them) let the user pass; nothing outside is changed.
     const std::string base = std::filesystem::temp_directory_path().string();
@@ -93,8 +86,8 @@ std::optional<std::string> UnprivilegedUser::Run(const std::function<std::string
     if (child == 0) {
         ::close(channel[0]);
         ::setenv("TMPDIR", temporary_.c_str(), 1);
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-            ::setresuid(kNobody, kNobody, kNobody) != 0)
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(group_, group_, group_) != 0 ||
+            ::setresuid(user_, user_, user_) != 0)
             ::_exit(2);
         std::string answer;
         try {

@@ -7,15 +7,23 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <fstream>
+#include <linux/capability.h>
 #include <linux/falloc.h>
 #include <linux/magic.h>
+#include <pthread.h>
 #include <random>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -298,14 +306,15 @@ bool CopiesOnWrite(const struct statfs& system) {
     return type == static_cast<long>(BTRFS_SUPER_MAGIC) || type == kBcachefs || type == kZfs;
 }
 
-// The bytes of holes among the first `length` bytes of the file, which an overwrite fills with
-// new blocks: those the file system shows, and at least what the file lacks of blocks for them
-// (where the file system cannot show its holes).
-uintmax_t HoleBytes(int fd, const struct stat& file, off_t length) {
-    const uintmax_t held = static_cast<uintmax_t>(file.st_blocks) * 512;
-    const uintmax_t lacking =
-        static_cast<uintmax_t>(length) > held ? static_cast<uintmax_t>(length) - held : 0;
-    uintmax_t holes = 0;
+// A stretch of a file: its first byte and the byte after its last.
+struct Span {
+    off_t from;
+    off_t to;
+};
+
+// The holes among the first `length` bytes of the file, as the file system shows them.
+std::vector<Span> Holes(int fd, off_t length) {
+    std::vector<Span> holes;
     for (off_t at = 0; at < length;) {
         const off_t hole = ::lseek(fd, at, SEEK_HOLE);
         if (hole < 0 || hole >= length)
@@ -313,22 +322,35 @@ uintmax_t HoleBytes(int fd, const struct stat& file, off_t length) {
         off_t data = ::lseek(fd, hole, SEEK_DATA);
         if (data < 0 || data > length)
             data = length;
-        holes += static_cast<uintmax_t>(data - hole);
+        holes.push_back({hole, data});
         at = data;
     }
-    return std::max(holes, lacking);
+    return holes;
+}
+
+// The bytes of holes among the first `length` bytes of the file, which an overwrite fills with
+// new blocks: those the file system shows, and at least what the file lacks of blocks for them
+// (where the file system cannot show its holes).
+uintmax_t HoleBytes(const struct stat& file, const std::vector<Span>& holes, off_t length) {
+    const uintmax_t held = static_cast<uintmax_t>(file.st_blocks) * 512;
+    const uintmax_t lacking =
+        static_cast<uintmax_t>(length) > held ? static_cast<uintmax_t>(length) - held : 0;
+    uintmax_t bytes = 0;
+    for (const Span& hole : holes)
+        bytes += static_cast<uintmax_t>(std::min(hole.to, length) - hole.from);
+    return std::max(bytes, lacking);
 }
 
 // The room that overwriting the first `length` bytes of the old file takes: all of them on a file
 // system that copies on write, its holes where no reservation filled them, else none; with a
 // margin for the file system's own records.
-uintmax_t RoomForOverwrite(int fd, const struct stat& file, const struct statfs& system,
-                           off_t length, bool reserved) {
+uintmax_t RoomForOverwrite(const struct stat& file, const std::vector<Span>& holes,
+                           const struct statfs& system, off_t length, bool reserved) {
     uintmax_t bytes = 0;
     if (CopiesOnWrite(system))
         bytes = static_cast<uintmax_t>(length);
     else if (!reserved)
-        bytes = HoleBytes(fd, file, length);
+        bytes = HoleBytes(file, holes, length);
     if (bytes == 0)
         return 0;
     const uintmax_t block = system.f_bsize > 0 ? static_cast<uintmax_t>(system.f_bsize) : 4096;
@@ -336,13 +358,193 @@ uintmax_t RoomForOverwrite(int fd, const struct stat& file, const struct statfs&
     return bytes + bytes / 64 + 2 * block;
 }
 
-// The room left on the file's file system to any user: what it keeps for root is not counted on,
-// and on a file system that copies on write only this figure tells the room for file content.
-uintmax_t FreeRoom(int fd) {
-    struct statvfs system {};
-    if (::fstatvfs(fd, &system) != 0)
+// Whether this process lives in the first user namespace, whose ids and rights are the ones that
+// a file system compares with its own.
+bool InFirstUserNamespace() {
+    // The inode number the kernel gives the first user namespace.
+    constexpr ino_t kFirstNamespace = 0xEFFFFFFDU;
+    struct stat info {};
+    return ::stat("/proc/self/ns/user", &info) == 0 && info.st_ino == kFirstNamespace;
+}
+
+bool MayUseResourceLimits() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct rights[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, rights) != 0)
+        return false;
+    return ((rights[CAP_SYS_RESOURCE / 32].effective >> (CAP_SYS_RESOURCE % 32)) & 1u) != 0;
+}
+
+bool InGroup(gid_t group) {
+    if (::getegid() == group)
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int listed = ::getgroups(count, groups.data());
+    return listed > 0 &&
+           std::find(groups.begin(), groups.begin() + listed, group) != groups.begin() + listed;
+}
+
+// The type and the options of the mounted file system on `device`, as /proc/self/mountinfo
+// shows them; empty where it is not found.
+struct Mount {
+    std::string type;
+    std::string options;
+};
+
+Mount MountOf(dev_t device) {
+    const std::string numbers = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    std::ifstream mounts("/proc/self/mountinfo");
+    for (std::string line; std::getline(mounts, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, found;
+        fields >> id >> parent >> found;
+        const size_t separator = line.find(" - ");
+        if (found != numbers || separator == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(separator + 3));
+        Mount mount;
+        std::string source;
+        rest >> mount.type >> source >> mount.options;
+        return mount;
+    }
+    return {};
+}
+
+// The number given to `name=` among options separated by commas, else `absent`.
+unsigned long OptionNumber(const std::string& options, const std::string& name,
+                           unsigned long absent) {
+    std::istringstream list(options);
+    for (std::string option; std::getline(list, option, ',');)
+        if (option.rfind(name + "=", 0) == 0)
+            return std::strtoul(option.c_str() + name.size() + 1, nullptr, 10);
+    return absent;
+}
+
+// The blocks that the ext4 driver keeps free for its own records on `device`, which no user may
+// fill (it tells them in clusters, taken here as blocks: clusters of several blocks are rare);
+// none under the ext2 driver, and -1 where it cannot be told.
+long long DriverReserve(dev_t device, const std::string& type) {
+    const std::string numbers = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    char link[PATH_MAX];
+    const ssize_t length = ::readlink(("/sys/dev/block/" + numbers).c_str(), link, sizeof link - 1);
+    if (length <= 0)
+        return -1;
+    const std::string path(link, static_cast<size_t>(length));
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    std::ifstream reserve("/sys/fs/ext4/" + name + "/reserved_clusters");
+    if (!reserve)
+        return type == "ext2" ? 0 : -1;
+    long long clusters = -1;
+    reserve >> clusters;
+    return reserve ? clusters : -1;
+}
+
+// The blocks that this process may fill on the ext2, ext3 or ext4 file system of the file, counting
+// the part kept for its administrator: the kernel lets the reserve be used by the user and the
+// group the file system names (root and no group unless mounted otherwise), and by a process with
+// CAP_SYS_RESOURCE; ids and rights count only in the first user namespace. 0 where the reserve
+// is not this process's, or its size cannot be told.
+uintmax_t BlocksWithReserve(int fd, const struct statvfs& room) {
+    struct stat file {};
+    if (::fstat(fd, &file) != 0 || !InFirstUserNamespace())
         return 0;
-    return static_cast<uintmax_t>(system.f_bavail) * system.f_frsize;
+    const Mount mount = MountOf(file.st_dev);
+    if (mount.type != "ext2" && mount.type != "ext3" && mount.type != "ext4")
+        return 0;
+    const auto reserveUser = static_cast<uid_t>(OptionNumber(mount.options, "resuid", 0));
+    const auto reserveGroup = static_cast<gid_t>(OptionNumber(mount.options, "resgid", 0));
+    if (!MayUseResourceLimits() && ::geteuid() != reserveUser &&
+        (reserveGroup == 0 || !InGroup(reserveGroup)))
+        return 0;
+    const long long driver = DriverReserve(file.st_dev, mount.type);
+    if (driver < 0 || static_cast<uintmax_t>(driver) > room.f_bfree)
+        return 0;
+    return room.f_bfree - static_cast<uintmax_t>(driver);
+}
+
+// The room on the file's file system that this process may fill: what is left to any user, and,
+// on ext2, ext3 and ext4, the part kept for the administrator where this process may use it. On a
+// file system that copies on write only the room left to users tells the room for file content.
+uintmax_t FreeRoom(int fd, const struct statfs& system) {
+    struct statvfs room {};
+    if (::fstatvfs(fd, &room) != 0)
+        return 0;
+    uintmax_t blocks = room.f_bavail;
+    if (static_cast<long>(system.f_type) == static_cast<long>(EXT4_SUPER_MAGIC) &&
+        !CopiesOnWrite(system))
+        blocks = std::max(blocks, BlocksWithReserve(fd, room));
+    return blocks * room.f_frsize;
+}
+
+// Gives back what a refused save in place took: the bytes written beyond the old end and the
+// blocks reserved, beyond it and in the old file's holes (which hold zeros either way). Returns
+// what it could not undo, in words for the user; empty when the file is as it was.
+std::string GiveBack(int fd, const struct stat& old, const std::vector<Span>& filledHoles) {
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && now.st_size == old.st_size && now.st_blocks <= old.st_blocks)
+        return {};
+    for (const Span& hole : filledHoles)
+        ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, hole.from, hole.to - hole.from);
+    const bool grew = now.st_size != old.st_size;
+    const std::string oldLength = std::to_string(old.st_size);
+    // The length is set even where it did not change: that gives back the blocks beyond the end.
+    if (::ftruncate(fd, old.st_size) != 0) {
+        const std::string reason = std::strerror(errno);
+        struct stat left {};
+        if (::fstat(fd, &left) == 0 && left.st_size != old.st_size)
+            return "the file is left " + std::to_string(left.st_size) +
+                   " bytes long, with new bytes after its old " + oldLength +
+                   " (cutting it back failed: " + reason + ")";
+        return "the room reserved for it could not be given back (" + reason + ")";
+    }
+    if (::fsync(fd) != 0 && grew)
+        return "the file was cut back to its old " + oldLength +
+               " bytes, but that may not be on disk (" + std::strerror(errno) + ")";
+    return {};
+}
+
+// Writes a whole block to a pipe or a device. A pipe whose reader went away fails the write with
+// EPIPE and raises SIGPIPE at the writing thread, whose default action ends the process: the
+// signal is held off this thread during the write, and taken back when the write raised it, so
+// that a broken pipe fails the save like any other failure. How the rest of the process treats
+// SIGPIPE does not change.
+ssize_t WriteDirect(void* cookie, const char* data, size_t size) {
+    const int fd = static_cast<int>(reinterpret_cast<intptr_t>(cookie));
+    sigset_t brokenPipe;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &brokenPipe, &previous);
+    sigset_t pending;
+    const bool pendingBefore = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    int failure = 0;
+    for (size_t done = 0; done < size && failure == 0;) {
+        const ssize_t written = ::write(fd, data + done, size - done);
+        if (written > 0)
+            done += static_cast<size_t>(written);
+        else if (written == 0)
+            failure = EIO;
+        else if (errno != EINTR)
+            failure = errno;
+    }
+    if (failure == EPIPE && !pendingBefore) {
+        const timespec now{};
+        while (sigtimedwait(&brokenPipe, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (failure != 0) {
+        errno = failure;
+        return -1;
+    }
+    return static_cast<ssize_t>(size);
+}
+
+int CloseDirect(void* cookie) {
+    return ::close(static_cast<int>(reinterpret_cast<intptr_t>(cookie)));
 }
 
 } // namespace
@@ -388,6 +590,14 @@ FileReplacement::FileReplacement(const std::string& target) {
             OpenInPlace(existing);
             return;
         }
+        struct stat still {};
+        if (found.exists && reason == ENOENT &&
+            ::fstatat(folder_, name_.c_str(), &still, AT_SYMLINK_NOFOLLOW) == 0) {
+            // The folder is there and so is the file, yet the folder takes no new name (the
+            // kernel's own files, /proc): the kernel denies it, whatever its word for that.
+            Fail(EACCES);
+            return;
+        }
         Fail(reason);
         return;
     }
@@ -401,8 +611,12 @@ FileReplacement::FileReplacement(const std::string& target) {
 }
 
 int FileReplacement::OpenChecked(const struct stat& checked) {
-    // The last name is not followed: the file opened is the one that was checked, or none.
-    const int fd = ::openat(folder_, name_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    // The last name is not followed: the file opened is the one that was checked, or none. All
+    // but a device is opened without waiting, so that a pipe without a reader (or one put in the
+    // name meanwhile) fails (ENXIO) rather than waits for one; its writes then wait as usual.
+    const bool device = S_ISCHR(checked.st_mode) || S_ISBLK(checked.st_mode);
+    const int fd = ::openat(folder_, name_.c_str(),
+                            O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (device ? 0 : O_NONBLOCK));
     if (fd < 0)
         return -1;
     struct stat opened {};
@@ -418,6 +632,13 @@ int FileReplacement::OpenChecked(const struct stat& checked) {
         errno = EAGAIN;
         return -1;
     }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (!device && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) {
+        const int reason = errno;
+        ::close(fd);
+        errno = reason;
+        return -1;
+    }
     return fd;
 }
 
@@ -427,7 +648,11 @@ void FileReplacement::OpenDirect(const struct stat& checked) {
         Fail(errno);
         return;
     }
-    stream_ = ::fdopen(fd, "wb");
+    // Written through WriteDirect, which keeps a broken pipe from ending the process.
+    cookie_io_functions_t direct{};
+    direct.write = WriteDirect;
+    direct.close = CloseDirect;
+    stream_ = ::fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(fd)), "wb", direct);
     if (!stream_) {
         Fail(errno);
         ::close(fd);
@@ -540,15 +765,34 @@ bool FileReplacement::Commit() {
         Discard();
         return false;
     }
-    // Only now does the new content get the mode that lets others read it: the old file's, and
-    // its owner and group where we may; a new file's mode from the umask.
+    // Only now does the new content get the mode that lets others read it: the old file's, with
+    // its owner and group; a new file's mode from the umask.
     struct stat old {};
+    struct stat made {};
     const bool replaces =
         ::fstatat(folder_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
-    if (replaces && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        // Not ours to give away: the new file keeps our ownership.
+    if (replaces &&
+        (::fstat(fd, &made) != 0 || made.st_uid != old.st_uid || made.st_gid != old.st_gid)) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // The file is another's, or of a group this user is not in: a new file in its place
+            // would take it from them. Its own bytes are overwritten instead, with the room made
+            // first, so that its owner, group and mode stay.
+            ::close(fd);
+            target_ = OpenChecked(old);
+            if (target_ < 0) {
+                Fail(errno);
+                Discard();
+                return false;
+            }
+            const bool copied = CopyInPlace();
+            Discard();
+            return copied;
+        }
     }
-    if (::fchmod(fd, replaces ? old.st_mode & 07777 : NewFileMode()) != 0) {
+    // A file system without modes of its own (vfat, some network and user-space file systems)
+    // refuses to set one: there the file takes the mode the file system gives.
+    if (::fchmod(fd, replaces ? old.st_mode & 07777 : NewFileMode()) != 0 && errno != EPERM &&
+        errno != ENOTSUP) {
         Fail(errno);
         ::close(fd);
         Discard();
@@ -596,29 +840,36 @@ bool FileReplacement::CopyInPlace() {
     }
     const off_t size = staged.st_size;
     const off_t oldSize = old.st_size;
+    const off_t kept = std::min(size, oldSize);
     int failure = 0;
-    // Room for the whole content before the first old byte is overwritten, so that a full disk
-    // refuses while the old file is whole. Some file systems cannot reserve room.
-    const bool reserved = size == 0 || ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, size) == 0;
-    if (!reserved && errno != EOPNOTSUPP && errno != ENOSYS)
-        failure = errno;
-    if (failure == 0) {
-        // From here no signal cuts the copy: one that comes waits for its end.
+    std::string left;
+    {
+        // From here no signal cuts the save: one that comes waits until the copy is done, or the
+        // file is as it was.
         const SignalsHeld held;
+        // Room for the whole content before the first old byte is overwritten, so that a full
+        // disk refuses while the old file is whole. Some file systems cannot reserve room.
+        const std::vector<Span> holes = Holes(target, kept);
+        const bool reserved = size == 0 || ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, size) == 0;
+        // Whether the file system reserves room: a reservation refused part way may have filled
+        // some of the old file's holes.
+        const bool reserves = reserved || (errno != EOPNOTSUPP && errno != ENOSYS);
+        if (!reserved && reserves)
+            failure = errno;
         // What lies beyond the old end goes first, and is synced: it takes the new blocks that
         // a file system which cannot reserve finds only by writing. The old bytes are still
         // whole, and the file is cut back to them if that fails.
-        if (size > oldSize && (!CopyRange(source, target, oldSize, size) || ::fsync(target) != 0))
+        if (failure == 0 && size > oldSize &&
+            (!CopyRange(source, target, oldSize, size) || ::fsync(target) != 0))
             failure = errno;
         // Overwriting the old bytes takes no room on a file system that writes in place, unless
         // the old file has holes; on one that copies on write it takes as much room again.
-        const off_t kept = std::min(size, oldSize);
-        if (failure == 0 &&
-            RoomForOverwrite(target, old, system, kept, reserved) > FreeRoom(target))
+        const uintmax_t needed = RoomForOverwrite(old, holes, system, kept, reserved);
+        if (failure == 0 && needed > 0 && needed > FreeRoom(target, system))
             failure = ENOSPC;
         if (failure != 0) {
-            if (size > oldSize && ::ftruncate(target, oldSize) == 0)
-                ::fsync(target);
+            // A refusal gives back all it took: the file keeps its old bytes, length and room.
+            left = GiveBack(target, old, reserves ? holes : std::vector<Span>{});
         } else if (!CopyRange(source, target, 0, kept) || ::ftruncate(target, size) != 0 ||
                    ::fsync(target) != 0) {
             failure = errno;
@@ -627,8 +878,11 @@ bool FileReplacement::CopyInPlace() {
     if (::close(target) != 0 && failure == 0)
         failure = errno;
     ::close(source);
-    if (failure != 0)
+    if (failure != 0) {
         Fail(failure);
+        if (!left.empty())
+            error_ += "; " + left;
+    }
     return failure == 0;
 }
 

@@ -8,13 +8,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <poll.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -145,6 +152,117 @@ TEST(FileReplacement, DevicesAreWrittenInPlaceAndFoldersRefused) {
     EXPECT_TRUE(OtherEntries(folder.path(), {"scene.cfg"}).empty());
 }
 
+// A kernel file that no one may write (/proc/version) is refused for what it is: read-only for a
+// user, and, for root, whom its mode does not stop, denied by a folder that takes no new name
+// (which the kernel words "No such file or directory", though the file is there).
+TEST(FileReplacement, AKernelFileIsRefusedWithItsRealReason) {
+    const std::string before = ReadAll("/proc/version");
+    std::string error;
+    EXPECT_FALSE(platform::ReplaceFileContents("/proc/version", "picture", &error));
+    EXPECT_EQ(error, ::geteuid() == 0 ? "Permission denied" : platform::FileReplacement::kReadOnly);
+    EXPECT_EQ(ReadAll("/proc/version"), before);
+}
+
+// The outcome of work done in a child process, which a save that waits for good or a signal that
+// ends the process cannot take from the test: what the work returned, or how the child ended.
+std::string SavedInChild(const std::function<std::string()>& work) {
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        // A save that waits for good is ended.
+        ::alarm(60);
+        const std::string answer = work();
+        const bool sent = ::write(channel[1], answer.data(), answer.size()) ==
+                          static_cast<ssize_t>(answer.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string answer;
+    char block[4096];
+    for (ssize_t n; (n = ::read(channel[0], block, sizeof block)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        answer.append(block, static_cast<size_t>(n));
+    }
+    ::close(channel[0]);
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return child < 0             ? "no child"
+               : WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                     : "exit " + std::to_string(WEXITSTATUS(status));
+    return answer;
+}
+
+// A pipe is written only while a program reads it: without a reader the save fails at once
+// rather than waiting for one, a reader that goes away fails the save without ending the process
+// by SIGPIPE, and a reader of the whole gets it all. A socket cannot be written.
+TEST(FileReplacement, APipeIsWrittenOnlyWhileItIsRead) {
+    quor_test::ScratchDir folder;
+    const std::string pipe = folder.file("picture.fifo");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const std::string picture(300000, 'p');
+    // The reader reads up to `wanted` bytes, then closes its end. Its pipe holds one page, so
+    // that the picture cannot go into it whole.
+    const auto saveWithReader = [&](size_t wanted) {
+        const int reading = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (reading < 0 || ::fcntl(reading, F_SETPIPE_SZ, 4096) < 0)
+            return std::string("no reader");
+        size_t taken = 0;
+        std::thread reader([&] {
+            char block[4096];
+            pollfd waiting{reading, POLLIN, 0};
+            while (taken < wanted && ::poll(&waiting, 1, 30000) == 1) {
+                const ssize_t got = ::read(reading, block, std::min(sizeof block, wanted - taken));
+                if (got <= 0)
+                    break;
+                taken += static_cast<size_t>(got);
+            }
+            ::close(reading);
+        });
+        std::string error;
+        const bool saved = platform::ReplaceFileContents(pipe, picture, &error);
+        reader.join();
+        sigset_t pending;
+        sigpending(&pending);
+        struct sigaction action {};
+        sigaction(SIGPIPE, nullptr, &action);
+        return (saved ? std::string("saved") : "refused: " + error) + ", read " +
+               std::to_string(taken) + (sigismember(&pending, SIGPIPE) ? ", SIGPIPE pending" : "") +
+               (action.sa_handler != SIG_DFL ? ", SIGPIPE handled" : "");
+    };
+    const auto saveUnread = [&] {
+        std::string error;
+        return platform::ReplaceFileContents(pipe, picture, &error) ? std::string("saved")
+                                                                    : "refused: " + error;
+    };
+    EXPECT_EQ(SavedInChild(saveUnread), "refused: No such device or address");
+    EXPECT_EQ(SavedInChild([&] { return saveWithReader(10); }), "refused: Broken pipe, read 10");
+    EXPECT_EQ(SavedInChild([&] { return saveWithReader(picture.size() + 1); }),
+              "saved, read 300000");
+    EXPECT_TRUE(fs::is_fifo(pipe));
+
+    const std::string socket = folder.file("picture.socket");
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket.size(), sizeof address.sun_path);
+    std::copy(socket.begin(), socket.end(), address.sun_path);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    std::string error;
+    EXPECT_FALSE(platform::ReplaceFileContents(socket, "picture", &error));
+    EXPECT_EQ(error, "No such device or address");
+    EXPECT_TRUE(fs::is_socket(socket));
+    ::close(listening);
+    EXPECT_TRUE(OtherEntries(folder.path(), {"picture.fifo", "picture.socket"}).empty());
+}
+
 // What a save left behind, as text that a child running as another user can pass back: the
 // writer's answer, the target's content and the other names in its folder.
 std::string Outcome(bool saved, const std::string& error, const std::string& target) {
@@ -268,6 +386,65 @@ TEST(FileReplacement, AnotherUsersFileInASharedFolderIsWrittenInPlace) {
     EXPECT_EQ(*outcome, "saved | new |");
     EXPECT_EQ(fs::status(target).permissions(), fs::perms(0666));
     EXPECT_TRUE(user.LeftInTemporaryFolder().empty());
+}
+
+// A file whose owner or group the saving user cannot give to a new file is written in place, so
+// that it stays its owner's, of its group and mode: a colleague's file in a folder that the
+// group shares (or that all may write without the sticky bit), and the user's own file of a group
+// the user is not in.
+TEST(FileReplacement, AFileKeepsItsOwnerGroupAndMode) {
+    constexpr uid_t kColleague = 65533;
+    constexpr uid_t kUser = 65534;
+    constexpr gid_t kProject = 65534;
+    // Of the colleague, who is in the project's group.
+    quor_test::UnprivilegedUser colleague(kColleague, kProject);
+    quor_test::UnprivilegedUser user(kUser, kProject);
+    if (!user.Switches())
+        GTEST_SKIP() << "files of two other users can only be made as root";
+    struct Case {
+        const char* name;
+        unsigned folderMode;
+        uid_t owner;
+        gid_t group;
+        unsigned mode;
+    } cases[] = {
+        {"a colleague's file in the group's folder", 02775, kColleague, kProject, 0664},
+        {"a colleague's file in a folder all may write", 0777, kColleague, kProject, 0664},
+        {"the user's own file of another group", 0777, kUser, kColleague, 0640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quor_test::ScratchDir scratch;
+        const fs::path folder = scratch.path() / "project";
+        fs::create_directory(folder);
+        const std::string target = (folder / "plan.cfg").string();
+        WriteAll(target, "the colleague's plan");
+        user.Give(scratch.path());
+        ASSERT_EQ(::chmod(scratch.path().c_str(), 0755), 0);
+        ASSERT_EQ(::chown(folder.c_str(), 0, kProject), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        ASSERT_EQ(::chown(target.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+
+        const std::optional<std::string> outcome = user.Run([&] { return Save(target, "new"); });
+        ASSERT_TRUE(outcome) << "the test could not run as another user";
+        EXPECT_EQ(*outcome, "saved | new |");
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, c.owner);
+        EXPECT_EQ(info.st_gid, c.group);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        EXPECT_TRUE(user.LeftInTemporaryFolder().empty());
+        if (c.owner == kColleague) {
+            // Its owner still writes it.
+            const std::optional<std::string> added = colleague.Run([&] {
+                std::ofstream(target, std::ios::app) << " and more";
+                return ReadAll(target);
+            });
+            ASSERT_TRUE(added) << "the test could not run as the colleague";
+            EXPECT_EQ(*added, "new and more");
+        }
+    }
 }
 
 TEST(FileReplacement, AFileOfSeveralLinksStaysOneFile) {

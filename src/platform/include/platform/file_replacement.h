@@ -10,10 +10,12 @@ namespace platform {
 
 // Writes a file that a user keeps so that a failure never damages the old one. The content goes
 // to a new file beside the target, under a name no existing file has, readable by this user
-// alone; `Commit` flushes it to disk, gives it the old file's mode (else 0666 less the umask) and
-// renames it into the target's place. Until the commit succeeds the target is untouched; a
-// failed or abandoned replacement removes its temporary file, and so do an exit and, once
-// `RemoveOwnedNamesOnSignals` is in place, an interrupt, a termination request or a hang-up.
+// alone; `Commit` flushes it to disk, gives it the old file's owner, group and mode (else 0666
+// less the umask) and renames it into the target's place. On a file system that refuses to set
+// any mode (vfat), the new file keeps the one the file system gives. Until the commit succeeds
+// the target is untouched; a failed or abandoned replacement removes its temporary file, and so
+// do an exit and, once `RemoveOwnedNamesOnSignals` is in place, an interrupt, a termination
+// request or a hang-up.
 //
 // Symbolic links are followed as the kernel follows them, the file they lead to is replaced and
 // the links stay: a loop of links is refused ("Too many levels of symbolic links"), and in a
@@ -21,18 +23,24 @@ namespace platform {
 // the user's own or the folder owner's ("Permission denied"), whatever the system's setting.
 //
 // The user's protections hold: an existing file the user may not write is refused ("File is
-// read-only") before anything is made, as an editor refuses it. Two kinds of file are written in
-// place, since a new file in their place would change what the user has: one with several hard
-// links (every name keeps seeing the one file), and a writable file in a folder where the user
-// may not make a new one or, shared with the sticky bit, may not rename over another's file. The
-// file opened is the one checked, never one put in its name meanwhile. Their content is gathered
-// in a private temporary file in the temporary folder (TMPDIR, else the system's) and copied in at
-// the commit, and no old byte is overwritten before room for the whole content is certain: it is
-// reserved where the file system can; elsewhere the part beyond the old end is written first, and
-// the file cut back to its old length if that fails; where an overwrite takes new blocks too (a
-// file system that copies on write, an old file with holes) the free room must cover it. A
-// signal that comes during the copy acts once it is done. A target that is a device or a pipe
-// (say /dev/null) has no contents to keep and is written in place directly; a folder is refused.
+// read-only") before anything is made, as an editor refuses it. Some files are written in place,
+// since a new file in their place would change what the user has: one with several hard links
+// (every name keeps seeing the one file), a writable file in a folder where the user may not make
+// a new one or, shared with the sticky bit, may not rename over another's file, and, found at the
+// commit, one whose owner or group the new file cannot take (another user's file in a folder
+// shared by a group). The file opened is the one checked, never one put in its name meanwhile.
+// Their content is gathered in a private temporary file (in the temporary folder, TMPDIR, else
+// the system's; beside the target when found at the commit) and copied in at the commit, and no
+// old byte is overwritten before room for the whole content is certain: it is reserved where the
+// file system can; elsewhere the part beyond the old end is written first; where an overwrite
+// takes new blocks too (a file system that copies on write, an old file with holes) the free
+// room this user may fill must cover it. A refusal gives back all it took: the file is cut back
+// to its old length and the room reserved is freed. A signal that comes during the copy acts once
+// it is done. A target that is a device or a pipe (say /dev/null) has no contents to keep and is
+// written in place directly: a pipe only while a program reads it (without one the save fails,
+// "No such device or address", rather than waits), and a reader that goes away fails the save
+// ("Broken pipe") without ending the process by SIGPIPE. A socket cannot be opened ("No such
+// device or address"), and a folder is refused.
 class FileReplacement {
 public:
     // Resolves the target and makes the temporary file. `IsOpen` tells whether that worked and
@@ -55,7 +63,8 @@ public:
     // Whether the commit writes into the target itself rather than renaming a new file over it:
     // a device or a pipe, a file of several hard links, a file in a folder the user may not
     // write into. A finished file may then not be renamed onto `TemporaryPath` from elsewhere;
-    // its bytes must be written through `Write` or by name.
+    // its bytes must be written through `Write` or by name. (A file whose owner the new file
+    // cannot take is found only at the commit, which copies `TemporaryPath` into it.)
     bool WritesInPlace() const { return direct_ || inPlace_; }
 
     // The file the commit replaces: the target, or where its symbolic links lead.
@@ -68,13 +77,17 @@ public:
     // Flushes, syncs and closes the temporary file and renames it into the target's place (or,
     // in place, copies it into the target, cut to its length, and syncs that). False, with
     // `Error` set and the temporary file removed, when any step fails; only a failure of the
-    // disk itself while the old bytes are overwritten in place can have changed the target.
+    // disk itself while the old bytes are overwritten in place, or while a refused save cuts the
+    // file back, can have changed the target, and `Error` then tells what was left.
     bool Commit();
 
     // Removes the temporary file; the target stays as it was.
     void Discard();
 
-    // The system's text for the first failure ("No space left on device"), empty while none.
+    // The system's text for the first failure ("No space left on device"), empty while none. When
+    // a refused save in place could not undo what it did, what it left follows ("No space left on
+    // device; the file is left 165536 bytes long, with new bytes after its old 100000 (cutting it
+    // back failed: Input/output error)").
     const std::string& Error() const { return error_; }
 
     // The reason given for an existing file that the user may not write.

@@ -1,18 +1,23 @@
 // Stand-alone runs of the real quorWIN whose outputs cannot be written: a GIF picture into a full
-// or read-only folder or over a picture its user may not write, and the text of Print into a full
-// standard output. Each run says why on its error stream, goes on with the rest of its control
-// file, keeps the older picture whole, and ends with the exit code of an unwritten output.
+// or read-only folder, over a picture its user may not write or into a pipe nobody reads to its
+// end, and the text of Print into a full standard output. Each run says why on its error stream,
+// goes on with the rest of its control file, keeps the older picture whole, and ends with the exit
+// code of an unwritten output.
 #include "testing/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -60,15 +65,16 @@ public:
     // Runs the control file's lines; `user` goes before the program (a user to run as), and
     // `output` is where its standard output goes.
     ServerRun Run(const std::string& lines, const std::string& user = "",
-                  const std::string& output = "") const {
+                  const std::string& output = "", const std::string& size = "160x120") const {
         std::ofstream(file("run.ctl")) << lines;
         const std::string command =
             "cd " + Quote(path().string()) + " && " + user +
             " env -u QUOR_PATH -u QUOR_INPUT_PATH -u QUOR_OUTPUT_PATH -u QUOR3D_DEBUG_PAUSE"
             " LP_NUM_THREADS=2 LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}"
             "print_suppressions=0\" " +
-            Quote(QUORWIN_PROGRAM) + " -config empty.cfg -control run.ctl -winsize 160x120 > " +
-            Quote(output.empty() ? file("run.out") : output) + " 2> " + Quote(file("run.err"));
+            Quote(QUORWIN_PROGRAM) + " -config empty.cfg -control run.ctl -winsize " + size +
+            " > " + Quote(output.empty() ? file("run.out") : output) + " 2> " +
+            Quote(file("run.err"));
         ServerRun run;
         run.status = quor_test::runCommand(command).status;
         run.out = ReadFile(file("run.out"));
@@ -255,6 +261,58 @@ TEST(UnwrittenOutputs, ARunEndedWhileItSavesLeavesNothingBehind) {
             EXPECT_EQ(ReadFile(picture), older);
         }
     }
+}
+
+// A picture dumped into a pipe: with nobody reading it, the save fails at once rather than waiting
+// for a reader; with a reader that goes away after the first bytes, the broken pipe fails the
+// save rather than ending the run by SIGPIPE. Either is told and the run goes on.
+TEST(UnwrittenPipeOutputs, APipeWithoutAReaderToItsEndIsToldAndTheRunGoesOn) {
+    RunFolder folder;
+    const std::string pipe = folder.file("out.fifo");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const std::string lines = "Dump gif out.fifo\nPrint after the dump\nDump gif later.gif\n";
+    // A run that waits on the pipe for good is ended, as a failure.
+    const std::string limit = "timeout -s KILL 120";
+
+    const ServerRun unread = folder.Run(lines, limit);
+    EXPECT_EQ(unread.status, kExitOutputUnwritten) << Describe(unread);
+    EXPECT_EQ(unread.err, "Error: Unable to write GIF file out.fifo: No such device or address.\n")
+        << Describe(unread);
+    EXPECT_EQ(unread.out, "Running run.ctl\n\nafter the dump \n\n") << Describe(unread);
+    EXPECT_EQ(PictureSize(folder.file("later.gif")), "(160, 120)\n");
+
+    // The reader takes the first 10 bytes and closes its end. Its pipe holds a page, so that the
+    // picture (about 20,000 bytes) cannot go into the pipe whole before the reader closes.
+    fs::remove(folder.file("later.gif"));
+    const int reading = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reading, 0);
+    ASSERT_EQ(::fcntl(reading, F_SETPIPE_SZ, 4096), 4096);
+    std::string taken;
+    std::thread reader([&] {
+        pollfd waiting{reading, POLLIN, 0};
+        if (::poll(&waiting, 1, 120000) == 1) {
+            char first[10];
+            const ssize_t got = ::read(reading, first, sizeof first);
+            if (got > 0)
+                taken.assign(first, static_cast<size_t>(got));
+        }
+        ::close(reading);
+    });
+    const ServerRun broken = folder.Run(lines, limit, "", "1000x800");
+    reader.join();
+    EXPECT_EQ(taken.substr(0, 6), "GIF87a");
+    EXPECT_EQ(broken.status, kExitOutputUnwritten) << Describe(broken);
+    EXPECT_EQ(broken.err, "Error: Unable to write GIF file out.fifo: Broken pipe.\n")
+        << Describe(broken);
+    EXPECT_EQ(broken.out, "Running run.ctl\n\nafter the dump \n\n") << Describe(broken);
+    EXPECT_EQ(PictureSize(folder.file("later.gif")), "(1000, 800)\n");
+    // The pipe stays a pipe, and nothing of the saves is left beside it.
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        if (entry.path().filename().string().starts_with("."))
+            left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace quor_test {
@@ -25,9 +26,10 @@ private:
 };
 
 // The kinds of file system a test may mount: a tmpfs (by any user, see below), and, by loop from
-// an image made for the test and only as root, ext2 (which cannot reserve room for a file) and
-// btrfs (which copies on write: overwriting a byte takes new room; an image of at least 109 MiB).
-enum class FileSystemKind { Memory, Ext2, Btrfs };
+// an image made for the test and only as root, ext2 (which cannot reserve room for a file; it
+// keeps 5 % for root), ext4 (which reserves room; made to keep none for root) and btrfs (which
+// copies on write: overwriting a byte takes new room; an image of at least 109 MiB).
+enum class FileSystemKind { Memory, Ext2, Ext4, Btrfs };
 
 // A folder on a small file system of its own (a tmpfs unless asked otherwise), for tests of
 // writers in a full or a read-only folder. Mounting needs root; for a user who is not root, a
@@ -63,13 +65,13 @@ private:
 };
 
 // Work done as a user who is not root, for tests of what file modes allow: root may write any
-// file. As root, the work runs in a forked child that has become uid and gid 65534 ("nobody")
-// without other groups, with a temporary folder (TMPDIR) of its own; as any other user it runs
-// in this process. The work passes back what it found as text (in a child, an assertion would
-// be lost).
+// file. As root, the work runs in a forked child that has become uid and gid 65534 ("nobody"),
+// or the ids given, without other groups, with a temporary folder (TMPDIR) of its own; as any
+// other user it runs in this process. The work passes back what it found as text (in a child, an
+// assertion would be lost).
 class UnprivilegedUser {
 public:
-    UnprivilegedUser();
+    explicit UnprivilegedUser(uid_t user = 65534, gid_t group = 65534);
     ~UnprivilegedUser();
     UnprivilegedUser(const UnprivilegedUser&) = delete;
     UnprivilegedUser& operator=(const UnprivilegedUser&) = delete;
@@ -87,6 +89,8 @@ public:
     std::vector<std::string> LeftInTemporaryFolder() const;
 
 private:
+    uid_t user_;
+    gid_t group_;
     std::filesystem::path temporary_;
 };
 
