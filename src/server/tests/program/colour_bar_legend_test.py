@@ -138,8 +138,11 @@ class LegendInsideThePicture(unittest.TestCase):
 
     @classmethod
     def picture(cls, digits, width, height):
-        """The scene drawn stand-alone at that size with that many digits."""
+        """The scene drawn stand-alone at that size with that many digits
+        (once: the reference is among the cases)."""
         name = "legend-%d-%dx%d" % (digits, width, height)
+        if os.path.exists(cls.scratch.file(name + ".gif")):
+            return gif_colours(cls.scratch.file(name + ".gif"), width, height)
         with open(cls.scratch.file(name + ".cfg"), "wb") as out:
             out.write(with_digits(cls.scene, digits))
         cls.scratch.file(name + ".ctl", "Dump gif %s.gif\nExit\n" % name)
