@@ -230,6 +230,9 @@ void ReadKind(TXScheme& scheme, int32_t frame, int64_t points) {
 }
 
 void ReadScheme(TXScheme& scheme) {
+    // A reader following a running model asks for the frame after those it
+    // knows: the scheme takes in the frames written since it was opened.
+    scheme.ReadFrame(scheme.NumFrames(), 2);
     const int32_t frames = std::min<int32_t>(scheme.NumFrames(), maxFrames);
     for (int32_t frame = 0; frame < std::max<int32_t>(frames, 1); ++frame) {
         if (frames > 0 && scheme.ReadFrame(frame, 2) != 1)

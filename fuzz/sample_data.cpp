@@ -108,6 +108,32 @@ bool WriteMesh(TXDataSet& set) {
     return true;
 }
 
+// A grid whose locations come from a GRIB grid definition: a window of 4 x 2
+// nodes across the start of a global latitude/longitude grid, with a height
+// over one frame. Its longitudes and latitudes are computed, not stored.
+bool WriteGribGrid(TXDataSet& set) {
+    char file[] = "Grib";
+    auto* grid = dynamic_cast<TXGrid*>(
+        set.CreateGrid("Grib", file, "Atmosphere", 4, 2, 1, "Sample source", "Sample model"));
+    // The definition's octets: its length, type 0 (latitude/longitude), 12 x 3
+    // nodes from latitude 60 and longitude 0 to 330, 30 degrees apart.
+    const unsigned char gds[32] = {0,    0,    32,   0,    0,    0, 0, 12, 0, 3, 0,
+                                   0xEA, 0x60, 0,    0,    0,    0, 0, 0,  0, 5, 9,
+                                   16,   0x75, 0x30, 0x75, 0x30, 0, 0, 0,  0, 0};
+    // Columns 10 to 1 by 1 (wrapping), rows 0 to 2 by 2: 4 x 2 of the 12 x 3.
+    const int32_t w[13] = {10, 1, 1, 0, 2, 2, 4, 2, 12, 3, 0, 0, 1};
+    if (grid == nullptr ||
+        grid->ConfigureGribGDS(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9],
+                               sizeof gds, gds, 500.0f, w[10], w[11], w[12]) < 0 ||
+        grid->ConfigureLocationsAsDynamic(1) != 1 ||
+        grid->DefineScalar("Height", nullptr, "m", nullptr, 1) < 0 || grid->EndDefine() != 1)
+        return false;
+    const std::vector<float> height(8, 5500.0f);
+    return grid->StartFrameWrite(0) == 1 &&
+           grid->WriteScalarArray("Height", 0, -9, 0, -9, 0, 0, height.data()) == 1 &&
+           grid->EndCurrentFrame() == 1;
+}
+
 // A gridded scheme of 5 x 4 x 3 nodes in metres with a temperature that
 // rises towards one corner and a wind, over three frames an hour apart: what
 // the server's targets draw isosurfaces, slices and arrows of.
@@ -165,7 +191,8 @@ std::string WriteSampleDataFile(const std::string& folder) {
     TXUseLibrarySchemeKinds();
     const std::string base = (std::filesystem::path(folder) / "Sample").string();
     auto set = std::make_unique<TXDataSet>(base.c_str(), nullptr, "Sample Lab", 1);
-    if (set->Is_Valid() != 1 || !WriteGrid(*set) || !WritePoints(*set) || !WriteMesh(*set))
+    if (set->Is_Valid() != 1 || !WriteGrid(*set) || !WritePoints(*set) || !WriteMesh(*set) ||
+        !WriteGribGrid(*set))
         return "";
     const std::string header = set->GetTxkaFileName();
     set.reset();

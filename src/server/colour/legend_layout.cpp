@@ -157,9 +157,9 @@ bool Collide(const std::vector<Spot>& spots, const std::vector<Ink>& inks,
     return false;
 }
 
-// Whether neighbouring labels along the bar run into each other; labels at
-// one place share it whatever their turn.
-bool NeighboursCollide(const std::vector<Spot>& spots, const std::vector<Ink>& inks) {
+// Whether neighbouring labels along the bar come nearer each other than the
+// gap; labels at one place share it whatever their turn.
+bool NeighboursCollide(const std::vector<Spot>& spots, const std::vector<Ink>& inks, float gap) {
     std::vector<size_t> order(spots.size());
     std::iota(order.begin(), order.end(), size_t{0});
     std::sort(order.begin(), order.end(),
@@ -169,7 +169,7 @@ bool NeighboursCollide(const std::vector<Spot>& spots, const std::vector<Ink>& i
         const Spot& b = spots[order[k]];
         if (b.x - a.x < 1.0f)
             continue;
-        if (Overlap(Corners(inks[order[k - 1]], a), Corners(inks[order[k]], b), kGap))
+        if (Overlap(Corners(inks[order[k - 1]], a), Corners(inks[order[k]], b), gap))
             return true;
     }
     return false;
@@ -181,6 +181,33 @@ Arrange AtAnchors(const std::vector<Point>& anchors, float angle) {
         std::vector<Spot> spots;
         for (const Point& anchor : anchors)
             spots.push_back({anchor.x, anchor.y, angle, scale});
+        return spots;
+    };
+}
+
+// The highest point of a text's ink above its origin, turned by the angle at
+// its normal size.
+float InkTop(const Ink& ink, float angle) {
+    float top = std::numeric_limits<float>::lowest();
+    for (const Point& p : Corners(ink, {0.0f, 0.0f, angle, 1.0f}))
+        top = std::max(top, p.y);
+    return top;
+}
+
+// The value labels under a horizontal bar at the angle: each keeps, at any
+// size, the clearance under its anchor that it has hanging at its normal
+// size, so that a flatter label does not lift its first characters into the
+// bar.
+Arrange UnderAnchors(const std::vector<Point>& anchors, const std::vector<float>& clearances,
+                     const std::vector<Ink>& inks, float angle) {
+    std::vector<float> tops;
+    for (const Ink& ink : inks)
+        tops.push_back(InkTop(ink, angle));
+    return [anchors, clearances, tops, angle](float scale) {
+        std::vector<Spot> spots;
+        for (size_t i = 0; i < anchors.size(); ++i)
+            spots.push_back(
+                {anchors[i].x, anchors[i].y - clearances[i] - scale * tops[i], angle, scale});
         return spots;
     };
 }
@@ -254,19 +281,34 @@ std::vector<Spot> PlaceValues(const Bar& bar, const std::vector<Ink>& inks,
         return Settle(right, std::max(onRight, kSmallest), inks, room);
     }
     // Under the bar, turned down to the right; flatter, so that long labels
-    // keep more of their size, as far as neighbours stay apart.
+    // keep more of their size, as far as neighbours stay apart. Whatever
+    // their turn and size, the labels keep the clearance under the bar that
+    // they have hanging at their normal size: the room they take ends there
+    // (where the picture has room under the bar at all). Neighbours keep as
+    // much space between them, so that flat labels do not run together.
+    std::vector<float> clearances;
+    for (const Ink& ink : inks)
+        clearances.push_back(std::max(-InkTop(ink, kHangingAngle), 0.0f));
+    const float apart = std::max(*std::min_element(clearances.begin(), clearances.end()), kGap);
+    Room under = room;
+    float top = std::numeric_limits<float>::lowest();
+    for (const Spot& origin : UnderAnchors(anchors, clearances, inks, kHangingAngle)(0.0f))
+        top = std::max(top, origin.y);
+    if (top > room.bottom)
+        under.top = std::min(room.top, top);
     float angle = kHangingAngle;
-    float scale = LargestScale(AtAnchors(anchors, angle), inks, room);
+    float scale = LargestScale(UnderAnchors(anchors, clearances, inks, angle), inks, under);
     for (float below = kHanging - kStep; scale < kComfortable && below >= kFlattest - 1e-4f;
          below -= kStep) {
-        const Arrange flatter = AtAnchors(anchors, -below);
-        const float fits = LargestScale(flatter, inks, room);
-        if (fits > scale && !NeighboursCollide(flatter(fits), inks)) {
+        const Arrange flatter = UnderAnchors(anchors, clearances, inks, -below);
+        const float fits = LargestScale(flatter, inks, under);
+        if (fits > scale && !NeighboursCollide(flatter(fits), inks, apart)) {
             angle = -below;
             scale = fits;
         }
     }
-    return Settle(AtAnchors(anchors, angle), std::max(scale, kSmallest), inks, room);
+    return Settle(UnderAnchors(anchors, clearances, inks, angle), std::max(scale, kSmallest), inks,
+                  under);
 }
 
 std::vector<Spot> PlaceName(const Bar& bar, const std::vector<Ink>& inks,

@@ -54,7 +54,9 @@ Room PictureRoom(int width, int height);
 Spot PlaceTitle(const Bar& bar, const Ink& ink, Point origin, const Room& room, bool* under);
 
 // The value labels, each at its anchor on the bar's labelled side: under a
-// horizontal bar (turned down to the right), right of a vertical one.
+// horizontal bar (turned down to the right), right of a vertical one. Under
+// a horizontal bar a label turned flatter or made smaller stays as far below
+// the bar as it hangs at its normal size.
 std::vector<Spot> PlaceValues(const Bar& bar, const std::vector<Ink>& inks,
                               const std::vector<Point>& anchors, const Room& room);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -641,6 +642,60 @@ TEST_F(DamagedGrid, GridCountsOfAFrameMustBeThoseOfItsFiles) {
     EXPECT_EQ(set.OpenScheme("Field", &reader, 0), -1);
     EXPECT_EQ(latestMessage(reader.err),
               "Scheme Corrupt : frame 1 has 3 points along X where its file holds 12");
+}
+
+TEST_F(DamagedGrid, ARefusedUpdateLeavesTheFramesPointCountsAsTheyWere) {
+    // A reader takes in the header's rows again while the header, damaged
+    // since the reader opened it, gives the first frame counts that its files
+    // cannot hold: the update is refused, and the frame keeps answering the
+    // counts it had, which callers size their buffers from.
+    struct Case {
+        const char* what;
+        bool openedBeforeTheFrames;
+    };
+    const Case cases[] = {
+        {"a read of a frame the reader has not seen yet", true},
+        {"a refresh of frames the reader has seen", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dataSet = std::make_unique<TXDataSet>(path("Follow" + std::to_string(n++)).c_str(), nullptr,
+                                              "Test Lab", 1);
+        char full[TXDataSet::DirectorySize + TXDataSet::FileNameSize] = {};
+        dataSet->GetFullCurrentPath(full);
+        header = full;
+        std::replace(header.begin(), header.end(), '\\', '/');
+        TXGrid* grid = Define(0.0f);
+        ASSERT_NE(grid, nullptr);
+        TXScheme* reader = c.openedBeforeTheFrames ? OpenReader() : nullptr;
+        WriteFrame(grid, 0);
+        WriteFrame(grid, 1);
+        if (!c.openedBeforeTheFrames)
+            reader = OpenReader();
+        ASSERT_NE(reader, nullptr);
+        int32_t before[3] = {};
+        reader->GetNumPoints(0, &before[0], &before[1], &before[2]);
+        const int32_t frames = reader->NumFrames();
+        dataSet.reset();
+        SetHeaderPointCount(header, 0, 1635018066);
+
+        reader->err.KillErr(-9);
+        EXPECT_EQ(c.openedBeforeTheFrames ? reader->ReadFrame(0, 2) : reader->Update(0), -1);
+        std::string messages;
+        for (int k = 0; k < reader->err.Is_Err(); ++k) {
+            char text[TXErrMessageBufferSize] = {};
+            reader->err.GetErr(text, nullptr, nullptr, nullptr, k);
+            messages += std::string(text) + "\n";
+        }
+        EXPECT_NE(messages.find("frame 0 has 1635018066 points along X"), std::string::npos)
+            << messages;
+        EXPECT_EQ(reader->NumFrames(), frames);
+        int32_t after[3] = {};
+        reader->GetNumPoints(0, &after[0], &after[1], &after[2]);
+        EXPECT_EQ(std::vector<int32_t>(after, after + 3), std::vector<int32_t>(before, before + 3));
+        readerSet.reset();
+    }
 }
 
 TEST_F(DamagedGrid, AFrameCountBeyondTheHeadersTablesIsRefusedBeforeRoomIsMadeForIt) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +140,42 @@ TEST(GribLocationsRefused, SamplingThatDisagreesWithTheGrid) {
               "GribGDS sampling of 4 x 2 points does not match the grid (3 x 2)");
     float max = 0, min = 0;
     EXPECT_EQ(x->GetGlobalMaxMin(&max, &min), -1);
+}
+
+TEST(GribLocationsRefused, ExtremesOverMorePointsThanMemoryHoldsNameTheirBytes) {
+    // Point counts of frame 0 as a damaged header gives them: the extremes of
+    // the grid's longitudes are not computed, and the message gives the bytes
+    // the grid's values would take, however large.
+    struct Case {
+        int32_t nx, ny;
+        const char* message;
+    };
+    const Case cases[] = {
+        {65536, 65536, "Alloc Failed (nbytes 17179869184)"},
+        {1635018066, 1701015410, "Alloc Failed (nbytes over 9223372036854775807)"},
+        {INT32_MAX, INT32_MAX, "Alloc Failed (nbytes over 9223372036854775807)"},
+    };
+    const GdsBuilder gds = globalGds();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nx) + " x " + std::to_string(c.ny));
+        quor_test::ScratchDir dir;
+        VariableTestScheme scheme(dir.file("huge.nc"), 4, 2, gds.size());
+        auto* block = scheme.Define<TXByteVar_c>("GribGDS", NC_BYTE, {scheme.extraDimension});
+        const int32_t sampling[13] = {2, 5, 1, 0, 2, 2, 4, 2, 12, 3, 0, 0, 0};
+        ASSERT_EQ(scheme.SetAttribute("GribGDS", "SamplingInfo", NC_INT, 13, sampling), 1);
+        auto* x = scheme.Define<TXVirtualScalar_c>("X-Loc", NC_FLOAT,
+                                                   {scheme.GetYDimID(), scheme.GetXDimID()});
+        x->SetKind(1);
+        scheme.SetXLoc(x->GetVarID());
+        scheme.SetGribGDSVar(block->GetVarID());
+        scheme.EndDefine();
+        ASSERT_EQ(block->WriteData(0, scheme.ncid, 0, -1, 0, 0, 0, 0, 0, 0, gds.data()), 1);
+        scheme.StartFrame(0);
+        scheme.SetFramePoints(c.nx, c.ny);
+        float max = 0, min = 0;
+        EXPECT_EQ(x->GetGlobalMaxMin(&max, &min), -1);
+        EXPECT_EQ(scheme.LastError(), c.message);
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
+#include <climits>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -294,6 +296,57 @@ TEST_F(GridScheme, DefineModeAndLocationsAsScalars) {
     EXPECT_EQ(grid->MaxMinInq(&mode, &pathId), 1); // made when definitions end
     EXPECT_EQ(mode, 4);
     EXPECT_EQ(pathId, 0);
+}
+
+TEST_F(GridScheme, RangesOverMorePointsThanAnyBufferHoldsAreRefused) {
+    // Index ranges from the lowest to the highest int along every axis: the
+    // points they cover pass the range of a 64-bit count, and each call
+    // refuses them with its own error instead of counting them wrong.
+    constexpr int32_t low = INT32_MIN, high = INT32_MAX;
+    struct Case {
+        const char* what;
+        bool defined;
+        std::function<int(TXGrid*)> call;
+        const char* message;
+    };
+    const float none[3] = {};
+    float out[3] = {};
+    const Case cases[] = {
+        {"a value write queued in define mode", false,
+         [&](TXGrid* grid) {
+             return grid->WriteVarArray(grid->GetVarID("Speed", ~0u), 0, high, 0, high, 0, high, 0,
+                                        0, none);
+         },
+         "Invalid Parameter "},
+        {"locations given point by point", true,
+         [&](TXGrid* grid) { return grid->SetXYZLocations(low, high, low, high, low, high, none); },
+         "Alloc Failed (nbytes over 9223372036854775807)"},
+        {"a vector's magnitudes", true,
+         [&](TXGrid* grid) {
+             return grid->GetVector("Wind", low, high, low, high, low, high, out);
+         },
+         "A call to allocate memory has failed"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TXGrid* grid = MakeGrid(("Ranges" + std::to_string(n++)).c_str(), 3, 2, 2);
+        ASSERT_NE(grid, nullptr);
+        ASSERT_EQ(grid->ConfigureLocations(0, 1, "meters"), 1) << latestMessage(grid->err);
+        for (const char* name : {"Speed", "U", "V"})
+            ASSERT_GE(grid->DefineScalar(name, nullptr, "m/s", nullptr, 1), 0);
+        ASSERT_GE(grid->DefineVector("Wind", "Wind", "U", "V", nullptr), 0);
+        if (c.defined) {
+            ASSERT_EQ(grid->EndDefine(), 1) << latestMessage(grid->err);
+            const std::vector<float> values(12, 1.0f);
+            ASSERT_EQ(grid->StartFrameWrite(-1), 1) << latestMessage(grid->err);
+            for (const char* name : {"Speed", "U", "V"})
+                ASSERT_EQ(grid->WriteScalarArray(name, 0, -9, 0, -9, 0, -9, values.data()), 1);
+            ASSERT_EQ(grid->EndCurrentFrame(), 1) << latestMessage(grid->err);
+        }
+        EXPECT_EQ(c.call(grid), -1);
+        EXPECT_EQ(latestMessage(grid->err), c.message);
+    }
 }
 
 } // namespace

@@ -179,6 +179,12 @@ public:
         dimensions.SetTimeVarFlag(dim, 1);
         EXPECT_EQ(dimensions.SetFrame(frame, dim, length), 1);
     }
+    // Gives frame 0 other point counts than its file holds, as a damaged
+    // header may.
+    void SetFramePoints(int32_t nx, int32_t ny) {
+        frameXPoints = {nx};
+        frameYPoints = {ny};
+    }
     void SetMaxMinFile(int id) { maxMinFileID = id; }
     void SetMaskInfo(std::unique_ptr<TXMaskInfo_c> info) { maskInfo = std::move(info); }
     void SetGribGDSVar(int id) { gribGDSVarID = id; }

@@ -7,7 +7,8 @@ to a fake front end as a printed PDF page. Every text of the legend (the
 title, the value labels, the variable's name and units) stays inside the
 picture, clear of a band at its edges, and none is lost: the picture shows as
 many value labels, and the title as wide, as the 640 x 480 picture at 4 digits,
-where the legend fits as the bar lays it out.
+where the legend fits as the bar lays it out. The value labels keep clear of
+the bar as they do there, however many digits they show.
 
 The programs' paths come from the environment (TOLIX_SAMPLE,
 QUOR_SAMPLE_SCENE), set by the test registration; the printed page needs a
@@ -63,12 +64,32 @@ def with_digits(scene, digits):
     return bytes(data)
 
 
-def gif_ink(path, width, height):
-    """Pixels other than the background of a GIF picture of a window of that
-    size (rows from the top)."""
+def gif_colours(path, width, height):
+    """The colours of a GIF picture of a window of that size (rows from the
+    top)."""
     with Image.open(path) as image:
-        indices = numpy.array(image)[:height, :width]
-    return indices != indices[0, 0]
+        return numpy.array(image.convert("RGB"), dtype=numpy.int32)[:height, :width]
+
+
+def ink(rgb):
+    """Pixels other than the background."""
+    return (rgb != rgb[0, 0]).any(axis=2)
+
+
+def gap_under_bar(rgb, scale):
+    """Window pixels between the foot of the bar's strip and the highest text
+    under its top in its columns (the value labels), in a picture drawn at
+    `scale` picture pixels per window pixel: less than 0 where text lies in
+    the strip's rows. The strip is drawn in saturated colours, texts in
+    white."""
+    height = rgb.shape[0]
+    columns = rgb[height - LEGEND_ROWS * scale:, BAR_LEFT * scale:BAR_RIGHT * scale]
+    saturated = columns.max(axis=2) - columns.min(axis=2) > 80
+    strip = numpy.nonzero(saturated.mean(axis=1) > 0.5)[0]
+    assert len(strip), "no strip of the bar"
+    text = numpy.nonzero(whitish(columns[strip[0]:]).any(axis=1))[0]
+    assert len(text), "no value labels under the bar"
+    return (strip[0] + text[0] - strip[-1] - 1) / scale
 
 
 def legend(ink):
@@ -105,7 +126,8 @@ class LegendInsideThePicture(unittest.TestCase):
             with open(path, "rb") as stream:
                 cls.scene = stream.read()
             os.makedirs(KEPT, exist_ok=True)
-            cls.reference = legend(cls.picture(4, 640, 480))
+            colours = cls.picture(4, 640, 480)
+            cls.reference = legend(ink(colours)), gap_under_bar(colours, 1)
         except BaseException:
             cls.scratch.remove()
             raise
@@ -116,8 +138,11 @@ class LegendInsideThePicture(unittest.TestCase):
 
     @classmethod
     def picture(cls, digits, width, height):
-        """The scene drawn stand-alone at that size with that many digits."""
+        """The scene drawn stand-alone at that size with that many digits
+        (once: the reference is among the cases)."""
         name = "legend-%d-%dx%d" % (digits, width, height)
+        if os.path.exists(cls.scratch.file(name + ".gif")):
+            return gif_colours(cls.scratch.file(name + ".gif"), width, height)
         with open(cls.scratch.file(name + ".cfg"), "wb") as out:
             out.write(with_digits(cls.scene, digits))
         cls.scratch.file(name + ".ctl", "Dump gif %s.gif\nExit\n" % name)
@@ -127,14 +152,20 @@ class LegendInsideThePicture(unittest.TestCase):
                                                  QUOR_OUTPUT_PATH=cls.scratch.path))
         assert result.code == 0, result
         shutil.copy(cls.scratch.file(name + ".gif"), KEPT)
-        return gif_ink(cls.scratch.file(name + ".gif"), width, height)
+        return gif_colours(cls.scratch.file(name + ".gif"), width, height)
 
-    def check(self, found, what):
+    def check(self, found, gap, what):
         in_band, values, others, title = found
-        # The reference holds the whole legend.
-        _, want_values, _, want_title = self.reference
+        # The reference holds the whole legend, its labels clear of the bar.
+        (_, want_values, _, want_title), want_gap = self.reference
         self.assertGreaterEqual(len(want_values), 3, want_values)
         self.assertGreater(want_title[1] - want_title[0], 300, want_title)
+        self.assertGreaterEqual(want_gap, 8, "value labels at 4 digits")
+        # Labels made smaller to fit lie up to two rows nearer at few digits
+        # too: where their first strokes fall on the rows.
+        self.assertGreaterEqual(gap, want_gap - 2,
+                                "%s: value labels %g rows under the bar, at 4 digits %g"
+                                % (what, gap, want_gap))
         self.assertEqual(in_band, 0, "%s: legend pixels in the band at the edges" % what)
         self.assertEqual(len(values), len(want_values),
                          "%s: value labels %s, at 4 digits %s" % (what, values, want_values))
@@ -144,20 +175,28 @@ class LegendInsideThePicture(unittest.TestCase):
                              "%s: title %s, at 4 digits %s" % (what, title, want_title))
 
     def test_every_text_stays_inside_at_any_number_of_digits(self):
-        cases = [(digits, 550, 436) for digits in (1, 4, 13, 17)] + [(5, 640, 480), (17, 640, 480)]
+        cases = [(digits, width, height) for width, height in ((550, 436), (640, 480))
+                 for digits in (1, 4, 13, 17)] + [(5, 640, 480)]
         for digits, width, height in cases:
             with self.subTest(digits=digits, size="%dx%d" % (width, height)):
-                self.check(legend(self.picture(digits, width, height)),
+                colours = self.picture(digits, width, height)
+                self.check(legend(ink(colours)), gap_under_bar(colours, 1),
                            "%d digits at %dx%d" % (digits, width, height))
 
     def test_the_printed_page_keeps_the_legend_inside(self):
-        # The front end's smallest window, the most digits, printed as a page.
-        width, height = 550, 436
+        # The most digits, printed as a page, from the front end's smallest
+        # window and from the main job's picture size.
         shutil.copytree(os.path.join(BUILD_ROOT, "fonts"),
                         os.path.join(self.scratch.path, "fonts"), dirs_exist_ok=True)
-        scene = self.scratch.file("print.cfg")
+        for width, height in ((550, 436), (640, 480)):
+            with self.subTest(size="%dx%d" % (width, height)):
+                self.check_print(17, width, height)
+
+    def check_print(self, digits, width, height):
+        name = "print-%d-%dx%d" % (digits, width, height)
+        scene = self.scratch.file(name + ".cfg")
         with open(scene, "wb") as out:
-            out.write(with_digits(self.scene, 17))
+            out.write(with_digits(self.scene, digits))
         server = LinkedServer(self.scratch, env={"QUOR_OUTPUT_PATH": self.scratch.path})
         try:
             server.ready()
@@ -177,10 +216,11 @@ class LegendInsideThePicture(unittest.TestCase):
         finally:
             server.close()
         printed = self.scratch.file("print-001.pdf")
-        shutil.copy(printed, os.path.join(KEPT, "legend-print-17-550x436.pdf"))
-        page = pdf_picture(printed, self.scratch, 2 * width)
-        text = shrink(whitish(page[:2 * height]), 2)
-        self.check(legend(text), "the printed page")
+        kept = os.path.join(KEPT, "legend-%s.pdf" % name)
+        shutil.move(printed, kept)
+        page = pdf_picture(kept, self.scratch, 2 * width)[:2 * height]
+        self.check(legend(shrink(whitish(page), 2)), gap_under_bar(page, 2),
+                   "the printed page of %d digits at %dx%d" % (digits, width, height))
 
 
 if __name__ == "__main__":

@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data_set/header_io.h"
 #include "data_set/native_path.h"
 #include "data_set/scheme_records.h"
+#include "errors/checked_count.h"
 #include "errors/checked_index.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
@@ -146,20 +148,27 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
 
     for (const Copied& variable : copied) {
         std::vector<long> start(variable.dims.size(), 0), count(variable.dims.size());
-        size_t values = 1;
+        // The values and their bytes, counted without overflow: a buffer
+        // that wrapped to a small one would be overrun by the read.
+        std::optional<int64_t> values = 1;
         for (size_t i = 0; i < variable.dims.size(); ++i) {
             count[i] = lengths[static_cast<size_t>(variable.dims[i])];
-            values *= static_cast<size_t>(count[i]);
+            if (values)
+                values = txCheckedProduct({*values, count[i]});
         }
         if (values == 0)
             continue;
+        const std::optional<int64_t> bytes =
+            values ? txCheckedProduct({*values, TXTypeSize(variable.type)}) : std::nullopt;
         std::vector<char> buffer;
         try {
-            buffer.resize(values * static_cast<size_t>(TXTypeSize(variable.type)));
+            if (!bytes)
+                throw std::bad_alloc();
+            buffer.resize(static_cast<size_t>(*bytes));
         } catch (const std::bad_alloc&) {
             TXCloseFile(target);
             ::unlink(txNativePath(newPath).c_str());
-            return TX_FAIL(34, "Unable to allocate %d doubles", static_cast<int>(values));
+            return TX_FAIL(34, "Unable to allocate %s doubles", txCountText(values).c_str());
         }
         if (TXGetVariable(source, variable.from, start.data(), count.data(), buffer.data()) == -1)
             return abandon(2, "Unable to Prepare New DataFile");

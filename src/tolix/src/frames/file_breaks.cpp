@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data_set/native_path.h"
+#include "errors/checked_count.h"
 #include "tolix/buffers.h"
 #include "tolix/data_set.h"
 #include "tolix/element.h"
@@ -358,11 +359,13 @@ int TXScheme::PrepNewFile(const char* path, int, int32_t frame) {
             continue;
         long start[NC_MAX_VAR_DIMS] = {};
         long count[NC_MAX_VAR_DIMS] = {};
-        long n = 1;
+        // The values of the variable, counted without overflow: a product
+        // past the range needs more than any buffer holds.
+        int64_t n = 1;
         for (int i = 0; i < nd; ++i) {
             count[i] = std::min(lengths[static_cast<size_t>(dims[i])],
                                 baseLengths[static_cast<size_t>(dims[i])]);
-            n *= count[i];
+            n = txCheckedProduct({n, count[i]}).value_or(INT64_MAX);
         }
         if (n <= 0)
             continue;
@@ -372,7 +375,8 @@ int TXScheme::PrepNewFile(const char* path, int, int32_t frame) {
                           ? buffer->Allocate(static_cast<int32_t>(n * 8))
                           : nullptr;
         if (block == nullptr) {
-            std::snprintf(messageText, sizeof messageText, "Alloc Failed (nbytes %ld)", n * 8);
+            std::snprintf(messageText, sizeof messageText, "Alloc Failed (nbytes %s)",
+                          txProductText({n, 8}).c_str());
             return fail(messageText, 34);
         }
         if (TXGetVariable(base, v, start, count, block) == -1)

@@ -58,8 +58,8 @@ int TXScheme::ReadInFrameInfo(int32_t from) {
         files.resize(static_cast<size_t>(rows) + 1);
         internals.resize(static_cast<size_t>(rows) + 1);
     } catch (const std::bad_alloc&) {
-        std::snprintf(messageText, sizeof messageText, "Alloc Failed (nbytes %d)",
-                      static_cast<int>(n) * 8 + 8);
+        std::snprintf(messageText, sizeof messageText, "Alloc Failed (nbytes %lld)",
+                      static_cast<long long>(n) * 8 + 8);
         return ErrorHandler(messageText, "scheme", __LINE__, 34);
     }
     const long start[1] = {from};
@@ -116,8 +116,8 @@ int TXScheme::ReadInNumPointsInfo(int32_t from) {
         try {
             counts[axis].resize(static_cast<size_t>(rows) + 1);
         } catch (const std::bad_alloc&) {
-            std::snprintf(messageText, sizeof messageText, "Alloc Failed (nbyts %d)",
-                          static_cast<int>(n) * 4 + 4);
+            std::snprintf(messageText, sizeof messageText, "Alloc Failed (nbyts %lld)",
+                          static_cast<long long>(n) * 4 + 4);
             return ErrorHandler(messageText, "scheme", __LINE__, 34);
         }
         SuppressOptions_c quiet(&ncopts, nullptr);

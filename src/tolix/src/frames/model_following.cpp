@@ -1,6 +1,7 @@
 // Following a model that is still writing a scheme: taking in the frames and
 // files it has published since the reader last looked.
 #include <cstdio>
+#include <vector>
 
 #include "tolix/data_set.h"
 #include "tolix/error_stack.h"
@@ -69,6 +70,9 @@ int TXScheme::Update(int type) {
     if (!txatt::readNumber(baseFileID, NC_GLOBAL, "TotalFiles", files) && !floating)
         txatt::readNumber(headerFileID, entryID, "TotalFiles", files);
     modelRunning = running;
+    // A refused update leaves the frames' point counts as they were: the
+    // header's rows that it refused would otherwise answer for the frames.
+    const std::vector<int32_t> savedPoints[3] = {frameXPoints, frameYPoints, frameZPoints};
     UpdateData(available, files, type);
     totalFiles = files;
     if (type != 0)
@@ -82,6 +86,9 @@ int TXScheme::Update(int type) {
         UpdateFrameDimensions(from) == -1 || ReadInVarUpdateTimes(static_cast<int32_t>(-1)) == -1) {
         totalFrames = savedFrames;
         totalFiles = savedFiles;
+        frameXPoints = savedPoints[0];
+        frameYPoints = savedPoints[1];
+        frameZPoints = savedPoints[2];
         return -1;
     }
     lastUpdateTime = seenStamp;

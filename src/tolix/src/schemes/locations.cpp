@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "errors/checked_count.h"
 #include "schemes/location_ranges.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
@@ -182,12 +183,15 @@ int TXScheme::SetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t
         fromY = toY = 0;
     if (numberOfDimensions < 3)
         fromZ = toZ = 0;
-    const int64_t n = (std::llabs(static_cast<int64_t>(toX) - fromX) + 1) *
-                      (std::llabs(static_cast<int64_t>(toY) - fromY) + 1) *
-                      (std::llabs(static_cast<int64_t>(toZ) - fromZ) + 1);
+    // Points along each axis, each up to 2^32: their product is counted
+    // without overflow.
+    const int64_t along[3] = {std::llabs(static_cast<int64_t>(toX) - fromX) + 1,
+                              std::llabs(static_cast<int64_t>(toY) - fromY) + 1,
+                              std::llabs(static_cast<int64_t>(toZ) - fromZ) + 1};
+    const int64_t n = txCheckedProduct({along[0], along[1], along[2]}).value_or(INT64_MAX);
     if (n > (INT32_MAX - 8) / 4) {
-        std::snprintf(messageText, sizeof messageText, "Alloc Failed (nbytes %lld)",
-                      static_cast<long long>(n * 4));
+        std::snprintf(messageText, sizeof messageText, "Alloc Failed (nbytes %s)",
+                      txProductText({along[0], along[1], along[2], 4}).c_str());
         return ErrorHandler(messageText, "scheme3", __LINE__, 44);
     }
     const int32_t bytes = static_cast<int32_t>((4 * n / 8 + 1) * 8);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "errors/checked_count.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
 #include "tolix/scheme.h"
@@ -139,9 +140,12 @@ int TXScheme::GetVector(TXVector_c* vector, int32_t fromX, int32_t toX, int32_t 
     if (toX < 0 || toY < 0 || toZ < 0)
         return ErrorHandler("Indices < 0", "scheme", __LINE__, 3);
 
-    const int64_t n = (std::llabs(static_cast<int64_t>(toX) - fromX) + 1) *
-                      (std::llabs(static_cast<int64_t>(toY) - fromY) + 1) *
-                      (std::llabs(static_cast<int64_t>(toZ) - fromZ) + 1);
+    // Points along each axis, each up to 2^32: a product past the range
+    // needs more than any buffer holds.
+    const int64_t n = txCheckedProduct({std::llabs(static_cast<int64_t>(toX) - fromX) + 1,
+                                        std::llabs(static_cast<int64_t>(toY) - fromY) + 1,
+                                        std::llabs(static_cast<int64_t>(toZ) - fromZ) + 1})
+                          .value_or(INT64_MAX);
     const int count = components[2] != nullptr ? 3 : 2;
     UseBuffer_c lenders[3] = {UseBuffer_c(this), UseBuffer_c(this), UseBuffer_c(this)};
     float* scratch[3] = {nullptr, nullptr, nullptr};

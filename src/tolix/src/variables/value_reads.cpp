@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "errors/checked_count.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
 #include "tolix/scheme.h"
@@ -76,12 +78,20 @@ int TXScheme::GetValuesAsFloats(TXVar_c* variable, nc_type type, int32_t fromX, 
                       variable->GetVarName());
         return ErrorHandler(messageText, "scheme", __LINE__, 44);
     }
-    size_t n = 1;
-    for (int i = 0; i < variable->GetNumDims(); ++i)
-        n *= static_cast<size_t>(count[i] > 0 ? count[i] : 0);
+    // The values the ranges cover, and their bytes, counted without
+    // overflow: a scratch space that wrapped to a small one would be
+    // overrun by the read.
+    std::optional<int64_t> covered = 1;
+    for (int i = 0; covered && i < variable->GetNumDims(); ++i)
+        covered = txCheckedProduct({*covered, count[i] > 0 ? count[i] : 0});
+    const std::optional<int64_t> bytes =
+        covered ? txCheckedProduct({*covered, size}) : std::nullopt;
+    if (!bytes)
+        return ErrorHandler("A call to allocate memory has failed", "scheme", __LINE__, 44);
+    const size_t n = static_cast<size_t>(*covered);
     std::vector<unsigned char> scratch;
     try {
-        scratch.resize(n * static_cast<size_t>(size));
+        scratch.resize(static_cast<size_t>(*bytes));
     } catch (const std::bad_alloc&) {
         return ErrorHandler("A call to allocate memory has failed", "scheme", __LINE__, 44);
     }

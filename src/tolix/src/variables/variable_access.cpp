@@ -2,7 +2,9 @@
 // inquiry, and the writes of values that the definitions make.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "errors/checked_count.h"
 #include "tolix/deferred_writes.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
@@ -189,13 +191,18 @@ int TXScheme::WriteVarArray(int varId, int32_t fromX, int32_t toX, int32_t fromY
         if (to < 0)
             to = record->GetMaxDimLength(i) - 1;
         const int64_t extent = static_cast<int64_t>(to) - bounds[2 * role - 2] + 1;
-        if (extent < 1)
+        const std::optional<int64_t> product = txCheckedProduct({n, extent});
+        if (extent < 1 || !product)
             return ErrorHandler("Invalid Parameter ", "scheme2", __LINE__, 44);
-        n *= extent;
+        n = *product;
     }
+    // Ranges whose values no copy could hold are refused in the same way.
     const int size = record->IsVector() == 1 ? 2 : record->GetSizeOfData();
+    const std::optional<int64_t> bytes = txCheckedProduct({n, size});
+    if (!bytes)
+        return ErrorHandler("Invalid Parameter ", "scheme2", __LINE__, 44);
     return pendingDefinitions->AddWriteVar(writeFileID, varId, 0, fromX, toX, fromY, toY, fromZ,
-                                           toZ, from4, to4, values, static_cast<size_t>(n * size));
+                                           toZ, from4, to4, values, static_cast<size_t>(*bytes));
 }
 
 int TXScheme::WriteVarArray(const char* varName, int32_t fromX, int32_t toX, int32_t fromY,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "errors/checked_count.h"
 #include "tolix/grib_grid.h"
 #include "tolix/scheme.h"
 
@@ -106,8 +107,8 @@ int TXVirtualScalar_c::GridLocationValues(int32_t fromX, int32_t toX, int32_t fr
     std::unique_ptr<float[]> lat(new (std::nothrow) float[static_cast<size_t>(gridPoints)]);
     std::unique_ptr<float[]> window(new (std::nothrow) float[static_cast<size_t>(windowPoints)]);
     if (!lon || !lat || !window)
-        return Report(__LINE__, 44, "Alloc Failed (nbytes %d)",
-                      static_cast<int>((2 * gridPoints + windowPoints) * 4));
+        return Report(__LINE__, 44, "Alloc Failed (nbytes %lld)",
+                      static_cast<long long>((2 * gridPoints + windowPoints) * 4));
     if (ComputeXYGrid(gds, scheme->GetGribGDSSize(), lon.get(), lat.get(),
                       static_cast<int32_t>(gridPoints), 0) == -1)
         return Report(__LINE__, 44, "Unable to Compute GDS XY Grid");
@@ -135,12 +136,15 @@ int TXVirtualScalar_c::GetGlobalMaxMin(float* max, float* min) {
         int32_t ny = 1;
         int32_t nz = 1;
         scheme->GetNumPoints(0, &nx, &ny, &nz);
-        const int64_t n = static_cast<int64_t>(nx) * ny * nz;
+        // The counts come from the data file: their product may pass any
+        // limit, and the message gives the bytes that it would take.
+        const int64_t n = txCheckedProduct({nx, ny, nz}).value_or(INT64_MAX);
         std::unique_ptr<float[]> area(n > 0 && n < INT32_MAX / 4
                                           ? new (std::nothrow) float[static_cast<size_t>(n)]
                                           : nullptr);
         if (!area)
-            return Report(__LINE__, 44, "Alloc Failed (nbytes %d)", static_cast<int>(n * 4));
+            return Report(__LINE__, 44, "Alloc Failed (nbytes %s)",
+                          txProductText({nx, ny, nz, sizeof(float)}).c_str());
         if (GetValues(0, -1, 0, nx - 1, 0, ny - 1, 0, nz - 1, 0, 0, area.get()) == -1)
             return -1;
         const int64_t plane = static_cast<int64_t>(nx) * ny;
