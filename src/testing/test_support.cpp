@@ -178,4 +178,9 @@ std::string python() {
     return QUOR_PYTHON;
 }
 
+std::string RunNamePart(const std::string& own) {
+    const char* mark = std::getenv("QUOR_TEST_RUN");
+    return mark != nullptr && mark[0] != '\0' ? "_" + std::string(mark) + own : own;
+}
+
 } // namespace quor_test

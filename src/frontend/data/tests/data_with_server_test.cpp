@@ -55,7 +55,9 @@ protected:
         FrontEndTest::SetUp();
         static int count = 0;
         setenv("QUOR_LINK_SUFFIX",
-               Format("_data_%d_%d", static_cast<int>(getpid()), ++count).c_str(), 1);
+               quor_test::RunNamePart(Format("_data_%d_%d", static_cast<int>(getpid()), ++count))
+                   .c_str(),
+               1);
         MakeRoot();
         // The calculator the server starts shows its dialogs on this display, not off screen
         // as this process's own windows are (its application is made already).

@@ -53,6 +53,14 @@ def link_suffix():
     return suffix.replace("/", "_")[:_MAX_SUFFIX]
 
 
+def run_name_part(own):
+    """A part of a name in the system's shared namespaces (a link suffix) that a test makes:
+    `own` behind the mark of the test run (QUOR_TEST_RUN, which scripts/test sets), so that the
+    run's end finds whatever name a test left; `own` alone outside such a run."""
+    mark = os.environ.get("QUOR_TEST_RUN")
+    return "_" + mark + own if mark else own
+
+
 def block_name():
     return "/MMFSharedData" + link_suffix()
 

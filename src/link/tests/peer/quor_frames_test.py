@@ -191,7 +191,7 @@ class FrontEndAndServer(unittest.TestCase):
 
     def setUp(self):
         self.saved = os.environ.get("QUOR_LINK_SUFFIX")
-        os.environ["QUOR_LINK_SUFFIX"] = "_pytest%d" % os.getpid()
+        os.environ["QUOR_LINK_SUFFIX"] = qf.run_name_part("_pytest%d" % os.getpid())
 
     def tearDown(self):
         if self.saved is None:

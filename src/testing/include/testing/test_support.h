@@ -127,4 +127,10 @@ CommandResult runCommand(const std::string& commandLine);
 // Debian's own Python, which carries the netCDF4, numpy and Pillow modules.
 std::string python();
 
+// A part of a name in the system's shared namespaces (a link suffix, the name of a shared block
+// or an event) that a test makes: `own` behind the mark of the test run (QUOR_TEST_RUN, which
+// scripts/test sets), so that the run's end finds whatever name a test left. `own` alone outside
+// such a run.
+std::string RunNamePart(const std::string& own);
+
 } // namespace quor_test
