@@ -90,6 +90,15 @@ private:
     std::filesystem::path temporary_;
 };
 
+// The words that, put before a command line, run it as the user of UnprivilegedUser (uid and gid
+// 65534, no other groups) such that it reaches `paths` (folders to pass through, programs to run,
+// files to read), also where the build lies in folders private to root: there the command runs in
+// a mount namespace of its own that shows the user the way to them
+// (src/testing/python/other_user.py). For a test run as root. nullopt, with the reason in
+// `whyNot`, when the user cannot reach them.
+std::optional<std::string> OtherUserWords(const std::vector<std::string>& paths,
+                                          std::string* whyNot);
+
 // The two ways a folder refuses a writer, full and read-only, each with the
 // reason the system gives for it.
 struct UnwritableFolder {
