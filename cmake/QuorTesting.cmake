@@ -33,7 +33,12 @@ function(quor_list_unity_sources name)
     endif()
     string(APPEND listing "${source}\n")
   endforeach()
-  file(WRITE ${PROJECT_BINARY_DIR}/unity_sources/${name}.txt "${listing}")
+  # The project's folders its headers are included from, its own and those of what it links,
+  # known once the build is generated.
+  string(REGEX REPLACE "([][+.*?()^$|\\])" "\\\\\\1" root "${PROJECT_SOURCE_DIR}/")
+  set(folders "$<FILTER:$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>,INCLUDE,^${root}>")
+  string(APPEND listing "$<$<BOOL:${folders}>:-I$<JOIN:${folders},\n-I>\n>")
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/unity_sources/${name}.txt CONTENT "${listing}")
 endfunction()
 
 # quor_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
