@@ -1,8 +1,9 @@
 set(QUOR_TESTING_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # The time limit of a test that sets none, in seconds: a test that hangs (a dialog never closed)
-# ends there and the run goes on with the others.
-set(QUOR_TEST_TIME_LIMIT 300)
+# ends there and the run goes on with the others. A cached setting, so that a configure with
+# -DQUOR_TEST_TIME_LIMIT=<seconds> gives another.
+set(QUOR_TEST_TIME_LIMIT 300 CACHE STRING "Time limit in seconds of a test that sets none")
 # The cost of a test that runs whole programs (a minute or so): such tests start first, so that
 # the run does not end waiting for one of them.
 set(QUOR_LONG_TEST_COST 100)
