@@ -1,14 +1,16 @@
 """What a test run left behind, looked for when it ends: names in /dev/shm that carry the run's
 mark (the link names and system names its tests make, src/testing/include/testing/test_support.h
-and quor_frames.run_name_part), anything in the run's own folders (its temporary and runtime
-folders) and file systems mounted there, and processes that carry the run's mark in their
-environment (everything the tests started) other than this one and those it runs under. A
-process that is still ending, and the names it removes as it ends, are given a few seconds.
-Anything found is named and fails the check; with --clear it then goes (processes are killed,
-file systems unmounted, names removed; the caller removes its folders), so that nothing of the
-run stays on the machine. Other runs on the machine, with marks of their own, are not looked at.
+and quor_frames.run_name_part), anything in the run's temporary folders, file systems mounted in
+them or in its runtime folder, and processes that carry the run's mark in their environment
+(everything the tests started) other than this one and those it runs under. What programs keep
+in the runtime folder (XDG_RUNTIME_DIR: a compiler cache's scratch, say) lasts, as in a user's
+session, until the run ends. A process that is still ending, and the names it removes as it
+ends, are given a few seconds. Anything found is named and fails the check; with --clear it
+then goes (processes are killed, file systems unmounted, names removed; the caller removes the
+folders), so that nothing of the run stays on the machine. Other runs on the machine, with marks
+of their own, are not looked at.
 
-    run_leftovers.py [--clear] [--grace <seconds>] <mark> <folder>...
+    run_leftovers.py [--clear] [--grace <seconds>] [--runtime <folder>] <mark> <folder>...
 
 The mark is the value of QUOR_TEST_RUN that the run's tests had (scripts/test sets it).
 """
@@ -96,16 +98,16 @@ def processes(mark):
     return sorted(found)
 
 
-def leftovers(mark, folders):
-    return {"names": link_names(mark), "files": files(folders), "mounts": mounts(folders),
-            "processes": processes(mark)}
+def leftovers(mark, folders, runtime):
+    return {"names": link_names(mark), "files": files(folders),
+            "mounts": mounts(folders + runtime), "processes": processes(mark)}
 
 
-def find(mark, folders, grace):
+def find(mark, folders, runtime, grace):
     """What the run left, once what is still ending has had `grace` seconds to end."""
     deadline = time.monotonic() + grace
     while True:
-        found = leftovers(mark, folders)
+        found = leftovers(mark, folders, runtime)
         if not any(found.values()) or time.monotonic() >= deadline:
             return found
         time.sleep(0.2)
@@ -129,7 +131,7 @@ def clear(found):
 def describe(found):
     lines = ["process %d: %s" % entry for entry in found["processes"]]
     lines += ["in the shared-memory folder: %s" % path for path in found["names"]]
-    lines += ["in the run's folders: %s" % path for path in found["files"]]
+    lines += ["in the temporary folder: %s" % path for path in found["files"]]
     lines += ["a file system mounted on %s" % point for point in found["mounts"]]
     return lines
 
@@ -138,12 +140,14 @@ def main(arguments):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--clear", action="store_true")
     parser.add_argument("--grace", type=float, default=10.0)
+    parser.add_argument("--runtime", action="append", default=[])
     parser.add_argument("mark")
     parser.add_argument("folders", nargs="+")
     options = parser.parse_args(arguments)
     if not options.mark:
         parser.error("the run's mark is empty")
-    found = find(options.mark, [os.path.abspath(f) for f in options.folders], options.grace)
+    found = find(options.mark, [os.path.abspath(f) for f in options.folders],
+                 [os.path.abspath(f) for f in options.runtime], options.grace)
     if not any(found.values()):
         print("The test run left nothing behind.")
         return 0

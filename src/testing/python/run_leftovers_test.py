@@ -1,6 +1,7 @@
 """The end of a test run names what the run left (names in /dev/shm with its mark, anything in its
-folders and file systems mounted there, processes with its mark) and fails; what another run
-left, with a mark of its own, is not looked at; with --clear what was named goes."""
+temporary folder, file systems mounted there or in its runtime folder, processes with its mark)
+and fails; what another run left, with a mark of its own, is not looked at, nor what programs
+keep in the runtime folder; with --clear what was named goes."""
 
 import os
 import shutil
@@ -21,7 +22,7 @@ class RunLeftovers(unittest.TestCase):
         self.mark = "%sleftA%d" % (run, os.getpid())
         self.other = "%sleftB%d" % (run, os.getpid())
         self.base = tempfile.mkdtemp(prefix="leftovers-")
-        # The run's folders: its temporary and runtime folders.
+        # The run's temporary and runtime folders.
         self.folders = [os.path.join(self.base, "tmp"), os.path.join(self.base, "run")]
         for folder in self.folders:
             os.mkdir(folder)
@@ -54,9 +55,9 @@ class RunLeftovers(unittest.TestCase):
         self.children.append(child)
         return child
 
-    def mount(self):
-        """A file system mounted in the run's temporary folder, where root may mount one."""
-        point = os.path.join(self.folders[0], "qs-small")
+    def mount(self, folder):
+        """A file system mounted in the folder, where root may mount one."""
+        point = os.path.join(folder, "qs-small")
         os.mkdir(point)
         if os.geteuid() != 0 or subprocess.run(
                 ["mount", "-t", "tmpfs", "-o", "size=64k", "quor-probe", point],
@@ -66,14 +67,17 @@ class RunLeftovers(unittest.TestCase):
         return point
 
     def check(self, *options, grace="0.5"):
-        return subprocess.run([sys.executable, "-B", CHECK, "--grace", grace] + list(options) +
-                              [self.mark] + self.folders, capture_output=True, text=True,
-                              timeout=60)
+        temporary, runtime = self.folders
+        return subprocess.run([sys.executable, "-B", CHECK, "--grace", grace, "--runtime",
+                               runtime] + list(options) + [self.mark, temporary],
+                              capture_output=True, text=True, timeout=60)
 
     def test_a_run_that_left_nothing_passes(self):
         # What another run left is its own.
         self.name(self.other)
         self.process(self.other)
+        # What a program keeps in the runtime folder lasts the run.
+        os.mkdir(os.path.join(self.folders[1], "ccache-tmp"))
         done = self.check()
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         self.assertIn("left nothing", done.stdout)
@@ -84,8 +88,8 @@ class RunLeftovers(unittest.TestCase):
         temporary, runtime = self.folders
         with open(os.path.join(temporary, "left.txt"), "w") as out:
             out.write("left")
-        os.mkdir(os.path.join(runtime, "qt-left"))
-        point = self.mount()
+        os.mkdir(os.path.join(temporary, "qt-left"))
+        point = self.mount(runtime)
         other_name = self.name(self.other)
         other_child = self.process(self.other)
 
@@ -93,9 +97,8 @@ class RunLeftovers(unittest.TestCase):
         self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
         expected = [
             "in the shared-memory folder: " + name,
-            "in the run's folders: " + os.path.join(temporary, "left.txt"),
-            "in the run's folders: " + os.path.join(temporary, "qs-small"),
-            "in the run's folders: " + os.path.join(runtime, "qt-left"),
+            "in the temporary folder: " + os.path.join(temporary, "left.txt"),
+            "in the temporary folder: " + os.path.join(temporary, "qt-left"),
             "process %d: %s -c import time; time.sleep(120)" % (child.pid, sys.executable)]
         if point is not None:
             expected.append("a file system mounted on " + point)
