@@ -12,10 +12,10 @@
 #include "fuzz_targets.h"
 #include "link/record_file.h"
 #include "link/shm_link.h"
+#include "run_names.h"
 #include "sample_data.h"
 #include "seed_files.h"
 #include "server_setup.h"
-#include "run_names.h"
 #include "ssclib/debug_log.h"
 
 namespace fs = std::filesystem;

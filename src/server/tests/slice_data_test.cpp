@@ -120,7 +120,8 @@ for v in (numpy.float32(0.5) * (p2 + p3)):
         ASSERT_TRUE(mine >> got);
         EXPECT_NEAR(got, expected, 1e-4) << p;
         const int i = p % NX, j = p / NX;
-        EXPECT_NEAR(got, 0.5 * (GridTemperature(0, i, j, 2) + GridTemperature(0, i, j, 3)), 1e-3) << p;
+        EXPECT_NEAR(got, 0.5 * (GridTemperature(0, i, j, 2) + GridTemperature(0, i, j, 3)), 1e-3)
+            << p;
     }
 }
 

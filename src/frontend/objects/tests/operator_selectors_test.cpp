@@ -5,7 +5,8 @@ namespace {
 
 using front_end_test::FrontEndTest;
 
-void OperatorBlockMessage(int32_t subKind, int32_t block, int32_t kind, int32_t op, int32_t object) {
+void OperatorBlockMessage(int32_t subKind, int32_t block, int32_t kind, int32_t op,
+                          int32_t object) {
     ColorBlockMsg message;
     message.subKind = subKind;
     message.blockId = block;
