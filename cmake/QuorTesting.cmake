@@ -1,8 +1,9 @@
 set(QUOR_TESTING_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # The time limit of a test that sets none, in seconds: a test that hangs (a dialog never closed)
-# ends there and the run goes on with the others.
-set(QUOR_TEST_TIME_LIMIT 300)
+# ends there and the run goes on with the others. A cached setting, so that a configure with
+# -DQUOR_TEST_TIME_LIMIT=<seconds> gives another.
+set(QUOR_TEST_TIME_LIMIT 300 CACHE STRING "Time limit in seconds of a test that sets none")
 # The cost of a test that runs whole programs (a minute or so): such tests start first, so that
 # the run does not end waiting for one of them.
 set(QUOR_LONG_TEST_COST 100)
@@ -33,7 +34,12 @@ function(quor_list_unity_sources name)
     endif()
     string(APPEND listing "${source}\n")
   endforeach()
-  file(WRITE ${PROJECT_BINARY_DIR}/unity_sources/${name}.txt "${listing}")
+  # The project's folders its headers are included from, its own and those of what it links,
+  # known once the build is generated.
+  string(REGEX REPLACE "([][+.*?()^$|\\])" "\\\\\\1" root "${PROJECT_SOURCE_DIR}/")
+  set(folders "$<FILTER:$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>,INCLUDE,^${root}>")
+  string(APPEND listing "$<$<BOOL:${folders}>:-I$<JOIN:${folders},\n-I>\n>")
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/unity_sources/${name}.txt CONTENT "${listing}")
 endfunction()
 
 # quor_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
@@ -78,17 +84,24 @@ function(quor_add_gtest name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
+# Runs unittest modules for a test, as `python3 -B -m unittest` does, and ends with the skip
+# code 77 when none of their tests failed and some skipped:
+#   COMMAND ${QUOR_PYTHON} -B ${QUOR_UNITTEST_MAIN} -v <module>
+# A skip is told by the exit code alone: text in the output (a failure's message may quote
+# anything) never turns a failure into a skip.
+get_filename_component(QUOR_UNITTEST_MAIN
+                       ${CMAKE_CURRENT_LIST_DIR}/../src/testing/python/unittest_main.py ABSOLUTE)
+
 # quor_python_test_properties(<test> [TIMEOUT <seconds>])
-# For a test that runs one unittest module: a run whose tests passed but some of them skipped
-# shows as skipped ("OK (skipped=N)" is printed only when none failed), and the run has a time
-# limit.
+# For a test that runs unittest modules through QUOR_UNITTEST_MAIN: a run whose tests passed but
+# some of them skipped shows as skipped, and the run has a time limit.
 function(quor_python_test_properties name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT ${QUOR_TEST_TIME_LIMIT})
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${QUOR_LONG_TEST_COST}
-                       SKIP_REGULAR_EXPRESSION "\nOK \\(skipped=[0-9]+\\)")
+                       SKIP_RETURN_CODE 77)
 endfunction()
 
 # quor_add_sample_archive(<target> <layouts folder> <archive variable>)
@@ -126,3 +139,34 @@ function(quor_add_display_run name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
                        COST ${QUOR_LONG_TEST_COST})
 endfunction()
+
+# Test programs take their main function from quor_test_main, which ends a run whose tests
+# passed but some skipped with the skip code the test gives (QUOR_TEST_SKIP_EXIT_CODE) and fails
+# a run in which no test ran. GoogleTest's own main ends such runs with 0, a pass: the configure
+# names every program that links it and stops.
+function(quor_check_test_mains)
+  set(folders ${PROJECT_SOURCE_DIR})
+  set(offending "")
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(below DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${below})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(libraries ${target} LINK_LIBRARIES)
+      foreach(main GTest::gtest_main GTest::Main gtest_main)
+        if(main IN_LIST libraries)
+          list(APPEND offending ${target})
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  if(offending)
+    list(JOIN offending ", " offending)
+    message(FATAL_ERROR "Test programs linked with GoogleTest's own main, which ends a run that "
+                        "skipped with 0: ${offending}. Link quor_test_main instead.")
+  endif()
+endfunction()
+if(QUOR_BUILD_TESTS)
+  cmake_language(DEFER CALL quor_check_test_mains)
+endif()

@@ -5,7 +5,10 @@
 #         -DTEST_TIMEOUT=<seconds> -DTEST_LABELS=<labels> -DCTEST_FILE=<file written>
 #         -P gtest_suites.cmake
 # A suite whose tests all pass but some skip exits with the skip code (src/testing/test_main.cpp)
-# and shows as skipped; a failure always shows as failed.
+# and shows as skipped; a failure always shows as failed. Only a suite with a test that runs is
+# registered (a line of other output that reads like a suite's, or a suite of disabled tests,
+# would register a test that runs nothing), and a program that registers no suite at all fails
+# to register.
 set(skip_code 77)
 execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
                 WORKING_DIRECTORY "${TEST_WORKING_DIR}"
@@ -30,13 +33,25 @@ foreach(line IN LISTS lines)
     if(suite MATCHES "^DISABLED_" OR suite MATCHES "/DISABLED_")
       set(suite "")
     elseif(NOT DEFINED tests_of_${suite})
-      list(APPEND suites "${suite}")
       set(tests_of_${suite} 0)
     endif()
-  elseif(suite AND line MATCHES "^  [^ ]")
-    math(EXPR tests_of_${suite} "${tests_of_${suite}} + 1")
+  elseif(line MATCHES "^  ([^ ]+)")
+    # A test of the suite above, unless disabled.
+    if(suite AND NOT CMAKE_MATCH_1 MATCHES "^DISABLED_")
+      if(tests_of_${suite} EQUAL 0)
+        list(APPEND suites "${suite}")
+      endif()
+      math(EXPR tests_of_${suite} "${tests_of_${suite}} + 1")
+    endif()
+  else()
+    # Any other line ends the suite: what follows it is no test of it.
+    set(suite "")
   endif()
 endforeach()
+if(NOT suites)
+  file(REMOVE "${CTEST_FILE}")
+  message(FATAL_ERROR "${TEST_EXECUTABLE} lists no test to run:\n${listing}${errors}")
+endif()
 
 set(script "")
 foreach(suite IN LISTS suites)

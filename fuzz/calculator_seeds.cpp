@@ -5,6 +5,7 @@
 #include "definition_files.h"
 #include "definitions.h"
 #include "seed_files.h"
+#include "ssclib/debug_log.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
         return 2;
     }
+    // The calculator's debug lines go nowhere: by default they would go into DEBUG.OUT in the
+    // folder the program runs in.
+    ssDebugWriteTo("/dev/null");
     const fs::path folder = fs::absolute(argv[1]) / "definitions";
     const fs::path work = fs::absolute(argv[1]) / "work";
     std::error_code ignored;

@@ -7,6 +7,7 @@
 
 #include "definition_files.h"
 #include "definitions.h"
+#include "ssclib/debug_log.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,9 +21,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A folder of the process's own, removed when it ends.
+// A folder of the process's own, removed when it ends. The calculator's debug lines (it notes
+// every definition it cannot read) go nowhere: by default they would go into DEBUG.OUT in the
+// folder the program runs in.
 const std::string& Scratch() {
-    static const std::string folder = quor_fuzz::MakeScratchFolder("quor-fuzz-calculator-");
+    static const std::string folder = [] {
+        ssDebugWriteTo("/dev/null");
+        return quor_fuzz::MakeScratchFolder("quor-fuzz-calculator-");
+    }();
     return folder;
 }
 

@@ -12,6 +12,7 @@
 #include "fuzz_targets.h"
 #include "link/record_file.h"
 #include "link/shm_link.h"
+#include "run_names.h"
 #include "sample_data.h"
 #include "seed_files.h"
 #include "server_setup.h"
@@ -118,7 +119,7 @@ bool RecordSeeds(const fs::path& folder) {
 
 bool RingSeeds(const fs::path& folder) {
     fs::create_directories(folder / "ring");
-    const std::string suffix = "_fuzzseed" + std::to_string(getpid());
+    const std::string suffix = quor_fuzz::OwnLinkSuffix("fuzzseed");
     setenv("QUOR_LINK_SUFFIX", suffix.c_str(), 1);
     ssDebugWriteTo("/dev/null");
     bool saved = true;

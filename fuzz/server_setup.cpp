@@ -2,6 +2,7 @@
 // targets written by the server's own writers.
 #include "server_setup.h"
 
+#include "run_names.h"
 #include "sample_data.h"
 
 #include "server/annotations.h"
@@ -157,7 +158,7 @@ const std::string& LinkedServer() {
         return scratch;
     setUp = 2;
     Install();
-    const std::string suffix = "_fuzz" + std::to_string(getpid());
+    const std::string suffix = OwnLinkSuffix("fuzz");
     setenv("QUOR_LINK_SUFFIX", suffix.c_str(), 1);
     frontEnd.Open(1);
     CreateCommEvent(linkEvent);

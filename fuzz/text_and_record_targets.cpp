@@ -16,6 +16,7 @@
 #include "link/record_file.h"
 #include "link/shm_link.h"
 #include "private_scratch.h"
+#include "run_names.h"
 #include "ssclib/debug_log.h"
 #include "tolix/ascii_reader.h"
 
@@ -159,7 +160,7 @@ int Ring(const uint8_t* data, size_t size) {
     // The server's side over a block of its own: no front end has made one
     // under this process's name.
     static ShmComm_c* server = [] {
-        const std::string suffix = "_fuzz" + std::to_string(getpid());
+        const std::string suffix = OwnLinkSuffix("fuzz");
         setenv("QUOR_LINK_SUFFIX", suffix.c_str(), 1);
         ssDebugWriteTo("/dev/null");
         auto* comm = new ShmComm_c();

@@ -3,7 +3,8 @@
 // files of another test, of another run of the same test, or of a run in
 // parallel.  A test that leaves anything in that folder has not cleaned up:
 // the program names it and fails; the folder goes all the same.  A run whose
-// tests passed but some skipped ends with QUOR_TEST_SKIP_EXIT_CODE where set.
+// tests passed but some skipped ends with QUOR_TEST_SKIP_EXIT_CODE where set,
+// and a run in which no test ran (a filter that selects none) fails.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -103,6 +104,12 @@ int main(int argc, char** argv) {
     // The listener list owns the listener from here on.
     ::testing::UnitTest::GetInstance()->listeners().Append(folders);
     int result = RUN_ALL_TESTS();
+    // A filter that matches no test would otherwise pass without checking anything.
+    const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
+    if (!GTEST_FLAG_GET(list_tests) && tests.test_to_run_count() == 0) {
+        std::fprintf(stderr, "No test ran: the filter selects none of the program's tests\n");
+        result = 1;
+    }
     for (const std::string& line : folders->Leftovers()) {
         std::fprintf(stderr, "%s in its temporary folder\n", line.c_str());
         result = 1;
@@ -110,8 +117,7 @@ int main(int argc, char** argv) {
     // A run of several tests in which none failed but some were skipped ends with the code the
     // caller gives for a skip, so that the skip shows; a failure always ends with 1.
     const char* skipCode = std::getenv("QUOR_TEST_SKIP_EXIT_CODE");
-    if (result == 0 && skipCode != nullptr &&
-        ::testing::UnitTest::GetInstance()->skipped_test_count() > 0)
+    if (result == 0 && skipCode != nullptr && tests.skipped_test_count() > 0)
         result = std::atoi(skipCode);
     return result;
 }

@@ -133,6 +133,28 @@ std::vector<std::string> UnprivilegedUser::LeftInTemporaryFolder() const {
     return left;
 }
 
+std::optional<std::string> OtherUserWords(const std::vector<std::string>& paths,
+                                          std::string* whyNot) {
+    std::string command = python() + " -B '" QUOR_OTHER_USER_SCRIPT "' --prefix";
+    for (const std::string& path : paths) {
+        // Quoted for the shell: a single quote inside becomes '\''.
+        std::string quoted = "'";
+        for (char c : path)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        command += " " + quoted + "'";
+    }
+    const CommandResult given = runCommand(command + " 2>&1");
+    if (given.status != 0) {
+        if (whyNot != nullptr)
+            *whyNot = given.output;
+        return std::nullopt;
+    }
+    std::string words = given.output;
+    while (!words.empty() && (words.back() == '\n' || words.back() == ' '))
+        words.pop_back();
+    return words;
+}
+
 ScopedTimeZone::ScopedTimeZone() {
     const char* previous = std::getenv("TZ");
     hadZone_ = previous != nullptr;
@@ -169,6 +191,11 @@ CommandResult runCommand(const std::string& commandLine) {
 
 std::string python() {
     return QUOR_PYTHON;
+}
+
+std::string RunNamePart(const std::string& own) {
+    const char* mark = std::getenv("QUOR_TEST_RUN");
+    return mark != nullptr && mark[0] != '\0' ? "_" + std::string(mark) + own : own;
 }
 
 } // namespace quor_test

@@ -24,7 +24,8 @@ class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         static int counter = 0;
-        suffix_ = "_test" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+        suffix_ = quor_test::RunNamePart("_test" + std::to_string(getpid()) + "_" +
+                                         std::to_string(++counter));
         setenv("QUOR_LINK_SUFFIX", suffix_.c_str(), 1);
         logPath_ = scratch_.file("DEBUG.OUT");
         ssDebugWriteTo(logPath_.c_str());

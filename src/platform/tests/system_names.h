@@ -6,6 +6,7 @@
 
 #include "platform/auto_reset_event.h"
 #include "platform/shared_memory.h"
+#include "testing/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,9 @@ protected:
     // A name that no other test uses.
     std::string NewName() {
         static int counter = 0;
-        names_.push_back("/quor_platform_test" + std::to_string(getpid()) + "_" +
-                         std::to_string(++counter));
+        names_.push_back("/quor_platform_test" +
+                         quor_test::RunNamePart("_" + std::to_string(getpid()) + "_" +
+                                                std::to_string(++counter)));
         return names_.back();
     }
 

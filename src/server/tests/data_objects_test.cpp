@@ -204,7 +204,7 @@ TEST_F(ObjectModel, DestroyingAnObjectDestroysItsOperatorsLastFirstAndLeavesTheS
 
 // ---- Command 40 ----------------------------------------------------------------------------
 
-CreateObjectCmd Request(const char* name, int32_t objectClass, int32_t dataSetId) {
+CreateObjectCmd CreateRequest(const char* name, int32_t objectClass, int32_t dataSetId) {
     CreateObjectCmd request;
     request.name = name;
     request.objectClass = objectClass;
@@ -215,13 +215,13 @@ CreateObjectCmd Request(const char* name, int32_t objectClass, int32_t dataSetId
 
 TEST_F(ObjectModel, CreateRequestsForClassesOneToThreeMakeNothingAndSayNothing) {
     for (int32_t objectClass : {1, 2, 3, 5, -1}) {
-        EXPECT_TRUE(Run(Request("Quiet", objectClass, 100)).empty()) << objectClass;
+        EXPECT_TRUE(Run(CreateRequest("Quiet", objectClass, 100)).empty()) << objectClass;
         EXPECT_EQ(ObjectCount(), 0);
     }
 }
 
 TEST_F(ObjectModel, AnIsosurfaceOnAMissingDataSetGivesItsPopUpAndTheDataSetsError) {
-    const std::vector<MsgFrame_c> sent = Run(Request("Iso", ObjectIsosurface, 4711));
+    const std::vector<MsgFrame_c> sent = Run(CreateRequest("Iso", ObjectIsosurface, 4711));
     EXPECT_EQ(Texts(sent), (std::vector<std::string>{
                                "pop-up: quorWIN: Object Iso not created",
                                "message: quorWIN: Object Iso not created\n",
@@ -245,15 +245,15 @@ AnalObject_c* SlicerRequest(const CreateObjectCmd& request) {
 TEST_F(ObjectModel, IsosurfacesAreMadeByTheirDataSetsKindAndSlicesByTheSlicer) {
     data_.sets[300] = {4, 0, 0, {}};
     // Without a maker nothing is made; a discrete data set never makes one.
-    EXPECT_TRUE(Run(Request("Iso", ObjectIsosurface, 100)).empty());
+    EXPECT_TRUE(Run(CreateRequest("Iso", ObjectIsosurface, 100)).empty());
     EXPECT_EQ(ObjectCount(), 0);
 
     static constexpr ObjectKind kGridIsosurfaces[] = {
         {ObjectIsosurface, nullptr, nullptr, MadeIsosurface, nullptr}};
     SetObjectKinds(kGridIsosurfaces);
-    EXPECT_TRUE(Run(Request("Discrete", ObjectIsosurface, 200)).empty());
-    EXPECT_TRUE(Run(Request("Mesh", ObjectIsosurface, 300)).empty());
-    std::vector<MsgFrame_c> sent = Run(Request("Iso", ObjectIsosurface, 100));
+    EXPECT_TRUE(Run(CreateRequest("Discrete", ObjectIsosurface, 200)).empty());
+    EXPECT_TRUE(Run(CreateRequest("Mesh", ObjectIsosurface, 300)).empty());
+    std::vector<MsgFrame_c> sent = Run(CreateRequest("Iso", ObjectIsosurface, 100));
     ASSERT_EQ(ObjectCount(), 1);
     ASSERT_EQ(Types(sent), std::vector<int32_t>{ObjectDataMsg::kType});
     const ObjectDataMsg announced = ObjectDataMsg::From(sent[0]);
@@ -266,15 +266,15 @@ TEST_F(ObjectModel, IsosurfacesAreMadeByTheirDataSetsKindAndSlicesByTheSlicer) {
     static constexpr ObjectKind kMeshIsosurfaces[] = {
         {ObjectIsosurface, nullptr, nullptr, nullptr, MadeIsosurface}};
     SetObjectKinds(kMeshIsosurfaces);
-    EXPECT_TRUE(Run(Request("Grid", ObjectIsosurface, 100)).empty());
-    EXPECT_EQ(Types(Run(Request("Mesh", ObjectIsosurface, 300))),
+    EXPECT_TRUE(Run(CreateRequest("Grid", ObjectIsosurface, 100)).empty());
+    EXPECT_EQ(Types(Run(CreateRequest("Mesh", ObjectIsosurface, 300))),
               std::vector<int32_t>{ObjectDataMsg::kType});
     EXPECT_EQ(ObjectCount(), 2);
 
     slicerRequests.clear();
     static constexpr ObjectKind kSlicer[] = {{ObjectSlice, nullptr, SlicerRequest}};
     SetObjectKinds(kSlicer);
-    Run(Request("Slice", ObjectSlice, 4711));
+    Run(CreateRequest("Slice", ObjectSlice, 4711));
     EXPECT_EQ(slicerRequests, std::vector<std::string>{"Slice"});
 }
 

@@ -498,7 +498,7 @@ TEST_F(PointObjects, AStoredSetOfPointsWithoutItsDataSetIsReported) {
 
 // ---- Particles --------------------------------------------------------------------------------
 
-class Particles : public PointObjects {
+class ParticleObjects : public PointObjects {
 protected:
     ParticlesData* MakeParticles(std::vector<float> xyz, std::vector<int32_t> substances = {}) {
         auto data = std::make_unique<ParticlesData>("plume");
@@ -525,7 +525,7 @@ protected:
     }
 };
 
-TEST_F(Particles, HeightBandsAlternateColoursAndClipsKeepTheirEnds) {
+TEST_F(ParticleObjects, HeightBandsAlternateColoursAndClipsKeepTheirEnds) {
     ParticlesData* data =
         MakeParticles({0, 0, 0, 1, 0, 50, 2, 0, 100, 3, 0, 150, 4, 0, 200, 5, 0, -50, 6, 0, 400});
     ParticleObject_c object("plume", -1, data->GetId());
@@ -558,7 +558,7 @@ TEST_F(Particles, HeightBandsAlternateColoursAndClipsKeepTheirEnds) {
     EXPECT_EQ(data->releases, 3);
 }
 
-TEST_F(Particles, ManyParticlesGoOutInBatches) {
+TEST_F(ParticleObjects, ManyParticlesGoOutInBatches) {
     std::vector<float> xyz(3 * 40000, 10.0f);
     ParticlesData* data = MakeParticles(std::move(xyz));
     ParticleObject_c object("plume", -1, data->GetId());
@@ -570,7 +570,7 @@ TEST_F(Particles, ManyParticlesGoOutInBatches) {
     EXPECT_EQ(Drawn(), expected);
 }
 
-TEST_F(Particles, SubstancesChooseTheColour) {
+TEST_F(ParticleObjects, SubstancesChooseTheColour) {
     ParticlesData* data =
         MakeParticles({0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0}, {0, 9, 4, -1, 10});
     ParticleObject_c object("plume", -1, data->GetId());
@@ -594,14 +594,14 @@ TEST_F(Particles, SubstancesChooseTheColour) {
     EXPECT_TRUE(Drawn().empty());
 }
 
-TEST_F(Particles, NoPositionsIsAnError) {
+TEST_F(ParticleObjects, NoPositionsIsAnError) {
     ParticlesData* data = MakeParticles({});
     ParticleObject_c object("plume", -1, data->GetId());
     PassRecord pass;
     EXPECT_THROW(Operator(&object)->Plot(data, "", pass, OperatorDrawing), ErrPart_NoData);
 }
 
-TEST_F(Particles, TheOperatorBlockKeepsItsOptions) {
+TEST_F(ParticleObjects, TheOperatorBlockKeepsItsOptions) {
     ParticlesData* data = MakeParticles({0, 0, 0});
     ParticleObject_c object("plume", -1, data->GetId());
     PlotParticles_c* op = Operator(&object);

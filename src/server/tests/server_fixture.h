@@ -100,8 +100,8 @@ protected:
     void SetUp() override {
         ServerTest::SetUp();
         static int counter = 0;
-        const std::string suffix =
-            "_srv" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+        const std::string suffix = quor_test::RunNamePart("_srv" + std::to_string(getpid()) + "_" +
+                                                          std::to_string(++counter));
         setenv("QUOR_LINK_SUFFIX", suffix.c_str(), 1);
         front_.Open(1);
         CreateCommEvent(event_);

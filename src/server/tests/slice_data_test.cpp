@@ -19,7 +19,7 @@ using adapter_test::TolixWriter;
 
 constexpr int NX = 5, NY = 4, NZ = 11;
 
-float Temperature(int frame, int i, int j, int k) {
+float GridTemperature(int frame, int i, int j, int k) {
     return 280.0f + 0.5f * i - 0.25f * j + 1.75f * k + 3.0f * frame + 0.01f * i * k;
 }
 
@@ -54,7 +54,7 @@ protected:
             for (int k = 0; k < NZ; ++k)
                 for (int j = 0; j < NY; ++j)
                     for (int i = 0; i < NX; ++i)
-                        t[i + NX * (j + NY * k)] = Temperature(f, i, j, k);
+                        t[i + NX * (j + NY * k)] = GridTemperature(f, i, j, k);
             EXPECT_EQ(grid->WriteScalarArray("Temp", 0, -9, 0, -9, 0, -9, t.data()), 1);
             EXPECT_EQ(grid->EndCurrentFrame(), 1);
         }
@@ -120,7 +120,8 @@ for v in (numpy.float32(0.5) * (p2 + p3)):
         ASSERT_TRUE(mine >> got);
         EXPECT_NEAR(got, expected, 1e-4) << p;
         const int i = p % NX, j = p / NX;
-        EXPECT_NEAR(got, 0.5 * (Temperature(0, i, j, 2) + Temperature(0, i, j, 3)), 1e-3) << p;
+        EXPECT_NEAR(got, 0.5 * (GridTemperature(0, i, j, 2) + GridTemperature(0, i, j, 3)), 1e-3)
+            << p;
     }
 }
 

@@ -4,13 +4,20 @@ what a user who is not root meets: root may write any file, and only root may mo
 A helper returns True when it ran the test again, whose outcome (passed, failed or skipped) then
 becomes the test's own; False when the test is to run here as it is.
 
-Run as a program (by the helpers, as root in a mount namespace of their own), it makes folders
-that the other user cannot pass reachable, then runs the command after "--".
+Run as a program with --prefix and paths, by root, it prints the words (for a shell) that run a
+command as the other user such that the command reaches those paths, or why it cannot (exit code
+1): for tests written in another language, which put their command after the words.
+
+    other_user.py --prefix <path>...
+
+Run with a plan, by the words it printed (as root in a mount namespace of their own), it makes
+folders that the other user cannot pass reachable, then runs the command after "--".
 """
 
 import json
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -39,13 +46,50 @@ def _repeat(test, prefix, env):
     return True
 
 
+class OutOfReach(Exception):
+    """Why the user who is not root cannot reach what a run needs."""
+
+
+def user_prefix(needed):
+    """The command words that run a command as uid and gid 65534 ("nobody") without other groups,
+    such that it reaches the paths `needed` (each folder, and each file that root may run, to
+    pass through or run; any other file to read). Raises OutOfReach when it cannot."""
+    identity = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
+    needed = [os.path.abspath(p) for p in needed]
+    prefix = identity
+    plan = _exposures(needed)
+    if plan:
+        # A clone in a folder private to root: in a mount namespace of the run's own, each
+        # folder on the way that the user cannot pass is covered by one that shows only what
+        # the run needs, the same files under the same paths.
+        if shutil.which("unshare") is None:
+            raise OutOfReach("the build is out of reach of a user who is not root, and unshare "
+                             "is missing")
+        probe = subprocess.run(["unshare", "-m", "true"], capture_output=True)
+        if probe.returncode != 0:
+            raise OutOfReach("the build is out of reach of a user who is not root, and no "
+                             "mount namespace can be made: " + probe.stderr.decode().strip())
+        prefix = (["unshare", "-m", "--propagation", "private", sys.executable, "-B",
+                   os.path.abspath(__file__), json.dumps(plan), "--"] + identity)
+    tests = []
+    for path in filter(os.path.exists, needed):
+        runs = os.path.isdir(path) or os.stat(path).st_mode & 0o111
+        tests += ["-x" if runs else "-r", path]
+    reach = subprocess.run(prefix + ["sh", "-c", 'while [ $# -gt 0 ]; do test "$1" "$2" || '
+                                     'exit 1; shift 2; done', "reach"] + tests,
+                           capture_output=True)
+    if reach.returncode != 0:
+        raise OutOfReach("the build is out of reach of a user who is not root: its own files "
+                         "are private to root")
+    return prefix
+
+
 def run_as_unprivileged_user(test, programs=()):
     """As root, runs the test again as uid and gid 65534 ("nobody") without other groups, with a
     temporary folder (TMPDIR) of its own; as any other user, the test runs here. The test's
     module, its folder and the programs it runs must be within that user's reach."""
     if os.environ.get(_REPEATED) or os.geteuid() != 0:
         return False
-    identity = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
     module = sys.modules[type(test).__module__].__file__
     temporary = tempfile.mkdtemp(prefix="qu-")
     try:
@@ -53,29 +97,15 @@ def run_as_unprivileged_user(test, programs=()):
         # What the repeated run reads and runs, and the folders it works in.
         needed = [os.getcwd(), module, temporary] + list(programs)
         needed += [p for p in os.environ.get("PYTHONPATH", "").split(os.pathsep) if p]
-        prefix = identity
-        plan = _exposures([os.path.abspath(p) for p in needed])
-        if plan:
-            # A clone in a folder private to root: in a mount namespace of the run's own, each
-            # folder on the way that the user cannot pass is covered by one that shows only
-            # what the run needs, the same files under the same paths.
-            if shutil.which("unshare") is None:
-                test.skipTest("the build is out of reach of a user who is not root, and "
-                              "unshare is missing")
-            probe = subprocess.run(["unshare", "-m", "true"], capture_output=True)
-            if probe.returncode != 0:
-                test.skipTest("the build is out of reach of a user who is not root, and no "
-                              "mount namespace can be made: " + probe.stderr.decode().strip())
-            prefix = (["unshare", "-m", "--propagation", "private", sys.executable, "-B",
-                       os.path.abspath(__file__), json.dumps(plan), "--"] + identity)
-        reach = subprocess.run(prefix + ["sh", "-c", 'cd "$1" && test -r "$2" && shift 2 && '
-                                         'for p; do test -x "$p" || exit 1; done',
-                                         "reach", os.getcwd(), module] + list(programs),
-                               capture_output=True)
-        if reach.returncode != 0:
-            test.skipTest("the build is out of reach of a user who is not root: its own "
-                          "files are private to root")
-        return _repeat(test, prefix, dict(os.environ, TMPDIR=temporary))
+        try:
+            prefix = user_prefix(needed)
+        except OutOfReach as reason:
+            test.skipTest(str(reason))
+        env = dict(os.environ, TMPDIR=temporary)
+        # A runtime folder given to the run is root's alone: the other user's programs make one
+        # of their own in its temporary folder.
+        env.pop("XDG_RUNTIME_DIR", None)
+        return _repeat(test, prefix, env)
     finally:
         shutil.rmtree(temporary, ignore_errors=True)
 
@@ -143,6 +173,14 @@ def run_where_it_may_mount(test):
 
 
 if __name__ == "__main__":
+    if sys.argv[1:2] == ["--prefix"]:
+        # other_user.py --prefix <path>...
+        try:
+            print(shlex.join(user_prefix(sys.argv[2:])))
+        except OutOfReach as reason:
+            print(reason, file=sys.stderr)
+            sys.exit(1)
+        sys.exit(0)
     # other_user.py <plan as JSON> -- <command...>
     separator = sys.argv.index("--")
     _expose(json.loads(sys.argv[1]))

@@ -2,12 +2,15 @@
 root, and a test that cannot run is reported as skipped."""
 
 import os
+import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
 import textwrap
 import unittest
+
+from other_user import NOBODY
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -75,6 +78,29 @@ class RepeatedRun(unittest.TestCase):
         run = self.run_probe()
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn("skipped 'the build is out of reach of a user who is not root", run.stderr)
+
+    def prefix(self, *paths):
+        return subprocess.run([sys.executable, "-B", os.path.join(HERE, "other_user.py"),
+                               "--prefix"] + list(paths), capture_output=True, text=True,
+                              timeout=120)
+
+    def test_a_program_of_a_build_in_folders_private_to_root_runs_after_the_printed_words(self):
+        # As a test in another language runs a program of the build: through a shell.
+        program = os.path.join(self.build, "bin", "program")
+        given = self.prefix(program, os.path.join(self.build, "data.txt"))
+        self.assertEqual(given.returncode, 0, given.stderr)
+        run = subprocess.run(given.stdout.strip() + " sh -c 'id -u; cat data.txt; exec \"$0\"' " +
+                             shlex.quote(program), shell=True, cwd=self.build,
+                             capture_output=True, text=True, timeout=120)
+        self.assertEqual((run.returncode, run.stdout), (0, "%d\nreachedran\n" % NOBODY),
+                         run.stderr)
+
+    def test_a_program_private_to_root_itself_is_told(self):
+        os.chmod(os.path.join(self.build, "bin"), 0o700)
+        given = self.prefix(os.path.join(self.build, "bin", "program"))
+        self.assertEqual(given.returncode, 1)
+        self.assertEqual(given.stdout, "")
+        self.assertIn("the build is out of reach of a user who is not root", given.stderr)
 
 
 if __name__ == "__main__":

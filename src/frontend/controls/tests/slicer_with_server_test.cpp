@@ -37,7 +37,8 @@ class ServerRun {
 public:
     ServerRun() {
         std::filesystem::current_path(scratch_.path());
-        setenv("QUOR_LINK_SUFFIX", ("_controls_" + std::to_string(::getpid())).c_str(), 1);
+        setenv("QUOR_LINK_SUFFIX",
+               quor_test::RunNamePart("_controls_" + std::to_string(::getpid())).c_str(), 1);
         RootFolder = QUOR_BINARY_DIR;
         ProgramName = "quor3D";
         DebugFlags = 0;

@@ -42,7 +42,8 @@ protected:
     void SetUp() override {
         testing_support::GuiApplication();
         static int counter = 0;
-        suffix_ = "_core_link_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+        suffix_ = quor_test::RunNamePart("_core_link_" + std::to_string(::getpid()) + "_" +
+                                         std::to_string(++counter));
         setenv("QUOR_LINK_SUFFIX", suffix_.c_str(), 1);
         savedFlags_ = DebugFlags;
         DebugFlags = 0;

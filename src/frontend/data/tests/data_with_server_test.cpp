@@ -15,6 +15,7 @@
 #include "data/inspect_dialog.h"
 #include "data/skew_dialogs.h"
 #include "gui/application.h"
+#include "platform/private_folder.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -55,7 +56,9 @@ protected:
         FrontEndTest::SetUp();
         static int count = 0;
         setenv("QUOR_LINK_SUFFIX",
-               Format("_data_%d_%d", static_cast<int>(getpid()), ++count).c_str(), 1);
+               quor_test::RunNamePart(Format("_data_%d_%d", static_cast<int>(getpid()), ++count))
+                   .c_str(),
+               1);
         MakeRoot();
         // The calculator the server starts shows its dialogs on this display, not off screen
         // as this process's own windows are (its application is made already).
@@ -592,6 +595,15 @@ TEST_F(DataWithServerTest, ADerivedVariableRequestedThroughTheDialogJoinsTheTree
     DerivedDialogRaise(mainWindow.get(), PopupsArchive(), scratch.path().string());
     DerivedDialog* dialog = DerivedWindow();
     ASSERT_NE(dialog, nullptr);
+    // The dialog's output folder lives until the program ends (the dialog makes it again when it
+    // is opened next): it goes with this test, whose temporary folder holds it.
+    struct OutputFolderGoes {
+        std::string folder;
+        ~OutputFolderGoes() {
+            if (!folder.empty())
+                platform::RemovePrivateFolder(folder);
+        }
+    } outputFolderGoes{dialog->OutputFolder()};
     ASSERT_TRUE(dialog->isVisible());
     // Choosing the file picks its class and first data set, the anomaly with its wind.
     dialog->Find<gui::ComboBox>("FileCombo")->setCurrentIndex(0);

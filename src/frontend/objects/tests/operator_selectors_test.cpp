@@ -5,7 +5,8 @@ namespace {
 
 using front_end_test::FrontEndTest;
 
-void BlockMessage(int32_t subKind, int32_t block, int32_t kind, int32_t op, int32_t object) {
+void OperatorBlockMessage(int32_t subKind, int32_t block, int32_t kind, int32_t op,
+                          int32_t object) {
     ColorBlockMsg message;
     message.subKind = subKind;
     message.blockId = block;
@@ -27,11 +28,11 @@ protected:
         AddOperator(ObjectSlice, 5, 1, 100);  // coloured fields
         AddOperator(ObjectSlice, 5, 2, 101);  // contours
         AddOperator(ObjectSlice, 5, 20, 102); // tags: no colours
-        BlockMessage(1, 30, 1, -1, -1);
-        BlockMessage(1, 31, 2, -1, -1);
-        BlockMessage(1, 32, 0, -1, -1); // not scaled
-        BlockMessage(6, 30, 0, 100, 5);
-        BlockMessage(6, 31, 0, 101, 5);
+        OperatorBlockMessage(1, 30, 1, -1, -1);
+        OperatorBlockMessage(1, 31, 2, -1, -1);
+        OperatorBlockMessage(1, 32, 0, -1, -1); // not scaled
+        OperatorBlockMessage(6, 30, 0, 100, 5);
+        OperatorBlockMessage(6, 31, 0, 101, 5);
         for (int32_t id : {100, 101, 102})
             slice->FindOperator(id)->Set();
         commands.clear();

@@ -26,7 +26,9 @@ protected:
         FrontEndTest::SetUp();
         static int count = 0;
         setenv("QUOR_LINK_SUFFIX",
-               Format("_scene_%d_%d", static_cast<int>(getpid()), ++count).c_str(), 1);
+               quor_test::RunNamePart(Format("_scene_%d_%d", static_cast<int>(getpid()), ++count))
+                   .c_str(),
+               1);
         RootFolder = QUOR_BINARY_DIR;
         OutputFolder = scratch.path().string();
         InputFolder = scratch.path().string();

@@ -53,6 +53,14 @@ def link_suffix():
     return suffix.replace("/", "_")[:_MAX_SUFFIX]
 
 
+def run_name_part(own):
+    """A part of a name in the system's shared namespaces (a link suffix) that a test makes:
+    `own` behind the mark of the test run (QUOR_TEST_RUN, which scripts/test sets), so that the
+    run's end finds whatever name a test left; `own` alone outside such a run."""
+    mark = os.environ.get("QUOR_TEST_RUN")
+    return "_" + mark + own if mark else own
+
+
 def block_name():
     return "/MMFSharedData" + link_suffix()
 
@@ -744,12 +752,15 @@ class Link:
     commands to ring B, reads back-messages from ring A) or the server (attaches,
     reads ring B, writes ring A)."""
 
-    def __init__(self, block, fd, event, front_end, owner):
+    def __init__(self, block, fd, event, front_end, owner, path):
         self._block = block
         self._fd = fd
         self.event = event
         self.front_end = front_end
         self._owner = owner
+        # The block's own name, taken when it was opened: closing removes it and nothing else,
+        # whatever suffix the environment gives by then.
+        self._path = path
         ring_a = Ring(block, HEADER_A, *RING_A)
         ring_b = Ring(block, HEADER_B, *RING_B)
         self.write_ring = ring_b if front_end else ring_a
@@ -777,14 +788,15 @@ class Link:
             os.close(fd)
             os.unlink(path)
             raise
-        return cls(block, fd, event, True, True)
+        return cls(block, fd, event, True, True, path)
 
     @classmethod
     def open_server(cls):
-        fd = os.open(block_path(), os.O_RDWR)
+        path = block_path()
+        fd = os.open(path, os.O_RDWR)
         fcntl.flock(fd, fcntl.LOCK_SH)
         block = mmap.mmap(fd, BLOCK_SIZE)
-        return cls(block, fd, LinkEvent.open(event_name()), False, False)
+        return cls(block, fd, LinkEvent.open(event_name()), False, False, path)
 
     def close(self):
         if self._block is None:
@@ -794,7 +806,7 @@ class Link:
         os.close(self._fd)
         if self._owner:
             try:
-                os.unlink(block_path())
+                os.unlink(self._path)
             except FileNotFoundError:
                 pass
         self._block = None

@@ -191,7 +191,7 @@ class FrontEndAndServer(unittest.TestCase):
 
     def setUp(self):
         self.saved = os.environ.get("QUOR_LINK_SUFFIX")
-        os.environ["QUOR_LINK_SUFFIX"] = "_pytest%d" % os.getpid()
+        os.environ["QUOR_LINK_SUFFIX"] = qf.run_name_part("_pytest%d" % os.getpid())
 
     def tearDown(self):
         if self.saved is None:
@@ -218,6 +218,35 @@ class FrontEndAndServer(unittest.TestCase):
                 qf.Link.open_front_end()
         self.assertFalse(os.path.exists(qf.block_path()))
         self.assertFalse(os.path.exists(qf.event_path()))
+
+    def test_closing_removes_the_links_own_names_whatever_the_suffix_is_by_then(self):
+        own = os.environ["QUOR_LINK_SUFFIX"]
+        # The suffix when the link is closed: another link's, or none (the plain names of a
+        # front end the user may have running, which the check must not make).
+        for later in (own + "_other", None):
+            with self.subTest(later=later):
+                os.environ["QUOR_LINK_SUFFIX"] = own
+                link = qf.Link.open_front_end()
+                names = (qf.block_path(), qf.event_path())
+                other = None
+                if later is not None:
+                    os.environ["QUOR_LINK_SUFFIX"] = later
+                    other = qf.Link.open_front_end()
+                    kept = (qf.block_path(), qf.event_path())
+                else:
+                    os.environ.pop("QUOR_LINK_SUFFIX")
+                try:
+                    link.close()
+                    self.assertEqual([n for n in names if os.path.exists(n)], [])
+                    if other is not None:
+                        self.assertEqual([n for n in kept if not os.path.exists(n)], [])
+                finally:
+                    link.close()
+                    if other is not None:
+                        other.close()
+                    for name in names:
+                        if os.path.exists(name):
+                            os.unlink(name)
 
 
 if __name__ == "__main__":

@@ -205,10 +205,12 @@ class StandAloneConfiguration(unittest.TestCase):
         result = run(["-config", "scene.cfg", "-control", "run.ctl"], self.scratch)
         self.assertEqual(result.code, 4, result)
         self.assertNotIn("No Errors.", result.stderr)
-        # The cause, once, with the path joined by '/'.
+        # The cause, once, with the path joined by '/'. The data library's message holds 79
+        # characters: the end of a long path's is cut, as of one in a long temporary folder.
         beside = os.path.join(self.scratch.path, "Sample.TLX")
-        self.assertIn("%s does not exist" % beside, result.stderr)
-        self.assertEqual(result.stderr.count("does not exist"), 1, result)
+        cause = "Unable to open Datafile: %s does not exist" % beside
+        self.assertIn(cause[:79], result.stderr)
+        self.assertEqual(result.stderr.count("Unable to open Datafile"), 1, result)
         self.assertNotIn("\\", result.stderr)
         self.assertFalse(os.path.exists(self.scratch.file("never.gif")))
 

@@ -139,7 +139,6 @@ class DumpAfterRepaint(unittest.TestCase):
         self.linked.server.receive_until(DUMPED)
         self.assertEqual(picture(self.scratch.file("settled.gif")), picture(names[2]))
         self.assertEqual(self.linked.quit().code, 0)
-        self.linked = None
 
 
 class MemoryLimit(unittest.TestCase):

@@ -565,7 +565,7 @@ class LinkedRun(unittest.TestCase):
         self.assertFalse(os.path.exists(self.scratch.file("DEBUG.OUT")))
 
     def test_a_server_on_names_left_by_an_ended_front_end_ends(self):
-        suffix = "_qwleft%d" % os.getpid()
+        suffix = quor_frames.run_name_part("_qwleft%d" % os.getpid())
         env = dict(os.environ, QUOR_LINK_SUFFIX=suffix, PYTHONPATH=os.pathsep.join(sys.path))
         # A front end that makes the block and the event and ends without
         # removing them.

@@ -103,7 +103,7 @@ class LinkedServer:
                  env=None):
         LinkedServer._count += 1
         self.scratch = scratch
-        self.suffix = "_qwt%d_%d" % (os.getpid(), LinkedServer._count)
+        self.suffix = quor_frames.run_name_part("_qwt%d_%d" % (os.getpid(), LinkedServer._count))
         os.environ["QUOR_LINK_SUFFIX"] = self.suffix
         self.link = quor_frames.Link.open_front_end()
         if words is None:

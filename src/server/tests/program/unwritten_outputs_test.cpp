@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -151,13 +152,18 @@ TEST(UnwrittenOutputs, APictureTheUserMayNotWriteIsToldAndKept) {
     fs::permissions(protectedFolder.path(), fs::perms(0555));
     std::string user;
     if (geteuid() == 0) {
-        // The other user reaches both folders through this test's own temporary folder.
+        // The other user reaches both folders through this test's own temporary folder, and the
+        // program through the build's folders, also where they are private to root.
         for (const fs::path& made : {folder.path(), protectedFolder.path()})
             fs::permissions(made.parent_path(), fs::perms::group_exec | fs::perms::others_exec,
                             fs::perm_options::add);
-        user = "setpriv --reuid=" + std::to_string(kNobody) +
-               " --regid=" + std::to_string(kNobody) + " --clear-groups";
         ASSERT_EQ(chown(folder.path().c_str(), kNobody, kNobody), 0);
+        std::string whyNot;
+        const std::optional<std::string> words = quor_test::OtherUserWords(
+            {QUORWIN_PROGRAM, folder.path().string(), protectedFolder.path().string()}, &whyNot);
+        if (!words)
+            GTEST_SKIP() << whyNot;
+        user = *words;
     }
 
     const ServerRun run = folder.Run("Dump gif " + picture + "\nDump gif later.gif\n", user);

@@ -94,6 +94,15 @@ private:
     std::filesystem::path temporary_;
 };
 
+// The words that, put before a command line, run it as the user of UnprivilegedUser (uid and gid
+// 65534, no other groups) such that it reaches `paths` (folders to pass through, programs to run,
+// files to read), also where the build lies in folders private to root: there the command runs in
+// a mount namespace of its own that shows the user the way to them
+// (src/testing/python/other_user.py). For a test run as root. nullopt, with the reason in
+// `whyNot`, when the user cannot reach them.
+std::optional<std::string> OtherUserWords(const std::vector<std::string>& paths,
+                                          std::string* whyNot);
+
 // The two ways a folder refuses a writer, full and read-only, each with the
 // reason the system gives for it.
 struct UnwritableFolder {
@@ -130,5 +139,11 @@ CommandResult runCommand(const std::string& commandLine);
 
 // Debian's own Python, which carries the netCDF4, numpy and Pillow modules.
 std::string python();
+
+// A part of a name in the system's shared namespaces (a link suffix, the name of a shared block
+// or an event) that a test makes: `own` behind the mark of the test run (QUOR_TEST_RUN, which
+// scripts/test sets), so that the run's end finds whatever name a test left. `own` alone outside
+// such a run.
+std::string RunNamePart(const std::string& own);
 
 } // namespace quor_test

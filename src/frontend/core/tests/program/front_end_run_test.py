@@ -154,7 +154,10 @@ def command_line(pid):
 class FrontEndRun(unittest.TestCase):
     def setUp(self):
         _counter[0] += 1
-        self.suffix = "_fe_run_%d_%d" % (os.getpid(), _counter[0])
+        # Behind the test run's mark (scripts/test sets it), so that the run's end finds any
+        # name of the link left.
+        mark = os.environ.get("QUOR_TEST_RUN")
+        self.suffix = ("_" + mark if mark else "") + "_fe_run_%d_%d" % (os.getpid(), _counter[0])
         self.scratch = tempfile.mkdtemp(prefix="quor3d-run-")
         self.process = None
         self.servers = []

@@ -1,0 +1,128 @@
+"""The end of a test run names what the run left (names in /dev/shm with its mark, anything in its
+temporary folder, file systems mounted there or in its runtime folder, processes with its mark)
+and fails; what another run left, with a mark of its own, is not looked at, nor what programs
+keep in the runtime folder; with --clear what was named goes."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CHECK = os.path.join(HERE, "run_leftovers.py")
+
+
+class RunLeftovers(unittest.TestCase):
+    def setUp(self):
+        # Marks of two runs, each within this run's own: should the test leave a name, this
+        # run's end finds it.
+        run = os.environ.get("QUOR_TEST_RUN", "")
+        self.mark = "%sleftA%d" % (run, os.getpid())
+        self.other = "%sleftB%d" % (run, os.getpid())
+        self.base = tempfile.mkdtemp(prefix="leftovers-")
+        # The run's temporary and runtime folders.
+        self.folders = [os.path.join(self.base, "tmp"), os.path.join(self.base, "run")]
+        for folder in self.folders:
+            os.mkdir(folder)
+        self.names = []
+        self.children = []
+        self.mounted = []
+
+    def tearDown(self):
+        for child in self.children:
+            if child.poll() is None:
+                child.kill()
+            child.wait()
+        for name in self.names:
+            if os.path.exists(name):
+                os.unlink(name)
+        for point in self.mounted:
+            subprocess.run(["umount", "--lazy", point], capture_output=True)
+        shutil.rmtree(self.base, ignore_errors=True)
+
+    def name(self, mark):
+        """A name in /dev/shm that carries the mark, as a test's link names do."""
+        path = "/dev/shm/MMFSharedData_%s_probe" % mark
+        open(path, "w").close()
+        self.names.append(path)
+        return path
+
+    def process(self, mark, code="import time; time.sleep(120)"):
+        child = subprocess.Popen([sys.executable, "-c", code],
+                                 env=dict(os.environ, QUOR_TEST_RUN=mark))
+        self.children.append(child)
+        return child
+
+    def mount(self, folder):
+        """A file system mounted in the folder, where root may mount one."""
+        point = os.path.join(folder, "qs-small")
+        os.mkdir(point)
+        if os.geteuid() != 0 or subprocess.run(
+                ["mount", "-t", "tmpfs", "-o", "size=64k", "quor-probe", point],
+                capture_output=True).returncode != 0:
+            return None
+        self.mounted.append(point)
+        return point
+
+    def check(self, *options, grace="0.5"):
+        temporary, runtime = self.folders
+        return subprocess.run([sys.executable, "-B", CHECK, "--grace", grace, "--runtime",
+                               runtime] + list(options) + [self.mark, temporary],
+                              capture_output=True, text=True, timeout=60)
+
+    def test_a_run_that_left_nothing_passes(self):
+        # What another run left is its own.
+        self.name(self.other)
+        self.process(self.other)
+        # What a program keeps in the runtime folder lasts the run.
+        os.mkdir(os.path.join(self.folders[1], "ccache-tmp"))
+        done = self.check()
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertIn("left nothing", done.stdout)
+
+    def test_what_the_run_left_is_named_and_fails_it_and_goes_when_cleared(self):
+        name = self.name(self.mark)
+        child = self.process(self.mark)
+        temporary, runtime = self.folders
+        with open(os.path.join(temporary, "left.txt"), "w") as out:
+            out.write("left")
+        os.mkdir(os.path.join(temporary, "qt-left"))
+        point = self.mount(runtime)
+        other_name = self.name(self.other)
+        other_child = self.process(self.other)
+
+        done = self.check()
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        expected = [
+            "in the shared-memory folder: " + name,
+            "in the temporary folder: " + os.path.join(temporary, "left.txt"),
+            "in the temporary folder: " + os.path.join(temporary, "qt-left"),
+            "process %d: %s -c import time; time.sleep(120)" % (child.pid, sys.executable)]
+        if point is not None:
+            expected.append("a file system mounted on " + point)
+        lines = done.stdout.splitlines()
+        self.assertEqual(sorted(line.strip() for line in lines[1:]), sorted(expected))
+        self.assertIsNone(child.poll())
+
+        done = self.check("--clear")
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertFalse(os.path.exists(name))
+        self.assertEqual(child.wait(timeout=30), -9)
+        if point is not None:
+            self.assertFalse(os.path.ismount(point))
+        # Another run's are kept.
+        self.assertTrue(os.path.exists(other_name))
+        self.assertIsNone(other_child.poll())
+
+    def test_what_ends_within_the_grace_is_not_left(self):
+        name = self.name(self.mark)
+        # A process that is still ending, and removes the name as it ends.
+        self.process(self.mark, "import os, time; time.sleep(1); os.unlink(%r)" % name)
+        done = self.check(grace="20")
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
