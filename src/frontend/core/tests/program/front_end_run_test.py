@@ -197,7 +197,7 @@ class FrontEndRun(unittest.TestCase):
                 self.fail("quor3D ended (%s) while waiting for %s" % (self.process.returncode,
                                                                       what))
             time.sleep(0.2)
-        self.screenshot("failed_" + re.sub(r"[^A-Za-z0-9]+", "_", what).strip("_"))
+        self.screenshot("failed_" + re.sub(r"[^A-Za-z0-9]+", "_", what).strip("_"), timeout=0)
         self.fail("no %s within %.0f s; log:\n%s" % (what, timeout, self.log()[-3000:]))
 
     def window(self, pattern, timeout=PATIENCE):
@@ -266,16 +266,24 @@ class FrontEndRun(unittest.TestCase):
         subprocess.run(["xdotool", "key", "--clearmodifiers", item], check=True)
         self.wait_for("the menu to close", lambda: not menu_shown())
 
-    def screenshot(self, name):
-        """Keeps a picture of the screen for review; answers whether it shows anything."""
+    def screenshot(self, name, timeout=PATIENCE):
+        """Keeps a picture of the screen for review; answers whether it shows anything. A window
+        just mapped may not be drawn yet: the picture is taken again until the screen shows more
+        than two colours, within the time given."""
         if not SCREENSHOT_DIR:
             return True
         os.makedirs(SCREENSHOT_DIR, exist_ok=True)
         path = os.path.join(SCREENSHOT_DIR, name + ".png")
-        subprocess.run(["import", "-window", "root", path], check=True)
-        colours = subprocess.run(["identify", "-format", "%k", path], check=True,
-                                 capture_output=True, text=True).stdout
-        return int(colours) > 2
+        deadline = time.monotonic() + timeout
+        while True:
+            subprocess.run(["import", "-window", "root", path], check=True)
+            colours = subprocess.run(["identify", "-format", "%k", path], check=True,
+                                     capture_output=True, text=True).stdout
+            if int(colours) > 2:
+                return True
+            if time.monotonic() >= deadline:
+                return False
+            time.sleep(0.2)
 
     def write_sample(self):
         """The sample data set and its scene as a start-up configuration, start.cfg, as
