@@ -15,6 +15,12 @@ namespace {
 // A writer checks for room this many times, 1 ms apart, before it gives up.
 constexpr int kPutChecks = 11;
 
+// How long a server waits for other holders of the block to let go of a front
+// end's names once the front end is seen ended. A front end killed outright
+// holds its files until its last thread has ended, which on a loaded machine
+// may be a good while after its process is seen ended.
+constexpr std::chrono::milliseconds kEndedFrontEndPatience(5000);
+
 constexpr ShmRingHeader kRingA = {kShmRingAStart, kShmRingAStart, kShmRingAStart, kShmRingAEnd};
 constexpr ShmRingHeader kRingB = {kShmRingBStart, kShmRingBStart, kShmRingBStart, kShmRingBEnd};
 
@@ -147,7 +153,8 @@ bool ShmComm_c::RemoveEndedFrontEndNames() {
         return false;
     const std::string event = LinkEventName();
     // The event goes first: a front end makes the block before its event.
-    return block_.RemoveNameOfEndedOwner([&event] { platform::AutoResetEvent::Remove(event); });
+    return block_.RemoveNameOfEndedOwner([&event] { platform::AutoResetEvent::Remove(event); },
+                                         kEndedFrontEndPatience);
 }
 
 void ShmComm_c::Close() {

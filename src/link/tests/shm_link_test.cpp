@@ -1,17 +1,23 @@
 #include "link_test_fixture.h"
 
+#include "link/link_event.h"
 #include "link/shm_link.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -58,6 +64,17 @@ void PokeRingB(ShmComm_c& comm, int32_t offset, int32_t value) {
 
 void PopupToStderr(const char* text) {
     std::fputs(text, stderr);
+}
+
+// Whether a process's main thread has ended (it shows as a zombie), as a
+// server's watch on its front end sees it, though other threads may run on.
+bool MainThreadEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
 TEST_F(ShmLink, FreshBlockLaysOutTwoEmptyRings) {
@@ -416,6 +433,63 @@ TEST_F(ShmLink, BlockLeftByAnEndedFrontEndIsTakenOver) {
     EXPECT_NE(Log().find("Removed the communications buffer"), std::string::npos) << Log();
     front.Close();
     EXPECT_FALSE(BlockExists());
+}
+
+// A front end killed outright lets go of its files only when its last thread
+// ends, which may come after its process is seen ended: the server waits for
+// it and then removes the names.
+TEST_F(ShmLink, TheNamesOfAFrontEndWhoseLastThreadEndsLateAreRemoved) {
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t front = fork();
+    ASSERT_GE(front, 0);
+    if (front == 0) {
+        // Never closed: the process ends as a killed one would, removing
+        // nothing.
+        auto* link = new ShmComm_c;
+        link->Open(1);
+        auto* event = new LinkEvent_c;
+        CreateCommEvent(*event);
+        std::thread last([goSignal = go[0]] {
+            char c = 0;
+            if (read(goSignal, &c, 1) != 1)
+                _exit(2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            _exit(0);
+        });
+        last.detach();
+        if (write(ready[1], "r", 1) != 1)
+            _exit(2);
+        // Only the main thread ends; the other holds the process's files.
+        syscall(SYS_exit, 0);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    ShmComm_c server;
+    server.Open(2);
+    ASSERT_FALSE(server.BlockAbandoned());
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!MainThreadEnded(front) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(MainThreadEnded(front));
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    close(go[1]);
+
+    EXPECT_TRUE(server.RemoveEndedFrontEndNames());
+    EXPECT_FALSE(BlockExists());
+    EXPECT_FALSE(EventExists());
+    int status = 0;
+    ASSERT_EQ(waitpid(front, &status, 0), front);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // The block stays usable until the server closes it.
+    unsigned char record[4] = {1, 2, 3, 4};
+    EXPECT_EQ(server.Put(record, 4), 4);
+    server.Close();
 }
 
 TEST_F(ShmLinkDeathTest, SecondFrontEndEndsTheProgram) {

@@ -2,14 +2,24 @@
 
 #include "owned_names.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+// The longest pause between two tries for the exclusive lock of a block.
+constexpr std::chrono::milliseconds kLongestLockPause(50);
+
+} // namespace
 
 SharedMemory::~SharedMemory() {
     Close();
@@ -91,15 +101,25 @@ void SharedMemory::Close() {
     name_.clear();
 }
 
-bool SharedMemory::RemoveNameOfEndedOwner(const std::function<void()>& alsoRemove) {
+bool SharedMemory::RemoveNameOfEndedOwner(const std::function<void()>& alsoRemove,
+                                          std::chrono::milliseconds patience) {
     if (fd_ < 0 || name_.empty())
         return false;
     // Every holder keeps a shared lock: this one becomes exclusive only when
-    // no other process holds the block. A refused change may have dropped
-    // the shared lock, which is taken again.
-    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    // no other process holds the block. A process that has ended may still
+    // hold it for a while (its last threads let go of its files only when
+    // they end), so the change is tried again until the patience runs out.
+    // A refused change may have dropped the shared lock, which is taken again.
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    auto pause = std::chrono::milliseconds(1);
+    while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         flock(fd_, LOCK_SH);
-        return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return false;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, kLongestLockPause);
     }
     bool removed = false;
     struct stat held {};

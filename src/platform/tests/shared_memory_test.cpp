@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -183,17 +185,25 @@ TEST_F(SharedMemoryTest, RemoveAbandonedTakesOnlyABlockNoProcessHolds) {
 }
 
 TEST_F(SharedMemoryTest, TheLastHolderRemovesTheNameOfAnEndedOwner) {
-    enum class Then { Alone, AnotherHolder, NameReplaced, NameGone };
+    using std::chrono::milliseconds;
+    enum class Then { Alone, AnotherHolder, AnotherHolderLetsGoLate, NameReplaced, NameGone };
     struct Case {
         const char* what;
         Then then;
+        milliseconds patience;
         bool removed;
     };
     const Case cases[] = {
-        {"held by this process alone", Then::Alone, true},
-        {"held by another process too", Then::AnotherHolder, false},
-        {"the name stands for a newer block", Then::NameReplaced, false},
-        {"the name is gone", Then::NameGone, false},
+        {"held by this process alone", Then::Alone, milliseconds(0), true},
+        {"held by another process too", Then::AnotherHolder, milliseconds(0), false},
+        {"held by another process past the patience", Then::AnotherHolder, milliseconds(100),
+         false},
+        // As an ended process whose last thread closes its files a moment
+        // after the process is seen ended.
+        {"held by another process that lets go a moment later", Then::AnotherHolderLetsGoLate,
+         milliseconds(30000), true},
+        {"the name stands for a newer block", Then::NameReplaced, milliseconds(0), false},
+        {"the name is gone", Then::NameGone, milliseconds(0), false},
     };
     auto leave = [](const std::string& name) {
         // A block whose creator ended without removing it.
@@ -210,8 +220,10 @@ TEST_F(SharedMemoryTest, TheLastHolderRemovesTheNameOfAnEndedOwner) {
         ASSERT_EQ(holder.Open(name), 0);
         ASSERT_EQ(holder.Map(4096), 0);
         static_cast<unsigned char*>(holder.Data())[0] = 7;
+        // Another process's hold: a lock on an opening of its own, which
+        // conflicts with this one's as another process's would.
         SharedMemory other;
-        if (c.then == Then::AnotherHolder) {
+        if (c.then == Then::AnotherHolder || c.then == Then::AnotherHolderLetsGoLate) {
             ASSERT_EQ(other.Open(name), 0);
         }
         if (c.then == Then::NameReplaced || c.then == Then::NameGone) {
@@ -220,8 +232,17 @@ TEST_F(SharedMemoryTest, TheLastHolderRemovesTheNameOfAnEndedOwner) {
         if (c.then == Then::NameReplaced)
             leave(name);
 
+        std::thread lateCloser;
+        if (c.then == Then::AnotherHolderLetsGoLate) {
+            lateCloser = std::thread([&other] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                other.Close();
+            });
+        }
         int alsoRemoved = 0;
-        EXPECT_EQ(holder.RemoveNameOfEndedOwner([&] { ++alsoRemoved; }), c.removed);
+        EXPECT_EQ(holder.RemoveNameOfEndedOwner([&] { ++alsoRemoved; }, c.patience), c.removed);
+        if (lateCloser.joinable())
+            lateCloser.join();
         EXPECT_EQ(alsoRemoved, c.removed ? 1 : 0);
         EXPECT_EQ(BlockExists(name), c.then == Then::AnotherHolder || c.then == Then::NameReplaced);
         // The block stays usable until it is closed.

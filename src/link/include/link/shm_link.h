@@ -94,8 +94,10 @@ public:
     bool BlockAbandoned() const { return block_.OpenedAbandoned(); }
     // Mode 2, once the front end has ended without removing its names: removes
     // the names of the block and of the link event, when no other process
-    // holds the block and no later front end has made its own. The block
-    // stays mapped until Close. True when the names were removed.
+    // holds the block and no later front end has made its own. Other holders,
+    // such as the last threads of a front end killed outright, are waited for
+    // a while. The block stays mapped until Close. True when the names were
+    // removed.
     bool RemoveEndedFrontEndNames();
     unsigned char* Base() const { return base_; }
     int32_t Capacity() const { return capacity_; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -44,9 +45,12 @@ public:
     // For a block opened by name whose creator has ended: removes the name
     // when no other process holds the block and the name still stands for
     // the block open here (none made since under it), then runs `alsoRemove`
-    // while no other process can take the name. The block stays open and
-    // mapped until Close. True when the name was removed.
-    bool RemoveNameOfEndedOwner(const std::function<void()>& alsoRemove = {});
+    // while no other process can take the name. Other holders are waited for
+    // up to `patience`: a process seen ended may let go of its files a while
+    // later. The block stays open and mapped until Close. True when the name
+    // was removed.
+    bool RemoveNameOfEndedOwner(const std::function<void()>& alsoRemove = {},
+                                std::chrono::milliseconds patience = {});
 
     bool IsOpen() const { return fd_ >= 0 || data_ != nullptr; }
     // The mapped bytes, nullptr before Map.

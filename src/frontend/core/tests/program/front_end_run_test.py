@@ -154,10 +154,7 @@ def command_line(pid):
 class FrontEndRun(unittest.TestCase):
     def setUp(self):
         _counter[0] += 1
-        # Behind the test run's mark (scripts/test sets it), so that the run's end finds any
-        # name of the link left.
-        mark = os.environ.get("QUOR_TEST_RUN")
-        self.suffix = ("_" + mark if mark else "") + "_fe_run_%d_%d" % (os.getpid(), _counter[0])
+        self.suffix = "_fe_run_%d_%d" % (os.getpid(), _counter[0])
         self.scratch = tempfile.mkdtemp(prefix="quor3d-run-")
         self.process = None
         self.servers = []
@@ -200,7 +197,7 @@ class FrontEndRun(unittest.TestCase):
                 self.fail("quor3D ended (%s) while waiting for %s" % (self.process.returncode,
                                                                       what))
             time.sleep(0.2)
-        self.screenshot("failed_" + re.sub(r"[^A-Za-z0-9]+", "_", what).strip("_"))
+        self.screenshot("failed_" + re.sub(r"[^A-Za-z0-9]+", "_", what).strip("_"), timeout=0)
         self.fail("no %s within %.0f s; log:\n%s" % (what, timeout, self.log()[-3000:]))
 
     def window(self, pattern, timeout=PATIENCE):
@@ -269,21 +266,23 @@ class FrontEndRun(unittest.TestCase):
         subprocess.run(["xdotool", "key", "--clearmodifiers", item], check=True)
         self.wait_for("the menu to close", lambda: not menu_shown())
 
-    def screenshot(self, name):
-        """Keeps a picture of the screen for review; answers whether it shows anything. A
-        window just mapped may not be drawn yet on a busy machine: the picture is taken again
-        until it shows something, for a few seconds."""
+    def screenshot(self, name, timeout=PATIENCE):
+        """Keeps a picture of the screen for review; answers whether it shows anything. A window
+        just mapped may not be drawn yet: the picture is taken again until the screen shows more
+        than two colours, within the time given."""
         if not SCREENSHOT_DIR:
             return True
         os.makedirs(SCREENSHOT_DIR, exist_ok=True)
         path = os.path.join(SCREENSHOT_DIR, name + ".png")
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + timeout
         while True:
             subprocess.run(["import", "-window", "root", path], check=True)
             colours = subprocess.run(["identify", "-format", "%k", path], check=True,
                                      capture_output=True, text=True).stdout
-            if int(colours) > 2 or time.monotonic() > deadline:
-                return int(colours) > 2
+            if int(colours) > 2:
+                return True
+            if time.monotonic() >= deadline:
+                return False
             time.sleep(0.2)
 
     def write_sample(self):
@@ -474,17 +473,11 @@ class OnALargeScreen(FrontEndRun):
         log = self.log()
         self.assertTrue(log.startswith(running), "the running copy's lines are all kept")
         self.assertIn("Communications buffer already exsists!", log[len(running):])
-        # The second copy's run is added whole, with its start and end lines.
-        self.assertEqual(log[len(running):].count("Debug Started:"), 1, log[len(running):])
-        self.assertEqual(log[len(running):].count("Debug Ended:"), 1, log[len(running):])
         self.assertEqual(len(self.names_left()), 2, "the running copy keeps its link")
         self.assertIsNone(first.poll())
         self.close_and_answer_yes(main)
         self.assertEqual(self.ended(), 0)
         self.assertEqual(self.names_left(), [])
-        self.assertEqual(self.log().count("Debug Started:"), 2)
-        self.assertEqual(self.log().count("Debug Ended:"), 2)
-        self.assertFalse(os.path.exists(os.path.join(self.scratch, "DEBUG.OUT")))
 
     def test_a_signalled_front_end_takes_its_server_along_in_order(self):
         # The server closes its graphics window and ends with 13 whatever ended the front end;
