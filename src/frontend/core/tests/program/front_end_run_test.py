@@ -154,7 +154,10 @@ def command_line(pid):
 class FrontEndRun(unittest.TestCase):
     def setUp(self):
         _counter[0] += 1
-        self.suffix = "_fe_run_%d_%d" % (os.getpid(), _counter[0])
+        # Behind the test run's mark (scripts/test sets it), so that the run's end finds any
+        # name of the link left.
+        mark = os.environ.get("QUOR_TEST_RUN")
+        self.suffix = ("_" + mark if mark else "") + "_fe_run_%d_%d" % (os.getpid(), _counter[0])
         self.scratch = tempfile.mkdtemp(prefix="quor3d-run-")
         self.process = None
         self.servers = []
@@ -473,11 +476,17 @@ class OnALargeScreen(FrontEndRun):
         log = self.log()
         self.assertTrue(log.startswith(running), "the running copy's lines are all kept")
         self.assertIn("Communications buffer already exsists!", log[len(running):])
+        # The second copy's run is added whole, with its start and end lines.
+        self.assertEqual(log[len(running):].count("Debug Started:"), 1, log[len(running):])
+        self.assertEqual(log[len(running):].count("Debug Ended:"), 1, log[len(running):])
         self.assertEqual(len(self.names_left()), 2, "the running copy keeps its link")
         self.assertIsNone(first.poll())
         self.close_and_answer_yes(main)
         self.assertEqual(self.ended(), 0)
         self.assertEqual(self.names_left(), [])
+        self.assertEqual(self.log().count("Debug Started:"), 2)
+        self.assertEqual(self.log().count("Debug Ended:"), 2)
+        self.assertFalse(os.path.exists(os.path.join(self.scratch, "DEBUG.OUT")))
 
     def test_a_signalled_front_end_takes_its_server_along_in_order(self):
         # The server closes its graphics window and ends with 13 whatever ended the front end;
