@@ -217,8 +217,14 @@ void RemoveOwnedNamesOnSignals() {
     // A signal noted while a step is held returns to the thread it came to: what that thread
     // was waiting for goes on.
     action.sa_flags = SA_RESTART;
-    for (int signalNumber : kCleanupSignals)
+    for (int signalNumber : kCleanupSignals) {
+        // A signal the process was started with ignored stays ignored: nohup ignores the
+        // hang-up, a shell the interrupt for a job it runs in the background.
+        struct sigaction current {};
+        if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
         sigaction(signalNumber, &action, nullptr);
+    }
 }
 
 SignalsHeld::SignalsHeld() {
@@ -251,9 +257,15 @@ int SignalWhileFinishing() {
     sigemptyset(&pending);
     if (!finishing || sigpending(&pending) != 0)
         return 0;
-    for (int signalNumber : kCleanupSignals)
-        if (sigismember(&pending, signalNumber) == 1)
+    for (int signalNumber : kCleanupSignals) {
+        // One the process ignores stays pending while it is blocked, yet it is dropped, not
+        // acted on: for the run it never came.
+        struct sigaction current {};
+        const bool ignored =
+            sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+        if (sigismember(&pending, signalNumber) == 1 && !ignored)
             return signalNumber;
+    }
     return 0;
 }
 

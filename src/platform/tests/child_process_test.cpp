@@ -1,5 +1,6 @@
 // Programs started detached: their own session, their end noticed without
-// waiting and reaped, a program that cannot start reported.
+// waiting and reaped, a program that cannot start reported, the signals a
+// job was started with ignored kept.
 
 #include "platform/child_process.h"
 
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -56,6 +59,32 @@ TEST(ChildProcess, StaysInThisSessionUnlessAsked) {
     EXPECT_EQ(getsid(pid), getsid(0));
     kill(pid, SIGKILL);
     EXPECT_EQ(WaitForEnd(pid).state, State::Signalled);
+}
+
+// A hang-up, an interrupt or a termination request that this process ignores (it was started so:
+// under nohup, as a shell's background job) the program ignores too; another signal this process
+// ignores is at its default there.
+TEST(ChildProcess, KeepsAnIgnoredEndingSignalAndNoOtherIgnore) {
+    for (const int ignored : {SIGHUP, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(ignored));
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        struct sigaction before {};
+        struct sigaction otherBefore {};
+        ASSERT_EQ(sigaction(ignored, &ignore, &before), 0);
+        ASSERT_EQ(sigaction(SIGUSR1, &ignore, &otherBefore), 0);
+        int pid = 0;
+        const std::string script = "kill -" + std::to_string(ignored) + " $$; kill -" +
+                                   std::to_string(SIGUSR1) + " $$; exit 7";
+        const int error = platform::StartProgram("/bin/sh", {"sh", "-c", script}, pid, false);
+        sigaction(ignored, &before, nullptr);
+        sigaction(SIGUSR1, &otherBefore, nullptr);
+        ASSERT_EQ(error, 0);
+        const platform::ChildStatus ended = WaitForEnd(pid);
+        EXPECT_EQ(ended.state, State::Signalled);
+        EXPECT_EQ(ended.code, SIGUSR1) << "ended by " << strsignal(ended.code);
+    }
 }
 
 TEST(ChildProcess, ArgumentsAreNeverReadByAShell) {
