@@ -85,7 +85,7 @@ volatile sig_atomic_t signalWhileFinishing = 0;
 
 // Removes the names and ends the process as the signal would have ended it. Only calls that a
 // signal handler may make: it runs in one, or at the end of the last step that held the signal.
-void RemoveNamesAndEnd(int signalNumber) {
+[[noreturn]] void RemoveNamesAndEnd(int signalNumber) {
     const pid_t self = getpid();
     for (SignalSlot& slot : signalSlots) {
         if (slot.used && slot.owner == self) {
@@ -102,6 +102,10 @@ void RemoveNamesAndEnd(int signalNumber) {
     sigaddset(&only, signalNumber);
     pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     raise(signalNumber);
+    // Still here: the default action did not end the process, as for the first process of a
+    // PID namespace, whose signals at their default the kernel drops. It ends as a shell reports
+    // a program ended by the signal.
+    _exit(128 + signalNumber);
 }
 
 void RemoveOnSignal(int signalNumber) {

@@ -6,8 +6,10 @@
 
 #include "platform/signal_cleanup.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +77,47 @@ TEST_F(SystemNameTest, ASignalIgnoredAtTheStartStaysIgnored) {
             << "exit status " << WEXITSTATUS(status)
             << " (5: the signal is no longer ignored, 6: its name was removed)";
         EXPECT_EQ(WTERMSIG(status), c.ending) << "ended by " << strsignal(WTERMSIG(status));
+        EXPECT_FALSE(BlockExists(blockName));
+    }
+}
+
+// The kernel drops a signal at its default action sent to the first process of a PID namespace (a
+// container without an init): the process still ends once its names are removed, with the status
+// a shell gives a program ended by the signal.
+TEST_F(SystemNameTest, TheFirstProcessOfAPidNamespaceEndsOnTheSignal) {
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        const std::string blockName = NewName();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The namespace's first process is this one's next child.
+            if (unshare(CLONE_NEWPID) != 0)
+                _exit(errno == EPERM ? 77 : 3);
+            const pid_t first = fork();
+            if (first == 0) {
+                if (getpid() != 1)
+                    _exit(5);
+                platform::SharedMemory block;
+                if (block.Create(blockName, 4096) != 0)
+                    _exit(3);
+                std::signal(signalNumber, SIG_DFL);
+                platform::RemoveOwnedNamesOnSignals();
+                raise(signalNumber);
+                _exit(4); // not reached: the process ends after the cleanup
+            }
+            int status = 0;
+            if (first < 0 || waitpid(first, &status, 0) != first)
+                _exit(3);
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77)
+            GTEST_SKIP() << "no PID namespace can be made here: unshare: " << std::strerror(EPERM);
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signalNumber)
+            << "(4: the process went on after the signal)";
         EXPECT_FALSE(BlockExists(blockName));
     }
 }

@@ -1,8 +1,10 @@
 """quorWIN run stand-alone and sent a hang-up, an interrupt or a termination request while it
 waits for the next line of its control file (a pipe the test writes): started with the signal
-ignored (nohup, a shell's background job) it runs on to its end."""
+ignored (nohup, a shell's background job) it runs on to its end; as the first process of a PID
+namespace (a container without an init) a termination request ends it all the same."""
 
 import os
+import shutil
 import signal
 import subprocess
 import time
@@ -127,6 +129,38 @@ class SignalledStandAloneRun(unittest.TestCase):
                 with Image.open(run.scratch.file("pic.gif")) as picture:
                     self.assertEqual(picture.size, (160, 120))
                 self.assertEqual(run.left(), [])
+
+    def test_the_first_process_of_a_pid_namespace_ends_on_a_termination_request(self):
+        # Should the run not end, it goes with unshare when the test ends.
+        unshare = [shutil.which("unshare") or "unshare", "--pid", "--fork", "--kill-child"]
+        try:
+            probe = subprocess.run(unshare + ["true"], capture_output=True, text=True)
+            refused = probe.stderr.strip() if probe.returncode != 0 else None
+        except FileNotFoundError:
+            refused = "unshare is not installed"
+        if refused is not None:
+            self.skipTest("no PID namespace can be made here: " + refused)
+        run = self.start(unshare)
+
+        def server():
+            # The run is the one child of unshare, process 1 of the namespace.
+            for entry in os.listdir("/proc"):
+                try:
+                    with open("/proc/%s/status" % entry) as status:
+                        if "\nPPid:\t%d\n" % run.process.pid in status.read():
+                            return int(entry)
+                except (OSError, ValueError):
+                    pass
+            return None
+
+        os.kill(wait_for("the run's process", server, run.process), signal.SIGTERM)
+        # A save asked for after the request is never made: the run has ended.
+        code = run.finish("Dump gif pic.gif\nPrint done\n")
+        self.assertEqual(code, 128 + signal.SIGTERM,
+                         run.errors() if code is not None else "the run went on and never ended")
+        self.assertEqual(run.output(), "Running run.ctl\nready \n")
+        self.assertFalse(os.path.exists(run.scratch.file("pic.gif")))
+        self.assertEqual(run.left(), [])
 
 
 if __name__ == "__main__":
