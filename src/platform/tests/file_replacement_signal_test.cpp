@@ -1,7 +1,7 @@
 // A save that an interrupt, a termination request or a hang-up ends leaves nothing behind: neither
-// its temporary file beside the target nor its private copy in the temporary folder; and a signal
-// that comes while the new content is copied over the old bytes, to whichever thread, lets the
-// copy finish before it ends the process.
+// its temporary file beside the target nor its private copy in the temporary folder, however many
+// saves are open; and a signal that comes while the new content is copied over the old bytes, to
+// whichever thread, lets the copy finish before it ends the process.
 #include "file_replacement_fixture.h"
 
 #include "platform/file_replacement.h"
@@ -15,11 +15,13 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -92,6 +94,52 @@ INSTANTIATE_TEST_SUITE_P(Signals, SaveEndedBySignal,
                                            Ending{"terminateInPlace", SIGTERM, true},
                                            Ending{"hangupInPlace", SIGHUP, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Saves open at once, as many as a program may have, are all cleaned up by a signal: none leaves
+// its temporary file behind.
+TEST(FileReplacement, EverySaveOpenAtOnceLeavesNothingBehindASignal) {
+    quor_test::ScratchDir folder;
+    constexpr int kSaves = 40;
+    std::vector<std::string> names;
+    for (int i = 0; i < kSaves; ++i) {
+        names.push_back("picture" + std::to_string(i) + ".gif");
+        WriteAll(folder.file(names.back()), "the old picture");
+    }
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        std::signal(SIGTERM, SIG_DFL);
+        platform::RemoveOwnedNamesOnSignals();
+        std::vector<std::unique_ptr<platform::FileReplacement>> saves;
+        for (const std::string& name : names) {
+            saves.push_back(std::make_unique<platform::FileReplacement>(folder.file(name)));
+            if (!saves.back()->IsOpen() || !saves.back()->Write("half of a new pic") ||
+                std::fflush(saves.back()->Stream()) != 0)
+                ::_exit(3);
+        }
+        if (::write(ready[1], "r", 1) != 1)
+            ::_exit(4);
+        for (;;)
+            ::pause(); // ended by the signal
+    }
+    ::close(ready[1]);
+    char done = 0;
+    ASSERT_EQ(::read(ready[0], &done, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(OtherEntries(folder.path(), names).size(), static_cast<size_t>(kSaves));
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+
+    EXPECT_EQ(OtherEntries(folder.path(), names), std::vector<std::string>{});
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadAll(folder.file(name)), "the old picture") << name;
+}
 
 // The copy over the old bytes runs on a thread of its own while the process's main thread waits:
 // a termination request sent to the process once the copy has begun reaches the main thread,
