@@ -61,29 +61,34 @@ TEST(ChildProcess, StaysInThisSessionUnlessAsked) {
     EXPECT_EQ(WaitForEnd(pid).state, State::Signalled);
 }
 
-// A hang-up, an interrupt or a termination request that this process ignores (it was started so:
-// under nohup, as a shell's background job) the program ignores too; another signal this process
-// ignores is at its default there.
-TEST(ChildProcess, KeepsAnIgnoredEndingSignalAndNoOtherIgnore) {
-    for (const int ignored : {SIGHUP, SIGINT, SIGTERM}) {
-        SCOPED_TRACE(strsignal(ignored));
+// A hang-up or an interrupt that this process ignores (it was started so: under nohup, as a
+// shell's background job) the program ignores too; any other signal this process ignores, a
+// termination request among them, is at its default there.
+TEST(ChildProcess, KeepsAnIgnoredHangUpOrInterruptAndNoOtherIgnore) {
+    const struct {
+        int signal;
+        bool kept;
+    } cases[] = {{SIGHUP, true}, {SIGINT, true}, {SIGTERM, false}, {SIGUSR1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         struct sigaction before {};
-        struct sigaction otherBefore {};
-        ASSERT_EQ(sigaction(ignored, &ignore, &before), 0);
-        ASSERT_EQ(sigaction(SIGUSR1, &ignore, &otherBefore), 0);
+        ASSERT_EQ(sigaction(c.signal, &ignore, &before), 0);
         int pid = 0;
-        const std::string script = "kill -" + std::to_string(ignored) + " $$; kill -" +
-                                   std::to_string(SIGUSR1) + " $$; exit 7";
+        const std::string script = "kill -" + std::to_string(c.signal) + " $$; exit 7";
         const int error = platform::StartProgram("/bin/sh", {"sh", "-c", script}, pid, false);
-        sigaction(ignored, &before, nullptr);
-        sigaction(SIGUSR1, &otherBefore, nullptr);
+        sigaction(c.signal, &before, nullptr);
         ASSERT_EQ(error, 0);
         const platform::ChildStatus ended = WaitForEnd(pid);
-        EXPECT_EQ(ended.state, State::Signalled);
-        EXPECT_EQ(ended.code, SIGUSR1) << "ended by " << strsignal(ended.code);
+        if (c.kept) {
+            EXPECT_EQ(ended.state, State::Exited) << "ended by " << strsignal(ended.code);
+            EXPECT_EQ(ended.code, 7);
+        } else {
+            EXPECT_EQ(ended.state, State::Signalled);
+            EXPECT_EQ(ended.code, c.signal);
+        }
     }
 }
 

@@ -2,9 +2,9 @@
 
 // Programs this process starts: from an argument array (never through a
 // shell), with every signal at its default and none blocked (but for a
-// hang-up, an interrupt or a termination request that this process ignores,
-// which the program ignores too); a detached one in a session of its own,
-// looked at without blocking so that its end is noticed and it is reaped.
+// hang-up or an interrupt that this process ignores, which the program
+// ignores too); a detached one in a session of its own, looked at without
+// blocking so that its end is noticed and it is reaped.
 
 #include <string>
 #include <vector>
