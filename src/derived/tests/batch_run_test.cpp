@@ -782,6 +782,42 @@ TEST_F(BatchRunTest, ASignalOrAFailureWhileTheOutputTakesItsPlace) {
     }
 }
 
+// A run started with the hang-up ignored (under nohup) is not ended by one, before its output
+// takes its place, nor tells of one that comes while it does. (A suite of its own: the one above
+// is long already.)
+using BatchRunUnderNohup = BatchRunTest;
+
+TEST_F(BatchRunUnderNohup, AHangUpIsNeitherHeededNorTold) {
+    MakeSample();
+    WriteText("triple.drvd", ScalarRecord("Triple", "Temperature[] * 3"));
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string options =
+        "ASAN_OPTIONS=" +
+        std::string(sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":"
+                                                               : "") +
+        "detect_leaks=0";
+    for (const char* inject : {"mkdir:signal=SIGHUP:when=1", "renameat:signal=SIGHUP:when=3"}) {
+        SCOPED_TRACE(inject);
+        const pid_t run = Start({"-f", "Sample", "-o", "out", "-c", "triple.drvd", "-i", "0"},
+                                {"env", "--ignore-signal=HUP", options, "strace", "-f", "-qq", "-o",
+                                 "/dev/null", "-e", std::string("inject=") + inject});
+        ASSERT_GT(run, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(run, &status, 0), run);
+        std::stringstream errorText;
+        errorText << std::ifstream(scratch_.file("derived.err")).rdbuf();
+        const std::string errors = errorText.str();
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << errors;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+        EXPECT_EQ(errors.find("came while"), std::string::npos) << errors;
+        EXPECT_EQ(FilesNamed("out"), (std::vector<std::string>{"out.1.1", "out.1.MXM", "out.TLX"}));
+        EXPECT_EQ(FilesNamed("."), std::vector<std::string>{}) << "the output's folder is left";
+        EXPECT_EQ(Python("d = nc.Dataset('out.1.1')\n"
+                         "assert 'Triple' in d.variables, list(d.variables)\n"),
+                  "");
+    }
+}
+
 // An output of a long name is written beside its place, under a folder name that fits, and
 // replaces an older output of the name.
 TEST_F(BatchRunTest, AnOutputOfALongNameIsWrittenAndReplaced) {

@@ -35,11 +35,20 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
     if (int error = posix_spawnattr_init(&attributes); error != 0)
         return error;
     // The program starts with every signal at its default and none blocked,
-    // whatever this process has set up for itself.
+    // whatever this process has set up for itself. Only a hang-up or an
+    // interrupt that this process ignores stays ignored: this process was
+    // started so (under nohup, as a shell's background job), and the terminal
+    // sends them to the whole job, the program with it. A termination request
+    // is sent to one process, and this one ends its programs with it.
     sigset_t all;
     sigset_t none;
     sigfillset(&all);
     sigemptyset(&none);
+    for (const int signalNumber : {SIGHUP, SIGINT}) {
+        struct sigaction current {};
+        if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            sigdelset(&all, signalNumber);
+    }
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setsigmask(&attributes, &none);
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;

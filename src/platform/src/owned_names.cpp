@@ -38,35 +38,66 @@ OwnedNames& Owned() {
     return owned;
 }
 
-// A copy of the names that a signal handler may walk: fixed slots, no lock,
-// no allocation. A slot is marked used only after it is filled.
+// A copy of the names that a signal handler may walk: fixed slots, no lock, no allocation. A slot
+// is marked used only after it is filled. The slots come in blocks chained one after another; a
+// block is added, whole, when every slot is taken, so that every name a process holds at once has
+// a slot, and blocks are never taken away, so that a handler may walk them at any moment.
 struct SignalSlot {
-    volatile sig_atomic_t used = 0;
+    std::atomic<bool> used{false};
     RemoveNameFunction remove = nullptr;
     pid_t owner = 0;
     char name[PATH_MAX] = {};
 };
-SignalSlot signalSlots[16];
+static_assert(std::atomic<bool>::is_always_lock_free);
 
+struct SignalSlotBlock {
+    SignalSlot slots[16];
+    std::atomic<SignalSlotBlock*> next{nullptr};
+};
+static_assert(std::atomic<SignalSlotBlock*>::is_always_lock_free);
+SignalSlotBlock firstSignalSlots;
+
+// Calls `visit` with every slot, in the blocks chained so far.
+template <typename Visit> void ForEachSignalSlot(Visit visit) {
+    for (SignalSlotBlock* block = &firstSignalSlots; block != nullptr;
+         block = block->next.load(std::memory_order_acquire))
+        for (SignalSlot& slot : block->slots)
+            visit(slot);
+}
+
+// Called with the names' lock held: no two threads fill a slot or add a block at once.
 void RememberForSignals(RemoveNameFunction remove, const std::string& name) {
     // A name cut short could be another's: one that does not fit is left to the exit.
     if (name.size() >= sizeof SignalSlot::name)
         return;
-    for (SignalSlot& slot : signalSlots) {
-        if (slot.used)
-            continue;
+    auto fill = [&](SignalSlot& slot) {
         slot.remove = remove;
         slot.owner = getpid();
         std::snprintf(slot.name, sizeof slot.name, "%s", name.c_str());
-        slot.used = 1;
-        return;
+        slot.used.store(true, std::memory_order_release);
+    };
+    SignalSlotBlock* last = &firstSignalSlots;
+    for (SignalSlotBlock* block = last; block != nullptr;
+         block = block->next.load(std::memory_order_acquire)) {
+        last = block;
+        for (SignalSlot& slot : block->slots) {
+            if (!slot.used.load(std::memory_order_acquire)) {
+                fill(slot);
+                return;
+            }
+        }
     }
+    // Every slot is taken: a new block, its slot filled before a handler can reach it.
+    auto* added = new SignalSlotBlock;
+    fill(added->slots[0]);
+    last->next.store(added, std::memory_order_release);
 }
 
 void ForgetForSignals(RemoveNameFunction remove, const std::string& name) {
-    for (SignalSlot& slot : signalSlots)
-        if (slot.used && slot.remove == remove && name == slot.name)
-            slot.used = 0;
+    ForEachSignalSlot([&](SignalSlot& slot) {
+        if (slot.used.load(std::memory_order_acquire) && slot.remove == remove && name == slot.name)
+            slot.used.store(false, std::memory_order_release);
+    });
 }
 
 // Whether steps that must not be cut are under way, and a signal that came meanwhile, in one
@@ -85,14 +116,14 @@ volatile sig_atomic_t signalWhileFinishing = 0;
 
 // Removes the names and ends the process as the signal would have ended it. Only calls that a
 // signal handler may make: it runs in one, or at the end of the last step that held the signal.
-void RemoveNamesAndEnd(int signalNumber) {
+[[noreturn]] void RemoveNamesAndEnd(int signalNumber) {
     const pid_t self = getpid();
-    for (SignalSlot& slot : signalSlots) {
-        if (slot.used && slot.owner == self) {
-            slot.used = 0;
+    ForEachSignalSlot([self](SignalSlot& slot) {
+        if (slot.used.load(std::memory_order_acquire) && slot.owner == self) {
+            slot.used.store(false, std::memory_order_release);
             slot.remove(slot.name);
         }
-    }
+    });
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -102,6 +133,10 @@ void RemoveNamesAndEnd(int signalNumber) {
     sigaddset(&only, signalNumber);
     pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     raise(signalNumber);
+    // Still here: the default action did not end the process, as for the first process of a
+    // PID namespace, whose signals at their default the kernel drops. It ends as a shell reports
+    // a program ended by the signal.
+    _exit(128 + signalNumber);
 }
 
 void RemoveOnSignal(int signalNumber) {
@@ -170,8 +205,7 @@ void RemoveAll() {
         if (entry.owner == getpid())
             entry.remove(entry.name.c_str());
     owned.names.clear();
-    for (SignalSlot& slot : signalSlots)
-        slot.used = 0;
+    ForEachSignalSlot([](SignalSlot& slot) { slot.used.store(false, std::memory_order_release); });
 }
 
 } // namespace
@@ -217,8 +251,14 @@ void RemoveOwnedNamesOnSignals() {
     // A signal noted while a step is held returns to the thread it came to: what that thread
     // was waiting for goes on.
     action.sa_flags = SA_RESTART;
-    for (int signalNumber : kCleanupSignals)
+    for (int signalNumber : kCleanupSignals) {
+        // A signal the process was started with ignored stays ignored: nohup ignores the
+        // hang-up, a shell the interrupt for a job it runs in the background.
+        struct sigaction current {};
+        if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
         sigaction(signalNumber, &action, nullptr);
+    }
 }
 
 SignalsHeld::SignalsHeld() {
@@ -251,9 +291,15 @@ int SignalWhileFinishing() {
     sigemptyset(&pending);
     if (!finishing || sigpending(&pending) != 0)
         return 0;
-    for (int signalNumber : kCleanupSignals)
-        if (sigismember(&pending, signalNumber) == 1)
+    for (int signalNumber : kCleanupSignals) {
+        // One the process ignores stays pending while it is blocked, yet it is dropped, not
+        // acted on: for the run it never came.
+        struct sigaction current {};
+        const bool ignored =
+            sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+        if (sigismember(&pending, signalNumber) == 1 && !ignored)
             return signalNumber;
+    }
     return 0;
 }
 

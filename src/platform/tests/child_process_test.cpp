@@ -1,5 +1,6 @@
 // Programs started detached: their own session, their end noticed without
-// waiting and reaped, a program that cannot start reported.
+// waiting and reaped, a program that cannot start reported, the signals a
+// job was started with ignored kept.
 
 #include "platform/child_process.h"
 
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -56,6 +59,37 @@ TEST(ChildProcess, StaysInThisSessionUnlessAsked) {
     EXPECT_EQ(getsid(pid), getsid(0));
     kill(pid, SIGKILL);
     EXPECT_EQ(WaitForEnd(pid).state, State::Signalled);
+}
+
+// A hang-up or an interrupt that this process ignores (it was started so: under nohup, as a
+// shell's background job) the program ignores too; any other signal this process ignores, a
+// termination request among them, is at its default there.
+TEST(ChildProcess, KeepsAnIgnoredHangUpOrInterruptAndNoOtherIgnore) {
+    const struct {
+        int signal;
+        bool kept;
+    } cases[] = {{SIGHUP, true}, {SIGINT, true}, {SIGTERM, false}, {SIGUSR1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        struct sigaction before {};
+        ASSERT_EQ(sigaction(c.signal, &ignore, &before), 0);
+        int pid = 0;
+        const std::string script = "kill -" + std::to_string(c.signal) + " $$; exit 7";
+        const int error = platform::StartProgram("/bin/sh", {"sh", "-c", script}, pid, false);
+        sigaction(c.signal, &before, nullptr);
+        ASSERT_EQ(error, 0);
+        const platform::ChildStatus ended = WaitForEnd(pid);
+        if (c.kept) {
+            EXPECT_EQ(ended.state, State::Exited) << "ended by " << strsignal(ended.code);
+            EXPECT_EQ(ended.code, 7);
+        } else {
+            EXPECT_EQ(ended.state, State::Signalled);
+            EXPECT_EQ(ended.code, c.signal);
+        }
+    }
 }
 
 TEST(ChildProcess, ArgumentsAreNeverReadByAShell) {

@@ -220,7 +220,9 @@ DerivedRun DerivedRunCalculator(const std::string& program,
     {
         // The process is entered while it is made, so that the way out can
         // always find it. It starts with every signal at its default and none
-        // blocked, whatever the server or its parent set for themselves.
+        // blocked, whatever the server set for itself; a hang-up or an
+        // interrupt the server was started with ignored (under nohup) it
+        // ignores too.
         std::lock_guard<std::mutex> guard(runsLock);
         int child = 0;
         const std::vector<std::string> environment = DerivedEnvironment();

@@ -1,9 +1,10 @@
 #pragma once
 
 // Programs this process starts: from an argument array (never through a
-// shell), with every signal at its default and none blocked; a detached one in
-// a session of its own, looked at without blocking so that its end is noticed
-// and it is reaped.
+// shell), with every signal at its default and none blocked (but for a
+// hang-up or an interrupt that this process ignores, which the program
+// ignores too); a detached one in a session of its own, looked at without
+// blocking so that its end is noticed and it is reaped.
 
 #include <string>
 #include <vector>

@@ -7,7 +7,10 @@ namespace platform {
 // Makes an interrupt, a termination request or a hang-up (SIGINT, SIGTERM, SIGHUP) remove the
 // system names this process created (shared-memory blocks, events, private temporary folders, the
 // temporary files of saves under way) before the process ends as the signal would end it. Names
-// are otherwise removed when they are closed or at a normal exit.
+// are otherwise removed when they are closed or at a normal exit. A signal that the process was
+// started with ignored (nohup's hang-up, the interrupt of a shell's background job) stays ignored.
+// Where the signal's default action does not end the process (the first process of a PID
+// namespace), it ends with the exit status 128 + the signal's number, as a shell reports it.
 void RemoveOwnedNamesOnSignals();
 
 // Holds the three signals above off while it lives, on every thread: one that comes meanwhile
