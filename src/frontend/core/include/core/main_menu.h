@@ -86,9 +86,10 @@ private:
 MainMenu_c* MainMenu();
 void SetMainMenu(MainMenu_c* menu);
 
-// Quit waits between its quit command and the end of the program: QUOR3D_CHILD_PROCESS_DELAY
-// milliseconds (its size), 1 when unset, none for 0. The observer is shown each wait as it
-// begins (tests see through it what was waited for); an empty function removes it.
+// With a server, Quit waits between its quit command and the end of the program: as many
+// milliseconds as QUOR3D_CHILD_PROCESS_DELAY says (without its sign), 1 when unset, none for 0.
+// The observer is shown each wait as it begins (tests see through it what was waited for); an
+// empty function removes it.
 using QuitWaitObserver = std::function<void(std::chrono::milliseconds wait)>;
 void SetQuitWaitObserver(QuitWaitObserver observer);
 
