@@ -5,6 +5,7 @@
 //   WriteFrame/N          one frame written and ended at N frames
 //   WriteFrameBreaks/N    the same when the data files break every few frames
 //   SyncAfterFrame/N      a follower's Sync after the writer ended one frame
+//   SyncAfterFrameBreaks/N  the same when the data files break every few frames
 //   OpenScheme/N          opening the data file and the scheme for reading
 //   FrameLookup/N         GetFrameID of times spread over the frames
 //   AddScheme/N           adding the N-th scheme (defined, ended, one frame)
@@ -142,8 +143,8 @@ void BM_WriteFrameBreaks(benchmark::State& state) {
             FAIL_AND_STOP(state, "frame write failed");
 }
 
-void BM_SyncAfterFrame(benchmark::State& state) {
-    Written& w = written(static_cast<int>(state.range(0)), false);
+void syncAfterFrame(benchmark::State& state, bool breaks) {
+    Written& w = written(static_cast<int>(state.range(0)), breaks);
     TXDataSet reader(w.header.c_str(), 2);
     TXScheme* follower = reader.OpenScheme("Grid", 0);
     if (follower == nullptr) {
@@ -157,6 +158,14 @@ void BM_SyncAfterFrame(benchmark::State& state) {
         if (!written || reader.Sync() != 1 || follower->NumFrames() != w.frames)
             FAIL_AND_STOP(state, "follower did not follow");
     }
+}
+
+void BM_SyncAfterFrame(benchmark::State& state) {
+    syncAfterFrame(state, false);
+}
+
+void BM_SyncAfterFrameBreaks(benchmark::State& state) {
+    syncAfterFrame(state, true);
 }
 
 void BM_OpenScheme(benchmark::State& state) {
@@ -240,6 +249,11 @@ void BM_FrameOfScheme(benchmark::State& state) {
 BENCHMARK(BM_WriteFrame)->Arg(100)->Arg(20000)->Iterations(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteFrameBreaks)->Arg(100)->Arg(20000)->Iterations(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SyncAfterFrame)->Arg(100)->Arg(20000)->Iterations(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SyncAfterFrameBreaks)
+    ->Arg(100)
+    ->Arg(20000)
+    ->Iterations(50)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenScheme)->Arg(100)->Arg(20000)->Iterations(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameLookup)->Arg(100)->Arg(20000)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_AddScheme)->Arg(1)->Arg(200)->Iterations(10)->Unit(benchmark::kMicrosecond);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -31,6 +32,11 @@ struct RunResult {
 
 class BatchRunTest : public derived_test::CalculatorTest {
 protected:
+    // The sample data set is written once for the suite's tests, into a folder of the suite's
+    // own (made before any test's temporary folder), and copied into each test's scratch folder.
+    static void SetUpTestSuite() { sampleFolder_ = std::make_unique<quor_test::ScratchDir>(); }
+    static void TearDownTestSuite() { sampleFolder_.reset(); }
+
     void SetUp() override {
         CalculatorTest::SetUp();
         root_ = scratch_.path() / "root";
@@ -104,21 +110,44 @@ protected:
             const std::string name = entry.path().filename().string();
             if (name == "derived.log" || name == "derived.err")
                 continue;
-            std::stringstream text;
-            if (entry.is_regular_file())
-                text << std::ifstream(entry.path(), std::ios::binary).rdbuf();
-            else
-                text << "(folder)";
-            all[name] = text.str();
+            std::string& contents = all[name];
+            if (!entry.is_regular_file()) {
+                contents = "(folder)";
+                continue;
+            }
+            // In one piece: the sample's largest file holds megabytes.
+            contents.resize(entry.file_size());
+            std::ifstream in(entry.path(), std::ios::binary);
+            in.read(contents.data(), static_cast<std::streamsize>(contents.size()));
+            contents.resize(static_cast<size_t>(in.gcount()));
         }
         return all;
     }
 
-    // Writes the sample data set into the scratch folder.
+    // Puts the files of the scratch folder back as Folder() answered them (its folders stay):
+    // the names it did not hold go, and the files that changed or went are written again.
+    void PutBack(const std::map<std::string, std::string>& folder) const {
+        const auto now = Folder();
+        for (const auto& [name, contents] : now)
+            if (folder.count(name) == 0)
+                fs::remove_all(scratch_.path() / name);
+        for (const auto& [name, contents] : folder) {
+            const auto found = now.find(name);
+            if (contents != "(folder)" && (found == now.end() || found->second != contents))
+                std::ofstream(scratch_.path() / name, std::ios::binary) << contents;
+        }
+    }
+
+    // Puts the sample data set into the scratch folder: the files the data set maker wrote for
+    // the suite's first test that needed them.
     std::string MakeSample() {
-        const auto made = quor_test::runCommand(Quote(TOLIX_SAMPLE_PROGRAM) + " " +
-                                                Quote(scratch_.file("Sample")));
-        EXPECT_EQ(made.status, 0) << made.output;
+        if (!fs::exists(sampleFolder_->path() / "Sample.TLX")) {
+            const auto made = quor_test::runCommand(Quote(TOLIX_SAMPLE_PROGRAM) + " " +
+                                                    Quote(sampleFolder_->file("Sample")));
+            EXPECT_EQ(made.status, 0) << made.output;
+        }
+        for (const auto& entry : fs::directory_iterator(sampleFolder_->path()))
+            fs::copy_file(entry.path(), scratch_.path() / entry.path().filename());
         return scratch_.file("Sample.TLX");
     }
 
@@ -149,7 +178,23 @@ protected:
     }
 
     fs::path root_;
+
+private:
+    static std::unique_ptr<quor_test::ScratchDir> sampleFolder_;
 };
+
+std::unique_ptr<quor_test::ScratchDir> BatchRunTest::sampleFolder_;
+
+// Each run starts the program, which takes a while in a sanitized build: the tests go in suites of
+// related cases, each run as a test of its own.
+using BatchRunResults = BatchRunTest;           // what the runs compute and report
+using BatchRunInputs = BatchRunTest;            // the definitions and base data they read
+using BatchRunExitCodes = BatchRunTest;         // every exit code
+using BatchRunUnwritableOutputs = BatchRunTest; // outputs that cannot or may not be written
+using BatchRunOutputRoom = BatchRunTest;        // a folder that runs out of room while written
+using BatchRunOutputNames = BatchRunTest;       // outputs through links and of long names
+using BatchRunSignals = BatchRunTest;           // runs ended by a signal
+using BatchRunOutputMoves = BatchRunTest;       // a signal or a failure while the output moves
 
 std::string ScalarRecord(const std::string& name, const std::string& formula) {
     return "!\n{NAME}=" + name + "[\n{UNITS}=\"u\"\n{COMMENT}=\"" + name +
@@ -191,7 +236,7 @@ std::vector<std::string> RunsOfTheCalculatorLog(const std::string& log) {
     return inRun ? std::vector<std::string>{} : runs;
 }
 
-TEST_F(BatchRunTest, SampleOutputEqualsNumpy) {
+TEST_F(BatchRunResults, SampleOutputEqualsNumpy) {
     MakeSample();
     const std::string speed =
         "!\n{NAME}=WindSpeed[\n{UNITS}=\"m/s\"\n{COMMENT}=\"horizontal speed\"\n"
@@ -250,7 +295,7 @@ sys.exit(0 if ok else 1)
               "");
 }
 
-TEST_F(BatchRunTest, SmallDataSetsFollowTheNaNRules) {
+TEST_F(BatchRunResults, SmallDataSetsFollowTheNaNRules) {
     // Zeros, negatives, fractions and values at and inside the fill bounds.
     const float a[] = {0.0f, -8.0f, 2.0f, -2.0f, 4.0f, 9.95e36f, 9.94e36f, -0.5f, 3.0f, 0.0f};
     const float b[] = {0.0f, 0.5f, 3.0f, 3.0f, -1.0f, 1.0f, 1.0f, 2.0f, -9.95e36f, -1.0f};
@@ -287,7 +332,7 @@ sys.exit(0 if ok else 1)
               "");
 }
 
-TEST_F(BatchRunTest, PointsAndMeshesAreWrittenByTheirPoints) {
+TEST_F(BatchRunResults, PointsAndMeshesAreWrittenByTheirPoints) {
     derived_test::WritePoints(scratch_.file("Stations"), 7, 3,
                               {{"level", [](int f, int p) { return 1.5f * p - f; }}});
     derived_test::WriteMesh(scratch_.file("Estuary"), 100, 3, 2,
@@ -321,7 +366,7 @@ sys.exit(0 if check('Result', got, x * 2 + following) else 1)
     }
 }
 
-TEST_F(BatchRunTest, VectorsOverDerivedScalarsAndNamesGivenTwice) {
+TEST_F(BatchRunInputs, VectorsOverDerivedScalarsAndNamesGivenTwice) {
     MakeSample();
     // The vector comes first and its components are derived scalars; one of
     // them is named twice.
@@ -342,7 +387,7 @@ sys.exit(0 if ok else 1)
 // A vector may take its components straight from the base scalars: the
 // output names them and its max/min records are computed from the base's
 // values, whose frames lie in several files.
-TEST_F(BatchRunTest, VectorsOverBaseScalars) {
+TEST_F(BatchRunInputs, VectorsOverBaseScalars) {
     MakeSample();
     WriteText("defs.drvd",
               ScalarRecord("Calm", "U[] * 0") + VectorRecord("Flow", "U", "V", "Temperature"));
@@ -361,7 +406,7 @@ sys.exit(0 if ok else 1)
               "");
 }
 
-TEST_F(BatchRunTest, BatchRunsReadButNeverRewriteTheDefinitionFiles) {
+TEST_F(BatchRunInputs, BatchRunsReadButNeverRewriteTheDefinitionFiles) {
     MakeSample();
     const std::string saved = ScalarRecord("Speed", "U[] + V[]") + ScalarRecord("Cold", "0 - 1");
     std::ofstream(root_ / "bin" / "scalars.drvd", std::ios::binary) << saved;
@@ -389,7 +434,7 @@ sys.exit(0 if ok else 1)
     EXPECT_FALSE(fs::exists(root_ / "bin" / "vectors.drvd"));
 }
 
-TEST_F(BatchRunTest, EveryExitCode) {
+TEST_F(BatchRunExitCodes, EveryExitCode) {
     MakeSample();
     WriteText("good.drvd", ScalarRecord("Double", "Temperature[] * 2"));
     WriteText("syntax.drvd", ScalarRecord("Broken", "Temperature[] * * 2"));
@@ -463,7 +508,7 @@ TEST_F(BatchRunTest, EveryExitCode) {
             << runs[run];
 }
 
-TEST_F(BatchRunTest, DefinitionsThatCannotBeUsedArePassedOverAndTheOthersComputed) {
+TEST_F(BatchRunInputs, DefinitionsThatCannotBeUsedArePassedOverAndTheOthersComputed) {
     MakeSample();
     WriteText("defs.drvd", ScalarRecord("Double", "Temperature[] * 2") +
                                ScalarRecord("Broken", "Temperature[] * * 2") +
@@ -495,7 +540,7 @@ sys.exit(0 if ok else 1)
               "");
 }
 
-TEST_F(BatchRunTest, NonFiniteResultsAreCounted) {
+TEST_F(BatchRunResults, NonFiniteResultsAreCounted) {
     MakeSample();
     WriteText("defs.drvd", ScalarRecord("Infinite", "U[] / 0") + ScalarRecord("Plain", "1"));
     const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
@@ -511,7 +556,7 @@ TEST_F(BatchRunTest, NonFiniteResultsAreCounted) {
     EXPECT_EQ(run.errors.find("Plain"), std::string::npos) << run.errors;
 }
 
-TEST_F(BatchRunTest, AnUnreadableFrameEndsTheRunWithoutOutput) {
+TEST_F(BatchRunInputs, AnUnreadableFrameEndsTheRunWithoutOutput) {
     MakeSample();
     // The frames of the first data file, counted from 1 as every message
     // counts them; the first frame of the second one cannot be read.
@@ -535,7 +580,7 @@ TEST_F(BatchRunTest, AnUnreadableFrameEndsTheRunWithoutOutput) {
 // An output is written beside its place and takes it only when complete: a run into a full
 // folder or a read-only one leaves an older output of the name whole and nothing of its own,
 // and says why.
-TEST_F(BatchRunTest, AFailedRunLeavesTheOlderOutputWhole) {
+TEST_F(BatchRunUnwritableOutputs, AFailedRunLeavesTheOlderOutputWhole) {
     MakeSample();
     WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
     WriteText("triple.drvd", ScalarRecord("Triple", "Temperature[] * 3"));
@@ -603,7 +648,7 @@ TEST_F(BatchRunTest, AFailedRunLeavesTheOlderOutputWhole) {
 // A folder that runs out of room while the output is written, wherever that happens (the sizes
 // below run up to the one the output needs), never leaves an output that is reported done but
 // cannot be read whole: the run either keeps a whole output or fails and keeps nothing.
-TEST_F(BatchRunTest, AnOutputThatRunsOutOfRoomIsNeverKeptBroken) {
+TEST_F(BatchRunOutputRoom, AnOutputThatRunsOutOfRoomIsNeverKeptBroken) {
     MakeSample();
     WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
     // The room the output takes, in pages of the small file system.
@@ -648,7 +693,7 @@ TEST_F(BatchRunTest, AnOutputThatRunsOutOfRoomIsNeverKeptBroken) {
 }
 
 // Through a symbolic link the header it points at is replaced and the link stays.
-TEST_F(BatchRunTest, AnOutputThroughASymbolicLinkKeepsTheLink) {
+TEST_F(BatchRunOutputNames, AnOutputThroughASymbolicLinkKeepsTheLink) {
     MakeSample();
     WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
     fs::create_directories(scratch_.path() / "kept");
@@ -667,7 +712,7 @@ TEST_F(BatchRunTest, AnOutputThroughASymbolicLinkKeepsTheLink) {
 // A run ended by an interrupt, a termination request or a hang-up while it writes its output
 // removes the folder it writes into and ends by the signal, as the graphics server and a shell
 // expect of a program they end; the older output of the name stays as it was.
-TEST_F(BatchRunTest, ARunEndedBySignalLeavesOnlyTheOlderOutput) {
+TEST_F(BatchRunSignals, ARunEndedBySignalLeavesOnlyTheOlderOutput) {
     // A base large enough that the run is still computing when the signal comes.
     derived_test::WriteGrid(
         scratch_.file("Big"), 40, 40, 20, 64,
@@ -715,7 +760,7 @@ TEST_F(BatchRunTest, ARunEndedBySignalLeavesOnlyTheOlderOutput) {
 // before the output begins to take its place ends the run by the signal, with the older output as
 // it was; one that comes from its first move on no longer ends it: the run finishes with every new
 // file in place and says so. A file that cannot be moved leaves the older output whole.
-TEST_F(BatchRunTest, ASignalOrAFailureWhileTheOutputTakesItsPlace) {
+TEST_F(BatchRunOutputMoves, ASignalOrAFailureWhileTheOutputTakesItsPlace) {
     MakeSample();
     WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
     WriteText("triple.drvd", ScalarRecord("Triple", "Temperature[] * 3"));
@@ -740,11 +785,14 @@ TEST_F(BatchRunTest, ASignalOrAFailureWhileTheOutputTakesItsPlace) {
         std::string(sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":"
                                                                : "") +
         "detect_leaks=0";
+    // The older output is made once; each case starts from the folder as it was then.
+    const RunResult older = Run({"-f", "Sample", "-o", "out", "-c", "double.drvd", "-i", "0"});
+    ASSERT_EQ(older.status, 1) << older.errors;
+    const auto before = Folder();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.inject);
-        const RunResult older = Run({"-f", "Sample", "-o", "out", "-c", "double.drvd", "-i", "0"});
-        ASSERT_EQ(older.status, 1) << older.errors;
-        const auto before = Folder();
+        PutBack(before);
+        ASSERT_TRUE(Folder() == before);
         const pid_t run = Start({"-f", "Sample", "-o", "out", "-c", "triple.drvd", "-i", "0"},
                                 {"env", options, "strace", "-f", "-qq", "-o", "/dev/null", "-e",
                                  std::string("inject=") + c.inject});
@@ -820,7 +868,7 @@ TEST_F(BatchRunUnderNohup, AHangUpIsNeitherHeededNorTold) {
 
 // An output of a long name is written beside its place, under a folder name that fits, and
 // replaces an older output of the name.
-TEST_F(BatchRunTest, AnOutputOfALongNameIsWrittenAndReplaced) {
+TEST_F(BatchRunOutputNames, AnOutputOfALongNameIsWrittenAndReplaced) {
     MakeSample();
     WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
     WriteText("triple.drvd", ScalarRecord("Triple", "Temperature[] * 3"));
@@ -843,7 +891,7 @@ TEST_F(BatchRunTest, AnOutputOfALongNameIsWrittenAndReplaced) {
 }
 
 // An output whose header has a second hard link stays one file: both names read the new header.
-TEST_F(BatchRunTest, AnOutputOfTwoLinksStaysOneFile) {
+TEST_F(BatchRunOutputNames, AnOutputOfTwoLinksStaysOneFile) {
     MakeSample();
     WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
     WriteText("out.TLX", "older");
@@ -857,7 +905,7 @@ TEST_F(BatchRunTest, AnOutputOfTwoLinksStaysOneFile) {
               "");
 }
 
-TEST_F(BatchRunTest, AnOutputOverTheBaseDataIsRefused) {
+TEST_F(BatchRunUnwritableOutputs, AnOutputOverTheBaseDataIsRefused) {
     MakeSample();
     const std::vector<std::string> baseFiles = FilesNamed("Anomaly");
     std::vector<std::string> all = baseFiles;

@@ -21,10 +21,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 namespace {
 
 MainMenu_c* theMenu = nullptr;
+QuitWaitObserver quitWaitObserver;
 
 constexpr const char* kMenuName = "quorMENU";
 
@@ -69,6 +71,10 @@ MainMenu_c* MainMenu() {
 
 void SetMainMenu(MainMenu_c* menu) {
     theMenu = menu;
+}
+
+void SetQuitWaitObserver(QuitWaitObserver observer) {
+    quitWaitObserver = std::move(observer);
 }
 
 std::string WithDefaultExtension(const std::string& path, const std::string& extension) {
@@ -400,8 +406,11 @@ void MainMenu_c::Quit() {
         int delay = 1;
         if (const char* value = std::getenv("QUOR3D_CHILD_PROCESS_DELAY"))
             delay = std::abs(std::atoi(value));
-        if (delay != 0)
+        if (delay != 0) {
+            if (quitWaitObserver)
+                quitWaitObserver(std::chrono::milliseconds(delay));
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        }
     }
     EndProgram(kExitMenuQuit);
 }

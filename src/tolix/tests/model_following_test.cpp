@@ -261,12 +261,12 @@ struct FollowedTables {
 };
 
 // A follower that syncs after every frame holds the same tables as one that
-// syncs once after a thousand frames, and as a reader that opens the data
+// syncs once after hundreds of frames, and as a reader that opens the data
 // file afresh: taking in only the new rows at each sync loses and shifts
-// nothing, across data files too.  A frame written again afterwards, with a
-// new time, is seen by both.
+// nothing, across hundreds of data files too.  A frame written again
+// afterwards, with a new time, is seen by both.
 TEST_F(ModelFollowing, FollowersThatSyncOftenOrRarelyReadTheSameTables) {
-    TXGrid* grid = Define(6.0f); // a few frames per data file
+    TXGrid* grid = Define(6.0f); // a data file for each frame
     ASSERT_NE(grid, nullptr);
     WriteFrame(grid, 0);
     TXDataSet oftenSet(header.c_str(), 2);
@@ -276,7 +276,7 @@ TEST_F(ModelFollowing, FollowersThatSyncOftenOrRarelyReadTheSameTables) {
     ASSERT_NE(often, nullptr);
     ASSERT_NE(rarely, nullptr);
     ASSERT_EQ(often->ReadFrame(0, 2), 1);
-    constexpr int frames = 1000;
+    constexpr int frames = 300;
     for (int f = 1; f < frames; ++f) {
         WriteFrame(grid, f);
         ASSERT_EQ(oftenSet.Sync(), 1) << latestMessage(oftenSet.err);
@@ -284,14 +284,14 @@ TEST_F(ModelFollowing, FollowersThatSyncOftenOrRarelyReadTheSameTables) {
     }
     ASSERT_EQ(rarely->NumFrames(), 1);
     ASSERT_EQ(rarelySet.Sync(), 1) << latestMessage(rarelySet.err);
-    EXPECT_GT(grid->GetNumFiles(), 10);
+    EXPECT_GT(grid->GetNumFiles(), 100);
 
     TXDataSet freshSet(header.c_str(), 2);
     TXScheme* fresh = freshSet.OpenScheme("Field", 0);
     ASSERT_NE(fresh, nullptr);
     const FollowedTables opened(fresh);
     ASSERT_EQ(opened.frames, frames);
-    EXPECT_EQ(opened.times[999], 3600.0 * 1000);
+    EXPECT_EQ(opened.times[frames - 1], 3600.0 * frames);
     EXPECT_EQ(FollowedTables(often), opened);
     EXPECT_EQ(FollowedTables(rarely), opened);
 
@@ -307,7 +307,7 @@ TEST_F(ModelFollowing, FollowersThatSyncOftenOrRarelyReadTheSameTables) {
     // The frames' values are found where the tables say.
     const int temp = rarely->GetVarID("Temp", ~0u);
     std::vector<float> got(NX * NY);
-    for (int f : {0, 1, 499, 998, 999}) {
+    for (int f : {0, 1, frames / 2, frames - 2, frames - 1}) {
         ASSERT_EQ(rarely->ReadFrame(f, 2), 1) << latestMessage(rarely->err);
         ASSERT_EQ(rarely->GetVarAsScalar(temp, 0, -9, 0, -9, 0, 0, got.data()), 1);
         std::vector<float> want = field(temperature, f);

@@ -63,6 +63,7 @@ protected:
         SetMainMenu(menu_.get());
     }
     void TearDown() override {
+        SetQuitWaitObserver({});
         DestroyStartupNotice();
         SetMainMenu(nullptr);
         menu_.reset();
@@ -270,31 +271,38 @@ TEST_F(MainMenuTest, QuitAsksWaitsAndEndsWithCode2) {
     CommandWatch watch(false);
     const int32_t saved = DebugFlags;
     DebugFlags = 0;
+    // What Quit waits for is seen through its observer, which load cannot change; the wall
+    // clock shows only that the wait took place.
+    using std::chrono::milliseconds;
+    std::vector<milliseconds> waits;
+    SetQuitWaitObserver([&waits](milliseconds wait) { waits.push_back(wait); });
     answers = {gui::BoxAnswer::No};
     Menu().Select(kItemQuit);
     EXPECT_TRUE(watch.commands.empty());
+    EXPECT_TRUE(waits.empty());
     EXPECT_EQ(asked.back().title, "Quitting " + ProgramName);
     EXPECT_EQ(asked.back().text, "Are you ready to quit " + ProgramName + "?");
 
     struct Row {
         const char* delay; // null: unset
-        int least;
-        int most;
+        std::vector<milliseconds> waits;
     };
-    const Row rows[] = {{"-300", 300, 2000}, {"0", 0, 100}, {nullptr, 0, 100}};
+    const Row rows[] = {{"-300", {milliseconds(300)}}, {"0", {}}, {nullptr, {milliseconds(1)}}};
     for (const Row& row : rows) {
+        SCOPED_TRACE(row.delay ? row.delay : "unset");
         if (row.delay)
             setenv("QUOR3D_CHILD_PROCESS_DELAY", row.delay, 1);
         else
             unsetenv("QUOR3D_CHILD_PROCESS_DELAY");
         answers = {gui::BoxAnswer::Yes};
+        waits.clear();
         const auto start = std::chrono::steady_clock::now();
         Menu().Select(kItemQuit);
-        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now() - start)
-                                .count();
-        EXPECT_GE(waited, row.least) << (row.delay ? row.delay : "unset");
-        EXPECT_LE(waited, row.most) << (row.delay ? row.delay : "unset");
+        const auto waited =
+            std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_EQ(waits, row.waits);
+        for (const milliseconds wait : row.waits)
+            EXPECT_GE(waited, wait);
         EXPECT_EQ(RequestedExitCode(), 2);
         EXPECT_EQ(watch.commands.back().frame.type, 57);
     }

@@ -44,12 +44,18 @@ struct TestScene {
     }
 };
 
-DecodedGif DumpScene(const TestScene& scene, const quor_test::ScratchDir& dir,
-                     const std::string& name) {
+// The scene drawn and dumped into the folder: the GIF's path.
+std::string DumpSceneFile(const TestScene& scene, const quor_test::ScratchDir& dir,
+                          const std::string& name) {
     Scene() = [scene] { scene.Draw(); };
     const std::string gif = dir.file(name);
     EXPECT_EQ(SGLDumpGif(1, gif.c_str()), 1);
-    return DecodeGif(gif, dir);
+    return gif;
+}
+
+DecodedGif DumpScene(const TestScene& scene, const quor_test::ScratchDir& dir,
+                     const std::string& name) {
+    return DecodeGif(DumpSceneFile(scene, dir, name), dir);
 }
 
 } // namespace
@@ -134,10 +140,17 @@ TEST(OffscreenPicture, ScreenDoorLevelsCoverTheirShareOfThePolygon) {
         double share;
     } cases[] = {{0, 1.0},       {1, 15 / 16.0}, {4, 12 / 16.0}, {8, 8 / 16.0},
                  {13, 3 / 16.0}, {15, 1 / 16.0}, {16, 0.0}};
+    // Every level's picture first, then all of them decoded at once.
+    std::vector<std::string> pictures;
     for (const auto& c : cases) {
         TestScene scene;
         scene.transparency = c.level;
-        const DecodedGif gif = DumpScene(scene, dir, "door" + std::to_string(c.level) + ".gif");
+        pictures.push_back(DumpSceneFile(scene, dir, "door" + std::to_string(c.level) + ".gif"));
+    }
+    const std::vector<DecodedGif> decoded = DecodeGifs(pictures, dir);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const auto& c = cases[k];
+        const DecodedGif& gif = decoded[k];
         ASSERT_EQ(gif.height, H);
         int drawn = 0, total = 0;
         for (int y = int(bottom) + 2; y < int(top) - 2; ++y)
@@ -181,9 +194,13 @@ TEST(OffscreenPicture, AnXorRectangleDrawnTwiceLeavesThePictureAsItWas) {
     once.xorRectangles = 1;
     TestScene twice;
     twice.xorRectangles = 2;
-    const DecodedGif before = DumpScene(plain, dir, "plain.gif");
-    const DecodedGif drawnOnce = DumpScene(once, dir, "once.gif");
-    const DecodedGif drawnTwice = DumpScene(twice, dir, "twice.gif");
+    const std::vector<DecodedGif> decoded =
+        DecodeGifs({DumpSceneFile(plain, dir, "plain.gif"), DumpSceneFile(once, dir, "once.gif"),
+                    DumpSceneFile(twice, dir, "twice.gif")},
+                   dir);
+    const DecodedGif& before = decoded[0];
+    const DecodedGif& drawnOnce = decoded[1];
+    const DecodedGif& drawnTwice = decoded[2];
     ASSERT_EQ(before.indices.size(), size_t(304 * H));
     EXPECT_EQ(drawnTwice.indices, before.indices);
     // Drawn once, the outline is the XOR of index 255 with what lies below,
@@ -294,8 +311,10 @@ TEST(OffscreenPicture, LinesKeptAcrossMatrixOverlayAndWidthCallsLandAsIfDrawnAtO
     };
     quor_test::ScratchDir dir;
     OffscreenWindow view(W, H);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // Each case's two pictures first, then all of them decoded at once.
+    std::vector<std::string> pictures;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
         const auto draw = [&c](bool atOnce) {
             return [&c, atOnce] {
                 SGLSetZStretch(0);
@@ -308,14 +327,18 @@ TEST(OffscreenPicture, LinesKeptAcrossMatrixOverlayAndWidthCallsLandAsIfDrawnAtO
                 SGLSetLineWidth(1);
             };
         };
-        Scene() = draw(false);
-        const std::string kept = dir.file("kept.gif");
-        ASSERT_EQ(SGLDumpGif(1, kept.c_str()), 1);
-        Scene() = draw(true);
-        const std::string atOnce = dir.file("at-once.gif");
-        ASSERT_EQ(SGLDumpGif(1, atOnce.c_str()), 1);
-        const DecodedGif a = DecodeGif(kept, dir);
-        const DecodedGif b = DecodeGif(atOnce, dir);
+        for (const bool atOnce : {false, true}) {
+            Scene() = draw(atOnce);
+            pictures.push_back(
+                dir.file((atOnce ? "at-once-" : "kept-") + std::to_string(k) + ".gif"));
+            ASSERT_EQ(SGLDumpGif(1, pictures.back().c_str()), 1) << cases[k].name;
+        }
+    }
+    const std::vector<DecodedGif> decoded = DecodeGifs(pictures, dir);
+    for (size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        const DecodedGif& a = decoded[2 * k];
+        const DecodedGif& b = decoded[2 * k + 1];
         ASSERT_EQ(a.indices.size(), b.indices.size());
         size_t drawn = 0, differ = 0;
         for (size_t i = 0; i < a.indices.size(); ++i) {

@@ -70,9 +70,16 @@ inline void PixelOf(float x, float y, int width, int height, double& px, double&
     py = (f * y / 1000.0 + 1.0) * 0.5 * height;
 }
 
+// The bytes of a file, read in one piece.
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return {};
+    std::vector<uint8_t> bytes(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 // A GIF as Pillow and ImageMagick decode it.
@@ -94,19 +101,32 @@ struct DecodedGif {
     }
 };
 
-inline DecodedGif DecodeGif(const std::string& gif, const quor_test::ScratchDir& dir) {
-    DecodedGif decoded;
-    const std::string prefix = dir.file("decoded");
-    const auto result = quor_test::runCommand(
-        quor_test::python() + " " SGL_TEST_DIR "/picture_probe.py '" + gif + "' '" + prefix + "'");
+// GIFs decoded by one run of the decoders, in the order given.
+inline std::vector<DecodedGif> DecodeGifs(const std::vector<std::string>& gifs,
+                                          const quor_test::ScratchDir& dir) {
+    std::string command = quor_test::python() + " " SGL_TEST_DIR "/picture_probe.py";
+    std::vector<std::string> prefixes;
+    for (size_t k = 0; k < gifs.size(); ++k) {
+        prefixes.push_back(dir.file("decoded-" + std::to_string(k)));
+        command += " '" + gifs[k] + "' '" + prefixes.back() + "'";
+    }
+    const auto result = quor_test::runCommand(command);
     EXPECT_EQ(result.status, 0) << result.output;
-    std::istringstream line(result.output);
-    line >> decoded.version >> decoded.width >> decoded.height;
-    decoded.indices = ReadBytes(prefix + ".idx");
-    decoded.palette = ReadBytes(prefix + ".pal");
-    decoded.pillowRgb = ReadBytes(prefix + ".rgb");
-    decoded.magickRgb = ReadBytes(prefix + ".magick");
+    std::istringstream lines(result.output);
+    std::vector<DecodedGif> decoded(gifs.size());
+    for (size_t k = 0; k < gifs.size(); ++k) {
+        DecodedGif& gif = decoded[k];
+        lines >> gif.version >> gif.width >> gif.height;
+        gif.indices = ReadBytes(prefixes[k] + ".idx");
+        gif.palette = ReadBytes(prefixes[k] + ".pal");
+        gif.pillowRgb = ReadBytes(prefixes[k] + ".rgb");
+        gif.magickRgb = ReadBytes(prefixes[k] + ".magick");
+    }
     return decoded;
+}
+
+inline DecodedGif DecodeGif(const std::string& gif, const quor_test::ScratchDir& dir) {
+    return DecodeGifs({gif}, dir).front();
 }
 
 inline bool IsRed(const std::vector<int>& rgb) {

@@ -103,6 +103,15 @@ std::string Describe(const ServerRun& run) {
 }
 
 TEST(UnwrittenOutputs, APictureIntoAFullOrReadOnlyFolderIsToldAndTheRunGoesOn) {
+    // The older picture, written by a run, is put into each small folder.
+    std::string older;
+    {
+        RunFolder folder;
+        const ServerRun first = folder.Run("Dump gif older.gif\n");
+        ASSERT_EQ(first.status, 0) << Describe(first);
+        ASSERT_EQ(PictureSize(folder.file("older.gif")), "(160, 120)\n");
+        older = ReadFile(folder.file("older.gif"));
+    }
     for (const quor_test::UnwritableFolder& kind : quor_test::UnwritableFolders()) {
         SCOPED_TRACE(kind.name);
         quor_test::SmallFileSystem small;
@@ -110,10 +119,8 @@ TEST(UnwrittenOutputs, APictureIntoAFullOrReadOnlyFolderIsToldAndTheRunGoesOn) {
             GTEST_SKIP() << "a small file system cannot be mounted here";
         RunFolder folder;
         const std::string picture = small.file("pic.gif");
-        const ServerRun first = folder.Run("Dump gif " + picture + "\n");
-        ASSERT_EQ(first.status, 0) << Describe(first);
-        ASSERT_EQ(PictureSize(picture), "(160, 120)\n");
-        const std::string older = ReadFile(picture);
+        std::ofstream(picture, std::ios::binary) << older;
+        ASSERT_EQ(ReadFile(picture), older);
         kind.spoil(small);
 
         const ServerRun run = folder.Run(
@@ -141,7 +148,7 @@ TEST(UnwrittenOutputs, APictureIntoAFullOrReadOnlyFolderIsToldAndTheRunGoesOn) {
 
 // A picture its user may not write, in a folder the user may not write into, as a user who is
 // not root (root writes whatever the modes say).
-TEST(UnwrittenOutputs, APictureTheUserMayNotWriteIsToldAndKept) {
+TEST(UnwritablePictureNames, APictureTheUserMayNotWriteIsToldAndKept) {
     RunFolder folder;
     quor_test::ScratchDir protectedFolder;
     const std::string picture = protectedFolder.file("pic.gif");
@@ -179,7 +186,7 @@ TEST(UnwrittenOutputs, APictureTheUserMayNotWriteIsToldAndKept) {
 }
 
 // Print writes its text on the standard output: a full one is told like a picture.
-TEST(UnwrittenOutputs, PrintIntoAFullStandardOutputIsToldAndTheRunGoesOn) {
+TEST(UnwrittenPrintText, PrintIntoAFullStandardOutputIsToldAndTheRunGoesOn) {
     RunFolder folder;
     const ServerRun run =
         folder.Run("Print a line that cannot be written\nDump gif later.gif\n", "", "/dev/full");
@@ -198,7 +205,7 @@ TEST(UnwrittenOutputs, PrintIntoAFullStandardOutputIsToldAndTheRunGoesOn) {
 
 // A loop of links is refused as the kernel refuses it, told like any picture that cannot be
 // written, and every link stays as it was.
-TEST(UnwrittenOutputs, APictureThroughALoopOfLinksIsToldAndTheLinksStay) {
+TEST(UnwritablePictureNames, APictureThroughALoopOfLinksIsToldAndTheLinksStay) {
     RunFolder folder;
     const std::vector<std::pair<std::string, std::string>> links = {{"a.gif", "b.gif"},
                                                                     {"b.gif", "c.gif"},
@@ -229,7 +236,7 @@ TEST(UnwrittenOutputs, APictureThroughALoopOfLinksIsToldAndTheLinksStay) {
 // A run ended by a termination request while it saves a picture leaves nothing of the save: the
 // signal comes as the new picture is synced to disk, before it takes the older one's place (or,
 // for a picture of two links written in place, while it is copied over the older one's bytes).
-TEST(UnwrittenOutputs, ARunEndedWhileItSavesLeavesNothingBehind) {
+TEST(InterruptedSaves, ARunEndedWhileItSavesLeavesNothingBehind) {
     if (quor_test::runCommand("strace -qq -o /dev/null true 2>&1").status != 0)
         GTEST_SKIP() << "strace cannot trace a program here";
     for (const bool linked : {false, true}) {

@@ -590,12 +590,13 @@ public:
     // ---- Frame, file and point tables ---------------------------------------
     int ReadInFrameInfo() { return ReadInFrameInfo(0); }
     int ReadInNumPointsInfo() { return ReadInNumPointsInfo(0); }
-    int ReadInFileInfo();
+    int ReadInFileInfo() { return ReadInFileInfo(0); }
     int UpdateFrameDimensions() { return UpdateFrameDimensions(0); }
-    // The same for the frames from `from` on only: the rows before it are
-    // held already.
+    // The same for the frames (files) from `from` on only: the rows before it
+    // are held already.
     int ReadInFrameInfo(int32_t from);
     int ReadInNumPointsInfo(int32_t from);
+    int ReadInFileInfo(int from);
     int UpdateFrameDimensions(int32_t from);
     // At open: checks each frame's point counts of the header (from frame
     // `from` on) against the dimensions of its files and makes them the

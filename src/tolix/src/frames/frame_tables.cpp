@@ -133,12 +133,14 @@ int TXScheme::ReadInNumPointsInfo(int32_t from) {
     return 1;
 }
 
-int TXScheme::ReadInFileInfo() {
+int TXScheme::ReadInFileInfo(int from) {
     if (dataSet == nullptr || dataSet->IsFloating() == 1)
         return -1;
     int n = totalFiles;
     if (n <= 0)
         return 1;
+    if (from < 0)
+        from = 0;
     {
         // A writer counts a new data file when it starts it, but writes the
         // file's path row only when the file's first frame is committed: a
@@ -161,17 +163,19 @@ int TXScheme::ReadInFileInfo() {
         }
         ncerr = 0;
     }
-    std::vector<short> paths(static_cast<size_t>(n) + 1);
-    const long start[1] = {0};
-    const long count[1] = {n};
-    {
+    // Rows the table holds already are not read again.
+    from = std::min({from, n, static_cast<int>(filePaths.size())});
+    std::vector<short> paths(static_cast<size_t>(n - from) + 1);
+    const long start[1] = {from};
+    const long count[1] = {n - from};
+    if (n > from) {
         SuppressOptions_c quiet(&ncopts, nullptr);
         if (TXGetVariable(headerFileID, headerTableIDs[0], start, count, paths.data()) == -1)
             return ErrorHandler("Unable to Read Tolix File", "TXScheme_Update", __LINE__, 2);
     }
     growTo(filePaths, static_cast<size_t>(n), short(-1));
-    for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
-        short path = paths[i];
+    for (size_t i = static_cast<size_t>(from); i < static_cast<size_t>(n); ++i) {
+        short path = paths[i - static_cast<size_t>(from)];
         if (path < 0 || path > 1000)
             path = 0;
         filePaths[i] = path;

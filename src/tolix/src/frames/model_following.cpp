@@ -1,5 +1,6 @@
 // Following a model that is still writing a scheme: taking in the frames and
 // files it has published since the reader last looked.
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -82,8 +83,21 @@ int TXScheme::Update(int type) {
     // a change of the writer without new frames (a frame written again),
     // reads every row.
     const int32_t from = type != 0 && totalFrames > savedFrames ? savedFrames : 0;
-    if (ReadInFrameInfo(from) == -1 || ReadInNumPointsInfo(from) == -1 || ReadInFileInfo() == -1 ||
-        UpdateFrameDimensions(from) == -1 || ReadInVarUpdateTimes(static_cast<int32_t>(-1)) == -1) {
+    // Of the files' rows, those from the first file a new frame lies in are read: a file's row
+    // is written with each frame committed to it, so a row held already that a reader saw
+    // before the file's first frame was committed belongs to a file of the new frames.
+    auto firstNewFile = [&]() {
+        if (from == 0)
+            return 0;
+        int first = savedFiles;
+        for (size_t f = static_cast<size_t>(from);
+             f < static_cast<size_t>(totalFrames) && f < frameFileNumbers.size(); ++f)
+            first = std::min(first, static_cast<int>(frameFileNumbers[f]));
+        return std::max(first, 0);
+    };
+    if (ReadInFrameInfo(from) == -1 || ReadInNumPointsInfo(from) == -1 ||
+        ReadInFileInfo(firstNewFile()) == -1 || UpdateFrameDimensions(from) == -1 ||
+        ReadInVarUpdateTimes(static_cast<int32_t>(-1)) == -1) {
         totalFrames = savedFrames;
         totalFiles = savedFiles;
         frameXPoints = savedPoints[0];

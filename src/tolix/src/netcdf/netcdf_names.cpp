@@ -16,10 +16,13 @@ constexpr uint32_t dimensionTag = 0x0A;
 constexpr uint32_t variableTag = 0x0B;
 constexpr uint32_t attributeTag = 0x0C;
 
+// The walk reads forward through the stream's buffer and counts the bytes it has passed: a seek
+// or a position query of the stream would make system calls for every item of the header, and
+// a reader that follows a model opens files at every frame.
 class HeaderWalk {
 public:
-    HeaderWalk(std::ifstream& in, int version, uint64_t size)
-        : in_(in), wide_(version == 5), version_(version), size_(size) {}
+    HeaderWalk(std::ifstream& in, uint64_t at, int version, uint64_t size)
+        : in_(in), wide_(version == 5), version_(version), size_(size), at_(at) {}
 
     // False once the file ends or a name is too long.
     bool Walk() {
@@ -35,8 +38,10 @@ public:
 
 private:
     bool Bytes(void* out, size_t n) {
-        return static_cast<bool>(
-            in_.read(static_cast<char*>(out), static_cast<std::streamsize>(n)));
+        if (!in_.read(static_cast<char*>(out), static_cast<std::streamsize>(n)))
+            return false;
+        at_ += n;
+        return true;
     }
     bool Word(uint32_t* out) {
         unsigned char b[4];
@@ -56,16 +61,19 @@ private:
         *out = static_cast<uint64_t>(high) << 32 | low;
         return true;
     }
+    // Passes over n bytes, which must lie within the file.
     bool Skip(uint64_t n) {
-        return n <= Left() &&
-               static_cast<bool>(in_.seekg(static_cast<std::streamoff>(n), std::ios::cur));
+        if (n > Left())
+            return false;
+        in_.ignore(static_cast<std::streamsize>(n));
+        if (static_cast<uint64_t>(in_.gcount()) != n)
+            return false;
+        at_ += n;
+        return true;
     }
     static uint64_t Padded(uint64_t n) { return (n + 3) / 4 * 4; }
     // Bytes of the file after the read position.
-    uint64_t Left() {
-        const std::streamoff at = in_.tellg();
-        return at < 0 || static_cast<uint64_t>(at) > size_ ? 0 : size_ - static_cast<uint64_t>(at);
-    }
+    uint64_t Left() const { return at_ > size_ ? 0 : size_ - at_; }
     bool Refuse() {
         refused_ = true;
         return false;
@@ -147,6 +155,7 @@ private:
     bool wide_;
     int version_;
     uint64_t size_;
+    uint64_t at_; // the read position
     bool refused_ = false;
 };
 
@@ -169,6 +178,6 @@ bool TXNamesFitBuffers(const char* path) {
     // A header that ends early, or that is not laid out as the format
     // says, is not passed on either: netCDF reads such a header past the
     // file's end.
-    HeaderWalk walk(in, version, size);
+    HeaderWalk walk(in, 4, version, size);
     return walk.Walk() && !walk.Refused();
 }

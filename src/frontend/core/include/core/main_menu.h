@@ -6,6 +6,8 @@
 
 #include "gui/menu_bar.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -83,6 +85,13 @@ private:
 // The one menu of the program (null before start-up made it).
 MainMenu_c* MainMenu();
 void SetMainMenu(MainMenu_c* menu);
+
+// With a server, Quit waits between its quit command and the end of the program: as many
+// milliseconds as QUOR3D_CHILD_PROCESS_DELAY says (without its sign), 1 when unset, none for 0.
+// The observer is shown each wait as it begins (tests see through it what was waited for); an
+// empty function removes it.
+using QuitWaitObserver = std::function<void(std::chrono::milliseconds wait)>;
+void SetQuitWaitObserver(QuitWaitObserver observer);
 
 // A save dialog's path with the extension added when the name has none.
 std::string WithDefaultExtension(const std::string& path, const std::string& extension);
