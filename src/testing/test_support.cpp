@@ -71,6 +71,19 @@ void UnprivilegedUser::Give(const std::filesystem::path& path) const {
     }
 }
 
+std::string ReadUntilClosed(int fd) {
+    std::string text;
+    char block[4096];
+    for (ssize_t n; (n = ::read(fd, block, sizeof block)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        text.append(block, static_cast<size_t>(n));
+    }
+    return text;
+}
+
 std::optional<std::string> UnprivilegedUser::Run(const std::function<std::string()>& work) const {
     if (!Switches())
         return work();
@@ -104,15 +117,7 @@ std::optional<std::string> UnprivilegedUser::Run(const std::function<std::string
         ::_exit(0);
     }
     ::close(channel[1]);
-    std::string answer;
-    char block[4096];
-    for (ssize_t n; (n = ::read(channel[0], block, sizeof block)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        answer.append(block, static_cast<size_t>(n));
-    }
+    const std::string answer = ReadUntilClosed(channel[0]);
     ::close(channel[0]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {

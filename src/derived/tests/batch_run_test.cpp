@@ -207,6 +207,16 @@ std::string VectorRecord(const std::string& name, const std::string& x, const st
            "[] @\n";
 }
 
+// The sanitizer's options for a run under strace, as an "env" argument: the leak check cannot
+// work under a tracer.
+std::string SanitizerOptionsUnderATracer() {
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    return "ASAN_OPTIONS=" +
+           std::string(sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":"
+                                                                  : "") +
+           "detect_leaks=0";
+}
+
 // The runs a log holds, each the text between its "Debug Started:" and "Debug Ended:" lines;
 // empty when a run lacks either line or text lies outside a run.
 std::vector<std::string> RunsOfTheCalculatorLog(const std::string& log) {
@@ -778,13 +788,7 @@ TEST_F(BatchRunOutputMoves, ASignalOrAFailureWhileTheOutputTakesItsPlace) {
         {"renameat:signal=SIGHUP:when=3", 0, 1, true},
         {"rename:error=EIO:when=3", 0, 7, false},
     };
-    // The leak check cannot work under a tracer.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const std::string options =
-        "ASAN_OPTIONS=" +
-        std::string(sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":"
-                                                               : "") +
-        "detect_leaks=0";
+    const std::string options = SanitizerOptionsUnderATracer();
     // The older output is made once; each case starts from the folder as it was then.
     const RunResult older = Run({"-f", "Sample", "-o", "out", "-c", "double.drvd", "-i", "0"});
     ASSERT_EQ(older.status, 1) << older.errors;
@@ -838,12 +842,7 @@ using BatchRunUnderNohup = BatchRunTest;
 TEST_F(BatchRunUnderNohup, AHangUpIsNeitherHeededNorTold) {
     MakeSample();
     WriteText("triple.drvd", ScalarRecord("Triple", "Temperature[] * 3"));
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const std::string options =
-        "ASAN_OPTIONS=" +
-        std::string(sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":"
-                                                               : "") +
-        "detect_leaks=0";
+    const std::string options = SanitizerOptionsUnderATracer();
     for (const char* inject : {"mkdir:signal=SIGHUP:when=1", "renameat:signal=SIGHUP:when=3"}) {
         SCOPED_TRACE(inject);
         const pid_t run = Start({"-f", "Sample", "-o", "out", "-c", "triple.drvd", "-i", "0"},

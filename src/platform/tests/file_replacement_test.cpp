@@ -180,15 +180,7 @@ std::string SavedInChild(const std::function<std::string()>& work) {
         ::_exit(sent ? 0 : 1);
     }
     ::close(channel[1]);
-    std::string answer;
-    char block[4096];
-    for (ssize_t n; (n = ::read(channel[0], block, sizeof block)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        answer.append(block, static_cast<size_t>(n));
-    }
+    const std::string answer = quor_test::ReadUntilClosed(channel[0]);
     ::close(channel[0]);
     int status = 0;
     while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {

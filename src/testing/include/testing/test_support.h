@@ -137,6 +137,10 @@ struct CommandResult {
 };
 CommandResult runCommand(const std::string& commandLine);
 
+// Everything that can be read from a pipe until its writers have all closed it; reads that a
+// signal cuts short are taken up again.
+std::string ReadUntilClosed(int fd);
+
 // Debian's own Python, which carries the netCDF4, numpy and Pillow modules.
 std::string python();
 
