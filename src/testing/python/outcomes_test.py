@@ -74,7 +74,8 @@ class GoogleTestSuites(Scratch):
     def test_a_program_that_lists_no_test_to_run_fails_to_register(self):
         code, output, names = self.register(GTEST_FILTER="NoSuchSuite.*")
         self.assertNotEqual(code, 0, output)
-        self.assertIn("lists no test to run", output)
+        # CMake wraps its message where the line grows long, which depends on the build's path.
+        self.assertIn("lists no test to run", " ".join(output.split()), output)
         self.assertEqual(names, [])
         self.assertFalse(os.path.exists(os.path.join(self.folder, "suites.cmake")))
 
