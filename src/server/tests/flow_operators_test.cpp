@@ -129,6 +129,25 @@ protected:
         ModelTest::TearDown();
     }
 
+    // Saves the arrows' block into the scratch file `name` (context 0 for a scene, 1 for a
+    // macro) and opens it in `file`, read through the block's start, whose three numbers (the
+    // block's version, the operator's kind and the block's size) go into `start`.
+    void SaveAndReadItsStart(Arrows_c& arrows, int context, const std::string& name,
+                             model_test::SceneFile& file, int16_t (&start)[3]) {
+        const std::string path = scratch_.file(name);
+        {
+            model_test::SceneFile out;
+            ASSERT_EQ(out.OpenWrite(path.c_str()), 1);
+            arrows.SaveConfig(out, context);
+            ASSERT_EQ(out.Close(), 1);
+        }
+        ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+        int tag = 0, type = 0, length = 0;
+        const void* data = nullptr;
+        ASSERT_EQ(file.ReadRecord(&tag, &type, &length, &data), RecordBlockStart);
+        ASSERT_TRUE(RecordTake(type, length, data, RecordInt16, start, 3));
+    }
+
     // Four stations along x with the given wind components.
     void Stations(const std::vector<std::array<float, 3>>& wind) {
         object_->xyz.clear();
@@ -444,21 +463,10 @@ TEST_F(FlowOperators, ArrowsBlockRoundTrip) {
     options.colorBySpeed = 1;
     options.spare = 7;
     arrows->SetOptions(Words(options));
-    const std::string path = scratch_.file("arrows.cfg");
-    {
-        model_test::SceneFile file;
-        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
-        arrows->SaveConfig(file, 0);
-        ASSERT_EQ(file.Close(), 1);
-    }
-    auto* other = new PointArrows_c("Arrows", object_);
     model_test::SceneFile file;
-    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
-    int tag = 0, type = 0, length = 0;
-    const void* data = nullptr;
-    ASSERT_EQ(file.ReadRecord(&tag, &type, &length, &data), RecordBlockStart);
     int16_t start[3];
-    ASSERT_TRUE(RecordTake(type, length, data, RecordInt16, start, 3));
+    ASSERT_NO_FATAL_FAILURE(SaveAndReadItsStart(*arrows, 0, "arrows.cfg", file, start));
+    auto* other = new PointArrows_c("Arrows", object_);
     EXPECT_EQ(start[0], 6);
     EXPECT_EQ(start[1], OperatorArrows);
     BackMessages();
@@ -480,6 +488,8 @@ TEST_F(FlowOperators, ArrowsBlockRoundTrip) {
     ASSERT_EQ(empty.Close(), 1);
     model_test::SceneFile none;
     ASSERT_EQ(none.OpenRead(scratch_.file("none.cfg").c_str()), 1);
+    int tag = 0, type = 0, length = 0;
+    const void* data = nullptr;
     EXPECT_EQ(none.ReadRecord(&tag, &type, &length, &data), RecordEndOfData);
 }
 
@@ -499,21 +509,10 @@ TEST_F(FlowOperators, ABlockKeptInAMacroIsAnnouncedBeforeTheArrowsAreBoundToIt) 
     Arrows_c* arrows = MakeArrows();
     ASSERT_GT(arrows->ScaleBlock()->ColorsHeld(), 0);
     // A macro keeps the arrows' block inside their own block.
-    const std::string path = scratch_.file("arrows.mcr");
-    {
-        model_test::SceneFile file;
-        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
-        arrows->SaveConfig(file, 1);
-        ASSERT_EQ(file.Close(), 1);
-    }
-    auto* other = new PointArrows_c("Arrows", object_);
     model_test::SceneFile file;
-    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
-    int tag = 0, type = 0, length = 0;
-    const void* data = nullptr;
-    ASSERT_EQ(file.ReadRecord(&tag, &type, &length, &data), RecordBlockStart);
     int16_t start[3];
-    ASSERT_TRUE(RecordTake(type, length, data, RecordInt16, start, 3));
+    ASSERT_NO_FATAL_FAILURE(SaveAndReadItsStart(*arrows, 1, "arrows.mcr", file, start));
+    auto* other = new PointArrows_c("Arrows", object_);
     other->LoadConfig(file, OperatorArrows, start[2]);
     EXPECT_FALSE(file.ErrorFlag());
     ScaleColorBlock_c* loaded = other->ScaleBlock();

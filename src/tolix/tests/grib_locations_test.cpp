@@ -94,21 +94,33 @@ INSTANTIATE_TEST_SUITE_P(
         Window{"wrapped", {10, 1, 1, 0, 1, 1, 4, 2, 12, 3, 0, 0, 1}, {-60, -30, 0, 30}, {60, 30}}),
     [](const testing::TestParamInfo<Window>& info) { return std::string(info.param.name); });
 
-TEST(GribLocationsRefused, DefinitionThatDoesNotDecode) {
-    quor_test::ScratchDir dir;
-    GdsBuilder gds(9, 32); // no grid type 9
-    VariableTestScheme scheme(dir.file("bad.nc"), 2, 2, gds.size());
+// Defines X locations that come from the GRIB grid definition `gds`, sampled as `sampling`
+// says, and starts the first frame: the locations' variable, nullptr when the definition could
+// not be written.
+TXVirtualScalar_c* DefineGribXLocations(VariableTestScheme& scheme, const GdsBuilder& gds,
+                                        const int32_t (&sampling)[13]) {
     auto* block = scheme.Define<TXByteVar_c>("GribGDS", NC_BYTE, {scheme.extraDimension});
-    const int32_t sampling[13] = {0, 1, 1, 0, 1, 1, 2, 2, 4, 4, 0, 0, 0};
-    ASSERT_EQ(scheme.SetAttribute("GribGDS", "SamplingInfo", NC_INT, 13, sampling), 1);
+    if (scheme.SetAttribute("GribGDS", "SamplingInfo", NC_INT, 13, sampling) != 1)
+        return nullptr;
     auto* x = scheme.Define<TXVirtualScalar_c>("X-Loc", NC_FLOAT,
                                                {scheme.GetYDimID(), scheme.GetXDimID()});
     x->SetKind(1);
     scheme.SetXLoc(x->GetVarID());
     scheme.SetGribGDSVar(block->GetVarID());
     scheme.EndDefine();
-    ASSERT_EQ(block->WriteData(0, scheme.ncid, 0, -1, 0, 0, 0, 0, 0, 0, gds.data()), 1);
+    if (block->WriteData(0, scheme.ncid, 0, -1, 0, 0, 0, 0, 0, 0, gds.data()) != 1)
+        return nullptr;
     scheme.StartFrame(0);
+    return x;
+}
+
+TEST(GribLocationsRefused, DefinitionThatDoesNotDecode) {
+    quor_test::ScratchDir dir;
+    GdsBuilder gds(9, 32); // no grid type 9
+    VariableTestScheme scheme(dir.file("bad.nc"), 2, 2, gds.size());
+    const int32_t sampling[13] = {0, 1, 1, 0, 1, 1, 2, 2, 4, 4, 0, 0, 0};
+    TXVirtualScalar_c* x = DefineGribXLocations(scheme, gds, sampling);
+    ASSERT_NE(x, nullptr);
     float out[4] = {};
     EXPECT_EQ(x->GetValues(0, -1, 0, -1, 0, -1, 0, 0, out), -1);
     EXPECT_EQ(scheme.LastError(), "Unable to Compute GDS XY Grid");
@@ -120,17 +132,9 @@ TEST(GribLocationsRefused, SamplingThatDisagreesWithTheGrid) {
     const GdsBuilder gds = globalGds();
     quor_test::ScratchDir dir;
     VariableTestScheme scheme(dir.file("other.nc"), 3, 2, gds.size());
-    auto* block = scheme.Define<TXByteVar_c>("GribGDS", NC_BYTE, {scheme.extraDimension});
     const int32_t sampling[13] = {2, 5, 1, 0, 2, 2, 4, 2, 12, 3, 0, 0, 0};
-    ASSERT_EQ(scheme.SetAttribute("GribGDS", "SamplingInfo", NC_INT, 13, sampling), 1);
-    auto* x = scheme.Define<TXVirtualScalar_c>("X-Loc", NC_FLOAT,
-                                               {scheme.GetYDimID(), scheme.GetXDimID()});
-    x->SetKind(1);
-    scheme.SetXLoc(x->GetVarID());
-    scheme.SetGribGDSVar(block->GetVarID());
-    scheme.EndDefine();
-    ASSERT_EQ(block->WriteData(0, scheme.ncid, 0, -1, 0, 0, 0, 0, 0, 0, gds.data()), 1);
-    scheme.StartFrame(0);
+    TXVirtualScalar_c* x = DefineGribXLocations(scheme, gds, sampling);
+    ASSERT_NE(x, nullptr);
     int32_t nx = 0, ny = 0, nz = 0;
     scheme.GetNumPoints(&nx, &ny, &nz);
     ASSERT_EQ(nx * ny, 6);
@@ -160,17 +164,9 @@ TEST(GribLocationsRefused, ExtremesOverMorePointsThanMemoryHoldsNameTheirBytes) 
         SCOPED_TRACE(std::to_string(c.nx) + " x " + std::to_string(c.ny));
         quor_test::ScratchDir dir;
         VariableTestScheme scheme(dir.file("huge.nc"), 4, 2, gds.size());
-        auto* block = scheme.Define<TXByteVar_c>("GribGDS", NC_BYTE, {scheme.extraDimension});
         const int32_t sampling[13] = {2, 5, 1, 0, 2, 2, 4, 2, 12, 3, 0, 0, 0};
-        ASSERT_EQ(scheme.SetAttribute("GribGDS", "SamplingInfo", NC_INT, 13, sampling), 1);
-        auto* x = scheme.Define<TXVirtualScalar_c>("X-Loc", NC_FLOAT,
-                                                   {scheme.GetYDimID(), scheme.GetXDimID()});
-        x->SetKind(1);
-        scheme.SetXLoc(x->GetVarID());
-        scheme.SetGribGDSVar(block->GetVarID());
-        scheme.EndDefine();
-        ASSERT_EQ(block->WriteData(0, scheme.ncid, 0, -1, 0, 0, 0, 0, 0, 0, gds.data()), 1);
-        scheme.StartFrame(0);
+        TXVirtualScalar_c* x = DefineGribXLocations(scheme, gds, sampling);
+        ASSERT_NE(x, nullptr);
         scheme.SetFramePoints(c.nx, c.ny);
         float max = 0, min = 0;
         EXPECT_EQ(x->GetGlobalMaxMin(&max, &min), -1);
