@@ -102,6 +102,37 @@ protected:
         return child;
     }
 
+    // Runs the program as Start does under strace, which injects `inject` (a fault or a signal
+    // at a system call); the words of `before` go before strace's. How the run ended, as waitpid
+    // gives it (-1 when it could not be started), and what it wrote on standard error.
+    struct TracedRun {
+        int waitStatus = -1;
+        std::string errors;
+    };
+    TracedRun RunTraced(const std::vector<std::string>& arguments, const std::string& inject,
+                        const std::vector<std::string>& before = {}) {
+        std::vector<std::string> wrapper{"env"};
+        wrapper.insert(wrapper.end(), before.begin(), before.end());
+        // The leak check cannot work under a tracer.
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        wrapper.push_back("ASAN_OPTIONS=" +
+                          std::string(sanitizer != nullptr && *sanitizer != '\0'
+                                          ? std::string(sanitizer) + ":"
+                                          : "") +
+                          "detect_leaks=0");
+        wrapper.insert(wrapper.end(),
+                       {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=" + inject});
+        TracedRun traced;
+        const pid_t run = Start(arguments, wrapper);
+        int status = 0;
+        if (run > 0 && waitpid(run, &status, 0) == run)
+            traced.waitStatus = status;
+        std::stringstream errorText;
+        errorText << std::ifstream(scratch_.file("derived.err")).rdbuf();
+        traced.errors = errorText.str();
+        return traced;
+    }
+
     // Every name in the scratch folder, hidden ones too, and the contents of its files, but
     // for the logs of the runs.
     std::map<std::string, std::string> Folder() const {
@@ -205,16 +236,6 @@ std::string VectorRecord(const std::string& name, const std::string& x, const st
                          const std::string& z) {
     return "!\n{NAME}=" + name + "[\n{UNITS}=\"\"\n{COMMENT}=\"\"\n" + x + "[] " + y + "[] " + z +
            "[] @\n";
-}
-
-// The sanitizer's options for a run under strace, as an "env" argument: the leak check cannot
-// work under a tracer.
-std::string SanitizerOptionsUnderATracer() {
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    return "ASAN_OPTIONS=" +
-           std::string(sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":"
-                                                                  : "") +
-           "detect_leaks=0";
 }
 
 // The runs a log holds, each the text between its "Debug Started:" and "Debug Ended:" lines;
@@ -788,7 +809,6 @@ TEST_F(BatchRunOutputMoves, ASignalOrAFailureWhileTheOutputTakesItsPlace) {
         {"renameat:signal=SIGHUP:when=3", 0, 1, true},
         {"rename:error=EIO:when=3", 0, 7, false},
     };
-    const std::string options = SanitizerOptionsUnderATracer();
     // The older output is made once; each case starts from the folder as it was then.
     const RunResult older = Run({"-f", "Sample", "-o", "out", "-c", "double.drvd", "-i", "0"});
     ASSERT_EQ(older.status, 1) << older.errors;
@@ -797,15 +817,11 @@ TEST_F(BatchRunOutputMoves, ASignalOrAFailureWhileTheOutputTakesItsPlace) {
         SCOPED_TRACE(c.inject);
         PutBack(before);
         ASSERT_TRUE(Folder() == before);
-        const pid_t run = Start({"-f", "Sample", "-o", "out", "-c", "triple.drvd", "-i", "0"},
-                                {"env", options, "strace", "-f", "-qq", "-o", "/dev/null", "-e",
-                                 std::string("inject=") + c.inject});
-        ASSERT_GT(run, 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(run, &status, 0), run);
-        std::stringstream errorText;
-        errorText << std::ifstream(scratch_.file("derived.err")).rdbuf();
-        const std::string errors = errorText.str();
+        const TracedRun run =
+            RunTraced({"-f", "Sample", "-o", "out", "-c", "triple.drvd", "-i", "0"}, c.inject);
+        ASSERT_NE(run.waitStatus, -1) << run.errors;
+        const int status = run.waitStatus;
+        const std::string& errors = run.errors;
         if (c.signal != 0) {
             ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status << "\n" << errors;
             EXPECT_EQ(WTERMSIG(status), c.signal);
@@ -842,18 +858,14 @@ using BatchRunUnderNohup = BatchRunTest;
 TEST_F(BatchRunUnderNohup, AHangUpIsNeitherHeededNorTold) {
     MakeSample();
     WriteText("triple.drvd", ScalarRecord("Triple", "Temperature[] * 3"));
-    const std::string options = SanitizerOptionsUnderATracer();
     for (const char* inject : {"mkdir:signal=SIGHUP:when=1", "renameat:signal=SIGHUP:when=3"}) {
         SCOPED_TRACE(inject);
-        const pid_t run = Start({"-f", "Sample", "-o", "out", "-c", "triple.drvd", "-i", "0"},
-                                {"env", "--ignore-signal=HUP", options, "strace", "-f", "-qq", "-o",
-                                 "/dev/null", "-e", std::string("inject=") + inject});
-        ASSERT_GT(run, 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(run, &status, 0), run);
-        std::stringstream errorText;
-        errorText << std::ifstream(scratch_.file("derived.err")).rdbuf();
-        const std::string errors = errorText.str();
+        const TracedRun run =
+            RunTraced({"-f", "Sample", "-o", "out", "-c", "triple.drvd", "-i", "0"}, inject,
+                      {"--ignore-signal=HUP"});
+        ASSERT_NE(run.waitStatus, -1) << run.errors;
+        const int status = run.waitStatus;
+        const std::string& errors = run.errors;
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << errors;
         EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
         EXPECT_EQ(errors.find("came while"), std::string::npos) << errors;

@@ -1,5 +1,7 @@
 #include "platform/child_process.h"
 
+#include "platform/signal_cleanup.h"
+
 #include <cerrno>
 #include <csignal>
 #include <spawn.h>
@@ -44,11 +46,9 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
     sigset_t none;
     sigfillset(&all);
     sigemptyset(&none);
-    for (const int signalNumber : {SIGHUP, SIGINT}) {
-        struct sigaction current {};
-        if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+    for (const int signalNumber : {SIGHUP, SIGINT})
+        if (SignalIgnored(signalNumber))
             sigdelset(&all, signalNumber);
-    }
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setsigmask(&attributes, &none);
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;

@@ -254,8 +254,7 @@ void RemoveOwnedNamesOnSignals() {
     for (int signalNumber : kCleanupSignals) {
         // A signal the process was started with ignored stays ignored: nohup ignores the
         // hang-up, a shell the interrupt for a job it runs in the background.
-        struct sigaction current {};
-        if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+        if (SignalIgnored(signalNumber))
             continue;
         sigaction(signalNumber, &action, nullptr);
     }
@@ -284,6 +283,11 @@ void FinishDespiteSignals() {
     finishing = 1;
 }
 
+bool SignalIgnored(int signalNumber) {
+    struct sigaction current {};
+    return sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 int SignalWhileFinishing() {
     if (signalWhileFinishing != 0)
         return signalWhileFinishing;
@@ -294,10 +298,7 @@ int SignalWhileFinishing() {
     for (int signalNumber : kCleanupSignals) {
         // One the process ignores stays pending while it is blocked, yet it is dropped, not
         // acted on: for the run it never came.
-        struct sigaction current {};
-        const bool ignored =
-            sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
-        if (sigismember(&pending, signalNumber) == 1 && !ignored)
+        if (sigismember(&pending, signalNumber) == 1 && !SignalIgnored(signalNumber))
             return signalNumber;
     }
     return 0;

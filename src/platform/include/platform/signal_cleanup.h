@@ -41,4 +41,7 @@ void FinishDespiteSignals();
 // The first of the three signals that came since FinishDespiteSignals, or 0.
 int SignalWhileFinishing();
 
+// Whether this process ignores the signal (as nohup leaves the hang-up ignored).
+bool SignalIgnored(int signalNumber);
+
 } // namespace platform
