@@ -98,6 +98,10 @@ private:
     int OpenChecked(const struct stat& checked);
     void OpenDirect(const struct stat& checked);
     void OpenInPlace(const struct stat& checked);
+    // Flushes and closes the stream; false, with the reason, when either fails.
+    bool CloseStream();
+    // Copies the gathered content into the target and removes the temporary file.
+    bool FinishInPlace();
     bool CopyInPlace();
 
     std::string resolved_;

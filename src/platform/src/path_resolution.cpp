@@ -1,0 +1,147 @@
+#include "path_resolution.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// As many links as the kernel follows in one path before it gives up on a loop.
+constexpr int kMaxLinks = 40;
+
+// The names of a path, first to last; a path that ends with a slash names a folder.
+std::vector<std::string> PathParts(const std::string& path) {
+    std::vector<std::string> parts;
+    for (size_t start = 0; start < path.size();) {
+        const size_t slash = std::min(path.find('/', start), path.size());
+        if (slash > start)
+            parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    if (!path.empty() && path.back() == '/')
+        parts.push_back(".");
+    return parts;
+}
+
+// Whether the kernel, protecting links in shared folders, would follow a link of `link`'s owner
+// found in `folder`: in a folder with the sticky bit that all may write into, only a link of the
+// follower's own or of the folder's owner is followed, so that one user cannot lead another's
+// save into a file of the victim's.
+bool MayFollow(int folder, const struct stat& link) {
+    struct stat info {};
+    if (::fstat(folder, &info) != 0)
+        return false;
+    if ((info.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
+        return true;
+    return link.st_uid == ::geteuid() || link.st_uid == info.st_uid;
+}
+
+} // namespace
+
+Resolution Resolve(const std::string& path) {
+    Resolution found;
+    std::vector<std::string> toGo = PathParts(path);
+    if (toGo.empty()) {
+        found.error = ENOENT;
+        return found;
+    }
+    std::reverse(toGo.begin(), toGo.end());
+    bool fromRoot = path[0] == '/';
+    std::vector<std::string> walked;
+    found.folder = ::open(fromRoot ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const auto enter = [&](int next) {
+        if (next < 0)
+            found.error = errno;
+        ::close(found.folder);
+        found.folder = next;
+    };
+    int links = 0;
+    while (found.folder >= 0 && !toGo.empty()) {
+        const std::string part = std::move(toGo.back());
+        toGo.pop_back();
+        const bool last = toGo.empty();
+        if (part == "." || part == "..") {
+            if (last) {
+                found.error = EISDIR;
+                break;
+            }
+            if (part == ".")
+                continue;
+            enter(::openat(found.folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!walked.empty() && walked.back() != "..")
+                walked.pop_back();
+            else if (!fromRoot)
+                walked.push_back("..");
+            continue;
+        }
+        struct stat info {};
+        if (::fstatat(found.folder, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT && last)
+                found.name = part;
+            else
+                found.error = errno;
+            break;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            if (++links > kMaxLinks) {
+                found.error = ELOOP;
+                break;
+            }
+            if (!MayFollow(found.folder, info)) {
+                found.error = EACCES;
+                break;
+            }
+            char text[PATH_MAX];
+            const ssize_t length = ::readlinkat(found.folder, part.c_str(), text, sizeof text);
+            if (length <= 0 || length >= static_cast<ssize_t>(sizeof text)) {
+                found.error = length < 0 ? errno : length == 0 ? ENOENT : ENAMETOOLONG;
+                break;
+            }
+            const std::string target(text, static_cast<size_t>(length));
+            const std::vector<std::string> parts = PathParts(target);
+            toGo.insert(toGo.end(), parts.rbegin(), parts.rend());
+            if (target[0] == '/') {
+                enter(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                walked.clear();
+                fromRoot = true;
+            }
+            continue;
+        }
+        if (last) {
+            found.name = part;
+            found.exists = true;
+            found.file = info;
+            break;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            found.error = ENOTDIR;
+            break;
+        }
+        enter(::openat(found.folder, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        walked.push_back(part);
+    }
+    if (found.folder < 0 && found.error == 0)
+        found.error = errno; // the first folder could not be opened
+    if (found.error != 0) {
+        if (found.folder >= 0)
+            ::close(found.folder);
+        found.folder = -1;
+        return found;
+    }
+    std::string folderPath = fromRoot ? "/" : "";
+    for (const std::string& part : walked)
+        folderPath += (folderPath.empty() || folderPath.back() == '/' ? "" : "/") + part;
+    found.folderPath = folderPath.empty() ? "." : folderPath;
+    return found;
+}
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+} // namespace platform
