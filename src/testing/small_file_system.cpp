@@ -58,6 +58,12 @@ bool EnteredOwnMountNamespace() {
 } // namespace
 
 SmallFileSystem::SmallFileSystem(size_t bytes, FileSystemKind kind) {
+    if (kind == FileSystemKind::WithoutModes) {
+        mounted_ = ::geteuid() == 0 && runCommand("bindfs --chmod-deny '" + image_.path().string() +
+                                                  "' '" + folder_.path().string() + "' 2>&1")
+                                               .status == 0;
+        return;
+    }
     if (kind != FileSystemKind::Memory) {
         // An image of the size asked, made and mounted by the system's own tools; the loop
         // device goes with the mount.

@@ -269,6 +269,24 @@ int FileReplacement::OpenChecked(const struct stat& checked) {
     return fd;
 }
 
+int FileReplacement::OpenOld(struct stat& old) {
+    // Not followed, and without waiting: what is no regular file (a link or a pipe put in the
+    // name meanwhile) is no old file to take rights from, and the new file replaces it as a new
+    // one.
+    if (::fstatat(folder_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0)
+        return -1;
+    const int fd = S_ISREG(old.st_mode) ? ::openat(folder_, name_.c_str(),
+                                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                                        : -1;
+    if (fd >= 0 && ::fstat(fd, &old) == 0 && S_ISREG(old.st_mode))
+        return fd;
+    const int reason = fd >= 0 || !S_ISREG(old.st_mode) || errno == ELOOP ? ENOENT : errno;
+    if (fd >= 0)
+        ::close(fd);
+    errno = reason;
+    return -1;
+}
+
 void FileReplacement::OpenDirect(const struct stat& checked) {
     const int fd = OpenChecked(checked);
     if (fd < 0) {
@@ -371,13 +389,24 @@ bool FileReplacement::Commit() {
         Discard();
         return false;
     }
-    // Only now does the new content get the rights that let others at it: the old file's, or a
+    // Only now does the new content get the rights that let others at it: the old file's, read
+    // from the file itself (its attributes are read from a descriptor open for reading), or a
     // new file's.
     struct stat old {};
-    const bool replaces =
-        ::fstatat(folder_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
-    const RightsGiven rights = GiveRights(fd, replaces ? &old : nullptr);
+    const int oldFile = OpenOld(old);
+    const int oldError = errno;
+    RightsGiven rights = RightsGiven::Failed;
+    if (oldFile >= 0)
+        rights = GiveOldFileRights(fd, oldFile);
+    else if (oldError == ENOENT)
+        rights = GiveNewFileRights(fd, folder_);
+    else if (oldError == EACCES || oldError == EPERM)
+        rights = RightsGiven::OnlyInPlace; // a file this user may write but not read
+    else
+        errno = oldError;
     const int rightsError = errno;
+    if (oldFile >= 0)
+        ::close(oldFile);
     ::close(fd);
     if (rights == RightsGiven::OnlyInPlace) {
         // The old file's own bytes are overwritten instead, with the room made first, so that

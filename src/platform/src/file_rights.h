@@ -1,29 +1,35 @@
 #pragma once
 
-// The rights a saved file keeps: the old file's owner, group and mode given to the new file that
-// takes its place, or, for a new file, the rights a file newly made in its folder gets.
+// The rights a saved file keeps. A new file that takes an old one's place gets the old file's
+// owner, group, mode, access ACL and the extended attributes its user may set, as `cp -p` keeps
+// them; a file new in its folder gets what any file newly made there gets: the folder's default
+// ACL where it has one, else 0666 less the umask. Until then the new file is its user's alone.
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
 namespace platform {
 
-// The mode a new file takes: 0666 less the umask.
+// The mode a new file takes in a folder without a default ACL: 0666 less the umask.
 mode_t NewFileMode();
 
 // What giving a new file the rights it must have came to.
 enum class RightsGiven {
     // The file has them.
     Given,
-    // They cannot be given to a new file (the old file is another's, or of a group this user is
-    // not in): the old file must be written in place, which keeps them.
+    // They cannot all be given to a new file (the old file is another's or of a group this user
+    // is not in, its mode or an attribute cannot be set, or the old file cannot be read for
+    // them): the old file must be written in place, which keeps them all.
     OnlyInPlace,
     // Giving them failed; errno tells why.
     Failed,
 };
 
-// Gives the new file open as `fd` the rights of the old file `old` replaces, or, with no old
-// file, those of a new file.
-RightsGiven GiveRights(int fd, const struct stat* old);
+// Gives the new file open as `fd` the rights of the old file open for reading as `old`.
+RightsGiven GiveOldFileRights(int fd, int old);
+
+// Gives the new file open as `fd` the rights of a file newly made in the folder open as `folder`
+// (a path descriptor will do).
+RightsGiven GiveNewFileRights(int fd, int folder);
 
 } // namespace platform

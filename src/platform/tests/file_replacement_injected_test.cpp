@@ -1,5 +1,5 @@
 // Saves that meet what the system seldom does: a cut-back of a refused save that fails, a file put
-// in the target's name between its check and its open, a file system that refuses every mode.
+// in the target's name between its check and its open, a mode refused on a file system with modes.
 // This program puts its own faccessat, ftruncate, fsync and fchmod in front of the C library's;
 // until a test arms them they only pass the call on.
 #include "file_replacement_fixture.h"
@@ -132,24 +132,31 @@ TEST(FileReplacementInjected, AFilePutInTheNameAfterTheCheckIsNeverWritten) {
     EXPECT_TRUE(OtherEntries(folder.path(), {"scene.cfg", "copy.cfg"}).empty());
 }
 
-// A file system without modes (vfat, some network and user-space file systems) refuses every
-// fchmod: the save is made with the mode the file system gives, over an old file and as a new one.
-TEST(FileReplacementInjected, AFileSystemThatRefusesModesTakesTheSave) {
+// A file system with modes of its own that refuses one (a security module, a right the process
+// lacks) is not taken for one without modes: the old file is written in place, which keeps its
+// mode, and a new file that cannot have its mode is not made.
+TEST(FileReplacementInjected, AModeRefusedWhereTheFileSystemHasModesIsNotLeftOut) {
     for (const int refusal : {EPERM, ENOTSUP}) {
         SCOPED_TRACE(std::strerror(refusal));
         quor_test::ScratchDir folder;
         const std::string target = folder.file("scene.cfg");
         WriteAll(target, "old");
-        std::string error;
+        ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        const ino_t inode = Inode(target);
+        std::string replaceError;
+        std::string makeError;
         injected.modeError = refusal;
-        const bool replaced = platform::ReplaceFileContents(target, "new", &error);
-        const bool made = platform::ReplaceFileContents(folder.file("fresh.cfg"), "made", &error);
+        const bool replaced = platform::ReplaceFileContents(target, "new", &replaceError);
+        const bool made =
+            platform::ReplaceFileContents(folder.file("fresh.cfg"), "made", &makeError);
         injected = Injected{};
-        EXPECT_TRUE(replaced) << error;
-        EXPECT_TRUE(made) << error;
+        EXPECT_TRUE(replaced) << replaceError;
         EXPECT_EQ(ReadAll(target), "new");
-        EXPECT_EQ(ReadAll(folder.file("fresh.cfg")), "made");
-        EXPECT_TRUE(OtherEntries(folder.path(), {"scene.cfg", "fresh.cfg"}).empty());
+        EXPECT_EQ(Inode(target), inode) << "written in place";
+        EXPECT_EQ(Mode(target), 0640u);
+        EXPECT_FALSE(made);
+        EXPECT_EQ(makeError, std::strerror(refusal));
+        EXPECT_TRUE(OtherEntries(folder.path(), {"scene.cfg"}).empty());
     }
 }
 

@@ -96,6 +96,9 @@ public:
 private:
     void Fail(int errorNumber);
     int OpenChecked(const struct stat& checked);
+    // Opens the regular file the commit replaces for reading, with its status in `old`: -1 with
+    // errno ENOENT when there is none.
+    int OpenOld(struct stat& old);
     void OpenDirect(const struct stat& checked);
     void OpenInPlace(const struct stat& checked);
     // Flushes and closes the stream; false, with the reason, when either fails.

@@ -1,0 +1,301 @@
+// The rights a saved file keeps beyond its owner, group and mode: its ACL and extended attributes
+// when a new file takes its place, the rights its folder gives a new file (a default ACL, where
+// the umask plays no part), and a mode refused only where the file system has none. ACLs and
+// attributes are set and read by the system's own tools (setfacl, getfacl, setfattr, getfattr),
+// on the test folder's file system and on small file systems of their own (a tmpfs, and ext4 by
+// loop, which only root may mount).
+#include "file_replacement_fixture.h"
+
+#include "platform/file_replacement.h"
+
+#include "testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <linux/capability.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs a tool on a file; false when it fails.
+bool RunOn(const std::string& command, const std::string& path) {
+    return quor_test::runCommand(command + " " + Quoted(path) + " 2>/dev/null").status == 0;
+}
+
+// The file's ACL as getfacl shows it, one entry a line, with what each entry is in effect.
+std::string AclOf(const std::string& path) {
+    return quor_test::runCommand("getfacl --omit-header --absolute-names " + Quoted(path) + " 2>&1")
+        .output;
+}
+
+// The file's extended attributes of every namespace root may read, as getfattr shows them.
+std::string AttributesOf(const std::string& path) {
+    return quor_test::runCommand("getfattr --absolute-names -d -m - " + Quoted(path) + " 2>&1")
+        .output;
+}
+
+// The folders the rights are tried in: the test folder's own file system, a tmpfs, and ext4.
+struct RightsFolder {
+    const char* name;
+    std::function<std::unique_ptr<quor_test::SmallFileSystem>()> mount;
+};
+
+std::vector<RightsFolder> RightsFolders() {
+    return {
+        {"the test folder", [] { return std::unique_ptr<quor_test::SmallFileSystem>(); }},
+        {"tmpfs", [] { return std::make_unique<quor_test::SmallFileSystem>(4 << 20); }},
+        {"ext4",
+         [] {
+             return std::make_unique<quor_test::SmallFileSystem>(16 << 20,
+                                                                 quor_test::FileSystemKind::Ext4);
+         }},
+    };
+}
+
+// A picture with a named user's entry in its ACL and an attribute of the user's, replaced by a
+// new file, keeps both and the mode that goes with them: its group gains nothing.
+TEST(FileReplacementRights, AReplacedFileKeepsItsAclAndAttributes) {
+    int tried = 0;
+    for (const RightsFolder& place : RightsFolders()) {
+        SCOPED_TRACE(place.name);
+        quor_test::ScratchDir scratch;
+        const std::unique_ptr<quor_test::SmallFileSystem> small = place.mount();
+        if (small && !small->Mounted())
+            continue;
+        const std::string target =
+            small ? small->file("pic.gif") : (scratch.path() / "pic.gif").string();
+        WriteAll(target, "old picture");
+        ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        if (!RunOn("setfacl -m u:65534:rw", target) ||
+            !RunOn("setfattr -n user.origin -v camera", target))
+            continue; // this file system keeps no ACL or no attributes of the user's
+        ++tried;
+        const std::string acl = AclOf(target);
+        const std::string attributes = AttributesOf(target);
+        const ino_t before = Inode(target);
+
+        std::string error;
+        ASSERT_TRUE(platform::ReplaceFileContents(target, "new picture", &error)) << error;
+        EXPECT_EQ(ReadAll(target), "new picture");
+        EXPECT_NE(Inode(target), before) << "replaced by a new file";
+        EXPECT_EQ(AclOf(target), acl);
+        EXPECT_EQ(AttributesOf(target), attributes);
+        EXPECT_EQ(Mode(target), 0660u) << "the mode's group part is the ACL's mask";
+        EXPECT_TRUE(
+            OtherEntries(fs::path(target).parent_path(), {"pic.gif", "lost+found"}).empty());
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "no file system here keeps ACLs and the user's attributes";
+}
+
+// A user who is not root keeps the ACL and attributes of a file of the user's own; an attribute
+// the user may read but not set (one of the security namespace that root set) cannot go to a new
+// file, so the old file is written in place and keeps it, with everything else.
+TEST(FileReplacementRights, AFileWhoseRightsANewFileCannotTakeIsWrittenInPlace) {
+    quor_test::UnprivilegedUser user;
+    if (!user.Switches())
+        GTEST_SKIP() << "a file with an attribute its user may not set is made as root";
+    quor_test::ScratchDir scratch;
+    const std::string target = (scratch.path() / "pic.gif").string();
+    const std::string plain = (scratch.path() / "plain.gif").string();
+    WriteAll(target, "old picture");
+    WriteAll(plain, "old picture");
+    for (const std::string& path : {target, plain}) {
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        if (!RunOn("setfacl -m u:65533:rw", path) ||
+            !RunOn("setfattr -n user.origin -v camera", path))
+            GTEST_SKIP() << "the test folder's file system keeps no ACL or user attributes";
+    }
+    if (!RunOn("setfattr -n security.quor-test -v root", target))
+        GTEST_SKIP() << "the test folder's file system keeps no security attributes";
+    user.Give(scratch.path());
+    const std::string acl = AclOf(target);
+    const std::string attributes = AttributesOf(target);
+    const std::string plainAttributes = AttributesOf(plain);
+    const ino_t inode = Inode(target);
+    const ino_t plainInode = Inode(plain);
+
+    const std::optional<std::string> outcome = user.Run([&] {
+        std::string error;
+        const bool saved = platform::ReplaceFileContents(target, "new picture", &error) &&
+                           platform::ReplaceFileContents(plain, "new picture", &error);
+        return saved ? std::string("saved") : "refused: " + error;
+    });
+    ASSERT_TRUE(outcome) << "the test could not run as another user";
+    EXPECT_EQ(*outcome, "saved");
+    EXPECT_EQ(ReadAll(target), "new picture");
+    EXPECT_EQ(ReadAll(plain), "new picture");
+    EXPECT_EQ(Inode(target), inode) << "written in place";
+    EXPECT_NE(Inode(plain), plainInode) << "replaced by a new file";
+    EXPECT_EQ(AclOf(target), acl);
+    EXPECT_EQ(AttributesOf(target), attributes);
+    EXPECT_EQ(AttributesOf(plain), plainAttributes);
+    EXPECT_EQ(AclOf(plain), acl);
+    EXPECT_TRUE(user.LeftInTemporaryFolder().empty());
+    EXPECT_TRUE(OtherEntries(scratch.path(), {"pic.gif", "plain.gif"}).empty());
+}
+
+// Sets the umask while it lives.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t previous_;
+};
+
+// A file new in its folder gets the rights any file newly made there gets (as `touch` makes it,
+// with mode 0666): the folder's default ACL where it has one, whatever the umask, else 0666 less
+// the umask. Until it takes its name its content is its user's alone.
+TEST(FileReplacementRights, ANewFileGetsTheRightsItsFolderGives) {
+    quor_test::UnprivilegedUser other;
+    struct Case {
+        const char* name;
+        const char* defaultAcl; // for setfacl -d -m, or none
+        mode_t umask;
+    } cases[] = {
+        {"a named user may write, others nothing", "u:65534:rw,g::r,o::-", 022},
+        {"a default ACL of the mode's entries alone", "u::rwx,g::rwx,o::rx", 077},
+        {"a named group, with a mask", "g:65534:r,m::rw,o::-", 0},
+        {"no default ACL", nullptr, 027},
+    };
+    int tried = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quor_test::ScratchDir scratch;
+        const fs::path folder = scratch.path() / "shared";
+        fs::create_directory(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        if (c.defaultAcl && !RunOn(std::string("setfacl -d -m ") + c.defaultAcl, folder))
+            continue;
+        ++tried;
+        const ScopedUmask umask(c.umask);
+        const std::string touched = (folder / "touched.gif").string();
+        ASSERT_TRUE(RunOn("touch", touched));
+
+        const std::string saved = (folder / "saved.gif").string();
+        platform::FileReplacement replacement(saved);
+        ASSERT_TRUE(replacement.IsOpen()) << replacement.Error();
+        ASSERT_TRUE(replacement.Write("a new picture"));
+        ASSERT_EQ(::fflush(replacement.Stream()), 0);
+        if (other.Switches()) {
+            // The other user may pass through to the folder, and nothing in it is theirs.
+            fs::create_directory(scratch.path() / "passage");
+            other.Give(scratch.path() / "passage");
+            const std::string temporary = replacement.TemporaryPath();
+            const std::optional<std::string> read = other.Run([&] {
+                const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0)
+                    ::close(fd);
+                return fd >= 0 ? std::string("read") : std::string(std::strerror(errno));
+            });
+            ASSERT_TRUE(read) << "the test could not run as another user";
+            EXPECT_EQ(*read, "Permission denied") << "another read the content before the save";
+        }
+        ASSERT_TRUE(replacement.Commit()) << replacement.Error();
+        EXPECT_EQ(ReadAll(saved), "a new picture");
+        EXPECT_EQ(AclOf(saved), AclOf(touched));
+        EXPECT_EQ(Mode(saved), Mode(touched));
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "the test folder's file system keeps no ACLs";
+}
+
+// Runs the work in a child that is root without the right to change the mode of another's file
+// (CAP_FOWNER), as a service may run; what the work returned, or nullopt.
+std::optional<std::string> RunWithoutFileOwnerRight(const std::function<std::string()>& work) {
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct rights[_LINUX_CAPABILITY_U32S_3] = {};
+        if (::syscall(SYS_capget, &header, rights) != 0)
+            ::_exit(2);
+        const unsigned owner = 1u << (CAP_FOWNER % 32);
+        rights[CAP_FOWNER / 32].effective &= ~owner;
+        rights[CAP_FOWNER / 32].permitted &= ~owner;
+        if (::syscall(SYS_capset, &header, rights) != 0)
+            ::_exit(2);
+        const std::string answer = work();
+        const bool sent = ::write(channel[1], answer.data(), answer.size()) ==
+                          static_cast<ssize_t>(answer.size());
+        ::_exit(sent ? 0 : 3);
+    }
+    ::close(channel[1]);
+    const std::string answer = child > 0 ? quor_test::ReadUntilClosed(channel[0]) : "";
+    ::close(channel[0]);
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (child <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return answer;
+}
+
+// A mode refused by a file system that has modes is a right that a new file cannot have: root
+// without the right to change another's mode saves a colleague's file in place, which keeps its
+// mode. Only a file system without modes of its own takes a save with the mode it gives.
+TEST(FileReplacementRights, AModeIsLeftOutOnlyWhereTheFileSystemHasNone) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a colleague's file and a file system without modes are made as root";
+    quor_test::ScratchDir scratch;
+    const std::string target = (scratch.path() / "plan.cfg").string();
+    WriteAll(target, "the colleague's plan");
+    ASSERT_EQ(::chmod(scratch.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chown(target.c_str(), 65533, 65533), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    const ino_t inode = Inode(target);
+    const std::optional<std::string> outcome = RunWithoutFileOwnerRight([&] {
+        std::string error;
+        return platform::ReplaceFileContents(target, "new plan", &error) ? std::string("saved")
+                                                                         : "refused: " + error;
+    });
+    ASSERT_TRUE(outcome) << "the test could not drop the right";
+    EXPECT_EQ(*outcome, "saved");
+    EXPECT_EQ(ReadAll(target), "new plan");
+    EXPECT_EQ(Mode(target), 0644u);
+    EXPECT_EQ(Inode(target), inode) << "written in place";
+    EXPECT_TRUE(OtherEntries(scratch.path(), {"plan.cfg"}).empty());
+
+    quor_test::SmallFileSystem withoutModes(0, quor_test::FileSystemKind::WithoutModes);
+    if (!withoutModes.Mounted())
+        GTEST_SKIP() << "no user-space file system could be mounted (bindfs, /dev/fuse)";
+    const std::string old = withoutModes.file("old.cfg");
+    WriteAll(old, "old");
+    std::string error;
+    EXPECT_TRUE(platform::ReplaceFileContents(old, "new", &error)) << error;
+    EXPECT_TRUE(platform::ReplaceFileContents(withoutModes.file("made.cfg"), "made", &error))
+        << error;
+    EXPECT_EQ(ReadAll(old), "new");
+    EXPECT_EQ(ReadAll(withoutModes.file("made.cfg")), "made");
+    EXPECT_TRUE(OtherEntries(withoutModes.path(), {"old.cfg", "made.cfg"}).empty());
+}
+
+} // namespace
