@@ -27,15 +27,18 @@ namespace platform {
 
 namespace {
 
-// The whole path of a name, so that the cleanup on a signal finds it whatever the working folder
-// is by then.
-std::string WholePath(const std::string& path) {
-    if (!path.empty() && path[0] == '/')
-        return path;
-    char folder[PATH_MAX];
-    if (::getcwd(folder, sizeof folder) == nullptr)
-        return path;
-    return std::string(folder) + "/" + path;
+// The name the cleanup at exit and on signals removes the temporary file `name` by, whatever the
+// working folder is by then: its whole path, or, where that is longer than the system takes, its
+// name in the folder's open descriptor as the kernel lists it.
+std::string CleanupName(int folder, const std::string& folderPath, const std::string& name) {
+    std::string whole = InFolder(folderPath, name);
+    if (whole[0] != '/') {
+        char current[PATH_MAX];
+        whole = ::getcwd(current, sizeof current) ? std::string(current) + "/" + whole : "";
+    }
+    if (!whole.empty() && whole.size() < PATH_MAX)
+        return whole;
+    return "/proc/self/fd/" + std::to_string(folder) + "/" + name;
 }
 
 // The start of `name` that fits into a name of the folder with `extra` more bytes, cut where no
@@ -51,35 +54,6 @@ std::string FittingName(int folder, const std::string& name, size_t extra) {
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
         --cut;
     return name.substr(0, cut);
-}
-
-// Makes a new file, readable and writable by this user alone, in the folder open as `folder`
-// (whose path is `folderPath`), under a name made from `target`'s that no file has and that the
-// folder accepts however long the target's name is. The file is handed to the cleanup at exit and
-// on the signals in the same step as it is made, so that no signal leaves it behind. `path` is
-// its path, `whole` the one the cleanup holds.
-int MakeTemporary(int folder, const std::string& folderPath, const std::string& target,
-                  std::string& path, std::string& whole) {
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    constexpr size_t kAdded = sizeof "..123456.saving" - 1;
-    const std::string stem = "." + FittingName(folder, target, kAdded) + ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[17];
-        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-        const std::string name = stem + std::string(suffix, 6) + ".saving";
-        const SignalsHeld held;
-        const int fd =
-            ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            path = InFolder(folderPath, name);
-            whole = WholePath(path);
-            RemoveAtExit(::unlink, whole);
-        }
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
 }
 
 // Whether the file may not be renamed over by this user: in a folder with the sticky bit (a
@@ -186,6 +160,10 @@ FileReplacement::FileReplacement(const std::string& target) {
     folder_ = found.folder;
     name_ = found.name;
     resolved_ = InFolder(found.folderPath, found.name);
+    if (found.descriptor >= 0) {
+        OpenDescriptor(found.descriptor);
+        return;
+    }
     const struct stat& existing = found.file;
     if (found.exists && S_ISDIR(existing.st_mode)) {
         Fail(EISDIR);
@@ -208,7 +186,7 @@ FileReplacement::FileReplacement(const std::string& target) {
             return;
         }
     }
-    const int fd = MakeTemporary(folder_, found.folderPath, name_, temporary_, registered_);
+    const int fd = MakeTemporary(folder_, found.folderPath);
     if (fd < 0) {
         const int reason = errno;
         temporary_.clear();
@@ -293,6 +271,32 @@ void FileReplacement::OpenDirect(const struct stat& checked) {
         Fail(errno);
         return;
     }
+    WriteDirectlyTo(fd);
+}
+
+void FileReplacement::OpenDescriptor(int descriptor) {
+    // A copy writes where the descriptor writes: at its offset, or at the end of a file opened to
+    // append, as the program's own output would.
+    const int fd = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    struct stat info {};
+    const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFL);
+    int reason = 0;
+    if (flags < 0 || ::fstat(fd, &info) != 0)
+        reason = errno;
+    else if (S_ISDIR(info.st_mode))
+        reason = EISDIR;
+    else if ((flags & O_ACCMODE) == O_RDONLY || (flags & O_PATH) != 0)
+        reason = EBADF;
+    if (reason != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        Fail(reason);
+        return;
+    }
+    WriteDirectlyTo(fd);
+}
+
+void FileReplacement::WriteDirectlyTo(int fd) {
     // Written through WriteDirect, which keeps a broken pipe from ending the process.
     cookie_io_functions_t direct{};
     direct.write = WriteDirect;
@@ -318,8 +322,7 @@ void FileReplacement::OpenInPlace(const struct stat& checked) {
     // Readable by this user alone: it holds the user's file in a folder all may see.
     const std::string folderPath = TemporaryFolder();
     const int folder = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const int fd =
-        folder < 0 ? -1 : MakeTemporary(folder, folderPath, name_, temporary_, registered_);
+    const int fd = folder < 0 ? -1 : MakeTemporary(folder, folderPath);
     const int reason = errno;
     if (folder >= 0)
         ::close(folder);
@@ -338,6 +341,40 @@ void FileReplacement::OpenInPlace(const struct stat& checked) {
         Discard();
         Fail(reason);
     }
+}
+
+int FileReplacement::MakeTemporary(int folder, const std::string& folderPath) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    constexpr size_t kAdded = sizeof "..123456.saving" - 1;
+    const std::string stem = "." + FittingName(folder, name_, kAdded) + ".";
+    const int kept = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0)
+        return -1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[17];
+        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
+        const std::string name = stem + std::string(suffix, 6) + ".saving";
+        const SignalsHeld held;
+        const int fd = ::openat(kept, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            temporaryFolder_ = kept;
+            temporaryName_ = name;
+            temporary_ = InFolder(folderPath, name);
+            registered_ = CleanupName(kept, folderPath, name);
+            RemoveAtExit(::unlink, registered_);
+            return fd;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    const int reason = errno;
+    ::close(kept);
+    errno = reason;
+    return -1;
+}
+
+int FileReplacement::OpenTemporary() const {
+    return ::openat(temporaryFolder_, temporaryName_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 FileReplacement::~FileReplacement() {
@@ -381,7 +418,7 @@ bool FileReplacement::Commit() {
         return FinishInPlace();
     // The writer may have written by name rather than through the stream: sync the file as it
     // now stands under the temporary name.
-    const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenTemporary();
     if (fd < 0 || ::fsync(fd) != 0) {
         Fail(errno);
         if (fd >= 0)
@@ -428,15 +465,13 @@ bool FileReplacement::Commit() {
         // Renamed and no longer the cleanup's in one step: a signal never removes what took the
         // target's place.
         const SignalsHeld held;
-        const std::string name = temporary_.substr(temporary_.find_last_of('/') + 1);
-        if (::renameat(folder_, name.c_str(), folder_, name_.c_str()) != 0) {
+        if (::renameat(temporaryFolder_, temporaryName_.c_str(), folder_, name_.c_str()) != 0) {
             Fail(errno);
             Discard();
             return false;
         }
         ForgetName(::unlink, registered_);
-        temporary_.clear();
-        registered_.clear();
+        CloseTemporaryFolder();
     }
     // Make the rename itself durable; a folder that cannot be synced does not undo it.
     const int folder = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -470,7 +505,7 @@ bool FileReplacement::FinishInPlace() {
 
 bool FileReplacement::CopyInPlace() {
     // The writer may have written by name: the content is what the file holds now.
-    const int source = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+    const int source = OpenTemporary();
     const int target = target_;
     target_ = -1;
     struct stat staged {};
@@ -548,6 +583,14 @@ void FileReplacement::Discard() {
         const SignalsHeld held;
         RemoveNow(::unlink, registered_);
     }
+    CloseTemporaryFolder();
+}
+
+void FileReplacement::CloseTemporaryFolder() {
+    if (temporaryFolder_ >= 0)
+        ::close(temporaryFolder_);
+    temporaryFolder_ = -1;
+    temporaryName_.clear();
     registered_.clear();
     temporary_.clear();
 }

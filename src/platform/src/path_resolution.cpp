@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <string>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -39,6 +42,27 @@ bool MayFollow(int folder, const struct stat& link) {
     if ((info.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
         return true;
     return link.st_uid == ::geteuid() || link.st_uid == info.st_uid;
+}
+
+// The number of this process's own open descriptor that `name` stands for in `folder`, when the
+// folder is the kernel's list of this process's descriptors (/proc/self/fd, which /dev/fd and
+// /dev/stdout lead to); else -1.
+int OwnDescriptor(int folder, const std::string& name) {
+    if (name.empty() || name.size() > 9 ||
+        name.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    struct statfs system {};
+    struct stat info {};
+    if (::fstatfs(folder, &system) != 0 || system.f_type != PROC_SUPER_MAGIC ||
+        ::fstat(folder, &info) != 0)
+        return -1;
+    bool own = false;
+    for (const char* list : {"/proc/self/fd", "/proc/thread-self/fd"}) {
+        struct stat listed {};
+        own = own || (::stat(list, &listed) == 0 && listed.st_dev == info.st_dev &&
+                      listed.st_ino == info.st_ino);
+    }
+    return own ? std::stoi(name) : -1;
 }
 
 } // namespace
@@ -85,6 +109,13 @@ Resolution Resolve(const std::string& path) {
                 found.name = part;
             else
                 found.error = errno;
+            break;
+        }
+        if (S_ISLNK(info.st_mode) && last && OwnDescriptor(found.folder, part) >= 0) {
+            // What the link's text names may not be what the descriptor holds (a pipe, a file
+            // since renamed or opened to append): the descriptor itself is the target.
+            found.name = part;
+            found.descriptor = OwnDescriptor(found.folder, part);
             break;
         }
         if (S_ISLNK(info.st_mode)) {

@@ -14,6 +14,9 @@ struct Resolution {
     std::string name;       // the file's name in the folder
     bool exists = false;
     struct stat file {};
+    // The target is this process's own open descriptor (/dev/stdout, /dev/fd/N,
+    // /proc/self/fd/N): its number, else -1.
+    int descriptor = -1;
     int error = 0;
 };
 

@@ -101,6 +101,19 @@ private:
     int OpenOld(struct stat& old);
     void OpenDirect(const struct stat& checked);
     void OpenInPlace(const struct stat& checked);
+    // Writes through the descriptor `fd`, which the replacement owns from here.
+    void WriteDirectlyTo(int fd);
+    // Writes through a copy of this process's open descriptor (/dev/stdout, /dev/fd/N).
+    void OpenDescriptor(int descriptor);
+    // Makes the temporary file in the folder open as `folder` (whose path is `folderPath`), under
+    // a name made from the target's that no file has and that the folder accepts however long the
+    // target's name is, readable and writable by this user alone, and hands it to the cleanup at
+    // exit and on signals in the same step. Its descriptor, or -1 with errno set.
+    int MakeTemporary(int folder, const std::string& folderPath);
+    // The temporary file as it now stands, open for reading.
+    int OpenTemporary() const;
+    // Closes the temporary file's folder and forgets the file's names.
+    void CloseTemporaryFolder();
     // Flushes and closes the stream; false, with the reason, when either fails.
     bool CloseStream();
     // Copies the gathered content into the target and removes the temporary file.
@@ -112,7 +125,11 @@ private:
     int folder_ = -1;
     std::string name_;
     std::string temporary_;
-    // The temporary file's whole path, as the cleanup at exit and on signals holds it.
+    // The folder that holds the temporary file, open as a path, and the file's name in it: the
+    // writer's own steps reach it through them, however long its path.
+    int temporaryFolder_ = -1;
+    std::string temporaryName_;
+    // The name the cleanup at exit and on signals removes the temporary file by.
     std::string registered_;
     std::FILE* stream_ = nullptr;
     std::string error_;
