@@ -276,7 +276,11 @@ void FileReplacement::OpenDirect(const struct stat& checked) {
 
 void FileReplacement::OpenDescriptor(int descriptor) {
     // A copy writes where the descriptor writes: at its offset, or at the end of a file opened to
-    // append, as the program's own output would.
+    // append, after what the program printed there so far.
+    if (descriptor == STDOUT_FILENO)
+        std::fflush(stdout);
+    else if (descriptor == STDERR_FILENO)
+        std::fflush(stderr);
     const int fd = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
     struct stat info {};
     const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFL);

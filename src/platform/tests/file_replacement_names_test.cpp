@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -195,7 +196,7 @@ TEST(FileReplacementNames, AnOwnDescriptorIsWrittenThroughItself) {
     EXPECT_EQ(OtherEntries(folder.path(), {"run.log"}), std::vector<std::string>{});
 }
 
-// /dev/stdout of a program whose output goes into a pipe.
+// /dev/stdout of a program whose output goes into a pipe, after what the program printed.
 TEST(FileReplacementNames, TheStandardOutputIntoAPipeTakesTheSave) {
     int pipe[2];
     ASSERT_EQ(::pipe(pipe), 0);
@@ -205,12 +206,16 @@ TEST(FileReplacementNames, TheStandardOutputIntoAPipeTakesTheSave) {
         ::dup2(pipe[1], STDOUT_FILENO);
         ::close(pipe[0]);
         ::close(pipe[1]);
+        // Printed before the save, held in the output's buffer: it comes first.
+        std::fputs("printed first\n", stdout);
         std::string error;
         const bool saved = platform::ReplaceFileContents("/dev/stdout", "picture bytes", &error);
+        std::fputs("\nprinted last\n", stdout);
+        std::fflush(stdout);
         ::_exit(saved ? 0 : 1);
     }
     ::close(pipe[1]);
-    EXPECT_EQ(quor_test::ReadUntilClosed(pipe[0]), "picture bytes");
+    EXPECT_EQ(quor_test::ReadUntilClosed(pipe[0]), "printed first\npicture bytes\nprinted last\n");
     ::close(pipe[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

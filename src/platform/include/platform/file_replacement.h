@@ -10,12 +10,14 @@ namespace platform {
 
 // Writes a file that a user keeps so that a failure never damages the old one. The content goes
 // to a new file beside the target, under a name no existing file has, readable by this user
-// alone; `Commit` flushes it to disk, gives it the old file's owner, group and mode (else 0666
-// less the umask) and renames it into the target's place. On a file system that refuses to set
-// any mode (vfat), the new file keeps the one the file system gives. Until the commit succeeds
-// the target is untouched; a failed or abandoned replacement removes its temporary file, and so
-// do an exit and, once `RemoveOwnedNamesOnSignals` is in place, an interrupt, a termination
-// request or a hang-up.
+// alone; `Commit` flushes it to disk, gives it the old file's owner, group, mode, ACL and the
+// extended attributes its user may set (else the rights a file newly made in the folder gets: the
+// folder's default ACL, or 0666 less the umask) and renames it into the target's place. On a file
+// system that has no modes of its own (vfat), the new file keeps the one the file system gives.
+// Until the commit succeeds the target is untouched; a failed or abandoned replacement removes
+// its temporary file, and so do an exit and, once `RemoveOwnedNamesOnSignals` is in place, an
+// interrupt, a termination request or a hang-up. Every step works relative to the target's
+// folder, so a folder whose path is longer than the system takes is no different.
 //
 // Symbolic links are followed as the kernel follows them, the file they lead to is replaced and
 // the links stay: a loop of links is refused ("Too many levels of symbolic links"), and in a
@@ -27,8 +29,9 @@ namespace platform {
 // since a new file in their place would change what the user has: one with several hard links
 // (every name keeps seeing the one file), a writable file in a folder where the user may not make
 // a new one or, shared with the sticky bit, may not rename over another's file, and, found at the
-// commit, one whose owner or group the new file cannot take (another user's file in a folder
-// shared by a group). The file opened is the one checked, never one put in its name meanwhile.
+// commit, one whose rights the new file cannot take (another user's file in a folder shared by a
+// group, a mode the file system refuses, an attribute only root may set). The file opened is the
+// one checked, never one put in its name meanwhile.
 // Their content is gathered in a private temporary file (in the temporary folder, TMPDIR, else
 // the system's; beside the target when found at the commit) and copied in at the commit, and no
 // old byte is overwritten before room for the whole content is certain: it is reserved where the
@@ -37,10 +40,12 @@ namespace platform {
 // room this user may fill must cover it. A refusal gives back all it took: the file is cut back
 // to its old length and the room reserved is freed. A signal that comes during the copy acts once
 // it is done. A target that is a device or a pipe (say /dev/null) has no contents to keep and is
-// written in place directly: a pipe only while a program reads it (without one the save fails,
-// "No such device or address", rather than waits), and a reader that goes away fails the save
-// ("Broken pipe") without ending the process by SIGPIPE. A socket cannot be opened ("No such
-// device or address"), and a folder is refused.
+// written in place directly, and so is this process's own descriptor named as /dev/stdout,
+// /dev/fd/N or /proc/self/fd/N (through a copy of it, as the process's own output goes): a pipe
+// only while a program reads it (without one the save fails, "No such device or address", rather
+// than waits), and a reader that goes away fails the save ("Broken pipe") without ending the
+// process by SIGPIPE. A socket cannot be opened ("No such device or address"), and a folder is
+// refused.
 class FileReplacement {
 public:
     // Resolves the target and makes the temporary file. `IsOpen` tells whether that worked and
@@ -56,7 +61,8 @@ public:
     std::FILE* Stream() const { return stream_; }
 
     // The temporary file's name, for writers that must open a file by name (the file exists and
-    // is empty; the writer may truncate or recreate it). Call `Commit` after the writer closed it.
+    // is empty; the writer may truncate or recreate it; a path longer than the system takes
+    // cannot be opened so). Call `Commit` after the writer closed it.
     // It lies beside the target only when the commit renames it there (see `WritesInPlace`).
     const std::string& TemporaryPath() const { return temporary_; }
 

@@ -3,6 +3,8 @@
 // end, and the text of Print into a full standard output. Each run says why on its error stream,
 // goes on with the rest of its control file, keeps the older picture whole, and ends with the exit
 // code of an unwritten output.
+#include "stand_alone_run.h"
+
 #include "testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -23,84 +25,13 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using namespace stand_alone_run;
 
 namespace {
 
 constexpr int kExitOutputUnwritten = 5;
 // The uid and gid of "nobody": a user who is not root, for the permission cases.
 constexpr int kNobody = 65534;
-
-std::string Quote(const std::string& text) {
-    return "'" + text + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::stringstream text;
-    text << std::ifstream(path, std::ios::binary).rdbuf();
-    return text.str();
-}
-
-struct ServerRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// A folder a run works in: its configuration (a scene with nothing in it), its control file,
-// its log and what it prints.
-class RunFolder {
-public:
-    RunFolder() {
-        std::string config = "{Quor_Config}";
-        config.resize(32, '\0');
-        std::string version = "{1.1}";
-        version.resize(10, '\0');
-        std::ofstream(folder_.file("empty.cfg"), std::ios::binary) << config << version;
-        // Other users may look in: a run as another user works here.
-        fs::permissions(folder_.path(), fs::perms(0755));
-    }
-
-    const fs::path& path() const { return folder_.path(); }
-    std::string file(const std::string& name) const { return folder_.file(name); }
-
-    // Runs the control file's lines; `user` goes before the program (a user to run as), and
-    // `output` is where its standard output goes.
-    ServerRun Run(const std::string& lines, const std::string& user = "",
-                  const std::string& output = "", const std::string& size = "160x120") const {
-        std::ofstream(file("run.ctl")) << lines;
-        const std::string command =
-            "cd " + Quote(path().string()) + " && " + user +
-            " env -u QUOR_PATH -u QUOR_INPUT_PATH -u QUOR_OUTPUT_PATH -u QUOR3D_DEBUG_PAUSE"
-            " LP_NUM_THREADS=2 LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}"
-            "print_suppressions=0\" " +
-            Quote(QUORWIN_PROGRAM) + " -config empty.cfg -control run.ctl -winsize " + size +
-            " > " + Quote(output.empty() ? file("run.out") : output) + " 2> " +
-            Quote(file("run.err"));
-        ServerRun run;
-        run.status = quor_test::runCommand(command).status;
-        run.out = ReadFile(file("run.out"));
-        run.err = ReadFile(file("run.err"));
-        return run;
-    }
-
-private:
-    quor_test::ScratchDir folder_;
-};
-
-// The picture's size as Pillow reads it, after reading all of it; empty when it cannot.
-std::string PictureSize(const std::string& path) {
-    const auto read =
-        quor_test::runCommand(quor_test::python() +
-                              " -c 'import sys\nfrom PIL import Image\n"
-                              "i = Image.open(sys.argv[1])\ni.load()\nprint(i.size)' " +
-                              Quote(path) + " 2>&1");
-    return read.status == 0 ? read.output : "unreadable: " + read.output;
-}
-
-std::string Describe(const ServerRun& run) {
-    return "exit " + std::to_string(run.status) + "\n--- stdout\n" + run.out + "\n--- stderr\n" +
-           run.err;
-}
 
 TEST(UnwrittenOutputs, APictureIntoAFullOrReadOnlyFolderIsToldAndTheRunGoesOn) {
     // The older picture, written by a run, is put into each small folder.
@@ -189,7 +120,7 @@ TEST(UnwritablePictureNames, APictureTheUserMayNotWriteIsToldAndKept) {
 TEST(UnwrittenPrintText, PrintIntoAFullStandardOutputIsToldAndTheRunGoesOn) {
     RunFolder folder;
     const ServerRun run =
-        folder.Run("Print a line that cannot be written\nDump gif later.gif\n", "", "/dev/full");
+        folder.Run("Print a line that cannot be written\nDump gif later.gif\n", "", {"/dev/full"});
     EXPECT_EQ(run.status, kExitOutputUnwritten) << Describe(run);
     EXPECT_EQ(run.err, "Error: Unable to write Print text to the standard output: No space left on "
                        "device.\n")
@@ -311,7 +242,7 @@ TEST(UnwrittenPipeOutputs, APipeWithoutAReaderToItsEndIsToldAndTheRunGoesOn) {
         }
         ::close(reading);
     });
-    const ServerRun broken = folder.Run(lines, limit, "", "1000x800");
+    const ServerRun broken = folder.Run(lines, limit, {}, "1000x800");
     reader.join();
     EXPECT_EQ(taken.substr(0, 6), "GIF87a");
     EXPECT_EQ(broken.status, kExitOutputUnwritten) << Describe(broken);
