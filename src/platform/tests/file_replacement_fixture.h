@@ -1,14 +1,27 @@
 #pragma once
 
 // What the tests of the shared writer read and write around a save: contents, entries, inodes
-// and modes of files.
+// and modes of files, and saves made in a child process.
+
+#include "platform/file_replacement.h"
+#include "platform/signal_cleanup.h"
+
+#include "testing/test_support.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 inline std::string ReadAll(const std::string& path) {
@@ -43,4 +56,72 @@ inline ino_t Inode(const std::string& path) {
 inline unsigned Mode(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// The outcome of work done in a child process, which a save that waits for good or a signal that
+// ends the process cannot take from the test: what the work returned, or how the child ended.
+inline std::string SavedInChild(const std::function<std::string()>& work) {
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        // A save that waits for good is ended.
+        ::alarm(60);
+        const std::string answer = work();
+        const bool sent = ::write(channel[1], answer.data(), answer.size()) ==
+                          static_cast<ssize_t>(answer.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    const std::string answer = quor_test::ReadUntilClosed(channel[0]);
+    ::close(channel[0]);
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return child < 0             ? "no child"
+               : WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                     : "exit " + std::to_string(WEXITSTATUS(status));
+    return answer;
+}
+
+// Opens a save of each target in a child that cleans up on signals and writes part of a new
+// content into each; once all are open, calls `whileOpen` and ends the child with `signalNumber`.
+// The child's wait status, or -1 where it did not get that far.
+inline int SavesEndedBySignal(const std::vector<std::string>& targets, int signalNumber,
+                              const std::function<void()>& whileOpen = {}) {
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        std::signal(signalNumber, SIG_DFL);
+        platform::RemoveOwnedNamesOnSignals();
+        std::vector<std::unique_ptr<platform::FileReplacement>> saves;
+        for (const std::string& target : targets) {
+            saves.push_back(std::make_unique<platform::FileReplacement>(target));
+            if (!saves.back()->IsOpen() || !saves.back()->Write("half of a new pic") ||
+                std::fflush(saves.back()->Stream()) != 0)
+                ::_exit(3);
+        }
+        if (::write(ready[1], "r", 1) != 1)
+            ::_exit(4);
+        for (;;)
+            ::pause(); // ended by the signal
+    }
+    ::close(ready[1]);
+    char done = 0;
+    const bool open = child > 0 && ::read(ready[0], &done, 1) == 1;
+    ::close(ready[0]);
+    if (open && whileOpen)
+        whileOpen();
+    if (child > 0)
+        ::kill(child, open ? signalNumber : SIGKILL);
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return open ? status : -1;
 }

@@ -121,31 +121,9 @@ TEST(FileReplacementNames, AFileInAFolderOfAPathLongerThanTheSystemTakesIsSaved)
 TEST(FileReplacementNames, ASignalLeavesNothingInAFolderOfAPathLongerThanTheSystemTakes) {
     DeepFolder deep;
     deep.Write("pic.gif", "the old picture");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        std::signal(SIGTERM, SIG_DFL);
-        platform::RemoveOwnedNamesOnSignals();
-        platform::FileReplacement replacement(deep.file("pic.gif"));
-        if (!replacement.IsOpen() || !replacement.Write("half of a new pic") ||
-            std::fflush(replacement.Stream()) != 0)
-            ::_exit(3);
-        if (::write(ready[1], "r", 1) != 1)
-            ::_exit(4);
-        for (;;)
-            ::pause(); // ended by the signal
-    }
-    ::close(ready[1]);
-    char done = 0;
-    ASSERT_EQ(::read(ready[0], &done, 1), 1);
-    ::close(ready[0]);
-    EXPECT_EQ(deep.Entries().size(), 2u) << "the save's temporary file is there";
-    ASSERT_EQ(::kill(child, SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = SavesEndedBySignal({deep.file("pic.gif")}, SIGTERM, [&] {
+        EXPECT_EQ(deep.Entries().size(), 2u) << "the save's temporary file is there";
+    });
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
     EXPECT_EQ(deep.Entries(), std::vector<std::string>{"pic.gif"});
     EXPECT_EQ(deep.Read("pic.gif"), "the old picture");

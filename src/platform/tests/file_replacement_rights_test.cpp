@@ -225,38 +225,17 @@ TEST(FileReplacementRights, ANewFileGetsTheRightsItsFolderGives) {
         GTEST_SKIP() << "the test folder's file system keeps no ACLs";
 }
 
-// Runs the work in a child that is root without the right to change the mode of another's file
-// (CAP_FOWNER), as a service may run; what the work returned, or nullopt.
-std::optional<std::string> RunWithoutFileOwnerRight(const std::function<std::string()>& work) {
-    int channel[2];
-    if (::pipe2(channel, O_CLOEXEC) != 0)
-        return std::nullopt;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct rights[_LINUX_CAPABILITY_U32S_3] = {};
-        if (::syscall(SYS_capget, &header, rights) != 0)
-            ::_exit(2);
-        const unsigned owner = 1u << (CAP_FOWNER % 32);
-        rights[CAP_FOWNER / 32].effective &= ~owner;
-        rights[CAP_FOWNER / 32].permitted &= ~owner;
-        if (::syscall(SYS_capset, &header, rights) != 0)
-            ::_exit(2);
-        const std::string answer = work();
-        const bool sent = ::write(channel[1], answer.data(), answer.size()) ==
-                          static_cast<ssize_t>(answer.size());
-        ::_exit(sent ? 0 : 3);
-    }
-    ::close(channel[1]);
-    const std::string answer = child > 0 ? quor_test::ReadUntilClosed(channel[0]) : "";
-    ::close(channel[0]);
-    int status = 0;
-    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (child <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return answer;
+// Takes from this process, root, the right to change the mode of another's file (CAP_FOWNER), as
+// a service may run.
+bool DropFileOwnerRight() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct rights[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, rights) != 0)
+        return false;
+    const unsigned owner = 1u << (CAP_FOWNER % 32);
+    rights[CAP_FOWNER / 32].effective &= ~owner;
+    rights[CAP_FOWNER / 32].permitted &= ~owner;
+    return ::syscall(SYS_capset, &header, rights) == 0;
 }
 
 // A mode refused by a file system that has modes is a right that a new file cannot have: root
@@ -272,13 +251,14 @@ TEST(FileReplacementRights, AModeIsLeftOutOnlyWhereTheFileSystemHasNone) {
     ASSERT_EQ(::chown(target.c_str(), 65533, 65533), 0);
     ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
     const ino_t inode = Inode(target);
-    const std::optional<std::string> outcome = RunWithoutFileOwnerRight([&] {
+    const std::string outcome = SavedInChild([&] {
         std::string error;
+        if (!DropFileOwnerRight())
+            return std::string("the right could not be dropped");
         return platform::ReplaceFileContents(target, "new plan", &error) ? std::string("saved")
                                                                          : "refused: " + error;
     });
-    ASSERT_TRUE(outcome) << "the test could not drop the right";
-    EXPECT_EQ(*outcome, "saved");
+    EXPECT_EQ(outcome, "saved");
     EXPECT_EQ(ReadAll(target), "new plan");
     EXPECT_EQ(Mode(target), 0644u);
     EXPECT_EQ(Inode(target), inode) << "written in place";

@@ -115,34 +115,12 @@ TEST(FileReplacement, EverySaveOpenAtOnceLeavesNothingBehindASignal) {
         names.push_back("picture" + std::to_string(i) + ".gif");
         WriteAll(folder.file(names.back()), "the old picture");
     }
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        std::signal(SIGTERM, SIG_DFL);
-        platform::RemoveOwnedNamesOnSignals();
-        std::vector<std::unique_ptr<platform::FileReplacement>> saves;
-        for (const std::string& name : names) {
-            saves.push_back(std::make_unique<platform::FileReplacement>(folder.file(name)));
-            if (!saves.back()->IsOpen() || !saves.back()->Write("half of a new pic") ||
-                std::fflush(saves.back()->Stream()) != 0)
-                ::_exit(3);
-        }
-        if (::write(ready[1], "r", 1) != 1)
-            ::_exit(4);
-        for (;;)
-            ::pause(); // ended by the signal
-    }
-    ::close(ready[1]);
-    char done = 0;
-    ASSERT_EQ(::read(ready[0], &done, 1), 1);
-    ::close(ready[0]);
-    EXPECT_EQ(OtherEntries(folder.path(), names).size(), static_cast<size_t>(kSaves));
-    ASSERT_EQ(::kill(child, SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::vector<std::string> targets;
+    for (const std::string& name : names)
+        targets.push_back(folder.file(name));
+    const int status = SavesEndedBySignal(targets, SIGTERM, [&] {
+        EXPECT_EQ(OtherEntries(folder.path(), names).size(), static_cast<size_t>(kSaves));
+    });
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
 

@@ -163,35 +163,6 @@ TEST(FileReplacement, AKernelFileIsRefusedWithItsRealReason) {
     EXPECT_EQ(ReadAll("/proc/version"), before);
 }
 
-// The outcome of work done in a child process, which a save that waits for good or a signal that
-// ends the process cannot take from the test: what the work returned, or how the child ended.
-std::string SavedInChild(const std::function<std::string()>& work) {
-    int channel[2];
-    if (::pipe2(channel, O_CLOEXEC) != 0)
-        return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        // A save that waits for good is ended.
-        ::alarm(60);
-        const std::string answer = work();
-        const bool sent = ::write(channel[1], answer.data(), answer.size()) ==
-                          static_cast<ssize_t>(answer.size());
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(channel[1]);
-    const std::string answer = quor_test::ReadUntilClosed(channel[0]);
-    ::close(channel[0]);
-    int status = 0;
-    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return child < 0             ? "no child"
-               : WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
-                                     : "exit " + std::to_string(WEXITSTATUS(status));
-    return answer;
-}
-
 // A pipe is written only while a program reads it: without a reader the save fails at once
 // rather than waiting for one, a reader that goes away fails the save without ending the process
 // by SIGPIPE, and a reader of the whole gets it all. A socket cannot be written.
