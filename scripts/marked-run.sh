@@ -19,12 +19,13 @@
 # what is still ending `leftovers_grace` seconds (10 unless set).
 
 marked_run() {
+    run_job=
     run_root=$(mktemp -d "${TMPDIR:-/tmp}/qrunXXXXXX")
+    mark=$(basename "$run_root")
     trap marked_run_end EXIT
     trap 'marked_run_stop INT' INT
     trap 'marked_run_stop TERM' TERM
     trap 'marked_run_stop HUP' HUP
-    mark=$(basename "$run_root")
     mkdir -m 0711 "$run_root/tmp"
     mkdir -m 0700 "$run_root/run"
     chmod 0711 "$run_root"
@@ -55,8 +56,10 @@ marked_run_end() {
 
 marked_run_stop() { # <signal>
     trap '' INT TERM HUP
-    # The command's session leads its process group; one not yet in it gets the signal alone.
-    kill -s "$1" -- "-$run_job" 2>/dev/null || kill -s "$1" "$run_job" 2>/dev/null || true
+    # The command leads its session's process group; one not yet in it gets the signal alone.
+    if [ -n "$run_job" ]; then
+        kill -s "$1" -- "-$run_job" 2>/dev/null || kill -s "$1" "$run_job" 2>/dev/null || true
+    fi
     status=$((128 + $(kill -l "$1")))
     marked_run_end
     trap - "$1" EXIT
