@@ -200,7 +200,10 @@ std::string python() {
 
 std::string RunNamePart(const std::string& own) {
     const char* mark = std::getenv("QUOR_TEST_RUN");
-    return mark != nullptr && mark[0] != '\0' ? "_" + std::string(mark) + own : own;
+    if (mark == nullptr || mark[0] == '\0')
+        return own;
+    // An underscore on each side of the mark: the run's end matches it whole.
+    return "_" + std::string(mark) + (own.starts_with('_') ? "" : "_") + own;
 }
 
 } // namespace quor_test

@@ -1,23 +1,27 @@
-"""What a test run left behind, looked for when it ends: names in /dev/shm that carry the run's
-mark (the link names and system names its tests make, src/testing/include/testing/test_support.h
-and quor_frames.run_name_part), anything in the run's temporary folders, file systems mounted in
-them or in its runtime folder, and processes that carry the run's mark in their environment
-(everything the tests started) other than this one and those it runs under. What programs keep
-in the runtime folder (XDG_RUNTIME_DIR: a compiler cache's scratch, say) lasts, as in a user's
-session, until the run ends. A process that is still ending, and the names it removes as it
-ends, are given a few seconds. Anything found is named and fails the check; with --clear it
-then goes (processes are killed, file systems unmounted, names removed; the caller removes the
-folders), so that nothing of the run stays on the machine. Other runs on the machine, with marks
-of their own, are not looked at.
+"""What a test run left behind, looked for when it ends: names in /dev/shm that carry the run's mark
+between underscores, as the link names and system names its tests make carry it
+(src/testing/include/testing/test_support.h and quor_frames.run_name_part), anything in the run's
+temporary folders, file systems mounted in them or in its runtime folder, and processes that carry
+the run's mark in their environment (everything the tests started) other than this one and those it
+runs under. What programs keep in the runtime folder (XDG_RUNTIME_DIR: a compiler cache's scratch,
+say) lasts, as in a user's session, until the run ends. A process that is still ending, and the
+names it removes as it ends, are given a few seconds. Anything found is named and fails the check;
+with --clear it then goes (processes are killed, file systems unmounted, names removed; the caller
+removes the folders), so that nothing of the run stays on the machine. Other runs on the machine,
+with marks of their own, are not looked at, also where one mark begins another. A process is held
+by a process file descriptor from when it is found, so that what is killed is the process found,
+never another that has taken its number since.
 
     run_leftovers.py [--clear] [--grace <seconds>] [--runtime <folder>] <mark> <folder>...
 
-The mark is the value of QUOR_TEST_RUN that the run's tests had (scripts/test sets it).
+The mark is the value of QUOR_TEST_RUN that the run's tests had (scripts/test sets it): it holds
+no underscore, which bounds it in names.
 """
 
 import argparse
 import os
 import re
+import select
 import signal
 import subprocess
 import sys
@@ -27,13 +31,19 @@ MARK_VARIABLE = "QUOR_TEST_RUN"
 SHARED_MEMORY = "/dev/shm"
 
 
+def carries(name, mark):
+    """Whether the name carries the mark: whole, an underscore before it and an underscore or the
+    name's end after it, so that a mark that begins another run's is not taken for it."""
+    return re.search("_%s(?:_|$)" % re.escape(mark), name) is not None
+
+
 def link_names(mark):
     """The paths in /dev/shm whose names carry the mark."""
     try:
         names = os.listdir(SHARED_MEMORY)
     except FileNotFoundError:
         return []
-    return sorted(os.path.join(SHARED_MEMORY, name) for name in names if mark in name)
+    return sorted(os.path.join(SHARED_MEMORY, name) for name in names if carries(name, mark))
 
 
 def files(folders):
@@ -77,25 +87,65 @@ def _lineage():
     return found
 
 
+class Process:
+    """A process that carries the mark: its number, its command line, and a process file
+    descriptor that refers to it alone, also once it has ended and its number is another's."""
+
+    def __init__(self, pid, command, handle):
+        self.pid, self.command, self.handle = pid, command, handle
+
+    def __lt__(self, other):
+        return self.pid < other.pid
+
+
+def _ended(handle):
+    """Whether the process of the descriptor has ended (it reads as ready then)."""
+    poll = select.poll()
+    poll.register(handle, select.POLLIN)
+    return bool(poll.poll(0))
+
+
+def _marked(pid, entry):
+    """The process with the number, held, when its environment holds the entry; else None."""
+    try:
+        handle = os.pidfd_open(pid)
+    except ProcessLookupError:
+        return None
+    try:
+        # Read once the process is held: while it has not ended, the number is its own, so what
+        # is read is its environment and not another's that took the number.
+        with open("/proc/%d/environ" % pid, "rb") as environ:
+            held = entry in environ.read().split(b"\0")
+        if held:
+            with open("/proc/%d/cmdline" % pid, "rb") as cmdline:
+                command = cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        if held and not _ended(handle):
+            return Process(pid, command, handle)
+    except OSError:
+        # Ended meanwhile, or another user's that this one may not read.
+        pass
+    os.close(handle)
+    return None
+
+
 def processes(mark):
-    """(process id, command line) of the processes whose environment carries the mark."""
+    """The processes whose environment carries the mark, held (Process), by number."""
     entry = ("%s=%s" % (MARK_VARIABLE, mark)).encode()
     own = _lineage()
     found = []
     for name in os.listdir("/proc"):
-        if not name.isdigit() or int(name) in own:
-            continue
-        try:
-            with open("/proc/%s/environ" % name, "rb") as environ:
-                if entry not in environ.read().split(b"\0"):
-                    continue
-            with open("/proc/%s/cmdline" % name, "rb") as cmdline:
-                command = cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
-        except OSError:
-            # Ended meanwhile, or another user's that this one may not read.
-            continue
-        found.append((int(name), command))
+        if name.isdigit() and int(name) not in own:
+            process = _marked(int(name), entry)
+            if process is not None:
+                found.append(process)
     return sorted(found)
+
+
+def release(found):
+    """Lets go of the processes that `found` holds."""
+    for process in found["processes"]:
+        os.close(process.handle)
+    found["processes"] = []
 
 
 def leftovers(mark, folders, runtime):
@@ -110,13 +160,16 @@ def find(mark, folders, runtime, grace):
         found = leftovers(mark, folders, runtime)
         if not any(found.values()) or time.monotonic() >= deadline:
             return found
+        release(found)
         time.sleep(0.2)
 
 
 def clear(found):
-    for pid, _ in found["processes"]:
+    """Removes what `found` names. Each process is killed through the descriptor that has held it
+    since it was found: one that has ended since is not there to kill."""
+    for process in found["processes"]:
         try:
-            os.kill(pid, signal.SIGKILL)
+            signal.pidfd_send_signal(process.handle, signal.SIGKILL)
         except OSError:
             pass
     for point in reversed(found["mounts"]):
@@ -129,7 +182,7 @@ def clear(found):
 
 
 def describe(found):
-    lines = ["process %d: %s" % entry for entry in found["processes"]]
+    lines = ["process %d: %s" % (p.pid, p.command) for p in found["processes"]]
     lines += ["in the shared-memory folder: %s" % path for path in found["names"]]
     lines += ["in the temporary folder: %s" % path for path in found["files"]]
     lines += ["a file system mounted on %s" % point for point in found["mounts"]]
@@ -144,16 +197,20 @@ def main(arguments):
     parser.add_argument("mark")
     parser.add_argument("folders", nargs="+")
     options = parser.parse_args(arguments)
-    if not options.mark:
-        parser.error("the run's mark is empty")
+    if not options.mark or "_" in options.mark:
+        parser.error("the run's mark is empty or holds an underscore")
     found = find(options.mark, [os.path.abspath(f) for f in options.folders],
                  [os.path.abspath(f) for f in options.runtime], options.grace)
     if not any(found.values()):
         print("The test run left nothing behind.")
         return 0
-    print("The test run left behind:\n  " + "\n  ".join(describe(found)))
-    if options.clear:
-        clear(found)
+    try:
+        print("The test run left behind:\n  " + "\n  ".join(describe(found)), flush=True)
+    finally:
+        # Also where the output is gone (a terminal hung up).
+        if options.clear:
+            clear(found)
+        release(found)
     return 1
 
 

@@ -1,26 +1,34 @@
 """The end of a test run names what the run left (names in /dev/shm with its mark, anything in its
 temporary folder, file systems mounted there or in its runtime folder, processes with its mark)
-and fails; what another run left, with a mark of its own, is not looked at, nor what programs
-keep in the runtime folder; with --clear what was named goes."""
+and fails; what another run left, with a mark of its own, is not looked at, also where one mark
+begins the other, nor what programs keep in the runtime folder; with --clear what was named goes,
+and a process is killed only as the process that was found."""
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import unittest
+from unittest import mock
+
+import run_leftovers
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHECK = os.path.join(HERE, "run_leftovers.py")
+# The names the tests make, as they make them.
+sys.path.insert(0, os.path.join(HERE, "..", "..", "link", "tests", "peer"))
+import quor_frames  # noqa: E402
 
 
 class RunLeftovers(unittest.TestCase):
     def setUp(self):
-        # Marks of two runs, each within this run's own: should the test leave a name, this
-        # run's end finds it.
-        run = os.environ.get("QUOR_TEST_RUN", "")
-        self.mark = "%sleftA%d" % (run, os.getpid())
-        self.other = "%sleftB%d" % (run, os.getpid())
+        # Marks of two runs; the names made with them carry this run's mark too, so that should
+        # the test leave one, this run's end finds it.
+        self.run = os.environ.get("QUOR_TEST_RUN", "")
+        self.mark = "%sleftA%d" % (self.run, os.getpid())
+        self.other = "%sleftB%d" % (self.run, os.getpid())
         self.base = tempfile.mkdtemp(prefix="leftovers-")
         # The run's temporary and runtime folders.
         self.folders = [os.path.join(self.base, "tmp"), os.path.join(self.base, "run")]
@@ -42,9 +50,13 @@ class RunLeftovers(unittest.TestCase):
             subprocess.run(["umount", "--lazy", point], capture_output=True)
         shutil.rmtree(self.base, ignore_errors=True)
 
-    def name(self, mark):
-        """A name in /dev/shm that carries the mark, as a test's link names do."""
-        path = "/dev/shm/MMFSharedData_%s_probe" % mark
+    def name(self, mark, own="probe"):
+        """A name in /dev/shm that a test of the run with the mark makes, as a link's block name
+        (quor_frames.run_name_part); this run's mark ends it."""
+        with mock.patch.dict(os.environ, {"QUOR_TEST_RUN": mark}):
+            part = quor_frames.run_name_part(own + ("_" + self.run if self.run else ""))
+        path = "/dev/shm/MMFSharedData" + part
+        self.assertFalse(os.path.exists(path), path)
         open(path, "w").close()
         self.names.append(path)
         return path
@@ -115,6 +127,57 @@ class RunLeftovers(unittest.TestCase):
         # Another run's are kept.
         self.assertTrue(os.path.exists(other_name))
         self.assertIsNone(other_child.poll())
+
+    def test_a_mark_that_begins_another_runs_takes_none_of_that_runs(self):
+        # Marks X1 and X12: with the mark between underscores, a name that X1 makes with its own
+        # part beginning "2" is not the name that X12 makes.
+        prefix = "%spfx%d" % (self.run, os.getpid())
+        short, long = prefix + "1", prefix + "12"
+        for checked, other in ((short, long), (long, short)):
+            with self.subTest(checked=checked, other=other):
+                self.mark = checked
+                name = self.name(checked, "2_probe" if checked == short else "probe")
+                child = self.process(checked)
+                other_name = self.name(other, "2_probe" if other == short else "probe")
+                other_child = self.process(other)
+
+                done = self.check("--clear")
+                self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                self.assertEqual(
+                    sorted(line.strip() for line in done.stdout.splitlines()[1:]),
+                    sorted(["in the shared-memory folder: " + name,
+                            "process %d: %s -c import time; time.sleep(120)" %
+                            (child.pid, sys.executable)]), done.stdout)
+                self.assertFalse(os.path.exists(name))
+                self.assertEqual(child.wait(timeout=30), -9)
+                self.assertTrue(os.path.exists(other_name))
+                self.assertIsNone(other_child.poll())
+                other_child.kill()
+                os.unlink(other_name)
+
+    def test_a_mark_that_is_empty_or_holds_an_underscore_is_refused(self):
+        # An underscore bounds the mark in names: with one in it, it would take in another's.
+        for mark in ("", "run_1"):
+            with self.subTest(mark=mark):
+                self.mark = mark
+                done = self.check()
+                self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
+                self.assertIn("mark", done.stderr)
+
+    def test_a_process_that_ended_after_it_was_found_is_not_killed_by_its_number(self):
+        child = self.process(self.mark)
+        found = run_leftovers.find(self.mark, self.folders[:1], self.folders[1:], 0)
+        self.addCleanup(run_leftovers.release, found)
+        self.assertEqual([p.pid for p in found["processes"]], [child.pid])
+        # It ends and is reaped: its number is free for another process to take.
+        child.kill()
+        child.wait()
+        with mock.patch.object(os, "kill", side_effect=AssertionError("killed by number")), \
+                mock.patch.object(signal, "pidfd_send_signal",
+                                  wraps=signal.pidfd_send_signal) as send:
+            run_leftovers.clear(found)
+        # Through the descriptor held since it was found, which no other process answers to.
+        send.assert_called_once_with(found["processes"][0].handle, signal.SIGKILL)
 
     def test_what_ends_within_the_grace_is_not_left(self):
         name = self.name(self.mark)

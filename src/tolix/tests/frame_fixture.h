@@ -89,6 +89,12 @@ struct FrameFixture : SchemeFixture {
 
     static void WriteFrame(TXGrid* grid, int frame) {
         ASSERT_EQ(grid->StartFrameWrite(-1), 1) << latestMessage(grid->err);
+        WriteFrameValues(grid, frame);
+        ASSERT_EQ(grid->EndCurrentFrame(), 1) << latestMessage(grid->err);
+    }
+
+    // The values and time of the frame being written, as WriteFrame writes them.
+    static void WriteFrameValues(TXGrid* grid, int frame) {
         std::vector<float> t = field(temperature, frame);
         if (frame == 1)
             t[5] = 9.96921e36f; // missing
@@ -100,7 +106,6 @@ struct FrameFixture : SchemeFixture {
             h[k] = static_cast<float>((k * 7 + static_cast<size_t>(frame) * 13) % 100);
         ASSERT_EQ(grid->WriteScalarArray("Humidity", 0, -9, 0, -9, 0, 0, h.data()), 1);
         ASSERT_EQ(grid->SetTimeStamp(3600.0 * (frame + 1)), 1);
-        ASSERT_EQ(grid->EndCurrentFrame(), 1) << latestMessage(grid->err);
     }
 
     // Checks every frame of the scheme against what WriteFrame wrote.

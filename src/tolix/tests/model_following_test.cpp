@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -231,6 +233,44 @@ TEST_F(ModelFollowing, VariableUpdateTimesAgreeAcrossProcesses) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks of the reader";
     for (int fd : {toWriter[0], toWriter[1], toReader[0], toReader[1]})
         close(fd);
+}
+
+// A reader that opens while the writer has started a new data file, before the file's first
+// frame is committed, counts the file but not yet its row, which names the folder the file is
+// in. The sync that takes in the file's frames reads that row too: the frames are read from the
+// file in its own folder, not from a file of the same name that an earlier run left in another.
+TEST_F(ModelFollowing, AFileCountedBeforeItsFirstFrameIsReadFromItsOwnFolder) {
+    // A second folder, which data files go to once the first is full.
+    const std::string second = path("second");
+    std::filesystem::create_directories(second);
+    ASSERT_EQ(dataSet->AddPath(second.c_str()), 1) << latestMessage(dataSet->err);
+    TXGrid* grid = Define(0.0f); // no limit on a file's size
+    ASSERT_NE(grid, nullptr);
+    WriteFrame(grid, 0);
+    WriteFrame(grid, 1);
+    ASSERT_EQ(grid->GetNumFiles(), 1);
+    ASSERT_EQ(dataSet->SetMaxPathSize(0, dataSet->GetPathSizeUsed(0)), 1);
+    char name[TX_FILE_NAME_SIZE];
+    ASSERT_EQ(grid->FormatDataFileName(name, 1), 1);
+    std::ofstream(path(name)) << "left by an earlier run";
+
+    ASSERT_EQ(grid->StartFrameWrite(-1), 1) << latestMessage(grid->err); // frame 2, in file 1
+    ASSERT_EQ(grid->GetNumFiles(), 2);
+    ASSERT_TRUE(std::filesystem::exists(second + "/" + name));
+    TXScheme* reader = OpenReader();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->NumFrames(), 2);
+    EXPECT_EQ(reader->GetNumFiles(), 2);
+    ASSERT_EQ(readerSet->Sync(), 1) << latestMessage(readerSet->err); // nothing new yet
+    EXPECT_EQ(reader->NumFrames(), 2);
+
+    WriteFrameValues(grid, 2);
+    ASSERT_EQ(grid->EndCurrentFrame(), 1) << latestMessage(grid->err);
+    WriteFrame(grid, 3);
+    ASSERT_EQ(grid->GetNumFiles(), 2);
+    ASSERT_EQ(readerSet->Sync(), 1) << latestMessage(readerSet->err);
+    EXPECT_EQ(reader->GetNumFiles(), 2);
+    ExpectFrames(reader, 4);
 }
 
 // What a follower holds of a scheme's tables: per frame its time, place and

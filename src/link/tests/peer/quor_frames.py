@@ -56,9 +56,13 @@ def link_suffix():
 def run_name_part(own):
     """A part of a name in the system's shared namespaces (a link suffix) that a test makes:
     `own` behind the mark of the test run (QUOR_TEST_RUN, which scripts/test sets), so that the
-    run's end finds whatever name a test left; `own` alone outside such a run."""
+    run's end finds whatever name a test left; `own` alone outside such a run. The mark stands
+    between underscores ("_<mark>_<own>", one underscore where `own` begins with one), so that the
+    run's end tells it from another run's mark that it begins."""
     mark = os.environ.get("QUOR_TEST_RUN")
-    return "_" + mark + own if mark else own
+    if not mark:
+        return own
+    return "_" + mark + ("" if own.startswith("_") else "_") + own
 
 
 def block_name():

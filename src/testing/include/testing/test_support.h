@@ -148,8 +148,9 @@ std::string python();
 
 // A part of a name in the system's shared namespaces (a link suffix, the name of a shared block
 // or an event) that a test makes: `own` behind the mark of the test run (QUOR_TEST_RUN, which
-// scripts/test sets), so that the run's end finds whatever name a test left. `own` alone outside
-// such a run.
+// scripts/test sets), so that the run's end finds whatever name a test left. The mark stands
+// between underscores ("_<mark>_<own>", one underscore where `own` begins with one), so that the
+// run's end tells it from another run's mark that it begins. `own` alone outside such a run.
 std::string RunNamePart(const std::string& own);
 
 } // namespace quor_test
