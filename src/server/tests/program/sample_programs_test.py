@@ -1,12 +1,15 @@
 """The sample's programs of the build's bin folder (quor-sample-data, quor-sample-scene and
 quor-sample) asked for their usage or called wrongly: the usage on the right stream, the exit
-code, and nothing written in the folder they run in nor in the temporary folder.
+code, and nothing written in the folder they run in nor in the temporary folder. quor-sample
+interrupted while the server draws leaves no temporary file.
 
 The programs' paths come from the environment (TOLIX_SAMPLE, QUOR_SAMPLE_SCENE, QUOR_SAMPLE),
 set by the test registration."""
 
 import os
+import signal
 import subprocess
+import time
 import unittest
 
 from server_process import RUN_TIMEOUT, Scratch, server_env
@@ -99,6 +102,36 @@ class Usage(unittest.TestCase):
         done = run.run([QUOR_SAMPLE_SCENE, "Sample.TLX", "scene.cfg", "30", "-50", "-25"])
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(run.left(), ["Coast.map", "scene.cfg"])
+
+
+class InterruptedSample(unittest.TestCase):
+    def test_an_interrupt_while_the_server_draws_leaves_no_temporary_file(self):
+        run = SampleProgramRun(self)
+        out = os.path.join(run.work, "out")
+        # The interrupt is sent as a terminal sends it, to the whole job, once the server runs
+        # (its log is there) and the temporary file that keeps its error stream is made.
+        process = subprocess.Popen(["env", "--default-signal=INT", QUOR_SAMPLE, out],
+                                   env=run.env(), stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True, start_new_session=True)
+
+        def server_runs():
+            return os.listdir(run.temporary) and \
+                os.path.exists(os.path.join(out, "quorWIN.log"))
+        try:
+            deadline = time.monotonic() + RUN_TIMEOUT
+            while not server_runs() and process.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.01)
+            self.assertIsNone(process.poll(), "the run ended before the server started")
+            self.assertTrue(server_runs(), "the server never started")
+            os.killpg(process.pid, signal.SIGINT)
+            stdout, stderr = process.communicate(timeout=RUN_TIMEOUT)
+        finally:
+            if process.poll() is None:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.communicate()
+        self.assertNotEqual(process.returncode, 0, stderr)
+        self.assertNotIn("frames are drawn", stdout)
+        self.assertEqual(os.listdir(run.temporary), [], "the temporary file is left")
 
 
 if __name__ == "__main__":
