@@ -10,10 +10,11 @@
 // relative humidity in percent, height and wind at every level), for soundings.  A third scheme
 // holds the same wind on a coarser grid over the same ground, as a model's winds often come.
 //
-// Usage: quor-sample-data [data file path]   (default: ./Sample)
+// Usage: quor-sample-data <data file path>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,8 @@ Air atmosphere(int frame, int i, int j, int k) {
     return air;
 }
 
+constexpr const char* Usage = "Usage: quor-sample-data <data file path>\n";
+
 int fail(TXErr& err, const char* what) {
     char text[TXErrMessageBufferSize] = {};
     err.GetErr(text, nullptr, nullptr, nullptr, -1);
@@ -98,7 +101,22 @@ int fail(TXErr& err, const char* what) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string path = argc > 1 ? argv[1] : "Sample";
+    // The usage on standard output when asked for; after a wrong call on standard error, and
+    // nothing is written.
+    for (int a = 1; a < argc; ++a)
+        if (std::strcmp(argv[a], "-h") == 0 || std::strcmp(argv[a], "--help") == 0) {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+    if (argc != 2 || argv[1][0] == '\0') {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+    if (argv[1][0] == '-') {
+        std::fprintf(stderr, "quor-sample-data: unknown option %s\n%s", argv[1], Usage);
+        return 2;
+    }
+    const std::string path = argv[1];
     std::string headerPath;
     {
         TXDataSet dataSet(path.c_str(), nullptr, "Sample maker", 1);

@@ -8,14 +8,16 @@
 // view so that the volume is seen from above and aside.
 //
 // Usage: quor-sample-scene <sample data file> <scene file> [iso value [tilt turn
-//        distance stretch]]
+//        distance stretch [x y]]]
 #include "scene_records.h"
 
 #include "link/record_file.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,14 +142,43 @@ bool WriteSampleMap(const std::string& path) {
     return std::fclose(out) == 0;
 }
 
+constexpr const char* Usage = "Usage: quor-sample-scene <sample data file> <scene file> [iso value "
+                              "[tilt turn distance stretch [x y]]]\n";
+// The files and the numbers after them: the iso value, the view's four and its shift.
+constexpr int MostArguments = 2 + 1 + 4 + 2;
+
+// Whether the whole text is a finite number (a negative one too).
+bool IsNumber(const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text, &end);
+    return end != text && *end == '\0' && errno == 0 && std::isfinite(value);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr,
-                     "Usage: quor-sample-scene <sample data file> <scene file> [iso value]\n");
+    // The usage on standard output when asked for; after a wrong call on standard error, and
+    // nothing is written.
+    for (int a = 1; a < argc; ++a)
+        if (std::strcmp(argv[a], "-h") == 0 || std::strcmp(argv[a], "--help") == 0) {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+    if (argc < 3 || argc > MostArguments + 1 || argv[1][0] == '\0' || argv[2][0] == '\0') {
+        std::fputs(Usage, stderr);
         return 2;
     }
+    for (int a = 1; a <= 2; ++a)
+        if (argv[a][0] == '-') {
+            std::fprintf(stderr, "quor-sample-scene: unknown option %s\n%s", argv[a], Usage);
+            return 2;
+        }
+    for (int a = 3; a < argc; ++a)
+        if (!IsNumber(argv[a])) {
+            std::fprintf(stderr, "quor-sample-scene: not a number: %s\n%s", argv[a], Usage);
+            return 2;
+        }
     const char* dataFile = argv[1];
     const char* scenePath = argv[2];
     const float iso = argc > 3 ? std::strtof(argv[3], nullptr) : 30.0f;

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -81,7 +82,8 @@ RscDialog_c* ShowAboutDialog(QWidget* parent, const std::string& popupsArchive) 
     return aboutDialog;
 }
 
-void CreateStartupNotice(QWidget* parent, const std::string& popupsArchive) {
+void CreateStartupNotice(QWidget* parent, const std::string& popupsArchive,
+                         std::chrono::milliseconds shown) {
     if (startupNotice)
         return;
     auto* notice = new RscDialog_c(parent, popupsArchive, StartupNoticeLayoutName(ProductVariant));
@@ -92,6 +94,13 @@ void CreateStartupNotice(QWidget* parent, const std::string& popupsArchive) {
     notice->ShowAndRaise();
     notice->SetUp(1);
     startupNotice = notice;
+    // Its time runs from when events are first handled, which puts it on the screen (start-up
+    // takes a moment before). A timer of its own takes it down, not the link's, which waits while
+    // a modal box is open: a start-up pop-up may wait long. On the notice, the timers go with a
+    // notice destroyed sooner.
+    QTimer::singleShot(0, notice, [notice, shown] {
+        QTimer::singleShot(shown, notice, [] { DestroyStartupNotice(); });
+    });
 }
 
 RscDialog_c* AboutDialog() {

@@ -1,6 +1,5 @@
 #include "core/server_link.h"
 
-#include "core/about_dialogs.h"
 #include "core/command_packing.h"
 #include "core/front_end_windows.h"
 #include "core/frontend_helpers.h"
@@ -32,8 +31,6 @@
 namespace {
 
 constexpr int kTimerPeriodMs = 200;
-constexpr int kNoticeTick = 10;
-constexpr int kLastCountedTick = 20;
 // The command ring's size as the send failure reports it.
 constexpr int kReportedRingSize = 15480;
 
@@ -51,7 +48,6 @@ int serverProcess = 0;
 std::string serverLabel; // the program's name in messages
 int32_t graphicsWindowHandle = 0;
 std::unique_ptr<gui::Timer> commTimer;
-int tickCount = 0;
 CommandObserver commandObserver;
 
 // The link's own failure texts (the block exists already, cannot be mapped) as pop-ups.
@@ -207,7 +203,6 @@ void CloseCommLink() {
     serverLost = false;
     quitSent = false;
     serverProcess = 0;
-    tickCount = 0;
     commEvent.Close();
     comm.Close();
 }
@@ -315,7 +310,6 @@ void StartCommTimer() {
         // The link waits while a modal box is open, as every timer of the program does.
         commTimer->SetHeldWhileModal(true);
     }
-    tickCount = 0;
     commTimer->StartRepeating(kTimerPeriodMs);
     if (!commTimer->Active()) {
         ssDebugPrintf("quor3D: Unable to start Communications Timer");
@@ -336,10 +330,5 @@ void CommTimerTick() {
         DispatchBackMsgs();
     } catch (...) {
         ssDebugPrintf("quor3D: an error escaped the communications timer");
-    }
-    if (tickCount < kLastCountedTick) {
-        ++tickCount;
-        if (tickCount == kNoticeTick)
-            DestroyStartupNotice();
     }
 }

@@ -11,6 +11,7 @@
 #include "core/frontend_helpers.h"
 #include "core/main_menu.h"
 #include "core/messages.h"
+#include "core/server_link.h"
 
 #include "gui/controls.h"
 #include "gui/modal.h"
@@ -21,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMainWindow>
+#include <QTest>
 
 #include <chrono>
 #include <deque>
@@ -94,6 +97,38 @@ TEST_F(MainMenuTest, ItemsStartAsTheTableSays) {
     for (int id : {24, 25, 26, 65, 66})
         EXPECT_FALSE(Menu().IsChecked(id)) << id;
     EXPECT_NE(StartupNotice(), nullptr) << "the start-up notice is made with the menu";
+}
+
+// The start-up notice goes after its time while a modal box waits, as a start-up pop-up does, and
+// the link's timer with it. One destroyed sooner takes its timer along: the next notice lives its
+// own time. The waits are bounded from below only: a slow machine waits longer.
+TEST_F(MainMenuTest, TheStartupNoticeGoesAfterItsTimeWhileAModalBoxWaits) {
+    using std::chrono::milliseconds;
+    constexpr milliseconds shown(50);
+    // Past the notice's time: its time starts once events are handled, then events are handled
+    // once more after it.
+    auto waitPastTime = [shown] {
+        QTest::qWait(1);
+        QTest::qWait(static_cast<int>(4 * shown.count()));
+        QCoreApplication::processEvents();
+    };
+    DestroyStartupNotice();
+    StartCommTimer();
+    {
+        gui::ModalScope box;
+        CreateStartupNotice(GetMainWindow(), kPopupsArchive, shown);
+        ASSERT_NE(StartupNotice(), nullptr);
+        waitPastTime();
+        EXPECT_EQ(StartupNotice(), nullptr) << "the notice waits with the modal box";
+
+        CreateStartupNotice(GetMainWindow(), kPopupsArchive, shown);
+        QTest::qWait(1); // its time runs
+        DestroyStartupNotice();
+        CreateStartupNotice(GetMainWindow(), kPopupsArchive, std::chrono::hours(1));
+        waitPastTime();
+        EXPECT_NE(StartupNotice(), nullptr) << "a notice destroyed sooner took the next one along";
+    }
+    StopCommTimer();
 }
 
 TEST_F(MainMenuTest, SwitchesSendTheirCommandsAndFlipTheirMarks) {

@@ -21,16 +21,19 @@ FRAMES = 12
 class DemoScript(unittest.TestCase):
     def setUp(self):
         self.scratch = Scratch()
+        self.temporary = Scratch()
 
     def tearDown(self):
         self.scratch.remove()
+        self.temporary.remove()
 
     def test_a_picture_that_cannot_be_written_fails_the_job_and_is_named(self):
         # The output folder refuses frame 3: a folder has its name.
         refused = self.scratch.file("frame-03.gif")
         os.mkdir(refused)
         done = subprocess.run(["bash", DRAW_DEMO, QUOR_BUILD_DIR, self.scratch.path],
-                              env=server_env(), capture_output=True, text=True, timeout=300)
+                              env=server_env(TMPDIR=self.temporary.path), capture_output=True,
+                              text=True, timeout=300)
         said = "exit %d\n--- stdout\n%s\n--- stderr\n%s" % (done.returncode, done.stdout,
                                                             done.stderr)
         self.assertEqual(done.returncode, 5, said)
@@ -41,6 +44,10 @@ class DemoScript(unittest.TestCase):
             "The graphics server ended with exit code 5: the sample's pictures are not all "
             "drawn\n" % refused), said)
         self.assertNotIn("frames are drawn", done.stdout)
+        # What the server said was kept aside, and is gone: nothing of it in the output folder
+        # nor in the temporary folder.
+        self.assertNotIn("quorWIN.err", os.listdir(self.scratch.path))
+        self.assertEqual(os.listdir(self.temporary.path), [])
         # The server went on with the other frames.
         for f in range(FRAMES):
             if f == 3:

@@ -165,6 +165,20 @@ class SampleFromAnInstall(unittest.TestCase):
         self.assertEqual(listing(self.prefix), installed, "the install was written")
         if self.as_user:
             self.assertEqual(os.stat(folder).st_uid, NOBODY)
+        # The folder holds the sample alone: the data set (the files that the installed maker
+        # writes), the scene and its map, the start-up configuration, the control file that the
+        # server ran, the server's log and the pictures. Nothing is left in the temporary folder.
+        data_set = os.path.join(self.base, "data_set")
+        os.mkdir(data_set)
+        done = subprocess.run([os.path.join(self.prefix, "bin", "quor-sample-data"),
+                               os.path.join(data_set, "Sample")], env=installed_env(),
+                              capture_output=True, text=True, timeout=TIMEOUT)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        expected = set(os.listdir(data_set)) | {"scene.cfg", "Coast.map", "start.cfg", "demo.ctl",
+                                                "quorWIN.log"}
+        expected |= {"frame-%02d.gif" % f for f in range(FRAMES)}
+        self.assertEqual(sorted(os.listdir(folder)), sorted(expected))
+        self.assertEqual(os.listdir(os.path.join(self.user, "tmp")), [])
 
         # The start-up configuration is the scene over the data set in the user's folder.
         with open(os.path.join(folder, "start.cfg"), "rb") as start, \

@@ -20,7 +20,7 @@ import unittest
 from Xlib import X, display
 
 from front_end_run_test import (PATIENCE, FrontEndRun, close_window, menu_shown, screen_size,
-                                viewable)
+                                viewable, windows)
 
 LAYOUTS = os.environ.get("QUOR_LAYOUTS", "")
 _wm = None
@@ -271,6 +271,23 @@ class WindowPlacement(FrontEndRun):
             place = places[name]
             self.assertFalse(middle.contains_point(place.x + place.w // 2, place.y + place.h // 2),
                              "%s %s in the middle of the scene" % (name, place))
+        self.quit()
+
+    def test_the_start_up_notice_goes_while_a_start_up_pop_up_waits(self):
+        # A memory limit out of range is told in a pop-up at start, which waits for the user.
+        with open(os.path.join(self.scratch, "Start.cfg"), "w") as config:
+            config.write("mem_max = 3000\n")
+        self.start("Start.cfg")
+        popup = self.shown("^quor3D Message$")
+        self.server_process()
+        self.wait_for("the start-up notice gone",
+                      lambda: not any(name == "quor3D" and viewable(window)
+                                      for window, name in windows()))
+        self.screenshot("start_notice_gone_under_pop_up")
+        self.assertTrue(viewable(popup), "the pop-up waits")
+        self.press(popup, "Return")
+        self.gone(popup)
+        self.main = self.shown("^ZEL : quor3D$")
         self.quit()
 
     def test_dialogs_open_beside_their_window_and_come_back_where_left(self):
