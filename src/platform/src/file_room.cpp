@@ -23,6 +23,12 @@ namespace platform {
 
 namespace {
 
+// A stretch of a file: its first byte and the byte after its last.
+struct Span {
+    off_t from;
+    off_t to;
+};
+
 off_t RoundDown(off_t offset, off_t block) {
     return offset / block * block;
 }

@@ -14,12 +14,6 @@
 
 namespace platform {
 
-// A stretch of a file: its first byte and the byte after its last.
-struct Span {
-    off_t from;
-    off_t to;
-};
-
 // A stretch of a file that holds blocks: written, or reserved and not yet written (unwritten,
 // read as zeros).
 struct Extent {
