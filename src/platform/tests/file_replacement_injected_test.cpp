@@ -471,7 +471,9 @@ TEST(FileReplacementInjected, AReservationRefusedPartWayIsGivenBack) {
         SCOPED_TRACE(system.name);
         quor_test::SmallFileSystem small(system.imageSize, system.kind);
         if (!small.Mounted())
-            GTEST_SKIP() << "file systems are mounted by loop, which only root may do";
+            GTEST_SKIP() << system.name
+                         << " cannot be mounted here (an image is mounted by loop, "
+                            "which only root may do, and made by its mkfs)";
         // Each file stays till the end: a file removed may give its room back only later (xfs).
         int made = 0;
         for (const OldShape& shape :
