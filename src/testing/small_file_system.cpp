@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -70,12 +71,29 @@ SmallFileSystem::SmallFileSystem(size_t bytes, FileSystemKind kind) {
         if (::geteuid() != 0)
             return;
         const std::string image = "'" + image_.file("image") + "'";
-        const std::string make = kind == FileSystemKind::Ext2   ? "mkfs.ext2 -F -q "
-                                 : kind == FileSystemKind::Ext4 ? "mkfs.ext4 -F -q -m 0 "
-                                                                : "mkfs.btrfs -q -f ";
-        mounted_ = runCommand("truncate -s " + std::to_string(bytes) + " " + image + " && " + make +
-                              image + " >/dev/null 2>&1 && mount -o loop " + image + " '" +
-                              folder_.path().string() + "' 2>&1")
+        const char* make = "";
+        switch (kind) {
+        case FileSystemKind::Ext2:
+            make = "mkfs.ext2 -F -q ";
+            break;
+        case FileSystemKind::Ext4:
+            make = "mkfs.ext4 -F -q -m 0 -b 4096 ";
+            break;
+        case FileSystemKind::Ext4SmallBlocks:
+            make = "mkfs.ext4 -F -q -m 0 -b 1024 ";
+            break;
+        case FileSystemKind::Btrfs:
+            make = "mkfs.btrfs -q -f ";
+            break;
+        case FileSystemKind::Xfs:
+            make = "mkfs.xfs -q -f ";
+            break;
+        case FileSystemKind::Memory:
+            break;
+        }
+        mounted_ = runCommand("truncate -s " + std::to_string(bytes) + " " + image + " && " +
+                              std::string(make) + image + " >/dev/null 2>&1 && mount -o loop " +
+                              image + " '" + folder_.path().string() + "' 2>&1")
                        .status == 0;
         return;
     }
@@ -91,6 +109,15 @@ SmallFileSystem::~SmallFileSystem() {
 }
 
 void SmallFileSystem::Fill() {
+    // The bulk is reserved at once, which costs no writing on a large image; the rest is written.
+    struct statvfs room {};
+    if (::statvfs(folder_.path().c_str(), &room) == 0 && room.f_bavail > 0) {
+        const int fd = ::open(file("filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::fallocate(fd, 0, 0, static_cast<off_t>(room.f_bavail * room.f_frsize));
+            ::close(fd);
+        }
+    }
     std::ofstream filler(file("filler"), std::ios::binary | std::ios::app);
     const std::vector<char> block(4096, 'f');
     while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) &&

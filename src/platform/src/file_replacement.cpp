@@ -66,29 +66,30 @@ bool StickyFolderKeepsTheName(int folder, const struct stat& file) {
     return user != 0 && file.st_uid != user && info.st_uid != user;
 }
 
-// Writes all the bytes at the offset, through short writes and interruptions.
-bool WriteAllAt(int fd, const char* data, size_t size, off_t offset) {
-    while (size > 0) {
-        const ssize_t written = ::pwrite(fd, data, size, offset);
+// Writes all the bytes at the offset, through short writes and interruptions. Returns how many
+// went; fewer than `size`, with errno set, when the rest failed.
+size_t WriteAllAt(int fd, const char* data, size_t size, off_t offset) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t written =
+            ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return done;
         }
         if (written == 0) {
             errno = EIO;
-            return false;
+            return done;
         }
-        data += written;
-        size -= static_cast<size_t>(written);
-        offset += written;
+        done += static_cast<size_t>(written);
     }
-    return true;
+    return done;
 }
 
-// Copies the bytes from `from` up to `to` of one file into the same place of another; false,
-// with errno set, when not all went.
-bool CopyRange(int source, int target, off_t from, off_t to) {
+// Copies the bytes from `from` up to `to` of one file into the same place of another. Returns
+// where the copy got to: `to`, or, with errno set, the first byte that did not go.
+off_t CopyRange(int source, int target, off_t from, off_t to) {
     char block[65536];
     while (from < to) {
         const size_t want = static_cast<size_t>(std::min<off_t>(to - from, sizeof block));
@@ -98,13 +99,100 @@ bool CopyRange(int source, int target, off_t from, off_t to) {
         if (got <= 0) {
             if (got == 0)
                 errno = EIO;
-            return false;
+            return from;
         }
-        if (!WriteAllAt(target, block, static_cast<size_t>(got), from))
-            return false;
-        from += got;
+        const size_t written = WriteAllAt(target, block, static_cast<size_t>(got), from);
+        from += static_cast<off_t>(written);
+        if (written != static_cast<size_t>(got))
+            return from;
     }
-    return true;
+    return from;
+}
+
+// The length of the open file, or -1.
+off_t LengthOf(int fd) {
+    struct stat file {};
+    return ::fstat(fd, &file) == 0 ? file.st_size : -1;
+}
+
+// What making room for a save in place did: why it refused (0 where it did not), and what it
+// took, for giving it back.
+struct RoomMade {
+    int failure = 0;
+    // The length its writes beyond the old end made the file, and the end of the room it asked
+    // to reserve (0 where it reserved none).
+    off_t madeLength = 0;
+    off_t reservedTo = 0;
+};
+
+// Makes room for the `newSize` bytes of `source` in `target`, which held `before` (`old` its
+// status), before its first old byte is overwritten, so that a full disk refuses while the old
+// file is whole.
+RoomMade MakeRoom(int source, int target, const struct stat& old, const HeldBlocks& before,
+                  const struct statfs& system, off_t newSize) {
+    const off_t oldSize = old.st_size;
+    const off_t overwritten = std::min(newSize, oldSize);
+    RoomMade made;
+    made.madeLength = oldSize;
+    // A file system that reserves room is refused before it takes any: a reservation refused
+    // part way may keep records (ext4's tree of extents) that giving back cannot free. One that
+    // cannot reserve finds its room by writing, below.
+    bool reserves = true;
+    if (!HasRoom(target, system, RoomToWrite(old, before, system, newSize, overwritten))) {
+        reserves = ReservesRoom(target, before, BlockSize(system));
+        if (reserves) {
+            made.failure = ENOSPC;
+            return made;
+        }
+    }
+    if (reserves && newSize > 0) {
+        if (::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, newSize) == 0) {
+            made.reservedTo = newSize;
+        } else if (errno == EOPNOTSUPP || errno == ENOSYS) {
+            reserves = false;
+        } else {
+            made.failure = errno;
+            made.reservedTo = newSize;
+            return made;
+        }
+    }
+    // What lies beyond the old end goes first, and is synced: it takes the new blocks that a file
+    // system which cannot reserve finds only by writing. The old bytes are still whole, and the
+    // file is cut back to them if that fails.
+    if (newSize > oldSize) {
+        made.madeLength = CopyRange(source, target, oldSize, newSize);
+        if (made.madeLength != newSize || ::fsync(target) != 0) {
+            made.failure = errno;
+            return made;
+        }
+    }
+    // Overwriting the old bytes takes no room on a file system that writes in place, unless the
+    // old file has holes that no reservation filled; on one that copies on write it takes as
+    // much room again.
+    if (!HasRoom(target, system,
+                 RoomToWrite(old, before, system, reserves ? 0 : overwritten, overwritten)))
+        made.failure = ENOSPC;
+    return made;
+}
+
+// Overwrites the old bytes of `target` with the start of `source`'s `newSize` bytes (the rest
+// went beyond the old end before), cuts the file to the new length and syncs it. Only a failing
+// disk stops it: 0, or the error with what the file was left with in `left`.
+int OverwriteOldBytes(int source, int target, off_t oldSize, off_t newSize, std::string& left) {
+    const off_t overwritten = std::min(newSize, oldSize);
+    const off_t reached = CopyRange(source, target, 0, overwritten);
+    int failure = 0;
+    if (reached != overwritten) {
+        failure = errno;
+        left = LeftPartlyOverwritten(LengthOf(target), reached, oldSize, newSize > oldSize);
+    } else if (newSize < oldSize && ::ftruncate(target, newSize) != 0) {
+        failure = errno;
+        left = LeftUncut(LengthOf(target), newSize, std::strerror(failure));
+    } else if (::fsync(target) != 0) {
+        failure = errno;
+        left = LeftUnsynced();
+    }
+    return failure;
 }
 
 // Writes a whole block to a pipe or a device. A pipe whose reader went away fails the write with
@@ -523,44 +611,22 @@ bool FileReplacement::CopyInPlace() {
         ::close(target);
         return false;
     }
-    const off_t newSize = staged.st_size;
-    const off_t oldSize = old.st_size;
-    // The old bytes that the new content overwrites.
-    const off_t overwritten = std::min(newSize, oldSize);
     int failure = 0;
     std::string left;
     {
         // From here no signal cuts the save: one that comes waits until the copy is done, or the
         // file is as it was.
         const SignalsHeld held;
-        // Room for the whole content before the first old byte is overwritten, so that a full
-        // disk refuses while the old file is whole. Some file systems cannot reserve room.
-        const std::vector<Span> holes = Holes(target, overwritten);
-        const bool reserved =
-            newSize == 0 || ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, newSize) == 0;
-        // Whether the file system reserves room: a reservation refused part way may have filled
-        // some of the old file's holes.
-        const bool reserves = reserved || (errno != EOPNOTSUPP && errno != ENOSYS);
-        if (!reserved && reserves)
-            failure = errno;
-        // What lies beyond the old end goes first, and is synced: it takes the new blocks that
-        // a file system which cannot reserve finds only by writing. The old bytes are still
-        // whole, and the file is cut back to them if that fails.
-        if (failure == 0 && newSize > oldSize &&
-            (!CopyRange(source, target, oldSize, newSize) || ::fsync(target) != 0))
-            failure = errno;
-        // Overwriting the old bytes takes no room on a file system that writes in place, unless
-        // the old file has holes; on one that copies on write it takes as much room again.
-        const uintmax_t needed = RoomForOverwrite(old, holes, system, overwritten, reserved);
-        if (failure == 0 && needed > 0 && needed > FreeRoom(target, system))
-            failure = ENOSPC;
-        if (failure != 0) {
-            // A refusal gives back all it took: the file keeps its old bytes, length and room.
-            left = GiveBack(target, old, reserves ? holes : std::vector<Span>{});
-        } else if (!CopyRange(source, target, 0, overwritten) ||
-                   ::ftruncate(target, newSize) != 0 || ::fsync(target) != 0) {
-            failure = errno;
-        }
+        // What the old file holds is read before anything is taken, so that a refusal gives back
+        // only what the save took: the file keeps its old bytes, length and room.
+        const HeldBlocks before = BlocksHeld(target);
+        const RoomMade room = MakeRoom(source, target, old, before, system, staged.st_size);
+        failure = room.failure;
+        if (failure != 0 && (room.reservedTo > 0 || room.madeLength > old.st_size))
+            left = GiveBack(target,
+                            {old, before, room.madeLength, room.reservedTo, BlockSize(system)});
+        else if (failure == 0)
+            failure = OverwriteOldBytes(source, target, old.st_size, staged.st_size, left);
     }
     if (::close(target) != 0 && failure == 0)
         failure = errno;

@@ -1,8 +1,10 @@
 // A file written in place on a full disk, where the file system cannot reserve room (ext2), where
-// it reserves room (ext4) or where an overwrite takes new room (btrfs, which copies on write; an
-// old file with holes): the old file stays byte for byte as it was, with its room, and the save
-// says why. These file systems are mounted by loop from images, which only root may do.
+// it reserves room (ext4, xfs) or where an overwrite takes new room (btrfs, which copies on write;
+// an old file with holes): the old file stays byte for byte as it was, with its blocks, the file
+// system keeps its free room, and the save says why. These file systems are mounted by loop from
+// images, which only root may do.
 #include "file_replacement_fixture.h"
+#include "old_file_shapes.h"
 
 #include "platform/file_replacement.h"
 
@@ -10,67 +12,31 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// An old file of `size` bytes, with holes between its two ends when `sparse`, and a second hard
-// link, so that it is written in place.
-std::string OldFile(const quor_test::SmallFileSystem& small, size_t size, bool sparse) {
-    std::string old(size, '\0');
-    for (size_t k = 0; k < size; ++k)
-        if (!sparse || k < 10000 || k >= size - 10000)
-            old[k] = static_cast<char>('a' + k % 26);
-    const std::string target = small.file("scene.cfg");
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    for (size_t k = 0; k < size; k += 4096) {
-        const size_t length = std::min<size_t>(4096, size - k);
-        // Only the bytes that are not zero are written: the rest stays holes.
-        if (!sparse || old.find_first_not_of('\0', k) < k + length) {
-            EXPECT_EQ(::pwrite(fd, old.data() + k, length, static_cast<off_t>(k)),
-                      static_cast<ssize_t>(length));
-        }
-    }
-    EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
-    ::close(fd);
-    fs::create_hard_link(target, small.file("copy.cfg"));
-    return old;
+// An old file of `size` bytes, whole or with holes, made as in MakeOldFile.
+std::string OldFile(const quor_test::SmallFileSystem& small, off_t size, bool sparse) {
+    const OldShape shape = sparse ? WithHoles(size) : Whole(size);
+    MakeOldFile(small.file("scene.cfg"), small.file("copy.cfg"), shape);
+    return Contents(shape);
 }
 
 struct FullCase {
     const char* name;
-    size_t oldSize;
-    bool sparse;
+    OldShape old;
     size_t newSize;
     // The room left on the disk: fewer bytes than the save needs.
     size_t leftRoom;
 };
-
-// The blocks a file holds, its room on the disk.
-blkcnt_t Blocks(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? info.st_blocks : -1;
-}
-
-// The room left on the file system to a user who is not root.
-uintmax_t RoomLeft(const quor_test::SmallFileSystem& small) {
-    ::sync();
-    struct statvfs room {};
-    return ::statvfs(small.path().c_str(), &room) == 0 ? room.f_bavail * room.f_frsize : 0;
-}
-
-uintmax_t BlockSize(const quor_test::SmallFileSystem& small) {
-    struct statvfs room {};
-    return ::statvfs(small.path().c_str(), &room) == 0 ? room.f_bsize : 0;
-}
 
 // Fills the disk but for `leftRoom` bytes (a file of that size is removed after the filling).
 void FillBut(quor_test::SmallFileSystem& small, size_t leftRoom) {
@@ -83,37 +49,39 @@ void FillBut(quor_test::SmallFileSystem& small, size_t leftRoom) {
     }
 }
 
-// `sameRoom`: the file system's free room, as well as the file's blocks, is as before the save (a
-// file system that copies on write moves its own records about even when a save is refused). Over
-// an old file with holes, the file system may keep a block of its own records for the pieces
-// reserved and given back (ext4's tree of extents).
-void ExpectFullDiskKeepsTheOldFile(quor_test::SmallFileSystem& small, const FullCase& c,
-                                   bool sameRoom) {
-    SCOPED_TRACE(c.name);
-    const std::string old = OldFile(small, c.oldSize, c.sparse);
+// The old file keeps its bytes, its length and its blocks, and the file system its free room.
+void ExpectFullDiskKeepsTheOldFile(quor_test::SmallFileSystem& small, const FullCase& c) {
+    SCOPED_TRACE(std::string(c.name) + " (" + c.old.name + ")");
     const std::string target = small.file("scene.cfg");
-    FillBut(small, c.leftRoom);
-    const blkcnt_t blocks = Blocks(target);
-    const uintmax_t room = RoomLeft(small);
+    if (MakeOldFile(target, small.file("copy.cfg"), c.old)) {
+        const std::string old = Contents(c.old);
+        FillBut(small, c.leftRoom);
+        const blkcnt_t blocks = Blocks(target);
+        const uintmax_t room = RoomLeft(small.path());
 
-    std::string error;
-    EXPECT_FALSE(platform::ReplaceFileContents(target, std::string(c.newSize, 'N'), &error));
-    EXPECT_EQ(error, "No space left on device");
-    EXPECT_TRUE(ReadAll(target) == old) << "the old file changed";
-    EXPECT_EQ(fs::file_size(target), c.oldSize);
-    const uintmax_t records = c.sparse ? BlockSize(small) : 0;
-    EXPECT_LE(static_cast<uintmax_t>(Blocks(target)) * 512,
-              static_cast<uintmax_t>(blocks) * 512 + records)
-        << "the save kept room it took";
-    if (sameRoom) {
-        EXPECT_GE(RoomLeft(small) + records, room);
+        std::string error;
+        EXPECT_FALSE(platform::ReplaceFileContents(target, std::string(c.newSize, 'N'), &error));
+        EXPECT_EQ(error, "No space left on device");
+        EXPECT_TRUE(ReadAll(target) == old) << "the old file changed";
+        EXPECT_EQ(fs::file_size(target), old.size());
+        EXPECT_EQ(Blocks(target), blocks) << "the file's room changed";
+        EXPECT_EQ(RoomLeft(small.path()), room) << "the free room changed";
+        EXPECT_EQ(Inode(target), Inode(small.file("copy.cfg")));
+        EXPECT_TRUE(
+            OtherEntries(small.path(), {"scene.cfg", "copy.cfg", "filler", "lost+found"}).empty());
     }
-    EXPECT_EQ(Inode(target), Inode(small.file("copy.cfg")));
-    EXPECT_TRUE(
-        OtherEntries(small.path(), {"scene.cfg", "copy.cfg", "filler", "lost+found"}).empty());
     small.MakeWritable();
     fs::remove(target);
     fs::remove(small.file("copy.cfg"));
+}
+
+// Old files of every shape, refused a larger content by a disk that has `leftRoom` bytes left.
+std::vector<FullCase> EveryShape(size_t leftRoom) {
+    std::vector<FullCase> cases;
+    for (const OldShape& shape :
+         {kEndPastAHole, kFourExtents, kReserved, kReservedBeyondEnd, WithHoles(150000)})
+        cases.push_back({"larger than", shape, 400000, leftRoom});
+    return cases;
 }
 
 // Saves of smaller and larger content in place where there is room.
@@ -137,38 +105,60 @@ void ExpectSavesInPlace(const quor_test::SmallFileSystem& small) {
 }
 
 // ext2 cannot reserve room: the part beyond the old end is written first, and cut off again when
-// the disk cannot take all of it; an old file with holes needs room for them before an old byte
-// is overwritten.
+// the disk cannot take all of it, with the block that holds the old end where that was a hole;
+// an old file with holes needs room for them before an old byte is overwritten.
 TEST(FileReplacementFullDisk, AFileSystemThatCannotReserveKeepsTheOldFile) {
     quor_test::SmallFileSystem small(1 << 20, quor_test::FileSystemKind::Ext2);
     if (!small.Mounted())
         GTEST_SKIP() << "an ext2 image is mounted by loop, which only root may do";
-    const FullCase cases[] = {
-        {"larger than the old file", 100000, false, 200000, 0},
+    std::vector<FullCase> cases = {
+        {"larger than", Whole(100000), 200000, 0},
         // The first 64 KiB beyond the old end are written before the disk is full.
-        {"larger than the old file, part of it written", 100000, false, 200000, 64 << 10},
-        {"smaller than an old file with holes", 150000, true, 120000, 0},
-        {"larger than an old file with holes", 150000, true, 300000, 0},
-        {"larger than an old file with holes, part of it written", 150000, true, 300000, 32 << 10},
+        {"larger than, part of it written,", Whole(100000), 200000, 64 << 10},
+        {"smaller than", WithHoles(150000), 120000, 0},
+        {"larger than, part of it written,", WithHoles(150000), 300000, 32 << 10},
+        {"larger than, part of it written,", kEndPastAHole, 200000, 64 << 10},
+        {"larger than, part of it written,", kFourExtents, 400000, 64 << 10},
     };
+    // Shapes with reserved room cannot be made here, and are passed over.
+    for (const FullCase& c : EveryShape(0))
+        cases.push_back(c);
     for (const FullCase& c : cases)
-        ExpectFullDiskKeepsTheOldFile(small, c, true);
+        ExpectFullDiskKeepsTheOldFile(small, c);
     ExpectSavesInPlace(small);
 }
 
-// ext4 reserves the room for the whole content first; when the disk has only part of it, what was
-// reserved goes back to the disk, beyond the old end and in the old file's holes, so that later
-// saves find the room they found before.
-TEST(FileReplacementFullDisk, AFileSystemThatReservesGivesBackTheRoomOfARefusedSave) {
-    quor_test::SmallFileSystem small(16 << 20, quor_test::FileSystemKind::Ext4);
+// A file system that reserves room is refused before it takes any, whatever the old file holds:
+// holes, the block that holds its end past a hole, many extents (ext4 keeps a block of them),
+// room reserved and not written, within its length and past it. With blocks of 4 KiB and of
+// 1 KiB, whose pages hold several.
+TEST(FileReplacementFullDisk, AFileSystemThatReservesKeepsTheOldFileAndItsRoom) {
+    for (const auto kind :
+         {quor_test::FileSystemKind::Ext4, quor_test::FileSystemKind::Ext4SmallBlocks}) {
+        quor_test::SmallFileSystem small(16 << 20, kind);
+        if (!small.Mounted())
+            GTEST_SKIP() << "an ext4 image is mounted by loop, which only root may do";
+        SCOPED_TRACE(kind == quor_test::FileSystemKind::Ext4 ? "4 KiB blocks" : "1 KiB blocks");
+        std::vector<FullCase> cases = {
+            {"larger than", Whole(100000), 1000000, 300 << 10},
+            {"as large as", WithHoles(1000000), 1000000, 300 << 10},
+        };
+        for (const FullCase& c : EveryShape(64 << 10))
+            cases.push_back(c);
+        for (const FullCase& c : cases)
+            ExpectFullDiskKeepsTheOldFile(small, c);
+        ExpectSavesInPlace(small);
+    }
+}
+
+// xfs reserves room too, and frees the room beyond a file's end as ext4 does not.
+TEST(FileReplacementFullDisk, XfsKeepsTheOldFileAndItsRoom) {
+    quor_test::SmallFileSystem small(300 << 20, quor_test::FileSystemKind::Xfs);
     if (!small.Mounted())
-        GTEST_SKIP() << "an ext4 image is mounted by loop, which only root may do";
-    const FullCase cases[] = {
-        {"larger than the old file", 100000, false, 1000000, 300 << 10},
-        {"as large as an old file with holes", 1000000, true, 1000000, 300 << 10},
-    };
-    for (const FullCase& c : cases)
-        ExpectFullDiskKeepsTheOldFile(small, c, true);
+        GTEST_SKIP() << "an xfs image is mounted by loop, which only root may do (and needs "
+                        "mkfs.xfs)";
+    for (const FullCase& c : EveryShape(64 << 10))
+        ExpectFullDiskKeepsTheOldFile(small, c);
     ExpectSavesInPlace(small);
 }
 
@@ -183,7 +173,7 @@ TEST(FileReplacementFullDisk, TheRoomKeptForRootIsCountedForRootAlone) {
     const std::string target = small.file("scene.cfg");
     // About 180,000 bytes left to root, none to other users: the holes to fill take about 114,000.
     FillBut(small, 180000);
-    ASSERT_EQ(RoomLeft(small), 0u);
+    ASSERT_EQ(RoomLeft(small.path()), 0u);
     user.Give(small.path());
     const std::string contents(120000, 'N');
 
@@ -214,13 +204,16 @@ TEST(FileReplacementFullDisk, AFileSystemThatCopiesOnWriteKeepsTheOldFile) {
     if (!small.Mounted())
         GTEST_SKIP() << "a btrfs image is mounted by loop, which only root may do (and needs "
                         "mkfs.btrfs)";
-    const FullCase cases[] = {
-        {"as large as the old file", 1 << 20, false, 1 << 20, 256 << 10},
-        {"smaller than the old file", 1 << 20, false, 600000, 256 << 10},
-        {"larger than the old file", 1 << 20, false, 1400000, 256 << 10},
+    const OldShape large = Whole(1 << 20);
+    std::vector<FullCase> cases = {
+        {"as large as", large, 1 << 20, 256 << 10},
+        {"smaller than", large, 600000, 256 << 10},
+        {"larger than", large, 1400000, 256 << 10},
     };
+    for (const FullCase& c : EveryShape(256 << 10))
+        cases.push_back(c);
     for (const FullCase& c : cases)
-        ExpectFullDiskKeepsTheOldFile(small, c, false);
+        ExpectFullDiskKeepsTheOldFile(small, c);
     ExpectSavesInPlace(small);
 }
 

@@ -1,8 +1,11 @@
-// Saves that meet what the system seldom does: a cut-back of a refused save that fails, a file put
-// in the target's name between its check and its open, a mode refused on a file system with modes.
-// This program puts its own faccessat, ftruncate, fsync and fchmod in front of the C library's;
-// until a test arms them they only pass the call on.
+// Saves that meet what the system seldom does: a disk that fails while a file is written in place
+// or cut back, a reservation refused part way, another program that writes into the file while a
+// refused save gives back its room, a file put in the target's name between its check and its
+// open, a mode refused on a file system with modes. This program puts its own faccessat, pwrite,
+// fallocate, ftruncate, fsync and fchmod in front of the C library's; until a test arms them they
+// only pass the call on.
 #include "file_replacement_fixture.h"
+#include "old_file_shapes.h"
 
 #include "platform/file_replacement.h"
 
@@ -16,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <linux/falloc.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,13 +28,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A call of the armed file that fails once as many calls as `passing` have gone through: with
+// `error`, after writing `partly` bytes for real where it writes (a short write, the next call
+// failing). Every later call fails too. Inactive while `error` is 0.
+struct Failure {
+    Failure(int error = 0, int passing = 0, size_t partly = 0)
+        : error(error), passing(passing), partly(partly) {}
+    int error;
+    int passing;
+    size_t partly;
+    // Run once, before the first call fails.
+    std::function<void()> first;
+    // Whether this call fails, counting it.
+    bool Now() {
+        if (error == 0)
+            return false;
+        if (passing > 0) {
+            --passing;
+            return false;
+        }
+        if (first) {
+            const std::function<void()> run = std::move(first);
+            first = nullptr;
+            run();
+        }
+        return true;
+    }
+};
+
 // What the calls below do in place of their work while armed.
 struct Injected {
-    // The file whose ftruncate and fsync fail, with these errors (0: they work).
+    // The file whose calls fail.
     dev_t device = 0;
     ino_t inode = 0;
-    int truncateError = 0;
-    int syncError = 0;
+    Failure write;
+    Failure truncate;
+    Failure sync;
+    // Run in place of the armed file's reservation of `reserveLength` bytes from its start, which
+    // then fails with ENOSPC.
+    off_t reserveLength = 0;
+    std::function<void(int fd)> reservation;
     // The error of every fchmod (0: it works).
     int modeError = 0;
     // Run once when the access to a file of this name is checked, before the check.
@@ -45,32 +82,59 @@ bool IsArmedFile(int fd) {
            info.st_ino == injected.inode;
 }
 
-// Arms the failures of one file's ftruncate and fsync while it lives.
-class FailingFile {
+// Arms the failures of one file's calls while it lives; each is set on `injected` by the test.
+class ArmedFile {
 public:
-    FailingFile(const std::string& path, int truncateError, int syncError) {
+    explicit ArmedFile(const std::string& path) {
         struct stat info {};
         EXPECT_EQ(::stat(path.c_str(), &info), 0);
         injected.device = info.st_dev;
         injected.inode = info.st_ino;
-        injected.truncateError = truncateError;
-        injected.syncError = syncError;
     }
-    ~FailingFile() { injected = Injected{}; }
-    FailingFile(const FailingFile&) = delete;
-    FailingFile& operator=(const FailingFile&) = delete;
+    ~ArmedFile() { injected = Injected{}; }
+    ArmedFile(const ArmedFile&) = delete;
+    ArmedFile& operator=(const ArmedFile&) = delete;
 };
 
 template <typename Function> Function Next(const char* name) {
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
+int RealFallocate(int fd, int mode, off_t from, off_t length) {
+    static const auto next = Next<int (*)(int, int, off_t, off_t)>("fallocate");
+    return next(fd, mode, from, length);
+}
+
 } // namespace
+
+extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+    static const auto next = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    if (injected.write.error != 0 && IsArmedFile(fd) && injected.write.Now()) {
+        if (injected.write.partly > 0) {
+            const size_t part = std::min(size, injected.write.partly);
+            injected.write.partly = 0;
+            return next(fd, data, part, offset);
+        }
+        errno = injected.write.error;
+        return -1;
+    }
+    return next(fd, data, size, offset);
+}
+
+extern "C" int fallocate(int fd, int mode, off_t from, off_t length) {
+    if (injected.reservation && mode == FALLOC_FL_KEEP_SIZE && from == 0 &&
+        length == injected.reserveLength && IsArmedFile(fd)) {
+        injected.reservation(fd);
+        errno = ENOSPC;
+        return -1;
+    }
+    return RealFallocate(fd, mode, from, length);
+}
 
 extern "C" int ftruncate(int fd, off_t length) noexcept {
     static const auto next = Next<int (*)(int, off_t)>("ftruncate");
-    if (injected.truncateError != 0 && IsArmedFile(fd)) {
-        errno = injected.truncateError;
+    if (injected.truncate.error != 0 && IsArmedFile(fd) && injected.truncate.Now()) {
+        errno = injected.truncate.error;
         return -1;
     }
     return next(fd, length);
@@ -78,8 +142,8 @@ extern "C" int ftruncate(int fd, off_t length) noexcept {
 
 extern "C" int fsync(int fd) {
     static const auto next = Next<int (*)(int)>("fsync");
-    if (injected.syncError != 0 && IsArmedFile(fd)) {
-        errno = injected.syncError;
+    if (injected.sync.error != 0 && IsArmedFile(fd) && injected.sync.Now()) {
+        errno = injected.sync.error;
         return -1;
     }
     return next(fd);
@@ -160,33 +224,81 @@ TEST(FileReplacementInjected, AModeRefusedWhereTheFileSystemHasModesIsNotLeftOut
     }
 }
 
+// Writes `bytes` at `offset` of the file through a descriptor of its own, as another program
+// would (and with write, which the failures armed here leave alone).
+void WriteAsAnotherProgram(const std::string& path, off_t offset, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::lseek(fd, offset, SEEK_SET), offset);
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
 // A refused save in place that cannot undo what it did says what it left: the part written beyond
 // the old end that could not be cut off (ext2, which cannot reserve), a cut-back that may not be
-// on disk, room reserved that could not be given back (ext4, which reserves).
+// on disk, a block at the old end that could not be set back after the cut that freed it, room
+// reserved that could not be given back (ext4, which reserves, refused part way).
 TEST(FileReplacementInjected, ACutBackThatFailsIsTold) {
     struct Case {
         const char* name;
         quor_test::FileSystemKind kind;
         size_t imageSize;
+        OldShape old;
         size_t newSize;
-        int truncateError;
-        int syncError;
+        // Whether the disk is filled but for 64 KiB, so that the part beyond the old end goes in
+        // part, or the reservation is refused once half of it is made.
+        bool fill;
+        Failure truncate;
+        Failure sync;
         // What the error says after "No space left on device; ", where `{}` stands for the
         // length the file was left with.
         const char* left;
-        bool longer; // the file is left longer than it was
+        // How that length compares with the old one.
+        int longer;
     } cases[] = {
-        {"the cut-back fails", quor_test::FileSystemKind::Ext2, 1 << 20, 200000, EIO, 0,
+        {"the cut-back fails",
+         quor_test::FileSystemKind::Ext2,
+         1 << 20,
+         Whole(100000),
+         200000,
+         true,
+         {EIO},
+         {},
          "the file is left {} bytes long, with new bytes after its old 100000 (cutting it back "
          "failed: Input/output error)",
-         true},
-        {"the cut-back is not synced", quor_test::FileSystemKind::Ext2, 1 << 20, 200000, 0, EIO,
+         1},
+        {"the cut-back is not synced",
+         quor_test::FileSystemKind::Ext2,
+         1 << 20,
+         Whole(100000),
+         200000,
+         true,
+         {},
+         {EIO},
          "the file was cut back to its old 100000 bytes, but that may not be on disk "
          "(Input/output error)",
-         false},
-        {"the reserved room cannot be given back", quor_test::FileSystemKind::Ext4, 16 << 20,
-         1000000, EIO, 0, "the room reserved for it could not be given back (Input/output error)",
-         false},
+         0},
+        {"the old end is not set back",
+         quor_test::FileSystemKind::Ext2,
+         1 << 20,
+         kEndPastAHole,
+         200000,
+         true,
+         {EIO, 1},
+         {},
+         "the file is left {} bytes long, short of the zeros that ended its old 10000 (cutting "
+         "it back failed: Input/output error)",
+         -1},
+        {"the reserved room cannot be given back",
+         quor_test::FileSystemKind::Ext4,
+         16 << 20,
+         Whole(100000),
+         1000000,
+         false,
+         {EIO},
+         {},
+         "the room reserved for it could not be given back (Input/output error)",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,19 +306,27 @@ TEST(FileReplacementInjected, ACutBackThatFailsIsTold) {
         if (!small.Mounted())
             GTEST_SKIP() << "an ext2 or ext4 image is mounted by loop, which only root may do";
         const std::string target = small.file("scene.cfg");
-        const std::string old(100000, 'o');
-        WriteAll(target, old);
-        fs::create_hard_link(target, small.file("copy.cfg"));
-        // Room for part of what goes beyond the old end.
-        WriteAll(small.file("spare"), std::string(64 << 10, 's'));
-        small.Fill();
-        fs::remove(small.file("spare"));
-        ::sync();
+        MakeOldFile(target, small.file("copy.cfg"), c.old);
+        const std::string old = Contents(c.old);
+        if (c.fill) {
+            WriteAll(small.file("spare"), std::string(64 << 10, 's'));
+            small.Fill();
+            fs::remove(small.file("spare"));
+            ::sync();
+        }
 
         std::string error;
         bool saved = false;
         {
-            const FailingFile failing(target, c.truncateError, c.syncError);
+            const ArmedFile armed(target);
+            injected.truncate = c.truncate;
+            injected.sync = c.sync;
+            if (!c.fill) {
+                injected.reserveLength = static_cast<off_t>(c.newSize);
+                injected.reservation = [&](int fd) {
+                    RealFallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(c.newSize / 2));
+                };
+            }
             saved = platform::ReplaceFileContents(target, std::string(c.newSize, 'N'), &error);
         }
         EXPECT_FALSE(saved);
@@ -215,13 +335,258 @@ TEST(FileReplacementInjected, ACutBackThatFailsIsTold) {
         if (const size_t at = left.find("{}"); at != std::string::npos)
             left.replace(at, 2, std::to_string(length));
         EXPECT_EQ(error, "No space left on device; " + left);
-        if (c.longer) {
-            EXPECT_GT(length, old.size());
-        } else {
-            EXPECT_EQ(length, old.size());
-        }
-        EXPECT_TRUE(ReadAll(target).substr(0, old.size()) == old) << "the old bytes changed";
+        EXPECT_EQ((length > old.size()) - (length < old.size()), c.longer);
+        EXPECT_TRUE(ReadAll(target).substr(0, old.size()) == old.substr(0, length))
+            << "the old bytes changed";
         small.MakeWritable();
+    }
+}
+
+// The old bytes are overwritten in place only once room for the new content is certain: then
+// only a failing disk stops the save, and the error tells what the file was left with, as its
+// bytes show it: an overwrite that stopped part way (after a short write too, after the part
+// beyond the old end went first, or before any byte went), a cut to the new length that failed,
+// a last sync that failed.
+TEST(FileReplacementInjected, ADiskThatFailsDuringTheOverwriteIsTold) {
+    struct Case {
+        const char* name;
+        size_t oldSize;
+        size_t newSize;
+        Failure write;
+        Failure truncate;
+        Failure sync;
+        // The bytes of the new content at the file's start: the rest, to the old length, are
+        // the old file's; the whole new content when all of it went.
+        size_t newBytes;
+        const char* error;
+    } cases[] = {
+        {"an overwrite that fails",
+         200000,
+         150000,
+         {EIO, 1},
+         {},
+         {},
+         65536,
+         "Input/output error; the file is left 200000 bytes long: its first 65536 bytes are new, "
+         "the rest are still the old file's"},
+        {"an overwrite that fails after a short write",
+         200000,
+         150000,
+         {EIO, 1, 1000},
+         {},
+         {},
+         66536,
+         "Input/output error; the file is left 200000 bytes long: its first 66536 bytes are new, "
+         "the rest are still the old file's"},
+        // Two writes beyond the old end, then the first of the old bytes.
+        {"an overwrite after the part beyond the old end",
+         100000,
+         200000,
+         {EIO, 3},
+         {},
+         {},
+         65536,
+         "Input/output error; the file is left 200000 bytes long: its first 65536 bytes and those "
+         "after its old 100000 are new, the rest are still the old file's"},
+        {"an overwrite that fails at once",
+         200000,
+         150000,
+         {EIO},
+         {},
+         {},
+         0,
+         "Input/output error; the file is left as it was"},
+        {"a cut to the new length that fails",
+         41294,
+         12288,
+         {},
+         {EIO},
+         {},
+         12288,
+         "Input/output error; the file holds the new content followed by 29006 bytes of the old "
+         "(cutting it to 12288 bytes failed: Input/output error)"},
+        // The sync of the part beyond the old end goes, the last one fails.
+        {"the last sync that fails",
+         100000,
+         150000,
+         {},
+         {},
+         {EIO, 1},
+         150000,
+         "Input/output error; the file holds the new content, but not all of it may be on disk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quor_test::ScratchDir folder;
+        const std::string target = folder.file("scene.cfg");
+        const std::string old(c.oldSize, 'o');
+        const std::string contents(c.newSize, 'N');
+        WriteAll(target, old);
+        fs::create_hard_link(target, folder.file("copy.cfg"));
+
+        std::string error;
+        bool saved = false;
+        {
+            const ArmedFile armed(target);
+            injected.write = c.write;
+            injected.truncate = c.truncate;
+            injected.sync = c.sync;
+            saved = platform::ReplaceFileContents(target, contents, &error);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error, c.error);
+        // The bytes the error tells of.
+        std::string expected = old;
+        if (c.newSize > c.oldSize)
+            expected.replace(c.oldSize, std::string::npos, contents, c.oldSize);
+        expected.replace(0, c.newBytes, contents, 0, c.newBytes);
+        EXPECT_TRUE(ReadAll(target) == expected) << "the file holds other bytes than told";
+        EXPECT_EQ(Inode(target), Inode(folder.file("copy.cfg")));
+        EXPECT_TRUE(OtherEntries(folder.path(), {"scene.cfg", "copy.cfg"}).empty());
+    }
+}
+
+// The file systems a reservation is refused on, part way: the room taken is given back.
+struct ReservingSystem {
+    const char* name;
+    quor_test::FileSystemKind kind;
+    size_t imageSize;
+    // The free room that may stay taken: btrfs rewrites the block that holds the end when room is
+    // reserved past it, and keeps the old block's room while the rest of its extent is in use.
+    uintmax_t endBlock;
+    // Whether it tells room reserved and not written from holes (tmpfs does not: such room of
+    // the old file is given back with the rest).
+    bool tellsReservedRoom;
+};
+constexpr ReservingSystem kReservingSystems[] = {
+    {"ext4", quor_test::FileSystemKind::Ext4, 16 << 20, 0, true},
+    {"ext4 of 1 KiB blocks", quor_test::FileSystemKind::Ext4SmallBlocks, 16 << 20, 0, true},
+    {"btrfs", quor_test::FileSystemKind::Btrfs, 112 << 20, 4096, true},
+    {"xfs", quor_test::FileSystemKind::Xfs, 300 << 20, 0, true},
+    {"tmpfs", quor_test::FileSystemKind::Memory, 16 << 20, 0, false},
+};
+
+// A reservation that the file system refuses once it has made part of it (the disk fills
+// meanwhile) is given back block for block, within the old length and beyond it, and the room the
+// old file held, reserved and not written, stays: the file has the blocks it had and the file
+// system its free room. (Not over an old file whose holes the reservation makes more extents than
+// ext4 keeps in the file's own record: the block it then takes for them stays, which is why a
+// save is refused before it reserves where the room is short.)
+TEST(FileReplacementInjected, AReservationRefusedPartWayIsGivenBack) {
+    const off_t newSize = 300000;
+    for (const ReservingSystem& system : kReservingSystems) {
+        SCOPED_TRACE(system.name);
+        quor_test::SmallFileSystem small(system.imageSize, system.kind);
+        if (!small.Mounted())
+            GTEST_SKIP() << system.name
+                         << " cannot be mounted here (an image is mounted by loop, "
+                            "which only root may do, and made by its mkfs)";
+        // Each file stays till the end: a file removed may give its room back only later (xfs).
+        int made = 0;
+        for (const OldShape& shape :
+             {WithHoles(150000), kEndPastAHole, kReserved, kReservedBeyondEnd, Whole(100000)}) {
+            SCOPED_TRACE(shape.name);
+            if (!shape.reserved.empty() && !system.tellsReservedRoom)
+                continue;
+            const std::string name = "scene" + std::to_string(++made);
+            const std::string target = small.file(name + ".cfg");
+            MakeOldFile(target, small.file(name + ".link"), shape);
+            const blkcnt_t blocks = Blocks(target);
+            const uintmax_t room = RoomLeft(small.path());
+
+            std::string error;
+            bool saved = false;
+            {
+                const ArmedFile armed(target);
+                injected.reserveLength = newSize;
+                injected.reservation = [&](int fd) {
+                    EXPECT_EQ(RealFallocate(fd, FALLOC_FL_KEEP_SIZE, 0, newSize * 3 / 4), 0);
+                };
+                saved = platform::ReplaceFileContents(
+                    target, std::string(static_cast<size_t>(newSize), 'N'), &error);
+            }
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(error, "No space left on device");
+            EXPECT_TRUE(ReadAll(target) == Contents(shape)) << "the old file changed";
+            EXPECT_EQ(Blocks(target), blocks) << "the file's room changed";
+            const uintmax_t roomAfter = RoomLeft(small.path());
+            EXPECT_LE(roomAfter, room) << "the save freed room the old file held";
+            EXPECT_GE(roomAfter + system.endBlock, room) << "the save kept room it took";
+        }
+    }
+}
+
+// Another program writes into the file after the save read what the file holds and before it
+// gives back what it took: into a hole, past the old end (during the reservation), or past the
+// part the save wrote beyond the old end. Those bytes stay; what the save reserved and nobody
+// wrote goes back; a part the save wrote beyond the old end stays where the length is no longer
+// the save's, and the error says so.
+TEST(FileReplacementInjected, BytesAnotherProgramWritesMeanwhileStay) {
+    // One extent of data: with the other program's and the reserved room about it, no more than
+    // ext4 keeps in the file's own record.
+    const OldShape kHoleToTheEnd{"an old file with a hole to its end", 150000, {{0, 10000}}, {}};
+    struct Case {
+        const char* name;
+        OldShape old;
+        size_t newSize;
+        // Where the other program writes 8 KiB, and whether it does so during the reservation
+        // (refused then) or during the write beyond the old end (which fails then, after a first
+        // part went: the file is left with it).
+        off_t offset;
+        bool duringReservation;
+        const char* error;
+    } cases[] = {
+        {"into a hole", kHoleToTheEnd, 300000, 40960, true, "No space left on device"},
+        {"past the old end", kHoleToTheEnd, 300000, 204800, true, "No space left on device"},
+        {"past the part written beyond the old end", Whole(100000), 300000, 204800, false,
+         "No space left on device; the file is left 212992 bytes long, with new bytes after its "
+         "old 100000 (another program changed its length)"},
+    };
+    for (const auto kind :
+         {quor_test::FileSystemKind::Ext4, quor_test::FileSystemKind::Ext4SmallBlocks}) {
+        quor_test::SmallFileSystem small(16 << 20, kind);
+        if (!small.Mounted())
+            GTEST_SKIP() << "an ext4 image is mounted by loop, which only root may do";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string target = small.file("scene.cfg");
+            MakeOldFile(target, small.file("copy.cfg"), c.old);
+            const blkcnt_t blocks = Blocks(target);
+            const std::string theirs(8192, 'W');
+
+            std::string error;
+            bool saved = false;
+            {
+                const ArmedFile armed(target);
+                const auto write = [&] { WriteAsAnotherProgram(target, c.offset, theirs); };
+                if (c.duringReservation) {
+                    injected.reserveLength = static_cast<off_t>(c.newSize);
+                    injected.reservation = [&](int fd) {
+                        RealFallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(c.newSize));
+                        write();
+                    };
+                } else {
+                    injected.write = {ENOSPC, 1};
+                    injected.write.first = write;
+                }
+                saved = platform::ReplaceFileContents(target, std::string(c.newSize, 'N'), &error);
+            }
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(error, c.error);
+            std::string expected = Contents(c.old);
+            if (!c.duringReservation)
+                expected += std::string(65536, 'N');
+            if (expected.size() < static_cast<size_t>(c.offset))
+                expected.resize(static_cast<size_t>(c.offset), '\0');
+            expected.replace(static_cast<size_t>(c.offset), theirs.size(), theirs);
+            EXPECT_TRUE(ReadAll(target) == expected) << "bytes were lost or left";
+            if (c.duringReservation) {
+                EXPECT_EQ(Blocks(target), blocks + static_cast<blkcnt_t>(theirs.size() / 512))
+                    << "the file's room is not its old room and the other program's bytes";
+            }
+            fs::remove(target);
+            fs::remove(small.file("copy.cfg"));
+        }
     }
 }
 

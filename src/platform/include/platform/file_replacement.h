@@ -34,11 +34,12 @@ namespace platform {
 // one checked, never one put in its name meanwhile.
 // Their content is gathered in a private temporary file (in the temporary folder, TMPDIR, else
 // the system's; beside the target when found at the commit) and copied in at the commit, and no
-// old byte is overwritten before room for the whole content is certain: it is reserved where the
-// file system can; elsewhere the part beyond the old end is written first; where an overwrite
-// takes new blocks too (a file system that copies on write, an old file with holes) the free
-// room this user may fill must cover it. A refusal gives back all it took: the file is cut back
-// to its old length and the room reserved is freed. A signal that comes during the copy acts once
+// old byte is overwritten before room for the whole content is certain: where the file system can
+// reserve it, the free room must cover it and it is reserved; elsewhere the part beyond the old
+// end is written first; where an overwrite takes new blocks too (a file system that copies on
+// write, an old file with holes) the free room this user may fill must cover it. A refusal gives
+// back all it took and nothing the file held: what it wrote beyond the old end is cut off, the
+// room it reserved and nobody wrote into is freed. A signal that comes during the copy acts once
 // it is done. A target that is a device or a pipe (say /dev/null) has no contents to keep and is
 // written in place directly, and so is this process's own descriptor named as /dev/stdout,
 // /dev/fd/N or /proc/self/fd/N (through a copy of it, as the process's own output goes): a pipe
@@ -91,9 +92,11 @@ public:
     void Discard();
 
     // The system's text for the first failure ("No space left on device"), empty while none. When
-    // a refused save in place could not undo what it did, what it left follows ("No space left on
-    // device; the file is left 165536 bytes long, with new bytes after its old 100000 (cutting it
-    // back failed: Input/output error)").
+    // a failing disk stopped a save in place after it changed the file, or a refused one could not
+    // undo what it did, what the file was left with follows ("Input/output error; the file is left
+    // 41294 bytes long: its first 12288 bytes are new, the rest are still the old file's", "No
+    // space left on device; the file is left 165536 bytes long, with new bytes after its old
+    // 100000 (cutting it back failed: Input/output error)").
     const std::string& Error() const { return error_; }
 
     // The reason given for an existing file that the user may not write.
