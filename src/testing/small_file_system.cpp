@@ -89,6 +89,7 @@ SmallFileSystem::SmallFileSystem(size_t bytes, FileSystemKind kind) {
             make = "mkfs.xfs -q -f ";
             break;
         case FileSystemKind::Memory:
+        case FileSystemKind::WithoutModes:
             break;
         }
         mounted_ = runCommand("truncate -s " + std::to_string(bytes) + " " + image + " && " +
