@@ -258,14 +258,14 @@ TEST_F(SignalHolds, FinishingDespiteANotedSignalLetsWaitingHoldsGoOn) {
 
 // What the remove function of the test below writes to, and waits on.
 int removalRecord = -1;        // each name it is called with, one a line
-int removalGo[2] = {-1, -1};   // the first name, for the other thread to forget
-int removalDone[2] = {-1, -1}; // the other thread has forgotten it and handed over another
+int removalGo[2] = {-1, -1};   // the first name, for the rival thread to act on
+int removalDone[2] = {-1, -1}; // the rival thread has acted
 pid_t removalRival = 0;        // that thread
 bool removalFirst = true;
 
 // Removes nothing; writes each name it is given to removalRecord, slowly: on its first call it
-// lets the rival thread forget that name and hand over another, and waits until it has, or waits
-// in its hold. Only calls that a signal handler may make: the signal's cleanup calls it.
+// lets the rival thread act, and waits until it has, or waits in a hold. Only calls that a signal
+// handler may make: the signal's cleanup calls it.
 int RecordRemovedName(const char* name) {
     if (removalFirst) {
         removalFirst = false;
@@ -280,65 +280,74 @@ int RecordRemovedName(const char* name) {
     return 0;
 }
 
-// While a signal's cleanup removes a name, another thread forgets that name and hands over a new
-// one: the cleanup still removes the name it was removing, and every name the process held, each
-// whole and once; the only other name it may remove is the new one.
+// While a signal's cleanup removes a name, another thread hands over a new name, or forgets the
+// one being removed and then hands over a new one: the cleanup still removes every name the
+// process held when the signal came, each whole and once; the only other name it may remove is
+// the new one.
 TEST(SignalCleanupNames, ANameHandedOverDuringTheCleanupTakesNoOthersPlace) {
+    const struct {
+        const char* what;
+        bool forgets;
+    } cases[] = {{"hands over", false}, {"forgets and hands over", true}};
     std::vector<std::string> held;
     for (int i = 0; i < 8; ++i)
         held.push_back("/held/before/the/signal/" + std::string(i + 1, 'x') + std::to_string(i));
     const std::string late = "/late";
-    int record[2];
-    ASSERT_EQ(::pipe(record), 0);
-    ASSERT_EQ(::pipe(removalGo), 0);
-    ASSERT_EQ(::pipe(removalDone), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(record[0]);
-        removalRecord = record[1];
-        std::signal(SIGTERM, SIG_DFL);
-        platform::RemoveOwnedNamesOnSignals();
-        for (const std::string& name : held)
-            platform::RemoveAtExit(RecordRemovedName, name);
-        std::promise<pid_t> started;
-        std::thread rival([&] {
-            started.set_value(::gettid());
-            char first[256] = {};
-            size_t got = 0;
-            while (got == 0 || first[got - 1] != '\0') {
-                const ssize_t part = ::read(removalGo[0], first + got, sizeof first - 1 - got);
-                if (part <= 0)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int record[2];
+        ASSERT_EQ(::pipe(record), 0);
+        ASSERT_EQ(::pipe(removalGo), 0);
+        ASSERT_EQ(::pipe(removalDone), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(record[0]);
+            removalRecord = record[1];
+            std::signal(SIGTERM, SIG_DFL);
+            platform::RemoveOwnedNamesOnSignals();
+            for (const std::string& name : held)
+                platform::RemoveAtExit(RecordRemovedName, name);
+            std::promise<pid_t> started;
+            std::thread rival([&] {
+                started.set_value(::gettid());
+                char first[256] = {};
+                size_t got = 0;
+                while (got == 0 || first[got - 1] != '\0') {
+                    const ssize_t part = ::read(removalGo[0], first + got, sizeof first - 1 - got);
+                    if (part <= 0)
+                        ::_exit(3);
+                    got += static_cast<size_t>(part);
+                }
+                if (c.forgets)
+                    platform::ForgetName(RecordRemovedName, first);
+                platform::RemoveAtExit(RecordRemovedName, late);
+                if (::write(removalDone[1], "d", 1) != 1)
                     ::_exit(3);
-                got += static_cast<size_t>(part);
-            }
-            platform::ForgetName(RecordRemovedName, first);
-            platform::RemoveAtExit(RecordRemovedName, late);
-            if (::write(removalDone[1], "d", 1) != 1)
-                ::_exit(3);
-            for (;;)
-                ::pause();
-        });
-        removalRival = started.get_future().get();
-        ::raise(SIGTERM); // to this thread: no hold is open, the cleanup runs here
-        ::_exit(4);
+                for (;;)
+                    ::pause();
+            });
+            removalRival = started.get_future().get();
+            ::raise(SIGTERM); // to this thread: no hold is open, the cleanup runs here
+            ::_exit(4);
+        }
+        for (const int fd : {record[1], removalGo[0], removalGo[1], removalDone[0], removalDone[1]})
+            ::close(fd);
+        const std::optional<int> status = StatusUnlessHung(child);
+        std::istringstream lines(quor_test::ReadUntilClosed(record[0]));
+        ::close(record[0]);
+        ASSERT_TRUE(status) << "the cleanup never ended";
+        ASSERT_TRUE(WIFSIGNALED(*status)) << "exit status " << WEXITSTATUS(*status);
+        EXPECT_EQ(WTERMSIG(*status), SIGTERM);
+        std::vector<std::string> removed;
+        for (std::string line; std::getline(lines, line);)
+            removed.push_back(line);
+        for (const std::string& name : held)
+            EXPECT_EQ(std::count(removed.begin(), removed.end(), name), 1) << name;
+        for (const std::string& name : removed)
+            EXPECT_TRUE(name == late || std::find(held.begin(), held.end(), name) != held.end())
+                << "removed " << name << ", which the process never held";
     }
-    for (const int fd : {record[1], removalGo[0], removalGo[1], removalDone[0], removalDone[1]})
-        ::close(fd);
-    const std::optional<int> status = StatusUnlessHung(child);
-    std::istringstream lines(quor_test::ReadUntilClosed(record[0]));
-    ::close(record[0]);
-    ASSERT_TRUE(status) << "the cleanup never ended";
-    ASSERT_TRUE(WIFSIGNALED(*status)) << "exit status " << WEXITSTATUS(*status);
-    EXPECT_EQ(WTERMSIG(*status), SIGTERM);
-    std::vector<std::string> removed;
-    for (std::string line; std::getline(lines, line);)
-        removed.push_back(line);
-    for (const std::string& name : held)
-        EXPECT_EQ(std::count(removed.begin(), removed.end(), name), 1) << name;
-    for (const std::string& name : removed)
-        EXPECT_TRUE(name == late || std::find(held.begin(), held.end(), name) != held.end())
-            << "removed " << name << ", which the process never held";
 }
 
 } // namespace
