@@ -114,6 +114,8 @@ TEST_F(SignalHolds, ThreadsThatKeepHoldingDoNotKeepATerminationRequestOff) {
         std::signal(SIGTERM, SIG_DFL);
         platform::RemoveOwnedNamesOnSignals();
         std::atomic<int> going{0};
+        // Each holds a millisecond at a time and lets go for a moment: at almost every instant
+        // some thread holds.
         for (int i = 0; i < kHolders; ++i) {
             std::thread([&going] {
                 for (bool first = true;; first = false) {
