@@ -41,7 +41,9 @@ OwnedNames& Owned() {
 // A copy of the names that a signal handler may walk: fixed slots, no lock, no allocation. A slot
 // is marked used only after it is filled. The slots come in blocks chained one after another; a
 // block is added, whole, when every slot is taken, so that every name a process holds at once has
-// a slot, and blocks are never taken away, so that a handler may walk them at any moment.
+// a slot, and blocks are never taken away, so that a handler may walk them at any moment. Slots
+// change only while the signals are held, so that a signal's cleanup never walks them beside a
+// change.
 struct SignalSlot {
     std::atomic<bool> used{false};
     RemoveNameFunction remove = nullptr;
@@ -102,7 +104,9 @@ void ForgetForSignals(RemoveNameFunction remove, const std::string& name) {
 
 // Whether steps that must not be cut are under way, and a signal that came meanwhile, in one
 // word that a signal handler may read and change without a lock: the number of such steps in the
-// low bits, the signal's number above them, and a mark once the process is ending.
+// low bits, the signal's number above them, and a mark once the process is ending. Threads that
+// wait for a noted signal to act wait on this word; they are woken only where a note is dropped
+// (the process finishes despite the signals), on an ordinary thread, never from a handler.
 std::atomic<uint32_t> holdState{0};
 constexpr uint32_t kHolders = 0xFFFF;
 constexpr int kSignalShift = 16;
@@ -110,18 +114,30 @@ constexpr uint32_t kSignal = 0xFFu << kSignalShift;
 constexpr uint32_t kEnding = 1u << 31;
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
 
+// How many steps the calling thread holds, one inside another. Only its outermost waits for a
+// noted signal: the signal waits for that step to end.
+thread_local int holdDepth = 0;
+
 // Set once the process finishes despite the signals: a handler then only notes its signal.
-volatile sig_atomic_t finishing = 0;
-volatile sig_atomic_t signalWhileFinishing = 0;
+std::atomic<int> finishing{0};
+std::atomic<int> signalWhileFinishing{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Keeps the first signal that came while finishing.
+void NoteWhileFinishing(int signalNumber) {
+    int none = 0;
+    signalWhileFinishing.compare_exchange_strong(none, signalNumber);
+}
 
 // Removes the names and ends the process as the signal would have ended it. Only calls that a
 // signal handler may make: it runs in one, or at the end of the last step that held the signal.
 [[noreturn]] void RemoveNamesAndEnd(int signalNumber) {
     const pid_t self = getpid();
     ForEachSignalSlot([self](SignalSlot& slot) {
+        // Freed only once removed: until then nothing may fill the slot under the remove.
         if (slot.used.load(std::memory_order_acquire) && slot.owner == self) {
-            slot.used.store(false, std::memory_order_release);
             slot.remove(slot.name);
+            slot.used.store(false, std::memory_order_release);
         }
     });
     struct sigaction action {};
@@ -140,9 +156,8 @@ volatile sig_atomic_t signalWhileFinishing = 0;
 }
 
 void RemoveOnSignal(int signalNumber) {
-    if (finishing) {
-        if (signalWhileFinishing == 0)
-            signalWhileFinishing = signalNumber;
+    if (finishing.load()) {
+        NoteWhileFinishing(signalNumber);
         return;
     }
     const int savedErrno = errno;
@@ -166,17 +181,26 @@ void RemoveOnSignal(int signalNumber) {
 }
 
 void BeginHold() {
+    if (holdDepth++ > 0) {
+        // Inside a step this thread holds already, which a noted signal waits for.
+        holdState.fetch_add(1);
+        return;
+    }
     uint32_t state = holdState.load();
-    do {
-        // The process is being ended by a signal: no step starts that it would cut.
-        while (state & kEnding) {
-            ::pause();
+    for (;;) {
+        // A noted signal acts once the steps under way when it came have ended: no new step
+        // delays it. While the process is being ended, no step starts that the end would cut.
+        if (state & (kSignal | kEnding)) {
+            holdState.wait(state);
             state = holdState.load();
+        } else if (holdState.compare_exchange_weak(state, state + 1)) {
+            return;
         }
-    } while (!holdState.compare_exchange_weak(state, state + 1));
+    }
 }
 
 void EndHold() {
+    --holdDepth;
     uint32_t state = holdState.load();
     uint32_t next = 0;
     int noted = 0;
@@ -187,11 +211,12 @@ void EndHold() {
             next = (next & ~kSignal) | kEnding;
     } while (!holdState.compare_exchange_weak(state, next));
     if (next & kEnding) {
-        // A process that finishes despite the signals only notes the one that came.
-        if (finishing) {
-            if (signalWhileFinishing == 0)
-                signalWhileFinishing = noted;
+        // A process that finishes despite the signals only notes the one that came, and the
+        // steps that waited for it go on.
+        if (finishing.load()) {
+            NoteWhileFinishing(noted);
             holdState.fetch_and(~kEnding);
+            holdState.notify_all();
             return;
         }
         RemoveNamesAndEnd(noted);
@@ -199,6 +224,7 @@ void EndHold() {
 }
 
 void RemoveAll() {
+    const SignalsHeld held;
     OwnedNames& owned = Owned();
     std::lock_guard<std::mutex> lock(owned.mutex);
     for (const OwnedName& entry : owned.names)
@@ -216,6 +242,9 @@ void RemoveAtExit(RemoveNameFunction remove, const std::string& name) {
         return std::atexit(RemoveAll) == 0;
     }();
     (void)registered;
+    // The signals are held, then the names locked, here as everywhere: a signal's cleanup never
+    // walks the names while they change.
+    const SignalsHeld held;
     OwnedNames& owned = Owned();
     std::lock_guard<std::mutex> lock(owned.mutex);
     owned.names.push_back({remove, name, getpid()});
@@ -223,6 +252,7 @@ void RemoveAtExit(RemoveNameFunction remove, const std::string& name) {
 }
 
 void ForgetName(RemoveNameFunction remove, const std::string& name) {
+    const SignalsHeld held;
     OwnedNames& owned = Owned();
     std::lock_guard<std::mutex> lock(owned.mutex);
     ForgetForSignals(remove, name);
@@ -232,6 +262,7 @@ void ForgetName(RemoveNameFunction remove, const std::string& name) {
 }
 
 void RemoveNow(RemoveNameFunction remove, const std::string& name) {
+    const SignalsHeld held;
     OwnedNames& owned = Owned();
     std::lock_guard<std::mutex> lock(owned.mutex);
     auto matches = [&](const OwnedName& entry) {
@@ -280,7 +311,17 @@ void FinishDespiteSignals() {
     for (int signalNumber : kCleanupSignals)
         sigaddset(&held, signalNumber);
     pthread_sigmask(SIG_BLOCK, &held, nullptr);
-    finishing = 1;
+    finishing.store(1);
+    // A signal noted while steps were held no longer ends the process: it is told as one that
+    // comes from here on, and the steps that wait for it go on.
+    uint32_t state = holdState.load();
+    while ((state & kSignal) != 0 && (state & kEnding) == 0) {
+        if (holdState.compare_exchange_weak(state, state & ~kSignal)) {
+            NoteWhileFinishing(static_cast<int>((state & kSignal) >> kSignalShift));
+            holdState.notify_all();
+            break;
+        }
+    }
 }
 
 bool SignalIgnored(int signalNumber) {
@@ -289,11 +330,11 @@ bool SignalIgnored(int signalNumber) {
 }
 
 int SignalWhileFinishing() {
-    if (signalWhileFinishing != 0)
-        return signalWhileFinishing;
+    if (const int noted = signalWhileFinishing.load(); noted != 0)
+        return noted;
     sigset_t pending;
     sigemptyset(&pending);
-    if (!finishing || sigpending(&pending) != 0)
+    if (!finishing.load() || sigpending(&pending) != 0)
         return 0;
     for (int signalNumber : kCleanupSignals) {
         // One the process ignores stays pending while it is blocked, yet it is dropped, not

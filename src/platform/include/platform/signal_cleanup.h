@@ -15,12 +15,16 @@ void RemoveOwnedNamesOnSignals();
 
 // Holds the three signals above off while it lives, on every thread: one that comes meanwhile
 // waits (on this thread it stays blocked; on another, the cleanup above only notes it), and acts
-// once the last holder in the process ends. For a step that must not be cut in the middle
-// (copying a file's new content over its old bytes, making a folder and handing it to the
+// once the holds open when it came have ended. From the moment a signal is noted, a new hold waits
+// for it to act, and so for the process to end, rather than delay it: threads that keep taking
+// holds never keep a signal off for long. A hold taken inside one that the thread holds already
+// goes on at once, as the signal waits for the outer one. For a step that must not be cut in the
+// middle (copying a file's new content over its old bytes, making a folder and handing it to the
 // cleanup), and around starting a helper thread, which keeps the signals blocked for good: the
 // cleanup then runs on the thread that writes the files it removes, never beside it. A step that
 // commits the program's result holds them for the rest of the process instead
-// (FinishDespiteSignals).
+// (FinishDespiteSignals). As a hold may wait, a thread takes none while it keeps a lock that a
+// thread inside a hold may wait for: the hold first, then the lock.
 class SignalsHeld {
 public:
     SignalsHeld();
@@ -36,9 +40,11 @@ private:
 // status. For a program that begins to commit its result (moving a finished output into place),
 // so that its status tells what it left: it never ends by a signal once any of the result may be
 // in place. A signal that comes is held off the calling thread, and one that reaches another
-// thread is dropped there; SignalWhileFinishing tells of either.
+// thread is dropped there; one noted earlier while the signals were held is dropped too, and the
+// holds that waited for it go on. SignalWhileFinishing tells of any of them.
 void FinishDespiteSignals();
-// The first of the three signals that came since FinishDespiteSignals, or 0.
+// The first of the three signals that came since FinishDespiteSignals (or was noted and had not
+// acted yet when it was called), or 0.
 int SignalWhileFinishing();
 
 // Whether this process ignores the signal (as nohup leaves the hang-up ignored).
