@@ -1,6 +1,7 @@
 #include "platform/auto_reset_event.h"
 
 #include "owned_names.h"
+#include "platform/signal_cleanup.h"
 
 #include <cerrno>
 #include <ctime>
@@ -30,14 +31,18 @@ bool AutoResetEvent::IsOpen() const {
 
 int AutoResetEvent::Create(const std::string& name) {
     Close();
-    sem_t* handle = sem_open(name.c_str(), O_CREAT, 0600, 0);
-    if (handle == SEM_FAILED)
-        return errno;
-    semaphore_ = std::make_unique<Semaphore>();
-    semaphore_->handle = handle;
-    name_ = name;
-    owner_ = getpid();
-    RemoveAtExit(sem_unlink, name_);
+    {
+        // Made and handed to the cleanup in one step: no signal leaves the name behind.
+        const SignalsHeld held;
+        sem_t* handle = sem_open(name.c_str(), O_CREAT, 0600, 0);
+        if (handle == SEM_FAILED)
+            return errno;
+        semaphore_ = std::make_unique<Semaphore>();
+        semaphore_->handle = handle;
+        name_ = name;
+        owner_ = getpid();
+        RemoveAtExit(sem_unlink, name_);
+    }
     Drain();
     return 0;
 }

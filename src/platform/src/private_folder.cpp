@@ -1,6 +1,7 @@
 #include "platform/private_folder.h"
 
 #include "owned_names.h"
+#include "platform/signal_cleanup.h"
 #include "temporary_folder.h"
 
 #include <cerrno>
@@ -86,6 +87,8 @@ std::string MakePrivateTemporaryFolder(const std::string& prefix, std::string* e
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
     std::string pattern = (base == "/" ? "" : base) + "/" + prefix + "XXXXXX";
+    // Made and handed to the cleanup in one step: no signal leaves the folder behind.
+    const SignalsHeld held;
     if (!::mkdtemp(pattern.data())) {
         if (error)
             *error = std::strerror(errno);

@@ -1,6 +1,7 @@
 #include "platform/shared_memory.h"
 
 #include "owned_names.h"
+#include "platform/signal_cleanup.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,13 +28,17 @@ SharedMemory::~SharedMemory() {
 
 int SharedMemory::Create(const std::string& name, size_t size) {
     Close();
-    int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-    if (fd < 0)
-        return errno;
-    fd_ = fd;
-    name_ = name;
-    owner_ = getpid();
-    RemoveAtExit(shm_unlink, name_);
+    {
+        // Made and handed to the cleanup in one step: no signal leaves the name behind.
+        const SignalsHeld held;
+        int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (fd < 0)
+            return errno;
+        fd_ = fd;
+        name_ = name;
+        owner_ = getpid();
+        RemoveAtExit(shm_unlink, name_);
+    }
     // Held until this process closes the block or ends.
     flock(fd_, LOCK_SH);
     if (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
