@@ -1,8 +1,8 @@
 #pragma once
 
 // The rights a saved file keeps. A new file that takes an old one's place gets the old file's
-// owner, group, mode, access ACL and the extended attributes its user may set, as `cp -p` keeps
-// them; a file new in its folder gets what any file newly made there gets: the folder's default
+// owner, group, mode, access ACL and the extended attributes its user may set, as careful editors
+// keep them; a file new in its folder gets what any file newly made there gets: the folder's default
 // ACL where it has one, else 0666 less the umask. Until then the new file is its user's alone.
 
 #include <sys/stat.h>
