@@ -141,13 +141,8 @@ std::vector<std::string> UnprivilegedUser::LeftInTemporaryFolder() const {
 std::optional<std::string> OtherUserWords(const std::vector<std::string>& paths,
                                           std::string* whyNot) {
     std::string command = python() + " -B '" QUOR_OTHER_USER_SCRIPT "' --prefix";
-    for (const std::string& path : paths) {
-        // Quoted for the shell: a single quote inside becomes '\''.
-        std::string quoted = "'";
-        for (char c : path)
-            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        command += " " + quoted + "'";
-    }
+    for (const std::string& path : paths)
+        command += " " + ShellQuoted(path);
     const CommandResult given = runCommand(command + " 2>&1");
     if (given.status != 0) {
         if (whyNot != nullptr)
@@ -178,6 +173,13 @@ ScopedTimeZone::~ScopedTimeZone() {
 void ScopedTimeZone::use(const char* zone) {
     setenv("TZ", zone, 1);
     tzset();
+}
+
+std::string ShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 CommandResult runCommand(const std::string& commandLine) {

@@ -31,27 +31,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 // Runs a tool on a file; false when it fails.
 bool RunOn(const std::string& command, const std::string& path) {
-    return quor_test::runCommand(command + " " + Quoted(path) + " 2>/dev/null").status == 0;
+    return quor_test::runCommand(command + " " + quor_test::ShellQuoted(path) + " 2>/dev/null")
+               .status == 0;
 }
 
 // The file's ACL as getfacl shows it, one entry a line, with what each entry is in effect.
 std::string AclOf(const std::string& path) {
-    return quor_test::runCommand("getfacl --omit-header --absolute-names " + Quoted(path) + " 2>&1")
+    return quor_test::runCommand("getfacl --omit-header --absolute-names " +
+                                 quor_test::ShellQuoted(path) + " 2>&1")
         .output;
 }
 
 // The file's extended attributes of every namespace root may read, as getfattr shows them.
 std::string AttributesOf(const std::string& path) {
-    return quor_test::runCommand("getfattr --absolute-names -d -m - " + Quoted(path) + " 2>&1")
+    return quor_test::runCommand("getfattr --absolute-names -d -m - " +
+                                 quor_test::ShellQuoted(path) + " 2>&1")
         .output;
 }
 

@@ -113,11 +113,8 @@ std::vector<std::string> PopupLog::Flattened() const {
 }
 
 std::vector<unsigned char> PackBackMessage(int32_t type, const std::string& jsonFields) {
-    std::string quoted;
-    for (const char c : jsonFields)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    const quor_test::CommandResult result =
-        quor_test::runCommand(CodecCommand("pack " + std::to_string(type) + " '" + quoted + "'"));
+    const quor_test::CommandResult result = quor_test::runCommand(
+        CodecCommand("pack " + std::to_string(type) + " " + quor_test::ShellQuoted(jsonFields)));
     EXPECT_EQ(result.status, 0) << jsonFields;
     return std::vector<unsigned char>(result.output.begin(), result.output.end());
 }

@@ -13,7 +13,7 @@
 namespace stand_alone_run {
 
 inline std::string Quote(const std::string& text) {
-    return "'" + text + "'";
+    return quor_test::ShellQuoted(text);
 }
 
 inline std::string ReadFile(const std::filesystem::path& path) {

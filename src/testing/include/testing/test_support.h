@@ -132,6 +132,10 @@ private:
     std::string previous_;
 };
 
+// The text as one word of a shell's command line: in single quotes, a single quote inside
+// becoming '\''.
+std::string ShellQuoted(const std::string& text);
+
 // Runs a command line and returns its exit status and what it printed on
 // standard output.
 struct CommandResult {
