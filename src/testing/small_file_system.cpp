@@ -59,7 +59,18 @@ bool EnteredOwnMountNamespace() {
 } // namespace
 
 SmallFileSystem::SmallFileSystem(size_t bytes, FileSystemKind kind) {
-    if (kind == FileSystemKind::WithoutModes) {
+    if (kind == FileSystemKind::Fat) {
+        // FAT through its user-space driver, which every kernel can mount (it needs no FAT driver
+        // of the kernel's): a file system without modes of its own.
+        const std::string image = "'" + image_.file("image") + "'";
+        mounted_ = ::geteuid() == 0 &&
+                   runCommand("truncate -s " + std::to_string(bytes) + " " + image +
+                              " && mkfs.vfat " + image + " >/dev/null 2>&1 && fusefat -o rw+ " +
+                              image + " '" + folder_.path().string() + "' >/dev/null 2>&1")
+                           .status == 0;
+        return;
+    }
+    if (kind == FileSystemKind::RefusesModes) {
         mounted_ = ::geteuid() == 0 && runCommand("bindfs --chmod-deny '" + image_.path().string() +
                                                   "' '" + folder_.path().string() + "' 2>&1")
                                                .status == 0;
@@ -89,7 +100,8 @@ SmallFileSystem::SmallFileSystem(size_t bytes, FileSystemKind kind) {
             make = "mkfs.xfs -q -f ";
             break;
         case FileSystemKind::Memory:
-        case FileSystemKind::WithoutModes:
+        case FileSystemKind::Fat:
+        case FileSystemKind::RefusesModes:
             break;
         }
         mounted_ = runCommand("truncate -s " + std::to_string(bytes) + " " + image + " && " +

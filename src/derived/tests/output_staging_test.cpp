@@ -102,4 +102,38 @@ TEST(OutputStaging, TheOutputIsTheWritersAloneUntilItIsPlaced) {
     EXPECT_EQ(text, "new header");
 }
 
+// The run's outputs, staged in a folder of their own and renamed into place, keep an older
+// output's rights exactly: one without an ACL of its own, in a folder whose default ACL names a
+// user, takes none from the folder, and a new output gets what the folder gives a new file.
+TEST(OutputStaging, APlacedOutputKeepsTheOlderOutputsRightsWhateverItsFolderGives) {
+    quor_test::ScratchDir scratch;
+    const auto run = [](const std::string& command) {
+        return quor_test::runCommand(command + " 2>&1");
+    };
+    const std::string folder = quor_test::ShellQuoted(scratch.path().string());
+    if (run("setfacl -d -m u:65534:rw " + folder).status != 0)
+        GTEST_SKIP() << "the test folder's file system keeps no ACLs";
+    const auto rights = [&](const std::string& name) {
+        return run("getfacl --omit-header --absolute-names " +
+                   quor_test::ShellQuoted(scratch.file(name)))
+            .output;
+    };
+    std::ofstream(scratch.file("out.TLX")) << "older header";
+    ASSERT_EQ(run("setfacl -b " + quor_test::ShellQuoted(scratch.file("out.TLX"))).status, 0);
+    fs::permissions(scratch.file("out.TLX"), fs::perms(0640));
+    ASSERT_EQ(run("touch " + quor_test::ShellQuoted(scratch.file("touched"))).status, 0);
+    const std::string older = rights("out.TLX");
+    ASSERT_EQ(older.find("65534"), std::string::npos) << older;
+    {
+        OutputStaging staging(scratch.path(), "out.TLX");
+        ASSERT_TRUE(staging.Made()) << staging.Error();
+        std::ofstream(staging.Folder() / "out.TLX") << "new header";
+        std::ofstream(staging.Folder() / "out.TLX_1") << "new scheme";
+        ASSERT_TRUE(staging.Place("out.TLX")) << staging.Error();
+    }
+    EXPECT_EQ(rights("out.TLX"), older);
+    EXPECT_EQ(fs::status(scratch.file("out.TLX")).permissions(), fs::perms(0640));
+    EXPECT_EQ(rights("out.TLX_1"), rights("touched"));
+}
+
 } // namespace

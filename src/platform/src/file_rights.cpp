@@ -3,12 +3,19 @@
 #include <acl/libacl.h>
 #include <attr/libattr.h>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <endian.h>
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <string>
 #include <sys/acl.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -30,27 +37,42 @@ private:
     acl_t acl_;
 };
 
-// Whether the file's file system keeps no Unix modes of its own, so that it refuses to set one
-// whoever asks: FAT and exFAT, NTFS, SMB shares and user-space file systems.
+// Whether the file's file system is of a kind that keeps no Unix modes of its own, so that it
+// refuses to set one whoever asks: FAT and exFAT, NTFS and SMB shares. (A user-space file system
+// may have modes or not: what a new file shows there tells.)
 bool FileSystemWithoutModes(int fd) {
     constexpr long kExfat = 0x2011BAB0;
     constexpr long kNtfs = 0x5346544e;
     constexpr long kCifs = 0xFF534D42;
     constexpr long kSmb2 = 0xFE534D42;
-    constexpr long kFuse = 0x65735546;
     struct statfs system {};
     if (::fstatfs(fd, &system) != 0)
         return false;
     const long type = static_cast<long>(system.f_type);
     return type == MSDOS_SUPER_MAGIC || type == kExfat || type == kNtfs ||
-           type == SMB_SUPER_MAGIC || type == kCifs || type == kSmb2 || type == kFuse;
+           type == SMB_SUPER_MAGIC || type == kCifs || type == kSmb2;
 }
 
-// Sets the mode; a refusal counts only where the file system has modes of its own.
-bool SetMode(int fd, mode_t mode) {
+// What setting a file's mode came to.
+enum class ModeSet {
+    Set,
+    // The file system has no modes of its own: the file has the one the file system gives.
+    NotKept,
+    // A file system with modes refused it.
+    Refused,
+    Failed,
+};
+
+// Sets the mode of the new file, whose status was `made` before any right was given. A refusal
+// means that the file system has no modes only where it is of a kind without them, or where the
+// new file, made with mode 0600, shows bits of others or of execution: modes it did not take.
+ModeSet SetMode(int fd, mode_t mode, const struct stat& made) {
     if (::fchmod(fd, mode) == 0)
-        return true;
-    return (errno == EPERM || errno == ENOTSUP) && FileSystemWithoutModes(fd);
+        return ModeSet::Set;
+    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS)
+        return ModeSet::Failed;
+    return FileSystemWithoutModes(fd) || (made.st_mode & 0177) != 0 ? ModeSet::NotKept
+                                                                    : ModeSet::Refused;
 }
 
 // Whether the ACL says more than the mode does (named users or groups, a mask).
@@ -90,23 +112,109 @@ bool MaskForNewFile(acl_t acl) {
     return true;
 }
 
+// Where the kernel shows this process's open descriptor as a path.
+std::string DescriptorPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// An ACL from the value of a system.posix_acl_* attribute as the kernel stores it: a version
+// word, then per entry a tag, permissions and a user's or group's id.
+acl_t AclFromAttribute(const char* value, size_t size) {
+    constexpr uint32_t kVersion = 2;
+    constexpr size_t kHeader = 4;
+    constexpr size_t kEntry = 8;
+    uint32_t version = 0;
+    if (size < kHeader || (size - kHeader) % kEntry != 0 ||
+        (std::memcpy(&version, value, sizeof version), le32toh(version) != kVersion)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const size_t count = (size - kHeader) / kEntry;
+    acl_t acl = acl_init(static_cast<int>(count));
+    for (size_t k = 0; acl && k < count; ++k) {
+        const char* entry = value + kHeader + k * kEntry;
+        uint16_t tag = 0;
+        uint16_t permissions = 0;
+        uint32_t id = 0;
+        std::memcpy(&tag, entry, sizeof tag);
+        std::memcpy(&permissions, entry + 2, sizeof permissions);
+        std::memcpy(&id, entry + 4, sizeof id);
+        tag = le16toh(tag);
+        permissions = le16toh(permissions);
+        id = le32toh(id);
+        acl_entry_t made;
+        acl_permset_t set;
+        const bool named = tag == ACL_USER || tag == ACL_GROUP;
+        if (acl_create_entry(&acl, &made) != 0 || acl_set_tag_type(made, tag) != 0 ||
+            (named && acl_set_qualifier(made, &id) != 0) || acl_get_permset(made, &set) != 0 ||
+            acl_clear_perms(set) != 0 ||
+            acl_add_perm(set, permissions & (ACL_READ | ACL_WRITE | ACL_EXECUTE)) != 0 ||
+            acl_set_permset(made, set) != 0) {
+            const int reason = errno;
+            acl_free(acl);
+            errno = reason;
+            return nullptr;
+        }
+    }
+    return acl;
+}
+
+// The umask as the process started, read while it had one thread: setting it and setting it back
+// later would change it for a moment under every other thread.
+const mode_t startingUmask = [] {
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return mask;
+}();
+
+// The umask as it is now, where /proc tells it; else as the process started.
+mode_t CurrentUmask() {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return startingUmask;
+    mode_t mask = startingUmask;
+    char line[256];
+    unsigned value = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "Umask: %o", &value) == 1) {
+            mask = static_cast<mode_t>(value);
+            break;
+        }
+    std::fclose(status);
+    return mask;
+}
+
+// The folder's default ACL, read through its descriptor (a path descriptor will do). Null with
+// errno ENODATA where it has none, ENOTSUP where its file system keeps no ACLs.
+acl_t DefaultAcl(int folder) {
+    constexpr const char* kDefaultAcl = "system.posix_acl_default";
+    std::vector<char> value(4096);
+    // Read through a descriptor open for reading; a folder this user may pass but not list is
+    // read through the kernel's link to the descriptor.
+    ssize_t size = -1;
+    const int readable = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int tries = 0; tries < 4; ++tries) {
+        size = readable >= 0 ? ::fgetxattr(readable, kDefaultAcl, value.data(), value.size())
+                             : ::getxattr(DescriptorPath(folder).c_str(), kDefaultAcl, value.data(),
+                                          value.size());
+        if (size >= 0 || errno != ERANGE)
+            break;
+        value.resize(value.size() * 4);
+    }
+    const int reason = errno;
+    if (readable >= 0)
+        ::close(readable);
+    if (size < 0) {
+        errno = reason;
+        return nullptr;
+    }
+    return AclFromAttribute(value.data(), static_cast<size_t>(size));
+}
+
 } // namespace
 
-// The umask is read, not set and set back, which would change it for a moment under every other
-// thread; where it cannot be read, the file is its owner's alone.
 mode_t NewFileMode() {
-    mode_t mask = 077;
-    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        unsigned value = 0;
-        while (std::fgets(line, sizeof line, status))
-            if (std::sscanf(line, "Umask: %o", &value) == 1) {
-                mask = static_cast<mode_t>(value);
-                break;
-            }
-        std::fclose(status);
-    }
-    return 0666 & ~mask;
+    return 0666 & ~CurrentUmask();
 }
 
 RightsGiven GiveOldFileRights(int fd, int old) {
@@ -121,23 +229,33 @@ RightsGiven GiveOldFileRights(int fd, int old) {
     // The attributes while the new file is still its user's to change.
     if (!CopyAttributes(old, fd))
         return RightsGiven::OnlyInPlace;
-    // The ACL before the mode, which sets what the ACL cannot (set-id and sticky bits) and
-    // otherwise agrees with it: an ACL's mask is the mode's group part.
+    // The whole access ACL before the mode, which sets what the ACL cannot (set-id and sticky
+    // bits) and otherwise agrees with it: an ACL's mask is the mode's group part. A minimal one,
+    // of the mode's three entries, is set too: it removes the ACL the new file took from its
+    // folder's default, whose named entries the mode's group part would otherwise switch on.
     const Acl acl(acl_get_fd(old));
     if (!acl.get() && errno != ENOTSUP && errno != ENOSYS)
         return RightsGiven::OnlyInPlace;
-    if (Extended(acl.get()) && acl_set_fd(fd, acl.get()) != 0)
+    if (acl.get() && acl_set_fd(fd, acl.get()) != 0 &&
+        (Extended(acl.get()) || (errno != ENOTSUP && errno != ENOSYS)))
         return RightsGiven::OnlyInPlace;
-    if (!SetMode(fd, oldInfo.st_mode & 07777))
-        return RightsGiven::OnlyInPlace;
-    return RightsGiven::Given;
+    switch (SetMode(fd, oldInfo.st_mode & 07777, made)) {
+    case ModeSet::Set:
+    case ModeSet::NotKept:
+        return RightsGiven::Given;
+    case ModeSet::Refused:
+    case ModeSet::Failed:
+        break;
+    }
+    return RightsGiven::OnlyInPlace;
 }
 
 RightsGiven GiveNewFileRights(int fd, int folder) {
-    // The folder's default ACL, read through its descriptor. An empty one means it has none.
-    const std::string folderPath = "/proc/self/fd/" + std::to_string(folder);
-    const Acl inherited(acl_get_file(folderPath.c_str(), ACL_TYPE_DEFAULT));
-    if (!inherited.get() && errno != ENOTSUP && errno != ENOSYS) {
+    struct stat made {};
+    if (::fstat(fd, &made) != 0)
+        return RightsGiven::Failed;
+    const Acl inherited(DefaultAcl(folder));
+    if (!inherited.get() && errno != ENODATA && errno != ENOTSUP && errno != ENOSYS) {
         // Whether the folder gives new files more than the umask allows cannot be told: the file
         // stays its user's alone.
         return RightsGiven::Given;
@@ -148,7 +266,15 @@ RightsGiven GiveNewFileRights(int fd, int folder) {
             return RightsGiven::Failed;
         return RightsGiven::Given;
     }
-    return SetMode(fd, NewFileMode()) ? RightsGiven::Given : RightsGiven::Failed;
+    switch (SetMode(fd, NewFileMode(), made)) {
+    case ModeSet::Set:
+    case ModeSet::NotKept:
+        return RightsGiven::Given;
+    case ModeSet::Refused:
+    case ModeSet::Failed:
+        break;
+    }
+    return RightsGiven::Failed;
 }
 
 } // namespace platform

@@ -20,7 +20,9 @@
 #include <linux/capability.h>
 #include <memory>
 #include <optional>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -103,6 +105,72 @@ TEST(FileReplacementRights, AReplacedFileKeepsItsAclAndAttributes) {
     }
     if (tried == 0)
         GTEST_SKIP() << "no file system here keeps ACLs and the user's attributes";
+}
+
+// Whether uid 65534 may open the file for reading: "read", or the system's reason.
+std::string WhetherOtherReads(const quor_test::UnprivilegedUser& other, const std::string& path) {
+    const std::optional<std::string> read = other.Run([&] {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        return fd >= 0 ? std::string("read") : std::string(std::strerror(errno));
+    });
+    return read ? *read : "the test could not run as another user";
+}
+
+// A file without an ACL of its own, in a folder whose default ACL names a user, keeps exactly its
+// three entries when a new file (which took the folder's default) replaces it: the user named
+// there gains nothing, and the file's group loses nothing.
+TEST(FileReplacementRights, AReplacedFileWithoutAnAclOfItsOwnGetsNone) {
+    quor_test::UnprivilegedUser other;
+    struct Case {
+        const char* name;
+        const char* defaultAcl;
+        mode_t mode;
+    } cases[] = {
+        {"a named user who may read and write new files", "u:65534:rw", 0640},
+        {"a named user who may do all, a group that may write", "u:65534:rwx", 0660},
+    };
+    int tried = 0;
+    for (const RightsFolder& place : RightsFolders()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(place.name) + ": " + c.name);
+            quor_test::ScratchDir scratch;
+            const std::unique_ptr<quor_test::SmallFileSystem> small = place.mount();
+            if (small && !small->Mounted())
+                continue;
+            const fs::path root = small ? small->path() : scratch.path();
+            const fs::path folder = root / "shared";
+            fs::create_directory(folder);
+            ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+            if (!RunOn(std::string("setfacl -d -m ") + c.defaultAcl, folder))
+                continue; // this file system keeps no ACLs
+            ++tried;
+            const std::string target = (folder / "pic.gif").string();
+            WriteAll(target, "old picture");
+            ASSERT_TRUE(RunOn("setfacl -b", target));
+            ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+            const std::string acl = AclOf(target);
+            ASSERT_EQ(acl.find("user:65534"), std::string::npos) << acl;
+            if (other.Switches()) {
+                // The other user may pass through to the folder, and nothing in it is theirs.
+                fs::create_directory(root / "passage");
+                other.Give(root / "passage");
+            }
+
+            std::string error;
+            ASSERT_TRUE(platform::ReplaceFileContents(target, "new picture", &error)) << error;
+            EXPECT_EQ(ReadAll(target), "new picture");
+            EXPECT_EQ(AclOf(target), acl);
+            EXPECT_EQ(Mode(target), c.mode);
+            if (other.Switches()) {
+                EXPECT_EQ(WhetherOtherReads(other, target), "Permission denied");
+            }
+            EXPECT_TRUE(OtherEntries(folder, {"pic.gif"}).empty());
+        }
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "no file system here keeps ACLs";
 }
 
 // A user who is not root keeps the ACL and attributes of a file of the user's own; an attribute
@@ -221,6 +289,46 @@ TEST(FileReplacementRights, ANewFileGetsTheRightsItsFolderGives) {
         GTEST_SKIP() << "the test folder's file system keeps no ACLs";
 }
 
+// Where /proc is not mounted (a chroot, a small container), a new file still gets what `touch`
+// gives it there: 0666 less the umask, or its folder's default ACL.
+TEST(FileReplacementRights, ANewFileGetsItsRightsWithoutProc) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "/proc is hidden in a mount namespace of root's";
+    quor_test::ScratchDir scratch;
+    const fs::path plain = scratch.path() / "plain";
+    const fs::path shared = scratch.path() / "shared";
+    fs::create_directory(plain);
+    fs::create_directory(shared);
+    const bool acls = RunOn("setfacl -d -m u:65534:rw,g::r,o::-", shared);
+    for (const fs::path& folder : {plain, shared})
+        ASSERT_TRUE(RunOn("touch", (folder / "touched.gif").string()));
+
+    const std::string outcome = SavedInChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/proc", "tmpfs", 0, "size=4k") != 0)
+            return std::string("/proc could not be hidden");
+        if (::access("/proc/self/status", F_OK) == 0)
+            return std::string("/proc is still there");
+        std::string error;
+        for (const fs::path& folder : {plain, shared})
+            if (!platform::ReplaceFileContents((folder / "saved.gif").string(), "a picture",
+                                               &error))
+                return "refused: " + error;
+        return std::string("saved");
+    });
+    ASSERT_EQ(outcome, "saved");
+    for (const fs::path& folder : {plain, shared}) {
+        SCOPED_TRACE(folder.filename().string());
+        const std::string saved = (folder / "saved.gif").string();
+        const std::string touched = (folder / "touched.gif").string();
+        EXPECT_EQ(Mode(saved), Mode(touched));
+        if (acls) {
+            EXPECT_EQ(AclOf(saved), AclOf(touched));
+        }
+    }
+}
+
 // Takes from this process, root, the right to change the mode of another's file (CAP_FOWNER), as
 // a service may run.
 bool DropFileOwnerRight() {
@@ -260,9 +368,33 @@ TEST(FileReplacementRights, AModeIsLeftOutOnlyWhereTheFileSystemHasNone) {
     EXPECT_EQ(Inode(target), inode) << "written in place";
     EXPECT_TRUE(OtherEntries(scratch.path(), {"plan.cfg"}).empty());
 
-    quor_test::SmallFileSystem withoutModes(0, quor_test::FileSystemKind::WithoutModes);
+    // A user-space file system with modes that refuses to change them (bindfs --chmod-deny over
+    // ext4) is one with modes: the old file is written in place and keeps its mode, and a new
+    // file, which cannot have what a new file there gets, is not made.
+    quor_test::SmallFileSystem refusing(0, quor_test::FileSystemKind::RefusesModes);
+    if (refusing.Mounted()) {
+        const std::string kept = refusing.file("kept.cfg");
+        // Made with the mode it keeps: the file system changes none afterwards.
+        const int made = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(made, 0);
+        ASSERT_EQ(::write(made, "old", 3), 3);
+        ::close(made);
+        const unsigned keptMode = Mode(kept);
+        ASSERT_NE(keptMode, 0600u);
+        const ino_t keptInode = Inode(kept);
+        std::string error;
+        EXPECT_TRUE(platform::ReplaceFileContents(kept, "new", &error)) << error;
+        EXPECT_EQ(ReadAll(kept), "new");
+        EXPECT_EQ(Mode(kept), keptMode);
+        EXPECT_EQ(Inode(kept), keptInode) << "written in place";
+        EXPECT_FALSE(platform::ReplaceFileContents(refusing.file("made.cfg"), "made", &error));
+        EXPECT_TRUE(OtherEntries(refusing.path(), {"kept.cfg"}).empty());
+    }
+
+    // FAT has no modes of its own: a save takes the mode the file system gives.
+    quor_test::SmallFileSystem withoutModes(8 << 20, quor_test::FileSystemKind::Fat);
     if (!withoutModes.Mounted())
-        GTEST_SKIP() << "no user-space file system could be mounted (bindfs, /dev/fuse)";
+        GTEST_SKIP() << "no FAT file system could be mounted (mkfs.vfat, fusefat, /dev/fuse)";
     const std::string old = withoutModes.file("old.cfg");
     WriteAll(old, "old");
     std::string error;

@@ -52,6 +52,29 @@ TEST(SavedPictures, APictureKeepsItsRightsAndANewOneGetsWhatItsFolderGives) {
     EXPECT_EQ(RightsOf((shared / "new.gif").string()), RightsOf(touched));
 }
 
+// A picture without an ACL of its own, in a folder whose default ACL names a user, keeps its mode's
+// three entries when it is saved again: the user named in the folder's default gains no right.
+TEST(SavedPictures, APictureWithoutAnAclOfItsOwnTakesNoneFromItsFolder) {
+    RunFolder folder;
+    const fs::path shared = folder.path() / "shared";
+    fs::create_directory(shared);
+    if (!ToolWorksOn("setfacl -d -m u:65534:rw", shared.string()))
+        GTEST_SKIP() << "the test folder's file system keeps no ACLs";
+    const ServerRun first = folder.Run("Dump gif shared/pic.gif\n");
+    ASSERT_EQ(first.status, 0) << Describe(first);
+    const std::string picture = (shared / "pic.gif").string();
+    ASSERT_TRUE(ToolWorksOn("setfacl -b", picture));
+    fs::permissions(picture, fs::perms(0640));
+    const std::string rights = RightsOf(picture);
+    ASSERT_EQ(rights.find("65534"), std::string::npos) << rights;
+
+    const ServerRun run = folder.Run("Dump gif shared/pic.gif\n");
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    EXPECT_EQ(PictureSize(picture), "(160, 120)\n");
+    EXPECT_EQ(RightsOf(picture), rights);
+    EXPECT_EQ(fs::status(picture).permissions(), fs::perms(0640));
+}
+
 // The picture's part of the output, from its header to its trailer, saved as a file of its own;
 // what lies before and after it goes to `around`.
 std::string PictureIn(const std::string& output, const std::string& path, std::string& around) {
