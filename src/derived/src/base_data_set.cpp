@@ -222,12 +222,13 @@ void BaseDataSet_c::ReadAhead(const FrameNeeds_c& needs) {
                 frames.emplace_back(span.scalar, f);
     if (frames.empty())
         return;
+    // The hold first, then the lock, as a hold may wait for a noted signal to end the process. A
+    // reader started under it keeps the signals blocked for good: it never takes an interrupt or
+    // a termination request, which the thread that writes the output takes and cleans up after.
+    const platform::SignalsHeld held;
     std::unique_lock<std::mutex> lock(readerLock_);
     if (!reader_.joinable()) {
         try {
-            // The reader never takes an interrupt or a termination request: the thread that
-            // writes the output takes it and cleans up.
-            const platform::SignalsHeld held;
             reader_ = std::thread(&BaseDataSet_c::ServeReadAhead, this);
         } catch (const std::system_error&) {
             // Without a worker the evaluation reads every frame itself.

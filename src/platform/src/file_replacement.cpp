@@ -56,6 +56,24 @@ std::string FittingName(int folder, const std::string& name, size_t extra) {
     return name.substr(0, cut);
 }
 
+// The attributes of the file `name` in `folder` (of the folder itself where `name` is empty) that
+// statx tells, among `wanted`; 0 where it cannot tell them.
+uint64_t AttributesOf(int folder, const std::string& name, uint64_t wanted) {
+    struct statx info {};
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (name.empty() ? AT_EMPTY_PATH : 0);
+    if (::statx(folder, name.c_str(), flags, STATX_TYPE, &info) != 0)
+        return 0;
+    return info.stx_attributes & info.stx_attributes_mask & wanted;
+}
+
+// Closes the descriptor and answers -1, with errno as it was before the close.
+int CloseFailing(int fd) {
+    const int reason = errno;
+    ::close(fd);
+    errno = reason;
+    return -1;
+}
+
 // Whether the file may not be renamed over by this user: in a folder with the sticky bit (a
 // shared folder like /tmp) only the owner of the file or of the folder may.
 bool StickyFolderKeepsTheName(int folder, const struct stat& file) {
@@ -264,15 +282,25 @@ FileReplacement::FileReplacement(const std::string& target) {
         return;
     }
     if (found.exists) {
-        // Asked as the effective user, as an open would be: root may still write.
-        if (::faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
+        // Asked as the effective user, as an open would be: root may still write. An immutable or
+        // append-only file refuses every writer, root too.
+        if ((::faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) ||
+            AttributesOf(folder_, name_, STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND) != 0) {
             error_ = kReadOnly;
             return;
         }
-        if (existing.st_nlink > 1 || StickyFolderKeepsTheName(folder_, existing)) {
-            OpenInPlace(existing);
+        // A file that is a mount point cannot be renamed over.
+        if (existing.st_nlink > 1 || StickyFolderKeepsTheName(folder_, existing) ||
+            AttributesOf(folder_, name_, STATX_ATTR_MOUNT_ROOT) != 0) {
+            OpenInPlace(&existing);
             return;
         }
+    }
+    // A folder that only takes new names keeps every temporary name made in it: the old file is
+    // written in place, a new one made only once its content is whole.
+    if (AttributesOf(folder_, "", STATX_ATTR_APPEND) != 0) {
+        OpenInPlace(found.exists ? &existing : nullptr);
+        return;
     }
     const int fd = MakeTemporary(folder_, found.folderPath);
     if (fd < 0) {
@@ -280,7 +308,7 @@ FileReplacement::FileReplacement(const std::string& target) {
         temporary_.clear();
         if (found.exists && (reason == EACCES || reason == EPERM)) {
             // The folder takes no new file, but the file itself may be written.
-            OpenInPlace(existing);
+            OpenInPlace(&existing);
             return;
         }
         struct stat still {};
@@ -313,25 +341,16 @@ int FileReplacement::OpenChecked(const struct stat& checked) {
     if (fd < 0)
         return -1;
     struct stat opened {};
-    if (::fstat(fd, &opened) != 0) {
-        const int reason = errno;
-        ::close(fd);
-        errno = reason;
-        return -1;
-    }
+    if (::fstat(fd, &opened) != 0)
+        return CloseFailing(fd);
     if (opened.st_dev != checked.st_dev || opened.st_ino != checked.st_ino) {
         // Another file took the name meanwhile.
-        ::close(fd);
         errno = EAGAIN;
-        return -1;
+        return CloseFailing(fd);
     }
     const int flags = ::fcntl(fd, F_GETFL);
-    if (!device && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) {
-        const int reason = errno;
-        ::close(fd);
-        errno = reason;
-        return -1;
-    }
+    if (!device && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))
+        return CloseFailing(fd);
     return fd;
 }
 
@@ -403,13 +422,18 @@ void FileReplacement::WriteDirectlyTo(int fd) {
     temporary_ = resolved_;
 }
 
-void FileReplacement::OpenInPlace(const struct stat& checked) {
+void FileReplacement::OpenInPlace(const struct stat* checked) {
     // Opened now, neither truncated nor made anew, so that a file that cannot be written is
-    // refused before anything is gathered; the file, its links, owner and mode stay.
-    target_ = OpenChecked(checked);
-    if (target_ < 0) {
-        Fail(errno);
-        return;
+    // refused before anything is gathered; the file, its links, owner and mode stay. A new file
+    // is made at the commit.
+    if (checked) {
+        target_ = OpenChecked(*checked);
+        if (target_ < 0) {
+            Fail(errno);
+            return;
+        }
+    } else {
+        makeAtCommit_ = true;
     }
     // Readable by this user alone: it holds the user's file in a folder all may see.
     const std::string folderPath = TemporaryFolder();
@@ -420,7 +444,8 @@ void FileReplacement::OpenInPlace(const struct stat& checked) {
         ::close(folder);
     if (fd < 0) {
         temporary_.clear();
-        ::close(target_);
+        if (target_ >= 0)
+            ::close(target_);
         target_ = -1;
         Fail(reason);
         return;
@@ -451,6 +476,7 @@ int FileReplacement::MakeTemporary(int folder, const std::string& folderPath) {
         if (fd >= 0) {
             temporaryFolder_ = kept;
             temporaryName_ = name;
+            maker_ = ::getpid();
             temporary_ = InFolder(folderPath, name);
             registered_ = CleanupName(kept, folderPath, name);
             RemoveAtExit(::unlink, registered_);
@@ -506,8 +532,17 @@ bool FileReplacement::Commit() {
         Discard();
         return false;
     }
-    if (inPlace_)
-        return FinishInPlace();
+    if (inPlace_) {
+        struct stat made {};
+        if (makeAtCommit_ && !MakeTarget(made)) {
+            Discard();
+            return false;
+        }
+        const bool copied = FinishInPlace();
+        if (!copied && makeAtCommit_)
+            RemoveMadeTarget(made);
+        return copied;
+    }
     // The writer may have written by name rather than through the stream: sync the file as it
     // now stands under the temporary name.
     const int fd = OpenTemporary();
@@ -534,44 +569,89 @@ bool FileReplacement::Commit() {
     else
         errno = oldError;
     const int rightsError = errno;
+    const bool hadOld = oldFile >= 0;
     if (oldFile >= 0)
         ::close(oldFile);
     ::close(fd);
-    if (rights == RightsGiven::OnlyInPlace) {
-        // The old file's own bytes are overwritten instead, with the room made first, so that
-        // it keeps its rights.
-        target_ = OpenChecked(old);
-        if (target_ < 0) {
-            Fail(errno);
-            Discard();
-            return false;
-        }
-        return FinishInPlace();
-    }
+    if (rights == RightsGiven::OnlyInPlace)
+        return WriteOldInPlace(old);
     if (rights == RightsGiven::Failed) {
         Fail(rightsError);
         Discard();
         return false;
     }
+    int renameError = 0;
     {
         // Renamed and no longer the cleanup's in one step: a signal never removes what took the
         // target's place.
         const SignalsHeld held;
-        if (::renameat(temporaryFolder_, temporaryName_.c_str(), folder_, name_.c_str()) != 0) {
-            Fail(errno);
-            Discard();
-            return false;
+        if (::renameat(temporaryFolder_, temporaryName_.c_str(), folder_, name_.c_str()) == 0) {
+            ForgetName(::unlink, registered_);
+            CloseTemporaryFolder();
+        } else {
+            renameError = errno;
         }
-        ForgetName(::unlink, registered_);
-        CloseTemporaryFolder();
     }
-    // Make the rename itself durable; a folder that cannot be synced does not undo it.
+    // A file that is a mount point, found only now, is written in place.
+    if (renameError == EBUSY && hadOld)
+        return WriteOldInPlace(old);
+    if (renameError != 0) {
+        Fail(renameError);
+        Discard();
+        return false;
+    }
+    return SyncFolder();
+}
+
+bool FileReplacement::WriteOldInPlace(const struct stat& old) {
+    // The old file's own bytes are overwritten, with the room made first, so that it keeps its
+    // rights and its place.
+    target_ = OpenChecked(old);
+    if (target_ < 0) {
+        Fail(errno);
+        Discard();
+        return false;
+    }
+    return FinishInPlace();
+}
+
+bool FileReplacement::SyncFolder() {
+    // Makes the rename durable. A folder that cannot be synced (one this user may pass but not
+    // read, a file system that syncs no folders) does not undo it; a disk that fails to is told:
+    // the save stands, but may not outlast a crash.
     const int folder = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
+    if (folder < 0)
+        return true;
+    const int synced = ::fsync(folder);
+    const int reason = errno;
+    ::close(folder);
+    if (synced == 0 || reason == EINVAL || reason == EROFS || reason == ENOTSUP || reason == ENOSYS)
+        return true;
+    Fail(reason);
+    error_ += "; the file holds the new content, but its new name may not be on disk";
+    return false;
+}
+
+bool FileReplacement::MakeTarget(struct stat& made) {
+    // Made as any new file in the folder is (0666 less the umask, or the folder's default ACL,
+    // given by the kernel), and empty until the content is copied in.
+    target_ = ::openat(folder_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       0666);
+    if (target_ < 0 || ::fstat(target_, &made) != 0) {
+        Fail(errno);
+        return false;
     }
     return true;
+}
+
+void FileReplacement::RemoveMadeTarget(const struct stat& made) {
+    // Only the file this save made, and only while nothing else was written into it.
+    struct stat now {};
+    if (::fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        now.st_dev != made.st_dev || now.st_ino != made.st_ino || now.st_size != 0)
+        return;
+    if (::unlinkat(folder_, name_.c_str(), 0) != 0)
+        error_ += "; an empty file of the name is left (the folder keeps every name made in it)";
 }
 
 bool FileReplacement::CloseStream() {
@@ -649,9 +729,13 @@ void FileReplacement::Discard() {
         target_ = -1;
     }
     if (!registered_.empty() && !direct_) {
-        // Removed and forgotten in one step: a signal finds it either still there or gone.
+        // Removed and forgotten in one step: a signal finds it either still there or gone. It is
+        // removed from the folder it was made in, also where that folder was renamed meanwhile;
+        // only the signals' cleanup goes by the path, and not in a process forked from this one.
         const SignalsHeld held;
-        RemoveNow(::unlink, registered_);
+        ForgetName(::unlink, registered_);
+        if (::getpid() == maker_)
+            ::unlinkat(temporaryFolder_, temporaryName_.c_str(), 0);
     }
     CloseTemporaryFolder();
 }

@@ -22,4 +22,8 @@ void ForgetName(RemoveNameFunction remove, const std::string& name);
 // Removes the name now (only in the process that created it) and forgets it.
 void RemoveNow(RemoveNameFunction remove, const std::string& name);
 
+// Removes every name this process created and holds, with only calls that a signal handler may
+// make: the cleanup of a signal that ends the process (signal_cleanup.h).
+void RemoveNamesOnSignal();
+
 } // namespace platform

@@ -70,6 +70,9 @@ struct Injected {
     std::function<void(int fd)> reservation;
     // The error of every fchmod (0: it works).
     int modeError = 0;
+    // The error of every rename onto a name (0: it works), and what runs before it fails.
+    int renameError = 0;
+    std::function<void()> beforeRename;
     // Run once when the access to a file of this name is checked, before the check.
     std::string checkedName;
     std::function<void()> beforeCheck;
@@ -158,6 +161,20 @@ extern "C" int fchmod(int fd, mode_t mode) noexcept {
     return next(fd, mode);
 }
 
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
+    static const auto next = Next<int (*)(int, const char*, int, const char*)>("renameat");
+    if (injected.renameError != 0) {
+        if (injected.beforeRename) {
+            const std::function<void()> run = std::move(injected.beforeRename);
+            injected.beforeRename = nullptr;
+            run();
+        }
+        errno = injected.renameError;
+        return -1;
+    }
+    return next(fromFolder, from, toFolder, to);
+}
+
 extern "C" int faccessat(int folder, const char* name, int type, int flags) noexcept {
     static const auto next = Next<int (*)(int, const char*, int, int)>("faccessat");
     if (injected.beforeCheck && injected.checkedName == name) {
@@ -222,6 +239,45 @@ TEST(FileReplacementInjected, AModeRefusedWhereTheFileSystemHasModesIsNotLeftOut
         EXPECT_EQ(makeError, std::strerror(refusal));
         EXPECT_TRUE(OtherEntries(folder.path(), {"scene.cfg"}).empty());
     }
+}
+
+// A save whose rename is refused after the user moved the target's folder removes its temporary
+// file from the folder where it now is.
+TEST(FileReplacementInjected, ARefusedRenameLeavesNothingInAFolderMovedMeanwhile) {
+    quor_test::ScratchDir scratch;
+    const fs::path before = scratch.path() / "project";
+    const fs::path after = scratch.path() / "project-moved";
+    fs::create_directory(before);
+    WriteAll((before / "pic.gif").string(), "old picture");
+    injected.renameError = EIO;
+    injected.beforeRename = [&] { fs::rename(before, after); };
+    std::string error;
+    const bool saved = platform::ReplaceFileContents((before / "pic.gif").string(), "new", &error);
+    injected = Injected{};
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, "Input/output error");
+    EXPECT_EQ(ReadAll((after / "pic.gif").string()), "old picture");
+    EXPECT_TRUE(OtherEntries(after, {"pic.gif"}).empty());
+}
+
+// A folder whose sync fails after the rename does not undo the save, but the save is not told as
+// a success: its new name may not outlast a crash.
+TEST(FileReplacementInjected, AFolderThatFailsToSyncIsTold) {
+    quor_test::ScratchDir scratch;
+    const std::string target = scratch.file("pic.gif");
+    WriteAll(target, "old picture");
+    std::string error;
+    bool saved = false;
+    {
+        const ArmedFile folder(scratch.path().string());
+        injected.sync = Failure(EIO);
+        saved = platform::ReplaceFileContents(target, "new picture", &error);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, "Input/output error; the file holds the new content, but its new name may "
+                     "not be on disk");
+    EXPECT_EQ(ReadAll(target), "new picture");
+    EXPECT_TRUE(OtherEntries(scratch.path(), {"pic.gif"}).empty());
 }
 
 // Writes `bytes` at `offset` of the file through a descriptor of its own, as another program

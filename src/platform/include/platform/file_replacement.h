@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 struct stat;
 
@@ -109,7 +110,17 @@ private:
     // errno ENOENT when there is none.
     int OpenOld(struct stat& old);
     void OpenDirect(const struct stat& checked);
-    void OpenInPlace(const struct stat& checked);
+    // Gathers the content in a private temporary file, to be copied at the commit into the file
+    // `checked` (opened now), or, where it is null, into a new file made then.
+    void OpenInPlace(const struct stat* checked);
+    // Makes the new file the commit copies into, with its status in `made`.
+    bool MakeTarget(struct stat& made);
+    // Removes the file MakeTarget made, where a failed copy left it empty.
+    void RemoveMadeTarget(const struct stat& made);
+    // Overwrites the old file `old` in place with the gathered content.
+    bool WriteOldInPlace(const struct stat& old);
+    // Syncs the target's folder after the rename; false, with `Error` set, where the disk fails.
+    bool SyncFolder();
     // Writes through the descriptor `fd`, which the replacement owns from here.
     void WriteDirectlyTo(int fd);
     // Writes through a copy of this process's open descriptor (/dev/stdout, /dev/fd/N).
@@ -138,8 +149,10 @@ private:
     // writer's own steps reach it through them, however long its path.
     int temporaryFolder_ = -1;
     std::string temporaryName_;
-    // The name the cleanup at exit and on signals removes the temporary file by.
+    // The name the cleanup at exit and on signals removes the temporary file by, and the process
+    // that made the file.
     std::string registered_;
+    pid_t maker_ = 0;
     std::FILE* stream_ = nullptr;
     std::string error_;
     // Writing straight into a device or pipe: nothing to rename, nothing to remove.
@@ -148,6 +161,8 @@ private:
     // in `target_`) at the commit.
     bool inPlace_ = false;
     int target_ = -1;
+    // In place into a file made at the commit (in a folder that keeps every name made in it).
+    bool makeAtCommit_ = false;
 };
 
 // Replaces the file at `path` with `contents` as above. False, with the reason in `error` when
