@@ -1,10 +1,11 @@
 #include "file_rights.h"
 
+#include "file_system_kinds.h"
+
 #include <acl/libacl.h>
 #include <attr/libattr.h>
 #include <cerrno>
 #include <cstdio>
-#include <linux/magic.h>
 #include <string>
 #include <sys/acl.h>
 #include <sys/statfs.h>
@@ -33,17 +34,8 @@ private:
 // Whether the file's file system keeps no Unix modes of its own, so that it refuses to set one
 // whoever asks: FAT and exFAT, NTFS, SMB shares and user-space file systems.
 bool FileSystemWithoutModes(int fd) {
-    constexpr long kExfat = 0x2011BAB0;
-    constexpr long kNtfs = 0x5346544e;
-    constexpr long kCifs = 0xFF534D42;
-    constexpr long kSmb2 = 0xFE534D42;
-    constexpr long kFuse = 0x65735546;
     struct statfs system {};
-    if (::fstatfs(fd, &system) != 0)
-        return false;
-    const long type = static_cast<long>(system.f_type);
-    return type == MSDOS_SUPER_MAGIC || type == kExfat || type == kNtfs ||
-           type == SMB_SUPER_MAGIC || type == kCifs || type == kSmb2 || type == kFuse;
+    return ::fstatfs(fd, &system) == 0 && KeepsNoModes(system);
 }
 
 // Sets the mode; a refusal counts only where the file system has modes of its own.
