@@ -47,20 +47,23 @@ struct Taken {
 
 // What the file holds now that it did not hold before the save. Where the file system cannot
 // tell its blocks, that is everything not found as data before, up to the end of the room
-// reserved or of the file.
-std::vector<Taken> TakenSince(const HeldBlocks& before, const HeldBlocks& now, off_t reservedTo,
-                              off_t length, off_t block) {
-    std::vector<Taken> taken;
+// reserved or of the file; but nothing where the old file held room that was not found: room
+// reserved and not written cannot be told from holes there, and may be the old file's own. (tmpfs,
+// such a file system, itself takes back all of a reservation it refuses.)
+std::vector<Taken> TakenSince(const SaveTaken& taken, const HeldBlocks& now, off_t length) {
+    std::vector<Taken> found;
     if (!now.told) {
-        const off_t end = RoundUp(std::max(reservedTo, length), block);
-        for (const Span& gap : NotHeld(before, 0, end))
-            taken.push_back({gap, false});
-        return taken;
+        if (HoldsUnseenRoom(taken.old, taken.before))
+            return found;
+        const off_t end = RoundUp(std::max(taken.reservedTo, length), taken.block);
+        for (const Span& gap : NotHeld(taken.before, 0, end))
+            found.push_back({gap, false});
+        return found;
     }
     for (const Extent& extent : now.extents)
-        for (const Span& gap : NotHeld(before, extent.from, extent.to))
-            taken.push_back({gap, extent.unwritten});
-    return taken;
+        for (const Span& gap : NotHeld(taken.before, extent.from, extent.to))
+            found.push_back({gap, extent.unwritten});
+    return found;
 }
 
 // Punches out the whole blocks of what the save took that read as zeros, so that no byte
@@ -101,13 +104,14 @@ bool HoldsNewBeyond(const HeldBlocks& before, const HeldBlocks& now, off_t from)
 }
 
 // Cuts a file that the save made longer back to its old length. The block that holds the old end
-// goes too where the old file did not hold it and it still reads as zeros (a cut at the old
-// length would keep it): the file is cut to that block's start and set to its old length again.
+// goes too where the old file certainly did not hold it and it still reads as zeros (a cut at the
+// old length would keep it): the file is cut to that block's start and set to its old length
+// again.
 bool CutBack(int fd, int reader, const SaveTaken& taken) {
     const off_t length = taken.old.st_size;
     const off_t start = RoundDown(length, taken.block);
     off_t cut = length;
-    if (start < length) {
+    if (start < length && !HoldsUnseenRoom(taken.old, taken.before)) {
         const std::vector<Span> gaps = NotHeld(taken.before, start, start + taken.block);
         if (gaps.size() == 1 && gaps[0].from == start && gaps[0].to == start + taken.block &&
             reader >= 0 && ReadsAsZeros(reader, start, length))
@@ -138,9 +142,7 @@ int GiveBackBlocks(int fd, int reader, const SaveTaken& taken, bool& cut) {
     if (::fstat(fd, &now) != 0)
         return errno;
     const HeldBlocks after = BlocksHeld(fd);
-    int error = PunchTaken(
-        fd, reader, TakenSince(taken.before, after, taken.reservedTo, now.st_size, taken.block),
-        taken.block);
+    int error = PunchTaken(fd, reader, TakenSince(taken, after, now.st_size), taken.block);
     // Some file systems (ext4) punch nothing beyond the page that holds the end: the room
     // reserved there goes only with a cut at the length, unless the length changed meanwhile.
     struct stat still {};

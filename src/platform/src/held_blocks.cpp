@@ -75,6 +75,15 @@ HeldBlocks BlocksHeld(int fd) {
     return held;
 }
 
+bool HoldsUnseenRoom(const struct stat& file, const HeldBlocks& held) {
+    if (held.told)
+        return false;
+    off_t data = 0;
+    for (const Extent& extent : held.extents)
+        data += extent.to - extent.from;
+    return static_cast<off_t>(file.st_blocks) * 512 > data;
+}
+
 off_t BlockSize(const struct statfs& system) {
     return system.f_bsize > 0 ? static_cast<off_t>(system.f_bsize) : 4096;
 }

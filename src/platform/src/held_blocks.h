@@ -34,6 +34,11 @@ struct HeldBlocks {
 // room the file system has only promised shows too.
 HeldBlocks BlocksHeld(int fd);
 
+// Whether the file (`file` its status) may hold room that `held` does not show: where the blocks
+// are not told, it holds more than the data found, room reserved and not written within its
+// length or past its end, which cannot be told from holes.
+bool HoldsUnseenRoom(const struct stat& file, const HeldBlocks& held);
+
 // The file system's block size, the unit of its room.
 off_t BlockSize(const struct statfs& system);
 
