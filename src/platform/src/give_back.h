@@ -27,8 +27,9 @@ struct SaveTaken {
 // Gives back what a refused save in place took: the bytes it wrote beyond the old end (while
 // the file is still the length the save made it), and the blocks it reserved or filled that the
 // old file did not hold and that still read as zeros, beyond the old end too. The old file's own
-// blocks and bytes another process wrote meanwhile stay. Returns what it could not undo, in words
-// for the user; empty when the file is as it was.
+// blocks and bytes another process wrote meanwhile stay: where the file system cannot tell room
+// reserved and not written from holes (tmpfs) and the old file held such room, no block is taken
+// back. Returns what it could not undo, in words for the user; empty when the file is as it was.
 std::string GiveBack(int fd, const SaveTaken& taken);
 
 } // namespace platform

@@ -457,9 +457,9 @@ struct ReservingSystem {
     // The free room that may stay taken: btrfs rewrites the block that holds the end when room is
     // reserved past it, and keeps the old block's room while the rest of its extent is in use.
     uintmax_t endBlock;
-    // Whether a reservation it refuses keeps the part it made, as the test then makes it: part is
-    // reserved, and the rest refused. tmpfs takes back the part it made: the disk is filled but
-    // for some room before the reservation, and tmpfs itself refuses it.
+    // Whether a reservation it refuses keeps the part it made (ext4, btrfs, xfs): the test then
+    // reserves part and refuses the rest. tmpfs takes back the part it made: the disk is filled
+    // but for 64 KiB before the reservation, and tmpfs itself refuses it.
     bool keepsPart;
 };
 constexpr ReservingSystem kReservingSystems[] = {
