@@ -526,6 +526,36 @@ TEST(FileReplacementInjected, AReservationRefusedPartWayIsGivenBack) {
     }
 }
 
+// On tmpfs, which cannot tell room reserved and not written from holes, a save whose write beyond
+// the old end fails is cut back to the old length, and the block that holds the old end, reserved
+// and not written, stays the file's: the file has the bytes, the length and the blocks it had.
+TEST(FileReplacementInjected, AFailedWriteBeyondTheEndKeepsTheRoomAtTheOldEndOnTmpfs) {
+    const OldShape endReserved{"an old file whose last block is reserved and not written",
+                               10000,
+                               {{0, 8192}},
+                               {{8192, 12288}}};
+    quor_test::SmallFileSystem small(4 << 20);
+    if (!small.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    const std::string target = small.file("scene.cfg");
+    MakeOldFile(target, small.file("copy.cfg"), endReserved);
+    const blkcnt_t blocks = Blocks(target);
+
+    std::string error;
+    bool saved = false;
+    {
+        const ArmedFile armed(target);
+        // The first part beyond the old end goes, the next fails.
+        injected.write = {ENOSPC, 1};
+        saved = platform::ReplaceFileContents(target, std::string(200000, 'N'), &error);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, "No space left on device");
+    EXPECT_TRUE(ReadAll(target) == Contents(endReserved)) << "the old file changed";
+    EXPECT_EQ(fs::file_size(target), 10000u);
+    EXPECT_EQ(Blocks(target), blocks) << "the file's room changed";
+}
+
 // Another program writes into the file after the save read what the file holds and before it
 // gives back what it took: into a hole, past the old end (during the reservation), or past the
 // part the save wrote beyond the old end. Those bytes stay; what the save reserved and nobody
