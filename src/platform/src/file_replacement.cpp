@@ -1,27 +1,21 @@
 #include "platform/file_replacement.h"
 
+#include "direct_stream.h"
 #include "file_rights.h"
-#include "file_room.h"
+#include "in_place_copy.h"
 #include "owned_names.h"
 #include "path_resolution.h"
 #include "platform/signal_cleanup.h"
 #include "temporary_folder.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <csignal>
-#include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
-#include <linux/falloc.h>
-#include <pthread.h>
 #include <random>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
-#include <vector>
 
 namespace platform {
 
@@ -82,176 +76,6 @@ bool StickyFolderKeepsTheName(int folder, const struct stat& file) {
         return false;
     const uid_t user = ::geteuid();
     return user != 0 && file.st_uid != user && info.st_uid != user;
-}
-
-// Writes all the bytes at the offset, through short writes and interruptions. Returns how many
-// went; fewer than `size`, with errno set, when the rest failed.
-size_t WriteAllAt(int fd, const char* data, size_t size, off_t offset) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t written =
-            ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return done;
-        }
-        if (written == 0) {
-            errno = EIO;
-            return done;
-        }
-        done += static_cast<size_t>(written);
-    }
-    return done;
-}
-
-// Copies the bytes from `from` up to `to` of one file into the same place of another. Returns
-// where the copy got to: `to`, or, with errno set, the first byte that did not go.
-off_t CopyRange(int source, int target, off_t from, off_t to) {
-    char block[65536];
-    while (from < to) {
-        const size_t want = static_cast<size_t>(std::min<off_t>(to - from, sizeof block));
-        const ssize_t got = ::pread(source, block, want, from);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            if (got == 0)
-                errno = EIO;
-            return from;
-        }
-        const size_t written = WriteAllAt(target, block, static_cast<size_t>(got), from);
-        from += static_cast<off_t>(written);
-        if (written != static_cast<size_t>(got))
-            return from;
-    }
-    return from;
-}
-
-// The length of the open file, or -1.
-off_t LengthOf(int fd) {
-    struct stat file {};
-    return ::fstat(fd, &file) == 0 ? file.st_size : -1;
-}
-
-// What making room for a save in place did: why it refused (0 where it did not), and what it
-// took, for giving it back.
-struct RoomMade {
-    int failure = 0;
-    // The length its writes beyond the old end made the file, and the end of the room it asked
-    // to reserve (0 where it reserved none).
-    off_t madeLength = 0;
-    off_t reservedTo = 0;
-};
-
-// Makes room for the `newSize` bytes of `source` in `target`, which held `before` (`old` its
-// status), before its first old byte is overwritten, so that a full disk refuses while the old
-// file is whole.
-RoomMade MakeRoom(int source, int target, const struct stat& old, const HeldBlocks& before,
-                  const struct statfs& system, off_t newSize) {
-    const off_t oldSize = old.st_size;
-    const off_t overwritten = std::min(newSize, oldSize);
-    RoomMade made;
-    made.madeLength = oldSize;
-    // A file system that reserves room is refused before it takes any: a reservation refused
-    // part way may keep records (ext4's tree of extents) that giving back cannot free. One that
-    // cannot reserve finds its room by writing, below.
-    bool reserves = true;
-    if (!HasRoom(target, system, RoomToWrite(old, before, system, newSize, overwritten))) {
-        reserves = ReservesRoom(target, before, BlockSize(system));
-        if (reserves) {
-            made.failure = ENOSPC;
-            return made;
-        }
-    }
-    if (reserves && newSize > 0) {
-        if (::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, newSize) == 0) {
-            made.reservedTo = newSize;
-        } else if (errno == EOPNOTSUPP || errno == ENOSYS) {
-            reserves = false;
-        } else {
-            made.failure = errno;
-            made.reservedTo = newSize;
-            return made;
-        }
-    }
-    // What lies beyond the old end goes first, and is synced: it takes the new blocks that a file
-    // system which cannot reserve finds only by writing. The old bytes are still whole, and the
-    // file is cut back to them if that fails.
-    if (newSize > oldSize) {
-        made.madeLength = CopyRange(source, target, oldSize, newSize);
-        if (made.madeLength != newSize || ::fsync(target) != 0) {
-            made.failure = errno;
-            return made;
-        }
-    }
-    // Overwriting the old bytes takes no room on a file system that writes in place, unless the
-    // old file has holes that no reservation filled; on one that copies on write it takes as
-    // much room again.
-    if (!HasRoom(target, system,
-                 RoomToWrite(old, before, system, reserves ? 0 : overwritten, overwritten)))
-        made.failure = ENOSPC;
-    return made;
-}
-
-// Overwrites the old bytes of `target` with the start of `source`'s `newSize` bytes (the rest
-// went beyond the old end before), cuts the file to the new length and syncs it. Only a failing
-// disk stops it: 0, or the error with what the file was left with in `left`.
-int OverwriteOldBytes(int source, int target, off_t oldSize, off_t newSize, std::string& left) {
-    const off_t overwritten = std::min(newSize, oldSize);
-    const off_t reached = CopyRange(source, target, 0, overwritten);
-    int failure = 0;
-    if (reached != overwritten) {
-        failure = errno;
-        left = LeftPartlyOverwritten(LengthOf(target), reached, oldSize, newSize > oldSize);
-    } else if (newSize < oldSize && ::ftruncate(target, newSize) != 0) {
-        failure = errno;
-        left = LeftUncut(LengthOf(target), newSize, std::strerror(failure));
-    } else if (::fsync(target) != 0) {
-        failure = errno;
-        left = LeftUnsynced();
-    }
-    return failure;
-}
-
-// Writes a whole block to a pipe or a device. A pipe whose reader went away fails the write with
-// EPIPE and raises SIGPIPE at the writing thread, whose default action ends the process: the
-// signal is held off this thread during the write, and taken back when the write raised it, so
-// that a broken pipe fails the save like any other failure. How the rest of the process treats
-// SIGPIPE does not change.
-ssize_t WriteDirect(void* cookie, const char* data, size_t size) {
-    const int fd = static_cast<int>(reinterpret_cast<intptr_t>(cookie));
-    sigset_t brokenPipe;
-    sigemptyset(&brokenPipe);
-    sigaddset(&brokenPipe, SIGPIPE);
-    sigset_t previous;
-    pthread_sigmask(SIG_BLOCK, &brokenPipe, &previous);
-    sigset_t pending;
-    const bool pendingBefore = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
-    int failure = 0;
-    for (size_t done = 0; done < size && failure == 0;) {
-        const ssize_t written = ::write(fd, data + done, size - done);
-        if (written > 0)
-            done += static_cast<size_t>(written);
-        else if (written == 0)
-            failure = EIO;
-        else if (errno != EINTR)
-            failure = errno;
-    }
-    if (failure == EPIPE && !pendingBefore) {
-        const timespec now{};
-        while (sigtimedwait(&brokenPipe, nullptr, &now) < 0 && errno == EINTR) {
-        }
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (failure != 0) {
-        errno = failure;
-        return -1;
-    }
-    return static_cast<ssize_t>(size);
-}
-
-int CloseDirect(void* cookie) {
-    return ::close(static_cast<int>(reinterpret_cast<intptr_t>(cookie)));
 }
 
 } // namespace
@@ -408,11 +232,8 @@ void FileReplacement::OpenDescriptor(int descriptor) {
 }
 
 void FileReplacement::WriteDirectlyTo(int fd) {
-    // Written through WriteDirect, which keeps a broken pipe from ending the process.
-    cookie_io_functions_t direct{};
-    direct.write = WriteDirect;
-    direct.close = CloseDirect;
-    stream_ = ::fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(fd)), "wb", direct);
+    // A stream that keeps a broken pipe from ending the process.
+    stream_ = OpenDirectStream(fd);
     if (!stream_) {
         Fail(errno);
         ::close(fd);
@@ -680,37 +501,12 @@ bool FileReplacement::CopyInPlace() {
     const int source = OpenTemporary();
     const int target = target_;
     target_ = -1;
-    struct stat staged {};
-    struct stat old {};
-    struct statfs system {};
-    if (source < 0 || ::fstat(source, &staged) != 0 || ::fstat(target, &old) != 0 ||
-        ::fstatfs(target, &system) != 0) {
-        Fail(errno);
-        if (source >= 0)
-            ::close(source);
-        ::close(target);
-        return false;
-    }
-    int failure = 0;
     std::string left;
-    {
-        // From here no signal cuts the save: one that comes waits until the copy is done, or the
-        // file is as it was.
-        const SignalsHeld held;
-        // What the old file holds is read before anything is taken, so that a refusal gives back
-        // only what the save took: the file keeps its old bytes, length and room.
-        const HeldBlocks before = BlocksHeld(target);
-        const RoomMade room = MakeRoom(source, target, old, before, system, staged.st_size);
-        failure = room.failure;
-        if (failure != 0 && (room.reservedTo > 0 || room.madeLength > old.st_size))
-            left = GiveBack(target,
-                            {old, before, room.madeLength, room.reservedTo, BlockSize(system)});
-        else if (failure == 0)
-            failure = OverwriteOldBytes(source, target, old.st_size, staged.st_size, left);
-    }
+    int failure = source < 0 ? errno : CopyIntoPlace(source, target, left);
     if (::close(target) != 0 && failure == 0)
         failure = errno;
-    ::close(source);
+    if (source >= 0)
+        ::close(source);
     if (failure != 0) {
         Fail(failure);
         if (!left.empty())

@@ -1,5 +1,7 @@
 #include "file_rights.h"
 
+#include "file_system_kinds.h"
+
 #include <acl/libacl.h>
 #include <attr/libattr.h>
 #include <cerrno>
@@ -8,7 +10,6 @@
 #include <cstring>
 #include <endian.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <string>
 #include <sys/acl.h>
 #include <sys/stat.h>
@@ -41,16 +42,8 @@ private:
 // refuses to set one whoever asks: FAT and exFAT, NTFS and SMB shares. (A user-space file system
 // may have modes or not: what a new file shows there tells.)
 bool FileSystemWithoutModes(int fd) {
-    constexpr long kExfat = 0x2011BAB0;
-    constexpr long kNtfs = 0x5346544e;
-    constexpr long kCifs = 0xFF534D42;
-    constexpr long kSmb2 = 0xFE534D42;
     struct statfs system {};
-    if (::fstatfs(fd, &system) != 0)
-        return false;
-    const long type = static_cast<long>(system.f_type);
-    return type == MSDOS_SUPER_MAGIC || type == kExfat || type == kNtfs ||
-           type == SMB_SUPER_MAGIC || type == kCifs || type == kSmb2;
+    return ::fstatfs(fd, &system) == 0 && KeepsNoModes(system);
 }
 
 // What setting a file's mode came to.

@@ -1,8 +1,8 @@
 // A file written in place on a full disk, where the file system cannot reserve room (ext2), where
-// it reserves room (ext4, xfs) or where an overwrite takes new room (btrfs, which copies on write;
-// an old file with holes): the old file stays byte for byte as it was, with its blocks, the file
-// system keeps its free room, and the save says why. These file systems are mounted by loop from
-// images, which only root may do.
+// it reserves room (ext4, xfs; tmpfs, which cannot tell reserved room from holes) or where an
+// overwrite takes new room (btrfs, which copies on write; an old file with holes): the old file
+// stays byte for byte as it was, with its blocks, the file system keeps its free room, and the save
+// says why. These file systems but tmpfs are mounted by loop from images, which only root may do.
 #include "file_replacement_fixture.h"
 #include "old_file_shapes.h"
 
@@ -37,17 +37,6 @@ struct FullCase {
     // The room left on the disk: fewer bytes than the save needs.
     size_t leftRoom;
 };
-
-// Fills the disk but for `leftRoom` bytes (a file of that size is removed after the filling).
-void FillBut(quor_test::SmallFileSystem& small, size_t leftRoom) {
-    if (leftRoom > 0)
-        WriteAll(small.file("spare"), std::string(leftRoom, 's'));
-    small.Fill();
-    if (leftRoom > 0) {
-        fs::remove(small.file("spare"));
-        ::sync();
-    }
-}
 
 // The old file keeps its bytes, its length and its blocks, and the file system its free room.
 void ExpectFullDiskKeepsTheOldFile(quor_test::SmallFileSystem& small, const FullCase& c) {
@@ -158,6 +147,20 @@ TEST(FileReplacementFullDisk, XfsKeepsTheOldFileAndItsRoom) {
         GTEST_SKIP() << "an xfs image is mounted by loop, which only root may do (and needs "
                         "mkfs.xfs)";
     for (const FullCase& c : EveryShape(64 << 10))
+        ExpectFullDiskKeepsTheOldFile(small, c);
+    ExpectSavesInPlace(small);
+}
+
+// tmpfs reserves room, but cannot tell room reserved and not written from holes: a full one keeps
+// the old file's room too, within its length and past its end.
+TEST(FileReplacementFullDisk, TmpfsKeepsTheOldFileAndItsRoom) {
+    quor_test::SmallFileSystem small(4 << 20);
+    if (!small.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    std::vector<FullCase> cases = {{"larger than", Whole(100000), 400000, 64 << 10}};
+    for (const FullCase& c : EveryShape(64 << 10))
+        cases.push_back(c);
+    for (const FullCase& c : cases)
         ExpectFullDiskKeepsTheOldFile(small, c);
     ExpectSavesInPlace(small);
 }

@@ -65,9 +65,10 @@ struct Injected {
     Failure truncate;
     Failure sync;
     // Run in place of the armed file's reservation of `reserveLength` bytes from its start, which
-    // then fails with ENOSPC.
+    // then fails with ENOSPC; or run once before it, which the file system then makes or refuses.
     off_t reserveLength = 0;
     std::function<void(int fd)> reservation;
+    std::function<void()> beforeReservation;
     // The error of every fchmod (0: it works).
     int modeError = 0;
     // The error of every rename onto a name (0: it works), and what runs before it fails.
@@ -125,8 +126,14 @@ extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
 }
 
 extern "C" int fallocate(int fd, int mode, off_t from, off_t length) {
-    if (injected.reservation && mode == FALLOC_FL_KEEP_SIZE && from == 0 &&
-        length == injected.reserveLength && IsArmedFile(fd)) {
+    if ((injected.reservation || injected.beforeReservation) && mode == FALLOC_FL_KEEP_SIZE &&
+        from == 0 && length == injected.reserveLength && IsArmedFile(fd)) {
+        if (injected.beforeReservation) {
+            const std::function<void()> run = std::move(injected.beforeReservation);
+            injected.beforeReservation = nullptr;
+            run();
+            return RealFallocate(fd, mode, from, length);
+        }
         injected.reservation(fd);
         errno = ENOSPC;
         return -1;
@@ -364,12 +371,8 @@ TEST(FileReplacementInjected, ACutBackThatFailsIsTold) {
         const std::string target = small.file("scene.cfg");
         MakeOldFile(target, small.file("copy.cfg"), c.old);
         const std::string old = Contents(c.old);
-        if (c.fill) {
-            WriteAll(small.file("spare"), std::string(64 << 10, 's'));
-            small.Fill();
-            fs::remove(small.file("spare"));
-            ::sync();
-        }
+        if (c.fill)
+            FillBut(small, 64 << 10);
 
         std::string error;
         bool saved = false;
@@ -510,9 +513,10 @@ struct ReservingSystem {
     // The free room that may stay taken: btrfs rewrites the block that holds the end when room is
     // reserved past it, and keeps the old block's room while the rest of its extent is in use.
     uintmax_t endBlock;
-    // Whether it tells room reserved and not written from holes (tmpfs does not: such room of
-    // the old file is given back with the rest).
-    bool tellsReservedRoom;
+    // Whether a reservation it refuses keeps the part it made (ext4, btrfs, xfs): the test then
+    // reserves part and refuses the rest. tmpfs takes back the part it made: the disk is filled
+    // but for 64 KiB before the reservation, and tmpfs itself refuses it.
+    bool keepsPart;
 };
 constexpr ReservingSystem kReservingSystems[] = {
     {"ext4", quor_test::FileSystemKind::Ext4, 16 << 20, 0, true},
@@ -524,10 +528,11 @@ constexpr ReservingSystem kReservingSystems[] = {
 
 // A reservation that the file system refuses once it has made part of it (the disk fills
 // meanwhile) is given back block for block, within the old length and beyond it, and the room the
-// old file held, reserved and not written, stays: the file has the blocks it had and the file
-// system its free room. (Not over an old file whose holes the reservation makes more extents than
-// ext4 keeps in the file's own record: the block it then takes for them stays, which is why a
-// save is refused before it reserves where the room is short.)
+// old file held, reserved and not written, stays: the file has the bytes, the length and the
+// blocks it had and the file system its free room. Also on tmpfs, which cannot tell such room
+// from holes. (Not over an old file whose holes the reservation makes more extents than ext4 keeps
+// in the file's own record: the block it then takes for them stays, which is why a save is
+// refused before it reserves where the room is short.)
 TEST(FileReplacementInjected, AReservationRefusedPartWayIsGivenBack) {
     const off_t newSize = 300000;
     for (const ReservingSystem& system : kReservingSystems) {
@@ -542,8 +547,6 @@ TEST(FileReplacementInjected, AReservationRefusedPartWayIsGivenBack) {
         for (const OldShape& shape :
              {WithHoles(150000), kEndPastAHole, kReserved, kReservedBeyondEnd, Whole(100000)}) {
             SCOPED_TRACE(shape.name);
-            if (!shape.reserved.empty() && !system.tellsReservedRoom)
-                continue;
             const std::string name = "scene" + std::to_string(++made);
             const std::string target = small.file(name + ".cfg");
             MakeOldFile(target, small.file(name + ".link"), shape);
@@ -555,21 +558,58 @@ TEST(FileReplacementInjected, AReservationRefusedPartWayIsGivenBack) {
             {
                 const ArmedFile armed(target);
                 injected.reserveLength = newSize;
-                injected.reservation = [&](int fd) {
-                    EXPECT_EQ(RealFallocate(fd, FALLOC_FL_KEEP_SIZE, 0, newSize * 3 / 4), 0);
-                };
+                if (system.keepsPart) {
+                    injected.reservation = [&](int fd) {
+                        EXPECT_EQ(RealFallocate(fd, FALLOC_FL_KEEP_SIZE, 0, newSize * 3 / 4), 0);
+                    };
+                } else {
+                    injected.beforeReservation = [&] { FillBut(small, 64 << 10); };
+                }
                 saved = platform::ReplaceFileContents(
                     target, std::string(static_cast<size_t>(newSize), 'N'), &error);
             }
+            if (!system.keepsPart)
+                small.MakeWritable();
             EXPECT_FALSE(saved);
             EXPECT_EQ(error, "No space left on device");
             EXPECT_TRUE(ReadAll(target) == Contents(shape)) << "the old file changed";
+            EXPECT_EQ(fs::file_size(target), static_cast<uintmax_t>(shape.length));
             EXPECT_EQ(Blocks(target), blocks) << "the file's room changed";
             const uintmax_t roomAfter = RoomLeft(small.path());
             EXPECT_LE(roomAfter, room) << "the save freed room the old file held";
             EXPECT_GE(roomAfter + system.endBlock, room) << "the save kept room it took";
         }
     }
+}
+
+// On tmpfs, which cannot tell room reserved and not written from holes, a save whose write beyond
+// the old end fails is cut back to the old length, and the block that holds the old end, reserved
+// and not written, stays the file's: the file has the bytes, the length and the blocks it had.
+TEST(FileReplacementInjected, AFailedWriteBeyondTheEndKeepsTheRoomAtTheOldEndOnTmpfs) {
+    const OldShape endReserved{"an old file whose last block is reserved and not written",
+                               10000,
+                               {{0, 8192}},
+                               {{8192, 12288}}};
+    quor_test::SmallFileSystem small(4 << 20);
+    if (!small.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    const std::string target = small.file("scene.cfg");
+    MakeOldFile(target, small.file("copy.cfg"), endReserved);
+    const blkcnt_t blocks = Blocks(target);
+
+    std::string error;
+    bool saved = false;
+    {
+        const ArmedFile armed(target);
+        // The first part beyond the old end goes, the next fails.
+        injected.write = {ENOSPC, 1};
+        saved = platform::ReplaceFileContents(target, std::string(200000, 'N'), &error);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, "No space left on device");
+    EXPECT_TRUE(ReadAll(target) == Contents(endReserved)) << "the old file changed";
+    EXPECT_EQ(fs::file_size(target), 10000u);
+    EXPECT_EQ(Blocks(target), blocks) << "the file's room changed";
 }
 
 // Another program writes into the file after the save read what the file holds and before it

@@ -5,11 +5,14 @@
 // room reserved and not written, within the length and past it. With the measures of the room
 // a file and its file system hold.
 
+#include "testing/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <linux/falloc.h>
 #include <string>
 #include <sys/stat.h>
@@ -98,4 +101,15 @@ inline uintmax_t RoomLeft(const std::string& path) {
     ::sync();
     struct statvfs room {};
     return ::statvfs(path.c_str(), &room) == 0 ? room.f_bavail * room.f_frsize : 0;
+}
+
+// Fills the disk but for `leftRoom` bytes (a file of that size is removed after the filling).
+inline void FillBut(quor_test::SmallFileSystem& small, size_t leftRoom) {
+    if (leftRoom > 0)
+        std::ofstream(small.file("spare"), std::ios::binary) << std::string(leftRoom, 's');
+    small.Fill();
+    if (leftRoom > 0) {
+        std::filesystem::remove(small.file("spare"));
+        ::sync();
+    }
 }
