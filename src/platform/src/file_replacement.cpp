@@ -1,5 +1,6 @@
 #include "platform/file_replacement.h"
 
+#include "descriptor_path.h"
 #include "direct_stream.h"
 #include "file_rights.h"
 #include "in_place_copy.h"
@@ -32,7 +33,7 @@ std::string CleanupName(int folder, const std::string& folderPath, const std::st
     }
     if (!whole.empty() && whole.size() < PATH_MAX)
         return whole;
-    return "/proc/self/fd/" + std::to_string(folder) + "/" + name;
+    return DescriptorPath(folder) + "/" + name;
 }
 
 // The start of `name` that fits into a name of the folder with `extra` more bytes, cut where no

@@ -1,5 +1,6 @@
 #include "file_rights.h"
 
+#include "descriptor_path.h"
 #include "file_system_kinds.h"
 
 #include <acl/libacl.h>
@@ -103,11 +104,6 @@ bool MaskForNewFile(acl_t acl) {
             return false;
     }
     return true;
-}
-
-// Where the kernel shows this process's open descriptor as a path.
-std::string DescriptorPath(int fd) {
-    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 // An ACL from the value of a system.posix_acl_* attribute as the kernel stores it: a version

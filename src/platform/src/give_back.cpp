@@ -1,5 +1,7 @@
 #include "give_back.h"
 
+#include "descriptor_path.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,7 +18,7 @@ namespace {
 // A descriptor that reads the file open as `fd` (which may be open for writing alone), or -1
 // where this user may not read it.
 int Reader(int fd) {
-    return ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    return ::open(DescriptorPath(fd).c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 // Whether the bytes of [from, to) that the file has read as zeros; false where they cannot be read.
