@@ -56,16 +56,6 @@ std::string FittingName(int folder, const std::string& name, size_t extra) {
     return name.substr(0, cut);
 }
 
-// Whether the file may not be renamed over by this user: in a folder with the sticky bit (a
-// shared folder like /tmp) only the owner of the file or of the folder may.
-bool StickyFolderKeepsTheName(int folder, const struct stat& file) {
-    struct stat info {};
-    if (::fstat(folder, &info) != 0 || (info.st_mode & S_ISVTX) == 0)
-        return false;
-    const uid_t user = ::geteuid();
-    return user != 0 && file.st_uid != user && info.st_uid != user;
-}
-
 // Writes all the bytes at the offset, through short writes and interruptions. Returns how many
 // went; fewer than `size`, with errno set, when the rest failed.
 size_t WriteAllAt(int fd, const char* data, size_t size, off_t offset) {
@@ -257,6 +247,12 @@ FileReplacement::FileReplacement(const std::string& target) {
         Fail(EISDIR);
         return;
     }
+    if (found.exists && StickyFolderKeeps(folder_, existing, StickyRule::Opening)) {
+        // Another's file or FIFO in a shared folder, as may be put where a save will land, is not
+        // written into: its owner would read what the user saved.
+        Fail(EACCES);
+        return;
+    }
     if (found.exists && !S_ISREG(existing.st_mode)) {
         // A device or a pipe keeps nothing that a failure could damage, and renaming a file
         // over it would take it away: it is written in place.
@@ -269,7 +265,8 @@ FileReplacement::FileReplacement(const std::string& target) {
             error_ = kReadOnly;
             return;
         }
-        if (existing.st_nlink > 1 || StickyFolderKeepsTheName(folder_, existing)) {
+        // In a sticky folder only the owner of the file or of the folder may rename over it.
+        if (existing.st_nlink > 1 || StickyFolderKeeps(folder_, existing, StickyRule::Renaming)) {
             OpenInPlace(existing);
             return;
         }
@@ -304,6 +301,10 @@ FileReplacement::FileReplacement(const std::string& target) {
 }
 
 int FileReplacement::OpenChecked(const struct stat& checked) {
+    if (StickyFolderKeeps(folder_, checked, StickyRule::Opening)) {
+        errno = EACCES; // another's, in a shared folder: not even opened
+        return -1;
+    }
     // The last name is not followed: the file opened is the one that was checked, or none. All
     // but a device is opened without waiting, so that a pipe without a reader (or one put in the
     // name meanwhile) fails (ENXIO) rather than waits for one; its writes then wait as usual.
@@ -341,6 +342,12 @@ int FileReplacement::OpenOld(struct stat& old) {
     // one.
     if (::fstatat(folder_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0)
         return -1;
+    if (StickyFolderKeeps(folder_, old, StickyRule::Opening)) {
+        // Another's file or FIFO, put in the name in a shared folder since the check: neither
+        // its rights nor its bytes are the new content's (nor is it opened to write: OpenChecked).
+        errno = EACCES;
+        return -1;
+    }
     const int fd = S_ISREG(old.st_mode) ? ::openat(folder_, name_.c_str(),
                                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
                                         : -1;

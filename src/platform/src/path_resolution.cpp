@@ -31,19 +31,6 @@ std::vector<std::string> PathParts(const std::string& path) {
     return parts;
 }
 
-// Whether the kernel, protecting links in shared folders, would follow a link of `link`'s owner
-// found in `folder`: in a folder with the sticky bit that all may write into, only a link of the
-// follower's own or of the folder's owner is followed, so that one user cannot lead another's
-// save into a file of the victim's.
-bool MayFollow(int folder, const struct stat& link) {
-    struct stat info {};
-    if (::fstat(folder, &info) != 0)
-        return false;
-    if ((info.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
-        return true;
-    return link.st_uid == ::geteuid() || link.st_uid == info.st_uid;
-}
-
 // The number of this process's own open descriptor that `name` stands for in `folder`, when the
 // folder is the kernel's list of this process's descriptors (/proc/self/fd, which /dev/fd and
 // /dev/stdout lead to); else -1.
@@ -123,7 +110,7 @@ Resolution Resolve(const std::string& path) {
                 found.error = ELOOP;
                 break;
             }
-            if (!MayFollow(found.folder, info)) {
+            if (StickyFolderKeeps(found.folder, info, StickyRule::Opening)) {
                 found.error = EACCES;
                 break;
             }
@@ -169,6 +156,22 @@ Resolution Resolve(const std::string& path) {
         folderPath += (folderPath.empty() || folderPath.back() == '/' ? "" : "/") + part;
     found.folderPath = folderPath.empty() ? "." : folderPath;
     return found;
+}
+
+bool StickyFolderKeeps(int folder, const struct stat& file, StickyRule rule) {
+    if (rule == StickyRule::Opening && !S_ISLNK(file.st_mode) && !S_ISREG(file.st_mode) &&
+        !S_ISFIFO(file.st_mode))
+        return false;
+    struct stat info {};
+    if (::fstat(folder, &info) != 0)
+        return true;
+    const mode_t shared = rule == StickyRule::Opening ? S_ISVTX | S_IWOTH : S_ISVTX;
+    if ((info.st_mode & shared) != shared)
+        return false;
+    const uid_t user = ::geteuid();
+    if (rule == StickyRule::Renaming && user == 0)
+        return false;
+    return file.st_uid != user && file.st_uid != info.st_uid;
 }
 
 std::string InFolder(const std::string& folder, const std::string& name) {

@@ -25,4 +25,16 @@ Resolution Resolve(const std::string& path);
 // The path of `name` in `folder`.
 std::string InFolder(const std::string& folder, const std::string& name);
 
+// What the sticky bit of a folder keeps from a user who owns neither the file nor the folder:
+// - Opening: following a link of another's, or opening (as with O_CREAT) a regular file or FIFO
+//   of another's, in a folder all may write into (/tmp), as the kernel refuses it to root too
+//   where fs.protected_symlinks, fs.protected_regular or fs.protected_fifos is set;
+// - Renaming: renaming over (or removing) any file of another's in any folder with the sticky
+//   bit, which root may.
+enum class StickyRule { Opening, Renaming };
+
+// Whether the folder open as `folder` keeps `file`, an entry of it, from this user under `rule`:
+// the file is neither the user's own nor the folder owner's.
+bool StickyFolderKeeps(int folder, const struct stat& file, StickyRule rule);
+
 } // namespace platform

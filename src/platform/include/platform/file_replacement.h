@@ -20,9 +20,12 @@ namespace platform {
 // folder, so a folder whose path is longer than the system takes is no different.
 //
 // Symbolic links are followed as the kernel follows them, the file they lead to is replaced and
-// the links stay: a loop of links is refused ("Too many levels of symbolic links"), and in a
-// folder with the sticky bit that all may write into (/tmp), a link is followed only when it is
-// the user's own or the folder owner's ("Permission denied"), whatever the system's setting.
+// the links stay: a loop of links is refused ("Too many levels of symbolic links").
+// In a folder with the sticky bit that all may write into (/tmp), a link, a file or a FIFO that
+// is neither the user's own nor the folder owner's is refused ("Permission denied"), before
+// anything is made or opened, as the kernel refuses another's in such a folder (to root too)
+// whatever the system's setting: another user can neither lead a save elsewhere nor receive it
+// in a file put where it will land, before the save or during it.
 //
 // The user's protections hold: an existing file the user may not write is refused ("File is
 // read-only") before anything is made, as an editor refuses it. Some files are written in place,
