@@ -242,6 +242,7 @@ FileReplacement::FileReplacement(const std::string& target) {
         OpenDescriptor(found.descriptor);
         return;
     }
+    throughLink_ = found.throughLink;
     const struct stat& existing = found.file;
     if (found.exists && S_ISDIR(existing.st_mode)) {
         Fail(EISDIR);
@@ -265,8 +266,10 @@ FileReplacement::FileReplacement(const std::string& target) {
             error_ = kReadOnly;
             return;
         }
-        // In a sticky folder only the owner of the file or of the folder may rename over it.
-        if (existing.st_nlink > 1 || StickyFolderKeeps(folder_, existing, StickyRule::Renaming)) {
+        // A name of /proc that leads to the file itself is no name to rename over. In a sticky
+        // folder only the owner of the file or of the folder may rename over it.
+        if (existing.st_nlink > 1 || throughLink_ ||
+            StickyFolderKeeps(folder_, existing, StickyRule::Renaming)) {
             OpenInPlace(existing);
             return;
         }
@@ -305,12 +308,14 @@ int FileReplacement::OpenChecked(const struct stat& checked) {
         errno = EACCES; // another's, in a shared folder: not even opened
         return -1;
     }
-    // The last name is not followed: the file opened is the one that was checked, or none. All
-    // but a device is opened without waiting, so that a pipe without a reader (or one put in the
-    // name meanwhile) fails (ENXIO) rather than waits for one; its writes then wait as usual.
+    // The last name is not followed (but a link of /proc to the file itself): the file opened is
+    // the one that was checked, or none. All but a device is opened without waiting, so that a
+    // pipe without a reader (or one put in the name meanwhile) fails (ENXIO) rather than waits
+    // for one; its writes then wait as usual.
     const bool device = S_ISCHR(checked.st_mode) || S_ISBLK(checked.st_mode);
     const int fd = ::openat(folder_, name_.c_str(),
-                            O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (device ? 0 : O_NONBLOCK));
+                            O_WRONLY | (throughLink_ ? 0 : O_NOFOLLOW) | O_CLOEXEC |
+                                (device ? 0 : O_NONBLOCK));
     if (fd < 0)
         return -1;
     struct stat opened {};

@@ -31,6 +31,29 @@ std::vector<std::string> PathParts(const std::string& path) {
     return parts;
 }
 
+// Whether the open folder is the kernel's process file system (/proc).
+bool InProcFileSystem(int folder) {
+    struct statfs system {};
+    return ::fstatfs(folder, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+}
+
+// Whether the text of the link `name` in `folder`, followed by the kernel, leads to the very file
+// `reached` that following the link itself reached.
+bool TextLeadsTo(int folder, const std::string& name, const struct stat& reached) {
+    char text[PATH_MAX];
+    const ssize_t length = ::readlinkat(folder, name.c_str(), text, sizeof text - 1);
+    if (length <= 0 || length >= static_cast<ssize_t>(sizeof text - 1))
+        return false;
+    text[length] = '\0';
+    const int led = ::openat(folder, text, O_PATH | O_CLOEXEC);
+    struct stat info {};
+    const bool same = led >= 0 && ::fstat(led, &info) == 0 && info.st_dev == reached.st_dev &&
+                      info.st_ino == reached.st_ino;
+    if (led >= 0)
+        ::close(led);
+    return same;
+}
+
 // The number of this process's own open descriptor that `name` stands for in `folder`, when the
 // folder is the kernel's list of this process's descriptors (/proc/self/fd, which /dev/fd and
 // /dev/stdout lead to); else -1.
@@ -38,10 +61,8 @@ int OwnDescriptor(int folder, const std::string& name) {
     if (name.empty() || name.size() > 9 ||
         name.find_first_not_of("0123456789") != std::string::npos)
         return -1;
-    struct statfs system {};
     struct stat info {};
-    if (::fstatfs(folder, &system) != 0 || system.f_type != PROC_SUPER_MAGIC ||
-        ::fstat(folder, &info) != 0)
+    if (!InProcFileSystem(folder) || ::fstat(folder, &info) != 0)
         return -1;
     bool own = false;
     for (const char* list : {"/proc/self/fd", "/proc/thread-self/fd"}) {
@@ -64,6 +85,8 @@ Resolution Resolve(const std::string& path) {
     std::reverse(toGo.begin(), toGo.end());
     bool fromRoot = path[0] == '/';
     std::vector<std::string> walked;
+    // How many of the walked names lead through links of /proc: ".." cannot take them back.
+    size_t throughProc = 0;
     found.folder = ::open(fromRoot ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     const auto enter = [&](int next) {
         if (next < 0)
@@ -84,9 +107,9 @@ Resolution Resolve(const std::string& path) {
             if (part == ".")
                 continue;
             enter(::openat(found.folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-            if (!walked.empty() && walked.back() != "..")
+            if (walked.size() > throughProc && walked.back() != "..")
                 walked.pop_back();
-            else if (!fromRoot)
+            else if (!fromRoot || !walked.empty())
                 walked.push_back("..");
             continue;
         }
@@ -114,6 +137,41 @@ Resolution Resolve(const std::string& path) {
                 found.error = EACCES;
                 break;
             }
+            if (InProcFileSystem(found.folder)) {
+                if (!last) {
+                    // A folder on the way is entered as the kernel enters it, through the link
+                    // itself; its path keeps the link, which the kernel follows the same way.
+                    enter(::openat(found.folder, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+                    walked.push_back(part);
+                    throughProc = walked.size();
+                    continue;
+                }
+                const int object = ::openat(found.folder, part.c_str(), O_PATH | O_CLOEXEC);
+                struct stat reached {};
+                if (object < 0 || ::fstat(object, &reached) != 0) {
+                    found.error = errno;
+                    if (object >= 0)
+                        ::close(object);
+                    break;
+                }
+                ::close(object);
+                if (reached.st_nlink == 0) {
+                    // A deleted file has no name to save under, and its link's text names
+                    // none ("victim.txt (deleted)").
+                    found.error = ENOENT;
+                    break;
+                }
+                if (S_ISDIR(reached.st_mode) || !TextLeadsTo(found.folder, part, reached)) {
+                    // No name of this namespace leads to it: it is reached through the link.
+                    found.name = part;
+                    found.exists = true;
+                    found.file = reached;
+                    found.throughLink = true;
+                    break;
+                }
+                // The text names the file here too: followed as any link's, to the file's
+                // own folder and name.
+            }
             char text[PATH_MAX];
             const ssize_t length = ::readlinkat(found.folder, part.c_str(), text, sizeof text);
             if (length <= 0 || length >= static_cast<ssize_t>(sizeof text)) {
@@ -126,6 +184,7 @@ Resolution Resolve(const std::string& path) {
             if (target[0] == '/') {
                 enter(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
                 walked.clear();
+                throughProc = 0;
                 fromRoot = true;
             }
             continue;
