@@ -162,7 +162,8 @@ Resolution Resolve(const std::string& path) {
                     break;
                 }
                 if (S_ISDIR(reached.st_mode) || !TextLeadsTo(found.folder, part, reached)) {
-                    // No name of this namespace leads to it: it is reached through the link.
+                    // A folder (refused as such), or a file that no name of this namespace
+                    // leads to (another namespace's): it is reached through the link.
                     found.name = part;
                     found.exists = true;
                     found.file = reached;
