@@ -69,16 +69,6 @@ int CloseFailing(int fd) {
     return -1;
 }
 
-// Whether the file may not be renamed over by this user: in a folder with the sticky bit (a
-// shared folder like /tmp) only the owner of the file or of the folder may.
-bool StickyFolderKeepsTheName(int folder, const struct stat& file) {
-    struct stat info {};
-    if (::fstat(folder, &info) != 0 || (info.st_mode & S_ISVTX) == 0)
-        return false;
-    const uid_t user = ::geteuid();
-    return user != 0 && file.st_uid != user && info.st_uid != user;
-}
-
 } // namespace
 
 FileReplacement::FileReplacement(const std::string& target) {
@@ -95,9 +85,16 @@ FileReplacement::FileReplacement(const std::string& target) {
         OpenDescriptor(found.descriptor);
         return;
     }
+    throughLink_ = found.throughLink;
     const struct stat& existing = found.file;
     if (found.exists && S_ISDIR(existing.st_mode)) {
         Fail(EISDIR);
+        return;
+    }
+    if (found.exists && StickyFolderKeeps(folder_, existing, StickyRule::Opening)) {
+        // Another's file or FIFO in a shared folder, as may be put where a save will land, is not
+        // written into: its owner would read what the user saved.
+        Fail(EACCES);
         return;
     }
     if (found.exists && !S_ISREG(existing.st_mode)) {
@@ -114,8 +111,11 @@ FileReplacement::FileReplacement(const std::string& target) {
             error_ = kReadOnly;
             return;
         }
-        // A file that is a mount point cannot be renamed over.
-        if (existing.st_nlink > 1 || StickyFolderKeepsTheName(folder_, existing) ||
+        // A name of /proc that leads to the file itself is no name to rename over, nor is a file
+        // that is a mount point. In a sticky folder only the owner of the file or of the folder
+        // may rename over it.
+        if (existing.st_nlink > 1 || throughLink_ ||
+            StickyFolderKeeps(folder_, existing, StickyRule::Renaming) ||
             AttributesOf(folder_, name_, STATX_ATTR_MOUNT_ROOT) != 0) {
             OpenInPlace(&existing);
             return;
@@ -157,12 +157,18 @@ FileReplacement::FileReplacement(const std::string& target) {
 }
 
 int FileReplacement::OpenChecked(const struct stat& checked) {
-    // The last name is not followed: the file opened is the one that was checked, or none. All
-    // but a device is opened without waiting, so that a pipe without a reader (or one put in the
-    // name meanwhile) fails (ENXIO) rather than waits for one; its writes then wait as usual.
+    if (StickyFolderKeeps(folder_, checked, StickyRule::Opening)) {
+        errno = EACCES; // another's, in a shared folder: not even opened
+        return -1;
+    }
+    // The last name is not followed (but a link of /proc to the file itself): the file opened is
+    // the one that was checked, or none. All but a device is opened without waiting, so that a
+    // pipe without a reader (or one put in the name meanwhile) fails (ENXIO) rather than waits
+    // for one; its writes then wait as usual.
     const bool device = S_ISCHR(checked.st_mode) || S_ISBLK(checked.st_mode);
     const int fd = ::openat(folder_, name_.c_str(),
-                            O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (device ? 0 : O_NONBLOCK));
+                            O_WRONLY | (throughLink_ ? 0 : O_NOFOLLOW) | O_CLOEXEC |
+                                (device ? 0 : O_NONBLOCK));
     if (fd < 0)
         return -1;
     struct stat opened {};
@@ -185,6 +191,12 @@ int FileReplacement::OpenOld(struct stat& old) {
     // one.
     if (::fstatat(folder_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0)
         return -1;
+    if (StickyFolderKeeps(folder_, old, StickyRule::Opening)) {
+        // Another's file or FIFO, put in the name in a shared folder since the check: neither
+        // its rights nor its bytes are the new content's (nor is it opened to write: OpenChecked).
+        errno = EACCES;
+        return -1;
+    }
     const int fd = S_ISREG(old.st_mode) ? ::openat(folder_, name_.c_str(),
                                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
                                         : -1;

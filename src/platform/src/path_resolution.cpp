@@ -31,17 +31,27 @@ std::vector<std::string> PathParts(const std::string& path) {
     return parts;
 }
 
-// Whether the kernel, protecting links in shared folders, would follow a link of `link`'s owner
-// found in `folder`: in a folder with the sticky bit that all may write into, only a link of the
-// follower's own or of the folder's owner is followed, so that one user cannot lead another's
-// save into a file of the victim's.
-bool MayFollow(int folder, const struct stat& link) {
-    struct stat info {};
-    if (::fstat(folder, &info) != 0)
+// Whether the open folder is the kernel's process file system (/proc).
+bool InProcFileSystem(int folder) {
+    struct statfs system {};
+    return ::fstatfs(folder, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+}
+
+// Whether the text of the link `name` in `folder`, followed by the kernel, leads to the very file
+// `reached` that following the link itself reached.
+bool TextLeadsTo(int folder, const std::string& name, const struct stat& reached) {
+    char text[PATH_MAX];
+    const ssize_t length = ::readlinkat(folder, name.c_str(), text, sizeof text - 1);
+    if (length <= 0 || length >= static_cast<ssize_t>(sizeof text - 1))
         return false;
-    if ((info.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
-        return true;
-    return link.st_uid == ::geteuid() || link.st_uid == info.st_uid;
+    text[length] = '\0';
+    const int led = ::openat(folder, text, O_PATH | O_CLOEXEC);
+    struct stat info {};
+    const bool same = led >= 0 && ::fstat(led, &info) == 0 && info.st_dev == reached.st_dev &&
+                      info.st_ino == reached.st_ino;
+    if (led >= 0)
+        ::close(led);
+    return same;
 }
 
 // The number of this process's own open descriptor that `name` stands for in `folder`, when the
@@ -51,10 +61,8 @@ int OwnDescriptor(int folder, const std::string& name) {
     if (name.empty() || name.size() > 9 ||
         name.find_first_not_of("0123456789") != std::string::npos)
         return -1;
-    struct statfs system {};
     struct stat info {};
-    if (::fstatfs(folder, &system) != 0 || system.f_type != PROC_SUPER_MAGIC ||
-        ::fstat(folder, &info) != 0)
+    if (!InProcFileSystem(folder) || ::fstat(folder, &info) != 0)
         return -1;
     bool own = false;
     for (const char* list : {"/proc/self/fd", "/proc/thread-self/fd"}) {
@@ -77,6 +85,8 @@ Resolution Resolve(const std::string& path) {
     std::reverse(toGo.begin(), toGo.end());
     bool fromRoot = path[0] == '/';
     std::vector<std::string> walked;
+    // How many of the walked names lead through links of /proc: ".." cannot take them back.
+    size_t throughProc = 0;
     found.folder = ::open(fromRoot ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     const auto enter = [&](int next) {
         if (next < 0)
@@ -97,9 +107,9 @@ Resolution Resolve(const std::string& path) {
             if (part == ".")
                 continue;
             enter(::openat(found.folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-            if (!walked.empty() && walked.back() != "..")
+            if (walked.size() > throughProc && walked.back() != "..")
                 walked.pop_back();
-            else if (!fromRoot)
+            else if (!fromRoot || !walked.empty())
                 walked.push_back("..");
             continue;
         }
@@ -123,9 +133,45 @@ Resolution Resolve(const std::string& path) {
                 found.error = ELOOP;
                 break;
             }
-            if (!MayFollow(found.folder, info)) {
+            if (StickyFolderKeeps(found.folder, info, StickyRule::Opening)) {
                 found.error = EACCES;
                 break;
+            }
+            if (InProcFileSystem(found.folder)) {
+                if (!last) {
+                    // A folder on the way is entered as the kernel enters it, through the link
+                    // itself; its path keeps the link, which the kernel follows the same way.
+                    enter(::openat(found.folder, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+                    walked.push_back(part);
+                    throughProc = walked.size();
+                    continue;
+                }
+                const int object = ::openat(found.folder, part.c_str(), O_PATH | O_CLOEXEC);
+                struct stat reached {};
+                if (object < 0 || ::fstat(object, &reached) != 0) {
+                    found.error = errno;
+                    if (object >= 0)
+                        ::close(object);
+                    break;
+                }
+                ::close(object);
+                if (reached.st_nlink == 0) {
+                    // A deleted file has no name to save under, and its link's text names
+                    // none ("victim.txt (deleted)").
+                    found.error = ENOENT;
+                    break;
+                }
+                if (S_ISDIR(reached.st_mode) || !TextLeadsTo(found.folder, part, reached)) {
+                    // A folder (refused as such), or a file that no name of this namespace
+                    // leads to (another namespace's): it is reached through the link.
+                    found.name = part;
+                    found.exists = true;
+                    found.file = reached;
+                    found.throughLink = true;
+                    break;
+                }
+                // The text names the file here too: followed as any link's, to the file's
+                // own folder and name.
             }
             char text[PATH_MAX];
             const ssize_t length = ::readlinkat(found.folder, part.c_str(), text, sizeof text);
@@ -139,6 +185,7 @@ Resolution Resolve(const std::string& path) {
             if (target[0] == '/') {
                 enter(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
                 walked.clear();
+                throughProc = 0;
                 fromRoot = true;
             }
             continue;
@@ -169,6 +216,22 @@ Resolution Resolve(const std::string& path) {
         folderPath += (folderPath.empty() || folderPath.back() == '/' ? "" : "/") + part;
     found.folderPath = folderPath.empty() ? "." : folderPath;
     return found;
+}
+
+bool StickyFolderKeeps(int folder, const struct stat& file, StickyRule rule) {
+    if (rule == StickyRule::Opening && !S_ISLNK(file.st_mode) && !S_ISREG(file.st_mode) &&
+        !S_ISFIFO(file.st_mode))
+        return false;
+    struct stat info {};
+    if (::fstat(folder, &info) != 0)
+        return true;
+    const mode_t shared = rule == StickyRule::Opening ? S_ISVTX | S_IWOTH : S_ISVTX;
+    if ((info.st_mode & shared) != shared)
+        return false;
+    const uid_t user = ::geteuid();
+    if (rule == StickyRule::Renaming && user == 0)
+        return false;
+    return file.st_uid != user && file.st_uid != info.st_uid;
 }
 
 std::string InFolder(const std::string& folder, const std::string& name) {

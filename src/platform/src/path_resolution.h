@@ -7,13 +7,18 @@ namespace platform {
 
 // Where a path leads, followed name by name as the kernel follows it: every symbolic link on the
 // way (up to its limit, so that a loop is refused), relative ones from the folder of the link,
-// the protection of links in shared folders applied whatever the system's setting.
+// the protection of links in shared folders applied whatever the system's setting. The kernel's
+// links in /proc (/proc/PID/root, /proc/PID/cwd, /proc/PID/fd/N) lead where their text may not
+// (into another mount namespace, to a deleted file): they are followed by opening them.
 struct Resolution {
     int folder = -1;        // the folder that holds the file, open as a path
-    std::string folderPath; // its path, without a link in it
+    std::string folderPath; // its path, without a link in it but those of /proc, as given
     std::string name;       // the file's name in the folder
     bool exists = false;
     struct stat file {};
+    // The name is a link of /proc that leads to the file itself, which no name of this mount
+    // namespace reaches (another namespace's file): the file is opened through the link.
+    bool throughLink = false;
     // The target is this process's own open descriptor (/dev/stdout, /dev/fd/N,
     // /proc/self/fd/N): its number, else -1.
     int descriptor = -1;
@@ -24,5 +29,17 @@ Resolution Resolve(const std::string& path);
 
 // The path of `name` in `folder`.
 std::string InFolder(const std::string& folder, const std::string& name);
+
+// What the sticky bit of a folder keeps from a user who owns neither the file nor the folder:
+// - Opening: following a link of another's, or opening (as with O_CREAT) a regular file or FIFO
+//   of another's, in a folder all may write into (/tmp), as the kernel refuses it to root too
+//   where fs.protected_symlinks, fs.protected_regular or fs.protected_fifos is set;
+// - Renaming: renaming over (or removing) any file of another's in any folder with the sticky
+//   bit, which root may.
+enum class StickyRule { Opening, Renaming };
+
+// Whether the folder open as `folder` keeps `file`, an entry of it, from this user under `rule`:
+// the file is neither the user's own nor the folder owner's.
+bool StickyFolderKeeps(int folder, const struct stat& file, StickyRule rule);
 
 } // namespace platform

@@ -58,6 +58,12 @@ inline unsigned Mode(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
+// Saves `contents` over `target`: "saved", or "refused: " and why.
+inline std::string SaveOutcome(const std::string& target, const std::string& contents) {
+    std::string error;
+    return platform::ReplaceFileContents(target, contents, &error) ? "saved" : "refused: " + error;
+}
+
 // The outcome of work done in a child process, which a save that waits for good or a signal that
 // ends the process cannot take from the test: what the work returned, or how the child ended.
 inline std::string SavedInChild(const std::function<std::string()>& work) {

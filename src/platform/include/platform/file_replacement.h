@@ -21,18 +21,27 @@ namespace platform {
 // folder, so a folder whose path is longer than the system takes is no different.
 //
 // Symbolic links are followed as the kernel follows them, the file they lead to is replaced and
-// the links stay: a loop of links is refused ("Too many levels of symbolic links"), and in a
-// folder with the sticky bit that all may write into (/tmp), a link is followed only when it is
-// the user's own or the folder owner's ("Permission denied"), whatever the system's setting.
+// the links stay: a loop of links is refused ("Too many levels of symbolic links"). The kernel's
+// own links in /proc are followed by opening them, as the kernel does, so that /proc/PID/root/...
+// and /proc/PID/cwd/... lead into the process's folders, in its mount namespace too; a last name
+// such as /proc/PID/fd/N is replaced as the file its link's text names where that is the very
+// file, else written in place through the link, and refused when the file was deleted ("No such
+// file or directory"), so that no file is made of the link's text.
+// In a folder with the sticky bit that all may write into (/tmp), a link, a file or a FIFO that
+// is neither the user's own nor the folder owner's is refused ("Permission denied"), before
+// anything is made or opened, as the kernel refuses another's in such a folder (to root too)
+// whatever the system's setting: another user can neither lead a save elsewhere nor receive it
+// in a file put where it will land, before the save or during it.
 //
 // The user's protections hold: an existing file the user may not write is refused ("File is
 // read-only") before anything is made, as an editor refuses it. Some files are written in place,
 // since a new file in their place would change what the user has: one with several hard links
 // (every name keeps seeing the one file), a writable file in a folder where the user may not make
-// a new one or, shared with the sticky bit, may not rename over another's file, and, found at the
-// commit, one whose rights the new file cannot take (another user's file in a folder shared by a
-// group, a mode the file system refuses, an attribute only root may set). The file opened is the
-// one checked, never one put in its name meanwhile.
+// a new one or, shared with the sticky bit, may not rename over another's file, one reached
+// through a link of /proc that no name here leads to, and, found at the commit, one whose rights
+// the new file cannot take (another user's file in a folder shared by a group, a mode the file
+// system refuses, an attribute only root may set). The file opened is the one checked, never one
+// put in its name meanwhile.
 // Their content is gathered in a private temporary file (in the temporary folder, TMPDIR, else
 // the system's; beside the target when found at the commit) and copied in at the commit, and no
 // old byte is overwritten before room for the whole content is certain: where the file system can
@@ -70,9 +79,10 @@ public:
 
     // Whether the commit writes into the target itself rather than renaming a new file over it:
     // a device or a pipe, a file of several hard links, a file in a folder the user may not
-    // write into. A finished file may then not be renamed onto `TemporaryPath` from elsewhere;
-    // its bytes must be written through `Write` or by name. (A file whose owner the new file
-    // cannot take is found only at the commit, which copies `TemporaryPath` into it.)
+    // write into, a file reached only through a link of /proc. A finished file may then not be
+    // renamed onto `TemporaryPath` from elsewhere; its bytes must be written through `Write` or by
+    // name. (A file whose owner the new file cannot take is found only at the commit, which copies
+    // `TemporaryPath` into it.)
     bool WritesInPlace() const { return direct_ || inPlace_; }
 
     // The file the commit replaces: the target, or where its symbolic links lead.
@@ -157,6 +167,8 @@ private:
     std::string error_;
     // Writing straight into a device or pipe: nothing to rename, nothing to remove.
     bool direct_ = false;
+    // The target's name is a link of /proc to the file itself, which it is opened through.
+    bool throughLink_ = false;
     // Gathering in a temporary file elsewhere, to be copied into the target (open for writing
     // in `target_`) at the commit.
     bool inPlace_ = false;

@@ -116,6 +116,69 @@ TEST(UnwritablePictureNames, APictureTheUserMayNotWriteIsToldAndKept) {
         std::distance(fs::directory_iterator(protectedFolder.path()), fs::directory_iterator{}), 1);
 }
 
+// In a folder with the sticky bit that all may write into (as /tmp), a picture or a FIFO that
+// another user put where a picture will be dumped is not written into: the run tells it, goes
+// on, and leaves both as they were put. The folder owner's picture there is saved as ever.
+TEST(UnwritablePictureNames, APictureNamePutInASharedFolderByAnotherUserIsTold) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "files of other users can only be made as root";
+    constexpr int kOther = 65533;
+    RunFolder folder;
+    // The shared folder, root's, and a temporary folder of the user's own.
+    quor_test::ScratchDir scratch;
+    const fs::path shared = scratch.path() / "shared";
+    const fs::path temporary = scratch.path() / "tmp";
+    fs::create_directory(shared);
+    fs::create_directory(temporary);
+    fs::permissions(scratch.path(), fs::perms(0755));
+    fs::permissions(shared, fs::perms(01777));
+    ASSERT_EQ(chown(temporary.c_str(), kNobody, kNobody), 0);
+    const std::string picture = (shared / "planted.gif").string();
+    const std::string pipe = (shared / "planted.fifo").string();
+    const std::string common = (shared / "common.gif").string();
+    for (const std::string& older : {picture, common})
+        std::ofstream(older, std::ios::binary) << "an older picture";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+    for (const std::string& planted : {picture, pipe})
+        ASSERT_EQ(chown(planted.c_str(), kOther, kOther), 0);
+    for (const std::string& name : {picture, pipe, common})
+        ASSERT_EQ(chmod(name.c_str(), 0666), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    for (const fs::path& made : {folder.path(), scratch.path()})
+        fs::permissions(made.parent_path(), fs::perms::group_exec | fs::perms::others_exec,
+                        fs::perm_options::add);
+    ASSERT_EQ(chown(folder.path().c_str(), kNobody, kNobody), 0);
+    std::string whyNot;
+    const std::optional<std::string> words = quor_test::OtherUserWords(
+        {QUORWIN_PROGRAM, folder.path().string(), shared.string(), temporary.string()}, &whyNot);
+    if (!words)
+        GTEST_SKIP() << whyNot;
+
+    const ServerRun run = folder.Run("Dump gif " + picture + "\nDump gif " + pipe + "\nDump gif " +
+                                         common + "\nDump gif later.gif\n",
+                                     *words + " env TMPDIR=" + Quote(temporary.string()));
+    EXPECT_EQ(run.status, kExitOutputUnwritten) << Describe(run);
+    EXPECT_EQ(run.err, "Error: Unable to write GIF file " + picture +
+                           ": Permission denied.\nError: Unable to write GIF file " + pipe +
+                           ": Permission denied.\n")
+        << Describe(run);
+    EXPECT_EQ(PictureSize(folder.file("later.gif")), "(160, 120)\n");
+    EXPECT_EQ(PictureSize(common), "(160, 120)\n");
+    EXPECT_EQ(ReadFile(picture), "an older picture");
+    char got[64];
+    EXPECT_LE(::read(reader, got, sizeof got), 0) << "the FIFO's reader got the picture";
+    ::close(reader);
+    for (const std::string& name : {picture, pipe, common}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(name.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, name == common ? 0u : static_cast<uid_t>(kOther)) << name;
+        EXPECT_EQ(info.st_mode & 07777, 0666u) << name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator{}), 3);
+    EXPECT_TRUE(fs::is_empty(temporary));
+}
+
 // Print writes its text on the standard output: a full one is told like a picture.
 TEST(UnwrittenPrintText, PrintIntoAFullStandardOutputIsToldAndTheRunGoesOn) {
     RunFolder folder;
