@@ -11,14 +11,20 @@ namespace platform {
 
 // Writes a file that a user keeps so that a failure never damages the old one. The content goes
 // to a new file beside the target, under a name no existing file has, readable by this user
-// alone; `Commit` flushes it to disk, gives it the old file's owner, group, mode, ACL and the
-// extended attributes its user may set (else the rights a file newly made in the folder gets: the
-// folder's default ACL, or 0666 less the umask) and renames it into the target's place. On a file
-// system that has no modes of its own (vfat), the new file keeps the one the file system gives.
+// alone; `Commit` flushes it to disk, gives it the old file's owner, group, mode, access ACL (the
+// minimal one of a file without an ACL of its own too, so that the folder's default ACL, which
+// the new file took when it was made, gives nobody a right the old file did not) and the extended
+// attributes its user may set and see (one the user cannot list, as trusted.* attributes are
+// hidden from all but root, is not kept), else the rights a file newly made in the folder gets
+// (the folder's default ACL, or 0666 less the umask, both read without /proc where it is not
+// mounted: the umask then as the process started), and renames it into the target's place. On a
+// file system that has no modes of its own (of a kind without them, such as FAT, or where a new
+// file shows modes it was not made with), the new file keeps the one the file system gives.
 // Until the commit succeeds the target is untouched; a failed or abandoned replacement removes
-// its temporary file, and so do an exit and, once `RemoveOwnedNamesOnSignals` is in place, an
-// interrupt, a termination request or a hang-up. Every step works relative to the target's
-// folder, so a folder whose path is longer than the system takes is no different.
+// its temporary file from the folder it was made in (moved meanwhile or not), and so do an exit
+// and, once `RemoveOwnedNamesOnSignals` is in place, an interrupt, a termination request or a
+// hang-up. Every step works relative to the target's folder, so a folder whose path is longer
+// than the system takes is no different.
 //
 // Symbolic links are followed as the kernel follows them, the file they lead to is replaced and
 // the links stay: a loop of links is refused ("Too many levels of symbolic links"). The kernel's
@@ -34,13 +40,19 @@ namespace platform {
 // in a file put where it will land, before the save or during it.
 //
 // The user's protections hold: an existing file the user may not write is refused ("File is
-// read-only") before anything is made, as an editor refuses it. Some files are written in place,
-// since a new file in their place would change what the user has: one with several hard links
-// (every name keeps seeing the one file), a writable file in a folder where the user may not make
-// a new one or, shared with the sticky bit, may not rename over another's file, one reached
-// through a link of /proc that no name here leads to, and, found at the commit, one whose rights
-// the new file cannot take (another user's file in a folder shared by a group, a mode the file
-// system refuses, an attribute only root may set). The file opened is the one checked, never one
+// read-only") before anything is made, as an editor refuses it, and so is an immutable or
+// append-only file, which no writer may change. Some files are written in place, since a new
+// file in their place would change what the user has: one with several hard links (every name
+// keeps seeing the one file), a file that is a mount point, a writable file in a folder where the
+// user may not make a new one or, shared with the sticky bit, may not rename over another's file,
+// one reached through a link of /proc that no name here leads to, and, found at the commit, one
+// whose rights the new file cannot take (another user's file in a folder shared by a group, a
+// mode a file system with modes refuses, an attribute only root may set). In a folder that only
+// takes new names (append-only), which would keep a temporary name for good, an old file is
+// written in place and a new one is made only at the commit, with the rights any new file there
+// gets, and its content copied in. Written in place, a file keeps every right but what the kernel
+// takes from any file that another than root writes into: its set-user-ID bit, and its
+// set-group-ID bit where its group may execute it. The file opened is the one checked, never one
 // put in its name meanwhile.
 // Their content is gathered in a private temporary file (in the temporary folder, TMPDIR, else
 // the system's; beside the target when found at the commit) and copied in at the commit, and no
@@ -78,8 +90,9 @@ public:
     const std::string& TemporaryPath() const { return temporary_; }
 
     // Whether the commit writes into the target itself rather than renaming a new file over it:
-    // a device or a pipe, a file of several hard links, a file in a folder the user may not
-    // write into, a file reached only through a link of /proc. A finished file may then not be
+    // a device or a pipe, a file of several hard links or that is a mount point, a file in a
+    // folder the user may not write into, a file reached only through a link of /proc, an old or
+    // a new file in a folder that keeps every name made in it. A finished file may then not be
     // renamed onto `TemporaryPath` from elsewhere; its bytes must be written through `Write` or by
     // name. (A file whose owner the new file cannot take is found only at the commit, which copies
     // `TemporaryPath` into it.)
@@ -95,8 +108,11 @@ public:
     // Flushes, syncs and closes the temporary file and renames it into the target's place (or,
     // in place, copies it into the target, cut to its length, and syncs that). False, with
     // `Error` set and the temporary file removed, when any step fails; only a failure of the
-    // disk itself while the old bytes are overwritten in place, or while a refused save cuts the
-    // file back, can have changed the target, and `Error` then tells what was left.
+    // disk itself while the old bytes are overwritten in place, while a refused save cuts the
+    // file back, or while the folder is synced after the rename, can have changed the target,
+    // and `Error` then tells what was left ("…; the file holds the new content, but its new name
+    // may not be on disk"). A new file made at the commit in a folder that keeps every name made
+    // in it stays, empty, where the copy into it failed, and `Error` says so.
     bool Commit();
 
     // Removes the temporary file; the target stays as it was.
