@@ -1,7 +1,8 @@
 #pragma once
 
 // The rights a saved file keeps. A new file that takes an old one's place gets the old file's
-// owner, group, mode, access ACL and the extended attributes its user may set, as careful editors
+// owner, group, mode, whole access ACL (also a minimal one, which takes away the ACL the new file
+// inherited from its folder) and the extended attributes its user may set, as careful editors
 // keep them; a file new in its folder gets what any file newly made there gets: the folder's default
 // ACL where it has one, else 0666 less the umask. Until then the new file is its user's alone.
 
@@ -10,7 +11,8 @@
 
 namespace platform {
 
-// The mode a new file takes in a folder without a default ACL: 0666 less the umask.
+// The mode a new file takes in a folder without a default ACL: 0666 less the umask (as /proc tells
+// it, else as the process started).
 mode_t NewFileMode();
 
 // What giving a new file the rights it must have came to.
