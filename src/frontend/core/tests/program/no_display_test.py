@@ -79,7 +79,10 @@ class WithoutADisplay(unittest.TestCase):
         for number, (what, program, variables, arguments, told) in enumerate(cases):
             with self.subTest(what):
                 started_in, tmp = self.folders("run-%d" % number)
-                env = dict(self.env, TMPDIR=tmp, **variables)
+                # A runtime folder of its own, without a Wayland display of the session.
+                runtime = os.path.join(self.scratch, "run-%d-runtime" % number)
+                os.makedirs(runtime, 0o700)
+                env = dict(self.env, TMPDIR=tmp, XDG_RUNTIME_DIR=runtime, **variables)
                 ended = subprocess.run([program] + arguments, cwd=started_in, env=env,
                                        stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                        timeout=60)
