@@ -46,6 +46,6 @@ private:
     gui::ListBox* scalarBox_ = nullptr;
     gui::ListBox* vectorBox_ = nullptr;
     std::unique_ptr<FileList_c> files_;
-    std::string fileFolder_; // where the file selection opens
+    std::string fileFolder_;                   // where the file selection opens
     std::map<int32_t, std::string> filePaths_; // each file's path as it was added
 };
