@@ -4,6 +4,7 @@
 #include "core/front_end_windows.h"
 #include "core/frontend_helpers.h"
 #include "core/link_state.h"
+#include "core/load_failures.h"
 #include "core/messages.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"
@@ -130,17 +131,25 @@ void Dispatch(const MsgFrame_c& frame) {
     case 25:
     case 31:
         break;
-    case 11:
+    case 11: {
+        const bool loaded = Word(frame, 1) != 0;
+        std::string path;
         if (tree) {
-            if (Word(frame, 1) == 0)
+            if (!loaded) {
+                path = tree->FilePath(Word(frame, 0));
                 tree->RemoveFile(Word(frame, 0));
+            }
             if (tree->SelectedFileId() == Word(frame, 0))
                 tree->RefreshLists();
         }
-        // The load is over whatever became of it: the wait ends even without a data tree.
+        // The load is over whatever became of it: the wait ends even without a data tree, before
+        // a failure is told.
         EndWait();
+        LoadAnswered(loaded, path);
         break;
+    }
     case 12:
+        NoteLoadBegins();
         if (tree)
             tree->AddFile(Word(frame, 0), TextAt(frame, 4, 256));
         break;
@@ -153,6 +162,7 @@ void Dispatch(const MsgFrame_c& frame) {
     case 17: {
         const std::string line = TextAt(frame, 0, 257);
         PrinterSetupNoteMessageLine(line);
+        NoteServerLine(line);
         msgprintf(0, 0, "%s", line.c_str());
         break;
     }
@@ -194,6 +204,7 @@ void Dispatch(const MsgFrame_c& frame) {
     case 30:
         // A failure while a print runs: the print's end does not report it done.
         PrinterSetupNoteFailure();
+        NoteServerPopup();
         puprintf(0, 0, ServerPopupKind(Word(frame, 0)), "%s", TextAt(frame, 4, 1028).c_str());
         break;
     case 32:

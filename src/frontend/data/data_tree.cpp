@@ -2,6 +2,7 @@
 
 #include "core/file_type.h"
 #include "core/frontend_helpers.h"
+#include "core/load_failures.h"
 #include "core/messages.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"
@@ -108,6 +109,7 @@ int32_t DataTreeDialog::SelectedFileId() const {
 }
 
 void DataTreeDialog::AddFile(int32_t fileId, const std::string& path) {
+    filePaths_[fileId] = path;
     const std::string name = BaseName(path);
     const std::string text = name + " - " + path;
     const int index = files_->AddEntry(name.c_str(), text.c_str(), -1, fileId);
@@ -127,9 +129,15 @@ void DataTreeDialog::RemoveFile(int32_t fileId) {
                 box->clear();
             }
     files_->RemoveById(fileId);
+    filePaths_.erase(fileId);
     files_->SelectById(files_->GetId(0));
     // The file list box never keeps a file the tree no longer holds.
     files_->Redraw(false);
+}
+
+std::string DataTreeDialog::FilePath(int32_t fileId) const {
+    const auto found = filePaths_.find(fileId);
+    return found == filePaths_.end() ? std::string() : found->second;
 }
 
 void DataTreeDialog::AddClass(int32_t fileId, int32_t classId, const std::string& name) {
@@ -204,6 +212,7 @@ void DataTreeDialog::LoadFile(const std::string& path) {
         const int32_t id = nextFileId++;
         AddFile(id, path);
         BeginWait();
+        NoteLoadBegins();
         SndMsg(22, type.GetKind(), path, static_cast<int>(id));
         return;
     }

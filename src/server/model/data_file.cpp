@@ -176,19 +176,22 @@ DataFile* LoadDataFile(const LoadRequest& request) {
             break;
         }
     } catch (quorErr& error) {
-        SendFileLoaded(request.fileId, 0);
+        // The reason goes out before the answer, so that the front end tells the failure with
+        // it; the load then ends as any does.
         error.Report();
+        SendFileLoaded(request.fileId, 0);
         NoteStandAloneFailure(kExitLoadFailure, static_cast<const char*>(error.GetText()));
-        return nullptr;
+        result = nullptr;
     } catch (clibError& error) {
-        SendFileLoaded(request.fileId, 0);
         error.Report();
+        SendFileLoaded(request.fileId, 0);
         NoteStandAloneFailure(kExitLoadFailure, static_cast<const char*>(error.GetText()));
         result = nullptr;
     } catch (const std::exception&) {
         // The front end hears that the file did not load; the caller reports
         // the failure.
         SendFileLoaded(request.fileId, 0);
+        AfterRequest();
         throw;
     }
     AfterRequest();

@@ -92,6 +92,7 @@ TEST_F(DataFiles, FailedLoadsLeaveNothingLoadedAndSayWhy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int classes = Dataclass::All().Count();
+        drawing_.calls.clear();
         EXPECT_EQ(Load(c.path, 3), nullptr);
         const auto frames = BackMessages();
         const auto loaded = Of<FileLoadedMsg>(frames);
@@ -101,6 +102,12 @@ TEST_F(DataFiles, FailedLoadsLeaveNothingLoadedAndSayWhy) {
         const auto popups = Of<PopupMsg>(frames);
         ASSERT_EQ(popups.size(), 1u);
         EXPECT_NE(popups[0].text.find(c.text), std::string::npos) << popups[0].text;
+        // The reason goes out before the answer, the answer is the load's last word, and the
+        // load ends as any does: a repaint, which brings the status back to Ready, is posted.
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.back().type, FileLoadedMsg::kType);
+        EXPECT_NE(Texts(frames).back().find(c.text), std::string::npos) << Texts(frames).back();
+        EXPECT_EQ(drawing_.CallsOf("PostEvent"), std::vector<std::string>{"PostEvent(9,0)"});
         EXPECT_EQ(DataFile::Loaded().Count(), 0);
         EXPECT_EQ(DataSet::All().Count(), 0);
         EXPECT_EQ(Dataclass::All().Count(), classes);

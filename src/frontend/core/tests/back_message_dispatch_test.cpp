@@ -6,13 +6,19 @@
 
 #include "core/frontend_helpers.h"
 #include "core/link_state.h"
+#include "core/load_failures.h"
+#include "core/messages.h"
 
+#include "gui/modal.h"
 #include "link/back_messages.h"
 #include "testing/gui_application.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -189,6 +195,62 @@ TEST_F(BackMessages, AReceiversErrorEndsOnlyThatMessage) {
     tree.throwOnAddFile = false;
     DispatchBackMsg(FileListedMsg{2, "b"}.ToFrame());
     EXPECT_EQ(tree.calls, std::vector<std::string>{"AddFile 2 b"});
+}
+
+// A file the server answers it did not load is told in a pop-up that names it, with the last
+// line the server wrote while it loaded the file; a failure the server showed in a pop-up of its
+// own is not told again.
+TEST_F(BackMessages, AFileTheServerDidNotLoadIsToldWithItsReason) {
+    const std::string notice = "quorWIN: Loading Data File /data/out.tlx\n";
+    const std::string reason =
+        "quorWIN: Attempted to create a Coordinate Sytem with three zero length dimentions\n";
+    const std::string told = BreakPopupText(
+        "Unable to load data file '/data/out.tlx':\n\nquorWIN: Attempted to create a Coordinate "
+        "Sytem with three zero length dimentions");
+    const MsgFrame_c listed = FileListedMsg{3, "/data/out.tlx"}.ToFrame();
+    const MsgFrame_c failed = FileLoadedMsg{3, 0}.ToFrame();
+    const MsgFrame_c line = MessageTextMsg{reason}.ToFrame();
+    const MsgFrame_c serverPopup = PopupMsg{0, "Error in TOLIX file /data/out.tlx"}.ToFrame();
+    struct Case {
+        const char* what;
+        std::vector<MsgFrame_c> frames;
+        std::vector<std::string> popups;
+    };
+    const Case cases[] = {
+        {"refused with a reason", {listed, MessageTextMsg{notice}.ToFrame(), line, failed}, {told}},
+        {"loaded", {listed, MessageTextMsg{notice}.ToFrame(), FileLoadedMsg{3, 1}.ToFrame()}, {}},
+        {"already told by the server",
+         {listed, serverPopup, line, failed},
+         {"Error in TOLIX file /data/out.tlx"}},
+        {"lines before the load are no reason of it",
+         {line, serverPopup, listed, failed},
+         {"Error in TOLIX file /data/out.tlx",
+          BreakPopupText("Unable to load data file '/data/out.tlx'.")}},
+        {"the server's pop-up of one failure does not silence the next",
+         {listed, serverPopup, line, failed, listed, line, failed},
+         {"Error in TOLIX file /data/out.tlx", told}},
+        {"a file the tree does not hold",
+         {line, FileLoadedMsg{8, 0}.ToFrame()},
+         {BreakPopupText("Unable to load data file:\n\n" + reason.substr(0, reason.size() - 1))}},
+    };
+    std::vector<std::string> popups;
+    gui::SetModalAnswerer([&popups](const gui::ModalRequest& request) {
+        popups.push_back(request.text);
+        return gui::ModalAnswer{};
+    });
+    const auto parent = std::make_unique<QWidget>();
+    SetPopupParent(parent.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeDataTree tree;
+        NoteLoadBegins();
+        popups.clear();
+        for (const MsgFrame_c& frame : c.frames)
+            DispatchBackMsg(frame);
+        EXPECT_EQ(popups, c.popups);
+    }
+    SetPopupParent(nullptr);
+    gui::SetModalAnswerer({});
 }
 
 TEST_F(BackMessages, MessagesForWindowsThatDoNotExistAreDropped) {

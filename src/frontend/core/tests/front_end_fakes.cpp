@@ -10,6 +10,7 @@ void FakeDataTree::AddFile(int32_t fileId, const std::string& path) {
     if (throwOnAddFile)
         throw ssInfAry_BadEntry(__FILE__, __LINE__);
     calls.push_back("AddFile " + std::to_string(fileId) + " " + path);
+    paths[fileId] = path;
 }
 
 void FakeDataTree::LoadFile(const std::string& path) {

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,10 @@ public:
     void RemoveFile(int32_t fileId) override {
         calls.push_back("RemoveFile " + std::to_string(fileId));
     }
+    std::string FilePath(int32_t fileId) const override {
+        const auto found = paths.find(fileId);
+        return found == paths.end() ? std::string() : found->second;
+    }
     void AddClass(int32_t fileId, int32_t classId, const std::string& name) override {
         calls.push_back("AddClass " + std::to_string(fileId) + " " + std::to_string(classId) + " " +
                         name);
@@ -83,6 +88,7 @@ public:
     void UnloadAll() override { calls.push_back("UnloadAll"); }
 
     std::vector<std::string> calls;
+    std::map<int32_t, std::string> paths; // of the files added
     int32_t selectedFile = -1;
     bool throwOnAddFile = false;  // AddFile raises a container error
     bool throwOnLoadFile = false; // LoadFile raises an error of the standard library

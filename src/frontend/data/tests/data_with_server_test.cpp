@@ -4,7 +4,8 @@
 // derived-variable dialog and chosen in the calculator's own dialog joins the tree and is drawn,
 // and a sounding of the sample's plume picked with the Skew-T tool comes back as columns that
 // draw the Skew-T/log-p diagram, saved as a GIF that Pillow reads; a configuration that fails
-// empties the tree and is told once. Pictures of the windows are kept beside the build for review.
+// empties the tree and is told once; a data file the server cannot build ends its load and is told
+// with the server's reason. Pictures of the windows are kept beside the build for review.
 #include "front_end_fixture.h"
 
 #include "controls/slicer_dialog.h"
@@ -395,6 +396,50 @@ TEST_F(DataWithServerTest, AFailedConfigurationIsToldOnceAndTheEmptiedTreeShowsN
     loadConfiguration(good);
     ASSERT_TRUE(Pump([this] { return !Received(32).empty() && !Received(11).empty(); }, 120))
         << "the configuration was not loaded";
+    EXPECT_TRUE(popups.empty()) << popups.front();
+}
+
+// The calculator's output loaded on its own: a derived data set has no coordinates of its own
+// (the server merges it into its base data set), and the server cannot build it. The load ends:
+// the server's status is Ready again, a pop-up names the file with the server's reason, and the
+// tree keeps nothing of it. The sample loads after it as ever.
+TEST_F(DataWithServerTest, ACalculatorOutputLoadedOnItsOwnFailsAndIsToldWithTheReason) {
+    // Wind speed over the sample's first scheme, from a batch run of the calculator as the user
+    // makes one (exit code 1: a complete output).
+    std::ofstream(scratch.file("speed.drvd"))
+        << "!\n{NAME}=WindSpeed[\n{UNITS}=\"m/s\"\n{COMMENT}=\"horizontal speed\"\n"
+           "{NUMRSCALARS}=2\n{RSCALAR}=\"V\"\n{RSCALAR}=\"U\"\n$Sqrt( U[] ^ 2 + V[] ^ 2 )#\n@\n";
+    const quor_test::CommandResult made = quor_test::runCommand(
+        "cd " + quor_test::ShellQuoted(scratch.path().string()) + " && " +
+        quor_test::ShellQuoted(RootFolder + "/bin/derived") + " -f " +
+        quor_test::ShellQuoted(header) + " -o speed -c speed.drvd -i 0 -m 1 2>&1");
+    ASSERT_EQ(made.status, 1) << made.output;
+    const std::string output = scratch.file("speed.TLX");
+    ASSERT_TRUE(std::filesystem::exists(output));
+
+    const auto status = [this] {
+        const auto statuses = Received(46);
+        return statuses.empty() ? std::string() : msg::ReadText(statuses.back(), 0, 21);
+    };
+    tree->LoadFile(output);
+    ASSERT_TRUE(Pump([this] { return !Received(11).empty(); }, 120)) << "no load answer";
+    EXPECT_EQ(Received(11).back().Int32At(4), 0) << "the output loaded on its own";
+    EXPECT_TRUE(Pump([&] { return status() == "Ready"; }, 60)) << "the status stays " << status();
+    EXPECT_EQ(popups, std::vector<std::string>{Squeezed(
+                          "Unable to load data file '" + output +
+                          "': quorWIN: Attempted to create a Coordinate Sytem with three zero "
+                          "length dimentions")});
+    for (const char* box :
+         {"FileListBox", "ClassListBox", "DataSetListBox", "ScalarsListBox", "VectorsListBox"})
+        EXPECT_TRUE(Rows(Box(box)).empty()) << box;
+    Picture(tree, "data_tree_after_a_failed_load");
+
+    popups.clear();
+    received.clear();
+    LoadSample();
+    EXPECT_EQ(Received(11).back().Int32At(4), 1) << "the load failed";
+    EXPECT_EQ(Rows(Box("DataSetListBox")), (std::vector<std::string>{"Anomaly", "Plume", "Winds"}));
+    EXPECT_TRUE(Pump([&] { return status() == "Ready"; }, 60)) << "the status stays " << status();
     EXPECT_TRUE(popups.empty()) << popups.front();
 }
 

@@ -18,6 +18,7 @@ inline constexpr int kExitStartFailure = 1; // dial pictures, colour editor, lin
 inline constexpr int kExitMenuQuit = 2;     // Quit from the menu
 inline constexpr int kExitMissingArchive =
     2;                                    // a layout archive is missing, or the screen is too small
+inline constexpr int kExitNoDisplay = 3;  // no display can be opened
 inline constexpr int kExitLinkEvent = 13; // the link event cannot be made
 
 struct FrontEndOptions {

@@ -130,6 +130,8 @@ public:
     virtual QWidget* Window() = 0;
     virtual void AddFile(int32_t fileId, const std::string& path) = 0; // 12
     virtual void RemoveFile(int32_t fileId) = 0;                       // 11, failed
+    // The path the file was added with; empty when the tree does not hold it.
+    virtual std::string FilePath(int32_t fileId) const = 0;
     virtual void AddClass(int32_t fileId, int32_t classId, const std::string& name) = 0; // 7
     virtual void AddDataSet(int32_t classId, int32_t dataSetId, const std::string& name,
                             int32_t kind) = 0; // 9

@@ -8,6 +8,7 @@
 #include "core/front_end_windows.h"
 #include "data/data_list_kinds.h"
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,7 @@ public:
     QWidget* Window() override { return this; }
     void AddFile(int32_t fileId, const std::string& path) override;
     void RemoveFile(int32_t fileId) override;
+    std::string FilePath(int32_t fileId) const override;
     void AddClass(int32_t fileId, int32_t classId, const std::string& name) override;
     void AddDataSet(int32_t classId, int32_t dataSetId, const std::string& name,
                     int32_t kind) override;
@@ -44,5 +46,6 @@ private:
     gui::ListBox* scalarBox_ = nullptr;
     gui::ListBox* vectorBox_ = nullptr;
     std::unique_ptr<FileList_c> files_;
-    std::string fileFolder_; // where the file selection opens
+    std::string fileFolder_;                   // where the file selection opens
+    std::map<int32_t, std::string> filePaths_; // each file's path as it was added
 };
