@@ -13,6 +13,7 @@
 #include "dialog_messages.h"
 #include "exit_codes.h"
 #include "gui/application.h"
+#include "gui/display_check.h"
 #include "gui/message_box.h"
 #include "messages.h"
 #include "scalar_dialog.h"
@@ -22,16 +23,6 @@
 #include "vector_dialog.h"
 
 namespace {
-
-// Whether Qt has a screen to open: a platform named, or a display to reach.
-bool ScreenAvailable() {
-    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0')
-            return true;
-    }
-    return false;
-}
 
 void LogArchive(const std::string& archive) {
     ssDebugSetSource(__FILE_NAME__, __LINE__);
@@ -51,7 +42,9 @@ struct DialogModeState {
 
 int RunDialogMode(int& argc, char** argv, const std::string& argumentError,
                   const std::string& libraryFolder) {
-    if (!ScreenAvailable()) {
+    // Qt would end the run by SIGABRT where no display can be opened: a display named that cannot
+    // be reached is no screen either.
+    if (!gui::MissingDisplay(argc, argv).empty()) {
         if (!argumentError.empty()) {
             ReportMessage("Format Error", ArgumentErrorText(argumentError));
             return ExitBadCommandLine;

@@ -174,5 +174,26 @@ class OnASmallScreen(DerivedRun):
         self.assertEqual(self.outputs(), [])
 
 
+class WithoutADisplay(DerivedRun):
+    """Where no display can be opened (none named, or one named that nothing serves), the run by
+    hand ends at once with exit code 3 and its words, as on a screen too small, rather than being
+    ended by the window system's library."""
+
+    def test_no_display_ends_with_exit_code_3(self):
+        unserved = ":%d" % next(n for n in range(5000, 6000)
+                                if not os.path.exists("/tmp/.X11-unix/X%d" % n)
+                                and not os.path.exists("/tmp/.X%d-lock" % n))
+        for display in (None, unserved):
+            with self.subTest(display=display):
+                for name in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE"):
+                    self.env.pop(name, None)
+                if display:
+                    self.env["DISPLAY"] = display
+                self.start("-f", "Sample.TLX", "-i", "0")
+                self.assertEqual(self.ended(), 3, self.errors)
+                self.assertIn("Screen Error", self.errors)
+                self.assertEqual(self.outputs(), [])
+
+
 if __name__ == "__main__":
     unittest.main()
