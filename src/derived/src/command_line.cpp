@@ -47,12 +47,17 @@ bool WholeNumber(const std::string& text, int& value) {
     return true;
 }
 
-// The error text of a value that is no whole number, naming the value.
-std::string MalformedText(const char* what, const std::string& value) {
+// A value as an error text names it: its first 40 characters.
+std::string Shown(const std::string& value) {
     std::string shown = value.substr(0, 40);
     if (shown.size() < value.size())
         shown += "...";
-    return std::string("Malformed ") + what + " '" + shown + "': not a whole number";
+    return shown;
+}
+
+// The error text of a value that is no whole number, naming the value.
+std::string MalformedText(const char* what, const std::string& value) {
+    return std::string("Malformed ") + what + " '" + Shown(value) + "': not a whole number";
 }
 
 enum class Option { None, File, Output, Config, Id, Mode };
@@ -94,7 +99,8 @@ std::string ParseArguments(int argc, const char* const* argv, ProgramSettings& o
         error = "Missing Basefile argument";
     bool baseGiven = false;
     bool baseTooLong = false;
-    bool idMalformed = false;
+    // An id given but refused is named as such, not as a missing one.
+    bool idRefused = false;
     for (int n = 1; n < argc; ++n) {
         const Option option = OptionOf(argv[n]);
         if (option == Option::None) {
@@ -142,7 +148,10 @@ std::string ParseArguments(int argc, const char* const* argv, ProgramSettings& o
                 error = "Missing Scheme Id";
             else if (!WholeNumber(value, out.schemeIndex)) {
                 error = MalformedText("Scheme Id", value);
-                idMalformed = true;
+                idRefused = true;
+            } else if (out.schemeIndex < 0) {
+                error = "Negative Scheme Id '" + Shown(value) + "': ids run from 0";
+                idRefused = true;
             }
             break;
         case Option::Mode:
@@ -157,15 +166,15 @@ std::string ParseArguments(int argc, const char* const* argv, ProgramSettings& o
     }
     if (!baseGiven && !baseTooLong)
         error = "Missing Basefile argument";
-    // A malformed id is named as such, not as a missing one.
-    if (out.schemeIndex < 0 && !idMalformed)
+    if (out.schemeIndex < 0 && !idRefused)
         error = "Missing Scheme Id argument";
     return error;
 }
 
 std::string ArgumentErrorText(const std::string& error) {
     return "Bad argument syntax: " + error +
-           "\n\nFormat: derived -f BaseFilename -o OutFileName -i SchemeId";
+           "\n\nFormat: derived -f BaseFilename -o OutFileName -c ConfigFilename -i SchemeId "
+           "[-m Mode]";
 }
 
 std::string ProgramRootFolder(const std::string& programPath) {

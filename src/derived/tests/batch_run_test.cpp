@@ -500,6 +500,15 @@ TEST_F(BatchRunExitCodes, EveryExitCode) {
          4,
          false,
          "Malformed Scheme Id 'abc'"},
+        // A negative id is told as such; the usage that follows names every option.
+        {{"-f", "Sample", "-o", "out", "-c", "good.drvd", "-i", "-1"},
+         4,
+         false,
+         "Negative Scheme Id '-1': ids run from 0"},
+        {{"-f", "Sample", "-c", "good.drvd", "-i", "-7"},
+         4,
+         false,
+         "Format: derived -f BaseFilename -o OutFileName -c ConfigFilename -i SchemeId [-m Mode]"},
         {{"-f", "Sample", "-i", "0", "-c", "good.drvd", "-q"}, 4, false, "Unrecognized Argument"},
         {{}, 4, false, "Bad argument syntax"},
         // A file whose every definition is passed over.

@@ -46,7 +46,13 @@ TEST(CommandLine, ErrorsNameTheLastProblem) {
         const char* error;
     } cases[] = {
         {{}, "Missing Scheme Id argument"},
-        {{"-f", "data.tlx", "-i", "-1"}, "Missing Scheme Id argument"},
+        // A negative id is told as such, with the value given.
+        {{"-f", "data.tlx", "-i", "-1"}, "Negative Scheme Id '-1': ids run from 0"},
+        {{"-f", "data.tlx", "-i", " -12 "}, "Negative Scheme Id ' -12 ': ids run from 0"},
+        {{"-f", "data.tlx", "-i", "-2147483648"},
+         "Negative Scheme Id '-2147483648': ids run from 0"},
+        {{"-i", "-1"}, "Missing Basefile argument"},
+        {{"-f", "data.tlx", "-i", "-0"}, ""},
         {{"-f", "data.tlx", "-i", "none"}, "Malformed Scheme Id 'none': not a whole number"},
         {{"-f", "data.tlx", "-i", "abc"}, "Malformed Scheme Id 'abc': not a whole number"},
         {{"-f", "data.tlx", "-i", "0", "-m", "1x"},
@@ -109,7 +115,7 @@ TEST(CommandLine, IntegersAreWholeDecimalNumbers) {
 TEST(CommandLine, ErrorTextShowsTheFormat) {
     EXPECT_EQ(ArgumentErrorText("Unrecognized Argument"),
               "Bad argument syntax: Unrecognized Argument\n\nFormat: derived -f BaseFilename -o "
-              "OutFileName -i SchemeId");
+              "OutFileName -c ConfigFilename -i SchemeId [-m Mode]");
 }
 
 TEST(RootFolder, IsTheFolderAboveTheProgramsFolder) {

@@ -92,8 +92,10 @@ void Dump(const std::vector<std::string>& arguments) {
         return;
     }
     if (arguments[0] != "gif") {
+        // The picture asked for is not written, as when its file cannot be.
         std::fprintf(stderr, "Unknown output format %s.\n", arguments[0].c_str());
         ssDebugPrintf("Dump: Unknown output format %s", arguments[0].c_str());
+        NoteStandAloneFailure(kExitOutputUnwritten, nullptr);
         return;
     }
     // A path as long as the line can hold joins whole: a shortened join would put the picture
@@ -126,6 +128,7 @@ void Print(const std::vector<std::string>& arguments) {
 void ControlError(const char* text) {
     std::fprintf(stderr, "Error: %s.\n", text);
     ssDebugPrintf("Error: %s.", text);
+    NoteStandAloneFailure(kExitControlLineFailed, nullptr);
 }
 
 ControlFile::~ControlFile() {
@@ -208,14 +211,18 @@ void ControlFile::ExecuteLine(Scene& scene, const char* line) {
     const std::string command = words.front();
     const std::vector<std::string> arguments(words.begin() + 1, words.end());
     const CommandRow* row = FindRow(command);
+    // A line that cannot be carried out is told and passed over; the rest of the control file
+    // runs, and the exit code tells the caller.
     if (arguments.size() > static_cast<size_t>(kControlMaxArguments)) {
         std::printf("Maximum number of arguments exceeded!\n");
         std::fflush(stdout);
+        NoteStandAloneFailure(kExitControlLineFailed, nullptr);
         return;
     }
     if (row == nullptr) {
         std::fprintf(stderr, "Unknown Command: %s\n", command.c_str());
         ssDebugPrintf("Unknown Command: %s", command.c_str());
+        NoteStandAloneFailure(kExitControlLineFailed, nullptr);
         return;
     }
     switch (row->action) {
@@ -240,10 +247,10 @@ void ControlFile::ExecuteLine(Scene& scene, const char* line) {
             break;
         }
         const std::string path = JoinedPath(Server().macrosFolder.c_str(), arguments[0].c_str());
-        if (load)
-            LoadMacro(scene, path.c_str());
-        else
+        if (!load)
             UnloadMacro(scene, path.c_str());
+        else if (!LoadMacro(scene, path.c_str()))
+            NoteStandAloneFailure(kExitControlLineFailed, nullptr);
         break;
     }
     case Action::NextFrame:

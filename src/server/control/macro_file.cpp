@@ -250,7 +250,7 @@ void MacroFile_c::NoteNewOperator(int id) {
         macro_->addedOperators.push_back(id);
 }
 
-void LoadMacro(Scene& scene, const char* path) {
+bool LoadMacro(Scene& scene, const char* path) {
     if (path == nullptr)
         path = "";
     MacroFile_c file;
@@ -260,7 +260,7 @@ void LoadMacro(Scene& scene, const char* path) {
         macro->name.assign(path, strnlen(path, MacroFile_c::kNameSize - 1));
     } catch (const std::bad_alloc&) {
         puprintf(0, 0, 0, "Unable to allocate memory for new macro");
-        return;
+        return false;
     }
     file.SetMacro(macro.get());
 
@@ -278,20 +278,23 @@ void LoadMacro(Scene& scene, const char* path) {
     } abandon{macro.get()};
 
     try {
-        file.OpenRead(path);
+        // The file tells why it cannot be opened, once, on the error stream.
+        if (!file.OpenRead(path))
+            return false;
         if (ReadSceneBlocks(file, MacroFileKind) == SceneReadEnd::UnrecognizedKind) {
             msgprintf(0, 0, "Unrecognized Start Code in '%s'. Unable to continue.\n", path);
             puprintf(0, 0, 0, "Unrecognized Start Code in '%s'. Unable to continue.\n", path);
-            return;
+            return false;
         }
     } catch (ssError& error) {
         ReportUnreported(error);
-        return;
+        return false;
     }
     abandon.macro = nullptr;
     file.SetMacro(nullptr);
     scene.Macros().loaded.push_back(std::move(macro));
     Repaint();
+    return true;
 }
 
 void UnloadMacro(Scene& scene, const char* name) {

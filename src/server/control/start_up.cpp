@@ -428,8 +428,9 @@ int StandAloneMain(const MatchedOptions& options) {
     int code = StandAloneFailure();
     if (code == 0) {
         StandAloneLoop(scene, control);
-        // An output that could not be written was told when it failed, and the rest of the
-        // control file ran; the exit code tells the caller.
+        // An output that could not be written, or a line that could not be carried out, was
+        // told when it failed, and the rest of the control file ran; the exit code tells the
+        // caller.
         code = StandAloneFailure();
     }
     DerivedExitCleanup();

@@ -126,6 +126,22 @@ void ResetStatusText() {
 
 namespace {
 int standAloneFailure = 0;
+
+// The rank of a failure of the control file's lines: what a caller most needs to hear ranks
+// highest. An output asked for and not written outranks a line too long, after which nothing
+// ran, and that outranks a line not carried out, after which the rest ran. 0 for the others.
+int ControlFileRank(int exitCode) {
+    switch (exitCode) {
+    case kExitOutputUnwritten:
+        return 3;
+    case kExitControlLineRefused:
+        return 2;
+    case kExitControlLineFailed:
+        return 1;
+    default:
+        return 0;
+    }
+}
 } // namespace
 
 void NoteStandAloneFailure(int exitCode, const char* cause) {
@@ -140,7 +156,8 @@ void NoteStandAloneFailure(int exitCode, const char* cause) {
         ssDebugSetSource(nullptr, 0);
         ssDebugPrintf("%s", cause);
     }
-    if (standAloneFailure == 0)
+    const int kept = ControlFileRank(standAloneFailure);
+    if (standAloneFailure == 0 || (kept > 0 && ControlFileRank(exitCode) > kept))
         standAloneFailure = exitCode;
 }
 

@@ -1,4 +1,5 @@
 #include "server/message_output.h"
+#include "server/server_link.h"
 
 #include "recording_sink.h"
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -113,6 +115,40 @@ TEST_F(MessageOutput, LongTextsAreCutToTheirBuffers) {
         EXPECT_NE(log.find(prefix + std::string(c.logged, 'x') + "\n"), std::string::npos);
         EXPECT_EQ(log.find(std::string(c.logged + 1, 'x')), std::string::npos);
     }
+}
+
+// A stand-alone run ends with one exit code however many of its lines failed: of the control
+// file's failures the lowest code (an output not written, then a line too long, then a line not
+// carried out), else the first noted. A linked run notes nothing.
+TEST_F(MessageOutput, AStandAloneRunKeepsTheExitCodeOfItsFailures) {
+    const struct {
+        std::vector<int> noted;
+        int kept;
+    } cases[] = {
+        {{}, 0},
+        {{kExitControlLineFailed}, kExitControlLineFailed},
+        {{kExitControlLineFailed, kExitOutputUnwritten}, kExitOutputUnwritten},
+        {{kExitOutputUnwritten, kExitControlLineFailed}, kExitOutputUnwritten},
+        {{kExitControlLineFailed, kExitControlLineRefused}, kExitControlLineRefused},
+        {{kExitOutputUnwritten, kExitControlLineRefused}, kExitOutputUnwritten},
+        {{kExitControlLineFailed, kExitOutputUnwritten, kExitControlLineRefused},
+         kExitOutputUnwritten},
+        {{kExitLoadFailure, kExitConfigUnreadable}, kExitLoadFailure},
+        {{kExitConfigUnreadable, kExitLoadFailure}, kExitConfigUnreadable},
+        {{kExitLoadFailure, kExitOutputUnwritten}, kExitLoadFailure},
+    };
+    SetStandAloneMode(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.noted));
+        ResetStandAloneFailure();
+        for (int code : c.noted)
+            NoteStandAloneFailure(code, nullptr);
+        EXPECT_EQ(StandAloneFailure(), c.kept);
+    }
+    SetStandAloneMode(0);
+    ResetStandAloneFailure();
+    NoteStandAloneFailure(kExitControlLineFailed, nullptr);
+    EXPECT_EQ(StandAloneFailure(), 0);
 }
 
 } // namespace

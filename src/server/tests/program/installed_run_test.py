@@ -148,7 +148,8 @@ class SampleFromAnInstall(unittest.TestCase):
 
     def test_a_user_makes_the_sample_and_its_start_up_configuration(self):
         installed = listing(self.prefix)
-        folder = os.path.join(self.user, "sample")
+        # A folder whose name a shell would split and take for the start of a quoted text.
+        folder = os.path.join(self.user, "the sample's folder")
         env = installed_env(HOME=self.user, TMPDIR=os.path.join(self.user, "tmp"))
         done = subprocess.run(self.as_user + [os.path.join(self.prefix, "bin", "quor-sample"),
                                               folder],
@@ -158,10 +159,17 @@ class SampleFromAnInstall(unittest.TestCase):
                                                             done.stderr)
         self.assertEqual(done.returncode, 0, said)
         self.assertIn("%d frames in " % FRAMES, done.stdout)
-        self.assertTrue(done.stdout.endswith(
-            "The sample's %d frames are drawn in %s/frame-*.gif\n"
-            "With a display, %s/bin/quor3D %s/start.cfg opens the scene interactively\n"
-            % (FRAMES, folder, self.prefix, folder)), said)
+        told = "The sample's %d frames are drawn in %s/frame-*.gif\n" % (FRAMES, folder)
+        self.assertIn(told, done.stdout, said)
+        ending = done.stdout[done.stdout.rindex(told) + len(told):]
+        # The command that opens the sample, as it is pasted into a shell: its words are the
+        # front end's path and the start-up configuration's.
+        start, end = "With a display, ", " opens the scene interactively\n"
+        self.assertTrue(ending.startswith(start) and ending.endswith(end), said)
+        words = subprocess.run(["sh", "-c", "printf '%s\\n' " + ending[len(start):-len(end)]],
+                               capture_output=True, text=True, timeout=TIMEOUT)
+        self.assertEqual((words.stdout, words.stderr),
+                         ("%s/bin/quor3D\n%s/start.cfg\n" % (self.prefix, folder), ""), said)
         self.assertEqual(listing(self.prefix), installed, "the install was written")
         if self.as_user:
             self.assertEqual(os.stat(folder).st_uid, NOBODY)

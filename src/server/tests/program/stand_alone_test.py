@@ -230,7 +230,9 @@ class ConsoleCommands(unittest.TestCase):
             "Print after q",
         ]
         result = self.run_lines("\n".join(lines) + "\n")
-        self.assertEqual(result.code, 0, result)
+        # Lines that could not be carried out (7), among them a picture of a format that cannot
+        # be written (5), which the exit code tells.
+        self.assertEqual(result.code, 5, result)
         self.assertEqual(result.stdout,
                          "Running run.ctl\n" + HELP + HELP + "one two three \n" +
                          line_99[6:] + " \n" +
@@ -317,9 +319,79 @@ class ConsoleCommands(unittest.TestCase):
         self.scratch.file("run.ctl", "Dump gif small.gif\nDump jpg other\n")
         result = run(["-config", "empty.cfg", "-control", "run.ctl", "-winsize", "400x300"],
                      self.scratch)
-        self.assertEqual(result.code, 0, result)
+        # The picture of a format other than gif is not written.
+        self.assertEqual(result.code, 5, result)
         self.assertEqual(self.gif_size(self.scratch.file("small.gif")), (400, 300))
         self.assertFalse(os.path.exists(self.scratch.file("other")))
+
+
+class ControlFileFailures(unittest.TestCase):
+    """What a stand-alone run's exit code says of its control file's lines: 0 when every line
+    read was carried out; 7 when one could not be, 5 when an output could not be written (the
+    rest of the control file runs after either); 6 for a line too long to read (nothing runs
+    after it). Of several in one run, the lowest of the three. Each line that fails is told as
+    it is today, on its stream."""
+
+    def setUp(self):
+        self.scratch = Scratch()
+        self.scratch.file("empty.cfg", EMPTY_CONFIG)
+        # A folder takes the name of a picture: the picture cannot be written.
+        os.mkdir(self.scratch.file("taken.gif"))
+
+    def tearDown(self):
+        self.scratch.remove()
+
+    def test_the_exit_code_tells_which_lines_failed(self):
+        unknown = "Unknown Command: Frobnicate\n"
+        png = "Unknown output format png.\n"
+        taken = "Error: Unable to write GIF file taken.gif: Is a directory.\n"
+        missing_macro = ("Unable to open file %s/macros/nosuch.mcl. Reason: No such file or "
+                         "directory\n" % BUILD_ROOT)
+        no_macro = "File '%s' is not of the correct type\n" % self.scratch.file("empty.cfg")
+        too_long = "Print " + "y" * 8200
+        long_told = ("Line 2 of run.ctl exceeded maximum length of 8192 characters! The rest of "
+                     "the control file is not run.\n")
+        ten_words = "Print " + " ".join("w%d" % i for i in range(10))
+        # What, the lines, the exit code, the error stream, and whether the last line ran.
+        cases = [
+            ("every line carried out", ["Print ran", "# a comment", "", "Help", "NextFrame",
+                                        "Transforms", "UnloadMacro not-loaded.mcl"], 0, "", True),
+            ("an unknown command", ["Frobnicate"], 7, unknown, True),
+            ("a Dump without its file", ["Dump gif"], 7,
+             "Error: Usage: Dump [[animate] iv | gif] filename.\n", True),
+            ("a LoadMacro without its file", ["LoadMacro"], 7,
+             "Error: Usage: LoadMacro macrofile.\n", True),
+            ("an UnloadMacro without its file", ["UnloadMacro"], 7,
+             "Error: Usage: UnloadMacro macrofile.\n", True),
+            # Told on the standard output, as it always was.
+            ("a command of too many words", [ten_words], 7, "", True),
+            ("a macro that cannot be opened", ["LoadMacro nosuch.mcl"], 7, missing_macro, True),
+            ("a macro file that is no macro", ["LoadMacro " + self.scratch.file("empty.cfg")],
+             7, no_macro, True),
+            ("a Dump of a format other than gif", ["Dump png x.png"], 5, png, True),
+            ("a picture not written", ["Dump gif taken.gif"], 5, taken, True),
+            ("an unknown command, a Dump of png and a missing macro",
+             ["Frobnicate", "Dump png x.png", "LoadMacro nosuch.mcl"], 5,
+             unknown + png + missing_macro, True),
+            ("an unknown command, then a picture not written",
+             ["Frobnicate", "Dump gif taken.gif"], 5, unknown + taken, True),
+            ("a picture not written, then an unknown command",
+             ["Dump gif taken.gif", "Frobnicate"], 5, taken + unknown, True),
+            ("an unknown command, then a line too long", ["Frobnicate", too_long], 6,
+             unknown + long_told, False),
+            ("a picture not written, then a line too long", ["Dump gif taken.gif", too_long],
+             5, taken + long_told, False),
+            ("an unknown command after Exit", ["Exit", "Frobnicate"], 0, "", False),
+        ]
+        for what, lines, code, stderr, rest_ran in cases:
+            with self.subTest(what):
+                self.scratch.file("run.ctl", "\n".join(lines + ["Print the rest"]) + "\n")
+                result = run(["-config", "empty.cfg", "-control", "run.ctl", "-winsize",
+                              "160x120"], self.scratch)
+                self.assertEqual(result.code, code, result)
+                self.assertEqual(result.stderr, stderr, result)
+                self.assertEqual(result.stdout.endswith("the rest \n"), rest_ran, result)
+                self.assertFalse(os.path.exists(self.scratch.file("x.png")))
 
 
 def record(tag, type_, data):
@@ -418,7 +490,8 @@ class SceneFiles(unittest.TestCase):
         result = run(["-config", "empty.cfg", "-control", "run.ctl", "-winsize", "400x300"],
                      self.scratch, env=server_env(QUOR_PATH=os.path.join(self.scratch.path,
                                                                          "root")))
-        self.assertEqual(result.code, 0, result)
+        # The macro that cannot be loaded is a line not carried out.
+        self.assertEqual(result.code, 7, result)
         self.assertIsNone(foreground_box(self.scratch.file("before.gif")))
         box = foreground_box(self.scratch.file("after.gif"))
         self.assertIsNotNone(box)

@@ -3,7 +3,11 @@
 // Console commands of a stand-alone run: a control file of one command per
 // line (at most kControlLineLength characters besides the line end), a
 // command word and at most 9 argument words, words separated by blanks, tabs
-// and line ends. The stand-alone loop executes one line per turn.
+// and line ends. The stand-alone loop executes one line per turn. A line that
+// cannot be carried out (an unknown command, too many words, a command without
+// the words it needs, a macro that cannot be loaded) is told and passed over,
+// and the run ends with kExitControlLineFailed; a Dump of a format other than
+// gif is a picture not written (kExitOutputUnwritten).
 
 #include <cstdio>
 #include <string>
@@ -15,7 +19,8 @@ inline constexpr int kControlMaxArguments = 9;
 
 class Scene;
 
-// "Error: <text>." on the error stream and in the debug log.
+// "Error: <text>." on the error stream and in the debug log, for a line that
+// cannot be carried out: the stand-alone run ends with kExitControlLineFailed.
 void ControlError(const char* text);
 
 // The control file of a stand-alone run and whether Exit (or q) was read.

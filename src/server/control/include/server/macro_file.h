@@ -80,11 +80,12 @@ struct MacroList {
 };
 
 // Loads a macro file into the scene and remembers what it added under the
-// path. A block the macro cannot hold stops the loading ("Unrecognized Start
+// path; true when it did. A file that cannot be opened is told on the error
+// stream. A block the macro cannot hold stops the loading ("Unrecognized Start
 // Code in '%s'. Unable to continue.") and an error of a loader ends it; in
-// both cases what the load had added is taken out again and no macro is
-// remembered.
-void LoadMacro(Scene& scene, const char* path);
+// each of these cases what the load had added is taken out again, no macro is
+// remembered, and the answer is false.
+bool LoadMacro(Scene& scene, const char* path);
 // Takes the first loaded macro of that name (compared exactly) out of the
 // scene: in stand-alone mode its objects are removed at once; linked, the
 // front end is asked to remove them (back-message 24). The operators it made

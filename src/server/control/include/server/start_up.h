@@ -23,6 +23,9 @@
 //   6    stand-alone: a line of the control file is longer than the longest
 //        read; the lines before it ran, the rest did not
 //        (kExitControlLineRefused)
+//   7    stand-alone: a line of the control file could not be carried out;
+//        the rest ran (kExitControlLineFailed). Of 5, 6 and 7 in one run the
+//        lowest is the exit code
 //   12   the link's shared memory cannot be created or mapped
 //   13   the link event cannot be opened, or the wake-up event made; no
 //        front end holds the link, or the front end has ended
