@@ -143,12 +143,13 @@ class FortranExample(unittest.TestCase):
         results = done.stdout.split()
         self.assertEqual(results[:3], ["results", "1", "1"], said(done))
         self.assertGreaterEqual(int(results[3]), 0, said(done))
-        # The data file of the name given, and no other: its header file is netCDF.
+        # The data file of the name given, and no other: its header file, a netCDF file, keeps
+        # the second text as the data file's organisation.
         made = sorted(os.listdir(folder.path))
         headers = [name for name in made if name.lower() == "myrun.tlx"]
         self.assertEqual(len(headers), 1, made)
-        with netCDF4.Dataset(folder.file(headers[0])):
-            pass
+        with netCDF4.Dataset(folder.file(headers[0])) as header:
+            self.assertEqual(header.OrganizationName, "My lab")
         self.assertEqual([name for name in made if name.lower().endswith(".tlx")], headers)
 
 
