@@ -32,12 +32,15 @@ using scene_records::Text;
 constexpr const char* Title = "Sample: warm anomaly, wind and tracer plume";
 constexpr int TitleSize = 3;
 constexpr const char* GroundTemperature = "Ground temperature";
-constexpr int PlumeTransparency = 8; // half the surface's pixels drawn
-// Contour value labels: drawn at 4 times the normal label size, so that they
-// read at 640 x 480, and placed as if 2.5 times, so that the stretches of line
-// the placement asks for (three label widths) are found on the anomaly's rings.
-constexpr float ContourLabelDrawSize = 4.0f;
-constexpr float ContourLabelPlaceSize = 2.5f;
+// A quarter of the surface's pixels drawn: the ground and the contour labels under the plume
+// still read.
+constexpr int PlumeTransparency = 12;
+// Contour value labels: placed at twice the normal label size, at which a label ("279.00")
+// fits on the inner ring of the first frame and clears the outer ring (much larger ones cross
+// the rings or find no place), and drawn a fifth larger, so that they read at 640 x 480 and
+// still lie along their own line.
+constexpr float ContourLabelDrawSize = 2.4f;
+constexpr float ContourLabelPlaceSize = 2.0f;
 constexpr float ArrowLength = 1.5f; // times the wind grid's own length
 constexpr int16_t ArrowColour[3] = {255, 150, 255};
 // Axis labels a little under the normal size: the ticks, labels and titles
@@ -238,14 +241,15 @@ int main(int argc, char** argv) {
                             ColorBarBottom + ColorBarHeight};
     file.WriteRecord(109, RecordInt32, 16, bar);
     file.WriteBlockEnd(1, 1, field);
-    // Contour lines every 4 K from 276 K to 284 K (near the anomaly's peak),
-    // two pixels wide, with value labels that read at 640 x 480. A label lies
-    // along a straight stretch of its own line and hides the line under it.
+    // Contour lines every 4 K, at 275 K and 279 K: two rings in every frame, the inner one wide
+    // enough for its label from the first frame on (the peak is 282 K there), the outer one
+    // inside the grid in the last frame. Two pixels wide, with value labels that read at
+    // 640 x 480. A label lies along a stretch of its own line and hides the line under it.
     const int contours = file.WriteBlockStart(6, 2);
     Int(file, 202, 1);
     Text(file, 201, "Temperature");
-    Float(file, 203, 284.0f);
-    Float(file, 204, 276.0f);
+    Float(file, 203, 279.0f);
+    Float(file, 204, 275.0f);
     Float(file, 205, 4.0f);
     Int(file, 206, 2);
     Float(file, 210, ContourLabelDrawSize);
@@ -275,21 +279,21 @@ int main(int argc, char** argv) {
     file.WriteRecord(22 - 19, RecordInt16, 6, ArrowColour);
     file.WriteBlockEnd(11, 0, counter);
 
-    // The view: the graphics cube (-450 to 450) turned and tilted back so that
-    // the volume shows its depth and the bounds box's labelled edges face the
-    // eye, moved away from the eye until it fits the picture with the axis
-    // titles, with the heights stretched (the plume is 5.5 km high on a 78 km
-    // wide grid).
-    const double tiltDegrees = argc > 4 ? std::strtod(argv[4], nullptr) : -50.0;
-    const double turnDegrees = argc > 5 ? std::strtod(argv[5], nullptr) : 25.0;
-    const float distance = argc > 6 ? std::strtof(argv[6], nullptr) : 3000.0f;
-    const float stretch = argc > 7 ? std::strtof(argv[7], nullptr) : 5.0f;
+    // The view: the graphics cube (-450 to 450) turned a little and tilted back so that the
+    // volume shows its depth and the bounds box's labelled edges face the eye, yet the ground
+    // is seen from high enough that the contour labels on it read; moved away from the eye
+    // until it fits the picture with the axis titles, between the texts at the top and the
+    // colour bar, with the heights stretched (the plume is 5.5 km high on a 78 km wide grid).
+    const double tiltDegrees = argc > 4 ? std::strtod(argv[4], nullptr) : -32.0;
+    const double turnDegrees = argc > 5 ? std::strtod(argv[5], nullptr) : 5.0;
+    const float distance = argc > 6 ? std::strtof(argv[6], nullptr) : 2950.0f;
+    const float stretch = argc > 7 ? std::strtof(argv[7], nullptr) : 3.5f;
     float tilt[16], turn[16], model[16];
     scene_records::Rotation(0, tiltDegrees, tilt);
     scene_records::Rotation(2, turnDegrees, turn);
     scene_records::Multiply(tilt, turn, model);
     model[12] = argc > 8 ? std::strtof(argv[8], nullptr) : 0.0f;
-    model[13] = argc > 9 ? std::strtof(argv[9], nullptr) : 65.0f;
+    model[13] = argc > 9 ? std::strtof(argv[9], nullptr) : 40.0f;
     model[14] = -distance;
     // The view's translation and rotation go with the matrix, as the server
     // keeps them: the translation is where the cube's centre lies before the

@@ -88,13 +88,13 @@ print(extent(lambda x, y: index[x, y] >= 32, height - 130))
     ControlsDialog* panel = nullptr;
 };
 
-// The sample scene's view: tilted 50 degrees back and turned 25 degrees, its centre 3000 units
-// further from the eye than the view centre; the depth slider shows that depth through the
-// drawing layer's height transform.
-constexpr int kSceneTiltDial = 5000;
-constexpr int kSceneTurnDial = 33500;
+// The sample scene's view: tilted 32 degrees back and turned 5 degrees, its centre 2950 units
+// further from the eye than the view centre and 40 units up; the depth slider shows that depth
+// through the drawing layer's height transform.
+constexpr int kSceneTiltDial = 3200;
+constexpr int kSceneTurnDial = 35500;
 const int kSceneDepthPosition =
-    static_cast<int>((std::trunc(1000.0 * std::log((-3000.0 + 5001.0) / 5001.0) /
+    static_cast<int>((std::trunc(1000.0 * std::log((-2950.0 + 5001.0) / 5001.0) /
                                  std::log(9251.0 / 5001.0) * 100.0) +
                       500000.0) /
                      100.0);
@@ -106,7 +106,7 @@ TEST_F(SceneView, ALoadedScenesViewReachesTheDialsAndSlidersAndTheFirstTurnStart
     EXPECT_EQ(panel->Dial(1)->GetValue(), 0);
     EXPECT_EQ(panel->Dial(2)->GetValue(), kSceneTurnDial);
     EXPECT_EQ(panel->Slider(0)->value(), 5000);
-    EXPECT_NEAR(panel->Slider(1)->value(), 5000 - 65 * 100 / 15, 1);
+    EXPECT_NEAR(panel->Slider(1)->value(), 5000 - 40 * 100 / 15, 1);
     EXPECT_NEAR(panel->Slider(2)->value(), kSceneDepthPosition, 1);
     Pump([] { return false; }, 3);
     const PictureFacts loaded = Facts("scene_loaded");

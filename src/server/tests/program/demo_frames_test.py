@@ -12,10 +12,13 @@ import glob
 import math
 import os
 import re
+import struct
 import subprocess
 import unittest
 
+import numpy
 from PIL import Image
+from scipy import ndimage
 
 from config_records import block, float32, int32, text
 from server_process import QUORWIN, Scratch, run, server_env
@@ -76,20 +79,27 @@ class DemoFrames(unittest.TestCase):
         done = subprocess.run([TOLIX_SAMPLE, self.scratch.file("Sample")], capture_output=True,
                               text=True, timeout=120)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        # Each frame's lowest and highest temperature, as the sample's maker reports them.
+        self.temperature_ranges = [(float(words[2]), float(words[3]))
+                                   for words in map(str.split, done.stdout.splitlines())
+                                   if len(words) == 5 and words[0].isdigit()]
+        self.assertEqual(len(self.temperature_ranges), FRAMES, done.stdout)
         headers = glob.glob(os.path.join(self.scratch.path, "Sample*.[Tt][Ll][Xx]"))
         self.assertEqual(len(headers), 1)
         done = subprocess.run([QUOR_SAMPLE_SCENE, headers[0], self.scratch.file("scene.cfg")],
                               capture_output=True, text=True, timeout=60)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
 
-    def draw_frames(self):
-        """The twelve frames of the main job, drawn as the main job draws them."""
-        self.make_scene()
+    def draw_frames(self, scene="scene.cfg", name="frame"):
+        """The twelve frames of the main job, drawn as the main job draws them (of the sample
+        scene made first, or of another scene beside it)."""
+        if scene == "scene.cfg":
+            self.make_scene()
         lines = []
         for f in range(FRAMES):
-            lines += ["Dump gif frame-%02d.gif" % f, "NextFrame"]
+            lines += ["Dump gif %s-%02d.gif" % (name, f), "NextFrame"]
         self.scratch.file("demo.ctl", "\n".join(lines + ["Exit", ""]))
-        result = run(["-config", "scene.cfg", "-control", "demo.ctl", "-winsize", "640x480"],
+        result = run(["-config", scene, "-control", "demo.ctl", "-winsize", "640x480"],
                      self.scratch, env=server_env(QUOR_PATH=BUILD_ROOT,
                                                   QUOR_OUTPUT_PATH=self.scratch.path))
         self.assertEqual(result.code, 0, result)
@@ -103,7 +113,7 @@ class DemoFrames(unittest.TestCase):
         self.assertFalse(re.findall(r"^\S*[/\\]\S*\(\d+\): ", result.log, re.MULTILINE),
                          result.log)
         self.assertTrue(result.log.endswith("\n"), result.log[-200:])
-        return [self.scratch.file("frame-%02d.gif" % f) for f in range(FRAMES)]
+        return [self.scratch.file("%s-%02d.gif" % (name, f)) for f in range(FRAMES)]
 
     def test_every_frame_shows_the_moving_isosurface(self):
         pictures = []
@@ -181,9 +191,9 @@ class DemoFrames(unittest.TestCase):
             self.assertGreater(count(60, height - 110, 520, height - 78, foreground), 400, f)
             self.assertGreater(count(140, height - 56, 480, height, foreground), 300, f)
             self.assertGreater(count(480, height - 60, 640, height - 10, foreground), 200, f)
-            # Axis labels at the left of the box: the heights and the y axis's
-            # ticks with their titles.
-            self.assertGreater(count(0, SCENE_TOP, 130, SCENE_BOTTOM, foreground), 200, f)
+            # Axis labels at the left of the box (whose left edge lies about 155 pixels in):
+            # the heights and the y axis's ticks with their titles.
+            self.assertGreater(count(0, SCENE_TOP, 150, SCENE_BOTTOM, foreground), 200, f)
             # Arrows in a colour of their own, apart from every colour of the
             # temperature's ramp.
             arrow = colour(SINGLE_COLOR_ARROW)
@@ -206,6 +216,64 @@ class DemoFrames(unittest.TestCase):
         between = sum(1 for n in range(len(indices) - 1)
                       if indices[n] in surface and indices[n + 1] in ramp)
         self.assertGreater(between, 300)
+
+
+    def test_every_contour_line_of_every_frame_carries_a_readable_label(self):
+        labelled = self.draw_frames()
+        # The scene's contour levels, and the same scene with no label placed (a place size of
+        # 0): what differs between the two pictures of a frame is its labels.
+        with open(self.scratch.file("scene.cfg"), "rb") as scene:
+            data = scene.read()
+        top, bottom, interval, place_size = (scene_float(data, tag) for tag in (203, 204, 205, 211))
+        levels = [bottom + interval * k for k in range(int(round((top - bottom) / interval)) + 1)]
+        self.assertGreater(place_size, 0.0)
+        with open(self.scratch.file("unlabelled.cfg"), "wb") as scene:
+            scene.write(with_scene_float(data, 211, 0.0))
+        plain = self.draw_frames("unlabelled.cfg", "plain")
+        for f in range(FRAMES):
+            low, high = self.temperature_ranges[f]
+            lines = [level for level in levels if low < level < high]
+            labels = label_marks(labelled[f], plain[f])
+            # A label a reader can read: a mark of the label colour some 30 pixels long, with
+            # as many pixels as a number of six characters 8 pixels high draws.
+            readable = [mark for mark in labels if mark[0] >= 80 and max(mark[1:]) >= 30]
+            self.assertGreaterEqual(len(lines), 2, (f, levels, low, high))
+            self.assertGreaterEqual(len(readable), len(lines), (f, lines, labels))
+
+
+def scene_float(data, tag):
+    """The value of the scene file's one float record of the tag."""
+    head = struct.pack(">hhH", tag, 3, 4)
+    assert data.count(head) == 1, tag
+    at = data.index(head) + len(head)
+    return struct.unpack(">f", data[at:at + 4])[0]
+
+
+def with_scene_float(data, tag, value):
+    head = struct.pack(">hhH", tag, 3, 4)
+    assert data.count(head) == 1, tag
+    at = data.index(head) + len(head)
+    return data[:at] + struct.pack(">f", value) + data[at + 4:]
+
+
+def label_marks(labelled, plain):
+    """The marks by which the picture with labels differs from the picture without them, each
+    a group of differing pixels no more than two pixels apart: the number of its pixels in the
+    label colour, and its width and height."""
+    pictures = []
+    for path in (labelled, plain):
+        with Image.open(path) as image:
+            image.load()
+            pictures.append(numpy.array(image))
+    differs = pictures[0] != pictures[1]
+    groups, count = ndimage.label(ndimage.binary_dilation(differs, iterations=2))
+    marks = []
+    for group in range(1, count + 1):
+        pixels = (groups == group) & differs
+        rows, columns = numpy.nonzero(pixels)
+        marks.append((int(numpy.count_nonzero(pictures[0][pixels] == CONTOUR_OVER_FIELD)),
+                      int(columns.max() - columns.min() + 1), int(rows.max() - rows.min() + 1)))
+    return marks
 
 
 class SphereScene(unittest.TestCase):

@@ -1,0 +1,250 @@
+"""The README's examples, taken from the README itself and run as a user would run them: the
+Fortran lines compiled with gfortran against the built library, the calculator's definition file
+read by `derived -c` on the sample data set, and the control file run by the graphics server
+stand-alone on the sample scene. Each example follows a line `<!-- readme-example: NAME -->`.
+
+The programs' paths come from the environment (README, TOLIX_LIBRARY, FORTRAN_FLAGS, DERIVED,
+QUORWIN, TOLIX_SAMPLE, QUOR_SAMPLE_SCENE, ENTRY_POINTS), set by the test registration."""
+
+import glob
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import numpy as np
+import netCDF4
+from PIL import Image, ImageChops
+
+README = os.environ.get("README", "")
+TOLIX_LIBRARY = os.environ.get("TOLIX_LIBRARY", "")
+FORTRAN_FLAGS = shlex.split(os.environ.get("FORTRAN_FLAGS", ""))
+DERIVED = os.environ.get("DERIVED", "")
+QUORWIN = os.environ.get("QUORWIN", "")
+TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
+QUOR_SAMPLE_SCENE = os.environ.get("QUOR_SAMPLE_SCENE", "")
+ENTRY_POINTS = os.environ.get("ENTRY_POINTS", "")
+# Seconds a program may take at most; the sanitizer build is slow to start.
+RUN_TIMEOUT = 120
+
+
+def readme_text():
+    with open(README, encoding="utf-8") as text:
+        return text.read()
+
+
+def example(name):
+    """The example after the README's marker of the name: the indented block that follows it
+    (blank lines inside it kept), without its indent; or, when no indented block follows, the
+    paragraph that does."""
+    lines = readme_text().split("\n")
+    marker = re.compile(r"^( *)<!-- readme-example: %s -->$" % re.escape(name))
+    starts = [n for n, line in enumerate(lines) if marker.match(line)]
+    if len(starts) != 1:
+        raise AssertionError("the README has %d markers of the example %s" % (len(starts), name))
+    indent = len(marker.match(lines[starts[0]]).group(1))
+    n = starts[0] + 1
+    while n < len(lines) and not lines[n].strip():
+        n += 1
+    block = []
+    code = lines[n].startswith(" " * (indent + 4))
+    while n < len(lines):
+        line = lines[n]
+        if code and line.strip() and not line.startswith(" " * (indent + 4)):
+            break
+        if not code and not line.strip():
+            break
+        block.append(line)
+        n += 1
+    while block and not block[-1].strip():
+        block.pop()
+    if code:
+        # Only the block's own indent goes: a Fortran statement keeps its columns.
+        block = [line[indent + 4:] for line in block]
+    return "\n".join(block) + "\n"
+
+
+class Folder:
+    """A scratch folder of a test, removed afterwards."""
+
+    def __init__(self, test):
+        self.path = tempfile.mkdtemp(prefix="readme_example_")
+        test.addCleanup(shutil.rmtree, self.path, ignore_errors=True)
+
+    def file(self, name, text=None):
+        path = os.path.join(self.path, name)
+        if text is not None:
+            with open(path, "w") as out:
+                out.write(text)
+        return path
+
+    def run(self, command, **options):
+        return subprocess.run(command, cwd=self.path, capture_output=True, text=True,
+                              timeout=RUN_TIMEOUT, **options)
+
+
+def said(done):
+    return "exit %d\n--- stdout\n%s\n--- stderr\n%s" % (done.returncode, done.stdout, done.stderr)
+
+
+def make_sample(test, folder):
+    """The sample data set in the folder, as quor-sample makes it; its header file's path."""
+    done = folder.run([TOLIX_SAMPLE, folder.file("Sample")])
+    test.assertEqual(done.returncode, 0, said(done))
+    headers = glob.glob(os.path.join(folder.path, "Sample*.[Tt][Ll][Xx]"))
+    test.assertEqual(len(headers), 1, headers)
+    return headers[0]
+
+
+def fortran_rows():
+    """The Fortran entry points of the library's table: name without the underscore, and the
+    kinds of their arguments."""
+    rows = {}
+    with open(ENTRY_POINTS) as table:
+        for line in table:
+            words = line.split()
+            if words and words[0] == "f":
+                rows[words[1].rstrip("_")] = words[4:]
+    return rows
+
+
+class FortranExample(unittest.TestCase):
+    def test_the_entry_points_named_without_a_status_are_those_of_the_table(self):
+        listed = re.findall(r"`(\w+)`", example("fortran-without-status"))
+        self.assertEqual(len(listed), len(set(listed)), listed)
+        rows = fortran_rows()
+        self.assertEqual(sorted(listed),
+                         sorted(name for name, kinds in rows.items() if "status" not in kinds))
+        # The one entry point whose status is not its last argument is named with its place.
+        elsewhere = [name for name, kinds in rows.items()
+                     if "status" in kinds and kinds[-1] != "status"]
+        self.assertEqual(elsewhere, ["mgetmodrun"])
+        self.assertEqual(rows["mgetmodrun"].index("status"), 1)
+        self.assertIn("`mgetmodrun` takes its status second", readme_text())
+
+    def test_the_lines_compile_and_make_the_data_file(self):
+        gfortran = shutil.which("gfortran")
+        if gfortran is None:
+            self.fail("gfortran is missing: run scripts/setup")
+        lines = example("fortran")
+        folder = Folder(self)
+        # The README's lines in a program of their own, which tells their results.
+        folder.file("readme.f", "      program readme\n" + lines +
+                    "      print *, 'results', iret, istat, id\n      end\n")
+        library = os.path.dirname(TOLIX_LIBRARY)
+        done = folder.run([gfortran, "-Wall", *FORTRAN_FLAGS, "readme.f", "-o", "readme",
+                           TOLIX_LIBRARY, "-Wl,-rpath," + library])
+        self.assertEqual(done.returncode, 0, said(done))
+        done = folder.run([folder.file("readme")])
+        self.assertEqual(done.returncode, 0, said(done))
+        results = done.stdout.split()
+        self.assertEqual(results[:3], ["results", "1", "1"], said(done))
+        self.assertGreaterEqual(int(results[3]), 0, said(done))
+        # The data file of the name given, and no other: its header file, a netCDF file, keeps
+        # the second text as the data file's organisation.
+        made = sorted(os.listdir(folder.path))
+        headers = [name for name in made if name.lower() == "myrun.tlx"]
+        self.assertEqual(len(headers), 1, made)
+        with netCDF4.Dataset(folder.file(headers[0])) as header:
+            self.assertEqual(header.OrganizationName, "My lab")
+        self.assertEqual([name for name in made if name.lower().endswith(".tlx")], headers)
+
+
+class DefinitionFileExample(unittest.TestCase):
+    def test_the_file_is_read_by_a_batch_run_on_the_sample(self):
+        folder = Folder(self)
+        make_sample(self, folder)
+        definitions = example("definition-file")
+        # The command the README gives for the file, run in the sample's folder.
+        command = re.findall(r"`derived (-f [^`]* -c [^`]*)`", readme_text())
+        self.assertEqual(len(command), 1)
+        arguments = command[0].split()
+        definition_file = arguments[arguments.index("-c") + 1]
+        output = arguments[arguments.index("-o") + 1]
+        folder.file(definition_file, definitions)
+        done = folder.run([DERIVED] + arguments)
+        # Exit code 1: a complete output was written, every definition computed.
+        self.assertEqual(done.returncode, 1, said(done))
+        self.assertNotIn("Definition Error", done.stderr)
+        self.assertNotIn("Missing Scalar", done.stderr)
+        self.assertEqual(len(glob.glob(folder.file(output + ".[Tt][Ll][Xx]"))), 1)
+
+        def frames(base, name):
+            files = [f for f in glob.glob(folder.file(base + ".*"))
+                     if f.rsplit(".", 1)[1].isdigit()]
+            files.sort(key=lambda f: int(f.rsplit(".", 1)[1]))
+            parts = []
+            for path in files:
+                with netCDF4.Dataset(path) as data:
+                    data.set_auto_mask(False)
+                    if name in data.variables:
+                        parts.append(np.array(data.variables[name][:], dtype=np.float64))
+            self.assertTrue(parts, (base, name))
+            values = np.concatenate(parts)
+            values[np.abs(values) >= 9.95e36] = np.nan
+            return values
+
+        temperature = frames("Anomaly.1", "Temperature")
+        vapour = frames(output + ".1", "VapourPressure")
+        want = 6.112 * np.exp(17.67 * (temperature - 273.15) / (temperature - 29.65))
+        self.assertEqual(vapour.shape, want.shape)
+        self.assertTrue(np.array_equal(np.isnan(vapour), np.isnan(want)))
+        self.assertLess(np.nanmax(np.abs(vapour - want) / want), 5e-6)
+        # Some hPa over the sample's ground, cold and warm.
+        self.assertGreater(np.nanmin(vapour), 3.0)
+        self.assertLess(np.nanmax(vapour), 30.0)
+        calm = frames(output + ".1", "Calm")
+        u = frames("Anomaly.1", "U")
+        self.assertTrue(np.array_equal(np.isnan(calm), np.isnan(u)))
+        self.assertEqual(np.nanmax(np.abs(calm)), 0.0)
+        with netCDF4.Dataset(folder.file(output + ".1.1")) as data:
+            flow = data.variables["Flow"]
+            self.assertEqual((flow.Xcomp, flow.Ycomp, flow.Zcomp), ("U", "V", "Calm"))
+
+
+class ControlFileExample(unittest.TestCase):
+    def env(self, **extra):
+        """The server's environment: none of its folder variables set unless given."""
+        env = {key: value for key, value in os.environ.items()
+               if not re.match(r"(QUOR|ZEL|PLIM|MOREX)_(INPUT_|OUTPUT_)?PATH$", key)}
+        env.setdefault("LP_NUM_THREADS", "2")
+        env.update(extra)
+        return env
+
+    def test_the_file_draws_the_first_two_frames_of_the_sample(self):
+        folder = Folder(self)
+        header = make_sample(self, folder)
+        done = folder.run([QUOR_SAMPLE_SCENE, header, folder.file("scene.cfg")])
+        self.assertEqual(done.returncode, 0, said(done))
+        folder.file("first-two.ctl", example("control-file"))
+        done = folder.run([QUORWIN, "-config", "scene.cfg", "-control", "first-two.ctl",
+                           "-winsize", "640x480"], env=self.env())
+        self.assertEqual(done.returncode, 0, said(done))
+        self.assertIn("drawing the first frame", done.stdout)
+        # The pictures in the current folder, with no output folder set: two frames apart.
+        with Image.open(folder.file("first.gif")) as first, \
+                Image.open(folder.file("second.gif")) as second:
+            self.assertEqual((first.format, first.size), ("GIF", (640, 480)))
+            self.assertEqual((second.format, second.size), ("GIF", (640, 480)))
+            changed = ImageChops.difference(first.convert("RGB"), second.convert("RGB"))
+            self.assertIsNotNone(changed.getbbox(), "the second picture shows the same frame")
+
+    def test_a_macro_is_looked_for_in_the_roots_macros_folder_or_by_its_absolute_path(self):
+        folder = Folder(self)
+        header = make_sample(self, folder)
+        done = folder.run([QUOR_SAMPLE_SCENE, header, folder.file("scene.cfg")])
+        self.assertEqual(done.returncode, 0, said(done))
+        root = os.path.dirname(os.path.dirname(QUORWIN))
+        mine = folder.file("mine.mcr")
+        folder.file("macros.ctl", "LoadMacro theirs.mcr\nLoadMacro %s\nExit\n" % mine)
+        done = folder.run([QUORWIN, "-config", "scene.cfg", "-control", "macros.ctl",
+                           "-winsize", "64x48"], env=self.env(QUOR_PATH=root))
+        for path in (os.path.join(root, "macros", "theirs.mcr"), mine):
+            self.assertIn("Unable to open file %s." % path, done.stderr, said(done))
+
+
+if __name__ == "__main__":
+    unittest.main()
