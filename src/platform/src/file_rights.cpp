@@ -47,26 +47,19 @@ bool FileSystemWithoutModes(int fd) {
     return ::fstatfs(fd, &system) == 0 && KeepsNoModes(system);
 }
 
-// What setting a file's mode came to.
-enum class ModeSet {
-    Set,
-    // The file system has no modes of its own: the file has the one the file system gives.
-    NotKept,
-    // A file system with modes refused it.
-    Refused,
-    Failed,
-};
-
-// Sets the mode of the new file, whose status was `made` before any right was given. A refusal
-// means that the file system has no modes only where it is of a kind without them, or where the
-// new file, made with mode 0600, shows bits of others or of execution: modes it did not take.
-ModeSet SetMode(int fd, mode_t mode, const struct stat& made) {
+// Sets the mode of the new file, whose status was `made` before any right was given; false where
+// it cannot. A refusal leaves the mode out only where the file system has no modes: where it is
+// of a kind without them, or where the new file, made with mode 0600, shows bits of others or of
+// execution, modes it did not take. A file system with modes that refuses one is not one without.
+bool SetMode(int fd, mode_t mode, const struct stat& made) {
     if (::fchmod(fd, mode) == 0)
-        return ModeSet::Set;
+        return true;
     if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS)
-        return ModeSet::Failed;
-    return FileSystemWithoutModes(fd) || (made.st_mode & 0177) != 0 ? ModeSet::NotKept
-                                                                    : ModeSet::Refused;
+        return false;
+    const int refusal = errno;
+    const bool withoutModes = FileSystemWithoutModes(fd) || (made.st_mode & 0177) != 0;
+    errno = refusal;
+    return withoutModes;
 }
 
 // Whether the ACL says more than the mode does (named users or groups, a mask).
@@ -228,15 +221,8 @@ RightsGiven GiveOldFileRights(int fd, int old) {
     if (acl.get() && acl_set_fd(fd, acl.get()) != 0 &&
         (Extended(acl.get()) || (errno != ENOTSUP && errno != ENOSYS)))
         return RightsGiven::OnlyInPlace;
-    switch (SetMode(fd, oldInfo.st_mode & 07777, made)) {
-    case ModeSet::Set:
-    case ModeSet::NotKept:
-        return RightsGiven::Given;
-    case ModeSet::Refused:
-    case ModeSet::Failed:
-        break;
-    }
-    return RightsGiven::OnlyInPlace;
+    return SetMode(fd, oldInfo.st_mode & 07777, made) ? RightsGiven::Given
+                                                      : RightsGiven::OnlyInPlace;
 }
 
 RightsGiven GiveNewFileRights(int fd, int folder) {
@@ -255,15 +241,8 @@ RightsGiven GiveNewFileRights(int fd, int folder) {
             return RightsGiven::Failed;
         return RightsGiven::Given;
     }
-    switch (SetMode(fd, NewFileMode(), made)) {
-    case ModeSet::Set:
-    case ModeSet::NotKept:
-        return RightsGiven::Given;
-    case ModeSet::Refused:
-    case ModeSet::Failed:
-        break;
-    }
-    return RightsGiven::Failed;
+    // A mode refused where the file system has modes is refused for the save too.
+    return SetMode(fd, NewFileMode(), made) ? RightsGiven::Given : RightsGiven::Failed;
 }
 
 } // namespace platform
