@@ -104,10 +104,12 @@ FileReplacement::FileReplacement(const std::string& target) {
         return;
     }
     if (found.exists) {
+        const uint64_t attributes = AttributesOf(
+            folder_, name_, STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND | STATX_ATTR_MOUNT_ROOT);
         // Asked as the effective user, as an open would be: root may still write. An immutable or
         // append-only file refuses every writer, root too.
         if ((::faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) ||
-            AttributesOf(folder_, name_, STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND) != 0) {
+            (attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0) {
             error_ = kReadOnly;
             return;
         }
@@ -116,7 +118,7 @@ FileReplacement::FileReplacement(const std::string& target) {
         // may rename over it.
         if (existing.st_nlink > 1 || throughLink_ ||
             StickyFolderKeeps(folder_, existing, StickyRule::Renaming) ||
-            AttributesOf(folder_, name_, STATX_ATTR_MOUNT_ROOT) != 0) {
+            (attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
             OpenInPlace(&existing);
             return;
         }

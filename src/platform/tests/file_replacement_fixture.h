@@ -131,3 +131,19 @@ inline int SavesEndedBySignal(const std::vector<std::string>& targets, int signa
     }
     return open ? status : -1;
 }
+
+// A project folder holding a picture, and the name the user moves the folder to during a save.
+struct MovedProject {
+    MovedProject() {
+        std::filesystem::create_directory(before);
+        WriteAll(picture(), "old picture");
+    }
+    std::string picture() const { return (before / "pic.gif").string(); }
+    // The picture where it is once the folder was moved.
+    std::string moved() const { return (after / "pic.gif").string(); }
+    void Move() const { std::filesystem::rename(before, after); }
+
+    quor_test::ScratchDir scratch;
+    const std::filesystem::path before = scratch.path() / "project";
+    const std::filesystem::path after = scratch.path() / "project-moved";
+};

@@ -251,20 +251,16 @@ TEST(FileReplacementInjected, AModeRefusedWhereTheFileSystemHasModesIsNotLeftOut
 // A save whose rename is refused after the user moved the target's folder removes its temporary
 // file from the folder where it now is.
 TEST(FileReplacementInjected, ARefusedRenameLeavesNothingInAFolderMovedMeanwhile) {
-    quor_test::ScratchDir scratch;
-    const fs::path before = scratch.path() / "project";
-    const fs::path after = scratch.path() / "project-moved";
-    fs::create_directory(before);
-    WriteAll((before / "pic.gif").string(), "old picture");
+    const MovedProject project;
     injected.renameError = EIO;
-    injected.beforeRename = [&] { fs::rename(before, after); };
+    injected.beforeRename = [&] { project.Move(); };
     std::string error;
-    const bool saved = platform::ReplaceFileContents((before / "pic.gif").string(), "new", &error);
+    const bool saved = platform::ReplaceFileContents(project.picture(), "new", &error);
     injected = Injected{};
     EXPECT_FALSE(saved);
     EXPECT_EQ(error, "Input/output error");
-    EXPECT_EQ(ReadAll((after / "pic.gif").string()), "old picture");
-    EXPECT_TRUE(OtherEntries(after, {"pic.gif"}).empty());
+    EXPECT_EQ(ReadAll(project.moved()), "old picture");
+    EXPECT_TRUE(OtherEntries(project.after, {"pic.gif"}).empty());
 }
 
 // A folder whose sync fails after the rename does not undo the save, but the save is not told as

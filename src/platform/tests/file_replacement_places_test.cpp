@@ -137,20 +137,16 @@ TEST(FileReplacementPlaces, AFileThatIsAMountPointIsWrittenInPlace) {
 // An abandoned save removes its temporary file from the folder it was made in, also where the
 // user moved that folder meanwhile.
 TEST(FileReplacementPlaces, ATemporaryFileGoesFromAFolderMovedMeanwhile) {
-    quor_test::ScratchDir scratch;
-    const fs::path before = scratch.path() / "project";
-    const fs::path after = scratch.path() / "project-moved";
-    fs::create_directory(before);
-    WriteAll((before / "pic.gif").string(), "old picture");
+    const MovedProject project;
     {
-        platform::FileReplacement replacement((before / "pic.gif").string());
+        platform::FileReplacement replacement(project.picture());
         ASSERT_TRUE(replacement.IsOpen()) << replacement.Error();
         ASSERT_TRUE(replacement.Write("half a picture"));
         ASSERT_EQ(std::fflush(replacement.Stream()), 0);
-        fs::rename(before, after);
+        project.Move();
     }
-    EXPECT_EQ(ReadAll((after / "pic.gif").string()), "old picture");
-    EXPECT_TRUE(OtherEntries(after, {"pic.gif"}).empty());
+    EXPECT_EQ(ReadAll(project.moved()), "old picture");
+    EXPECT_TRUE(OtherEntries(project.after, {"pic.gif"}).empty());
 }
 
 } // namespace
