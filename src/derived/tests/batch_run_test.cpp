@@ -47,11 +47,12 @@ protected:
 
     // Runs the program in the scratch folder with the scratch root, and with
     // no screen for the dialogs of a run without a batch file.
-    RunResult Run(const std::vector<std::string>& arguments) {
+    // The words of `before` (a program and its options, quoted) go before the program's.
+    RunResult Run(const std::vector<std::string>& arguments, const std::string& before = "") {
         std::string command = "cd " + Quote(scratch_.path().string()) +
                               " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"
                               " QUOR_PATH=" +
-                              Quote(root_.string()) + " " + Quote(DERIVED_PROGRAM);
+                              Quote(root_.string()) + " " + before + Quote(DERIVED_PROGRAM);
         for (const std::string& argument : arguments)
             command += " " + Quote(argument);
         command += " 2> derived.err";
@@ -226,6 +227,7 @@ using BatchRunOutputRoom = BatchRunTest;        // a folder that runs out of roo
 using BatchRunOutputNames = BatchRunTest;       // outputs through links and of long names
 using BatchRunSignals = BatchRunTest;           // runs ended by a signal
 using BatchRunOutputMoves = BatchRunTest;       // a signal or a failure while the output moves
+using BatchRunWorkingFolder = BatchRunTest;     // a run in a folder of another run's files
 
 std::string ScalarRecord(const std::string& name, const std::string& formula) {
     return "!\n{NAME}=" + name + "[\n{UNITS}=\"u\"\n{COMMENT}=\"" + name +
@@ -951,3 +953,68 @@ TEST_F(BatchRunUnwritableOutputs, AnOutputOverTheBaseDataIsRefused) {
 }
 
 } // namespace
+
+// The base data set and the output named by their full paths from a folder that holds another
+// run's files of the same names (the sample's, and an older output whose files are damaged):
+// the run reads the base's own files, checks the output's own, and replaces the older output.
+TEST_F(BatchRunWorkingFolder, ARunReadsAndChecksTheFilesOfItsDataSetsNeverTheWorkingFolders) {
+    MakeSample();
+    fs::create_directories(scratch_.path() / "sample");
+    std::vector<std::string> decoys;
+    for (const auto& entry : fs::directory_iterator(scratch_.path()))
+        if (entry.is_regular_file()) {
+            fs::copy_file(entry.path(), scratch_.path() / "sample" / entry.path().filename());
+            decoys.push_back(entry.path().filename().string());
+        }
+    WriteText("defs.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    const std::string base = scratch_.file("sample/Sample.TLX");
+    // The same run from a folder of nothing but the definitions: what the output must hold.
+    fs::create_directories(scratch_.path() / "clean");
+    ASSERT_EQ(Run({"-f", base, "-o", scratch_.file("clean/out"), "-c", "defs.drvd", "-i", "0"})
+                  .status,
+              1);
+
+    // Another run's files here: the sample's names, and an older output's, with other bytes.
+    for (const char* older : {"out.TLX", "out.1.1", "out.1.MXM"})
+        decoys.push_back(older);
+    for (const std::string& name : decoys)
+        WriteText(name, "another run's " + name + "\n");
+    const auto before = Contents(decoys);
+    // Every file call of the run is traced; the leak check cannot work under a tracer.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string traced =
+        "ASAN_OPTIONS=" +
+        Quote((sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : "") +
+              "detect_leaks=0") +
+        " strace -f -qq -e trace=%file -o trace.txt ";
+    const RunResult run =
+        Run({"-f", base, "-o", scratch_.file("out"), "-c", "defs.drvd", "-i", "0"}, traced);
+    ASSERT_EQ(run.status, 1) << run.errors;
+
+    // The older output was replaced by one equal to the clean run's; the sample's names here
+    // were neither looked at nor changed.
+    EXPECT_EQ(Python(R"(
+ok = check('Double', frames('out.1', 'Double'), frames('clean/out.1', 'Double'))
+h = nc.Dataset('out.TLX')
+sys.exit(0 if ok and h.variables['Scheme-0'].DerivedFlag == 1 else 1)
+)"),
+              "");
+    std::ifstream trace(scratch_.file("trace.txt"));
+    for (std::string line; std::getline(trace, line);)
+        for (const std::string& name : decoys) {
+            // A bare name is the working folder's where a call takes it as it stands or from the
+            // working folder (a name beside a folder's descriptor is that folder's). The output's
+            // own names are written here, through their folder, and only so.
+            const bool looked =
+                line.find("(\"" + name + "\"") != std::string::npos ||
+                line.find("AT_FDCWD, \"" + name + "\"") != std::string::npos ||
+                (name.rfind("out.", 0) != 0 &&
+                 line.find("\"" + scratch_.file(name) + "\"") != std::string::npos);
+            if (looked)
+                ADD_FAILURE() << "a file of the working folder was looked at: " << line;
+        }
+    const std::vector<std::string> sampleNames(decoys.begin(), decoys.end() - 3);
+    const auto after = Contents(sampleNames);
+    for (const std::string& name : sampleNames)
+        EXPECT_EQ(after.at(name), before.at(name)) << name;
+}

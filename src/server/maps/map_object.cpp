@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -478,6 +479,24 @@ int MapPart_c::Drape(const DrapeSurface& surface, DrapedLineSink& sink) {
     return lines;
 }
 
+namespace {
+
+// A file a map list names, where it is: a relative name is the list's folder's before it is the
+// working folder's, so that a folder of another map's files of the same names is never read in
+// its place. Found nowhere, the file in the list's folder is named.
+std::string ListedMapFile(const char* listPath, const std::string& listed) {
+    char folder[513];
+    PathSplit(listPath, folder, sizeof folder, nullptr, 0);
+    const std::string inListsFolder = JoinedPath(folder, listed.c_str());
+    std::error_code error;
+    for (const std::string& candidate : {inListsFolder, listed})
+        if (std::filesystem::exists(HostPath(candidate.c_str()), error))
+            return candidate;
+    return inListsFolder;
+}
+
+} // namespace
+
 // ---- The map object -----------------------------------------------------------------------
 
 MapObject_c::MapObject_c(const char* name, const char* path, int32_t dataClassId, int32_t dataSetId,
@@ -493,7 +512,7 @@ MapObject_c::MapObject_c(const char* name, const char* path, int32_t dataClassId
                 const std::string file = line.substr(0, blank);
                 if (file.size() < 2)
                     break;
-                AddPart(file.c_str(), dataSet);
+                AddPart(ListedMapFile(path_.c_str(), file).c_str(), dataSet);
             }
         } else {
             AddPart(path_.substr(0, kPathLength).c_str(), dataSet);

@@ -57,9 +57,24 @@ void AfterRequest() {
     SGLPostEvent(SGLRepaint, 0);
 }
 
-bool FileExists(const char* path) {
+bool FileExists(const std::string& path) {
     std::error_code error;
-    return std::filesystem::exists(HostPath(path), error);
+    return !path.empty() && std::filesystem::exists(HostPath(path.c_str()), error);
+}
+
+// The file a configuration names, where it is: a relative path is the configuration folder's
+// before it is the working folder's, so that a folder of another run's files of the same names
+// is never read in its place; a scene moved with its data files into one folder finds them
+// beside the configuration file. Found nowhere, the file beside the configuration is named.
+std::string ConfigurationFile(const char* stored, const char* configurationFolder) {
+    char name[kPathSize];
+    PathSplit(stored, nullptr, 0, name, sizeof name);
+    const std::string besideByName = JoinedPath(configurationFolder, name);
+    for (const std::string& candidate :
+         {JoinedPath(configurationFolder, stored), besideByName, std::string(stored)})
+        if (FileExists(candidate))
+            return candidate;
+    return besideByName;
 }
 
 } // namespace
@@ -307,13 +322,9 @@ void LoadDataFilesBlock(RecordFile_c& file, int blockId, int counter) {
                     continue;
                 }
                 RecordCopyText(type, length, data, path, sizeof path);
-                // A scene moved with its data files into one folder finds them
-                // beside the configuration file.
-                if (path[0] != '\0' && !FileExists(path)) {
-                    char name[kPathSize];
-                    PathSplit(path, nullptr, 0, name, sizeof name);
-                    std::snprintf(path, sizeof path, "%s", PathJoin(file.Directory(), name));
-                }
+                if (path[0] != '\0')
+                    std::snprintf(path, sizeof path, "%s",
+                                  ConfigurationFile(path, file.Directory()).c_str());
                 if (blockId >= 0 && path[0] != '\0') {
                     const int32_t id = ++DataModel::Current().configFileId;
                     msgprintf(0, 0, "Loading '%s' Id = %d\n", path, id);

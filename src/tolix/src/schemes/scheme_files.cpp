@@ -1,8 +1,11 @@
 // A scheme's data files: choosing a path with room for a new file, finding a
 // file among the data set's paths, opening, reopening and closing files.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "data_set/native_path.h"
 #include "tolix/data_set.h"
@@ -38,31 +41,36 @@ int TXScheme::LocateFile(const char* fileToFind, int start, int* found, char* pa
     if (dataSet == nullptr || fileToFind == nullptr)
         return -1;
     const int paths = dataSet->GetNumPaths();
+    // Every candidate lies in one of the data file's paths, whose relative texts are relative to
+    // the data file's folder: a file of the working folder that happens to have the name is
+    // never taken for the data set's own, nor is a file of another path taken before the one in
+    // the path asked first.
+    char fullName[TXDataSet::ScratchTextSize] = {};
+    auto take = [&](int p, const char* candidate) {
+        if (found != nullptr)
+            *found = p;
+        if (path != nullptr)
+            std::snprintf(path, TXDataSet::ScratchTextSize, "%s", candidate);
+        return true;
+    };
     auto tryPath = [&](int p) {
         const char* folder = dataSet->GetPath(p);
         if (folder == nullptr)
             return false;
-        std::string text = folder;
-        const int absolute = dataSet->IsPathAbsolute(text.data());
-        char fullName[TXDataSet::ScratchTextSize] = {};
-        for (int useDataDir : {absolute == 1 ? 0 : 1, absolute == 1 ? 1 : 0}) {
-            int reported = -1;
-            if (dataSet->FindFile(fileToFind, 0, "", text.c_str(), useDataDir, fullName,
-                                  &reported) == 1) {
-                if (found != nullptr)
-                    *found = reported >= 0 ? reported : p;
-                if (path != nullptr)
-                    std::snprintf(path, TXDataSet::ScratchTextSize, "%s", fullName);
-                return true;
-            }
-        }
-        return false;
+        std::snprintf(fullName, sizeof fullName, "%s%s", folder, fileToFind);
+        struct stat status;
+        return ::stat(txNativePath(fullName).c_str(), &status) == 0 && take(p, fullName);
     };
     // Quiet: a file that is not in a path is no error yet.
     TXErr saved = dataSet->err;
     bool located = start >= 0 && start < paths && tryPath(start);
     for (int p = 0; !located && p < paths; ++p)
         located = tryPath(p);
+    // A data file whose first path was changed still finds the files left in its own folder.
+    int reported = -1;
+    if (!located && dataSet->FindFile(fileToFind, 0, "", nullptr, 1, fullName, &reported) == 1)
+        located = take(reported >= 0 ? reported : (start >= 0 && start < paths ? start : 0),
+                       fullName);
     dataSet->err = saved;
     return located ? 1 : -1;
 }
