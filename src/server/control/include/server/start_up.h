@@ -19,7 +19,8 @@
 //   4    stand-alone: a file the configuration names cannot be loaded
 //        (kExitLoadFailure)
 //   5    stand-alone: an output of the control file (a GIF picture, the text
-//        of Print) could not be written (kExitOutputUnwritten)
+//        of Print or another line on the standard output) could not be
+//        written (kExitOutputUnwritten)
 //   6    stand-alone: a line of the control file is longer than the longest
 //        read; the lines before it ran, the rest did not
 //        (kExitControlLineRefused)
