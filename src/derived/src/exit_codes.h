@@ -2,6 +2,8 @@
 
 // How the calculator ends; the graphics server reads these codes.
 enum ExitCode : int {
+    // The usage was asked for (--help) and printed; nothing else was done.
+    ExitHelp = 0,
     // A complete output was written, the user discarded it, or there was
     // nothing to compute (no output).
     ExitFinished = 1,
