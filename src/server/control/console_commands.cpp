@@ -1,5 +1,6 @@
 #include "server/console_commands.h"
 
+#include "server/exit_codes.h"
 #include "server/macro_file.h"
 #include "server/message_output.h"
 #include "server/program_name.h"

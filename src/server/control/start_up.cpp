@@ -10,6 +10,7 @@
 #include "server/derived_calculator.h"
 #include "server/derived_jobs.h"
 #include "server/drawing_services.h"
+#include "server/exit_codes.h"
 #include "server/front_end_watch.h"
 #include "server/interrupt_holds.h"
 #include "server/main_loop.h"

@@ -1,5 +1,6 @@
 #include "server/message_output.h"
 
+#include "server/exit_codes.h"
 #include "server/server_link.h"
 
 #include "ssclib/debug_log.h"

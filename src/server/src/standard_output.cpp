@@ -1,5 +1,6 @@
 #include "server/standard_output.h"
 
+#include "server/exit_codes.h"
 #include "server/message_output.h"
 
 #include <cerrno>
