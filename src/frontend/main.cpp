@@ -1,4 +1,5 @@
 // quor3D: the interactive front end of the graphics server.
+#include "core/exit_codes.h"
 #include "core/front_end_start.h"
 
 #include "gui/application.h"

@@ -8,7 +8,8 @@
 // needed, and every problem goes to the log (derived.log) and to the
 // standard error stream.  Without -c the user chooses and edits the
 // definitions in the calculator's dialogs (dialog_mode.h).  The exit code
-// tells how the run ended (exit_codes.h), in both modes alike.
+// tells how the run ended (exit_codes.h), in both modes alike.  `derived
+// --help` (or -h) prints the usage line on the standard output and ends 0.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,8 +25,8 @@
 #include "dialog_mode.h"
 #include "exit_codes.h"
 #include "messages.h"
-#include "platform/signal_cleanup.h"
 #include "platform/product_variants.h"
+#include "platform/signal_cleanup.h"
 #include "platform/user_data_folder.h"
 #include "ssclib/debug_log.h"
 
@@ -51,6 +52,11 @@ std::string ProgramPath(const char* argument0) {
 }
 
 int Run(int argc, char** argv) {
+    // The usage asked for is all the run does: no log, no dialog, no data.
+    if (HelpAsked(argc, argv)) {
+        std::fputs(UsageText().c_str(), stdout);
+        return ExitHelp;
+    }
     if (std::getenv("QUOR3D_DEBUG_PAUSE") != nullptr) {
         std::fprintf(stderr, "%s: %d  Continue (y/n)? ", __FILE_NAME__, __LINE__);
         const int answer = std::getchar();

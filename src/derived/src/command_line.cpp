@@ -14,6 +14,10 @@ namespace {
 
 ProgramSettings settings;
 
+// The command line's form, as the usage and the errors show it.
+constexpr const char* CommandFormat =
+    "derived -f BaseFilename -o OutFileName -c ConfigFilename -i SchemeId [-m Mode]";
+
 // Longest root folder taken from the environment.
 constexpr size_t MaxRootLength = 512;
 
@@ -172,9 +176,23 @@ std::string ParseArguments(int argc, const char* const* argv, ProgramSettings& o
 }
 
 std::string ArgumentErrorText(const std::string& error) {
-    return "Bad argument syntax: " + error +
-           "\n\nFormat: derived -f BaseFilename -o OutFileName -c ConfigFilename -i SchemeId "
-           "[-m Mode]";
+    return "Bad argument syntax: " + error + "\n\nFormat: " + CommandFormat;
+}
+
+bool HelpAsked(int argc, const char* const* argv) {
+    for (int n = 1; n < argc; ++n) {
+        const std::string word = argv[n];
+        if (word == "--help" || word == "-h")
+            return true;
+        // The word after an option is its value.
+        if (OptionOf(word) != Option::None)
+            ++n;
+    }
+    return false;
+}
+
+std::string UsageText() {
+    return std::string("Usage: ") + CommandFormat + "\n";
 }
 
 std::string ProgramRootFolder(const std::string& programPath) {

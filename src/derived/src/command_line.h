@@ -30,6 +30,12 @@ std::string ParseArguments(int argc, const char* const* argv, ProgramSettings& s
 // The text shown for a command-line error.
 std::string ArgumentErrorText(const std::string& error);
 
+// Whether the usage is asked for: `--help` or `-h` where an option word goes (an option's value
+// is no option word).
+bool HelpAsked(int argc, const char* const* argv);
+// The usage line, as `--help` prints it.
+std::string UsageText();
+
 // The folder above the folder that holds the program ("/opt/quor" for
 // "/opt/quor/bin/derived"); empty when the path has no such folder.
 std::string ProgramRootFolder(const std::string& programPath);

@@ -1,21 +1,27 @@
 #pragma once
 
-// How the calculator ends; the graphics server reads these codes.
+// How the calculator ends; the graphics server reads these codes. Every way the calculator ends
+// names its code here; the comment above each code says what it means in the words of the
+// README's table of them, which a test holds to this enumeration.
 enum ExitCode : int {
-    // A complete output was written, the user discarded it, or there was
-    // nothing to compute (no output).
+    // the usage was asked for (`--help` or `-h` where an option goes) and printed; nothing else
+    // was done
+    ExitHelp = 0,
+    // a complete output was written; or there was nothing to compute (the definition file cannot
+    // be opened or holds no definition), and no output is written
     ExitFinished = 1,
-    // The base data set cannot be opened.
+    // the base data file or its scheme cannot be opened
     ExitBaseUnreadable = 2,
-    // The screen is too small for the dialogs.
+    // the screen is too small for the dialogs (without `-c`: narrower than 700 or lower than 600
+    // pixels, or no display that can be opened: none named, or one named that cannot be reached)
     ExitScreenTooSmall = 3,
-    // The command line is malformed.
+    // the command line is malformed
     ExitBadCommandLine = 4,
-    // The batch file named definitions and none of them can be computed:
-    // each does not parse or names a variable the base lacks.
+    // the definition file named definitions and none of them can be computed (each does not parse
+    // or names a variable the base lacks)
     ExitBadDefinition = 5,
-    // A frame of the base data set cannot be read.
+    // a frame of the base data set cannot be read
     ExitFrameUnreadable = 6,
-    // The output cannot be written.
-    ExitOutputUnwritable = 7
+    // the output cannot be written, or would write over the base data
+    ExitOutputUnwritable = 7,
 };

@@ -28,6 +28,7 @@ namespace {
 struct RunResult {
     int status = -1;
     std::string errors;
+    std::string output;
 };
 
 class BatchRunTest : public derived_test::CalculatorTest {
@@ -57,7 +58,9 @@ protected:
             command += " " + Quote(argument);
         command += " 2> derived.err";
         RunResult result;
-        result.status = quor_test::runCommand(command).status;
+        const quor_test::CommandResult done = quor_test::runCommand(command);
+        result.status = done.status;
+        result.output = done.output;
         std::ifstream errors(scratch_.file("derived.err"));
         std::stringstream text;
         text << errors.rdbuf();
@@ -548,6 +551,44 @@ TEST_F(BatchRunExitCodes, EveryExitCode) {
         EXPECT_NE(runs[run].find(cases[run].message), std::string::npos)
             << cases[run].message << "\n"
             << runs[run];
+}
+
+// `--help` (or `-h`) where an option word goes prints the usage line on the standard output and
+// ends 0, whatever else the command line holds: nothing is read, computed or logged. A word that
+// only looks like it, or `--help` as an option's value, is a malformed command line as before.
+TEST_F(BatchRunExitCodes, HelpPrintsTheUsageAndDoesNothingElse) {
+    MakeSample();
+    WriteText("good.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    const std::string usage = "Usage: derived -f BaseFilename -o OutFileName -c ConfigFilename "
+                              "-i SchemeId [-m Mode]\n";
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        const char* message; // null: the usage on the standard output and nothing on the error
+    } cases[] = {
+        {{"--help"}, 0, nullptr},
+        {{"-h"}, 0, nullptr},
+        {{"-f", "Sample", "-o", "out", "-c", "good.drvd", "-i", "0", "--help"}, 0, nullptr},
+        {{"-f", "Sample", "-h", "-i", "abc"}, 0, nullptr},
+        {{"--helpme"}, 4, "Bad argument syntax"},
+        {{"-f", "Sample", "-i", "0", "-c", "good.drvd", "help"}, 4, "Unrecognized Argument"},
+        {{"-f", "--help", "-o", "out", "-c", "good.drvd"}, 4, "Missing Scheme Id argument"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        fs::remove(scratch_.file("derived.log"));
+        const RunResult run = Run(c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.errors;
+        if (c.message == nullptr) {
+            EXPECT_EQ(run.output, usage);
+            EXPECT_EQ(run.errors, "");
+            EXPECT_FALSE(fs::exists(scratch_.file("derived.log")));
+        } else {
+            EXPECT_EQ(run.output, "");
+            EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        }
+        EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
+    }
 }
 
 TEST_F(BatchRunInputs, DefinitionsThatCannotBeUsedArePassedOverAndTheOthersComputed) {

@@ -1,5 +1,6 @@
 #include "controls/dial.h"
 
+#include "core/exit_codes.h"
 #include "gui/application.h"
 #include "gui/control_classes.h"
 #include "gui/layout_archive.h"
@@ -84,7 +85,7 @@ VDial::VDial(int x, int y, QWidget* parent, int style)
     : gui::OwnControl(parent), offscreen_(kSize, kSize), repeatTimer_([this] { RepeatTick(); }) {
     if (!VDialInitialised()) {
         std::fprintf(stderr, "ERROR: VDial must be statically initialized\n");
-        std::exit(1);
+        std::exit(kExitStartFailure);
     }
     repeatTimer_.SetHeldWhileModal(true);
     setGeometry(x, y, kSize, kSize);
@@ -96,7 +97,7 @@ VDial::VDial(int x, int y, QWidget* parent, int style)
 
 VDial::VDial(QWidget* parent) : gui::OwnControl(parent), repeatTimer_(nullptr) {
     std::fprintf(stderr, "ERROR: VDial default constructor can't be used\n");
-    std::exit(1);
+    std::exit(kExitStartFailure);
 }
 
 VDial::~VDial() {

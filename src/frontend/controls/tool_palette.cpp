@@ -2,6 +2,7 @@
 
 #include "controls/button_pictures.h"
 #include "controls/log_source.h"
+#include "core/exit_codes.h"
 #include "core/front_end_windows.h"
 #include "core/messages.h"
 #include "core/program_globals.h"
@@ -259,7 +260,7 @@ void ToolkitCreate(QWidget* parent, const std::string& mainArchive) {
     } catch (const std::bad_alloc&) {
         puprintf(0, 0, 0, "Unable to allocate memory for Screen Tool %s", "");
         msgprintf(0, 0, "Unable to allocate memory for Screen Tool %s", "");
-        std::exit(1);
+        std::exit(kExitStartFailure);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/main_menu.h"
 
 #include "core/about_dialogs.h"
+#include "core/exit_codes.h"
 #include "core/front_end_start.h"
 #include "core/front_end_windows.h"
 #include "core/frontend_helpers.h"

@@ -1,5 +1,6 @@
 #include "core/main_window.h"
 
+#include "core/exit_codes.h"
 #include "core/front_end_start.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"

@@ -1,6 +1,7 @@
 #include "core/server_link.h"
 
 #include "core/command_packing.h"
+#include "core/exit_codes.h"
 #include "core/front_end_windows.h"
 #include "core/frontend_helpers.h"
 #include "core/link_state.h"
@@ -148,7 +149,7 @@ void InitChildConn() {
 
     if (!OpenCommLink()) {
         ssDebugPrintf("quor3D: Error Creating Pipe '%s'\n", pipeName);
-        std::exit(1);
+        std::exit(kExitStartFailure);
     }
 
     const std::string serverPath =
@@ -314,7 +315,7 @@ void StartCommTimer() {
     if (!commTimer->Active()) {
         ssDebugPrintf("quor3D: Unable to start Communications Timer");
         puprintf(0, 0, kPopupError, "Unable to start Communications Timer. Program exitting");
-        std::exit(1);
+        std::exit(kExitStartFailure);
     }
 }
 

@@ -24,7 +24,7 @@ void CreateCommEvent(LinkEvent_c& event) {
     int error = event.Create(LinkEventName());
     if (error != 0) {
         ssDebugPrintf("Unable to Create Comm Sem errno = %d", error);
-        std::exit(13);
+        std::exit(kLinkEventFailureExitCode);
     }
 }
 
@@ -39,12 +39,12 @@ CommEvent_c::CommEvent_c() {
     }
     if (error != 0) {
         ssDebugPrintf("Unable to get Comm Semaphore Exiting errno= %d ", error);
-        std::exit(13);
+        std::exit(kLinkEventFailureExitCode);
     }
     error = wakeUp_.CreatePrivate();
     if (error != 0) {
         ssDebugPrintf(" Could not create PM semaphor errno= %d", error);
-        std::exit(13);
+        std::exit(kLinkEventFailureExitCode);
     }
 }
 

@@ -2,14 +2,15 @@
 
 #include "server/annotations.h"
 #include "server/bounds_box.h"
-#include "server/graphic_primitives.h"
+#include "server/colour_manager.h"
 #include "server/coordinate_systems.h"
 #include "server/data_class.h"
 #include "server/data_file.h"
-#include "server/data_set.h"
-#include "server/colour_manager.h"
 #include "server/data_objects.h"
+#include "server/data_set.h"
 #include "server/derived_jobs.h"
+#include "server/exit_codes.h"
+#include "server/graphic_primitives.h"
 #include "server/interrupt_holds.h"
 #include "server/macro_file.h"
 #include "server/main_loop.h"
@@ -26,9 +27,9 @@
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
+#include "server/slicer.h"
 #include "server/time_line.h"
 #include "server/tools.h"
-#include "server/slicer.h"
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
@@ -512,7 +513,7 @@ void ExecuteCommand(Scene& scene, const MsgFrame_c& frame) {
     case QuitCmd::kType:
         SGLCloseAllWindows();
         Repaint();
-        std::exit(0);
+        std::exit(kExitNormal);
     case RedrawCmd::kType:
         Repaint();
         break;

@@ -1,10 +1,12 @@
 #include "server/console_commands.h"
 
+#include "server/exit_codes.h"
 #include "server/macro_file.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
 #include "server/scene.h"
 #include "server/server_state.h"
+#include "server/standard_output.h"
 #include "server/start_up.h"
 #include "server/time_line.h"
 
@@ -13,7 +15,6 @@
 
 #include "ssclib/debug_log.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,25 +103,16 @@ void Dump(const std::vector<std::string>& arguments) {
     // somewhere else.
     const std::string path = JoinedPath(Server().outputFolder.c_str(), arguments[1].c_str());
     SGLDumpGif(1, HostPath(path.c_str()).c_str());
-    std::printf("\n");
-    std::fflush(stdout);
+    WriteRunOutput("\n");
 }
 
 // Print's words go to the standard output. When it cannot take them (it is a file on a full
 // disk, say) a stand-alone run says so and ends with the exit code of an unwritten output.
 void Print(const std::vector<std::string>& arguments) {
-    std::clearerr(stdout);
-    errno = 0;
+    std::string text;
     for (const std::string& argument : arguments)
-        std::printf("%s ", argument.c_str());
-    std::printf("\n");
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
-        return;
-    const int reason = errno != 0 ? errno : EIO;
-    const std::string text = std::string("Error: Unable to write Print text to the standard "
-                                         "output: ") +
-                             std::strerror(reason) + ".";
-    NoteStandAloneFailure(kExitOutputUnwritten, text.c_str());
+        text += argument + " ";
+    WriteRunOutput(text + "\n", "Print text");
 }
 
 } // namespace
@@ -138,19 +130,16 @@ ControlFile::~ControlFile() {
 void ControlFile::Open(const char* path) {
     Close();
     if (std::strcmp(path, "-") == 0) {
-        std::printf("Interactive CLI usage not supported on NT\n");
-        std::fflush(stdout);
+        WriteRunOutput("Interactive CLI usage not supported on NT\n");
         return;
     }
     file_ = std::fopen(HostPath(path).c_str(), "r");
     if (file_ == nullptr) {
-        std::printf("%s Could not open file %s.\n", Name(), path);
-        std::fflush(stdout);
+        WriteRunOutput(std::string(Name()) + " Could not open file " + path + ".\n");
         std::exit(kExitStartFailure);
     }
     path_ = path;
-    std::printf("Running %s\n", path);
-    std::fflush(stdout);
+    WriteRunOutput(std::string("Running ") + path + "\n");
 }
 
 bool ControlFile::ReadLine(std::string& line, bool& tooLong) {
@@ -214,8 +203,7 @@ void ControlFile::ExecuteLine(Scene& scene, const char* line) {
     // A line that cannot be carried out is told and passed over; the rest of the control file
     // runs, and the exit code tells the caller.
     if (arguments.size() > static_cast<size_t>(kControlMaxArguments)) {
-        std::printf("Maximum number of arguments exceeded!\n");
-        std::fflush(stdout);
+        WriteRunOutput("Maximum number of arguments exceeded!\n");
         NoteStandAloneFailure(kExitControlLineFailed, nullptr);
         return;
     }
@@ -236,8 +224,7 @@ void ControlFile::ExecuteLine(Scene& scene, const char* line) {
     case Action::Transforms:
         break;
     case Action::Help:
-        std::fputs(kHelpText, stdout);
-        std::fflush(stdout);
+        WriteRunOutput(kHelpText);
         break;
     case Action::LoadMacro:
     case Action::UnloadMacro: {

@@ -10,6 +10,7 @@
 #include "server/data_file.h"
 #include "server/data_objects.h"
 #include "server/derived_jobs.h"
+#include "server/exit_codes.h"
 #include "server/front_end_watch.h"
 #include "server/graphic_primitives.h"
 #include "server/interrupt_holds.h"
@@ -178,7 +179,7 @@ void MainLoop(Scene& scene) {
         } catch (...) {
             ssDebugPrintf("%s: Unknown exception\n", Name());
             std::fprintf(stderr, "%s: Unknown exception\n", Name());
-            std::exit(2);
+            std::exit(kExitUnknownException);
         }
     }
 }

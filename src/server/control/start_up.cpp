@@ -10,15 +10,16 @@
 #include "server/derived_calculator.h"
 #include "server/derived_jobs.h"
 #include "server/drawing_services.h"
+#include "server/exit_codes.h"
 #include "server/front_end_watch.h"
 #include "server/interrupt_holds.h"
 #include "server/main_loop.h"
 #include "server/map_object.h"
 #include "server/memory_manager.h"
 #include "server/message_output.h"
+#include "server/object_config.h"
 #include "server/object_kind_table.h"
 #include "server/operator_kind_table.h"
-#include "server/object_config.h"
 #include "server/point_objects.h"
 #include "server/program_name.h"
 #include "server/scene.h"
@@ -26,6 +27,7 @@
 #include "server/server_link.h"
 #include "server/server_state.h"
 #include "server/slice.h"
+#include "server/standard_output.h"
 #include "server/tolix_data_file.h"
 #include "server/value_labels.h"
 #include "server/view_settings.h"
@@ -270,9 +272,8 @@ int MatchOptions(int argc, const char* const* argv, MatchedOptions& options) {
 }
 
 void PrintUsage() {
-    std::printf("\nUsage for %s stand-alone mode:\n\n%s -control controlfile -config configfile.\n",
-                Name(), Name());
-    std::fflush(stdout);
+    WriteRunOutput(std::string("\nUsage for ") + Name() + " stand-alone mode:\n\n" + Name() +
+                   " -control controlfile -config configfile.\n");
 }
 
 const char* BuildVersionToken() {
@@ -295,8 +296,14 @@ int QuorWinMain(int argc, char** argv) {
     server.variant = VariantOfProgramName(programName.c_str());
 
     MatchedOptions options;
-    if (!MatchOptions(argc, argv, options)) {
-        std::printf("Malformed command line. \n");
+    const bool matched = MatchOptions(argc, argv, options) != 0;
+    // What a user reads on the standard output may go into a pipe whose reader ends early: the
+    // write fails and is told rather than ending the run by SIGPIPE. A linked server keeps the
+    // signal's default action for its display connection, whose loss ends it as before.
+    if (!matched || options.Find(OptHelp) || !options.Find(OptGuiMode))
+        IgnoreBrokenPipes();
+    if (!matched) {
+        WriteRunOutput("Malformed command line. \n");
         PrintUsage();
         return kExitStartFailure;
     }
@@ -322,8 +329,7 @@ void LinkedMain(const std::vector<std::string>& words) {
     server.debugFlags = std::atoi(words[1].c_str());
     server.instanceHandle = static_cast<int32_t>(std::strtol(words[7].c_str(), nullptr, 10));
     server.rootFolder = words.size() > 8 ? Cut(words[8], kRootLength) : ".";
-    WatchFrontEnd(
-        static_cast<int32_t>(std::strtol(words[kFrontEndPidWord].c_str(), nullptr, 10)));
+    WatchFrontEnd(static_cast<int32_t>(std::strtol(words[kFrontEndPidWord].c_str(), nullptr, 10)));
 
     SetMessageOutputSink(&BackMessageOutputSink());
     InstallTolixAdapters();
@@ -425,18 +431,19 @@ int StandAloneMain(const MatchedOptions& options) {
     ReadConfigFile(configPath.c_str());
     // A run whose configuration cannot be taken up whole has no work to do:
     // the cause is on the error stream, and the exit code tells the caller.
-    int code = StandAloneFailure();
-    if (code == 0) {
-        StandAloneLoop(scene, control);
-        // An output that could not be written, or a line that could not be carried out, was
-        // told when it failed, and the rest of the control file ran; the exit code tells the
+    const int failure = StandAloneFailure();
+    if (failure != kExitConfigUnreadable && failure != kExitLoadFailure) {
+        // An output that could not be written, or a line that could not be carried out, is
+        // told when it fails, and the rest of the control file runs; the exit code tells the
         // caller.
-        code = StandAloneFailure();
+        StandAloneLoop(scene, control);
     }
     DerivedExitCleanup();
     // What the run loaded goes with it, as an unload request would take it.
     UnloadAllDataFiles();
-    return code;
+    // What other parts printed and left waiting reaches the standard output now, or is told.
+    WriteRunOutput({});
+    return StandAloneFailure();
 }
 
 void EndWithoutFrontEnd() {

@@ -7,6 +7,7 @@
 #include "server/data_model.h"
 #include "server/data_model_services.h"
 #include "server/data_set.h"
+#include "server/exit_codes.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
 #include "server/server_errors.h"

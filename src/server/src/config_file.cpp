@@ -1,6 +1,7 @@
 #include "server/config_file.h"
 
 #include "server/config_blocks.h"
+#include "server/exit_codes.h"
 #include "server/message_output.h"
 #include "server/server_link.h"
 

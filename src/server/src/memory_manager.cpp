@@ -1,5 +1,6 @@
 #include "server/memory_manager.h"
 
+#include "server/exit_codes.h"
 #include "server/interrupt_holds.h"
 #include "server/memory_handles.h"
 #include "server/message_output.h"
@@ -377,7 +378,7 @@ int FullTest(size_t size) {
             FlushBackMsgs();
             ssDebugAlwaysFlush(1);
             std::fflush(nullptr);
-            _exit(kHardMemoryLimitExitCode);
+            _exit(kExitHardMemoryLimit);
         }
         grace = static_cast<int64_t>(static_cast<double>(hardLimit) * 0.1);
         puprintf(0, 0, 0,

@@ -1,5 +1,6 @@
 #include "server/message_output.h"
 
+#include "server/exit_codes.h"
 #include "server/server_link.h"
 
 #include "ssclib/debug_log.h"
@@ -127,11 +128,15 @@ void ResetStatusText() {
 namespace {
 int standAloneFailure = 0;
 
-// The rank of a failure of the control file's lines: what a caller most needs to hear ranks
-// highest. An output asked for and not written outranks a line too long, after which nothing
-// ran, and that outranks a line not carried out, after which the rest ran. 0 for the others.
-int ControlFileRank(int exitCode) {
+// The rank of a failure: what a caller most needs to hear ranks highest. A configuration that
+// cannot be taken up, after which the control file does not run, outranks the failures of the
+// control file's lines. Of those an output asked for and not written outranks a line too long,
+// after which nothing ran, and that outranks a line not carried out, after which the rest ran.
+int FailureRank(int exitCode) {
     switch (exitCode) {
+    case kExitConfigUnreadable:
+    case kExitLoadFailure:
+        return 4;
     case kExitOutputUnwritten:
         return 3;
     case kExitControlLineRefused:
@@ -156,8 +161,7 @@ void NoteStandAloneFailure(int exitCode, const char* cause) {
         ssDebugSetSource(nullptr, 0);
         ssDebugPrintf("%s", cause);
     }
-    const int kept = ControlFileRank(standAloneFailure);
-    if (standAloneFailure == 0 || (kept > 0 && ControlFileRank(exitCode) > kept))
+    if (standAloneFailure == 0 || FailureRank(exitCode) > FailureRank(standAloneFailure))
         standAloneFailure = exitCode;
 }
 

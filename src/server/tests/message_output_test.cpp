@@ -117,9 +117,10 @@ TEST_F(MessageOutput, LongTextsAreCutToTheirBuffers) {
     }
 }
 
-// A stand-alone run ends with one exit code however many of its lines failed: of the control
-// file's failures the lowest code (an output not written, then a line too long, then a line not
-// carried out), else the first noted. A linked run notes nothing.
+// A stand-alone run ends with one exit code however many of its lines failed: a configuration
+// that cannot be taken up (the first noted of its two codes) before the control file's failures,
+// and of those the lowest code (an output not written, then a line too long, then a line not
+// carried out). A linked run notes nothing.
 TEST_F(MessageOutput, AStandAloneRunKeepsTheExitCodeOfItsFailures) {
     const struct {
         std::vector<int> noted;
@@ -136,6 +137,9 @@ TEST_F(MessageOutput, AStandAloneRunKeepsTheExitCodeOfItsFailures) {
         {{kExitLoadFailure, kExitConfigUnreadable}, kExitLoadFailure},
         {{kExitConfigUnreadable, kExitLoadFailure}, kExitConfigUnreadable},
         {{kExitLoadFailure, kExitOutputUnwritten}, kExitLoadFailure},
+        // A standard output that fails before the configuration is read.
+        {{kExitOutputUnwritten, kExitConfigUnreadable}, kExitConfigUnreadable},
+        {{kExitOutputUnwritten, kExitLoadFailure, kExitConfigUnreadable}, kExitLoadFailure},
     };
     SetStandAloneMode(1);
     for (const auto& c : cases) {

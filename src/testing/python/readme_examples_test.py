@@ -1,10 +1,13 @@
 """The README's examples, taken from the README itself and run as a user would run them: the
 Fortran lines compiled with gfortran against the built library, the calculator's definition file
 read by `derived -c` on the sample data set, and the control file run by the graphics server
-stand-alone on the sample scene. Each example follows a line `<!-- readme-example: NAME -->`.
+stand-alone on the sample scene; and the README's tables of the programs' exit codes, held to the
+enumerations of the codes in the sources. Each example follows a line
+`<!-- readme-example: NAME -->`.
 
 The programs' paths come from the environment (README, TOLIX_LIBRARY, FORTRAN_FLAGS, DERIVED,
-QUORWIN, TOLIX_SAMPLE, QUOR_SAMPLE_SCENE, ENTRY_POINTS), set by the test registration."""
+QUORWIN, TOLIX_SAMPLE, QUOR_SAMPLE_SCENE, ENTRY_POINTS, SOURCE_DIR), set by the test
+registration."""
 
 import glob
 import os
@@ -27,6 +30,7 @@ QUORWIN = os.environ.get("QUORWIN", "")
 TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
 QUOR_SAMPLE_SCENE = os.environ.get("QUOR_SAMPLE_SCENE", "")
 ENTRY_POINTS = os.environ.get("ENTRY_POINTS", "")
+SOURCE_DIR = os.environ.get("SOURCE_DIR", "")
 # Seconds a program may take at most; the sanitizer build is slow to start.
 RUN_TIMEOUT = 120
 
@@ -244,6 +248,98 @@ class ControlFileExample(unittest.TestCase):
                            "-winsize", "64x48"], env=self.env(QUOR_PATH=root))
         for path in (os.path.join(root, "macros", "theirs.mcr"), mine):
             self.assertIn("Unable to open file %s." % path, done.stderr, said(done))
+
+
+# Each program's table of exit codes in the README, the header and enumeration that hold its codes,
+# and the folders of the sources that end it (the link is shared by the server and the front end).
+EXIT_CODE_TABLES = [
+    ("quorwin-exit-codes", "src/server/include/server/exit_codes.h", "ServerExitCode",
+     ["src/server", "src/link"]),
+    ("quor3d-exit-codes", "src/frontend/core/include/core/exit_codes.h", "FrontEndExitCode",
+     ["src/frontend", "src/gui", "src/link"]),
+    ("derived-exit-codes", "src/derived/src/exit_codes.h", "ExitCode", ["src/derived"]),
+]
+
+
+def readme_exit_codes(name):
+    """The README's table of exit codes after the marker of the name: code -> meaning."""
+    rows = example(name).splitlines()
+    if len(rows) < 3 or not re.fullmatch(r"\| -+ \| -+ \|", rows[1]):
+        raise AssertionError("no table of exit codes after the marker %s: %r" % (name, rows[:2]))
+    codes = {}
+    for row in rows[2:]:
+        match = re.fullmatch(r"\| (\d+) \| (.*) \|", row)
+        if match is None:
+            raise AssertionError("a row of %s that is no code and meaning: %r" % (name, row))
+        code = int(match.group(1))
+        if code in codes:
+            raise AssertionError("the code %d is in %s twice" % (code, name))
+        codes[code] = match.group(2)
+    return codes
+
+
+def enumerated_exit_codes(path, name):
+    """The codes of the header's enumeration of the name: code -> the comment above its first
+    name, its lines joined. A name whose value is an earlier name is that code again."""
+    with open(path) as header:
+        text = header.read()
+    body = re.search(r"^enum %s : int \{\n(.*?)^\};" % re.escape(name), text, re.S | re.M)
+    if body is None:
+        raise AssertionError("%s has no enumeration %s" % (path, name))
+    codes = {}
+    names = {}
+    comment = []
+    for line in body.group(1).splitlines():
+        line = line.strip()
+        if line.startswith("//"):
+            comment.append(line[2:].strip())
+            continue
+        match = re.fullmatch(r"(\w+) = (\w+),", line)
+        if match is None:
+            raise AssertionError("a line of %s that is no code: %r" % (name, line))
+        enumerator, value = match.groups()
+        if value.isdigit():
+            code = int(value)
+            if code in codes:
+                raise AssertionError("the code %d is in %s twice" % (code, name))
+            codes[code] = " ".join(comment)
+        elif value in names:
+            code = names[value]
+        else:
+            raise AssertionError("%s = %s names no earlier code" % (enumerator, value))
+        names[enumerator] = code
+        comment = []
+    return codes
+
+
+# A call that ends the program (or its event loop) with a code given as a bare number.
+BARE_EXIT = re.compile(r"\b(?:std::)?(?:exit|_exit|_Exit|quick_exit|Exit|EndProgram)\(\s*-?\d+\s*\)")
+
+
+class ExitCodeTables(unittest.TestCase):
+    def test_each_programs_table_names_the_codes_of_its_enumeration_and_their_meanings(self):
+        for marker, header, enumeration, _ in EXIT_CODE_TABLES:
+            with self.subTest(table=marker):
+                self.assertEqual(readme_exit_codes(marker),
+                                 enumerated_exit_codes(os.path.join(SOURCE_DIR, header),
+                                                       enumeration))
+
+    def test_the_programs_end_with_their_codes_by_name(self):
+        bare = []
+        for _, _, _, folders in EXIT_CODE_TABLES:
+            for folder in folders:
+                for directory, subfolders, files in os.walk(os.path.join(SOURCE_DIR, folder)):
+                    subfolders[:] = [name for name in subfolders if name != "tests"]
+                    for name in files:
+                        if not name.endswith((".cpp", ".h")):
+                            continue
+                        path = os.path.join(directory, name)
+                        with open(path, encoding="utf-8") as source:
+                            for number, line in enumerate(source, 1):
+                                if BARE_EXIT.search(line):
+                                    bare.append("%s:%d: %s" % (os.path.relpath(path, SOURCE_DIR),
+                                                               number, line.strip()))
+        self.assertEqual(bare, [])
 
 
 if __name__ == "__main__":

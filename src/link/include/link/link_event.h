@@ -5,8 +5,12 @@
 // The link event and the server's wake-up event are auto-reset events.
 using LinkEvent_c = platform::AutoResetEvent;
 
-// The front end's link event "quorCommEventSem". Ends the program with exit
-// code 13 when it cannot be made.
+// Exit code of a program whose link event, or the server's wake-up event,
+// cannot be made or opened; each program's table of exit codes names it.
+inline constexpr int kLinkEventFailureExitCode = 13;
+
+// The front end's link event "quorCommEventSem". Ends the program with
+// kLinkEventFailureExitCode when it cannot be made.
 void CreateCommEvent(LinkEvent_c& event);
 
 // The server's pair of events: the link event, which the front end sets after
@@ -15,7 +19,8 @@ void CreateCommEvent(LinkEvent_c& event);
 class CommEvent_c {
 public:
     // Opens the link event, retrying 12 times 500 ms apart, and makes the
-    // wake-up event. Ends the program with exit code 13 when either fails.
+    // wake-up event. Ends the program with kLinkEventFailureExitCode when
+    // either fails.
     CommEvent_c();
     ~CommEvent_c() = default;
     CommEvent_c(const CommEvent_c&) = delete;

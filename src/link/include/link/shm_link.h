@@ -22,8 +22,9 @@ inline constexpr int32_t kShmRingAStart = 32;
 inline constexpr int32_t kShmRingAEnd = 32783;
 inline constexpr int32_t kShmRingBStart = 32784;
 inline constexpr int32_t kShmRingBEnd = 65535;
-// Exit code of a program whose link block cannot be created or mapped. It has
-// a code of its own: -1 would read as 255, the server's hard memory limit.
+// Exit code of a program whose link block cannot be created or mapped; each
+// program's table of exit codes names it. It has a code of its own: -1 would
+// read as 255, the server's hard memory limit.
 inline constexpr int kShmLinkFailureExitCode = 12;
 
 // The longest record either side writes or accepts: one message frame.

@@ -11,14 +11,11 @@
 // purgeable cached data (memory handles) is freed while the total is too
 // high. An allocation that would pass the hard limit purges first; only when
 // nothing purgeable is left is the user warned, once, and granted a tenth of
-// the limit as grace; beyond that the program ends with exit code 255.
+// the limit as grace; beyond that the program ends with kExitHardMemoryLimit.
 //
 // The limits are tested and cached data is purged only on the main thread
 // (the one that owns the interrupt holds); other threads' allocations are
 // only counted, and a failed one raises std::bad_alloc.
-
-// Exit code of a server that passed its hard memory limit and its grace.
-inline constexpr int kHardMemoryLimitExitCode = 255;
 
 // A size of 0 gives null. Raises ErrML_Alloc (with file and line) when the
 // hard limit is passed for the first time and nothing can be purged, or when

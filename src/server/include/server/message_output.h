@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/exit_codes.h"
+
 // The server's text output for the user: lines of the front end's messages
 // window (msgprintf) and pop-up messages (puprintf). Each text goes to the
 // installed output sink and is copied to the debug log. Main thread only.
@@ -45,28 +47,18 @@ const char* CurrentStatusText();
 // Forgets the kept status text; for tests.
 void ResetStatusText();
 
-// Stand-alone runs that cannot do their work end with an exit code of their
-// own: 3 when the configuration cannot be read (it cannot be opened, is no
-// configuration, or holds a block it may not), 4 when a data or map file it
-// names cannot be loaded. A run that goes through its control file but could
-// not write one of its outputs (a GIF picture, the text of Print) ends with 5;
-// one whose control file holds a line too long to read runs the lines before
-// it and ends with 6; one with a line that could not be carried out (an
-// unknown command, a command without the words it needs, a macro that cannot
-// be loaded) runs the rest and ends with 7.
-inline constexpr int kExitConfigUnreadable = 3;
-inline constexpr int kExitLoadFailure = 4;
-inline constexpr int kExitOutputUnwritten = 5;
-inline constexpr int kExitControlLineRefused = 6;
-inline constexpr int kExitControlLineFailed = 7;
+// Stand-alone runs that cannot do their work end with exit codes of their
+// own, 3 to 7 of server/exit_codes.h: a configuration that cannot be taken
+// up, an output not written, a line of the control file too long to read or
+// not carried out.
 
 // In a stand-alone run: writes the cause (unless null or empty, when it is
 // on the standard error stream already) to the standard error stream and the
-// debug log, and keeps the exit code of the run. Of the control file's
-// failures an output not written (5) goes before a line too long (6), which
-// goes before a line not carried out (7); otherwise the first noted is kept
-// (3 and 4 end the run before its control file runs). Linked runs tell the
-// front end instead: nothing is done.
+// debug log, and keeps the exit code of the run. A configuration that cannot
+// be taken up (3 or 4, the first noted) goes before the control file's
+// failures, as the control file does not run then; of those an output not
+// written (5) goes before a line too long (6), which goes before a line not
+// carried out (7). Linked runs tell the front end instead: nothing is done.
 void NoteStandAloneFailure(int exitCode, const char* cause);
 // The exit code of the failures noted; 0 while none is.
 int StandAloneFailure();

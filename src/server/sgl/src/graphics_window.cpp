@@ -7,6 +7,7 @@
 #include "sgl/server_hooks.h"
 
 #include "link/palette.h"
+#include "server/exit_codes.h"
 #include "server/message_output.h"
 #include "ssclib/debug_log.h"
 
@@ -25,7 +26,7 @@ void Log(int line, const char* format, int value) {
 
 // Ends the program after a failure that leaves no usable window.
 [[noreturn]] void FatalWindowFailure() {
-    std::exit(2);
+    std::exit(kExitWindowFailure);
 }
 
 // The program's palette is made again for every new window, and the

@@ -4,6 +4,7 @@
 #include "window_picture.h"
 
 #include "link/gif_writer.h"
+#include "server/exit_codes.h"
 #include "server/message_output.h"
 #include "ssclib/debug_log.h"
 

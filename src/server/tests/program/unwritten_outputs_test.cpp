@@ -179,14 +179,17 @@ TEST(UnwritablePictureNames, APictureNamePutInASharedFolderByAnotherUserIsTold) 
     EXPECT_TRUE(fs::is_empty(temporary));
 }
 
-// Print writes its text on the standard output: a full one is told like a picture.
+// Print writes its text on the standard output: a full one is told like a picture, and so are
+// the run's own lines that it cannot take (the control file's name, the line after a dump).
 TEST(UnwrittenPrintText, PrintIntoAFullStandardOutputIsToldAndTheRunGoesOn) {
     RunFolder folder;
     const ServerRun run =
         folder.Run("Print a line that cannot be written\nDump gif later.gif\n", "", {"/dev/full"});
     EXPECT_EQ(run.status, kExitOutputUnwritten) << Describe(run);
-    EXPECT_EQ(run.err, "Error: Unable to write Print text to the standard output: No space left on "
-                       "device.\n")
+    EXPECT_EQ(run.err, "Error: Unable to write to the standard output: No space left on device.\n"
+                       "Error: Unable to write Print text to the standard output: No space left on "
+                       "device.\n"
+                       "Error: Unable to write to the standard output: No space left on device.\n")
         << Describe(run);
     EXPECT_EQ(PictureSize(folder.file("later.gif")), "(160, 120)\n");
 
@@ -320,6 +323,63 @@ TEST(UnwrittenPipeOutputs, APipeWithoutAReaderToItsEndIsToldAndTheRunGoesOn) {
         if (entry.path().filename().string().starts_with("."))
             left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{});
+}
+
+// The report's case: `Dump gif /dev/stdout` into a pipe whose reader takes its first 10 bytes and
+// ends, as `| head -c 10` does. The picture, the line after it and everything the run writes on
+// the standard output later fail and are told; the rest of the control file runs, and the run ends
+// with the exit code of an output not written, never by SIGPIPE.
+TEST(UnwrittenPipeOutputs, AStandardOutputWhoseReaderEndsEarlyIsToldAndTheRunGoesOn) {
+    RunFolder folder;
+    const std::string pipe = folder.file("out.fifo");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    // The pipe holds a page, so that the picture (about 20,000 bytes) cannot go into it whole
+    // before the reader ends: the dump fails whatever the timing.
+    const int reading = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reading, 0);
+    ASSERT_EQ(::fcntl(reading, F_SETPIPE_SZ, 4096), 4096);
+    std::string taken;
+    std::thread reader([&] {
+        pollfd waiting{reading, POLLIN, 0};
+        if (::poll(&waiting, 1, 120000) == 1) {
+            char first[10];
+            const ssize_t got = ::read(reading, first, sizeof first);
+            if (got > 0)
+                taken.assign(first, static_cast<size_t>(got));
+        }
+        ::close(reading);
+    });
+    const ServerRun run = folder.Run("Dump gif /dev/stdout\nDump gif later.gif\nPrint done\nHelp\n",
+                                     "timeout -s KILL 120", {pipe}, "1000x800");
+    reader.join();
+    EXPECT_EQ(taken, "Running ru");
+    EXPECT_EQ(run.status, kExitOutputUnwritten) << Describe(run);
+    const std::string broken = "to the standard output: Broken pipe.\n";
+    EXPECT_EQ(run.err, "Error: Unable to write GIF file /dev/stdout: Broken pipe.\n"
+                       "Error: Unable to write " +
+                           broken + "Error: Unable to write " + broken +
+                           "Error: Unable to write Print text " + broken +
+                           "Error: Unable to write " + broken)
+        << Describe(run);
+    // The dump after the failure wrote its picture, into a file as ever.
+    EXPECT_EQ(PictureSize(folder.file("later.gif")), "(1000, 800)\n");
+    EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+// A standard output that cannot take the control file's name, the first line the run writes,
+// does not stop the run: its configuration is read and its control file runs. A configuration
+// that cannot be read keeps its own exit code, and the control file does not run.
+TEST(UnwrittenStandardOutput, AFullStandardOutputFromTheStartLeavesTheRunItsWork) {
+    RunFolder folder;
+    const ServerRun run = folder.Run("Dump gif first.gif\n", "", {"/dev/full"});
+    EXPECT_EQ(run.status, kExitOutputUnwritten) << Describe(run);
+    EXPECT_EQ(PictureSize(folder.file("first.gif")), "(160, 120)\n");
+
+    fs::remove(folder.file("first.gif"));
+    std::ofstream(folder.file("empty.cfg"), std::ios::binary) << "no configuration";
+    const ServerRun unreadable = folder.Run("Dump gif first.gif\n", "", {"/dev/full"});
+    EXPECT_EQ(unreadable.status, 3) << Describe(unreadable);
+    EXPECT_FALSE(fs::exists(folder.file("first.gif")));
 }
 
 } // namespace

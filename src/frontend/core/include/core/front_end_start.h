@@ -3,7 +3,10 @@
 // The front end's start-up: the product variant and options from the command
 // line, the debug log, the root, input and output folders, the layout archives
 // by screen size, the main window, the link and the windows that live for the
-// whole run, and the start-up configuration.
+// whole run, and the start-up configuration. The ways it ends and their exit
+// codes are in core/exit_codes.h.
+
+#include "core/exit_codes.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,15 +14,6 @@
 #include <vector>
 
 class QSize;
-
-// Exit codes of quor3D.
-inline constexpr int kExitNormal = 0;       // the main window was closed
-inline constexpr int kExitStartFailure = 1; // dial pictures, colour editor, link or timer
-inline constexpr int kExitMenuQuit = 2;     // Quit from the menu
-inline constexpr int kExitMissingArchive =
-    2;                                    // a layout archive is missing, or the screen is too small
-inline constexpr int kExitNoDisplay = 3;  // no display can be opened
-inline constexpr int kExitLinkEvent = 13; // the link event cannot be made
 
 struct FrontEndOptions {
     std::string programName = "quor3D"; // without folder, cut at its first '.'

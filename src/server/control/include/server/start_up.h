@@ -1,41 +1,15 @@
 #pragma once
 
+#include "server/exit_codes.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // Start-up of the graphics server: its command line, the product variant
 // that its program name selects, the two ways to run (linked to the front
-// end, or stand-alone from a control file), and its exit handler.
-//
-// Exit codes:
-//   0    normal end: command 57; a stand-alone run finished; usage printed
-//        because neither -guimode nor both -control and -config were given
-//   1    debug pause answered "n"; malformed command line; -help; fewer than
-//        8 -guimode words; version mismatch; control file cannot be opened;
-//        a -winsize the drawing layer cannot make
-//   2    an exception of no known kind reached the main loop
-//   3    stand-alone: the configuration cannot be read (kExitConfigUnreadable)
-//   4    stand-alone: a file the configuration names cannot be loaded
-//        (kExitLoadFailure)
-//   5    stand-alone: an output of the control file (a GIF picture, the text
-//        of Print) could not be written (kExitOutputUnwritten)
-//   6    stand-alone: a line of the control file is longer than the longest
-//        read; the lines before it ran, the rest did not
-//        (kExitControlLineRefused)
-//   7    stand-alone: a line of the control file could not be carried out;
-//        the rest ran (kExitControlLineFailed). Of 5, 6 and 7 in one run the
-//        lowest is the exit code
-//   12   the link's shared memory cannot be created or mapped
-//   13   the link event cannot be opened, or the wake-up event made; no
-//        front end holds the link, or the front end has ended
-//   255  memory above the hard limit and its grace
-
-// Exit codes of start-up.
-inline constexpr int kExitNormal = 0;
-inline constexpr int kExitStartFailure = 1;
-inline constexpr int kExitUnknownException = 2;
-inline constexpr int kExitNoFrontEnd = 13;
+// end, or stand-alone from a control file), and its exit handler. The ways it
+// ends and their exit codes are in server/exit_codes.h.
 
 // Hands the table of configuration-block kinds to the block registry and
 // installs what the parts that own them use besides (the time line, the

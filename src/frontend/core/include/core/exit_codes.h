@@ -1,0 +1,33 @@
+#pragma once
+
+// The exit codes of quor3D. Every way the front end ends with a code of its own names it here, on
+// every layer; the comment above each code says what it means in the words of the README's
+// table of them, which a test holds to this enumeration. A code given a second name is the same
+// code for another cause that its meaning names.
+
+#include "link/link_event.h"
+#include "link/shm_link.h"
+
+enum FrontEndExitCode : int {
+    // the main window was closed and the question answered Yes
+    kExitNormal = 0,
+    // the dial pictures or the colour editor cannot be made from the layout archives, the link's
+    // block is not there after it was made, or the communications timer cannot start
+    kExitStartFailure = 1,
+    // Quit from the File menu; a layout archive (`lib/NT1280.vrf` and the others) is missing, or
+    // the screen is smaller than 700 x 600
+    kExitMenuQuit = 2,
+    kExitMissingArchive = kExitMenuQuit,
+    // no display can be opened: `DISPLAY` is not set or names a display that cannot be opened (in
+    // a Wayland session, the Wayland display cannot be reached either); the standard error stream
+    // says which, and nothing is started
+    kExitNoDisplay = 3,
+    // the link's shared memory cannot be created or mapped (another front end holds it)
+    kExitLinkMemoryFailure = 12,
+    // the link event cannot be made
+    kExitLinkEvent = 13,
+};
+
+// The link, shared with the server, ends the program with its own codes when it cannot be made.
+static_assert(kExitLinkMemoryFailure == kShmLinkFailureExitCode);
+static_assert(kExitLinkEvent == kLinkEventFailureExitCode);
