@@ -402,6 +402,50 @@ TEST_F(ToolsAndPicking, PickNearestChoosesTheHitNearestTheViewer) {
     EXPECT_EQ(PickNearest(10, 10, &object, &element, point), 0);
 }
 
+// Both passes, the pick tool's and PickAll, draw every object under its selection names, leave
+// out hits without two names, and tell in their own words of an object whose elements the names
+// cannot hold; an object past the 255th cannot be named at all.
+TEST_F(ToolsAndPicking, ThePickToolReportsTheNearestHitAndEachPassTellsOfOverflows) {
+    PointObject* far = MakePoints("far");
+    PointObject* near = MakePoints("near");
+    far->under = {1};
+    far->points[1] = {0, 0, 10};
+    near->under = {70000, 16777216}; // the second is past the names: one name is on the stack
+    near->points[70000] = {0, 0, 40};
+    for (int i = 2; i <= 256; ++i)
+        MakePoints(("extra" + std::to_string(i)).c_str());
+    const std::string tooMany = "OverFlow: In excess of 255 objects.  Cannot pick for 'extra256'.";
+    const int32_t id = MakeTool(ToolPick);
+    Select(id);
+    selection_.calls.clear();
+    const std::vector<MsgFrame_c> sent = Press(10, 10);
+    const std::vector<ToolExecutedMsg> results = Sent<ToolExecutedMsg>(sent);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(ToolPickResult::Read(results[0]), (ToolPickResult{"model.tlx", "grid", 70000, 3}));
+    EXPECT_EQ(Popups(sent), (std::vector<std::string>{
+                                "OverFlow: More than 16777215 elements in 'near'.  Picking only "
+                                "doe for the first 16777215 elements.",
+                                tooMany}));
+    // The kept cursor shows while the pass draws.
+    ASSERT_GT(selection_.calls.size(), 2u);
+    EXPECT_EQ(selection_.calls.front(), "ActivateCursor()");
+    EXPECT_EQ(selection_.calls.back(), "RestoreCursor()");
+
+    std::vector<int> objects, elements;
+    EXPECT_EQ(PickAll(10, 10, objects, elements), 2);
+    EXPECT_EQ(objects, (std::vector<int>{0, 1}));
+    EXPECT_EQ(elements, (std::vector<int>{1, 70000}));
+    EXPECT_EQ(Popups(Drain()),
+              (std::vector<std::string>{"OverFlow: More than 16777215 elements in 'near'.  Picking "
+                                        "only done for the first 16777215 elements.",
+                                        tooMany}));
+
+    // Nothing under the pointer: the tool reports nothing.
+    far->under.clear();
+    near->under.clear();
+    EXPECT_TRUE(Sent<ToolExecutedMsg>(Press(10, 10)).empty());
+}
+
 // ---- Ground picking -----------------------------------------------------------------------
 
 TEST_F(ToolsAndPicking, TheGroundPickRefinesToThePointUnderThePixel) {
