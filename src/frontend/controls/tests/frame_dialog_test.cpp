@@ -211,6 +211,44 @@ TEST_F(FrameDialogTest, DatesAndTimesThatAreNotNumbersSendNothing) {
               (std::vector<std::pair<std::string, double>>{{"0 GMT0", kMarchNoon - 43200}}));
 }
 
+// A date is one to three whole numbers between slashes; a time is blank or up to three numbers
+// between colons, only the seconds with a fraction.
+TEST_F(FrameDialogTest, DatesAndTimesAreCheckedFieldByField) {
+    const std::string dateWords =
+        "The date must be typed as month / day / year, for example 3 / 15 / 1999";
+    const std::string timeWords =
+        "The time must be typed as hours : minutes : seconds, for example 13 : 30 : 00";
+    PopupLog popups;
+    const struct {
+        const char* date;
+        const char* time;
+        const std::string* refusal; // null when accepted
+    } cases[] = {
+        {"3/15/1999", "12:30:15.5", nullptr},
+        {"3 / 15", "12", nullptr},
+        {"3", "  ", nullptr},
+        {"3/15/1999.5", "12:00", &dateWords},
+        {"1/2/3/4", "", &dateWords},
+        {"  ", "12:00", &dateWords},
+        {"3/15/", "", &dateWords},
+        {"3/15/1999", "12.5:00", &timeWords},
+        {"3/15/1999", "12:30.5", &timeWords},
+        {"3/15/1999", "1:2:3:4", &timeWords},
+        {"3/15/1999", "12:30:", &timeWords},
+    };
+    for (const auto& c : cases) {
+        log->Clear();
+        popups.Clear();
+        Type(c.date, c.time, "GMT", "0");
+        const std::string texts = std::string(c.date) + " " + c.time;
+        EXPECT_EQ(dialog->ApplyPressed(), c.refusal ? 0 : 1) << texts;
+        EXPECT_EQ(Sent().size(), c.refusal ? 0u : 1u) << texts;
+        EXPECT_EQ(popups.Flattened(),
+                  c.refusal ? std::vector<std::string>{*c.refusal} : std::vector<std::string>{})
+            << texts;
+    }
+}
+
 TEST_F(FrameDialogTest, RequestAsksTheServerOrShowsAtOnceWithoutOne) {
     FrameDialogRequest();
     EXPECT_EQ(log->Types(), std::vector<int32_t>{20});
