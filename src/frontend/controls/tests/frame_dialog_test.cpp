@@ -196,6 +196,20 @@ TEST_F(FrameDialogTest, LocalZoneFollowsDaylightTime) {
     EXPECT_EQ(Sent(), expected);
 }
 
+// The local zone is looked up for the typed date, a field not typed taken from 1 January 1970:
+// New York kept daylight time in the summer of 1970, not in that of 1900.
+TEST_F(FrameDialogTest, LocalZoneOfADateWithoutItsYearIsThatOf1970) {
+    quor_test::ScopedTimeZone zone;
+    quor_test::ScopedTimeZone::use("America/New_York");
+    Type("7/1", "12:00:00", "GMT", "0");
+    dialog->Find<gui::PushButton>("LocalPushButton")->click();
+    EXPECT_EQ(gui::TextOf(Line("TZNameEditLine")), "EDT");
+    EXPECT_EQ(gui::TextOf(Line("TZOffsetEditLine")), " -4");
+    Type("7/1/1900", "12:00:00", "GMT", "0");
+    dialog->Find<gui::PushButton>("LocalPushButton")->click();
+    EXPECT_EQ(gui::TextOf(Line("TZOffsetEditLine")), " -5");
+}
+
 TEST_F(FrameDialogTest, DatesAndTimesThatAreNotNumbersSendNothing) {
     PopupLog popups;
     Type("March 15", "12:00", "GMT", "0");

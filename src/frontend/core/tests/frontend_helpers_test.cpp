@@ -108,6 +108,17 @@ TEST_F(Helpers, ReadDateTimeFieldsKeepsTheStartOfFieldsTheTextsDoNotGive) {
         EXPECT_EQ(fields.minute, row.minute) << texts;
         EXPECT_DOUBLE_EQ(fields.seconds, row.seconds) << texts;
     }
+
+    // ParseDateTime starts from the zeros: a date without its year is of 1900.
+    TimeZoneSetting.kind = 0;
+    TimeZoneSetting.text = "GMT0";
+    double seconds = 0;
+    ParseDateTime("3/15", "6", &seconds);
+    ssCTime::tm_struct march;
+    march.year = 1900, march.month = 3, march.day = 15, march.hour = 6;
+    double expected = 0;
+    ssCTime::ConvertToSeconds(march, expected);
+    EXPECT_DOUBLE_EQ(seconds, expected);
 }
 
 TEST_F(Helpers, FormatDateTimeShowsTheZonesTimeAndCutsToTheBuffers) {
