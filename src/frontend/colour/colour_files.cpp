@@ -173,6 +173,19 @@ struct VersionedHeader {
     const char* notOfKindLead;
 };
 
+constexpr VersionedHeader kColorMapKind = {.prefix = "QUOR_COLOR_",
+                                           .current = kColorMapHeader,
+                                           .old = "QUOR_COLOR_1.0",
+                                           .oldRefusal = "Unable to read 1.0 color files in NT",
+                                           .kindWord = "color",
+                                           .notOfKindLead = ""};
+constexpr VersionedHeader kScaleKind = {.prefix = "QUOR_SCALE_",
+                                        .current = kScaleHeader,
+                                        .old = "QUOR_SCALE_1.0",
+                                        .oldRefusal = "Scale file format 1.0 is not supported",
+                                        .kindWord = "scale",
+                                        .notOfKindLead = "LoadColorsOkCallback: "};
+
 // Whether a colour-map or scale file has the header read; a file that has not is reported.
 bool HasCurrentHeader(const char* name, const char (&header)[64], size_t got,
                       const VersionedHeader& kind) {
@@ -191,6 +204,16 @@ bool HasCurrentHeader(const char* name, const char (&header)[64], size_t got,
     return true;
 }
 
+// Opens a colour-map or scale file and reads its header, as OpenColourFile does; null, after the
+// report, unless the header is the one read.
+File OpenCurrentFile(const char* name, const VersionedHeader& kind, char (&header)[64],
+                     size_t& got) {
+    File file = OpenColourFile(name, true, header, got);
+    if (!file || !HasCurrentHeader(name, header, got, kind))
+        return nullptr;
+    return file;
+}
+
 } // namespace
 
 // ---- Colour maps ----------------------------------------------------------------------------
@@ -199,12 +222,8 @@ bool ReadColorMapFile(const std::string& path, std::vector<ColorEntry>& entries)
     const char* name = path.c_str();
     char header[64];
     size_t got = 0;
-    const File file = OpenColourFile(name, true, header, got);
+    const File file = OpenCurrentFile(name, kColorMapKind, header, got);
     if (!file)
-        return false;
-    if (!HasCurrentHeader(name, header, got,
-                          {"QUOR_COLOR_", kColorMapHeader, "QUOR_COLOR_1.0",
-                           "Unable to read 1.0 color files in NT", "color", ""}))
         return false;
     auto unreadable = [&] {
         msgprintf(0, 0, "%s: Unable to read from %s\n", Program(), name);
@@ -352,13 +371,8 @@ bool ReadScaleFile(const std::string& path, ScaleTable& table) {
     const char* name = path.c_str();
     char header[64];
     size_t got = 0;
-    const File file = OpenColourFile(name, true, header, got);
+    const File file = OpenCurrentFile(name, kScaleKind, header, got);
     if (!file)
-        return false;
-    if (!HasCurrentHeader(name, header, got,
-                          {"QUOR_SCALE_", kScaleHeader, "QUOR_SCALE_1.0",
-                           "Scale file format 1.0 is not supported", "scale",
-                           "LoadColorsOkCallback: "}))
         return false;
     unsigned char body[kScaleTableSize];
     const size_t read = got < sizeof header ? 0 : std::fread(body, 1, sizeof body, file.get());
