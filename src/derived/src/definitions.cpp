@@ -177,6 +177,36 @@ void EvaluateBlock(Program& program, BlockWorker& worker, int32_t frame, int64_t
 
 void DiscardMessages(const char*, const std::string&) {}
 
+// Gives the definition the wanted name, or that name with "_1", "_2" ... added
+// while another definition of its list has it. False when the other of the
+// name has the same text in `key`: the definition then takes that name and is
+// not new.
+template <class Definition>
+bool TakeUniqueName(Definition& definition,
+                    const std::vector<std::unique_ptr<Definition>>& definitions,
+                    std::string Definition::*key, const std::string& wanted,
+                    const std::string& keyText) {
+    std::string candidate = wanted;
+    int suffix = 1;
+    for (bool clash = true; clash;) {
+        clash = false;
+        for (const auto& other : definitions) {
+            if (other.get() == &definition || other->name != candidate)
+                continue;
+            if ((*other).*key == keyText) {
+                definition.name = candidate;
+                return false;
+            }
+            candidate += '_';
+            candidate += std::to_string(suffix++);
+            clash = true;
+            break;
+        }
+    }
+    definition.name = candidate;
+    return true;
+}
+
 } // namespace
 
 // ---- Scalar definitions ---------------------------------------------------------------
@@ -316,25 +346,7 @@ std::vector<std::string> ScalarDef_c::MissingScalars() const {
 }
 
 bool ScalarDef_c::MakeUniqueName(const std::string& wanted, const std::string& functionText) {
-    std::string candidate = wanted;
-    int suffix = 1;
-    for (bool clash = true; clash;) {
-        clash = false;
-        for (const auto& other : ScalarDefs) {
-            if (other.get() == this || other->name != candidate)
-                continue;
-            if (other->function == functionText) {
-                name = candidate;
-                return false;
-            }
-            candidate += '_';
-            candidate += std::to_string(suffix++);
-            clash = true;
-            break;
-        }
-    }
-    name = candidate;
-    return true;
+    return TakeUniqueName(*this, ScalarDefs, &ScalarDef_c::function, wanted, functionText);
 }
 
 void ScalarDef_c::Define(const std::string& unitsText, const std::string& commentText,
@@ -359,25 +371,7 @@ bool VectorDef_c::ComponentsExist() const {
 }
 
 bool VectorDef_c::MakeUniqueName(const std::string& wanted, const std::string& recordText) {
-    std::string candidate = wanted;
-    int suffix = 1;
-    for (bool clash = true; clash;) {
-        clash = false;
-        for (const auto& other : VectorDefs) {
-            if (other.get() == this || other->name != candidate)
-                continue;
-            if (other->record == recordText) {
-                name = candidate;
-                return false;
-            }
-            candidate += '_';
-            candidate += std::to_string(suffix++);
-            clash = true;
-            break;
-        }
-    }
-    name = candidate;
-    return true;
+    return TakeUniqueName(*this, VectorDefs, &VectorDef_c::record, wanted, recordText);
 }
 
 // ---- Records ----------------------------------------------------------------------

@@ -29,7 +29,8 @@ std::string VectorRecord(const std::string& name, const std::string& components)
     return "!\n{NAME}=" + name + "[\n{UNITS}=\"\"\n{COMMENT}=\"\"\n" + components + " @";
 }
 
-std::string Names(const std::vector<std::unique_ptr<ScalarDef_c>>& definitions) {
+template <class Definition>
+std::string Names(const std::vector<std::unique_ptr<Definition>>& definitions) {
     std::string names;
     for (const auto& definition : definitions)
         names += definition->name + " ";
@@ -70,6 +71,10 @@ TEST_F(DefinitionTest, SameNamesGetSuffixesUnlessTheFormulaIsTheSame) {
     EXPECT_EQ(ReadVectorRecord(VectorRecord("Wind", "a[] b[] d[]")), "Wind_1");
     ASSERT_EQ(VectorDefs.size(), 2u);
     EXPECT_EQ(VectorDefs[1]->z, "d");
+    // A vector's suffixes grow as a scalar's do, and its whole record finds the earlier one.
+    EXPECT_EQ(ReadVectorRecord(VectorRecord("Wind", "a[] b[] e[]")), "Wind_1_2");
+    EXPECT_EQ(ReadVectorRecord(VectorRecord("Wind", "a[] b[] d[]")), "Wind_1");
+    EXPECT_EQ(Names(VectorDefs), "Wind Wind_1 Wind_1_2 ");
     EXPECT_TRUE(CaughtMessages().empty());
 }
 

@@ -105,6 +105,23 @@ bool WriteReplacing(const std::string& path, const std::vector<std::vector<unsig
     return true;
 }
 
+// WriteReplacing that reports a failure as the colour-map and scale writers do, the message-log
+// line after the program's name.
+bool WriteReplacingNamed(const std::string& path,
+                         const std::vector<std::vector<unsigned char>>& blocks) {
+    const char* name = path.c_str();
+    return WriteReplacing(
+        path, blocks,
+        [&] {
+            msgprintf(0, 0, "%s: Unable to Open file %s\n", Program(), name);
+            puprintf(0, 0, 0, "Unable to write colormap file '%s'.", name);
+        },
+        [&] {
+            msgprintf(0, 0, "%s: Unable to write to %s\n", Program(), name);
+            puprintf(0, 0, 0, "Unable to write to '%s'.", name);
+        });
+}
+
 // Opens a colour file and reads its identification text into `header` (`got` bytes). A file
 // that cannot be opened or gives no header is reported, to the message log with the program's
 // name in front when `named`, and gives null.
@@ -125,6 +142,78 @@ File OpenColourFile(const char* name, bool named, char (&header)[64], size_t& go
     return file;
 }
 
+// Whether the header begins with the 11 characters of `prefix`. A file that does not is reported
+// as no colour file: the pop-up is every reader's, the message-log line starts with `lead`.
+bool HasKindPrefix(const char* name, const char (&header)[64], size_t got, const char* prefix,
+                   const std::string& lead) {
+    if (got >= 11 && std::memcmp(header, prefix, 11) == 0)
+        return true;
+    puprintf(0, 0, 0, "The file %s \nis not a quor3D color file", name);
+    msgprintf(0, 0, "%sThe file %s \n\tis not a quor3D color file\n", lead.c_str(), name);
+    return false;
+}
+
+// Reports a file of the right kind (`kindWord`: "color" or "scale") in a version the reader does
+// not read; the message-log line starts with `lead`.
+void TellIncompatibleFormat(const char* name, const char* kindWord, const std::string& lead) {
+    puprintf(0, 0, 0, "The file %s\nis an incompatible format quor3D %s file", name, kindWord);
+    msgprintf(0, 0, "%sThe file %s\n\tis an incompatible format quor3D %s file\n", lead.c_str(),
+              name, kindWord);
+}
+
+// A kind of file that one header version is read of, and one older version refused in its own
+// words.
+struct VersionedHeader {
+    const char* prefix;     // the 11 characters every file of the kind begins with
+    const char* current;    // the header read
+    const char* old;        // the older header refused
+    const char* oldRefusal; // the pop-up that refuses it
+    const char* kindWord;   // "color" or "scale" in the report of another version
+    // After the program's name, the start of the message-log line of a file without the prefix.
+    const char* notOfKindLead;
+};
+
+constexpr VersionedHeader kColorMapKind = {.prefix = "QUOR_COLOR_",
+                                           .current = kColorMapHeader,
+                                           .old = "QUOR_COLOR_1.0",
+                                           .oldRefusal = "Unable to read 1.0 color files in NT",
+                                           .kindWord = "color",
+                                           .notOfKindLead = ""};
+constexpr VersionedHeader kScaleKind = {.prefix = "QUOR_SCALE_",
+                                        .current = kScaleHeader,
+                                        .old = "QUOR_SCALE_1.0",
+                                        .oldRefusal = "Scale file format 1.0 is not supported",
+                                        .kindWord = "scale",
+                                        .notOfKindLead = "LoadColorsOkCallback: "};
+
+// Whether a colour-map or scale file has the header read; a file that has not is reported.
+bool HasCurrentHeader(const char* name, const char (&header)[64], size_t got,
+                      const VersionedHeader& kind) {
+    const std::string program = std::string(Program()) + ": ";
+    if (!HasKindPrefix(name, header, got, kind.prefix, program + kind.notOfKindLead))
+        return false;
+    const std::string text = HeaderText(header);
+    if (text == kind.old) {
+        puprintf(0, 0, 0, "%s", kind.oldRefusal);
+        return false;
+    }
+    if (text != kind.current) {
+        TellIncompatibleFormat(name, kind.kindWord, program + "LoadColorsOkCallback: ");
+        return false;
+    }
+    return true;
+}
+
+// Opens a colour-map or scale file and reads its header, as OpenColourFile does; null, after the
+// report, unless the header is the one read.
+File OpenCurrentFile(const char* name, const VersionedHeader& kind, char (&header)[64],
+                     size_t& got) {
+    File file = OpenColourFile(name, true, header, got);
+    if (!file || !HasCurrentHeader(name, header, got, kind))
+        return nullptr;
+    return file;
+}
+
 } // namespace
 
 // ---- Colour maps ----------------------------------------------------------------------------
@@ -133,27 +222,9 @@ bool ReadColorMapFile(const std::string& path, std::vector<ColorEntry>& entries)
     const char* name = path.c_str();
     char header[64];
     size_t got = 0;
-    const File file = OpenColourFile(name, true, header, got);
+    const File file = OpenCurrentFile(name, kColorMapKind, header, got);
     if (!file)
         return false;
-    if (got < 11 || std::memcmp(header, "QUOR_COLOR_", 11) != 0) {
-        puprintf(0, 0, 0, "The file %s \nis not a quor3D color file", name);
-        msgprintf(0, 0, "%s: The file %s \n\tis not a quor3D color file\n", Program(), name);
-        return false;
-    }
-    const std::string text = HeaderText(header);
-    if (text == "QUOR_COLOR_1.0") {
-        puprintf(0, 0, 0, "Unable to read 1.0 color files in NT");
-        return false;
-    }
-    if (text != kColorMapHeader) {
-        puprintf(0, 0, 0, "The file %s\nis an incompatible format quor3D color file", name);
-        msgprintf(0, 0,
-                  "%s: LoadColorsOkCallback: The file %s\n\tis an incompatible format quor3D "
-                  "color file\n",
-                  Program(), name);
-        return false;
-    }
     auto unreadable = [&] {
         msgprintf(0, 0, "%s: Unable to read from %s\n", Program(), name);
         puprintf(0, 0, 0, "Unable to read from file '%s'.", name);
@@ -183,7 +254,6 @@ bool ReadColorMapFile(const std::string& path, std::vector<ColorEntry>& entries)
 }
 
 bool WriteColorMapFile(const std::string& path, const std::vector<ColorEntry>& entries) {
-    const char* name = path.c_str();
     std::vector<unsigned char> body;
     PutBigEndian(body, static_cast<int32_t>(entries.size()));
     for (const ColorEntry& entry : entries) {
@@ -193,16 +263,7 @@ bool WriteColorMapFile(const std::string& path, const std::vector<ColorEntry>& e
         PutBigEndian(body, entry.hold);
         PutBigEndian(body, entry.position);
     }
-    return WriteReplacing(
-        path, {Header(kColorMapHeader), body},
-        [&] {
-            msgprintf(0, 0, "%s: Unable to Open file %s\n", Program(), name);
-            puprintf(0, 0, 0, "Unable to write colormap file '%s'.", name);
-        },
-        [&] {
-            msgprintf(0, 0, "%s: Unable to write to %s\n", Program(), name);
-            puprintf(0, 0, 0, "Unable to write to '%s'.", name);
-        });
+    return WriteReplacingNamed(path, {Header(kColorMapHeader), body});
 }
 
 int ColorControl_c::LoadFile(const std::string& path) {
@@ -238,11 +299,8 @@ bool ReadReservedColorFile(const std::string& path, ReservedColors& colours) {
     const File file = OpenColourFile(name, false, header, got);
     if (!file)
         return false;
-    if (got < 11 || std::memcmp(header, "QUOR_COLOR_", 11) != 0) {
-        puprintf(0, 0, 0, "The file %s \nis not a quor3D color file", name);
-        msgprintf(0, 0, "LoadColorsOkCallback: The file %s \n\tis not a quor3D color file\n", name);
+    if (!HasKindPrefix(name, header, got, "QUOR_COLOR_", "LoadColorsOkCallback: "))
         return false;
-    }
     const std::string text = HeaderText(header);
     if (text == kColorMapHeader) {
         puprintf(0, 0, 0, "The file %s\n is not a reserved color format file", name);
@@ -280,11 +338,7 @@ bool ReadReservedColorFile(const std::string& path, ReservedColors& colours) {
             read.blue[k] = channel(8);
         }
     } else {
-        puprintf(0, 0, 0, "The file %s\nis an incompatible format quor3D color file", name);
-        msgprintf(0, 0,
-                  "LoadColorsOkCallback: The file %s\n\tis an incompatible format quor3D color "
-                  "file\n",
-                  name);
+        TellIncompatibleFormat(name, "color", "LoadColorsOkCallback: ");
         return false;
     }
     colours = read;
@@ -317,28 +371,9 @@ bool ReadScaleFile(const std::string& path, ScaleTable& table) {
     const char* name = path.c_str();
     char header[64];
     size_t got = 0;
-    const File file = OpenColourFile(name, true, header, got);
+    const File file = OpenCurrentFile(name, kScaleKind, header, got);
     if (!file)
         return false;
-    if (got < 11 || std::memcmp(header, "QUOR_SCALE_", 11) != 0) {
-        puprintf(0, 0, 0, "The file %s \nis not a quor3D color file", name);
-        msgprintf(0, 0, "%s: LoadColorsOkCallback: The file %s \n\tis not a quor3D color file\n",
-                  Program(), name);
-        return false;
-    }
-    const std::string text = HeaderText(header);
-    if (text == "QUOR_SCALE_1.0") {
-        puprintf(0, 0, 0, "Scale file format 1.0 is not supported");
-        return false;
-    }
-    if (text != kScaleHeader) {
-        puprintf(0, 0, 0, "The file %s\nis an incompatible format quor3D scale file", name);
-        msgprintf(0, 0,
-                  "%s: LoadColorsOkCallback: The file %s\n\tis an incompatible format quor3D "
-                  "scale file\n",
-                  Program(), name);
-        return false;
-    }
     unsigned char body[kScaleTableSize];
     const size_t read = got < sizeof header ? 0 : std::fread(body, 1, sizeof body, file.get());
     const size_t records = read / 8;
@@ -359,20 +394,10 @@ bool ReadScaleFile(const std::string& path, ScaleTable& table) {
 }
 
 bool WriteScaleFile(const std::string& path, const ScaleTable& table) {
-    const char* name = path.c_str();
     std::vector<unsigned char> body;
     for (const ScaleEntry& entry : table) {
         PutBigEndian(body, entry.value);
         PutBigEndian(body, entry.set);
     }
-    return WriteReplacing(
-        path, {Header(kScaleHeader), body},
-        [&] {
-            msgprintf(0, 0, "%s: Unable to Open file %s\n", Program(), name);
-            puprintf(0, 0, 0, "Unable to write colormap file '%s'.", name);
-        },
-        [&] {
-            msgprintf(0, 0, "%s: Unable to write to %s\n", Program(), name);
-            puprintf(0, 0, 0, "Unable to write to '%s'.", name);
-        });
+    return WriteReplacingNamed(path, {Header(kScaleHeader), body});
 }

@@ -34,34 +34,29 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     return parts;
 }
 
-// "month / day / year": one to three whole numbers between slashes.
-bool IsDateText(const std::string& text) {
-    if (IsBlankText(text))
-        return false;
-    const std::vector<std::string> parts = Split(text, '/');
+// One to three numbers between separators, all whole but the third where `fractionalThird`.
+bool IsNumberFieldsText(const std::string& text, char separator, bool fractionalThird) {
+    const std::vector<std::string> parts = Split(text, separator);
     if (parts.empty() || parts.size() > 3)
         return false;
-    for (const std::string& part : parts)
-        if (!ReadTypedWholeNumber(part))
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const bool ok = i == 2 && fractionalThird ? ReadTypedNumber(parts[i]).has_value()
+                                                  : ReadTypedWholeNumber(parts[i]).has_value();
+        if (!ok)
             return false;
+    }
     return true;
+}
+
+// "month / day / year": one to three whole numbers between slashes.
+bool IsDateText(const std::string& text) {
+    return !IsBlankText(text) && IsNumberFieldsText(text, '/', false);
 }
 
 // "hours : minutes : seconds": up to three numbers between colons, only the seconds with a
 // fraction; an empty time is midnight.
 bool IsTimeText(const std::string& text) {
-    if (IsBlankText(text))
-        return true;
-    const std::vector<std::string> parts = Split(text, ':');
-    if (parts.empty() || parts.size() > 3)
-        return false;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        const bool ok = i == 2 ? ReadTypedNumber(parts[i]).has_value()
-                               : ReadTypedWholeNumber(parts[i]).has_value();
-        if (!ok)
-            return false;
-    }
-    return true;
+    return IsBlankText(text) || IsNumberFieldsText(text, ':', true);
 }
 
 } // namespace
@@ -101,20 +96,10 @@ void FrameDialog::Show(double frameTime) {
 
 void FrameDialog::OnLocal() {
     TimeZoneSetting.kind = 1;
-    int month = 1, day = 1, year = 1970;
-    std::sscanf(Cut(gui::TextOf(date_), 50).c_str(), " %d / %d / %d ", &month, &day, &year);
-    if (year < 100)
-        year += 1900;
-    int hour = 0, minute = 0;
-    double seconds = 0;
-    std::sscanf(Cut(gui::TextOf(time_), 50).c_str(), " %d : %d : %lf ", &hour, &minute, &seconds);
+    // A field that the texts do not give is that of 1 January 1970, midnight.
     ssCTime::tm_struct fields;
-    fields.year = year;
-    fields.month = month;
-    fields.day = day;
-    fields.hour = hour;
-    fields.minute = minute;
-    fields.seconds = seconds;
+    ReadDateTimeFields(Cut(gui::TextOf(date_), 50).c_str(), Cut(gui::TextOf(time_), 50).c_str(),
+                       fields);
     ssCTime::Normalize(fields);
     double at = 0;
     ssCTime::ConvertToSeconds(fields, at);

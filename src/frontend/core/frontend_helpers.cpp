@@ -79,20 +79,20 @@ const char* FormatValue(float value, int width) {
     return buffer;
 }
 
+void ReadDateTimeFields(const char* date, const char* time, ssCTime::tm_struct& fields) {
+    std::sscanf(date ? date : "", " %d / %d / %d ", &fields.month, &fields.day, &fields.year);
+    std::sscanf(time ? time : "", " %d : %d : %lf ", &fields.hour, &fields.minute, &fields.seconds);
+    if (fields.year < 100)
+        fields.year += 1900;
+}
+
 void ParseDateTime(const char* date, const char* time, double* seconds) {
-    int month = 0, day = 0, year = 0, hour = 0, minute = 0;
-    double second = 0.0;
-    std::sscanf(date ? date : "", " %d / %d / %d ", &month, &day, &year);
-    std::sscanf(time ? time : "", " %d : %d : %lf ", &hour, &minute, &second);
-    if (year < 100)
-        year += 1900;
+    // A field that the texts do not give is 0.
     ssCTime::tm_struct fields;
-    fields.year = year;
-    fields.month = month;
-    fields.day = day;
-    fields.hour = hour;
-    fields.minute = minute;
-    fields.seconds = second;
+    fields.year = 0;
+    fields.month = 0;
+    fields.day = 0;
+    ReadDateTimeFields(date, time, fields);
     ssCTime::Normalize(fields);
     const int32_t offset = ZoneOffsetAt(fields);
     fields.seconds -= offset;

@@ -593,22 +593,31 @@ void ExponentLetters(std::string& record, int length) {
         if (record[static_cast<size_t>(i)] == 'D')
             record[static_cast<size_t>(i)] = 'E';
 }
+
+bool ParseNumber(const char* text, size_t length, size_t& pos, double& value) {
+    return ParseDouble(text, length, pos, value);
+}
+
+bool ParseNumber(const char* text, size_t length, size_t& pos, int32_t& value) {
+    return ParseInt(text, length, pos, value);
+}
 } // namespace
 
-int dlgmap::ReadPair(double& x, double& y) {
+template <class Number>
+int dlgmap::ReadColumnPair(Number& a, Number& b, int width, int valuesPerRecord) {
     if (valuesLeft_ <= 0) {
         do {
             if (ReadRecord() != std::ios::goodbit)
                 return MapReadBadData;
-        } while (recordLength_ < 2 * fieldWidth_);
+        } while (recordLength_ < 2 * width);
         ExponentLetters(record_, recordLength_);
         column_ = 0;
-        valuesLeft_ = valuesPerRecord_;
+        valuesLeft_ = valuesPerRecord;
     }
     const char* text = record_.c_str();
     const size_t length = std::strlen(text);
     size_t pos = static_cast<size_t>(column_);
-    if (!ParseDouble(text, length, pos, x) || !ParseDouble(text, length, pos, y))
+    if (!ParseNumber(text, length, pos, a) || !ParseNumber(text, length, pos, b))
         return MapReadBadData;
     if (textMode_) {
         while (pos < length && IsBlank(text[pos]))
@@ -616,7 +625,7 @@ int dlgmap::ReadPair(double& x, double& y) {
         column_ = static_cast<int>(pos);
         valuesLeft_ = std::max(0, recordLength_ - column_);
     } else {
-        column_ += 2 * fieldWidth_;
+        column_ += 2 * width;
         valuesLeft_ -= 2;
         if (kind_ == MapFrenchAscii && valuesLeft_ > 0)
             column_ += 2;
@@ -624,30 +633,12 @@ int dlgmap::ReadPair(double& x, double& y) {
     return 0;
 }
 
+int dlgmap::ReadPair(double& x, double& y) {
+    return ReadColumnPair(x, y, fieldWidth_, valuesPerRecord_);
+}
+
 int dlgmap::ReadIntPair(int32_t& a, int32_t& b) {
-    if (valuesLeft_ <= 0) {
-        do {
-            if (ReadRecord() != std::ios::goodbit)
-                return MapReadBadData;
-        } while (recordLength_ < 2 * attributeWidth_);
-        column_ = 0;
-        valuesLeft_ = attributeValuesPerRecord_;
-    }
-    const char* text = record_.c_str();
-    const size_t length = std::strlen(text);
-    size_t pos = static_cast<size_t>(column_);
-    if (!ParseInt(text, length, pos, a) || !ParseInt(text, length, pos, b))
-        return MapReadBadData;
-    if (textMode_) {
-        while (pos < length && IsBlank(text[pos]))
-            ++pos;
-        column_ = static_cast<int>(pos);
-        valuesLeft_ = std::max(0, recordLength_ - column_);
-    } else {
-        column_ += 2 * attributeWidth_;
-        valuesLeft_ -= 2;
-    }
-    return 0;
+    return ReadColumnPair(a, b, attributeWidth_, attributeValuesPerRecord_);
 }
 
 // A count read from the file: within 0..limit, and no more values than the

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -537,10 +538,12 @@ std::string Right(const std::string& text, int width) {
 }
 
 // A DLG file of reference system code, with one category and the lines
-// given as {points, attributes}.
+// given as {points, attributes}; with `fortranExponents` the points are written as
+// Fortran writes doubles, "1.5000D+00".
 std::string DlgFile(int code, int categories, double a1, double a2, double a3, double a4,
                     const std::vector<std::pair<std::vector<std::pair<double, double>>,
-                                                std::vector<std::pair<int, int>>>>& lines) {
+                                                std::vector<std::pair<int, int>>>>& lines,
+                    bool fortranExponents = false) {
     std::string text =
         Padded("USGS-NMD DLG DATA - CHARACTER FORMAT") + Padded("TEST MAP") + Padded("NAD27");
     text += Columns({{7, Right(std::to_string(code), 6)},
@@ -573,7 +576,10 @@ std::string DlgFile(int code, int categories, double a1, double a2, double a3, d
         std::string record;
         for (size_t i = 0; i < points.size(); ++i) {
             char pair[32];
-            std::snprintf(pair, sizeof pair, "%12.2f%12.2f", points[i].first, points[i].second);
+            std::snprintf(pair, sizeof pair, fortranExponents ? "%12.4E%12.4E" : "%12.2f%12.2f",
+                          points[i].first, points[i].second);
+            if (fortranExponents)
+                std::replace(pair, pair + std::strlen(pair), 'E', 'D');
             record += pair;
             if (i % 3 == 2 || i + 1 == points.size()) {
                 text += Padded(record);
@@ -645,7 +651,8 @@ TEST_F(MapReaders, DlgHeadersWithOtherCodesOrCategories) {
     }
 }
 
-TEST_F(MapReaders, FrenchLinesCarryTheirCodes) {
+// A French file of two elements: five points of a national road, and one point of a coded one.
+std::string FrenchFile() {
     std::string text = Padded(" $$$$C FRENCH TEST");
     for (int i = 0; i < 7; ++i)
         text += Padded(" HEADER");
@@ -659,8 +666,12 @@ TEST_F(MapReaders, FrenchLinesCarryTheirCodes) {
     text += Padded("    9.000    10.000");
     text += Padded("  ELEMENT NUMERO") + Padded("  12345678 abcdefgh") + Padded(" 1");
     text += Padded("    0.500     0.250");
+    return text;
+}
+
+TEST_F(MapReaders, FrenchLinesCarryTheirCodes) {
     const std::string path = Path("french.txt");
-    WriteFile(path, text);
+    WriteFile(path, FrenchFile());
     dlgmap reader(path.c_str());
     ASSERT_EQ(reader.Kind(), MapFrenchAscii);
     EXPECT_EQ(reader.Mode(), MapCartesian);
@@ -679,6 +690,77 @@ TEST_F(MapReaders, FrenchLinesCarryTheirCodes) {
     EXPECT_EQ(all.segments[1].attributes[0].first, word);
     std::memcpy(&word, "efgh", 4);
     EXPECT_EQ(all.segments[1].attributes[1].second, word);
+}
+
+// A file without line feeds is read as records of fixed length, 82 bytes (83 in the French
+// layout) of which the first 80 are the columns, its values found by their columns; one with line
+// feeds as numbers between blanks. Both give the same segments: coordinates with Fortran's 'D'
+// exponents, attribute pairs over two records, French pairs two columns apart.
+TEST_F(MapReaders, RecordsWithoutLineFeedsReadAsLinesDo) {
+    const std::string dlg =
+        DlgFile(8, 1, 1.0, 0.0, 0.0, 0.0,
+                {{{{1.5, 2.25}, {-30.125, 4}, {5, -6.5}, {7, 1e-3}},
+                  {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}, {13, -14}}}},
+                true);
+    // The French points as their columns lie: pairs of two 9-column values, 2 columns apart.
+    std::string french = FrenchFile();
+    const std::string wide = Padded(
+        "    1.000     2.000      3.000     4.000      5.000     6.000      7.000     8.000");
+    std::string columns;
+    for (int pair = 0; pair < 4; ++pair) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%9.3f%9.3f  ", 2.0 * pair + 1, 2.0 * pair + 2);
+        columns += text;
+    }
+    ASSERT_NE(french.find(wide), std::string::npos);
+    french.replace(french.find(wide), wide.size(), columns + "\n");
+    const struct {
+        std::string name;
+        std::string text;
+        std::string recordEnd; // what stands for a line feed after the 80 columns
+    } files[] = {{"dlg", dlg, "\r\r"}, {"french", french, "\r\r\r"}};
+    for (const auto& [name, text, recordEnd] : files) {
+        SCOPED_TRACE(name);
+        std::string records;
+        for (const char c : text)
+            records += c == '\n' ? recordEnd : std::string(1, c);
+        WriteFile(Path(name + ".lines"), text);
+        WriteFile(Path(name + ".records"), records);
+        dlgmap lines(Path(name + ".lines").c_str());
+        dlgmap fixed(Path(name + ".records").c_str());
+        ASSERT_EQ(fixed.Kind(), lines.Kind());
+        const ReadAll fromLines = ReadSegments(lines);
+        const ReadAll fromRecords = ReadSegments(fixed);
+        ASSERT_EQ(fromRecords.results, fromLines.results);
+        ASSERT_EQ(fromRecords.segments.size(), fromLines.segments.size());
+        for (size_t s = 0; s < fromLines.segments.size(); ++s) {
+            const MapSegmentD& a = fromLines.segments[s];
+            const MapSegmentD& b = fromRecords.segments[s];
+            ASSERT_EQ(b.PointCount(), a.PointCount()) << s;
+            for (size_t i = 0; i < a.points.size(); ++i) {
+                EXPECT_EQ(b.points[i].x, a.points[i].x) << s << "/" << i;
+                EXPECT_EQ(b.points[i].y, a.points[i].y) << s << "/" << i;
+            }
+            ASSERT_EQ(b.AttributeCount(), a.AttributeCount()) << s;
+            for (size_t i = 0; i < a.attributes.size(); ++i) {
+                EXPECT_EQ(b.attributes[i].first, a.attributes[i].first) << s << "/" << i;
+                EXPECT_EQ(b.attributes[i].second, a.attributes[i].second) << s << "/" << i;
+            }
+        }
+        if (name == "dlg") {
+            ASSERT_EQ(fromLines.segments.size(), 1u);
+            const MapSegmentD& line = fromLines.segments[0];
+            ASSERT_EQ(line.PointCount(), 4);
+            EXPECT_NEAR(line.points[1].x, -30.125 * kDegree, 1e-15);
+            EXPECT_NEAR(line.points[3].y, 1e-3 * kDegree, 1e-18);
+            ASSERT_EQ(line.AttributeCount(), 7);
+            EXPECT_EQ(line.attributes[6].first, 13);
+            EXPECT_EQ(line.attributes[6].second, -14);
+        } else {
+            ASSERT_EQ(fromLines.segments.size(), 2u);
+            EXPECT_DOUBLE_EQ(fromLines.segments[0].points[4].x, 9 * 1000.0 - 200.0);
+        }
+    }
 }
 
 // ---- Broken input ----

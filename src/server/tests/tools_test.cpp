@@ -402,6 +402,89 @@ TEST_F(ToolsAndPicking, PickNearestChoosesTheHitNearestTheViewer) {
     EXPECT_EQ(PickNearest(10, 10, &object, &element, point), 0);
 }
 
+// Both passes, the pick tool's and PickAll, draw every object under its selection names, leave
+// out hits without two names, and tell in their own words of an object whose elements the names
+// cannot hold; an object past the 255th cannot be named at all.
+TEST_F(ToolsAndPicking, ThePickToolReportsTheNearestHitAndEachPassTellsOfOverflows) {
+    PointObject* far = MakePoints("far");
+    PointObject* near = MakePoints("near");
+    far->under = {1};
+    far->points[1] = {0, 0, 10};
+    near->under = {70000, 16777216}; // the second is past the names: one name is on the stack
+    near->points[70000] = {0, 0, 40};
+    for (int i = 2; i <= 256; ++i)
+        MakePoints(("extra" + std::to_string(i)).c_str());
+    const std::string tooMany = "OverFlow: In excess of 255 objects.  Cannot pick for 'extra256'.";
+    const int32_t id = MakeTool(ToolPick);
+    Select(id);
+    selection_.calls.clear();
+    // With debug flags 16 the tool lists the hits it reads on the standard output.
+    const int32_t flags = Server().debugFlags;
+    Server().debugFlags = 16;
+    testing::internal::CaptureStdout();
+    const std::vector<MsgFrame_c> sent = Press(10, 10);
+    Server().debugFlags = flags;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "hits = 3\n    0, 1\n    1, 70000\nItems(1) != 2.  Ignoring entry\n 257\n"
+              "CHOOSE: 1,70000 \n");
+    const std::vector<ToolExecutedMsg> results = Sent<ToolExecutedMsg>(sent);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(ToolPickResult::Read(results[0]), (ToolPickResult{"model.tlx", "grid", 70000, 3}));
+    EXPECT_EQ(Popups(sent), (std::vector<std::string>{
+                                "OverFlow: More than 16777215 elements in 'near'.  Picking only "
+                                "doe for the first 16777215 elements.",
+                                tooMany}));
+    // The kept cursor shows while the pass draws.
+    ASSERT_GT(selection_.calls.size(), 2u);
+    EXPECT_EQ(selection_.calls.front(), "ActivateCursor()");
+    EXPECT_EQ(selection_.calls.back(), "RestoreCursor()");
+
+    std::vector<int> objects, elements;
+    EXPECT_EQ(PickAll(10, 10, objects, elements), 2);
+    EXPECT_EQ(objects, (std::vector<int>{0, 1}));
+    EXPECT_EQ(elements, (std::vector<int>{1, 70000}));
+    EXPECT_EQ(Popups(Drain()),
+              (std::vector<std::string>{"OverFlow: More than 16777215 elements in 'near'.  Picking "
+                                        "only done for the first 16777215 elements.",
+                                        tooMany}));
+
+    // Nothing under the pointer: the tool reports nothing.
+    far->under.clear();
+    near->under.clear();
+    EXPECT_TRUE(Sent<ToolExecutedMsg>(Press(10, 10)).empty());
+}
+
+// A selection buffer's records are read up to the hit count, and never past the buffer: a
+// record that would run past it ends the reading, as does an overflowed selection's -1.
+TEST_F(ToolsAndPicking, HitRecordsAreReadWithinTheBuffer) {
+    const unsigned twoThenOne[] = {2, 0, 0, 0x0103, 0xFFFF, 1, 0, 0, 7};
+    const unsigned twoThenCut[] = {2, 0, 0, 0x0103, 0xFFFF, 2, 0, 0, 7};
+    struct Case {
+        const unsigned* buffer;
+        size_t size;
+        int hits;
+        std::vector<unsigned> counts;
+    };
+    const Case cases[] = {
+        {twoThenOne, 9, 2, {2, 1}}, {twoThenOne, 9, 5, {2, 1}}, {twoThenOne, 9, 1, {2}},
+        {twoThenCut, 9, 2, {2}},    {twoThenOne, 4, 2, {}},     {twoThenOne, 9, 0, {}},
+        {twoThenOne, 9, -1, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned> counts;
+        for (const PickHitRecord& record : PickHitRecords(c.buffer, c.size, c.hits))
+            counts.push_back(record.count);
+        EXPECT_EQ(counts, c.counts) << c.size << " entries, " << c.hits << " hits";
+    }
+    const std::vector<PickHitRecord> records = PickHitRecords(twoThenOne, 9, 2);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].names, twoThenOne + 8);
+    int object = 0, element = 0;
+    DecodePickNames(records[0].names, &object, &element);
+    EXPECT_EQ(object, 1);
+    EXPECT_EQ(element, 0x03FFFF);
+}
+
 // ---- Ground picking -----------------------------------------------------------------------
 
 TEST_F(ToolsAndPicking, TheGroundPickRefinesToThePointUnderThePixel) {

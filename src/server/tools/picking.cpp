@@ -95,6 +95,48 @@ void PickName_c::ClearElementOverflow() {
 
 // ---- Element picking ----------------------------------------------------------------------
 
+int DrawDataObjectsForPick(ElementOverflowNote elementOverflow, bool traceEachObject) {
+    PickName_c names;
+    for (int i = 0; i < DataObjectCount(); ++i) {
+        DataObject_c* object = DataObjectAt(i);
+        if (names.SetObject(i)) {
+            PickName_c::ClearElementOverflow();
+            if (traceEachObject)
+                Trace("Render: '%s'", object->GetNameText());
+            PassRecord pass{1, 1, 1};
+            object->DrawForPick(pass);
+            names.PopNames();
+            if (PickName_c::ElementOverflow()) {
+                PickName_c::ClearElementOverflow();
+                elementOverflow(object->GetNameText());
+            }
+        } else {
+            PickName_c::ClearObjectOverflow();
+            puprintf(0, 0, 3, "OverFlow: In excess of %d objects.  Cannot pick for '%s'.",
+                     kMostPickObjects, object->GetNameText());
+        }
+    }
+    return SGLEndPick();
+}
+
+std::vector<PickHitRecord> PickHitRecords(const unsigned* buffer, size_t size, int hits) {
+    std::vector<PickHitRecord> records;
+    size_t at = 0;
+    for (int hit = 0; hit < hits && at + 3 <= size; ++hit) {
+        const unsigned count = buffer[at];
+        if (at + 3 + count > size)
+            break;
+        records.push_back({count, buffer + at + 3});
+        at += 3 + count;
+    }
+    return records;
+}
+
+void DecodePickNames(const unsigned* names, int* objectIndex, int* element) {
+    *objectIndex = static_cast<int>((names[0] >> 8) & 0xFF);
+    *element = static_cast<int>(((names[0] & 0xFF) << 16) | (names[1] & 0xFFFF));
+}
+
 int PickAll(int x, int y, std::vector<int>& objects, std::vector<int>& elements) {
     Trace("PickAll(X, Y, int &Objects, int &Points)");
     objects.clear();
@@ -102,53 +144,27 @@ int PickAll(int x, int y, std::vector<int>& objects, std::vector<int>& elements)
     PickName_c::ClearObjectOverflow();
     unsigned buffer[kPickBufferSize] = {};
     SGLBeginPick(x, y, 1, 1, kPickBufferSize, buffer);
-    int hits = 0;
-    {
-        PickName_c names;
-        for (int i = 0; i < DataObjectCount(); ++i) {
-            DataObject_c* object = DataObjectAt(i);
-            if (names.SetObject(i)) {
-                PickName_c::ClearElementOverflow();
-                Trace("Render: '%s'", object->GetNameText());
-                PassRecord pass{1, 1, 1};
-                object->DrawForPick(pass);
-                names.PopNames();
-                if (PickName_c::ElementOverflow()) {
-                    PickName_c::ClearElementOverflow();
-                    puprintf(0, 0, 3,
-                             "OverFlow: More than %d elements in '%s'.  Picking only done for "
-                             "the first %d elements.",
-                             kMostPickElements, object->GetNameText(), kMostPickElements);
-                }
-            } else {
-                PickName_c::ClearObjectOverflow();
-                puprintf(0, 0, 3, "OverFlow: In excess of %d objects.  Cannot pick for '%s'.",
-                         kMostPickObjects, object->GetNameText());
-            }
-        }
-        hits = SGLEndPick();
-    }
+    const int hits = DrawDataObjectsForPick(
+        [](const char* objectName) {
+            puprintf(0, 0, 3,
+                     "OverFlow: More than %d elements in '%s'.  Picking only done for the first "
+                     "%d elements.",
+                     kMostPickElements, objectName, kMostPickElements);
+        },
+        true);
     Trace("hits = %d", hits);
-    // Records are {name count, depth min, depth max, names...}; a record
-    // that would run past the buffer ends the walk.
-    size_t at = 0;
-    for (int hit = 0; hit < hits && at + 3 <= kPickBufferSize; ++hit) {
-        const unsigned count = buffer[at];
-        if (at + 3 + count > kPickBufferSize)
-            break;
-        const unsigned* names = buffer + at + 3;
-        if (count == 2) {
-            const int object = static_cast<int>((names[0] >> 8) & 0xFF);
-            const int element = static_cast<int>(((names[0] & 0xFF) << 16) | (names[1] & 0xFFFF));
+    for (const PickHitRecord& record : PickHitRecords(buffer, kPickBufferSize, hits)) {
+        if (record.count == 2) {
+            int object = 0, element = 0;
+            DecodePickNames(record.names, &object, &element);
             objects.push_back(object);
             elements.push_back(element);
             Trace("Addiing[%d] %d, %d", static_cast<int>(objects.size()), object, element);
         } else {
-            Trace("Items(%u) != 2.  Ignoring entry", count);
-            for (unsigned k = 0; k < count; ++k)
-                Trace(" %u", names[k]);
+            Trace("Items(%u) != 2.  Ignoring entry", record.count);
+            for (unsigned k = 0; k < record.count; ++k)
+                Trace(" %u", record.names[k]);
         }
-        at += 3 + count;
     }
     Trace("return %d", static_cast<int>(objects.size()));
     return static_cast<int>(objects.size());

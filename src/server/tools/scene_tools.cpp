@@ -195,51 +195,28 @@ ToolExecutedMsg* PickTool_c::DoIt(EventData_t& event) {
     SGLBeginPick(event.x, event.y, 1, 1, kPickBufferSize, buffer);
     {
         PickCursor cursor;
-        int hits = 0;
-        {
-            PickName_c names;
-            for (int i = 0; i < DataObjectCount(); ++i) {
-                DataObject_c* object = DataObjectAt(i);
-                if (names.SetObject(i)) {
-                    PickName_c::ClearElementOverflow();
-                    PassRecord pass{1, 1, 1};
-                    object->DrawForPick(pass);
-                    names.PopNames();
-                    if (PickName_c::ElementOverflow()) {
-                        PickName_c::ClearElementOverflow();
-                        puprintf(0, 0, 3,
-                                 "OverFlow: More than %d elements in '%s'.  Picking only doe for "
-                                 "the first %d elements.",
-                                 kMostPickElements, object->GetNameText(), kMostPickElements);
-                    }
-                } else {
-                    PickName_c::ClearObjectOverflow();
-                    puprintf(0, 0, 3, "OverFlow: In excess of %d objects.  Cannot pick for '%s'.",
-                             kMostPickObjects, object->GetNameText());
-                }
-            }
-            hits = SGLEndPick();
-        }
+        const int hits = DrawDataObjectsForPick(
+            [](const char* objectName) {
+                puprintf(0, 0, 3,
+                         "OverFlow: More than %d elements in '%s'.  Picking only doe for the "
+                         "first %d elements.",
+                         kMostPickElements, objectName, kMostPickElements);
+            },
+            false);
         if (listing)
             std::printf("hits = %d\n", hits);
-        size_t at = 0;
-        for (int hit = 0; hit < hits && at + 3 <= kPickBufferSize; ++hit) {
-            const unsigned count = buffer[at];
-            if (at + 3 + count > kPickBufferSize)
-                break;
-            const unsigned* names = buffer + at + 3;
-            at += 3 + count;
-            if (count != 2) {
+        for (const PickHitRecord& record : PickHitRecords(buffer, kPickBufferSize, hits)) {
+            if (record.count != 2) {
                 if (listing) {
-                    std::printf("Items(%u) != 2.  Ignoring entry\n", count);
-                    for (unsigned k = 0; k < count; ++k)
-                        std::printf(" %u", names[k]);
+                    std::printf("Items(%u) != 2.  Ignoring entry\n", record.count);
+                    for (unsigned k = 0; k < record.count; ++k)
+                        std::printf(" %u", record.names[k]);
                     std::printf("\n");
                 }
                 continue;
             }
-            const int objectIndex = static_cast<int>((names[0] >> 8) & 0xFF);
-            const int element = static_cast<int>(((names[0] & 0xFF) << 16) | (names[1] & 0xFFFF));
+            int objectIndex = 0, element = 0;
+            DecodePickNames(record.names, &objectIndex, &element);
             if (listing)
                 std::printf("    %d, %d\n", objectIndex, element);
             DataObject_c* object = DataObjectAt(objectIndex);

@@ -4,6 +4,7 @@
 #include "colour_test_messages.h"
 
 #include "colour/colour_files.h"
+#include "core/program_globals.h"
 
 #include <sys/stat.h>
 
@@ -297,6 +298,63 @@ print(struct.unpack('>fi', data[64 + 8 * 3:72 + 8 * 3]), struct.unpack('>fi', da
     EXPECT_EQ(popups.back(),
               front_end_test::Squeezed(Format("The file %s \nis not a quor3D color file",
                                               scratch.file("map.scl").c_str())));
+}
+
+// Every reader tells a refused header in the pop-up and in the message log in its own words; the
+// colour-map and scale readers name the program first.
+TEST_F(ColourFiles, RefusedHeadersAreToldInEachReadersWords) {
+    const std::string program = ProgramName + ": ";
+    using Reader = std::function<bool(const std::string&)>;
+    const Reader map = [](const std::string& path) {
+        std::vector<ColorEntry> entries;
+        return ReadColorMapFile(path, entries);
+    };
+    const Reader reserved = [](const std::string& path) {
+        ReservedColors colours;
+        return ReadReservedColorFile(path, colours);
+    };
+    const Reader scale = [](const std::string& path) {
+        ScaleTable table{};
+        return ReadScaleFile(path, table);
+    };
+    const std::string notColour = "The file %s \nis not a quor3D color file";
+    const std::string otherColour = "The file %s\nis an incompatible format quor3D color file";
+    const struct {
+        const char* name;
+        const Reader& read;
+        const char* header;
+        std::string popup;
+        std::string logged;
+    } cases[] = {
+        {"junk.clr", map, "junk", notColour,
+         program + "The file %s \n\tis not a quor3D color file\n"},
+        {"odd.clr", map, "QUOR_COLOR_9.9", otherColour,
+         program +
+             "LoadColorsOkCallback: The file %s\n\tis an incompatible format quor3D color file\n"},
+        {"junk.rcl", reserved, "junk", notColour,
+         "LoadColorsOkCallback: The file %s \n\tis not a quor3D color file\n"},
+        {"odd.rcl", reserved, "QUOR_COLOR_RESERVED_9.9", otherColour,
+         "LoadColorsOkCallback: The file %s\n\tis an incompatible format quor3D color file\n"},
+        {"colours.scl", scale, "QUOR_COLOR_1.2", notColour,
+         program + "LoadColorsOkCallback: The file %s \n\tis not a quor3D color file\n"},
+        {"odd.scl", scale, "QUOR_SCALE_9.9",
+         "The file %s\nis an incompatible format quor3D scale file",
+         program +
+             "LoadColorsOkCallback: The file %s\n\tis an incompatible format quor3D scale file\n"},
+    };
+    for (const auto& c : cases) {
+        popups.clear();
+        const std::string path = scratch.file(c.name);
+        WriteBytes(path, HeaderBytes(c.header));
+        EXPECT_FALSE(c.read(path)) << c.name;
+        EXPECT_EQ(popups, std::vector<std::string>{front_end_test::Squeezed(
+                              Format(c.popup.c_str(), path.c_str()))})
+            << c.name;
+        const std::vector<unsigned char> logBytes = Bytes(scratch.file("DEBUG.OUT"));
+        const std::string log(logBytes.begin(), logBytes.end());
+        const std::string line = "): " + Format(c.logged.c_str(), path.c_str());
+        EXPECT_NE(log.find(line), std::string::npos) << c.name << " logs\n" << line;
+    }
 }
 
 // The three writers, each saving a fixed content of its kind over `path`; the pop-up a failed

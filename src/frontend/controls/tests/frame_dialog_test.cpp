@@ -196,6 +196,20 @@ TEST_F(FrameDialogTest, LocalZoneFollowsDaylightTime) {
     EXPECT_EQ(Sent(), expected);
 }
 
+// The local zone is looked up for the typed date, a field not typed taken from 1 January 1970:
+// New York kept daylight time in the summer of 1970, not in that of 1900.
+TEST_F(FrameDialogTest, LocalZoneOfADateWithoutItsYearIsThatOf1970) {
+    quor_test::ScopedTimeZone zone;
+    quor_test::ScopedTimeZone::use("America/New_York");
+    Type("7/1", "12:00:00", "GMT", "0");
+    dialog->Find<gui::PushButton>("LocalPushButton")->click();
+    EXPECT_EQ(gui::TextOf(Line("TZNameEditLine")), "EDT");
+    EXPECT_EQ(gui::TextOf(Line("TZOffsetEditLine")), " -4");
+    Type("7/1/1900", "12:00:00", "GMT", "0");
+    dialog->Find<gui::PushButton>("LocalPushButton")->click();
+    EXPECT_EQ(gui::TextOf(Line("TZOffsetEditLine")), " -5");
+}
+
 TEST_F(FrameDialogTest, DatesAndTimesThatAreNotNumbersSendNothing) {
     PopupLog popups;
     Type("March 15", "12:00", "GMT", "0");
@@ -209,6 +223,44 @@ TEST_F(FrameDialogTest, DatesAndTimesThatAreNotNumbersSendNothing) {
     EXPECT_EQ(dialog->ApplyPressed(), 1);
     EXPECT_EQ(Sent(),
               (std::vector<std::pair<std::string, double>>{{"0 GMT0", kMarchNoon - 43200}}));
+}
+
+// A date is one to three whole numbers between slashes; a time is blank or up to three numbers
+// between colons, only the seconds with a fraction.
+TEST_F(FrameDialogTest, DatesAndTimesAreCheckedFieldByField) {
+    const std::string dateWords =
+        "The date must be typed as month / day / year, for example 3 / 15 / 1999";
+    const std::string timeWords =
+        "The time must be typed as hours : minutes : seconds, for example 13 : 30 : 00";
+    PopupLog popups;
+    const struct {
+        const char* date;
+        const char* time;
+        const std::string* refusal; // null when accepted
+    } cases[] = {
+        {"3/15/1999", "12:30:15.5", nullptr},
+        {"3 / 15", "12", nullptr},
+        {"3", "  ", nullptr},
+        {"3/15/1999.5", "12:00", &dateWords},
+        {"1/2/3/4", "", &dateWords},
+        {"  ", "12:00", &dateWords},
+        {"3/15/", "", &dateWords},
+        {"3/15/1999", "12.5:00", &timeWords},
+        {"3/15/1999", "12:30.5", &timeWords},
+        {"3/15/1999", "1:2:3:4", &timeWords},
+        {"3/15/1999", "12:30:", &timeWords},
+    };
+    for (const auto& c : cases) {
+        log->Clear();
+        popups.Clear();
+        Type(c.date, c.time, "GMT", "0");
+        const std::string texts = std::string(c.date) + " " + c.time;
+        EXPECT_EQ(dialog->ApplyPressed(), c.refusal ? 0 : 1) << texts;
+        EXPECT_EQ(Sent().size(), c.refusal ? 0u : 1u) << texts;
+        EXPECT_EQ(popups.Flattened(),
+                  c.refusal ? std::vector<std::string>{*c.refusal} : std::vector<std::string>{})
+            << texts;
+    }
 }
 
 TEST_F(FrameDialogTest, RequestAsksTheServerOrShowsAtOnceWithoutOne) {

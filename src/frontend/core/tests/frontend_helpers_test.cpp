@@ -69,6 +69,58 @@ TEST_F(Helpers, ParseDateTimeReadsTheFieldsInTheChosenZone) {
     EXPECT_DOUBLE_EQ(seconds, 86400.0);
 }
 
+// The typed texts read into calendar fields over the two starts that callers give: the frame
+// dialog's 1 January 1970 and ParseDateTime's zeros. A field a text does not reach keeps its start.
+TEST_F(Helpers, ReadDateTimeFieldsKeepsTheStartOfFieldsTheTextsDoNotGive) {
+    ssCTime::tm_struct zeros;
+    zeros.year = zeros.month = zeros.day = 0;
+    const ssCTime::tm_struct epoch;
+    struct Row {
+        const char* date;
+        const char* time;
+        const ssCTime::tm_struct& start;
+        int32_t year, month, day, hour, minute;
+        double seconds;
+    };
+    const Row rows[] = {
+        {"3/15/1999", "12:30:15.5", epoch, 1999, 3, 15, 12, 30, 15.5},
+        {" 3 / 15 / 99 ", " 7 : 5 ", zeros, 1999, 3, 15, 7, 5, 0.0},
+        {"7/1", "8", epoch, 1970, 7, 1, 8, 0, 0.0},
+        {"7/1", "8", zeros, 1900, 7, 1, 8, 0, 0.0},
+        {"", "", epoch, 1970, 1, 1, 0, 0, 0.0},
+        {"", "", zeros, 1900, 0, 0, 0, 0, 0.0},
+        {nullptr, nullptr, zeros, 1900, 0, 0, 0, 0, 0.0},
+        {"March 15", "noon", epoch, 1970, 1, 1, 0, 0, 0.0},
+        {"3/x/2001", "10:x:30", zeros, 1900, 3, 0, 10, 0, 0.0},
+        {"12/31/-5", "25:61:75", epoch, 1895, 12, 31, 25, 61, 75.0},
+        {"2/30/100", "0:0:59.999", zeros, 100, 2, 30, 0, 0, 59.999},
+    };
+    for (const Row& row : rows) {
+        ssCTime::tm_struct fields = row.start;
+        ReadDateTimeFields(row.date, row.time, fields);
+        const std::string texts = std::string(row.date ? row.date : "(null)") + " " +
+                                  (row.time ? row.time : "(null)") + " from " +
+                                  std::to_string(row.start.year);
+        EXPECT_EQ(fields.year, row.year) << texts;
+        EXPECT_EQ(fields.month, row.month) << texts;
+        EXPECT_EQ(fields.day, row.day) << texts;
+        EXPECT_EQ(fields.hour, row.hour) << texts;
+        EXPECT_EQ(fields.minute, row.minute) << texts;
+        EXPECT_DOUBLE_EQ(fields.seconds, row.seconds) << texts;
+    }
+
+    // ParseDateTime starts from the zeros: a date without its year is of 1900.
+    TimeZoneSetting.kind = 0;
+    TimeZoneSetting.text = "GMT0";
+    double seconds = 0;
+    ParseDateTime("3/15", "6", &seconds);
+    ssCTime::tm_struct march;
+    march.year = 1900, march.month = 3, march.day = 15, march.hour = 6;
+    double expected = 0;
+    ssCTime::ConvertToSeconds(march, expected);
+    EXPECT_DOUBLE_EQ(seconds, expected);
+}
+
 TEST_F(Helpers, FormatDateTimeShowsTheZonesTimeAndCutsToTheBuffers) {
     TimeZoneSetting.kind = 0;
     TimeZoneSetting.text = "GMT0";

@@ -188,9 +188,14 @@ private:
 
     // Binary segments.
     int ReadBinarySegment(MapSegmentD& segment);
-    // Column pairs of text layouts.
+    // Column pairs of text layouts: coordinates, and the integer pairs of attributes.
     int ReadPair(double& x, double& y);
     int ReadIntPair(int32_t& a, int32_t& b);
+    // The next pair of values `width` columns wide from records of `valuesPerRecord` values
+    // (blank-separated in text mode); a new record's 'D' exponent letters read as 'E', and
+    // French records keep two columns between pairs.
+    template <class Number>
+    int ReadColumnPair(Number& a, Number& b, int width, int valuesPerRecord);
     int CheckCount(int32_t count, int32_t limit);
     // DLG.
     int ReadDlgHeader();

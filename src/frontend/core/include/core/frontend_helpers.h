@@ -21,6 +21,11 @@ void SetResourceFiles(const std::string& mainArchive, const std::string& popupsA
 // "%*e" or "%*f" by the value's decimal exponent; one static buffer, overwritten by the next call.
 const char* FormatValue(float value, int width);
 void ParseDateTime(const char* date, const char* time, double* seconds);
+// Reads a typed date, "month / day / year", and time, "hours : minutes : seconds", into the
+// calendar fields, unnormalised. Each text is read up to the first field it does not give, and
+// the fields it does not give keep the values they came with; a null text gives none. A year
+// below 100 is of the 1900s.
+void ReadDateTimeFields(const char* date, const char* time, ssCTime::tm_struct& fields);
 void FormatDateTime(double seconds, char* date, int dateLength, char* time, int timeLength);
 void BeginWait();
 void EndWait();

@@ -4,6 +4,7 @@
 // point of the ground plane lies under it. Both draw in the selection mode of
 // the drawing layer with a pick region of one pixel. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,29 @@ public:
 
 inline constexpr int32_t kMostPickElements = 16777215;
 inline constexpr int kMostPickObjects = 255;
+
+// Tells the user, in the words of one pick pass, that the named object has
+// more elements than its selection names hold.
+using ElementOverflowNote = void (*)(const char* objectName);
+
+// Draws every data object in the selection mode that SGLBeginPick started,
+// each under its own selection names, ends the selection with SGLEndPick and
+// returns its hit count. An object past the most that the names hold is left
+// out with a pop-up; one with too many elements is noted by `elementOverflow`.
+// With `traceEachObject` every object drawn is named in the debug log.
+int DrawDataObjectsForPick(ElementOverflowNote elementOverflow, bool traceEachObject);
+
+// One hit record of a selection buffer: its selection names.
+struct PickHitRecord {
+    unsigned count;
+    const unsigned* names;
+};
+// The first `hits` records of a selection buffer of `size` entries, up to the
+// first that would run past its end. A record is {name count, depth min, depth
+// max, names...}.
+std::vector<PickHitRecord> PickHitRecords(const unsigned* buffer, size_t size, int hits);
+// The object index and element that a record's two names carry.
+void DecodePickNames(const unsigned* names, int* objectIndex, int* element);
 
 // Every (object index, element) hit at the position; returns their number.
 int PickAll(int x, int y, std::vector<int>& objects, std::vector<int>& elements);
