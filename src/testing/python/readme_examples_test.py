@@ -118,6 +118,22 @@ class FortranExample(unittest.TestCase):
         self.assertEqual([name for name in made if name.lower().endswith(".tlx")], headers)
 
 
+class SavesInAFolderTheUserMayNotWrite(unittest.TestCase):
+    def test_the_readme_and_the_saving_page_tell_a_writable_file_written_in_place(self):
+        saving = os.path.join(os.path.dirname(os.environ.get("README", "")), "docs", "saving.md")
+        with open(saving, encoding="utf-8") as page:
+            texts = {"README": readme_text(), "docs/saving.md": page.read()}
+        for name, text in texts.items():
+            flat = " ".join(text.split())
+            # A writable file in a folder the user may not write is written in place (the
+            # platform's file replacement tests show it, and the graphics server's stand-alone
+            # runs): no page says that a read-only folder keeps the older file.
+            self.assertFalse("read-only folder the older file stays" in flat,
+                             name + " says that a read-only folder keeps the older file")
+            self.assertTrue("In a folder where you may not make files, a file you may write is "
+                            "written in place" in flat, name + " does not say it")
+
+
 class DefinitionFileExample(unittest.TestCase):
     def test_the_file_is_read_by_a_batch_run_on_the_sample(self):
         folder = Folder(self)
