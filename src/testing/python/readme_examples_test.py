@@ -1,10 +1,12 @@
 """The README's examples, taken from the README itself and run as a user would run them: the
-Fortran lines compiled with gfortran against the built library, the calculator's definition file
+Fortran lines compiled with gfortran and the C program with the C compiler against the built
+library, the calculator's definition file
 read by `derived -c` on the sample data set, and the control file run by the graphics server
 stand-alone on the sample scene. Each example follows a line `<!-- readme-example: NAME -->`.
 
-The programs' paths come from the environment (README, TOLIX_LIBRARY, FORTRAN_FLAGS, DERIVED,
-QUORWIN, TOLIX_SAMPLE, QUOR_SAMPLE_SCENE, ENTRY_POINTS), set by the test registration."""
+The programs' paths come from the environment (README, TOLIX_LIBRARY, TOLIX_INCLUDE, C_COMPILER,
+OUTSIDE_FLAGS, DERIVED, QUORWIN, TOLIX_SAMPLE, QUOR_SAMPLE_SCENE, ENTRY_POINTS), set by the test
+registration."""
 
 import glob
 import os
@@ -22,12 +24,15 @@ from PIL import Image, ImageChops
 from readme_blocks import example, readme_text
 
 TOLIX_LIBRARY = os.environ.get("TOLIX_LIBRARY", "")
-FORTRAN_FLAGS = shlex.split(os.environ.get("FORTRAN_FLAGS", ""))
+# The flags a program linking the library needs (the sanitizers of a sanitized build).
+OUTSIDE_FLAGS = shlex.split(os.environ.get("OUTSIDE_FLAGS", ""))
 DERIVED = os.environ.get("DERIVED", "")
 QUORWIN = os.environ.get("QUORWIN", "")
 TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
 QUOR_SAMPLE_SCENE = os.environ.get("QUOR_SAMPLE_SCENE", "")
 ENTRY_POINTS = os.environ.get("ENTRY_POINTS", "")
+C_COMPILER = os.environ.get("C_COMPILER", "")
+TOLIX_INCLUDE = os.environ.get("TOLIX_INCLUDE", "")
 # Seconds a program may take at most; the sanitizer build is slow to start.
 RUN_TIMEOUT = 120
 
@@ -100,7 +105,7 @@ class FortranExample(unittest.TestCase):
         folder.file("readme.f", "      program readme\n" + lines +
                     "      print *, 'results', iret, istat, id\n      end\n")
         library = os.path.dirname(TOLIX_LIBRARY)
-        done = folder.run([gfortran, "-Wall", *FORTRAN_FLAGS, "readme.f", "-o", "readme",
+        done = folder.run([gfortran, "-Wall", *OUTSIDE_FLAGS, "readme.f", "-o", "readme",
                            TOLIX_LIBRARY, "-Wl,-rpath," + library])
         self.assertEqual(done.returncode, 0, said(done))
         done = folder.run([folder.file("readme")])
@@ -116,6 +121,35 @@ class FortranExample(unittest.TestCase):
         with netCDF4.Dataset(folder.file(headers[0])) as header:
             self.assertEqual(header.OrganizationName, "My lab")
         self.assertEqual([name for name in made if name.lower().endswith(".tlx")], headers)
+
+
+class CExample(unittest.TestCase):
+    def test_the_program_compiles_as_c_and_makes_its_grid(self):
+        folder = Folder(self)
+        folder.file("myprog.c", example("c"))
+        library = os.path.dirname(TOLIX_LIBRARY)
+        # The constants are plain C: the program builds as C89 and C99 alike.
+        for standard in ("c89", "c99"):
+            done = folder.run([C_COMPILER, "-std=" + standard, "-pedantic", "-Wall", "-Wextra",
+                               "-Werror", *OUTSIDE_FLAGS, "-I" + TOLIX_INCLUDE, "myprog.c",
+                               "-o", "myprog", TOLIX_LIBRARY, "-Wl,-rpath," + library])
+            self.assertEqual(done.returncode, 0, said(done))
+        done = folder.run([folder.file("myprog")])
+        self.assertEqual(done.returncode, 0, said(done))
+        self.assertEqual(done.stdout, "coordinate system 1\n")
+        # The data file's header keeps the system by its name, and the grid's locations are fixed:
+        # the location variables of its base file have no time dimension.
+        headers = [name for name in os.listdir(folder.path) if name.lower() == "mygrid.tlx"]
+        self.assertEqual(len(headers), 1, os.listdir(folder.path))
+        with netCDF4.Dataset(folder.file(headers[0])) as header:
+            self.assertEqual(header.variables["Scheme-0"].getncattr("CoordSystem").rstrip("\0 "),
+                             "Standard Cartesian")
+            self.assertEqual(header.variables["Scheme-0"].getncattr("TimeVarLocFlag"), 0)
+        with netCDF4.Dataset(folder.file(headers[0][:-len(".TLX")] + ".1.1")) as base:
+            for axis in ("X-Loc", "Y-Loc", "Z-Loc"):
+                self.assertEqual(base.variables[axis].dimensions,
+                                 ("NumberZPoints", "NumberYPoints", "NumberXPoints"), axis)
+                self.assertEqual(base.variables[axis].units, "meters", axis)
 
 
 class SavesInAFolderTheUserMayNotWrite(unittest.TestCase):
