@@ -122,6 +122,39 @@ class FortranExample(unittest.TestCase):
             self.assertEqual(header.OrganizationName, "My lab")
         self.assertEqual([name for name in made if name.lower().endswith(".tlx")], headers)
 
+    def compile_and_run(self, folder, name, lines):
+        """The lines in a program of their own, compiled against the library and run in the
+        folder; what it printed."""
+        gfortran = shutil.which("gfortran")
+        if gfortran is None:
+            self.fail("gfortran is missing: run scripts/setup")
+        folder.file(name + ".f", "      program readme\n" + lines + "      end\n")
+        library = os.path.dirname(TOLIX_LIBRARY)
+        done = folder.run([gfortran, "-Wall", *OUTSIDE_FLAGS, name + ".f", "-o", name,
+                           TOLIX_LIBRARY, "-Wl,-rpath," + library])
+        self.assertEqual(done.returncode, 0, said(done))
+        done = folder.run([folder.file(name)])
+        self.assertEqual(done.returncode, 0, said(done))
+        return done.stdout
+
+    def test_the_text_lines_give_the_name_that_compares_and_trims(self):
+        folder = Folder(self)
+        make_sample(self, folder)
+        lines = example("fortran-text")
+        self.assertEqual(self.compile_and_run(folder, "text", lines).split(),
+                         ["first", "scheme:", "Anomaly"])
+        # Without the lines that blank the field from its NUL on, the name does not compare, as
+        # the README says: the field holds blanks and a NUL after the text.
+        kept = [line for line in lines.splitlines(True)
+                if "char(0)" not in line and "name(n:)" not in line]
+        self.assertEqual(len(kept), len(lines.splitlines()) - 2, lines)
+        probe = "".join(kept).replace(
+            "      iret = mclosedatafile",
+            "      print *, 'nul at', index(name, char(0)), len_trim(name)\n"
+            "      iret = mclosedatafile")
+        self.assertEqual(self.compile_and_run(folder, "raw", probe).split(),
+                         ["nul", "at", "256", "256"])
+
 
 class CExample(unittest.TestCase):
     def test_the_program_compiles_as_c_and_makes_its_grid(self):
