@@ -1,12 +1,14 @@
 """The README's examples, taken from the README itself and run as a user would run them: the
-Fortran lines compiled with gfortran against the built library, the calculator's definition file
+Fortran lines compiled with gfortran and the C program with the C compiler against the built
+library, the calculator's definition file
 read by `derived -c` on the sample data set, and the control file run by the graphics server
 stand-alone on the sample scene; and the README's tables of the programs' exit codes, held to the
 enumerations of the codes in the sources. Each example follows a line
 `<!-- readme-example: NAME -->`.
 
-The programs' paths come from the environment (README, TOLIX_LIBRARY, FORTRAN_FLAGS, DERIVED,
-QUORWIN, TOLIX_SAMPLE, QUOR_SAMPLE_SCENE, ENTRY_POINTS, SOURCE_DIR), set by the test
+The programs' paths come from the environment (README, TOLIX_LIBRARY, TOLIX_INCLUDE, C_COMPILER,
+OUTSIDE_FLAGS, DERIVED, QUORWIN, TOLIX_SAMPLE, QUOR_SAMPLE_SCENE, ENTRY_POINTS, SOURCE_DIR), set by
+the test
 registration."""
 
 import glob
@@ -22,53 +24,21 @@ import numpy as np
 import netCDF4
 from PIL import Image, ImageChops
 
-README = os.environ.get("README", "")
+from readme_blocks import example, readme_text
+
 TOLIX_LIBRARY = os.environ.get("TOLIX_LIBRARY", "")
-FORTRAN_FLAGS = shlex.split(os.environ.get("FORTRAN_FLAGS", ""))
+# The flags a program linking the library needs (the sanitizers of a sanitized build).
+OUTSIDE_FLAGS = shlex.split(os.environ.get("OUTSIDE_FLAGS", ""))
 DERIVED = os.environ.get("DERIVED", "")
 QUORWIN = os.environ.get("QUORWIN", "")
 TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
 QUOR_SAMPLE_SCENE = os.environ.get("QUOR_SAMPLE_SCENE", "")
 ENTRY_POINTS = os.environ.get("ENTRY_POINTS", "")
 SOURCE_DIR = os.environ.get("SOURCE_DIR", "")
+C_COMPILER = os.environ.get("C_COMPILER", "")
+TOLIX_INCLUDE = os.environ.get("TOLIX_INCLUDE", "")
 # Seconds a program may take at most; the sanitizer build is slow to start.
 RUN_TIMEOUT = 120
-
-
-def readme_text():
-    with open(README, encoding="utf-8") as text:
-        return text.read()
-
-
-def example(name):
-    """The example after the README's marker of the name: the indented block that follows it
-    (blank lines inside it kept), without its indent; or, when no indented block follows, the
-    paragraph that does."""
-    lines = readme_text().split("\n")
-    marker = re.compile(r"^( *)<!-- readme-example: %s -->$" % re.escape(name))
-    starts = [n for n, line in enumerate(lines) if marker.match(line)]
-    if len(starts) != 1:
-        raise AssertionError("the README has %d markers of the example %s" % (len(starts), name))
-    indent = len(marker.match(lines[starts[0]]).group(1))
-    n = starts[0] + 1
-    while n < len(lines) and not lines[n].strip():
-        n += 1
-    block = []
-    code = lines[n].startswith(" " * (indent + 4))
-    while n < len(lines):
-        line = lines[n]
-        if code and line.strip() and not line.startswith(" " * (indent + 4)):
-            break
-        if not code and not line.strip():
-            break
-        block.append(line)
-        n += 1
-    while block and not block[-1].strip():
-        block.pop()
-    if code:
-        # Only the block's own indent goes: a Fortran statement keeps its columns.
-        block = [line[indent + 4:] for line in block]
-    return "\n".join(block) + "\n"
 
 
 class Folder:
@@ -139,7 +109,7 @@ class FortranExample(unittest.TestCase):
         folder.file("readme.f", "      program readme\n" + lines +
                     "      print *, 'results', iret, istat, id\n      end\n")
         library = os.path.dirname(TOLIX_LIBRARY)
-        done = folder.run([gfortran, "-Wall", *FORTRAN_FLAGS, "readme.f", "-o", "readme",
+        done = folder.run([gfortran, "-Wall", *OUTSIDE_FLAGS, "readme.f", "-o", "readme",
                            TOLIX_LIBRARY, "-Wl,-rpath," + library])
         self.assertEqual(done.returncode, 0, said(done))
         done = folder.run([folder.file("readme")])
@@ -155,6 +125,84 @@ class FortranExample(unittest.TestCase):
         with netCDF4.Dataset(folder.file(headers[0])) as header:
             self.assertEqual(header.OrganizationName, "My lab")
         self.assertEqual([name for name in made if name.lower().endswith(".tlx")], headers)
+
+    def compile_and_run(self, folder, name, lines):
+        """The lines in a program of their own, compiled against the library and run in the
+        folder; what it printed."""
+        gfortran = shutil.which("gfortran")
+        if gfortran is None:
+            self.fail("gfortran is missing: run scripts/setup")
+        folder.file(name + ".f", "      program readme\n" + lines + "      end\n")
+        library = os.path.dirname(TOLIX_LIBRARY)
+        done = folder.run([gfortran, "-Wall", *OUTSIDE_FLAGS, name + ".f", "-o", name,
+                           TOLIX_LIBRARY, "-Wl,-rpath," + library])
+        self.assertEqual(done.returncode, 0, said(done))
+        done = folder.run([folder.file(name)])
+        self.assertEqual(done.returncode, 0, said(done))
+        return done.stdout
+
+    def test_the_text_lines_give_the_name_that_compares_and_trims(self):
+        folder = Folder(self)
+        make_sample(self, folder)
+        lines = example("fortran-text")
+        self.assertEqual(self.compile_and_run(folder, "text", lines).split(),
+                         ["first", "scheme:", "Anomaly"])
+        # Without the lines that blank the field from its NUL on, the name does not compare, as
+        # the README says: the field holds blanks and a NUL after the text.
+        kept = [line for line in lines.splitlines(True)
+                if "char(0)" not in line and "name(n:)" not in line]
+        self.assertEqual(len(kept), len(lines.splitlines()) - 2, lines)
+        probe = "".join(kept).replace(
+            "      iret = mclosedatafile",
+            "      print *, 'nul at', index(name, char(0)), len_trim(name)\n"
+            "      iret = mclosedatafile")
+        self.assertEqual(self.compile_and_run(folder, "raw", probe).split(),
+                         ["nul", "at", "256", "256"])
+
+
+class CExample(unittest.TestCase):
+    def test_the_program_compiles_as_c_and_makes_its_grid(self):
+        folder = Folder(self)
+        folder.file("myprog.c", example("c"))
+        library = os.path.dirname(TOLIX_LIBRARY)
+        # The constants are plain C: the program builds as C89 and C99 alike.
+        for standard in ("c89", "c99"):
+            done = folder.run([C_COMPILER, "-std=" + standard, "-pedantic", "-Wall", "-Wextra",
+                               "-Werror", *OUTSIDE_FLAGS, "-I" + TOLIX_INCLUDE, "myprog.c",
+                               "-o", "myprog", TOLIX_LIBRARY, "-Wl,-rpath," + library])
+            self.assertEqual(done.returncode, 0, said(done))
+        done = folder.run([folder.file("myprog")])
+        self.assertEqual(done.returncode, 0, said(done))
+        self.assertEqual(done.stdout, "coordinate system 1\n")
+        # The data file's header keeps the system by its name, and the grid's locations are fixed:
+        # the location variables of its base file have no time dimension.
+        headers = [name for name in os.listdir(folder.path) if name.lower() == "mygrid.tlx"]
+        self.assertEqual(len(headers), 1, os.listdir(folder.path))
+        with netCDF4.Dataset(folder.file(headers[0])) as header:
+            self.assertEqual(header.variables["Scheme-0"].getncattr("CoordSystem").rstrip("\0 "),
+                             "Standard Cartesian")
+            self.assertEqual(header.variables["Scheme-0"].getncattr("TimeVarLocFlag"), 0)
+        with netCDF4.Dataset(folder.file(headers[0][:-len(".TLX")] + ".1.1")) as base:
+            for axis in ("X-Loc", "Y-Loc", "Z-Loc"):
+                self.assertEqual(base.variables[axis].dimensions,
+                                 ("NumberZPoints", "NumberYPoints", "NumberXPoints"), axis)
+                self.assertEqual(base.variables[axis].units, "meters", axis)
+
+
+class SavesInAFolderTheUserMayNotWrite(unittest.TestCase):
+    def test_the_readme_and_the_saving_page_tell_a_writable_file_written_in_place(self):
+        saving = os.path.join(os.path.dirname(os.environ.get("README", "")), "docs", "saving.md")
+        with open(saving, encoding="utf-8") as page:
+            texts = {"README": readme_text(), "docs/saving.md": page.read()}
+        for name, text in texts.items():
+            flat = " ".join(text.split())
+            # A writable file in a folder the user may not write is written in place (the
+            # platform's file replacement tests show it, and the graphics server's stand-alone
+            # runs): no page says that a read-only folder keeps the older file.
+            self.assertFalse("read-only folder the older file stays" in flat,
+                             name + " says that a read-only folder keeps the older file")
+            self.assertTrue("In a folder where you may not make files, a file you may write is "
+                            "written in place" in flat, name + " does not say it")
 
 
 class DefinitionFileExample(unittest.TestCase):

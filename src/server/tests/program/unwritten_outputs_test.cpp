@@ -116,6 +116,57 @@ TEST(UnwritablePictureNames, APictureTheUserMayNotWriteIsToldAndKept) {
         std::distance(fs::directory_iterator(protectedFolder.path()), fs::directory_iterator{}), 1);
 }
 
+// In a folder the user may not write into, the user's writable older picture is written in place
+// (the same file, now the new picture), and a new picture cannot be made there. Run as a user who
+// is not root, who could make files anywhere.
+TEST(UnwritablePictureNames, AWritablePictureInAFolderTheUserMayNotWriteIsWrittenInPlace) {
+    RunFolder folder;
+    quor_test::ScratchDir protectedFolder;
+    quor_test::ScratchDir temporary;
+    const std::string picture = protectedFolder.file("pic.gif");
+    const std::string fresh = protectedFolder.file("new.gif");
+    // The older picture is smaller than the one the run draws.
+    const ServerRun first = folder.Run("Dump gif " + picture + "\n", "", {}, "80x60");
+    ASSERT_EQ(first.status, 0) << Describe(first);
+    ASSERT_EQ(PictureSize(picture), "(80, 60)\n");
+    fs::permissions(picture, fs::perms(0666));
+    fs::permissions(protectedFolder.path(), fs::perms(0555));
+    struct stat before {};
+    ASSERT_EQ(::stat(picture.c_str(), &before), 0);
+    std::string user;
+    if (geteuid() == 0) {
+        for (const fs::path& made : {folder.path(), protectedFolder.path(), temporary.path()})
+            fs::permissions(made.parent_path(), fs::perms::group_exec | fs::perms::others_exec,
+                            fs::perm_options::add);
+        ASSERT_EQ(chown(folder.path().c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(chown(temporary.path().c_str(), kNobody, kNobody), 0);
+        std::string whyNot;
+        const std::optional<std::string> words =
+            quor_test::OtherUserWords({QUORWIN_PROGRAM, folder.path().string(),
+                                       protectedFolder.path().string(), temporary.path().string()},
+                                      &whyNot);
+        if (!words)
+            GTEST_SKIP() << whyNot;
+        user = *words;
+    }
+
+    const ServerRun run = folder.Run("Dump gif " + picture + "\nDump gif " + fresh + "\n",
+                                     user + " env TMPDIR=" + Quote(temporary.path().string()));
+    fs::permissions(protectedFolder.path(), fs::perms(0755));
+    EXPECT_EQ(run.status, kExitOutputUnwritten) << Describe(run);
+    EXPECT_EQ(run.err, "Error: Unable to write GIF file " + fresh + ": Permission denied.\n")
+        << Describe(run);
+    EXPECT_EQ(PictureSize(picture), "(160, 120)\n") << "the older picture was not replaced";
+    struct stat after {};
+    ASSERT_EQ(::stat(picture.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not written in place";
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(protectedFolder.path()), fs::directory_iterator{}), 1);
+    EXPECT_TRUE(fs::is_empty(temporary.path()));
+}
+
 // In a folder with the sticky bit that all may write into (as /tmp), a picture or a FIFO that
 // another user put where a picture will be dumped is not written into: the run tells it, goes
 // on, and leaves both as they were put. The folder owner's picture there is saved as ever.

@@ -278,10 +278,29 @@ int mSetReadFrame(int schemeId, int32_t frame);
 int mReadNextFrame(int schemeId);
 
 /* Coordinates, locations and sizes. */
+
+/* Coordinate systems of mSetCoordSystem and mConfigureLocations, as
+ * mGetCoordSystem answers them; any other number is refused with "Invalid
+ * Parameter - CoordSystem %d". */
+/* x, y and z in the units given ("meters", "kilometers", ...). */
+#define TX_STANDARD_CARTESIAN 1
+/* x and y in degrees of longitude and latitude, z in metres. */
+#define TX_GLOBAL_SPHERICAL 2
+/* Metres east, north and up of a point whose x and y bases are its longitude
+ * and latitude in degrees; mSetCartesianAnchor sets it with the point. */
+#define TX_REGISTERED_CARTESIAN 4
+
+/* Kinds of locations of mConfigureLocations. */
+/* One x, y and z of each point for every frame. */
+#define TX_FIXED_LOCATIONS 0
+/* x, y and z written with each frame. */
+#define TX_LOCATIONS_PER_FRAME 1
+/* x and y fixed, z written with each frame (not for a TIN mesh). */
+#define TX_HEIGHTS_PER_FRAME 3
+
 int mSetCoordSystem(int schemeId, int system, const char* units);
 int mSetCoordUnits(int schemeId, const char* units);
 int mSetCartesianAnchor(int schemeId, double x, double y, double z);
-/* Location type 0 fixed, 1 per frame, 3 fixed x and y with z per frame. */
 int mConfigureLocations(int schemeId, int locationType, int system, const char* units);
 int mSetXYZBase(int schemeId, double x, double y, double z);
 int mSetXBase(int schemeId, double value);

@@ -8,7 +8,9 @@ fixed time, so that a loaded machine only makes the runs slower.
 
 Environment: QUOR3D (the program in the build's bin folder), QUOR_ROOT (the
 build's root folder), TOLIX_SAMPLE and QUOR_SAMPLE_SCENE (the sample's
-makers), SCREENSHOT_DIR (where pictures of the windows are kept for review).
+makers), SCREENSHOT_DIR (where pictures of the windows are kept for review),
+README (whose settings example a run opens) and PYTHONPATH (the folder of the
+shared test modules, for that run).
 """
 
 import ctypes
@@ -355,6 +357,52 @@ class OnALargeScreen(FrontEndRun):
         keys(self.window("^Quitting quor3D$"), "alt+y")
         self.assertEqual(self.ended(), 2)
         self.assertEqual(self.names_left(), [])
+
+    def test_the_readmes_settings_open_the_sample_as_they_stand(self):
+        # Only this test reads the README: the tests that take this module's helpers need not
+        # reach the shared modules' folder.
+        import readme_blocks
+        # The README's block of settings, saved whole as a file beside the sample's data file.
+        subprocess.run([TOLIX_SAMPLE, os.path.join(self.scratch, "Sample")], check=True,
+                       stdout=subprocess.DEVNULL)
+        with open(os.path.join(self.scratch, "settings.cfg"), "w") as config:
+            config.write(readme_blocks.example("startup-settings"))
+        self.start("settings.cfg")
+        main = self.window("^ZEL : quor3D$")
+        self.server_process()
+
+        def popups():
+            return [window for window, name in windows()
+                    if name == "quor3D Message" and viewable(window)]
+
+        def no_popup_until(text):
+            self.wait_for("'%s' in the log, or a pop-up" % text,
+                          lambda: popups() or text in self.log())
+            if popups():
+                self.screenshot("readme_settings_pop_up", timeout=0)
+            self.assertEqual(popups(), [], "a pop-up opened; log:\n" + self.log()[-3000:])
+
+        sample = os.path.join(os.path.realpath(self.scratch), "Sample.TLX")
+        no_popup_until("quorWIN: Loading Data File %s" % sample)
+        # The server took the file's settings after its data file: its memory limit, and with it
+        # the coordinate system of the bounds, which it would have refused with a pop-up.
+        no_popup_until("quorWIN: Hard memory maximum set to 536870912 (512MB)")
+        # The loaded data's bounds box (`bounds = on`) drawn: white on black.
+        graphics = self.window("^Graphics Window$")
+        self.wait_for("the bounds box drawn", lambda: colours_in_window(graphics) > 1)
+        self.assertTrue(self.screenshot("readme_settings"))
+        self.assertEqual(popups(), [])
+        # Every statement was taken, the bounds of the system among them, and none was refused.
+        log = self.log()
+        for taken in ("Forward animation turned on", "Cartesian Coordinate System",
+                      "Xmax = 80000.000000", "Zmin = 0.000000", "MemoryMax = 536870912",
+                      "Number of Significant digits = 4", "Show Data Bounds set On"):
+            self.assertIn(taken, log)
+        for told in ("Config Error", "Syntax Error", "Undefined Identifier", "contained errors",
+                     "coordinate system"):
+            self.assertNotIn(told, log.replace("\n", " "))
+        self.close_and_answer_yes(main)
+        self.assertEqual(self.ended(), 0)
 
     def test_debug_3_starts_no_server_and_opens_no_link(self):
         self.start("-debug", "3")
