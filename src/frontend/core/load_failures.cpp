@@ -3,11 +3,34 @@
 #include "core/messages.h"
 #include "core/startup_config.h"
 
+#include <set>
+
 namespace {
 
 // What the server wrote since the load began.
 std::string lastServerLine;
 bool serverPopupShown = false;
+
+// The lines of a reason, each once: a library that met one problem several times while it read
+// the file tells it as often.
+std::string DistinctLines(const std::string& text) {
+    std::string kept;
+    std::set<std::string> seen;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if (line.empty() || seen.insert(line).second) {
+            if (start > 0)
+                kept += '\n';
+            kept += line;
+        }
+        start = end + 1;
+    }
+    return kept;
+}
 
 } // namespace
 
@@ -29,7 +52,7 @@ void NoteServerPopup() {
 }
 
 void LoadAnswered(bool loaded, const std::string& path) {
-    const std::string reason = lastServerLine;
+    const std::string reason = DistinctLines(lastServerLine);
     const bool told = serverPopupShown;
     // The next answer is of another load.
     NoteLoadBegins();

@@ -232,6 +232,18 @@ TEST_F(BackMessages, AFileTheServerDidNotLoadIsToldWithItsReason) {
         {"a file the tree does not hold",
          {line, FileLoadedMsg{8, 0}.ToFrame()},
          {BreakPopupText("Unable to load data file:\n\n" + reason.substr(0, reason.size() - 1))}},
+        {"a reason met several times, its lines long: each line once, broken between words",
+         {listed,
+          MessageTextMsg{"quorWIN: Error in TOLIX file /data/out.tlx\n  Var: V not found\n"
+                         "  Parent Dataset must be open to read derived vectors\n"
+                         "  Var: V not found\n  Var: U not found\n"
+                         "  Parent Dataset must be open to read derived vectors\n"
+                         "  Var: V not found\n  Var: U not found\n"}
+              .ToFrame(),
+          failed},
+         {"Unable to load data file '/data/out.tlx':\n\nquorWIN: Error in TOLIX file "
+          "/data/out.tlx\n  Var: V not found\n  Parent Dataset must be open to\nread derived "
+          "vectors\n  Var: U not found"}},
     };
     std::vector<std::string> popups;
     gui::SetModalAnswerer([&popups](const gui::ModalRequest& request) {
