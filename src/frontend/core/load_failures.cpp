@@ -7,10 +7,6 @@
 
 namespace {
 
-// What the server wrote since the load began.
-std::string lastServerLine;
-bool serverPopupShown = false;
-
 // The lines of a reason, each once: a library that met one problem several times while it read
 // the file tells it as often.
 std::string DistinctLines(const std::string& text) {
@@ -34,30 +30,13 @@ std::string DistinctLines(const std::string& text) {
 
 } // namespace
 
-void NoteLoadBegins() {
-    lastServerLine.clear();
-    serverPopupShown = false;
-}
-
-void NoteServerLine(const std::string& line) {
-    std::string kept = line;
-    while (!kept.empty() && (kept.back() == '\n' || kept.back() == ' '))
-        kept.pop_back();
-    if (!kept.empty())
-        lastServerLine = kept;
-}
-
-void NoteServerPopup() {
-    serverPopupShown = true;
-}
-
-void LoadAnswered(bool loaded, const std::string& path) {
-    const std::string reason = DistinctLines(lastServerLine);
-    const bool told = serverPopupShown;
-    // The next answer is of another load.
-    NoteLoadBegins();
-    if (loaded || told)
+void LoadAnswered(const FileLoadedMsg& answer, const std::string& path) {
+    if (answer.loaded != 0 || answer.popupShown != 0)
         return;
+    std::string reason = answer.reason;
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' '))
+        reason.pop_back();
+    reason = DistinctLines(reason);
     const std::string file = path.empty() ? "" : " '" + PrintableText(path) + "'";
     if (reason.empty())
         puprintf(0, 0, kPopupError, "Unable to load data file%s.", file.c_str());
