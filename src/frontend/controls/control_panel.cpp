@@ -374,13 +374,17 @@ void ControlsDialog::SetFrameTime(double seconds) {
 
 void ControlsDialog::ApplyTimeZone(int local, const char* text) {
     TimeZoneSetting.kind = local;
+    // A zone text given stays until another is given: a frame time or "Ready" applies the zone
+    // again without one, and the server's pictures keep the zone all the while.
+    if (text)
+        zoneText_ = text;
     if (local) {
         zoneOffset_ = ssCTime::GetMachineTimeZoneOffset() + frameTime_.GetDayLightOffsetAtTime();
         zoneName_ = frameTime_.GetMachineTimeZoneName();
-    } else if (text && *text) {
+    } else if (!zoneText_.empty()) {
         char name[8] = {};
         int offset = 0;
-        ParseTimeZone(text, name, &offset);
+        ParseTimeZone(zoneText_.c_str(), name, &offset);
         zoneName_ = name;
         zoneOffset_ = offset;
     } else {

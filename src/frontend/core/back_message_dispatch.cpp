@@ -1,5 +1,6 @@
-// Hands each back-message to the window, list or setting that shows it. Texts are read within
-// their fields, so a text that fills its field still ends there.
+// Hands each back-message to the window, list or setting that shows it. Each is decoded from its
+// record of the link, which the server writes with: a field's place is told in one file, and a
+// text that fills its field still ends there.
 
 #include "core/front_end_windows.h"
 #include "core/frontend_helpers.h"
@@ -9,7 +10,7 @@
 #include "core/program_globals.h"
 #include "core/server_link.h"
 
-#include "link/message_records.h"
+#include "link/back_messages.h"
 #include "ssclib/debug_log.h"
 #include "ssclib/ss_error.h"
 
@@ -17,22 +18,14 @@
 
 namespace {
 
-std::string TextAt(const MsgFrame_c& frame, int32_t offset, int32_t size) {
-    return msg::ReadText(frame, offset, size);
-}
-
-int32_t Word(const MsgFrame_c& frame, int index) {
-    return frame.Int32At(4 * index);
-}
-
 // Back-message 15: a setting of the view state read by the server from a file.
-void ApplySetting(const MsgFrame_c& frame) {
-    const int32_t id = Word(frame, 0);
-    const int32_t value = Word(frame, 1);
+void ApplySetting(const SettingMsg& setting) {
+    const int32_t id = setting.settingId;
+    const int32_t value = setting.intValue;
     FrontEndSettings_t& settings = FrontEndSettings;
     switch (id) {
     case 0:
-        settings.animationSpeed = frame.FloatAt(4);
+        settings.animationSpeed = setting.floatValue;
         break;
     case 4:
         settings.lineWidth = value;
@@ -61,7 +54,7 @@ void ApplySetting(const MsgFrame_c& frame) {
         SettingsShowSetting(id, value);
         break;
     case 12:
-        SetZStretch(frame.FloatAt(4));
+        SetZStretch(setting.floatValue);
         break;
     case 13:
         SetAnimationFromServer(value);
@@ -72,14 +65,29 @@ void ApplySetting(const MsgFrame_c& frame) {
 }
 
 // Back-message 33: the scalar's name, then its comment and units when they are given.
-std::string ScalarDisplay(const std::string& name, const std::string& comment,
-                          const std::string& units) {
-    std::string display = name;
-    if (!comment.empty())
-        display += " - " + comment;
-    if (!units.empty())
-        display += " - " + units;
+std::string ScalarDisplay(const NewScalarMsg& scalar) {
+    std::string display = scalar.name;
+    if (!scalar.comment.empty())
+        display += " - " + scalar.comment;
+    if (!scalar.units.empty())
+        display += " - " + scalar.units;
     return display;
+}
+
+// Back-message 11: the load is over, whatever became of it.
+void FileLoaded(const FileLoadedMsg& answer, DataTreeWindow* tree) {
+    std::string path;
+    if (tree) {
+        if (answer.loaded == 0) {
+            path = tree->FilePath(answer.fileId);
+            tree->RemoveFile(answer.fileId);
+        }
+        if (tree->SelectedFileId() == answer.fileId)
+            tree->RefreshLists();
+    }
+    // The wait ends even without a data tree, before a failure is told.
+    EndWait();
+    LoadAnswered(answer, path);
 }
 
 void Dispatch(const MsgFrame_c& frame) {
@@ -87,187 +95,195 @@ void Dispatch(const MsgFrame_c& frame) {
     DataTreeWindow* tree = DataTree();
     ControlPanelWindow* panel = ControlPanel();
     switch (frame.type) {
-    case 1:
-        AnnotationMsg(payload, 276);
+    case AnnotationItemMsg::kType:
+        AnnotationMsg(payload, AnnotationItemMsg::kPayloadSize);
         break;
-    case 2:
-        BoundsMsg(payload, 364);
+    case BoundsBoxMsg::kType:
+        BoundsMsg(payload, BoundsBoxMsg::kPayloadSize);
         break;
-    case 3:
-        ColorbarSelectorRaise(Word(frame, 0), Word(frame, 2), Word(frame, 3), Word(frame, 4),
-                              Word(frame, 5));
-        break;
-    case 4:
-        ColorControlMsg(payload, 28);
-        break;
-    case 5:
-        ScaleEditMsgScale(payload, 664);
-        break;
-    case 6:
-        FrameDialogShow(frame.DoubleAt(0));
-        break;
-    case 7:
-        if (tree)
-            tree->AddClass(frame.Int32At(256), frame.Int32At(260), TextAt(frame, 0, 256));
-        break;
-    case 8:
-        if (Word(frame, 0) == 0)
-            InspectClear();
-        else if (Word(frame, 0) == 1)
-            InspectAddRow(TextAt(frame, 4, 256), TextAt(frame, 260, 256), TextAt(frame, 516, 256),
-                          TextAt(frame, 772, 256));
-        else if (Word(frame, 0) == 2)
-            InspectShow();
-        break;
-    case 9:
-        if (tree)
-            tree->AddDataSet(frame.Int32At(256), frame.Int32At(260), TextAt(frame, 0, 256),
-                             frame.Int32At(264));
-        break;
-    case 10:
-    case 13:
-    case 18:
-    case 20:
-    case 25:
-    case 31:
-        break;
-    case 11: {
-        const bool loaded = Word(frame, 1) != 0;
-        std::string path;
-        if (tree) {
-            if (!loaded) {
-                path = tree->FilePath(Word(frame, 0));
-                tree->RemoveFile(Word(frame, 0));
-            }
-            if (tree->SelectedFileId() == Word(frame, 0))
-                tree->RefreshLists();
-        }
-        // The load is over whatever became of it: the wait ends even without a data tree, before
-        // a failure is told.
-        EndWait();
-        LoadAnswered(loaded, path);
+    case ColorBarRequestMsg::kType: {
+        const ColorBarRequestMsg request = ColorBarRequestMsg::From(frame);
+        ColorbarSelectorRaise(request.objectId, request.x0, request.y0, request.x1, request.y1);
         break;
     }
-    case 12:
-        NoteLoadBegins();
-        if (tree)
-            tree->AddFile(Word(frame, 0), TextAt(frame, 4, 256));
+    case ColorBlockMsg::kType:
+        ColorControlMsg(payload, ColorBlockMsg::kPayloadSize);
         break;
-    case 14:
-        MsgNew(payload, kMsgPayloadSize);
+    case ParameterScalingMsg::kType:
+        ScaleEditMsgScale(payload, ParameterScalingMsg::kPayloadSize);
         break;
-    case 15:
-        ApplySetting(frame);
+    case TimeRangeMsg::kType:
+        FrameDialogShow(TimeRangeMsg::From(frame).current);
         break;
-    case 17: {
-        const std::string line = TextAt(frame, 0, 257);
+    case NewDataClassMsg::kType:
+        if (tree) {
+            const NewDataClassMsg dataClass = NewDataClassMsg::From(frame);
+            tree->AddClass(dataClass.fileId, dataClass.classId, dataClass.name);
+        }
+        break;
+    case InspectionMsg::kType: {
+        const InspectionMsg row = InspectionMsg::From(frame);
+        if (row.subKind == 0)
+            InspectClear();
+        else if (row.subKind == 1)
+            InspectAddRow(row.name, row.description, row.value, row.units);
+        else if (row.subKind == 2)
+            InspectShow();
+        break;
+    }
+    case NewDataSetMsg::kType:
+        if (tree) {
+            const NewDataSetMsg dataSet = NewDataSetMsg::From(frame);
+            tree->AddDataSet(dataSet.classId, dataSet.dataSetId, dataSet.name, dataSet.kind);
+        }
+        break;
+    case ConfigurationReadMsg::kType:
+    case IconMadeMsg::kType:
+    case Unused18Msg::kType:
+    case OptionsCopyMsg::kType:
+    case ObjectDataMsg::kType:
+    case Unused31Msg::kType:
+        break;
+    case FileLoadedMsg::kType:
+        FileLoaded(FileLoadedMsg::From(frame), tree);
+        break;
+    case FileListedMsg::kType:
+        if (tree) {
+            const FileListedMsg listed = FileListedMsg::From(frame);
+            tree->AddFile(listed.fileId, listed.path);
+        }
+        break;
+    case ColorTableMsg::kType:
+        MsgNew(payload, ColorTableMsg::kPayloadSize);
+        break;
+    case SettingMsg::kType:
+        ApplySetting(SettingMsg::From(frame));
+        break;
+    case MessageTextMsg::kType: {
+        const std::string line = MessageTextMsg::From(frame).text;
         PrinterSetupNoteMessageLine(line);
-        NoteServerLine(line);
         msgprintf(0, 0, "%s", line.c_str());
         break;
     }
-    case 19:
-        OT_NewObject(payload, 272);
+    case NewObjectMsg::kType:
+        OT_NewObject(payload, NewObjectMsg::kPayloadSize);
         break;
-    case 21:
-        PendingRequestsDispatch(payload, 1556);
+    case OptionsReplyMsg::kType:
+        PendingRequestsDispatch(payload, OptionsReplyMsg::kPayloadSize);
         break;
-    case 22:
-        MacroMsg(payload, 260);
+    case MacroItemMsg::kType:
+        MacroMsg(payload, MacroItemMsg::kPayloadSize);
         break;
-    case 23:
-        NameDialogReply(payload, 264);
+    case NameCheckReplyMsg::kType:
+        NameDialogReply(payload, NameCheckReplyMsg::kPayloadSize);
         break;
-    case 24:
-        OT_RemoveObject(Word(frame, 0), Word(frame, 1), Word(frame, 2));
+    case RemoveObjectMsg::kType: {
+        const RemoveObjectMsg removed = RemoveObjectMsg::From(frame);
+        OT_RemoveObject(removed.objectClass, removed.objectId, removed.third);
         break;
-    case 26: {
-        int32_t words[7];
-        for (int i = 0; i < 7; ++i)
-            words[i] = Word(frame, i);
+    }
+    case OperatorStateMsg::kType: {
+        const OperatorStateMsg state = OperatorStateMsg::From(frame);
+        int32_t words[7] = {state.objectClass, state.objectId, state.operatorKind,
+                            state.operatorId,  state.shown,    state.dataSetId,
+                            state.variableId};
         OT_OperatorUpdate(words);
         break;
     }
-    case 27:
-        if (Word(frame, 0) == 1)
-            OT_RemoveOperator(Word(frame, 1), Word(frame, 2), Word(frame, 3), Word(frame, 4));
-        else if (Word(frame, 0) == 0)
-            OT_AddOperator(Word(frame, 1), Word(frame, 2), Word(frame, 3), Word(frame, 4),
-                           TextAt(frame, 20, 64));
-        break;
-    case 28:
-        PrinterSetupSetPrinter(TextAt(frame, 0, 256));
-        break;
-    case 29:
-        PrinterSetupDone(Word(frame, 0));
-        break;
-    case 30:
-        // A failure while a print runs: the print's end does not report it done.
-        PrinterSetupNoteFailure();
-        NoteServerPopup();
-        puprintf(0, 0, ServerPopupKind(Word(frame, 0)), "%s", TextAt(frame, 4, 1028).c_str());
-        break;
-    case 32:
-        EndWait();
-        break;
-    case 33:
-        if (tree) {
-            const std::string name = TextAt(frame, 256, 64);
-            // The scalar's id is at 392, its type word (the bits the operator rows test) at 388.
-            tree->AddScalar(frame.Int32At(384), frame.Int32At(392), frame.Int32At(388), name,
-                            ScalarDisplay(name, TextAt(frame, 0, 256), TextAt(frame, 320, 64)));
-        }
-        break;
-    case 34:
-        if (panel)
-            panel->SetView(frame.FloatAt(0), frame.FloatAt(4), frame.FloatAt(8), frame.FloatAt(12),
-                           frame.FloatAt(16), frame.FloatAt(20));
-        break;
-    case 35:
-        MarkServerReady();
-        break;
-    case 36:
-        FrontEndSettings.significantDigits = Word(frame, 1);
-        RefreshSignificantDigitsDialog();
-        break;
-    case 37:
-        SkewDialogMsg(payload, 812);
-        break;
-    case 38:
-        SlicerStatusMsg(payload, 12);
-        break;
-    case 39:
-        SlicerTypesMsg(Word(frame, 0), Word(frame, 1), Word(frame, 2));
-        break;
-    case 40: {
-        TimeZoneSetting.kind = Word(frame, 0);
-        const std::string zone = TextAt(frame, 4, 256);
-        SetTimeZone(Word(frame, 0), zone.c_str());
+    case OperatorListMsg::kType: {
+        const OperatorListMsg change = OperatorListMsg::From(frame);
+        if (change.subKind == 1)
+            OT_RemoveOperator(change.objectClass, change.objectId, change.operatorKind,
+                              change.operatorId);
+        else if (change.subKind == 0)
+            OT_AddOperator(change.objectClass, change.objectId, change.operatorKind,
+                           change.operatorId, change.name);
         break;
     }
-    case 41:
-        ToolCreatedMsg(TextAt(frame, 0, 128), frame.Int32At(128));
+    case PrinterMsg::kType:
+        PrinterSetupSetPrinter(PrinterMsg::From(frame).deviceName);
         break;
-    case 42:
-        ToolExecuted(payload, 792);
+    case PrintFinishedMsg::kType:
+        PrinterSetupDone(PrintFinishedMsg::From(frame).windowHandle);
         break;
-    case 43:
-        SetTransparencyMode(Word(frame, 0));
+    case PopupMsg::kType: {
+        // A failure while a print runs: the print's end does not report it done.
+        const PopupMsg popup = PopupMsg::From(frame);
+        PrinterSetupNoteFailure();
+        puprintf(0, 0, ServerPopupKind(popup.kind), "%s", popup.text.c_str());
         break;
-    case 44:
-        if (tree)
-            tree->AddVector(frame.Int32At(256), frame.Int32At(260), TextAt(frame, 0, 256));
+    }
+    case AcknowledgeMsg::kType:
+        EndWait();
         break;
-    case 45:
-        KeepGraphicsWindowHandle(Word(frame, 0));
+    case NewScalarMsg::kType:
+        if (tree) {
+            const NewScalarMsg scalar = NewScalarMsg::From(frame);
+            // The record id names the scalar; the element code holds the bits the operator rows
+            // test.
+            tree->AddScalar(scalar.dataSetId, scalar.recordId, scalar.elementCode, scalar.name,
+                            ScalarDisplay(scalar));
+        }
         break;
-    case 46:
-        if (panel)
-            panel->ShowStatus(TextAt(frame, 0, 21));
-        break;
-    case 47:
+    case ViewStateMsg::kType:
         if (panel) {
-            panel->SetFrameTime(frame.DoubleAt(0));
+            const ViewStateMsg view = ViewStateMsg::From(frame);
+            panel->SetView(view.translation[0], view.translation[1], view.translation[2],
+                           view.rotation[0], view.rotation[1], view.rotation[2]);
+        }
+        break;
+    case ServerReadyMsg::kType:
+        MarkServerReady();
+        break;
+    case SignificantDigitsMsg::kType:
+        FrontEndSettings.significantDigits = SignificantDigitsMsg::From(frame).digits;
+        RefreshSignificantDigitsDialog();
+        break;
+    case SoundingColumnMsg::kType:
+        SkewDialogMsg(payload, SoundingColumnMsg::kPayloadSize);
+        break;
+    case SlicerPositionMsg::kType:
+        SlicerStatusMsg(payload, SlicerPositionMsg::kPayloadSize);
+        break;
+    case SliceKindsMsg::kType: {
+        const SliceKindsMsg kinds = SliceKindsMsg::From(frame);
+        SlicerTypesMsg(kinds.coordinate, kinds.index, kinds.rotated);
+        break;
+    }
+    case TimeZoneMsg::kType: {
+        const TimeZoneMsg zone = TimeZoneMsg::From(frame);
+        TimeZoneSetting.kind = zone.mode;
+        SetTimeZone(zone.mode, zone.zone.c_str());
+        break;
+    }
+    case ToolCreatedMsg::kType: {
+        // The receiver's name hides the record's: the record is named as a struct.
+        const struct ToolCreatedMsg tool = ToolCreatedMsg::From(frame);
+        ToolCreatedMsg(tool.name, tool.toolId);
+        break;
+    }
+    case ToolExecutedMsg::kType:
+        ToolExecuted(payload, ToolExecutedMsg::kPayloadSize);
+        break;
+    case TransparencyMsg::kType:
+        SetTransparencyMode(TransparencyMsg::From(frame).mode);
+        break;
+    case NewVectorMsg::kType:
+        if (tree) {
+            const NewVectorMsg vector = NewVectorMsg::From(frame);
+            tree->AddVector(vector.dataSetId, vector.recordId, vector.name);
+        }
+        break;
+    case WindowHandleMsg::kType:
+        KeepGraphicsWindowHandle(WindowHandleMsg::From(frame).windowHandle);
+        break;
+    case StatusTextMsg::kType:
+        if (panel)
+            panel->ShowStatus(StatusTextMsg::From(frame).text);
+        break;
+    case FrameTimeMsg::kType:
+        if (panel) {
+            panel->SetFrameTime(FrameTimeMsg::From(frame).time);
             panel->ApplyTimeZone(TimeZoneSetting.kind, nullptr);
             panel->ShowDateTime();
         }

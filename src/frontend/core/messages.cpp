@@ -78,9 +78,12 @@ std::vector<std::string> MessageEntries(const std::string& text) {
 
 std::string BreakPopupText(const std::string& text) {
     std::string broken = text;
+    // Each line of the text is counted from its own start, so that a short line stays whole.
     int counted = 0;
     for (char& c : broken) {
-        if (c == ' ' && counted > kPopupBreakAfter) {
+        if (c == '\n') {
+            counted = 0;
+        } else if (c == ' ' && counted > kPopupBreakAfter) {
             c = '\n';
             counted = 0;
         } else {

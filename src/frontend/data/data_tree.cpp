@@ -2,7 +2,6 @@
 
 #include "core/file_type.h"
 #include "core/frontend_helpers.h"
-#include "core/load_failures.h"
 #include "core/messages.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"
@@ -212,7 +211,6 @@ void DataTreeDialog::LoadFile(const std::string& path) {
         const int32_t id = nextFileId++;
         AddFile(id, path);
         BeginWait();
-        NoteLoadBegins();
         SndMsg(22, type.GetKind(), path, static_cast<int>(id));
         return;
     }

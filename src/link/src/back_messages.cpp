@@ -12,7 +12,7 @@ namespace {
 constexpr int32_t kBackMessageSizes[48] = {
     -1,                                                   // 0
     276,  364, 24,  28,   664, 24,  264, 1028, 268, 0,    // 1-10
-    8,    264, 260, 3088, 8,   524, 257, 4,    272, 1556, // 11-20
+    1036, 264, 260, 3088, 8,   524, 257, 4,    272, 1556, // 11-20
     1556, 260, 264, 12,   52,  28,  84,  256,  4,   1032, // 21-30
     32,   0,   400, 24,   0,   8,   812, 12,   12,  264,  // 31-40
     132,  792, 4,   264,  4,   21,  8,                    // 41-47
@@ -40,8 +40,10 @@ QUOR_ONE_FIELD_MESSAGE(Unused18Msg, value, Int32At, SetInt32)
 
 // ---- Link, status and texts -----------------------------------------------------------------
 
+// The messages window's line and the pop-up's text are read to the payload's end: a sender that
+// fills the byte that stays zero too still gives its text whole.
 MessageTextMsg MessageTextMsg::From(const MsgFrame_c& frame) {
-    return {ReadText(frame, 0, 256)};
+    return {ReadText(frame, 0, kPayloadSize)};
 }
 
 MsgFrame_c MessageTextMsg::ToFrame() const {
@@ -52,7 +54,7 @@ MsgFrame_c MessageTextMsg::ToFrame() const {
 }
 
 PopupMsg PopupMsg::From(const MsgFrame_c& frame) {
-    return {frame.Int32At(0), ReadText(frame, 4, 1024)};
+    return {frame.Int32At(0), ReadText(frame, 4, kPayloadSize - 4)};
 }
 
 MsgFrame_c PopupMsg::ToFrame() const {
@@ -166,12 +168,13 @@ MsgFrame_c NewDataSetMsg::ToFrame() const {
 }
 
 FileLoadedMsg FileLoadedMsg::From(const MsgFrame_c& frame) {
-    return {frame.Int32At(0), frame.Int32At(4)};
+    return {frame.Int32At(0), frame.Int32At(4), frame.Int32At(8), ReadText(frame, 12, 1024)};
 }
 
 MsgFrame_c FileLoadedMsg::ToFrame() const {
     MsgFrame_c frame = EmptyFrame(kType);
-    WriteInts<2>(frame, 0, {fileId, loaded});
+    WriteInts<3>(frame, 0, {fileId, loaded, popupShown});
+    WriteCutText(frame, 12, 1024, reason);
     return frame;
 }
 

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -51,6 +52,28 @@ void SendFileLoaded(int32_t fileId, int32_t loaded) {
     message.fileId = fileId;
     message.loaded = loaded;
     SndBackMsg(message);
+}
+
+// The answer to a load that failed: the reason goes with it, and whether the server's own pop-up
+// has told the failure already. A line ending the reason is no part of it.
+void SendFileNotLoaded(int32_t fileId, std::string reason, bool popupShown) {
+    while (!reason.empty() && reason.back() == '\n')
+        reason.pop_back();
+    FileLoadedMsg message;
+    message.fileId = fileId;
+    message.loaded = 0;
+    message.popupShown = popupShown ? 1 : 0;
+    message.reason = reason;
+    SndBackMsg(message);
+}
+
+// Tells the messages window that a kind of file cannot be loaded here, and answers so.
+void RefuseLoad(int32_t fileId, const char* what, const std::string& path) {
+    char text[600];
+    std::snprintf(text, sizeof text, "%s: Loading %s '%s' is not available", Name(), what,
+                  path.c_str());
+    msgprintf(0, 0, "%s\n", text);
+    SendFileNotLoaded(fileId, text, false);
 }
 
 void AfterRequest() {
@@ -166,9 +189,7 @@ DataFile* LoadDataFile(const LoadRequest& request) {
                 FirstView(firstData, result);
                 SendFileLoaded(request.fileId, 1);
             } else {
-                msgprintf(0, 0, "%s: Loading map file '%s' is not available\n", Name(),
-                          path.c_str());
-                SendFileLoaded(request.fileId, 0);
+                RefuseLoad(request.fileId, "map file", path);
             }
             break;
         case kFileTolix:
@@ -179,9 +200,7 @@ DataFile* LoadDataFile(const LoadRequest& request) {
                 FirstView(firstData, result);
                 SendFileLoaded(request.fileId, 1);
             } else {
-                msgprintf(0, 0, "%s: Loading data file '%s' is not available\n", Name(),
-                          path.c_str());
-                SendFileLoaded(request.fileId, 0);
+                RefuseLoad(request.fileId, "data file", path);
             }
             break;
         case kFileTransform:
@@ -191,22 +210,18 @@ DataFile* LoadDataFile(const LoadRequest& request) {
             msgprintf(0, 0, "%s: Unknown load sub-message type %d\n", Name(), request.kind);
             break;
         }
-    } catch (quorErr& error) {
-        // The reason goes out before the answer, so that the front end tells the failure with
-        // it; the load then ends as any does.
+    } catch (ssError& error) {
+        // The error is reported as its kind is, and its text goes with the answer; the load then
+        // ends as any does.
         error.Report();
-        SendFileLoaded(request.fileId, 0);
-        NoteStandAloneFailure(kExitLoadFailure, static_cast<const char*>(error.GetText()));
+        const ssString text = error.GetText();
+        const char* reason = text;
+        SendFileNotLoaded(request.fileId, reason ? reason : "", ReportedInPopup(error));
+        NoteStandAloneFailure(kExitLoadFailure, reason);
         result = nullptr;
-    } catch (clibError& error) {
-        error.Report();
-        SendFileLoaded(request.fileId, 0);
-        NoteStandAloneFailure(kExitLoadFailure, static_cast<const char*>(error.GetText()));
-        result = nullptr;
-    } catch (const std::exception&) {
-        // The front end hears that the file did not load; the caller reports
-        // the failure.
-        SendFileLoaded(request.fileId, 0);
+    } catch (const std::exception& error) {
+        // The front end hears that the file did not load and why; the caller reports the failure.
+        SendFileNotLoaded(request.fileId, std::string(Name()) + ": " + error.what(), false);
         AfterRequest();
         throw;
     }

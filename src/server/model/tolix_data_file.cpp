@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,11 +55,11 @@ const char* Text(const char* text) {
 }
 
 // Every entry of an error stack, latest first (what the library was doing,
-// then what it met on the way), each once: what it could not do, on what,
-// and netCDF's reason; paths in the host's form.
+// then what it met on the way), each once however often the library met it:
+// what it could not do, on what, and netCDF's reason; paths in the host's form.
 std::string AllEntries(const TXErr& errors) {
     std::string text;
-    std::string previous;
+    std::set<std::string> seen;
     for (int i = errors.Is_Err() - 1; i >= 0; --i) {
         char message[TXErrMessageBufferSize] = "";
         int code = 0;
@@ -70,9 +71,8 @@ std::string AllEntries(const TXErr& errors) {
             entry = std::string(TXErrorTexts[code]) + ": " + entry;
         if (netcdfCode != 0)
             entry += std::string(" (") + nc_strerror(netcdfCode) + ")";
-        if (entry == previous)
+        if (!seen.insert(entry).second)
             continue;
-        previous = entry;
         if (!text.empty())
             text += "\n  ";
         text += entry;

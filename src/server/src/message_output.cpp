@@ -3,6 +3,8 @@
 #include "server/exit_codes.h"
 #include "server/server_link.h"
 
+#include "link/back_messages.h"
+
 #include "ssclib/debug_log.h"
 
 #include <cstdarg>
@@ -80,21 +82,8 @@ char keptStatus[kStatusSize] = "";
 
 class BackMessageSink : public MessageOutputSink {
 public:
-    void Message(const char* text) override {
-        MsgFrame_c frame;
-        frame.type = 17;
-        frame.SetText(0, 256, text);
-        frame.SetByte(256, 0);
-        SndBackMsg(frame, 257);
-    }
-    void Popup(int kind, const char* text) override {
-        MsgFrame_c frame;
-        frame.type = 30;
-        frame.SetInt32(0, kind);
-        frame.SetText(4, 1024, text);
-        frame.SetByte(1028, 0);
-        SndBackMsg(frame, 1032);
-    }
+    void Message(const char* text) override { SndBackMsg(MessageTextMsg{text}); }
+    void Popup(int kind, const char* text) override { SndBackMsg(PopupMsg{kind, text}); }
 };
 
 BackMessageSink backMessageSink;
@@ -107,13 +96,8 @@ MessageOutputSink& BackMessageOutputSink() {
 
 void SetStatusText(const char* text) {
     const char* value = text ? text : "";
-    if (std::strcmp(value, keptStatus) != 0) {
-        MsgFrame_c frame;
-        frame.type = 46;
-        frame.SetText(0, 20, value);
-        frame.SetByte(20, 0);
-        SndBackMsg(frame, 21);
-    }
+    if (std::strcmp(value, keptStatus) != 0)
+        SndBackMsg(StatusTextMsg{value});
     std::snprintf(keptStatus, sizeof keptStatus, "%s", value);
 }
 

@@ -84,6 +84,11 @@ void quorBothErr::Report() {
     MarkReported();
 }
 
+bool ReportedInPopup(const ssError& error) {
+    return dynamic_cast<const quorPopupErr*>(&error) != nullptr ||
+           dynamic_cast<const quorBothErr*>(&error) != nullptr;
+}
+
 intergridExc::intergridExc(const char* file, int line, int code, const char* message)
     : ssError(ServerProgramName(), file, line, ssErrorAreaServer, code, message) {}
 

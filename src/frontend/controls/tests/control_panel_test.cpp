@@ -330,13 +330,22 @@ TEST_F(ControlPanelTest, FrameTimesShowInTheirZone) {
     panel->ApplyTimeZone(0, nullptr);
     EXPECT_EQ(Text("DateTextBox"), "Jan. 1, 1970");
     EXPECT_EQ(Text("TimeTextBox"), "23:59:59 GMT");
-    // A zone text of three letters and hours holds until the next frame time.
+    // A zone text of three letters and hours holds through the next frame times and statuses,
+    // which apply the zone again without a text, until another text is given.
     panel->SetFrameTime(0);
     panel->ApplyTimeZone(0, "EST-5");
     EXPECT_EQ(Text("DateTextBox"), "Dec. 31, 1969");
     EXPECT_EQ(Text("TimeTextBox"), "19:00:00 EST");
     panel->SetFrameTime(3600);
     panel->ApplyTimeZone(TimeZoneSetting.kind, nullptr);
+    EXPECT_EQ(Text("TimeTextBox"), "20:00:00 EST");
+    panel->ShowStatus("Loading");
+    panel->ShowStatus("Ready");
+    EXPECT_EQ(Text("DateTextBox"), "Dec. 31, 1969");
+    EXPECT_EQ(Text("TimeTextBox"), "20:00:00 EST");
+    // An empty text is the zone of none: GMT, again kept.
+    panel->ApplyTimeZone(0, "");
+    panel->ApplyTimeZone(0, nullptr);
     EXPECT_EQ(Text("TimeTextBox"), "01:00:00 GMT");
     // The machine's zone, with daylight time at the frame time.
     quor_test::ScopedTimeZone zone;

@@ -3,17 +3,13 @@
 // slice's connections drawn by the server change the graphics window. On the
 // sample's two-dimensional grid only its one plane is offered, and made.
 
-#include "colour/colour_controls.h"
 #include "command_log.h"
 #include "controls/slicer_dialog.h"
 #include "core/front_end_windows.h"
-#include "core/frontend_helpers.h"
-#include "core/program_globals.h"
 #include "core/server_link.h"
+#include "server_run.h"
 #include "testing/gui_application.h"
-#include "testing/test_support.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -21,113 +17,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <unistd.h>
 
 namespace {
 
+using controls_test::DifferingPixels;
+using controls_test::GraphicsWindowPicture;
 using controls_test::MainArchive;
-using controls_test::PopupsArchive;
+using controls_test::ServerRun;
+using controls_test::ShowSample;
 
 constexpr int32_t kSliceClass = 4;
 constexpr int32_t kConnectionsOperator = 19;
-
-// The link pumped by the test: every back-message is kept and handed to the windows as the
-// communications timer would.
-class ServerRun {
-public:
-    ServerRun() {
-        std::filesystem::current_path(scratch_.path());
-        setenv("QUOR_LINK_SUFFIX",
-               quor_test::RunNamePart("_controls_" + std::to_string(::getpid())).c_str(), 1);
-        RootFolder = QUOR_BINARY_DIR;
-        ProgramName = "quor3D";
-        DebugFlags = 0;
-        SetResourceFiles(MainArchive(), PopupsArchive());
-        InitChildConn();
-    }
-    ~ServerRun() {
-        SndMsg(57);
-        Pump([] { return false; }, 1000);
-        CloseCommLink();
-        // The colour blocks the server announced for the scene end with the run.
-        DeleteAllColorControls();
-        unsetenv("QUOR_LINK_SUFFIX");
-        std::filesystem::current_path(QUOR_BINARY_DIR);
-    }
-    // Pumps the link until the test holds or the time runs out; answers the test.
-    bool Pump(const std::function<bool()>& done, int milliseconds) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < milliseconds) {
-            FlushMsgQueue();
-            MsgFrame_c frame;
-            while (GetBackMsg(&frame) == 1) {
-                received.push_back(frame);
-                DispatchBackMsg(frame);
-            }
-            gui::Application::ProcessPendingEvents();
-            if (done())
-                return true;
-            ::usleep(20000);
-        }
-        return done();
-    }
-    const MsgFrame_c* Find(const std::function<bool(const MsgFrame_c&)>& test) const {
-        for (const MsgFrame_c& frame : received)
-            if (test(frame))
-                return &frame;
-        return nullptr;
-    }
-    std::string File(const std::string& name) const { return scratch_.file(name); }
-
-    std::vector<MsgFrame_c> received;
-
-private:
-    quor_test::ScratchDir scratch_;
-};
-
-// The graphics window as the X server shows it; a null picture when there is no such window
-// (import given no window would wait for the user to pick one).
-QImage GraphicsWindowPicture(const std::string& path) {
-    const std::string window =
-        quor_test::runCommand("xdotool search --name '^Graphics Window$' | head -n 1").output;
-    if (window.find_first_of("0123456789") == std::string::npos) {
-        ADD_FAILURE() << "no graphics window on the screen";
-        return {};
-    }
-    const quor_test::CommandResult grabbed =
-        quor_test::runCommand("import -window " + window.substr(0, window.find('\n')) + " '" +
-                              path + "' && echo grabbed");
-    EXPECT_NE(grabbed.output.find("grabbed"), std::string::npos);
-    return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
-}
-
-int DifferingPixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
-        return a.width() * a.height();
-    int differing = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                ++differing;
-    return differing;
-}
-
-// Once the server is ready, opens its graphics window, writes the sample data set into the run's
-// folder and asks the server to load it.
-bool ShowSample(ServerRun& run) {
-    if (!run.Pump([] { return ServerReady(); }, 60000))
-        return false;
-    OpenGraphicsWindow();
-    const std::string sample = run.File("Sample");
-    const std::string made = quor_test::runCommand("'" + std::string(std::getenv("TOLIX_SAMPLE")) +
-                                                   "' '" + sample + "' > /dev/null && echo made")
-                                 .output;
-    if (made != "made\n")
-        return false;
-    SndMsg(22, 4, sample + ".TLX", 1);
-    return true;
-}
 
 // The slice of the name that the server made, and the connections operator it has; `found`
 // tells whether both came.

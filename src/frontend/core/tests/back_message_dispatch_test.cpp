@@ -6,7 +6,6 @@
 
 #include "core/frontend_helpers.h"
 #include "core/link_state.h"
-#include "core/load_failures.h"
 #include "core/messages.h"
 
 #include "gui/modal.h"
@@ -84,8 +83,8 @@ TEST_F(BackMessages, ReachTheDataTree) {
     bare.dataSetId = 8;
     DispatchBackMsg(bare.ToFrame());
     DispatchBackMsg(NewVectorMsg{"Wind", 8, 13}.ToFrame());
-    DispatchBackMsg(FileLoadedMsg{4, 0}.ToFrame()); // another file failed
-    DispatchBackMsg(FileLoadedMsg{3, 0}.ToFrame()); // the file shown failed
+    DispatchBackMsg(FileLoadedMsg{4, 0, 0, ""}.ToFrame()); // another file failed
+    DispatchBackMsg(FileLoadedMsg{3, 0, 0, ""}.ToFrame()); // the file shown failed
     const std::vector<std::string> expected = {
         "AddFile 3 /data/a.tlx", "AddClass 3 5 Grid",
         "AddDataSet 5 8 Set 2",  "AddScalar 8 12 11 T [T - air temperature - K]",
@@ -197,9 +196,9 @@ TEST_F(BackMessages, AReceiversErrorEndsOnlyThatMessage) {
     EXPECT_EQ(tree.calls, std::vector<std::string>{"AddFile 2 b"});
 }
 
-// A file the server answers it did not load is told in a pop-up that names it, with the last
-// line the server wrote while it loaded the file; a failure the server showed in a pop-up of its
-// own is not told again.
+// A file the server answers it did not load is told in a pop-up that names it, with the reason
+// that comes with the answer; a failure the server showed in a pop-up of its own is not told
+// again. What the server wrote before its answer is no reason of it.
 TEST_F(BackMessages, AFileTheServerDidNotLoadIsToldWithItsReason) {
     const std::string notice = "quorWIN: Loading Data File /data/out.tlx\n";
     const std::string reason =
@@ -208,7 +207,8 @@ TEST_F(BackMessages, AFileTheServerDidNotLoadIsToldWithItsReason) {
         "Unable to load data file '/data/out.tlx':\n\nquorWIN: Attempted to create a Coordinate "
         "Sytem with three zero length dimentions");
     const MsgFrame_c listed = FileListedMsg{3, "/data/out.tlx"}.ToFrame();
-    const MsgFrame_c failed = FileLoadedMsg{3, 0}.ToFrame();
+    const MsgFrame_c failed = FileLoadedMsg{3, 0, 0, reason}.ToFrame();
+    const MsgFrame_c failedShown = FileLoadedMsg{3, 0, 1, reason}.ToFrame();
     const MsgFrame_c line = MessageTextMsg{reason}.ToFrame();
     const MsgFrame_c serverPopup = PopupMsg{0, "Error in TOLIX file /data/out.tlx"}.ToFrame();
     struct Case {
@@ -218,20 +218,34 @@ TEST_F(BackMessages, AFileTheServerDidNotLoadIsToldWithItsReason) {
     };
     const Case cases[] = {
         {"refused with a reason", {listed, MessageTextMsg{notice}.ToFrame(), line, failed}, {told}},
-        {"loaded", {listed, MessageTextMsg{notice}.ToFrame(), FileLoadedMsg{3, 1}.ToFrame()}, {}},
+        {"loaded",
+         {listed, MessageTextMsg{notice}.ToFrame(), FileLoadedMsg{3, 1, 0, ""}.ToFrame()},
+         {}},
         {"already told by the server",
-         {listed, serverPopup, line, failed},
+         {listed, serverPopup, line, failedShown},
          {"Error in TOLIX file /data/out.tlx"}},
-        {"lines before the load are no reason of it",
-         {line, serverPopup, listed, failed},
+        {"lines before the answer are no reason of it",
+         {line, serverPopup, listed, MessageTextMsg{notice}.ToFrame(),
+          FileLoadedMsg{3, 0, 0, ""}.ToFrame()},
          {"Error in TOLIX file /data/out.tlx",
           BreakPopupText("Unable to load data file '/data/out.tlx'.")}},
         {"the server's pop-up of one failure does not silence the next",
-         {listed, serverPopup, line, failed, listed, line, failed},
+         {listed, serverPopup, line, failedShown, listed, line, failed},
          {"Error in TOLIX file /data/out.tlx", told}},
         {"a file the tree does not hold",
-         {line, FileLoadedMsg{8, 0}.ToFrame()},
+         {line, FileLoadedMsg{8, 0, 0, reason}.ToFrame()},
          {BreakPopupText("Unable to load data file:\n\n" + reason.substr(0, reason.size() - 1))}},
+        {"a reason met several times, its lines long: each line once, broken between words",
+         {listed, FileLoadedMsg{3, 0, 0,
+                                "quorWIN: Error in TOLIX file /data/out.tlx\n  Var: V not found\n"
+                                "  Parent Dataset must be open to read derived vectors\n"
+                                "  Var: V not found\n  Var: U not found\n"
+                                "  Parent Dataset must be open to read derived vectors\n"
+                                "  Var: V not found\n  Var: U not found\n"}
+                      .ToFrame()},
+         {"Unable to load data file '/data/out.tlx':\n\nquorWIN: Error in TOLIX file "
+          "/data/out.tlx\n  Var: V not found\n  Parent Dataset must be open to\nread derived "
+          "vectors\n  Var: U not found"}},
     };
     std::vector<std::string> popups;
     gui::SetModalAnswerer([&popups](const gui::ModalRequest& request) {
@@ -243,7 +257,6 @@ TEST_F(BackMessages, AFileTheServerDidNotLoadIsToldWithItsReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakeDataTree tree;
-        NoteLoadBegins();
         popups.clear();
         for (const MsgFrame_c& frame : c.frames)
             DispatchBackMsg(frame);
@@ -259,7 +272,7 @@ TEST_F(BackMessages, MessagesForWindowsThatDoNotExistAreDropped) {
     MessageLines lines;
     for (const MsgFrame_c& frame :
          {FrameTimeMsg{1.0}.ToFrame(), StatusTextMsg{"Ready"}.ToFrame(),
-          NewDataClassMsg{"a", 1, 2}.ToFrame(), FileLoadedMsg{1, 0}.ToFrame(),
+          NewDataClassMsg{"a", 1, 2}.ToFrame(), FileLoadedMsg{1, 0, 0, ""}.ToFrame(),
           ViewStateMsg{}.ToFrame(), NewVectorMsg{"w", 1, 2}.ToFrame()})
         EXPECT_NO_THROW(DispatchBackMsg(frame));
     EXPECT_TRUE(lines.Lines().empty());

@@ -41,9 +41,12 @@ TEST(Messages, PopupTextsBreakAtTheFirstBlankAfterThirtyCharacters) {
     EXPECT_EQ(BreakPopupText(solid), solid) << "no blank: one line";
     const std::string text = std::string(35, 'a') + " rest of it";
     EXPECT_EQ(BreakPopupText(text), std::string(35, 'a') + "\nrest of it");
-    // A line end of the text does not restart the count.
+    // A line end of the text restarts the count: a short line after a long one stays whole.
     EXPECT_EQ(BreakPopupText(std::string(20, 'a') + "\n" + std::string(15, 'b') + " c"),
-              std::string(20, 'a') + "\n" + std::string(15, 'b') + "\nc");
+              std::string(20, 'a') + "\n" + std::string(15, 'b') + " c");
+    EXPECT_EQ(BreakPopupText(std::string(40, 'a') + " b\n  Var: V not found\n" +
+                             std::string(31, 'c') + " d e"),
+              std::string(40, 'a') + "\nb\n  Var: V not found\n" + std::string(31, 'c') + "\nd e");
     EXPECT_EQ(BreakPopupText("short words only here"), "short words only here");
 }
 

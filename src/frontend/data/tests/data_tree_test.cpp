@@ -73,7 +73,7 @@ protected:
         bare.recordId = base + 12;
         DispatchBackMsg(bare.ToFrame());
         DispatchBackMsg(NewVectorMsg{"Wind", base + 8, base + 13}.ToFrame());
-        DispatchBackMsg(FileLoadedMsg{fileId, 1}.ToFrame());
+        DispatchBackMsg(FileLoadedMsg{fileId, 1, 0, ""}.ToFrame());
     }
 
     DataTreeDialog* tree = nullptr;
@@ -214,7 +214,7 @@ TEST_F(DataTree, FailedLoadRemovesTheFileAndEndsTheWait) {
     DispatchBackMsg(FileListedMsg{4, "/data/broken.TOLIX"}.ToFrame());
     BeginWait();
     CommandWatch watch;
-    DispatchBackMsg(FileLoadedMsg{4, 0}.ToFrame());
+    DispatchBackMsg(FileLoadedMsg{4, 0, 0, ""}.ToFrame());
     EXPECT_EQ(Rows(Box("FileListBox")),
               std::vector<std::string>{"first.TOLIX - /data/first.TOLIX"});
     EXPECT_EQ(tree->SelectedFileId(), 3);
@@ -285,7 +285,7 @@ TEST_F(DataTree, RemovedFilesLeaveNothingInTheLists) {
              DispatchBackMsg(FileListedMsg{4, "/data/slow.TOLIX"}.ToFrame());
              FeedSample(3, "/data/a.TOLIX");
              Box("FileListBox")->setCurrentRow(1);
-             DispatchBackMsg(FileLoadedMsg{3, 0}.ToFrame());
+             DispatchBackMsg(FileLoadedMsg{3, 0, 0, ""}.ToFrame());
          },
          {"slow.TOLIX - /data/slow.TOLIX"},
          {},
@@ -296,7 +296,7 @@ TEST_F(DataTree, RemovedFilesLeaveNothingInTheLists) {
          [this] {
              FeedSample(3, "/data/a.TOLIX");
              FeedSample(4, "/data/b.TOLIX", 100);
-             DispatchBackMsg(FileLoadedMsg{4, 0}.ToFrame());
+             DispatchBackMsg(FileLoadedMsg{4, 0, 0, ""}.ToFrame());
          },
          {"a.TOLIX - /data/a.TOLIX"},
          {"Grid"},

@@ -400,39 +400,71 @@ TEST_F(DataWithServerTest, AFailedConfigurationIsToldOnceAndTheEmptiedTreeShowsN
 }
 
 // The calculator's output loaded on its own: a derived data set has no coordinates of its own
-// (the server merges it into its base data set), and the server cannot build it. The load ends:
-// the server's status is Ready again, a pop-up names the file with the server's reason, and the
-// tree keeps nothing of it. The sample loads after it as ever.
+// (the server merges it into its base data set), and the server cannot build it; one that holds a
+// vector cannot read it without its base either. The load ends: the server's status is Ready
+// again, one pop-up names the file with the server's reason, each line of it once and whole, and
+// the tree keeps nothing of it. The sample loads after them as ever.
 TEST_F(DataWithServerTest, ACalculatorOutputLoadedOnItsOwnFailsAndIsToldWithTheReason) {
-    // Wind speed over the sample's first scheme, from a batch run of the calculator as the user
-    // makes one (exit code 1: a complete output).
-    std::ofstream(scratch.file("speed.drvd"))
-        << "!\n{NAME}=WindSpeed[\n{UNITS}=\"m/s\"\n{COMMENT}=\"horizontal speed\"\n"
-           "{NUMRSCALARS}=2\n{RSCALAR}=\"V\"\n{RSCALAR}=\"U\"\n$Sqrt( U[] ^ 2 + V[] ^ 2 )#\n@\n";
-    const quor_test::CommandResult made = quor_test::runCommand(
-        "cd " + quor_test::ShellQuoted(scratch.path().string()) + " && " +
-        quor_test::ShellQuoted(RootFolder + "/bin/derived") + " -f " +
-        quor_test::ShellQuoted(header) + " -o speed -c speed.drvd -i 0 -m 1 2>&1");
-    ASSERT_EQ(made.status, 1) << made.output;
-    const std::string output = scratch.file("speed.TLX");
-    ASSERT_TRUE(std::filesystem::exists(output));
-
+    struct Case {
+        const char* output;
+        std::string definitions;
+        std::vector<std::string> told; // the pop-up's lines, the file's path for %s
+    };
+    const Case cases[] = {
+        // Wind speed over the sample's first scheme.
+        {"speed",
+         "!\n{NAME}=WindSpeed[\n{UNITS}=\"m/s\"\n{COMMENT}=\"horizontal speed\"\n"
+         "{NUMRSCALARS}=2\n{RSCALAR}=\"V\"\n{RSCALAR}=\"U\"\n$Sqrt( U[] ^ 2 + V[] ^ 2 )#\n@\n",
+         {"Unable to load data file '%s':", "", "quorWIN: Attempted to create a Coordinate",
+          "Sytem with three zero length dimentions"}},
+        // The README's vapour pressure and the wind as a vector of three components: the
+        // library meets the missing base once for each component it looks for.
+        {"Vapour",
+         "!\n{NAME}=VapourPressure[\n{UNITS}=\"hPa\"\n{COMMENT}=\"saturation vapour pressure\"\n"
+         "{NUMRSCALARS}=1\n{RSCALAR}=\"Temperature\"\n$6.112 * 2.718281828459 ^ (17.67 * "
+         "(Temperature[] - 273.15) / (Temperature[] - 29.65))#\n@\n!\n{NAME}=Calm[\n"
+         "{UNITS}=\"m/s\"\n{COMMENT}=\"no vertical wind\"\n{NUMRSCALARS}=1\n{RSCALAR}=\"U\"\n"
+         "$U[] * 0#\n@\n!\n{NAME}=Flow[\n{UNITS}=\"\"\n{COMMENT}=\"\"\nU[] V[] Calm[] @\n",
+         {"quorWIN: Error in TOLIX file %s", "  Var: V not found",
+          "  Parent Dataset must be open to", "read derived vectors", "  Var: U not found"}},
+    };
     const auto status = [this] {
         const auto statuses = Received(46);
         return statuses.empty() ? std::string() : msg::ReadText(statuses.back(), 0, 21);
     };
-    tree->LoadFile(output);
-    ASSERT_TRUE(Pump([this] { return !Received(11).empty(); }, 120)) << "no load answer";
-    EXPECT_EQ(Received(11).back().Int32At(4), 0) << "the output loaded on its own";
-    EXPECT_TRUE(Pump([&] { return status() == "Ready"; }, 60)) << "the status stays " << status();
-    EXPECT_EQ(popups, std::vector<std::string>{Squeezed(
-                          "Unable to load data file '" + output +
-                          "': quorWIN: Attempted to create a Coordinate Sytem with three zero "
-                          "length dimentions")});
-    for (const char* box :
-         {"FileListBox", "ClassListBox", "DataSetListBox", "ScalarsListBox", "VectorsListBox"})
-        EXPECT_TRUE(Rows(Box(box)).empty()) << box;
-    Picture(tree, "data_tree_after_a_failed_load");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        // A batch run of the calculator as the user makes one (exit code 1: a complete output).
+        std::ofstream(scratch.file(std::string(c.output) + ".drvd")) << c.definitions;
+        const quor_test::CommandResult made =
+            quor_test::runCommand("cd " + quor_test::ShellQuoted(scratch.path().string()) + " && " +
+                                  quor_test::ShellQuoted(RootFolder + "/bin/derived") + " -f " +
+                                  quor_test::ShellQuoted(header) + " -o " + c.output + " -c " +
+                                  c.output + ".drvd -i 0 -m 1 2>&1");
+        ASSERT_EQ(made.status, 1) << made.output;
+        const std::string output = scratch.file(std::string(c.output) + ".TLX");
+        ASSERT_TRUE(std::filesystem::exists(output));
+
+        popups.clear();
+        popupTexts.clear();
+        received.clear();
+        tree->LoadFile(output);
+        ASSERT_TRUE(Pump([this] { return !Received(11).empty(); }, 120)) << "no load answer";
+        EXPECT_EQ(Received(11).back().Int32At(4), 0) << "the output loaded on its own";
+        EXPECT_TRUE(Pump([&] { return status() == "Ready"; }, 60))
+            << "the status stays " << status();
+        std::string told;
+        for (std::string line : c.told) {
+            if (const size_t at = line.find("%s"); at != std::string::npos)
+                line.replace(at, 2, output);
+            told += (told.empty() ? "" : "\n") + line;
+        }
+        EXPECT_EQ(popupTexts, std::vector<std::string>{told});
+        for (const char* box :
+             {"FileListBox", "ClassListBox", "DataSetListBox", "ScalarsListBox", "VectorsListBox"})
+            EXPECT_TRUE(Rows(Box(box)).empty()) << box;
+        Picture(tree, std::string("data_tree_after_a_failed_load_of_") + c.output);
+    }
 
     popups.clear();
     received.clear();

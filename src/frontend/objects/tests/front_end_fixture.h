@@ -102,6 +102,7 @@ protected:
                 return answer;
             }
             popups.push_back(Squeezed(request.text));
+            popupTexts.push_back(request.text);
             answer.answer =
                 request.box == gui::BoxKind::Question ? questionAnswer : gui::BoxAnswer::Ok;
             return answer;
@@ -264,6 +265,8 @@ protected:
     std::unique_ptr<QWidget> mainWindow;
     std::vector<SentCommand> commands;
     std::vector<std::string> popups;
+    // The pop-ups' texts as shown, with their line breaks.
+    std::vector<std::string> popupTexts;
     std::vector<gui::FileSelectRequest> fileRequests;
     std::vector<std::string> fileAnswers;
     gui::BoxAnswer questionAnswer = gui::BoxAnswer::Yes;

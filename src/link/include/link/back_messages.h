@@ -19,13 +19,13 @@ int32_t BackMessagePayloadSize(int32_t type);
 
 // ---- Link, status and texts ---------------------------------------------------------------
 
-// 17: a text for the messages window (byte 256 stays zero).
+// 17: a text for the messages window (byte 256 stays zero; read up to it).
 struct MessageTextMsg {
     QUOR_MESSAGE(MessageTextMsg, 17, 257);
     std::string text; // 0: char[256]
 };
 
-// 30: a pop-up of a kind (byte 1028 stays zero).
+// 30: a pop-up of a kind (byte 1028 stays zero; read up to it and the payload's last bytes).
 struct PopupMsg {
     QUOR_MESSAGE(PopupMsg, 30, 1032);
     int32_t kind = 0;
@@ -125,11 +125,14 @@ struct NewDataSetMsg {
     int32_t kind = 0;      // 264
 };
 
-// 11: a data file was loaded (1) or not (0).
+// 11: a data file was loaded (1) or not (0); a file not loaded comes with the server's reason,
+// and whether the server has shown the failure in a pop-up of its own.
 struct FileLoadedMsg {
-    QUOR_MESSAGE(FileLoadedMsg, 11, 8);
-    int32_t fileId = 0; // 0
-    int32_t loaded = 0; // 4
+    QUOR_MESSAGE(FileLoadedMsg, 11, 1036);
+    int32_t fileId = 0;     // 0
+    int32_t loaded = 0;     // 4
+    int32_t popupShown = 0; // 8: 1 when the server's own pop-up told the failure
+    std::string reason;     // 12: char[1024], cut
 };
 
 // 12: a data file read from a configuration (byte 260 stays zero).

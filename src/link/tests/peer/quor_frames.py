@@ -300,7 +300,9 @@ BACK_MESSAGES = _layouts([
     Layout(9, "new_data_set", 268, [text("name", 0, 256, "fill"), i32("class_id", 256),
                                     i32("data_set_id", 260), i32("kind", 264)]),
     Layout(10, "configuration_read", 0),
-    Layout(11, "file_loaded", 8, _words(["file_id", "loaded"])),
+    # A file not loaded: the reason, and whether the server's own pop-up told it already.
+    Layout(11, "file_loaded", 1036, _words(["file_id", "loaded", "popup_shown"]) +
+           [text("reason", 12, 1024)]),
     Layout(12, "file_listed", 264, [i32("file_id", 0), text("path", 4, 256, "fill")]),
     Layout(13, "icon_made", 260, [text("name", 0, 256), i32("icon_id", 256)]),
     Layout(14, "color_table", 3088, _colour_table_fields()),

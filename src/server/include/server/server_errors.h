@@ -61,6 +61,9 @@ protected:
     quorBothErr(const char* file, int line, int code, const char* tableText);
 };
 
+// Whether the error's report shows it in a pop-up (an error of the pop-up kinds above).
+bool ReportedInPopup(const ssError& error);
+
 // Errors of the interpolation code: area 10, texts from ServerMessageTable,
 // reported on the standard error stream as ssError.
 class intergridExc : public ssError {

@@ -98,7 +98,7 @@ class LoadCommand(unittest.TestCase):
         self.assertEqual(vectors[2]["data_set_id"], sets[2]["data_set_id"])
         self.assertGreater(types.index(44), types.index(33))
         self.assertEqual([f for f in frames if f["type"] == 11],
-                         [{"type": 11, "file_id": 21, "loaded": 1}])
+                         [{"type": 11, "file_id": 21, "loaded": 1, "popup_shown": 0, "reason": ""}])
         self.assertGreater(types.index(11), types.index(44))
 
         # The time line holds the sample's twelve hourly frames, as the data
@@ -241,7 +241,7 @@ class DamagedScheme(unittest.TestCase):
         self.assertEqual([f["name"] for f in frames if f["type"] == 9], ["Plume", "Winds"],
                          frames)
         self.assertEqual([f for f in frames if f["type"] == 11],
-                         [{"type": 11, "file_id": 21, "loaded": 1}])
+                         [{"type": 11, "file_id": 21, "loaded": 1, "popup_shown": 0, "reason": ""}])
         told = [f["text"] for f in frames if f["type"] == 17 and "left out" in f["text"]]
         self.assertEqual(len(told), 1, frames)
         self.assertIn("Scheme 'Anomaly'", told[0])

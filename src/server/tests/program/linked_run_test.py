@@ -149,7 +149,11 @@ class LinkedRun(unittest.TestCase):
         # data file does not exist: the load is refused with back-message 11.
         server.send(22, kind=4, path="/data/run.tlx", file_id=5)
         frames = server.acknowledged()
-        self.assertIn({"type": 11, "file_id": 5, "loaded": 0}, frames)
+        answers = [f for f in frames if f["type"] == 11]
+        self.assertEqual([(f["file_id"], f["loaded"]) for f in answers], [(5, 0)])
+        # The reason comes with the answer; the server's own pop-up has told it.
+        self.assertIn("Error in TOLIX file /data/run.tlx", answers[0]["reason"])
+        self.assertEqual(answers[0]["popup_shown"], 1)
         self.assertEqual([m["text"] for m in frames if m["type"] == 46][:1], ["Loading"])
         # A path that fills its field has no terminator in the frame.
         long_path = "/d/" + "p" * 254
@@ -279,7 +283,9 @@ class LinkedRun(unittest.TestCase):
         os.makedirs(folder)
         server.send(22, kind=3, path=folder, file_id=9)
         frames = server.acknowledged()
-        self.assertIn({"type": 11, "file_id": 9, "loaded": 0}, frames)
+        answers = [f for f in frames if f["type"] == 11]
+        self.assertEqual([(f["file_id"], f["loaded"]) for f in answers], [(9, 0)])
+        self.assertNotEqual(answers[0]["reason"], "", "the refusal has its reason")
         server.send(57)
         self.assertEqual(server.wait().code, 0)
 

@@ -131,6 +131,8 @@ private:
     gui::Timer interactionTimer_;
     int interactive_ = 0;
     ssCTime frameTime_;
+    // The named zone's text as last given ("EST-5"); the name and offset shown come from it.
+    std::string zoneText_;
     std::string zoneName_;
     int32_t zoneOffset_ = 0;
 };

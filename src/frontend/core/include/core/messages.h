@@ -19,9 +19,9 @@ inline constexpr int kPopupNotice = 2;  // a notice, such as a job done: the inf
 // The kind of a pop-up of the server (back-message 30): its kind 0 is a failure, its other kinds
 // (a pick that found nothing, a missing font, a hint) are warnings.
 int ServerPopupKind(int serverKind);
-// Formats into 1028 bytes, breaks lines at the first blank after every 30 characters, writes the
-// text to the debug log and shows it in a modal box of its kind over the pop-up parent when there
-// is one.
+// Formats into 1028 bytes, breaks each line at the first blank after every 30 characters, writes
+// the text to the debug log and shows it in a modal box of its kind over the pop-up parent when
+// there is one.
 void PuPrintfAt(const char* file, int line, int, int, int kind, const char* format, ...)
     __attribute__((format(printf, 6, 7)));
 // The writers as called: the debug log names the statement that wrote the text.
@@ -41,5 +41,6 @@ void FlushMessagesWindow();
 // The entries a text adds to the messages window: one per line, an empty line none, a line over 70
 // characters continued in entries of "   " and up to 67 more.
 std::vector<std::string> MessageEntries(const std::string& text);
-// A pop-up text with the first blank after every 30 characters turned into a line break.
+// A pop-up text with the first blank after every 30 characters of a line turned into a line
+// break; a line break of the text starts the count again.
 std::string BreakPopupText(const std::string& text);

@@ -1,0 +1,47 @@
+#pragma once
+
+// The controls tests' runs with the real graphics server under Xvfb: the link pumped by the test,
+// the graphics window as the X server shows it, and the sample data set loaded.
+
+#include "link/message_frame.h"
+#include "testing/test_support.h"
+
+#include <QImage>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace controls_test {
+
+// The link pumped by the test: every back-message is kept and handed to the windows as the
+// communications timer would. The run works in a folder of its own and starts the server.
+class ServerRun {
+public:
+    ServerRun();
+    ~ServerRun();
+    ServerRun(const ServerRun&) = delete;
+    ServerRun& operator=(const ServerRun&) = delete;
+
+    // Pumps the link until the test holds or the time runs out; answers the test.
+    bool Pump(const std::function<bool()>& done, int milliseconds);
+    const MsgFrame_c* Find(const std::function<bool(const MsgFrame_c&)>& test) const;
+    std::string File(const std::string& name) const { return scratch_.file(name); }
+
+    std::vector<MsgFrame_c> received;
+
+private:
+    quor_test::ScratchDir scratch_;
+};
+
+// The graphics window as the X server shows it; a null picture when there is no such window
+// (import given no window would wait for the user to pick one).
+QImage GraphicsWindowPicture(const std::string& path);
+
+int DifferingPixels(const QImage& a, const QImage& b);
+
+// Once the server is ready, opens its graphics window, writes the sample data set into the run's
+// folder and asks the server to load it.
+bool ShowSample(ServerRun& run);
+
+} // namespace controls_test
