@@ -129,8 +129,7 @@ FileReplacement::FileReplacement(const std::string& target) {
         OpenInPlace(found.exists ? &existing : nullptr);
         return;
     }
-    const int fd = MakeTemporary(folder_, found.folderPath);
-    if (fd < 0) {
+    if (!MakeTemporary(folder_, found.folderPath)) {
         const int reason = errno;
         temporary_.clear();
         if (found.exists && (reason == EACCES || reason == EPERM)) {
@@ -149,13 +148,7 @@ FileReplacement::FileReplacement(const std::string& target) {
         Fail(reason);
         return;
     }
-    stream_ = ::fdopen(fd, "wb");
-    if (!stream_) {
-        const int reason = errno;
-        ::close(fd);
-        Discard();
-        Fail(reason);
-    }
+    OpenStream();
 }
 
 int FileReplacement::OpenChecked(const struct stat& checked) {
@@ -274,11 +267,11 @@ void FileReplacement::OpenInPlace(const struct stat* checked) {
     // Readable by this user alone: it holds the user's file in a folder all may see.
     const std::string folderPath = TemporaryFolder();
     const int folder = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const int fd = folder < 0 ? -1 : MakeTemporary(folder, folderPath);
+    const bool made = folder >= 0 && MakeTemporary(folder, folderPath);
     const int reason = errno;
     if (folder >= 0)
         ::close(folder);
-    if (fd < 0) {
+    if (!made) {
         temporary_.clear();
         if (target_ >= 0)
             ::close(target_);
@@ -287,36 +280,44 @@ void FileReplacement::OpenInPlace(const struct stat* checked) {
         return;
     }
     inPlace_ = true;
-    stream_ = ::fdopen(fd, "wb");
+    OpenStream();
+}
+
+void FileReplacement::OpenStream() {
+    // Through a copy of the descriptor, which the stream closes: the replacement keeps its own.
+    const int fd = ::fcntl(file_, F_DUPFD_CLOEXEC, 0);
+    stream_ = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (!stream_) {
         const int reason = errno;
-        ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
         Discard();
         Fail(reason);
     }
 }
 
-int FileReplacement::MakeTemporary(int folder, const std::string& folderPath) {
+bool FileReplacement::MakeTemporary(int folder, const std::string& folderPath) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     constexpr size_t kAdded = sizeof "..123456.saving" - 1;
     const std::string stem = "." + FittingName(folder, name_, kAdded) + ".";
     const int kept = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     if (kept < 0)
-        return -1;
+        return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[17];
         std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
         const std::string name = stem + std::string(suffix, 6) + ".saving";
         const SignalsHeld held;
-        const int fd = ::openat(kept, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::openat(kept, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
+            file_ = fd;
             temporaryFolder_ = kept;
             temporaryName_ = name;
             maker_ = ::getpid();
             temporary_ = InFolder(folderPath, name);
             registered_ = CleanupName(kept, folderPath, name);
             RemoveAtExit(::unlink, registered_);
-            return fd;
+            return true;
         }
         if (errno != EEXIST)
             break;
@@ -324,11 +325,25 @@ int FileReplacement::MakeTemporary(int folder, const std::string& folderPath) {
     const int reason = errno;
     ::close(kept);
     errno = reason;
-    return -1;
+    return false;
 }
 
-int FileReplacement::OpenTemporary() const {
-    return ::openat(temporaryFolder_, temporaryName_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+bool FileReplacement::HoldsOwnFile(int folder, const std::string& name) const {
+    struct stat made {};
+    struct stat named {};
+    return ::fstat(file_, &made) == 0 &&
+           ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == made.st_dev && named.st_ino == made.st_ino;
+}
+
+bool FileReplacement::TemporaryNameHoldsOwnFile() {
+    // A writer by name may have written into the file under its name, but another file put
+    // there (by a user who may rename names in its folder) is none of the save's.
+    if (HoldsOwnFile(temporaryFolder_, temporaryName_))
+        return true;
+    if (error_.empty())
+        error_ = "Another file took the name of the save's temporary file " + temporary_;
+    return false;
 }
 
 FileReplacement::~FileReplacement() {
@@ -352,6 +367,58 @@ bool FileReplacement::Write(const void* data, size_t size) {
     return true;
 }
 
+bool FileReplacement::TakeFinishedFile(const std::string& path) {
+    if (!stream_)
+        return false;
+    const int finished = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    if (finished < 0 || ::fstat(finished, &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != ::geteuid() || info.st_nlink != 1) {
+        Fail(finished < 0 ? errno : EINVAL);
+        if (finished >= 0)
+            ::close(finished);
+        return false;
+    }
+    if (!direct_ && !inPlace_ && std::ftell(stream_) == 0) {
+        // The finished file takes the temporary name, and from here it is the file this save
+        // made: what stands under the name must be it at the commit. Nothing more is written.
+        // Out of the caller's folder it is this user's alone until the commit gives it rights.
+        if (::fchmod(finished, S_IRUSR | S_IWUSR) != 0) {
+            Fail(errno);
+            ::close(finished);
+            return false;
+        }
+        const SignalsHeld held;
+        if (::renameat(AT_FDCWD, path.c_str(), temporaryFolder_, temporaryName_.c_str()) == 0) {
+            std::fclose(stream_);
+            stream_ = nullptr;
+            ::close(file_);
+            file_ = finished;
+            return true;
+        }
+        if (errno != EXDEV) {
+            Fail(errno);
+            ::close(finished);
+            return false;
+        }
+    }
+    // Written as any content is, where the commit copies it into the file or the finished file
+    // lies on another file system.
+    char block[65536];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(finished, block, sizeof block, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            Fail(errno);
+        if (got <= 0 || !Write(block, static_cast<size_t>(got))) {
+            ::close(finished);
+            return got == 0;
+        }
+        at += got;
+    }
+}
+
 bool FileReplacement::Commit() {
     if (temporary_.empty() || !error_.empty()) {
         if (error_.empty())
@@ -364,7 +431,7 @@ bool FileReplacement::Commit() {
         temporary_.clear();
         return closed;
     }
-    if (!closed) {
+    if (!closed || !TemporaryNameHoldsOwnFile()) {
         Discard();
         return false;
     }
@@ -379,27 +446,25 @@ bool FileReplacement::Commit() {
             RemoveMadeTarget(made);
         return copied;
     }
-    // The writer may have written by name rather than through the stream: sync the file as it
-    // now stands under the temporary name.
-    const int fd = OpenTemporary();
-    if (fd < 0 || ::fsync(fd) != 0) {
+    // The file synced and given rights is the one this save made, through its own descriptor:
+    // never what stands under its name.
+    if (::fsync(file_) != 0) {
         Fail(errno);
-        if (fd >= 0)
-            ::close(fd);
         Discard();
         return false;
     }
     // Only now does the new content get the rights that let others at it: the old file's, read
     // from the file itself (its attributes are read from a descriptor open for reading), or a
-    // new file's.
+    // new file's. Set-ID bits and capabilities wait until the file is in the place.
     struct stat old {};
     const int oldFile = OpenOld(old);
     const int oldError = errno;
     RightsGiven rights = RightsGiven::Failed;
+    HeldBackRights later;
     if (oldFile >= 0)
-        rights = GiveOldFileRights(fd, oldFile);
+        rights = GiveOldFileRights(file_, oldFile, later);
     else if (oldError == ENOENT)
-        rights = GiveNewFileRights(fd, folder_);
+        rights = GiveNewFileRights(file_, folder_);
     else if (oldError == EACCES || oldError == EPERM)
         rights = RightsGiven::OnlyInPlace; // a file this user may write but not read
     else
@@ -408,7 +473,6 @@ bool FileReplacement::Commit() {
     const bool hadOld = oldFile >= 0;
     if (oldFile >= 0)
         ::close(oldFile);
-    ::close(fd);
     if (rights == RightsGiven::OnlyInPlace)
         return WriteOldInPlace(old);
     if (rights == RightsGiven::Failed) {
@@ -431,9 +495,31 @@ bool FileReplacement::Commit() {
     // A file that is a mount point, found only now, is written in place.
     if (renameError == EBUSY && hadOld)
         return WriteOldInPlace(old);
+    // Where another file took the temporary name, the rename may be refused for it (a user may
+    // not rename another's file out of a sticky folder): that is what is told.
     if (renameError != 0) {
-        Fail(renameError);
+        if (TemporaryNameHoldsOwnFile())
+            Fail(renameError);
         Discard();
+        return false;
+    }
+    // The rename went by name: another file put under the temporary name since the check went
+    // in its stead. Such a file is the other user's, with that user's rights; the save failed.
+    if (!HoldsOwnFile(folder_, name_)) {
+        error_ = "Another file took the name of the save's temporary file and was renamed into "
+                 "the place of " +
+                 resolved_;
+        CloseFile();
+        return false;
+    }
+    const bool given = GiveHeldBackRights(file_, later);
+    const int givenError = errno;
+    CloseFile();
+    if (!given) {
+        Fail(givenError);
+        error_ += "; the file holds the new content, but not the old file's set-ID bits or "
+                  "capabilities";
+        SyncFolder();
         return false;
     }
     return SyncFolder();
@@ -512,16 +598,13 @@ bool FileReplacement::FinishInPlace() {
 }
 
 bool FileReplacement::CopyInPlace() {
-    // The writer may have written by name: the content is what the file holds now.
-    const int source = OpenTemporary();
+    // The content is what the save's own file holds now, written through the stream or by name.
     const int target = target_;
     target_ = -1;
     std::string left;
-    int failure = source < 0 ? errno : CopyIntoPlace(source, target, left);
+    int failure = CopyIntoPlace(file_, target, left);
     if (::close(target) != 0 && failure == 0)
         failure = errno;
-    if (source >= 0)
-        ::close(source);
     if (failure != 0) {
         Fail(failure);
         if (!left.empty())
@@ -543,12 +626,20 @@ void FileReplacement::Discard() {
         // Removed and forgotten in one step: a signal finds it either still there or gone. It is
         // removed from the folder it was made in, also where that folder was renamed meanwhile;
         // only the signals' cleanup goes by the path, and not in a process forked from this one.
+        // Another file put under its name is not the save's to remove.
         const SignalsHeld held;
         ForgetName(::unlink, registered_);
-        if (::getpid() == maker_)
+        if (::getpid() == maker_ && HoldsOwnFile(temporaryFolder_, temporaryName_))
             ::unlinkat(temporaryFolder_, temporaryName_.c_str(), 0);
     }
     CloseTemporaryFolder();
+    CloseFile();
+}
+
+void FileReplacement::CloseFile() {
+    if (file_ >= 0)
+        ::close(file_);
+    file_ = -1;
 }
 
 void FileReplacement::CloseTemporaryFolder() {

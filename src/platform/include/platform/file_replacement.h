@@ -38,6 +38,13 @@ namespace platform {
 // anything is made or opened, as the kernel refuses another's in such a folder (to root too)
 // whatever the system's setting: another user can neither lead a save elsewhere nor receive it
 // in a file put where it will land, before the save or during it.
+// Nor can a user who may rename names in the folder (one all may write into without the sticky
+// bit, a sticky one of that user's, one a group with other members may write into) turn the save
+// against its user: the commit reaches the temporary file only through the descriptor that made
+// it, never gives rights to another file, and fails ("Another file took the name of the save's
+// temporary file ...") where another file stands under the temporary name, before the rename or,
+// renamed into the place in its stead, after it. Set-ID bits and file capabilities are given
+// only once the file is known to hold the place.
 //
 // The user's protections hold: an existing file the user may not write is refused ("File is
 // read-only") before anything is made, as an editor refuses it, and so is an immutable or
@@ -84,8 +91,9 @@ public:
     std::FILE* Stream() const { return stream_; }
 
     // The temporary file's name, for writers that must open a file by name (the file exists and
-    // is empty; the writer may truncate or recreate it; a path longer than the system takes
-    // cannot be opened so). Call `Commit` after the writer closed it.
+    // is empty; the writer may truncate it, but not make it anew: the commit takes only the file
+    // this replacement made, and refuses where another stands under its name; a path longer than
+    // the system takes cannot be opened so). Call `Commit` after the writer closed it.
     // It lies beside the target only when the commit renames it there (see `WritesInPlace`).
     const std::string& TemporaryPath() const { return temporary_; }
 
@@ -104,6 +112,14 @@ public:
     // Writes bytes to the stream; false, with `Error` set, when not all were written.
     bool Write(const void* data, size_t size);
     bool Write(std::string_view text) { return Write(text.data(), text.size()); }
+
+    // Takes the finished file at `path` as the content, after what was written: a file of this
+    // user's, of one name, in a folder of the caller's that nobody else may write into. Where the
+    // commit renames and nothing was written, the file itself becomes the temporary file
+    // (renamed to its name, readable by this user alone) and nothing more may be written
+    // (`IsOpen` is false from then); else its bytes are written (also where it lies on another
+    // file system). False, with `Error` set, where it cannot.
+    bool TakeFinishedFile(const std::string& path);
 
     // Flushes, syncs and closes the temporary file and renames it into the target's place (or,
     // in place, copies it into the target, cut to its length, and syncs that). False, with
@@ -153,11 +169,19 @@ private:
     void OpenDescriptor(int descriptor);
     // Makes the temporary file in the folder open as `folder` (whose path is `folderPath`), under
     // a name made from the target's that no file has and that the folder accepts however long the
-    // target's name is, readable and writable by this user alone, and hands it to the cleanup at
-    // exit and on signals in the same step. Its descriptor, or -1 with errno set.
-    int MakeTemporary(int folder, const std::string& folderPath);
-    // The temporary file as it now stands, open for reading.
-    int OpenTemporary() const;
+    // target's name is, readable and writable by this user alone, keeps it open in `file_` and
+    // hands it to the cleanup at exit and on signals in the same step. False, with errno set,
+    // where it cannot.
+    bool MakeTemporary(int folder, const std::string& folderPath);
+    // Opens the stream on a copy of `file_`; where that fails, the replacement is discarded.
+    void OpenStream();
+    // Whether `name` in `folder` is the file this replacement made (`file_`).
+    bool HoldsOwnFile(int folder, const std::string& name) const;
+    // Whether the temporary name still holds the file this replacement made; where it does not,
+    // `Error` says so.
+    bool TemporaryNameHoldsOwnFile();
+    // Closes `file_`.
+    void CloseFile();
     // Closes the temporary file's folder and forgets the file's names.
     void CloseTemporaryFolder();
     // Flushes and closes the stream; false, with the reason, when either fails.
@@ -171,6 +195,10 @@ private:
     int folder_ = -1;
     std::string name_;
     std::string temporary_;
+    // The temporary file, open for reading and writing since it was made: every step of the
+    // commit reaches the content through it, never through the file's name, which another user
+    // may rename in a folder shared with others.
+    int file_ = -1;
     // The folder that holds the temporary file, open as a path, and the file's name in it: the
     // writer's own steps reach it through them, however long its path.
     int temporaryFolder_ = -1;
