@@ -1,6 +1,5 @@
 #include "platform/file_replacement.h"
 
-#include "descriptor_path.h"
 #include "direct_stream.h"
 #include "file_rights.h"
 #include "in_place_copy.h"
@@ -21,20 +20,6 @@
 namespace platform {
 
 namespace {
-
-// The name the cleanup at exit and on signals removes the temporary file `name` by, whatever the
-// working folder is by then: its whole path, or, where that is longer than the system takes, its
-// name in the folder's open descriptor as the kernel lists it.
-std::string CleanupName(int folder, const std::string& folderPath, const std::string& name) {
-    std::string whole = InFolder(folderPath, name);
-    if (whole[0] != '/') {
-        char current[PATH_MAX];
-        whole = ::getcwd(current, sizeof current) ? std::string(current) + "/" + whole : "";
-    }
-    if (!whole.empty() && whole.size() < PATH_MAX)
-        return whole;
-    return DescriptorPath(folder) + "/" + name;
-}
 
 // The start of `name` that fits into a name of the folder with `extra` more bytes, cut where no
 // character of several bytes is split.
@@ -309,15 +294,22 @@ bool FileReplacement::MakeTemporary(int folder, const std::string& folderPath) {
         const std::string name = stem + std::string(suffix, 6) + ".saving";
         const SignalsHeld held;
         const int fd = ::openat(kept, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
+        struct stat made {};
+        if (fd >= 0 && ::fstat(fd, &made) == 0) {
             file_ = fd;
             temporaryFolder_ = kept;
             temporaryName_ = name;
             maker_ = ::getpid();
             temporary_ = InFolder(folderPath, name);
-            registered_ = CleanupName(kept, folderPath, name);
-            RemoveAtExit(::unlink, registered_);
+            RemoveFileAtExit(kept, name, made);
             return true;
+        }
+        if (fd >= 0) {
+            const int reason = errno;
+            ::unlinkat(kept, name.c_str(), 0);
+            ::close(fd);
+            errno = reason;
+            break;
         }
         if (errno != EEXIST)
             break;
@@ -388,12 +380,15 @@ bool FileReplacement::TakeFinishedFile(const std::string& path) {
             ::close(finished);
             return false;
         }
+        // Renamed and handed to the cleanup in one step.
         const SignalsHeld held;
         if (::renameat(AT_FDCWD, path.c_str(), temporaryFolder_, temporaryName_.c_str()) == 0) {
             std::fclose(stream_);
             stream_ = nullptr;
             ::close(file_);
             file_ = finished;
+            ForgetFile(temporaryFolder_, temporaryName_);
+            RemoveFileAtExit(temporaryFolder_, temporaryName_, info);
             return true;
         }
         if (errno != EXDEV) {
@@ -486,7 +481,7 @@ bool FileReplacement::Commit() {
         // target's place.
         const SignalsHeld held;
         if (::renameat(temporaryFolder_, temporaryName_.c_str(), folder_, name_.c_str()) == 0) {
-            ForgetName(::unlink, registered_);
+            ForgetFile(temporaryFolder_, temporaryName_);
             CloseTemporaryFolder();
         } else {
             renameError = errno;
@@ -622,13 +617,13 @@ void FileReplacement::Discard() {
         ::close(target_);
         target_ = -1;
     }
-    if (!registered_.empty() && !direct_) {
+    if (!temporaryName_.empty() && !direct_) {
         // Removed and forgotten in one step: a signal finds it either still there or gone. It is
-        // removed from the folder it was made in, also where that folder was renamed meanwhile;
-        // only the signals' cleanup goes by the path, and not in a process forked from this one.
-        // Another file put under its name is not the save's to remove.
+        // removed from the folder it was made in, also where that folder was renamed meanwhile,
+        // and not in a process forked from this one. Another file put under its name is not the
+        // save's to remove.
         const SignalsHeld held;
-        ForgetName(::unlink, registered_);
+        ForgetFile(temporaryFolder_, temporaryName_);
         if (::getpid() == maker_ && HoldsOwnFile(temporaryFolder_, temporaryName_))
             ::unlinkat(temporaryFolder_, temporaryName_.c_str(), 0);
     }
@@ -647,7 +642,6 @@ void FileReplacement::CloseTemporaryFolder() {
         ::close(temporaryFolder_);
     temporaryFolder_ = -1;
     temporaryName_.clear();
-    registered_.clear();
     temporary_.clear();
 }
 

@@ -203,9 +203,8 @@ private:
     // writer's own steps reach it through them, however long its path.
     int temporaryFolder_ = -1;
     std::string temporaryName_;
-    // The name the cleanup at exit and on signals removes the temporary file by, and the process
-    // that made the file.
-    std::string registered_;
+    // The process that made the temporary file, which alone removes it (the cleanup at exit and
+    // on signals removes it through `temporaryFolder_` too).
     pid_t maker_ = 0;
     std::FILE* stream_ = nullptr;
     std::string error_;
