@@ -624,11 +624,19 @@ void FileReplacement::Discard() {
         // save's to remove.
         const SignalsHeld held;
         ForgetFile(temporaryFolder_, temporaryName_);
-        if (::getpid() == maker_ && HoldsOwnFile(temporaryFolder_, temporaryName_))
-            ::unlinkat(temporaryFolder_, temporaryName_.c_str(), 0);
+        if (::getpid() == maker_ && HoldsOwnFile(temporaryFolder_, temporaryName_) &&
+            ::unlinkat(temporaryFolder_, temporaryName_.c_str(), 0) != 0)
+            TellTemporaryLeft(errno);
     }
     CloseTemporaryFolder();
     CloseFile();
+}
+
+void FileReplacement::TellTemporaryLeft(int reason) {
+    // The user finds the name in the folder and may remove it: it is told with what it failed.
+    const std::string left =
+        "temporary file " + temporary_ + " could not be removed (" + std::strerror(reason) + ")";
+    error_ = error_.empty() ? "The " + left : error_ + "; the " + left;
 }
 
 void FileReplacement::CloseFile() {

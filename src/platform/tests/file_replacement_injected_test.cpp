@@ -96,6 +96,61 @@ TEST(FileReplacementInjected, ARefusedRenameLeavesNothingInAFolderMovedMeanwhile
     EXPECT_TRUE(OtherEntries(project.after, {"pic.gif"}).empty());
 }
 
+// A temporary file that cannot be removed (the file system was made read-only meanwhile) is told
+// by name, after the failure that ended the save or on its own where the save was given up; the
+// old file stays, and so does the named file, for the user to remove.
+TEST(FileReplacementInjected, ATemporaryFileThatCannotBeRemovedIsTold) {
+    struct Case {
+        const char* name;
+        // Whether the target has a second hard link: written in place, gathered in the temporary
+        // folder, and failing at the copy; else failing at the rename.
+        bool linked;
+        // Whether the save is given up before its commit.
+        bool givenUp;
+        const char* error;
+    } cases[] = {
+        {"a rename refused", false, false,
+         "Read-only file system; the temporary file {} could not "
+         "be removed (Read-only file system)"},
+        {"a copy in place refused", true, false,
+         "Input/output error; the file is left as it was; the temporary file {} could not be "
+         "removed (Read-only file system)"},
+        {"a save given up", false, true,
+         "The temporary file {} could not be removed (Read-only file system)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quor_test::ScratchDir folder;
+        const std::string target = folder.file("pic.gif");
+        WriteAll(target, "old picture");
+        if (c.linked)
+            fs::create_hard_link(target, folder.file("copy.gif"));
+        std::string temporary;
+        std::string error;
+        {
+            const ArmedFile armed(target);
+            platform::FileReplacement save(target);
+            ASSERT_TRUE(save.IsOpen()) << save.Error();
+            temporary = save.TemporaryPath();
+            ASSERT_TRUE(save.Write("new picture"));
+            injected.removeError = EROFS;
+            injected.renameError = EROFS;
+            injected.write = Failure(EIO);
+            if (c.givenUp)
+                save.Discard();
+            else
+                EXPECT_FALSE(save.Commit());
+            error = save.Error();
+        }
+        std::string expected = c.error;
+        expected.replace(expected.find("{}"), 2, temporary);
+        EXPECT_EQ(error, expected);
+        EXPECT_EQ(ReadAll(target), "old picture");
+        EXPECT_EQ(ReadAll(temporary), "new picture");
+        fs::remove(temporary);
+    }
+}
+
 // A folder whose sync fails after the rename does not undo the save, but the save is not told as
 // a success: its new name may not outlast a crash.
 TEST(FileReplacementInjected, AFolderThatFailsToSyncIsTold) {

@@ -168,6 +168,15 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
     return renamed;
 }
 
+extern "C" int unlinkat(int folder, const char* name, int flags) noexcept {
+    static const auto next = Next<int (*)(int, const char*, int)>("unlinkat");
+    if (injected.removeError != 0 && IsTemporaryName(name)) {
+        errno = injected.removeError;
+        return -1;
+    }
+    return next(folder, name, flags);
+}
+
 extern "C" int faccessat(int folder, const char* name, int type, int flags) noexcept {
     static const auto next = Next<int (*)(int, const char*, int, int)>("faccessat");
     if (injected.beforeCheck && injected.checkedName == name) {

@@ -1,10 +1,10 @@
 #pragma once
 
 // The calls that the writer's tests put in front of the C library's: faccessat, pwrite,
-// fallocate, ftruncate, fsync, fchmod and renameat. Until a test arms them (through `injected`)
-// they only pass the call on. A test arms failures of one file's calls (a disk that fails, a
-// reservation refused part way), and work done at a step of a save's commit (another program
-// that acts just then).
+// fallocate, ftruncate, fsync, fchmod, renameat and unlinkat. Until a test arms them (through
+// `injected`) they only pass the call on. A test arms failures of one file's calls (a disk that
+// fails, a reservation refused part way), and work done at a step of a save's commit (another
+// program that acts just then).
 
 #include <cstddef>
 #include <functional>
@@ -52,6 +52,8 @@ struct Injected {
     // The error of every rename onto a name (0: it works), and what runs before it fails.
     int renameError = 0;
     std::function<void()> beforeRename;
+    // The error of every removal of a save's temporary file (0: it works).
+    int removeError = 0;
     // Run once when the access to a file of this name is checked, before the check.
     std::string checkedName;
     std::function<void()> beforeCheck;

@@ -131,7 +131,10 @@ public:
     // in it stays, empty, where the copy into it failed, and `Error` says so.
     bool Commit();
 
-    // Removes the temporary file; the target stays as it was.
+    // Removes the temporary file; the target stays as it was. Where the file cannot be removed
+    // (a file system made read-only meanwhile), `Error` says so and names it ("Read-only file
+    // system; the temporary file pics/.pic.gif.1f2e3d.saving could not be removed (Read-only
+    // file system)"), as it does after a failed `Commit`.
     void Discard();
 
     // The system's text for the first failure ("No space left on device"), empty while none. When
@@ -182,6 +185,8 @@ private:
     bool TemporaryNameHoldsOwnFile();
     // Closes `file_`.
     void CloseFile();
+    // Tells in `Error` that the temporary file could not be removed, for `reason`, and names it.
+    void TellTemporaryLeft(int reason);
     // Closes the temporary file's folder and forgets the file's names.
     void CloseTemporaryFolder();
     // Flushes and closes the stream; false, with the reason, when either fails.
