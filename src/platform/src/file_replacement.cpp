@@ -597,7 +597,18 @@ bool FileReplacement::CopyInPlace() {
     const int target = target_;
     target_ = -1;
     std::string left;
+    // The kernel takes the file's capabilities away as it is written into: where this process may
+    // set them, they are set back, also after a refused save, whose room taken wrote too.
+    const std::vector<char> capability = CapabilityOf(target);
     int failure = CopyIntoPlace(file_, target, left);
+    if (!capability.empty() && CapabilityOf(target).empty() && MaySetCapabilities() &&
+        !SetCapability(target, capability)) {
+        const int reason = errno;
+        if (failure == 0)
+            failure = reason;
+        left += std::string(left.empty() ? "" : "; ") + "its capabilities could not be set back (" +
+                std::strerror(reason) + ")";
+    }
     if (::close(target) != 0 && failure == 0)
         failure = errno;
     if (failure != 0) {

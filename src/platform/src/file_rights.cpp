@@ -84,29 +84,6 @@ bool CopyAttributes(int from, int to) {
     return attr_copy_fd(nullptr, from, nullptr, to, KeptAtOnce, nullptr) == 0;
 }
 
-// The value of the file's capabilities, empty where it has none or they cannot be read.
-std::vector<char> CapabilityOf(int fd) {
-    std::vector<char> value(64);
-    for (;;) {
-        const ssize_t size = ::fgetxattr(fd, kCapability, value.data(), value.size());
-        if (size >= 0) {
-            value.resize(static_cast<size_t>(size));
-            return value;
-        }
-        if (errno != ERANGE || value.size() > 4096)
-            return {};
-        value.resize(value.size() * 4);
-    }
-}
-
-// Whether this process may set a file's capabilities (CAP_SETFCAP is in its effective set).
-bool MaySetCapabilities() {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct rights[_LINUX_CAPABILITY_U32S_3] = {};
-    return ::syscall(SYS_capget, &header, rights) == 0 &&
-           (rights[CAP_SETFCAP / 32].effective & (1u << (CAP_SETFCAP % 32))) != 0;
-}
-
 // Takes execute away from the owner, group class and others, as a file made with mode 0666 has
 // its folder's default ACL masked; named entries keep theirs, which the mask bounds.
 bool MaskForNewFile(acl_t acl) {
@@ -274,8 +251,32 @@ RightsGiven GiveOldFileRights(int fd, int old, HeldBackRights& later) {
 bool GiveHeldBackRights(int fd, const HeldBackRights& later) {
     if (later.mode != 0 && ::fchmod(fd, later.mode) != 0)
         return false;
-    return later.capability.empty() ||
-           ::fsetxattr(fd, kCapability, later.capability.data(), later.capability.size(), 0) == 0;
+    return later.capability.empty() || SetCapability(fd, later.capability);
+}
+
+std::vector<char> CapabilityOf(int fd) {
+    std::vector<char> value(64);
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, kCapability, value.data(), value.size());
+        if (size >= 0) {
+            value.resize(static_cast<size_t>(size));
+            return value;
+        }
+        if (errno != ERANGE || value.size() > 4096)
+            return {};
+        value.resize(value.size() * 4);
+    }
+}
+
+bool MaySetCapabilities() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct rights[_LINUX_CAPABILITY_U32S_3] = {};
+    return ::syscall(SYS_capget, &header, rights) == 0 &&
+           (rights[CAP_SETFCAP / 32].effective & (1u << (CAP_SETFCAP % 32))) != 0;
+}
+
+bool SetCapability(int fd, const std::vector<char>& capability) {
+    return ::fsetxattr(fd, kCapability, capability.data(), capability.size(), 0) == 0;
 }
 
 RightsGiven GiveNewFileRights(int fd, int folder) {

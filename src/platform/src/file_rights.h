@@ -48,6 +48,17 @@ RightsGiven GiveOldFileRights(int fd, int old, HeldBackRights& later);
 // errno set, where that fails.
 bool GiveHeldBackRights(int fd, const HeldBackRights& later);
 
+// The value of the capabilities of the file open as `fd`, empty where it has none or they cannot
+// be read. The kernel takes them from a file as it is written into, whoever writes.
+std::vector<char> CapabilityOf(int fd);
+
+// Whether this process may set a file's capabilities (CAP_SETFCAP is in its effective set).
+bool MaySetCapabilities();
+
+// Sets the capabilities `capability` (a value CapabilityOf read) on the file open as `fd`; false,
+// with errno set, where that fails.
+bool SetCapability(int fd, const std::vector<char>& capability);
+
 // Gives the new file open as `fd` the rights of a file newly made in the folder open as `folder`
 // (a path descriptor will do).
 RightsGiven GiveNewFileRights(int fd, int folder);

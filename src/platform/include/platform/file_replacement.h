@@ -59,8 +59,9 @@ namespace platform {
 // written in place and a new one is made only at the commit, with the rights any new file there
 // gets, and its content copied in. Written in place, a file keeps every right but what the kernel
 // takes from any file that another than root writes into: its set-user-ID bit, and its
-// set-group-ID bit where its group may execute it. The file opened is the one checked, never one
-// put in its name meanwhile.
+// set-group-ID bit where its group may execute it; and its capabilities, which the kernel takes
+// from any file written into and which are set back where this process may set them (root).
+// The file opened is the one checked, never one put in its name meanwhile.
 // Their content is gathered in a private temporary file (in the temporary folder, TMPDIR, else
 // the system's; beside the target when found at the commit) and copied in at the commit, and no
 // old byte is overwritten before room for the whole content is certain: where the file system can
