@@ -2,6 +2,7 @@
 
 #include "descriptor_path.h"
 #include "file_system_kinds.h"
+#include "tolerated_errors.h"
 
 #include <acl/libacl.h>
 #include <attr/libattr.h>
@@ -56,7 +57,7 @@ bool FileSystemWithoutModes(int fd) {
 bool SetMode(int fd, mode_t mode, const struct stat& made) {
     if (::fchmod(fd, mode) == 0)
         return true;
-    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS)
+    if (errno != EPERM && !NotOffered(errno))
         return false;
     const int refusal = errno;
     const bool withoutModes = FileSystemWithoutModes(fd) || (made.st_mode & 0177) != 0;
@@ -227,10 +228,9 @@ RightsGiven GiveOldFileRights(int fd, int old, HeldBackRights& later) {
     // of the mode's three entries, is set too: it removes the ACL the new file took from its
     // folder's default, whose named entries the mode's group part would otherwise switch on.
     const Acl acl(acl_get_fd(old));
-    if (!acl.get() && errno != ENOTSUP && errno != ENOSYS)
+    if (!acl.get() && !NotOffered(errno))
         return RightsGiven::OnlyInPlace;
-    if (acl.get() && acl_set_fd(fd, acl.get()) != 0 &&
-        (Extended(acl.get()) || (errno != ENOTSUP && errno != ENOSYS)))
+    if (acl.get() && acl_set_fd(fd, acl.get()) != 0 && (Extended(acl.get()) || !NotOffered(errno)))
         return RightsGiven::OnlyInPlace;
     // The set-ID bits and the capabilities wait until the file is in its place; capabilities
     // this process may not set are kept only by writing the old file in place.
@@ -284,7 +284,7 @@ RightsGiven GiveNewFileRights(int fd, int folder) {
     if (::fstat(fd, &made) != 0)
         return RightsGiven::Failed;
     const Acl inherited(DefaultAcl(folder));
-    if (!inherited.get() && errno != ENODATA && errno != ENOTSUP && errno != ENOSYS) {
+    if (!inherited.get() && errno != ENODATA && !NotOffered(errno)) {
         // Whether the folder gives new files more than the umask allows cannot be told: the file
         // stays its user's alone.
         return RightsGiven::Given;

@@ -5,6 +5,7 @@
 #include "give_back.h"
 #include "held_blocks.h"
 #include "platform/signal_cleanup.h"
+#include "tolerated_errors.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -97,8 +98,7 @@ bool ReservesRoom(int fd, const HeldBlocks& held, off_t block) {
         const off_t from = RoundUp(extent.from, block);
         if (!extent.wholeBlocks || from + block > extent.to)
             continue;
-        return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, from, block) == 0 ||
-               (errno != EOPNOTSUPP && errno != ENOSYS);
+        return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, from, block) == 0 || !NotOffered(errno);
     }
     return true;
 }
@@ -122,7 +122,7 @@ int MakeRoom(int source, int target, const struct statfs& system, off_t newSize,
     if (reserves && newSize > 0) {
         if (::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, newSize) == 0) {
             taken.reservedTo = newSize;
-        } else if (errno == EOPNOTSUPP || errno == ENOSYS) {
+        } else if (NotOffered(errno)) {
             reserves = false;
         } else {
             taken.reservedTo = newSize;
