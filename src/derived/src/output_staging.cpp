@@ -114,11 +114,34 @@ bool OutputStaging::Place(const std::string& headerFileName) {
             return false;
         }
     }
-    for (const auto& place : places) {
-        if (!place->Commit()) {
-            error_ = place->Error();
-            return false;
+    // Every file is readied for its place before the first takes it: synced, given its rights,
+    // and, where it is written in place, with room taken for its whole content. A full disk or a
+    // refusal then leaves every older file as it was: what the others readied is given back.
+    for (size_t k = 0; k < places.size(); ++k) {
+        if (places[k]->Prepare())
+            continue;
+        error_ = places[k]->Error();
+        for (size_t other = 0; other < places.size(); ++other) {
+            places[other]->Discard();
+            if (other != k && !places[other]->Error().empty())
+                error_ += "; " + written[other].filename().string() + ": " + places[other]->Error();
         }
+        return false;
     }
-    return true;
+    // Then each takes its place, the header last. Only a failing disk stops one now: the others
+    // still take theirs, so that the new output is as whole as the disk lets it be, and what
+    // failed is told with the file's name and what it was left with.
+    std::string failed;
+    size_t placed = 0;
+    for (size_t k = 0; k < places.size(); ++k) {
+        if (places[k]->Commit())
+            ++placed;
+        else
+            failed += (failed.empty() ? "" : "; ") + written[k].filename().string() + ": " +
+                      places[k]->Error();
+    }
+    if (failed.empty())
+        return true;
+    error_ = failed + (placed > 0 ? "; the output's other files took their places" : "");
+    return false;
 }

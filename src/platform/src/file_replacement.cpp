@@ -97,6 +97,20 @@ StrategyChoice ChooseStrategy(const Resolution& found, int folder) {
 
 } // namespace
 
+struct FileReplacement::Ready {
+    // Replaced by rename: the old file's status and whether there was one (a mount point found
+    // only at the rename is written in place after all), and the rights held back until the new
+    // file holds the place.
+    struct stat old {};
+    bool hadOld = false;
+    HeldBackRights later;
+    // In place: the copy whose room is made, the file's capabilities before it, and the status of
+    // a file made at the commit (removed again, empty, where the save goes no further).
+    std::unique_ptr<InPlaceCopy> copy;
+    std::vector<char> capability;
+    struct stat made {};
+};
+
 FileReplacement::FileReplacement(const std::string& target) {
     Resolution found = Resolve(target);
     if (found.error != 0) {
@@ -403,39 +417,34 @@ bool FileReplacement::TakeFinishedFile(const std::string& path) {
     }
 }
 
-bool FileReplacement::Commit() {
+bool FileReplacement::Prepare() {
+    if (ready_)
+        return true;
     if (!pending_ || !error_.empty()) {
         if (error_.empty())
             Fail(EBADF);
         Discard();
         return false;
     }
-    pending_ = false;
     const bool closed = CloseStream();
-    if (strategy_ == SaveStrategy::WrittenDirectly)
-        return closed;
-    if (!closed || !TemporaryNameHoldsOwnFile()) {
+    if (!closed || (strategy_ != SaveStrategy::WrittenDirectly && !TemporaryNameHoldsOwnFile())) {
         Discard();
         return false;
     }
-    return strategy_ == SaveStrategy::ReplacedByRename ? CommitRename() : CommitInPlace();
-}
-
-bool FileReplacement::CommitInPlace() {
-    struct stat made {};
-    const bool makes = strategy_ == SaveStrategy::MadeAtCommit;
-    if (makes && !MakeTarget(made)) {
-        Discard();
-        return false;
+    ready_ = std::make_unique<Ready>();
+    switch (strategy_) {
+    case SaveStrategy::WrittenDirectly:
+        return true;
+    case SaveStrategy::ReplacedByRename:
+        return PrepareRename();
+    case SaveStrategy::WrittenInPlace:
+    case SaveStrategy::MadeAtCommit:
+        return PrepareInPlace();
     }
-    const bool copied = CopyInPlace();
-    Discard();
-    if (!copied && makes)
-        RemoveMadeTarget(made);
-    return copied;
+    return false;
 }
 
-bool FileReplacement::CommitRename() {
+bool FileReplacement::PrepareRename() {
     // The file synced and given rights is the one this save made, through its own descriptor:
     // never what stands under its name.
     if (::fsync(temporary_.file.get()) != 0) {
@@ -446,16 +455,13 @@ bool FileReplacement::CommitRename() {
     // Only now does the new content get the rights that let others at it: the old file's, read
     // from the file itself (its attributes are read from a descriptor open for reading), or a
     // new file's. Set-ID bits and capabilities wait until the file is in the place.
-    struct stat old {};
-    HeldBackRights later;
     RightsGiven rights = RightsGiven::Failed;
-    bool hadOld = false;
     {
-        const Descriptor oldFile = OpenOld(old);
+        const Descriptor oldFile = OpenOld(ready_->old);
         const int oldError = errno;
-        hadOld = static_cast<bool>(oldFile);
+        ready_->hadOld = static_cast<bool>(oldFile);
         if (oldFile)
-            rights = GiveOldFileRights(temporary_.file.get(), oldFile.get(), later);
+            rights = GiveOldFileRights(temporary_.file.get(), oldFile.get(), ready_->later);
         else if (oldError == ENOENT)
             rights = GiveNewFileRights(temporary_.file.get(), folder_.get());
         else if (NotAllowed(oldError))
@@ -464,12 +470,85 @@ bool FileReplacement::CommitRename() {
             errno = oldError;
     }
     if (rights == RightsGiven::OnlyInPlace)
-        return WriteOldInPlace(old);
+        return TurnInPlace();
     if (rights == RightsGiven::Failed) {
         Fail(errno);
         Discard();
         return false;
     }
+    return true;
+}
+
+bool FileReplacement::TurnInPlace() {
+    // The old file's own bytes are overwritten, with the room made first, so that it keeps its
+    // rights and its place.
+    strategy_ = SaveStrategy::WrittenInPlace;
+    target_ = OpenChecked(ready_->old);
+    if (!target_) {
+        Fail(errno);
+        Discard();
+        return false;
+    }
+    return PrepareInPlace();
+}
+
+bool FileReplacement::PrepareInPlace() {
+    if (strategy_ == SaveStrategy::MadeAtCommit && !MakeTarget(ready_->made)) {
+        Discard();
+        return false;
+    }
+    // The kernel takes the file's capabilities away as it is written into, a reservation too:
+    // where this process may set them, they are set back once the file is written or given back.
+    ready_->capability = CapabilityOf(target_.get());
+    ready_->copy = std::make_unique<InPlaceCopy>(temporary_.file.get(), target_.get());
+    std::string left;
+    const int failure = ready_->copy->MakeRoom(left);
+    if (failure == 0)
+        return true;
+    Fail(failure);
+    if (!left.empty())
+        error_ += "; " + left;
+    Discard();
+    return false;
+}
+
+bool FileReplacement::Commit() {
+    if (!Prepare())
+        return false;
+    pending_ = false;
+    switch (strategy_) {
+    case SaveStrategy::WrittenDirectly:
+        ready_.reset();
+        return true;
+    case SaveStrategy::ReplacedByRename:
+        return CommitRename();
+    case SaveStrategy::WrittenInPlace:
+    case SaveStrategy::MadeAtCommit:
+        return CommitInPlace();
+    }
+    return false;
+}
+
+bool FileReplacement::CommitInPlace() {
+    std::string left;
+    int failure = ready_->copy->Overwrite(left);
+    ready_->copy.reset();
+    SetCapabilityBack(failure, left);
+    const int closeError = target_.close();
+    if (failure == 0)
+        failure = closeError;
+    if (failure != 0) {
+        Fail(failure);
+        if (!left.empty())
+            error_ += "; " + left;
+    } else {
+        ready_->made = {}; // the file made is the save's, whatever its length
+    }
+    Discard();
+    return failure == 0;
+}
+
+bool FileReplacement::CommitRename() {
     int renameError = 0;
     {
         // Renamed and no longer the cleanup's in one step: a signal never removes what took the
@@ -482,8 +561,8 @@ bool FileReplacement::CommitRename() {
             renameError = errno;
     }
     // A file that is a mount point, found only now, is written in place.
-    if (renameError == EBUSY && hadOld)
-        return WriteOldInPlace(old);
+    if (renameError == EBUSY && ready_->hadOld)
+        return TurnInPlace() && CommitInPlace();
     // Where another file took the temporary name, the rename may be refused for it (a user may
     // not rename another's file out of a sticky folder): that is what is told.
     if (renameError != 0) {
@@ -495,9 +574,10 @@ bool FileReplacement::CommitRename() {
     // The rename went by name: another file put under the temporary name since the check went
     // in its stead. Such a file is the other user's, with that user's rights; the save failed.
     const bool placed = HoldsOwnFile(folder_.get(), name_);
-    const bool given = placed && GiveHeldBackRights(temporary_.file.get(), later);
+    const bool given = placed && GiveHeldBackRights(temporary_.file.get(), ready_->later);
     const int givenError = errno;
     temporary_ = Temporary{};
+    ready_.reset();
     if (!placed) {
         error_ = "Another file took the name of the save's temporary file and was renamed into "
                  "the place of " +
@@ -512,19 +592,6 @@ bool FileReplacement::CommitRename() {
         return false;
     }
     return SyncFolder();
-}
-
-bool FileReplacement::WriteOldInPlace(const struct stat& old) {
-    // The old file's own bytes are overwritten, with the room made first, so that it keeps its
-    // rights and its place.
-    strategy_ = SaveStrategy::WrittenInPlace;
-    target_ = OpenChecked(old);
-    if (!target_) {
-        Fail(errno);
-        Discard();
-        return false;
-    }
-    return CommitInPlace();
 }
 
 bool FileReplacement::SyncFolder() {
@@ -575,31 +642,15 @@ bool FileReplacement::CloseStream() {
     return false;
 }
 
-bool FileReplacement::CopyInPlace() {
-    // The content is what the save's own file holds now, written through the stream or by name.
-    Descriptor target = std::move(target_);
-    std::string left;
-    // The kernel takes the file's capabilities away as it is written into: where this process may
-    // set them, they are set back, also after a refused save, whose room taken wrote too.
-    const std::vector<char> capability = CapabilityOf(target.get());
-    int failure = CopyIntoPlace(temporary_.file.get(), target.get(), left);
-    if (!capability.empty() && CapabilityOf(target.get()).empty() && MaySetCapabilities() &&
-        !SetCapability(target.get(), capability)) {
-        const int reason = errno;
-        if (failure == 0)
-            failure = reason;
-        left += std::string(left.empty() ? "" : "; ") + "its capabilities could not be set back (" +
-                std::strerror(reason) + ")";
-    }
-    const int closeError = target.close();
+void FileReplacement::SetCapabilityBack(int& failure, std::string& left) {
+    if (!ready_ || ready_->capability.empty() || !CapabilityOf(target_.get()).empty() ||
+        !MaySetCapabilities() || SetCapability(target_.get(), ready_->capability))
+        return;
+    const int reason = errno;
     if (failure == 0)
-        failure = closeError;
-    if (failure != 0) {
-        Fail(failure);
-        if (!left.empty())
-            error_ += "; " + left;
-    }
-    return failure == 0;
+        failure = reason;
+    left += std::string(left.empty() ? "" : "; ") + "its capabilities could not be set back (" +
+            std::strerror(reason) + ")";
 }
 
 void FileReplacement::Discard() {
@@ -608,7 +659,19 @@ void FileReplacement::Discard() {
         std::fclose(stream_);
         stream_ = nullptr;
     }
+    if (ready_ && ready_->copy) {
+        // The room a save in place took and never wrote into is given back.
+        int failure = 0;
+        std::string left = ready_->copy->GiveBack();
+        ready_->copy.reset();
+        SetCapabilityBack(failure, left);
+        if (!left.empty())
+            error_ += (error_.empty() ? "" : "; ") + left;
+    }
     target_.reset();
+    if (ready_ && ready_->made.st_ino != 0)
+        RemoveMadeTarget(ready_->made);
+    ready_.reset();
     if (!temporary_.name.empty()) {
         // Removed and forgotten in one step: a signal finds it either still there or gone. It is
         // removed from the folder it was made in, also where that folder was renamed meanwhile,

@@ -3,6 +3,7 @@
 #include "platform/descriptor.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -169,6 +170,16 @@ public:
     // file system). False, with `Error` set, where it cannot.
     bool TakeFinishedFile(const std::string& path);
 
+    // Readies the commit: does every step that may be refused for want of room or rights, and
+    // changes no old byte. The content is flushed and synced and its name checked; renamed, it
+    // gets its rights (but set-ID bits and capabilities), or the commit turns to the old file in
+    // place; in place, room for the whole content is taken (reserved, or written beyond the old
+    // end). `Commit` then only renames or overwrites, which only a failing disk stops; a
+    // replacement readied and then discarded gives back what this took. For a set of files that
+    // must change together: ready every one before the first commits. False, with `Error` set
+    // and the temporary file removed, where a step fails. `Commit` calls it where it was not.
+    bool Prepare();
+
     // Flushes, syncs and closes the temporary file and renames it into the target's place (or,
     // in place, copies it into the target, cut to its length, and syncs that). False, with
     // `Error` set and the temporary file removed, when any step fails; only a failure of the
@@ -229,6 +240,8 @@ private:
     Descriptor OpenOld(struct stat& old);
     // Writes through the descriptor `fd`.
     void WriteDirectlyTo(Descriptor fd);
+    // What `Prepare` readied for the commit.
+    struct Ready;
     // Makes the temporary file in the folder open as `folder` (whose path is `folderPath`), under
     // a name made from the target's that no file has and that the folder accepts however long the
     // target's name is, readable and writable by this user alone, keeps it open and hands it to
@@ -244,18 +257,23 @@ private:
     bool TemporaryNameHoldsOwnFile();
     // Flushes and closes the stream; false, with the reason, when either fails.
     bool CloseStream();
-    // The commit of each strategy.
+    // Readies the commit of each strategy; false, with the replacement discarded, where a step
+    // fails.
+    bool PrepareRename();
+    bool PrepareInPlace();
+    // Turns a save by rename into one in place of the old file (whose rights the new file cannot
+    // take, or a mount point found only at the rename), and readies it.
+    bool TurnInPlace();
+    // The commit of each strategy, once readied.
     bool CommitRename();
     bool CommitInPlace();
-    // Overwrites the old file `old` in place with the gathered content (a save by rename that
-    // must go in place after all).
-    bool WriteOldInPlace(const struct stat& old);
     // Makes the new file the commit copies into, with its status in `made`.
     bool MakeTarget(struct stat& made);
     // Removes the file MakeTarget made, where a failed copy left it empty.
     void RemoveMadeTarget(const struct stat& made);
-    // Copies the gathered content into `target_`, setting back capabilities the write took.
-    bool CopyInPlace();
+    // Sets back on `target_` the capabilities the kernel took as it was written into, where this
+    // process may; where that fails, `failure` (if 0) and `left` tell.
+    void SetCapabilityBack(int& failure, std::string& left);
     // Syncs the target's folder after the rename; false, with `Error` set, where the disk fails.
     bool SyncFolder();
     // Tells in `Error` that the temporary file could not be removed, for `reason`, and names it.
@@ -274,6 +292,8 @@ private:
     // directly is written through the stream).
     Descriptor target_;
     Temporary temporary_;
+    // Set by `Prepare`, until the commit or the discard.
+    std::unique_ptr<Ready> ready_;
     std::FILE* stream_ = nullptr;
     std::string error_;
 };
