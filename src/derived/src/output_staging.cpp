@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <sys/stat.h>
@@ -17,21 +16,6 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-bool CopyInto(const fs::path& from, platform::FileReplacement& place) {
-    std::ifstream in(from, std::ios::binary);
-    char block[65536];
-    while (in) {
-        in.read(block, sizeof block);
-        if (in.gcount() > 0 && !place.Write(block, static_cast<size_t>(in.gcount())))
-            return false;
-    }
-    return in.eof();
-}
-
-} // namespace
 
 std::string StagingNamePart(const fs::path& folder, const std::string& outputFileName) {
     long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
@@ -119,34 +103,45 @@ bool OutputStaging::Place(const std::string& headerFileName) {
             return false;
         }
     }
-    // Every file goes to its place's new file before the first takes its place, so that a file
-    // that cannot be moved or read back leaves every older file as it was.
+    // Every file goes to its place before the first takes it, so that a file that cannot be
+    // moved or read back leaves every older file as it was. The writer takes each as its place
+    // asks: renamed to be the new file that replaces the older one, or copied where it writes
+    // into a device or a pipe, or in place.
     for (size_t k = 0; k < written.size(); ++k) {
         platform::FileReplacement& place = *places[k];
-        if (place.WritesInPlace()) {
-            // A device or a pipe in the file's place, or a file of several links, is written
-            // into, never renamed over.
-            if (!CopyInto(written[k], place)) {
-                error_ = place.Error().empty() ? "the output cannot be read back" : place.Error();
-                return false;
-            }
-        } else {
-            // Out of the private folder it is still the writer's alone, until the commit gives it
-            // its mode.
-            fs::permissions(written[k], fs::perms::owner_read | fs::perms::owner_write, error);
-            if (!error)
-                fs::rename(written[k], place.TemporaryPath(), error);
-            if (error) {
-                error_ = error.message();
-                return false;
-            }
-        }
-    }
-    for (const auto& place : places) {
-        if (!place->Commit()) {
-            error_ = place->Error();
+        if (!place.TakeFinishedFile(written[k].string())) {
+            error_ = place.Error().empty() ? "the output cannot be read back" : place.Error();
             return false;
         }
     }
-    return true;
+    // Every file is readied for its place before the first takes it: synced, given its rights,
+    // and, where it is written in place, with room taken for its whole content. A full disk or a
+    // refusal then leaves every older file as it was: what the others readied is given back.
+    for (size_t k = 0; k < places.size(); ++k) {
+        if (places[k]->Prepare())
+            continue;
+        error_ = places[k]->Error();
+        for (size_t other = 0; other < places.size(); ++other) {
+            places[other]->Discard();
+            if (other != k && !places[other]->Error().empty())
+                error_ += "; " + written[other].filename().string() + ": " + places[other]->Error();
+        }
+        return false;
+    }
+    // Then each takes its place, the header last. Only a failing disk stops one now: the others
+    // still take theirs, so that the new output is as whole as the disk lets it be, and what
+    // failed is told with the file's name and what it was left with.
+    std::string failed;
+    size_t placed = 0;
+    for (size_t k = 0; k < places.size(); ++k) {
+        if (places[k]->Commit())
+            ++placed;
+        else
+            failed += (failed.empty() ? "" : "; ") + written[k].filename().string() + ": " +
+                      places[k]->Error();
+    }
+    if (failed.empty())
+        return true;
+    error_ = failed + (placed > 0 ? "; the output's other files took their places" : "");
+    return false;
 }

@@ -848,7 +848,7 @@ TEST_F(BatchRunOutputMoves, ASignalOrAFailureWhileTheOutputTakesItsPlace) {
     WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
     WriteText("triple.drvd", ScalarRecord("Triple", "Temperature[] * 3"));
     // Three files move: each to a new file beside its place (renames 1 to 3), then each takes its
-    // place, the header last (renames made relative to the place's folder, renameat 1 to 3).
+    // place, the header last (renames 4 to 6), all made relative to the place's folder.
     const struct {
         const char* inject;
         int signal; // the signal the run ends by, 0 for none
@@ -856,10 +856,10 @@ TEST_F(BatchRunOutputMoves, ASignalOrAFailureWhileTheOutputTakesItsPlace) {
         bool replaced;
     } cases[] = {
         {"mkdir:signal=SIGTERM:when=1", SIGTERM, 0, false},
-        {"rename:signal=SIGTERM:when=1", 0, 1, true},
-        {"renameat:signal=SIGINT:when=1", 0, 1, true},
-        {"renameat:signal=SIGHUP:when=3", 0, 1, true},
-        {"rename:error=EIO:when=3", 0, 7, false},
+        {"renameat:signal=SIGTERM:when=1", 0, 1, true},
+        {"renameat:signal=SIGINT:when=4", 0, 1, true},
+        {"renameat:signal=SIGHUP:when=6", 0, 1, true},
+        {"renameat:error=EIO:when=3", 0, 7, false},
     };
     // The older output is made once; each case starts from the folder as it was then.
     const RunResult older = Run({"-f", "Sample", "-o", "out", "-c", "double.drvd", "-i", "0"});
@@ -910,7 +910,7 @@ using BatchRunUnderNohup = BatchRunTest;
 TEST_F(BatchRunUnderNohup, AHangUpIsNeitherHeededNorTold) {
     MakeSample();
     WriteText("triple.drvd", ScalarRecord("Triple", "Temperature[] * 3"));
-    for (const char* inject : {"mkdir:signal=SIGHUP:when=1", "renameat:signal=SIGHUP:when=3"}) {
+    for (const char* inject : {"mkdir:signal=SIGHUP:when=1", "renameat:signal=SIGHUP:when=6"}) {
         SCOPED_TRACE(inject);
         const TracedRun run =
             RunTraced({"-f", "Sample", "-o", "out", "-c", "triple.drvd", "-i", "0"}, inject,

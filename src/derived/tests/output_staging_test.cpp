@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -134,6 +139,75 @@ TEST(OutputStaging, APlacedOutputKeepsTheOlderOutputsRightsWhateverItsFolderGive
     EXPECT_EQ(rights("out.TLX"), older);
     EXPECT_EQ(fs::status(scratch.file("out.TLX")).permissions(), fs::perms(0640));
     EXPECT_EQ(rights("out.TLX_1"), rights("touched"));
+}
+
+// The room left on the file system of `path` to a user who is not root, once all is on disk.
+uintmax_t RoomOn(const fs::path& path) {
+    ::sync();
+    struct statvfs room {};
+    return ::statvfs(path.c_str(), &room) == 0 ? room.f_bavail * room.f_frsize : 0;
+}
+
+// An older output whose files are each written in place (each has a second hard link), on a disk
+// that has room for two of the new files but not the third: the output is placed whole or not at
+// all. Room for every file is taken before any older file changes, so the header's refusal leaves
+// every older file as it was, with its links, and gives back the room the others took; with room
+// again every file takes the new output.
+TEST(OutputStaging, AnOutputWrittenInPlaceIsPlacedWholeOrNotAtAll) {
+    quor_test::SmallFileSystem small(2 << 20);
+    if (!small.Mounted())
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+    const std::vector<std::string> names = {"out.1.1", "out.1.MXM", "out.TLX"};
+    const auto older = [](size_t k) { return std::string(20000, static_cast<char>('a' + k)); };
+    const auto newer = [](size_t k) { return std::string(300000, static_cast<char>('A' + k)); };
+    for (size_t k = 0; k < names.size(); ++k) {
+        std::ofstream(small.file(names[k]), std::ios::binary) << older(k);
+        fs::create_hard_link(small.file(names[k]), small.file("kept." + names[k]));
+    }
+    const auto holds = [&](const auto& contents) {
+        for (size_t k = 0; k < names.size(); ++k) {
+            std::stringstream text;
+            text << std::ifstream(small.file(names[k]), std::ios::binary).rdbuf();
+            if (text.str() != contents(k) ||
+                !fs::equivalent(small.file(names[k]), small.file("kept." + names[k])))
+                return false;
+        }
+        return true;
+    };
+    const auto stage = [&](const OutputStaging& staging) {
+        for (size_t k = 0; k < names.size(); ++k)
+            std::ofstream(staging.Folder() / names[k], std::ios::binary) << newer(k);
+    };
+    {
+        OutputStaging staging(small.path(), "out.TLX");
+        ASSERT_TRUE(staging.Made()) << staging.Error();
+        stage(staging);
+        // Room for two files' reservations (about 292 KB each, their new blocks and a margin),
+        // not for three.
+        std::ofstream(small.file("spare"), std::ios::binary) << std::string(650000, 's');
+        small.Fill();
+        fs::remove(small.file("spare"));
+        const uintmax_t room = RoomOn(small.path());
+
+        EXPECT_FALSE(staging.Place("out.TLX"));
+        EXPECT_EQ(staging.Error(), "No space left on device");
+        EXPECT_TRUE(holds(older)) << "an older file changed";
+        EXPECT_EQ(RoomOn(small.path()), room) << "the room taken was not given back";
+    }
+    small.MakeWritable();
+    {
+        OutputStaging staging(small.path(), "out.TLX");
+        ASSERT_TRUE(staging.Made()) << staging.Error();
+        stage(staging);
+        EXPECT_TRUE(staging.Place("out.TLX")) << staging.Error();
+    }
+    EXPECT_TRUE(holds(newer)) << "the new output is not whole in place";
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(small.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"kept.out.1.1", "kept.out.1.MXM", "kept.out.TLX",
+                                              "out.1.1", "out.1.MXM", "out.TLX"}));
 }
 
 } // namespace

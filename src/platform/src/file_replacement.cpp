@@ -1,6 +1,5 @@
 #include "platform/file_replacement.h"
 
-#include "descriptor_path.h"
 #include "direct_stream.h"
 #include "file_rights.h"
 #include "in_place_copy.h"
@@ -8,6 +7,7 @@
 #include "path_resolution.h"
 #include "platform/signal_cleanup.h"
 #include "temporary_folder.h"
+#include "tolerated_errors.h"
 
 #include <cerrno>
 #include <climits>
@@ -17,24 +17,11 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
 namespace {
-
-// The name the cleanup at exit and on signals removes the temporary file `name` by, whatever the
-// working folder is by then: its whole path, or, where that is longer than the system takes, its
-// name in the folder's open descriptor as the kernel lists it.
-std::string CleanupName(int folder, const std::string& folderPath, const std::string& name) {
-    std::string whole = InFolder(folderPath, name);
-    if (whole[0] != '/') {
-        char current[PATH_MAX];
-        whole = ::getcwd(current, sizeof current) ? std::string(current) + "/" + whole : "";
-    }
-    if (!whole.empty() && whole.size() < PATH_MAX)
-        return whole;
-    return DescriptorPath(folder) + "/" + name;
-}
 
 // The start of `name` that fits into a name of the folder with `extra` more bytes, cut where no
 // character of several bytes is split.
@@ -61,15 +48,68 @@ uint64_t AttributesOf(int folder, const std::string& name, uint64_t wanted) {
     return info.stx_attributes & info.stx_attributes_mask & wanted;
 }
 
-// Closes the descriptor and answers -1, with errno as it was before the close.
-int CloseFailing(int fd) {
-    const int reason = errno;
-    ::close(fd);
-    errno = reason;
-    return -1;
+// How a save of a target goes, or why it is refused.
+struct StrategyChoice {
+    SaveStrategy strategy = SaveStrategy::ReplacedByRename;
+    // The error that refuses it (0: none), or the words for a file no writer may change.
+    int refusal = 0;
+    bool readOnly = false;
+};
+
+// The strategy of a save of the target `found`, in the folder open as `folder`: the table of
+// file_replacement.h, row by row, but for what only making the temporary file or the commit finds.
+StrategyChoice ChooseStrategy(const Resolution& found, int folder) {
+    if (found.descriptor >= 0)
+        return {SaveStrategy::WrittenDirectly};
+    const struct stat& existing = found.file;
+    if (found.exists && S_ISDIR(existing.st_mode))
+        return {SaveStrategy::WrittenDirectly, EISDIR};
+    // Another's file or FIFO in a shared folder, as may be put where a save will land, is not
+    // written into: its owner would read what the user saved.
+    if (found.exists && StickyFolderKeeps(folder, existing, StickyRule::Opening))
+        return {SaveStrategy::WrittenDirectly, EACCES};
+    // A device or a pipe keeps nothing that a failure could damage, and renaming a file over it
+    // would take it away.
+    if (found.exists && !S_ISREG(existing.st_mode))
+        return {SaveStrategy::WrittenDirectly};
+    if (found.exists) {
+        const uint64_t attributes = AttributesOf(
+            folder, found.name, STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND | STATX_ATTR_MOUNT_ROOT);
+        // Asked as the effective user, as an open would be: root may still write. An immutable or
+        // append-only file refuses every writer, root too.
+        if ((::faccessat(folder, found.name.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) ||
+            (attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0)
+            return {SaveStrategy::WrittenInPlace, 0, true};
+        // A name of /proc that leads to the file itself is no name to rename over, nor is a file
+        // that is a mount point. In a sticky folder only the owner of the file or of the folder
+        // may rename over it.
+        if (existing.st_nlink > 1 || found.throughLink ||
+            StickyFolderKeeps(folder, existing, StickyRule::Renaming) ||
+            (attributes & STATX_ATTR_MOUNT_ROOT) != 0)
+            return {SaveStrategy::WrittenInPlace};
+    }
+    // A folder that only takes new names keeps every temporary name made in it: the old file is
+    // written in place, a new one made only once its content is whole.
+    if (AttributesOf(folder, "", STATX_ATTR_APPEND) != 0)
+        return {found.exists ? SaveStrategy::WrittenInPlace : SaveStrategy::MadeAtCommit};
+    return {SaveStrategy::ReplacedByRename};
 }
 
 } // namespace
+
+struct FileReplacement::Ready {
+    // Replaced by rename: the old file's status and whether there was one (a mount point found
+    // only at the rename is written in place after all), and the rights held back until the new
+    // file holds the place.
+    struct stat old {};
+    bool hadOld = false;
+    HeldBackRights later;
+    // In place: the copy whose room is made, the file's capabilities before it, and the status of
+    // a file made at the commit (removed again, empty, where the save goes no further).
+    std::unique_ptr<InPlaceCopy> copy;
+    std::vector<char> capability;
+    struct stat made {};
+};
 
 FileReplacement::FileReplacement(const std::string& target) {
     Resolution found = Resolve(target);
@@ -78,263 +118,239 @@ FileReplacement::FileReplacement(const std::string& target) {
         Fail(found.error);
         return;
     }
-    folder_ = found.folder;
+    folder_.reset(found.folder);
     name_ = found.name;
     resolved_ = InFolder(found.folderPath, found.name);
-    if (found.descriptor >= 0) {
-        OpenDescriptor(found.descriptor);
-        return;
-    }
     throughLink_ = found.throughLink;
-    const struct stat& existing = found.file;
-    if (found.exists && S_ISDIR(existing.st_mode)) {
-        Fail(EISDIR);
+    const StrategyChoice choice = ChooseStrategy(found, folder_.get());
+    strategy_ = choice.strategy;
+    if (choice.readOnly) {
+        error_ = kReadOnly;
         return;
     }
-    if (found.exists && StickyFolderKeeps(folder_, existing, StickyRule::Opening)) {
-        // Another's file or FIFO in a shared folder, as may be put where a save will land, is not
-        // written into: its owner would read what the user saved.
-        Fail(EACCES);
+    if (choice.refusal != 0) {
+        Fail(choice.refusal);
         return;
     }
-    if (found.exists && !S_ISREG(existing.st_mode)) {
-        // A device or a pipe keeps nothing that a failure could damage, and renaming a file
-        // over it would take it away: it is written in place.
-        OpenDirect(existing);
-        return;
-    }
-    if (found.exists) {
-        const uint64_t attributes = AttributesOf(
-            folder_, name_, STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND | STATX_ATTR_MOUNT_ROOT);
-        // Asked as the effective user, as an open would be: root may still write. An immutable or
-        // append-only file refuses every writer, root too.
-        if ((::faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) ||
-            (attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0) {
-            error_ = kReadOnly;
-            return;
-        }
-        // A name of /proc that leads to the file itself is no name to rename over, nor is a file
-        // that is a mount point. In a sticky folder only the owner of the file or of the folder
-        // may rename over it.
-        if (existing.st_nlink > 1 || throughLink_ ||
-            StickyFolderKeeps(folder_, existing, StickyRule::Renaming) ||
-            (attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
-            OpenInPlace(&existing);
-            return;
-        }
-    }
-    // A folder that only takes new names keeps every temporary name made in it: the old file is
-    // written in place, a new one made only once its content is whole.
-    if (AttributesOf(folder_, "", STATX_ATTR_APPEND) != 0) {
-        OpenInPlace(found.exists ? &existing : nullptr);
-        return;
-    }
-    const int fd = MakeTemporary(folder_, found.folderPath);
-    if (fd < 0) {
-        const int reason = errno;
-        temporary_.clear();
-        if (found.exists && (reason == EACCES || reason == EPERM)) {
-            // The folder takes no new file, but the file itself may be written.
-            OpenInPlace(&existing);
-            return;
-        }
-        struct stat still {};
-        if (found.exists && reason == ENOENT &&
-            ::fstatat(folder_, name_.c_str(), &still, AT_SYMLINK_NOFOLLOW) == 0) {
-            // The folder is there and so is the file, yet the folder takes no new name (the
-            // kernel's own files, /proc): the kernel denies it, whatever its word for that.
-            Fail(EACCES);
-            return;
-        }
-        Fail(reason);
-        return;
-    }
-    stream_ = ::fdopen(fd, "wb");
-    if (!stream_) {
-        const int reason = errno;
-        ::close(fd);
-        Discard();
-        Fail(reason);
+    switch (strategy_) {
+    case SaveStrategy::WrittenDirectly:
+        OpenDirect(found);
+        break;
+    case SaveStrategy::ReplacedByRename:
+        OpenBeside(found);
+        break;
+    case SaveStrategy::WrittenInPlace:
+        OpenGathered(&found.file);
+        break;
+    case SaveStrategy::MadeAtCommit:
+        OpenGathered(nullptr);
+        break;
     }
 }
 
-int FileReplacement::OpenChecked(const struct stat& checked) {
-    if (StickyFolderKeeps(folder_, checked, StickyRule::Opening)) {
+void FileReplacement::OpenBeside(const Resolution& found) {
+    if (MakeTemporary(folder_.get(), found.folderPath)) {
+        OpenStream();
+        return;
+    }
+    const int reason = errno;
+    if (found.exists && NotAllowed(reason)) {
+        // The folder takes no new file, but the file itself may be written.
+        strategy_ = SaveStrategy::WrittenInPlace;
+        OpenGathered(&found.file);
+        return;
+    }
+    struct stat still {};
+    if (found.exists && reason == ENOENT &&
+        ::fstatat(folder_.get(), name_.c_str(), &still, AT_SYMLINK_NOFOLLOW) == 0) {
+        // The folder is there and so is the file, yet the folder takes no new name (the kernel's
+        // own files, /proc): the kernel denies it, whatever its word for that.
+        Fail(EACCES);
+        return;
+    }
+    Fail(reason);
+}
+
+Descriptor FileReplacement::OpenChecked(const struct stat& checked) {
+    if (StickyFolderKeeps(folder_.get(), checked, StickyRule::Opening)) {
         errno = EACCES; // another's, in a shared folder: not even opened
-        return -1;
+        return Descriptor();
     }
     // The last name is not followed (but a link of /proc to the file itself): the file opened is
     // the one that was checked, or none. All but a device is opened without waiting, so that a
     // pipe without a reader (or one put in the name meanwhile) fails (ENXIO) rather than waits
     // for one; its writes then wait as usual.
     const bool device = S_ISCHR(checked.st_mode) || S_ISBLK(checked.st_mode);
-    const int fd = ::openat(folder_, name_.c_str(),
-                            O_WRONLY | (throughLink_ ? 0 : O_NOFOLLOW) | O_CLOEXEC |
-                                (device ? 0 : O_NONBLOCK));
-    if (fd < 0)
-        return -1;
+    Descriptor fd(::openat(folder_.get(), name_.c_str(),
+                           O_WRONLY | (throughLink_ ? 0 : O_NOFOLLOW) | O_CLOEXEC |
+                               (device ? 0 : O_NONBLOCK)));
     struct stat opened {};
-    if (::fstat(fd, &opened) != 0)
-        return CloseFailing(fd);
+    if (!fd || ::fstat(fd.get(), &opened) != 0)
+        return Descriptor();
     if (opened.st_dev != checked.st_dev || opened.st_ino != checked.st_ino) {
         // Another file took the name meanwhile.
         errno = EAGAIN;
-        return CloseFailing(fd);
+        return Descriptor();
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (!device && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))
-        return CloseFailing(fd);
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (!device && (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0))
+        return Descriptor();
     return fd;
 }
 
-int FileReplacement::OpenOld(struct stat& old) {
+Descriptor FileReplacement::OpenOld(struct stat& old) {
     // Not followed, and without waiting: what is no regular file (a link or a pipe put in the
     // name meanwhile) is no old file to take rights from, and the new file replaces it as a new
     // one.
-    if (::fstatat(folder_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0)
-        return -1;
-    if (StickyFolderKeeps(folder_, old, StickyRule::Opening)) {
+    if (::fstatat(folder_.get(), name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0)
+        return Descriptor();
+    if (StickyFolderKeeps(folder_.get(), old, StickyRule::Opening)) {
         // Another's file or FIFO, put in the name in a shared folder since the check: neither
         // its rights nor its bytes are the new content's (nor is it opened to write: OpenChecked).
         errno = EACCES;
-        return -1;
+        return Descriptor();
     }
-    const int fd = S_ISREG(old.st_mode) ? ::openat(folder_, name_.c_str(),
-                                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
-                                        : -1;
-    if (fd >= 0 && ::fstat(fd, &old) == 0 && S_ISREG(old.st_mode))
+    Descriptor fd(S_ISREG(old.st_mode) ? ::openat(folder_.get(), name_.c_str(),
+                                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                                       : -1);
+    if (fd && ::fstat(fd.get(), &old) == 0 && S_ISREG(old.st_mode))
         return fd;
-    const int reason = fd >= 0 || !S_ISREG(old.st_mode) || errno == ELOOP ? ENOENT : errno;
-    if (fd >= 0)
-        ::close(fd);
-    errno = reason;
-    return -1;
+    errno = fd || !S_ISREG(old.st_mode) || errno == ELOOP ? ENOENT : errno;
+    return Descriptor();
 }
 
-void FileReplacement::OpenDirect(const struct stat& checked) {
-    const int fd = OpenChecked(checked);
-    if (fd < 0) {
-        Fail(errno);
+void FileReplacement::OpenDirect(const Resolution& found) {
+    if (found.descriptor < 0) {
+        Descriptor fd = OpenChecked(found.file);
+        if (!fd) {
+            Fail(errno);
+            return;
+        }
+        WriteDirectlyTo(std::move(fd));
         return;
     }
-    WriteDirectlyTo(fd);
-}
-
-void FileReplacement::OpenDescriptor(int descriptor) {
-    // A copy writes where the descriptor writes: at its offset, or at the end of a file opened to
-    // append, after what the program printed there so far.
-    if (descriptor == STDOUT_FILENO)
+    // This process's own descriptor: a copy writes where it writes, at its offset, or at the end
+    // of a file opened to append, after what the program printed there so far.
+    if (found.descriptor == STDOUT_FILENO)
         std::fflush(stdout);
-    else if (descriptor == STDERR_FILENO)
+    else if (found.descriptor == STDERR_FILENO)
         std::fflush(stderr);
-    const int fd = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    Descriptor fd(::fcntl(found.descriptor, F_DUPFD_CLOEXEC, 0));
     struct stat info {};
-    const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFL);
-    int reason = 0;
-    if (flags < 0 || ::fstat(fd, &info) != 0)
-        reason = errno;
+    const int flags = fd ? ::fcntl(fd.get(), F_GETFL) : -1;
+    if (flags < 0 || ::fstat(fd.get(), &info) != 0)
+        Fail(errno);
     else if (S_ISDIR(info.st_mode))
-        reason = EISDIR;
+        Fail(EISDIR);
     else if ((flags & O_ACCMODE) == O_RDONLY || (flags & O_PATH) != 0)
-        reason = EBADF;
-    if (reason != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        Fail(reason);
-        return;
-    }
-    WriteDirectlyTo(fd);
+        Fail(EBADF);
+    else
+        WriteDirectlyTo(std::move(fd));
 }
 
-void FileReplacement::WriteDirectlyTo(int fd) {
-    // A stream that keeps a broken pipe from ending the process.
-    stream_ = OpenDirectStream(fd);
+void FileReplacement::WriteDirectlyTo(Descriptor fd) {
+    // A stream that keeps a broken pipe from ending the process; it closes the descriptor.
+    stream_ = OpenDirectStream(fd.get());
     if (!stream_) {
         Fail(errno);
-        ::close(fd);
         return;
     }
-    direct_ = true;
-    temporary_ = resolved_;
+    fd.release();
+    pending_ = true;
 }
 
-void FileReplacement::OpenInPlace(const struct stat* checked) {
+void FileReplacement::OpenGathered(const struct stat* checked) {
     // Opened now, neither truncated nor made anew, so that a file that cannot be written is
     // refused before anything is gathered; the file, its links, owner and mode stay. A new file
     // is made at the commit.
     if (checked) {
         target_ = OpenChecked(*checked);
-        if (target_ < 0) {
+        if (!target_) {
             Fail(errno);
             return;
         }
-    } else {
-        makeAtCommit_ = true;
     }
     // Readable by this user alone: it holds the user's file in a folder all may see.
     const std::string folderPath = TemporaryFolder();
-    const int folder = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const int fd = folder < 0 ? -1 : MakeTemporary(folder, folderPath);
-    const int reason = errno;
-    if (folder >= 0)
-        ::close(folder);
-    if (fd < 0) {
-        temporary_.clear();
-        if (target_ >= 0)
-            ::close(target_);
-        target_ = -1;
+    const Descriptor folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder || !MakeTemporary(folder.get(), folderPath)) {
+        target_.reset();
+        Fail(errno);
+        return;
+    }
+    OpenStream();
+}
+
+void FileReplacement::OpenStream() {
+    // Through a copy of the descriptor, which the stream closes: the replacement keeps its own.
+    Descriptor copy(::fcntl(temporary_.file.get(), F_DUPFD_CLOEXEC, 0));
+    stream_ = copy ? ::fdopen(copy.get(), "wb") : nullptr;
+    if (!stream_) {
+        const int reason = errno;
+        Discard();
         Fail(reason);
         return;
     }
-    inPlace_ = true;
-    stream_ = ::fdopen(fd, "wb");
-    if (!stream_) {
-        const int reason = errno;
-        ::close(fd);
-        Discard();
-        Fail(reason);
-    }
+    copy.release();
+    pending_ = true;
 }
 
-int FileReplacement::MakeTemporary(int folder, const std::string& folderPath) {
+bool FileReplacement::MakeTemporary(int folder, const std::string& folderPath) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     constexpr size_t kAdded = sizeof "..123456.saving" - 1;
     const std::string stem = "." + FittingName(folder, name_, kAdded) + ".";
-    const int kept = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (kept < 0)
-        return -1;
+    Descriptor kept(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!kept)
+        return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[17];
         std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
         const std::string name = stem + std::string(suffix, 6) + ".saving";
         const SignalsHeld held;
-        const int fd = ::openat(kept, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            temporaryFolder_ = kept;
-            temporaryName_ = name;
-            maker_ = ::getpid();
-            temporary_ = InFolder(folderPath, name);
-            registered_ = CleanupName(kept, folderPath, name);
-            RemoveAtExit(::unlink, registered_);
-            return fd;
+        Descriptor file(
+            ::openat(kept.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        struct stat made {};
+        if (file && ::fstat(file.get(), &made) == 0) {
+            RemoveFileAtExit(kept.get(), name, made);
+            temporary_.folder = std::move(kept);
+            temporary_.name = name;
+            temporary_.path = InFolder(folderPath, name);
+            temporary_.file = std::move(file);
+            temporary_.maker = ::getpid();
+            return true;
+        }
+        if (file) {
+            const int reason = errno;
+            ::unlinkat(kept.get(), name.c_str(), 0);
+            errno = reason;
+            return false;
         }
         if (errno != EEXIST)
-            break;
+            return false;
     }
-    const int reason = errno;
-    ::close(kept);
-    errno = reason;
-    return -1;
+    return false;
 }
 
-int FileReplacement::OpenTemporary() const {
-    return ::openat(temporaryFolder_, temporaryName_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+bool FileReplacement::HoldsOwnFile(int folder, const std::string& name) const {
+    struct stat made {};
+    struct stat named {};
+    return ::fstat(temporary_.file.get(), &made) == 0 &&
+           ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == made.st_dev && named.st_ino == made.st_ino;
+}
+
+bool FileReplacement::TemporaryNameHoldsOwnFile() {
+    // A writer by name may have written into the file under its name, but another file put
+    // there (by a user who may rename names in its folder) is none of the save's.
+    if (HoldsOwnFile(temporary_.folder.get(), temporary_.name))
+        return true;
+    if (error_.empty())
+        error_ = "Another file took the name of the save's temporary file " + temporary_.path;
+    return false;
 }
 
 FileReplacement::~FileReplacement() {
     Discard();
-    if (folder_ >= 0)
-        ::close(folder_);
 }
 
 void FileReplacement::Fail(int errorNumber) {
@@ -352,118 +368,239 @@ bool FileReplacement::Write(const void* data, size_t size) {
     return true;
 }
 
-bool FileReplacement::Commit() {
-    if (temporary_.empty() || !error_.empty()) {
+bool FileReplacement::TakeFinishedFile(const std::string& path) {
+    if (!stream_)
+        return false;
+    Descriptor finished(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!finished || ::fstat(finished.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != ::geteuid() || info.st_nlink != 1) {
+        Fail(finished ? EINVAL : errno);
+        return false;
+    }
+    if (strategy_ == SaveStrategy::ReplacedByRename && std::ftell(stream_) == 0) {
+        // The finished file takes the temporary name, and from here it is the file this save
+        // made: what stands under the name must be it at the commit. Nothing more is written.
+        // Out of the caller's folder it is this user's alone until the commit gives it rights.
+        if (::fchmod(finished.get(), S_IRUSR | S_IWUSR) != 0) {
+            Fail(errno);
+            return false;
+        }
+        // Renamed and handed to the cleanup in one step.
+        const SignalsHeld held;
+        if (::renameat(AT_FDCWD, path.c_str(), temporary_.folder.get(), temporary_.name.c_str()) ==
+            0) {
+            std::fclose(stream_);
+            stream_ = nullptr;
+            temporary_.file = std::move(finished);
+            ForgetFile(temporary_.folder.get(), temporary_.name);
+            RemoveFileAtExit(temporary_.folder.get(), temporary_.name, info);
+            return true;
+        }
+        if (errno != EXDEV) {
+            Fail(errno);
+            return false;
+        }
+    }
+    // Written as any content is, where the commit copies it into the file or the finished file
+    // lies on another file system.
+    char block[65536];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(finished.get(), block, sizeof block, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            Fail(errno);
+        if (got <= 0 || !Write(block, static_cast<size_t>(got)))
+            return got == 0;
+        at += got;
+    }
+}
+
+bool FileReplacement::Prepare() {
+    if (ready_)
+        return true;
+    if (!pending_ || !error_.empty()) {
         if (error_.empty())
             Fail(EBADF);
         Discard();
         return false;
     }
     const bool closed = CloseStream();
-    if (direct_) {
-        temporary_.clear();
-        return closed;
-    }
-    if (!closed) {
+    if (!closed || (strategy_ != SaveStrategy::WrittenDirectly && !TemporaryNameHoldsOwnFile())) {
         Discard();
         return false;
     }
-    if (inPlace_) {
-        struct stat made {};
-        if (makeAtCommit_ && !MakeTarget(made)) {
-            Discard();
-            return false;
-        }
-        const bool copied = FinishInPlace();
-        if (!copied && makeAtCommit_)
-            RemoveMadeTarget(made);
-        return copied;
+    ready_ = std::make_unique<Ready>();
+    switch (strategy_) {
+    case SaveStrategy::WrittenDirectly:
+        return true;
+    case SaveStrategy::ReplacedByRename:
+        return PrepareRename();
+    case SaveStrategy::WrittenInPlace:
+    case SaveStrategy::MadeAtCommit:
+        return PrepareInPlace();
     }
-    // The writer may have written by name rather than through the stream: sync the file as it
-    // now stands under the temporary name.
-    const int fd = OpenTemporary();
-    if (fd < 0 || ::fsync(fd) != 0) {
+    return false;
+}
+
+bool FileReplacement::PrepareRename() {
+    // The file synced and given rights is the one this save made, through its own descriptor:
+    // never what stands under its name.
+    if (::fsync(temporary_.file.get()) != 0) {
         Fail(errno);
-        if (fd >= 0)
-            ::close(fd);
         Discard();
         return false;
     }
     // Only now does the new content get the rights that let others at it: the old file's, read
     // from the file itself (its attributes are read from a descriptor open for reading), or a
-    // new file's.
-    struct stat old {};
-    const int oldFile = OpenOld(old);
-    const int oldError = errno;
+    // new file's. Set-ID bits and capabilities wait until the file is in the place.
     RightsGiven rights = RightsGiven::Failed;
-    if (oldFile >= 0)
-        rights = GiveOldFileRights(fd, oldFile);
-    else if (oldError == ENOENT)
-        rights = GiveNewFileRights(fd, folder_);
-    else if (oldError == EACCES || oldError == EPERM)
-        rights = RightsGiven::OnlyInPlace; // a file this user may write but not read
-    else
-        errno = oldError;
-    const int rightsError = errno;
-    const bool hadOld = oldFile >= 0;
-    if (oldFile >= 0)
-        ::close(oldFile);
-    ::close(fd);
+    {
+        const Descriptor oldFile = OpenOld(ready_->old);
+        const int oldError = errno;
+        ready_->hadOld = static_cast<bool>(oldFile);
+        if (oldFile)
+            rights = GiveOldFileRights(temporary_.file.get(), oldFile.get(), ready_->later);
+        else if (oldError == ENOENT)
+            rights = GiveNewFileRights(temporary_.file.get(), folder_.get());
+        else if (NotAllowed(oldError))
+            rights = RightsGiven::OnlyInPlace; // a file this user may write but not read
+        else
+            errno = oldError;
+    }
     if (rights == RightsGiven::OnlyInPlace)
-        return WriteOldInPlace(old);
+        return TurnInPlace();
     if (rights == RightsGiven::Failed) {
-        Fail(rightsError);
+        Fail(errno);
         Discard();
         return false;
     }
+    return true;
+}
+
+bool FileReplacement::TurnInPlace() {
+    // The old file's own bytes are overwritten, with the room made first, so that it keeps its
+    // rights and its place.
+    strategy_ = SaveStrategy::WrittenInPlace;
+    target_ = OpenChecked(ready_->old);
+    if (!target_) {
+        Fail(errno);
+        Discard();
+        return false;
+    }
+    return PrepareInPlace();
+}
+
+bool FileReplacement::PrepareInPlace() {
+    if (strategy_ == SaveStrategy::MadeAtCommit && !MakeTarget(ready_->made)) {
+        Discard();
+        return false;
+    }
+    // The kernel takes the file's capabilities away as it is written into, a reservation too:
+    // where this process may set them, they are set back once the file is written or given back.
+    ready_->capability = CapabilityOf(target_.get());
+    ready_->copy = std::make_unique<InPlaceCopy>(temporary_.file.get(), target_.get());
+    std::string left;
+    const int failure = ready_->copy->MakeRoom(left);
+    if (failure == 0)
+        return true;
+    Fail(failure);
+    if (!left.empty())
+        error_ += "; " + left;
+    Discard();
+    return false;
+}
+
+bool FileReplacement::Commit() {
+    if (!Prepare())
+        return false;
+    pending_ = false;
+    switch (strategy_) {
+    case SaveStrategy::WrittenDirectly:
+        ready_.reset();
+        return true;
+    case SaveStrategy::ReplacedByRename:
+        return CommitRename();
+    case SaveStrategy::WrittenInPlace:
+    case SaveStrategy::MadeAtCommit:
+        return CommitInPlace();
+    }
+    return false;
+}
+
+bool FileReplacement::CommitInPlace() {
+    std::string left;
+    int failure = ready_->copy->Overwrite(left);
+    ready_->copy.reset();
+    SetCapabilityBack(failure, left);
+    const int closeError = target_.close();
+    if (failure == 0)
+        failure = closeError;
+    if (failure != 0) {
+        Fail(failure);
+        if (!left.empty())
+            error_ += "; " + left;
+    } else {
+        ready_->made = {}; // the file made is the save's, whatever its length
+    }
+    Discard();
+    return failure == 0;
+}
+
+bool FileReplacement::CommitRename() {
     int renameError = 0;
     {
         // Renamed and no longer the cleanup's in one step: a signal never removes what took the
         // target's place.
         const SignalsHeld held;
-        if (::renameat(temporaryFolder_, temporaryName_.c_str(), folder_, name_.c_str()) == 0) {
-            ForgetName(::unlink, registered_);
-            CloseTemporaryFolder();
-        } else {
+        if (::renameat(temporary_.folder.get(), temporary_.name.c_str(), folder_.get(),
+                       name_.c_str()) == 0)
+            ForgetFile(temporary_.folder.get(), temporary_.name);
+        else
             renameError = errno;
-        }
     }
     // A file that is a mount point, found only now, is written in place.
-    if (renameError == EBUSY && hadOld)
-        return WriteOldInPlace(old);
+    if (renameError == EBUSY && ready_->hadOld)
+        return TurnInPlace() && CommitInPlace();
+    // Where another file took the temporary name, the rename may be refused for it (a user may
+    // not rename another's file out of a sticky folder): that is what is told.
     if (renameError != 0) {
-        Fail(renameError);
+        if (TemporaryNameHoldsOwnFile())
+            Fail(renameError);
         Discard();
+        return false;
+    }
+    // The rename went by name: another file put under the temporary name since the check went
+    // in its stead. Such a file is the other user's, with that user's rights; the save failed.
+    const bool placed = HoldsOwnFile(folder_.get(), name_);
+    const bool given = placed && GiveHeldBackRights(temporary_.file.get(), ready_->later);
+    const int givenError = errno;
+    temporary_ = Temporary{};
+    ready_.reset();
+    if (!placed) {
+        error_ = "Another file took the name of the save's temporary file and was renamed into "
+                 "the place of " +
+                 resolved_;
+        return false;
+    }
+    if (!given) {
+        Fail(givenError);
+        error_ += "; the file holds the new content, but not the old file's set-ID bits or "
+                  "capabilities";
+        SyncFolder();
         return false;
     }
     return SyncFolder();
 }
 
-bool FileReplacement::WriteOldInPlace(const struct stat& old) {
-    // The old file's own bytes are overwritten, with the room made first, so that it keeps its
-    // rights and its place.
-    target_ = OpenChecked(old);
-    if (target_ < 0) {
-        Fail(errno);
-        Discard();
-        return false;
-    }
-    return FinishInPlace();
-}
-
 bool FileReplacement::SyncFolder() {
-    // Makes the rename durable. A folder that cannot be synced (one this user may pass but not
-    // read, a file system that syncs no folders) does not undo it; a disk that fails to is told:
-    // the save stands, but may not outlast a crash.
-    const int folder = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
+    // Makes the rename durable. A folder that cannot be synced does not undo it; a disk that
+    // fails to is told: the save stands, but may not outlast a crash.
+    const Descriptor folder(::openat(folder_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder || ::fsync(folder.get()) == 0 || FolderNotSynced(errno))
         return true;
-    const int synced = ::fsync(folder);
-    const int reason = errno;
-    ::close(folder);
-    if (synced == 0 || reason == EINVAL || reason == EROFS || reason == ENOTSUP || reason == ENOSYS)
-        return true;
-    Fail(reason);
+    Fail(errno);
     error_ += "; the file holds the new content, but its new name may not be on disk";
     return false;
 }
@@ -471,9 +608,9 @@ bool FileReplacement::SyncFolder() {
 bool FileReplacement::MakeTarget(struct stat& made) {
     // Made as any new file in the folder is (0666 less the umask, or the folder's default ACL,
     // given by the kernel), and empty until the content is copied in.
-    target_ = ::openat(folder_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                       0666);
-    if (target_ < 0 || ::fstat(target_, &made) != 0) {
+    target_.reset(::openat(folder_.get(), name_.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!target_ || ::fstat(target_.get(), &made) != 0) {
         Fail(errno);
         return false;
     }
@@ -483,10 +620,10 @@ bool FileReplacement::MakeTarget(struct stat& made) {
 void FileReplacement::RemoveMadeTarget(const struct stat& made) {
     // Only the file this save made, and only while nothing else was written into it.
     struct stat now {};
-    if (::fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (::fstatat(folder_.get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
         now.st_dev != made.st_dev || now.st_ino != made.st_ino || now.st_size != 0)
         return;
-    if (::unlinkat(folder_, name_.c_str(), 0) != 0)
+    if (::unlinkat(folder_.get(), name_.c_str(), 0) != 0)
         error_ += "; an empty file of the name is left (the folder keeps every name made in it)";
 }
 
@@ -505,59 +642,56 @@ bool FileReplacement::CloseStream() {
     return false;
 }
 
-bool FileReplacement::FinishInPlace() {
-    const bool copied = CopyInPlace();
-    Discard();
-    return copied;
-}
-
-bool FileReplacement::CopyInPlace() {
-    // The writer may have written by name: the content is what the file holds now.
-    const int source = OpenTemporary();
-    const int target = target_;
-    target_ = -1;
-    std::string left;
-    int failure = source < 0 ? errno : CopyIntoPlace(source, target, left);
-    if (::close(target) != 0 && failure == 0)
-        failure = errno;
-    if (source >= 0)
-        ::close(source);
-    if (failure != 0) {
-        Fail(failure);
-        if (!left.empty())
-            error_ += "; " + left;
-    }
-    return failure == 0;
+void FileReplacement::SetCapabilityBack(int& failure, std::string& left) {
+    if (!ready_ || ready_->capability.empty() || !CapabilityOf(target_.get()).empty() ||
+        !MaySetCapabilities() || SetCapability(target_.get(), ready_->capability))
+        return;
+    const int reason = errno;
+    if (failure == 0)
+        failure = reason;
+    left += std::string(left.empty() ? "" : "; ") + "its capabilities could not be set back (" +
+            std::strerror(reason) + ")";
 }
 
 void FileReplacement::Discard() {
+    pending_ = false;
     if (stream_) {
         std::fclose(stream_);
         stream_ = nullptr;
     }
-    if (target_ >= 0) {
-        ::close(target_);
-        target_ = -1;
+    if (ready_ && ready_->copy) {
+        // The room a save in place took and never wrote into is given back.
+        int failure = 0;
+        std::string left = ready_->copy->GiveBack();
+        ready_->copy.reset();
+        SetCapabilityBack(failure, left);
+        if (!left.empty())
+            error_ += (error_.empty() ? "" : "; ") + left;
     }
-    if (!registered_.empty() && !direct_) {
+    target_.reset();
+    if (ready_ && ready_->made.st_ino != 0)
+        RemoveMadeTarget(ready_->made);
+    ready_.reset();
+    if (!temporary_.name.empty()) {
         // Removed and forgotten in one step: a signal finds it either still there or gone. It is
-        // removed from the folder it was made in, also where that folder was renamed meanwhile;
-        // only the signals' cleanup goes by the path, and not in a process forked from this one.
+        // removed from the folder it was made in, also where that folder was renamed meanwhile,
+        // and not in a process forked from this one. Another file put under its name is not the
+        // save's to remove.
         const SignalsHeld held;
-        ForgetName(::unlink, registered_);
-        if (::getpid() == maker_)
-            ::unlinkat(temporaryFolder_, temporaryName_.c_str(), 0);
+        ForgetFile(temporary_.folder.get(), temporary_.name);
+        if (::getpid() == temporary_.maker &&
+            HoldsOwnFile(temporary_.folder.get(), temporary_.name) &&
+            ::unlinkat(temporary_.folder.get(), temporary_.name.c_str(), 0) != 0)
+            TellTemporaryLeft(errno);
     }
-    CloseTemporaryFolder();
+    temporary_ = Temporary{};
 }
 
-void FileReplacement::CloseTemporaryFolder() {
-    if (temporaryFolder_ >= 0)
-        ::close(temporaryFolder_);
-    temporaryFolder_ = -1;
-    temporaryName_.clear();
-    registered_.clear();
-    temporary_.clear();
+void FileReplacement::TellTemporaryLeft(int reason) {
+    // The user finds the name in the folder and may remove it: it is told with what it failed.
+    const std::string left = "temporary file " + temporary_.path + " could not be removed (" +
+                             std::strerror(reason) + ")";
+    error_ = error_.empty() ? "The " + left : error_ + "; the " + left;
 }
 
 bool ReplaceFileContents(const std::string& path, std::string_view contents, std::string* error) {

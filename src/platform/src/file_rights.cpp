@@ -2,6 +2,7 @@
 
 #include "descriptor_path.h"
 #include "file_system_kinds.h"
+#include "tolerated_errors.h"
 
 #include <acl/libacl.h>
 #include <attr/libattr.h>
@@ -11,10 +12,12 @@
 #include <cstring>
 #include <endian.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <string>
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -54,7 +57,7 @@ bool FileSystemWithoutModes(int fd) {
 bool SetMode(int fd, mode_t mode, const struct stat& made) {
     if (::fchmod(fd, mode) == 0)
         return true;
-    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS)
+    if (errno != EPERM && !NotOffered(errno))
         return false;
     const int refusal = errno;
     const bool withoutModes = FileSystemWithoutModes(fd) || (made.st_mode & 0177) != 0;
@@ -67,10 +70,19 @@ bool Extended(acl_t acl) {
     return acl && acl_entries(acl) > 3;
 }
 
+// The attribute that holds a file's capabilities.
+constexpr const char* kCapability = "security.capability";
+
+// Whether an attribute goes to the new file with the others: every one a user may keep but the
+// file's capabilities, which wait until the file is in its place.
+int KeptAtOnce(const char* name, struct error_context* context) {
+    return std::strcmp(name, kCapability) != 0 && attr_copy_check_permissions(name, context);
+}
+
 // Copies every extended attribute of `from` that a user may keep, but the ACLs (set on their
-// own), to `to`. False when one could not be read or set.
+// own) and the capabilities, to `to`. False when one could not be read or set.
 bool CopyAttributes(int from, int to) {
-    return attr_copy_fd(nullptr, from, nullptr, to, attr_copy_check_permissions, nullptr) == 0;
+    return attr_copy_fd(nullptr, from, nullptr, to, KeptAtOnce, nullptr) == 0;
 }
 
 // Takes execute away from the owner, group class and others, as a file made with mode 0666 has
@@ -199,7 +211,7 @@ mode_t NewFileMode() {
     return 0666 & ~CurrentUmask();
 }
 
-RightsGiven GiveOldFileRights(int fd, int old) {
+RightsGiven GiveOldFileRights(int fd, int old, HeldBackRights& later) {
     struct stat oldInfo {};
     struct stat made {};
     if (::fstat(old, &oldInfo) != 0 || ::fstat(fd, &made) != 0)
@@ -216,13 +228,55 @@ RightsGiven GiveOldFileRights(int fd, int old) {
     // of the mode's three entries, is set too: it removes the ACL the new file took from its
     // folder's default, whose named entries the mode's group part would otherwise switch on.
     const Acl acl(acl_get_fd(old));
-    if (!acl.get() && errno != ENOTSUP && errno != ENOSYS)
+    if (!acl.get() && !NotOffered(errno))
         return RightsGiven::OnlyInPlace;
-    if (acl.get() && acl_set_fd(fd, acl.get()) != 0 &&
-        (Extended(acl.get()) || (errno != ENOTSUP && errno != ENOSYS)))
+    if (acl.get() && acl_set_fd(fd, acl.get()) != 0 && (Extended(acl.get()) || !NotOffered(errno)))
         return RightsGiven::OnlyInPlace;
-    return SetMode(fd, oldInfo.st_mode & 07777, made) ? RightsGiven::Given
-                                                      : RightsGiven::OnlyInPlace;
+    // The set-ID bits and the capabilities wait until the file is in its place; capabilities
+    // this process may not set are kept only by writing the old file in place.
+    const mode_t mode = oldInfo.st_mode & 07777;
+    const mode_t withoutSetId = mode & ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    later = HeldBackRights{};
+    later.capability = CapabilityOf(old);
+    if (!later.capability.empty() && !MaySetCapabilities())
+        return RightsGiven::OnlyInPlace;
+    if (!SetMode(fd, withoutSetId, made))
+        return RightsGiven::OnlyInPlace;
+    struct stat given {};
+    if (mode != withoutSetId && ::fstat(fd, &given) == 0 && (given.st_mode & 07777) == withoutSetId)
+        later.mode = mode;
+    return RightsGiven::Given;
+}
+
+bool GiveHeldBackRights(int fd, const HeldBackRights& later) {
+    if (later.mode != 0 && ::fchmod(fd, later.mode) != 0)
+        return false;
+    return later.capability.empty() || SetCapability(fd, later.capability);
+}
+
+std::vector<char> CapabilityOf(int fd) {
+    std::vector<char> value(64);
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, kCapability, value.data(), value.size());
+        if (size >= 0) {
+            value.resize(static_cast<size_t>(size));
+            return value;
+        }
+        if (errno != ERANGE || value.size() > 4096)
+            return {};
+        value.resize(value.size() * 4);
+    }
+}
+
+bool MaySetCapabilities() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct rights[_LINUX_CAPABILITY_U32S_3] = {};
+    return ::syscall(SYS_capget, &header, rights) == 0 &&
+           (rights[CAP_SETFCAP / 32].effective & (1u << (CAP_SETFCAP % 32))) != 0;
+}
+
+bool SetCapability(int fd, const std::vector<char>& capability) {
+    return ::fsetxattr(fd, kCapability, capability.data(), capability.size(), 0) == 0;
 }
 
 RightsGiven GiveNewFileRights(int fd, int folder) {
@@ -230,7 +284,7 @@ RightsGiven GiveNewFileRights(int fd, int folder) {
     if (::fstat(fd, &made) != 0)
         return RightsGiven::Failed;
     const Acl inherited(DefaultAcl(folder));
-    if (!inherited.get() && errno != ENODATA && errno != ENOTSUP && errno != ENOSYS) {
+    if (!inherited.get() && errno != ENODATA && !NotOffered(errno)) {
         // Whether the folder gives new files more than the umask allows cannot be told: the file
         // stays its user's alone.
         return RightsGiven::Given;

@@ -5,6 +5,7 @@
 #include "give_back.h"
 #include "held_blocks.h"
 #include "platform/signal_cleanup.h"
+#include "tolerated_errors.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -97,8 +98,7 @@ bool ReservesRoom(int fd, const HeldBlocks& held, off_t block) {
         const off_t from = RoundUp(extent.from, block);
         if (!extent.wholeBlocks || from + block > extent.to)
             continue;
-        return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, from, block) == 0 ||
-               (errno != EOPNOTSUPP && errno != ENOSYS);
+        return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, from, block) == 0 || !NotOffered(errno);
     }
     return true;
 }
@@ -122,7 +122,7 @@ int MakeRoom(int source, int target, const struct statfs& system, off_t newSize,
     if (reserves && newSize > 0) {
         if (::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, newSize) == 0) {
             taken.reservedTo = newSize;
-        } else if (errno == EOPNOTSUPP || errno == ENOSYS) {
+        } else if (NotOffered(errno)) {
             reserves = false;
         } else {
             taken.reservedTo = newSize;
@@ -199,26 +199,60 @@ int OverwriteOldBytes(int source, int target, off_t oldSize, off_t newSize, std:
 
 } // namespace
 
-int CopyIntoPlace(int source, int target, std::string& left) {
-    struct stat staged {};
-    struct stat old {};
-    struct statfs system {};
-    if (::fstat(source, &staged) != 0 || ::fstat(target, &old) != 0 ||
-        ::fstatfs(target, &system) != 0)
+InPlaceCopy::InPlaceCopy(int source, int target) : source_(source), target_(target) {}
+
+InPlaceCopy::~InPlaceCopy() {
+    GiveBack();
+}
+
+int InPlaceCopy::MakeRoom(std::string& left) {
+    if (::fstat(source_, &staged_) != 0 || ::fstat(target_, &old_) != 0 ||
+        ::fstatfs(target_, &system_) != 0)
         return errno;
+    madeLength_ = old_.st_size;
+    reservedTo_ = 0;
     // From here no signal cuts the save: one that comes waits until the copy is done, or the
     // file is as it was.
-    const SignalsHeld held;
+    held_ = std::make_unique<SignalsHeld>();
     // What the old file holds is read before anything is taken, so that a refusal gives back
     // only what the save took: the file keeps its old bytes, length and room.
-    const HeldBlocks before = BlocksHeld(target);
-    SaveTaken taken{old, before, BlockSize(system), old.st_size, 0};
-    const int failure = MakeRoom(source, target, system, staged.st_size, taken);
-    if (failure == 0)
-        return OverwriteOldBytes(source, target, old.st_size, staged.st_size, left);
-    if (taken.reservedTo > 0 || taken.madeLength > old.st_size)
-        left = GiveBack(target, taken);
+    before_ = BlocksHeld(target_);
+    SaveTaken taken = Taken();
+    const int failure = platform::MakeRoom(source_, target_, system_, staged_.st_size, taken);
+    madeLength_ = taken.madeLength;
+    reservedTo_ = taken.reservedTo;
+    roomMade_ = true;
+    if (failure != 0) {
+        left = GiveBack();
+        held_.reset();
+    }
     return failure;
+}
+
+int InPlaceCopy::Overwrite(std::string& left) {
+    roomMade_ = false;
+    const int failure = OverwriteOldBytes(source_, target_, old_.st_size, staged_.st_size, left);
+    held_.reset();
+    return failure;
+}
+
+std::string InPlaceCopy::GiveBack() {
+    std::string left;
+    if (roomMade_ && (reservedTo_ > 0 || madeLength_ > old_.st_size))
+        left = platform::GiveBack(target_, Taken());
+    roomMade_ = false;
+    held_.reset();
+    return left;
+}
+
+SaveTaken InPlaceCopy::Taken() const {
+    return SaveTaken{old_, before_, BlockSize(system_), madeLength_, reservedTo_};
+}
+
+int CopyIntoPlace(int source, int target, std::string& left) {
+    InPlaceCopy copy(source, target);
+    const int failure = copy.MakeRoom(left);
+    return failure != 0 ? failure : copy.Overwrite(left);
 }
 
 } // namespace platform

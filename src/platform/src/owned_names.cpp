@@ -7,7 +7,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -15,11 +17,32 @@ namespace platform {
 
 namespace {
 
+// A name, removed by its function; or, where `folder` is a descriptor, a file in that folder,
+// removed while the name holds the file `device` and `inode`.
 struct OwnedName {
     RemoveNameFunction remove;
     std::string name;
     pid_t owner;
+    int folder = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
 };
+
+// Removes a file of a folder's while the name holds that very file, with only calls that a signal
+// handler may make.
+void RemoveFileIn(int folder, const char* name, dev_t device, ino_t inode) {
+    struct stat now {};
+    if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == device &&
+        now.st_ino == inode)
+        ::unlinkat(folder, name, 0);
+}
+
+void RemoveOwned(const OwnedName& entry) {
+    if (entry.folder >= 0)
+        RemoveFileIn(entry.folder, entry.name.c_str(), entry.device, entry.inode);
+    else
+        entry.remove(entry.name.c_str());
+}
 
 struct OwnedNames {
     std::mutex mutex;
@@ -41,6 +64,9 @@ struct SignalSlot {
     std::atomic<bool> used{false};
     RemoveNameFunction remove = nullptr;
     pid_t owner = 0;
+    int folder = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
     char name[PATH_MAX] = {};
 };
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -61,14 +87,17 @@ template <typename Visit> void ForEachSignalSlot(Visit visit) {
 }
 
 // Called with the names' lock held: no two threads fill a slot or add a block at once.
-void RememberForSignals(RemoveNameFunction remove, const std::string& name) {
+void RememberForSignals(const OwnedName& entry) {
     // A name cut short could be another's: one that does not fit is left to the exit.
-    if (name.size() >= sizeof SignalSlot::name)
+    if (entry.name.size() >= sizeof SignalSlot::name)
         return;
     auto fill = [&](SignalSlot& slot) {
-        slot.remove = remove;
-        slot.owner = getpid();
-        std::snprintf(slot.name, sizeof slot.name, "%s", name.c_str());
+        slot.remove = entry.remove;
+        slot.owner = entry.owner;
+        slot.folder = entry.folder;
+        slot.device = entry.device;
+        slot.inode = entry.inode;
+        std::snprintf(slot.name, sizeof slot.name, "%s", entry.name.c_str());
         slot.used.store(true, std::memory_order_release);
     };
     SignalSlotBlock* last = &firstSignalSlots;
@@ -88,9 +117,10 @@ void RememberForSignals(RemoveNameFunction remove, const std::string& name) {
     last->next.store(added, std::memory_order_release);
 }
 
-void ForgetForSignals(RemoveNameFunction remove, const std::string& name) {
+void ForgetForSignals(RemoveNameFunction remove, int folder, const std::string& name) {
     ForEachSignalSlot([&](SignalSlot& slot) {
-        if (slot.used.load(std::memory_order_acquire) && slot.remove == remove && name == slot.name)
+        if (slot.used.load(std::memory_order_acquire) && slot.remove == remove &&
+            slot.folder == folder && name == slot.name)
             slot.used.store(false, std::memory_order_release);
     });
 }
@@ -101,14 +131,13 @@ void RemoveAll() {
     std::lock_guard<std::mutex> lock(owned.mutex);
     for (const OwnedName& entry : owned.names)
         if (entry.owner == getpid())
-            entry.remove(entry.name.c_str());
+            RemoveOwned(entry);
     owned.names.clear();
     ForEachSignalSlot([](SignalSlot& slot) { slot.used.store(false, std::memory_order_release); });
 }
 
-} // namespace
-
-void RemoveAtExit(RemoveNameFunction remove, const std::string& name) {
+// Records the entry, with the signals held and the names locked.
+void Remember(const OwnedName& entry) {
     static const bool registered = [] {
         Owned(); // constructed before the handler is registered, so destroyed after it runs
         return std::atexit(RemoveAll) == 0;
@@ -119,18 +148,37 @@ void RemoveAtExit(RemoveNameFunction remove, const std::string& name) {
     const SignalsHeld held;
     OwnedNames& owned = Owned();
     std::lock_guard<std::mutex> lock(owned.mutex);
-    owned.names.push_back({remove, name, getpid()});
-    RememberForSignals(remove, name);
+    owned.names.push_back(entry);
+    RememberForSignals(entry);
 }
 
-void ForgetName(RemoveNameFunction remove, const std::string& name) {
+// Forgets the entries of the function (null for files of a folder) and name.
+void Forget(RemoveNameFunction remove, int folder, const std::string& name) {
     const SignalsHeld held;
     OwnedNames& owned = Owned();
     std::lock_guard<std::mutex> lock(owned.mutex);
-    ForgetForSignals(remove, name);
+    ForgetForSignals(remove, folder, name);
     std::erase_if(owned.names, [&](const OwnedName& entry) {
-        return entry.remove == remove && entry.name == name;
+        return entry.remove == remove && entry.folder == folder && entry.name == name;
     });
+}
+
+} // namespace
+
+void RemoveAtExit(RemoveNameFunction remove, const std::string& name) {
+    Remember({remove, name, getpid()});
+}
+
+void ForgetName(RemoveNameFunction remove, const std::string& name) {
+    Forget(remove, -1, name);
+}
+
+void RemoveFileAtExit(int folder, const std::string& name, const struct stat& made) {
+    Remember({nullptr, name, getpid(), folder, made.st_dev, made.st_ino});
+}
+
+void ForgetFile(int folder, const std::string& name) {
+    Forget(nullptr, folder, name);
 }
 
 void RemoveNow(RemoveNameFunction remove, const std::string& name) {
@@ -138,9 +186,9 @@ void RemoveNow(RemoveNameFunction remove, const std::string& name) {
     OwnedNames& owned = Owned();
     std::lock_guard<std::mutex> lock(owned.mutex);
     auto matches = [&](const OwnedName& entry) {
-        return entry.remove == remove && entry.name == name;
+        return entry.remove == remove && entry.folder < 0 && entry.name == name;
     };
-    ForgetForSignals(remove, name);
+    ForgetForSignals(remove, -1, name);
     for (const OwnedName& entry : owned.names)
         if (matches(entry) && entry.owner == getpid())
             entry.remove(entry.name.c_str());
@@ -152,7 +200,10 @@ void RemoveNamesOnSignal() {
     ForEachSignalSlot([self](SignalSlot& slot) {
         // Freed only once removed: until then nothing may fill the slot under the remove.
         if (slot.used.load(std::memory_order_acquire) && slot.owner == self) {
-            slot.remove(slot.name);
+            if (slot.folder >= 0)
+                RemoveFileIn(slot.folder, slot.name, slot.device, slot.inode);
+            else
+                slot.remove(slot.name);
             slot.used.store(false, std::memory_order_release);
         }
     });

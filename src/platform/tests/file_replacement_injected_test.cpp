@@ -1,10 +1,10 @@
 // Saves that meet what the system seldom does: a disk that fails while a file is written in place
 // or cut back, a reservation refused part way, another program that writes into the file while a
 // refused save gives back its room, a file put in the target's name between its check and its
-// open, a mode refused on a file system with modes. This program puts its own faccessat, pwrite,
-// fallocate, ftruncate, fsync and fchmod in front of the C library's; until a test arms them they
-// only pass the call on.
+// open, a mode refused on a file system with modes. The calls they meet it in are put in front of
+// the C library's (injected_calls.h).
 #include "file_replacement_fixture.h"
+#include "injected_calls.h"
 #include "old_file_shapes.h"
 
 #include "platform/file_replacement.h"
@@ -15,7 +15,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -25,172 +24,6 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// A call of the armed file that fails once as many calls as `passing` have gone through: with
-// `error`, after writing `partly` bytes for real where it writes (a short write, the next call
-// failing). Every later call fails too. Inactive while `error` is 0.
-struct Failure {
-    Failure(int error = 0, int passing = 0, size_t partly = 0)
-        : error(error), passing(passing), partly(partly) {}
-    int error;
-    int passing;
-    size_t partly;
-    // Run once, before the first call fails.
-    std::function<void()> first;
-    // Whether this call fails, counting it.
-    bool Now() {
-        if (error == 0)
-            return false;
-        if (passing > 0) {
-            --passing;
-            return false;
-        }
-        if (first) {
-            const std::function<void()> run = std::move(first);
-            first = nullptr;
-            run();
-        }
-        return true;
-    }
-};
-
-// What the calls below do in place of their work while armed.
-struct Injected {
-    // The file whose calls fail.
-    dev_t device = 0;
-    ino_t inode = 0;
-    Failure write;
-    Failure truncate;
-    Failure sync;
-    // Run in place of the armed file's reservation of `reserveLength` bytes from its start, which
-    // then fails with ENOSPC; or run once before it, which the file system then makes or refuses.
-    off_t reserveLength = 0;
-    std::function<void(int fd)> reservation;
-    std::function<void()> beforeReservation;
-    // The error of every fchmod (0: it works).
-    int modeError = 0;
-    // The error of every rename onto a name (0: it works), and what runs before it fails.
-    int renameError = 0;
-    std::function<void()> beforeRename;
-    // Run once when the access to a file of this name is checked, before the check.
-    std::string checkedName;
-    std::function<void()> beforeCheck;
-};
-Injected injected;
-
-bool IsArmedFile(int fd) {
-    struct stat info {};
-    return injected.inode != 0 && ::fstat(fd, &info) == 0 && info.st_dev == injected.device &&
-           info.st_ino == injected.inode;
-}
-
-// Arms the failures of one file's calls while it lives; each is set on `injected` by the test.
-class ArmedFile {
-public:
-    explicit ArmedFile(const std::string& path) {
-        struct stat info {};
-        EXPECT_EQ(::stat(path.c_str(), &info), 0);
-        injected.device = info.st_dev;
-        injected.inode = info.st_ino;
-    }
-    ~ArmedFile() { injected = Injected{}; }
-    ArmedFile(const ArmedFile&) = delete;
-    ArmedFile& operator=(const ArmedFile&) = delete;
-};
-
-template <typename Function> Function Next(const char* name) {
-    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
-}
-
-int RealFallocate(int fd, int mode, off_t from, off_t length) {
-    static const auto next = Next<int (*)(int, int, off_t, off_t)>("fallocate");
-    return next(fd, mode, from, length);
-}
-
-} // namespace
-
-extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
-    static const auto next = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-    if (injected.write.error != 0 && IsArmedFile(fd) && injected.write.Now()) {
-        if (injected.write.partly > 0) {
-            const size_t part = std::min(size, injected.write.partly);
-            injected.write.partly = 0;
-            return next(fd, data, part, offset);
-        }
-        errno = injected.write.error;
-        return -1;
-    }
-    return next(fd, data, size, offset);
-}
-
-extern "C" int fallocate(int fd, int mode, off_t from, off_t length) {
-    if ((injected.reservation || injected.beforeReservation) && mode == FALLOC_FL_KEEP_SIZE &&
-        from == 0 && length == injected.reserveLength && IsArmedFile(fd)) {
-        if (injected.beforeReservation) {
-            const std::function<void()> run = std::move(injected.beforeReservation);
-            injected.beforeReservation = nullptr;
-            run();
-            return RealFallocate(fd, mode, from, length);
-        }
-        injected.reservation(fd);
-        errno = ENOSPC;
-        return -1;
-    }
-    return RealFallocate(fd, mode, from, length);
-}
-
-extern "C" int ftruncate(int fd, off_t length) noexcept {
-    static const auto next = Next<int (*)(int, off_t)>("ftruncate");
-    if (injected.truncate.error != 0 && IsArmedFile(fd) && injected.truncate.Now()) {
-        errno = injected.truncate.error;
-        return -1;
-    }
-    return next(fd, length);
-}
-
-extern "C" int fsync(int fd) {
-    static const auto next = Next<int (*)(int)>("fsync");
-    if (injected.sync.error != 0 && IsArmedFile(fd) && injected.sync.Now()) {
-        errno = injected.sync.error;
-        return -1;
-    }
-    return next(fd);
-}
-
-extern "C" int fchmod(int fd, mode_t mode) noexcept {
-    static const auto next = Next<int (*)(int, mode_t)>("fchmod");
-    if (injected.modeError != 0) {
-        errno = injected.modeError;
-        return -1;
-    }
-    return next(fd, mode);
-}
-
-extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
-    static const auto next = Next<int (*)(int, const char*, int, const char*)>("renameat");
-    if (injected.renameError != 0) {
-        if (injected.beforeRename) {
-            const std::function<void()> run = std::move(injected.beforeRename);
-            injected.beforeRename = nullptr;
-            run();
-        }
-        errno = injected.renameError;
-        return -1;
-    }
-    return next(fromFolder, from, toFolder, to);
-}
-
-extern "C" int faccessat(int folder, const char* name, int type, int flags) noexcept {
-    static const auto next = Next<int (*)(int, const char*, int, int)>("faccessat");
-    if (injected.beforeCheck && injected.checkedName == name) {
-        const std::function<void()> swap = std::move(injected.beforeCheck);
-        injected.beforeCheck = nullptr;
-        swap();
-    }
-    return next(folder, name, type, flags);
-}
 
 namespace {
 
@@ -261,6 +94,61 @@ TEST(FileReplacementInjected, ARefusedRenameLeavesNothingInAFolderMovedMeanwhile
     EXPECT_EQ(error, "Input/output error");
     EXPECT_EQ(ReadAll(project.moved()), "old picture");
     EXPECT_TRUE(OtherEntries(project.after, {"pic.gif"}).empty());
+}
+
+// A temporary file that cannot be removed (the file system was made read-only meanwhile) is told
+// by name, after the failure that ended the save or on its own where the save was given up; the
+// old file stays, and so does the named file, for the user to remove.
+TEST(FileReplacementInjected, ATemporaryFileThatCannotBeRemovedIsTold) {
+    struct Case {
+        const char* name;
+        // Whether the target has a second hard link: written in place, gathered in the temporary
+        // folder, and failing at the copy; else failing at the rename.
+        bool linked;
+        // Whether the save is given up before its commit.
+        bool givenUp;
+        const char* error;
+    } cases[] = {
+        {"a rename refused", false, false,
+         "Read-only file system; the temporary file {} could not "
+         "be removed (Read-only file system)"},
+        {"a copy in place refused", true, false,
+         "Input/output error; the file is left as it was; the temporary file {} could not be "
+         "removed (Read-only file system)"},
+        {"a save given up", false, true,
+         "The temporary file {} could not be removed (Read-only file system)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quor_test::ScratchDir folder;
+        const std::string target = folder.file("pic.gif");
+        WriteAll(target, "old picture");
+        if (c.linked)
+            fs::create_hard_link(target, folder.file("copy.gif"));
+        std::string temporary;
+        std::string error;
+        {
+            const ArmedFile armed(target);
+            platform::FileReplacement save(target);
+            ASSERT_TRUE(save.IsOpen()) << save.Error();
+            temporary = save.TemporaryPath();
+            ASSERT_TRUE(save.Write("new picture"));
+            injected.removeError = EROFS;
+            injected.renameError = EROFS;
+            injected.write = Failure(EIO);
+            if (c.givenUp)
+                save.Discard();
+            else
+                EXPECT_FALSE(save.Commit());
+            error = save.Error();
+        }
+        std::string expected = c.error;
+        expected.replace(expected.find("{}"), 2, temporary);
+        EXPECT_EQ(error, expected);
+        EXPECT_EQ(ReadAll(target), "old picture");
+        EXPECT_EQ(ReadAll(temporary), "new picture");
+        fs::remove(temporary);
+    }
 }
 
 // A folder whose sync fails after the rename does not undo the save, but the save is not told as

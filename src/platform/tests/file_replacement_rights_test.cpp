@@ -329,6 +329,52 @@ TEST(FileReplacementRights, ANewFileGetsItsRightsWithoutProc) {
     }
 }
 
+// A file's capabilities (security.capability), which the kernel takes from a file as it is written
+// into, whoever writes, are kept where the writer may set them (root): by a file of two links
+// written in place, as by one a new file replaces. A user who may not set them, saving a file of
+// the user's own, has it written in place, which drops them.
+TEST(FileReplacementRights, CapabilitiesAreKeptWhereTheWriterMaySetThem) {
+    quor_test::UnprivilegedUser user;
+    if (!user.Switches())
+        GTEST_SKIP() << "capabilities are set by root";
+    struct Case {
+        const char* name;
+        bool linked; // a second hard link: written in place
+        bool byUser; // saved by the user who owns the file, not root
+        bool kept;
+    } cases[] = {
+        {"root, a file replaced by a new one", false, false, true},
+        {"root, a file of two links written in place", true, false, true},
+        {"a user, a file of two links written in place", true, true, false},
+        {"a user, a file of one name", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quor_test::ScratchDir scratch;
+        const std::string target = (scratch.path() / "tool").string();
+        WriteAll(target, std::string(20000, 'o'));
+        ASSERT_EQ(::chmod(target.c_str(), 0755), 0);
+        if (c.linked)
+            fs::create_hard_link(target, scratch.path() / "copy");
+        if (c.byUser)
+            user.Give(scratch.path());
+        if (!RunOn("setcap cap_net_raw+ep", target))
+            GTEST_SKIP() << "the test folder's file system keeps no capabilities";
+        const std::string capabilities = quor_test::runCommand("getcap " + target).output;
+        ASSERT_NE(capabilities, "");
+        const ino_t inode = Inode(target);
+
+        const auto save = [&] { return SaveOutcome(target, std::string(30000, 'n')); };
+        const std::optional<std::string> outcome = c.byUser ? user.Run(save) : save();
+        ASSERT_TRUE(outcome) << "the test could not run as another user";
+        EXPECT_EQ(*outcome, "saved");
+        EXPECT_EQ(ReadAll(target), std::string(30000, 'n'));
+        EXPECT_EQ(Inode(target) == inode, c.linked || c.byUser) << "written in place";
+        EXPECT_EQ(quor_test::runCommand("getcap " + target).output, c.kept ? capabilities : "");
+        EXPECT_EQ(Mode(target), 0755u);
+    }
+}
+
 // Takes from this process, root, the right to change the mode of another's file (CAP_FOWNER), as
 // a service may run.
 bool DropFileOwnerRight() {

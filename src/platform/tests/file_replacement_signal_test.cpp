@@ -129,6 +129,31 @@ TEST(FileReplacement, EverySaveOpenAtOnceLeavesNothingBehindASignal) {
         EXPECT_EQ(ReadAll(folder.file(name)), "the old picture") << name;
 }
 
+// A save whose folder the user moves while it is under way, ended then by a signal, leaves
+// nothing in the folder where it now is: the signal's cleanup removes the temporary file through
+// the folder itself. A file that another put under the temporary name meanwhile is not the save's
+// to remove, and stays.
+TEST(FileReplacement, ASignalLeavesNothingInAFolderMovedMeanwhile) {
+    const MovedProject project;
+    const int status = SavesEndedBySignal({project.picture()}, SIGTERM, [&] { project.Move(); });
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(ReadAll(project.moved()), "old picture");
+    EXPECT_EQ(OtherEntries(project.after, {"pic.gif"}), std::vector<std::string>{});
+
+    std::string taken;
+    const int takenStatus = SavesEndedBySignal({project.moved()}, SIGTERM, [&] {
+        for (const std::string& name : OtherEntries(project.after, {"pic.gif"})) {
+            taken = name;
+            fs::rename(project.after / name, project.after / "moved-aside");
+            WriteAll((project.after / name).string(), "another's file");
+        }
+    });
+    ASSERT_TRUE(WIFSIGNALED(takenStatus)) << "exit status " << takenStatus;
+    ASSERT_NE(taken, "");
+    EXPECT_EQ(ReadAll((project.after / taken).string()), "another's file");
+}
+
 // Makes the calling thread's write at `offset` (pwrite) wait in the kernel until the returned
 // listener lets it go on: a save stopped in the middle of its copy, at the point the test
 // chooses, however fast the machine. -1 where the kernel refuses such a filter.

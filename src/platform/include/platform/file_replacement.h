@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/descriptor.h"
+
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -9,70 +12,123 @@ struct stat;
 
 namespace platform {
 
-// Writes a file that a user keeps so that a failure never damages the old one. The content goes
-// to a new file beside the target, under a name no existing file has, readable by this user
-// alone; `Commit` flushes it to disk, gives it the old file's owner, group, mode, access ACL (the
-// minimal one of a file without an ACL of its own too, so that the folder's default ACL, which
-// the new file took when it was made, gives nobody a right the old file did not) and the extended
-// attributes its user may set and see (one the user cannot list, as trusted.* attributes are
-// hidden from all but root, is not kept), else the rights a file newly made in the folder gets
-// (the folder's default ACL, or 0666 less the umask, both read without /proc where it is not
-// mounted: the umask then as the process started), and renames it into the target's place. On a
-// file system that has no modes of its own (of a kind without them, such as FAT, or where a new
-// file shows modes it was not made with), the new file keeps the one the file system gives.
-// Until the commit succeeds the target is untouched; a failed or abandoned replacement removes
-// its temporary file from the folder it was made in (moved meanwhile or not), and so do an exit
-// and, once `RemoveOwnedNamesOnSignals` is in place, an interrupt, a termination request or a
-// hang-up. Every step works relative to the target's folder, so a folder whose path is longer
-// than the system takes is no different.
+struct Resolution;
+
+// How a save goes, chosen once from the target, its folder and their attributes (the table
+// below); a save by rename turns into one in place where the commit finds that it must.
+enum class SaveStrategy {
+    // Into the target itself, opened now: a device, a pipe, the program's own output.
+    WrittenDirectly,
+    // Into a new file beside the target, which the commit renames into the target's place.
+    ReplacedByRename,
+    // Gathered in a private file, which the commit copies into the old file itself.
+    WrittenInPlace,
+    // Gathered so too, and copied into a new file the commit makes (a folder that keeps every
+    // name made in it).
+    MadeAtCommit,
+};
+
+// Writes a file that a user keeps so that a failure never damages the old one. How each target
+// is saved, or the words of its refusal, under the headings of docs/saving.md (a refusal of the
+// target comes before anything is made or opened):
+//
+// | case                                           | strategy         | refused (words)           |
+// | ---------------------------------------------- | ---------------- | ------------------------- |
+// | A save takes the place only when whole         |                  |                           |
+// |   no file of the name; a file of one name      | ReplacedByRename |                           |
+// |   a folder that is full or read-only, a disk   |                  | the system's words        |
+// |   that fails                                   |                  |                           |
+// | Rights                                         |                  |                           |
+// |   a file the user may not write (root may), an |                  | "File is read-only"       |
+// |   immutable or append-only file                |                  |                           |
+// |   a file whose rights a new file cannot take   | WrittenInPlace   |                           |
+// |   (found at the commit)                        |                  |                           |
+// | Symbolic links                                 |                  |                           |
+// |   a loop of links                              |                  | "Too many levels of       |
+// |                                                |                  | symbolic links"           |
+// |   a link of /proc to a file no name here leads | WrittenInPlace   |                           |
+// |   to                                           |                  |                           |
+// |   a link of /proc to a file since deleted      |                  | "No such file or          |
+// |                                                |                  | directory"                |
+// | Shared folders                                 |                  |                           |
+// |   another's link, file or FIFO in a sticky     |                  | "Permission denied"       |
+// |   folder all may write into                    |                  |                           |
+// |   another's file in a sticky folder (not to be | WrittenInPlace   |                           |
+// |   renamed over)                                |                  |                           |
+// |   another file under the temporary name at the |                  | "Another file took the    |
+// |   commit                                       |                  | name of the save's        |
+// |                                                |                  | temporary file ..."       |
+// | Files written in place                         |                  |                           |
+// |   a file of several hard links; a mount point  | WrittenInPlace   |                           |
+// |   a writable file in a folder that takes no    | WrittenInPlace   |                           |
+// |   new file                                     |                  |                           |
+// |   a file in a folder that only takes new names | WrittenInPlace   |                           |
+// |   no file in such a folder                     | MadeAtCommit     |                           |
+// | Devices, FIFOs, sockets, folders and the program's own output                                 |
+// |   a device; a FIFO a program reads             | WrittenDirectly  |                           |
+// |   a FIFO nobody reads; a socket                |                  | "No such device or        |
+// |                                                |                  | address"                  |
+// |   a folder                                     |                  | "Is a directory"          |
+// |   /dev/stdout, /dev/fd/N, /proc/self/fd/N      | WrittenDirectly  |                           |
+// |   such a descriptor open only for reading      |                  | "Bad file descriptor"     |
+// | Long paths                                     |                  |                           |
+// |   a folder whose path is longer than the       | as any other     |                           |
+// |   system takes                                 |                  |                           |
+//
+// Replaced by rename: the content goes to a new file beside the target, under a name no existing
+// file has, readable by this user alone; `Commit` flushes it to disk, gives it the old file's
+// owner, group, mode, access ACL (the minimal one of a file without an ACL of its own too, so
+// that the folder's default ACL, which the new file took when it was made, gives nobody a right
+// the old file did not) and the extended attributes its user may set and see (one the user
+// cannot list, as trusted.* attributes are hidden from all but root, is not kept), else the
+// rights a file newly made in the folder gets (the folder's default ACL, or 0666 less the umask,
+// both read without /proc where it is not mounted: the umask then as the process started), and
+// renames it into the target's place. On a file system that has no modes of its own (of a kind
+// without them, such as FAT, or where a new file shows modes it was not made with), the new file
+// keeps the one the file system gives. Until the commit succeeds the target is untouched; a
+// failed or abandoned replacement removes its temporary file from the folder it was made in
+// (moved meanwhile or not), and so do an exit and, once `RemoveOwnedNamesOnSignals` is in place,
+// an interrupt, a termination request or a hang-up. Every step works relative to the target's
+// folder, so a folder whose path is longer than the system takes is no different.
+// A user who may rename names in the folder (one all may write into without the sticky bit, a
+// sticky one of that user's, one a group with other members may write into) cannot turn the save
+// against its user: the commit reaches the temporary file only through the descriptor that made
+// it, never gives rights to another file, and fails ("Another file took the name of the save's
+// temporary file ...") where another file stands under the temporary name, before the rename or,
+// renamed into the place in its stead, after it. Set-ID bits and file capabilities are given
+// only once the file is known to hold the place.
 //
 // Symbolic links are followed as the kernel follows them, the file they lead to is replaced and
-// the links stay: a loop of links is refused ("Too many levels of symbolic links"). The kernel's
-// own links in /proc are followed by opening them, as the kernel does, so that /proc/PID/root/...
-// and /proc/PID/cwd/... lead into the process's folders, in its mount namespace too; a last name
-// such as /proc/PID/fd/N is replaced as the file its link's text names where that is the very
-// file, else written in place through the link, and refused when the file was deleted ("No such
-// file or directory"), so that no file is made of the link's text.
-// In a folder with the sticky bit that all may write into (/tmp), a link, a file or a FIFO that
-// is neither the user's own nor the folder owner's is refused ("Permission denied"), before
-// anything is made or opened, as the kernel refuses another's in such a folder (to root too)
-// whatever the system's setting: another user can neither lead a save elsewhere nor receive it
-// in a file put where it will land, before the save or during it.
+// the links stay. The kernel's own links in /proc are followed by opening them, as the kernel
+// does, so that /proc/PID/root/... and /proc/PID/cwd/... lead into the process's folders, in its
+// mount namespace too; a last name such as /proc/PID/fd/N is replaced as the file its link's text
+// names where that is the very file, so that no file is made of the link's text. The sticky
+// folders' refusals hold whatever the system's setting, for root too: another user can neither
+// lead a save elsewhere nor receive it in a file put where it will land, before the save or
+// during it.
 //
-// The user's protections hold: an existing file the user may not write is refused ("File is
-// read-only") before anything is made, as an editor refuses it, and so is an immutable or
-// append-only file, which no writer may change. Some files are written in place, since a new
-// file in their place would change what the user has: one with several hard links (every name
-// keeps seeing the one file), a file that is a mount point, a writable file in a folder where the
-// user may not make a new one or, shared with the sticky bit, may not rename over another's file,
-// one reached through a link of /proc that no name here leads to, and, found at the commit, one
-// whose rights the new file cannot take (another user's file in a folder shared by a group, a
-// mode a file system with modes refuses, an attribute only root may set). In a folder that only
-// takes new names (append-only), which would keep a temporary name for good, an old file is
-// written in place and a new one is made only at the commit, with the rights any new file there
-// gets, and its content copied in. Written in place, a file keeps every right but what the kernel
-// takes from any file that another than root writes into: its set-user-ID bit, and its
-// set-group-ID bit where its group may execute it. The file opened is the one checked, never one
-// put in its name meanwhile.
-// Their content is gathered in a private temporary file (in the temporary folder, TMPDIR, else
-// the system's; beside the target when found at the commit) and copied in at the commit, and no
-// old byte is overwritten before room for the whole content is certain: where the file system can
-// reserve it, the free room must cover it and it is reserved; elsewhere the part beyond the old
-// end is written first; where an overwrite takes new blocks too (a file system that copies on
-// write, an old file with holes) the free room this user may fill must cover it. A refusal gives
-// back all it took and nothing the file held: what it wrote beyond the old end is cut off, the
-// room it reserved and nobody wrote into is freed. A signal that comes during the copy acts once
-// it is done. A target that is a device or a pipe (say /dev/null) has no contents to keep and is
-// written in place directly, and so is this process's own descriptor named as /dev/stdout,
-// /dev/fd/N or /proc/self/fd/N (through a copy of it, as the process's own output goes): a pipe
-// only while a program reads it (without one the save fails, "No such device or address", rather
-// than waits), and a reader that goes away fails the save ("Broken pipe") without ending the
-// process by SIGPIPE. A socket cannot be opened ("No such device or address"), and a folder is
-// refused.
+// Written in place, a file keeps every right but what the kernel takes from any file that another
+// than root writes into: its set-user-ID bit, and its set-group-ID bit where its group may
+// execute it; and its capabilities, which the kernel takes from any file written into and which
+// are set back where this process may set them (root). The file opened is the one checked, never
+// one put in its name meanwhile. Its content is gathered in a private temporary file (in the
+// temporary folder, TMPDIR, else the system's; beside the target when found at the commit) and
+// copied in at the commit, and no old byte is overwritten before room for the whole content is
+// certain: where the file system can reserve it, the free room must cover it and it is reserved;
+// elsewhere the part beyond the old end is written first; where an overwrite takes new blocks too
+// (a file system that copies on write, an old file with holes) the free room this user may fill
+// must cover it. A refusal gives back all it took and nothing the file held: what it wrote beyond
+// the old end is cut off, the room it reserved and nobody wrote into is freed. A signal that
+// comes during the copy acts once it is done.
+//
+// Written directly, the target has no contents to keep: this process's own descriptor is written
+// through a copy of it, as the process's own output goes; a pipe only while a program reads it
+// (without one the save fails rather than waits), and a reader that goes away fails the save
+// ("Broken pipe") without ending the process by SIGPIPE.
 class FileReplacement {
 public:
-    // Resolves the target and makes the temporary file. `IsOpen` tells whether that worked and
-    // `Error` why not.
+    // Resolves the target, chooses how to save it and makes the temporary file. `IsOpen` tells
+    // whether that worked and `Error` why not.
     explicit FileReplacement(const std::string& target);
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
@@ -83,20 +139,21 @@ public:
     // The temporary file as a stream, for writers that write through stdio.
     std::FILE* Stream() const { return stream_; }
 
-    // The temporary file's name, for writers that must open a file by name (the file exists and
-    // is empty; the writer may truncate or recreate it; a path longer than the system takes
-    // cannot be opened so). Call `Commit` after the writer closed it.
+    // The file to write by name, for writers that must open a file by name: the temporary file
+    // (it exists and is empty; the writer may truncate it, but not make it anew: the commit takes
+    // only the file this replacement made, and refuses where another stands under its name; a
+    // path longer than the system takes cannot be opened so), or, written directly, the target
+    // itself; empty where the replacement is not open. Call `Commit` after the writer closed it.
     // It lies beside the target only when the commit renames it there (see `WritesInPlace`).
-    const std::string& TemporaryPath() const { return temporary_; }
+    const std::string& TemporaryPath() const {
+        return strategy_ == SaveStrategy::WrittenDirectly && pending_ ? resolved_ : temporary_.path;
+    }
 
-    // Whether the commit writes into the target itself rather than renaming a new file over it:
-    // a device or a pipe, a file of several hard links or that is a mount point, a file in a
-    // folder the user may not write into, a file reached only through a link of /proc, an old or
-    // a new file in a folder that keeps every name made in it. A finished file may then not be
-    // renamed onto `TemporaryPath` from elsewhere; its bytes must be written through `Write` or by
-    // name. (A file whose owner the new file cannot take is found only at the commit, which copies
-    // `TemporaryPath` into it.)
-    bool WritesInPlace() const { return direct_ || inPlace_; }
+    // Whether the commit writes into the target itself rather than renaming a new file over it
+    // (every strategy but `ReplacedByRename`, as chosen when the replacement was made; a file
+    // whose rights the new file cannot take is found only at the commit, which copies the
+    // content into it).
+    bool WritesInPlace() const { return strategy_ != SaveStrategy::ReplacedByRename; }
 
     // The file the commit replaces: the target, or where its symbolic links lead.
     const std::string& ResolvedTarget() const { return resolved_; }
@@ -104,6 +161,24 @@ public:
     // Writes bytes to the stream; false, with `Error` set, when not all were written.
     bool Write(const void* data, size_t size);
     bool Write(std::string_view text) { return Write(text.data(), text.size()); }
+
+    // Takes the finished file at `path` as the content, after what was written: a file of this
+    // user's, of one name, in a folder of the caller's that nobody else may write into. Where the
+    // commit renames and nothing was written, the file itself becomes the temporary file
+    // (renamed to its name, readable by this user alone) and nothing more may be written
+    // (`IsOpen` is false from then); else its bytes are written (also where it lies on another
+    // file system). False, with `Error` set, where it cannot.
+    bool TakeFinishedFile(const std::string& path);
+
+    // Readies the commit: does every step that may be refused for want of room or rights, and
+    // changes no old byte. The content is flushed and synced and its name checked; renamed, it
+    // gets its rights (but set-ID bits and capabilities), or the commit turns to the old file in
+    // place; in place, room for the whole content is taken (reserved, or written beyond the old
+    // end). `Commit` then only renames or overwrites, which only a failing disk stops; a
+    // replacement readied and then discarded gives back what this took. For a set of files that
+    // must change together: ready every one before the first commits. False, with `Error` set
+    // and the temporary file removed, where a step fails. `Commit` calls it where it was not.
+    bool Prepare();
 
     // Flushes, syncs and closes the temporary file and renames it into the target's place (or,
     // in place, copies it into the target, cut to its length, and syncs that). False, with
@@ -115,7 +190,10 @@ public:
     // in it stays, empty, where the copy into it failed, and `Error` says so.
     bool Commit();
 
-    // Removes the temporary file; the target stays as it was.
+    // Removes the temporary file; the target stays as it was. Where the file cannot be removed
+    // (a file system made read-only meanwhile), `Error` says so and names it ("Read-only file
+    // system; the temporary file pics/.pic.gif.1f2e3d.saving could not be removed (Read-only
+    // file system)"), as it does after a failed `Commit`.
     void Discard();
 
     // The system's text for the first failure ("No space left on device"), empty while none. When
@@ -130,67 +208,94 @@ public:
     static constexpr const char* kReadOnly = "File is read-only";
 
 private:
+    // The file the content goes to before the commit: beside the target, or, for a save in place,
+    // in the temporary folder (or beside the target, where the commit turned the save so).
+    struct Temporary {
+        // Its folder, open as a path, its name there and its path as the user would give it: the
+        // writer's own steps reach it through the folder, however long its path.
+        Descriptor folder;
+        std::string name;
+        std::string path;
+        // The file, open for reading and writing since it was made: every step of the commit
+        // reaches the content through it, never through the file's name, which another user may
+        // rename in a folder shared with others.
+        Descriptor file;
+        // The process that made it, which alone removes it (the cleanup at exit and on signals
+        // removes it through `folder` too).
+        pid_t maker = 0;
+    };
+
     void Fail(int errorNumber);
-    int OpenChecked(const struct stat& checked);
-    // Opens the regular file the commit replaces for reading, with its status in `old`: -1 with
-    // errno ENOENT when there is none.
-    int OpenOld(struct stat& old);
-    void OpenDirect(const struct stat& checked);
+    // Opens the target as its strategy asks.
+    void OpenDirect(const Resolution& found);
+    void OpenBeside(const Resolution& found);
     // Gathers the content in a private temporary file, to be copied at the commit into the file
     // `checked` (opened now), or, where it is null, into a new file made then.
-    void OpenInPlace(const struct stat* checked);
+    void OpenGathered(const struct stat* checked);
+    // Opens the file `checked` of the target's name for writing: -1, with errno set, where it is
+    // not that file (EAGAIN) or cannot be opened.
+    Descriptor OpenChecked(const struct stat& checked);
+    // Opens the regular file the commit replaces for reading, with its status in `old`: -1 with
+    // errno ENOENT when there is none.
+    Descriptor OpenOld(struct stat& old);
+    // Writes through the descriptor `fd`.
+    void WriteDirectlyTo(Descriptor fd);
+    // What `Prepare` readied for the commit.
+    struct Ready;
+    // Makes the temporary file in the folder open as `folder` (whose path is `folderPath`), under
+    // a name made from the target's that no file has and that the folder accepts however long the
+    // target's name is, readable and writable by this user alone, keeps it open and hands it to
+    // the cleanup at exit and on signals in the same step. False, with errno set, where it cannot.
+    bool MakeTemporary(int folder, const std::string& folderPath);
+    // Opens the stream on a copy of the temporary file's descriptor; where that fails, the
+    // replacement is discarded.
+    void OpenStream();
+    // Whether `name` in `folder` is the temporary file this replacement made.
+    bool HoldsOwnFile(int folder, const std::string& name) const;
+    // Whether the temporary name still holds the file this replacement made; where it does not,
+    // `Error` says so.
+    bool TemporaryNameHoldsOwnFile();
+    // Flushes and closes the stream; false, with the reason, when either fails.
+    bool CloseStream();
+    // Readies the commit of each strategy; false, with the replacement discarded, where a step
+    // fails.
+    bool PrepareRename();
+    bool PrepareInPlace();
+    // Turns a save by rename into one in place of the old file (whose rights the new file cannot
+    // take, or a mount point found only at the rename), and readies it.
+    bool TurnInPlace();
+    // The commit of each strategy, once readied.
+    bool CommitRename();
+    bool CommitInPlace();
     // Makes the new file the commit copies into, with its status in `made`.
     bool MakeTarget(struct stat& made);
     // Removes the file MakeTarget made, where a failed copy left it empty.
     void RemoveMadeTarget(const struct stat& made);
-    // Overwrites the old file `old` in place with the gathered content.
-    bool WriteOldInPlace(const struct stat& old);
+    // Sets back on `target_` the capabilities the kernel took as it was written into, where this
+    // process may; where that fails, `failure` (if 0) and `left` tell.
+    void SetCapabilityBack(int& failure, std::string& left);
     // Syncs the target's folder after the rename; false, with `Error` set, where the disk fails.
     bool SyncFolder();
-    // Writes through the descriptor `fd`, which the replacement owns from here.
-    void WriteDirectlyTo(int fd);
-    // Writes through a copy of this process's open descriptor (/dev/stdout, /dev/fd/N).
-    void OpenDescriptor(int descriptor);
-    // Makes the temporary file in the folder open as `folder` (whose path is `folderPath`), under
-    // a name made from the target's that no file has and that the folder accepts however long the
-    // target's name is, readable and writable by this user alone, and hands it to the cleanup at
-    // exit and on signals in the same step. Its descriptor, or -1 with errno set.
-    int MakeTemporary(int folder, const std::string& folderPath);
-    // The temporary file as it now stands, open for reading.
-    int OpenTemporary() const;
-    // Closes the temporary file's folder and forgets the file's names.
-    void CloseTemporaryFolder();
-    // Flushes and closes the stream; false, with the reason, when either fails.
-    bool CloseStream();
-    // Copies the gathered content into the target and removes the temporary file.
-    bool FinishInPlace();
-    bool CopyInPlace();
+    // Tells in `Error` that the temporary file could not be removed, for `reason`, and names it.
+    void TellTemporaryLeft(int reason);
 
+    SaveStrategy strategy_ = SaveStrategy::ReplacedByRename;
+    // Whether a commit is due: the target was opened, the temporary file made.
+    bool pending_ = false;
     std::string resolved_;
     // The folder that holds the target, open as a path, and the target's name in it.
-    int folder_ = -1;
+    Descriptor folder_;
     std::string name_;
-    std::string temporary_;
-    // The folder that holds the temporary file, open as a path, and the file's name in it: the
-    // writer's own steps reach it through them, however long its path.
-    int temporaryFolder_ = -1;
-    std::string temporaryName_;
-    // The name the cleanup at exit and on signals removes the temporary file by, and the process
-    // that made the file.
-    std::string registered_;
-    pid_t maker_ = 0;
-    std::FILE* stream_ = nullptr;
-    std::string error_;
-    // Writing straight into a device or pipe: nothing to rename, nothing to remove.
-    bool direct_ = false;
     // The target's name is a link of /proc to the file itself, which it is opened through.
     bool throughLink_ = false;
-    // Gathering in a temporary file elsewhere, to be copied into the target (open for writing
-    // in `target_`) at the commit.
-    bool inPlace_ = false;
-    int target_ = -1;
-    // In place into a file made at the commit (in a folder that keeps every name made in it).
-    bool makeAtCommit_ = false;
+    // The file a save in place copies into, open for writing (a device or a pipe written
+    // directly is written through the stream).
+    Descriptor target_;
+    Temporary temporary_;
+    // Set by `Prepare`, until the commit or the discard.
+    std::unique_ptr<Ready> ready_;
+    std::FILE* stream_ = nullptr;
+    std::string error_;
 };
 
 // Replaces the file at `path` with `contents` as above. False, with the reason in `error` when

@@ -57,28 +57,43 @@ public:
     // Runs the control file's lines; `user` goes before the program (a user to run as).
     ServerRun Run(const std::string& lines, const std::string& user = "", const Output& output = {},
                   const std::string& size = "160x120") const {
-        std::ofstream(file("run.ctl")) << lines;
-        const std::string outputFile = output.file.empty() ? file("run.out") : output.file;
-        const std::string command =
-            "cd " + Quote(path().string()) + " && " + user +
-            " env -u QUOR_PATH -u QUOR_INPUT_PATH -u QUOR_OUTPUT_PATH -u QUOR3D_DEBUG_PAUSE"
-            " LP_NUM_THREADS=2 LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}"
-            "print_suppressions=0\" " +
-            Quote(QUORWIN_PROGRAM) + " -config empty.cfg -control run.ctl -winsize " + size +
-            (output.piped ? "" : (output.appended ? " >> " : " > ") + Quote(outputFile)) + " 2> " +
-            Quote(file("run.err"));
         ServerRun run;
-        const quor_test::CommandResult result = quor_test::runCommand(command);
+        const quor_test::CommandResult result =
+            quor_test::runCommand(Command(lines, user, output, size));
         run.status = result.status;
         if (output.piped)
             run.out = result.output;
-        else if (std::filesystem::is_regular_file(outputFile))
-            run.out = ReadFile(outputFile);
-        run.err = ReadFile(file("run.err"));
+        Collect(run, output);
         return run;
     }
 
+    // Writes the control file's lines and gives the shell's command line that runs them, as
+    // `Run` does.
+    std::string Command(const std::string& lines, const std::string& user = "",
+                        const Output& output = {}, const std::string& size = "160x120") const {
+        std::ofstream(file("run.ctl")) << lines;
+        return "cd " + Quote(path().string()) + " && " + user +
+               " env -u QUOR_PATH -u QUOR_INPUT_PATH -u QUOR_OUTPUT_PATH -u QUOR3D_DEBUG_PAUSE"
+               " LP_NUM_THREADS=2 LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}"
+               "print_suppressions=0\" " +
+               Quote(QUORWIN_PROGRAM) + " -config empty.cfg -control run.ctl -winsize " + size +
+               (output.piped ? ""
+                             : (output.appended ? " >> " : " > ") + Quote(OutputFile(output))) +
+               " 2> " + Quote(file("run.err"));
+    }
+
+    // Reads what a run of `Command` printed into its files.
+    void Collect(ServerRun& run, const Output& output = {}) const {
+        if (!output.piped && std::filesystem::is_regular_file(OutputFile(output)))
+            run.out = ReadFile(OutputFile(output));
+        run.err = ReadFile(file("run.err"));
+    }
+
 private:
+    std::string OutputFile(const Output& output) const {
+        return output.file.empty() ? file("run.out") : output.file;
+    }
+
     quor_test::ScratchDir folder_;
 };
 

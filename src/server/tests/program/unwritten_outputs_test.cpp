@@ -1,8 +1,8 @@
 // Stand-alone runs of the real quorWIN whose outputs cannot be written: a GIF picture into a full
-// or read-only folder, over a picture its user may not write or into a pipe nobody reads to its
-// end, and the text of Print into a full standard output. Each run says why on its error stream,
-// goes on with the rest of its control file, keeps the older picture whole, and ends with the exit
-// code of an unwritten output.
+// or read-only folder, over a picture its user may not write, into a pipe nobody reads to its end
+// or whose temporary file another user swaps, and the text of Print into a full standard output.
+// Each run says why on its error stream, goes on with the rest of its control file, keeps the older
+// picture whole, and ends with the exit code of an unwritten output.
 #include "stand_alone_run.h"
 
 #include "testing/test_support.h"
@@ -10,16 +10,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <grp.h>
 #include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <optional>
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -228,6 +240,188 @@ TEST(UnwritablePictureNames, APictureNamePutInASharedFolderByAnotherUserIsTold) 
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator{}), 3);
     EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+// Runs the control file's lines as RunFolder::Run does, with every write of the run's processes
+// held by a filter of the kernel's, which hands each to this process to let it go on: the first
+// write into a file whose name ends in ".saving" goes on only once `atSave` has run. Whether it
+// ran goes to `stopped`; nullopt where the kernel takes no such filter.
+std::optional<ServerRun> RunStoppedAtSave(const RunFolder& folder, const std::string& lines,
+                                          const std::function<void()>& atSave, bool& stopped) {
+    stopped = false;
+    const std::string command = folder.Command(lines);
+    int channel[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        sock_filter filter[] = {
+            {BPF_LD | BPF_W | BPF_ABS, 0, 0, offsetof(seccomp_data, nr)},
+            {BPF_JMP | BPF_JEQ | BPF_K, 0, 1, SYS_write},
+            {BPF_RET | BPF_K, 0, 0, SECCOMP_RET_USER_NOTIF},
+            {BPF_RET | BPF_K, 0, 0, SECCOMP_RET_ALLOW},
+        };
+        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        const int listener =
+            ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+                ? -1
+                : static_cast<int>(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER,
+                                             SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+        // The listener goes to the test; the program runs under the filter.
+        char byte = listener >= 0 ? 'l' : 'n';
+        iovec part{&byte, 1};
+        alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        if (listener >= 0) {
+            message.msg_control = room;
+            message.msg_controllen = sizeof room;
+            cmsghdr* header = CMSG_FIRSTHDR(&message);
+            header->cmsg_level = SOL_SOCKET;
+            header->cmsg_type = SCM_RIGHTS;
+            header->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(header), &listener, sizeof(int));
+        }
+        if (::sendmsg(channel[1], &message, 0) != 1 || listener < 0)
+            ::_exit(77);
+        ::close(listener);
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(channel[1]);
+    char byte = 0;
+    iovec part{&byte, 1};
+    alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = room;
+    message.msg_controllen = sizeof room;
+    int listener = -1;
+    if (child > 0 && ::recvmsg(channel[0], &message, MSG_CMSG_CLOEXEC) == 1 && byte == 'l') {
+        const cmsghdr* header = CMSG_FIRSTHDR(&message);
+        if (header != nullptr && header->cmsg_type == SCM_RIGHTS)
+            std::memcpy(&listener, CMSG_DATA(header), sizeof(int));
+    }
+    ::close(channel[0]);
+    int status = 0;
+    bool ended = child < 0;
+    // A run that hangs is ended, as a failure.
+    for (int waited = 0; !ended && listener >= 0 && waited < 1200;) {
+        pollfd waiting{listener, POLLIN, 0};
+        if (::poll(&waiting, 1, 100) == 1 && (waiting.revents & POLLIN) != 0) {
+            seccomp_notif held{};
+            if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &held) == 0) {
+                char name[PATH_MAX] = {};
+                const std::string descriptor = "/proc/" + std::to_string(held.pid) + "/fd/" +
+                                               std::to_string(held.data.args[0]);
+                const ssize_t length = ::readlink(descriptor.c_str(), name, sizeof name - 1);
+                if (!stopped && length > 7 && std::string(name).ends_with(".saving")) {
+                    atSave();
+                    stopped = true;
+                }
+                seccomp_notif_resp goOn{};
+                goOn.id = held.id;
+                goOn.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+                ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &goOn);
+            }
+        } else {
+            ++waited;
+        }
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+    }
+    if (!ended && child > 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    if (listener >= 0)
+        ::close(listener);
+    if (listener < 0)
+        return std::nullopt;
+    ServerRun run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    folder.Collect(run);
+    return run;
+}
+
+// In a folder all may write into, another user moves the picture's temporary file aside while it
+// is written and puts a script of its own under its name: the save is told as failed, the script
+// gets neither the place nor the older picture's owner and set-user-ID mode, the moved file has
+// no set-ID bit, and the run goes on.
+TEST(UnwritablePictureNames, APictureWhoseTemporaryFileAnotherUserSwapsIsTold) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's file can only be made as root";
+    RunFolder folder;
+    quor_test::ScratchDir scratch;
+    const fs::path shared = scratch.path() / "D";
+    fs::create_directory(shared);
+    fs::permissions(scratch.path(), fs::perms(0755));
+    fs::permissions(scratch.path().parent_path(), fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(shared, fs::perms(0777));
+    const std::string picture = (shared / "target.gif").string();
+    std::ofstream(picture) << "OLD\n";
+    ASSERT_EQ(::chmod(picture.c_str(), 04755), 0);
+    const std::string script = "#!/bin/sh\nid\n";
+    std::string swapped;
+    const auto swap = [&] {
+        const pid_t other = ::fork();
+        if (other == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                ::setresuid(kNobody, kNobody, kNobody) != 0)
+                ::_exit(2);
+            for (const auto& entry : fs::directory_iterator(shared)) {
+                const std::string name = entry.path().filename().string();
+                if (!name.starts_with(".target.gif.") || !name.ends_with(".saving"))
+                    continue;
+                if (::rename(entry.path().c_str(), (shared / "stolen").c_str()) != 0)
+                    ::_exit(3);
+                const int fd = ::open(entry.path().c_str(), O_WRONLY | O_CREAT | O_EXCL, 0755);
+                const bool written = fd >= 0 && ::write(fd, script.data(), script.size()) ==
+                                                    static_cast<ssize_t>(script.size());
+                ::_exit(written ? 0 : 4);
+            }
+            ::_exit(5);
+        }
+        int status = 0;
+        ::waitpid(other, &status, 0);
+        swapped = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "swapped" : "not swapped";
+    };
+
+    bool stopped = false;
+    const std::optional<ServerRun> run =
+        RunStoppedAtSave(folder, "Dump gif " + picture + "\nDump gif later.gif\n", swap, stopped);
+    if (!run)
+        GTEST_SKIP() << "the kernel cannot hold a program's writes for the test here";
+    ASSERT_TRUE(stopped) << Describe(*run);
+    EXPECT_EQ(swapped, "swapped");
+    EXPECT_EQ(run->status, kExitOutputUnwritten) << Describe(*run);
+    EXPECT_TRUE(run->err.starts_with("Error: Unable to write GIF file " + picture +
+                                     ": Another file took the name of the save's temporary file " +
+                                     shared.string() + "/.target.gif."))
+        << Describe(*run);
+    EXPECT_EQ(PictureSize(folder.file("later.gif")), "(160, 120)\n");
+    // The older picture keeps its place and rights; the script, its own.
+    struct stat info {};
+    ASSERT_EQ(::stat(picture.c_str(), &info), 0);
+    EXPECT_EQ(ReadFile(picture), "OLD\n");
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(info.st_mode & 07777, 04755u);
+    for (const auto& entry : fs::directory_iterator(shared)) {
+        const std::string name = entry.path().filename().string();
+        ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
+        if (name.ends_with(".saving")) {
+            EXPECT_EQ(ReadFile(entry.path()), script);
+            EXPECT_EQ(info.st_uid, static_cast<uid_t>(kNobody));
+            EXPECT_EQ(info.st_mode & 07777, 0755u);
+        } else if (name == "stolen") {
+            EXPECT_EQ(PictureSize(entry.path().string()), "(160, 120)\n");
+            EXPECT_EQ(info.st_mode & 06000, 0u);
+        } else {
+            EXPECT_EQ(name, "target.gif");
+        }
+    }
 }
 
 // Print writes its text on the standard output: a full one is told like a picture, and so are
