@@ -42,29 +42,29 @@ void ApplySetting(const MsgFrame_c& frame) {
         break;
     case 1:
         settings.dataBounds = value;
-        SettingsShowSetting(id, value);
+        Windows().SettingsShowSetting(id, value);
         break;
     case 3:
         settings.scaling = value;
-        SettingsShowSetting(id, value);
+        Windows().SettingsShowSetting(id, value);
         break;
     case 5:
         settings.modelSync = value;
-        SettingsShowSetting(id, value);
+        Windows().SettingsShowSetting(id, value);
         break;
     case 11:
         settings.background = value;
-        SettingsShowSetting(id, value);
+        Windows().SettingsShowSetting(id, value);
         break;
     case 17:
         settings.invert = value;
-        SettingsShowSetting(id, value);
+        Windows().SettingsShowSetting(id, value);
         break;
     case 12:
-        SetZStretch(frame.FloatAt(4));
+        Windows().SetZStretch(frame.FloatAt(4));
         break;
     case 13:
-        SetAnimationFromServer(value);
+        Windows().SetAnimationFromServer(value);
         break;
     default:
         break;
@@ -88,23 +88,23 @@ void Dispatch(const MsgFrame_c& frame) {
     ControlPanelWindow* panel = ControlPanel();
     switch (frame.type) {
     case 1:
-        AnnotationMsg(payload, 276);
+        Windows().AnnotationMsg(payload, 276);
         break;
     case 2:
-        BoundsMsg(payload, 364);
+        Windows().BoundsMsg(payload, 364);
         break;
     case 3:
-        ColorbarSelectorRaise(Word(frame, 0), Word(frame, 2), Word(frame, 3), Word(frame, 4),
-                              Word(frame, 5));
+        Windows().ColorbarSelectorRaise(Word(frame, 0), Word(frame, 2), Word(frame, 3),
+                                        Word(frame, 4), Word(frame, 5));
         break;
     case 4:
-        ColorControlMsg(payload, 28);
+        Windows().ColorControlMsg(payload, 28);
         break;
     case 5:
-        ScaleEditMsgScale(payload, 664);
+        Windows().ScaleEditMsgScale(payload, 664);
         break;
     case 6:
-        FrameDialogShow(frame.DoubleAt(0));
+        Windows().FrameDialogShow(frame.DoubleAt(0));
         break;
     case 7:
         if (tree)
@@ -112,12 +112,12 @@ void Dispatch(const MsgFrame_c& frame) {
         break;
     case 8:
         if (Word(frame, 0) == 0)
-            InspectClear();
+            Windows().InspectClear();
         else if (Word(frame, 0) == 1)
-            InspectAddRow(TextAt(frame, 4, 256), TextAt(frame, 260, 256), TextAt(frame, 516, 256),
-                          TextAt(frame, 772, 256));
+            Windows().InspectAddRow(TextAt(frame, 4, 256), TextAt(frame, 260, 256),
+                                    TextAt(frame, 516, 256), TextAt(frame, 772, 256));
         else if (Word(frame, 0) == 2)
-            InspectShow();
+            Windows().InspectShow();
         break;
     case 9:
         if (tree)
@@ -154,56 +154,57 @@ void Dispatch(const MsgFrame_c& frame) {
             tree->AddFile(Word(frame, 0), TextAt(frame, 4, 256));
         break;
     case 14:
-        MsgNew(payload, kMsgPayloadSize);
+        Windows().MsgNew(payload, kMsgPayloadSize);
         break;
     case 15:
         ApplySetting(frame);
         break;
     case 17: {
         const std::string line = TextAt(frame, 0, 257);
-        PrinterSetupNoteMessageLine(line);
+        Windows().PrinterSetupNoteMessageLine(line);
         NoteServerLine(line);
         msgprintf(0, 0, "%s", line.c_str());
         break;
     }
     case 19:
-        OT_NewObject(payload, 272);
+        Windows().OT_NewObject(payload, 272);
         break;
     case 21:
-        PendingRequestsDispatch(payload, 1556);
+        Windows().PendingRequestsDispatch(payload, 1556);
         break;
     case 22:
-        MacroMsg(payload, 260);
+        Windows().MacroMsg(payload, 260);
         break;
     case 23:
-        NameDialogReply(payload, 264);
+        Windows().NameDialogReply(payload, 264);
         break;
     case 24:
-        OT_RemoveObject(Word(frame, 0), Word(frame, 1), Word(frame, 2));
+        Windows().OT_RemoveObject(Word(frame, 0), Word(frame, 1), Word(frame, 2));
         break;
     case 26: {
         int32_t words[7];
         for (int i = 0; i < 7; ++i)
             words[i] = Word(frame, i);
-        OT_OperatorUpdate(words);
+        Windows().OT_OperatorUpdate(words);
         break;
     }
     case 27:
         if (Word(frame, 0) == 1)
-            OT_RemoveOperator(Word(frame, 1), Word(frame, 2), Word(frame, 3), Word(frame, 4));
+            Windows().OT_RemoveOperator(Word(frame, 1), Word(frame, 2), Word(frame, 3),
+                                        Word(frame, 4));
         else if (Word(frame, 0) == 0)
-            OT_AddOperator(Word(frame, 1), Word(frame, 2), Word(frame, 3), Word(frame, 4),
-                           TextAt(frame, 20, 64));
+            Windows().OT_AddOperator(Word(frame, 1), Word(frame, 2), Word(frame, 3), Word(frame, 4),
+                                     TextAt(frame, 20, 64));
         break;
     case 28:
-        PrinterSetupSetPrinter(TextAt(frame, 0, 256));
+        Windows().PrinterSetupSetPrinter(TextAt(frame, 0, 256));
         break;
     case 29:
-        PrinterSetupDone(Word(frame, 0));
+        Windows().PrinterSetupDone(Word(frame, 0));
         break;
     case 30:
         // A failure while a print runs: the print's end does not report it done.
-        PrinterSetupNoteFailure();
+        Windows().PrinterSetupNoteFailure();
         NoteServerPopup();
         puprintf(0, 0, ServerPopupKind(Word(frame, 0)), "%s", TextAt(frame, 4, 1028).c_str());
         break;
@@ -228,16 +229,16 @@ void Dispatch(const MsgFrame_c& frame) {
         break;
     case 36:
         FrontEndSettings.significantDigits = Word(frame, 1);
-        RefreshSignificantDigitsDialog();
+        Windows().RefreshSignificantDigitsDialog();
         break;
     case 37:
-        SkewDialogMsg(payload, 812);
+        Windows().SkewDialogMsg(payload, 812);
         break;
     case 38:
-        SlicerStatusMsg(payload, 12);
+        Windows().SlicerStatusMsg(payload, 12);
         break;
     case 39:
-        SlicerTypesMsg(Word(frame, 0), Word(frame, 1), Word(frame, 2));
+        Windows().SlicerTypesMsg(Word(frame, 0), Word(frame, 1), Word(frame, 2));
         break;
     case 40: {
         TimeZoneSetting.kind = Word(frame, 0);
@@ -246,13 +247,13 @@ void Dispatch(const MsgFrame_c& frame) {
         break;
     }
     case 41:
-        ToolCreatedMsg(TextAt(frame, 0, 128), frame.Int32At(128));
+        Windows().ToolCreatedMsg(TextAt(frame, 0, 128), frame.Int32At(128));
         break;
     case 42:
-        ToolExecuted(payload, 792);
+        Windows().ToolExecuted(payload, 792);
         break;
     case 43:
-        SetTransparencyMode(Word(frame, 0));
+        Windows().SetTransparencyMode(Word(frame, 0));
         break;
     case 44:
         if (tree)
