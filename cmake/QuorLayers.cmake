@@ -99,3 +99,39 @@ function(quor_add_layers_test name)
   set_tests_properties(${name} PROPERTIES LABELS layers TIMEOUT 600 RESOURCE_LOCK quor_build_tree
                        COST ${QUOR_LONG_TEST_COST})
 endfunction()
+
+# quor_add_link_order_test(<test> LAYERS <target>...)
+# The layers (static libraries, listed lowest first) link in one order: none
+# needs a symbol that only a layer it does not link defines, one above it or
+# beside it. Each layer gets a program of every object of its library and
+# nothing but what the layer links (<target>_links_alone), built with the
+# rest, so that a call the wrong way fails the build; and the test reads the
+# libraries' symbols with nm and names each such call with the object that
+# makes it (check_link_order.py beside this file).
+function(quor_add_link_order_test name)
+  cmake_parse_arguments(ARG "" "" "LAYERS" ${ARGN})
+  list(LENGTH ARG_LAYERS count)
+  if(count LESS 2)
+    message(FATAL_ERROR "quor_add_link_order_test(${name}): give two or more layers")
+  endif()
+  set(specs "")
+  foreach(layer ${ARG_LAYERS})
+    set(linked "")
+    quor_linked_targets(${layer} linked)
+    set(below "")
+    foreach(other ${ARG_LAYERS})
+      if(other IN_LIST linked)
+        list(APPEND below ${other})
+      endif()
+    endforeach()
+    string(REPLACE ";" "," below "${below}")
+    list(APPEND specs "${layer}|$<TARGET_FILE:${layer}>|${below}")
+
+    add_executable(${layer}_links_alone ${QUOR_LAYER_PROBE_DIR}/link_probe_main.cpp)
+    target_link_libraries(${layer}_links_alone PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${layer}>")
+  endforeach()
+  add_test(NAME ${name}
+           COMMAND ${QUOR_PYTHON} -B ${QUOR_LAYER_PROBE_DIR}/check_link_order.py
+                   --nm ${CMAKE_NM} ${specs})
+  set_tests_properties(${name} PROPERTIES LABELS layers TIMEOUT ${QUOR_TEST_TIME_LIMIT})
+endfunction()

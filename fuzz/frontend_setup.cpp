@@ -2,6 +2,12 @@
 #include "private_scratch.h"
 
 #include "colour/colour_controls.h"
+#include "colour/colour_map_editor.h"
+#include "colour/reserved_colour_editor.h"
+#include "controls/annotation_dialog.h"
+#include "controls/control_panel.h"
+#include "controls/dial.h"
+#include "controls/frame_dialog.h"
 #include "core/front_end_windows.h"
 #include "core/frontend_helpers.h"
 #include "core/main_menu.h"
@@ -10,6 +16,8 @@
 #include "core/program_globals.h"
 #include "core/startup_config.h"
 #include "objects/object_names.h"
+#include "objects/operator_selectors.h"
+#include "program/unit_windows.h"
 
 #include <QListWidget>
 #include <QWidget>
@@ -67,6 +75,7 @@ void Make() {
     OutputFolder = scratch;
     ssDebugWriteTo("/dev/null");
     gui::SetModalAnswerer(AnswerAtOnce);
+    InstallUnitWindows();
 
     const std::string mainArchive = RootFolder + "/lib/NT1280.vrf";
     const std::string popupsArchive = RootFolder + "/lib/popups1280.vrf";

@@ -274,7 +274,7 @@ void ColorControlMsg(const unsigned char* payload, int32_t size) {
             control->Release();
         break;
     case 6:
-        OperatorColorBlockMsg(message.objectId, message.operatorId, message.blockId);
+        Windows().OperatorColorBlockMsg(message.objectId, message.operatorId, message.blockId);
         break;
     case 7:
         if (MultiColorEditor_c* editor = ColorEditor())

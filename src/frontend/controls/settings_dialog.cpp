@@ -1,6 +1,7 @@
 #include "controls/settings_dialog.h"
 
 #include "controls/bounds_option_dialog.h"
+#include "controls/control_panel.h"
 #include "controls/control_state.h"
 #include "controls/log_source.h"
 #include "controls/typed_numbers.h"

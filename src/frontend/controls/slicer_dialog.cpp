@@ -61,7 +61,7 @@ void RaiseNameDialog(const std::string& proposedName, ObjectNameCallback callbac
     if (thePeers.raiseNameDialog)
         thePeers.raiseNameDialog(proposedName, std::move(callback));
     else
-        NameDialogRaise(proposedName, std::move(callback));
+        Windows().NameDialogRaise(proposedName, std::move(callback));
 }
 
 VDial* MakeDial(QWidget* place, const char* failure) {
@@ -382,7 +382,7 @@ int SlicerDialog::Apply() {
         closeAfterNaming_ = false;
         return 0;
     }
-    const std::string proposed = namedOnce_ ? NextSliceName() : proposedName_;
+    const std::string proposed = namedOnce_ ? Windows().NextSliceName() : proposedName_;
     namedOnce_ = true;
     QPointer<SlicerDialog> self(this);
     RaiseNameDialog(proposed, [self](const std::optional<std::string>& name) {
@@ -427,7 +427,7 @@ void SlicerDialog::Close() {
     SendRequest();
     active_ = false;
     RscDialog_c::Close();
-    StepBackObjectName();
+    Windows().StepBackObjectName();
     namedOnce_ = false;
 }
 

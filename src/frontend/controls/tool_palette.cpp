@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"
+#include "data/skew_dialogs.h"
 #include "gui/window_placement.h"
 #include "link/back_messages.h"
 #include "ssclib/debug_log.h"
@@ -89,7 +90,7 @@ const std::array<ToolEntry, 6>& ToolTable() {
 // ---- Toggles -----------------------------------------------------------------------------------
 
 ToolkitToggle_c::ToolkitToggle_c(ToolkitDialog* palette, const ToolEntry& entry)
-    : palette_(palette), localId_(NextToolId()), entry_(entry) {
+    : palette_(palette), localId_(Windows().NextToolId()), entry_(entry) {
     entry_.name = entry_.name.substr(0, 127);
     {
         const LogSource source("CONTROLS/toolkit", __LINE__);

@@ -35,29 +35,29 @@ void ApplySetting(const SettingMsg& setting) {
         break;
     case 1:
         settings.dataBounds = value;
-        SettingsShowSetting(id, value);
+        Windows().SettingsShowSetting(id, value);
         break;
     case 3:
         settings.scaling = value;
-        SettingsShowSetting(id, value);
+        Windows().SettingsShowSetting(id, value);
         break;
     case 5:
         settings.modelSync = value;
-        SettingsShowSetting(id, value);
+        Windows().SettingsShowSetting(id, value);
         break;
     case 11:
         settings.background = value;
-        SettingsShowSetting(id, value);
+        Windows().SettingsShowSetting(id, value);
         break;
     case 17:
         settings.invert = value;
-        SettingsShowSetting(id, value);
+        Windows().SettingsShowSetting(id, value);
         break;
     case 12:
-        SetZStretch(setting.floatValue);
+        Windows().SetZStretch(setting.floatValue);
         break;
     case 13:
-        SetAnimationFromServer(value);
+        Windows().SetAnimationFromServer(value);
         break;
     default:
         break;
@@ -96,24 +96,25 @@ void Dispatch(const MsgFrame_c& frame) {
     ControlPanelWindow* panel = ControlPanel();
     switch (frame.type) {
     case AnnotationItemMsg::kType:
-        AnnotationMsg(payload, AnnotationItemMsg::kPayloadSize);
+        Windows().AnnotationMsg(payload, AnnotationItemMsg::kPayloadSize);
         break;
     case BoundsBoxMsg::kType:
-        BoundsMsg(payload, BoundsBoxMsg::kPayloadSize);
+        Windows().BoundsMsg(payload, BoundsBoxMsg::kPayloadSize);
         break;
     case ColorBarRequestMsg::kType: {
         const ColorBarRequestMsg request = ColorBarRequestMsg::From(frame);
-        ColorbarSelectorRaise(request.objectId, request.x0, request.y0, request.x1, request.y1);
+        Windows().ColorbarSelectorRaise(request.objectId, request.x0, request.y0, request.x1,
+                                        request.y1);
         break;
     }
     case ColorBlockMsg::kType:
-        ColorControlMsg(payload, ColorBlockMsg::kPayloadSize);
+        Windows().ColorControlMsg(payload, ColorBlockMsg::kPayloadSize);
         break;
     case ParameterScalingMsg::kType:
-        ScaleEditMsgScale(payload, ParameterScalingMsg::kPayloadSize);
+        Windows().ScaleEditMsgScale(payload, ParameterScalingMsg::kPayloadSize);
         break;
     case TimeRangeMsg::kType:
-        FrameDialogShow(TimeRangeMsg::From(frame).current);
+        Windows().FrameDialogShow(TimeRangeMsg::From(frame).current);
         break;
     case NewDataClassMsg::kType:
         if (tree) {
@@ -124,11 +125,11 @@ void Dispatch(const MsgFrame_c& frame) {
     case InspectionMsg::kType: {
         const InspectionMsg row = InspectionMsg::From(frame);
         if (row.subKind == 0)
-            InspectClear();
+            Windows().InspectClear();
         else if (row.subKind == 1)
-            InspectAddRow(row.name, row.description, row.value, row.units);
+            Windows().InspectAddRow(row.name, row.description, row.value, row.units);
         else if (row.subKind == 2)
-            InspectShow();
+            Windows().InspectShow();
         break;
     }
     case NewDataSetMsg::kType:
@@ -154,32 +155,32 @@ void Dispatch(const MsgFrame_c& frame) {
         }
         break;
     case ColorTableMsg::kType:
-        MsgNew(payload, ColorTableMsg::kPayloadSize);
+        Windows().MsgNew(payload, ColorTableMsg::kPayloadSize);
         break;
     case SettingMsg::kType:
         ApplySetting(SettingMsg::From(frame));
         break;
     case MessageTextMsg::kType: {
         const std::string line = MessageTextMsg::From(frame).text;
-        PrinterSetupNoteMessageLine(line);
+        Windows().PrinterSetupNoteMessageLine(line);
         msgprintf(0, 0, "%s", line.c_str());
         break;
     }
     case NewObjectMsg::kType:
-        OT_NewObject(payload, NewObjectMsg::kPayloadSize);
+        Windows().OT_NewObject(payload, NewObjectMsg::kPayloadSize);
         break;
     case OptionsReplyMsg::kType:
-        PendingRequestsDispatch(payload, OptionsReplyMsg::kPayloadSize);
+        Windows().PendingRequestsDispatch(payload, OptionsReplyMsg::kPayloadSize);
         break;
     case MacroItemMsg::kType:
-        MacroMsg(payload, MacroItemMsg::kPayloadSize);
+        Windows().MacroMsg(payload, MacroItemMsg::kPayloadSize);
         break;
     case NameCheckReplyMsg::kType:
-        NameDialogReply(payload, NameCheckReplyMsg::kPayloadSize);
+        Windows().NameDialogReply(payload, NameCheckReplyMsg::kPayloadSize);
         break;
     case RemoveObjectMsg::kType: {
         const RemoveObjectMsg removed = RemoveObjectMsg::From(frame);
-        OT_RemoveObject(removed.objectClass, removed.objectId, removed.third);
+        Windows().OT_RemoveObject(removed.objectClass, removed.objectId, removed.third);
         break;
     }
     case OperatorStateMsg::kType: {
@@ -187,29 +188,29 @@ void Dispatch(const MsgFrame_c& frame) {
         int32_t words[7] = {state.objectClass, state.objectId, state.operatorKind,
                             state.operatorId,  state.shown,    state.dataSetId,
                             state.variableId};
-        OT_OperatorUpdate(words);
+        Windows().OT_OperatorUpdate(words);
         break;
     }
     case OperatorListMsg::kType: {
         const OperatorListMsg change = OperatorListMsg::From(frame);
         if (change.subKind == 1)
-            OT_RemoveOperator(change.objectClass, change.objectId, change.operatorKind,
-                              change.operatorId);
+            Windows().OT_RemoveOperator(change.objectClass, change.objectId, change.operatorKind,
+                                        change.operatorId);
         else if (change.subKind == 0)
-            OT_AddOperator(change.objectClass, change.objectId, change.operatorKind,
-                           change.operatorId, change.name);
+            Windows().OT_AddOperator(change.objectClass, change.objectId, change.operatorKind,
+                                     change.operatorId, change.name);
         break;
     }
     case PrinterMsg::kType:
-        PrinterSetupSetPrinter(PrinterMsg::From(frame).deviceName);
+        Windows().PrinterSetupSetPrinter(PrinterMsg::From(frame).deviceName);
         break;
     case PrintFinishedMsg::kType:
-        PrinterSetupDone(PrintFinishedMsg::From(frame).windowHandle);
+        Windows().PrinterSetupDone(PrintFinishedMsg::From(frame).windowHandle);
         break;
     case PopupMsg::kType: {
         // A failure while a print runs: the print's end does not report it done.
         const PopupMsg popup = PopupMsg::From(frame);
-        PrinterSetupNoteFailure();
+        Windows().PrinterSetupNoteFailure();
         puprintf(0, 0, ServerPopupKind(popup.kind), "%s", popup.text.c_str());
         break;
     }
@@ -237,17 +238,17 @@ void Dispatch(const MsgFrame_c& frame) {
         break;
     case SignificantDigitsMsg::kType:
         FrontEndSettings.significantDigits = SignificantDigitsMsg::From(frame).digits;
-        RefreshSignificantDigitsDialog();
+        Windows().RefreshSignificantDigitsDialog();
         break;
     case SoundingColumnMsg::kType:
-        SkewDialogMsg(payload, SoundingColumnMsg::kPayloadSize);
+        Windows().SkewDialogMsg(payload, SoundingColumnMsg::kPayloadSize);
         break;
     case SlicerPositionMsg::kType:
-        SlicerStatusMsg(payload, SlicerPositionMsg::kPayloadSize);
+        Windows().SlicerStatusMsg(payload, SlicerPositionMsg::kPayloadSize);
         break;
     case SliceKindsMsg::kType: {
         const SliceKindsMsg kinds = SliceKindsMsg::From(frame);
-        SlicerTypesMsg(kinds.coordinate, kinds.index, kinds.rotated);
+        Windows().SlicerTypesMsg(kinds.coordinate, kinds.index, kinds.rotated);
         break;
     }
     case TimeZoneMsg::kType: {
@@ -259,14 +260,14 @@ void Dispatch(const MsgFrame_c& frame) {
     case ToolCreatedMsg::kType: {
         // The receiver's name hides the record's: the record is named as a struct.
         const struct ToolCreatedMsg tool = ToolCreatedMsg::From(frame);
-        ToolCreatedMsg(tool.name, tool.toolId);
+        Windows().ToolCreatedMsg(tool.name, tool.toolId);
         break;
     }
     case ToolExecutedMsg::kType:
-        ToolExecuted(payload, ToolExecutedMsg::kPayloadSize);
+        Windows().ToolExecuted(payload, ToolExecutedMsg::kPayloadSize);
         break;
     case TransparencyMsg::kType:
-        SetTransparencyMode(TransparencyMsg::From(frame).mode);
+        Windows().SetTransparencyMode(TransparencyMsg::From(frame).mode);
         break;
     case NewVectorMsg::kType:
         if (tree) {

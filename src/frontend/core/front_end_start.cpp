@@ -370,7 +370,7 @@ int FrontEndMain(int argc, char** argv) {
 
     SetMainWindow(mainWindow.get());
     InitChildConn();
-    if (!VDialInit(archives.mainArchive)) {
+    if (!Windows().VDialInit(archives.mainArchive)) {
         ssDebugPrintf(" Unable to Init Dials from Resource File '%s'",
                       archives.mainArchive.c_str());
         puprintf(0, 0, kPopupError,
@@ -382,7 +382,8 @@ int FrontEndMain(int argc, char** argv) {
     auto menu = std::make_unique<MainMenu_c>(mainWindow.get(), archives.mainArchive);
     SetMainMenu(menu.get());
     MessagesWindowCreate(mainWindow.get(), ProgramName + " Messages");
-    if (ControlPanelWindow* panel = ControlsDialogCreate(mainWindow.get(), archives.mainArchive)) {
+    if (ControlPanelWindow* panel =
+            Windows().ControlsDialogCreate(mainWindow.get(), archives.mainArchive)) {
         if (!ControlPanel())
             SetControlPanel(panel);
         gui::KeepClear(panel->Window());
@@ -391,12 +392,12 @@ int FrontEndMain(int argc, char** argv) {
     if (QMenuBar* bar = mainWindow->menuBar())
         mainWindow->resize(std::max(frame[2], bar->sizeHint().width()), mainWindow->height());
     mainWindow->show();
-    if (!ColorEditorInit(mainWindow.get(), archives.popupsArchive))
+    if (!Windows().ColorEditorInit(mainWindow.get(), archives.popupsArchive))
         return kExitStartFailure;
-    FrameDialogCreate(mainWindow.get(), archives.popupsArchive);
-    AnnotationInit(mainWindow.get(), archives.popupsArchive);
-    ShareColorsSelectorInit(mainWindow.get(), archives.popupsArchive);
-    ColorbarSelectorInit(mainWindow.get(), archives.popupsArchive);
+    Windows().FrameDialogCreate(mainWindow.get(), archives.popupsArchive);
+    Windows().AnnotationInit(mainWindow.get(), archives.popupsArchive);
+    Windows().ShareColorsSelectorInit(mainWindow.get(), archives.popupsArchive);
+    Windows().ColorbarSelectorInit(mainWindow.get(), archives.popupsArchive);
     OpenGraphicsWindow();
     EndWait();
     DisableControls();

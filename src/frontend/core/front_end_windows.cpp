@@ -1,4 +1,5 @@
-// The core's record of the windows other units make: the control panel and the data tree.
+// The core's record of the windows other units make: the control panel, the data tree, and the
+// table through which it reaches the units.
 #include "core/front_end_windows.h"
 
 namespace {
@@ -20,4 +21,14 @@ DataTreeWindow* DataTree() {
 
 void SetDataTree(DataTreeWindow* tree) {
     theTree = tree;
+}
+
+const FrontEndWindows& Windows() {
+    return WindowsToInstall();
+}
+
+FrontEndWindows& WindowsToInstall() {
+    // Made on first use: the program may fill it before anything else of the core runs.
+    static FrontEndWindows windows;
+    return windows;
 }

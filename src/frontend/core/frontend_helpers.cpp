@@ -171,8 +171,8 @@ void DisableControls() {
 
 void SetAnimationSpeed(float speed) {
     FrontEndSettings.animationSpeed = speed;
-    SendAnimationSpeed(speed);
-    RefreshAnimationSpeedDialog();
+    Windows().SendAnimationSpeed(speed);
+    Windows().RefreshAnimationSpeedDialog();
 }
 
 void SetAnimationDirection(int direction) {
@@ -207,13 +207,13 @@ void SetModelSync(int flag) {
 void SetSignificantDigits(int digits) {
     FrontEndSettings.significantDigits = digits;
     SndMsg(65, digits, 0);
-    RefreshSignificantDigitsDialog();
+    Windows().RefreshSignificantDigitsDialog();
 }
 
 void SetInitialZStretch(float stretch) {
     FrontEndSettings.zStretch = stretch;
     SndMsg(76, stretch);
-    RefreshZStretchDialog();
+    Windows().RefreshZStretchDialog();
 }
 
 void SetTimeZone(int kind, const char* text) {
@@ -244,7 +244,7 @@ void OpenGraphicsWindow() {
         place[0] = 140, place[1] = 159, place[2] = 550, place[3] = 436;
     SndMsg(7, 1, place[0], place[1], place[2], place[3],
            gui::Application::WindowSystemHandle(GetMainWindow()));
-    SelectToolByName("Center Tool");
+    Windows().SelectToolByName("Center Tool");
 }
 
 ssCTime GetFrameTime() {

@@ -111,12 +111,12 @@ MainMenu_c::MainMenu_c(QMainWindow* window, const std::string& mainArchive)
     const char* popups = GetPopupsRscFile();
     CreateStartupNotice(window, popups ? popups : "");
 
-    DataTreeWindow* tree = DataTreeCreate(window, mainArchive);
+    DataTreeWindow* tree = Windows().DataTreeCreate(window, mainArchive);
     if (tree && !DataTree())
         SetDataTree(tree);
     if (DataTree())
-        OperatorsDialogCreate(window, mainArchive);
-    ToolkitCreate(window, mainArchive);
+        Windows().OperatorsDialogCreate(window, mainArchive);
+    Windows().ToolkitCreate(window, mainArchive);
 }
 
 MainMenu_c::~MainMenu_c() {
@@ -200,10 +200,10 @@ void MainMenu_c::Bind() {
             bind(id, [this, popups] { ShowAboutDialog(window_, popups); });
             break;
         case 8:
-            bind(id, [this] { PrinterSetupRaise(window_, OutputFolder); });
+            bind(id, [this] { Windows().PrinterSetupRaise(window_, OutputFolder); });
             break;
         case 9:
-            bind(id, [this] { PrinterSetupPrint(window_, OutputFolder); });
+            bind(id, [this] { Windows().PrinterSetupPrint(window_, OutputFolder); });
             break;
         case 10:
         case 12:
@@ -213,10 +213,10 @@ void MainMenu_c::Bind() {
             bind(id, [this] { SaveConfiguration(); });
             break;
         case 21:
-            bind(id, [] { RaiseAnimationSpeedDialog(); });
+            bind(id, [] { Windows().RaiseAnimationSpeedDialog(); });
             break;
         case 22:
-            bind(id, [] { RaiseSignificantDigitsDialog(); });
+            bind(id, [] { Windows().RaiseSignificantDigitsDialog(); });
             break;
         case kItemBounds:
             bar.SetChecked(id, true);
@@ -250,25 +250,26 @@ void MainMenu_c::Bind() {
             });
             break;
         case 27:
-            bind(id, [] { RaiseZStretchDialog(); });
+            bind(id, [] { Windows().RaiseZStretchDialog(); });
             break;
         case 28:
-            bind(id, [] { RaiseLineWidthDialog(); });
+            bind(id, [] { Windows().RaiseLineWidthDialog(); });
             break;
         case 29:
-            bind(id, [] { RaiseSettingsDialog(); });
+            bind(id, [] { Windows().RaiseSettingsDialog(); });
             break;
         case 41:
             bind(id, [this, popups] {
                 if (!resColorsMade_) {
-                    ResColorEditorInit(window_, popups);
+                    Windows().ResColorEditorInit(window_, popups);
                     resColorsMade_ = true;
                 }
-                ResColorRaise();
+                Windows().ResColorRaise();
             });
             break;
         case 42:
-            bind(id, [this, popups] { DerivedDialogRaise(window_, popups, derivedPath_); });
+            bind(id,
+                 [this, popups] { Windows().DerivedDialogRaise(window_, popups, derivedPath_); });
             break;
         case kItemControlPanel:
             bar.SetChecked(id, true);
@@ -290,14 +291,14 @@ void MainMenu_c::Bind() {
                 const bool on = IsChecked(kItemToolPalette);
                 SetChecked(kItemToolPalette, !on);
                 if (on)
-                    ToolkitClose();
+                    Windows().ToolkitClose();
                 else
-                    ToolkitRaise();
+                    Windows().ToolkitRaise();
             });
             break;
         case kItemOperators:
             bar.SetChecked(id, true);
-            bind(id, [this] { ToggleWindow(kItemOperators, OperatorsDialogWindow()); });
+            bind(id, [this] { ToggleWindow(kItemOperators, Windows().OperatorsDialogWindow()); });
             break;
         case kItemMessages:
             bar.SetChecked(id, false);
@@ -309,9 +310,9 @@ void MainMenu_c::Bind() {
                 const bool on = IsChecked(kItemMacroList);
                 SetChecked(kItemMacroList, !on);
                 if (on)
-                    MacroListClose();
+                    Windows().MacroListClose();
                 else
-                    MacroListRaise();
+                    Windows().MacroListRaise();
             });
             break;
         default:
@@ -402,7 +403,7 @@ void MainMenu_c::Quit() {
                             "Are you ready to quit " + ProgramName + "?") != gui::BoxAnswer::Yes)
         return;
     SndMsg(57);
-    PrinterSetupDestroy();
+    Windows().PrinterSetupDestroy();
     if (!NoServerMode()) {
         int delay = 1;
         if (const char* value = std::getenv("QUOR3D_CHILD_PROCESS_DELAY"))

@@ -141,7 +141,7 @@ void FileList_c::OnRemove(int index) {
 
 ClassList_c::~ClassList_c() {
     children_.clear();
-    ObjectWindowFillTypeList();
+    Windows().ObjectWindowFillTypeList();
 }
 
 void ClassList_c::OnSelect() {
@@ -167,14 +167,14 @@ bool ClassList_c::SelectById(int32_t id) {
 
 DataSetList_c::~DataSetList_c() {
     for (const auto& entry : entries_)
-        ObjectWindowRemoveSchemeObjects(entry->id);
+        Windows().ObjectWindowRemoveSchemeObjects(entry->id);
 }
 
 void DataSetList_c::OnSelect() {
     if (DataList_c* scalars = GetChild(selected_))
         scalars->Redraw(true);
     RedrawSelectedChild(this, GetVectorList(selected_));
-    ObjectWindowFillTypeList();
+    Windows().ObjectWindowFillTypeList();
 }
 
 void DataSetList_c::OnAdd(DataListEntry*) {
@@ -187,18 +187,18 @@ void DataSetList_c::OnRemove(int index) {
         children_.erase(children_.begin() + index);
         vectorLists_.erase(vectorLists_.begin() + index);
     }
-    ObjectWindowFillTypeList();
+    Windows().ObjectWindowFillTypeList();
 }
 
 bool DataSetList_c::SelectById(int32_t id) {
     const bool found = DataList_c::SelectById(id);
-    ObjectWindowFillTypeList();
+    Windows().ObjectWindowFillTypeList();
     SndMsg(15, static_cast<int>(GetSelectedId()));
     return found;
 }
 
 bool DataSetList_c::RemoveById(int32_t id) {
-    ObjectWindowRemoveSchemeObjects(id);
+    Windows().ObjectWindowRemoveSchemeObjects(id);
     return DataList_c::RemoveById(id);
 }
 
@@ -223,13 +223,13 @@ void AnnounceSelected(const DataList_c* list, int command) {
 
 void ScalarList_c::OnSelect() {
     AnnounceSelected(this, 14);
-    OperatorRowsUpdate();
+    Windows().OperatorRowsUpdate();
 }
 
 bool ScalarList_c::SelectById(int32_t id) {
     const bool found = DataList_c::SelectById(id);
     AnnounceSelected(this, 14);
-    OperatorRowsUpdate();
+    Windows().OperatorRowsUpdate();
     return found;
 }
 

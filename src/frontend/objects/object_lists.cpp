@@ -223,7 +223,7 @@ void ObjectTypeEntry_c::Create() {
     const int32_t classId = classes ? classes->GetSelectedId() : -1;
     const int32_t dataSetId = sets ? sets->GetSelectedId() : -1;
     if (class_ == ObjectSlice) {
-        SlicerDialogSetup(NextSliceName(), ObjectSlice, classId, dataSetId, nullptr);
+        Windows().SlicerDialogSetup(NextSliceName(), ObjectSlice, classId, dataSetId, nullptr);
     } else if (class_ == ObjectIsosurface) {
         NameDialogRaise(NextIsosurfaceName(), [this](const std::optional<std::string>& name) {
             NameAccepted(name ? name->c_str() : nullptr);
@@ -527,7 +527,7 @@ void OperatorsDialogCreate(QWidget* parent, const std::string& mainArchive) {
         return;
     theObjectWindow = new ObjectTypeList_c(parent, mainArchive);
     NameDialogCreate(parent, mainArchive);
-    SlicerDialogCreate(parent, mainArchive);
+    Windows().SlicerDialogCreate(parent, mainArchive);
     // At the screen's bottom right, clear of the middle of the graphics window and of the data
     // tree.
     gui::PlaceAtScreenCorner(theObjectWindow, Qt::AlignBottom | Qt::AlignRight);

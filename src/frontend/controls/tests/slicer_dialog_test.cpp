@@ -2,6 +2,7 @@
 #include "controls/slicer_dialog.h"
 #include "core/front_end_windows.h"
 #include "core/server_link.h"
+#include "data/data_tree.h"
 #include "link/back_messages.h"
 #include "testing/gui_application.h"
 

@@ -4,6 +4,7 @@
 
 #include "front_end_fakes.h"
 
+#include "controls/dial.h"
 #include "controls/printer_setup_dialog.h"
 #include "core/about_dialogs.h"
 #include "core/dialog_bases.h"

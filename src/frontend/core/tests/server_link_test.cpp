@@ -5,6 +5,7 @@
 
 #include "front_end_fakes.h"
 
+#include "controls/dial.h"
 #include "core/about_dialogs.h"
 #include "core/frontend_helpers.h"
 #include "core/main_menu.h"

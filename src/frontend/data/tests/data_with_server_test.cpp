@@ -9,6 +9,7 @@
 #include "front_end_fixture.h"
 
 #include "controls/slicer_dialog.h"
+#include "controls/tool_palette.h"
 #include "core/program_globals.h"
 #include "core/startup_config.h"
 #include "data/data_tree.h"

@@ -106,3 +106,6 @@ void ApplyColorTableToPalette();
 // The entry index a hold at `position` takes in a range of n entries: max(ceil(n × position) −
 // 1, 0), the one rule of range changes, resampling and loaded files.
 int HoldIndex(float position, int n);
+
+void ColorControlMsg(const unsigned char* payload, int32_t size); // back-message 4
+void MsgNew(const unsigned char* payload, int32_t size);          // back-message 14

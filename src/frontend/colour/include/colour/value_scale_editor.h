@@ -89,3 +89,5 @@ void ScaleEditorInit(QWidget* parent, const std::string& archivePath);
 void ScaleEditRaise(const std::string& parameter, ColorControl_c* control);
 ScaleEditDialog* ScaleEditor();
 void ScaleEditorDestroy();
+
+void ScaleEditMsgScale(const unsigned char* payload, int32_t size); // back-message 5

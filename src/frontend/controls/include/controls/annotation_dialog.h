@@ -50,3 +50,7 @@ private:
 };
 
 AnnotationDialog* TheAnnotationDialog();
+
+void AnnotationInit(QWidget* parent, const std::string& popupsArchive);
+// Back-message 1: sub-type 1 shows the annotation, 2 updates the one being edited.
+void AnnotationMsg(const unsigned char* payload, int32_t size);

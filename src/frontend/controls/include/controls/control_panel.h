@@ -136,3 +136,8 @@ private:
     std::string zoneName_;
     int32_t zoneOffset_ = 0;
 };
+
+// Makes the panel from the main archive (start-up); null when it cannot be made.
+ControlPanelWindow* ControlsDialogCreate(QWidget* parent, const std::string& mainArchive);
+// Back-message 15, setting 13: the server's animation state (0 back, 1 forward, 2 stopped).
+void SetAnimationFromServer(int state);

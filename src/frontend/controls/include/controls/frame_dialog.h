@@ -38,3 +38,6 @@ FrameDialog* TheFrameDialog();
 // The panel's "SetFrameButton": command 20, answered by back-message 6; without a server the
 // dialog shows frame time 0 at once. Nothing when the dialog does not exist.
 void FrameDialogRequest();
+
+void FrameDialogCreate(QWidget* parent, const std::string& popupsArchive);
+void FrameDialogShow(double frameTime); // back-message 6

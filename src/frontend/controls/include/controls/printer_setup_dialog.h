@@ -66,3 +66,14 @@ private:
 };
 
 PrinterSetupDialog* ThePrinterSetupDialog();
+
+// Menu items 8 and 9; the dialog made on first use writes GIF files into the output folder given.
+void PrinterSetupRaise(QWidget* parent, const std::string& outputFolder);
+void PrinterSetupPrint(QWidget* parent, const std::string& outputFolder);
+void PrinterSetupSetPrinter(const std::string& name); // back-message 28
+void PrinterSetupDone(int32_t result);                // back-message 29
+// What the server says while a print or dump runs: a message line (back-message 17), a pop-up
+// (back-message 30, a failure).
+void PrinterSetupNoteMessageLine(const std::string& text);
+void PrinterSetupNoteFailure();
+void PrinterSetupDestroy(); // on quit

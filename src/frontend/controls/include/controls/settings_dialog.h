@@ -109,3 +109,21 @@ ASpeedDialog* TheASpeedDialog();
 LineWidthDialog* TheLineWidthDialog();
 SigDigDialog* TheSigDigDialog();
 ZStretchDialog* TheZStretchDialog();
+
+// The settings dialogs: the main menu raises them; back-messages 15, 36 and 43 update them.
+void RaiseAnimationSpeedDialog();
+void RaiseSignificantDigitsDialog();
+void RaiseZStretchDialog();
+void RaiseLineWidthDialog();
+void RaiseSettingsDialog();
+// A stored setting changed (back-message 15 or a setter): the dialogs showing it refresh.
+void SettingsShowSetting(int32_t settingId, int32_t value);
+void RefreshAnimationSpeedDialog();
+void RefreshSignificantDigitsDialog();
+void RefreshZStretchDialog();
+// Sends the animation speed to the server (command 3 with its interval).
+void SendAnimationSpeed(float speed);
+// Back-message 12's vertical stretch; command 76 is not sent back.
+void SetZStretch(float stretch);
+// Back-message 43.
+void SetTransparencyMode(int mode);

@@ -99,3 +99,11 @@ LocationDialog* TheLocationDialog();
 int32_t CurrentToolId();
 // Whether a selection waits for the server's answer (its retry timer runs).
 bool ToolSelectionPending();
+
+// Tool palette and location read-out.
+void ToolkitCreate(QWidget* parent, const std::string& mainArchive);
+void ToolkitRaise();
+void ToolkitClose();
+void SelectToolByName(const std::string& name);
+void ToolCreatedMsg(const std::string& name, int32_t id);      // back-message 41
+void ToolExecuted(const unsigned char* payload, int32_t size); // back-message 42

@@ -2,8 +2,11 @@
 
 // The windows and receivers of the front end that the link, start-up, the main
 // menu and the shared helpers reach. Each is made and owned by its own unit
-// (controls/, objects/, colour/, data/); until it is made, its accessor answers
-// null and a back-message for it is dropped.
+// (controls/, objects/, colour/, data/), which the core does not link: the core
+// reaches them through the table below, which the program fills with the units'
+// functions when it starts (program/unit_windows.h), and the units that need
+// one another meet there too. Until a window is made, its accessor answers null
+// and a back-message for it is dropped; an entry left empty does nothing.
 //
 // The signatures here are the agreement between those units and the core:
 // units add what they need, but change none of them.
@@ -12,11 +15,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 class QWidget;
 class ssCTime;
 
-// ---- Control panel, dials and settings (controls/) -----------------------------------------
+// ---- Control panel and data tree: made by their units, kept by the core ---------------------
 
 class ControlPanelWindow {
 public:
@@ -39,90 +44,6 @@ public:
 };
 ControlPanelWindow* ControlPanel();
 void SetControlPanel(ControlPanelWindow* panel);
-// Makes the panel from the main archive (start-up); null when it cannot be made.
-ControlPanelWindow* ControlsDialogCreate(QWidget* parent, const std::string& mainArchive);
-// Back-message 15, setting 13: the server's animation state (0 back, 1 forward, 2 stopped).
-void SetAnimationFromServer(int state);
-// Loads the dial pictures from the main archive; 0 when that fails.
-int VDialInit(const std::string& mainArchive);
-
-// The settings dialogs: the main menu raises them; back-messages 15, 36 and 43 update them.
-void RaiseAnimationSpeedDialog();
-void RaiseSignificantDigitsDialog();
-void RaiseZStretchDialog();
-void RaiseLineWidthDialog();
-void RaiseSettingsDialog();
-// A stored setting changed (back-message 15 or a setter): the dialogs showing it refresh.
-void SettingsShowSetting(int32_t settingId, int32_t value);
-void RefreshAnimationSpeedDialog();
-void RefreshSignificantDigitsDialog();
-void RefreshZStretchDialog();
-// Sends the animation speed to the server (command 3 with its interval).
-void SendAnimationSpeed(float speed);
-// Back-message 12's vertical stretch; command 76 is not sent back.
-void SetZStretch(float stretch);
-// Back-message 43.
-void SetTransparencyMode(int mode);
-
-// Tool palette and location read-out.
-void ToolkitCreate(QWidget* parent, const std::string& mainArchive);
-void ToolkitRaise();
-void ToolkitClose();
-void SelectToolByName(const std::string& name);
-void ToolCreatedMsg(const std::string& name, int32_t id);      // back-message 41
-void ToolExecuted(const unsigned char* payload, int32_t size); // back-message 42
-
-// Slicer dialog.
-void SlicerStatusMsg(const unsigned char* payload, int32_t size); // back-message 38
-void SlicerTypesMsg(int32_t a, int32_t b, int32_t c);             // back-message 39
-
-// Bounds options, annotations, frame and printer dialogs.
-void BoundsMsg(const unsigned char* payload, int32_t size); // back-message 2
-void AnnotationInit(QWidget* parent, const std::string& popupsArchive);
-// Back-message 1: sub-type 1 shows the annotation, 2 updates the one being edited.
-void AnnotationMsg(const unsigned char* payload, int32_t size);
-void FrameDialogCreate(QWidget* parent, const std::string& popupsArchive);
-void FrameDialogShow(double frameTime); // back-message 6
-// Menu items 8 and 9; the dialog made on first use writes GIF files into the output folder given.
-void PrinterSetupRaise(QWidget* parent, const std::string& outputFolder);
-void PrinterSetupPrint(QWidget* parent, const std::string& outputFolder);
-void PrinterSetupSetPrinter(const std::string& name); // back-message 28
-void PrinterSetupDone(int32_t result);                // back-message 29
-// What the server says while a print or dump runs: a message line (back-message 17), a pop-up
-// (back-message 30, a failure).
-void PrinterSetupNoteMessageLine(const std::string& text);
-void PrinterSetupNoteFailure();
-void PrinterSetupDestroy(); // on quit
-
-// ---- Objects and operators (objects/) ------------------------------------------------------
-
-void PendingRequestsDispatch(const unsigned char* payload, int32_t size);  // back-message 21
-void OT_NewObject(const unsigned char* payload, int32_t size);             // back-message 19
-void OT_RemoveObject(int32_t objectClass, int32_t objectId, int32_t word); // back-message 24
-void OT_OperatorUpdate(const int32_t words[7]);                            // back-message 26
-void OT_RemoveOperator(int32_t a, int32_t b, int32_t c, int32_t d);        // back-message 27, 1
-void OT_AddOperator(int32_t a, int32_t b, int32_t c, int32_t d,
-                    const std::string& name);                     // back-message 27, 0
-void NameDialogReply(const unsigned char* payload, int32_t size); // back-message 23
-// The objects-and-operators dialog: made by the main menu, shown and hidden by item 64.
-void OperatorsDialogCreate(QWidget* parent, const std::string& mainArchive);
-QWidget* OperatorsDialogWindow();
-
-// ---- Colours (colour/) ---------------------------------------------------------------------
-
-// Back-message 3 (words 0, 2, 3, 4, 5) when the selector exists.
-void ColorbarSelectorRaise(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e);
-void ColorControlMsg(const unsigned char* payload, int32_t size);   // back-message 4
-void ScaleEditMsgScale(const unsigned char* payload, int32_t size); // back-message 5
-void MsgNew(const unsigned char* payload, int32_t size);            // back-message 14
-// Start-up: 0 when the colour editor cannot be made (the program then ends with 1).
-int ColorEditorInit(QWidget* parent, const std::string& popupsArchive);
-void ShareColorsSelectorInit(QWidget* parent, const std::string& popupsArchive);
-void ColorbarSelectorInit(QWidget* parent, const std::string& popupsArchive);
-void ResColorEditorInit(QWidget* parent, const std::string& popupsArchive);
-void ResColorRaise();
-
-// ---- Data tree, inspection, macros, derived variables, soundings (data/) -------------------
 
 class DataTreeWindow {
 public:
@@ -149,46 +70,171 @@ public:
 };
 DataTreeWindow* DataTree();
 void SetDataTree(DataTreeWindow* tree);
-DataTreeWindow* DataTreeCreate(QWidget* parent, const std::string& mainArchive);
 
-void InspectClear(); // back-message 8
-void InspectAddRow(const std::string& name, const std::string& description,
-                   const std::string& value, const std::string& units);
-void InspectShow();
-void MacroMsg(const unsigned char* payload, int32_t size); // back-message 22
-void MacroListClose();
-void MacroListRaise();
-void DerivedDialogRaise(QWidget* parent, const std::string& popupsArchive,
-                        const std::string& outputDataPath);
-void SkewDialogMsg(const unsigned char* payload, int32_t size); // back-message 37
-
-// ---- Between the units ---------------------------------------------------------------------
-
-// Slicer dialog (controls/), raised by the object list for a new slice.
-struct SliceRequest;
-void SlicerDialogCreate(QWidget* parent, const std::string& mainArchive);
-void SlicerDialogSetup(const std::string& proposedName, int32_t objectType, int32_t dataClassId,
-                       int32_t dataSetId, const SliceRequest* request);
-
-// Object names (objects/): default names, tool ids and the name dialog.
-// The name dialog shows the proposed name; its callback gets the accepted unique name, or none
-// when the user cancels. A second raise replaces the pending callback.
+// The name dialog's callback gets the accepted unique name, or none when the user cancels.
 using ObjectNameCallback = std::function<void(const std::optional<std::string>& name)>;
-void NameDialogRaise(const std::string& proposedName, ObjectNameCallback callback);
-std::string NextSliceName();
-std::string NextIsosurfaceName();
-// A dialog closed without making its object: the counter of the last default name steps back.
-void StepBackObjectName();
-int32_t NextToolId();
+// A slice's set-up as another window proposes it.
+struct SliceRequest;
 
-// Back-message 4, sub-type 6, as the colour controls (colour/) receive it: the server made the
-// scaled colour block `blockId` for an operator, whose row (objects/) keeps it from then on.
-void OperatorColorBlockMsg(int32_t objectId, int32_t operatorId, int32_t blockId);
+// One entry of the table: the function its unit defines, or none. Called with none installed,
+// it does nothing and answers an empty value (null, 0, an empty text).
+template <typename Signature> class WindowEntry;
+template <typename Result, typename... Arguments> class WindowEntry<Result(Arguments...)> {
+public:
+    WindowEntry() = default;
+    template <typename Function>
+    requires(!std::is_same_v<std::remove_cvref_t<Function>, WindowEntry> &&
+             std::is_constructible_v<std::function<Result(Arguments...)>, Function>)
+        WindowEntry(Function function)
+        : function_(std::move(function)) {}
 
-// The object window and operator rows (objects/) follow the data tree's selection.
-void ObjectWindowFillTypeList();
-void ObjectWindowRemoveSchemeObjects(int32_t dataSetId);
-void OperatorRowsUpdate();
+    Result operator()(Arguments... arguments) const {
+        if (!function_)
+            return Result();
+        return function_(std::forward<Arguments>(arguments)...);
+    }
+    explicit operator bool() const { return static_cast<bool>(function_); }
 
-// The sounding set-up (data/), raised by the tool palette's Skew-T tool with its result.
-void SkewDialogRaise(const unsigned char* toolResult, int32_t size);
+private:
+    std::function<Result(Arguments...)> function_;
+};
+
+struct FrontEndWindows {
+    // ---- Control panel, dials and settings (controls/) ------------------------------------
+
+    // Makes the panel from the main archive (start-up); null when it cannot be made.
+    WindowEntry<ControlPanelWindow*(QWidget* parent, const std::string& mainArchive)>
+        ControlsDialogCreate;
+    // Back-message 15, setting 13: the server's animation state (0 back, 1 forward, 2 stopped).
+    WindowEntry<void(int state)> SetAnimationFromServer;
+    // Loads the dial pictures from the main archive; 0 when that fails.
+    WindowEntry<int(const std::string& mainArchive)> VDialInit;
+
+    // The settings dialogs: the main menu raises them; back-messages 15, 36 and 43 update them.
+    WindowEntry<void()> RaiseAnimationSpeedDialog;
+    WindowEntry<void()> RaiseSignificantDigitsDialog;
+    WindowEntry<void()> RaiseZStretchDialog;
+    WindowEntry<void()> RaiseLineWidthDialog;
+    WindowEntry<void()> RaiseSettingsDialog;
+    // A stored setting changed (back-message 15 or a setter): the dialogs showing it refresh.
+    WindowEntry<void(int32_t settingId, int32_t value)> SettingsShowSetting;
+    WindowEntry<void()> RefreshAnimationSpeedDialog;
+    WindowEntry<void()> RefreshSignificantDigitsDialog;
+    WindowEntry<void()> RefreshZStretchDialog;
+    // Sends the animation speed to the server (command 3 with its interval).
+    WindowEntry<void(float speed)> SendAnimationSpeed;
+    // Back-message 12's vertical stretch; command 76 is not sent back.
+    WindowEntry<void(float stretch)> SetZStretch;
+    // Back-message 43.
+    WindowEntry<void(int mode)> SetTransparencyMode;
+
+    // Tool palette and location read-out.
+    WindowEntry<void(QWidget* parent, const std::string& mainArchive)> ToolkitCreate;
+    WindowEntry<void()> ToolkitRaise;
+    WindowEntry<void()> ToolkitClose;
+    WindowEntry<void(const std::string& name)> SelectToolByName;
+    WindowEntry<void(const std::string& name, int32_t id)> ToolCreatedMsg;      // back-message 41
+    WindowEntry<void(const unsigned char* payload, int32_t size)> ToolExecuted; // back-message 42
+
+    // Slicer dialog: back-messages 38 and 39; the object list makes it and raises it for a new
+    // slice.
+    WindowEntry<void(const unsigned char* payload, int32_t size)> SlicerStatusMsg;
+    WindowEntry<void(int32_t a, int32_t b, int32_t c)> SlicerTypesMsg;
+    WindowEntry<void(QWidget* parent, const std::string& mainArchive)> SlicerDialogCreate;
+    WindowEntry<void(const std::string& proposedName, int32_t objectType, int32_t dataClassId,
+                     int32_t dataSetId, const SliceRequest* request)>
+        SlicerDialogSetup;
+
+    // Bounds options, annotations, frame and printer dialogs.
+    WindowEntry<void(const unsigned char* payload, int32_t size)> BoundsMsg; // back-message 2
+    WindowEntry<void(QWidget* parent, const std::string& popupsArchive)> AnnotationInit;
+    // Back-message 1: sub-type 1 shows the annotation, 2 updates the one being edited.
+    WindowEntry<void(const unsigned char* payload, int32_t size)> AnnotationMsg;
+    WindowEntry<void(QWidget* parent, const std::string& popupsArchive)> FrameDialogCreate;
+    WindowEntry<void(double frameTime)> FrameDialogShow; // back-message 6
+    // Menu items 8 and 9; the dialog made on first use writes GIF files into the output folder
+    // given.
+    WindowEntry<void(QWidget* parent, const std::string& outputFolder)> PrinterSetupRaise;
+    WindowEntry<void(QWidget* parent, const std::string& outputFolder)> PrinterSetupPrint;
+    WindowEntry<void(const std::string& name)> PrinterSetupSetPrinter; // back-message 28
+    WindowEntry<void(int32_t result)> PrinterSetupDone;                // back-message 29
+    // What the server says while a print or dump runs: a message line (back-message 17), a
+    // pop-up (back-message 30, a failure).
+    WindowEntry<void(const std::string& text)> PrinterSetupNoteMessageLine;
+    WindowEntry<void()> PrinterSetupNoteFailure;
+    WindowEntry<void()> PrinterSetupDestroy; // on quit
+
+    // ---- Objects and operators (objects/) -------------------------------------------------
+
+    WindowEntry<void(const unsigned char* payload, int32_t size)>
+        PendingRequestsDispatch;                                                // back-message 21
+    WindowEntry<void(const unsigned char* payload, int32_t size)> OT_NewObject; // back-message 19
+    WindowEntry<void(int32_t objectClass, int32_t objectId, int32_t word)>
+        OT_RemoveObject;                                         // back-message 24
+    WindowEntry<void(const int32_t words[7])> OT_OperatorUpdate; // back-message 26
+    WindowEntry<void(int32_t a, int32_t b, int32_t c, int32_t d)>
+        OT_RemoveOperator; // back-message 27, 1
+    WindowEntry<void(int32_t a, int32_t b, int32_t c, int32_t d, const std::string& name)>
+        OT_AddOperator; // back-message 27, 0
+    WindowEntry<void(const unsigned char* payload, int32_t size)>
+        NameDialogReply; // back-message 23
+    // The objects-and-operators dialog: made by the main menu, shown and hidden by item 64.
+    WindowEntry<void(QWidget* parent, const std::string& mainArchive)> OperatorsDialogCreate;
+    WindowEntry<QWidget*()> OperatorsDialogWindow;
+    // The colour-bar and shared-colour selectors: made at start-up; back-message 3 (words 0, 2,
+    // 3, 4, 5) raises the colour-bar selector when it exists.
+    WindowEntry<void(QWidget* parent, const std::string& popupsArchive)> ShareColorsSelectorInit;
+    WindowEntry<void(QWidget* parent, const std::string& popupsArchive)> ColorbarSelectorInit;
+    WindowEntry<void(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e)> ColorbarSelectorRaise;
+
+    // Object names, for the slicer (controls/) and the tool palette: the name dialog shows the
+    // proposed name and hands its callback the accepted name (a second raise replaces the
+    // pending callback); default names and tool ids.
+    WindowEntry<void(const std::string& proposedName, ObjectNameCallback callback)> NameDialogRaise;
+    WindowEntry<std::string()> NextSliceName;
+    // A dialog closed without making its object: the counter of the last default name steps
+    // back.
+    WindowEntry<void()> StepBackObjectName;
+    WindowEntry<int32_t()> NextToolId;
+
+    // Back-message 4, sub-type 6, as the colour controls (colour/) receive it: the server made
+    // the scaled colour block `blockId` for an operator, whose row keeps it from then on.
+    WindowEntry<void(int32_t objectId, int32_t operatorId, int32_t blockId)> OperatorColorBlockMsg;
+
+    // The object window and operator rows follow the data tree's selection (data/).
+    WindowEntry<void()> ObjectWindowFillTypeList;
+    WindowEntry<void(int32_t dataSetId)> ObjectWindowRemoveSchemeObjects;
+    WindowEntry<void()> OperatorRowsUpdate;
+
+    // ---- Colours (colour/) ----------------------------------------------------------------
+
+    WindowEntry<void(const unsigned char* payload, int32_t size)> ColorControlMsg; // back-message 4
+    WindowEntry<void(const unsigned char* payload, int32_t size)>
+        ScaleEditMsgScale;                                                // back-message 5
+    WindowEntry<void(const unsigned char* payload, int32_t size)> MsgNew; // back-message 14
+    // Start-up: 0 when the colour editor cannot be made (the program then ends with 1).
+    WindowEntry<int(QWidget* parent, const std::string& popupsArchive)> ColorEditorInit;
+    WindowEntry<void(QWidget* parent, const std::string& popupsArchive)> ResColorEditorInit;
+    WindowEntry<void()> ResColorRaise;
+
+    // ---- Data tree, inspection, macros, derived variables, soundings (data/) ---------------
+
+    WindowEntry<DataTreeWindow*(QWidget* parent, const std::string& mainArchive)> DataTreeCreate;
+    WindowEntry<void()> InspectClear; // back-message 8
+    WindowEntry<void(const std::string& name, const std::string& description,
+                     const std::string& value, const std::string& units)>
+        InspectAddRow;
+    WindowEntry<void()> InspectShow;
+    WindowEntry<void(const unsigned char* payload, int32_t size)> MacroMsg; // back-message 22
+    WindowEntry<void()> MacroListClose;
+    WindowEntry<void()> MacroListRaise;
+    WindowEntry<void(QWidget* parent, const std::string& popupsArchive,
+                     const std::string& outputDataPath)>
+        DerivedDialogRaise;
+    WindowEntry<void(const unsigned char* payload, int32_t size)> SkewDialogMsg; // back-message 37
+};
+
+// The table as the program installed it.
+const FrontEndWindows& Windows();
+// The table to install; the program fills it before the front end starts.
+FrontEndWindows& WindowsToInstall();

@@ -49,3 +49,5 @@ private:
     std::string fileFolder_;                   // where the file selection opens
     std::map<int32_t, std::string> filePaths_; // each file's path as it was added
 };
+
+DataTreeWindow* DataTreeCreate(QWidget* parent, const std::string& mainArchive);

@@ -54,3 +54,6 @@ private:
 };
 
 DerivedDialog* DerivedWindow();
+
+void DerivedDialogRaise(QWidget* parent, const std::string& popupsArchive,
+                        const std::string& outputDataPath);

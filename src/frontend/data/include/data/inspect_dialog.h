@@ -47,3 +47,8 @@ private:
 
 // The dialog, made on first use; null before.
 InspectDialog* InspectWindow();
+
+void InspectClear(); // back-message 8
+void InspectAddRow(const std::string& name, const std::string& description,
+                   const std::string& value, const std::string& units);
+void InspectShow();

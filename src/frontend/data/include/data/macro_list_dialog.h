@@ -71,3 +71,7 @@ private:
 
 // The process's macro list dialog; null before the first MacroListRaise.
 MacroListDialog* MacroListWindow();
+
+void MacroMsg(const unsigned char* payload, int32_t size); // back-message 22
+void MacroListClose();
+void MacroListRaise();

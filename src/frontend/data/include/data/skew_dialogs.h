@@ -90,3 +90,7 @@ private:
 };
 
 SkewDialog* SkewSetupWindow();
+
+void SkewDialogMsg(const unsigned char* payload, int32_t size); // back-message 37
+// The sounding set-up, raised by the tool palette's Skew-T tool with its result.
+void SkewDialogRaise(const unsigned char* toolResult, int32_t size);

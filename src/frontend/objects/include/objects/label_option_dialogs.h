@@ -6,6 +6,7 @@
 #include "objects/option_dialog.h"
 
 #include <array>
+#include <cstdint>
 
 // The label record (11 words), shared by both dialogs.
 struct LabelOptions {
@@ -89,3 +90,6 @@ struct AnchorButton {
     int y;
 };
 extern const std::array<AnchorButton, 5> kAnchorButtons;
+
+// The id of a new tool object.
+int32_t NextToolId();

@@ -140,3 +140,19 @@ private:
 ObjectTypeList_c* ObjectWindow();
 // Destroys the object window with every object record (tests).
 void OperatorsDialogDestroy();
+
+void OT_NewObject(const unsigned char* payload, int32_t size);             // back-message 19
+void OT_RemoveObject(int32_t objectClass, int32_t objectId, int32_t word); // back-message 24
+void OT_OperatorUpdate(const int32_t words[7]);                            // back-message 26
+void OT_RemoveOperator(int32_t a, int32_t b, int32_t c, int32_t d);        // back-message 27, 1
+void OT_AddOperator(int32_t a, int32_t b, int32_t c, int32_t d,
+                    const std::string& name); // back-message 27, 0
+// The objects-and-operators dialog: made by the main menu, shown and hidden by item 64.
+void OperatorsDialogCreate(QWidget* parent, const std::string& mainArchive);
+QWidget* OperatorsDialogWindow();
+// Back-message 4, sub-type 6, as the colour controls receive it: the server made the scaled
+// colour block `blockId` for an operator, whose row keeps it from then on.
+void OperatorColorBlockMsg(int32_t objectId, int32_t operatorId, int32_t blockId);
+// The object window follows the data tree's selection.
+void ObjectWindowFillTypeList();
+void ObjectWindowRemoveSchemeObjects(int32_t dataSetId);

@@ -44,3 +44,9 @@ void AddUsedSliceName(const std::string& name);
 void AddUsedIsosurfaceName(const std::string& name);
 // Back to the start: counters 1, no used names (tests).
 void ResetObjectNames();
+
+void NameDialogReply(const unsigned char* payload, int32_t size); // back-message 23
+std::string NextSliceName();
+std::string NextIsosurfaceName();
+// A dialog closed without making its object: the counter of the last default name steps back.
+void StepBackObjectName();

@@ -127,3 +127,6 @@ private:
 
 // The panel of the object window, or null before it is made.
 OperatorList_c* OperatorPanel();
+
+// The operator rows follow the data tree's selection.
+void OperatorRowsUpdate();

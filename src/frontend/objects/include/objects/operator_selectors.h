@@ -63,3 +63,8 @@ ShareColorsSelector_c* ShareColorsSelector();
 ColorbarSelector_c* ColorbarSelector();
 // Destroys both (the end of a run, and tests).
 void OperatorSelectorsDestroy();
+
+void ShareColorsSelectorInit(QWidget* parent, const std::string& popupsArchive);
+void ColorbarSelectorInit(QWidget* parent, const std::string& popupsArchive);
+// Back-message 3 (words 0, 2, 3, 4, 5) when the selector exists.
+void ColorbarSelectorRaise(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e);

@@ -149,3 +149,5 @@ private:
     Requester current_;
     ssAssocArray<ssString, Requester> table_;
 };
+
+void PendingRequestsDispatch(const unsigned char* payload, int32_t size); // back-message 21

@@ -1,5 +1,6 @@
-# Runs bison on the formula grammar and fails unless it reports exactly the
-# conflicts the grammar is written to have.
+# Runs bison on a grammar (the calculator's formulas, the front end's start-up
+# configuration) and fails unless it reports exactly the conflicts the grammar
+# is written to have.
 #   cmake -DBISON=... -DGRAMMAR=... -DOUTPUT=... -DDEFINES=...
 #         -DSHIFT_REDUCE=n -DREDUCE_REDUCE=n -P run_bison.cmake
 execute_process(
