@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <random>
 #include <sys/stat.h>
@@ -41,24 +42,36 @@ OutputStaging::OutputStaging(const fs::path& folder, const std::string& outputFi
     std::random_device seed;
     std::mt19937_64 random(seed());
     std::error_code error;
+    // The folder it is made in stays open, so that the output's folder goes from there however
+    // that folder is renamed meanwhile.
+    parent_.reset(::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parent_) {
+        error_ = std::error_code(errno, std::generic_category()).message();
+        return;
+    }
     const std::string part = StagingNamePart(folder_, outputFileName);
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "%06llx",
                       static_cast<unsigned long long>(random() & 0xFFFFFF));
-        const fs::path candidate = folder_ / ("." + part + "." + suffix + ".saving");
+        const std::string candidate = "." + part + "." + suffix + ".saving";
         // Made and handed to the signals' cleanup in one step: an interrupt, a termination
         // request or a hang-up from here on removes the folder before the run ends. Only its
         // owner may look in: the output is nobody else's to read before it takes its place,
         // where it gets the older output's mode, or a new file's.
         const platform::SignalsHeld held;
-        if (::mkdir(candidate.c_str(), 0700) == 0) {
+        struct stat made {};
+        if (::mkdirat(parent_.get(), candidate.c_str(), 0700) == 0) {
+            if (::fstatat(parent_.get(), candidate.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0) {
+                error_ = std::error_code(errno, std::generic_category()).message();
+                ::unlinkat(parent_.get(), candidate.c_str(), AT_REMOVEDIR);
+                return;
+            }
             // The output is written through the folder's path as made (the data library limits
-            // a folder's path); the cleanup holds the whole path, whatever the working folder.
-            staging_ = candidate;
-            const fs::path whole = fs::absolute(candidate, error);
-            cleanup_ = error ? candidate.string() : whole.string();
-            platform::RemoveFolderAtExit(cleanup_);
+            // a folder's path).
+            staging_ = folder_ / candidate;
+            name_ = candidate;
+            platform::RemoveFolderAtExit(parent_.get(), name_, made);
             return;
         }
         if (errno != EEXIST) {
@@ -70,8 +83,8 @@ OutputStaging::OutputStaging(const fs::path& folder, const std::string& outputFi
 }
 
 OutputStaging::~OutputStaging() {
-    if (!cleanup_.empty())
-        platform::RemovePrivateFolder(cleanup_);
+    if (!name_.empty())
+        platform::RemovePrivateFolder(parent_.get(), name_);
 }
 
 bool OutputStaging::Place(const std::string& headerFileName) {

@@ -5,6 +5,8 @@
 // its place and moves into the place only once complete, so that a run that
 // fails or is cancelled leaves an older output of the same name as it was.
 
+#include "platform/descriptor.h"
+
 #include <filesystem>
 #include <string>
 
@@ -29,7 +31,8 @@ public:
     // tells whether that worked and `Error` why not.
     // The folder goes at the process's exit, and when an interrupt, a
     // termination request or a hang-up ends it (once the program has put the
-    // signals' cleanup in place, platform/signal_cleanup.h).
+    // signals' cleanup in place, platform/signal_cleanup.h), from where it was
+    // made however the folder it was made in was renamed meanwhile.
     OutputStaging(const std::filesystem::path& folder, const std::string& outputFileName);
     // Removes the folder and whatever it still holds.
     ~OutputStaging();
@@ -57,8 +60,11 @@ public:
 
 private:
     std::filesystem::path folder_;
+    // The folder the output goes to, open: the cleanup at exit and on signals removes the
+    // output's folder through it.
+    platform::Descriptor parent_;
     std::filesystem::path staging_;
-    // The folder's whole path, as the cleanup at exit and on signals knows it.
-    std::string cleanup_;
+    // The output's folder's name in it.
+    std::string name_;
     std::string error_;
 };

@@ -855,7 +855,7 @@ TEST_F(BatchRunOutputMoves, ASignalOrAFailureWhileTheOutputTakesItsPlace) {
         int exitCode;
         bool replaced;
     } cases[] = {
-        {"mkdir:signal=SIGTERM:when=1", SIGTERM, 0, false},
+        {"mkdirat:signal=SIGTERM:when=1", SIGTERM, 0, false},
         {"renameat:signal=SIGTERM:when=1", 0, 1, true},
         {"renameat:signal=SIGINT:when=4", 0, 1, true},
         {"renameat:signal=SIGHUP:when=6", 0, 1, true},

@@ -3,11 +3,13 @@
 // gone with what it holds when the output is done.
 #include "output_staging.h"
 
+#include "platform/signal_cleanup.h"
 #include "testing/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,12 +17,55 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A run ended by a termination request after the folder its output goes to was renamed leaves
+// nothing of the output in that folder where it now is: the cleanup removes the output's folder,
+// with what it holds, through the folder it was made in.
+TEST(OutputStaging, ASignalLeavesNothingInAFolderRenamedMeanwhile) {
+    quor_test::ScratchDir scratch;
+    const fs::path before = scratch.path() / "run";
+    const fs::path after = scratch.path() / "run-moved";
+    fs::create_directories(before);
+    std::ofstream(before / "out.TLX") << "older";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        platform::RemoveOwnedNamesOnSignals();
+        OutputStaging staging(before, "out.TLX");
+        std::ofstream(staging.Folder() / "out.1.1") << "half an output";
+        const char made = staging.Made() ? 'y' : 'n';
+        if (::write(ready[1], &made, 1) != 1)
+            ::_exit(3);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char made = 0;
+    const bool told = ::read(ready[0], &made, 1) == 1;
+    ::close(ready[0]);
+    std::error_code error;
+    fs::rename(before, after, error);
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(told && made == 'y');
+    ASSERT_FALSE(error) << error.message();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(after))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"out.TLX"});
+}
 
 TEST(OutputStaging, EveryNameGetsAFolderWithinTheLimits) {
     quor_test::ScratchDir scratch;

@@ -5,15 +5,72 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
 namespace platform {
+
+namespace {
+
+// How deep inside the folder removal goes; a private folder holds plain files.
+constexpr int kMaxDepth = 16;
+
+// Removes everything inside the open folder. Only system calls, no allocation: this also runs
+// from a signal handler.
+void EmptyFolderTo(int folder, int depth) {
+    alignas(8) char buffer[4096];
+    // Entries removed while the folder is read may hide others: read it again until a pass
+    // removes nothing.
+    for (bool removed = true; removed;) {
+        removed = false;
+        if (::lseek(folder, 0, SEEK_SET) != 0)
+            return;
+        for (;;) {
+            const long got = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            // Each record: inode (8 bytes), offset (8), record length (2), type (1), name.
+            for (long at = 0; at < got;) {
+                uint16_t length = 0;
+                std::memcpy(&length, buffer + at + 16, sizeof length);
+                const char* name = buffer + at + 19;
+                at += length;
+                if (length == 0)
+                    return;
+                if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                    continue;
+                if (::unlinkat(folder, name, 0) == 0) {
+                    removed = true;
+                    continue;
+                }
+                if (errno != EISDIR || depth >= kMaxDepth)
+                    continue;
+                const int inner =
+                    ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (inner >= 0) {
+                    EmptyFolderTo(inner, depth + 1);
+                    ::close(inner);
+                }
+                if (::unlinkat(folder, name, AT_REMOVEDIR) == 0)
+                    removed = true;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void EmptyFolder(int folder) {
+    EmptyFolderTo(folder, 0);
+}
 
 namespace {
 
@@ -29,12 +86,22 @@ struct OwnedName {
 };
 
 // Removes a file of a folder's while the name holds that very file, with only calls that a signal
-// handler may make.
+// handler may make; a folder goes with what it holds.
 void RemoveFileIn(int folder, const char* name, dev_t device, ino_t inode) {
     struct stat now {};
-    if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == device &&
-        now.st_ino == inode)
+    if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != device ||
+        now.st_ino != inode)
+        return;
+    if (!S_ISDIR(now.st_mode)) {
         ::unlinkat(folder, name, 0);
+        return;
+    }
+    const int inner = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (inner >= 0) {
+        EmptyFolder(inner);
+        ::close(inner);
+    }
+    ::unlinkat(folder, name, AT_REMOVEDIR);
 }
 
 void RemoveOwned(const OwnedName& entry) {
@@ -179,6 +246,20 @@ void RemoveFileAtExit(int folder, const std::string& name, const struct stat& ma
 
 void ForgetFile(int folder, const std::string& name) {
     Forget(nullptr, folder, name);
+}
+
+void RemoveFileNow(int folder, const std::string& name) {
+    const SignalsHeld held;
+    OwnedNames& owned = Owned();
+    std::lock_guard<std::mutex> lock(owned.mutex);
+    auto matches = [&](const OwnedName& entry) {
+        return entry.remove == nullptr && entry.folder == folder && entry.name == name;
+    };
+    ForgetForSignals(nullptr, folder, name);
+    for (const OwnedName& entry : owned.names)
+        if (matches(entry) && entry.owner == getpid())
+            RemoveOwned(entry);
+    std::erase_if(owned.names, matches);
 }
 
 void RemoveNow(RemoveNameFunction remove, const std::string& name) {

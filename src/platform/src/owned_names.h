@@ -23,14 +23,20 @@ void ForgetName(RemoveNameFunction remove, const std::string& name);
 // Removes the name now (only in the process that created it) and forgets it.
 void RemoveNow(RemoveNameFunction remove, const std::string& name);
 
-// Records a file that this process has just made as `name` in the folder open as `folder` (a path
-// descriptor will do), `made` its status. It is removed through the folder's descriptor, so from
-// the folder it was made in however that folder was renamed meanwhile, and only while the name
-// still holds that very file: another file put under the name is not this process's to remove.
-// The caller keeps the folder open until it forgets the file.
+// Records a file (or a folder) that this process has just made as `name` in the folder open as
+// `folder` (a path descriptor will do), `made` its status; a folder goes with what it holds. It is
+// removed through the folder's descriptor, so from the folder it was made in however that folder
+// was renamed meanwhile, and only while the name still holds that very file: another file put under
+// the name is not this process's to remove. The caller keeps the folder open until it forgets the
+// file.
 void RemoveFileAtExit(int folder, const std::string& name, const struct stat& made);
 // Forgets such a file (renamed into its place, or removed by its maker).
 void ForgetFile(int folder, const std::string& name);
+// Removes such a file now (a folder with what it holds), while the name holds it, and forgets it.
+void RemoveFileNow(int folder, const std::string& name);
+
+// Removes everything inside the open folder, with only calls that a signal handler may make.
+void EmptyFolder(int folder);
 
 // Removes every name this process created and holds, with only calls that a signal handler may
 // make: the cleanup of a signal that ends the process (signal_cleanup.h).

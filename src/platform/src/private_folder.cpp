@@ -17,56 +17,10 @@ namespace platform {
 
 namespace {
 
-// How deep inside the folder removal goes; a private folder holds plain files.
-constexpr int kMaxDepth = 16;
-
-// Removes everything inside the open folder. Only system calls, no allocation: this also runs
-// from a signal handler.
-void EmptyFolder(int folder, int depth) {
-    alignas(8) char buffer[4096];
-    // Entries removed while the folder is read may hide others: read it again until a pass
-    // removes nothing.
-    for (bool removed = true; removed;) {
-        removed = false;
-        if (::lseek(folder, 0, SEEK_SET) != 0)
-            return;
-        for (;;) {
-            const long got = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            // Each record: inode (8 bytes), offset (8), record length (2), type (1), name.
-            for (long at = 0; at < got;) {
-                uint16_t length = 0;
-                std::memcpy(&length, buffer + at + 16, sizeof length);
-                const char* name = buffer + at + 19;
-                at += length;
-                if (length == 0)
-                    return;
-                if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-                    continue;
-                if (::unlinkat(folder, name, 0) == 0) {
-                    removed = true;
-                    continue;
-                }
-                if (errno != EISDIR || depth >= kMaxDepth)
-                    continue;
-                const int inner =
-                    ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (inner >= 0) {
-                    EmptyFolder(inner, depth + 1);
-                    ::close(inner);
-                }
-                if (::unlinkat(folder, name, AT_REMOVEDIR) == 0)
-                    removed = true;
-            }
-        }
-    }
-}
-
 int RemoveFolderTree(const char* path) {
     const int folder = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder >= 0) {
-        EmptyFolder(folder, 0);
+        EmptyFolder(folder);
         ::close(folder);
     }
     return ::rmdir(path);
@@ -104,6 +58,14 @@ void RemoveFolderAtExit(const std::string& path) {
 
 void RemovePrivateFolder(const std::string& path) {
     RemoveNow(RemoveFolderTree, path);
+}
+
+void RemoveFolderAtExit(int parent, const std::string& name, const struct stat& made) {
+    RemoveFileAtExit(parent, name, made);
+}
+
+void RemovePrivateFolder(int parent, const std::string& name) {
+    RemoveFileNow(parent, name);
 }
 
 } // namespace platform
