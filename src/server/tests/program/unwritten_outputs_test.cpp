@@ -521,6 +521,49 @@ TEST(InterruptedSaves, ARunEndedWhileItSavesLeavesNothingBehind) {
 // A picture dumped into a pipe: with nobody reading it, the save fails at once rather than waiting
 // for a reader; with a reader that goes away after the first bytes, the broken pipe fails the
 // save rather than ending the run by SIGPIPE. Either is told and the run goes on.
+// A reader of a FIFO that takes the first 10 bytes written and closes its end, as `head -c 10`
+// does. The pipe holds a page, so that a picture (about 20,000 bytes) cannot go into it whole
+// before the reader ends.
+class EarlyEndingReader {
+public:
+    explicit EarlyEndingReader(const std::string& fifo)
+        : reading_(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+        if (reading_ < 0 || ::fcntl(reading_, F_SETPIPE_SZ, 4096) != 4096)
+            return;
+        reader_ = std::thread([this] {
+            pollfd waiting{reading_, POLLIN, 0};
+            if (::poll(&waiting, 1, 120000) == 1) {
+                char first[10];
+                const ssize_t got = ::read(reading_, first, sizeof first);
+                if (got > 0)
+                    taken_.assign(first, static_cast<size_t>(got));
+            }
+            ::close(reading_);
+        });
+    }
+    ~EarlyEndingReader() {
+        if (reader_.joinable())
+            reader_.join();
+        else if (reading_ >= 0)
+            ::close(reading_);
+    }
+    EarlyEndingReader(const EarlyEndingReader&) = delete;
+    EarlyEndingReader& operator=(const EarlyEndingReader&) = delete;
+
+    bool Started() const { return reader_.joinable(); }
+    // What it took; waits for it to end.
+    const std::string& Taken() {
+        if (reader_.joinable())
+            reader_.join();
+        return taken_;
+    }
+
+private:
+    int reading_;
+    std::string taken_;
+    std::thread reader_;
+};
+
 TEST(UnwrittenPipeOutputs, APipeWithoutAReaderToItsEndIsToldAndTheRunGoesOn) {
     RunFolder folder;
     const std::string pipe = folder.file("out.fifo");
@@ -536,26 +579,12 @@ TEST(UnwrittenPipeOutputs, APipeWithoutAReaderToItsEndIsToldAndTheRunGoesOn) {
     EXPECT_EQ(unread.out, "Running run.ctl\n\nafter the dump \n\n") << Describe(unread);
     EXPECT_EQ(PictureSize(folder.file("later.gif")), "(160, 120)\n");
 
-    // The reader takes the first 10 bytes and closes its end. Its pipe holds a page, so that the
-    // picture (about 20,000 bytes) cannot go into the pipe whole before the reader closes.
+    // A reader that ends early: the picture cannot go into the pipe whole before it does.
     fs::remove(folder.file("later.gif"));
-    const int reading = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reading, 0);
-    ASSERT_EQ(::fcntl(reading, F_SETPIPE_SZ, 4096), 4096);
-    std::string taken;
-    std::thread reader([&] {
-        pollfd waiting{reading, POLLIN, 0};
-        if (::poll(&waiting, 1, 120000) == 1) {
-            char first[10];
-            const ssize_t got = ::read(reading, first, sizeof first);
-            if (got > 0)
-                taken.assign(first, static_cast<size_t>(got));
-        }
-        ::close(reading);
-    });
+    EarlyEndingReader reader(pipe);
+    ASSERT_TRUE(reader.Started());
     const ServerRun broken = folder.Run(lines, limit, {}, "1000x800");
-    reader.join();
-    EXPECT_EQ(taken.substr(0, 6), "GIF87a");
+    EXPECT_EQ(reader.Taken().substr(0, 6), "GIF87a");
     EXPECT_EQ(broken.status, kExitOutputUnwritten) << Describe(broken);
     EXPECT_EQ(broken.err, "Error: Unable to write GIF file out.fifo: Broken pipe.\n")
         << Describe(broken);
@@ -578,26 +607,12 @@ TEST(UnwrittenPipeOutputs, AStandardOutputWhoseReaderEndsEarlyIsToldAndTheRunGoe
     RunFolder folder;
     const std::string pipe = folder.file("out.fifo");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
-    // The pipe holds a page, so that the picture (about 20,000 bytes) cannot go into it whole
-    // before the reader ends: the dump fails whatever the timing.
-    const int reading = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reading, 0);
-    ASSERT_EQ(::fcntl(reading, F_SETPIPE_SZ, 4096), 4096);
-    std::string taken;
-    std::thread reader([&] {
-        pollfd waiting{reading, POLLIN, 0};
-        if (::poll(&waiting, 1, 120000) == 1) {
-            char first[10];
-            const ssize_t got = ::read(reading, first, sizeof first);
-            if (got > 0)
-                taken.assign(first, static_cast<size_t>(got));
-        }
-        ::close(reading);
-    });
+    // The dump fails whatever the timing: the picture cannot go into the pipe whole.
+    EarlyEndingReader reader(pipe);
+    ASSERT_TRUE(reader.Started());
     const ServerRun run = folder.Run("Dump gif /dev/stdout\nDump gif later.gif\nPrint done\nHelp\n",
                                      "timeout -s KILL 120", {pipe}, "1000x800");
-    reader.join();
-    EXPECT_EQ(taken, "Running ru");
+    EXPECT_EQ(reader.Taken(), "Running ru");
     EXPECT_EQ(run.status, kExitOutputUnwritten) << Describe(run);
     const std::string broken = "to the standard output: Broken pipe.\n";
     EXPECT_EQ(run.err, "Error: Unable to write GIF file /dev/stdout: Broken pipe.\n"
