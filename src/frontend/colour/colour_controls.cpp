@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -23,15 +22,6 @@ std::vector<ScaleColorControl_c*> scaledControls;
 bool EditorShows(const ColorControl_c* control) {
     MultiColorEditor_c* editor = ColorEditor();
     return editor && editor->CurrentControl() == control;
-}
-
-// A payload copied into a cleared frame of the type, so that every field reads within it.
-template <class Message> Message Decode(const unsigned char* payload, int32_t size) {
-    MsgFrame_c frame = msg::EmptyFrame(Message::kType);
-    if (payload != nullptr && size > 0)
-        std::memcpy(frame.payload, payload,
-                    static_cast<size_t>(std::min(size, Message::kPayloadSize)));
-    return Message::From(frame);
 }
 
 } // namespace
@@ -245,8 +235,7 @@ void ApplyColorTableToPalette() {
 
 // ---- Back-messages --------------------------------------------------------------------------
 
-void ColorControlMsg(const unsigned char* payload, int32_t size) {
-    const ColorBlockMsg message = Decode<ColorBlockMsg>(payload, size);
+void ColorControlMsg(const ColorBlockMsg& message) {
     switch (message.subKind) {
     case 1:
         if (message.kind == 1 || message.kind == 2)
@@ -286,8 +275,7 @@ void ColorControlMsg(const unsigned char* payload, int32_t size) {
     }
 }
 
-void MsgNew(const unsigned char* payload, int32_t size) {
-    const ColorTableMsg message = Decode<ColorTableMsg>(payload, size);
+void MsgNew(const ColorTableMsg& message) {
     if (message.present != 1)
         return;
     ssDebugSetSource(__FILE__, __LINE__);

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -118,12 +117,7 @@ void ScaleEditDialog::DropControl(ColorControl_c* control) {
     SndMsg(58);
 }
 
-void ScaleEditDialog::MsgScale(const unsigned char* payload, int32_t size) {
-    MsgFrame_c frame = msg::EmptyFrame(ParameterScalingMsg::kType);
-    if (payload != nullptr && size > 0)
-        std::memcpy(frame.payload, payload,
-                    static_cast<size_t>(std::min(size, ParameterScalingMsg::kPayloadSize)));
-    const ParameterScalingMsg message = ParameterScalingMsg::From(frame);
+void ScaleEditDialog::MsgScale(const ParameterScalingMsg& message) {
     // The server answers under the name command 11 carried: compare the names as they travel.
     if (CommandName(message.name) != CommandName(requestedName_))
         return;
@@ -363,7 +357,7 @@ void ScaleEditorDestroy() {
     delete theScaleEditor.data();
 }
 
-void ScaleEditMsgScale(const unsigned char* payload, int32_t size) {
+void ScaleEditMsgScale(const ParameterScalingMsg& message) {
     if (theScaleEditor)
-        theScaleEditor->MsgScale(payload, size);
+        theScaleEditor->MsgScale(message);
 }

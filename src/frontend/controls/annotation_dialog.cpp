@@ -9,7 +9,6 @@
 
 #include <QPointer>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -147,12 +146,7 @@ void AnnotationInit(QWidget* parent, const std::string& popupsArchive) {
     dialogArchive = popupsArchive;
 }
 
-void AnnotationMsg(const unsigned char* payload, int32_t size) {
-    if (!payload || size <= 0)
-        return;
-    MsgFrame_c frame;
-    frame.SetBytes(0, payload, std::min<int32_t>(size, AnnotationItemMsg::kPayloadSize));
-    const AnnotationItemMsg message = AnnotationItemMsg::From(frame);
+void AnnotationMsg(const AnnotationItemMsg& message) {
     if (message.subKind == 1) {
         if (!theDialog)
             theDialog = new AnnotationDialog(dialogParent, dialogArchive);

@@ -370,12 +370,7 @@ void BoundsOptionRaise(QWidget* parent, const std::string& archivePath) {
     theDialog->Raise();
 }
 
-void BoundsMsg(const unsigned char* payload, int32_t size) {
-    if (!payload || size <= 0)
-        return;
-    MsgFrame_c frame;
-    frame.SetBytes(0, payload, std::min<int32_t>(size, BoundsBoxMsg::kPayloadSize));
-    const BoundsBoxMsg message = BoundsBoxMsg::From(frame);
+void BoundsMsg(const BoundsBoxMsg& message) {
     auto indexOf = [&message]() -> int {
         for (size_t i = 0; i < edited.size(); ++i)
             if (edited[i].dataSetId == message.dataSetId)

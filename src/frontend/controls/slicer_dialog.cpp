@@ -487,12 +487,10 @@ void SlicerDialogSetup(const std::string& proposedName, int32_t objectType, int3
         theDialog->Setup(proposedName, objectType, dataClassId, dataSetId, request);
 }
 
-void SlicerStatusMsg(const unsigned char* payload, int32_t size) {
-    if (!theDialog || !payload || size < 12)
-        return;
-    MsgFrame_c frame;
-    frame.SetBytes(0, payload, 12);
-    theDialog->SliceStatus(frame.Int32At(0), frame.Int32At(4), frame.Int32At(8), frame.FloatAt(8));
+void SlicerStatusMsg(const SlicerPositionMsg& message) {
+    if (theDialog)
+        theDialog->SliceStatus(message.subKind, message.axis, message.sliderPosition,
+                               message.value);
 }
 
 void SlicerTypesMsg(int32_t a, int32_t b, int32_t c) {

@@ -14,10 +14,8 @@
 
 #include <QPointer>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 namespace {
@@ -41,26 +39,17 @@ void DiscardRetry() {
     retryToggle = nullptr;
 }
 
-MsgFrame_c FrameOf(int32_t type, const unsigned char* payload, int32_t size) {
-    MsgFrame_c frame;
-    frame.type = type;
-    if (payload && size > 0)
-        std::memcpy(frame.payload, payload,
-                    static_cast<size_t>(std::min<int32_t>(size, kMsgPayloadSize)));
-    return frame;
-}
-
-void TK_LocationPopupCB(const unsigned char* payload, int32_t size, void*) {
+void TK_LocationPopupCB(const ToolExecutedMsg& result, void*) {
     if (theLocation)
-        theLocation->Show(payload, size);
+        theLocation->Show(result);
 }
 
-void TK_SkewPopupCB(const unsigned char* payload, int32_t size, void*) {
+void TK_SkewPopupCB(const ToolExecutedMsg& result, void*) {
     ssDebugPrintf("TK_SkewPopupCB(ToolExecutedMsg_t Msg, void * /*UserData*/)");
-    SkewDialogRaise(payload, size);
+    SkewDialogRaise(result);
 }
 
-void TK_InspectPopupCB(const unsigned char*, int32_t, void*) {
+void TK_InspectPopupCB(const ToolExecutedMsg&, void*) {
     ssDebugPrintf("TK_InspectPopupCB(ToolExecutedMsg_t Msg, void * /*UserData*/)");
 }
 
@@ -213,9 +202,8 @@ LocationDialog::LocationDialog(QWidget* parent, const std::string& archivePath)
         connect(close, &QPushButton::clicked, this, [this] { Close(); });
 }
 
-void LocationDialog::Show(const unsigned char* payload, int32_t size) {
-    const ToolLocationResult result =
-        ToolLocationResult::Read(ToolExecutedMsg::From(FrameOf(42, payload, size)));
+void LocationDialog::Show(const ToolExecutedMsg& message) {
+    const ToolLocationResult result = ToolLocationResult::Read(message);
     char text[300];
     std::snprintf(text, sizeof text, "X: %s", result.xUnits.c_str());
     gui::SetText(xUnits_, text);
@@ -295,15 +283,14 @@ void ToolCreatedMsg(const std::string& name, int32_t id) {
         toggle->SetServerId(id);
 }
 
-void ToolExecuted(const unsigned char* payload, int32_t size) {
-    if (!thePalette || !payload || size < 4)
+void ToolExecuted(const ToolExecutedMsg& result) {
+    if (!thePalette)
         return;
-    const int32_t id = FrameOf(42, payload, size).Int32At(0);
-    ToolkitToggle_c* toggle = thePalette->FindToggleById(id);
+    ToolkitToggle_c* toggle = thePalette->FindToggleById(result.toolId);
     if (!toggle) {
-        msgprintf(0, 0, "Unable to find toggle %d", id);
+        msgprintf(0, 0, "Unable to find toggle %d", result.toolId);
         return;
     }
     if (toggle->Entry().result)
-        toggle->Entry().result(payload, size, toggle->Entry().resultData);
+        toggle->Entry().result(result, toggle->Entry().resultData);
 }

@@ -91,15 +91,14 @@ void FileLoaded(const FileLoadedMsg& answer, DataTreeWindow* tree) {
 }
 
 void Dispatch(const MsgFrame_c& frame) {
-    const unsigned char* payload = frame.payload;
     DataTreeWindow* tree = DataTree();
     ControlPanelWindow* panel = ControlPanel();
     switch (frame.type) {
     case AnnotationItemMsg::kType:
-        Windows().AnnotationMsg(payload, AnnotationItemMsg::kPayloadSize);
+        Windows().AnnotationMsg(AnnotationItemMsg::From(frame));
         break;
     case BoundsBoxMsg::kType:
-        Windows().BoundsMsg(payload, BoundsBoxMsg::kPayloadSize);
+        Windows().BoundsMsg(BoundsBoxMsg::From(frame));
         break;
     case ColorBarRequestMsg::kType: {
         const ColorBarRequestMsg request = ColorBarRequestMsg::From(frame);
@@ -108,10 +107,10 @@ void Dispatch(const MsgFrame_c& frame) {
         break;
     }
     case ColorBlockMsg::kType:
-        Windows().ColorControlMsg(payload, ColorBlockMsg::kPayloadSize);
+        Windows().ColorControlMsg(ColorBlockMsg::From(frame));
         break;
     case ParameterScalingMsg::kType:
-        Windows().ScaleEditMsgScale(payload, ParameterScalingMsg::kPayloadSize);
+        Windows().ScaleEditMsgScale(ParameterScalingMsg::From(frame));
         break;
     case TimeRangeMsg::kType:
         Windows().FrameDialogShow(TimeRangeMsg::From(frame).current);
@@ -155,7 +154,7 @@ void Dispatch(const MsgFrame_c& frame) {
         }
         break;
     case ColorTableMsg::kType:
-        Windows().MsgNew(payload, ColorTableMsg::kPayloadSize);
+        Windows().MsgNew(ColorTableMsg::From(frame));
         break;
     case SettingMsg::kType:
         ApplySetting(SettingMsg::From(frame));
@@ -167,30 +166,25 @@ void Dispatch(const MsgFrame_c& frame) {
         break;
     }
     case NewObjectMsg::kType:
-        Windows().OT_NewObject(payload, NewObjectMsg::kPayloadSize);
+        Windows().OT_NewObject(NewObjectMsg::From(frame));
         break;
     case OptionsReplyMsg::kType:
-        Windows().PendingRequestsDispatch(payload, OptionsReplyMsg::kPayloadSize);
+        Windows().PendingRequestsDispatch(OptionsReplyMsg::From(frame));
         break;
     case MacroItemMsg::kType:
-        Windows().MacroMsg(payload, MacroItemMsg::kPayloadSize);
+        Windows().MacroMsg(MacroItemMsg::From(frame));
         break;
     case NameCheckReplyMsg::kType:
-        Windows().NameDialogReply(payload, NameCheckReplyMsg::kPayloadSize);
+        Windows().NameDialogReply(NameCheckReplyMsg::From(frame));
         break;
     case RemoveObjectMsg::kType: {
         const RemoveObjectMsg removed = RemoveObjectMsg::From(frame);
         Windows().OT_RemoveObject(removed.objectClass, removed.objectId, removed.third);
         break;
     }
-    case OperatorStateMsg::kType: {
-        const OperatorStateMsg state = OperatorStateMsg::From(frame);
-        int32_t words[7] = {state.objectClass, state.objectId, state.operatorKind,
-                            state.operatorId,  state.shown,    state.dataSetId,
-                            state.variableId};
-        Windows().OT_OperatorUpdate(words);
+    case OperatorStateMsg::kType:
+        Windows().OT_OperatorUpdate(OperatorStateMsg::From(frame));
         break;
-    }
     case OperatorListMsg::kType: {
         const OperatorListMsg change = OperatorListMsg::From(frame);
         if (change.subKind == 1)
@@ -241,10 +235,10 @@ void Dispatch(const MsgFrame_c& frame) {
         Windows().RefreshSignificantDigitsDialog();
         break;
     case SoundingColumnMsg::kType:
-        Windows().SkewDialogMsg(payload, SoundingColumnMsg::kPayloadSize);
+        Windows().SkewDialogMsg(SoundingColumnMsg::From(frame));
         break;
     case SlicerPositionMsg::kType:
-        Windows().SlicerStatusMsg(payload, SlicerPositionMsg::kPayloadSize);
+        Windows().SlicerStatusMsg(SlicerPositionMsg::From(frame));
         break;
     case SliceKindsMsg::kType: {
         const SliceKindsMsg kinds = SliceKindsMsg::From(frame);
@@ -264,7 +258,7 @@ void Dispatch(const MsgFrame_c& frame) {
         break;
     }
     case ToolExecutedMsg::kType:
-        Windows().ToolExecuted(payload, ToolExecutedMsg::kPayloadSize);
+        Windows().ToolExecuted(ToolExecutedMsg::From(frame));
         break;
     case TransparencyMsg::kType:
         Windows().SetTransparencyMode(TransparencyMsg::From(frame).mode);

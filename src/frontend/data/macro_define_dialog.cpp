@@ -10,7 +10,6 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 
 int MacroFilling = 0;
@@ -235,17 +234,13 @@ MacroDefineDialog* MacroDefineWindow() {
     return theMacroDefine;
 }
 
-void MacroDefineMsg(const unsigned char* payload, int32_t size) {
+void MacroDefineMsg(const MacroItemMsg& message) {
     MacroDefineDialog* define = theMacroDefine;
-    if (!define || !payload || size < 4)
+    if (!define)
         return;
-    int32_t subType = 0;
-    std::memcpy(&subType, payload, sizeof subType);
-    if (subType == 0) {
-        const char* text = reinterpret_cast<const char*>(payload + 4);
-        const size_t room = std::min(static_cast<size_t>(size - 4), kTextField);
-        define->AddItem(std::string(text, strnlen(text, room)));
-    } else if (subType == 1) {
+    if (message.code == 0) {
+        define->AddItem(message.name);
+    } else if (message.code == 1) {
         define->ListComplete();
     }
 }

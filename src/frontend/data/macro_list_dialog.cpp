@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -342,15 +341,11 @@ void MacroListClose() {
         theMacroList->Close();
 }
 
-void MacroMsg(const unsigned char* payload, int32_t size) {
-    if (!payload || size < 4)
-        return;
-    int32_t subType = 0;
-    std::memcpy(&subType, payload, sizeof subType);
-    switch (subType) {
+void MacroMsg(const MacroItemMsg& message) {
+    switch (message.code) {
     case 0:
     case 1:
-        MacroDefineMsg(payload, size);
+        MacroDefineMsg(message);
         break;
     case 6:
         MacroSaved();

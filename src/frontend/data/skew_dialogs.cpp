@@ -179,12 +179,13 @@ std::string SkewDialog::TimeText() const {
     return text;
 }
 
-void SkewDialog::SetPoint(const SoundingPick& pick) {
+void SkewDialog::SetPoint(const ToolSoundingResult& pick) {
     pick_ = pick;
     if (auto* location = Control<gui::TextBox>("LocationTextbox")) {
         char text[128];
         std::snprintf(text, sizeof text, "Longitude: %2.4f, Latitude: %2.4f, Z: %2.4f",
-                      pick.longitude, pick.latitude, pick.z);
+                      static_cast<double>(pick.point[0]), static_cast<double>(pick.point[1]),
+                      static_cast<double>(pick.point[2]));
         gui::SetText(location, text);
     }
     SetUp(1);
@@ -197,8 +198,8 @@ void SkewDialog::SetPoint(const SoundingPick& pick) {
 }
 
 void SkewDialog::FillVariableLists() {
-    DataList_c* scalars = DT_FindScalarList(pick_.dataSet);
-    DataList_c* vectors = DT_FindVectorList(pick_.dataSet);
+    DataList_c* scalars = DT_FindScalarList(pick_.dataSetId);
+    DataList_c* vectors = DT_FindVectorList(pick_.dataSetId);
     if (!scalars || !vectors)
         return;
     for (gui::ComboBox* combo : combos_)
@@ -236,7 +237,7 @@ void SkewDialog::FillVariableLists() {
             if (DataList_c* classes = DT_GetFileList()->GetChild(f))
                 for (int c = 0; c < classes->Count() && name.empty(); ++c)
                     if (DataList_c* sets = classes->GetChild(c)) {
-                        const int index = sets->FindIndex(pick_.dataSet);
+                        const int index = sets->FindIndex(pick_.dataSetId);
                         if (index >= 0)
                             name = static_cast<const char*>(sets->GetName(index));
                     }
@@ -293,15 +294,15 @@ int SkewDialog::Apply() {
         puprintf(0, 0, 0, "A wind vector must be specified.  Unable to plot.");
         return 0;
     }
-    SndMsg(67, static_cast<int>(pick_.firstId), static_cast<int>(pick_.object),
-           static_cast<int>(pick_.point), static_cast<int>(scalar(index[0])),
+    SndMsg(67, static_cast<int>(pick_.frameIndex), static_cast<int>(pick_.objectId),
+           static_cast<int>(pick_.element), static_cast<int>(scalar(index[0])),
            static_cast<int>(scalar(index[1])), static_cast<int>(scalar(index[2])),
            static_cast<int>(scalar(index[3])), static_cast<int>(vectorIds_[index[4]]));
     return 1;
 }
 
-void SkewDialog::ReceiveColumn(const unsigned char* payload, int32_t size) {
-    const SoundingColumns::Result result = columns_.Receive(payload, size);
+void SkewDialog::ReceiveColumn(const SoundingColumnMsg& column) {
+    const SoundingColumns::Result result = columns_.Receive(column);
     if (result == SoundingColumns::Result::PressureRefused) {
         puprintf(0, 0, 0, "Pressure data must be consistantly decreasing.  Unable to plot.");
         return;
@@ -327,7 +328,7 @@ void SkewDialog::ReceiveColumn(const unsigned char* payload, int32_t size) {
     diagram.SetWind(U.data(), V.data(), static_cast<int>(std::min(U.size(), V.size())));
     char title[256];
     std::snprintf(title, sizeof title, "%s | longitude=%f, latitude=%f", TimeText().c_str(),
-                  pick_.longitude, pick_.latitude);
+                  static_cast<double>(pick_.point[0]), static_cast<double>(pick_.point[1]));
     diagram.SetTitle(title);
     graph_->SetUp(1);
     graph_->ShowAndRaise();
@@ -339,26 +340,15 @@ SkewDialog* SkewSetupWindow() {
     return theSkewDialog;
 }
 
-void SkewDialogRaise(const unsigned char* toolResult, int32_t size) {
-    if (!toolResult || size < 44)
-        return;
+void SkewDialogRaise(const ToolExecutedMsg& toolResult) {
     if (!theSkewDialog) {
         const char* archive = GetPopupsRscFile();
         theSkewDialog = new SkewDialog(GetMainWindow(), archive ? archive : "");
     }
-    SoundingPick pick;
-    std::memcpy(&pick.time, toolResult + 8, 8);
-    std::memcpy(&pick.firstId, toolResult + 16, 4);
-    std::memcpy(&pick.dataSet, toolResult + 20, 4);
-    std::memcpy(&pick.object, toolResult + 24, 4);
-    std::memcpy(&pick.point, toolResult + 28, 4);
-    std::memcpy(&pick.longitude, toolResult + 32, 4);
-    std::memcpy(&pick.latitude, toolResult + 36, 4);
-    std::memcpy(&pick.z, toolResult + 40, 4);
-    theSkewDialog->SetPoint(pick);
+    theSkewDialog->SetPoint(ToolSoundingResult::Read(toolResult));
 }
 
-void SkewDialogMsg(const unsigned char* payload, int32_t size) {
+void SkewDialogMsg(const SoundingColumnMsg& column) {
     if (theSkewDialog)
-        theSkewDialog->ReceiveColumn(payload, size);
+        theSkewDialog->ReceiveColumn(column);
 }

@@ -1,9 +1,9 @@
 #include "data/sounding_columns.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 
 void SoundingColumns::Accept(const SoundingUnits& units) {
     units_ = units;
@@ -22,17 +22,12 @@ void SoundingColumns::Clear() {
     }
 }
 
-SoundingColumns::Result SoundingColumns::Receive(const unsigned char* payload, int32_t size) {
-    if (!payload || size < 12)
-        return Result::Ignored;
-    int32_t header[3];
-    std::memcpy(header, payload, sizeof header);
-    // Never more levels than the message holds.
-    const int32_t room = std::min<int32_t>(kMaxLevels, (size - 12) / 4);
-    const int32_t n = std::clamp(header[2], 0, room);
-    float values[kMaxLevels];
-    std::memcpy(values, payload + 12, static_cast<size_t>(n) * sizeof(float));
-    return Receive(header[0], header[1], n, values);
+// Never more levels than the message holds: the level count is cut to its values.
+static_assert(std::tuple_size_v<decltype(SoundingColumnMsg::values)> ==
+              SoundingColumns::kMaxLevels);
+
+SoundingColumns::Result SoundingColumns::Receive(const SoundingColumnMsg& column) {
+    return Receive(column.phase, column.quantity, column.count, column.values.data());
 }
 
 SoundingColumns::Result SoundingColumns::Receive(int32_t sequence, int32_t kind, int32_t n,

@@ -17,7 +17,6 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -559,13 +558,9 @@ void ObjectWindowRemoveSchemeObjects(int32_t dataSetId) {
 
 // ---- Back-messages --------------------------------------------------------------------------
 
-void OT_NewObject(const unsigned char* payload, int32_t size) {
-    if (!theObjectWindow || payload == nullptr)
+void OT_NewObject(const NewObjectMsg& message) {
+    if (!theObjectWindow)
         return;
-    MsgFrame_c frame = msg::EmptyFrame(NewObjectMsg::kType);
-    std::memcpy(frame.payload, payload,
-                static_cast<size_t>(std::clamp(size, 0, NewObjectMsg::kPayloadSize)));
-    const NewObjectMsg message = NewObjectMsg::From(frame);
     theObjectWindow->NewObject(message.name, message.objectClass, message.objectId,
                                message.dataSetId);
 }
@@ -598,10 +593,11 @@ void OT_RemoveOperator(int32_t objectClass, int32_t objectId, int32_t kind, int3
             entry->RemoveOperator(objectId, kind, operatorId);
 }
 
-void OT_OperatorUpdate(const int32_t words[7]) {
-    if (!theObjectWindow || words == nullptr)
+void OT_OperatorUpdate(const OperatorStateMsg& state) {
+    if (!theObjectWindow)
         return;
     for (const auto& entry : theObjectWindow->Classes())
-        if (entry->GetClass() == words[0])
-            entry->UpdateOperator(words[1], words[2], words[3], words[4], words[5], words[6]);
+        if (entry->GetClass() == state.objectClass)
+            entry->UpdateOperator(state.objectId, state.operatorKind, state.operatorId, state.shown,
+                                  state.dataSetId, state.variableId);
 }

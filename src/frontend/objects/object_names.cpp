@@ -9,7 +9,6 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -114,11 +113,7 @@ void NameDialog::CancelPressed() {
     StepBackObjectName();
 }
 
-void NameDialog::Reply(const unsigned char* payload, int32_t size) {
-    MsgFrame_c frame = msg::EmptyFrame(NameCheckReplyMsg::kType);
-    std::memcpy(frame.payload, payload,
-                static_cast<size_t>(std::clamp(size, 0, NameCheckReplyMsg::kPayloadSize)));
-    const NameCheckReplyMsg reply = NameCheckReplyMsg::From(frame);
+void NameDialog::Reply(const NameCheckReplyMsg& reply) {
     if (reply.unique == 0) {
         puprintf(0, 0, 0, "'%s' is not a unique name.  Please try again.", reply.name.c_str());
         return;
@@ -148,7 +143,7 @@ void NameDialogDestroy() {
     delete theNameDialog.data();
 }
 
-void NameDialogReply(const unsigned char* payload, int32_t size) {
-    if (theNameDialog && payload != nullptr)
-        theNameDialog->Reply(payload, size);
+void NameDialogReply(const NameCheckReplyMsg& reply) {
+    if (theNameDialog)
+        theNameDialog->Reply(reply);
 }

@@ -11,9 +11,9 @@
 #include "ssclib/ss_error.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 
 OptionDialog_c::OptionDialog_c(QWidget* parent, const std::string& archivePath,
@@ -180,12 +180,10 @@ void PendingRequests_c::Send(int32_t objectClass, int32_t objectId, int32_t oper
     SndMsg(42, objectClass, objectId, operatorId, number);
 }
 
-void PendingRequests_c::Dispatch(const unsigned char* payload, int32_t size) {
+void PendingRequests_c::Dispatch(const OptionsReplyMsg& reply) {
+    static_assert(std::tuple_size_v<decltype(OptionsReplyMsg::words)> == OptionReply::kWords);
     try {
-        if (payload == nullptr || size < 16)
-            return;
-        int32_t number = 0;
-        std::memcpy(&number, payload + 12, sizeof number);
+        const int32_t number = reply.requestNumber;
         if (number == 0)
             return;
         ssAssocArrayEntry<ssString, Requester>* entry = table_.FindEntry(RequestKey(number));
@@ -195,7 +193,7 @@ void PendingRequests_c::Dispatch(const unsigned char* payload, int32_t size) {
             return;
         }
         current_ = entry->value;
-        const OptionReply options(payload + 16, size - 16);
+        const OptionReply options = OptionReply::FromWords(reply.words.data(), OptionReply::kWords);
         if (current_.dialog->ReceiveOptions(current_.tag, options) == 1)
             Remove(number);
     } catch (const ssError& error) {
@@ -230,6 +228,6 @@ bool PendingRequests_c::IsPending(int32_t requestNumber) {
     return table_.FindEntry(RequestKey(requestNumber)) != nullptr;
 }
 
-void PendingRequestsDispatch(const unsigned char* payload, int32_t size) {
-    PendingRequests_c::Instance().Dispatch(payload, size);
+void PendingRequestsDispatch(const OptionsReplyMsg& reply) {
+    PendingRequests_c::Instance().Dispatch(reply);
 }

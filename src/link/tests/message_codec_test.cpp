@@ -210,7 +210,11 @@ TEST(MessageCodecOffsets, ToolResultLayouts) {
     EXPECT_EQ(frame.Int32At(0), 77);
     EXPECT_EQ(frame.DoubleAt(8), 946684800.5);
     EXPECT_EQ(frame.Int32At(16), 3);
+    EXPECT_EQ(frame.Int32At(20), 10);
+    EXPECT_EQ(frame.Int32At(24), 20);
     EXPECT_EQ(frame.Int32At(28), 30);
+    EXPECT_EQ(frame.FloatAt(32), 1.5f);
+    EXPECT_EQ(frame.FloatAt(36), 2.5f);
     EXPECT_EQ(frame.FloatAt(40), 3.5f);
     EXPECT_EQ(ToolSoundingResult::Read(ToolExecutedMsg::From(frame)), sounding);
 

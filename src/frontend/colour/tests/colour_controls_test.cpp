@@ -179,7 +179,7 @@ TEST_F(ColourControls, NewColourTablesReachUneditedControlsOnly) {
     wild.blockId = 60;
     wild.records = GetColorTable();
     const MsgFrame_c frame = wild.ToFrame();
-    EXPECT_NO_THROW(MsgNew(frame.payload, ColorTableMsg::kPayloadSize));
+    EXPECT_NO_THROW(MsgNew(ColorTableMsg::From(frame)));
 
     // The default request forgets the edits.
     commands.clear();

@@ -17,7 +17,7 @@ inline void BlockMessage(int32_t subKind, int32_t block, int32_t kind = 0, int32
     message.operatorId = op;
     message.objectId = object;
     const MsgFrame_c frame = message.ToFrame();
-    ColorControlMsg(frame.payload, ColorBlockMsg::kPayloadSize);
+    ColorControlMsg(ColorBlockMsg::From(frame));
 }
 
 // Back-message 14 with records first..last of the table coloured by `colour(i)`.
@@ -36,7 +36,7 @@ void NewColours(int32_t subKind, int32_t first, int32_t last, int32_t block, Col
     message.last = last;
     message.blockId = block;
     const MsgFrame_c frame = message.ToFrame();
-    MsgNew(frame.payload, ColorTableMsg::kPayloadSize);
+    MsgNew(ColorTableMsg::From(frame));
 }
 
 // A control of the block with a range, made as the server's messages make one.

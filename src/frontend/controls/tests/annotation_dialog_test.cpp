@@ -7,17 +7,17 @@
 
 namespace {
 
+using controls_test::BackMessageFrame;
 using controls_test::CommandLog;
-using controls_test::PackBackMessage;
 using controls_test::PopupLog;
 using controls_test::PopupsArchive;
 
 void Annotation(int subKind, int id, int x, int y, int size, const std::string& text) {
-    const std::vector<unsigned char> payload = PackBackMessage(
+    const MsgFrame_c frame = BackMessageFrame(
         1, "{\"sub_kind\": " + std::to_string(subKind) + ", \"id\": " + std::to_string(id) +
                ", \"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) +
                ", \"size\": " + std::to_string(size) + ", \"text\": \"" + text + "\"}");
-    AnnotationMsg(payload.data(), static_cast<int32_t>(payload.size()));
+    AnnotationMsg(AnnotationItemMsg::From(frame));
 }
 
 class AnnotationTest : public ::testing::Test {

@@ -9,18 +9,18 @@
 
 namespace {
 
+using controls_test::BackMessageFrame;
 using controls_test::CommandLog;
 using controls_test::MainArchive;
-using controls_test::PackBackMessage;
 using controls_test::PopupLog;
 
 // A bounds box as the server announces it (back-message 2), packed by the codec.
 void Announce(int subKind, int dataSetId, const std::string& name, const std::string& options) {
-    const std::vector<unsigned char> payload = PackBackMessage(
+    const MsgFrame_c frame = BackMessageFrame(
         2, "{\"sub_kind\": " + std::to_string(subKind) +
                ", \"data_set_id\": " + std::to_string(dataSetId) + ", \"name\": \"" + name +
                "\", \"options\": " + options + ", \"range\": [10, 20, 30, -10, -20, -30]}");
-    BoundsMsg(payload.data(), static_cast<int32_t>(payload.size()));
+    BoundsMsg(BoundsBoxMsg::From(frame));
 }
 
 const char* kAutomatic = R"({"draw_bounds": 1, "draw_ticks": 1, "normal": 1, "label_size": 1.0,

@@ -122,7 +122,9 @@ TEST(MissingControls, TheOtherDialogsWorkWithWhatTheyHave) {
     slicer->OnXZ();
     slicer->OnValueEntered();
     EXPECT_EQ(slicer->ApplyPressed(), 1);
-    SlicerStatusMsg(std::vector<unsigned char>(12, 1).data(), 12);
+    MsgFrame_c ones = msg::EmptyFrame(SlicerPositionMsg::kType);
+    ones.SetBytes(0, std::vector<unsigned char>(12, 1).data(), 12);
+    SlicerStatusMsg(SlicerPositionMsg::From(ones));
     SlicerTypesMsg(1, 1, 1);
     slicer->Close();
     EXPECT_EQ(slicer->PitchDial(), nullptr);
@@ -141,8 +143,7 @@ TEST(MissingControls, TheOtherDialogsWorkWithWhatTheyHave) {
     box.subKind = 1;
     box.dataSetId = 4;
     box.name = "Grid";
-    const MsgFrame_c frame = box.ToFrame();
-    BoundsMsg(frame.payload, BoundsBoxMsg::kPayloadSize);
+    BoundsMsg(BoundsBoxMsg::From(box.ToFrame()));
     BoundsOptionDialog bounds(nullptr, kSparseMain);
     bounds.Raise();
     bounds.ShowAxis(1);

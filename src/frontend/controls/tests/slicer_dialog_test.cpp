@@ -136,10 +136,10 @@ TEST_F(SlicerTest, ServerPositionsMoveTheSliderOrTheValueWithoutSending) {
     log->Clear();
     const MsgFrame_c slider =
         BackMessageFrame(38, R"({"sub_kind": 1, "axis": 2, "slider_position": 25})");
-    SlicerStatusMsg(slider.payload, 12);
+    SlicerStatusMsg(SlicerPositionMsg::From(slider));
     EXPECT_EQ(Slider()->value(), 5250);
     const MsgFrame_c value = BackMessageFrame(38, R"({"sub_kind": 2, "axis": 1, "value": 12.75})");
-    SlicerStatusMsg(value.payload, 12);
+    SlicerStatusMsg(SlicerPositionMsg::From(value));
     EXPECT_EQ(gui::TextOf(Line("ValueEditLine")), "12.750000");
     EXPECT_EQ(dialog->Request().requestKind, 6);
     EXPECT_DOUBLE_EQ(dialog->Request().position, 12.75);
@@ -147,7 +147,7 @@ TEST_F(SlicerTest, ServerPositionsMoveTheSliderOrTheValueWithoutSending) {
     // A turned plane changes only the stored plane.
     const MsgFrame_c turned =
         BackMessageFrame(38, R"({"sub_kind": 1, "axis": 3, "slider_position": -40})");
-    SlicerStatusMsg(turned.payload, 12);
+    SlicerStatusMsg(SlicerPositionMsg::From(turned));
     EXPECT_EQ(Slider()->value(), 5250);
     EXPECT_EQ(dialog->Request().axis, 3);
     EXPECT_TRUE(log->Frames().empty());
@@ -354,7 +354,7 @@ TEST_F(SlicerTest, OnlyThePlanesOfTheDataSetAreOffered) {
     ShowSlicer();
     const MsgFrame_c upright =
         BackMessageFrame(38, R"({"sub_kind": 1, "axis": 1, "slider_position": 0})");
-    SlicerStatusMsg(upright.payload, 12);
+    SlicerStatusMsg(SlicerPositionMsg::From(upright));
     log->Clear();
     dialog->OnIJK();
     const std::vector<QJsonObject> requests = Requests();

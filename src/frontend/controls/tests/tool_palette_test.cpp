@@ -121,7 +121,7 @@ TEST_F(ToolPaletteTest, LocationResultsFillTheReadOut) {
     const MsgFrame_c frame =
         BackMessageFrame(42, R"({"tool_id": 23, "location": {"x": 12.5, "y": -3.25, "x_units": "km",
                 "y_units": "degrees north"}})");
-    ToolExecuted(frame.payload, 792);
+    ToolExecuted(ToolExecutedMsg::From(frame));
     LocationDialog* location = TheLocationDialog();
     EXPECT_TRUE(location->isVisible());
     EXPECT_EQ(gui::TextOf(location->Find<gui::TextBox>("XUnitsTextBox")), "X: km");
@@ -133,7 +133,7 @@ TEST_F(ToolPaletteTest, LocationResultsFillTheReadOut) {
 
     // A result for a tool no toggle has is dropped.
     const MsgFrame_c stray = BackMessageFrame(42, R"({"tool_id": 555})");
-    ToolExecuted(stray.payload, 792);
+    ToolExecuted(ToolExecutedMsg::From(stray));
     EXPECT_FALSE(location->isVisible());
 }
 
@@ -148,7 +148,7 @@ TEST_F(ToolPaletteTest, AResultForIdMinusOneFindsNoUnnamedTool) {
     const MsgFrame_c frame =
         BackMessageFrame(42, R"({"tool_id": -1, "location": {"x": 1.0, "y": 2.0, "x_units": "m",
                 "y_units": "m"}})");
-    ToolExecuted(frame.payload, 792);
+    ToolExecuted(ToolExecutedMsg::From(frame));
     EXPECT_FALSE(TheLocationDialog()->isVisible());
     EXPECT_EQ(ThePalette()->FindToggleById(3), ThePalette()->FindToggleByName("Center Tool"));
 }

@@ -20,7 +20,7 @@ namespace {
 TEST(FrontEndWindows, AnEmptyEntryDoesNothingAndAnswersEmpty) {
     const FrontEndWindows empty;
     EXPECT_FALSE(empty.AnnotationMsg);
-    EXPECT_NO_THROW(empty.AnnotationMsg(nullptr, 276));
+    EXPECT_NO_THROW(empty.AnnotationMsg(AnnotationItemMsg{}));
     EXPECT_EQ(empty.VDialInit("NT1280.vrf"), 0);
     EXPECT_EQ(empty.ControlsDialogCreate(nullptr, "NT1280.vrf"), nullptr);
     EXPECT_EQ(empty.OperatorsDialogWindow(), nullptr);

@@ -37,7 +37,9 @@ std::vector<unsigned char> Column(int32_t sequence, int32_t kind, const std::vec
 
 void SendColumn(int32_t sequence, int32_t kind, const std::vector<float>& v) {
     const std::vector<unsigned char> payload = Column(sequence, kind, v);
-    SkewDialogMsg(payload.data(), static_cast<int32_t>(payload.size()));
+    MsgFrame_c frame = msg::EmptyFrame(SoundingColumnMsg::kType);
+    frame.SetBytes(0, payload.data(), static_cast<int32_t>(payload.size()));
+    SkewDialogMsg(SoundingColumnMsg::From(frame));
 }
 
 class Sounding : public ::testing::Test {
@@ -82,7 +84,7 @@ protected:
         result.point = {-97.5f, 35.25f, 0.5f};
         result.Write(message);
         const MsgFrame_c frame = message.ToFrame();
-        SkewDialogRaise(frame.payload, 792);
+        SkewDialogRaise(ToolExecutedMsg::From(frame));
     }
 
     SkewDialog& Dialog() { return *SkewSetupWindow(); }

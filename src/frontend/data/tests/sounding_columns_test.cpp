@@ -4,27 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace {
 
 using Result = SoundingColumns::Result;
 
-std::vector<unsigned char> Message(int32_t sequence, int32_t kind, const std::vector<float>& v,
-                                   int32_t count = -1) {
-    std::vector<unsigned char> payload(812, 0);
-    const int32_t header[3] = {sequence, kind, count < 0 ? static_cast<int32_t>(v.size()) : count};
-    std::memcpy(payload.data(), header, sizeof header);
-    if (!v.empty())
-        std::memcpy(payload.data() + 12, v.data(), v.size() * sizeof(float));
-    return payload;
+SoundingColumnMsg Message(int32_t sequence, int32_t kind, const std::vector<float>& v,
+                          int32_t count = -1) {
+    SoundingColumnMsg column;
+    column.phase = sequence;
+    column.quantity = kind;
+    column.count = count < 0 ? static_cast<int32_t>(v.size()) : count;
+    std::copy_n(v.begin(), std::min(v.size(), column.values.size()), column.values.begin());
+    return column;
 }
 
 Result Send(SoundingColumns& s, int32_t sequence, int32_t kind, const std::vector<float>& v) {
-    const std::vector<unsigned char> payload = Message(sequence, kind, v);
-    return s.Receive(payload.data(), static_cast<int32_t>(payload.size()));
+    return s.Receive(Message(sequence, kind, v));
 }
 
 SoundingUnits Units(int pressure, int tKind, int tUnit, int mKind, int mUnit) {
@@ -193,17 +192,10 @@ TEST(SoundingColumns, MessagesAreReadWithinTheirBounds) {
     EXPECT_EQ(Send(s, 1, SoundingColumns::kPressure, {1000}), Result::Ignored); // before Apply
     s.Accept(Units(1, 1, 3, 4, 3));
     // A level count beyond 200 is cut to the 200 the message holds; a negative one is empty.
-    std::vector<unsigned char> big = Message(1, SoundingColumns::kHeight, {1, 2, 3}, 5000);
-    EXPECT_EQ(s.Receive(big.data(), static_cast<int32_t>(big.size())), Result::Stored);
+    EXPECT_EQ(s.Receive(Message(1, SoundingColumns::kHeight, {1, 2, 3}, 5000)), Result::Stored);
     EXPECT_EQ(s.Column(SoundingColumns::kHeight).size(), 200u);
-    std::vector<unsigned char> negative = Message(1, SoundingColumns::kHeight, {}, -4);
-    s.Receive(negative.data(), static_cast<int32_t>(negative.size()));
+    s.Receive(Message(1, SoundingColumns::kHeight, {}, -4));
     EXPECT_TRUE(s.Column(SoundingColumns::kHeight).empty());
-    // A short payload holds no more levels than its bytes.
-    std::vector<unsigned char> shortPayload = Message(1, SoundingColumns::kWindX, {1, 2, 3}, 3);
-    s.Receive(shortPayload.data(), 12 + 2 * 4);
-    EXPECT_EQ(s.Column(SoundingColumns::kWindX).size(), 2u);
-    EXPECT_EQ(s.Receive(shortPayload.data(), 8), Result::Ignored);
     // An unknown column kind is not stored.
     EXPECT_EQ(Send(s, 1, 9, {1, 2}), Result::Stored);
 }

@@ -212,7 +212,7 @@ protected:
         message.dataSetId = kDataSet;
         message.fourth = -1;
         const MsgFrame_c frame = message.ToFrame();
-        OT_NewObject(frame.payload, NewObjectMsg::kPayloadSize);
+        OT_NewObject(NewObjectMsg::From(frame));
         return FindObjectEntry(objectId);
     }
 
@@ -229,7 +229,7 @@ protected:
         std::copy_n(words.begin(), std::min<size_t>(words.size(), reply.words.size()),
                     reply.words.begin());
         const MsgFrame_c frame = reply.ToFrame();
-        PendingRequestsDispatch(frame.payload, OptionsReplyMsg::kPayloadSize);
+        PendingRequestsDispatch(OptionsReplyMsg::From(frame));
     }
 
     std::vector<SentCommand> Sent(int32_t type) const {

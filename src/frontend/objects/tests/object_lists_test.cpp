@@ -158,7 +158,7 @@ TEST_F(ObjectLists, RemovalsInAnotherClassLeaveTheShownListAlone) {
     other.objectId = 10;
     other.dataSetId = kDataSet + 100;
     const MsgFrame_c frame = other.ToFrame();
-    OT_NewObject(frame.payload, NewObjectMsg::kPayloadSize);
+    OT_NewObject(NewObjectMsg::From(frame));
     commands.clear();
     ObjectWindowRemoveSchemeObjects(kDataSet + 100);
     EXPECT_EQ(FindObjectEntry(10), nullptr);
@@ -215,7 +215,7 @@ TEST_F(ObjectLists, AnIsosurfaceIsMadeUnderTheNameTheServerAccepts) {
     reply.name = "Isosurface 1";
     reply.unique = 1;
     const MsgFrame_c frame = reply.ToFrame();
-    NameDialogReply(frame.payload, NameCheckReplyMsg::kPayloadSize);
+    NameDialogReply(NameCheckReplyMsg::From(frame));
     const auto creates = Sent(40);
     ASSERT_EQ(creates.size(), 1u);
     const CreateObjectCmd create = CreateObjectCmd::From(creates[0].frame);

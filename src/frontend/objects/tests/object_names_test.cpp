@@ -60,7 +60,7 @@ TEST_F(ObjectNames, TheNameDialogAsksTheServerAndHandsBackTheAcceptedName) {
     EXPECT_EQ(check.name, "Taken");
     EXPECT_EQ(check.requestWord, 0);
     const MsgFrame_c taken = NameReply("Taken", 0);
-    NameDialogReply(taken.payload, NameCheckReplyMsg::kPayloadSize);
+    NameDialogReply(NameCheckReplyMsg::From(taken));
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0], "'Taken' is not a unique name. Please try again.");
     EXPECT_TRUE(dialog->isVisible());
@@ -73,7 +73,7 @@ TEST_F(ObjectNames, TheNameDialogAsksTheServerAndHandsBackTheAcceptedName) {
     EXPECT_EQ(NameCheckCmd::From(Sent(45).back().frame).name, std::string(255, 'n'));
 
     const MsgFrame_c free = NameReply("Free", 1);
-    NameDialogReply(free.payload, NameCheckReplyMsg::kPayloadSize);
+    NameDialogReply(NameCheckReplyMsg::From(free));
     EXPECT_EQ(accepted, std::vector<std::string>{"Free"});
     EXPECT_TRUE(dialog->isHidden());
     EXPECT_EQ(cancelled, 0);
@@ -87,7 +87,7 @@ TEST_F(ObjectNames, TheNameDialogAsksTheServerAndHandsBackTheAcceptedName) {
     EXPECT_EQ(NextIsosurfaceName(), "Isosurface 2");
 
     // An answer while nobody waits only closes the dialog (or shows the pop-up).
-    NameDialogReply(free.payload, NameCheckReplyMsg::kPayloadSize);
+    NameDialogReply(NameCheckReplyMsg::From(free));
     EXPECT_EQ(accepted.size(), 1u);
 }
 

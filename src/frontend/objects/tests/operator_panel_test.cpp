@@ -161,7 +161,7 @@ TEST_F(OperatorPanel_, AddAndRemoveOperatorsOfAKind) {
 
 TEST_F(OperatorPanel_, TheServersOperatorStateIsShown) {
     AddOperator(ObjectSlice, 5, 2, 100);
-    const int32_t on[7] = {ObjectSlice, 5, 2, 100, 1, kDataSet, 0};
+    const OperatorStateMsg on{ObjectSlice, 5, 2, 100, 1, kDataSet, 0};
     OT_OperatorUpdate(on);
     OperatorEntry_c* contours = slice->FindOperator(100);
     EXPECT_EQ(contours->SetFlag(), 1);
@@ -170,7 +170,7 @@ TEST_F(OperatorPanel_, TheServersOperatorStateIsShown) {
     EXPECT_EQ(gui::TextOf(panel->RowControls(0).variable), "temperature");
 
     commands.clear();
-    const int32_t off[7] = {ObjectSlice, 5, 2, 100, 0, -1, -1};
+    const OperatorStateMsg off{ObjectSlice, 5, 2, 100, 0, -1, -1};
     OT_OperatorUpdate(off);
     EXPECT_EQ(contours->SetFlag(), 0);
     EXPECT_EQ(contours->VariableName(), "");

@@ -14,7 +14,7 @@ void OperatorBlockMessage(int32_t subKind, int32_t block, int32_t kind, int32_t 
     message.operatorId = op;
     message.objectId = object;
     const MsgFrame_c frame = message.ToFrame();
-    ColorControlMsg(frame.payload, ColorBlockMsg::kPayloadSize);
+    ColorControlMsg(ColorBlockMsg::From(frame));
 }
 
 class OperatorSelectors : public FrontEndTest {

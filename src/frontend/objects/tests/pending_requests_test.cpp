@@ -88,10 +88,15 @@ TEST_F(PendingRequests, AnUnfinishedRequestStaysAndAFailingHandlerIsContained) {
     EXPECT_TRUE(PendingRequests_c::Instance().IsPending(number));
     EXPECT_NE(DebugLog().find("Options reply dropped: handler failed"), std::string::npos);
 
-    // Replies shorter than their request words, or none at all, are passed over.
-    const unsigned char bytes[8] = {};
-    EXPECT_NO_THROW(PendingRequestsDispatch(bytes, 8));
-    EXPECT_NO_THROW(PendingRequestsDispatch(nullptr, 0));
+    // Replies shorter than their request words, or none at all, are passed over: the link
+    // clears what a short record leaves out, so that no request number is read.
+    MsgFrame_c shortReply = msg::EmptyFrame(OptionsReplyMsg::kType);
+    const int32_t words[2] = {ObjectSlice, 5};
+    shortReply.SetBytes(0, words, 8);
+    EXPECT_NO_THROW(PendingRequestsDispatch(OptionsReplyMsg::From(shortReply)));
+    EXPECT_NO_THROW(PendingRequestsDispatch(OptionsReplyMsg{}));
+    EXPECT_EQ(dialog.received, (std::vector<int32_t>{1, 2}));
+    EXPECT_TRUE(PendingRequests_c::Instance().IsPending(number));
 }
 
 TEST_F(PendingRequests, ADialogThatGoesAwayMissesItsLateReply) {

@@ -4,6 +4,7 @@
 // block, holding its palette range and an editable copy of its colours, and the
 // front end's copy of the 256-entry colour table.
 
+#include "link/back_messages.h"
 #include "link/message_records.h"
 #include "link/palette.h"
 
@@ -107,5 +108,5 @@ void ApplyColorTableToPalette();
 // 1, 0), the one rule of range changes, resampling and loaded files.
 int HoldIndex(float position, int n);
 
-void ColorControlMsg(const unsigned char* payload, int32_t size); // back-message 4
-void MsgNew(const unsigned char* payload, int32_t size);          // back-message 14
+void ColorControlMsg(const ColorBlockMsg& message); // back-message 4
+void MsgNew(const ColorTableMsg& message);          // back-message 14

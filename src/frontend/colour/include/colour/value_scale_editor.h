@@ -5,6 +5,7 @@
 
 #include "core/dialog_bases.h"
 
+#include "link/back_messages.h"
 #include "link/message_records.h"
 
 #include <QColor>
@@ -32,7 +33,7 @@ public:
     // The bound control is being destroyed: unbind, close and ask for a redraw.
     void DropControl(ColorControl_c* control);
     // Back-message 5: the scale of the parameter asked for.
-    void MsgScale(const unsigned char* payload, int32_t size);
+    void MsgScale(const ParameterScalingMsg& message);
 
     int Apply() override;
 
@@ -90,4 +91,4 @@ void ScaleEditRaise(const std::string& parameter, ColorControl_c* control);
 ScaleEditDialog* ScaleEditor();
 void ScaleEditorDestroy();
 
-void ScaleEditMsgScale(const unsigned char* payload, int32_t size); // back-message 5
+void ScaleEditMsgScale(const ParameterScalingMsg& message); // back-message 5

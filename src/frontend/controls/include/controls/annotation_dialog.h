@@ -5,6 +5,7 @@
 // annotation. Each action is command 4 with a sub-type.
 
 #include "core/dialog_bases.h"
+#include "link/back_messages.h"
 
 #include <cstdint>
 #include <string>
@@ -53,4 +54,4 @@ AnnotationDialog* TheAnnotationDialog();
 
 void AnnotationInit(QWidget* parent, const std::string& popupsArchive);
 // Back-message 1: sub-type 1 shows the annotation, 2 updates the one being edited.
-void AnnotationMsg(const unsigned char* payload, int32_t size);
+void AnnotationMsg(const AnnotationItemMsg& message);

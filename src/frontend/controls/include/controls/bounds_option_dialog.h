@@ -82,4 +82,4 @@ BoundsOptionDialog* TheBoundsOptionDialog();
 // Makes the dialog on first use and raises it (the settings dialog's "BoundsOptions" button).
 void BoundsOptionRaise(QWidget* parent, const std::string& archivePath);
 
-void BoundsMsg(const unsigned char* payload, int32_t size); // back-message 2
+void BoundsMsg(const BoundsBoxMsg& message); // back-message 2

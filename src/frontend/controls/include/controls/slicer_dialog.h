@@ -8,6 +8,7 @@
 #include "controls/dial.h"
 #include "core/dialog_bases.h"
 #include "core/front_end_windows.h"
+#include "link/back_messages.h"
 #include "link/message_records.h"
 
 #include <cstdint>
@@ -113,8 +114,8 @@ private:
 
 SlicerDialog* TheSlicerDialog();
 
-void SlicerStatusMsg(const unsigned char* payload, int32_t size); // back-message 38
-void SlicerTypesMsg(int32_t a, int32_t b, int32_t c);             // back-message 39
+void SlicerStatusMsg(const SlicerPositionMsg& message); // back-message 38
+void SlicerTypesMsg(int32_t a, int32_t b, int32_t c);   // back-message 39
 // Made with the objects-and-operators dialog, raised by the object list for a new slice.
 void SlicerDialogCreate(QWidget* parent, const std::string& mainArchive);
 void SlicerDialogSetup(const std::string& proposedName, int32_t objectType, int32_t dataClassId,

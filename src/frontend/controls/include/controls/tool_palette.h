@@ -8,6 +8,7 @@
 
 #include "core/dialog_bases.h"
 #include "gui/timer.h"
+#include "link/back_messages.h"
 
 #include <array>
 #include <cstdint>
@@ -17,8 +18,8 @@
 
 class ToolkitDialog;
 
-// A tool's result: the whole back-message 42 payload and the callback's user data.
-using ToolResultCallback = void (*)(const unsigned char* payload, int32_t size, void* userData);
+// A tool's result: the whole back-message 42 record and the callback's user data.
+using ToolResultCallback = void (*)(const ToolExecutedMsg& result, void* userData);
 using ToolSelectCallback = void (*)(void* userData);
 
 struct ToolEntry {
@@ -84,7 +85,7 @@ class LocationDialog : public RscDialog_c {
 public:
     LocationDialog(QWidget* parent, const std::string& archivePath);
     // Shows a location tool's result: the X and Y label texts and values.
-    void Show(const unsigned char* payload, int32_t size);
+    void Show(const ToolExecutedMsg& result);
 
 private:
     gui::TextBox* xUnits_ = nullptr;
@@ -105,5 +106,5 @@ void ToolkitCreate(QWidget* parent, const std::string& mainArchive);
 void ToolkitRaise();
 void ToolkitClose();
 void SelectToolByName(const std::string& name);
-void ToolCreatedMsg(const std::string& name, int32_t id);      // back-message 41
-void ToolExecuted(const unsigned char* payload, int32_t size); // back-message 42
+void ToolCreatedMsg(const std::string& name, int32_t id); // back-message 41
+void ToolExecuted(const ToolExecutedMsg& result);         // back-message 42

@@ -6,10 +6,14 @@
 // reaches them through the table below, which the program fills with the units'
 // functions when it starts (program/unit_windows.h), and the units that need
 // one another meet there too. Until a window is made, its accessor answers null
-// and a back-message for it is dropped; an entry left empty does nothing.
+// and a back-message for it is dropped; an entry left empty does nothing. A
+// back-message reaches its receiver as its record of the link (link/back_messages.h),
+// decoded once by the core's dispatch: no unit reads a payload at byte offsets.
 //
 // The signatures here are the agreement between those units and the core:
 // units add what they need, but change none of them.
+
+#include "link/back_messages.h"
 
 #include <cstdint>
 #include <functional>
@@ -73,8 +77,6 @@ void SetDataTree(DataTreeWindow* tree);
 
 // The name dialog's callback gets the accepted unique name, or none when the user cancels.
 using ObjectNameCallback = std::function<void(const std::optional<std::string>& name)>;
-// A slice's set-up as another window proposes it.
-struct SliceRequest;
 
 // One entry of the table: the function its unit defines, or none. Called with none installed,
 // it does nothing and answers an empty value (null, 0, an empty text).
@@ -133,12 +135,12 @@ struct FrontEndWindows {
     WindowEntry<void()> ToolkitRaise;
     WindowEntry<void()> ToolkitClose;
     WindowEntry<void(const std::string& name)> SelectToolByName;
-    WindowEntry<void(const std::string& name, int32_t id)> ToolCreatedMsg;      // back-message 41
-    WindowEntry<void(const unsigned char* payload, int32_t size)> ToolExecuted; // back-message 42
+    WindowEntry<void(const std::string& name, int32_t id)> ToolCreatedMsg; // back-message 41
+    WindowEntry<void(const ToolExecutedMsg& result)> ToolExecuted;         // back-message 42
 
     // Slicer dialog: back-messages 38 and 39; the object list makes it and raises it for a new
     // slice.
-    WindowEntry<void(const unsigned char* payload, int32_t size)> SlicerStatusMsg;
+    WindowEntry<void(const SlicerPositionMsg& position)> SlicerStatusMsg;
     WindowEntry<void(int32_t a, int32_t b, int32_t c)> SlicerTypesMsg;
     WindowEntry<void(QWidget* parent, const std::string& mainArchive)> SlicerDialogCreate;
     WindowEntry<void(const std::string& proposedName, int32_t objectType, int32_t dataClassId,
@@ -146,10 +148,10 @@ struct FrontEndWindows {
         SlicerDialogSetup;
 
     // Bounds options, annotations, frame and printer dialogs.
-    WindowEntry<void(const unsigned char* payload, int32_t size)> BoundsMsg; // back-message 2
+    WindowEntry<void(const BoundsBoxMsg& box)> BoundsMsg; // back-message 2
     WindowEntry<void(QWidget* parent, const std::string& popupsArchive)> AnnotationInit;
     // Back-message 1: sub-type 1 shows the annotation, 2 updates the one being edited.
-    WindowEntry<void(const unsigned char* payload, int32_t size)> AnnotationMsg;
+    WindowEntry<void(const AnnotationItemMsg& item)> AnnotationMsg;
     WindowEntry<void(QWidget* parent, const std::string& popupsArchive)> FrameDialogCreate;
     WindowEntry<void(double frameTime)> FrameDialogShow; // back-message 6
     // Menu items 8 and 9; the dialog made on first use writes GIF files into the output folder
@@ -166,18 +168,16 @@ struct FrontEndWindows {
 
     // ---- Objects and operators (objects/) -------------------------------------------------
 
-    WindowEntry<void(const unsigned char* payload, int32_t size)>
-        PendingRequestsDispatch;                                                // back-message 21
-    WindowEntry<void(const unsigned char* payload, int32_t size)> OT_NewObject; // back-message 19
+    WindowEntry<void(const OptionsReplyMsg& reply)> PendingRequestsDispatch; // back-message 21
+    WindowEntry<void(const NewObjectMsg& object)> OT_NewObject;              // back-message 19
     WindowEntry<void(int32_t objectClass, int32_t objectId, int32_t word)>
-        OT_RemoveObject;                                         // back-message 24
-    WindowEntry<void(const int32_t words[7])> OT_OperatorUpdate; // back-message 26
+        OT_RemoveObject;                                                // back-message 24
+    WindowEntry<void(const OperatorStateMsg& state)> OT_OperatorUpdate; // back-message 26
     WindowEntry<void(int32_t a, int32_t b, int32_t c, int32_t d)>
         OT_RemoveOperator; // back-message 27, 1
     WindowEntry<void(int32_t a, int32_t b, int32_t c, int32_t d, const std::string& name)>
-        OT_AddOperator; // back-message 27, 0
-    WindowEntry<void(const unsigned char* payload, int32_t size)>
-        NameDialogReply; // back-message 23
+        OT_AddOperator;                                                // back-message 27, 0
+    WindowEntry<void(const NameCheckReplyMsg& reply)> NameDialogReply; // back-message 23
     // The objects-and-operators dialog: made by the main menu, shown and hidden by item 64.
     WindowEntry<void(QWidget* parent, const std::string& mainArchive)> OperatorsDialogCreate;
     WindowEntry<QWidget*()> OperatorsDialogWindow;
@@ -208,10 +208,9 @@ struct FrontEndWindows {
 
     // ---- Colours (colour/) ----------------------------------------------------------------
 
-    WindowEntry<void(const unsigned char* payload, int32_t size)> ColorControlMsg; // back-message 4
-    WindowEntry<void(const unsigned char* payload, int32_t size)>
-        ScaleEditMsgScale;                                                // back-message 5
-    WindowEntry<void(const unsigned char* payload, int32_t size)> MsgNew; // back-message 14
+    WindowEntry<void(const ColorBlockMsg& event)> ColorControlMsg;         // back-message 4
+    WindowEntry<void(const ParameterScalingMsg& scale)> ScaleEditMsgScale; // back-message 5
+    WindowEntry<void(const ColorTableMsg& colours)> MsgNew;                // back-message 14
     // Start-up: 0 when the colour editor cannot be made (the program then ends with 1).
     WindowEntry<int(QWidget* parent, const std::string& popupsArchive)> ColorEditorInit;
     WindowEntry<void(QWidget* parent, const std::string& popupsArchive)> ResColorEditorInit;
@@ -225,13 +224,13 @@ struct FrontEndWindows {
                      const std::string& value, const std::string& units)>
         InspectAddRow;
     WindowEntry<void()> InspectShow;
-    WindowEntry<void(const unsigned char* payload, int32_t size)> MacroMsg; // back-message 22
+    WindowEntry<void(const MacroItemMsg& item)> MacroMsg; // back-message 22
     WindowEntry<void()> MacroListClose;
     WindowEntry<void()> MacroListRaise;
     WindowEntry<void(QWidget* parent, const std::string& popupsArchive,
                      const std::string& outputDataPath)>
         DerivedDialogRaise;
-    WindowEntry<void(const unsigned char* payload, int32_t size)> SkewDialogMsg; // back-message 37
+    WindowEntry<void(const SoundingColumnMsg& column)> SkewDialogMsg; // back-message 37
 };
 
 // The table as the program installed it.

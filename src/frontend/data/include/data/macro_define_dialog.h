@@ -7,6 +7,7 @@
 #include "core/dialog_bases.h"
 #include "data/macro_list_file.h"
 #include "gui/controls.h"
+#include "link/back_messages.h"
 
 #include <string>
 
@@ -59,7 +60,7 @@ private:
 
 // The process's macro definition dialog; null until the macro list dialog made it.
 MacroDefineDialog* MacroDefineWindow();
-// Back-message 22 sub-types 0 and 1 (payload: int32 sub-type, 256-byte text).
-void MacroDefineMsg(const unsigned char* payload, int32_t size);
+// Back-message 22 sub-types 0 (one more line, its text) and 1 (the list is complete).
+void MacroDefineMsg(const MacroItemMsg& message);
 // Back-message 22 sub-type 6.
 void MacroSaved();

@@ -8,6 +8,7 @@
 #include "core/dialog_bases.h"
 #include "data/macro_list_file.h"
 #include "gui/controls.h"
+#include "link/back_messages.h"
 
 #include <array>
 #include <memory>
@@ -72,6 +73,6 @@ private:
 // The process's macro list dialog; null before the first MacroListRaise.
 MacroListDialog* MacroListWindow();
 
-void MacroMsg(const unsigned char* payload, int32_t size); // back-message 22
+void MacroMsg(const MacroItemMsg& message); // back-message 22
 void MacroListClose();
 void MacroListRaise();

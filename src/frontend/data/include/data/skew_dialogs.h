@@ -9,6 +9,7 @@
 #include "data/sounding_columns.h"
 #include "gui/controls.h"
 #include "gui/own_control.h"
+#include "link/back_messages.h"
 
 #include <QImage>
 
@@ -46,22 +47,17 @@ private:
     std::string imagePath_;
 };
 
-// The picked point of the sounding tool's result.
-struct SoundingPick {
-    double time = 0;
-    int32_t firstId = 0, dataSet = -1, object = 0, point = 0;
-    float longitude = 0, latitude = 0, z = 0;
-};
-
 class SkewDialog : public ApplyDialog_c {
     Q_OBJECT
 public:
     SkewDialog(QWidget* parent, const std::string& archivePath);
 
-    void SetPoint(const SoundingPick& pick);
+    // The sounding tool's pick: the time, frame, data set, object and element, and the point's
+    // longitude, latitude and height.
+    void SetPoint(const ToolSoundingResult& pick);
     void FillVariableLists();
     int Apply() override;
-    void ReceiveColumn(const unsigned char* payload, int32_t size);
+    void ReceiveColumn(const SoundingColumnMsg& column);
     std::string TimeText() const;
 
     SkewGraphDialog* Graph() const { return graph_.get(); }
@@ -76,7 +72,7 @@ private:
     bool On(const char* name) const;
 
     std::unique_ptr<SkewGraphDialog> graph_;
-    SoundingPick pick_;
+    ToolSoundingResult pick_{.dataSetId = -1};
     SoundingUnits units_;
     SoundingColumns columns_;
     std::vector<int32_t> scalarIds_, vectorIds_;
@@ -91,6 +87,6 @@ private:
 
 SkewDialog* SkewSetupWindow();
 
-void SkewDialogMsg(const unsigned char* payload, int32_t size); // back-message 37
+void SkewDialogMsg(const SoundingColumnMsg& column); // back-message 37
 // The sounding set-up, raised by the tool palette's Skew-T tool with its result.
-void SkewDialogRaise(const unsigned char* toolResult, int32_t size);
+void SkewDialogRaise(const ToolExecutedMsg& toolResult);

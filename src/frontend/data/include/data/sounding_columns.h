@@ -5,6 +5,8 @@
 // sent. Potential temperature and the humidity kinds become temperature and dew point once the
 // closing message arrives.
 
+#include "link/back_messages.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -33,8 +35,8 @@ public:
     void Accept(const SoundingUnits& units);
     bool Accepting() const { return accepting_; }
 
-    // One back-message 37 payload (sequence, kind, level count, 200 floats).
-    Result Receive(const unsigned char* payload, int32_t size);
+    // One back-message 37 (sequence, kind, level count, 200 values).
+    Result Receive(const SoundingColumnMsg& column);
     Result Receive(int32_t sequence, int32_t kind, int32_t n, const float* values);
 
     bool Has(int kind) const;

@@ -6,6 +6,7 @@
 #include "core/dialog_bases.h"
 #include "objects/operator_panel.h"
 
+#include "link/back_messages.h"
 #include "link/object_classes.h"
 
 #include <cstdint>
@@ -141,9 +142,9 @@ ObjectTypeList_c* ObjectWindow();
 // Destroys the object window with every object record (tests).
 void OperatorsDialogDestroy();
 
-void OT_NewObject(const unsigned char* payload, int32_t size);             // back-message 19
+void OT_NewObject(const NewObjectMsg& message);                            // back-message 19
 void OT_RemoveObject(int32_t objectClass, int32_t objectId, int32_t word); // back-message 24
-void OT_OperatorUpdate(const int32_t words[7]);                            // back-message 26
+void OT_OperatorUpdate(const OperatorStateMsg& state);                     // back-message 26
 void OT_RemoveOperator(int32_t a, int32_t b, int32_t c, int32_t d);        // back-message 27, 1
 void OT_AddOperator(int32_t a, int32_t b, int32_t c, int32_t d,
                     const std::string& name); // back-message 27, 0

@@ -5,6 +5,7 @@
 
 #include "core/dialog_bases.h"
 #include "core/front_end_windows.h"
+#include "link/back_messages.h"
 
 #include <cstdint>
 #include <string>
@@ -20,7 +21,7 @@ public:
 
     void Raise(const std::string& proposed, NameCallback callback);
     // Back-message 23.
-    void Reply(const unsigned char* payload, int32_t size);
+    void Reply(const NameCheckReplyMsg& reply);
     void OkPressed();
     void CancelPressed();
 
@@ -45,7 +46,7 @@ void AddUsedIsosurfaceName(const std::string& name);
 // Back to the start: counters 1, no used names (tests).
 void ResetObjectNames();
 
-void NameDialogReply(const unsigned char* payload, int32_t size); // back-message 23
+void NameDialogReply(const NameCheckReplyMsg& reply); // back-message 23
 std::string NextSliceName();
 std::string NextIsosurfaceName();
 // A dialog closed without making its object: the counter of the last default name steps back.

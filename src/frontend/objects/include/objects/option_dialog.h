@@ -6,6 +6,7 @@
 #include "core/dialog_bases.h"
 #include "core/frontend_helpers.h"
 #include "core/option_words.h"
+#include "link/back_messages.h"
 
 #include "ssclib/assoc_array.h"
 #include "ssclib/debug_log.h"
@@ -132,8 +133,8 @@ public:
 
     // Registers the requester under the next request number and sends command 42.
     void Send(int32_t objectClass, int32_t objectId, int32_t operatorId, Requester requester);
-    // Hands a reply (the 389-word payload of back-message 21) to its requester. Never throws.
-    void Dispatch(const unsigned char* payload, int32_t size);
+    // Hands a reply (back-message 21) to its requester. Never throws.
+    void Dispatch(const OptionsReplyMsg& reply);
     // Drops the entry of a request number; 0 does nothing.
     void Remove(int32_t requestNumber);
     // Drops every entry of a dialog that goes away, so that late replies miss it.
@@ -150,4 +151,4 @@ private:
     ssAssocArray<ssString, Requester> table_;
 };
 
-void PendingRequestsDispatch(const unsigned char* payload, int32_t size); // back-message 21
+void PendingRequestsDispatch(const OptionsReplyMsg& reply); // back-message 21
