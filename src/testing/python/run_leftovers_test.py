@@ -152,7 +152,10 @@ class RunLeftovers(unittest.TestCase):
                 self.assertEqual(child.wait(timeout=30), -9)
                 self.assertTrue(os.path.exists(other_name))
                 self.assertIsNone(other_child.poll())
+                # Reaped before the next case, whose mark this one's is: a process still dying
+                # would be found there.
                 other_child.kill()
+                other_child.wait()
                 os.unlink(other_name)
 
     def test_a_mark_that_is_empty_or_holds_an_underscore_is_refused(self):
