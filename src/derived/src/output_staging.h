@@ -5,7 +5,7 @@
 // its place and moves into the place only once complete, so that a run that
 // fails or is cancelled leaves an older output of the same name as it was.
 
-#include "platform/descriptor.h"
+#include "platform/staging_folder.h"
 
 #include <filesystem>
 #include <string>
@@ -13,14 +13,10 @@
 // The folder is named ".NAME.xxxxxx.saving" (NAME the output's file name, or
 // the part of it that fits; x random): these are the bytes added to NAME.
 inline constexpr long kStagingNameAdded = 15;
-// The longest name (a path) of a data set that the data library creates.
-inline constexpr long kLongestDataSetName = 256;
 
 // The part of the output's file name that the folder's name copies: the
 // whole name, or as much of it as leaves the folder's name within the longest
-// name the file system takes, and the path of the output inside the folder
-// within the longest name of a data set (cut between characters; nothing of
-// a name that leaves no room).
+// name the file system takes (cut between characters).
 std::string StagingNamePart(const std::filesystem::path& folder, const std::string& outputFileName);
 
 class OutputStaging {
@@ -28,20 +24,24 @@ public:
     // Makes a new folder, under a name no file has, inside the folder the
     // output goes to, that only its owner may look into (the output takes the
     // older output's mode, or a new file's, as it takes its place); `Made`
-    // tells whether that worked and `Error` why not.
-    // The folder goes at the process's exit, and when an interrupt, a
-    // termination request or a hang-up ends it (once the program has put the
-    // signals' cleanup in place, platform/signal_cleanup.h), from where it was
-    // made however the folder it was made in was renamed meanwhile.
+    // tells whether that worked and `Error` why not. The output's folder is
+    // reached as a save reaches it: another user's link in a shared sticky
+    // folder (/tmp) is refused before anything is made. The folder made is
+    // reached only through its descriptor (platform/staging_folder.h), and goes
+    // at the process's exit, and when an interrupt, a termination request or a
+    // hang-up ends it (once the program has put the signals' cleanup in place,
+    // platform/signal_cleanup.h), however it or the folder it was made in was
+    // renamed meanwhile.
     OutputStaging(const std::filesystem::path& folder, const std::string& outputFileName);
-    // Removes the folder and whatever it still holds.
-    ~OutputStaging();
     OutputStaging(const OutputStaging&) = delete;
     OutputStaging& operator=(const OutputStaging&) = delete;
 
-    bool Made() const { return !staging_.empty(); }
-    // Where the output is written meanwhile.
-    const std::filesystem::path& Folder() const { return staging_; }
+    bool Made() const { return staging_.Made(); }
+    // Where the output is written meanwhile: a path that reaches the folder
+    // made through its descriptor, whatever is put in its name.
+    std::filesystem::path Folder() const { return staging_.Path(); }
+    // The folder's name in the output's folder, as made.
+    const std::string& Name() const { return staging_.Name(); }
 
     // Moves every file written into the output's folder, each in the place of
     // the file of its name there, the header file last. Nothing moves unless
@@ -56,15 +56,10 @@ public:
     bool Place(const std::string& headerFileName);
 
     // The system's text for the failure, empty while none.
-    const std::string& Error() const { return error_; }
+    const std::string& Error() const { return error_.empty() ? staging_.Error() : error_; }
 
 private:
     std::filesystem::path folder_;
-    // The folder the output goes to, open: the cleanup at exit and on signals removes the
-    // output's folder through it.
-    platform::Descriptor parent_;
-    std::filesystem::path staging_;
-    // The output's folder's name in it.
-    std::string name_;
+    platform::StagingFolder staging_;
     std::string error_;
 };

@@ -9,11 +9,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -231,6 +233,7 @@ using BatchRunOutputNames = BatchRunTest;       // outputs through links and of 
 using BatchRunSignals = BatchRunTest;           // runs ended by a signal
 using BatchRunOutputMoves = BatchRunTest;       // a signal or a failure while the output moves
 using BatchRunWorkingFolder = BatchRunTest;     // a run in a folder of another run's files
+using BatchRunSharedFolders = BatchRunTest;     // outputs in folders other users may change
 
 std::string ScalarRecord(const std::string& name, const std::string& formula) {
     return "!\n{NAME}=" + name + "[\n{UNITS}=\"u\"\n{COMMENT}=\"" + name +
@@ -848,7 +851,8 @@ TEST_F(BatchRunOutputMoves, ASignalOrAFailureWhileTheOutputTakesItsPlace) {
     WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
     WriteText("triple.drvd", ScalarRecord("Triple", "Temperature[] * 3"));
     // Three files move: each to a new file beside its place (renames 1 to 3), then each takes its
-    // place, the header last (renames 4 to 6), all made relative to the place's folder.
+    // place, exchanged with the older file there, the header last (exchanges 1 to 3), all made
+    // relative to the place's folder.
     const struct {
         const char* inject;
         int signal; // the signal the run ends by, 0 for none
@@ -857,8 +861,8 @@ TEST_F(BatchRunOutputMoves, ASignalOrAFailureWhileTheOutputTakesItsPlace) {
     } cases[] = {
         {"mkdirat:signal=SIGTERM:when=1", SIGTERM, 0, false},
         {"renameat:signal=SIGTERM:when=1", 0, 1, true},
-        {"renameat:signal=SIGINT:when=4", 0, 1, true},
-        {"renameat:signal=SIGHUP:when=6", 0, 1, true},
+        {"renameat2:signal=SIGINT:when=1", 0, 1, true},
+        {"renameat2:signal=SIGHUP:when=3", 0, 1, true},
         {"renameat:error=EIO:when=3", 0, 7, false},
     };
     // The older output is made once; each case starts from the folder as it was then.
@@ -1011,9 +1015,9 @@ TEST_F(BatchRunWorkingFolder, ARunReadsAndChecksTheFilesOfItsDataSetsNeverTheWor
     const std::string base = scratch_.file("sample/Sample.TLX");
     // The same run from a folder of nothing but the definitions: what the output must hold.
     fs::create_directories(scratch_.path() / "clean");
-    ASSERT_EQ(Run({"-f", base, "-o", scratch_.file("clean/out"), "-c", "defs.drvd", "-i", "0"})
-                  .status,
-              1);
+    ASSERT_EQ(
+        Run({"-f", base, "-o", scratch_.file("clean/out"), "-c", "defs.drvd", "-i", "0"}).status,
+        1);
 
     // Another run's files here: the sample's names, and an older output's, with other bytes.
     for (const char* older : {"out.TLX", "out.1.1", "out.1.MXM"})
@@ -1046,11 +1050,10 @@ sys.exit(0 if ok and h.variables['Scheme-0'].DerivedFlag == 1 else 1)
             // A bare name is the working folder's where a call takes it as it stands or from the
             // working folder (a name beside a folder's descriptor is that folder's). The output's
             // own names are written here, through their folder, and only so.
-            const bool looked =
-                line.find("(\"" + name + "\"") != std::string::npos ||
-                line.find("AT_FDCWD, \"" + name + "\"") != std::string::npos ||
-                (name.rfind("out.", 0) != 0 &&
-                 line.find("\"" + scratch_.file(name) + "\"") != std::string::npos);
+            const bool looked = line.find("(\"" + name + "\"") != std::string::npos ||
+                                line.find("AT_FDCWD, \"" + name + "\"") != std::string::npos ||
+                                (name.rfind("out.", 0) != 0 &&
+                                 line.find("\"" + scratch_.file(name) + "\"") != std::string::npos);
             if (looked)
                 ADD_FAILURE() << "a file of the working folder was looked at: " << line;
         }
@@ -1058,4 +1061,122 @@ sys.exit(0 if ok and h.variables['Scheme-0'].DerivedFlag == 1 else 1)
     const auto after = Contents(sampleNames);
     for (const std::string& name : sampleNames)
         EXPECT_EQ(after.at(name), before.at(name)) << name;
+}
+
+namespace {
+
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A private folder of root's holding a file of the name an output writes: what a run led
+// elsewhere would truncate, write and move away.
+struct PrivateFolder {
+    explicit PrivateFolder(const fs::path& where) : path(where) {
+        fs::create_directory(path);
+        ::chmod(path.c_str(), 0700);
+        std::ofstream(path / "out.1.1") << "root's own file";
+    }
+    bool Untouched() const {
+        std::stringstream kept;
+        kept << std::ifstream(path / "out.1.1").rdbuf();
+        return NamesIn(path) == std::vector<std::string>{"out.1.1"} &&
+               kept.str() == "root's own file";
+    }
+    fs::path path;
+};
+
+} // namespace
+
+// Another user who may rename names in the output's folder (one all may write into) renames the
+// folder the run has just made for its output aside, and puts a link to a private folder of
+// root's in its name, while the run waits after making it (strace delays it there). The run
+// never writes through the link: it refuses to go on (exit 7), and the private folder is as it
+// was.
+TEST_F(BatchRunSharedFolders, AFolderSwappedForALinkAfterItIsMadeLeadsNothingElsewhere) {
+    quor_test::UnprivilegedUser other(65534, 65534);
+    if (!other.Switches())
+        GTEST_SKIP() << "another user's link can only be made as root";
+    MakeSample();
+    WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    fs::create_directory(scratch_.path() / "passage");
+    other.Give(scratch_.path() / "passage");
+    const fs::path open = scratch_.path() / "open";
+    fs::create_directory(open);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    const PrivateFolder victim(scratch_.path() / "private");
+
+    // The other user waits for the folder to appear, then swaps it.
+    const pid_t swapper = ::fork();
+    if (swapper == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(2);
+        for (int tries = 0; tries < 60000; ++tries) {
+            std::error_code error;
+            for (fs::directory_iterator entry(open, error), end; !error && entry != end;
+                 entry.increment(error)) {
+                const std::string name = entry->path().filename().string();
+                if (name.starts_with(".out.TLX.") && name.ends_with(".saving")) {
+                    fs::rename(open / name, open / "aside", error);
+                    if (!error)
+                        fs::create_directory_symlink(victim.path, open / name, error);
+                    ::_exit(error ? 3 : 0);
+                }
+            }
+            ::usleep(1000);
+        }
+        ::_exit(4);
+    }
+    const TracedRun run =
+        RunTraced({"-f", "Sample", "-o", "open/out", "-c", "double.drvd", "-i", "0"},
+                  "mkdirat:delay_exit=3000000:when=1");
+    int swapped = -1;
+    ASSERT_EQ(::waitpid(swapper, &swapped, 0), swapper);
+    ASSERT_TRUE(WIFEXITED(swapped) && WEXITSTATUS(swapped) == 0)
+        << "the other user could not swap the folder (status " << swapped << ")";
+    ASSERT_TRUE(WIFEXITED(run.waitStatus)) << run.errors;
+    EXPECT_EQ(WEXITSTATUS(run.waitStatus), 7) << run.errors;
+    EXPECT_NE(run.errors.find("Unable to create derived Tolix"), std::string::npos) << run.errors;
+    EXPECT_TRUE(victim.Untouched()) << "the run wrote through the link";
+    const std::vector<std::string> left = NamesIn(open);
+    EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                            [&](const std::string& name) { return name.starts_with("out"); }),
+              0);
+}
+
+// The output named through another user's link in a folder with the sticky bit that all may write
+// into (as /tmp), a link that leads to a private folder of root's: the run refuses before it makes
+// anything there ("Permission denied", exit 7), whatever the system's protection of such links.
+TEST_F(BatchRunSharedFolders, AnotherUsersLinkInAStickyFolderIsRefusedBeforeAnythingIsMade) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's link can only be made as root";
+    MakeSample();
+    WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    const fs::path shared = scratch_.path() / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const PrivateFolder victim(scratch_.path() / "private");
+    fs::create_directory_symlink(victim.path, shared / "lnk");
+    ASSERT_EQ(::lchown((shared / "lnk").c_str(), 65534, 65534), 0);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, victim.path.c_str(),
+                                  IN_CREATE | IN_MODIFY | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE),
+              0);
+
+    const RunResult run =
+        Run({"-f", "Sample", "-o", "shared/lnk/out", "-c", "double.drvd", "-i", "0"});
+    char events[4096];
+    const ssize_t seen = ::read(watch, events, sizeof events);
+    ::close(watch);
+    EXPECT_EQ(run.status, 7) << run.errors;
+    EXPECT_NE(run.errors.find("Permission denied"), std::string::npos) << run.errors;
+    EXPECT_LE(seen, 0) << "the run made or changed something in the private folder";
+    EXPECT_TRUE(victim.Untouched());
 }

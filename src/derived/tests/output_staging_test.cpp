@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -93,30 +94,25 @@ TEST(OutputStaging, EveryNameGetsAFolderWithinTheLimits) {
         {
             OutputStaging staging(scratch.path(), name);
             ASSERT_TRUE(staging.Made()) << staging.Error();
-            folder = staging.Folder();
-            EXPECT_EQ(folder.parent_path(), scratch.path());
+            folder = scratch.path() / staging.Name();
             EXPECT_TRUE(fs::is_directory(folder));
-            const std::string made = folder.filename().string();
+            EXPECT_TRUE(fs::equivalent(folder, staging.Folder()));
+            const std::string made = staging.Name();
             EXPECT_LE(made.size(), longest);
             ASSERT_TRUE(made.starts_with(".") && made.ends_with(".saving")) << made;
-            // A copy of the name's beginning, never part of a character, then six random
-            // characters.
+            // A copy of the name's beginning, as much as fits, never part of a character, then
+            // six random characters.
             const std::string copied = made.substr(1, made.size() - 15);
             EXPECT_EQ(name.compare(0, copied.size(), copied), 0) << made;
             EXPECT_EQ(made[copied.size() + 1], '.') << made;
+            EXPECT_TRUE(copied == name || made.size() + 1 >= longest) << made;
             if (name.starts_with(accented)) {
                 EXPECT_EQ(copied.size() % 2, 0u) << made;
             }
-            // The data library is handed the output's path inside the folder: within its limit
-            // when the name leaves room, with as much of the name as fits.
-            const size_t path = (folder / name).string().size();
-            if (scratch.path().string().size() + 17 + name.size() <= 256) {
-                EXPECT_LE(path, 256u);
-                EXPECT_TRUE(copied == name || path >= 255) << made;
-            } else {
-                EXPECT_EQ(copied, "") << made;
-            }
-            std::ofstream(folder / name) << "new";
+            // The data library is handed the output's path through the folder's descriptor:
+            // short, wherever the folder lies.
+            EXPECT_LE((staging.Folder() / "out.TLX").string().size(), 32u);
+            std::ofstream(staging.Folder() / name) << "new";
         }
         // Gone with what it held; the older file is untouched.
         EXPECT_FALSE(fs::exists(folder));
@@ -126,6 +122,62 @@ TEST(OutputStaging, EveryNameGetsAFolderWithinTheLimits) {
         EXPECT_EQ(text, "older");
         fs::remove(scratch.file(name));
     }
+}
+
+// Another user who may rename names in the output's folder (one all may write into) moves the
+// folder the output is written into aside once it was made, and puts a link to a private folder of
+// root's in its name. Every file is still written, listed and moved into its place through the
+// folder made; the folder the link leads to is never touched; the folder made goes from where it
+// was moved to, and the link, the other user's, stays.
+TEST(OutputStaging, ALinkPutInTheFoldersNameLeadsNothingElsewhere) {
+    quor_test::UnprivilegedUser other(65534, 65534);
+    if (!other.Switches())
+        GTEST_SKIP() << "another user's link can only be made as root";
+    quor_test::ScratchDir scratch;
+    fs::create_directory(scratch.path() / "passage");
+    other.Give(scratch.path() / "passage");
+    const fs::path open = scratch.path() / "open";
+    const fs::path victim = scratch.path() / "private";
+    fs::create_directory(open);
+    fs::create_directory(victim);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(victim.c_str(), 0700), 0);
+    std::ofstream(victim / "out.1.1") << "root's own file";
+    std::string linkName;
+    {
+        OutputStaging staging(open, "out.TLX");
+        ASSERT_TRUE(staging.Made()) << staging.Error();
+        linkName = staging.Name();
+        const std::optional<std::string> swapped = other.Run([&] {
+            std::error_code error;
+            fs::rename(open / linkName, open / "aside", error);
+            if (!error)
+                fs::create_directory_symlink(victim, open / linkName, error);
+            return error ? error.message() : std::string("swapped");
+        });
+        ASSERT_EQ(swapped, "swapped");
+        std::ofstream(staging.Folder() / "out.TLX") << "new header";
+        std::ofstream(staging.Folder() / "out.1.1") << "new scheme";
+        ASSERT_TRUE(staging.Place("out.TLX")) << staging.Error();
+    }
+    std::vector<std::string> inVictim;
+    for (const auto& entry : fs::directory_iterator(victim))
+        inVictim.push_back(entry.path().filename().string());
+    EXPECT_EQ(inVictim, std::vector<std::string>{"out.1.1"});
+    std::stringstream kept;
+    kept << std::ifstream(victim / "out.1.1").rdbuf();
+    EXPECT_EQ(kept.str(), "root's own file");
+    std::vector<std::string> inOpen;
+    for (const auto& entry : fs::directory_iterator(open))
+        inOpen.push_back(entry.path().filename().string());
+    std::sort(inOpen.begin(), inOpen.end());
+    std::vector<std::string> expected{linkName, "out.1.1", "out.TLX"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(inOpen, expected);
+    EXPECT_TRUE(fs::is_symlink(open / linkName));
+    std::stringstream placed;
+    placed << std::ifstream(open / "out.1.1").rdbuf();
+    EXPECT_EQ(placed.str(), "new scheme");
 }
 
 // Until it takes its place the output is its writer's alone: the folder is open to nobody else,

@@ -1,5 +1,6 @@
 #include "platform/file_replacement.h"
 
+#include "descriptor_path.h"
 #include "direct_stream.h"
 #include "file_rights.h"
 #include "in_place_copy.h"
@@ -98,11 +99,7 @@ StrategyChoice ChooseStrategy(const Resolution& found, int folder) {
 } // namespace
 
 struct FileReplacement::Ready {
-    // Replaced by rename: the old file's status and whether there was one (a mount point found
-    // only at the rename is written in place after all), and the rights held back until the new
-    // file holds the place.
-    struct stat old {};
-    bool hadOld = false;
+    // Replaced by rename: the rights held back until the new file holds the place.
     HeldBackRights later;
     // In place: the copy whose room is made, the file's capabilities before it, and the status of
     // a file made at the commit (removed again, empty, where the save goes no further).
@@ -149,6 +146,8 @@ FileReplacement::FileReplacement(const std::string& target) {
 }
 
 void FileReplacement::OpenBeside(const Resolution& found) {
+    if (found.exists && !TakeOld(found.file))
+        return;
     if (MakeTemporary(folder_.get(), found.folderPath)) {
         OpenStream();
         return;
@@ -198,25 +197,59 @@ Descriptor FileReplacement::OpenChecked(const struct stat& checked) {
     return fd;
 }
 
-Descriptor FileReplacement::OpenOld(struct stat& old) {
-    // Not followed, and without waiting: what is no regular file (a link or a pipe put in the
-    // name meanwhile) is no old file to take rights from, and the new file replaces it as a new
-    // one.
-    if (::fstatat(folder_.get(), name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0)
-        return Descriptor();
-    if (StickyFolderKeeps(folder_.get(), old, StickyRule::Opening)) {
-        // Another's file or FIFO, put in the name in a shared folder since the check: neither
-        // its rights nor its bytes are the new content's (nor is it opened to write: OpenChecked).
-        errno = EACCES;
-        return Descriptor();
+bool FileReplacement::TakeOld(const struct stat& found) {
+    // The file the save replaces is taken once, now, by the name just resolved and not followed:
+    // its rights are read from this descriptor, and the commit gives the new content only to the
+    // place this very file holds. One this user may write but not read is written in place.
+    hadOld_ = true;
+    old_.status = found;
+    Descriptor fd(
+        ::openat(folder_.get(), name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    if (fd && ::fstat(fd.get(), &opened) == 0 && opened.st_dev == found.st_dev &&
+        opened.st_ino == found.st_ino) {
+        old_.file = std::move(fd);
+        return true;
     }
-    Descriptor fd(S_ISREG(old.st_mode) ? ::openat(folder_.get(), name_.c_str(),
-                                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
-                                       : -1);
-    if (fd && ::fstat(fd.get(), &old) == 0 && S_ISREG(old.st_mode))
-        return fd;
-    errno = fd || !S_ISREG(old.st_mode) || errno == ELOOP ? ENOENT : errno;
-    return Descriptor();
+    if (!fd && NotAllowed(errno)) {
+        old_.unreadable = true;
+        return true;
+    }
+    if (fd || errno == ENOENT || errno == ELOOP)
+        FailReplaced();
+    else
+        Fail(errno);
+    return false;
+}
+
+bool FileReplacement::NameHoldsOld(int folder, const std::string& name) const {
+    struct stat now {};
+    return ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           now.st_dev == old_.status.st_dev && now.st_ino == old_.status.st_ino;
+}
+
+void FileReplacement::FailReplaced() {
+    struct stat there {};
+    error_ = ::fstatat(folder_.get(), name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
+                 ? "Another file took the place of " + resolved_ + " while the save was under way"
+                 : resolved_ + " was moved or removed while the save was under way";
+    TellWhereOldIs();
+}
+
+void FileReplacement::TellWhereOldIs() {
+    if (!old_.file || NameHoldsOld(folder_.get(), name_))
+        return;
+    // Where the older file went, as the kernel names the file this save holds open.
+    struct stat now {};
+    if (::fstat(old_.file.get(), &now) == 0 && now.st_nlink == 0) {
+        error_ += "; the older file was removed";
+        return;
+    }
+    char where[PATH_MAX];
+    const ssize_t length =
+        ::readlink(DescriptorPath(old_.file.get()).c_str(), where, sizeof where - 1);
+    if (length > 0)
+        error_ += "; the older file is now " + std::string(where, static_cast<size_t>(length));
 }
 
 void FileReplacement::OpenDirect(const Resolution& found) {
@@ -368,10 +401,10 @@ bool FileReplacement::Write(const void* data, size_t size) {
     return true;
 }
 
-bool FileReplacement::TakeFinishedFile(const std::string& path) {
+bool FileReplacement::TakeFinishedFile(int folder, const std::string& name) {
     if (!stream_)
         return false;
-    Descriptor finished(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor finished(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
     if (!finished || ::fstat(finished.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         info.st_uid != ::geteuid() || info.st_nlink != 1) {
@@ -388,7 +421,7 @@ bool FileReplacement::TakeFinishedFile(const std::string& path) {
         }
         // Renamed and handed to the cleanup in one step.
         const SignalsHeld held;
-        if (::renameat(AT_FDCWD, path.c_str(), temporary_.folder.get(), temporary_.name.c_str()) ==
+        if (::renameat(folder, name.c_str(), temporary_.folder.get(), temporary_.name.c_str()) ==
             0) {
             std::fclose(stream_);
             stream_ = nullptr;
@@ -453,22 +486,16 @@ bool FileReplacement::PrepareRename() {
         return false;
     }
     // Only now does the new content get the rights that let others at it: the old file's, read
-    // from the file itself (its attributes are read from a descriptor open for reading), or a
-    // new file's. Set-ID bits and capabilities wait until the file is in the place.
+    // from the file the save began with (its attributes through a descriptor open for reading),
+    // or a new file's. Set-ID bits and capabilities, and with them others' right to write, wait
+    // until the file is in the place.
     RightsGiven rights = RightsGiven::Failed;
-    {
-        const Descriptor oldFile = OpenOld(ready_->old);
-        const int oldError = errno;
-        ready_->hadOld = static_cast<bool>(oldFile);
-        if (oldFile)
-            rights = GiveOldFileRights(temporary_.file.get(), oldFile.get(), ready_->later);
-        else if (oldError == ENOENT)
-            rights = GiveNewFileRights(temporary_.file.get(), folder_.get());
-        else if (NotAllowed(oldError))
-            rights = RightsGiven::OnlyInPlace; // a file this user may write but not read
-        else
-            errno = oldError;
-    }
+    if (old_.file)
+        rights = GiveOldFileRights(temporary_.file.get(), old_.file.get(), ready_->later);
+    else if (!hadOld_)
+        rights = GiveNewFileRights(temporary_.file.get(), folder_.get());
+    else if (old_.unreadable)
+        rights = RightsGiven::OnlyInPlace; // a file this user may write but not read
     if (rights == RightsGiven::OnlyInPlace)
         return TurnInPlace();
     if (rights == RightsGiven::Failed) {
@@ -483,9 +510,12 @@ bool FileReplacement::TurnInPlace() {
     // The old file's own bytes are overwritten, with the room made first, so that it keeps its
     // rights and its place.
     strategy_ = SaveStrategy::WrittenInPlace;
-    target_ = OpenChecked(ready_->old);
+    target_ = OpenChecked(old_.status);
     if (!target_) {
-        Fail(errno);
+        if (errno == EAGAIN)
+            FailReplaced();
+        else
+            Fail(errno);
         Discard();
         return false;
     }
@@ -498,7 +528,8 @@ bool FileReplacement::PrepareInPlace() {
         return false;
     }
     // The kernel takes the file's capabilities away as it is written into, a reservation too:
-    // where this process may set them, they are set back once the file is written or given back.
+    // where this process may set them and nobody else may write into the file, they are set back
+    // once the file is written or given back.
     ready_->capability = CapabilityOf(target_.get());
     ready_->copy = std::make_unique<InPlaceCopy>(temporary_.file.get(), target_.get());
     std::string left;
@@ -549,41 +580,32 @@ bool FileReplacement::CommitInPlace() {
 }
 
 bool FileReplacement::CommitRename() {
-    int renameError = 0;
+    Placement placement;
     {
-        // Renamed and no longer the cleanup's in one step: a signal never removes what took the
-        // target's place.
+        // Placed and no longer the cleanup's in one step: a signal never removes what took the
+        // target's place, nor finds the old file under the temporary name.
         const SignalsHeld held;
-        if (::renameat(temporary_.folder.get(), temporary_.name.c_str(), folder_.get(),
-                       name_.c_str()) == 0)
-            ForgetFile(temporary_.folder.get(), temporary_.name);
-        else
-            renameError = errno;
+        placement = hadOld_ ? ExchangeWithOld() : RenameAsNew();
     }
     // A file that is a mount point, found only now, is written in place.
-    if (renameError == EBUSY && ready_->hadOld)
+    if (placement.error == EBUSY && hadOld_)
         return TurnInPlace() && CommitInPlace();
-    // Where another file took the temporary name, the rename may be refused for it (a user may
-    // not rename another's file out of a sticky folder): that is what is told.
-    if (renameError != 0) {
-        if (TemporaryNameHoldsOwnFile())
-            Fail(renameError);
+    if (placement.error != 0) {
+        if (placement.theirs) {
+            error_ = "Another file took the name of the save's temporary file " + temporary_.path;
+            TellWhereOldIs();
+        } else if (placement.replaced) {
+            FailReplaced();
+        } else if (TemporaryNameHoldsOwnFile()) {
+            Fail(placement.error);
+        }
         Discard();
         return false;
     }
-    // The rename went by name: another file put under the temporary name since the check went
-    // in its stead. Such a file is the other user's, with that user's rights; the save failed.
-    const bool placed = HoldsOwnFile(folder_.get(), name_);
-    const bool given = placed && GiveHeldBackRights(temporary_.file.get(), ready_->later);
-    const int givenError = errno;
     temporary_ = Temporary{};
+    const bool given = GiveHeldBackRights(placement.file.get(), ready_->later);
+    const int givenError = errno;
     ready_.reset();
-    if (!placed) {
-        error_ = "Another file took the name of the save's temporary file and was renamed into "
-                 "the place of " +
-                 resolved_;
-        return false;
-    }
     if (!given) {
         Fail(givenError);
         error_ += "; the file holds the new content, but not the old file's set-ID bits or "
@@ -591,7 +613,99 @@ bool FileReplacement::CommitRename() {
         SyncFolder();
         return false;
     }
+    if (!placement.oldLeft.empty()) {
+        Fail(placement.oldLeftError);
+        error_ +=
+            "; the file holds the new content, but the older file is left as " + placement.oldLeft;
+        SyncFolder();
+        return false;
+    }
     return SyncFolder();
+}
+
+FileReplacement::Placement FileReplacement::ExchangeWithOld() {
+    Placement placement;
+    const int temporaryFolder = temporary_.folder.get();
+    const char* temporaryName = temporary_.name.c_str();
+    // The two names are exchanged, so that what the new file replaced is known and can be put
+    // back: the old file, then removed from the temporary name as a rename over it would remove
+    // it, or another file put in the target's name (or the temporary one) meanwhile.
+    if (::renameat2(temporaryFolder, temporaryName, folder_.get(), name_.c_str(),
+                    RENAME_EXCHANGE) != 0) {
+        placement.error = errno;
+        if (placement.error != EINVAL && !NotOffered(placement.error)) {
+            placement.replaced = !NameHoldsOld(folder_.get(), name_);
+            return placement;
+        }
+        // A file system that cannot exchange names: the name is checked, then renamed over.
+        if (!NameHoldsOld(folder_.get(), name_)) {
+            placement.replaced = true;
+            return placement;
+        }
+        if (::renameat(temporaryFolder, temporaryName, folder_.get(), name_.c_str()) != 0) {
+            placement.error = errno;
+            return placement;
+        }
+        placement.error = 0;
+        ForgetFile(temporaryFolder, temporary_.name);
+        placement.file = std::move(temporary_.file);
+        return placement;
+    }
+    const bool placedOwn = HoldsOwnFile(folder_.get(), name_);
+    const bool tookOld = NameHoldsOld(temporaryFolder, temporary_.name);
+    if (!placedOwn || !tookOld) {
+        // Another file went into the place, or came out of it: both go back where they were.
+        ::renameat2(temporaryFolder, temporaryName, folder_.get(), name_.c_str(), RENAME_EXCHANGE);
+        placement.error = EAGAIN;
+        placement.theirs = !placedOwn;
+        placement.replaced = placedOwn;
+        return placement;
+    }
+    ForgetFile(temporaryFolder, temporary_.name);
+    if (::unlinkat(temporaryFolder, temporaryName, 0) != 0) {
+        placement.oldLeftError = errno;
+        placement.oldLeft = temporary_.path;
+    }
+    placement.file = std::move(temporary_.file);
+    return placement;
+}
+
+FileReplacement::Placement FileReplacement::RenameAsNew() {
+    Placement placement;
+    const int temporaryFolder = temporary_.folder.get();
+    const char* temporaryName = temporary_.name.c_str();
+    // Never over a file put in the name meanwhile: that file is another's, or another save's.
+    int renamed =
+        ::renameat2(temporaryFolder, temporaryName, folder_.get(), name_.c_str(), RENAME_NOREPLACE);
+    if (renamed != 0 && (errno == EINVAL || NotOffered(errno))) {
+        struct stat there {};
+        renamed = ::fstatat(folder_.get(), name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
+                      ? (errno = EEXIST, -1)
+                      : ::renameat(temporaryFolder, temporaryName, folder_.get(), name_.c_str());
+    }
+    if (renamed != 0) {
+        placement.error = errno;
+        struct stat there {};
+        if (placement.error == EEXIST) {
+            // In a shared folder, another's file there is refused as it is before the save.
+            placement.replaced =
+                ::fstatat(folder_.get(), name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !StickyFolderKeeps(folder_.get(), there, StickyRule::Opening);
+            if (!placement.replaced)
+                placement.error = EACCES;
+        }
+        return placement;
+    }
+    ForgetFile(temporaryFolder, temporary_.name);
+    if (!HoldsOwnFile(folder_.get(), name_)) {
+        // Another file put under the temporary name went in the new file's stead: it goes back.
+        ::renameat2(folder_.get(), name_.c_str(), temporaryFolder, temporaryName, RENAME_NOREPLACE);
+        placement.error = EAGAIN;
+        placement.theirs = true;
+        return placement;
+    }
+    placement.file = std::move(temporary_.file);
+    return placement;
 }
 
 bool FileReplacement::SyncFolder() {
@@ -643,8 +757,11 @@ bool FileReplacement::CloseStream() {
 }
 
 void FileReplacement::SetCapabilityBack(int& failure, std::string& left) {
+    // Only where nobody else may write into the file: another user could have written between the
+    // copy and the setting back, and would find the capabilities on those bytes.
     if (!ready_ || ready_->capability.empty() || !CapabilityOf(target_.get()).empty() ||
-        !MaySetCapabilities() || SetCapability(target_.get(), ready_->capability))
+        !MaySetCapabilities() || OthersMayWrite(target_.get()) ||
+        SetCapability(target_.get(), ready_->capability))
         return;
     const int reason = errno;
     if (failure == 0)

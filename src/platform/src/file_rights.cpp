@@ -13,6 +13,7 @@
 #include <endian.h>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <memory>
 #include <string>
 #include <sys/acl.h>
 #include <sys/stat.h>
@@ -109,6 +110,45 @@ bool MaskForNewFile(acl_t acl) {
             return false;
     }
     return true;
+}
+
+// Takes the right to write from every entry of the ACL but its owner's.
+bool WithoutOthersWriting(acl_t acl) {
+    acl_entry_t entry;
+    for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
+         which = ACL_NEXT_ENTRY) {
+        acl_tag_t tag;
+        acl_permset_t permissions;
+        if (acl_get_tag_type(entry, &tag) != 0 || acl_get_permset(entry, &permissions) != 0)
+            return false;
+        if (tag != ACL_USER_OBJ && (acl_delete_perm(permissions, ACL_WRITE) != 0 ||
+                                    acl_set_permset(entry, permissions) != 0))
+            return false;
+    }
+    return true;
+}
+
+// Whether an entry of the ACL but its owner's lets write, as its mask bounds it.
+bool OthersWriteIn(acl_t acl) {
+    bool maskWrites = true;
+    bool groupClassWrites = false;
+    bool otherWrites = false;
+    acl_entry_t entry;
+    for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
+         which = ACL_NEXT_ENTRY) {
+        acl_tag_t tag;
+        acl_permset_t permissions;
+        if (acl_get_tag_type(entry, &tag) != 0 || acl_get_permset(entry, &permissions) != 0)
+            return true;
+        const bool writes = acl_get_perm(permissions, ACL_WRITE) == 1;
+        if (tag == ACL_MASK)
+            maskWrites = writes;
+        else if (tag == ACL_OTHER)
+            otherWrites = writes;
+        else if (tag != ACL_USER_OBJ)
+            groupClassWrites = groupClassWrites || writes;
+    }
+    return otherWrites || (groupClassWrites && maskWrites);
 }
 
 // An ACL from the value of a system.posix_acl_* attribute as the kernel stores it: a version
@@ -216,7 +256,19 @@ RightsGiven GiveOldFileRights(int fd, int old, HeldBackRights& later) {
     struct stat made {};
     if (::fstat(old, &oldInfo) != 0 || ::fstat(fd, &made) != 0)
         return RightsGiven::Failed;
-    // Owner and group first: taking them clears what the new owner may not keep.
+    const mode_t mode = oldInfo.st_mode & 07777;
+    later = HeldBackRights{};
+    later.capability = CapabilityOf(old);
+    // Capabilities this process may not set are kept only by writing the old file in place.
+    if (!later.capability.empty() && !MaySetCapabilities())
+        return RightsGiven::OnlyInPlace;
+    const bool empowering = (mode & (S_ISUID | S_ISGID)) != 0 || !later.capability.empty();
+    // Another owner could write into the new file from the moment it is theirs, before its set-ID
+    // bits or capabilities are given; capabilities given first would go with the change of owner.
+    if (empowering && oldInfo.st_uid != ::geteuid())
+        return RightsGiven::OnlyInPlace;
+    // Owner and group first, while the new file is its writer's alone (mode 0600): taking them
+    // clears what the new owner may not keep.
     if ((made.st_uid != oldInfo.st_uid || made.st_gid != oldInfo.st_gid) &&
         ::fchown(fd, oldInfo.st_uid, oldInfo.st_gid) != 0)
         return RightsGiven::OnlyInPlace;
@@ -227,31 +279,46 @@ RightsGiven GiveOldFileRights(int fd, int old, HeldBackRights& later) {
     // bits) and otherwise agrees with it: an ACL's mask is the mode's group part. A minimal one,
     // of the mode's three entries, is set too: it removes the ACL the new file took from its
     // folder's default, whose named entries the mode's group part would otherwise switch on.
-    const Acl acl(acl_get_fd(old));
-    if (!acl.get() && !NotOffered(errno))
+    // Where set-ID bits or capabilities wait, nobody but the writer may write until they are
+    // given: the ACL and the mode go without others' write rights until then.
+    const acl_t read = acl_get_fd(old);
+    if (!read && !NotOffered(errno))
         return RightsGiven::OnlyInPlace;
-    if (acl.get() && acl_set_fd(fd, acl.get()) != 0 && (Extended(acl.get()) || !NotOffered(errno)))
+    auto acl = std::shared_ptr<void>(read, [](void* held) {
+        if (held)
+            acl_free(held);
+    });
+    const auto oldAcl = static_cast<acl_t>(acl.get());
+    const Acl withheldAcl(empowering && oldAcl ? acl_dup(oldAcl) : nullptr);
+    if (withheldAcl.get() && !WithoutOthersWriting(withheldAcl.get()))
+        return RightsGiven::Failed;
+    const acl_t given = withheldAcl.get() ? withheldAcl.get() : oldAcl;
+    if (given && acl_set_fd(fd, given) != 0 && (Extended(given) || !NotOffered(errno)))
         return RightsGiven::OnlyInPlace;
-    // The set-ID bits and the capabilities wait until the file is in its place; capabilities
-    // this process may not set are kept only by writing the old file in place.
-    const mode_t mode = oldInfo.st_mode & 07777;
-    const mode_t withoutSetId = mode & ~static_cast<mode_t>(S_ISUID | S_ISGID);
-    later = HeldBackRights{};
-    later.capability = CapabilityOf(old);
-    if (!later.capability.empty() && !MaySetCapabilities())
+    const mode_t withheld =
+        empowering ? mode & ~static_cast<mode_t>(S_ISUID | S_ISGID | S_IWGRP | S_IWOTH) : mode;
+    if (!SetMode(fd, withheld, made))
         return RightsGiven::OnlyInPlace;
-    if (!SetMode(fd, withoutSetId, made))
-        return RightsGiven::OnlyInPlace;
-    struct stat given {};
-    if (mode != withoutSetId && ::fstat(fd, &given) == 0 && (given.st_mode & 07777) == withoutSetId)
+    // What waits: the capabilities, and the whole mode and ACL where the file system took the
+    // mode given (one without modes keeps none of its own).
+    struct stat taken {};
+    if (withheld != mode && ::fstat(fd, &taken) == 0 && (taken.st_mode & 07777) == withheld) {
         later.mode = mode;
+        if (Extended(oldAcl))
+            later.acl = std::move(acl);
+    }
     return RightsGiven::Given;
 }
 
 bool GiveHeldBackRights(int fd, const HeldBackRights& later) {
+    // The capabilities while nobody else may write yet; then others' rights to write come with
+    // the set-ID bits (the mode), and with the ACL's named entries, in one step each. A write by
+    // another user from then on takes the set-ID bits and capabilities away.
+    if (!later.capability.empty() && !SetCapability(fd, later.capability))
+        return false;
     if (later.mode != 0 && ::fchmod(fd, later.mode) != 0)
         return false;
-    return later.capability.empty() || SetCapability(fd, later.capability);
+    return !later.acl || acl_set_fd(fd, static_cast<acl_t>(later.acl.get())) == 0;
 }
 
 std::vector<char> CapabilityOf(int fd) {
@@ -273,6 +340,16 @@ bool MaySetCapabilities() {
     __user_cap_data_struct rights[_LINUX_CAPABILITY_U32S_3] = {};
     return ::syscall(SYS_capget, &header, rights) == 0 &&
            (rights[CAP_SETFCAP / 32].effective & (1u << (CAP_SETFCAP % 32))) != 0;
+}
+
+bool OthersMayWrite(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid())
+        return true;
+    const Acl acl(acl_get_fd(fd));
+    if (Extended(acl.get()))
+        return OthersWriteIn(acl.get());
+    return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
 bool SetCapability(int fd, const std::vector<char>& capability) {

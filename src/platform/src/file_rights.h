@@ -7,6 +7,7 @@
 // default ACL where it has one, else 0666 less the umask. Until then the new file is its user's
 // alone.
 
+#include <memory>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
@@ -30,18 +31,27 @@ enum class RightsGiven {
 };
 
 // The rights of an old file that give a program more power than its user's: its set-user-ID and
-// set-group-ID bits and its file capabilities (security.capability). A new file gets them only
-// once it is known to hold the old file's place, so that no file of the writer's carries them
-// under another name.
+// set-group-ID bits and its file capabilities (security.capability). The kernel takes them from a
+// file as another user writes into it, but only once they are there: so a new file gets them
+// before anyone but its writer may write into it, and only once it is known to hold the old file's
+// place, so that no file of the writer's carries them under another name. Until then the new file
+// has the old file's rights without the set-ID bits and without the right of others to write; the
+// capabilities, then the whole mode and then the whole ACL follow, in that order.
 struct HeldBackRights {
-    // The whole mode to set, where it has set-ID bits; 0 where nothing waits.
+    // The whole mode to set, where something waits; 0 where nothing does.
     mode_t mode = 0;
     // The value of security.capability, where the old file has one.
     std::vector<char> capability;
+    // The old file's access ACL, where it names users or groups: set last, as it may let them
+    // write.
+    std::shared_ptr<void> acl;
 };
 
 // Gives the new file open as `fd` the rights of the old file open for reading as `old`, but for
-// those it holds back in `later`.
+// those it holds back in `later`. An old file of another owner than this process's user that has
+// set-ID bits or capabilities is written in place (OnlyInPlace): that owner could write into the
+// new file from the moment it is theirs, before those rights are given (and the capabilities
+// cannot come first, as a change of owner takes them away).
 RightsGiven GiveOldFileRights(int fd, int old, HeldBackRights& later);
 
 // Gives the new file open as `fd`, now in the old file's place, the rights held back; false, with
@@ -54,6 +64,11 @@ std::vector<char> CapabilityOf(int fd);
 
 // Whether this process may set a file's capabilities (CAP_SETFCAP is in its effective set).
 bool MaySetCapabilities();
+
+// Whether a user other than this process's may write into the file open as `fd`: its owner, or
+// anyone its mode or ACL lets write. Such a file's capabilities are not set back once it is
+// written in place, as that user could have written between the write and the setting back.
+bool OthersMayWrite(int fd);
 
 // Sets the capabilities `capability` (a value CapabilityOf read) on the file open as `fd`; false,
 // with errno set, where that fails.

@@ -83,11 +83,67 @@ struct OwnedName {
     int folder = -1;
     dev_t device = 0;
     ino_t inode = 0;
+    // A folder's own descriptor, open for reading, where its maker holds one: it is emptied
+    // through it, wherever its name went.
+    int held = -1;
 };
 
+// Whether `name` in `folder` is the file `device` and `inode`.
+bool NameHolds(int folder, const char* name, dev_t device, ino_t inode) {
+    struct stat now {};
+    return ::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == device &&
+           now.st_ino == inode;
+}
+
+// Writes the path by which the kernel shows the descriptor into `path` (at least 32 bytes), with
+// only calls that a signal handler may make.
+void DescriptorPathOf(int fd, char* path) {
+    char digits[16];
+    int count = 0;
+    for (unsigned value = static_cast<unsigned>(fd); count == 0 || value != 0; value /= 10)
+        digits[count++] = static_cast<char>('0' + value % 10);
+    constexpr char kPrefix[] = "/proc/self/fd/";
+    std::memcpy(path, kPrefix, sizeof kPrefix - 1);
+    char* at = path + sizeof kPrefix - 1;
+    while (count > 0)
+        *at++ = digits[--count];
+    *at = '\0';
+}
+
+// Removes the empty folder held open as `held` from wherever another user renamed it to, as the
+// kernel names it, while that name holds it; with only calls that a signal handler may make.
+void RemoveMovedFolder(int held, dev_t device, ino_t inode) {
+    char link[32];
+    DescriptorPathOf(held, link);
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink(link, path, sizeof path - 1);
+    if (length <= 1 || path[0] != '/')
+        return;
+    path[length] = '\0';
+    char* last = std::strrchr(path, '/');
+    if (last == path)
+        return;
+    *last = '\0';
+    const int outer = ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (outer < 0)
+        return;
+    if (NameHolds(outer, last + 1, device, inode))
+        ::unlinkat(outer, last + 1, AT_REMOVEDIR);
+    ::close(outer);
+}
+
 // Removes a file of a folder's while the name holds that very file, with only calls that a signal
-// handler may make; a folder goes with what it holds.
-void RemoveFileIn(int folder, const char* name, dev_t device, ino_t inode) {
+// handler may make; a folder goes with what it holds. A folder held open is emptied through its
+// descriptor, and removed from where it is, whoever renamed it.
+void RemoveFileIn(int folder, const char* name, dev_t device, ino_t inode, int held) {
+    if (held >= 0) {
+        EmptyFolder(held);
+        if (NameHolds(folder, name, device, inode))
+            ::unlinkat(folder, name, AT_REMOVEDIR);
+        else
+            RemoveMovedFolder(held, device, inode);
+        return;
+    }
     struct stat now {};
     if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != device ||
         now.st_ino != inode)
@@ -97,16 +153,18 @@ void RemoveFileIn(int folder, const char* name, dev_t device, ino_t inode) {
         return;
     }
     const int inner = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (inner >= 0) {
+    struct stat opened {};
+    if (inner >= 0 && ::fstat(inner, &opened) == 0 && opened.st_dev == device &&
+        opened.st_ino == inode)
         EmptyFolder(inner);
+    if (inner >= 0)
         ::close(inner);
-    }
     ::unlinkat(folder, name, AT_REMOVEDIR);
 }
 
 void RemoveOwned(const OwnedName& entry) {
     if (entry.folder >= 0)
-        RemoveFileIn(entry.folder, entry.name.c_str(), entry.device, entry.inode);
+        RemoveFileIn(entry.folder, entry.name.c_str(), entry.device, entry.inode, entry.held);
     else
         entry.remove(entry.name.c_str());
 }
@@ -134,6 +192,7 @@ struct SignalSlot {
     int folder = -1;
     dev_t device = 0;
     ino_t inode = 0;
+    int held = -1;
     char name[PATH_MAX] = {};
 };
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -164,6 +223,7 @@ void RememberForSignals(const OwnedName& entry) {
         slot.folder = entry.folder;
         slot.device = entry.device;
         slot.inode = entry.inode;
+        slot.held = entry.held;
         std::snprintf(slot.name, sizeof slot.name, "%s", entry.name.c_str());
         slot.used.store(true, std::memory_order_release);
     };
@@ -240,8 +300,8 @@ void ForgetName(RemoveNameFunction remove, const std::string& name) {
     Forget(remove, -1, name);
 }
 
-void RemoveFileAtExit(int folder, const std::string& name, const struct stat& made) {
-    Remember({nullptr, name, getpid(), folder, made.st_dev, made.st_ino});
+void RemoveFileAtExit(int folder, const std::string& name, const struct stat& made, int held) {
+    Remember({nullptr, name, getpid(), folder, made.st_dev, made.st_ino, held});
 }
 
 void ForgetFile(int folder, const std::string& name) {
@@ -282,7 +342,7 @@ void RemoveNamesOnSignal() {
         // Freed only once removed: until then nothing may fill the slot under the remove.
         if (slot.used.load(std::memory_order_acquire) && slot.owner == self) {
             if (slot.folder >= 0)
-                RemoveFileIn(slot.folder, slot.name, slot.device, slot.inode);
+                RemoveFileIn(slot.folder, slot.name, slot.device, slot.inode, slot.held);
             else
                 slot.remove(slot.name);
             slot.used.store(false, std::memory_order_release);

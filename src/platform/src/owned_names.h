@@ -28,8 +28,10 @@ void RemoveNow(RemoveNameFunction remove, const std::string& name);
 // removed through the folder's descriptor, so from the folder it was made in however that folder
 // was renamed meanwhile, and only while the name still holds that very file: another file put under
 // the name is not this process's to remove. The caller keeps the folder open until it forgets the
-// file.
-void RemoveFileAtExit(int folder, const std::string& name, const struct stat& made);
+// file. A folder of this process's held open for reading as `held` is emptied through that
+// descriptor, never through a name, and removed wherever another user renamed it; the caller
+// keeps it open until it forgets the folder.
+void RemoveFileAtExit(int folder, const std::string& name, const struct stat& made, int held = -1);
 // Forgets such a file (renamed into its place, or removed by its maker).
 void ForgetFile(int folder, const std::string& name);
 // Removes such a file now (a folder with what it holds), while the name holds it, and forgets it.

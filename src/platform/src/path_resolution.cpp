@@ -75,9 +75,14 @@ int OwnDescriptor(int folder, const std::string& name) {
 
 } // namespace
 
-Resolution Resolve(const std::string& path) {
+namespace {
+
+// Follows the path; where `folderItself`, its last name is a folder to enter, not a file in it.
+Resolution ResolvePath(const std::string& path, bool folderItself) {
     Resolution found;
     std::vector<std::string> toGo = PathParts(path);
+    if (folderItself)
+        toGo.push_back(".");
     if (toGo.empty()) {
         found.error = ENOENT;
         return found;
@@ -100,7 +105,7 @@ Resolution Resolve(const std::string& path) {
         toGo.pop_back();
         const bool last = toGo.empty();
         if (part == "." || part == "..") {
-            if (last) {
+            if (last && !folderItself) {
                 found.error = EISDIR;
                 break;
             }
@@ -216,6 +221,16 @@ Resolution Resolve(const std::string& path) {
         folderPath += (folderPath.empty() || folderPath.back() == '/' ? "" : "/") + part;
     found.folderPath = folderPath.empty() ? "." : folderPath;
     return found;
+}
+
+} // namespace
+
+Resolution Resolve(const std::string& path) {
+    return ResolvePath(path, false);
+}
+
+Resolution ResolveFolder(const std::string& path) {
+    return ResolvePath(path, true);
 }
 
 bool StickyFolderKeeps(int folder, const struct stat& file, StickyRule rule) {

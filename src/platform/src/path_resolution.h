@@ -27,6 +27,10 @@ struct Resolution {
 
 Resolution Resolve(const std::string& path);
 
+// Where a path to a folder leads, followed as `Resolve` follows a path: `folder` is the folder
+// itself, and `name` is empty.
+Resolution ResolveFolder(const std::string& path);
+
 // The path of `name` in `folder`.
 std::string InFolder(const std::string& folder, const std::string& name);
 

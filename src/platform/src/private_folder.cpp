@@ -60,12 +60,4 @@ void RemovePrivateFolder(const std::string& path) {
     RemoveNow(RemoveFolderTree, path);
 }
 
-void RemoveFolderAtExit(int parent, const std::string& name, const struct stat& made) {
-    RemoveFileAtExit(parent, name, made);
-}
-
-void RemovePrivateFolder(int parent, const std::string& name) {
-    RemoveFileNow(parent, name);
-}
-
 } // namespace platform

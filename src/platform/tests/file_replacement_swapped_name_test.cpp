@@ -5,6 +5,7 @@
 // gets the old file's owner, group, mode, ACL or attributes, and no file of the writer's carries a
 // set-ID bit or a capability outside the place. The other user acts in a process of its own, at the
 // moment a call of the writer's marks (injected_calls.h).
+#include "acting_user.h"
 #include "file_replacement_fixture.h"
 #include "injected_calls.h"
 
@@ -63,52 +64,12 @@ bool SwapNames(const fs::path& folder, const std::string& target, bool place) {
 }
 
 // The other user, in a process of its own that became that user (with the shared group among its
-// groups), who swaps names in a folder when asked.
-class OtherUser {
-public:
-    OtherUser(const fs::path& folder, const std::string& target) {
-        if (::pipe2(ask_, O_CLOEXEC) != 0 || ::pipe2(told_, O_CLOEXEC) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ask_[1]);
-            ::close(told_[0]);
-            const gid_t groups[] = {kShared};
-            if (::setgroups(1, groups) != 0 || ::setresgid(kOther, kOther, kOther) != 0 ||
-                ::setresuid(kOther, kOther, kOther) != 0)
-                ::_exit(2);
-            for (char what = 0; ::read(ask_[0], &what, 1) == 1;) {
-                const char done = SwapNames(folder, target, what == 'p') ? 'y' : 'n';
-                if (::write(told_[1], &done, 1) != 1)
-                    ::_exit(3);
-            }
-            ::_exit(0);
-        }
-        ::close(ask_[0]);
-        ::close(told_[1]);
-    }
-    ~OtherUser() {
-        ::close(ask_[1]);
-        ::close(told_[0]);
-        while (pid_ > 0 && ::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
-    OtherUser(const OtherUser&) = delete;
-    OtherUser& operator=(const OtherUser&) = delete;
-
-    // Swaps the temporary file's name, or the target's where `place`, and waits until it is done.
-    bool Swap(bool place) const {
-        const char what = place ? 'p' : 't';
-        char done = 0;
-        return pid_ > 0 && ::write(ask_[1], &what, 1) == 1 && ::read(told_[0], &done, 1) == 1 &&
-               done == 'y';
-    }
-
-private:
-    pid_t pid_ = -1;
-    int ask_[2] = {-1, -1};
-    int told_[2] = {-1, -1};
-};
+// groups), who swaps names in a folder when asked: the temporary file's ('t'), or the target's
+// ('p').
+ActingUser SwappingUser(const fs::path& folder, const std::string& target) {
+    return ActingUser(kOther, {kShared},
+                      [=](char what) { return SwapNames(folder, target, what == 'p'); });
+}
 
 // A file's rights: its owner, group and mode, and every extended attribute (its ACL and its
 // capabilities among them) with its value, in bytes.
@@ -218,14 +179,14 @@ constexpr SwapStep kSwapSteps[] = {
 
 // Arms the swap at `step` of the save's commit: the outcome of the save made by `save`, with
 // whether the swap happened.
-std::string SaveSwappedAt(CommitStep step, const OtherUser& other,
+std::string SaveSwappedAt(CommitStep step, const ActingUser& other,
                           platform::FileReplacement& save) {
     bool swapped = false;
     if (step == CommitStep::None) {
-        swapped = other.Swap(false);
+        swapped = other.Ask('t');
     } else {
         injected.step = step;
-        injected.atStep = [&] { swapped = other.Swap(step == CommitStep::AfterRename); };
+        injected.atStep = [&] { swapped = other.Ask(step == CommitStep::AfterRename ? 'p' : 't'); };
     }
     const bool saved = save.Commit();
     injected = Injected{};
@@ -247,7 +208,7 @@ TEST(FileReplacementSwappedName, AnotherUsersFileNeverTakesTheSaveOrItsRights) {
                 const std::string target = (folder / "target.gif").string();
                 MakeRightfulOldFile(target, "OLD\n", saver.user, saver.group, saver.oldMode);
                 const std::string oldRights = RightsOf(target);
-                const OtherUser other(folder, "target.gif");
+                const ActingUser other = SwappingUser(folder, "target.gif");
 
                 const auto work = [&] {
                     platform::FileReplacement save(target);
@@ -275,15 +236,21 @@ TEST(FileReplacementSwappedName, AnotherUsersFileNeverTakesTheSaveOrItsRights) {
                 EXPECT_EQ(ReadAll(stolen), "the user's new picture");
                 EXPECT_EQ(Mode(stolen) & 06000, 0u);
                 EXPECT_EQ(RightsOf(stolen).find("security.capability"), std::string::npos);
-                // Renamed into the place in the save's stead (but where a user may not rename
-                // another's file, out of a sticky folder), or put there after the rename, the
-                // other user's file took the old file's place; else the old file stays as it was.
-                const bool theirsInPlace = step.step == CommitStep::AfterRename ||
-                                           (step.step != CommitStep::None &&
-                                            (saver.user == 0 || (shared.mode & S_ISVTX) == 0));
+                // Renamed into the place in the save's stead, or put there after the rename, the
+                // other user's file goes back and the old file keeps its place; but where a user
+                // may not rename another's file (out of a sticky folder of that user's), and the
+                // other user put it in the place after the rename: there it stays, and the old
+                // file is left under the temporary name, which the failure names.
+                const bool theirsInPlace = step.step == CommitStep::AfterRename &&
+                                           saver.user != 0 && (shared.mode & S_ISVTX) != 0;
                 if (theirsInPlace) {
                     EXPECT_EQ(theirs[0], "target.gif");
+                    EXPECT_NE(outcome->find("; the older file is now " + folder.string() +
+                                            "/.target.gif."),
+                              std::string::npos)
+                        << *outcome;
                 } else {
+                    EXPECT_NE(theirs[0], "target.gif");
                     EXPECT_EQ(ReadAll(target), "OLD\n");
                     EXPECT_EQ(RightsOf(target), oldRights);
                 }
@@ -329,7 +296,7 @@ TEST(FileReplacementSwappedName, AFileWrittenInPlaceNeverTakesAnotherUsersConten
         if (c.linked)
             fs::create_hard_link(target, folder / "copy.gif");
         const ino_t inode = Inode(target);
-        const OtherUser other(gathering, "target.gif");
+        const ActingUser other = SwappingUser(gathering, "target.gif");
 
         const std::optional<std::string> outcome = user.Run([&] {
             ::setenv("TMPDIR", gathering.c_str(), 1);

@@ -127,6 +127,8 @@ extern "C" int fsync(int fd) {
     static const auto next = Next<int (*)(int)>("fsync");
     if (injected.step == CommitStep::Sync && IsTemporaryFile(fd))
         AtStep(CommitStep::Sync);
+    if (injected.step == CommitStep::Copied && !IsTemporaryFile(fd))
+        AtStep(CommitStep::Copied);
     if (injected.sync.error != 0 && IsArmedFile(fd) && injected.sync.Now()) {
         errno = injected.sync.error;
         return -1;
@@ -145,8 +147,10 @@ extern "C" int fchmod(int fd, mode_t mode) noexcept {
     return next(fd, mode);
 }
 
-extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
-    static const auto next = Next<int (*)(int, const char*, int, const char*)>("renameat");
+namespace {
+
+// A rename of the writer's, with the work armed at the steps around it: `rename` does it.
+template <typename Rename> int RenameAtSteps(const char* from, Rename rename) {
     const bool temporary = IsTemporaryName(from);
     if (temporary)
         AtStep(CommitStep::Rename);
@@ -159,13 +163,27 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
         errno = injected.renameError;
         return -1;
     }
-    const int renamed = next(fromFolder, from, toFolder, to);
+    const int renamed = rename();
     if (renamed == 0 && temporary) {
         const int reason = errno;
         AtStep(CommitStep::AfterRename);
         errno = reason;
     }
     return renamed;
+}
+
+} // namespace
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
+    static const auto next = Next<int (*)(int, const char*, int, const char*)>("renameat");
+    return RenameAtSteps(from, [&] { return next(fromFolder, from, toFolder, to); });
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                         unsigned flags) noexcept {
+    static const auto next =
+        Next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    return RenameAtSteps(from, [&] { return next(fromFolder, from, toFolder, to, flags); });
 }
 
 extern "C" int unlinkat(int folder, const char* name, int flags) noexcept {

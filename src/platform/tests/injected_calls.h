@@ -1,9 +1,9 @@
 #pragma once
 
 // The calls that the writer's tests put in front of the C library's: faccessat, pwrite,
-// fallocate, ftruncate, fsync, fchmod, renameat and unlinkat. Until a test arms them (through
-// `injected`) they only pass the call on. A test arms failures of one file's calls (a disk that
-// fails, a reservation refused part way), and work done at a step of a save's commit (another
+// fallocate, ftruncate, fsync, fchmod, renameat, renameat2 and unlinkat. Until a test arms them
+// (through `injected`) they only pass the call on. A test arms failures of one file's calls (a disk
+// that fails, a reservation refused part way), and work done at a step of a save's commit (another
 // program that acts just then).
 
 #include <cstddef>
@@ -31,8 +31,10 @@ struct Failure {
 // - Rights: the first mode set on the temporary file, before it;
 // - Rename: the rename of the temporary file into the place, before it;
 // - AfterRename: the same rename, once it is done;
-// - Copy: the first write of a save in place into the file it writes, before it.
-enum class CommitStep { None, Sync, Rights, Rename, AfterRename, Copy };
+// - Copy: the first write of a save in place into the file it writes, before it;
+// - Copied: a sync of the file a save in place writes (not a temporary file), before it: once the
+//   whole content is in, where the new content is no longer than the old.
+enum class CommitStep { None, Sync, Rights, Rename, AfterRename, Copy, Copied };
 
 // What the calls do in place of their work while armed.
 struct Injected {

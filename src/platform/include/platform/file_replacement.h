@@ -6,9 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
-
-struct stat;
 
 namespace platform {
 
@@ -95,8 +94,15 @@ enum class SaveStrategy {
 // against its user: the commit reaches the temporary file only through the descriptor that made
 // it, never gives rights to another file, and fails ("Another file took the name of the save's
 // temporary file ...") where another file stands under the temporary name, before the rename or,
-// renamed into the place in its stead, after it. Set-ID bits and file capabilities are given
-// only once the file is known to hold the place.
+// renamed into the place in its stead, after it (where it then goes back). The file replaced is
+// the one the target's name held when the save began: its rights are read from it then, and the
+// commit exchanges the two names, so that it knows what it replaced; where the name held another
+// file by then, the names go back and the save fails ("Another file took the place of ... while
+// the save was under way; the older file is now ..."), and a new file never goes over a file that
+// came into its name meanwhile. Set-ID bits and file capabilities are given only once the file is
+// known to hold the place, and before anyone but its writer may write into it (the old file's
+// rights, but for those bits and others' right to write, are given before the rename); an old
+// file of another owner that has them is written in place.
 //
 // Symbolic links are followed as the kernel follows them, the file they lead to is replaced and
 // the links stay. The kernel's own links in /proc are followed by opening them, as the kernel
@@ -110,16 +116,16 @@ enum class SaveStrategy {
 // Written in place, a file keeps every right but what the kernel takes from any file that another
 // than root writes into: its set-user-ID bit, and its set-group-ID bit where its group may
 // execute it; and its capabilities, which the kernel takes from any file written into and which
-// are set back where this process may set them (root). The file opened is the one checked, never
-// one put in its name meanwhile. Its content is gathered in a private temporary file (in the
-// temporary folder, TMPDIR, else the system's; beside the target when found at the commit) and
-// copied in at the commit, and no old byte is overwritten before room for the whole content is
-// certain: where the file system can reserve it, the free room must cover it and it is reserved;
-// elsewhere the part beyond the old end is written first; where an overwrite takes new blocks too
-// (a file system that copies on write, an old file with holes) the free room this user may fill
-// must cover it. A refusal gives back all it took and nothing the file held: what it wrote beyond
-// the old end is cut off, the room it reserved and nobody wrote into is freed. A signal that
-// comes during the copy acts once it is done.
+// are set back where this process may set them (root) and nobody else may write into the file. The
+// file opened is the one checked, never one put in its name meanwhile. Its content is gathered in a
+// private temporary file (in the temporary folder, TMPDIR, else the system's; beside the target
+// when found at the commit) and copied in at the commit, and no old byte is overwritten before room
+// for the whole content is certain: where the file system can reserve it, the free room must cover
+// it and it is reserved; elsewhere the part beyond the old end is written first; where an overwrite
+// takes new blocks too (a file system that copies on write, an old file with holes) the free room
+// this user may fill must cover it. A refusal gives back all it took and nothing the file held:
+// what it wrote beyond the old end is cut off, the room it reserved and nobody wrote into is freed.
+// A signal that comes during the copy acts once it is done.
 //
 // Written directly, the target has no contents to keep: this process's own descriptor is written
 // through a copy of it, as the process's own output goes; a pipe only while a program reads it
@@ -162,22 +168,24 @@ public:
     bool Write(const void* data, size_t size);
     bool Write(std::string_view text) { return Write(text.data(), text.size()); }
 
-    // Takes the finished file at `path` as the content, after what was written: a file of this
-    // user's, of one name, in a folder of the caller's that nobody else may write into. Where the
-    // commit renames and nothing was written, the file itself becomes the temporary file
-    // (renamed to its name, readable by this user alone) and nothing more may be written
-    // (`IsOpen` is false from then); else its bytes are written (also where it lies on another
-    // file system). False, with `Error` set, where it cannot.
-    bool TakeFinishedFile(const std::string& path);
+    // Takes the finished file `name` of the folder open as `folder` as the content, after what was
+    // written: a file of this user's, of one name, in a folder of the caller's that nobody else
+    // may write into, reached only through that folder's descriptor. Where the commit renames and
+    // nothing was written, the file itself becomes the temporary file (renamed to its name,
+    // readable by this user alone) and nothing more may be written (`IsOpen` is false from then);
+    // else its bytes are written (also where it lies on another file system). False, with
+    // `Error` set, where it cannot.
+    bool TakeFinishedFile(int folder, const std::string& name);
 
     // Readies the commit: does every step that may be refused for want of room or rights, and
     // changes no old byte. The content is flushed and synced and its name checked; renamed, it
-    // gets its rights (but set-ID bits and capabilities), or the commit turns to the old file in
-    // place; in place, room for the whole content is taken (reserved, or written beyond the old
-    // end). `Commit` then only renames or overwrites, which only a failing disk stops; a
-    // replacement readied and then discarded gives back what this took. For a set of files that
-    // must change together: ready every one before the first commits. False, with `Error` set
-    // and the temporary file removed, where a step fails. `Commit` calls it where it was not.
+    // gets its rights (but set-ID bits, capabilities and, where those wait, others' right to
+    // write), or the commit turns to the old file in place; in place, room for the whole content
+    // is taken (reserved, or written beyond the old end). `Commit` then only renames or
+    // overwrites, which only a failing disk stops; a replacement readied and then discarded gives
+    // back what this took. For a set of files that must change together: ready every one before
+    // the first commits. False, with `Error` set and the temporary file removed, where a step
+    // fails. `Commit` calls it where it was not.
     bool Prepare();
 
     // Flushes, syncs and closes the temporary file and renames it into the target's place (or,
@@ -235,9 +243,18 @@ private:
     // Opens the file `checked` of the target's name for writing: -1, with errno set, where it is
     // not that file (EAGAIN) or cannot be opened.
     Descriptor OpenChecked(const struct stat& checked);
-    // Opens the regular file the commit replaces for reading, with its status in `old`: -1 with
-    // errno ENOENT when there is none.
-    Descriptor OpenOld(struct stat& old);
+    // Takes the file the save replaces, `found` by the resolution, as the save begins: opened
+    // for reading where this user may. False, with `Error` set, where the name no longer holds
+    // it or it cannot be opened.
+    bool TakeOld(const struct stat& found);
+    // Whether `name` in `folder` holds the file the save began with.
+    bool NameHoldsOld(int folder, const std::string& name) const;
+    // Tells in `Error` that the target's name no longer holds the file the save began with, and
+    // where that file is now, where the kernel tells.
+    void FailReplaced();
+    // Adds to `Error` where the file the save began with is now, where the target's name no
+    // longer holds it.
+    void TellWhereOldIs();
     // Writes through the descriptor `fd`.
     void WriteDirectlyTo(Descriptor fd);
     // What `Prepare` readied for the commit.
@@ -267,6 +284,24 @@ private:
     // The commit of each strategy, once readied.
     bool CommitRename();
     bool CommitInPlace();
+    // How the new file took the target's place, or why not (`error` 0: it took it).
+    struct Placement {
+        int error = 0;
+        // Another file took the temporary name (and was put back where the rename took it).
+        bool theirs = false;
+        // The target's name no longer held the file the save began with (or, for a new file,
+        // held one).
+        bool replaced = false;
+        // The new file, in its place.
+        Descriptor file;
+        // Where the old file is left, and why, where it could not be removed.
+        std::string oldLeft;
+        int oldLeftError = 0;
+    };
+    // Puts the new file in the place of the old one, which must still hold it, or in a place
+    // that must still be free; with the signals held.
+    Placement ExchangeWithOld();
+    Placement RenameAsNew();
     // Makes the new file the commit copies into, with its status in `made`.
     bool MakeTarget(struct stat& made);
     // Removes the file MakeTarget made, where a failed copy left it empty.
@@ -288,6 +323,14 @@ private:
     std::string name_;
     // The target's name is a link of /proc to the file itself, which it is opened through.
     bool throughLink_ = false;
+    // Whether the target was a file when the save began, and that file: open for reading (unless
+    // this user may not read it), its status when found.
+    bool hadOld_ = false;
+    struct OldFile {
+        Descriptor file;
+        struct stat status {};
+        bool unreadable = false;
+    } old_;
     // The file a save in place copies into, open for writing (a device or a pipe written
     // directly is written through the stream).
     Descriptor target_;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <sys/stat.h>
 
 namespace platform {
 
@@ -21,13 +20,5 @@ void RemoveFolderAtExit(const std::string& path);
 
 // Removes a folder made or handed over above, with everything in it, now.
 void RemovePrivateFolder(const std::string& path);
-
-// As the two above for a folder that this process has just made as `name` inside the folder open
-// as `parent` (a path descriptor will do), `made` its status: it is removed through the parent's
-// descriptor, so from where it was made however the parent was renamed meanwhile, and only while
-// the name still holds that very folder. The caller keeps the parent open until it removes the
-// folder.
-void RemoveFolderAtExit(int parent, const std::string& name, const struct stat& made);
-void RemovePrivateFolder(int parent, const std::string& name);
 
 } // namespace platform
