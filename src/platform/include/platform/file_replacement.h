@@ -57,6 +57,11 @@ enum class SaveStrategy {
 // |   another file under the temporary name at the |                  | "Another file took the    |
 // |   commit                                       |                  | name of the save's        |
 // |                                                |                  | temporary file ..."       |
+// |   another file in the target's name at the     |                  | "Another file took the    |
+// |   commit, or none where there was one          |                  | place of ... while the    |
+// |                                                |                  | save was under way"       |
+// |   a set-ID file or one with capabilities of    | WrittenInPlace   |                           |
+// |   another owner (found at the commit)          |                  |                           |
 // | Files written in place                         |                  |                           |
 // |   a file of several hard links; a mount point  | WrittenInPlace   |                           |
 // |   a writable file in a folder that takes no    | WrittenInPlace   |                           |
