@@ -97,6 +97,16 @@ TEST(FileReplacementEmpoweringRights, NoSetIdBitOrCapabilityStandsOnAnotherWrite
         if (c.linked)
             fs::create_hard_link(target, folder / "copy");
         const ino_t inode = Inode(target);
+        // An ACL that lets a user write too: given last, with the others' right to write.
+        const auto aclOf = [&] {
+            return quor_test::runCommand("getfacl --omit-header --absolute-names " +
+                                         quor_test::ShellQuoted(target))
+                .output;
+        };
+        if (quor_test::runCommand("setfacl -m u:65532:rw " + quor_test::ShellQuoted(target))
+                .status != 0)
+            GTEST_SKIP() << "the test folder's file system keeps no ACLs";
+        const std::string acl = aclOf();
         if (c.capability &&
             quor_test::runCommand("setcap cap_setuid+ep " + quor_test::ShellQuoted(target))
                     .status != 0)
@@ -129,6 +139,7 @@ TEST(FileReplacementEmpoweringRights, NoSetIdBitOrCapabilityStandsOnAnotherWrite
         // them; a write of the member's from now on takes the set-ID bits and capabilities.
         EXPECT_EQ(ReadAll(target), std::string(3000, 'n'));
         EXPECT_EQ(Mode(target), c.mode);
+        EXPECT_EQ(aclOf(), acl);
         EXPECT_EQ(HasCapability(target), c.capability);
         EXPECT_TRUE(member.Ask('p')) << "the member lost the right to write";
         EXPECT_EQ(Mode(target) & 06000, 0u);
