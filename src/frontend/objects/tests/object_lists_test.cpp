@@ -132,13 +132,7 @@ TEST_F(ObjectLists, AnObjectAnnouncedAgainReplacesItsEntry) {
 TEST_F(ObjectLists, ForgettingAllObjectsEmptiesTheWindow) {
     MakeDataTree(2);
     MakeObject(ObjectSlice, 5, "Slice 1");
-    NewObjectMsg stray;
-    stray.name = "Isosurface 9";
-    stray.objectClass = ObjectIsosurface;
-    stray.objectId = 9;
-    stray.dataSetId = kDataSet + 100;
-    const MsgFrame_c frame = stray.ToFrame();
-    OT_NewObject(NewObjectMsg::From(frame));
+    MakeObject(ObjectIsosurface, 9, "Isosurface 9", kDataSet + 100);
     ASSERT_EQ(ObjectEntry_c::All().size(), 2u);
     DT_UnloadAll();
     EXPECT_EQ(ObjectEntry_c::All().size(), 1u) << "an unknown data set is never unloaded";
@@ -204,13 +198,7 @@ TEST_F(ObjectLists, RemovalsInAnotherClassLeaveTheShownListAlone) {
     EXPECT_EQ(Sent(47).back().Word(1), 5);
 
     // A data set unloaded with objects in another class: the slices stay listed.
-    NewObjectMsg other;
-    other.name = "Isosurface 3";
-    other.objectClass = ObjectIsosurface;
-    other.objectId = 10;
-    other.dataSetId = kDataSet + 100;
-    const MsgFrame_c frame = other.ToFrame();
-    OT_NewObject(NewObjectMsg::From(frame));
+    MakeObject(ObjectIsosurface, 10, "Isosurface 3", kDataSet + 100);
     commands.clear();
     ObjectWindowRemoveSchemeObjects(kDataSet + 100);
     EXPECT_EQ(FindObjectEntry(10), nullptr);

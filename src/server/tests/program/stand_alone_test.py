@@ -423,6 +423,15 @@ def scene_file(path, blocks, magic="{Quor_Config}"):
     return path
 
 
+def macros_folder(scratch):
+    """The macros folder of a root of the scratch folder's own, with the build's fonts; a run
+    given QUOR_PATH=<scratch>/root loads its macros from there."""
+    macros = os.path.join(scratch.path, "root", "macros")
+    os.makedirs(macros)
+    shutil.copytree(os.path.join(BUILD_ROOT, "fonts"), os.path.join(scratch.path, "root", "fonts"))
+    return macros
+
+
 def foreground_box(path):
     """The box (left, top, right, bottom, rows counted from the top) of the
     pixels of the foreground colour, index 10, or None."""
@@ -480,10 +489,7 @@ class SceneFiles(unittest.TestCase):
         self.assertTrue(40 <= box[3] <= 52, box)  # row 300 - 250 = 50 from the top
 
     def test_a_macro_loaded_from_the_control_file_adds_its_annotation(self):
-        macros = os.path.join(self.scratch.path, "root", "macros")
-        os.makedirs(macros)
-        shutil.copytree(os.path.join(BUILD_ROOT, "fonts"),
-                        os.path.join(self.scratch.path, "root", "fonts"))
+        macros = macros_folder(self.scratch)
         scene_file(os.path.join(macros, "label.mcr"), [annotation(1, "HH", 20, 0.0, 0.0)],
                    magic="{Quor_Macro}")
         scene_file(os.path.join(macros, "data.mcr"), [block(3, 1, [])], magic="{Quor_Macro}")
@@ -502,6 +508,30 @@ class SceneFiles(unittest.TestCase):
         # A macro cannot hold data files: its loading stops with the texts.
         self.assertIn("Unrecognized Start Code in '%s'. Unable to continue."
                       % os.path.join(self.scratch.path, "root", "macros", "data.mcr"), result.log)
+
+    def test_a_macro_cut_inside_a_block_is_a_line_not_carried_out(self):
+        macros = macros_folder(self.scratch)
+        scene_file(os.path.join(macros, "whole.mcr"), [annotation(1, "HH", 20, 0.0, 0.0)],
+                   magic="{Quor_Macro}")
+        with open(os.path.join(macros, "whole.mcr"), "rb") as whole:
+            data = whole.read()
+        with open(os.path.join(macros, "cut.mcr"), "wb") as cut:
+            cut.write(data[:-3])
+        self.scratch.file("empty.cfg", EMPTY_CONFIG)
+        self.scratch.file("run.ctl", "LoadMacro cut.mcr\nDump gif cut.gif\nLoadMacro whole.mcr\n"
+                          "Dump gif whole.gif\n")
+        result = run(["-config", "empty.cfg", "-control", "run.ctl", "-winsize", "400x300"],
+                     self.scratch, env=server_env(QUOR_PATH=os.path.join(self.scratch.path,
+                                                                         "root")))
+        self.assertEqual(result.code, 7, result)
+        self.assertEqual(result.stderr,
+                         "The macro file '%s' is incomplete: it was cut short at byte %d, inside "
+                         "a block that begins at byte 42. Unable to continue.\n"
+                         % (os.path.join(macros, "cut.mcr"), len(data) - 3), result)
+        # Nothing of the cut macro is drawn; the whole one draws its annotation.
+        self.assertIsNone(foreground_box(self.scratch.file("cut.gif")))
+        self.assertIsNotNone(foreground_box(self.scratch.file("whole.gif")))
+
 
     def test_a_configuration_that_holds_a_block_it_cannot_ends_the_run(self):
         scene_file(self.scratch.file("odd.cfg"), [annotation(1, "H", 20, 0.0, 0.0),
@@ -609,32 +639,6 @@ class CutScenes(unittest.TestCase):
         self.assertEqual(result.code, 0, result)
         self.assertEqual(result.stderr, "", result)
         self.assertTrue(os.path.exists(self.scratch.file("f.gif")))
-
-    def test_a_macro_cut_inside_a_block_is_a_line_not_carried_out(self):
-        macros = os.path.join(self.scratch.path, "root", "macros")
-        os.makedirs(macros)
-        shutil.copytree(os.path.join(BUILD_ROOT, "fonts"),
-                        os.path.join(self.scratch.path, "root", "fonts"))
-        scene_file(os.path.join(macros, "whole.mcr"), [annotation(1, "HH", 20, 0.0, 0.0)],
-                   magic="{Quor_Macro}")
-        with open(os.path.join(macros, "whole.mcr"), "rb") as whole:
-            data = whole.read()
-        with open(os.path.join(macros, "cut.mcr"), "wb") as cut:
-            cut.write(data[:-3])
-        self.scratch.file("empty.cfg", EMPTY_CONFIG)
-        self.scratch.file("run.ctl", "LoadMacro cut.mcr\nDump gif cut.gif\nLoadMacro whole.mcr\n"
-                          "Dump gif whole.gif\n")
-        result = run(["-config", "empty.cfg", "-control", "run.ctl", "-winsize", "400x300"],
-                     self.scratch, env=server_env(QUOR_PATH=os.path.join(self.scratch.path,
-                                                                         "root")))
-        self.assertEqual(result.code, 7, result)
-        self.assertEqual(result.stderr,
-                         "The macro file '%s' is incomplete: it was cut short at byte %d, inside "
-                         "a block that begins at byte 42. Unable to continue.\n"
-                         % (os.path.join(macros, "cut.mcr"), len(data) - 3), result)
-        # Nothing of the cut macro is drawn; the whole one draws its annotation.
-        self.assertIsNone(foreground_box(self.scratch.file("cut.gif")))
-        self.assertIsNotNone(foreground_box(self.scratch.file("whole.gif")))
 
 
 if __name__ == "__main__":
