@@ -73,9 +73,10 @@ std::string CutShortText(const RecordFile_c& file, const char* kind, const char*
 // configuration cannot hold stops the reading with "Unrecognized Start Code
 // in '%s'. Unable to continue." (blocks before it stay loaded); an error of a
 // block's loader ends the reading with its text. A file cut short inside a
-// block (CutShortText) is loaded as far as it goes and then told in the
-// messages window and a pop-up; a stand-alone run loads nothing of it and
-// ends with the code of a configuration that cannot be read.
+// block or a record (CutShortText) is loaded as far as it goes and then told
+// in the messages window and a pop-up, without back-message 10; a stand-alone
+// run loads nothing of it and ends with the code of a configuration that
+// cannot be read.
 void ReadConfigFile(const char* path);
 
 // Writes the current scene: scaled colour blocks, data files, bounds boxes,
