@@ -5,6 +5,7 @@
 #include "colour/colour_map_editor.h"
 #include "colour/reserved_colour_editor.h"
 #include "controls/annotation_dialog.h"
+#include "controls/bounds_option_dialog.h"
 #include "controls/control_panel.h"
 #include "controls/dial.h"
 #include "controls/frame_dialog.h"
@@ -15,6 +16,8 @@
 #include "core/messages.h"
 #include "core/program_globals.h"
 #include "core/startup_config.h"
+#include "data/inspect_dialog.h"
+#include "objects/object_lists.h"
 #include "objects/object_names.h"
 #include "objects/operator_selectors.h"
 #include "program/unit_windows.h"
@@ -124,6 +127,13 @@ void ResetFrontEnd() {
             lines->clear();
     if (DataTreeWindow* tree = DataTree())
         tree->UnloadAll();
+    // What the server's messages listed for data sets the tree does not know outlives the
+    // unload: objects, bounds boxes and inspected rows go too.
+    ObjectWindowForgetAllObjects();
+    EditedBounds().clear();
+    AppliedBounds().clear();
+    if (InspectDialog* inspect = InspectWindow())
+        inspect->Clear();
     DeleteAllColorControls();
     ResetObjectNames();
     FrontEndSettings = FrontEndSettings_t{};

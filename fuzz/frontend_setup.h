@@ -14,9 +14,9 @@ namespace quor_fuzz {
 // Makes the front end on first use; the scratch folder that the targets
 // write their files into (removed when the process ends).
 const std::string& FrontEnd();
-// Takes away what an input left in the front end: data files and their
-// objects, colour controls, object names, the settings and the lines of the
-// messages window.
+// Takes away what an input left in the front end: data files, every object
+// (those of data sets it never knew too), bounds boxes, inspected rows, colour
+// controls, object names, the settings and the lines of the messages window.
 void ResetFrontEnd();
 // Writes the bytes into the scratch folder under the name; its path.
 std::string SaveInScratch(const std::string& name, const void* data, size_t size);

@@ -79,6 +79,21 @@ template <class Read> int ReadScene(const char* name, const uint8_t* data, size_
     return 0;
 }
 
+// A scene file cut short is refused by a stand-alone run before its blocks are read, while a
+// linked server loads what it holds: the file is read both ways, the linked way with the
+// back-messages it queued dropped, as no front end reads them here.
+template <class Read> void ReadStandAloneAndLinked(const std::string& path, Read read) {
+    read(path);
+    struct LinkedWhileReading {
+        LinkedWhileReading() { SetStandAloneMode(0); }
+        ~LinkedWhileReading() {
+            SetStandAloneMode(1);
+            ResetServerLink();
+        }
+    } linked;
+    read(path);
+}
+
 // The file named by a command goes into the scratch folder, under the last
 // part of its name.
 void KeepPathInScratch(MsgFrame_c& frame, int32_t offset, int32_t size) {
@@ -107,15 +122,18 @@ namespace quor_fuzz {
 
 int ConfigFile(const uint8_t* data, size_t size) {
     return ReadScene("input.cfg", data, size, [](const std::string& path) {
-        ReadConfigFile(path.c_str());
+        ReadStandAloneAndLinked(path,
+                                [](const std::string& file) { ReadConfigFile(file.c_str()); });
     });
 }
 
 int MacroFile(const uint8_t* data, size_t size) {
     return ReadScene("macros/input.mac", data, size, [](const std::string& path) {
-        LoadMacro(FuzzScene(), path.c_str());
-        DrawOnce();
-        UnloadMacro(FuzzScene(), path.c_str());
+        ReadStandAloneAndLinked(path, [](const std::string& file) {
+            LoadMacro(FuzzScene(), file.c_str());
+            DrawOnce();
+            UnloadMacro(FuzzScene(), file.c_str());
+        });
     });
 }
 

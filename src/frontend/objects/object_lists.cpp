@@ -332,8 +332,15 @@ void ObjectTypeEntry_c::NewObjectEntry(const std::string& name, int32_t objectId
                                        int32_t dataSetId) {
     if (class_ < 0)
         return;
-    objects_.push_back(std::make_unique<ObjectEntry_c>(class_, name, objectId, dataSetId,
-                                                       window_ ? window_->Panel() : nullptr));
+    auto entry = std::make_unique<ObjectEntry_c>(class_, name, objectId, dataSetId,
+                                                 window_ ? window_->Panel() : nullptr);
+    // An id names one object: announced again, the object takes its entry's place.
+    const auto listed = std::find_if(objects_.begin(), objects_.end(),
+                                     [objectId](const auto& o) { return o->Id() == objectId; });
+    if (listed != objects_.end())
+        *listed = std::move(entry);
+    else
+        objects_.push_back(std::move(entry));
     selectedIndex_ = -1;
     if (class_ == ObjectSlice)
         AddUsedSliceName(name);
@@ -352,6 +359,20 @@ int ObjectTypeEntry_c::RemoveObject(int32_t objectId) {
     if (Shown())
         FillObjectList();
     return 1;
+}
+
+bool ObjectTypeEntry_c::ForgetObject(int32_t objectId) {
+    const auto found = std::find_if(objects_.begin(), objects_.end(),
+                                    [objectId](const auto& o) { return o->Id() == objectId; });
+    if (found == objects_.end())
+        return false;
+    objects_.erase(found);
+    return true;
+}
+
+void ObjectTypeEntry_c::ForgetAllObjects() {
+    objects_.clear();
+    selectedIndex_ = -1;
 }
 
 void ObjectTypeEntry_c::RemoveDataSetObjects(int32_t dataSetId) {
@@ -497,6 +518,17 @@ void ObjectTypeList_c::NewObject(const std::string& name, int32_t objectClass, i
     ssDebugPrintf("ObjectTypeList_c::NewObject('%s', class = %d, id = %d, scheme = %d",
                   name.c_str(), objectClass, objectId, dataSetId);
     for (const auto& entry : classes_) {
+        if (entry->GetClass() == objectClass)
+            continue;
+        // An id announced before under another class: that entry goes.
+        if (entry->ForgetObject(objectId)) {
+            ssDebugPrintf("Object %d listed as class %d is announced again as class %d", objectId,
+                          entry->GetClass(), objectClass);
+            if (entry.get() == SelectedClass())
+                entry->FillObjectList();
+        }
+    }
+    for (const auto& entry : classes_) {
         if (entry->GetClass() != objectClass)
             continue;
         entry->NewObjectEntry(name, objectId, dataSetId);
@@ -505,6 +537,15 @@ void ObjectTypeList_c::NewObject(const std::string& name, int32_t objectClass, i
     }
     if (objectList_)
         objectList_->setFocus();
+}
+
+void ObjectTypeList_c::ForgetAllObjects() {
+    for (const auto& entry : classes_)
+        entry->ForgetAllObjects();
+    if (ObjectTypeEntry_c* shown = SelectedClass())
+        shown->FillObjectList();
+    selectedObjectId = -1;
+    shownObjectId = -1;
 }
 
 void ObjectTypeList_c::RemoveSchemeObjects(int32_t dataSetId) {
@@ -554,6 +595,11 @@ void ObjectWindowFillTypeList() {
 void ObjectWindowRemoveSchemeObjects(int32_t dataSetId) {
     if (theObjectWindow)
         theObjectWindow->RemoveSchemeObjects(dataSetId);
+}
+
+void ObjectWindowForgetAllObjects() {
+    if (theObjectWindow)
+        theObjectWindow->ForgetAllObjects();
 }
 
 // ---- Back-messages --------------------------------------------------------------------------

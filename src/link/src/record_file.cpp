@@ -327,6 +327,35 @@ int RecordFile_c::ReadRecord(int* tag, int* type, int* length, const void** data
     return *tag;
 }
 
+RecordFile_c::DataEnd RecordFile_c::FindDataEnd() const {
+    DataEnd end;
+    end.fileSize = size_;
+    // The offsets of the block starts not yet ended, outermost first.
+    std::vector<size_t> open;
+    for (size_t at = cursor_; at != NoPosition && at < size_;) {
+        const size_t remaining = size_ - at;
+        const unsigned char* head = buffer_.data() + at;
+        if (remaining < 6 || FieldAt(head + 4) > remaining - 6) {
+            end.brokenRecord = at;
+            break;
+        }
+        const int tag = static_cast<int16_t>(FieldAt(head));
+        const int type = static_cast<int16_t>(FieldAt(head + 2));
+        const size_t length = FieldAt(head + 4);
+        if (tag == RecordBlockStart && type == RecordInt16 && length == 6) {
+            open.push_back(at);
+        } else if (tag == RecordBlockEnd) {
+            if (open.empty())
+                return end;
+            open.pop_back();
+        }
+        at += 6 + length;
+    }
+    if (!open.empty())
+        end.openBlock = open.front();
+    return end;
+}
+
 void RecordFile_c::SkipToBlockEnd(int kind, int id, int counter) {
     const int16_t wanted[3] = {static_cast<int16_t>(kind), static_cast<int16_t>(id),
                                static_cast<int16_t>(counter)};

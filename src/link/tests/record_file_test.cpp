@@ -13,6 +13,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -331,6 +332,97 @@ TEST(RecordFile, TruncatedFilesGiveTheRecordsTheyHoldAndNoMore) {
             EXPECT_EQ(printed, text) << size;
         }
     }
+}
+
+// Cut at every length, the sample file (one top-level block with a block inside) ends inside a
+// block or a record wherever the cut is not at its start or its end; two blocks cut exactly
+// between them read as one whole block. In either byte order, and without moving the reader.
+TEST(RecordFile, TheEndOfTheDataTellsACutInsideABlockOrARecord) {
+    quor_test::ScratchDir dir;
+    const SampleFile sample;
+    for (const char* version : {"{1.1}", "{1.0}"}) {
+        SCOPED_TRACE(version);
+        const std::string full = dir.file("full.cfg");
+        {
+            TestRecordFile file;
+            ASSERT_EQ(file.OpenWrite(full.c_str()), 1);
+            sample.write(file);
+            const int counter = file.WriteBlockStart(8, 0);
+            file.WriteBlockEnd(8, 0, counter);
+        }
+        std::string bytes = readFile(full);
+        if (std::string(version) == "{1.0}") {
+            // The same records in the little-endian order of a version-1 file.
+            bytes = header(version);
+            for (const Record& r : sample.records) {
+                const int16_t head[3] = {static_cast<int16_t>(r.tag), static_cast<int16_t>(r.type),
+                                         static_cast<int16_t>(r.data.size())};
+                bytes.append(reinterpret_cast<const char*>(head), sizeof head).append(r.data);
+            }
+            for (int tag : {RecordBlockStart, RecordBlockEnd})
+                bytes += bytesOf<int16_t>({static_cast<int16_t>(tag), RecordInt16, 6, 8, 0, 12});
+        }
+        // Where each record of the first block begins; the second block follows it.
+        std::vector<size_t> starts;
+        size_t at = 42;
+        for (const Record& r : sample.records)
+            starts.push_back(std::exchange(at, at + 6 + r.data.size()));
+        const size_t between = at;
+        ASSERT_EQ(bytes.size(), between + 24);
+
+        const std::string cutPath = dir.file("cut.cfg");
+        for (size_t size = 42; size <= bytes.size(); ++size) {
+            SCOPED_TRACE(size);
+            writeFile(cutPath, bytes.substr(0, size));
+            TestRecordFile file;
+            ASSERT_EQ(file.OpenRead(cutPath.c_str()), 1);
+            const RecordFile_c::DataEnd end = file.FindDataEnd();
+            EXPECT_EQ(end.fileSize, size);
+            const bool whole = size == 42 || size == between || size == bytes.size();
+            EXPECT_EQ(end.CutShort(), !whole);
+            // The outermost block open at the cut is the first block, or the second, once its
+            // start is whole.
+            size_t open = RecordFile_c::NoPosition;
+            if (size >= 42 + 12 && size < between)
+                open = 42;
+            else if (size >= between + 12 && size < bytes.size())
+                open = between;
+            EXPECT_EQ(end.openBlock, open);
+            // A cut that is not at a record's end breaks the record it falls in.
+            size_t broken = RecordFile_c::NoPosition;
+            if (size > between && size < between + 12)
+                broken = between;
+            else if (size > between + 12 && size < bytes.size())
+                broken = between + 12;
+            for (size_t k = 0; k < starts.size(); ++k)
+                if (size > starts[k] && size < (k + 1 < starts.size() ? starts[k + 1] : between))
+                    broken = starts[k];
+            EXPECT_EQ(end.brokenRecord, broken);
+            // The reader is where it was.
+            EXPECT_EQ(file.ReadPosition(), size > 42 ? 42u : RecordFile_c::NoPosition);
+        }
+    }
+}
+
+// The walk ends, as the loaders' does, at a block end with no block open: what follows it is
+// never read, so it cannot make the file cut.
+TEST(RecordFile, TheEndOfTheDataStopsAtABlockEndAtTheTopLevel) {
+    quor_test::ScratchDir dir;
+    const std::string path = dir.file("ended.cfg");
+    std::string bytes = header("{1.1}");
+    const auto bigEndian = [](std::initializer_list<int> values) {
+        std::string out;
+        for (int v : values)
+            out += {static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v & 0xFF)};
+        return out;
+    };
+    bytes += bigEndian({RecordBlockEnd, RecordInt16, 6, 3, 0, 1});
+    bytes += bigEndian({RecordBlockStart, RecordInt16, 6, 3, 0, 2});
+    bytes += bigEndian({100, RecordInt32, 400});
+    writeFile(path, bytes);
+    TestRecordFile file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    EXPECT_FALSE(file.FindDataEnd().CutShort());
 }
 
 TEST(RecordFile, GarbageAfterTheHeaderIsReadWithinTheFile) {

@@ -3,6 +3,7 @@
 #include "server/colour_manager.h"
 #include "server/config_blocks.h"
 #include "server/data_objects.h"
+#include "server/exit_codes.h"
 #include "server/interrupt_holds.h"
 #include "server/message_output.h"
 #include "server/operators.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -281,10 +283,21 @@ bool LoadMacro(Scene& scene, const char* path) {
         // The file tells why it cannot be opened, once, on the error stream.
         if (!file.OpenRead(path))
             return false;
+        // A cut macro would add part of its objects as though it were whole: a stand-alone run
+        // refuses the line, a linked one loads what there is and tells.
+        const std::string cut = CutShortText(file, "macro", path);
+        if (!cut.empty() && StandAloneMode()) {
+            NoteStandAloneFailure(kExitControlLineFailed, (cut + " Unable to continue.").c_str());
+            return false;
+        }
         if (ReadSceneBlocks(file, MacroFileKind) == SceneReadEnd::UnrecognizedKind) {
             msgprintf(0, 0, "Unrecognized Start Code in '%s'. Unable to continue.\n", path);
             puprintf(0, 0, 0, "Unrecognized Start Code in '%s'. Unable to continue.\n", path);
             return false;
+        }
+        if (!cut.empty()) {
+            msgprintf(0, 0, "%s\n", cut.c_str());
+            puprintf(0, 0, 0, "%s What it holds up to there is loaded.\n", cut.c_str());
         }
     } catch (ssError& error) {
         ReportUnreported(error);

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -99,6 +100,20 @@ int SceneFile_c::CheckHeader() {
     return 1;
 }
 
+std::string CutShortText(const RecordFile_c& file, const char* kind, const char* shownPath) {
+    const RecordFile_c::DataEnd end = file.FindDataEnd();
+    if (!end.CutShort())
+        return {};
+    const bool inBlock = end.openBlock != RecordFile_c::NoPosition;
+    char text[800];
+    std::snprintf(text, sizeof text,
+                  "The %s file '%.500s' is incomplete: it was cut short at byte %zu, inside a %s "
+                  "that begins at byte %zu.",
+                  kind, shownPath, end.fileSize, inBlock ? "block" : "record",
+                  inBlock ? end.openBlock : end.brokenRecord);
+    return text;
+}
+
 void ReadConfigFile(const char* path) {
     if (path == nullptr)
         path = "";
@@ -108,6 +123,13 @@ void ReadConfigFile(const char* path) {
         // The file tells why it cannot be opened, once, on the error stream.
         if (!file.OpenRead(path))
             NoteStandAloneFailure(kExitConfigUnreadable, nullptr);
+        // A cut file would draw part of its scene as though it were whole: a stand-alone run
+        // refuses it before anything is loaded, a linked one loads what there is and tells.
+        const std::string cut = CutShortText(file, "configuration", path);
+        if (!cut.empty() && StandAloneMode()) {
+            NoteStandAloneFailure(kExitConfigUnreadable, (cut + " Unable to continue.").c_str());
+            return;
+        }
         if (ReadSceneBlocks(file, ConfigFileKind) == SceneReadEnd::UnrecognizedKind) {
             msgprintf(0, 0, "Unrecognized Start Code in '%s'. Unable to continue.\n", path);
             puprintf(0, 0, 0, "Unrecognized Start Code in '%s'. Unable to continue.\n", path);
@@ -115,6 +137,11 @@ void ReadConfigFile(const char* path) {
             std::snprintf(cause, sizeof cause,
                           "Unrecognized Start Code in '%.500s'. Unable to continue.", path);
             NoteStandAloneFailure(kExitConfigUnreadable, cause);
+            return;
+        }
+        if (!cut.empty()) {
+            msgprintf(0, 0, "%s\n", cut.c_str());
+            puprintf(0, 0, 0, "%s What it holds up to there is loaded.\n", cut.c_str());
             return;
         }
         SndBackMsg(ConfigurationReadMsg{});

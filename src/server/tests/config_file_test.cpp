@@ -7,6 +7,8 @@
 
 #include "server/config_block_table.h"
 #include "server/config_file.h"
+#include "server/exit_codes.h"
+#include "server/message_output.h"
 #include "server/server_state.h"
 #include "server/view_settings.h"
 
@@ -219,6 +221,81 @@ TEST_F(ConfigFiles, ABlockEndAtTheTopLevelEndsTheReadingLikeTheEndOfTheData) {
     ReadConfigFile(path.c_str());
     EXPECT_TRUE(met.empty());
     EXPECT_EQ(Types(BackMessages()), (std::vector<int32_t>{ConfigurationReadMsg::kType}));
+}
+
+// A file cut inside a block would show part of its scene as though it were whole. Linked, what
+// it holds is loaded and the cut is told, with the file and where it ends; stand-alone nothing
+// is loaded and the run ends with the code of a configuration that cannot be read. A file cut
+// exactly between two blocks reads as a shorter file.
+TEST_F(ConfigFiles, AFileCutInsideABlockIsToldWithWhereItEnds) {
+    for (int kind : {3, 4, 13})
+        RegisterConfigBlock(kind, Recorder(kind), {});
+    const std::string whole = scratch_.file("whole.cfg");
+    // Blocks of 34, 44 and 34 bytes after the 42-byte header: 42-76, 76-120, 120-154.
+    FileBuilder(whole).Block(3, 0, {1}).Block(4, 0, {2, 3}).Block(13, 0, {4}).Close();
+    const std::vector<unsigned char> bytes = FileBytes(whole);
+    ASSERT_EQ(bytes.size(), 154u);
+    const Met a{3, 0, 1, {1}}, b{4, 0, 2, {2, 3}}, c{13, 0, 3, {4}};
+    const struct {
+        size_t size;
+        const char* where; // empty: not cut
+        std::vector<Met> linkedLoads;
+    } cases[] = {
+        {60, "at byte 60, inside a block that begins at byte 42", {{3, 0, 1, {}}}},
+        {64, "at byte 64, inside a block that begins at byte 42", {a}},
+        {98, "at byte 98, inside a block that begins at byte 76", {a, {4, 0, 2, {2}}}},
+        {108, "at byte 108, inside a block that begins at byte 76", {a, b}},
+        {125, "at byte 125, inside a record that begins at byte 120", {a, b}},
+        {76, "", {a}},
+        {120, "", {a, b}},
+        {154, "", {a, b, c}},
+    };
+    const std::string path = scratch_.file("cut.cfg");
+    for (const auto& cut : cases) {
+        SCOPED_TRACE(cut.size);
+        WriteBytes(path, std::vector<unsigned char>(bytes.begin(), bytes.begin() + cut.size));
+        const std::string told = *cut.where
+                                     ? "The configuration file '" + path +
+                                           "' is incomplete: it was cut short " + cut.where + "."
+                                     : "";
+        // Linked: what the file holds is loaded, then the cut is told.
+        met.clear();
+        {
+            server_test::RecordingSink sink;
+            ReadConfigFile(path.c_str());
+            EXPECT_EQ(met, cut.linkedLoads);
+            if (told.empty()) {
+                EXPECT_TRUE(sink.events.empty());
+                EXPECT_EQ(Types(BackMessages()),
+                          (std::vector<int32_t>{ConfigurationReadMsg::kType}));
+            } else {
+                EXPECT_EQ(sink.events, (std::vector<server_test::OutputEvent>{
+                                           {server_test::OutputEvent::Message, 0, told + "\n"},
+                                           {server_test::OutputEvent::Popup, 0,
+                                            told + " What it holds up to there is loaded.\n"}}));
+                EXPECT_TRUE(BackMessages().empty());
+            }
+        }
+        // Stand-alone: a cut file loads nothing, and the run's exit code says why.
+        met.clear();
+        SetStandAloneMode(1);
+        ResetStandAloneFailure();
+        testing::internal::CaptureStderr();
+        ReadConfigFile(path.c_str());
+        const std::string printed = testing::internal::GetCapturedStderr();
+        if (told.empty()) {
+            EXPECT_EQ(met, cut.linkedLoads);
+            EXPECT_EQ(StandAloneFailure(), 0);
+            EXPECT_EQ(printed, "");
+        } else {
+            EXPECT_TRUE(met.empty());
+            EXPECT_EQ(StandAloneFailure(), kExitConfigUnreadable);
+            EXPECT_EQ(printed, told + " Unable to continue.\n");
+        }
+        SetStandAloneMode(0);
+        ResetStandAloneFailure();
+        BackMessages();
+    }
 }
 
 TEST_F(ConfigFiles, FilesThatCannotBeReadLoadNothingAndStillFinish) {

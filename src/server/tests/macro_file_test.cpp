@@ -7,7 +7,9 @@
 
 #include "server/command_dispatch.h"
 #include "server/console_commands.h"
+#include "server/exit_codes.h"
 #include "server/macro_file.h"
+#include "server/message_output.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
 #include "server/view_settings.h"
@@ -438,6 +440,77 @@ TEST_F(Macros, ABlockAMacroCannotHoldStopsTheLoadAndWhatItMadeGoesAgain) {
     EXPECT_EQ(sink.events,
               (std::vector<server_test::OutputEvent>{{server_test::OutputEvent::Message, 0, text},
                                                      {server_test::OutputEvent::Popup, 0, text}}));
+}
+
+// A macro cut inside a block: linked, what it holds is loaded and kept as the macro (unchecking
+// takes it out), and the cut is told; stand-alone the line is refused, nothing is added and the
+// words name the file and where it ends. Cut exactly between two blocks it is a shorter macro.
+TEST_F(Macros, AMacroCutInsideABlockIsToldWithWhereItEnds) {
+    const std::string whole = scratch_.file("whole.mcr");
+    // Two blocks of 32 bytes after the 42-byte header: 42-74 and 74-106, each a start, a name
+    // record of 8 bytes and an end.
+    WriteMacro(whole, {{4, {{kTagName, "a"}}}, {4, {{kTagName, "b"}}}});
+    const std::vector<unsigned char> bytes = FileBytes(whole);
+    ASSERT_EQ(bytes.size(), 106u);
+    const struct {
+        size_t size;
+        const char* where; // empty: not cut
+        std::vector<std::string> linkedLoads;
+    } cases[] = {
+        {58, "at byte 58, inside a block that begins at byte 42", {}},
+        {62, "at byte 62, inside a block that begins at byte 42", {"a"}},
+        {80, "at byte 80, inside a record that begins at byte 74", {"a"}},
+        {94, "at byte 94, inside a block that begins at byte 74", {"a", "b"}},
+        {74, "", {"a"}},
+        {106, "", {"a", "b"}},
+    };
+    const std::string path = scratch_.file("cut.mcr");
+    for (const auto& cut : cases) {
+        SCOPED_TRACE(cut.size);
+        server_test::WriteBytes(
+            path, std::vector<unsigned char>(bytes.begin(), bytes.begin() + cut.size));
+        const std::string told =
+            *cut.where
+                ? "The macro file '" + path + "' is incomplete: it was cut short " + cut.where + "."
+                : "";
+        {
+            server_test::RecordingSink sink;
+            EXPECT_TRUE(LoadMacro(*scene_, path.c_str()));
+            EXPECT_EQ(StandInNames(), cut.linkedLoads);
+            ASSERT_EQ(scene_->Macros().loaded.size(), 1u);
+            if (told.empty())
+                EXPECT_TRUE(sink.events.empty());
+            else
+                EXPECT_EQ(sink.events, (std::vector<server_test::OutputEvent>{
+                                           {server_test::OutputEvent::Message, 0, told + "\n"},
+                                           {server_test::OutputEvent::Popup, 0,
+                                            told + " What it holds up to there is loaded.\n"}}));
+        }
+        UnloadMacro(*scene_, path.c_str());
+        EXPECT_TRUE(scene_->Macros().loaded.empty());
+        scene = TestScene();
+        BackMessages();
+
+        SetStandAloneMode(1);
+        ResetStandAloneFailure();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadMacro(*scene_, path.c_str()), told.empty());
+        const std::string printed = testing::internal::GetCapturedStderr();
+        if (told.empty()) {
+            EXPECT_EQ(StandInNames(), cut.linkedLoads);
+            EXPECT_EQ(StandAloneFailure(), 0);
+            EXPECT_EQ(printed, "");
+        } else {
+            EXPECT_TRUE(scene.objects.empty());
+            EXPECT_TRUE(scene_->Macros().loaded.empty());
+            EXPECT_EQ(StandAloneFailure(), kExitControlLineFailed);
+            EXPECT_EQ(printed, told + " Unable to continue.\n");
+        }
+        scene_->Macros().loaded.clear();
+        scene = TestScene();
+        SetStandAloneMode(0);
+        ResetStandAloneFailure();
+    }
 }
 
 TEST_F(Macros, ALoadersErrorEndsTheLoadWithItsTextAndWhatItMadeGoesAgain) {

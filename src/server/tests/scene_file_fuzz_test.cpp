@@ -106,15 +106,18 @@ protected:
     }
 
     // Reads the bytes as a configuration and as a macro file, into a scene of
-    // their own that ends with them.
+    // their own that ends with them: as a stand-alone run, which refuses a
+    // file cut short, and as a linked server, whose loaders read what it holds.
     void Feed(const std::vector<unsigned char>& bytes) {
         const std::string path = scratch_.file("input");
         WriteBytes(path, bytes);
-        {
+        for (int standAlone : {1, 0}) {
+            SetStandAloneMode(standAlone);
             Scene fed;
             ReadConfigFile(path.c_str());
             LoadMacro(fed, path.c_str());
         }
+        SetStandAloneMode(1);
         BackMessages();
     }
 };

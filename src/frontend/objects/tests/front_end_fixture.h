@@ -201,15 +201,17 @@ protected:
 
     void SelectScalar(int32_t id) { DT_CurScalarList()->SelectById(id); }
 
-    // The object window with one object of the class announced by the server, selected.
-    ObjectEntry_c* MakeObject(int32_t objectClass, int32_t objectId, const std::string& name) {
+    // The object window with one object of the class announced by the server, selected when it
+    // is of the selected data set.
+    ObjectEntry_c* MakeObject(int32_t objectClass, int32_t objectId, const std::string& name,
+                              int32_t dataSetId = kDataSet) {
         if (!ObjectWindow())
             OperatorsDialogCreate(mainWindow.get(), MainArchive());
         NewObjectMsg message;
         message.name = name;
         message.objectClass = objectClass;
         message.objectId = objectId;
-        message.dataSetId = kDataSet;
+        message.dataSetId = dataSetId;
         message.fourth = -1;
         const MsgFrame_c frame = message.ToFrame();
         OT_NewObject(NewObjectMsg::From(frame));

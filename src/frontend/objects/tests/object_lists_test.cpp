@@ -98,6 +98,52 @@ TEST_F(ObjectLists, ObjectsAnnouncedForTheSelectedDataSetAreListedAndSelected) {
     EXPECT_EQ(FindObjectEntry(5), nullptr);
 }
 
+// An id names one object: announced again, in its own class or another, the object takes its
+// entry's place rather than adding a second entry that every later walk would meet.
+TEST_F(ObjectLists, AnObjectAnnouncedAgainReplacesItsEntry) {
+    MakeDataTree(2);
+    MakeObject(ObjectSlice, 5, "Slice 1");
+    AddOperator(ObjectSlice, 5, 1, 100);
+    MakeObject(ObjectSlice, 6, "Slice 2");
+    for (int round = 0; round < 3; ++round)
+        MakeObject(ObjectSlice, 5, "Slice 1 again");
+    EXPECT_EQ(ObjectRows(), (std::vector<std::string>{"Slice 1 again", "Slice 2"}));
+    EXPECT_EQ(ObjectEntry_c::All().size(), 2u);
+    ASSERT_NE(FindObjectEntry(5), nullptr);
+    EXPECT_EQ(FindObjectEntry(5)->Name(), "Slice 1 again");
+    EXPECT_TRUE(FindObjectEntry(5)->Operators().empty()) << "the server announces them anew";
+    EXPECT_EQ(FindOperatorEntry(100), nullptr);
+
+    // Another class: the slice's entry goes, without asking the server to remove anything.
+    commands.clear();
+    MakeObject(ObjectIsosurface, 5, "Isosurface 1");
+    EXPECT_EQ(ObjectRows(), std::vector<std::string>{"Slice 2"});
+    EXPECT_EQ(ObjectEntry_c::All().size(), 2u);
+    EXPECT_EQ(FindObjectEntry(5)->GetClass(), ObjectIsosurface);
+    EXPECT_TRUE(Sent(49).empty());
+
+    // Removing it removes the one entry.
+    OT_RemoveObject(ObjectIsosurface, 5, -1);
+    EXPECT_EQ(FindObjectEntry(5), nullptr);
+    EXPECT_EQ(ObjectEntry_c::All().size(), 1u);
+}
+
+// Every entry goes, those of data sets the data tree does not know too, and nothing is sent.
+TEST_F(ObjectLists, ForgettingAllObjectsEmptiesTheWindow) {
+    MakeDataTree(2);
+    MakeObject(ObjectSlice, 5, "Slice 1");
+    MakeObject(ObjectIsosurface, 9, "Isosurface 9", kDataSet + 100);
+    ASSERT_EQ(ObjectEntry_c::All().size(), 2u);
+    DT_UnloadAll();
+    EXPECT_EQ(ObjectEntry_c::All().size(), 1u) << "an unknown data set is never unloaded";
+    commands.clear();
+    ObjectWindowForgetAllObjects();
+    EXPECT_TRUE(ObjectEntry_c::All().empty());
+    EXPECT_TRUE(ObjectRows().empty());
+    EXPECT_EQ(SelectedObjectId(), -1);
+    EXPECT_TRUE(Sent(49).empty());
+}
+
 TEST_F(ObjectLists, RemovingAnObjectAsksFirst) {
     MakeDataTree(2);
     OperatorsDialogCreate(mainWindow.get(), front_end_test::MainArchive());
@@ -152,13 +198,7 @@ TEST_F(ObjectLists, RemovalsInAnotherClassLeaveTheShownListAlone) {
     EXPECT_EQ(Sent(47).back().Word(1), 5);
 
     // A data set unloaded with objects in another class: the slices stay listed.
-    NewObjectMsg other;
-    other.name = "Isosurface 3";
-    other.objectClass = ObjectIsosurface;
-    other.objectId = 10;
-    other.dataSetId = kDataSet + 100;
-    const MsgFrame_c frame = other.ToFrame();
-    OT_NewObject(NewObjectMsg::From(frame));
+    MakeObject(ObjectIsosurface, 10, "Isosurface 3", kDataSet + 100);
     commands.clear();
     ObjectWindowRemoveSchemeObjects(kDataSet + 100);
     EXPECT_EQ(FindObjectEntry(10), nullptr);

@@ -86,6 +86,18 @@ public:
     // Reads up to and including the block end {kind, id, counter}, or to the
     // end of the data.
     void SkipToBlockEnd(int kind, int id, int counter);
+    // Where the records from the read cursor on end, read as the block loaders read them: a
+    // block start (type RecordInt16, length 6) opens a block, a block end closes the innermost
+    // one open, and a block end with none open ends the walk. The data were cut short when
+    // their end comes inside a record or while a block is open; a file cut exactly between two
+    // top-level blocks cannot be told from a shorter one. The file is not moved through.
+    struct DataEnd {
+        size_t fileSize = 0;              // where the file ends, in bytes
+        size_t openBlock = NoPosition;    // the outermost block start open at the end
+        size_t brokenRecord = NoPosition; // the record that runs past the end
+        bool CutShort() const { return openBlock != NoPosition || brokenRecord != NoPosition; }
+    };
+    DataEnd FindDataEnd() const;
     // Moves the read cursor n bytes on; at or past the end the data are exhausted.
     void Advance(int n);
     // The read cursor as an offset into the file, NoPosition once the data are

@@ -8,6 +8,8 @@
 
 #include "link/record_file.h"
 
+#include <string>
+
 // The header shared by configuration and macro files: a magic text in 32
 // bytes and a version text in 10, the unused bytes zero. "{1.1}" is stored
 // version 2 (big-endian records), "{1.0}" version 1 (the writer's
@@ -59,12 +61,22 @@ public:
     void NoteNewOperator(int) override {}
 };
 
+// The words for a scene file, just opened, whose end comes inside a block or a record: it was
+// cut short. They name the file as `shownPath` ("The configuration file 'cut.cfg' is incomplete:
+// it was cut short at byte 700, inside a block that begins at byte 612."), `kind` being
+// "configuration" or "macro". Empty when the records are whole.
+std::string CutShortText(const RecordFile_c& file, const char* kind, const char* shownPath);
+
 // Loads the scene of a configuration file into the running server, adding to
 // what is loaded. Palette redistribution is off while the file is read. A
 // normal end is told to the front end (back-message 10); a block kind a
 // configuration cannot hold stops the reading with "Unrecognized Start Code
 // in '%s'. Unable to continue." (blocks before it stay loaded); an error of a
-// block's loader ends the reading with its text.
+// block's loader ends the reading with its text. A file cut short inside a
+// block or a record (CutShortText) is loaded as far as it goes and then told
+// in the messages window and a pop-up, without back-message 10; a stand-alone
+// run loads nothing of it and ends with the code of a configuration that
+// cannot be read.
 void ReadConfigFile(const char* path);
 
 // Writes the current scene: scaled colour blocks, data files, bounds boxes,

@@ -21,7 +21,8 @@ enum ServerExitCode : int {
     kExitUnknownException = 2,
     kExitWindowFailure = kExitUnknownException,
     // a stand-alone run's configuration cannot be read: it cannot be opened, is no configuration
-    // file, or holds a block a configuration may not hold
+    // file, holds a block a configuration may not hold, or was cut short (it ends inside a block
+    // or a record)
     kExitConfigUnreadable = 3,
     // a data file or map that a stand-alone run's configuration names cannot be loaded
     kExitLoadFailure = 4,

@@ -4,6 +4,7 @@ commands, the texts it prints and its exit codes."""
 import os
 import shutil
 import struct
+import subprocess
 import unittest
 
 from program_logs import runs_of_log
@@ -19,6 +20,8 @@ HELP = ("Available commands:\n"
         "\t\t%t\tUnloadMacro macrofile\n")
 
 BUILD_ROOT = os.path.dirname(os.path.dirname(QUORWIN))
+TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
+QUOR_SAMPLE_SCENE = os.environ.get("QUOR_SAMPLE_SCENE", "")
 
 # A configuration file that holds nothing but its header.
 EMPTY_CONFIG = "{Quor_Config}".ljust(32, "\0") + "{1.1}".ljust(10, "\0")
@@ -420,6 +423,15 @@ def scene_file(path, blocks, magic="{Quor_Config}"):
     return path
 
 
+def macros_folder(scratch):
+    """The macros folder of a root of the scratch folder's own, with the build's fonts; a run
+    given QUOR_PATH=<scratch>/root loads its macros from there."""
+    macros = os.path.join(scratch.path, "root", "macros")
+    os.makedirs(macros)
+    shutil.copytree(os.path.join(BUILD_ROOT, "fonts"), os.path.join(scratch.path, "root", "fonts"))
+    return macros
+
+
 def foreground_box(path):
     """The box (left, top, right, bottom, rows counted from the top) of the
     pixels of the foreground colour, index 10, or None."""
@@ -477,10 +489,7 @@ class SceneFiles(unittest.TestCase):
         self.assertTrue(40 <= box[3] <= 52, box)  # row 300 - 250 = 50 from the top
 
     def test_a_macro_loaded_from_the_control_file_adds_its_annotation(self):
-        macros = os.path.join(self.scratch.path, "root", "macros")
-        os.makedirs(macros)
-        shutil.copytree(os.path.join(BUILD_ROOT, "fonts"),
-                        os.path.join(self.scratch.path, "root", "fonts"))
+        macros = macros_folder(self.scratch)
         scene_file(os.path.join(macros, "label.mcr"), [annotation(1, "HH", 20, 0.0, 0.0)],
                    magic="{Quor_Macro}")
         scene_file(os.path.join(macros, "data.mcr"), [block(3, 1, [])], magic="{Quor_Macro}")
@@ -500,6 +509,30 @@ class SceneFiles(unittest.TestCase):
         self.assertIn("Unrecognized Start Code in '%s'. Unable to continue."
                       % os.path.join(self.scratch.path, "root", "macros", "data.mcr"), result.log)
 
+    def test_a_macro_cut_inside_a_block_is_a_line_not_carried_out(self):
+        macros = macros_folder(self.scratch)
+        scene_file(os.path.join(macros, "whole.mcr"), [annotation(1, "HH", 20, 0.0, 0.0)],
+                   magic="{Quor_Macro}")
+        with open(os.path.join(macros, "whole.mcr"), "rb") as whole:
+            data = whole.read()
+        with open(os.path.join(macros, "cut.mcr"), "wb") as cut:
+            cut.write(data[:-3])
+        self.scratch.file("empty.cfg", EMPTY_CONFIG)
+        self.scratch.file("run.ctl", "LoadMacro cut.mcr\nDump gif cut.gif\nLoadMacro whole.mcr\n"
+                          "Dump gif whole.gif\n")
+        result = run(["-config", "empty.cfg", "-control", "run.ctl", "-winsize", "400x300"],
+                     self.scratch, env=server_env(QUOR_PATH=os.path.join(self.scratch.path,
+                                                                         "root")))
+        self.assertEqual(result.code, 7, result)
+        self.assertEqual(result.stderr,
+                         "The macro file '%s' is incomplete: it was cut short at byte %d, inside "
+                         "a block that begins at byte 42. Unable to continue.\n"
+                         % (os.path.join(macros, "cut.mcr"), len(data) - 3), result)
+        # Nothing of the cut macro is drawn; the whole one draws its annotation.
+        self.assertIsNone(foreground_box(self.scratch.file("cut.gif")))
+        self.assertIsNotNone(foreground_box(self.scratch.file("whole.gif")))
+
+
     def test_a_configuration_that_holds_a_block_it_cannot_ends_the_run(self):
         scene_file(self.scratch.file("odd.cfg"), [annotation(1, "H", 20, 0.0, 0.0),
                                                   block(2, 2, []),
@@ -512,6 +545,100 @@ class SceneFiles(unittest.TestCase):
         self.assertEqual(result.stderr,
                          "Unrecognized Start Code in 'odd.cfg'. Unable to continue.\n", result)
         self.assertFalse(os.path.exists(self.scratch.file("o.gif")))
+
+
+def top_level_blocks(data):
+    """(start, end, nested starts, kind) of each top-level block of a scene file, read from
+    its records: a block start (tag 32467, 6 bytes) opens a block, a block end (32468) closes
+    the innermost."""
+    blocks, open_, at = [], [], 42
+    while at + 6 <= len(data):
+        tag, _, length = struct.unpack(">hhH", data[at:at + 6])
+        if tag == 32467 and length == 6:
+            open_.append((at, []))
+        elif tag == 32468:
+            start, nested = open_.pop()
+            if open_:
+                open_[-1][1].append(start)
+            else:
+                kind = struct.unpack(">h", data[start + 6:start + 8])[0]
+                blocks.append((start, at + 6 + length, nested, kind))
+        at += 6 + length
+    return blocks
+
+
+class CutScenes(unittest.TestCase):
+    """The sample's scene, as quor-sample-scene writes it, cut as a full disk or a broken copy
+    leaves it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.sample = Scratch()
+        for command in ([TOLIX_SAMPLE, cls.sample.file("Sample")],
+                        [QUOR_SAMPLE_SCENE, cls.sample.file("Sample.TLX"),
+                         cls.sample.file("scene.cfg")]):
+            done = subprocess.run(command, capture_output=True, text=True, timeout=120)
+            assert done.returncode == 0, done.stdout + done.stderr
+        with open(cls.sample.file("scene.cfg"), "rb") as scene:
+            cls.scene = scene.read()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sample.remove()
+
+    def setUp(self):
+        self.scratch = Scratch()
+        for name in os.listdir(self.sample.path):
+            shutil.copy(self.sample.file(name), self.scratch.path)
+        self.scratch.file("run.ctl", "Dump gif f.gif\n")
+
+    def tearDown(self):
+        self.scratch.remove()
+
+    def run_cut(self, size):
+        with open(self.scratch.file("cut.cfg"), "wb") as cut:
+            cut.write(self.scene[:size])
+        if os.path.exists(self.scratch.file("f.gif")):
+            os.remove(self.scratch.file("f.gif"))
+        return run(["-config", "cut.cfg", "-control", "run.ctl", "-winsize", "160x120"],
+                   self.scratch, env=server_env(QUOR_PATH=BUILD_ROOT))
+
+    def test_a_scene_cut_inside_a_block_ends_the_run_before_anything_is_drawn(self):
+        blocks = top_level_blocks(self.scene)
+        objects = [block for block in blocks if block[2]]
+        self.assertGreaterEqual(len(objects), 2, blocks)
+        view = [block for block in blocks if block[3] == 1][0]
+        cases = [
+            # Inside the first data object, before and after its first block inside.
+            (objects[0][0] + 20, objects[0][0]),
+            (objects[0][2][-1] + 30, objects[0][0]),
+            # Just before a data object's end record is whole.
+            (objects[1][1] - 1, objects[1][0]),
+            # Inside the start record of the view's block.
+            (view[0] + 9, None),
+            # Inside the last block, one byte short of the whole file.
+            (len(self.scene) - 1, blocks[-1][0]),
+        ]
+        for size, block in cases:
+            with self.subTest(size=size):
+                result = self.run_cut(size)
+                self.assertEqual(result.code, 3, result)
+                where = ("inside a block that begins at byte %d" % block if block is not None
+                         else "inside a record that begins at byte %d" % view[0])
+                self.assertEqual(result.stderr,
+                                 "The configuration file 'cut.cfg' is incomplete: it was cut "
+                                 "short at byte %d, %s. Unable to continue.\n" % (size, where),
+                                 result)
+                self.assertFalse(os.path.exists(self.scratch.file("f.gif")))
+                self.assertNotIn("Loading Data File", result.log)
+
+    def test_a_scene_cut_between_two_blocks_is_a_shorter_scene(self):
+        # Cut after its data objects: the scene without its view, annotations and the rest.
+        objects = [block for block in top_level_blocks(self.scene) if block[3] == 4]
+        result = self.run_cut(objects[-1][1])
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(result.stderr, "", result)
+        self.assertTrue(os.path.exists(self.scratch.file("f.gif")))
 
 
 if __name__ == "__main__":

@@ -78,6 +78,10 @@ public:
     void NewObjectEntry(const std::string& name, int32_t objectId, int32_t dataSetId);
     int RemoveObject(int32_t objectId);
     void RemoveDataSetObjects(int32_t dataSetId);
+    // Drops the object's entry, or every entry, without telling the server; true when there
+    // was one.
+    bool ForgetObject(int32_t objectId);
+    void ForgetAllObjects();
     void AddOperator(int32_t objectId, int32_t kind, int32_t operatorId, const std::string& name);
     void RemoveOperator(int32_t objectId, int32_t kind, int32_t operatorId);
     void UpdateOperator(int32_t objectId, int32_t kind, int32_t operatorId, int32_t setFlag,
@@ -112,9 +116,13 @@ public:
 
     void FillTypeList();
     void ClassSelected();
+    // Lists an object the server announced; an id listed already has its entry replaced, in
+    // whichever class it was.
     void NewObject(const std::string& name, int32_t objectClass, int32_t objectId,
                    int32_t dataSetId);
     void RemoveSchemeObjects(int32_t dataSetId);
+    // Drops every object entry, whatever its data set, without telling the server.
+    void ForgetAllObjects();
 
     OperatorList_c* Panel() const { return panel_.get(); }
     gui::ListBox* ClassList() const { return classList_; }
@@ -157,3 +165,4 @@ void OperatorColorBlockMsg(int32_t objectId, int32_t operatorId, int32_t blockId
 // The object window follows the data tree's selection.
 void ObjectWindowFillTypeList();
 void ObjectWindowRemoveSchemeObjects(int32_t dataSetId);
+void ObjectWindowForgetAllObjects();

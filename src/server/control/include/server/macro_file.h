@@ -84,7 +84,10 @@ struct MacroList {
 // stream. A block the macro cannot hold stops the loading ("Unrecognized Start
 // Code in '%s'. Unable to continue.") and an error of a loader ends it; in
 // each of these cases what the load had added is taken out again, no macro is
-// remembered, and the answer is false.
+// remembered, and the answer is false. A file cut short inside a block or a
+// record (CutShortText) is loaded as far as it goes, remembered and told in
+// the messages window and a pop-up; stand-alone it is refused whole, its words
+// on the error stream, and the answer is false.
 bool LoadMacro(Scene& scene, const char* path);
 // Takes the first loaded macro of that name (compared exactly) out of the
 // scene: in stand-alone mode its objects are removed at once; linked, the

@@ -1,0 +1,66 @@
+// The front end's back-message target starts every input from the same front end: what one
+// input announced is gone before the next, and an object announced twice is listed once.
+#include "frontend_setup.h"
+#include "fuzz_targets.h"
+
+#include "controls/bounds_option_dialog.h"
+#include "objects/object_lists.h"
+
+#include "link/back_messages.h"
+#include "link/message_frame.h"
+#include "platform/private_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Appends a back-message as the target reads one: type, 16-bit length, payload.
+template <class Message> void Append(std::vector<uint8_t>& input, const Message& message) {
+    const MsgFrame_c frame = message.ToFrame();
+    const auto length = static_cast<uint16_t>(Message::kPayloadSize);
+    input.push_back(static_cast<uint8_t>(frame.type));
+    input.push_back(static_cast<uint8_t>(length & 0xFF));
+    input.push_back(static_cast<uint8_t>(length >> 8));
+    const auto* payload = reinterpret_cast<const uint8_t*>(frame.payload);
+    input.insert(input.end(), payload, payload + length);
+}
+
+TEST(BackMessageTarget, EachInputStartsFromTheSameFrontEnd) {
+    // Objects and a bounds box of a data set the front end does not know, the object twice.
+    std::vector<uint8_t> input;
+    NewObjectMsg object;
+    object.name = "Stray";
+    object.objectClass = 4;
+    object.objectId = 77;
+    object.dataSetId = 999;
+    object.fourth = -1;
+    Append(input, object);
+    Append(input, object);
+    object.objectId = 78;
+    Append(input, object);
+    BoundsBoxMsg box;
+    box.subKind = 1;
+    box.dataSetId = 999;
+    Append(input, box);
+
+    // The scene every input starts from: a slice and an isosurface.
+    ASSERT_EQ(quor_fuzz::BackMessages(nullptr, 0), 0);
+    const size_t sceneObjects = ObjectEntry_c::All().size();
+    ASSERT_EQ(sceneObjects, 2u);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(quor_fuzz::BackMessages(input.data(), input.size()), 0);
+        EXPECT_EQ(ObjectEntry_c::All().size(), sceneObjects + 2);
+        EXPECT_EQ(EditedBounds().size(), 1u);
+    }
+    ASSERT_EQ(quor_fuzz::BackMessages(nullptr, 0), 0);
+    EXPECT_EQ(ObjectEntry_c::All().size(), sceneObjects);
+    EXPECT_TRUE(EditedBounds().empty());
+    // The target's scratch folder lies in this test's temporary folder.
+    platform::RemovePrivateFolder(quor_fuzz::FrontEnd());
+}
+
+} // namespace
