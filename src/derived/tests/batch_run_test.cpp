@@ -639,25 +639,49 @@ TEST_F(BatchRunResults, NonFiniteResultsAreCounted) {
     EXPECT_EQ(run.errors.find("Plain"), std::string::npos) << run.errors;
 }
 
+// A data file of the base that is gone, or cut short before the end of a frame (as a full disk
+// or a broken copy leaves it), ends the run at that frame, naming the file.
 TEST_F(BatchRunInputs, AnUnreadableFrameEndsTheRunWithoutOutput) {
     MakeSample();
-    // The frames of the first data file, counted from 1 as every message
-    // counts them; the first frame of the second one cannot be read.
+    // The frames of the first two data files.
     const auto counted = quor_test::runCommand(
         "cd " + Quote(scratch_.path().string()) + " && " + quor_test::python() +
-        " -c \"import netCDF4; print(len(netCDF4.Dataset('Anomaly.1.1').variables['Time']))\"");
+        " -c \"import netCDF4; print(*(len(netCDF4.Dataset(f).variables['Time']) for f in "
+        "('Anomaly.1.1', 'Anomaly.1.2')))\"");
     ASSERT_EQ(counted.status, 0) << counted.output;
-    const int firstUnread = std::stoi(counted.output) + 1;
-    fs::remove(scratch_.file("Anomaly.1.2"));
+    int first = 0, second = 0;
+    ASSERT_EQ(std::sscanf(counted.output.c_str(), "%d %d", &first, &second), 2) << counted.output;
     WriteText("defs.drvd", ScalarRecord("Double", "Temperature[] * 2"));
-    const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
-    EXPECT_EQ(run.status, 6) << run.errors;
-    EXPECT_NE(run.errors.find("File Read Error: Error reading tolix file"), std::string::npos)
-        << run.errors;
-    EXPECT_NE(run.errors.find("(frame " + std::to_string(firstUnread) + " of Temperature)"),
-              std::string::npos)
-        << run.errors;
-    EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
+    const std::map<std::string, std::string> sample = Folder();
+    struct Case {
+        const char* what;
+        void (*spoil)(const fs::path& file);
+        // The library's words and the frame the run stops at, counted from 0 as the library
+        // counts them; the calculator's own words count from 1.
+        std::string said;
+        int frame;
+    };
+    const Case cases[] = {
+        {"gone", [](const fs::path& file) { fs::remove(file); }, "Unable to find Anomaly.1.2",
+         first},
+        {"cut inside its last frame",
+         [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) - 1); },
+         "Anomaly.1.2 is cut short: frame " + std::to_string(first + second - 1) +
+             " lies past its end",
+         first + second - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutBack(sample);
+        c.spoil(scratch_.path() / "Anomaly.1.2");
+        const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
+        EXPECT_EQ(run.status, 6) << run.errors;
+        EXPECT_NE(run.errors.find("File Read Error: Error reading tolix file: " + c.said + " (frame " +
+                                  std::to_string(c.frame + 1) + " of Temperature)"),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
+    }
 }
 
 // An output is written beside its place and takes it only when complete: a run into a full

@@ -11,6 +11,8 @@ import struct
 import subprocess
 import unittest
 
+from PIL import Image
+
 from config_records import block, record
 from server_process import QUORWIN, LinkedServer, Scratch, run, server_env
 
@@ -267,6 +269,109 @@ class DamagedScheme(unittest.TestCase):
         self.assertIn("Anomaly.1.2 (NetCDF: ", reason)
         self.assertNotIn("\\", reason)
         self.assertIn("left out", result.log)
+
+
+def ramp_pixels_in_scene(path):
+    """The pixels of the scene (between the texts at the top and the colour bar at the bottom of
+    a 640 x 480 picture) in the colours of the colour scale's ramp: the coloured field."""
+    with Image.open(path) as image:
+        image.load()
+        palette = image.getpalette()
+        indices = list(image.getdata())
+        width = image.size[0]
+    count = 0
+    for n, index in enumerate(indices):
+        colour = palette[3 * index:3 * index + 3]
+        if 70 <= n // width < 370 and min(colour) == 25 and max(colour) == 255:
+            count += 1
+    return count
+
+
+class CutDataFile(unittest.TestCase):
+    """The sample's second data file of the anomaly (its frames 4 to 7) cut in half, as a full
+    disk or an interrupted copy leaves it: the frames it still holds whole are drawn, the others
+    are told with the file's name and the frame."""
+
+    def setUp(self):
+        self.scratch = Scratch()
+        self.server = None
+        self.header = make_sample(self.scratch)
+        done = subprocess.run([QUOR_SAMPLE_SCENE, self.header, self.scratch.file("scene.cfg")],
+                              capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        cut = self.scratch.file("Anomaly.1.2")
+        os.truncate(cut, os.path.getsize(cut) // 2)
+
+    def tearDown(self):
+        if self.server is not None:
+            self.server.close()
+        self.scratch.remove()
+
+    def test_a_stand_alone_run_draws_what_it_can_and_ends_with_5(self):
+        lines = ["NextFrame"] * 4 + ["Dump gif frame-04.gif"] + ["NextFrame"] * 2 + [
+            "Dump gif frame-06.gif"] + ["NextFrame"] * 2 + ["Dump gif frame-08.gif", ""]
+        self.scratch.file("run.ctl", "\n".join(lines))
+        result = run(["-config", "scene.cfg", "-control", "run.ctl", "-winsize", "640x480"],
+                     self.scratch, env=server_env(QUOR_PATH=BUILD_ROOT))
+        self.assertEqual(result.code, 5, result)
+        # Each operator of the ground temperature that could not draw frame 6 is told, with the
+        # file and the frame, once for the one picture.
+        for operator in ("Colored Fields", "Plot Contours"):
+            self.assertEqual(result.stderr.count(
+                "Unable to do '%s' for object 'Ground temperature'" % operator), 1, result)
+        self.assertEqual(result.stderr.count(
+            "Anomaly.1.2 is cut short: frame 6 lies past its end"), 2, result)
+        self.assertNotIn("frame 4 lies", result.stderr)
+        self.assertNotIn("frame 8 lies", result.stderr)
+        # Frame 4, whose record the file holds whole, and frame 8 of the next file are drawn
+        # with the coloured field; frame 6 without it.
+        self.assertGreater(ramp_pixels_in_scene(self.scratch.file("frame-04.gif")), 600)
+        self.assertLess(ramp_pixels_in_scene(self.scratch.file("frame-06.gif")), 20)
+        self.assertGreater(ramp_pixels_in_scene(self.scratch.file("frame-08.gif")), 600)
+
+    def test_the_front_end_is_told_in_a_pop_up(self):
+        self.server = LinkedServer(self.scratch)
+        self.server.ready()
+        self.server.send(7, kind=1, x=0, y=0, width=640, height=480, parent=0)
+        self.server.acknowledged()
+        self.server.send(22, kind=0, path=self.scratch.file("scene.cfg"), file_id=31)
+        loaded = self.server.acknowledged()
+        self.assertEqual([f["text"] for f in loaded if f["type"] == 30], [])
+        # To frame 6, drawn at once.
+        self.server.send(20)
+        span = self.server.receive_until(6)[-1]
+        self.server.send(25, kind=6, time=span["first"] + 6 * 3600.0)
+        frames = self.server.acknowledged()
+        popups = [f["text"] for f in frames if f["type"] == 30]
+        told = [t for t in popups if "Anomaly.1.2 is cut short: frame 6 lies past its end" in t]
+        self.assertTrue(told, popups)
+        self.server.send(57)
+        self.assertEqual(self.server.wait().code, 0)
+
+
+class DataFileInPlace(unittest.TestCase):
+    """The plume's data file replaced by a FIFO that nobody writes to: the server leaves the
+    scheme out with the reason and draws the others, without waiting on it."""
+
+    def setUp(self):
+        self.scratch = Scratch()
+        self.header = make_sample(self.scratch)
+
+    def tearDown(self):
+        self.scratch.remove()
+
+    def test_a_fifo_leaves_its_scheme_out(self):
+        plume = self.scratch.file("Plume.2.1")
+        os.remove(plume)
+        os.mkfifo(plume)
+        with open(self.scratch.file("scene.cfg"), "wb") as out:
+            out.write(configuration(self.header))
+        self.scratch.file("run.ctl", "Dump gif frame.gif\n")
+        result = run(["-config", "scene.cfg", "-control", "run.ctl"], self.scratch)
+        self.assertEqual(result.code, 0, result)
+        self.assertIn("Scheme 'Plume' of %s is left out:\n  " % self.header, result.stderr)
+        self.assertIn("Plume.2.1 is a FIFO, not a data file", result.stderr)
+        self.assertTrue(os.path.exists(self.scratch.file("frame.gif")))
 
 
 if __name__ == "__main__":
