@@ -302,11 +302,16 @@ TEST_F(DataFilesInPlace, AFifoAFolderOrALinkLoopIsRefusedWithoutWaiting) {
                 float max = 0.0f, min = 0.0f;
                 const bool maxMin =
                     reader->GetGlobalMaxMin(reader->GetVarID("Temp", ~0u), &max, &min) == 1;
-                return maxMin == dataFile ? 0 : 4;
+                if (maxMin != dataFile)
+                    return 4;
+                // A max/min file in the place that cannot be read is told with the reason.
+                const std::string maxMinRefusal =
+                    !dataFile && c.said != nullptr ? refusal : std::string();
+                return reader->GetMaxMinRefusal() == maxMinRefusal ? 0 : 5;
             });
             EXPECT_EQ(status, 0) << "1: no scheme, 2: the frame not refused with \"" << refusal
-                                 << "\", 3: another frame not read, 4: max/min, " << 100 + SIGALRM
-                                 << ": the library waited";
+                                 << "\", 3: another frame not read, 4: max/min, 5: the max/min "
+                                 << "file's refusal, " << 100 + SIGALRM << ": the library waited";
             fs::remove(place + ".loop");
             fs::remove(place);
             fs::rename(kept, place);

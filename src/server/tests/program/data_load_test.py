@@ -350,8 +350,8 @@ class CutDataFile(unittest.TestCase):
 
 
 class DataFileInPlace(unittest.TestCase):
-    """The plume's data file replaced by a FIFO that nobody writes to: the server leaves the
-    scheme out with the reason and draws the others, without waiting on it."""
+    """A data file or a max/min file of the sample replaced by a FIFO that nobody writes to: the
+    server leaves the scheme out with the reason and draws the others, without waiting on it."""
 
     def setUp(self):
         self.scratch = Scratch()
@@ -361,17 +361,24 @@ class DataFileInPlace(unittest.TestCase):
         self.scratch.remove()
 
     def test_a_fifo_leaves_its_scheme_out(self):
-        plume = self.scratch.file("Plume.2.1")
-        os.remove(plume)
-        os.mkfifo(plume)
         with open(self.scratch.file("scene.cfg"), "wb") as out:
             out.write(configuration(self.header))
         self.scratch.file("run.ctl", "Dump gif frame.gif\n")
-        result = run(["-config", "scene.cfg", "-control", "run.ctl"], self.scratch)
-        self.assertEqual(result.code, 0, result)
-        self.assertIn("Scheme 'Plume' of %s is left out:\n  " % self.header, result.stderr)
-        self.assertIn("Plume.2.1 is a FIFO, not a data file", result.stderr)
-        self.assertTrue(os.path.exists(self.scratch.file("frame.gif")))
+        for scheme, name in (("Plume", "Plume.2.1"), ("Anomaly", "Anomaly.1.MXM")):
+            with self.subTest(name):
+                place = self.scratch.file(name)
+                kept = place + ".kept"
+                os.rename(place, kept)
+                os.mkfifo(place)
+                result = run(["-config", "scene.cfg", "-control", "run.ctl"], self.scratch)
+                os.remove(place)
+                os.rename(kept, place)
+                self.assertEqual(result.code, 0, result)
+                self.assertEqual(result.stderr.count("left out"), 1, result)
+                self.assertIn("Scheme '%s' of %s is left out:\n  " % (scheme, self.header),
+                              result.stderr)
+                self.assertIn("%s is a FIFO, not a data file" % name, result.stderr)
+                self.assertTrue(os.path.exists(self.scratch.file("frame.gif")))
 
 
 if __name__ == "__main__":

@@ -449,6 +449,9 @@ public:
     int GetNetCDFInfo(int varId, char* varName, int* netcdfId);
     int32_t GetNumNodes(int32_t frame) { return GetDimLength(GetXDimID(), frame); }
     int MaxMinInq(int* mode, int* path);
+    // Why the max/min file that was found could not be opened (a FIFO or a folder in its place,
+    // a file netCDF cannot read); empty when it opened or none was found.
+    const char* GetMaxMinRefusal() const { return maxMinRefusal.c_str(); }
 
     // Writes of values (queued while definitions are open).
     int WriteVarArray(int varId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
@@ -937,6 +940,7 @@ protected:
         int64_t length = 0;
     };
     std::vector<ReadFileExtent> readFileExtents;
+    std::string maxMinRefusal;
     // 1 when the frame lies wholly inside its data file as the file is now;
     // else -1 with "<file> is cut short: frame <frame> lies past its end".
     // Files opened for writing are not looked at: their writer's netCDF holds

@@ -172,10 +172,19 @@ int TXScheme::OpenFile(int n) {
         FormatSchemeFileName(candidate, savedFlags & 1, fileName, -10, n, nullptr,
                              savedVersion >= 0 ? savedVersion : short(TXLibraryFormatVersion));
         std::snprintf(messageText, sizeof messageText, "Unable to find %s", candidate);
+        if (n == -2)
+            maxMinRefusal.clear();
         return ErrorHandler(messageText, "scheme1", __LINE__, 19);
     }
     if (foundPath >= 0 && foundPath != recordedPath)
         recordedPath = static_cast<short>(foundPath);
+    // A max/min file that is found but cannot be opened is remembered with the reason: a scheme
+    // without one tells why.
+    auto refuse = [&](int line) {
+        if (n == -2)
+            maxMinRefusal = messageText;
+        return ErrorHandler(messageText, "scheme1", line, 21);
+    };
 
     // The file is looked at through a descriptor opened without waiting before netCDF opens it:
     // only a regular file is a data file, and netCDF's open of a FIFO that nobody writes to
@@ -185,20 +194,20 @@ int TXScheme::OpenFile(int n) {
     if (look < 0) {
         std::snprintf(messageText, sizeof messageText, "Unable to open %s: %s", candidate,
                       std::strerror(errno));
-        return ErrorHandler(messageText, "scheme1", __LINE__, 21);
+        return refuse(__LINE__);
     }
     struct stat status = {};
     if (::fstat(look, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(look);
         std::snprintf(messageText, sizeof messageText, "%s %s", candidate,
                       kindRefusal(status.st_mode));
-        return ErrorHandler(messageText, "scheme1", __LINE__, 21);
+        return refuse(__LINE__);
     }
     const int id = TXOPEN(fullPath.c_str(), openedForWriting);
     if (id < 0) {
         ::close(look);
         std::snprintf(messageText, sizeof messageText, "File %.311s", fullPath.c_str());
-        return ErrorHandler(messageText, "scheme1", __LINE__, 21);
+        return refuse(__LINE__);
     }
     if (n >= 0) {
         if (readFileExtents.size() < static_cast<size_t>(totalFiles))
@@ -212,6 +221,7 @@ int TXScheme::OpenFile(int n) {
     ::close(look);
     if (n == -2) {
         maxMinFileID = id;
+        maxMinRefusal.clear();
         ++maxMinGeneration;
     } else {
         fileIDs[static_cast<size_t>(n)] = id;
