@@ -676,8 +676,8 @@ TEST_F(BatchRunInputs, AnUnreadableFrameEndsTheRunWithoutOutput) {
         c.spoil(scratch_.path() / "Anomaly.1.2");
         const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
         EXPECT_EQ(run.status, 6) << run.errors;
-        EXPECT_NE(run.errors.find("File Read Error: Error reading tolix file: " + c.said + " (frame " +
-                                  std::to_string(c.frame + 1) + " of Temperature)"),
+        EXPECT_NE(run.errors.find("File Read Error: Error reading tolix file: " + c.said +
+                                  " (frame " + std::to_string(c.frame + 1) + " of Temperature)"),
                   std::string::npos)
             << run.errors;
         EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,13 @@ struct Format {
     const char* name;
     const char* nccopyKind;
 };
+
+void PrintTo(const Cut& cut, std::ostream* out) {
+    *out << cut.where;
+}
+void PrintTo(const Format& format, std::ostream* out) {
+    *out << format.name;
+}
 
 const Cut kCuts[] = {
     {"inside the first record", [](int64_t begin, int64_t record) { return begin + record / 2; },
@@ -357,12 +365,7 @@ TEST_F(DataFilesInPlace, APathLongerThanTheOldCutFindsItsOwnFileNotTheOneAtTheCu
     dataSet = std::make_unique<TXDataSet>(path("Long").c_str(), nullptr, "Test Lab", 8, 4, 100, 30,
                                           2048, 64, 1);
     ASSERT_EQ(dataSet->Is_Valid(), 1) << latestMessage(dataSet->err);
-    char full[TXDataSet::DirectorySize + TXDataSet::FileNameSize] = {};
-    dataSet->GetFullCurrentPath(full);
-    header = full;
-    for (char& c : header)
-        if (c == '\\')
-            c = '/';
+    header = HeaderOf(*dataSet);
     WriteClosed();
 
     struct Case {
