@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFrames = 4;
+constexpr int kFramesWritten = 4;
 
 int64_t lengthOf(const std::string& file) {
     return static_cast<int64_t>(fs::file_size(file));
@@ -85,15 +85,17 @@ const Cut kCuts[] = {
      0},
     {"between two records", [](int64_t begin, int64_t record) { return begin + 2 * record; }, 2},
     {"inside the last record",
-     [](int64_t begin, int64_t record) { return begin + (kFrames - 1) * record + record / 2; },
-     kFrames - 1},
+     [](int64_t begin, int64_t record) {
+         return begin + (kFramesWritten - 1) * record + record / 2;
+     },
+     kFramesWritten - 1},
 };
 const Format kFormats[] = {
     {"classic", nullptr}, {"64-bit offset", "64-bit offset"}, {"64-bit data", "cdf5"}};
 
 struct CutDataFile : FrameFixture, testing::WithParamInterface<std::tuple<Format, Cut>> {
-    // The test grid of kFrames frames in one data file, written and closed; its base file, and
-    // where the file's records begin and how long one is.  A closed file of netCDF's classic
+    // The test grid of kFramesWritten frames in one data file, written and closed; its base file,
+    // and where the file's records begin and how long one is.  A closed file of netCDF's classic
     // formats holds its records whole, so each frame lengthens it by one record.
     std::string WriteClosed(int64_t& begin, int64_t& record) {
         TXGrid* grid = Define(0.0f);
@@ -102,15 +104,15 @@ struct CutDataFile : FrameFixture, testing::WithParamInterface<std::tuple<Format
             return {};
         const std::string file = BaseFile(grid);
         std::vector<int64_t> lengths;
-        for (int f = 0; f < kFrames; ++f) {
+        for (int f = 0; f < kFramesWritten; ++f) {
             WriteFrame(grid, f);
             lengths.push_back(lengthOf(file));
         }
         dataSet.reset();
-        record = lengths[kFrames - 1] - lengths[kFrames - 2];
-        EXPECT_EQ(lengths[kFrames - 2] - lengths[kFrames - 3], record);
-        EXPECT_EQ(lengthOf(file), lengths[kFrames - 1]);
-        begin = lengthOf(file) - kFrames * record;
+        record = lengths[kFramesWritten - 1] - lengths[kFramesWritten - 2];
+        EXPECT_EQ(lengths[kFramesWritten - 2] - lengths[kFramesWritten - 3], record);
+        EXPECT_EQ(lengthOf(file), lengths[kFramesWritten - 1]);
+        begin = lengthOf(file) - kFramesWritten * record;
         return file;
     }
 };
@@ -126,14 +128,14 @@ TEST_P(CutDataFile, FramesInsideAreReadAndThosePastTheEndAreRefusedByName) {
         ASSERT_EQ(copied.status, 0) << copied.output;
         fs::rename(file + ".copy", file);
         // The records keep their length; they begin where the new header ends.
-        begin = lengthOf(file) - kFrames * record;
+        begin = lengthOf(file) - kFramesWritten * record;
     }
     fs::resize_file(file, static_cast<uintmax_t>(cut.length(begin, record)));
 
     TXScheme* reader = OpenReader();
     ASSERT_NE(reader, nullptr) << latestMessage(readerSet->err);
-    ASSERT_EQ(reader->NumFrames(), kFrames);
-    for (int f = 0; f < kFrames; ++f) {
+    ASSERT_EQ(reader->NumFrames(), kFramesWritten);
+    for (int f = 0; f < kFramesWritten; ++f) {
         SCOPED_TRACE("frame " + std::to_string(f));
         reader->err.KillErr(-9);
         std::string refusal;
@@ -161,7 +163,7 @@ TEST_P(CutDataFile, FramesInsideAreReadAndThosePastTheEndAreRefusedByName) {
     int set = -1, scheme = -1;
     ASSERT_EQ(mOpenDataFile(header.c_str(), 0, &set), 1) << mGetError();
     ASSERT_EQ(mOpenScheme(set, "Field", &scheme), 1) << mGetError();
-    for (int f = 0; f < kFrames; ++f) {
+    for (int f = 0; f < kFramesWritten; ++f) {
         SCOPED_TRACE("flat, frame " + std::to_string(f));
         std::vector<float> got(NX * NY);
         if (f < cut.framesKept) {
@@ -248,10 +250,10 @@ struct DataFilesInPlace : FrameFixture {
     void WriteClosed() {
         TXGrid* grid = Define(1.0f);
         ASSERT_NE(grid, nullptr);
-        for (int f = 0; f < kFrames; ++f)
+        for (int f = 0; f < kFramesWritten; ++f)
             WriteFrame(grid, f);
         dataSet.reset();
-        for (int n = 0; n < kFrames; ++n)
+        for (int n = 0; n < kFramesWritten; ++n)
             ASSERT_TRUE(fs::is_regular_file(DataFile(n))) << DataFile(n);
         ASSERT_TRUE(fs::is_regular_file(MaxMinFile()));
     }
@@ -295,7 +297,7 @@ TEST_F(DataFilesInPlace, AFifoAFolderOrALinkLoopIsRefusedWithoutWaiting) {
                 TXScheme* reader = OpenReader();
                 if (reader == nullptr)
                     return 1;
-                for (int f = 0; f < kFrames; ++f) {
+                for (int f = 0; f < kFramesWritten; ++f) {
                     reader->err.KillErr(-9);
                     const int read = reader->ReadFrame(f, 2);
                     std::string said;

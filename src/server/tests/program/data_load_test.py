@@ -11,6 +11,8 @@ import struct
 import subprocess
 import unittest
 
+import netCDF4
+import numpy
 from PIL import Image
 
 from config_records import block, record
@@ -287,10 +289,22 @@ def ramp_pixels_in_scene(path):
     return count
 
 
+def record_layout(path, records):
+    """Where the records of a closed netCDF file of the classic format begin and how long one is,
+    from its variables as the format lays them out: a record holds each record variable's values
+    padded to four bytes, a lone record variable's without padding; the file ends with its last
+    record."""
+    with netCDF4.Dataset(path) as data:
+        sizes = [v.dtype.itemsize * int(numpy.prod(v.shape[1:])) for v in data.variables.values()
+                 if v.dimensions and data.dimensions[v.dimensions[0]].isunlimited()]
+    record = sum((size + 3) // 4 * 4 for size in sizes) if len(sizes) > 1 else sizes[0]
+    return os.path.getsize(path) - records * record, record
+
+
 class CutDataFile(unittest.TestCase):
-    """The sample's second data file of the anomaly (its frames 4 to 7) cut in half, as a full
-    disk or an interrupted copy leaves it: the frames it still holds whole are drawn, the others
-    are told with the file's name and the frame."""
+    """The sample's second data file of the anomaly (its frames 4 to 7) cut short, as a full disk
+    or an interrupted copy leaves it: the frames it still holds whole are drawn, the others are
+    told with the file's name and the frame."""
 
     def setUp(self):
         self.scratch = Scratch()
@@ -299,8 +313,9 @@ class CutDataFile(unittest.TestCase):
         done = subprocess.run([QUOR_SAMPLE_SCENE, self.header, self.scratch.file("scene.cfg")],
                               capture_output=True, text=True, timeout=60)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-        cut = self.scratch.file("Anomaly.1.2")
-        os.truncate(cut, os.path.getsize(cut) // 2)
+        self.cut = self.scratch.file("Anomaly.1.2")
+        with open(self.cut, "rb") as whole:
+            self.whole = whole.read()
 
     def tearDown(self):
         if self.server is not None:
@@ -308,28 +323,46 @@ class CutDataFile(unittest.TestCase):
         self.scratch.remove()
 
     def test_a_stand_alone_run_draws_what_it_can_and_ends_with_5(self):
-        lines = ["NextFrame"] * 4 + ["Dump gif frame-04.gif"] + ["NextFrame"] * 2 + [
-            "Dump gif frame-06.gif"] + ["NextFrame"] * 2 + ["Dump gif frame-08.gif", ""]
-        self.scratch.file("run.ctl", "\n".join(lines))
-        result = run(["-config", "scene.cfg", "-control", "run.ctl", "-winsize", "640x480"],
-                     self.scratch, env=server_env(QUOR_PATH=BUILD_ROOT))
-        self.assertEqual(result.code, 5, result)
-        # Each operator of the ground temperature that could not draw frame 6 is told, with the
-        # file and the frame, once for the one picture.
-        for operator in ("Colored Fields", "Plot Contours"):
-            self.assertEqual(result.stderr.count(
-                "Unable to do '%s' for object 'Ground temperature'" % operator), 1, result)
-        self.assertEqual(result.stderr.count(
-            "Anomaly.1.2 is cut short: frame 6 lies past its end"), 2, result)
-        self.assertNotIn("frame 4 lies", result.stderr)
-        self.assertNotIn("frame 8 lies", result.stderr)
-        # Frame 4, whose record the file holds whole, and frame 8 of the next file are drawn
-        # with the coloured field; frame 6 without it.
-        self.assertGreater(ramp_pixels_in_scene(self.scratch.file("frame-04.gif")), 600)
-        self.assertLess(ramp_pixels_in_scene(self.scratch.file("frame-06.gif")), 20)
-        self.assertGreater(ramp_pixels_in_scene(self.scratch.file("frame-08.gif")), 600)
+        begin, record = record_layout(self.cut, 4)
+        # Where the file ends, and the first of its frames (4 to 7) that it does not hold whole.
+        cases = [("inside the first record", begin + record // 2, 4),
+                 ("between two records", begin + 2 * record, 6),
+                 ("inside the last record", len(self.whole) - 1, 7)]
+        for where, length, refused in cases:
+            with self.subTest(where):
+                with open(self.cut, "wb") as out:
+                    out.write(self.whole[:length])
+                # The frame before the first refused one, where the file holds it, the refused
+                # one, and frame 8 of the next file.
+                drawn = [f for f in (refused - 1, refused, 8) if f >= 4]
+                lines = []
+                for f in range(9):
+                    if f in drawn:
+                        lines.append("Dump gif frame-%02d.gif" % f)
+                    lines.append("NextFrame")
+                self.scratch.file("run.ctl", "\n".join(lines + [""]))
+                result = run(["-config", "scene.cfg", "-control", "run.ctl", "-winsize",
+                              "640x480"], self.scratch, env=server_env(QUOR_PATH=BUILD_ROOT))
+                self.assertEqual(result.code, 5, result)
+                # Each operator of the ground temperature that could not draw the refused frame
+                # is told once, with the file and the frame.
+                for operator in ("Colored Fields", "Plot Contours"):
+                    self.assertEqual(result.stderr.count(
+                        "Unable to do '%s' for object 'Ground temperature'" % operator), 1,
+                        result)
+                self.assertEqual(result.stderr.count(
+                    "Anomaly.1.2 is cut short: frame %d lies past its end" % refused), 2, result)
+                # The frame the file holds whole and frame 8 of the next file are drawn with the
+                # coloured field (the operators stay on), the refused frame without it.
+                for f in drawn:
+                    field = ramp_pixels_in_scene(self.scratch.file("frame-%02d.gif" % f))
+                    if f == refused:
+                        self.assertLess(field, 20, f)
+                    else:
+                        self.assertGreater(field, 600, f)
 
     def test_the_front_end_is_told_in_a_pop_up(self):
+        os.truncate(self.cut, len(self.whole) // 2)
         self.server = LinkedServer(self.scratch)
         self.server.ready()
         self.server.send(7, kind=1, x=0, y=0, width=640, height=480, parent=0)

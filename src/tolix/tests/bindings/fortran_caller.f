@@ -239,8 +239,10 @@ C     name, the frames before it are read.
       integer id, ig, istat, iret, n, icut
       real back(4,3,2)
       character*81 msg
-      call execute_command_line('truncate -c -s -1 fgrid.1.1',
-     &                          exitstat=icut)
+      character*40 cmd
+C     the command ends with a NUL, as the C library reads it
+      cmd = 'truncate -c -s -1 fgrid.1.1' // char(0)
+      call execute_command_line(cmd, exitstat=icut)
       call check(icut .eq. 0, 'cut: truncate')
       iret = mopendatafile('fgrid', 0, id, istat)
       call check(istat .eq. 1, 'cut: mopendatafile')
