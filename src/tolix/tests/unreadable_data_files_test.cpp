@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "frame_fixture.h"
@@ -36,7 +38,7 @@ std::string cutShort(const std::string& file, int frame) {
 }
 
 // A stored path in the file system's form.
-std::string txNative(std::string stored) {
+std::string nativeForm(std::string stored) {
     for (char& c : stored)
         if (c == '\\')
             c = '/';
@@ -394,7 +396,7 @@ TEST_F(DataFilesInPlace, APathLongerThanTheOldCutFindsItsOwnFileNotTheOneAtTheCu
             ASSERT_GE(writer.AddPath(entry.c_str()), 0) << latestMessage(writer.err);
             // The path is given whole, relative ones in the data file's folder.
             const std::string given = writer.GetPath(writer.GetNumPaths() - 1);
-            EXPECT_EQ(txNative(given), folder + "/");
+            EXPECT_EQ(nativeForm(given), folder + "/");
         }
         // The decoy: the data file with another first value, at the place the first 788
         // characters of the candidate name.
