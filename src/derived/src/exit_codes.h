@@ -20,7 +20,8 @@ enum ExitCode : int {
     // the definition file named definitions and none of them can be computed (each does not parse
     // or names a variable the base lacks)
     ExitBadDefinition = 5,
-    // a frame of the base data set cannot be read
+    // a frame of the base data set cannot be read, as when a data file of it is gone or cut short
+    // (the message names the file)
     ExitFrameUnreadable = 6,
     // the output cannot be written, or would write over the base data
     ExitOutputUnwritable = 7,

@@ -642,25 +642,65 @@ TEST_F(BatchRunResults, NonFiniteResultsAreCounted) {
     EXPECT_EQ(run.errors.find("Plain"), std::string::npos) << run.errors;
 }
 
+// A data file of the base that is gone, or cut short before the end of a frame (as a full disk
+// or a broken copy leaves it), ends the run at that frame, naming the file.
 TEST_F(BatchRunInputs, AnUnreadableFrameEndsTheRunWithoutOutput) {
     MakeSample();
-    // The frames of the first data file, counted from 1 as every message
-    // counts them; the first frame of the second one cannot be read.
+    // The frames of the first two data files, and where the second one's records begin and how
+    // long one is, from its variables as netCDF's classic format lays them out: each record
+    // variable's values padded to four bytes; the closed file ends with its last record.
     const auto counted = quor_test::runCommand(
-        "cd " + Quote(scratch_.path().string()) + " && " + quor_test::python() +
-        " -c \"import netCDF4; print(len(netCDF4.Dataset('Anomaly.1.1').variables['Time']))\"");
+        "cd " + Quote(scratch_.path().string()) + " && " + quor_test::python() + " -c \"" +
+        "import netCDF4, numpy, os\n"
+        "first = len(netCDF4.Dataset('Anomaly.1.1').variables['Time'])\n"
+        "d = netCDF4.Dataset('Anomaly.1.2')\n"
+        "records = [v for v in d.variables.values() if v.dimensions and "
+        "d.dimensions[v.dimensions[0]].isunlimited()]\n"
+        "record = sum((v.dtype.itemsize * int(numpy.prod(v.shape[1:])) + 3) // 4 * 4 "
+        "for v in records)\n"
+        "frames = len(d.variables['Time'])\n"
+        "print(first, frames, os.path.getsize('Anomaly.1.2') - frames * record, record)\"");
     ASSERT_EQ(counted.status, 0) << counted.output;
-    const int firstUnread = std::stoi(counted.output) + 1;
-    fs::remove(scratch_.file("Anomaly.1.2"));
+    long long first = 0, second = 0, begin = 0, record = 0;
+    ASSERT_EQ(std::sscanf(counted.output.c_str(), "%lld %lld %lld %lld", &first, &second, &begin,
+                          &record),
+              4)
+        << counted.output;
+    ASSERT_GE(second, 3);
+    const long long length = begin + second * record;
     WriteText("defs.drvd", ScalarRecord("Double", "Temperature[] * 2"));
-    const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
-    EXPECT_EQ(run.status, 6) << run.errors;
-    EXPECT_NE(run.errors.find("File Read Error: Error reading tolix file"), std::string::npos)
-        << run.errors;
-    EXPECT_NE(run.errors.find("(frame " + std::to_string(firstUnread) + " of Temperature)"),
-              std::string::npos)
-        << run.errors;
-    EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
+    const std::map<std::string, std::string> sample = Folder();
+    struct Case {
+        const char* what;
+        long long length; // -1: the file is gone
+        // The first frame the run cannot read, counted from 0 as the library counts it in its
+        // words; the calculator's own count from 1.
+        long long frame;
+    };
+    const Case cases[] = {
+        {"gone", -1, first},
+        {"cut inside its first record", begin + record / 2, first},
+        {"cut between two records", begin + 2 * record, first + 2},
+        {"cut inside its last record", length - 1, first + second - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutBack(sample);
+        if (c.length < 0)
+            fs::remove(scratch_.path() / "Anomaly.1.2");
+        else
+            fs::resize_file(scratch_.path() / "Anomaly.1.2", static_cast<uintmax_t>(c.length));
+        const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
+        EXPECT_EQ(run.status, 6) << run.errors;
+        const std::string said = c.length < 0 ? "Unable to find Anomaly.1.2"
+                                              : "Anomaly.1.2 is cut short: frame " +
+                                                    std::to_string(c.frame) + " lies past its end";
+        EXPECT_NE(run.errors.find("File Read Error: Error reading tolix file: " + said +
+                                  " (frame " + std::to_string(c.frame + 1) + " of Temperature)"),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
+    }
 }
 
 // An output is written beside its place and takes it only when complete: a run into a full

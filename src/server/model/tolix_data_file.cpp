@@ -516,8 +516,12 @@ TXScheme* TolixDataFile::OpenScheme(int i) {
         if (type == "Discrete" && scheme->GetVisualMaskID() != -1)
             scheme->ToggleVisualMask(1);
     }
-    if (scheme->MaxMinInq(nullptr, nullptr) != 1)
+    if (scheme->MaxMinInq(nullptr, nullptr) != 1) {
+        // A max/min file that is there but cannot be read is named with the reason.
+        if (scheme->GetMaxMinRefusal()[0] != '\0')
+            throw ErrTOLIX_Scheme(__FILE__, __LINE__, name.c_str(), scheme->GetMaxMinRefusal());
         throw ErrTOLIX_NoMaxMins(__FILE__, __LINE__, name.c_str());
+    }
     schemes_.push_back(std::move(scheme));
     return schemes_.back().get();
 }

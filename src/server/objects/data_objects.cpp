@@ -1,5 +1,6 @@
 #include "server/data_objects.h"
 
+#include "server/exit_codes.h"
 #include "server/interrupt_holds.h"
 #include "server/message_output.h"
 #include "server/object_config.h"
@@ -59,8 +60,18 @@ void ReportBoth(int code, const char* first, const char* second = nullptr) {
     error.Report();
 }
 
-// An operator whose drawing failed is switched off and the front end told.
-void SwitchOffFailed(Operator_c& op) {
+// An operator whose drawing failed is switched off and the front end told. A stand-alone run has
+// nobody to switch it on again: there it stays on, so that the frames it can draw are drawn, and
+// the picture drawn without it is told with the reason and gives the run the exit code of an
+// output not made as asked.
+void SwitchOffFailed(Operator_c& op, const char* objectName, const char* reason) {
+    if (StandAloneMode()) {
+        const std::string told =
+            std::string(ssFormatError(ServerMessageTable, 57, op.GetNameText(), objectName)) +
+            "\n" + reason;
+        NoteStandAloneFailure(kExitOutputUnwritten, told.c_str());
+        return;
+    }
     msgprintf(0, 0, "%s: Disabling Operator: %s \n\n", Name(), op.GetNameText());
     op.Disable();
     SendOperatorState(op, 0);
@@ -136,13 +147,13 @@ void AnalObject_c::DrawOperators(PassRecord& pass, int mode) {
             ReportBoth(mode == 0 ? 57 : 58, op->GetNameText(), GetNameText());
             error.Report();
             if (mode == 0)
-                SwitchOffFailed(*op);
+                SwitchOffFailed(*op, GetNameText(), Text(error.GetText()));
         } catch (clibError& error) {
             ReportBoth(mode == 0 ? 57 : 58, op->GetNameText(), GetNameText());
             if (mode == 0) {
                 const ssString text = error.GetText();
                 msgprintf(0, 0, "%s \n", Text(text));
-                SwitchOffFailed(*op);
+                SwitchOffFailed(*op, GetNameText(), Text(text));
             }
         }
     }

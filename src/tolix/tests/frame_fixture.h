@@ -44,13 +44,17 @@ struct FrameFixture : SchemeFixture {
     // The data set of OpenReader; it goes before the writer's.
     std::unique_ptr<TXDataSet> readerSet;
 
-    FrameFixture() {
+    FrameFixture() { header = HeaderOf(*dataSet); }
+
+    // The path of a data set's header file in the file system's form.
+    static std::string HeaderOf(TXDataSet& set) {
         char full[TXDataSet::DirectorySize + TXDataSet::FileNameSize] = {};
-        dataSet->GetFullCurrentPath(full);
-        header = full;
-        for (char& c : header)
+        set.GetFullCurrentPath(full);
+        std::string path = full;
+        for (char& c : path)
             if (c == '\\')
                 c = '/';
+        return path;
     }
 
     // The test grid opened in a second data set of the same files, as a

@@ -26,10 +26,11 @@ enum ServerExitCode : int {
     kExitConfigUnreadable = 3,
     // a data file or map that a stand-alone run's configuration names cannot be loaded
     kExitLoadFailure = 4,
-    // a stand-alone run could not write an output of its control file: a picture of `Dump` (a GIF
-    // picture that cannot be written, or one of a format other than gif), or the text of `Print`
-    // or any other line on the standard output, also into a pipe whose reader has ended (the rest
-    // of the control file ran)
+    // a stand-alone run could not make an output of its control file as asked: a picture of `Dump`
+    // (a GIF picture that cannot be written, one of a format other than gif, or one drawn without
+    // an operator that could not draw its data, such as a frame of a data file cut short or gone),
+    // or the text of `Print` or any other line on the standard output, also into a pipe whose
+    // reader has ended (the rest of the control file ran)
     kExitOutputUnwritten = 5,
     // a line of a stand-alone run's control file is longer than 8192 characters: it is told on the
     // standard error stream with its number; the lines before it ran, it and the rest did not

@@ -11,6 +11,10 @@ import struct
 import subprocess
 import unittest
 
+import netCDF4
+import numpy
+from PIL import Image
+
 from config_records import block, record
 from server_process import QUORWIN, LinkedServer, Scratch, run, server_env
 
@@ -267,6 +271,147 @@ class DamagedScheme(unittest.TestCase):
         self.assertIn("Anomaly.1.2 (NetCDF: ", reason)
         self.assertNotIn("\\", reason)
         self.assertIn("left out", result.log)
+
+
+def ramp_pixels_in_scene(path):
+    """The pixels of the scene (between the texts at the top and the colour bar at the bottom of
+    a 640 x 480 picture) in the colours of the colour scale's ramp: the coloured field."""
+    with Image.open(path) as image:
+        image.load()
+        palette = image.getpalette()
+        indices = list(image.getdata())
+        width = image.size[0]
+    count = 0
+    for n, index in enumerate(indices):
+        colour = palette[3 * index:3 * index + 3]
+        if 70 <= n // width < 370 and min(colour) == 25 and max(colour) == 255:
+            count += 1
+    return count
+
+
+def record_layout(path, records):
+    """Where the records of a closed netCDF file of the classic format begin and how long one is,
+    from its variables as the format lays them out: a record holds each record variable's values
+    padded to four bytes, a lone record variable's without padding; the file ends with its last
+    record."""
+    with netCDF4.Dataset(path) as data:
+        sizes = [v.dtype.itemsize * int(numpy.prod(v.shape[1:])) for v in data.variables.values()
+                 if v.dimensions and data.dimensions[v.dimensions[0]].isunlimited()]
+    record = sum((size + 3) // 4 * 4 for size in sizes) if len(sizes) > 1 else sizes[0]
+    return os.path.getsize(path) - records * record, record
+
+
+class CutDataFile(unittest.TestCase):
+    """The sample's second data file of the anomaly (its frames 4 to 7) cut short, as a full disk
+    or an interrupted copy leaves it: the frames it still holds whole are drawn, the others are
+    told with the file's name and the frame."""
+
+    def setUp(self):
+        self.scratch = Scratch()
+        self.server = None
+        self.header = make_sample(self.scratch)
+        done = subprocess.run([QUOR_SAMPLE_SCENE, self.header, self.scratch.file("scene.cfg")],
+                              capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.cut = self.scratch.file("Anomaly.1.2")
+        with open(self.cut, "rb") as whole:
+            self.whole = whole.read()
+
+    def tearDown(self):
+        if self.server is not None:
+            self.server.close()
+        self.scratch.remove()
+
+    def test_a_stand_alone_run_draws_what_it_can_and_ends_with_5(self):
+        begin, record = record_layout(self.cut, 4)
+        # Where the file ends, and the first of its frames (4 to 7) that it does not hold whole.
+        cases = [("inside the first record", begin + record // 2, 4),
+                 ("between two records", begin + 2 * record, 6),
+                 ("inside the last record", len(self.whole) - 1, 7)]
+        for where, length, refused in cases:
+            with self.subTest(where):
+                with open(self.cut, "wb") as out:
+                    out.write(self.whole[:length])
+                # The frame before the first refused one, where the file holds it, the refused
+                # one, and frame 8 of the next file.
+                drawn = [f for f in (refused - 1, refused, 8) if f >= 4]
+                lines = []
+                for f in range(9):
+                    if f in drawn:
+                        lines.append("Dump gif frame-%02d.gif" % f)
+                    lines.append("NextFrame")
+                self.scratch.file("run.ctl", "\n".join(lines + [""]))
+                result = run(["-config", "scene.cfg", "-control", "run.ctl", "-winsize",
+                              "640x480"], self.scratch, env=server_env(QUOR_PATH=BUILD_ROOT))
+                self.assertEqual(result.code, 5, result)
+                # Each operator of the ground temperature that could not draw the refused frame
+                # is told once, with the file and the frame.
+                for operator in ("Colored Fields", "Plot Contours"):
+                    self.assertEqual(result.stderr.count(
+                        "Unable to do '%s' for object 'Ground temperature'" % operator), 1,
+                        result)
+                self.assertEqual(result.stderr.count(
+                    "Anomaly.1.2 is cut short: frame %d lies past its end" % refused), 2, result)
+                # The frame the file holds whole and frame 8 of the next file are drawn with the
+                # coloured field (the operators stay on), the refused frame without it.
+                for f in drawn:
+                    field = ramp_pixels_in_scene(self.scratch.file("frame-%02d.gif" % f))
+                    if f == refused:
+                        self.assertLess(field, 20, f)
+                    else:
+                        self.assertGreater(field, 600, f)
+
+    def test_the_front_end_is_told_in_a_pop_up(self):
+        os.truncate(self.cut, len(self.whole) // 2)
+        self.server = LinkedServer(self.scratch)
+        self.server.ready()
+        self.server.send(7, kind=1, x=0, y=0, width=640, height=480, parent=0)
+        self.server.acknowledged()
+        self.server.send(22, kind=0, path=self.scratch.file("scene.cfg"), file_id=31)
+        loaded = self.server.acknowledged()
+        self.assertEqual([f["text"] for f in loaded if f["type"] == 30], [])
+        # To frame 6, drawn at once.
+        self.server.send(20)
+        span = self.server.receive_until(6)[-1]
+        self.server.send(25, kind=6, time=span["first"] + 6 * 3600.0)
+        frames = self.server.acknowledged()
+        popups = [f["text"] for f in frames if f["type"] == 30]
+        told = [t for t in popups if "Anomaly.1.2 is cut short: frame 6 lies past its end" in t]
+        self.assertTrue(told, popups)
+        self.server.send(57)
+        self.assertEqual(self.server.wait().code, 0)
+
+
+class DataFileInPlace(unittest.TestCase):
+    """A data file or a max/min file of the sample replaced by a FIFO that nobody writes to: the
+    server leaves the scheme out with the reason and draws the others, without waiting on it."""
+
+    def setUp(self):
+        self.scratch = Scratch()
+        self.header = make_sample(self.scratch)
+
+    def tearDown(self):
+        self.scratch.remove()
+
+    def test_a_fifo_leaves_its_scheme_out(self):
+        with open(self.scratch.file("scene.cfg"), "wb") as out:
+            out.write(configuration(self.header))
+        self.scratch.file("run.ctl", "Dump gif frame.gif\n")
+        for scheme, name in (("Plume", "Plume.2.1"), ("Anomaly", "Anomaly.1.MXM")):
+            with self.subTest(name):
+                place = self.scratch.file(name)
+                kept = place + ".kept"
+                os.rename(place, kept)
+                os.mkfifo(place)
+                result = run(["-config", "scene.cfg", "-control", "run.ctl"], self.scratch)
+                os.remove(place)
+                os.rename(kept, place)
+                self.assertEqual(result.code, 0, result)
+                self.assertEqual(result.stderr.count("left out"), 1, result)
+                self.assertIn("Scheme '%s' of %s is left out:\n  " % (scheme, self.header),
+                              result.stderr)
+                self.assertIn("%s is a FIFO, not a data file" % name, result.stderr)
+                self.assertTrue(os.path.exists(self.scratch.file("frame.gif")))
 
 
 if __name__ == "__main__":

@@ -141,6 +141,8 @@ public:
     int UpdatePathSizeUsed(int pathId, float addKB);
     int ChangePath(const char* oldPath, const char* newPath);
     int ChangePath(short pathId, const char* newPath);
+    // The path's text; a relative path is given in the data file's folder.
+    // The text stays valid until the next call.
     char* GetPath(int pathId);
     int IsPathAbsolute(char* path);
     int GetBasePathID(int schemeNumber);
@@ -232,7 +234,12 @@ public:
     // out needs room for the directory and the header file name (527 bytes).
     void GetFullCurrentPath(char* out);
 
-    // Locating files.  outFullName needs ScratchTextSize bytes.
+    // Locating files: the data file's folder first, then firstFolder, then
+    // the paths.  outFullName receives the path found whole.
+    int FindFile(const char* fileToFind, int report, const char* extension, const char* firstFolder,
+                 int useDataDir, std::string* outFullName, int* outPathId);
+    // The same into ScratchTextSize bytes: a path found that does not fit is
+    // refused with the reason rather than cut.
     int FindFile(const char* fileToFind, int report, const char* extension, const char* firstFolder,
                  int useDataDir, char* outFullName, int* outPathId);
 
@@ -316,6 +323,7 @@ private:
     short schemeCount = 0;
     char messageText[MessageSize] = {};
     char scratchText[ScratchTextSize] = {};
+    std::string composedPath; // the last relative path GetPath gave in the data file's folder
     char directory[DirectorySize] = {};
     int headerID = -1;
     int schemeTypesVar = -1;

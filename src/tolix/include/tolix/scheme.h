@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "tolix/error_stack.h"
 #include "tolix/file_dimensions.h"
 #include "tolix/frame_info.h"
+#include "tolix/record_layout.h"
 
 class TXDataSet;
 class TXMaskCondition_c;
@@ -150,7 +152,10 @@ public:
     int GetMaxMinFileID() const { return maxMinFileID; }
     // netCDF id of the data file holding a frame.
     int GetFileIDForFrame(int32_t frame);
-    // Makes a frame the current read frame (mode has no effect).
+    // Makes a frame the current read frame (mode has no effect).  A frame
+    // whose data file cannot be opened, or does not hold the whole frame, is
+    // refused with the reason; it stays the current frame, whose reads are
+    // then refused with the same reason.
     int ReadFrame(int32_t frame, int mode);
     // Point counts of a frame; out-of-range frames are corrected with an entry.
     int GetNumPoints(int32_t frame, int32_t* nx, int32_t* ny, int32_t* nz);
@@ -334,7 +339,7 @@ public:
 
     // Data files: the path of a new file (2 the start path, 1 another, 0
     // none), a file found among the data set's paths.
-    int LocateFile(const char* fileToFind, int start, int* found, char* path);
+    int LocateFile(const char* fileToFind, int start, int* found, std::string* path);
 
     // Coordinate system (1, 2 or 4), units and bases.
     int SetCoordSystem(int system, const char* units);
@@ -444,6 +449,9 @@ public:
     int GetNetCDFInfo(int varId, char* varName, int* netcdfId);
     int32_t GetNumNodes(int32_t frame) { return GetDimLength(GetXDimID(), frame); }
     int MaxMinInq(int* mode, int* path);
+    // Why the max/min file that was found could not be opened (a FIFO or a folder in its place,
+    // a file netCDF cannot read); empty when it opened or none was found.
+    const char* GetMaxMinRefusal() const { return maxMinRefusal.c_str(); }
 
     // Writes of values (queued while definitions are open).
     int WriteVarArray(int varId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
@@ -922,6 +930,26 @@ protected:
                                    const void* value, bool header, bool base);
 
     std::vector<short> filePaths;
+    // Per data file opened for reading: its name, its path on disk, where its
+    // header lays its records (none known for a format without that layout)
+    // and the length it was last seen to have.
+    struct ReadFileExtent {
+        std::string name;
+        std::string nativePath;
+        std::optional<TXRecordLayout> records;
+        int64_t length = 0;
+    };
+    std::vector<ReadFileExtent> readFileExtents;
+    std::string maxMinRefusal;
+    // 1 when the frame lies wholly inside its data file as the file is now;
+    // else -1 with "<file> is cut short: frame <frame> lies past its end".
+    // Files opened for writing are not looked at: their writer's netCDF holds
+    // what it has not yet put on the disk.
+    int CheckFrameInFile(int32_t frame);
+    // Tells why a frame has no open file to read it from: its file cannot be
+    // opened, or the frame lies past the file's end (-1 with the reason);
+    // 1 when neither is so.
+    int TellUnreadableFrame(int32_t frame);
     std::vector<double> timeStamps;
     // How many leading time stamps are known to be in order (none a NaN), so
     // that a frame is looked up by halving; every change of a stamp lowers it

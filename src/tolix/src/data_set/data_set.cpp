@@ -416,8 +416,8 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
     std::snprintf(directory, sizeof directory, "%s", dir.c_str());
     std::snprintf(fileName, sizeof fileName, "%s", file.c_str());
 
-    char fullName[ScratchTextSize];
-    if (FindFile(fileName, 1, ".Tolix", nullptr, 1, fullName, nullptr) != 1)
+    std::string fullName;
+    if (FindFile(fileName, 1, ".Tolix", nullptr, 1, &fullName, nullptr) != 1)
         return InvalidateDataSet();
     // The header may have been found with ".Tolix" appended.
     splitPath(fullName, dir, file);
@@ -444,7 +444,7 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
     }
     if (ncid == -1) {
         char reason[ScratchTextSize + 24];
-        std::snprintf(reason, sizeof reason, "Cannot Open file %s ", fullName);
+        std::snprintf(reason, sizeof reason, "Cannot Open file %s ", fullName.c_str());
         return UnableToOpen(reason);
     }
     headerID = ncid;

@@ -91,6 +91,28 @@ int TXDataSet::ReadLink(const char* path, int kind, int report, char* outFile, c
 int TXDataSet::FindFile(const char* fileToFind, int report, const char* extension,
                         const char* firstFolder, int useDataDir, char* outFullName,
                         int* outPathId) {
+    std::string found;
+    int pathId = -1;
+    const int result =
+        FindFile(fileToFind, report, extension, firstFolder, useDataDir, &found, &pathId);
+    if (result != 1)
+        return result;
+    // A name that was cut would name another file.
+    if (outFullName != nullptr && found.size() >= static_cast<size_t>(ScratchTextSize)) {
+        if (report == 0)
+            return -1;
+        return TX_FAIL(7, "Path of %s longer than %d characters", fileToFind, ScratchTextSize - 1);
+    }
+    if (outFullName != nullptr)
+        std::snprintf(outFullName, ScratchTextSize, "%s", found.c_str());
+    if (outPathId != nullptr && pathId >= 0)
+        *outPathId = pathId;
+    return 1;
+}
+
+int TXDataSet::FindFile(const char* fileToFind, int report, const char* extension,
+                        const char* firstFolder, int useDataDir, std::string* outFullName,
+                        int* outPathId) {
     if (fileToFind == nullptr)
         return TX_FAIL(44, "FileName parameter NULL");
     const std::string prefix = useDataDir != 0 ? directory : "";
@@ -102,7 +124,7 @@ int TXDataSet::FindFile(const char* fileToFind, int report, const char* extensio
         if (!statOf(candidate, status))
             return false;
         if (outFullName != nullptr)
-            std::snprintf(outFullName, ScratchTextSize, "%s", candidate.c_str());
+            *outFullName = candidate;
         if (outPathId != nullptr && pathId >= 0)
             *outPathId = pathId;
         return true;

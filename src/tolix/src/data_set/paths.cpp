@@ -142,8 +142,9 @@ char* TXDataSet::GetPath(int pathId) {
             c = '\\';
     if (IsPathAbsolute(text.data()) == 1 || std::strcmp(directory, ".\\") == 0)
         return text.data();
-    std::snprintf(scratchText, sizeof scratchText, "%s%s", directory, text.c_str());
-    return scratchText;
+    // A relative path is the data file's folder and the path, whole however long.
+    composedPath = std::string(directory) + text;
+    return composedPath.data();
 }
 
 int TXDataSet::IsPathAbsolute(char* path) {

@@ -1,5 +1,7 @@
 // Making a frame current for reading, the variables' update times of a
 // frame, and the closing of data files that reading no longer needs.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -55,7 +57,46 @@ int TXScheme::ReadFrame(int32_t frame, int mode) {
     readYPoints = numberOfDimensions >= 2 ? count(frameYPoints) : 1;
     readZPoints = numberOfDimensions >= 3 ? count(frameZPoints) : 1;
     CleanupFiles(0);
+    // A frame whose file is gone, or cut short before the frame's end, is refused: netCDF would
+    // read the missing values as zeros.  Reads of it are then refused too.
+    if (readFileID < 0)
+        return -1;
+    if (CheckFrameInFile(frame) == -1) {
+        readFileID = -1;
+        return -1;
+    }
     return ReadInVarUpdateTimes(record);
+}
+
+int TXScheme::CheckFrameInFile(int32_t frame) {
+    const size_t f = static_cast<size_t>(frame);
+    if (frame < 0 || f >= frameFileNumbers.size() || f >= frameInternalNumbers.size())
+        return 1;
+    const int32_t n = frameFileNumbers[f];
+    if (n < 0 || static_cast<size_t>(n) >= readFileExtents.size() ||
+        !readFileExtents[static_cast<size_t>(n)].records)
+        return 1;
+    ReadFileExtent& file = readFileExtents[static_cast<size_t>(n)];
+    const std::optional<int64_t> end = file.records->EndOf(frameInternalNumbers[f]);
+    // The file is measured again each time: a writer may have added to it, or it may have been
+    // cut since it was opened.  A file removed since stays readable through netCDF's descriptor
+    // at its last length.
+    struct stat status;
+    if (::stat(file.nativePath.c_str(), &status) == 0)
+        file.length = status.st_size;
+    if (end && *end <= file.length)
+        return 1;
+    std::snprintf(messageText, sizeof messageText, "%s is cut short: frame %d lies past its end",
+                  file.name.c_str(), static_cast<int>(frame));
+    return ErrorHandler(messageText, "scheme", __LINE__, 2);
+}
+
+int TXScheme::TellUnreadableFrame(int32_t frame) {
+    if (frame < 0 || static_cast<size_t>(frame) >= frameFileNumbers.size())
+        return 1;
+    if (OpenFile(frameFileNumbers[static_cast<size_t>(frame)]) < 0)
+        return -1;
+    return CheckFrameInFile(frame);
 }
 
 // An empty derived data set reads and writes through its parent, so the

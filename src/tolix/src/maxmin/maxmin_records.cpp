@@ -306,11 +306,10 @@ int TXScheme::CreateMaxMinFileUsingOldOne() {
     char fileNameText[TX_FILE_NAME_SIZE] = {};
     FormatSchemeFileName(fileNameText, fileNameFlags & 1, fileName, -10, -2, nullptr,
                          schemeFormatVersion);
-    char found[TXDataSet::ScratchTextSize] = {};
+    std::string oldPath;
     int foundPath = -1;
-    if (LocateFile(fileNameText, maxMinPath < 0 ? 0 : maxMinPath, &foundPath, found) != 1)
+    if (LocateFile(fileNameText, maxMinPath < 0 ? 0 : maxMinPath, &foundPath, &oldPath) != 1)
         return -1;
-    const std::string oldPath = found;
     const size_t cut = oldPath.find_last_of("\\/");
     const std::string folder = cut == std::string::npos ? "" : oldPath.substr(0, cut + 1);
     char temporaryName[32];

@@ -1,6 +1,8 @@
 // A scheme's data files: choosing a path with room for a new file, finding a
 // file among the data set's paths, opening, reopening and closing files.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +15,23 @@
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
+
+namespace {
+
+// Why a file that is not a regular file is refused as a data file.
+const char* kindRefusal(mode_t mode) {
+    if (S_ISFIFO(mode))
+        return "is a FIFO, not a data file";
+    if (S_ISDIR(mode))
+        return "is a directory, not a data file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "is a device, not a data file";
+    if (S_ISSOCK(mode))
+        return "is a socket, not a data file";
+    return "is not a regular file";
+}
+
+} // namespace
 
 int TXScheme::FindFreeSpace(short start, float size, short* path, char* text) {
     const int paths = dataSet != nullptr ? dataSet->GetNumPaths() : 0;
@@ -37,29 +56,29 @@ int TXScheme::FindFreeSpace(short start, float size, short* path, char* text) {
     return 0;
 }
 
-int TXScheme::LocateFile(const char* fileToFind, int start, int* found, char* path) {
+int TXScheme::LocateFile(const char* fileToFind, int start, int* found, std::string* path) {
     if (dataSet == nullptr || fileToFind == nullptr)
         return -1;
     const int paths = dataSet->GetNumPaths();
     // Every candidate lies in one of the data file's paths, whose relative texts are relative to
     // the data file's folder: a file of the working folder that happens to have the name is
     // never taken for the data set's own, nor is a file of another path taken before the one in
-    // the path asked first.
-    char fullName[TXDataSet::ScratchTextSize] = {};
-    auto take = [&](int p, const char* candidate) {
+    // the path asked first.  A candidate is built whole, however long: a name cut to a buffer
+    // would name another file.
+    auto take = [&](int p, const std::string& candidate) {
         if (found != nullptr)
             *found = p;
         if (path != nullptr)
-            std::snprintf(path, TXDataSet::ScratchTextSize, "%s", candidate);
+            *path = candidate;
         return true;
     };
     auto tryPath = [&](int p) {
         const char* folder = dataSet->GetPath(p);
         if (folder == nullptr)
             return false;
-        std::snprintf(fullName, sizeof fullName, "%s%s", folder, fileToFind);
+        const std::string candidate = std::string(folder) + fileToFind;
         struct stat status;
-        return ::stat(txNativePath(fullName).c_str(), &status) == 0 && take(p, fullName);
+        return ::stat(txNativePath(candidate).c_str(), &status) == 0 && take(p, candidate);
     };
     // Quiet: a file that is not in a path is no error yet.
     TXErr saved = dataSet->err;
@@ -68,9 +87,10 @@ int TXScheme::LocateFile(const char* fileToFind, int start, int* found, char* pa
         located = tryPath(p);
     // A data file whose first path was changed still finds the files left in its own folder.
     int reported = -1;
-    if (!located && dataSet->FindFile(fileToFind, 0, "", nullptr, 1, fullName, &reported) == 1)
-        located = take(reported >= 0 ? reported : (start >= 0 && start < paths ? start : 0),
-                       fullName);
+    std::string inOwnFolder;
+    if (!located && dataSet->FindFile(fileToFind, 0, "", nullptr, 1, &inOwnFolder, &reported) == 1)
+        located =
+            take(reported >= 0 ? reported : (start >= 0 && start < paths ? start : 0), inOwnFolder);
     dataSet->err = saved;
     return located ? 1 : -1;
 }
@@ -111,14 +131,14 @@ int TXScheme::OpenFile(int n) {
     const int savedFlags = fileNameFlags;
     const short savedVersion = schemeFormatVersion;
     char candidate[TX_FILE_NAME_SIZE] = {};
-    char fullPath[TXDataSet::ScratchTextSize] = {};
+    std::string fullPath;
     int foundPath = -1;
     auto tryForms = [&]() {
         for (int swap = 0; swap < 2; ++swap) {
             const int form = (savedFlags ^ swap) & 1;
             if (FormatSchemeFileName(candidate, form, fileName, -10, n, nullptr,
                                      schemeFormatVersion) == 1 &&
-                LocateFile(candidate, recordedPath, &foundPath, fullPath) == 1) {
+                LocateFile(candidate, recordedPath, &foundPath, &fullPath) == 1) {
                 fileNameFlags = (savedFlags & ~1) | form;
                 return true;
             }
@@ -147,20 +167,61 @@ int TXScheme::OpenFile(int n) {
     if (!located) {
         fileNameFlags = savedFlags;
         schemeFormatVersion = savedVersion;
-        FormatSchemeFileName(candidate, savedFlags & 1, fileName, -10, n, nullptr, savedVersion);
+        // A scheme whose format is not known yet names the file in the current format, the
+        // first one looked for.
+        FormatSchemeFileName(candidate, savedFlags & 1, fileName, -10, n, nullptr,
+                             savedVersion >= 0 ? savedVersion : short(TXLibraryFormatVersion));
         std::snprintf(messageText, sizeof messageText, "Unable to find %s", candidate);
+        if (n == -2)
+            maxMinRefusal.clear();
         return ErrorHandler(messageText, "scheme1", __LINE__, 19);
     }
     if (foundPath >= 0 && foundPath != recordedPath)
         recordedPath = static_cast<short>(foundPath);
+    // A max/min file that is found but cannot be opened is remembered with the reason: a scheme
+    // without one tells why.
+    auto refuse = [&](int line) {
+        if (n == -2)
+            maxMinRefusal = messageText;
+        return ErrorHandler(messageText, "scheme1", line, 21);
+    };
 
-    const int id = TXOPEN(fullPath, openedForWriting);
-    if (id < 0) {
-        std::snprintf(messageText, sizeof messageText, "File %.311s", fullPath);
-        return ErrorHandler(messageText, "scheme1", __LINE__, 21);
+    // The file is looked at through a descriptor opened without waiting before netCDF opens it:
+    // only a regular file is a data file, and netCDF's open of a FIFO that nobody writes to
+    // would wait for good.
+    const std::string native = txNativePath(fullPath);
+    const int look = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (look < 0) {
+        std::snprintf(messageText, sizeof messageText, "Unable to open %s: %s", candidate,
+                      std::strerror(errno));
+        return refuse(__LINE__);
     }
+    struct stat status = {};
+    if (::fstat(look, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(look);
+        std::snprintf(messageText, sizeof messageText, "%s %s", candidate,
+                      kindRefusal(status.st_mode));
+        return refuse(__LINE__);
+    }
+    const int id = TXOPEN(fullPath.c_str(), openedForWriting);
+    if (id < 0) {
+        ::close(look);
+        std::snprintf(messageText, sizeof messageText, "File %.311s", fullPath.c_str());
+        return refuse(__LINE__);
+    }
+    if (n >= 0) {
+        if (readFileExtents.size() < static_cast<size_t>(totalFiles))
+            readFileExtents.resize(static_cast<size_t>(totalFiles));
+        ReadFileExtent& extent = readFileExtents[static_cast<size_t>(n)];
+        extent.name = candidate;
+        extent.nativePath = native;
+        extent.records = openedForWriting == 1 ? std::nullopt : TXReadRecordLayout(look);
+        extent.length = status.st_size;
+    }
+    ::close(look);
     if (n == -2) {
         maxMinFileID = id;
+        maxMinRefusal.clear();
         ++maxMinGeneration;
     } else {
         fileIDs[static_cast<size_t>(n)] = id;

@@ -82,9 +82,9 @@ int TXScheme::Rename(char* newName, int longNames) {
             n == -2 ? maxMinPath
                     : (static_cast<size_t>(n) < filePaths.size() ? filePaths[static_cast<size_t>(n)]
                                                                  : short(0));
-        char found[TXDataSet::ScratchTextSize] = {};
+        std::string found;
         int foundPath = -1;
-        if (LocateFile(oldName, path, &foundPath, found) != 1)
+        if (LocateFile(oldName, path, &foundPath, &found) != 1)
             return undo();
         const std::string from = txNativePath(found);
         const size_t cut = from.find_last_of('/');

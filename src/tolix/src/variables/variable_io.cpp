@@ -386,6 +386,10 @@ int TXVar_c::GetValues(int32_t frame, int fileId, int32_t fromX, int32_t toX, in
     int32_t to[5] = {record, toX, toY, toZ, to4};
     if (ConfigureWrite(frame, from, to, start, count) != 1)
         return Report(__LINE__, 44, "Unable to address var: %s", name);
+    // Without a file to read from, the frame's file is gone or does not hold the frame: the
+    // reason is told again.
+    if (fileId < 0 && scheme != nullptr && scheme->TellUnreadableFrame(frame) == -1)
+        return -1;
     if (fileId < 0)
         return Report(__LINE__, 44, "fileid < 0");
     if (NetCDFReadVar(fileId, netcdfID, 0, start, count, values) == -1)

@@ -225,7 +225,47 @@ C     ---- time texts, conversions and comparison
       call check(istat .eq. -1 .and. iyr .eq. 1970, 'fill time')
 
       call gridrun
+      call cutrun
       print *, 'fortran caller: all checks passed'
+      end
+
+C     The grid's data file cut inside its last frame, as a full disk or
+C     a broken copy leaves it: that frame is refused with the file's
+C     name, the frames before it are read.
+      subroutine cutrun
+      implicit none
+      integer mopendatafile, mopenscheme, msetreadframe, mgetscalar
+      integer mclosedatafile
+      integer id, ig, istat, iret, n, icut
+      real back(4,3,2)
+      character*81 msg
+      character*40 cmd
+C     the command ends with a NUL, as the C library reads it
+      cmd = 'truncate -c -s -1 fgrid.1.1' // char(0)
+      call execute_command_line(cmd, exitstat=icut)
+      call check(icut .eq. 0, 'cut: truncate')
+      iret = mopendatafile('fgrid', 0, id, istat)
+      call check(istat .eq. 1, 'cut: mopendatafile')
+      iret = mopenscheme(id, 'Winds', ig, istat)
+      call check(istat .eq. 1, 'cut: mopenscheme')
+      iret = msetreadframe(ig, 2, istat)
+      call check(istat .eq. 1, 'cut: msetreadframe of a whole frame')
+      iret = mgetscalar(ig, 'T', 1, 4, 1, 3, 1, 2, back, istat)
+      call check(istat .eq. 1, 'cut: mgetscalar of a whole frame')
+      iret = msetreadframe(ig, 3, istat)
+      call check(iret .eq. -1 .and. istat .eq. -1,
+     &           'cut: msetreadframe of the cut frame')
+      call errtxt(msg, n)
+      call check(index(msg(1:n), 'fgrid.1.1 is cut short: frame 2 '
+     &           // 'lies past its end') .gt. 0,
+     &           'cut: msetreadframe message')
+      iret = mgetscalar(ig, 'T', 1, 4, 1, 3, 1, 2, back, istat)
+      call check(istat .eq. -1, 'cut: mgetscalar of the cut frame')
+      call errtxt(msg, n)
+      call check(index(msg(1:n), 'fgrid.1.1 is cut short') .gt. 0,
+     &           'cut: mgetscalar message')
+      iret = mclosedatafile(id, istat)
+      call check(istat .eq. 1, 'cut: mclosedatafile')
       end
 
 C     A grid with a scalar and a vector written over three stamped frames

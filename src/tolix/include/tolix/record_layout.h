@@ -1,0 +1,24 @@
+#pragma once
+
+// Where the records of a netCDF file of the classic formats lie, as its header
+// promises them.  A file cut short (a full disk, a broken copy, an interrupted
+// transfer) holds fewer bytes than that; netCDF then reads the missing values as
+// zeros, so a reader compares the promise with the file's length itself.
+
+#include <cstdint>
+#include <optional>
+
+struct TXRecordLayout {
+    int64_t begin = 0;   // offset of the first record
+    int64_t size = 0;    // bytes from the start of one record to the next
+    int64_t dataEnd = 0; // bytes from a record's start to the end of its last value
+
+    // Offset just past the last value of record `record` (from 0); nothing when
+    // it passes the range of int64_t.
+    std::optional<int64_t> EndOf(int64_t record) const;
+};
+
+// The record layout from the header of the netCDF file open as `fd` (classic,
+// 64-bit offset or 64-bit data format): nothing for a file without record
+// variables, of another format, or whose header cannot be read whole.
+std::optional<TXRecordLayout> TXReadRecordLayout(int fd);

@@ -1,0 +1,84 @@
+// Where a classic-format netCDF file's records lie, laid out from its header
+// as netCDF lays them out.
+#include "tolix/record_layout.h"
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "errors/checked_count.h"
+#include "netcdf/classic_header.h"
+
+std::optional<int64_t> TXRecordLayout::EndOf(int64_t record) const {
+    const std::optional<int64_t> skipped = txCheckedProduct({record, size});
+    int64_t end = 0;
+    if (!skipped || __builtin_add_overflow(begin, *skipped, &end) ||
+        __builtin_add_overflow(end, dataEnd, &end))
+        return std::nullopt;
+    return end;
+}
+
+std::optional<TXRecordLayout> TXReadRecordLayout(int fd) {
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    const std::optional<TXClassicHeader> header =
+        TXWalkClassicHeader(fd, static_cast<uint64_t>(status.st_size));
+    if (!header || !header->whole || header->refused)
+        return std::nullopt;
+
+    // Of each record variable (its first dimension the record dimension): the
+    // offset of its first value, its bytes in one record and those bytes
+    // padded to four, as a record lays them out.
+    struct RecordVariable {
+        int64_t begin;
+        int64_t bytes;
+        int64_t padded;
+    };
+    std::vector<RecordVariable> recordVariables;
+    const std::vector<uint64_t>& lengths = header->dimensionLengths;
+    for (const TXClassicHeader::Variable& variable : header->variables) {
+        const uint64_t typeSize = TXClassicTypeSize(variable.type);
+        if (typeSize == 0)
+            return std::nullopt;
+        std::optional<int64_t> bytes = static_cast<int64_t>(typeSize);
+        for (size_t d = 0; d < variable.dimensions.size(); ++d) {
+            const uint64_t id = variable.dimensions[d];
+            if (id >= lengths.size() || lengths[id] > static_cast<uint64_t>(INT64_MAX))
+                return std::nullopt;
+            if (d == 0 && lengths[id] == 0)
+                continue; // the record dimension
+            if (bytes)
+                bytes = txCheckedProduct({*bytes, static_cast<int64_t>(lengths[id])});
+        }
+        const bool isRecord =
+            !variable.dimensions.empty() && lengths[variable.dimensions.front()] == 0;
+        if (!isRecord)
+            continue;
+        if (!bytes || *bytes > INT64_MAX - 3 || variable.begin > static_cast<uint64_t>(INT64_MAX))
+            return std::nullopt;
+        recordVariables.push_back(
+            {static_cast<int64_t>(variable.begin), *bytes, (*bytes + 3) / 4 * 4});
+    }
+    if (recordVariables.empty())
+        return std::nullopt;
+
+    // A record holds each record variable's padded values in turn; the
+    // records of a lone record variable follow one another without padding.
+    TXRecordLayout layout;
+    layout.begin = recordVariables.front().begin;
+    for (const RecordVariable& variable : recordVariables)
+        if (__builtin_add_overflow(layout.size, variable.padded, &layout.size))
+            return std::nullopt;
+    if (layout.size == recordVariables.back().padded)
+        layout.size = recordVariables.back().bytes;
+    for (const RecordVariable& variable : recordVariables) {
+        int64_t end = 0;
+        if (variable.begin < layout.begin ||
+            __builtin_add_overflow(variable.begin - layout.begin, variable.bytes, &end))
+            return std::nullopt;
+        if (end > layout.dataEnd)
+            layout.dataEnd = end;
+    }
+    return layout;
+}
