@@ -104,7 +104,12 @@ bool AnnotationDialog::ReadTyped() {
 }
 
 void AnnotationDialog::Send(short subType, int32_t x, int32_t y, int32_t size) {
-    SndMsg(4, subType, theAnnotation.id, x, y, size, theAnnotation.text);
+    SndMsg(AnnotationCmd{.subKind = subType,
+                         .id = theAnnotation.id,
+                         .x = x,
+                         .y = y,
+                         .size = size,
+                         .text = theAnnotation.text});
 }
 
 int AnnotationDialog::Apply() {

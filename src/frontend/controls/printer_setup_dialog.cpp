@@ -103,7 +103,7 @@ void PrinterSetupDialog::OnPrinter() {
     // stays as it was.
     SetChecked(printerRadio_, false);
     waitingForPrinter_ = 1;
-    SndMsg(54);
+    SndMsg(SelectPrinterCmd{});
 }
 
 void PrinterSetupDialog::SetPrinter(const std::string& name) {
@@ -180,9 +180,9 @@ void PrinterSetupDialog::Print() {
     jobFailed_ = false;
     printedFile_.clear();
     if (FileMode())
-        SndMsg(55, dumpKind_, path_);
+        SndMsg(DumpImageCmd{.kind = dumpKind_, .fileName = path_});
     else
-        SndMsg(56, dumpKind_, printArgument_);
+        SndMsg(PrintCmd{.first = dumpKind_, .second = printArgument_});
     BeginWait();
 }
 
@@ -207,7 +207,7 @@ void PrinterSetupDialog::Done() {
     jobRunning_ = false;
     jobFailed_ = false;
     printedFile_.clear();
-    SndMsg(53);
+    SndMsg(PrintDoneCmd{});
 }
 
 void PrinterSetupDialog::ReportFinished() const {

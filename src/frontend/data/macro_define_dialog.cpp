@@ -198,11 +198,11 @@ void MacroDefineDialog::OkPressed() {
     StoreControls();
     if (!Validate())
         return;
-    SndMsg(44, 5, working_.path);
+    SndMsg(MacroCmd{.subKind = 5, .name = working_.path});
     for (const MacroItem_c& item : working_.items)
         if (item.selected == 1)
-            SndMsg(44, 0, item.text);
-    SndMsg(44, 1, "");
+            SndMsg(MacroCmd{.subKind = 0, .name = item.text});
+    SndMsg(MacroCmd{.subKind = 1});
 }
 
 void MacroDefineDialog::SelectPressed() {

@@ -207,11 +207,11 @@ void MacroListDialog::RowToggled(int row, bool checked) {
             return;
         }
         entry.loaded = 1;
-        SndMsg(44, 2, entry.path);
-        SndMsg(77, Handle());
+        SndMsg(MacroCmd{.subKind = 2, .name = entry.path});
+        SndMsg(DialogClosedCmd{Handle()});
     } else {
         entry.loaded = 0;
-        SndMsg(44, 7, entry.path);
+        SndMsg(MacroCmd{.subKind = 7, .name = entry.path});
     }
     Redisplay();
 }
@@ -221,7 +221,7 @@ void MacroListDialog::CreatePressed() {
     if (!define)
         return;
     define->BeginNew();
-    SndMsg(44, 4, "");
+    SndMsg(MacroCmd{.subKind = 4});
     MacroFilling = 1;
 }
 

@@ -376,7 +376,8 @@ MsgFrame_c DerivedRequestCmd::ToFrame() const {
     MsgFrame_c frame = EmptyFrame(kType);
     WriteCutText(frame, 0, 257, programPath);
     WriteCutText(frame, 257, 257, programName);
-    WriteCutText(frame, 514, 258, outputPath);
+    // The sender packs the output path as a 257-byte text: the field's last byte stays zero too.
+    WriteCutText(frame, 514, 257, outputPath);
     WriteInts<3>(frame, 772, {fileId, classId, dataSetId});
     return frame;
 }

@@ -158,7 +158,7 @@ TEST_F(ObjectLists, RemovalsInAnotherClassLeaveTheShownListAlone) {
     other.objectId = 10;
     other.dataSetId = kDataSet + 100;
     const MsgFrame_c frame = other.ToFrame();
-    OT_NewObject(NewObjectMsg::From(frame));
+    AddNewObject(NewObjectMsg::From(frame));
     commands.clear();
     ObjectWindowRemoveSchemeObjects(kDataSet + 100);
     EXPECT_EQ(FindObjectEntry(10), nullptr);

@@ -15,6 +15,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <type_traits>
 
 // Payload bytes of a command type; -1 for 2, 16, 27 and types outside 1-77.
 int32_t CommandPayloadSize(int32_t type);
@@ -50,7 +52,7 @@ struct ModelSyncCmd {
 struct TimeZoneCmd {
     QUOR_MESSAGE(TimeZoneCmd, 68, 264);
     int32_t mode = 0;
-    std::string zone; // 4: char[256]
+    std::string zone{}; // 4: char[256]
 };
 
 // ---- Window, view and drawing settings ----------------------------------------------------
@@ -85,6 +87,20 @@ struct CloseWindowCmd {
     QUOR_MESSAGE(CloseWindowCmd, 18, 4);
     int32_t windowId = 0; // 0
 };
+
+// The display switches that commands 19 and 33 set and clear: 21 of them, 0 to 20. Those that
+// mean something of their own:
+inline constexpr int32_t kDisplaySwitchCount = 21;
+// A colour bar was made for an operator (command 9); the tools read it.
+inline constexpr int32_t kSwitchToolsActive = 3;
+// The redraw shows the bounds boxes of the data sets (on at start).
+inline constexpr int32_t kSwitchBoundsBoxes = 4;
+// While the user turns or drags the view: the redraw leaves the data objects out.
+inline constexpr int32_t kSwitchSimpleDrawing = 7;
+// Set once a start-up configuration has been applied; nothing reads it.
+inline constexpr int32_t kSwitchConfigurationApplied = 9;
+// The invert setting: labels turn their standard orientations 2 and 5, tags the other way.
+inline constexpr int32_t kSwitchInvert = 10;
 
 // 19: display switch [index] on.
 struct DisplaySwitchOnCmd {
@@ -212,14 +228,14 @@ struct AnnotationCmd {
     int32_t x = 0;       // 8: window pixels
     int32_t y = 0;       // 12
     int32_t size = 0;    // 16: text size
-    std::string text;    // 20: char[256]
+    std::string text{};  // 20: char[256]
 };
 
 // 6: options of the bounds box of a data set.
 struct BoundsOptionsCmd {
     QUOR_MESSAGE(BoundsOptionsCmd, 6, 76);
-    BoundsOptionRecord options; // 0
-    int32_t dataSetId = 0;      // 72
+    BoundsOptionRecord options{}; // 0
+    int32_t dataSetId = 0;        // 72
 };
 
 // 28 and 30: take an icon off a point, or put it there.
@@ -234,8 +250,8 @@ using PlaceIconCmd = IconPointCmd<30>;
 // 29: make an icon from a name, an image source text and four words.
 struct AddIconCmd {
     QUOR_MESSAGE(AddIconCmd, 29, 212);
-    std::string name;               // 0: char[65]
-    std::string image;              // 65: char[128]
+    std::string name{};             // 0: char[65]
+    std::string image{};            // 65: char[128]
     std::array<int32_t, 4> words{}; // 196, 200, 204, 208
 };
 
@@ -271,13 +287,13 @@ struct ColorBlockCmd {
 // 11: ask for the value scale of a parameter.
 struct ScaleRequestCmd {
     QUOR_MESSAGE(ScaleRequestCmd, 11, 64);
-    std::string name; // 0: char[64]
+    std::string name{}; // 0: char[64]
 };
 
 // 12: set the value scale of a parameter.
 struct SetScaleCmd {
     QUOR_MESSAGE(SetScaleCmd, 12, 464);
-    std::string name;   // 0: char[64]
+    std::string name{}; // 0: char[64]
     ScaleTable table{}; // 64
 };
 
@@ -295,7 +311,7 @@ struct CurrentDataClassCmd {
 // 14: the scalar chosen in the data browser.
 struct SelectScalarCmd {
     QUOR_MESSAGE(SelectScalarCmd, 14, 64);
-    std::string name; // 0: char[64]
+    std::string name{}; // 0: char[64]
 };
 
 // 15: the data set chosen in the data browser.
@@ -307,12 +323,12 @@ struct SelectDataSetCmd {
 // 17: run the derived-variable calculator.
 struct DerivedRequestCmd {
     QUOR_MESSAGE(DerivedRequestCmd, 17, 784);
-    std::string programPath; // 0: char[257]
-    std::string programName; // 257: char[257]
-    std::string outputPath;  // 514: char[258]
-    int32_t fileId = 0;      // 772
-    int32_t classId = 0;     // 776
-    int32_t dataSetId = 0;   // 780
+    std::string programPath{}; // 0: char[257]
+    std::string programName{}; // 257: char[257]
+    std::string outputPath{};  // 514: char[258], packed as a char[257]: at most 256 characters
+    int32_t fileId = 0;        // 772
+    int32_t classId = 0;       // 776
+    int32_t dataSetId = 0;     // 780
 };
 
 // 20: ask for the time range (answer: back-message 6).
@@ -330,7 +346,7 @@ struct AcknowledgeRequestCmd {
 template <int32_t Type> struct FileRequestCmd {
     QUOR_MESSAGE(FileRequestCmd, Type, 268);
     int32_t kind = 0;   // 0
-    std::string path;   // 4: char[257]
+    std::string path{}; // 4: char[257]
     int32_t fileId = 0; // 264
 };
 using LoadFileCmd = FileRequestCmd<22>;
@@ -363,7 +379,7 @@ struct InitialSettingsCmd {
 // 75: the vector chosen in the data browser.
 struct SelectVectorCmd {
     QUOR_MESSAGE(SelectVectorCmd, 75, 256);
-    std::string name; // 0: char[256]
+    std::string name{}; // 0: char[256]
 };
 
 // ---- Objects, operators and tools ---------------------------------------------------------
@@ -371,11 +387,11 @@ struct SelectVectorCmd {
 // 40: create a data object; a slice (class 4) carries the slicer's request.
 struct CreateObjectCmd {
     QUOR_MESSAGE(CreateObjectCmd, 40, 328);
-    std::string name;        // 0: char[256]
+    std::string name{};      // 0: char[256]
     int32_t objectClass = 0; // 256: 0 isosurface, 4 slice
     int32_t dataClassId = 0; // 260
     int32_t dataSetId = 0;   // 264
-    SliceRequest request;    // 272-327
+    SliceRequest request{};  // 272-327
 };
 
 // 41: three words from the object list; only a redraw follows.
@@ -406,13 +422,13 @@ struct SetOptionsCmd {
 struct MacroCmd {
     QUOR_MESSAGE(MacroCmd, 44, 260);
     int32_t subKind = 0; // 0
-    std::string name;    // 4: char[256]
+    std::string name{};  // 4: char[256]
 };
 
 // 45: is this object name unique? (answer: back-message 23)
 struct NameCheckCmd {
     QUOR_MESSAGE(NameCheckCmd, 45, 260);
-    std::string name;        // 0: char[256]
+    std::string name{};      // 0: char[256]
     int32_t requestWord = 0; // 256
 };
 
@@ -476,9 +492,9 @@ struct SoundingRequestCmd {
 // 69: create a tool of a kind with a name and a cursor name.
 struct CreateToolCmd {
     QUOR_MESSAGE(CreateToolCmd, 69, 396);
-    std::string name;       // 0: char[128]
-    int32_t kind = 0;       // 132
-    std::string cursorName; // 136: char[256]
+    std::string name{};       // 0: char[128]
+    int32_t kind = 0;         // 132
+    std::string cursorName{}; // 136: char[256]
 };
 
 // 70: delete a tool.
@@ -508,8 +524,8 @@ struct SelectPrinterCmd {
 // 55: write the picture of a dump kind to a file (answer: back-message 29).
 struct DumpImageCmd {
     QUOR_MESSAGE(DumpImageCmd, 55, 260);
-    int32_t kind = 0;     // 0
-    std::string fileName; // 4: char[256]
+    int32_t kind = 0;       // 0
+    std::string fileName{}; // 4: char[256]
 };
 
 // 56: print with two values (answer: back-message 29).
@@ -523,3 +539,33 @@ struct PrintCmd {
 struct QuitCmd {
     QUOR_MESSAGE(QuitCmd, 57, 0);
 };
+
+// Every command record, in the order of their types: what the front end sends (only these go
+// through its typed send) and what the tests cover.
+using CommandRecords = std::tuple<
+    AnimationStateCmd, AnimationIntervalCmd, AnnotationCmd, AutoRotationCmd, BoundsOptionsCmd,
+    OpenWindowCmd, StoredWordCmd, ColorBarCmd, ColorBlockCmd, ScaleRequestCmd, SetScaleCmd,
+    CurrentDataClassCmd, SelectScalarCmd, SelectDataSetCmd, DerivedRequestCmd, CloseWindowCmd,
+    DisplaySwitchOnCmd, TimeRangeRequestCmd, AcknowledgeRequestCmd, LoadFileCmd, UnloadFileCmd,
+    SaveFileCmd, FrameStepCmd, ColorTableCmd, UnplaceIconCmd, AddIconCmd, PlaceIconCmd, AddLineCmd,
+    RemoveLineCmd, DisplaySwitchOffCmd, HomeViewCmd, ModeFlagCmd, LineWidthCmd, ModelSyncCmd,
+    ReservedPairCmd<38>, ResetSceneCmd, CreateObjectCmd, ObjectListRedrawCmd, QueryOptionsCmd,
+    SetOptionsCmd, MacroCmd, NameCheckCmd, OperatorScalarCmd, SelectionCmd, OperatorStateCmd,
+    RemoveObjectCmd, OperatorVectorCmd, ObjectOperatorCmd, InitialSettingsCmd, PrintDoneCmd,
+    SelectPrinterCmd, DumpImageCmd, PrintCmd, QuitCmd, RedrawCmd, ReservedPairCmd<59>, AxisValueCmd,
+    RotateCmd, ObjectScalingCmd, ThreeValues63Cmd, ThreeValues64Cmd, SignificantDigitsCmd,
+    SwapColorsCmd, SoundingRequestCmd, TimeZoneCmd, CreateToolCmd, DeleteToolCmd, SelectToolCmd,
+    FlaggedValuesCmd, TranslateCmd, TwoPassCmd, SelectVectorCmd, VerticalStretchCmd,
+    DialogClosedCmd>;
+
+namespace command_records {
+template <class Record, class List> struct Holds;
+template <class Record, class... Records>
+struct Holds<Record, std::tuple<Records...>>
+    : std::bool_constant<(std::is_same_v<Record, Records> || ...)> {};
+} // namespace command_records
+
+// Whether a type is one of the command records.
+template <class Record>
+inline constexpr bool kIsCommandRecord =
+    command_records::Holds<std::remove_cvref_t<Record>, CommandRecords>::value;
