@@ -112,7 +112,7 @@ public:
         if (std::system(make.c_str()) != 0)
             return false;
         SndMsg(OpenWindowCmd{.kind = 1, .x = 177, .y = 162, .width = 923, .height = 807});
-        SndMsg(LoadFileCmd{.kind = 0, .path = folder_ + "/scene.cfg"});
+        SndMsg(LoadFileCmd{.kind = kFileConfiguration, .path = folder_ + "/scene.cfg"});
         SndMsg(AcknowledgeRequestCmd{});
         sceneShown_ = WaitForBackMessage(32, std::chrono::seconds(120));
         return sceneShown_;

@@ -234,13 +234,13 @@ Run SteppedRun(int megabytes) {
         SndMsg(
             InitialSettingsCmd{.memoryMaximum = limit, .clipTop = 3.4e38f, .clipBottom = -3.4e38f});
         SndMsg(OpenWindowCmd{.kind = 1, .x = 177, .y = 162, .width = 923, .height = 807});
-        SndMsg(LoadFileCmd{.kind = 0, .path = Data().Scene()});
+        SndMsg(LoadFileCmd{.kind = kFileConfiguration, .path = Data().Scene()});
         SndMsg(AcknowledgeRequestCmd{});
         run.drawn = WaitFor(AcknowledgeMsg::kType, run, std::chrono::seconds(600));
         const std::string picture = Data().Folder() + "/frame.gif";
         for (int f = 0; run.drawn && f < kFrames; ++f) {
             const auto start = Clock::now();
-            SndMsg(FrameStepCmd{f == 0 ? 4 : 0});
+            SndMsg(FrameStepCmd{f == 0 ? kStepFirst : kStepForward});
             SndMsg(RedrawCmd{});
             SndMsg(DumpImageCmd{.kind = 0, .fileName = picture});
             run.drawn = WaitFor(PrintFinishedMsg::kType, run, std::chrono::seconds(600));

@@ -181,7 +181,7 @@ void ColorControl_c::Release() {
 
 void ColorControl_c::RequestDefault() {
     edited_ = 0;
-    SndMsg(ColorBlockCmd{.subKind = 0, .blockId = blockId_, .operatorId = -1});
+    SndMsg(ColorBlockCmd{.subKind = kColorBlockRebuild, .blockId = blockId_, .operatorId = -1});
 }
 
 ScaleColorControl_c::ScaleColorControl_c(int32_t blockId) : ColorControl_c(blockId) {

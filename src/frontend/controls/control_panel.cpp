@@ -176,7 +176,7 @@ ControlsDialog::ControlsDialog(QWidget* parent, const std::string& archivePath)
     bind(stop_, [this] { StopAnimation(); });
     bind(stepForward_, [this] { OnStepForward(); });
     bind(stepBack_, [this] { OnStepBackward(); });
-    bind(frameReset_, [] { SndMsg(FrameStepCmd{4}); });
+    bind(frameReset_, [] { SndMsg(FrameStepCmd{kStepFirst}); });
     bind(homeView_, [this] { OnHomeView(); });
     bind(setFrame_, [] { FrameDialogRequest(); });
     for (int axis = 0; axis < 3; ++axis) {
@@ -250,14 +250,14 @@ void ControlsDialog::SetAnimation(int state) {
 void ControlsDialog::OnStepForward() {
     ShowPicture(stop_, 0);
     ShowPicture(stepForward_, 1);
-    SndMsg(FrameStepCmd{0});
+    SndMsg(FrameStepCmd{kStepForward});
     stepTimer_.StartOnce(kStepShownMs);
 }
 
 void ControlsDialog::OnStepBackward() {
     ShowPicture(stop_, 0);
     ShowPicture(stepBack_, 1);
-    SndMsg(FrameStepCmd{2});
+    SndMsg(FrameStepCmd{kStepBackward});
     stepTimer_.StartOnce(kStepShownMs);
 }
 

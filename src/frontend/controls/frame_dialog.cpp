@@ -154,7 +154,7 @@ int FrameDialog::Apply() {
     SetTimeZone(TimeZoneSetting.kind, zone);
     double seconds = 0;
     ParseDateTime(date.c_str(), time.c_str(), &seconds);
-    SndMsg(FrameStepCmd{.kind = 5, .time = seconds});
+    SndMsg(FrameStepCmd{.kind = kStepToTime, .time = seconds});
     Fill(seconds);
     return 1;
 }

@@ -19,8 +19,6 @@ namespace {
 
 QPointer<PrinterSetupDialog> theDialog;
 
-constexpr int kDumpWindow = 1;
-constexpr int kDumpScreen = 2;
 constexpr size_t kMostPathCharacters = 256;
 
 } // namespace

@@ -371,7 +371,7 @@ void MainMenu_c::LoadTransforms() {
     if (!chosen || chosen->path.empty())
         return;
     Remember(transformsPath_, chosen->path);
-    SndMsg(LoadFileCmd{.kind = 7, .path = chosen->path, .fileId = 0});
+    SndMsg(LoadFileCmd{.kind = kFileTransform, .path = chosen->path, .fileId = 0});
 }
 
 void MainMenu_c::SaveTransforms() {
@@ -380,7 +380,7 @@ void MainMenu_c::SaveTransforms() {
     if (!chosen)
         return;
     Remember(transformsPath_, *chosen);
-    SndMsg(SaveFileCmd{.kind = 7, .path = *chosen, .fileId = 0});
+    SndMsg(SaveFileCmd{.kind = kFileTransform, .path = *chosen, .fileId = 0});
 }
 
 void MainMenu_c::SaveConfiguration() {
@@ -395,7 +395,7 @@ void MainMenu_c::SaveConfiguration() {
                             "The selected file exists. Do you want to over write it?") !=
             gui::BoxAnswer::Yes)
         return;
-    SndMsg(SaveFileCmd{.kind = 0, .path = *chosen, .fileId = 0});
+    SndMsg(SaveFileCmd{.kind = kFileConfiguration, .path = *chosen, .fileId = 0});
 }
 
 void MainMenu_c::Quit() {

@@ -97,10 +97,10 @@ void LoadConfigFile(const std::string& path) {
     }
     SetAnimationSpeed(5.0f);
     SetInitialZStretch(1.0f);
-    SndMsg(AnnotationCmd{.subKind = 3});
+    SndMsg(AnnotationCmd{.subKind = kAnnotationDeleteAll});
     SendInitialSettings();
     if (IsConfigFile(path))
-        SndMsg(LoadFileCmd{.kind = 0, .path = path, .fileId = 0});
+        SndMsg(LoadFileCmd{.kind = kFileConfiguration, .path = path, .fileId = 0});
     else
         ApplyStartupConfig(path);
 }
@@ -126,7 +126,7 @@ void ApplyStartupConfig(const std::string& path) {
         } else {
             BeginWait();
             SendInitialSettings();
-            SndMsg(FrameStepCmd{4});
+            SndMsg(FrameStepCmd{kStepFirst});
         }
     } catch (ssError& error) {
         error.Report();

@@ -230,7 +230,7 @@ void DataTreeDialog::UnloadSelected() {
         gui::BoxAnswer::Yes)
         return;
     const int32_t id = files_->GetId(selected);
-    SndMsg(UnloadFileCmd{.kind = 4, .fileId = id});
+    SndMsg(UnloadFileCmd{.kind = kFileTolix, .fileId = id});
     RemoveFile(id);
     RefreshLists();
 }
@@ -238,7 +238,7 @@ void DataTreeDialog::UnloadSelected() {
 void DataTreeDialog::UnloadAll() {
     while (files_->GetSelected() >= 0) {
         const int32_t id = files_->GetSelectedId();
-        SndMsg(UnloadFileCmd{.kind = 4, .fileId = id});
+        SndMsg(UnloadFileCmd{.kind = kFileTolix, .fileId = id});
         RemoveFile(id);
     }
 }

@@ -109,7 +109,7 @@ void OperatorEntry_c::Clear() {
 
 void OperatorEntry_c::Add() {
     if (owner_)
-        SndMsg(ObjectOperatorCmd{.subKind = 0,
+        SndMsg(ObjectOperatorCmd{.subKind = kOperatorAdd,
                                  .objectClass = owner_->GetClass(),
                                  .objectId = owner_->Id(),
                                  .operatorKind = kind_,
@@ -123,7 +123,7 @@ void OperatorEntry_c::Remove() {
         const int32_t objectClass = owner_->GetClass();
         const int32_t objectId = owner_->Id();
         Clear();
-        SndMsg(ObjectOperatorCmd{.subKind = 1,
+        SndMsg(ObjectOperatorCmd{.subKind = kOperatorRemove,
                                  .objectClass = objectClass,
                                  .objectId = objectId,
                                  .operatorKind = kind_,

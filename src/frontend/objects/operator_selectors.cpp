@@ -102,8 +102,9 @@ int ShareColorsSelector_c::Apply() {
     // The requesting operator's id goes where the server reads a block id, and the chosen
     // operator's block where it reads an operator id.
     if (chosen)
-        SndMsg(ColorBlockCmd{
-            .subKind = 7, .blockId = requesting_, .operatorId = chosen->ColorBlockId()});
+        SndMsg(ColorBlockCmd{.subKind = kColorBlockForOperator,
+                             .blockId = requesting_,
+                             .operatorId = chosen->ColorBlockId()});
     else
         puprintf(0, 0, 0, "No Operator Selected!");
     return 1;

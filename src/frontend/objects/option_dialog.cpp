@@ -80,8 +80,9 @@ void OptionDialog_c::SendOptions(const void* words, int32_t bytes) {
 
 void OptionDialog_c::NewColorMap() {
     if (operatorEntry_)
-        SndMsg(
-            ColorBlockCmd{.subKind = 7, .blockId = -1, .operatorId = operatorEntry_->OperatorId()});
+        SndMsg(ColorBlockCmd{.subKind = kColorBlockForOperator,
+                             .blockId = -1,
+                             .operatorId = operatorEntry_->OperatorId()});
 }
 
 void OptionDialog_c::EditColors() {

@@ -99,7 +99,7 @@ bool ShowSample(ServerRun& run) {
                                  .output;
     if (made != "made\n")
         return false;
-    SndMsg(LoadFileCmd{.kind = 4, .path = sample + ".TLX", .fileId = 1});
+    SndMsg(LoadFileCmd{.kind = kFileTolix, .path = sample + ".TLX", .fileId = 1});
     return true;
 }
 

@@ -89,9 +89,9 @@ TEST_F(LinkTest, CommandsWaitForBackMessage35AndThenGoInOrder) {
     AttachServer();
     EXPECT_FALSE(ServerReady());
     SndMsg(ResetSceneCmd{});
-    SndMsg(AnnotationCmd{.subKind = 3});
+    SndMsg(AnnotationCmd{.subKind = kAnnotationDeleteAll});
     SndMsg(InitialSettingsCmd{.memoryMaximum = -1, .clipTop = 1.0f, .clipBottom = -1.0f});
-    SndMsg(FrameStepCmd{4});
+    SndMsg(FrameStepCmd{kStepFirst});
     SndMsg(DisplaySwitchOnCmd{kSwitchConfigurationApplied});
     SndMsg(AcknowledgeRequestCmd{});
     CommTimerTick();

@@ -23,7 +23,7 @@ class SceneTest : public front_end_test::SampleSceneTest {
 protected:
     // Loads a configuration and waits until its contour operator is announced and shown.
     void Load(const std::string& path, int32_t fileId) {
-        SndMsg(LoadFileCmd{.kind = 0, .path = path, .fileId = fileId});
+        SndMsg(LoadFileCmd{.kind = kFileConfiguration, .path = path, .fileId = fileId});
         ASSERT_TRUE(Pump([this] { return Operator(2) && Operator(2)->SetFlag() == 1; }, 120))
             << "the scene's contours did not come";
         Pump([] { return false; }, 3);
@@ -152,7 +152,7 @@ TEST_F(SceneTest, OptionsChangedInTheDialogsChangeThePictureAndSurviveASavedScen
 
     // The scene saved and loaded again keeps every changed option.
     const std::string saved = scratch.file("changed.cfg");
-    SndMsg(SaveFileCmd{.kind = 0, .path = saved, .fileId = 2});
+    SndMsg(SaveFileCmd{.kind = kFileConfiguration, .path = saved, .fileId = 2});
     ASSERT_TRUE(Pump([&] { return std::filesystem::exists(saved); }, 30));
     Pump([] { return false; }, 2);
     // As loading a configuration does: the server starts afresh, the data tree lets its data go

@@ -202,7 +202,12 @@ template <int32_t Type> struct OptionsReplyMessage {
 using OptionsCopyMsg = OptionsReplyMessage<20>;
 using OptionsReplyMsg = OptionsReplyMessage<21>;
 
-// 22: macro event: 0 an item name, 1 end of the list, 6 definition written.
+// The macro events of back-message 22.
+inline constexpr int32_t kMacroItemName = 0;
+inline constexpr int32_t kMacroEndOfList = 1;
+inline constexpr int32_t kMacroDefinitionWritten = 6;
+
+// 22: macro event: an item name, the end of the list, a definition written.
 struct MacroItemMsg {
     QUOR_MESSAGE(MacroItemMsg, 22, 260);
     int32_t code = 0;

@@ -35,7 +35,16 @@ struct AnimationIntervalCmd {
     float interval = 0.0f; // 0
 };
 
-// 25: frame step of a kind; kinds 5 and 6 carry the time to go to.
+// The kinds of frame step of command 25; the two that go to a time carry it.
+inline constexpr int32_t kStepForward = 0;
+inline constexpr int32_t kStepForwardRedrawn = 1; // and the scene redrawn at once
+inline constexpr int32_t kStepBackward = 2;
+inline constexpr int32_t kStepBackwardRedrawn = 3;
+inline constexpr int32_t kStepFirst = 4; // to the first time
+inline constexpr int32_t kStepToTime = 5;
+inline constexpr int32_t kStepToTimeRedrawn = 6;
+
+// 25: frame step of a kind; kinds kStepToTime and kStepToTimeRedrawn carry the time to go to.
 struct FrameStepCmd {
     QUOR_MESSAGE(FrameStepCmd, 25, 16);
     int32_t kind = 0;  // 0
@@ -220,7 +229,13 @@ struct DialogClosedCmd {
 
 // ---- Annotations, bounds, icons and lines -------------------------------------------------
 
-// 4: annotation item: 0 delete, 1 set, 2 set and confirm, 3 delete all.
+// What command 4 does with an annotation.
+inline constexpr int16_t kAnnotationDelete = 0;
+inline constexpr int16_t kAnnotationSet = 1;
+inline constexpr int16_t kAnnotationSetAndConfirm = 2; // back-message 1 answers
+inline constexpr int16_t kAnnotationDeleteAll = 3;
+
+// 4: annotation item: delete, set, set and confirm, delete all.
 struct AnnotationCmd {
     QUOR_MESSAGE(AnnotationCmd, 4, 276);
     int16_t subKind = 0; // 0
@@ -276,7 +291,11 @@ struct ColorBarCmd {
     int32_t y1 = 0;         // 20
 };
 
-// 10: colour-block request: 0 rebuild the block, 7 give the operator the block.
+// What command 10 asks of a colour block.
+inline constexpr int32_t kColorBlockRebuild = 0;     // the block takes its default colours
+inline constexpr int32_t kColorBlockForOperator = 7; // the operator takes the block
+
+// 10: colour-block request: rebuild the block, or give the operator the block.
 struct ColorBlockCmd {
     QUOR_MESSAGE(ColorBlockCmd, 10, 28);
     int32_t subKind = 0;    // 0
@@ -341,8 +360,13 @@ struct AcknowledgeRequestCmd {
     QUOR_MESSAGE(AcknowledgeRequestCmd, 21, 0);
 };
 
-// 22 and 24: load or save a file of a kind (0 configuration, 3 map, 4 data file,
-// 7 transforms) under an id of the front end's choosing.
+// The kinds of file that commands 22, 23 and 24 load, unload and save.
+inline constexpr int32_t kFileConfiguration = 0;
+inline constexpr int32_t kFileMap = 3;
+inline constexpr int32_t kFileTolix = 4; // a data file
+inline constexpr int32_t kFileTransform = 7;
+
+// 22 and 24: load or save a file of a kind (above) under an id of the front end's choosing.
 template <int32_t Type> struct FileRequestCmd {
     QUOR_MESSAGE(FileRequestCmd, Type, 268);
     int32_t kind = 0;   // 0
@@ -418,6 +442,14 @@ struct SetOptionsCmd {
     std::array<int32_t, 183> words{}; // 12: int32 or float32 bits per the kind
 };
 
+// The macro requests of command 44.
+inline constexpr int32_t kMacroAddItem = 0;         // an object to the definition being made
+inline constexpr int32_t kMacroWriteDefinition = 1; // the definition made so far
+inline constexpr int32_t kMacroLoad = 2;
+inline constexpr int32_t kMacroListItems = 4; // the objects a definition may take
+inline constexpr int32_t kMacroBeginDefinition = 5;
+inline constexpr int32_t kMacroUnload = 7;
+
 // 44: macro request of a sub-kind with a name.
 struct MacroCmd {
     QUOR_MESSAGE(MacroCmd, 44, 260);
@@ -466,7 +498,11 @@ struct RemoveObjectCmd {
     int32_t objectId = 0;    // 4
 };
 
-// 51: add (0) an operator of a kind to an object, or remove (1) one by id.
+// What command 51 does with an object's operator.
+inline constexpr int32_t kOperatorAdd = 0;
+inline constexpr int32_t kOperatorRemove = 1;
+
+// 51: add an operator of a kind to an object, or remove one by id.
 struct ObjectOperatorCmd {
     QUOR_MESSAGE(ObjectOperatorCmd, 51, 20);
     int32_t subKind = 0;      // 0
@@ -520,6 +556,10 @@ struct PrintDoneCmd {
 struct SelectPrinterCmd {
     QUOR_MESSAGE(SelectPrinterCmd, 54, 0);
 };
+
+// What commands 55 and 56 take the picture of.
+inline constexpr int32_t kDumpWindow = 1; // the graphics window
+inline constexpr int32_t kDumpScreen = 2; // the whole screen
 
 // 55: write the picture of a dump kind to a file (answer: back-message 29).
 struct DumpImageCmd {
