@@ -364,8 +364,7 @@ using DrawCalls =
                 &SGLTable_t::ColorLine, &SGLTable_t::ColorPolygons, &SGLTable_t::ColorTriangles,
                 &SGLTable_t::Point, &SGLTable_t::Points, &SGLTable_t::ColorPoints,
                 &SGLTable_t::BeginLine, &SGLTable_t::Circle, &SGLTable_t::Disk,
-                &SGLTable_t::CallList, &SGLTable_t::OverlayLine, &SGLTable_t::OverlayPolyline,
-                &SGLTable_t::OverlayColorPolygon, &SGLTable_t::RasterPos>;
+                &SGLTable_t::OverlayPolyline, &SGLTable_t::OverlayColorPolygon>;
 using StateCalls =
     SlotCounter<&SGLTable_t::SetColor, &SGLTable_t::SetWriteMask, &SGLTable_t::SetLineWidth,
                 &SGLTable_t::SetStipple, &SGLTable_t::SetTransparency, &SGLTable_t::IdentityMatrix,

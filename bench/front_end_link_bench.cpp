@@ -85,7 +85,7 @@ public:
     }
     ~LinkedServer() {
         if (ready_) {
-            SndMsg(57);
+            SndMsg(QuitCmd{});
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
         CloseCommLink();
@@ -111,9 +111,9 @@ public:
                                  "/scene.cfg > /dev/null";
         if (std::system(make.c_str()) != 0)
             return false;
-        SndMsg(7, 1, 177, 162, 923, 807, 0);
-        SndMsg(22, 0, folder_ + "/scene.cfg", 0);
-        SndMsg(21);
+        SndMsg(OpenWindowCmd{.kind = 1, .x = 177, .y = 162, .width = 923, .height = 807});
+        SndMsg(LoadFileCmd{.kind = kFileConfiguration, .path = folder_ + "/scene.cfg"});
+        SndMsg(AcknowledgeRequestCmd{});
         sceneShown_ = WaitForBackMessage(32, std::chrono::seconds(120));
         return sceneShown_;
     }
@@ -158,7 +158,7 @@ void BM_AcknowledgeRoundTrip(benchmark::State& state) {
     std::vector<double> microseconds;
     for (auto _ : state) {
         const auto start = Clock::now();
-        SndMsg(21);
+        SndMsg(AcknowledgeRequestCmd{});
         if (!WaitForBackMessage(32, std::chrono::seconds(10))) {
             state.SkipWithError("no back-message 32");
             return;
@@ -187,21 +187,21 @@ void BM_QueueWhileTheServerDraws(benchmark::State& state) {
         state.SkipWithError("no display or no scene: run under xvfb-run");
         return;
     }
-    SndMsg(35, static_cast<short>(1));
+    SndMsg(ModeFlagCmd{1});
     double angle = 0.0;
     int64_t sent = 0;
     auto lastRead = Clock::now();
     for (auto _ : state) {
         angle += 0.5;
-        SndMsg(61, angle, 'y');
+        SndMsg(RotateCmd{.angle = static_cast<float>(angle), .axis = 'y'});
         ++sent;
         if (Clock::now() - lastRead > std::chrono::milliseconds(200)) {
             DispatchBackMsgs();
             lastRead = Clock::now();
         }
     }
-    SndMsg(35, static_cast<short>(0));
-    SndMsg(21);
+    SndMsg(ModeFlagCmd{0});
+    SndMsg(AcknowledgeRequestCmd{});
     WaitForBackMessage(32, std::chrono::seconds(60));
     state.SetItemsProcessed(sent);
 }

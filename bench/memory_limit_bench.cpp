@@ -231,22 +231,23 @@ Run SteppedRun(int megabytes) {
     if (run.started) {
         // The front end's initial settings: the user's limit in bytes, or -1.
         const int limit = megabytes > 0 ? megabytes * (1 << 20) : -1;
-        SndMsg(52, limit, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 3.4e38f, -3.4e38f, 0, 0);
-        SndMsg(7, 1, 177, 162, 923, 807, 0);
-        SndMsg(22, 0, Data().Scene(), 0);
-        SndMsg(21);
+        SndMsg(
+            InitialSettingsCmd{.memoryMaximum = limit, .clipTop = 3.4e38f, .clipBottom = -3.4e38f});
+        SndMsg(OpenWindowCmd{.kind = 1, .x = 177, .y = 162, .width = 923, .height = 807});
+        SndMsg(LoadFileCmd{.kind = kFileConfiguration, .path = Data().Scene()});
+        SndMsg(AcknowledgeRequestCmd{});
         run.drawn = WaitFor(AcknowledgeMsg::kType, run, std::chrono::seconds(600));
         const std::string picture = Data().Folder() + "/frame.gif";
         for (int f = 0; run.drawn && f < kFrames; ++f) {
             const auto start = Clock::now();
-            SndMsg(25, f == 0 ? 4 : 0);
-            SndMsg(58);
-            SndMsg(55, 0, picture);
+            SndMsg(FrameStepCmd{f == 0 ? kStepFirst : kStepForward});
+            SndMsg(RedrawCmd{});
+            SndMsg(DumpImageCmd{.kind = 0, .fileName = picture});
             run.drawn = WaitFor(PrintFinishedMsg::kType, run, std::chrono::seconds(600));
             run.frameSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         }
         if (run.drawn)
-            SndMsg(57);
+            SndMsg(QuitCmd{});
     }
     // The server's own end when it quit or failed; otherwise it is ended.
     int status = 0;

@@ -47,12 +47,12 @@ int RunDialogMode(int& argc, char** argv, const std::string& argumentError,
     if (!gui::MissingDisplay(argc, argv).empty()) {
         if (!argumentError.empty()) {
             ReportMessage("Format Error", ArgumentErrorText(argumentError));
-            return ExitBadCommandLine;
+            return kExitBadCommandLine;
         }
         LogArchive("");
         ReportMessage("Screen Error", "The dialogs need a screen of at least 700 x 600 pixels, "
                                       "and none is available; run with -c for a batch run");
-        return ExitScreenTooSmall;
+        return kExitScreenTooSmall;
     }
     gui::Application application(argc, argv);
     // The run ends when the calculation or the user ends it, not when a
@@ -65,7 +65,7 @@ int RunDialogMode(int& argc, char** argv, const std::string& argumentError,
         LogMessage("Format Error", ArgumentErrorText(argumentError));
         gui::ShowMessageBox(nullptr, gui::BoxKind::Warning, "Format Error",
                             ArgumentErrorText(argumentError));
-        return ExitBadCommandLine;
+        return kExitBadCommandLine;
     }
     const QSize screen = application.ScreenSize();
     const std::string archiveName = ResourceArchiveFor(screen.width(), screen.height());
@@ -74,7 +74,7 @@ int RunDialogMode(int& argc, char** argv, const std::string& argumentError,
         ssDebugSetSource(__FILE_NAME__, __LINE__);
         ssDebugPrintf("The screen of %d x %d pixels is too small for the dialogs", screen.width(),
                       screen.height());
-        return ExitScreenTooSmall;
+        return kExitScreenTooSmall;
     }
     const std::string archive = (std::filesystem::path(libraryFolder) / archiveName).string();
     LogArchive(archive);

@@ -11,6 +11,6 @@
 // malformed command line (argumentError not empty) is shown in a
 // "Format Error" box.  libraryFolder holds the layout archives.  With no
 // screen, or one narrower than 700 or lower than 600 pixels, the run ends at
-// once with ExitScreenTooSmall.
+// once with kExitScreenTooSmall.
 int RunDialogMode(int& argc, char** argv, const std::string& argumentError,
                   const std::string& libraryFolder);

@@ -70,5 +70,5 @@ void StatusWindowView::closeEvent(QCloseEvent* event) {
         return;
     }
     if (gui::Application* application = gui::Application::Instance())
-        application->Exit(ExitFinished);
+        application->Exit(kExitFinished);
 }

@@ -235,13 +235,13 @@ void DerivedVarSelectDialog::RemoveVector() {
 bool DerivedVarSelectDialog::Accept() {
     hide();
     CalcStatusWindow_c* window = TheStatusWindow();
-    EndProgram(window != nullptr ? window->Calculate() : ExitFinished);
+    EndProgram(window != nullptr ? window->Calculate() : kExitFinished);
     return true;
 }
 
 void DerivedVarSelectDialog::OnCancel() {
     hide();
-    EndProgram(ExitFinished);
+    EndProgram(kExitFinished);
 }
 
 void DerivedVarSelectDialog::EndProgram(int code) {

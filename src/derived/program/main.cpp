@@ -55,13 +55,13 @@ int Run(int argc, char** argv) {
     // The usage asked for is all the run does: no log, no dialog, no data.
     if (HelpAsked(argc, argv)) {
         std::fputs(UsageText().c_str(), stdout);
-        return ExitHelp;
+        return kExitHelp;
     }
     if (std::getenv("QUOR3D_DEBUG_PAUSE") != nullptr) {
         std::fprintf(stderr, "%s: %d  Continue (y/n)? ", __FILE_NAME__, __LINE__);
         const int answer = std::getchar();
         if (answer == 'n' || answer == 'N')
-            return ExitFinished;
+            return kExitFinished;
     }
     DebugLogSession log;
 
@@ -76,7 +76,7 @@ int Run(int argc, char** argv) {
         return RunDialogMode(argc, argv, error, (std::filesystem::path(root) / "lib").string());
     if (!error.empty()) {
         ReportMessage("Format Error", ArgumentErrorText(error));
-        return ExitBadCommandLine;
+        return kExitBadCommandLine;
     }
 
     CalcStatusWindow_c window(settings.outputFile);
@@ -97,7 +97,7 @@ int Run(int argc, char** argv) {
                       FormatText("Definition Error: none of the %d definitions of '%s' can be "
                                  "computed; nothing is written",
                                  selection.Named(), settings.batchFile.c_str()));
-        return ExitBadDefinition;
+        return kExitBadDefinition;
     }
     return window.Calculate();
 }

@@ -195,7 +195,7 @@ int RefuseOutputOver(const std::string& outputName, const std::vector<std::strin
                   FormatText("Error: the output %s would write over %s of the base data file; "
                              "nothing is written\n",
                              outputName.c_str(), over.front().c_str()));
-    return ExitOutputUnwritable;
+    return kExitOutputUnwritable;
 }
 
 int OpenRunBase(const std::string& baseFile, int schemeIndex, const std::string& outputName,
@@ -204,7 +204,7 @@ int OpenRunBase(const std::string& baseFile, int schemeIndex, const std::string&
         return refused;
     base = std::make_unique<BaseDataSet_c>(baseFile, schemeIndex);
     if (!base->IsOpen())
-        return ExitBaseUnreadable;
+        return kExitBaseUnreadable;
     SetBaseDataSet(base.get());
     return RefuseOutputOver(outputName, base->Files());
 }
@@ -291,7 +291,7 @@ bool CalcStatusWindow_c::CreateOutput(Output& output, bool forScalars) {
 int CalcStatusWindow_c::WriteFailed(Output& output, const char* format, const TXErr* stack) {
     AwaitBaseReads();
     ReportMessage(WriteErrorCaption, FormatText(format, LibraryErrorText(stack).c_str()));
-    return Finish(output, false, ExitOutputUnwritable);
+    return Finish(output, false, kExitOutputUnwritable);
 }
 
 void CalcStatusWindow_c::AwaitBaseReads() {
@@ -336,7 +336,7 @@ int CalcStatusWindow_c::Finish(Output& output, bool keep, int exitCode) {
             ReportMessage(WriteErrorCaption,
                           FormatText("Error: Unable to write derived Tolix %s - %s\n",
                                      outputName_.c_str(), wrong.c_str()));
-            exitCode = ExitOutputUnwritable;
+            exitCode = kExitOutputUnwritable;
         }
     }
     output.staging.reset();
@@ -352,7 +352,7 @@ int CalcStatusWindow_c::Calculate() {
     SetStatus("Setting up for calculations", 0);
     BaseDataSet_c* base = TheBaseDataSet();
     if (base == nullptr || !base->IsOpen())
-        return ExitBaseUnreadable;
+        return kExitBaseUnreadable;
     // The library keeps its latest error text only once the text exists.
     mGetError();
     const int frames = base->NumFrames();
@@ -366,7 +366,7 @@ int CalcStatusWindow_c::Calculate() {
         if (definition->inUse == 0)
             continue;
         if (output.dataSet == nullptr && !CreateOutput(output, true))
-            return Finish(output, false, ExitOutputUnwritable);
+            return Finish(output, false, kExitOutputUnwritable);
         TXScheme* scheme = output.scheme.get();
         scheme->ConfigureMaxMins(2);
         const int id =
@@ -386,7 +386,7 @@ int CalcStatusWindow_c::Calculate() {
         if (definition->inUse == 0)
             continue;
         if (output.dataSet == nullptr && !CreateOutput(output, false))
-            return Finish(output, false, ExitOutputUnwritable);
+            return Finish(output, false, kExitOutputUnwritable);
         TXScheme* scheme = output.scheme.get();
         scheme->ConfigureMaxMins(2);
         const int id = scheme->DefineVector(definition->name.c_str(), definition->name.c_str(),
@@ -400,7 +400,7 @@ int CalcStatusWindow_c::Calculate() {
                                &scheme->err);
     }
     if (!anyScalar || frames <= 0)
-        return Finish(output, true, ExitFinished);
+        return Finish(output, true, kExitFinished);
 
     TXScheme* scheme = output.scheme.get();
     TXScheme* baseScheme = base->Scheme();
@@ -445,16 +445,16 @@ int CalcStatusWindow_c::Calculate() {
             // A frame too small for the evaluation to look at the window
             // still sees a press of Cancel here.
             if (!KeepRunning())
-                return Finish(output, false, ExitFinished);
+                return Finish(output, false, kExitFinished);
             const float* values = nullptr;
             try {
                 values = definition->EvaluateFrame(frame, frames, ni, nj, nk);
             } catch (const FrameReadError& error) {
                 ReportMessage("File Read Error", error.what());
-                return Finish(output, false, ExitFrameUnreadable);
+                return Finish(output, false, kExitFrameUnreadable);
             }
             if (running_ == 0 || values == nullptr)
-                return Finish(output, false, ExitFinished);
+                return Finish(output, false, kExitFinished);
             nonFinite.Count(definition->name, values,
                             base->IsTIN() ? static_cast<int64_t>(ni) * nk
                                           : static_cast<int64_t>(ni) * nj * nk);
@@ -481,5 +481,5 @@ int CalcStatusWindow_c::Calculate() {
         output.frames = frame + 1;
     }
     nonFinite.Report(frames);
-    return Finish(output, true, ExitFinished);
+    return Finish(output, true, kExitFinished);
 }

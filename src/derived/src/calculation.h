@@ -83,7 +83,7 @@ void SetStatusWindow(CalcStatusWindow_c* window);
 std::vector<std::string> OutputOverwrites(const std::string& outputName,
                                           const std::vector<std::string>& files);
 // 0 when an output of this name writes over none of the files; else, after a
-// "File Write Error" message naming the file, ExitOutputUnwritable.
+// "File Write Error" message naming the file, kExitOutputUnwritable.
 int RefuseOutputOver(const std::string& outputName, const std::vector<std::string>& files);
 // Opens the run's base data set and makes it the run's one; 0, or the exit
 // code when it cannot be opened or an output of this name would write over

@@ -3,26 +3,26 @@
 // How the calculator ends; the graphics server reads these codes. Every way the calculator ends
 // names its code here; the comment above each code says what it means in the words of the
 // README's table of them, which a test holds to this enumeration.
-enum ExitCode : int {
+enum DerivedExitCode : int {
     // the usage was asked for (`--help` or `-h` where an option goes) and printed; nothing else
     // was done
-    ExitHelp = 0,
+    kExitHelp = 0,
     // a complete output was written; or there was nothing to compute (the definition file cannot
     // be opened or holds no definition), and no output is written
-    ExitFinished = 1,
+    kExitFinished = 1,
     // the base data file or its scheme cannot be opened
-    ExitBaseUnreadable = 2,
+    kExitBaseUnreadable = 2,
     // the screen is too small for the dialogs (without `-c`: narrower than 700 or lower than 600
     // pixels, or no display that can be opened: none named, or one named that cannot be reached)
-    ExitScreenTooSmall = 3,
+    kExitScreenTooSmall = 3,
     // the command line is malformed
-    ExitBadCommandLine = 4,
+    kExitBadCommandLine = 4,
     // the definition file named definitions and none of them can be computed (each does not parse
     // or names a variable the base lacks)
-    ExitBadDefinition = 5,
+    kExitBadDefinition = 5,
     // a frame of the base data set cannot be read, as when a data file of it is gone or cut short
     // (the message names the file)
-    ExitFrameUnreadable = 6,
+    kExitFrameUnreadable = 6,
     // the output cannot be written, or would write over the base data
-    ExitOutputUnwritable = 7,
+    kExitOutputUnwritable = 7,
 };

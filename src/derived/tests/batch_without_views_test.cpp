@@ -86,7 +86,7 @@ protected:
         CalcStatusWindow_c window(scratch_.file("out"));
         window.SetDisplay(display);
         SetStatusWindow(&window);
-        EXPECT_EQ(window.Calculate(), ExitFinished) << Captions();
+        EXPECT_EQ(window.Calculate(), kExitFinished) << Captions();
         SetStatusWindow(nullptr);
         EXPECT_TRUE(CaughtMessages().empty()) << Captions();
 

@@ -181,7 +181,7 @@ void ColorControl_c::Release() {
 
 void ColorControl_c::RequestDefault() {
     edited_ = 0;
-    SndMsg(10, 0, blockId_, -1);
+    SndMsg(ColorBlockCmd{.subKind = kColorBlockRebuild, .blockId = blockId_, .operatorId = -1});
 }
 
 ScaleColorControl_c::ScaleColorControl_c(int32_t blockId) : ColorControl_c(blockId) {
@@ -275,7 +275,7 @@ void ColorControlMsg(const ColorBlockMsg& message) {
     }
 }
 
-void MsgNew(const ColorTableMsg& message) {
+void NewColorTableEntries(const ColorTableMsg& message) {
     if (message.present != 1)
         return;
     ssDebugSetSource(__FILE__, __LINE__);

@@ -446,8 +446,11 @@ int MultiColorEditor_c::Apply() {
     if (control_ && control_->Edited()) {
         control_->SetEdited(0);
         control_->WriteColors();
-        SndMsg(26, MsgBlock{GetColorTable().data(), static_cast<int32_t>(sizeof(ColorTable))},
-               control_->First(), control_->Last(), control_->BlockId());
+        SndMsg(ColorTableCmd{.present = 1,
+                             .records = GetColorTable(),
+                             .first = control_->First(),
+                             .last = control_->Last(),
+                             .blockId = control_->BlockId()});
     }
     return 1;
 }

@@ -101,15 +101,15 @@ int ResColorEditor_c::Apply() {
         record.green = static_cast<int16_t>(colours_.green[k]);
         record.blue = static_cast<int16_t>(colours_.blue[k]);
     }
-    SndMsg(26, MsgBlock{table.data(), static_cast<int32_t>(sizeof(ColorTable))}, kFirstEntry,
-           kLastEntry, -1);
+    SndMsg(ColorTableCmd{
+        .present = 1, .records = table, .first = kFirstEntry, .last = kLastEntry, .blockId = -1});
     return 1;
 }
 
 void ResColorEditor_c::Close() {
     RscDialog_c::Close();
     shown_ = false;
-    SndMsg(58);
+    SndMsg(RedrawCmd{});
 }
 
 std::vector<QRect> ResColorEditor_c::Swatches() const {

@@ -106,7 +106,7 @@ void ScaleEditDialog::SetParameter(const std::string& name) {
     if (name == shownName_)
         return;
     requestedName_ = name;
-    SndMsg(11, CommandName(name));
+    SndMsg(ScaleRequestCmd{CommandName(name)});
 }
 
 void ScaleEditDialog::DropControl(ColorControl_c* control) {
@@ -114,7 +114,7 @@ void ScaleEditDialog::DropControl(ColorControl_c* control) {
         return;
     control_ = nullptr;
     RscDialog_c::Close();
-    SndMsg(58);
+    SndMsg(RedrawCmd{});
 }
 
 void ScaleEditDialog::MsgScale(const ParameterScalingMsg& message) {
@@ -241,8 +241,7 @@ int ScaleEditDialog::Apply() {
         CommitRow(row);
         RedrawRow(row);
     }
-    SndMsg(12, CommandName(shownName_),
-           MsgBlock{entries_.data(), static_cast<int32_t>(sizeof(ScaleTable))});
+    SndMsg(SetScaleCmd{.name = CommandName(shownName_), .table = entries_});
     return 1;
 }
 
@@ -357,7 +356,7 @@ void ScaleEditorDestroy() {
     delete theScaleEditor.data();
 }
 
-void ScaleEditMsgScale(const ParameterScalingMsg& message) {
+void ShowParameterScaling(const ParameterScalingMsg& message) {
     if (theScaleEditor)
         theScaleEditor->MsgScale(message);
 }

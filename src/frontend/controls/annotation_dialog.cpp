@@ -104,20 +104,25 @@ bool AnnotationDialog::ReadTyped() {
 }
 
 void AnnotationDialog::Send(short subType, int32_t x, int32_t y, int32_t size) {
-    SndMsg(4, subType, theAnnotation.id, x, y, size, theAnnotation.text);
+    SndMsg(AnnotationCmd{.subKind = subType,
+                         .id = theAnnotation.id,
+                         .x = x,
+                         .y = y,
+                         .size = size,
+                         .text = theAnnotation.text});
 }
 
 int AnnotationDialog::Apply() {
     if (!ReadTyped())
         return 0;
-    Send(2, theAnnotation.x, theAnnotation.y, theAnnotation.size);
+    Send(kAnnotationSetAndConfirm, theAnnotation.x, theAnnotation.y, theAnnotation.size);
     return 1;
 }
 
 void AnnotationDialog::OK() {
     if (!ReadTyped())
         return;
-    Send(1, theAnnotation.x, theAnnotation.y, theAnnotation.size);
+    Send(kAnnotationSet, theAnnotation.x, theAnnotation.y, theAnnotation.size);
     Close();
 }
 
@@ -125,14 +130,14 @@ void AnnotationDialog::OnDelete() {
     Close();
     if (text_)
         theAnnotation.text = gui::TextOf(text_);
-    Send(0, theAnnotation.x, theAnnotation.y, theAnnotation.size);
+    Send(kAnnotationDelete, theAnnotation.x, theAnnotation.y, theAnnotation.size);
 }
 
 void AnnotationDialog::OnDeleteAll() {
     Close();
     if (text_)
         theAnnotation.text = gui::TextOf(text_);
-    Send(3, 0, 0, 0);
+    Send(kAnnotationDeleteAll, 0, 0, 0);
 }
 
 // ---- Entry points -------------------------------------------------------------------------------

@@ -351,9 +351,7 @@ int BoundsOptionDialog::Apply() {
     for (size_t i = 0; i < edited.size(); ++i) {
         if (i < applied.size())
             applied[i] = edited[i];
-        MsgFrame_c frame = msg::EmptyFrame(6);
-        edited[i].options.Write(frame, 0);
-        SndMsg(6, edited[i].dataSetId, MsgBlock{frame.payload, BoundsOptionRecord::kSize});
+        SndMsg(BoundsOptionsCmd{.options = edited[i].options, .dataSetId = edited[i].dataSetId});
     }
     return 1;
 }

@@ -25,8 +25,6 @@ std::array<int, 3> autoRotation{1, 1, 1};
 
 constexpr int kInteractionDelayMs = 200;
 constexpr int kStepShownMs = 500;
-// Display switch 7: redraws leave the data objects out while the user turns or drags.
-constexpr int kInteractionSwitch = 7;
 
 const char* const kAxisLetters[3] = {"x", "y", "z"};
 const char* const kAxisNames[3] = {"X", "Y", "Z"};
@@ -178,7 +176,7 @@ ControlsDialog::ControlsDialog(QWidget* parent, const std::string& archivePath)
     bind(stop_, [this] { StopAnimation(); });
     bind(stepForward_, [this] { OnStepForward(); });
     bind(stepBack_, [this] { OnStepBackward(); });
-    bind(frameReset_, [] { SndMsg(25, 4); });
+    bind(frameReset_, [] { SndMsg(FrameStepCmd{kStepFirst}); });
     bind(homeView_, [this] { OnHomeView(); });
     bind(setFrame_, [] { FrameDialogRequest(); });
     for (int axis = 0; axis < 3; ++axis) {
@@ -242,7 +240,7 @@ void ControlsDialog::SetAnimation(int state) {
         return;
     const bool running = state == 0 || state == 1;
     animationState = running ? state : 2;
-    SndMsg(1, static_cast<short>(animationState));
+    SndMsg(AnimationStateCmd{static_cast<int16_t>(animationState)});
     // Frames are stepped only while stopped.
     for (QToolButton* button : {stepBack_, stepForward_})
         if (button)
@@ -252,14 +250,14 @@ void ControlsDialog::SetAnimation(int state) {
 void ControlsDialog::OnStepForward() {
     ShowPicture(stop_, 0);
     ShowPicture(stepForward_, 1);
-    SndMsg(25, 0);
+    SndMsg(FrameStepCmd{kStepForward});
     stepTimer_.StartOnce(kStepShownMs);
 }
 
 void ControlsDialog::OnStepBackward() {
     ShowPicture(stop_, 0);
     ShowPicture(stepBack_, 1);
-    SndMsg(25, 2);
+    SndMsg(FrameStepCmd{kStepBackward});
     stepTimer_.StartOnce(kStepShownMs);
 }
 
@@ -274,13 +272,14 @@ void ControlsDialog::OnAutoRotate(int axis, int state) {
     autoRotation[a] = state;
     ShowPicture(autoClockwise_[a], state == 0 ? 1 : 0);
     ShowPicture(autoCounter_[a], state == 2 ? 1 : 0);
-    SndMsg(5, static_cast<short>(autoRotation[0]), static_cast<short>(autoRotation[1]),
-           static_cast<short>(autoRotation[2]));
+    SndMsg(AutoRotationCmd{.x = static_cast<int16_t>(autoRotation[0]),
+                           .y = static_cast<int16_t>(autoRotation[1]),
+                           .z = static_cast<int16_t>(autoRotation[2])});
 }
 
 void ControlsDialog::OnHomeView() {
     SetView(0, 0, 0, 0, 0, 0);
-    SndMsg(34);
+    SndMsg(HomeViewCmd{});
 }
 
 void ControlsDialog::SendRotation(int axis, int value) {
@@ -291,17 +290,17 @@ void ControlsDialog::SendRotation(int axis, int value) {
     while (angle < 0)
         angle += 360;
     angle = std::fmod(angle, 360.0);
-    SndMsg(61, angle, *kAxisLetters[axis]);
+    SndMsg(RotateCmd{.angle = static_cast<float>(angle), .axis = *kAxisLetters[axis]});
 }
 
 void ControlsDialog::SendTranslation(int axis, int value) {
     if (axis < 0 || axis > 2)
         return;
-    short flags[3] = {0, 0, 0};
-    double values[3] = {0, 0, 0};
-    flags[axis] = 1;
-    values[axis] = (axis == 1 ? -value : value) * 0.01;
-    SndMsg(73, flags[0], values[0], flags[1], values[1], flags[2], values[2]);
+    TranslateCmd translate;
+    translate.flags[static_cast<size_t>(axis)] = 1;
+    translate.translation[static_cast<size_t>(axis)] =
+        static_cast<float>((axis == 1 ? -value : value) * 0.01);
+    SndMsg(translate);
 }
 
 void ControlsDialog::SetView(float x, float y, float z, float rx, float ry, float rz) {
@@ -353,16 +352,16 @@ void ControlsDialog::BeginInteraction() {
 void ControlsDialog::EnterInteractiveMode() {
     if (interactive_)
         return;
-    SndMsg(35, static_cast<short>(1));
-    SndMsg(19, kInteractionSwitch);
+    SndMsg(ModeFlagCmd{1});
+    SndMsg(DisplaySwitchOnCmd{kSwitchSimpleDrawing});
     interactive_ = 1;
 }
 
 void ControlsDialog::EndInteraction() {
     if (interactionTimer_.Active())
         interactionTimer_.Stop();
-    SndMsg(35, static_cast<short>(0));
-    SndMsg(33, kInteractionSwitch);
+    SndMsg(ModeFlagCmd{0});
+    SndMsg(DisplaySwitchOffCmd{kSwitchSimpleDrawing});
     interactive_ = 0;
 }
 

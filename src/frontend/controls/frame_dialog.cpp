@@ -154,7 +154,7 @@ int FrameDialog::Apply() {
     SetTimeZone(TimeZoneSetting.kind, zone);
     double seconds = 0;
     ParseDateTime(date.c_str(), time.c_str(), &seconds);
-    SndMsg(25, 5, seconds);
+    SndMsg(FrameStepCmd{.kind = kStepToTime, .time = seconds});
     Fill(seconds);
     return 1;
 }
@@ -179,5 +179,5 @@ void FrameDialogRequest() {
     if (NoServerMode())
         theDialog->Show(0);
     else
-        SndMsg(20);
+        SndMsg(TimeRangeRequestCmd{});
 }

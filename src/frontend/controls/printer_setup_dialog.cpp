@@ -19,8 +19,6 @@ namespace {
 
 QPointer<PrinterSetupDialog> theDialog;
 
-constexpr int kDumpWindow = 1;
-constexpr int kDumpScreen = 2;
 constexpr size_t kMostPathCharacters = 256;
 
 } // namespace
@@ -103,7 +101,7 @@ void PrinterSetupDialog::OnPrinter() {
     // stays as it was.
     SetChecked(printerRadio_, false);
     waitingForPrinter_ = 1;
-    SndMsg(54);
+    SndMsg(SelectPrinterCmd{});
 }
 
 void PrinterSetupDialog::SetPrinter(const std::string& name) {
@@ -180,9 +178,9 @@ void PrinterSetupDialog::Print() {
     jobFailed_ = false;
     printedFile_.clear();
     if (FileMode())
-        SndMsg(55, dumpKind_, path_);
+        SndMsg(DumpImageCmd{.kind = dumpKind_, .fileName = path_});
     else
-        SndMsg(56, dumpKind_, printArgument_);
+        SndMsg(PrintCmd{.first = dumpKind_, .second = printArgument_});
     BeginWait();
 }
 
@@ -207,7 +205,7 @@ void PrinterSetupDialog::Done() {
     jobRunning_ = false;
     jobFailed_ = false;
     printedFile_.clear();
-    SndMsg(53);
+    SndMsg(PrintDoneCmd{});
 }
 
 void PrinterSetupDialog::ReportFinished() const {

@@ -14,7 +14,6 @@
 
 #include <QPointer>
 
-#include <bit>
 #include <cstdio>
 #include <optional>
 
@@ -28,9 +27,6 @@ QPointer<LineWidthDialog> theWidth;
 QPointer<SigDigDialog> theDigits;
 QPointer<ZStretchDialog> theStretch;
 
-// Display switches of the server: the bounds box and inversion.
-constexpr int kBoundsSwitch = 4;
-constexpr int kInvertSwitch = 10;
 // The digits a printed value may have: as many as the start-up configuration takes, the most a
 // double shows.
 constexpr int kMostDigits = SignificantDigits_c::MostDigits;
@@ -209,53 +205,53 @@ int SettingsDialog::Apply() {
 
     if (widthBar_)
         FrontEndSettings.lineWidth = widthBar_->value();
-    SndMsg(36, FrontEndSettings.lineWidth);
+    SndMsg(LineWidthCmd{FrontEndSettings.lineWidth});
     if (digitsBar_)
         FrontEndSettings.significantDigits = digitsBar_->value();
-    SndMsg(65, FrontEndSettings.significantDigits, 0);
+    SndMsg(SignificantDigitsCmd{.digits = FrontEndSettings.significantDigits, .query = 0});
     if (typedSpeed == Typed::Number)
         FrontEndSettings.animationSpeed = speed;
     SendAnimationSpeed(FrontEndSettings.animationSpeed);
     ShowSpeed(speedLine_, FrontEndSettings.animationSpeed);
     if (typedStretch == Typed::Number) {
         SetZStretch(stretch);
-        SndMsg(76, stretch);
+        SndMsg(VerticalStretchCmd{stretch});
     }
     if (background_) {
         const int on = background_->isChecked() ? 1 : 0;
         if (on != FrontEndSettings.background)
-            SndMsg(66);
+            SndMsg(SwapColorsCmd{});
         FrontEndSettings.background = on;
     }
-    SndMsg(62, Checked(scaling_) ? 0 : 1);
-    SndMsg(37, Checked(modelSync_) ? 1 : 0);
-    SndMsg(Checked(dataBounds_) ? 19 : 33, kBoundsSwitch);
-    SndMsg(Checked(invert_) ? 19 : 33, kInvertSwitch);
+    SndMsg(ObjectScalingCmd{Checked(scaling_) ? 0 : 1});
+    SndMsg(ModelSyncCmd{Checked(modelSync_) ? 1 : 0});
+    SndDisplaySwitch(kSwitchBoundsBoxes, Checked(dataBounds_));
+    SndDisplaySwitch(kSwitchInvert, Checked(invert_));
     if (FrontEndSettings.transparencyMode != 2) {
         FrontEndSettings.transparencyMode = Checked(alpha_) ? 0 : 1;
-        SndMsg(74, FrontEndSettings.transparencyMode);
+        SndMsg(TwoPassCmd{FrontEndSettings.transparencyMode});
     }
     return 1;
 }
 
 void SettingsDialog::ShowDataBounds(int on) {
-    SndMsg(on ? 19 : 33, kBoundsSwitch);
+    SndDisplaySwitch(kSwitchBoundsBoxes, on != 0);
     SetChecked(dataBounds_, on != 0);
 }
 
 void SettingsDialog::ShowInvert(int on) {
-    SndMsg(on ? 19 : 33, kInvertSwitch);
+    SndDisplaySwitch(kSwitchInvert, on != 0);
     SetChecked(invert_, on != 0);
 }
 
 void SettingsDialog::ShowModelSync(int on) {
-    SndMsg(37, on ? 1 : 0);
+    SndMsg(ModelSyncCmd{on ? 1 : 0});
     SetChecked(modelSync_, on != 0);
 }
 
 void SettingsDialog::ShowScaling(int value) {
     // The box shows the opposite of the value: checked means no scaling.
-    SndMsg(62, value == 1 ? 1 : 0);
+    SndMsg(ObjectScalingCmd{value == 1 ? 1 : 0});
     SetChecked(scaling_, value != 1);
     FrontEndSettings.scaling = Checked(scaling_) ? 0 : 1;
 }
@@ -323,7 +319,7 @@ void LineWidthDialog::Refresh() {
 int LineWidthDialog::Apply() {
     if (bar_)
         FrontEndSettings.lineWidth = bar_->value();
-    SndMsg(36, FrontEndSettings.lineWidth);
+    SndMsg(LineWidthCmd{FrontEndSettings.lineWidth});
     return 1;
 }
 
@@ -349,7 +345,7 @@ void SigDigDialog::Refresh() {
 int SigDigDialog::Apply() {
     if (bar_)
         FrontEndSettings.significantDigits = bar_->value();
-    SndMsg(65, FrontEndSettings.significantDigits, 0);
+    SndMsg(SignificantDigitsCmd{.digits = FrontEndSettings.significantDigits, .query = 0});
     return 1;
 }
 
@@ -373,7 +369,7 @@ int ZStretchDialog::Apply() {
         return 0;
     if (typed == Typed::Number) {
         FrontEndSettings.zStretch = stretch;
-        SndMsg(76, stretch);
+        SndMsg(VerticalStretchCmd{stretch});
     }
     return 1;
 }
@@ -426,7 +422,7 @@ void RefreshZStretchDialog() {
 }
 
 void SendAnimationSpeed(float speed) {
-    SndMsg(3, IntervalOfSpeed(speed));
+    SndMsg(AnimationIntervalCmd{IntervalOfSpeed(speed)});
 }
 
 void SetZStretch(float stretch) {
@@ -440,46 +436,48 @@ void SetTransparencyMode(int mode) {
         theSettings->ShowTransparency(mode);
 }
 
-void SettingsShowSetting(int32_t settingId, int32_t value) {
+void ApplySetting(const SettingMsg& setting) {
     SettingsDialog* dialog = theSettings.data();
-    switch (settingId) {
-    case 0: // carries a float
-        FrontEndSettings.animationSpeed = std::bit_cast<float>(value);
+    FrontEndSettings_t& settings = FrontEndSettings;
+    const int32_t value = setting.intValue;
+    switch (setting.settingId) {
+    case kSettingAnimationSpeed:
+        settings.animationSpeed = setting.floatValue;
         break;
-    case 1:
-        FrontEndSettings.dataBounds = value;
+    case kSettingBoundsSwitch:
+        settings.dataBounds = value;
         if (dialog)
             dialog->ShowDataBounds(value);
         break;
-    case 3:
-        FrontEndSettings.scaling = value;
+    case kSettingObjectScaling:
+        settings.scaling = value;
         if (dialog)
             dialog->ShowScaling(value);
         break;
-    case 4:
-        FrontEndSettings.lineWidth = value;
+    case kSettingLineWidth:
+        settings.lineWidth = value;
         break;
-    case 5:
-        FrontEndSettings.modelSync = value;
+    case kSettingModelSync:
+        settings.modelSync = value;
         if (dialog)
             dialog->ShowModelSync(value);
         break;
-    case 6:
-        FrontEndSettings.significantDigits = value;
+    case kSettingSignificantDigits:
+        settings.significantDigits = value;
         break;
-    case 11:
-        FrontEndSettings.background = value;
+    case kSettingReversedColors:
+        settings.background = value;
         if (dialog)
             dialog->ShowBackground(value);
         break;
-    case 12: // carries a float
-        SetZStretch(std::bit_cast<float>(value));
+    case kSettingVerticalStretch:
+        SetZStretch(setting.floatValue);
         break;
-    case 13:
+    case kSettingAnimationState:
         SetAnimationFromServer(value);
         break;
-    case 17:
-        FrontEndSettings.invert = value;
+    case kSettingInvertSwitch:
+        settings.invert = value;
         if (dialog)
             dialog->ShowInvert(value);
         break;

@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/server_link.h"
 #include "data/data_list.h"
+#include "link/object_classes.h"
 #include "ssclib/debug_log.h"
 
 #include <QPointer>
@@ -23,7 +24,6 @@ SlicerPeers thePeers;
 constexpr int kSliderTop = 10000;
 constexpr int kDialRange = 6283; // thousandths of a radian: one turn
 constexpr int kQuarterTurn = 1570;
-constexpr int kObjectClassSlice = 4;
 // The data-set kind of a grid with one or two long axes: a two-dimensional grid, in x and y.
 constexpr int32_t kFlatGrid = 1;
 
@@ -190,10 +190,11 @@ void SlicerDialog::SendRequestAlways() {
     int32_t dataSetId = -1;
     if (!CurrentData(dataClassId, dataSetId))
         return;
-    MsgFrame_c frame = msg::EmptyFrame(40);
-    request_.Write(frame);
-    const MsgBlock block{frame.payload + SliceRequest::kOffset, 56};
-    SndMsg(40, objectName_, kObjectClassSlice, dataClassId, dataSetId, block);
+    SndMsg(CreateObjectCmd{.name = objectName_,
+                           .objectClass = ObjectSlice,
+                           .dataClassId = dataClassId,
+                           .dataSetId = dataSetId,
+                           .request = request_});
 }
 
 // ---- Set-up, reset and controls -------------------------------------------------------------

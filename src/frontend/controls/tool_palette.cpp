@@ -91,7 +91,7 @@ ToolkitToggle_c::ToolkitToggle_c(ToolkitDialog* palette, const ToolEntry& entry)
         button_->setEnabled(entry_.enabled != 0);
         ShowSelected(false);
     }
-    SndMsg(69, entry_.name, entry_.kind, entry_.cursor);
+    SndMsg(CreateToolCmd{.name = entry_.name, .kind = entry_.kind, .cursorName = entry_.cursor});
     created_ = 1;
 }
 
@@ -99,7 +99,7 @@ ToolkitToggle_c::~ToolkitToggle_c() {
     if (retryToggle == this)
         DiscardRetry();
     if (created_)
-        SndMsg(70, serverId_);
+        SndMsg(DeleteToolCmd{serverId_});
 }
 
 void ToolkitToggle_c::ShowSelected(bool selected) {
@@ -108,7 +108,7 @@ void ToolkitToggle_c::ShowSelected(bool selected) {
 
 void ToolkitToggle_c::SetCurrent() {
     ssDebugPrintf("ToolkitToggle_c::SetCurrent");
-    SndMsg(71, serverId_);
+    SndMsg(SelectToolCmd{serverId_});
     if (entry_.select)
         entry_.select(entry_.selectData);
     currentTool = serverId_;
@@ -276,11 +276,11 @@ void SelectToolByName(const std::string& name) {
     }
 }
 
-void ToolCreatedMsg(const std::string& name, int32_t id) {
+void ToolCreated(const ToolCreatedMsg& tool) {
     if (!thePalette)
         return;
-    if (ToolkitToggle_c* toggle = thePalette->FindToggleByName(name))
-        toggle->SetServerId(id);
+    if (ToolkitToggle_c* toggle = thePalette->FindToggleByName(tool.name))
+        toggle->SetServerId(tool.toolId);
 }
 
 void ToolExecuted(const ToolExecutedMsg& result) {

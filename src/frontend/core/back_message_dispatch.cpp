@@ -18,52 +18,6 @@
 
 namespace {
 
-// Back-message 15: a setting of the view state read by the server from a file.
-void ApplySetting(const SettingMsg& setting) {
-    const int32_t id = setting.settingId;
-    const int32_t value = setting.intValue;
-    FrontEndSettings_t& settings = FrontEndSettings;
-    switch (id) {
-    case 0:
-        settings.animationSpeed = setting.floatValue;
-        break;
-    case 4:
-        settings.lineWidth = value;
-        break;
-    case 6:
-        settings.significantDigits = value;
-        break;
-    case 1:
-        settings.dataBounds = value;
-        Windows().SettingsShowSetting(id, value);
-        break;
-    case 3:
-        settings.scaling = value;
-        Windows().SettingsShowSetting(id, value);
-        break;
-    case 5:
-        settings.modelSync = value;
-        Windows().SettingsShowSetting(id, value);
-        break;
-    case 11:
-        settings.background = value;
-        Windows().SettingsShowSetting(id, value);
-        break;
-    case 17:
-        settings.invert = value;
-        Windows().SettingsShowSetting(id, value);
-        break;
-    case 12:
-        Windows().SetZStretch(setting.floatValue);
-        break;
-    case 13:
-        Windows().SetAnimationFromServer(value);
-        break;
-    default:
-        break;
-    }
-}
-
 // Back-message 33: the scalar's name, then its comment and units when they are given.
 std::string ScalarDisplay(const NewScalarMsg& scalar) {
     std::string display = scalar.name;
@@ -110,7 +64,7 @@ void Dispatch(const MsgFrame_c& frame) {
         Windows().ColorControlMsg(ColorBlockMsg::From(frame));
         break;
     case ParameterScalingMsg::kType:
-        Windows().ScaleEditMsgScale(ParameterScalingMsg::From(frame));
+        Windows().ShowParameterScaling(ParameterScalingMsg::From(frame));
         break;
     case TimeRangeMsg::kType:
         Windows().FrameDialogShow(TimeRangeMsg::From(frame).current);
@@ -154,10 +108,10 @@ void Dispatch(const MsgFrame_c& frame) {
         }
         break;
     case ColorTableMsg::kType:
-        Windows().MsgNew(ColorTableMsg::From(frame));
+        Windows().NewColorTableEntries(ColorTableMsg::From(frame));
         break;
     case SettingMsg::kType:
-        ApplySetting(SettingMsg::From(frame));
+        Windows().ApplySetting(SettingMsg::From(frame));
         break;
     case MessageTextMsg::kType: {
         const std::string line = MessageTextMsg::From(frame).text;
@@ -166,7 +120,7 @@ void Dispatch(const MsgFrame_c& frame) {
         break;
     }
     case NewObjectMsg::kType:
-        Windows().OT_NewObject(NewObjectMsg::From(frame));
+        Windows().AddNewObject(NewObjectMsg::From(frame));
         break;
     case OptionsReplyMsg::kType:
         Windows().PendingRequestsDispatch(OptionsReplyMsg::From(frame));
@@ -251,12 +205,9 @@ void Dispatch(const MsgFrame_c& frame) {
         SetTimeZone(zone.mode, zone.zone.c_str());
         break;
     }
-    case ToolCreatedMsg::kType: {
-        // The receiver's name hides the record's: the record is named as a struct.
-        const struct ToolCreatedMsg tool = ToolCreatedMsg::From(frame);
-        Windows().ToolCreatedMsg(tool.name, tool.toolId);
+    case ToolCreatedMsg::kType:
+        Windows().ToolCreated(ToolCreatedMsg::From(frame));
         break;
-    }
     case ToolExecutedMsg::kType:
         Windows().ToolExecuted(ToolExecutedMsg::From(frame));
         break;

@@ -22,7 +22,7 @@ RscDialog_c::RscDialog_c(QWidget* parent, const std::string& archivePath,
 void RscDialog_c::Close() {
     hide();
     if (up_)
-        SndMsg(77, Handle());
+        SndMsg(DialogClosedCmd{Handle()});
 }
 
 void RscDialog_c::ReportMissingControl(const std::string& name) const {
@@ -63,7 +63,7 @@ ApplyDialog_c::ApplyDialog_c(QWidget* parent, const std::string& archivePath,
 int ApplyDialog_c::ApplyPressed() {
     const int result = Apply();
     if (result) {
-        SndMsg(77, Handle());
+        SndMsg(DialogClosedCmd{Handle()});
         SetUp(0);
     }
     return result;

@@ -191,28 +191,28 @@ void SetShowBounds(int flag) {
     MainMenu_c* menu = MainMenu();
     if (!menu || !menu->HasItem(kItemBounds))
         return;
-    SndMsg(flag ? 19 : 33, 4);
+    SndDisplaySwitch(kSwitchBoundsBoxes, flag != 0);
     menu->SetChecked(kItemBounds, flag != 0);
-    SndMsg(58);
+    SndMsg(RedrawCmd{});
 }
 
 void SetModelSync(int flag) {
     MainMenu_c* menu = MainMenu();
     if (!menu || !menu->HasItem(kItemModelSync))
         return;
-    SndMsg(37, flag ? 1 : 0);
+    SndMsg(ModelSyncCmd{flag ? 1 : 0});
     menu->SetChecked(kItemModelSync, flag != 0);
 }
 
 void SetSignificantDigits(int digits) {
     FrontEndSettings.significantDigits = digits;
-    SndMsg(65, digits, 0);
+    SndMsg(SignificantDigitsCmd{.digits = digits, .query = 0});
     Windows().RefreshSignificantDigitsDialog();
 }
 
 void SetInitialZStretch(float stretch) {
     FrontEndSettings.zStretch = stretch;
-    SndMsg(76, stretch);
+    SndMsg(VerticalStretchCmd{stretch});
     Windows().RefreshZStretchDialog();
 }
 
@@ -224,7 +224,7 @@ void SetTimeZone(int kind, const char* text) {
         TimeZoneSetting.text = text;
     else
         TimeZoneSetting.text.clear();
-    SndMsg(68, kind, TimeZoneSetting.text);
+    SndMsg(TimeZoneCmd{.mode = kind, .zone = TimeZoneSetting.text});
 }
 
 void OpenGraphicsWindow() {
@@ -242,8 +242,12 @@ void OpenGraphicsWindow() {
         place[0] = 180, place[1] = 162, place[2] = 680, place[3] = 574;
     else if (w >= 700 && h >= 600)
         place[0] = 140, place[1] = 159, place[2] = 550, place[3] = 436;
-    SndMsg(7, 1, place[0], place[1], place[2], place[3],
-           gui::Application::WindowSystemHandle(GetMainWindow()));
+    SndMsg(OpenWindowCmd{.kind = 1,
+                         .x = place[0],
+                         .y = place[1],
+                         .width = place[2],
+                         .height = place[3],
+                         .parent = gui::Application::WindowSystemHandle(GetMainWindow())});
     Windows().SelectToolByName("Center Tool");
 }
 

@@ -140,11 +140,11 @@ void MainMenu_c::DisableServerItems() {
     for (int id : bar_->ItemIds())
         switch (id) {
         case 0:
-        case 1:
-        case 20:
-        case 40:
-        case 60:
-        case 7:
+        case kMenuFile:
+        case kMenuOptions:
+        case kMenuUtilities:
+        case kMenuWindow:
+        case kItemAbout:
         case kItemQuit:
         case kItemControlPanel:
         case kItemDataTree:
@@ -166,19 +166,19 @@ void MainMenu_c::Bind() {
         switch (id) {
         case 0:
             break;
-        case 1:
+        case kMenuFile:
             ssDebugPrintf("Found File Id ");
             break;
-        case 20:
+        case kMenuOptions:
             ssDebugPrintf("Found OPTIONS Id ");
             break;
-        case 40:
+        case kMenuUtilities:
             ssDebugPrintf("Found Utilities Id ");
             break;
-        case 60:
+        case kMenuWindow:
             ssDebugPrintf("Found Window Id ");
             break;
-        case 2:
+        case kItemLoadDataFile:
             bind(id, [] {
                 if (DataTreeWindow* tree = DataTree())
                     tree->LoadFileDialog();
@@ -187,50 +187,50 @@ void MainMenu_c::Bind() {
         case kItemLoadConfiguration:
             bind(id, [this] { LoadConfiguration(); });
             break;
-        case 4:
+        case kItemLoadTransforms:
             bind(id, [this] { LoadTransforms(); });
             break;
-        case 5:
+        case kItemSaveTransforms:
             bind(id, [this] { SaveTransforms(); });
             break;
         case kItemQuit:
             bind(id, [this] { Quit(); });
             break;
-        case 7:
+        case kItemAbout:
             bind(id, [this, popups] { ShowAboutDialog(window_, popups); });
             break;
-        case 8:
+        case kItemPrinterSetup:
             bind(id, [this] { Windows().PrinterSetupRaise(window_, OutputFolder); });
             break;
-        case 9:
+        case kItemPrint:
             bind(id, [this] { Windows().PrinterSetupPrint(window_, OutputFolder); });
             break;
-        case 10:
-        case 12:
+        case kItemImport:
+        case kItemExport:
             bar.SetEnabled(id, false);
             break;
-        case 11:
+        case kItemSaveConfiguration:
             bind(id, [this] { SaveConfiguration(); });
             break;
-        case 21:
+        case kItemAnimationSpeed:
             bind(id, [] { Windows().RaiseAnimationSpeedDialog(); });
             break;
-        case 22:
+        case kItemSignificantDigits:
             bind(id, [] { Windows().RaiseSignificantDigitsDialog(); });
             break;
         case kItemBounds:
             bar.SetChecked(id, true);
             bind(id, [this] {
                 const bool on = IsChecked(kItemBounds);
-                SndMsg(on ? 33 : 19, 4);
+                SndDisplaySwitch(kSwitchBoundsBoxes, !on);
                 SetChecked(kItemBounds, !on);
-                SndMsg(58);
+                SndMsg(RedrawCmd{});
             });
             break;
         case kItemModelSync:
             bind(id, [this] {
                 const bool on = IsChecked(kItemModelSync);
-                SndMsg(37, on ? 0 : 1);
+                SndMsg(ModelSyncCmd{on ? 0 : 1});
                 SetChecked(kItemModelSync, !on);
             });
             break;
@@ -238,27 +238,27 @@ void MainMenu_c::Bind() {
             // The check mark shows the opposite of the value sent.
             bind(id, [this] {
                 const bool on = IsChecked(kItemScaling);
-                SndMsg(62, on ? 1 : 0);
+                SndMsg(ObjectScalingCmd{on ? 1 : 0});
                 SetChecked(kItemScaling, !on);
-                SndMsg(58);
+                SndMsg(RedrawCmd{});
             });
             break;
-        case kItemToggle:
+        case kItemSwapColors:
             bind(id, [this] {
-                SetChecked(kItemToggle, !IsChecked(kItemToggle));
-                SndMsg(66);
+                SetChecked(kItemSwapColors, !IsChecked(kItemSwapColors));
+                SndMsg(SwapColorsCmd{});
             });
             break;
-        case 27:
+        case kItemVerticalStretch:
             bind(id, [] { Windows().RaiseZStretchDialog(); });
             break;
-        case 28:
+        case kItemLineWidth:
             bind(id, [] { Windows().RaiseLineWidthDialog(); });
             break;
-        case 29:
+        case kItemSettings:
             bind(id, [] { Windows().RaiseSettingsDialog(); });
             break;
-        case 41:
+        case kItemReservedColors:
             bind(id, [this, popups] {
                 if (!resColorsMade_) {
                     Windows().ResColorEditorInit(window_, popups);
@@ -267,7 +267,7 @@ void MainMenu_c::Bind() {
                 Windows().ResColorRaise();
             });
             break;
-        case 42:
+        case kItemDerivedVariables:
             bind(id,
                  [this, popups] { Windows().DerivedDialogRaise(window_, popups, derivedPath_); });
             break;
@@ -371,7 +371,7 @@ void MainMenu_c::LoadTransforms() {
     if (!chosen || chosen->path.empty())
         return;
     Remember(transformsPath_, chosen->path);
-    SndMsg(22, 7, chosen->path, 0);
+    SndMsg(LoadFileCmd{.kind = kFileTransform, .path = chosen->path, .fileId = 0});
 }
 
 void MainMenu_c::SaveTransforms() {
@@ -380,7 +380,7 @@ void MainMenu_c::SaveTransforms() {
     if (!chosen)
         return;
     Remember(transformsPath_, *chosen);
-    SndMsg(24, 7, *chosen, 0);
+    SndMsg(SaveFileCmd{.kind = kFileTransform, .path = *chosen, .fileId = 0});
 }
 
 void MainMenu_c::SaveConfiguration() {
@@ -395,14 +395,14 @@ void MainMenu_c::SaveConfiguration() {
                             "The selected file exists. Do you want to over write it?") !=
             gui::BoxAnswer::Yes)
         return;
-    SndMsg(24, 0, *chosen, 0);
+    SndMsg(SaveFileCmd{.kind = kFileConfiguration, .path = *chosen, .fileId = 0});
 }
 
 void MainMenu_c::Quit() {
     if (gui::ShowMessageBox(window_, gui::BoxKind::Question, "Quitting " + ProgramName,
                             "Are you ready to quit " + ProgramName + "?") != gui::BoxAnswer::Yes)
         return;
-    SndMsg(57);
+    SndMsg(QuitCmd{});
     Windows().PrinterSetupDestroy();
     if (!NoServerMode()) {
         int delay = 1;

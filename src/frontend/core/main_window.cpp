@@ -30,7 +30,7 @@ bool MainAppView_c::CloseRequest() {
     if (gui::ShowMessageBox(this, gui::BoxKind::Question, "Quitting " + ProgramName,
                             "Are you ready to quit " + ProgramName + "?") != gui::BoxAnswer::Yes)
         return false;
-    SndMsg(57);
+    SndMsg(QuitCmd{});
     quitting_ = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(kQuitPauseMs));
     // The windows over the main window go; they are destroyed with it when start-up returns.

@@ -1,6 +1,5 @@
 #include "core/server_link.h"
 
-#include "core/command_packing.h"
 #include "core/exit_codes.h"
 #include "core/front_end_windows.h"
 #include "core/frontend_helpers.h"
@@ -224,30 +223,19 @@ void SetCommandObserver(CommandObserver observer) {
     commandObserver = std::move(observer);
 }
 
-int SndMsgArgs(int type, std::initializer_list<MsgArg> args) {
-    MsgFrame_c frame;
-    int32_t payloadSize = 0;
-    std::string problem;
-    switch (PackCommand(type, args, frame, payloadSize, problem)) {
-    case PackResult::UnknownType:
-        msgprintf(0, 0, "%s: SndMsg: Unknown message type %d\n", ProgramName.c_str(), type);
-        return 0;
-    case PackResult::BadArguments:
-        msgprintf(0, 0, "%s: SndMsg: Bad arguments for message type %d\n", ProgramName.c_str(),
-                  type);
-        ssDebugPrintf("SndMsg %d: %s", type, problem.c_str());
-        return 0;
-    case PackResult::Packed:
-        break;
-    }
+int SndCommandFrame(const MsgFrame_c& frame, int32_t payloadSize) {
     if (commandObserver)
         commandObserver(frame, payloadSize);
     if (NoServerMode())
         return 0;
-    if (type == 57)
+    if (frame.type == QuitCmd::kType)
         quitSent = true;
     QueueMsg(&frame, payloadSize);
     return FlushMsgQueue();
+}
+
+int SndDisplaySwitch(int32_t index, bool on) {
+    return on ? SndMsg(DisplaySwitchOnCmd{index}) : SndMsg(DisplaySwitchOffCmd{index});
 }
 
 void QueueMsg(const MsgFrame_c* frame, int payloadSize) {

@@ -72,8 +72,13 @@ bool IsConfigFile(const std::string& path) {
 
 void SendInitialSettings() {
     const StartupSettings_t& s = StartupSettings;
-    SndMsg(52, s.memoryMax, s.coordinateKind, s.xMax, s.xMin, s.yMax, s.yMin, s.zMax, s.zMin,
-           s.topParticleClip, s.bottomParticleClip, s.reserved, DebugFlags);
+    SndMsg(InitialSettingsCmd{.memoryMaximum = s.memoryMax,
+                              .coordinateKind = s.coordinateKind,
+                              .ranges = {s.xMax, s.xMin, s.yMax, s.yMin, s.zMax, s.zMin},
+                              .clipTop = s.topParticleClip,
+                              .clipBottom = s.bottomParticleClip,
+                              .reserved = s.reserved,
+                              .debugFlags = DebugFlags});
 }
 
 void LoadConfigFile(const std::string& path) {
@@ -85,17 +90,17 @@ void LoadConfigFile(const std::string& path) {
 
     if (DataTreeWindow* tree = DataTree())
         tree->UnloadAll();
-    SndMsg(39);
+    SndMsg(ResetSceneCmd{});
     if (ControlPanelWindow* panel = ControlPanel()) {
         panel->ApplyTimeZone(0, nullptr);
         panel->StopAnimation();
     }
     SetAnimationSpeed(5.0f);
     SetInitialZStretch(1.0f);
-    SndMsg(4, static_cast<short>(3), 0, 0, 0, 0, "");
+    SndMsg(AnnotationCmd{.subKind = kAnnotationDeleteAll});
     SendInitialSettings();
     if (IsConfigFile(path))
-        SndMsg(22, 0, path, 0);
+        SndMsg(LoadFileCmd{.kind = kFileConfiguration, .path = path, .fileId = 0});
     else
         ApplyStartupConfig(path);
 }
@@ -121,7 +126,7 @@ void ApplyStartupConfig(const std::string& path) {
         } else {
             BeginWait();
             SendInitialSettings();
-            SndMsg(25, 4);
+            SndMsg(FrameStepCmd{kStepFirst});
         }
     } catch (ssError& error) {
         error.Report();
@@ -139,9 +144,9 @@ void ApplyStartupConfig(const std::string& path) {
     // A read stopped by an error has no wait either: the errors counted before it are shown now.
     if (rc == 0 && ConfigErrorCount() > 0)
         ShowConfigErrors();
-    SndMsg(19, 9);
+    SndMsg(DisplaySwitchOnCmd{kSwitchConfigurationApplied});
     if (rc > 0)
-        SndMsg(21);
+        SndMsg(AcknowledgeRequestCmd{});
 }
 
 int ReadStartupConfig(const std::string& path) {

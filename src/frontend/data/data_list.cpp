@@ -159,7 +159,7 @@ void ClassList_c::OnRemove(int index) {
 
 bool ClassList_c::SelectById(int32_t id) {
     const bool found = DataList_c::SelectById(id);
-    SndMsg(13, static_cast<int>(GetSelectedId()));
+    SndMsg(CurrentDataClassCmd{GetSelectedId()});
     return found;
 }
 
@@ -193,7 +193,7 @@ void DataSetList_c::OnRemove(int index) {
 bool DataSetList_c::SelectById(int32_t id) {
     const bool found = DataList_c::SelectById(id);
     Windows().ObjectWindowFillTypeList();
-    SndMsg(15, static_cast<int>(GetSelectedId()));
+    SndMsg(SelectDataSetCmd{GetSelectedId()});
     return found;
 }
 
@@ -212,34 +212,35 @@ DataList_c* DataSetList_c::GetVectorList(int index) const {
 namespace {
 
 // Commands 14 and 75 carry the selected name; nothing is announced without a selection.
-void AnnounceSelected(const DataList_c* list, int command) {
+template <class Command> void AnnounceSelected(const DataList_c* list) {
     if (list->GetSelected() < 0)
         return;
     const ssString name = list->GetName(list->GetSelected());
-    SndMsg(command, static_cast<const char*>(name));
+    const char* text = name;
+    SndMsg(Command{text ? text : ""});
 }
 
 } // namespace
 
 void ScalarList_c::OnSelect() {
-    AnnounceSelected(this, 14);
+    AnnounceSelected<SelectScalarCmd>(this);
     Windows().OperatorRowsUpdate();
 }
 
 bool ScalarList_c::SelectById(int32_t id) {
     const bool found = DataList_c::SelectById(id);
-    AnnounceSelected(this, 14);
+    AnnounceSelected<SelectScalarCmd>(this);
     Windows().OperatorRowsUpdate();
     return found;
 }
 
 void VectorList_c::OnSelect() {
-    AnnounceSelected(this, 75);
+    AnnounceSelected<SelectVectorCmd>(this);
 }
 
 bool VectorList_c::SelectById(int32_t id) {
     const bool found = DataList_c::SelectById(id);
-    AnnounceSelected(this, 75);
+    AnnounceSelected<SelectVectorCmd>(this);
     return found;
 }
 

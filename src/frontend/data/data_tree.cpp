@@ -211,7 +211,7 @@ void DataTreeDialog::LoadFile(const std::string& path) {
         const int32_t id = nextFileId++;
         AddFile(id, path);
         BeginWait();
-        SndMsg(22, type.GetKind(), path, static_cast<int>(id));
+        SndMsg(LoadFileCmd{.kind = type.GetKind(), .path = path, .fileId = id});
         return;
     }
     default:
@@ -230,7 +230,7 @@ void DataTreeDialog::UnloadSelected() {
         gui::BoxAnswer::Yes)
         return;
     const int32_t id = files_->GetId(selected);
-    SndMsg(23, 4, static_cast<int>(id));
+    SndMsg(UnloadFileCmd{.kind = kFileTolix, .fileId = id});
     RemoveFile(id);
     RefreshLists();
 }
@@ -238,7 +238,7 @@ void DataTreeDialog::UnloadSelected() {
 void DataTreeDialog::UnloadAll() {
     while (files_->GetSelected() >= 0) {
         const int32_t id = files_->GetSelectedId();
-        SndMsg(23, 4, static_cast<int>(id));
+        SndMsg(UnloadFileCmd{.kind = kFileTolix, .fileId = id});
         RemoveFile(id);
     }
 }

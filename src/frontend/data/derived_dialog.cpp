@@ -223,8 +223,12 @@ void DerivedDialog::OnOk() {
     }
     const std::string program =
         (std::filesystem::path(RootFolder) / "bin" / "derived.exe").string();
-    SndMsg(17, program, "derived.exe", outputPath_, static_cast<int>(fileId_),
-           static_cast<int>(classId_), static_cast<int>(dataSetId_));
+    SndMsg(DerivedRequestCmd{.programPath = program,
+                             .programName = "derived.exe",
+                             .outputPath = outputPath_,
+                             .fileId = fileId_,
+                             .classId = classId_,
+                             .dataSetId = dataSetId_});
     Close();
 }
 

@@ -198,11 +198,11 @@ void MacroDefineDialog::OkPressed() {
     StoreControls();
     if (!Validate())
         return;
-    SndMsg(44, 5, working_.path);
+    SndMsg(MacroCmd{.subKind = kMacroBeginDefinition, .name = working_.path});
     for (const MacroItem_c& item : working_.items)
         if (item.selected == 1)
-            SndMsg(44, 0, item.text);
-    SndMsg(44, 1, "");
+            SndMsg(MacroCmd{.subKind = kMacroAddItem, .name = item.text});
+    SndMsg(MacroCmd{.subKind = kMacroWriteDefinition});
 }
 
 void MacroDefineDialog::SelectPressed() {
@@ -238,9 +238,9 @@ void MacroDefineMsg(const MacroItemMsg& message) {
     MacroDefineDialog* define = theMacroDefine;
     if (!define)
         return;
-    if (message.code == 0) {
+    if (message.code == kMacroItemName) {
         define->AddItem(message.name);
-    } else if (message.code == 1) {
+    } else if (message.code == kMacroEndOfList) {
         define->ListComplete();
     }
 }

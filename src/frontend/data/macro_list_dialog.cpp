@@ -207,11 +207,11 @@ void MacroListDialog::RowToggled(int row, bool checked) {
             return;
         }
         entry.loaded = 1;
-        SndMsg(44, 2, entry.path);
-        SndMsg(77, Handle());
+        SndMsg(MacroCmd{.subKind = kMacroLoad, .name = entry.path});
+        SndMsg(DialogClosedCmd{Handle()});
     } else {
         entry.loaded = 0;
-        SndMsg(44, 7, entry.path);
+        SndMsg(MacroCmd{.subKind = kMacroUnload, .name = entry.path});
     }
     Redisplay();
 }
@@ -221,7 +221,7 @@ void MacroListDialog::CreatePressed() {
     if (!define)
         return;
     define->BeginNew();
-    SndMsg(44, 4, "");
+    SndMsg(MacroCmd{.subKind = kMacroListItems});
     MacroFilling = 1;
 }
 
@@ -343,11 +343,11 @@ void MacroListClose() {
 
 void MacroMsg(const MacroItemMsg& message) {
     switch (message.code) {
-    case 0:
-    case 1:
+    case kMacroItemName:
+    case kMacroEndOfList:
         MacroDefineMsg(message);
         break;
-    case 6:
+    case kMacroDefinitionWritten:
         MacroSaved();
         break;
     default:

@@ -294,10 +294,14 @@ int SkewDialog::Apply() {
         puprintf(0, 0, 0, "A wind vector must be specified.  Unable to plot.");
         return 0;
     }
-    SndMsg(67, static_cast<int>(pick_.frameIndex), static_cast<int>(pick_.objectId),
-           static_cast<int>(pick_.element), static_cast<int>(scalar(index[0])),
-           static_cast<int>(scalar(index[1])), static_cast<int>(scalar(index[2])),
-           static_cast<int>(scalar(index[3])), static_cast<int>(vectorIds_[index[4]]));
+    SndMsg(SoundingRequestCmd{.frameIndex = pick_.frameIndex,
+                              .objectId = pick_.objectId,
+                              .element = pick_.element,
+                              .pressureId = scalar(index[0]),
+                              .temperatureId = scalar(index[1]),
+                              .moistureId = scalar(index[2]),
+                              .heightId = scalar(index[3]),
+                              .windId = vectorIds_[index[4]]});
     return 1;
 }
 

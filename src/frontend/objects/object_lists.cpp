@@ -236,8 +236,10 @@ void ObjectTypeEntry_c::NameAccepted(const char* name) {
     if (name == nullptr || !sets || !classes)
         return;
     // The slicer's words at the tail stay as they are: an isosurface has none.
-    SndMsg(40, name, static_cast<int32_t>(ObjectIsosurface), classes->GetSelectedId(),
-           sets->GetSelectedId(), MsgBlock{});
+    SndMsg(CreateObjectCmd{.name = name,
+                           .objectClass = ObjectIsosurface,
+                           .dataClassId = classes->GetSelectedId(),
+                           .dataSetId = sets->GetSelectedId()});
 }
 
 bool ObjectTypeEntry_c::Shown() const {
@@ -295,8 +297,8 @@ int ObjectTypeEntry_c::ObjectSelected() {
         selectedObjectId = object->Id();
         shownObjectId = object->Id();
         object->ShowOperators();
-        SndMsg(47, -1, -1, 1);
-        SndMsg(47, object->GetClass(), object->Id(), 0);
+        SndMsg(SelectionCmd{.key = -1, .objectId = -1, .clear = 1});
+        SndMsg(SelectionCmd{.key = object->GetClass(), .objectId = object->Id(), .clear = 0});
         return 1;
     }
     selectedObjectId = -1;
@@ -353,7 +355,7 @@ int ObjectTypeEntry_c::RemoveObject(int32_t objectId) {
                            [objectId](const auto& object) { return object->Id() == objectId; });
     if (it == objects_.end())
         return 0;
-    SndMsg(49, class_, objectId);
+    SndMsg(RemoveObjectCmd{.objectClass = class_, .objectId = objectId});
     objects_.erase(it);
     // The object list box is shared by the classes: only the class it shows refills it.
     if (Shown())
@@ -604,7 +606,7 @@ void ObjectWindowForgetAllObjects() {
 
 // ---- Back-messages --------------------------------------------------------------------------
 
-void OT_NewObject(const NewObjectMsg& message) {
+void AddNewObject(const NewObjectMsg& message) {
     if (!theObjectWindow)
         return;
     theObjectWindow->NewObject(message.name, message.objectClass, message.objectId,

@@ -101,7 +101,7 @@ void NameDialog::OkPressed() {
     std::string name = gui::TextOf(nameLine_);
     if (name.size() > 255)
         name.resize(255);
-    SndMsg(45, name, 0);
+    SndMsg(NameCheckCmd{.name = name, .requestWord = 0});
 }
 
 void NameDialog::CancelPressed() {

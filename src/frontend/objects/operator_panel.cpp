@@ -51,13 +51,11 @@ void OperatorEntry_c::UpdateRow() {
         gui::SetText(row_->variable, variableName_);
 }
 
-void OperatorEntry_c::SendCommand(int type, int32_t word) const {
-    if (type == 41)
-        SndMsg(41, owner_->GetClass(), owner_->Id(), -1);
-    else if (type == 48)
-        SndMsg(48, owner_->GetClass(), owner_->Id(), operatorId_, word);
-    else
-        SndMsg(type, owner_->GetClass(), owner_->Id(), operatorId_);
+void OperatorEntry_c::SendState(int32_t state) const {
+    SndMsg(OperatorStateCmd{.objectClass = owner_->GetClass(),
+                            .objectId = owner_->Id(),
+                            .operatorId = operatorId_,
+                            .state = state});
 }
 
 void OperatorEntry_c::Set() {
@@ -80,15 +78,19 @@ void OperatorEntry_c::Set() {
     } else {
         setFlag_ = 1;
         if (owner_) {
-            SendCommand(41, 0);
+            const int32_t objectClass = owner_->GetClass();
+            const int32_t objectId = owner_->Id();
+            SndMsg(ObjectListRedrawCmd{{objectClass, objectId, -1}});
             if (dataKind_ == OperatorScalar)
-                SendCommand(46, 0);
+                SndMsg(OperatorScalarCmd{
+                    .objectClass = objectClass, .objectId = objectId, .operatorId = operatorId_});
             else if (dataKind_ == OperatorVector)
-                SendCommand(50, 0);
+                SndMsg(OperatorVectorCmd{
+                    .objectClass = objectClass, .objectId = objectId, .operatorId = operatorId_});
             if (ShareColorsSelector_c* selector = ShareColorsSelector();
                 selector && UsesScaledColours())
                 selector->Refresh();
-            SendCommand(48, 1);
+            SendState(1);
         }
     }
     UpdateRow();
@@ -100,14 +102,18 @@ void OperatorEntry_c::Clear() {
     variableName_.clear();
     UpdateRow();
     if (owner_)
-        SendCommand(48, 0);
+        SendState(0);
     if (dialog_)
         dialog_->Cancel();
 }
 
 void OperatorEntry_c::Add() {
     if (owner_)
-        SndMsg(51, 0, owner_->GetClass(), owner_->Id(), kind_, -1);
+        SndMsg(ObjectOperatorCmd{.subKind = kOperatorAdd,
+                                 .objectClass = owner_->GetClass(),
+                                 .objectId = owner_->Id(),
+                                 .operatorKind = kind_,
+                                 .operatorId = -1});
 }
 
 void OperatorEntry_c::Remove() {
@@ -117,7 +123,11 @@ void OperatorEntry_c::Remove() {
         const int32_t objectClass = owner_->GetClass();
         const int32_t objectId = owner_->Id();
         Clear();
-        SndMsg(51, 1, objectClass, objectId, kind_, operatorId_);
+        SndMsg(ObjectOperatorCmd{.subKind = kOperatorRemove,
+                                 .objectClass = objectClass,
+                                 .objectId = objectId,
+                                 .operatorKind = kind_,
+                                 .operatorId = operatorId_});
     } else {
         puprintf(0, 0, 0, "%s not removed.  Cannot remove last operator of a given type.",
                  DisplayName().c_str());

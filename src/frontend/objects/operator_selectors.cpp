@@ -99,8 +99,12 @@ int ShareColorsSelector_c::Apply() {
     if (!list_)
         return 1;
     OperatorEntry_c* chosen = chosen_ != -1 ? FindOperatorEntry(chosen_) : nullptr;
+    // The requesting operator's id goes where the server reads a block id, and the chosen
+    // operator's block where it reads an operator id.
     if (chosen)
-        SndMsg(10, 7, requesting_, chosen->ColorBlockId());
+        SndMsg(ColorBlockCmd{.subKind = kColorBlockForOperator,
+                             .blockId = requesting_,
+                             .operatorId = chosen->ColorBlockId()});
     else
         puprintf(0, 0, 0, "No Operator Selected!");
     return 1;
@@ -130,7 +134,11 @@ void ColorbarSelector_c::Raise(int32_t objectId, int32_t x0, int32_t y0, int32_t
 
 int ColorbarSelector_c::Apply() {
     if (list_ && chosen_ != -1 && FindOperatorEntry(chosen_))
-        SndMsg(9, chosen_, place_[0], place_[1], place_[2], place_[3]);
+        SndMsg(ColorBarCmd{.operatorId = chosen_,
+                           .x0 = place_[0],
+                           .y0 = place_[1],
+                           .x1 = place_[2],
+                           .y1 = place_[3]});
     return 1;
 }
 

@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 OptionDialog_c::OptionDialog_c(QWidget* parent, const std::string& archivePath,
@@ -68,12 +69,20 @@ void OptionDialog_c::SendOptions(const void* words, int32_t bytes) {
     const int32_t objectClass = objectEntry_ ? objectEntry_->GetClass() : -1;
     const int32_t objectId = objectEntry_ ? objectEntry_->Id() : -1;
     const int32_t operatorId = operatorEntry_ ? operatorEntry_->OperatorId() : -1;
-    SndMsg(43, objectClass, objectId, operatorId, MsgBlock{words, bytes});
+    SetOptionsCmd command{
+        .objectClass = objectClass, .objectId = objectId, .operatorId = operatorId};
+    // A record shorter than the words leaves the rest zero; a longer one is cut to them.
+    if (words && bytes > 0)
+        std::memcpy(command.words.data(), words,
+                    std::min<size_t>(static_cast<size_t>(bytes), sizeof command.words));
+    SndMsg(command);
 }
 
 void OptionDialog_c::NewColorMap() {
     if (operatorEntry_)
-        SndMsg(10, 7, -1, operatorEntry_->OperatorId());
+        SndMsg(ColorBlockCmd{.subKind = kColorBlockForOperator,
+                             .blockId = -1,
+                             .operatorId = operatorEntry_->OperatorId()});
 }
 
 void OptionDialog_c::EditColors() {
@@ -177,7 +186,10 @@ void PendingRequests_c::Send(int32_t objectClass, int32_t objectId, int32_t oper
                              Requester requester) {
     const int32_t number = ++counter_;
     table_[RequestKey(number)] = requester;
-    SndMsg(42, objectClass, objectId, operatorId, number);
+    SndMsg(QueryOptionsCmd{.objectClass = objectClass,
+                           .objectId = objectId,
+                           .operatorId = operatorId,
+                           .requestNumber = number});
 }
 
 void PendingRequests_c::Dispatch(const OptionsReplyMsg& reply) {

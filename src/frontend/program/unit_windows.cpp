@@ -35,25 +35,23 @@ void InstallUnitWindows() {
         // The control panel, dials, settings, tool palette, slicer, bounds, annotation, frame and
         // printer dialogs (controls/).
         .ControlsDialogCreate = ControlsDialogCreate,
-        .SetAnimationFromServer = SetAnimationFromServer,
         .VDialInit = VDialInit,
         .RaiseAnimationSpeedDialog = RaiseAnimationSpeedDialog,
         .RaiseSignificantDigitsDialog = RaiseSignificantDigitsDialog,
         .RaiseZStretchDialog = RaiseZStretchDialog,
         .RaiseLineWidthDialog = RaiseLineWidthDialog,
         .RaiseSettingsDialog = RaiseSettingsDialog,
-        .SettingsShowSetting = SettingsShowSetting,
+        .ApplySetting = ApplySetting,
         .RefreshAnimationSpeedDialog = RefreshAnimationSpeedDialog,
         .RefreshSignificantDigitsDialog = RefreshSignificantDigitsDialog,
         .RefreshZStretchDialog = RefreshZStretchDialog,
         .SendAnimationSpeed = SendAnimationSpeed,
-        .SetZStretch = SetZStretch,
         .SetTransparencyMode = SetTransparencyMode,
         .ToolkitCreate = ToolkitCreate,
         .ToolkitRaise = ToolkitRaise,
         .ToolkitClose = ToolkitClose,
         .SelectToolByName = SelectToolByName,
-        .ToolCreatedMsg = ToolCreatedMsg,
+        .ToolCreated = ToolCreated,
         .ToolExecuted = ToolExecuted,
         .SlicerStatusMsg = SlicerStatusMsg,
         .SlicerTypesMsg = SlicerTypesMsg,
@@ -75,7 +73,7 @@ void InstallUnitWindows() {
         // The object window and operator rows, the option dialogs' requests, the colour selectors
         // and object names (objects/).
         .PendingRequestsDispatch = PendingRequestsDispatch,
-        .OT_NewObject = OT_NewObject,
+        .AddNewObject = AddNewObject,
         .OT_RemoveObject = OT_RemoveObject,
         .OT_OperatorUpdate = OT_OperatorUpdate,
         .OT_RemoveOperator = OT_RemoveOperator,
@@ -97,8 +95,8 @@ void InstallUnitWindows() {
 
         // The colour controls and editors (colour/).
         .ColorControlMsg = ColorControlMsg,
-        .ScaleEditMsgScale = ScaleEditMsgScale,
-        .MsgNew = MsgNew,
+        .ShowParameterScaling = ShowParameterScaling,
+        .NewColorTableEntries = NewColorTableEntries,
         .ColorEditorInit = ColorEditorInit,
         .ResColorEditorInit = ResColorEditorInit,
         .ResColorRaise = ResColorRaise,

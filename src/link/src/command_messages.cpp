@@ -63,7 +63,7 @@ FrameStepCmd FrameStepCmd::From(const MsgFrame_c& frame) {
     FrameStepCmd message;
     message.kind = frame.Int32At(0);
     // Only the kinds that go to a time carry one.
-    if (message.kind == 5 || message.kind == 6)
+    if (message.kind == kStepToTime || message.kind == kStepToTimeRedrawn)
         message.time = frame.DoubleAt(8);
     return message;
 }
@@ -71,7 +71,7 @@ FrameStepCmd FrameStepCmd::From(const MsgFrame_c& frame) {
 MsgFrame_c FrameStepCmd::ToFrame() const {
     MsgFrame_c frame = EmptyFrame(kType);
     frame.SetInt32(0, kind);
-    if (kind == 5 || kind == 6)
+    if (kind == kStepToTime || kind == kStepToTimeRedrawn)
         frame.SetDouble(8, time);
     return frame;
 }
@@ -376,7 +376,8 @@ MsgFrame_c DerivedRequestCmd::ToFrame() const {
     MsgFrame_c frame = EmptyFrame(kType);
     WriteCutText(frame, 0, 257, programPath);
     WriteCutText(frame, 257, 257, programName);
-    WriteCutText(frame, 514, 258, outputPath);
+    // The sender packs the output path as a 257-byte text: the field's last byte stays zero too.
+    WriteCutText(frame, 514, 257, outputPath);
     WriteInts<3>(frame, 772, {fileId, classId, dataSetId});
     return frame;
 }

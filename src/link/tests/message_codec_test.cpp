@@ -254,9 +254,10 @@ TEST(MessageCodecTexts, CommandTextsAreCutAndTerminated) {
     }
     const std::string path(400, 'p');
     EXPECT_EQ(LoadFileCmd::From(LoadFileCmd{0, path, 1}.ToFrame()).path.size(), 256u);
+    // The output path's field has 258 bytes, but the front end packs at most 256 characters.
     EXPECT_EQ(DerivedRequestCmd::From(DerivedRequestCmd{path, path, path, 0, 0, 0}.ToFrame())
                   .outputPath.size(),
-              257u);
+              256u);
 }
 
 TEST(MessageCodecTexts, ATextThatFillsItsFieldIsReadWithinTheField) {

@@ -125,7 +125,7 @@ void FrameStep(Scene& scene, const FrameStepCmd& command) {
     static const int checks[] = {ModelSyncForward,  ModelSyncForward, ModelSyncBackward,
                                  ModelSyncBackward, ModelSyncJump,    ModelSyncJump,
                                  ModelSyncJump};
-    if (command.kind < 0 || command.kind > 6) {
+    if (command.kind < kStepForward || command.kind > kStepToTimeRedrawn) {
         Repaint();
         return;
     }
@@ -134,15 +134,15 @@ void FrameStep(Scene& scene, const FrameStepCmd& command) {
     ModelSyncCheck(checks[command.kind]);
     if (TimeLine_c* timeLine = scene.Model().timeLine) {
         switch (command.kind) {
-        case 0:
-        case 1:
+        case kStepForward:
+        case kStepForwardRedrawn:
             timeLine->Step(0, 1);
             break;
-        case 2:
-        case 3:
+        case kStepBackward:
+        case kStepBackwardRedrawn:
             timeLine->Step(1, 1);
             break;
-        case 4:
+        case kStepFirst:
             timeLine->First();
             break;
         default:
@@ -150,7 +150,8 @@ void FrameStep(Scene& scene, const FrameStepCmd& command) {
             break;
         }
     }
-    if (command.kind == 1 || command.kind == 3 || command.kind == 6)
+    if (command.kind == kStepForwardRedrawn || command.kind == kStepBackwardRedrawn ||
+        command.kind == kStepToTimeRedrawn)
         RedrawAll(scene);
     else
         Repaint();
@@ -294,9 +295,9 @@ void ExecuteCommand(Scene& scene, const MsgFrame_c& frame) {
     }
     case ColorBlockCmd::kType: {
         const ColorBlockCmd command = ColorBlockCmd::From(frame);
-        if (command.subKind == 0)
+        if (command.subKind == kColorBlockRebuild)
             ResetColorBlockColors(command.blockId);
-        else if (command.subKind == 7)
+        else if (command.subKind == kColorBlockForOperator)
             SetOperatorColorBlock(command.operatorId, command.blockId);
         break;
     }
@@ -472,9 +473,9 @@ void ExecuteCommand(Scene& scene, const MsgFrame_c& frame) {
     }
     case ObjectOperatorCmd::kType: {
         const ObjectOperatorCmd command = ObjectOperatorCmd::From(frame);
-        if (command.subKind == 0)
+        if (command.subKind == kOperatorAdd)
             AddObjectOperator(command.objectId, command.operatorKind);
-        else if (command.subKind == 1)
+        else if (command.subKind == kOperatorRemove)
             RemoveObjectOperator(command.objectId, command.operatorId);
         break;
     }

@@ -24,12 +24,6 @@
 
 namespace {
 
-enum MacroItemCode : int32_t {
-    kItemName = 0,
-    kEndOfList = 1,
-    kDefinitionWritten = 6,
-};
-
 // The server's data objects, as macros reach them.
 MacroObjectAccess DataObjectAccess() {
     MacroObjectAccess access;
@@ -205,14 +199,14 @@ void WriteDefinition(MacroList& state) {
         }
     }
     state.definitionPath.clear();
-    SendItem(kDefinitionWritten, "");
+    SendItem(kMacroDefinitionWritten, "");
 }
 
 void ListItems() {
     const MacroObjectAccess& access = Access();
     if (access.listForMacro)
         access.listForMacro();
-    SendItem(kEndOfList, "");
+    SendItem(kMacroEndOfList, "");
 }
 
 } // namespace
@@ -328,22 +322,22 @@ void MacroCommand(Scene& scene, const MacroCmd& command) {
     MacroList& macros = scene.Macros();
     const char* text = command.name.c_str();
     switch (command.subKind) {
-    case 0:
+    case kMacroAddItem:
         AddDefinitionItem(macros, text);
         break;
-    case 1:
+    case kMacroWriteDefinition:
         WriteDefinition(macros);
         break;
-    case 2:
+    case kMacroLoad:
         LoadMacro(scene, text);
         break;
-    case 4:
+    case kMacroListItems:
         ListItems();
         break;
-    case 5:
+    case kMacroBeginDefinition:
         BeginDefinition(macros, text);
         break;
-    case 7:
+    case kMacroUnload:
         UnloadMacro(scene, text);
         break;
     default:

@@ -196,7 +196,7 @@ void Labels_c::SetUpText(const LabelOptions_t& options, int mode, bool tags) con
     ServerNumberFormat().ForceSpace(0);
     // Labels turn orientations 2 and 5 with the invert switch on, tags with
     // it off.
-    const bool inverted = ViewSettings::Current().displaySwitches[kSwitchLabels] != 0;
+    const bool inverted = ViewSettings::Current().displaySwitches[kSwitchInvert] != 0;
     const bool flip = tags ? !inverted : inverted;
     switch (options.orientation) {
     case 0:

@@ -112,8 +112,8 @@ void SetDistinctView() {
     settings.animationState = kAnimateForward;
     settings.displaySwitches[kSwitchBoundsBoxes] = 0;
     settings.displaySwitches[kSwitchBoundsBoxes + 1] = 1;
-    settings.displaySwitches[kSwitchLabels] = 1;
-    settings.displaySwitches[kSwitchLabels + 1] = 0;
+    settings.displaySwitches[kSwitchInvert] = 1;
+    settings.displaySwitches[kSwitchInvert + 1] = 0;
     settings.translation = {1.5f, -2.25f, 300.0f};
     settings.rotation = {10.0f, 20.0f, 355.0f};
     settings.verticalStretch = 3.0f;
@@ -158,7 +158,7 @@ TEST_F(ViewState, ABlockWrittenAndReadBackRestoresEverySettingAndTellsTheFrontEn
     EXPECT_EQ(view.animationState, kAnimateForward);
     EXPECT_EQ(view.displaySwitches[kSwitchBoundsBoxes], 0);
     EXPECT_EQ(view.displaySwitches[kSwitchBoundsBoxes + 1], 1);
-    EXPECT_EQ(view.displaySwitches[kSwitchLabels], 1);
+    EXPECT_EQ(view.displaySwitches[kSwitchInvert], 1);
     EXPECT_EQ(view.translation, (std::array<float, 3>{1.5f, -2.25f, 300.0f}));
     EXPECT_EQ(view.rotation, (std::array<float, 3>{10.0f, 20.0f, 355.0f}));
     EXPECT_EQ(view.verticalStretch, 3.0f);
@@ -180,7 +180,7 @@ TEST_F(ViewState, ABlockWrittenAndReadBackRestoresEverySettingAndTellsTheFrontEn
     const auto values = Of<SettingMsg>(sent);
     EXPECT_EQ(values[0].floatValue, 2.0f); // frames per second
     EXPECT_EQ(values[2].intValue, 0);      // the bounds switch, the word's low half
-    EXPECT_EQ(values[4].intValue, 1);      // the label switch
+    EXPECT_EQ(values[4].intValue, 1);      // the invert switch
     EXPECT_EQ(values[9].floatValue, 3.0f);
     ASSERT_EQ(Of<TimeZoneMsg>(sent).size(), 1u);
     EXPECT_EQ(Of<TimeZoneMsg>(sent)[0].zone, "EST-5");

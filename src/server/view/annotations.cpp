@@ -453,11 +453,11 @@ void AnnoList_c::SaveConfig(RecordFile_c& file) {
 
 void AnnotationCommand(const AnnotationCmd& command) {
     switch (command.subKind) {
-    case 0:
+    case kAnnotationDelete:
         AnnoList_c::RemoveItem(AnnoList_c::FindHandle(command.id));
         break;
-    case 1:
-    case 2: {
+    case kAnnotationSet:
+    case kAnnotationSetAndConfirm: {
         AnnoItem_c* item = AnnoList_c::FindHandle(command.id);
         if (item != nullptr) {
             item->SetX(command.x);
@@ -467,7 +467,7 @@ void AnnotationCommand(const AnnotationCmd& command) {
         } else {
             item = AnnoList_c::AddItemAt(command.x, command.y, command.size, command.text.c_str());
         }
-        if (command.subKind == 2) {
+        if (command.subKind == kAnnotationSetAndConfirm) {
             AnnotationItemMsg answer;
             answer.subKind = 1;
             answer.id = item->Handle();
@@ -479,7 +479,7 @@ void AnnotationCommand(const AnnotationCmd& command) {
         }
         break;
     }
-    case 3:
+    case kAnnotationDeleteAll:
         AnnoList_c::ClearAll();
         break;
     default:

@@ -19,23 +19,24 @@
 
 namespace {
 
-// Record codes of the block.
+// Record codes of the block. A record that the front end hears of as it is read (back-message 15)
+// has the setting's id for its code.
 enum ViewStateTag : int {
-    kTagAnimationInterval = 0,
-    kTagBoundsSwitch = 1,
+    kTagAnimationInterval = kSettingAnimationSpeed,
+    kTagBoundsSwitch = kSettingBoundsSwitch,
     kTagTime = 2,
-    kTagObjectScaling = 3,
-    kTagLineWidth = 4,
-    kTagModelSync = 5,
-    kTagSignificantDigits = 6,
+    kTagObjectScaling = kSettingObjectScaling,
+    kTagLineWidth = kSettingLineWidth,
+    kTagModelSync = kSettingModelSync,
+    kTagSignificantDigits = kSettingSignificantDigits,
     kTagTimeZoneMode = 7,
     kTagTimeZoneText = 8,
     kTagView = 9,
     kTagModelMatrix = 10,
-    kTagReversedColors = 11,
-    kTagVerticalStretch = 12,
-    kTagAnimationState = 13,
-    kTagLabelSwitch = 17,
+    kTagReversedColors = kSettingReversedColors,
+    kTagVerticalStretch = kSettingVerticalStretch,
+    kTagAnimationState = kSettingAnimationState,
+    kTagInvertSwitch = kSettingInvertSwitch,
 };
 
 constexpr int kZoneTextLength = 255;
@@ -119,29 +120,29 @@ void Apply(const Record& record, ViewRead& read) {
             SetAnimationSpeed(number);
             // The front end hears the rate of the interval in force.
             const float interval = settings.animationInterval;
-            SendFloatSetting(kTagAnimationInterval,
-                             interval != 0.0f ? 1.0f / interval
-                                              : std::numeric_limits<float>::infinity());
+            SendFloatSetting(kSettingAnimationSpeed, interval != 0.0f
+                                                         ? 1.0f / interval
+                                                         : std::numeric_limits<float>::infinity());
         }
         break;
     case kTagAnimationState: {
         int16_t state = 0;
         if (record.Take(RecordInt16, &state, 1)) {
             settings.animationState = state;
-            SendSetting(kTagAnimationState, state);
+            SendSetting(kSettingAnimationState, state);
         }
         break;
     }
     case kTagBoundsSwitch:
         if (record.Int(value)) {
             SetSwitchPair(kSwitchBoundsBoxes, value);
-            SendSetting(kTagBoundsSwitch, static_cast<int16_t>(value & 0xFFFF));
+            SendSetting(kSettingBoundsSwitch, static_cast<int16_t>(value & 0xFFFF));
         }
         break;
-    case kTagLabelSwitch:
+    case kTagInvertSwitch:
         if (record.Int(value)) {
-            SetSwitchPair(kSwitchLabels, value);
-            SendSetting(kTagLabelSwitch, static_cast<int16_t>(value & 0xFFFF));
+            SetSwitchPair(kSwitchInvert, value);
+            SendSetting(kSettingInvertSwitch, static_cast<int16_t>(value & 0xFFFF));
         }
         break;
     case kTagTime: {
@@ -158,26 +159,26 @@ void Apply(const Record& record, ViewRead& read) {
             const SceneServices& services = InstalledSceneServices();
             if (services.setObjectScaling)
                 services.setObjectScaling(value);
-            SendSetting(kTagObjectScaling, value);
+            SendSetting(kSettingObjectScaling, value);
         }
         break;
     case kTagLineWidth:
         if (record.Int(value)) {
             SGLSetLineWidth(value);
-            SendSetting(kTagLineWidth, value);
+            SendSetting(kSettingLineWidth, value);
         }
         break;
     case kTagModelSync:
         if (record.Int(value)) {
             SetModelSync(value);
-            SendSetting(kTagModelSync, value);
+            SendSetting(kSettingModelSync, value);
         }
         break;
     case kTagSignificantDigits:
         if (record.Int(value)) {
             // The front end hears the digits in force: more than a double shows are held.
             ServerNumberFormat().Significance(value);
-            SendSetting(kTagSignificantDigits, static_cast<int>(ServerNumberFormat()));
+            SendSetting(kSettingSignificantDigits, static_cast<int>(ServerNumberFormat()));
         }
         break;
     case kTagTimeZoneMode:
@@ -228,12 +229,12 @@ void Apply(const Record& record, ViewRead& read) {
         if (record.Int(value)) {
             if (settings.reversedColors != value)
                 SwapDrawColors();
-            SendSetting(kTagReversedColors, settings.reversedColors);
+            SendSetting(kSettingReversedColors, settings.reversedColors);
         }
         break;
     case kTagVerticalStretch:
         if (record.Float(number)) {
-            SendFloatSetting(kTagVerticalStretch, number);
+            SendFloatSetting(kSettingVerticalStretch, number);
             SetVerticalStretch(number);
         }
         break;
@@ -290,8 +291,8 @@ void WriteViewState(RecordFile_c& file) {
     file.WriteRecord(kTagTime, RecordDouble, 8, &time);
     const int32_t scaling = ObjectScaling();
     file.WriteRecord(kTagObjectScaling, RecordInt32, 4, &scaling);
-    const int32_t labels = SwitchPair(kSwitchLabels);
-    file.WriteRecord(kTagLabelSwitch, RecordInt32, 4, &labels);
+    const int32_t invert = SwitchPair(kSwitchInvert);
+    file.WriteRecord(kTagInvertSwitch, RecordInt32, 4, &invert);
     const int32_t lineWidth = SGLGetLineWidth();
     file.WriteRecord(kTagLineWidth, RecordInt32, 4, &lineWidth);
     const int32_t sync = GetModelSync();

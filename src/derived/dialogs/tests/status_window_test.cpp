@@ -87,7 +87,7 @@ TEST_F(StatusWindowTest, ShowsTheProgressOfEveryFrameAndKeepsTheOutput) {
     WatchedStatusWindow view(window);
     EXPECT_EQ(view.size(), QSize(345, 110));
 
-    EXPECT_EQ(window.Calculate(), ExitFinished) << Captions();
+    EXPECT_EQ(window.Calculate(), kExitFinished) << Captions();
     EXPECT_TRUE(view.shownWhileCalculating);
     EXPECT_EQ(FilesNamed("out."), (std::vector<std::string>{"out.1.1", "out.1.MXM", "out.tlx"}));
 
@@ -124,7 +124,7 @@ TEST_F(StatusWindowTest, CancelDuringAFrameDiscardsTheOutput) {
         view.stopAt = "Double Frame 3: Calculating";
         view.useCloseBox = closeBox;
 
-        EXPECT_EQ(window.Calculate(), ExitFinished) << Captions();
+        EXPECT_EQ(window.Calculate(), kExitFinished) << Captions();
         EXPECT_TRUE(view.stopped);
         // Frames 1 and 2 had been written; none of the output stays.
         const auto written = std::find_if(view.shown.begin(), view.shown.end(), [](const Shown& s) {
@@ -147,7 +147,7 @@ TEST_F(StatusWindowTest, AnotherDisplayModeHidesTheWindowAndShowsNothing) {
     WatchedStatusWindow view(window);
     view.show();
 
-    EXPECT_EQ(window.Calculate(), ExitFinished) << Captions();
+    EXPECT_EQ(window.Calculate(), kExitFinished) << Captions();
     EXPECT_FALSE(view.isVisible());
     EXPECT_TRUE(view.shown.empty());
     EXPECT_EQ(view.StatusLine()->text(), "");

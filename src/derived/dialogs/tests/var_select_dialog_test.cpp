@@ -303,7 +303,7 @@ TEST_F(VarSelectDialogTest, RemovingAsksAndRewritesTheFile) {
 TEST_F(VarSelectDialogTest, OkComputesTheDefinitionsInUseAndEndsWithOne) {
     DoubleClick(ScalarList(), "Sum");
     Press("OkButton");
-    EXPECT_EQ(dialog_->ExitCode(), ExitFinished) << Shown();
+    EXPECT_EQ(dialog_->ExitCode(), kExitFinished) << Shown();
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_EQ(FilesNamed("out."), (std::vector<std::string>{"out.1.1", "out.1.MXM", "out.tlx"}));
     EXPECT_EQ(FileText((bin_ / "scalars.drvd").string()), scalars_);
@@ -323,7 +323,7 @@ TEST_F(VarSelectDialogTest, CancelAndTheCloseBoxEndWithOneAndNoOutput) {
             dialog_->close();
         else
             Press("CancelButton");
-        EXPECT_EQ(dialog_->ExitCode(), ExitFinished);
+        EXPECT_EQ(dialog_->ExitCode(), kExitFinished);
         EXPECT_FALSE(dialog_->isVisible());
         EXPECT_EQ(FilesNamed("out."), std::vector<std::string>{});
         EXPECT_EQ(FileText((bin_ / "scalars.drvd").string()), scalars_);

@@ -179,7 +179,7 @@ TEST_F(ColourControls, NewColourTablesReachUneditedControlsOnly) {
     wild.blockId = 60;
     wild.records = GetColorTable();
     const MsgFrame_c frame = wild.ToFrame();
-    EXPECT_NO_THROW(MsgNew(ColorTableMsg::From(frame)));
+    EXPECT_NO_THROW(NewColorTableEntries(ColorTableMsg::From(frame)));
 
     // The default request forgets the edits.
     commands.clear();

@@ -36,7 +36,7 @@ void NewColours(int32_t subKind, int32_t first, int32_t last, int32_t block, Col
     message.last = last;
     message.blockId = block;
     const MsgFrame_c frame = message.ToFrame();
-    MsgNew(ColorTableMsg::From(frame));
+    NewColorTableEntries(ColorTableMsg::From(frame));
 }
 
 // A control of the block with a range, made as the server's messages make one.

@@ -30,7 +30,7 @@ protected:
             message.table[i] =
                 i < values.size() ? ScaleEntry{values[i], 1} : ScaleEntry{-3.4028235e38f, 0};
         const MsgFrame_c frame = message.ToFrame();
-        ScaleEditMsgScale(ParameterScalingMsg::From(frame));
+        ShowParameterScaling(ParameterScalingMsg::From(frame));
     }
     gui::EditLine* Row(int r) const {
         return editor->Find<gui::EditLine>(Format("Value%dEditLine", r + 1));

@@ -187,7 +187,7 @@ TEST(MissingControls, APaletteMakesEveryToolEvenWithoutItsButton) {
     const std::string text = debug.Text();
     EXPECT_TRUE(Names(text, "toolkit", kSparseMain, "Inspect Tool"));
     EXPECT_FALSE(Names(text, "toolkit", kSparseMain, "Center Tool"));
-    ToolCreatedMsg("Skew Tool", 5);
+    ToolCreated(ToolCreatedMsg{"Skew Tool", 5});
     SelectToolByName("Skew Tool");
     EXPECT_EQ(CurrentToolId(), 5);
     delete ThePalette();

@@ -83,8 +83,9 @@ std::string PictureText(const PanelTime& shown) {
 // server has drawn it.
 void Annotate(ServerRun& run, const std::string& text) {
     run.received.clear();
-    SndMsg(4, static_cast<short>(3), 0, 0, 0, 0, "");
-    SndMsg(4, static_cast<short>(1), 0, 40, 60, 6, text);
+    SndMsg(AnnotationCmd{.subKind = kAnnotationDeleteAll});
+    SndMsg(AnnotationCmd{
+        .subKind = kAnnotationSet, .id = 0, .x = 40, .y = 60, .size = 6, .text = text});
     const auto ready = [&run] {
         return run.Find([](const MsgFrame_c& f) {
             return f.type == StatusTextMsg::kType && StatusTextMsg::From(f).text == "Ready";
@@ -125,7 +126,7 @@ TEST(PanelWithServer, TheZoneTheUserGaveStaysOnThePanelAsInThePicture) {
         SCOPED_TRACE(moment.moment);
         if (moment.next) {
             run.received.clear();
-            SndMsg(25, 5, time + 3600);
+            SndMsg(FrameStepCmd{.kind = kStepToTime, .time = time + 3600});
         }
         // The frame's time as the server reports it, and its status Ready after it.
         const auto frameTime = [&run] {

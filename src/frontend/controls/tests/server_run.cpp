@@ -30,7 +30,7 @@ ServerRun::ServerRun() {
 }
 
 ServerRun::~ServerRun() {
-    SndMsg(57);
+    SndMsg(QuitCmd{});
     Pump([] { return false; }, 1000);
     CloseCommLink();
     // The colour blocks the server announced for the scene end with the run.
@@ -99,7 +99,7 @@ bool ShowSample(ServerRun& run) {
                                  .output;
     if (made != "made\n")
         return false;
-    SndMsg(22, 4, sample + ".TLX", 1);
+    SndMsg(LoadFileCmd{.kind = kFileTolix, .path = sample + ".TLX", .fileId = 1});
     return true;
 }
 

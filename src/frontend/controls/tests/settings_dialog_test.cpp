@@ -2,13 +2,13 @@
 #include "controls/settings_dialog.h"
 #include "core/front_end_windows.h"
 #include "core/frontend_helpers.h"
+#include "core/server_link.h"
 #include "core/startup_config.h"
 #include "testing/gui_application.h"
 #include "testing/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <fstream>
 
 namespace {
@@ -148,20 +148,34 @@ TEST_F(SettingsTest, TransparencyIsSentOnlyWhenTheServerHasIt) {
     EXPECT_FALSE(Radio("AlphaRadioButton")->isChecked());
 }
 
+// Back-message 15 as the server sends it, through the front end's dispatch.
+void ServerSetting(int32_t id, int32_t value) {
+    SettingMsg setting;
+    setting.settingId = id;
+    setting.intValue = value;
+    DispatchBackMsg(setting.ToFrame());
+}
+void ServerFloatSetting(int32_t id, float value) {
+    SettingMsg setting;
+    setting.settingId = id;
+    setting.floatValue = value;
+    DispatchBackMsg(setting.ToFrame());
+}
+
 TEST_F(SettingsTest, ServerSettingsAreStoredShownAndEchoed) {
     Box("DataBoundsCheckBox")->setChecked(false);
-    SettingsShowSetting(1, 0);
+    ServerSetting(1, 0);
     EXPECT_FALSE(Box("DataBoundsCheckBox")->isChecked());
-    SettingsShowSetting(3, 1);
+    ServerSetting(3, 1);
     EXPECT_FALSE(Box("ScalingCheckBox")->isChecked());
-    SettingsShowSetting(3, 0);
+    ServerSetting(3, 0);
     EXPECT_TRUE(Box("ScalingCheckBox")->isChecked());
     EXPECT_EQ(FrontEndSettings.scaling, 0);
-    SettingsShowSetting(5, 1);
+    ServerSetting(5, 1);
     EXPECT_TRUE(Box("ModelSyncCheckBox")->isChecked());
-    SettingsShowSetting(17, 1);
+    ServerSetting(17, 1);
     EXPECT_TRUE(Box("InvertCheckBox")->isChecked());
-    SettingsShowSetting(11, 1);
+    ServerSetting(11, 1);
     EXPECT_TRUE(Box("BackgroundCheckBox")->isChecked());
     EXPECT_EQ(FrontEndSettings.background, 1);
     const QJsonArray sent = log->Decoded();
@@ -177,11 +191,11 @@ TEST_F(SettingsTest, ServerSettingsAreStoredShownAndEchoed) {
 
     // Values that are only stored, two of them floats.
     log->Clear();
-    SettingsShowSetting(0, std::bit_cast<int32_t>(2.5f));
-    SettingsShowSetting(4, 3);
-    SettingsShowSetting(6, 9);
-    SettingsShowSetting(12, std::bit_cast<int32_t>(1.75f));
-    SettingsShowSetting(99, 1);
+    ServerFloatSetting(0, 2.5f);
+    ServerSetting(4, 3);
+    ServerSetting(6, 9);
+    ServerFloatSetting(12, 1.75f);
+    ServerSetting(99, 1);
     EXPECT_FLOAT_EQ(FrontEndSettings.animationSpeed, 2.5f);
     EXPECT_EQ(FrontEndSettings.lineWidth, 3);
     EXPECT_EQ(FrontEndSettings.significantDigits, 9);

@@ -92,8 +92,9 @@ TEST(SlicerWithServer, MakesASliceThatTheServerDraws) {
     const int32_t operatorId = made.operatorId;
 
     // Shown, the slice's connections change the picture.
-    SndMsg(48, kSliceClass, objectId, operatorId, 1);
-    SndMsg(58);
+    SndMsg(OperatorStateCmd{
+        .objectClass = kSliceClass, .objectId = objectId, .operatorId = operatorId, .state = 1});
+    SndMsg(RedrawCmd{});
     run.Pump([] { return false; }, 3000);
     const QImage drawn = GraphicsWindowPicture(run.File("drawn.png"));
     ASSERT_FALSE(drawn.isNull());
@@ -160,8 +161,9 @@ TEST(SlicerWithServer, OnATwoDimensionalGridOnlyItsPlaneIsOfferedAndMade) {
     const int32_t operatorId = made.operatorId;
     run.Pump([] { return false; }, 1000);
     const QImage before = GraphicsWindowPicture(run.File("flat_before.png"));
-    SndMsg(48, kSliceClass, objectId, operatorId, 1);
-    SndMsg(58);
+    SndMsg(OperatorStateCmd{
+        .objectClass = kSliceClass, .objectId = objectId, .operatorId = operatorId, .state = 1});
+    SndMsg(RedrawCmd{});
     run.Pump([] { return false; }, 3000);
     const QImage drawn = GraphicsWindowPicture(run.File("flat_drawn.png"));
     EXPECT_GT(DifferingPixels(before, drawn), 500) << "the slice's connections are drawn";

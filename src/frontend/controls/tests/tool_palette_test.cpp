@@ -74,8 +74,8 @@ TEST_F(ToolPaletteTest, SelectionWaitsForTheServersToolId) {
     QTest::qWait(250);
     EXPECT_TRUE(log->Frames().empty()) << "no command 71 before the id is known";
     // A name that matches no tool changes nothing.
-    ToolCreatedMsg("Mystery Tool", 99);
-    ToolCreatedMsg("Center Tool", 17);
+    ToolCreated(ToolCreatedMsg{"Mystery Tool", 99});
+    ToolCreated(ToolCreatedMsg{"Center Tool", 17});
     QElapsedTimer waited;
     waited.start();
     while (log->Frames().empty() && waited.elapsed() < 3000)
@@ -92,7 +92,7 @@ TEST_F(ToolPaletteTest, SelectionWaitsForTheServersToolId) {
 
 TEST_F(ToolPaletteTest, ClickingAToolSelectsItAtOnceWithWhateverIdItHas) {
     ToolkitCreate(nullptr, MainArchive());
-    ToolCreatedMsg("Annotate Tool", 4);
+    ToolCreated(ToolCreatedMsg{"Annotate Tool", 4});
     log->Clear();
     ThePalette()->FindToggleByName("Location Tool")->Button()->click();
     ThePalette()->FindToggleByName("Annotate Tool")->Button()->click();
@@ -107,17 +107,17 @@ TEST_F(ToolPaletteTest, ClickingAToolSelectsItAtOnceWithWhateverIdItHas) {
 TEST_F(ToolPaletteTest, UserChoiceReplacesASelectionStillWaiting) {
     ToolkitCreate(nullptr, MainArchive());
     SelectToolByName("Center Tool");
-    ToolCreatedMsg("Inspect Tool", 8);
+    ToolCreated(ToolCreatedMsg{"Inspect Tool", 8});
     ThePalette()->FindToggleByName("Inspect Tool")->Button()->click();
     EXPECT_FALSE(ToolSelectionPending());
-    ToolCreatedMsg("Center Tool", 1);
+    ToolCreated(ToolCreatedMsg{"Center Tool", 1});
     QTest::qWait(300);
     EXPECT_EQ(CurrentToolId(), 8);
 }
 
 TEST_F(ToolPaletteTest, LocationResultsFillTheReadOut) {
     ToolkitCreate(nullptr, MainArchive());
-    ToolCreatedMsg("Location Tool", 23);
+    ToolCreated(ToolCreatedMsg{"Location Tool", 23});
     const MsgFrame_c frame =
         BackMessageFrame(42, R"({"tool_id": 23, "location": {"x": 12.5, "y": -3.25, "x_units": "km",
                 "y_units": "degrees north"}})");
@@ -141,9 +141,9 @@ TEST_F(ToolPaletteTest, AResultForIdMinusOneFindsNoUnnamedTool) {
     ToolkitCreate(nullptr, MainArchive());
     // The location tool is the first the server has not named yet; its result must not run for
     // a result with id -1.
-    ToolCreatedMsg("Center Tool", 3);
-    ToolCreatedMsg("Annotate Tool", 4);
-    ToolCreatedMsg("ColorBar Tool", 5);
+    ToolCreated(ToolCreatedMsg{"Center Tool", 3});
+    ToolCreated(ToolCreatedMsg{"Annotate Tool", 4});
+    ToolCreated(ToolCreatedMsg{"ColorBar Tool", 5});
     EXPECT_EQ(ThePalette()->FindToggleById(-1), nullptr);
     const MsgFrame_c frame =
         BackMessageFrame(42, R"({"tool_id": -1, "location": {"x": 1.0, "y": 2.0, "x_units": "m",
@@ -155,7 +155,7 @@ TEST_F(ToolPaletteTest, AResultForIdMinusOneFindsNoUnnamedTool) {
 
 TEST_F(ToolPaletteTest, DestroyingThePaletteDeletesItsTools) {
     ToolkitCreate(nullptr, MainArchive());
-    ToolCreatedMsg("Center Tool", 31);
+    ToolCreated(ToolCreatedMsg{"Center Tool", 31});
     log->Clear();
     delete ThePalette();
     const std::vector<QJsonObject> deleted = log->Decoded(70);

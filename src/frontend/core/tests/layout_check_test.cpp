@@ -4,6 +4,7 @@
 // show at run time as a line in the debug log.
 
 #include "core/layout_expectations.h"
+#include "core/main_menu.h"
 
 #include "gui/control_classes.h"
 #include "gui/controls.h"
@@ -94,8 +95,39 @@ TEST(LayoutCheck, EveryUnitsLayoutsAndControlsAreInEveryScreenClass) {
 
 TEST(LayoutCheck, TheMainMenuCarriesEveryItemTheProgramBinds) {
     testing_support::GuiApplication();
-    const std::vector<int> ids = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 20, 21, 22, 23,
-                                  24, 25, 26, 27, 28, 29, 40, 41, 42, 60, 61, 62, 63, 64, 65, 66};
+    std::vector<int> ids = {kMenuFile,
+                            kItemLoadDataFile,
+                            kItemLoadConfiguration,
+                            kItemLoadTransforms,
+                            kItemSaveTransforms,
+                            kItemQuit,
+                            kItemAbout,
+                            kItemPrinterSetup,
+                            kItemPrint,
+                            kItemImport,
+                            kItemSaveConfiguration,
+                            kItemExport,
+                            kMenuOptions,
+                            kItemAnimationSpeed,
+                            kItemSignificantDigits,
+                            kItemBounds,
+                            kItemModelSync,
+                            kItemScaling,
+                            kItemSwapColors,
+                            kItemVerticalStretch,
+                            kItemLineWidth,
+                            kItemSettings,
+                            kMenuUtilities,
+                            kItemReservedColors,
+                            kItemDerivedVariables,
+                            kMenuWindow,
+                            kItemControlPanel,
+                            kItemDataTree,
+                            kItemToolPalette,
+                            kItemOperators,
+                            kItemMessages,
+                            kItemMacroList};
+    std::sort(ids.begin(), ids.end());
     for (const ScreenClass& screen : kScreenClasses) {
         const gui::LayoutArchive main(LibPath(screen.mainArchive));
         ASSERT_TRUE(main.HasMenu("quorMENU")) << screen.mainArchive;

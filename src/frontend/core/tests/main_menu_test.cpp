@@ -91,8 +91,8 @@ TEST_F(MainMenuTest, ItemsStartAsTheTableSays) {
     for (int id : {2,  3,  4,  5,  6,  7,  8,  9,  11, 21, 22, 23, 24,
                    25, 26, 27, 28, 29, 41, 42, 61, 62, 63, 64, 65, 66})
         EXPECT_TRUE(Menu().HasItem(id)) << id;
-    EXPECT_FALSE(Menu().Bar()->IsEnabled(10));
-    EXPECT_FALSE(Menu().Bar()->IsEnabled(12));
+    EXPECT_FALSE(Menu().Bar()->IsEnabled(kItemImport));
+    EXPECT_FALSE(Menu().Bar()->IsEnabled(kItemExport));
     for (int id : {23, 61, 62, 63, 64})
         EXPECT_TRUE(Menu().IsChecked(id)) << id;
     for (int id : {24, 25, 26, 65, 66})
@@ -142,8 +142,8 @@ TEST_F(MainMenuTest, SwitchesSendTheirCommandsAndFlipTheirMarks) {
     Menu().Select(kItemModelSync);
     Menu().Select(kItemScaling);
     EXPECT_TRUE(Menu().IsChecked(kItemScaling));
-    Menu().Select(kItemToggle);
-    EXPECT_TRUE(Menu().IsChecked(kItemToggle));
+    Menu().Select(kItemSwapColors);
+    EXPECT_TRUE(Menu().IsChecked(kItemSwapColors));
     EXPECT_EQ(watch.Types(), (std::vector<int>{33, 58, 19, 58, 37, 37, 62, 58, 66}));
     EXPECT_EQ(watch.commands[0].frame.Int32At(0), 4);
     EXPECT_EQ(watch.commands[2].frame.Int32At(0), 4);
@@ -168,7 +168,7 @@ TEST_F(MainMenuTest, SavingAConfigurationAddsTheExtensionAndAsksBeforeOverwritin
     CommandWatch watch;
     // A folder chosen shows the dialog again.
     paths = {scratch.path().string(), scratch.file("view")};
-    Menu().Select(11);
+    Menu().Select(kItemSaveConfiguration);
     ASSERT_EQ(watch.Types(), std::vector<int>{24});
     EXPECT_EQ(watch.commands[0].frame.Int32At(0), 0);
     EXPECT_EQ(msg::ReadText(watch.commands[0].frame, 4, 257), scratch.file("view.cfg"));
@@ -181,17 +181,17 @@ TEST_F(MainMenuTest, SavingAConfigurationAddsTheExtensionAndAsksBeforeOverwritin
     asked.clear();
     paths = {scratch.file("view.cfg")};
     answers = {gui::BoxAnswer::No};
-    Menu().Select(11);
+    Menu().Select(kItemSaveConfiguration);
     EXPECT_EQ(watch.commands.size(), 1u) << "No cancels";
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1].text, "The selected file exists. Do you want to over write it?");
     paths = {scratch.file("view.cfg")};
     answers = {gui::BoxAnswer::Yes};
-    Menu().Select(11);
+    Menu().Select(kItemSaveConfiguration);
     EXPECT_EQ(watch.commands.size(), 2u);
 
     paths = {}; // cancelled
-    Menu().Select(11);
+    Menu().Select(kItemSaveConfiguration);
     EXPECT_EQ(watch.commands.size(), 2u);
 }
 
@@ -200,8 +200,8 @@ TEST_F(MainMenuTest, TransformsAreLoadedAndSavedWithoutQuestions) {
     std::ofstream(scratch.file("turn.tfm")) << "x";
     CommandWatch watch;
     paths = {scratch.file("turn.tfm"), scratch.file("turn")};
-    Menu().Select(4);
-    Menu().Select(5);
+    Menu().Select(kItemLoadTransforms);
+    Menu().Select(kItemSaveTransforms);
     ASSERT_EQ(watch.Types(), (std::vector<int>{22, 24}));
     EXPECT_EQ(watch.commands[0].frame.Int32At(0), 7);
     EXPECT_EQ(msg::ReadText(watch.commands[1].frame, 4, 257), scratch.file("turn.tfm"));
@@ -235,7 +235,8 @@ TEST_F(MainMenuTest, FileDialogsOpenInTheInputAndOutputFolders) {
     EXPECT_EQ(menu.DerivedPath(), output.path().string());
 
     CommandWatch watch;
-    for (int item : std::initializer_list<int>{kItemLoadConfiguration, 11, 4, 5}) {
+    for (int item : std::initializer_list<int>{kItemLoadConfiguration, kItemSaveConfiguration,
+                                               kItemLoadTransforms, kItemSaveTransforms}) {
         asked.clear();
         menu.Select(item);
         ASSERT_EQ(asked.size(), 1u) << item;
@@ -260,21 +261,21 @@ TEST_F(MainMenuTest, PrintingToAFileWritesIntoTheOutputFolder) {
     MainMenu_c menu(&window, kMainArchive);
     const std::string expected = (output.path() / "QuorDump.gif").string();
 
-    menu.Select(8);
+    menu.Select(kItemPrinterSetup);
     PrinterSetupDialog* dialog = ThePrinterSetupDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(gui::TextOf(dialog->Find<gui::EditLine>("FileNameEditLine")), expected);
     dialog->Find<gui::PushButton>("OkButton")->click();
     CommandWatch watch;
-    menu.Select(9);
+    menu.Select(kItemPrint);
     ASSERT_EQ(watch.Types(), std::vector<int>{55});
     EXPECT_EQ(DumpImageCmd::From(watch.commands[0].frame).fileName, expected);
     PrinterSetupDestroy();
 
     // Print without the set-up shown first writes there too.
     CommandWatch again;
-    menu.Select(9);
+    menu.Select(kItemPrint);
     ASSERT_EQ(again.Types(), std::vector<int>{55});
     EXPECT_EQ(DumpImageCmd::From(again.commands[0].frame).fileName, expected);
     PrinterSetupDestroy();
@@ -364,12 +365,12 @@ TEST_F(MainMenuTest, WindowItemsShowAndHideTheirWindows) {
     EXPECT_FALSE(MessagesWindow()->isVisible());
     Menu().Select(kItemDataTree);
     EXPECT_FALSE(Menu().IsChecked(kItemDataTree));
-    Menu().Select(2);
+    Menu().Select(kItemLoadDataFile);
     EXPECT_EQ(tree.calls, std::vector<std::string>{"LoadFileDialog"});
 }
 
 TEST_F(MainMenuTest, AboutShowsTheVersion) {
-    Menu().Select(7);
+    Menu().Select(kItemAbout);
     RscDialog_c* about = ShowAboutDialog(nullptr, kPopupsArchive);
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->Loaded(), 1);

@@ -88,12 +88,12 @@ TEST_F(LinkTest, CommandsWaitForBackMessage35AndThenGoInOrder) {
     ASSERT_EQ(OpenCommLink(), 1);
     AttachServer();
     EXPECT_FALSE(ServerReady());
-    SndMsg(39);
-    SndMsg(4, static_cast<short>(3), 0, 0, 0, 0, "");
-    SndMsg(52, -1, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, -1.0, 0, 0);
-    SndMsg(25, 4);
-    SndMsg(19, 9);
-    SndMsg(21);
+    SndMsg(ResetSceneCmd{});
+    SndMsg(AnnotationCmd{.subKind = kAnnotationDeleteAll});
+    SndMsg(InitialSettingsCmd{.memoryMaximum = -1, .clipTop = 1.0f, .clipBottom = -1.0f});
+    SndMsg(FrameStepCmd{kStepFirst});
+    SndMsg(DisplaySwitchOnCmd{kSwitchConfigurationApplied});
+    SndMsg(AcknowledgeRequestCmd{});
     CommTimerTick();
     EXPECT_TRUE(ServerReads().empty()) << "nothing goes out before the server is ready";
     EXPECT_EQ(serverEvent_.Wait(0), 0);
@@ -106,7 +106,7 @@ TEST_F(LinkTest, CommandsWaitForBackMessage35AndThenGoInOrder) {
     EXPECT_EQ(serverEvent_.Wait(0), 0);
 
     // Once ready, each command goes at once.
-    SndMsg(58);
+    SndMsg(RedrawCmd{});
     EXPECT_EQ(ServerReads(), std::vector<int>{58});
 }
 
@@ -118,10 +118,9 @@ TEST_F(LinkTest, AFullRingHoldsFramesBackInOrder) {
     DispatchBackMsgs();
     ASSERT_TRUE(ServerReady());
     // Colour tables of 3096 bytes each: the ring takes ten; the rest wait in the queue.
-    std::vector<unsigned char> table(3072, 0);
     for (int i = 0; i < 14; ++i)
-        SndMsg(26, MsgBlock{table.data(), 3072}, i, i, 1);
-    SndMsg(58);
+        SndMsg(ColorTableCmd{.present = 1, .first = i, .last = i, .blockId = 1});
+    SndMsg(RedrawCmd{});
     std::vector<int> firsts;
     MsgFrame_c frame;
     while (GetFrame(server_, frame) == 1)
@@ -158,7 +157,7 @@ TEST_F(LinkTest, NoServerModeStartsNothingAndSendsNothing) {
     CommandWatch watch(false);
     InitChildConn();
     EXPECT_FALSE(std::filesystem::exists("/dev/shm" + LinkBlockName()));
-    SndMsg(58);
+    SndMsg(RedrawCmd{});
     EXPECT_EQ(watch.Types(), std::vector<int>{58}) << "packed all the same";
     EXPECT_EQ(FlushMsgQueue(), 0);
     MsgFrame_c frame;
@@ -199,7 +198,7 @@ TEST_F(LinkTest, AServerThatEndsIsNoticedAndNothingMoreIsSent) {
     EXPECT_NE(lines.Lines()[0].find("The graphics server quorWIN was ended by signal 9"),
               std::string::npos)
         << lines.Lines()[0];
-    SndMsg(58);
+    SndMsg(RedrawCmd{});
     CommTimerTick();
     EXPECT_TRUE(ServerReads().empty());
 }
@@ -276,7 +275,7 @@ TEST_F(LinkTest, AServerThatEndsIsToldOnceAndItsControlsAreDisabled) {
         BeginWait(); // a long request under way when the server goes
 
         if (c.quitFirst)
-            SndMsg(57);
+            SndMsg(QuitCmd{});
         std::ofstream{go};
         if (!*c.script) {
             ASSERT_EQ(::kill(ServerProcessId(), SIGKILL), 0);
@@ -309,11 +308,13 @@ TEST_F(LinkTest, AServerThatEndsIsToldOnceAndItsControlsAreDisabled) {
             EXPECT_TRUE(MessagesWindow()->isEnabled());
             gui::MenuBar* bar = menu.Bar();
             ASSERT_NE(bar, nullptr);
-            for (int id : std::initializer_list<int>{kItemLoadConfiguration, 2, 11, 21, 29, 41, 42,
-                                                     kItemMacroList})
+            for (int id : std::initializer_list<int>{kItemLoadConfiguration, kItemLoadDataFile,
+                                                     kItemSaveConfiguration, kItemAnimationSpeed,
+                                                     kItemSettings, kItemReservedColors,
+                                                     kItemDerivedVariables, kItemMacroList})
                 EXPECT_FALSE(bar->IsEnabled(id)) << id;
             for (int id :
-                 std::initializer_list<int>{kItemQuit, 7, kItemControlPanel, kItemDataTree,
+                 std::initializer_list<int>{kItemQuit, kItemAbout, kItemControlPanel, kItemDataTree,
                                             kItemToolPalette, kItemOperators, kItemMessages})
                 EXPECT_TRUE(bar->IsEnabled(id)) << id;
         }

@@ -98,7 +98,7 @@ TEST_F(CutScene, ACutMacroLoadsWhatItHoldsAndSaysItIsIncomplete) {
     const std::string path = scratch.file("cut.mcr");
     WriteText(path, macro);
     popups.clear();
-    SndMsg(44, 2, path);
+    SndMsg(MacroCmd{.subKind = kMacroLoad, .name = path});
     const std::string popup = IncompletePopup(60);
     EXPECT_EQ(popup, "The macro file '" + path + "' is incomplete: it was cut short at byte " +
                          std::to_string(macro.size()) +

@@ -179,7 +179,7 @@ protected:
         for (const auto& op : slice->Operators())
             if (op->Kind() == kind) {
                 op->Set();
-                SndMsg(58);
+                SndMsg(RedrawCmd{});
                 Pump([] { return false; }, 3);
                 return;
             }
@@ -347,7 +347,7 @@ TEST_F(DataWithServerTest, AFailedConfigurationIsToldOnceAndTheEmptiedTreeShowsN
     // The server has taken every command sent so far and answered what it answers.
     const auto settled = [this] {
         const size_t answers = Received(32).size();
-        SndMsg(21);
+        SndMsg(AcknowledgeRequestCmd{});
         ASSERT_TRUE(Pump([&] { return Received(32).size() > answers; }, 60)) << "no answer";
     };
 

@@ -172,7 +172,7 @@ TEST_F(MacroScene, MacroDefinedFromTheSceneLoadsBackItsObjects) {
 }
 
 void MacroScene::Run(MacroRoundTrip& trip) {
-    SndMsg(22, 0, scratch.file("scene.cfg"), 1);
+    SndMsg(LoadFileCmd{.kind = kFileConfiguration, .path = scratch.file("scene.cfg"), .fileId = 1});
     trip.scene = SettledObjects(120);
     const std::vector<ListedObject>& scene = trip.scene;
     ASSERT_FALSE(scene.empty()) << "the scene's objects did not come";
@@ -308,7 +308,7 @@ std::map<int32_t, std::vector<ListedOperator>> ListedOperators() {
 }
 
 TEST_F(MacroScene, UncheckingAMacroLoadedOverItsOwnSceneLeavesTheSceneAsItWas) {
-    SndMsg(22, 0, scratch.file("scene.cfg"), 1);
+    SndMsg(LoadFileCmd{.kind = kFileConfiguration, .path = scratch.file("scene.cfg"), .fileId = 1});
     ASSERT_FALSE(SettledObjects(120).empty()) << "the scene's objects did not come";
     Pump([] { return false; }, 2);
     const auto before = ListedOperators();
@@ -355,7 +355,7 @@ std::vector<std::pair<int32_t, OperatorEntry_c*>> ScaledOperators() {
 }
 
 TEST_F(MacroScene, AMacroOverItsOwnSceneLeavesEveryColourBlockKnownToTheFrontEnd) {
-    SndMsg(22, 0, scratch.file("scene.cfg"), 1);
+    SndMsg(LoadFileCmd{.kind = kFileConfiguration, .path = scratch.file("scene.cfg"), .fileId = 1});
     ASSERT_FALSE(SettledObjects(120).empty()) << "the scene's objects did not come";
     Pump([] { return false; }, 2);
     std::map<int32_t, int32_t> sceneBlocks; // operator id -> colour block

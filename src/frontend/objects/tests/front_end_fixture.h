@@ -148,12 +148,17 @@ protected:
         InitChildConn();
         ASSERT_NE(ServerProcessId(), 0);
         ASSERT_TRUE(pump([] { return ServerReady(); }, 120)) << "the server did not start";
-        SndMsg(7, 1, 177, 162, 923, 807, gui::Application::WindowSystemHandle(mainWindow.get()));
+        SndMsg(OpenWindowCmd{.kind = 1,
+                             .x = 177,
+                             .y = 162,
+                             .width = 923,
+                             .height = 807,
+                             .parent = gui::Application::WindowSystemHandle(mainWindow.get())});
     }
     // Asks the server to quit, when it still listens, and closes the link.
     template <class Pump> void QuitServer(Pump pump) {
         if (ServerReady() && !ServerLost()) {
-            SndMsg(57);
+            SndMsg(QuitCmd{});
             pump([] { return false; }, 2);
         }
         CloseCommLink();
@@ -214,7 +219,7 @@ protected:
         message.dataSetId = dataSetId;
         message.fourth = -1;
         const MsgFrame_c frame = message.ToFrame();
-        OT_NewObject(NewObjectMsg::From(frame));
+        AddNewObject(NewObjectMsg::From(frame));
         return FindObjectEntry(objectId);
     }
 

@@ -55,7 +55,7 @@ protected:
     std::string ServerPicture(const std::string& name, const std::string& folder) {
         Pump([] { return false; }, 2.5);
         const std::string path = scratch.file(name + ".gif");
-        SndMsg(55, 0, path);
+        SndMsg(DumpImageCmd{.kind = 0, .fileName = path});
         uintmax_t size = 0;
         EXPECT_TRUE(Pump(
             [&] {

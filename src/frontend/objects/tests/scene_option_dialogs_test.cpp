@@ -23,7 +23,7 @@ class SceneTest : public front_end_test::SampleSceneTest {
 protected:
     // Loads a configuration and waits until its contour operator is announced and shown.
     void Load(const std::string& path, int32_t fileId) {
-        SndMsg(22, 0, path, fileId);
+        SndMsg(LoadFileCmd{.kind = kFileConfiguration, .path = path, .fileId = fileId});
         ASSERT_TRUE(Pump([this] { return Operator(2) && Operator(2)->SetFlag() == 1; }, 120))
             << "the scene's contours did not come";
         Pump([] { return false; }, 3);
@@ -63,9 +63,7 @@ protected:
     }
 
     // The server's picture of the scene now, as a GIF in the test's folder.
-    std::string Snapshot(const std::string& name) {
-        return ServerPicture(name, "frontend_scene");
-    }
+    std::string Snapshot(const std::string& name) { return ServerPicture(name, "frontend_scene"); }
 
     // Runs Pillow over two pictures: "changed <pixels> <count of indices in a> <count in b>".
     std::string Compare(const std::string& before, const std::string& after,
@@ -137,8 +135,8 @@ TEST_F(SceneTest, OptionsChangedInTheDialogsChangeThePictureAndSurviveASavedScen
     // chosen, which a vector operator set now shows.
     for (ObjectEntry_c* object : ObjectEntry_c::All())
         if (object->GetClass() == ObjectSlice)
-            SndMsg(15, object->DataSetId());
-    SndMsg(75, std::string("Wind"));
+            SndMsg(SelectDataSetCmd{object->DataSetId()});
+    SndMsg(SelectVectorCmd{"Wind"});
     streams->Set();
     const std::string streaming = Snapshot("streamlines_on");
     auto* streamDialog = Opened<StreamOptionDialog>(17);
@@ -154,12 +152,12 @@ TEST_F(SceneTest, OptionsChangedInTheDialogsChangeThePictureAndSurviveASavedScen
 
     // The scene saved and loaded again keeps every changed option.
     const std::string saved = scratch.file("changed.cfg");
-    SndMsg(24, 0, saved, 2);
+    SndMsg(SaveFileCmd{.kind = kFileConfiguration, .path = saved, .fileId = 2});
     ASSERT_TRUE(Pump([&] { return std::filesystem::exists(saved); }, 30));
     Pump([] { return false; }, 2);
     // As loading a configuration does: the server starts afresh, the data tree lets its data go
     // and with them the objects.
-    SndMsg(39);
+    SndMsg(ResetSceneCmd{});
     std::vector<int32_t> dataSets;
     for (ObjectEntry_c* object : ObjectEntry_c::All())
         dataSets.push_back(object->DataSetId());

@@ -100,7 +100,7 @@ const int kSceneDepthPosition =
                      100.0);
 
 TEST_F(SceneView, ALoadedScenesViewReachesTheDialsAndSlidersAndTheFirstTurnStartsFromIt) {
-    SndMsg(22, 0, scratch.file("scene.cfg"), 1);
+    SndMsg(LoadFileCmd{.kind = kFileConfiguration, .path = scratch.file("scene.cfg"), .fileId = 1});
     ASSERT_TRUE(Pump([&] { return panel->Dial(0)->GetValue() == kSceneTiltDial; }, 120))
         << "the X dial stands at " << panel->Dial(0)->GetValue();
     EXPECT_EQ(panel->Dial(1)->GetValue(), 0);
@@ -126,7 +126,7 @@ TEST_F(SceneView, ALoadedScenesViewReachesTheDialsAndSlidersAndTheFirstTurnStart
 TEST_F(SceneView, TheFirstViewOfLoadedDataShowsTheWholeDomainCentred) {
     // What a start-up configuration of "datafile = Sample.TLX" alone sends.
     const std::string header = scratch.file("Sample.TLX");
-    SndMsg(22, 4, header, 1);
+    SndMsg(LoadFileCmd{.kind = kFileTolix, .path = header, .fileId = 1});
     ASSERT_TRUE(Pump([] { return !ObjectEntry_c::All().empty(); }, 120)) << "no data came";
     Pump([] { return false; }, 3);
     const PictureFacts first = Facts("data_first_view");
@@ -141,7 +141,7 @@ TEST_F(SceneView, TheFirstViewOfLoadedDataShowsTheWholeDomainCentred) {
 }
 
 TEST_F(SceneView, HomeShowsTheWholeSceneCentredFromAbove) {
-    SndMsg(22, 0, scratch.file("scene.cfg"), 1);
+    SndMsg(LoadFileCmd{.kind = kFileConfiguration, .path = scratch.file("scene.cfg"), .fileId = 1});
     ASSERT_TRUE(Pump([&] { return panel->Dial(0)->GetValue() == kSceneTiltDial; }, 120))
         << "the scene did not load";
     panel->Find<gui::BitmapButton>("HomeViewButton")->click();

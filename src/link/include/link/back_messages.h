@@ -63,10 +63,26 @@ struct TimeRangeMsg {
     double last = 0.0;    // 16
 };
 
-// 15: one setting of the view state; ids 0 and 12 carry a float, the others an int.
+// The settings back-message 15 carries, by id: the view-state block's records that the server
+// reports to the front end as it reads them (the id is the record's tag).
+inline constexpr int32_t kSettingAnimationSpeed = 0; // frames per second, a float
+inline constexpr int32_t kSettingBoundsSwitch = 1;   // display switch 4 (kSwitchBoundsBoxes)
+inline constexpr int32_t kSettingObjectScaling = 3;
+inline constexpr int32_t kSettingLineWidth = 4;
+inline constexpr int32_t kSettingModelSync = 5;
+inline constexpr int32_t kSettingSignificantDigits = 6;
+inline constexpr int32_t kSettingReversedColors = 11;  // foreground and background swapped
+inline constexpr int32_t kSettingVerticalStretch = 12; // a float
+inline constexpr int32_t kSettingAnimationState = 13;
+inline constexpr int32_t kSettingInvertSwitch = 17; // display switch 10 (kSwitchInvert)
+
+// 15: one setting of the view state; the animation speed and the vertical stretch carry a float,
+// the others an int.
 struct SettingMsg {
     QUOR_MESSAGE(SettingMsg, 15, 8);
-    static bool IsFloatSetting(int32_t id) { return id == 0 || id == 12; }
+    static bool IsFloatSetting(int32_t id) {
+        return id == kSettingAnimationSpeed || id == kSettingVerticalStretch;
+    }
     int32_t settingId = 0; // 0
     int32_t intValue = 0;  // 4, unless the id carries a float
     float floatValue = 0;  // 4, for ids 0 and 12
@@ -186,7 +202,12 @@ template <int32_t Type> struct OptionsReplyMessage {
 using OptionsCopyMsg = OptionsReplyMessage<20>;
 using OptionsReplyMsg = OptionsReplyMessage<21>;
 
-// 22: macro event: 0 an item name, 1 end of the list, 6 definition written.
+// The macro events of back-message 22.
+inline constexpr int32_t kMacroItemName = 0;
+inline constexpr int32_t kMacroEndOfList = 1;
+inline constexpr int32_t kMacroDefinitionWritten = 6;
+
+// 22: macro event: an item name, the end of the list, a definition written.
 struct MacroItemMsg {
     QUOR_MESSAGE(MacroItemMsg, 22, 260);
     int32_t code = 0;

@@ -15,6 +15,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <type_traits>
 
 // Payload bytes of a command type; -1 for 2, 16, 27 and types outside 1-77.
 int32_t CommandPayloadSize(int32_t type);
@@ -33,7 +35,16 @@ struct AnimationIntervalCmd {
     float interval = 0.0f; // 0
 };
 
-// 25: frame step of a kind; kinds 5 and 6 carry the time to go to.
+// The kinds of frame step of command 25; the two that go to a time carry it.
+inline constexpr int32_t kStepForward = 0;
+inline constexpr int32_t kStepForwardRedrawn = 1; // and the scene redrawn at once
+inline constexpr int32_t kStepBackward = 2;
+inline constexpr int32_t kStepBackwardRedrawn = 3;
+inline constexpr int32_t kStepFirst = 4; // to the first time
+inline constexpr int32_t kStepToTime = 5;
+inline constexpr int32_t kStepToTimeRedrawn = 6;
+
+// 25: frame step of a kind; kinds kStepToTime and kStepToTimeRedrawn carry the time to go to.
 struct FrameStepCmd {
     QUOR_MESSAGE(FrameStepCmd, 25, 16);
     int32_t kind = 0;  // 0
@@ -50,7 +61,7 @@ struct ModelSyncCmd {
 struct TimeZoneCmd {
     QUOR_MESSAGE(TimeZoneCmd, 68, 264);
     int32_t mode = 0;
-    std::string zone; // 4: char[256]
+    std::string zone{}; // 4: char[256]
 };
 
 // ---- Window, view and drawing settings ----------------------------------------------------
@@ -85,6 +96,20 @@ struct CloseWindowCmd {
     QUOR_MESSAGE(CloseWindowCmd, 18, 4);
     int32_t windowId = 0; // 0
 };
+
+// The display switches that commands 19 and 33 set and clear: 21 of them, 0 to 20. Those that
+// mean something of their own:
+inline constexpr int32_t kDisplaySwitchCount = 21;
+// A colour bar was made for an operator (command 9); the tools read it.
+inline constexpr int32_t kSwitchToolsActive = 3;
+// The redraw shows the bounds boxes of the data sets (on at start).
+inline constexpr int32_t kSwitchBoundsBoxes = 4;
+// While the user turns or drags the view: the redraw leaves the data objects out.
+inline constexpr int32_t kSwitchSimpleDrawing = 7;
+// Set once a start-up configuration has been applied; nothing reads it.
+inline constexpr int32_t kSwitchConfigurationApplied = 9;
+// The invert setting: labels turn their standard orientations 2 and 5, tags the other way.
+inline constexpr int32_t kSwitchInvert = 10;
 
 // 19: display switch [index] on.
 struct DisplaySwitchOnCmd {
@@ -204,7 +229,13 @@ struct DialogClosedCmd {
 
 // ---- Annotations, bounds, icons and lines -------------------------------------------------
 
-// 4: annotation item: 0 delete, 1 set, 2 set and confirm, 3 delete all.
+// What command 4 does with an annotation.
+inline constexpr int16_t kAnnotationDelete = 0;
+inline constexpr int16_t kAnnotationSet = 1;
+inline constexpr int16_t kAnnotationSetAndConfirm = 2; // back-message 1 answers
+inline constexpr int16_t kAnnotationDeleteAll = 3;
+
+// 4: annotation item: delete, set, set and confirm, delete all.
 struct AnnotationCmd {
     QUOR_MESSAGE(AnnotationCmd, 4, 276);
     int16_t subKind = 0; // 0
@@ -212,14 +243,14 @@ struct AnnotationCmd {
     int32_t x = 0;       // 8: window pixels
     int32_t y = 0;       // 12
     int32_t size = 0;    // 16: text size
-    std::string text;    // 20: char[256]
+    std::string text{};  // 20: char[256]
 };
 
 // 6: options of the bounds box of a data set.
 struct BoundsOptionsCmd {
     QUOR_MESSAGE(BoundsOptionsCmd, 6, 76);
-    BoundsOptionRecord options; // 0
-    int32_t dataSetId = 0;      // 72
+    BoundsOptionRecord options{}; // 0
+    int32_t dataSetId = 0;        // 72
 };
 
 // 28 and 30: take an icon off a point, or put it there.
@@ -234,8 +265,8 @@ using PlaceIconCmd = IconPointCmd<30>;
 // 29: make an icon from a name, an image source text and four words.
 struct AddIconCmd {
     QUOR_MESSAGE(AddIconCmd, 29, 212);
-    std::string name;               // 0: char[65]
-    std::string image;              // 65: char[128]
+    std::string name{};             // 0: char[65]
+    std::string image{};            // 65: char[128]
     std::array<int32_t, 4> words{}; // 196, 200, 204, 208
 };
 
@@ -260,7 +291,11 @@ struct ColorBarCmd {
     int32_t y1 = 0;         // 20
 };
 
-// 10: colour-block request: 0 rebuild the block, 7 give the operator the block.
+// What command 10 asks of a colour block.
+inline constexpr int32_t kColorBlockRebuild = 0;     // the block takes its default colours
+inline constexpr int32_t kColorBlockForOperator = 7; // the operator takes the block
+
+// 10: colour-block request: rebuild the block, or give the operator the block.
 struct ColorBlockCmd {
     QUOR_MESSAGE(ColorBlockCmd, 10, 28);
     int32_t subKind = 0;    // 0
@@ -271,13 +306,13 @@ struct ColorBlockCmd {
 // 11: ask for the value scale of a parameter.
 struct ScaleRequestCmd {
     QUOR_MESSAGE(ScaleRequestCmd, 11, 64);
-    std::string name; // 0: char[64]
+    std::string name{}; // 0: char[64]
 };
 
 // 12: set the value scale of a parameter.
 struct SetScaleCmd {
     QUOR_MESSAGE(SetScaleCmd, 12, 464);
-    std::string name;   // 0: char[64]
+    std::string name{}; // 0: char[64]
     ScaleTable table{}; // 64
 };
 
@@ -295,7 +330,7 @@ struct CurrentDataClassCmd {
 // 14: the scalar chosen in the data browser.
 struct SelectScalarCmd {
     QUOR_MESSAGE(SelectScalarCmd, 14, 64);
-    std::string name; // 0: char[64]
+    std::string name{}; // 0: char[64]
 };
 
 // 15: the data set chosen in the data browser.
@@ -307,12 +342,12 @@ struct SelectDataSetCmd {
 // 17: run the derived-variable calculator.
 struct DerivedRequestCmd {
     QUOR_MESSAGE(DerivedRequestCmd, 17, 784);
-    std::string programPath; // 0: char[257]
-    std::string programName; // 257: char[257]
-    std::string outputPath;  // 514: char[258]
-    int32_t fileId = 0;      // 772
-    int32_t classId = 0;     // 776
-    int32_t dataSetId = 0;   // 780
+    std::string programPath{}; // 0: char[257]
+    std::string programName{}; // 257: char[257]
+    std::string outputPath{};  // 514: char[258], packed as a char[257]: at most 256 characters
+    int32_t fileId = 0;        // 772
+    int32_t classId = 0;       // 776
+    int32_t dataSetId = 0;     // 780
 };
 
 // 20: ask for the time range (answer: back-message 6).
@@ -325,12 +360,17 @@ struct AcknowledgeRequestCmd {
     QUOR_MESSAGE(AcknowledgeRequestCmd, 21, 0);
 };
 
-// 22 and 24: load or save a file of a kind (0 configuration, 3 map, 4 data file,
-// 7 transforms) under an id of the front end's choosing.
+// The kinds of file that commands 22, 23 and 24 load, unload and save.
+inline constexpr int32_t kFileConfiguration = 0;
+inline constexpr int32_t kFileMap = 3;
+inline constexpr int32_t kFileTolix = 4; // a data file
+inline constexpr int32_t kFileTransform = 7;
+
+// 22 and 24: load or save a file of a kind (above) under an id of the front end's choosing.
 template <int32_t Type> struct FileRequestCmd {
     QUOR_MESSAGE(FileRequestCmd, Type, 268);
     int32_t kind = 0;   // 0
-    std::string path;   // 4: char[257]
+    std::string path{}; // 4: char[257]
     int32_t fileId = 0; // 264
 };
 using LoadFileCmd = FileRequestCmd<22>;
@@ -363,7 +403,7 @@ struct InitialSettingsCmd {
 // 75: the vector chosen in the data browser.
 struct SelectVectorCmd {
     QUOR_MESSAGE(SelectVectorCmd, 75, 256);
-    std::string name; // 0: char[256]
+    std::string name{}; // 0: char[256]
 };
 
 // ---- Objects, operators and tools ---------------------------------------------------------
@@ -371,11 +411,11 @@ struct SelectVectorCmd {
 // 40: create a data object; a slice (class 4) carries the slicer's request.
 struct CreateObjectCmd {
     QUOR_MESSAGE(CreateObjectCmd, 40, 328);
-    std::string name;        // 0: char[256]
+    std::string name{};      // 0: char[256]
     int32_t objectClass = 0; // 256: 0 isosurface, 4 slice
     int32_t dataClassId = 0; // 260
     int32_t dataSetId = 0;   // 264
-    SliceRequest request;    // 272-327
+    SliceRequest request{};  // 272-327
 };
 
 // 41: three words from the object list; only a redraw follows.
@@ -402,17 +442,25 @@ struct SetOptionsCmd {
     std::array<int32_t, 183> words{}; // 12: int32 or float32 bits per the kind
 };
 
+// The macro requests of command 44.
+inline constexpr int32_t kMacroAddItem = 0;         // an object to the definition being made
+inline constexpr int32_t kMacroWriteDefinition = 1; // the definition made so far
+inline constexpr int32_t kMacroLoad = 2;
+inline constexpr int32_t kMacroListItems = 4; // the objects a definition may take
+inline constexpr int32_t kMacroBeginDefinition = 5;
+inline constexpr int32_t kMacroUnload = 7;
+
 // 44: macro request of a sub-kind with a name.
 struct MacroCmd {
     QUOR_MESSAGE(MacroCmd, 44, 260);
     int32_t subKind = 0; // 0
-    std::string name;    // 4: char[256]
+    std::string name{};  // 4: char[256]
 };
 
 // 45: is this object name unique? (answer: back-message 23)
 struct NameCheckCmd {
     QUOR_MESSAGE(NameCheckCmd, 45, 260);
-    std::string name;        // 0: char[256]
+    std::string name{};      // 0: char[256]
     int32_t requestWord = 0; // 256
 };
 
@@ -450,7 +498,11 @@ struct RemoveObjectCmd {
     int32_t objectId = 0;    // 4
 };
 
-// 51: add (0) an operator of a kind to an object, or remove (1) one by id.
+// What command 51 does with an object's operator.
+inline constexpr int32_t kOperatorAdd = 0;
+inline constexpr int32_t kOperatorRemove = 1;
+
+// 51: add an operator of a kind to an object, or remove one by id.
 struct ObjectOperatorCmd {
     QUOR_MESSAGE(ObjectOperatorCmd, 51, 20);
     int32_t subKind = 0;      // 0
@@ -476,9 +528,9 @@ struct SoundingRequestCmd {
 // 69: create a tool of a kind with a name and a cursor name.
 struct CreateToolCmd {
     QUOR_MESSAGE(CreateToolCmd, 69, 396);
-    std::string name;       // 0: char[128]
-    int32_t kind = 0;       // 132
-    std::string cursorName; // 136: char[256]
+    std::string name{};       // 0: char[128]
+    int32_t kind = 0;         // 132
+    std::string cursorName{}; // 136: char[256]
 };
 
 // 70: delete a tool.
@@ -505,11 +557,15 @@ struct SelectPrinterCmd {
     QUOR_MESSAGE(SelectPrinterCmd, 54, 0);
 };
 
+// What commands 55 and 56 take the picture of.
+inline constexpr int32_t kDumpWindow = 1; // the graphics window
+inline constexpr int32_t kDumpScreen = 2; // the whole screen
+
 // 55: write the picture of a dump kind to a file (answer: back-message 29).
 struct DumpImageCmd {
     QUOR_MESSAGE(DumpImageCmd, 55, 260);
-    int32_t kind = 0;     // 0
-    std::string fileName; // 4: char[256]
+    int32_t kind = 0;       // 0
+    std::string fileName{}; // 4: char[256]
 };
 
 // 56: print with two values (answer: back-message 29).
@@ -523,3 +579,33 @@ struct PrintCmd {
 struct QuitCmd {
     QUOR_MESSAGE(QuitCmd, 57, 0);
 };
+
+// Every command record, in the order of their types: what the front end sends (only these go
+// through its typed send) and what the tests cover.
+using CommandRecords = std::tuple<
+    AnimationStateCmd, AnimationIntervalCmd, AnnotationCmd, AutoRotationCmd, BoundsOptionsCmd,
+    OpenWindowCmd, StoredWordCmd, ColorBarCmd, ColorBlockCmd, ScaleRequestCmd, SetScaleCmd,
+    CurrentDataClassCmd, SelectScalarCmd, SelectDataSetCmd, DerivedRequestCmd, CloseWindowCmd,
+    DisplaySwitchOnCmd, TimeRangeRequestCmd, AcknowledgeRequestCmd, LoadFileCmd, UnloadFileCmd,
+    SaveFileCmd, FrameStepCmd, ColorTableCmd, UnplaceIconCmd, AddIconCmd, PlaceIconCmd, AddLineCmd,
+    RemoveLineCmd, DisplaySwitchOffCmd, HomeViewCmd, ModeFlagCmd, LineWidthCmd, ModelSyncCmd,
+    ReservedPairCmd<38>, ResetSceneCmd, CreateObjectCmd, ObjectListRedrawCmd, QueryOptionsCmd,
+    SetOptionsCmd, MacroCmd, NameCheckCmd, OperatorScalarCmd, SelectionCmd, OperatorStateCmd,
+    RemoveObjectCmd, OperatorVectorCmd, ObjectOperatorCmd, InitialSettingsCmd, PrintDoneCmd,
+    SelectPrinterCmd, DumpImageCmd, PrintCmd, QuitCmd, RedrawCmd, ReservedPairCmd<59>, AxisValueCmd,
+    RotateCmd, ObjectScalingCmd, ThreeValues63Cmd, ThreeValues64Cmd, SignificantDigitsCmd,
+    SwapColorsCmd, SoundingRequestCmd, TimeZoneCmd, CreateToolCmd, DeleteToolCmd, SelectToolCmd,
+    FlaggedValuesCmd, TranslateCmd, TwoPassCmd, SelectVectorCmd, VerticalStretchCmd,
+    DialogClosedCmd>;
+
+namespace command_records {
+template <class Record, class List> struct Holds;
+template <class Record, class... Records>
+struct Holds<Record, std::tuple<Records...>>
+    : std::bool_constant<(std::is_same_v<Record, Records> || ...)> {};
+} // namespace command_records
+
+// Whether a type is one of the command records.
+template <class Record>
+inline constexpr bool kIsCommandRecord =
+    command_records::Holds<std::remove_cvref_t<Record>, CommandRecords>::value;

@@ -91,10 +91,12 @@ class Field:
     field), i32s/i16s/f32s (count values), bytes (size), bounds (the 72-byte
     bounds options), scale (50 {value, set} slots), colors (256 records of six
     int16), slice (the slicer request at 272-327). when: a test on the fields
-    (given or read so far) that says whether the field travels.
+    (given or read so far) that says whether the field travels. limit: the
+    most characters a text is packed with where its sender leaves more of the
+    field zero than the mode says.
     """
 
-    def __init__(self, name, kind, offset, size=0, count=0, mode="cut", when=None):
+    def __init__(self, name, kind, offset, size=0, count=0, mode="cut", when=None, limit=None):
         self.name = name
         self.kind = kind
         self.offset = offset
@@ -102,6 +104,7 @@ class Field:
         self.count = count
         self.mode = mode
         self.when = when
+        self.limit = limit
 
 
 class Layout:
@@ -128,8 +131,8 @@ def f64(name, offset, **kw):
     return Field(name, "f64", offset, **kw)
 
 
-def text(name, offset, size, mode="cut"):
-    return Field(name, "text", offset, size=size, mode=mode)
+def text(name, offset, size, mode="cut", limit=None):
+    return Field(name, "text", offset, size=size, mode=mode, limit=limit)
 
 
 def ints(name, offset, count):
@@ -194,7 +197,8 @@ COMMANDS = _layouts([
     Layout(14, "select_scalar", 64, [text("name", 0, 64)]),
     Layout(15, "select_data_set", 4, [i32("data_set_id", 0)]),
     Layout(17, "derived_request", 784, [
-        text("program_path", 0, 257), text("program_name", 257, 257), text("output_path", 514, 258),
+        text("program_path", 0, 257), text("program_name", 257, 257),
+        text("output_path", 514, 258, limit=256),
         i32("file_id", 772), i32("class_id", 776), i32("data_set_id", 780)]),
     Layout(18, "close_window", 4, [i32("window_id", 0)]),
     Layout(19, "display_switch_on", 4, [i32("index", 0)]),
@@ -312,7 +316,8 @@ BACK_MESSAGES = _layouts([
         i32("int_value", 4, when=lambda d: d.get("setting_id") not in (0, 12))]),
     Layout(16, "unused_16", 524, [floats("values", 0, 3), text("first", 12, 256, "fill"),
                                   text("second", 268, 256, "fill")]),
-    Layout(17, "message_text", 257, [text("text", 0, 256, "fill")]),
+    # The text's 256 characters and a zero byte after them.
+    Layout(17, "message_text", 257, [text("text", 0, 257)]),
     Layout(18, "unused_18", 4, [i32("value", 0)]),
     Layout(19, "new_object", 272, [text("name", 0, 256, "fill")] +
            _words(["object_class", "object_id", "data_set_id", "fourth"], 256)),
@@ -332,7 +337,8 @@ BACK_MESSAGES = _layouts([
            [text("name", 20, 64, "fill")]),
     Layout(28, "printer", 256, [text("device_name", 0, 52), text("port_name", 52, 44)]),
     Layout(29, "print_finished", 4, [i32("window_handle", 0)]),
-    Layout(30, "popup", 1032, [i32("kind", 0), text("text", 4, 1024, "fill")]),
+    # At most 1024 characters, read up to the payload's end.
+    Layout(30, "popup", 1032, [i32("kind", 0), text("text", 4, 1028, "fill", limit=1024)]),
     Layout(31, "unused_31", 32, [i32("first", 0), ints("words", 8, 6)]),
     Layout(32, "acknowledge", 0),
     Layout(33, "new_scalar", 400, [
@@ -397,6 +403,8 @@ def _put_field(buffer, field, value):
     elif kind == "text":
         raw = (value or "").encode("latin-1")
         limit = field.size - 1 if field.mode == "cut" else field.size
+        if field.limit is not None:
+            limit = field.limit
         raw = raw.split(b"\0", 1)[0][:limit]
         buffer[at:at + field.size] = raw + bytes(field.size - len(raw))
     elif kind in _ARRAYS:

@@ -98,7 +98,6 @@ int OGLInitialize() {
     state.overlayFlush = 1;
     if (!state.initialized) {
         state.initialized = 1;
-        OGLResetColorRange();
         msgprintf(0, 0, "%s: OpenGL graphics initialized.\n", ProgramNameText());
     }
     return state.initialized;
@@ -107,15 +106,9 @@ int OGLInitialize() {
 // Windows and state
 
 void OGLRequestEvent(int) {}
-void OGLDoubleBuffer() {}
-void OGLSingleBuffer() {}
 void OGLSync() {}
-void OGLResetColorRange() {}
 void OGLNoEffect80() {}
 void OGLNoEffect88() {}
-int OGLOpenRetainedList() {
-    return 0;
-}
 int OGLAnswerZero81() {
     return 0;
 }
@@ -244,24 +237,12 @@ void OGLSwapBuffers() {
         window->SwapBuffers();
 }
 
-void OGLDrawBuffer(int) {
-    // One picture per window: the front image is what SGLSwapBuffers last
-    // showed, and every drawing goes to the picture that the next swap shows.
-}
-
 void OGLClear() {
     if (OGL().current == nullptr || !GLHaveCurrent())
         return;
     const float level = static_cast<float>(SGLServer().backgroundColorIndex() & 0xFF) / 255.0f;
     glClearColor(level, level, level, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
-
-void OGLSetBackground() {
-    if (OGL().current == nullptr || !GLHaveCurrent())
-        return;
-    const float level = static_cast<float>(SGLServer().backgroundColorIndex() & 0xFF) / 255.0f;
-    glClearColor(level, level, level, 1.0f);
 }
 
 void OGLSmoothShading(int on) {

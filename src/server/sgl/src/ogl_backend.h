@@ -35,22 +35,16 @@ void OGLTransformPoint(float* point, int mode);   // 1
 void OGLSetViewCenter(float x, float y, float z); // 2
 int OGLEventPending();                            // 3
 void OGLClear();                                  // 4
-void OGLSetBackground();                          // 5
-void OGLEndList();                                // 6
 int OGLOpenWindow(int id, int x, int y, int width, int height, SGLWindowHandle parent,
                   int onScreen);                                                               // 7
 void OGLUseCursor(const char* name);                                                           // 8
 SGLCursor OGLLoadCursor(const char* name);                                                     // 9
 int OGLDefineStipple(int index, int pattern);                                                  // 10
 int OGLCloseWindow(int id);                                                                    // 11
-void OGLCallList(int list);                                                                    // 12
-int OGLOpenRetainedList();                                                                     // 13
-void OGLDoubleBuffer();                                                                        // 14
 void OGLCircle(float x, float y, float z, float radius);                                       // 17
 void OGLDisk(float x, float y, float z, float radius);                                         // 18
 void OGLPolygon(int count, const SGLPoint3* points);                                           // 19
 void OGLLine(float x0, float y0, float z0, float x1, float y1, float z1);                      // 21
-void OGLOverlayLine(float x0, float y0, float x1, float y1);                                   // 22
 void OGLPolyline(const SGLPoint3* points, int count, const SGLPoint3* offset);                 // 23
 void OGLOverlayPolyline(const SGLPoint2* points, int count);                                   // 24
 void OGLOverlayRect(int x0, int y0, int x1, int y1, int flush);                                // 25
@@ -58,39 +52,34 @@ void OGLOverlayColorPolygon(const SGLPoint2* points, const int* colours, int cou
 void OGLColorLine(float x0, float y0, float z0, int c0, float x1, float y1, float z1, int c1); // 27
 int OGLColorPolygons(const SGLColorPolygon* polygons, int count);                              // 28
 void OGLColorTriangles(const SGLTriangle* triangles, int count, const SGLPoint3* points,
-                       const int* colours, const unsigned char* mask);                   // 29
-void OGLVertex(float x, float y, float z);                                               // 32
-void OGLDrawBuffer(int back);                                                            // 33
-void OGLXorLine(float x0, float y0, float z0, float x1, float y1, float z1, int buffer); // 34
-void OGLXorPolyline(const SGLPoint3* points, int count, int buffer);                     // 35
-void OGLDeleteList(int list);                                                            // 36
-void OGLEndLine();                                                                       // 37
-int OGLEndPick();                                                                        // 38
-float OGLFacing(const SGLPoint3* quad);                                                  // 39
-void OGLPostEvent(int code, int extra);                                                  // 40
-int OGLGetColorBits();                                                                   // 41
-int OGLGetDisplayMode();                                                                 // 42
-void OGLGetViewCenter(float* x, float* y, float* z);                                     // 43
-int OGLGetLineWidth();                                                                   // 45
-void OGLGetCursorPos(int* x, int* y);                                                    // 46
-void OGLGetModelMatrix(float* matrix);                                                   // 49
-SGLWindowHandle OGLGetWindowHandle();                                                    // 50
-void OGLGetWindowSize(int* width, int* height);                                          // 51
-int OGLGetWriteMask();                                                                   // 52
-void OGLSmoothShading(int on);                                                           // 53
-void OGLResetModelMatrix();                                                              // 54
+                       const int* colours, const unsigned char* mask); // 29
+void OGLVertex(float x, float y, float z);                             // 32
+void OGLEndLine();                                                     // 37
+int OGLEndPick();                                                      // 38
+float OGLFacing(const SGLPoint3* quad);                                // 39
+void OGLPostEvent(int code, int extra);                                // 40
+int OGLGetColorBits();                                                 // 41
+int OGLGetDisplayMode();                                               // 42
+void OGLGetViewCenter(float* x, float* y, float* z);                   // 43
+int OGLGetLineWidth();                                                 // 45
+void OGLGetCursorPos(int* x, int* y);                                  // 46
+void OGLGetModelMatrix(float* matrix);                                 // 49
+SGLWindowHandle OGLGetWindowHandle();                                  // 50
+void OGLGetWindowSize(int* width, int* height);                        // 51
+int OGLGetWriteMask();                                                 // 52
+void OGLSmoothShading(int on);                                         // 53
+void OGLResetModelMatrix();                                            // 54
 // A new icon id for every call, from 1; the image is not read (icons draw
 // nothing).
-int OGLMakeIcon(const void* image);                                                     // 55
-int OGLHaveWindow();                                                                     // 58
-void OGLLoadColorMaps();                                                                 // 59
-int OGLWindowReady();                                                                    // 60
-void OGLBeginList(int* list);                                                            // 61
-void OGLLoadName(int name);                                                              // 62
-void OGLSetModelMatrix(const float* matrix);                                             // 63
-void OGLBeginLine(float x, float y, float z);                                            // 64
-void OGLIdentityMatrix(int on);                                                          // 66
-void OGLBeginPick(int x, int y, int width, int height, int size, unsigned* buffer);      // 68
+int OGLMakeIcon(const void* image);                                                 // 55
+int OGLHaveWindow();                                                                // 58
+void OGLLoadColorMaps();                                                            // 59
+int OGLWindowReady();                                                               // 60
+void OGLLoadName(int name);                                                         // 62
+void OGLSetModelMatrix(const float* matrix);                                        // 63
+void OGLBeginLine(float x, float y, float z);                                       // 64
+void OGLIdentityMatrix(int on);                                                     // 66
+void OGLBeginPick(int x, int y, int width, int height, int size, unsigned* buffer); // 68
 int OGLPickPolygons(int x, int y, int width, int height, int size, unsigned* buffer, int setCount,
                     SGLPickSet* sets, int* hits);                              // 70
 void OGLPoint(float x, float y, float z);                                      // 71
@@ -117,12 +106,9 @@ void OGLSetCursor(SGLCursor cursor);                                           /
 void OGLSetStipple(int index);                                                 // 94
 void OGLSetLineWidth(int width);                                               // 95
 void OGLSetProjection(double nearDistance, double farDistance);                // 96
-void OGLRasterPos(int x, int y);                                               // 98
-void OGLResetColorRange();                                                     // 99
 void OGLSetTransparency(int level);                                            // 100
 void OGLXorMode(int on, int buffer);                                           // 101
 void OGLSetWindow(int id);                                                     // 102
-void OGLSingleBuffer();                                                        // 103
 void OGLSwapBuffers();                                                         // 105
 void OGLTranslate(float x, float y, float z);                                  // 106
 int OGLCheckMaskEvent(int code, int* type, EventData_t* data);                 // 107

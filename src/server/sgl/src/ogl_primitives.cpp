@@ -15,10 +15,6 @@ bool CanDraw() {
     return GLHaveCurrent();
 }
 
-bool CanDrawInWindow() {
-    return OGL().current != nullptr && GLHaveCurrent();
-}
-
 // The 4 x 4 cells of the screen-door patterns, rows from the bottom.
 constexpr uint8_t transparencyCells[16][4] = {
     {0x7, 0xF, 0xF, 0xF}, {0x7, 0xF, 0xD, 0xF}, {0x7, 0xF, 0x5, 0xF}, {0x5, 0xF, 0x5, 0xF},
@@ -428,30 +424,6 @@ void OGLDisk(float x, float y, float, float radius) {
     DiskAt(x, y, radius, false);
 }
 
-// Display lists
-
-void OGLBeginList(int* list) {
-    if (!CanDrawInWindow())
-        return;
-    *list = static_cast<int>(glGenLists(1));
-    glNewList(static_cast<GLuint>(*list), GL_COMPILE);
-}
-
-void OGLEndList() {
-    if (CanDrawInWindow())
-        glEndList();
-}
-
-void OGLCallList(int list) {
-    if (CanDrawInWindow())
-        glCallList(static_cast<GLuint>(list));
-}
-
-void OGLDeleteList(int list) {
-    if (CanDrawInWindow())
-        glDeleteLists(static_cast<GLuint>(list), 1);
-}
-
 // Stipples and screen-door transparency
 
 int OGLDefineStipple(int index, int pattern) {
@@ -536,18 +508,6 @@ void OGLOverlayEntry(int on) {
     OGLOverlay(on);
 }
 
-void OGLOverlayLine(float x0, float y0, float x1, float y1) {
-    OGLOverlay(1);
-    if (CanDraw()) {
-        const float z = OGL().overlayZ;
-        glBegin(GL_LINES);
-        glVertex3f(x0, y0, z);
-        glVertex3f(x1, y1, z);
-        glEnd();
-    }
-    OGLOverlay(0);
-}
-
 void OGLOverlayPolyline(const SGLPoint2* points, int count) {
     if (points == nullptr || count < 2)
         return;
@@ -575,13 +535,6 @@ void OGLOverlayColorPolygon(const SGLPoint2* points, const int* colours, int cou
         }
         glEnd();
     }
-    OGLOverlay(0);
-}
-
-void OGLRasterPos(int x, int y) {
-    OGLOverlay(1);
-    if (CanDraw())
-        glRasterPos3f(static_cast<float>(x), static_cast<float>(y), OGL().overlayZ);
     OGLOverlay(0);
 }
 
@@ -637,20 +590,4 @@ void OGLOverlayRect(int x0, int y0, int x1, int y1, int flush) {
     if (flush && state.overlayFlush && CanDraw())
         glFlush();
     OGLOverlay(0);
-}
-
-void OGLXorLine(float x0, float y0, float z0, float x1, float y1, float z1, int buffer) {
-    if (OGL().current == nullptr)
-        return;
-    OGLXorMode(1, buffer);
-    OGLLine(x0, y0, z0, x1, y1, z1);
-    OGLXorMode(0, buffer);
-}
-
-void OGLXorPolyline(const SGLPoint3* points, int count, int buffer) {
-    if (OGL().current == nullptr)
-        return;
-    OGLXorMode(1, buffer);
-    OGLPolyline(points, count, nullptr);
-    OGLXorMode(0, buffer);
 }

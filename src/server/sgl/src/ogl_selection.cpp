@@ -440,12 +440,6 @@ template <class Draw> void InOverlay(const Draw& draw) {
     s.stale = true;
 }
 
-void SelectOverlayLineEntry(float x0, float y0, float x1, float y1) {
-    InOverlay([&](const float* m, float z) {
-        SelectSegment(Transform(m, x0, y0, z), Transform(m, x1, y1, z));
-    });
-}
-
 void SelectOverlayPolylineEntry(const SGLPoint2* points, int count) {
     if (points == nullptr || count < 2)
         return;
@@ -475,14 +469,6 @@ void SelectOverlayRectEntry(int x0, int y0, int x1, int y1, int) {
             SelectSegment(Transform(m, xs[n], ys[n], z),
                           Transform(m, xs[(n + 1) % 4], ys[(n + 1) % 4], z));
     });
-}
-
-void SelectXorLineEntry(float x0, float y0, float z0, float x1, float y1, float z1, int) {
-    SelectLineEntry(x0, y0, z0, x1, y1, z1);
-}
-
-void SelectXorPolylineEntry(const SGLPoint3* points, int count, int) {
-    SelectPolylineEntry(points, count, nullptr);
 }
 
 // Entries that change a matrix: OpenGL's, then read again.
@@ -552,12 +538,9 @@ template <class Visit> void EverySlot(const Visit& visit) {
     visit(&SGLTable_t::ColorTriangles, &SelectColorTrianglesEntry);
     visit(&SGLTable_t::Circle, &SelectCircleEntry);
     visit(&SGLTable_t::Disk, &SelectDiskEntry);
-    visit(&SGLTable_t::OverlayLine, &SelectOverlayLineEntry);
     visit(&SGLTable_t::OverlayPolyline, &SelectOverlayPolylineEntry);
     visit(&SGLTable_t::OverlayColorPolygon, &SelectOverlayColorPolygonEntry);
     visit(&SGLTable_t::OverlayRect, &SelectOverlayRectEntry);
-    visit(&SGLTable_t::XorLine, &SelectXorLineEntry);
-    visit(&SGLTable_t::XorPolyline, &SelectXorPolylineEntry);
     visit(&SGLTable_t::Translate, &SelectTranslateEntry);
     visit(&SGLTable_t::Rotate, &SelectRotateEntry);
     visit(&SGLTable_t::SetViewCenter, &SelectSetViewCenterEntry);

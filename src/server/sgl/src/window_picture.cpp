@@ -4,6 +4,7 @@
 #include "ogl_state.h"
 #include "sgl/server_hooks.h"
 
+#include "link/command_messages.h"
 #include "server/message_output.h"
 #include "ssclib/debug_log.h"
 
@@ -51,7 +52,7 @@ bool TakeWindowPicture(GraphicsWindow_c& window, int mode, IndexPicture& picture
     // still wait among the window's events (a dump or a print asks for one
     // itself) and a redraw may have been cut short by a command, so the scene
     // is drawn into it first. An off-screen window is drawn the same way.
-    if (!window.OnScreen() || mode != 1) {
+    if (!window.OnScreen() || mode != kDumpWindow) {
         if (!window.OnScreen()) {
             ssDebugSetSource("window_picture", __LINE__);
             ssDebugPrintf("offscreen GIF");

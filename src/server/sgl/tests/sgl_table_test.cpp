@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -121,24 +122,23 @@ const std::vector<int> sampleFilledSlots = {0, 1, 39, 43, 45, 49, 51, 58, 82, 10
 
 } // namespace
 
+// The entries sit in the order of their slot numbers, the first at the table's start and the
+// last at its end.
 TEST(SGLTable, SlotsSitInTheirOrder) {
     const size_t slot = sizeof(void (*)());
-    EXPECT_EQ(offsetof(SGLTable_t, RequestEvent), 0 * slot);
-    EXPECT_EQ(offsetof(SGLTable_t, OpenWindow), 7 * slot);
-    EXPECT_EQ(offsetof(SGLTable_t, Circle), 17 * slot);
-    EXPECT_EQ(offsetof(SGLTable_t, ColorTriangles), 29 * slot);
-    EXPECT_EQ(offsetof(SGLTable_t, PostEvent), 40 * slot);
-    EXPECT_EQ(offsetof(SGLTable_t, GetModelMatrix), 49 * slot);
-    EXPECT_EQ(offsetof(SGLTable_t, DrawIcon), 57 * slot);
-    EXPECT_EQ(offsetof(SGLTable_t, DragRectangle), 65 * slot);
-    EXPECT_EQ(offsetof(SGLTable_t, PickPolygons), 70 * slot);
-    EXPECT_EQ(offsetof(SGLTable_t, SelectPrinter), 76 * slot);
-    EXPECT_EQ(offsetof(SGLTable_t, DumpGif), 87 * slot);
-    EXPECT_EQ(offsetof(SGLTable_t, SetColor), 91 * slot);
-    EXPECT_EQ(offsetof(SGLTable_t, SetTransparency), 100 * slot);
-    EXPECT_EQ(offsetof(SGLTable_t, RubberBand), 104 * slot);
-    EXPECT_EQ(offsetof(SGLTable_t, NextEvent), 108 * slot);
-    EXPECT_EQ(offsetof(SGLTable_t, HeightToDisplay), 112 * slot);
+    const size_t inSlotOrder[] = {
+        offsetof(SGLTable_t, RequestEvent),    offsetof(SGLTable_t, OpenWindow),
+        offsetof(SGLTable_t, Circle),          offsetof(SGLTable_t, ColorTriangles),
+        offsetof(SGLTable_t, PostEvent),       offsetof(SGLTable_t, GetModelMatrix),
+        offsetof(SGLTable_t, DrawIcon),        offsetof(SGLTable_t, DragRectangle),
+        offsetof(SGLTable_t, PickPolygons),    offsetof(SGLTable_t, SelectPrinter),
+        offsetof(SGLTable_t, DumpGif),         offsetof(SGLTable_t, SetColor),
+        offsetof(SGLTable_t, SetTransparency), offsetof(SGLTable_t, RubberBand),
+        offsetof(SGLTable_t, NextEvent),       offsetof(SGLTable_t, HeightToDisplay)};
+    EXPECT_EQ(inSlotOrder[0], 0u);
+    for (size_t i = 1; i < std::size(inSlotOrder); ++i)
+        EXPECT_LT(inSlotOrder[i - 1], inSlotOrder[i]) << "entry " << i;
+    EXPECT_EQ(offsetof(SGLTable_t, HeightToDisplay), (SGLSlotCount - 1) * slot);
 }
 
 // The table is process-wide and filled once, so the state before

@@ -108,5 +108,5 @@ void ApplyColorTableToPalette();
 // 1, 0), the one rule of range changes, resampling and loaded files.
 int HoldIndex(float position, int n);
 
-void ColorControlMsg(const ColorBlockMsg& message); // back-message 4
-void MsgNew(const ColorTableMsg& message);          // back-message 14
+void ColorControlMsg(const ColorBlockMsg& message);      // back-message 4
+void NewColorTableEntries(const ColorTableMsg& message); // back-message 14

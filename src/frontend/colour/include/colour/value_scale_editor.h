@@ -91,4 +91,4 @@ void ScaleEditRaise(const std::string& parameter, ColorControl_c* control);
 ScaleEditDialog* ScaleEditor();
 void ScaleEditorDestroy();
 
-void ScaleEditMsgScale(const ParameterScalingMsg& message); // back-message 5
+void ShowParameterScaling(const ParameterScalingMsg& message); // back-message 5

@@ -7,6 +7,7 @@
 // values live in FrontEndSettings; the dialogs show and send them.
 
 #include "core/dialog_bases.h"
+#include "link/back_messages.h"
 
 #include <string>
 
@@ -116,8 +117,10 @@ void RaiseSignificantDigitsDialog();
 void RaiseZStretchDialog();
 void RaiseLineWidthDialog();
 void RaiseSettingsDialog();
-// A stored setting changed (back-message 15 or a setter): the dialogs showing it refresh.
-void SettingsShowSetting(int32_t settingId, int32_t value);
+// Back-message 15, a setting the server read from a file: stored, and shown in the settings
+// dialog (and the main menu's checks it echoes) when the dialog exists; unknown ids change
+// nothing.
+void ApplySetting(const SettingMsg& setting);
 void RefreshAnimationSpeedDialog();
 void RefreshSignificantDigitsDialog();
 void RefreshZStretchDialog();

@@ -106,5 +106,5 @@ void ToolkitCreate(QWidget* parent, const std::string& mainArchive);
 void ToolkitRaise();
 void ToolkitClose();
 void SelectToolByName(const std::string& name);
-void ToolCreatedMsg(const std::string& name, int32_t id); // back-message 41
-void ToolExecuted(const ToolExecutedMsg& result);         // back-message 42
+void ToolCreated(const ToolCreatedMsg& tool);     // back-message 41
+void ToolExecuted(const ToolExecutedMsg& result); // back-message 42

@@ -107,8 +107,6 @@ struct FrontEndWindows {
     // Makes the panel from the main archive (start-up); null when it cannot be made.
     WindowEntry<ControlPanelWindow*(QWidget* parent, const std::string& mainArchive)>
         ControlsDialogCreate;
-    // Back-message 15, setting 13: the server's animation state (0 back, 1 forward, 2 stopped).
-    WindowEntry<void(int state)> SetAnimationFromServer;
     // Loads the dial pictures from the main archive; 0 when that fails.
     WindowEntry<int(const std::string& mainArchive)> VDialInit;
 
@@ -118,15 +116,13 @@ struct FrontEndWindows {
     WindowEntry<void()> RaiseZStretchDialog;
     WindowEntry<void()> RaiseLineWidthDialog;
     WindowEntry<void()> RaiseSettingsDialog;
-    // A stored setting changed (back-message 15 or a setter): the dialogs showing it refresh.
-    WindowEntry<void(int32_t settingId, int32_t value)> SettingsShowSetting;
+    // Back-message 15: a setting the server read from a file, stored and shown.
+    WindowEntry<void(const SettingMsg& setting)> ApplySetting;
     WindowEntry<void()> RefreshAnimationSpeedDialog;
     WindowEntry<void()> RefreshSignificantDigitsDialog;
     WindowEntry<void()> RefreshZStretchDialog;
     // Sends the animation speed to the server (command 3 with its interval).
     WindowEntry<void(float speed)> SendAnimationSpeed;
-    // Back-message 12's vertical stretch; command 76 is not sent back.
-    WindowEntry<void(float stretch)> SetZStretch;
     // Back-message 43.
     WindowEntry<void(int mode)> SetTransparencyMode;
 
@@ -135,8 +131,8 @@ struct FrontEndWindows {
     WindowEntry<void()> ToolkitRaise;
     WindowEntry<void()> ToolkitClose;
     WindowEntry<void(const std::string& name)> SelectToolByName;
-    WindowEntry<void(const std::string& name, int32_t id)> ToolCreatedMsg; // back-message 41
-    WindowEntry<void(const ToolExecutedMsg& result)> ToolExecuted;         // back-message 42
+    WindowEntry<void(const ToolCreatedMsg& tool)> ToolCreated;     // back-message 41
+    WindowEntry<void(const ToolExecutedMsg& result)> ToolExecuted; // back-message 42
 
     // Slicer dialog: back-messages 38 and 39; the object list makes it and raises it for a new
     // slice.
@@ -169,7 +165,7 @@ struct FrontEndWindows {
     // ---- Objects and operators (objects/) -------------------------------------------------
 
     WindowEntry<void(const OptionsReplyMsg& reply)> PendingRequestsDispatch; // back-message 21
-    WindowEntry<void(const NewObjectMsg& object)> OT_NewObject;              // back-message 19
+    WindowEntry<void(const NewObjectMsg& object)> AddNewObject;              // back-message 19
     WindowEntry<void(int32_t objectClass, int32_t objectId, int32_t word)>
         OT_RemoveObject;                                                // back-message 24
     WindowEntry<void(const OperatorStateMsg& state)> OT_OperatorUpdate; // back-message 26
@@ -208,9 +204,9 @@ struct FrontEndWindows {
 
     // ---- Colours (colour/) ----------------------------------------------------------------
 
-    WindowEntry<void(const ColorBlockMsg& event)> ColorControlMsg;         // back-message 4
-    WindowEntry<void(const ParameterScalingMsg& scale)> ScaleEditMsgScale; // back-message 5
-    WindowEntry<void(const ColorTableMsg& colours)> MsgNew;                // back-message 14
+    WindowEntry<void(const ColorBlockMsg& event)> ColorControlMsg;            // back-message 4
+    WindowEntry<void(const ParameterScalingMsg& scale)> ShowParameterScaling; // back-message 5
+    WindowEntry<void(const ColorTableMsg& colours)> NewColorTableEntries;     // back-message 14
     // Start-up: 0 when the colour editor cannot be made (the program then ends with 1).
     WindowEntry<int(QWidget* parent, const std::string& popupsArchive)> ColorEditorInit;
     WindowEntry<void(QWidget* parent, const std::string& popupsArchive)> ResColorEditorInit;

@@ -15,14 +15,35 @@ class QMainWindow;
 class QWidget;
 class RscDialog_c;
 
-// Ids of the items other code reaches.
+// The ids of the menus and their items, as the menu layout "quorMENU" of the main archive gives
+// them (data/layouts/main/quorMENU.menu).
 enum MainMenuItem {
+    kMenuFile = 1,
+    kItemLoadDataFile = 2,
     kItemLoadConfiguration = 3,
+    kItemLoadTransforms = 4,
+    kItemSaveTransforms = 5,
     kItemQuit = 6,
+    kItemAbout = 7,
+    kItemPrinterSetup = 8,
+    kItemPrint = 9,
+    kItemImport = 10, // disabled: nothing to import
+    kItemSaveConfiguration = 11,
+    kItemExport = 12, // disabled: nothing to export
+    kMenuOptions = 20,
+    kItemAnimationSpeed = 21,
+    kItemSignificantDigits = 22,
     kItemBounds = 23,
     kItemModelSync = 24,
     kItemScaling = 25,
-    kItemToggle = 26,
+    kItemSwapColors = 26,
+    kItemVerticalStretch = 27,
+    kItemLineWidth = 28,
+    kItemSettings = 29,
+    kMenuUtilities = 40,
+    kItemReservedColors = 41,
+    kItemDerivedVariables = 42,
+    kMenuWindow = 60,
     kItemControlPanel = 61,
     kItemDataTree = 62,
     kItemToolPalette = 63,

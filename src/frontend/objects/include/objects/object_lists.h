@@ -150,7 +150,7 @@ ObjectTypeList_c* ObjectWindow();
 // Destroys the object window with every object record (tests).
 void OperatorsDialogDestroy();
 
-void OT_NewObject(const NewObjectMsg& message);                            // back-message 19
+void AddNewObject(const NewObjectMsg& message);                            // back-message 19
 void OT_RemoveObject(int32_t objectClass, int32_t objectId, int32_t word); // back-message 24
 void OT_OperatorUpdate(const OperatorStateMsg& state);                     // back-message 26
 void OT_RemoveOperator(int32_t a, int32_t b, int32_t c, int32_t d);        // back-message 27, 1

@@ -73,7 +73,8 @@ public:
     const OperatorRowControls* Row() const { return row_; }
 
 private:
-    void SendCommand(int type, int32_t word) const;
+    // Command 48: switches the operator off (0) or on (1).
+    void SendState(int32_t state) const;
 
     const OperatorRowControls* row_ = nullptr;
     std::string listName_;

@@ -3,6 +3,7 @@
 #include "server/id_object.h"
 #include "server/model_sync.h"
 
+#include "link/command_messages.h"
 #include "ssclib/inf_array.h"
 #include "ssclib/ss_string.h"
 
@@ -18,11 +19,8 @@ class Dataclass;
 class DataSet;
 class RecordFile_c;
 
-// File kinds, the load sub-types that make them.
-inline constexpr int32_t kFileConfiguration = 0;
-inline constexpr int32_t kFileMap = 3;
-inline constexpr int32_t kFileTolix = 4;
-inline constexpr int32_t kFileTransform = 7;
+// File kinds are the load sub-types that make them (kFileTolix and the others of
+// link/command_messages.h).
 
 // Configuration records of a data-file block (kind 3).
 inline constexpr int kDataFileBlockKind = 3;

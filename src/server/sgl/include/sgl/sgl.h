@@ -1,7 +1,7 @@
 #pragma once
 
 // The server's drawing table. Every drawing, windowing, picking, cursor and
-// event call of the graphics server goes through one of the 113 entries of
+// event call of the graphics server goes through one of the 99 entries of
 // SGLTable, called by its SGL name below. Until SGLInitGraphics fills the
 // table, every entry is the undefined-call stub, which prints a warning and
 // does nothing else; 16 entries stay bound to it for good. Main thread only.
@@ -95,15 +95,14 @@ template <class R, class... A> struct SGLStubFor<R (*)(A...)> {
 #define SGL_SLOT(result, name, arguments)                                                          \
     result(*name) arguments = &SGLStubFor<result(*) arguments>::Call
 
-// The table, in slot order (the comment gives the slot number).
+// The table, in slot order: the comment gives each entry's slot number (a number without an
+// entry is not used).
 struct SGLTable_t {
     SGL_SLOT(void, RequestEvent, (int code));                   // 0
     SGL_SLOT(void, TransformPoint, (float* point, int mode));   // 1
     SGL_SLOT(void, SetViewCenter, (float x, float y, float z)); // 2
     SGL_SLOT(int, EventPending, ());                            // 3
     SGL_SLOT(void, Clear, ());                                  // 4
-    SGL_SLOT(void, SetBackground, ());                          // 5
-    SGL_SLOT(void, EndList, ());                                // 6
     SGL_SLOT(int, OpenWindow,
              (int id, int x, int y, int width, int height, SGLWindowHandle parent,
               int onScreen));                                                                // 7
@@ -111,9 +110,6 @@ struct SGLTable_t {
     SGL_SLOT(SGLCursor, LoadCursor, (const char* name));                                     // 9
     SGL_SLOT(int, DefineStipple, (int index, int pattern));                                  // 10
     SGL_SLOT(int, CloseWindow, (int id));                                                    // 11
-    SGL_SLOT(void, CallList, (int list));                                                    // 12
-    SGL_SLOT(int, OpenRetainedList, ());                                                     // 13
-    SGL_SLOT(void, DoubleBuffer, ());                                                        // 14
     SGL_SLOT(void, Unused15, ());                                                            // 15
     SGL_SLOT(void, Unused16, ());                                                            // 16
     SGL_SLOT(void, Circle, (float x, float y, float z, float radius));                       // 17
@@ -121,7 +117,6 @@ struct SGLTable_t {
     SGL_SLOT(void, Polygon, (int count, const SGLPoint3* points));                           // 19
     SGL_SLOT(void, Unused20, ());                                                            // 20
     SGL_SLOT(void, Line, (float x0, float y0, float z0, float x1, float y1, float z1));      // 21
-    SGL_SLOT(void, OverlayLine, (float x0, float y0, float x1, float y1));                   // 22
     SGL_SLOT(void, Polyline, (const SGLPoint3* points, int count, const SGLPoint3* offset)); // 23
     SGL_SLOT(void, OverlayPolyline, (const SGLPoint2* points, int count));                   // 24
     SGL_SLOT(void, OverlayRect, (int x0, int y0, int x1, int y1, int flush));                // 25
@@ -132,43 +127,37 @@ struct SGLTable_t {
     SGL_SLOT(int, ColorPolygons, (const SGLColorPolygon* polygons, int count));             // 28
     SGL_SLOT(void, ColorTriangles,
              (const SGLTriangle* triangles, int count, const SGLPoint3* points, const int* colours,
-              const unsigned char* mask));               // 29
-    SGL_SLOT(void, Unused30, ());                        // 30
-    SGL_SLOT(void, Unused31, ());                        // 31
-    SGL_SLOT(void, Vertex, (float x, float y, float z)); // 32
-    SGL_SLOT(void, DrawBuffer, (int back));              // 33
-    SGL_SLOT(void, XorLine,
-             (float x0, float y0, float z0, float x1, float y1, float z1, int buffer)); // 34
-    SGL_SLOT(void, XorPolyline, (const SGLPoint3* points, int count, int buffer));      // 35
-    SGL_SLOT(void, DeleteList, (int list));                                             // 36
-    SGL_SLOT(void, EndLine, ());                                                        // 37
-    SGL_SLOT(int, EndPick, ());                                                         // 38
-    SGL_SLOT(float, Facing, (const SGLPoint3* quad));                                   // 39
-    SGL_SLOT(void, PostEvent, (int code, int extra));                                   // 40
-    SGL_SLOT(int, GetColorBits, ());                                                    // 41
-    SGL_SLOT(int, GetDisplayMode, ());                                                  // 42
-    SGL_SLOT(void, GetViewCenter, (float* x, float* y, float* z));                      // 43
-    SGL_SLOT(void, Unused44, ());                                                       // 44
-    SGL_SLOT(int, GetLineWidth, ());                                                    // 45
-    SGL_SLOT(void, GetCursorPos, (int* x, int* y));                                     // 46
-    SGL_SLOT(void, Unused47, ());                                                       // 47
-    SGL_SLOT(void, Unused48, ());                                                       // 48
-    SGL_SLOT(void, GetModelMatrix, (float* matrix));                                    // 49
-    SGL_SLOT(SGLWindowHandle, GetWindowHandle, ());                                     // 50
-    SGL_SLOT(void, GetWindowSize, (int* width, int* height));                           // 51
-    SGL_SLOT(int, GetWriteMask, ());                                                    // 52
-    SGL_SLOT(void, SmoothShading, (int on));                                            // 53
-    SGL_SLOT(void, ResetModelMatrix, ());                                               // 54
-    SGL_SLOT(int, MakeIcon, (const void* image));                                       // 55
-    SGL_SLOT(void, Unused56, ());                                                       // 56
-    SGL_SLOT(void, DrawIcon, (int icon, float x, float y, float z));                    // 57
-    SGL_SLOT(int, HaveWindow, ());                                                      // 58
-    SGL_SLOT(void, LoadColorMaps, ());                                                  // 59
-    SGL_SLOT(int, WindowReady, ());                                                     // 60
-    SGL_SLOT(void, BeginList, (int* list));                                             // 61
-    SGL_SLOT(void, LoadName, (int name));                                               // 62
-    SGL_SLOT(void, SetModelMatrix, (const float* matrix));                              // 63
-    SGL_SLOT(void, BeginLine, (float x, float y, float z));                             // 64
+              const unsigned char* mask));                           // 29
+    SGL_SLOT(void, Unused30, ());                                    // 30
+    SGL_SLOT(void, Unused31, ());                                    // 31
+    SGL_SLOT(void, Vertex, (float x, float y, float z));             // 32
+    SGL_SLOT(void, EndLine, ());                                     // 37
+    SGL_SLOT(int, EndPick, ());                                      // 38
+    SGL_SLOT(float, Facing, (const SGLPoint3* quad));                // 39
+    SGL_SLOT(void, PostEvent, (int code, int extra));                // 40
+    SGL_SLOT(int, GetColorBits, ());                                 // 41
+    SGL_SLOT(int, GetDisplayMode, ());                               // 42
+    SGL_SLOT(void, GetViewCenter, (float* x, float* y, float* z));   // 43
+    SGL_SLOT(void, Unused44, ());                                    // 44
+    SGL_SLOT(int, GetLineWidth, ());                                 // 45
+    SGL_SLOT(void, GetCursorPos, (int* x, int* y));                  // 46
+    SGL_SLOT(void, Unused47, ());                                    // 47
+    SGL_SLOT(void, Unused48, ());                                    // 48
+    SGL_SLOT(void, GetModelMatrix, (float* matrix));                 // 49
+    SGL_SLOT(SGLWindowHandle, GetWindowHandle, ());                  // 50
+    SGL_SLOT(void, GetWindowSize, (int* width, int* height));        // 51
+    SGL_SLOT(int, GetWriteMask, ());                                 // 52
+    SGL_SLOT(void, SmoothShading, (int on));                         // 53
+    SGL_SLOT(void, ResetModelMatrix, ());                            // 54
+    SGL_SLOT(int, MakeIcon, (const void* image));                    // 55
+    SGL_SLOT(void, Unused56, ());                                    // 56
+    SGL_SLOT(void, DrawIcon, (int icon, float x, float y, float z)); // 57
+    SGL_SLOT(int, HaveWindow, ());                                   // 58
+    SGL_SLOT(void, LoadColorMaps, ());                               // 59
+    SGL_SLOT(int, WindowReady, ());                                  // 60
+    SGL_SLOT(void, LoadName, (int name));                            // 62
+    SGL_SLOT(void, SetModelMatrix, (const float* matrix));           // 63
+    SGL_SLOT(void, BeginLine, (float x, float y, float z));          // 64
     SGL_SLOT(void, DragRectangle,
              (int endCode, int startX, int startY, int* x0, int* y0, int x1, int y1)); // 65
     SGL_SLOT(void, IdentityMatrix, (int on));                                          // 66
@@ -208,12 +197,9 @@ struct SGLTable_t {
     SGL_SLOT(void, SetLineWidth, (int width));                                               // 95
     SGL_SLOT(void, SetProjection, (double nearDistance, double farDistance));                // 96
     SGL_SLOT(void, Unused97, ());                                                            // 97
-    SGL_SLOT(void, RasterPos, (int x, int y));                                               // 98
-    SGL_SLOT(void, ResetColorRange, ());                                                     // 99
     SGL_SLOT(void, SetTransparency, (int level));                                            // 100
     SGL_SLOT(void, XorMode, (int on, int buffer));                                           // 101
     SGL_SLOT(void, SetWindow, (int id));                                                     // 102
-    SGL_SLOT(void, SingleBuffer, ());                                                        // 103
     SGL_SLOT(void, RubberBand, (int endCode, int anchorX, int anchorY, int* x, int* y));     // 104
     SGL_SLOT(void, SwapBuffers, ());                                                         // 105
     SGL_SLOT(void, Translate, (float x, float y, float z));                                  // 106
@@ -227,7 +213,7 @@ struct SGLTable_t {
 
 #undef SGL_SLOT
 
-inline constexpr int SGLSlotCount = 113;
+inline constexpr int SGLSlotCount = 99;
 static_assert(sizeof(SGLTable_t) == SGLSlotCount * sizeof(void (*)()),
               "the drawing table holds exactly one pointer per slot");
 
@@ -287,12 +273,6 @@ inline int SGLEventPending() {
 inline void SGLClear() {
     SGLTable.Clear();
 }
-inline void SGLSetBackground() {
-    SGLTable.SetBackground();
-}
-inline void SGLEndList() {
-    SGLTable.EndList();
-}
 inline int SGLOpenWindow(int id, int x, int y, int width, int height, SGLWindowHandle parent,
                          int onScreen) {
     return SGLTable.OpenWindow(id, x, y, width, height, parent, onScreen);
@@ -309,15 +289,6 @@ inline int SGLDefineStipple(int index, int pattern) {
 inline int SGLCloseWindow(int id) {
     return SGLTable.CloseWindow(id);
 }
-inline void SGLCallList(int list) {
-    SGLTable.CallList(list);
-}
-inline int SGLOpenRetainedList() {
-    return SGLTable.OpenRetainedList();
-}
-inline void SGLDoubleBuffer() {
-    SGLTable.DoubleBuffer();
-}
 inline void SGLCircle(float x, float y, float z, float radius) {
     SGLTable.Circle(x, y, z, radius);
 }
@@ -329,9 +300,6 @@ inline void SGLPolygon(int count, const SGLPoint3* points) {
 }
 inline void SGLLine(float x0, float y0, float z0, float x1, float y1, float z1) {
     SGLTable.Line(x0, y0, z0, x1, y1, z1);
-}
-inline void SGLOverlayLine(float x0, float y0, float x1, float y1) {
-    SGLTable.OverlayLine(x0, y0, x1, y1);
 }
 inline void SGLPolyline(const SGLPoint3* points, int count, const SGLPoint3* offset) {
     SGLTable.Polyline(points, count, offset);
@@ -358,18 +326,6 @@ inline void SGLColorTriangles(const SGLTriangle* triangles, int count, const SGL
 }
 inline void SGLVertex(float x, float y, float z) {
     SGLTable.Vertex(x, y, z);
-}
-inline void SGLDrawBuffer(int back) {
-    SGLTable.DrawBuffer(back);
-}
-inline void SGLXorLine(float x0, float y0, float z0, float x1, float y1, float z1, int buffer) {
-    SGLTable.XorLine(x0, y0, z0, x1, y1, z1, buffer);
-}
-inline void SGLXorPolyline(const SGLPoint3* points, int count, int buffer) {
-    SGLTable.XorPolyline(points, count, buffer);
-}
-inline void SGLDeleteList(int list) {
-    SGLTable.DeleteList(list);
 }
 inline void SGLEndLine() {
     SGLTable.EndLine();
@@ -430,9 +386,6 @@ inline void SGLLoadColorMaps() {
 }
 inline int SGLWindowReady() {
     return SGLTable.WindowReady();
-}
-inline void SGLBeginList(int* list) {
-    SGLTable.BeginList(list);
 }
 inline void SGLLoadName(int name) {
     SGLTable.LoadName(name);
@@ -526,12 +479,6 @@ inline void SGLSetLineWidth(int width) {
 inline void SGLSetProjection(double nearDistance, double farDistance) {
     SGLTable.SetProjection(nearDistance, farDistance);
 }
-inline void SGLRasterPos(int x, int y) {
-    SGLTable.RasterPos(x, y);
-}
-inline void SGLResetColorRange() {
-    SGLTable.ResetColorRange();
-}
 inline void SGLSetTransparency(int level) {
     SGLTable.SetTransparency(level);
 }
@@ -540,9 +487,6 @@ inline void SGLXorMode(int on, int buffer) {
 }
 inline void SGLSetWindow(int id) {
     SGLTable.SetWindow(id);
-}
-inline void SGLSingleBuffer() {
-    SGLTable.SingleBuffer();
 }
 inline void SGLRubberBand(int endCode, int anchorX, int anchorY, int* x, int* y) {
     SGLTable.RubberBand(endCode, anchorX, anchorY, x, y);

@@ -3,6 +3,7 @@
 #include "server/scene_part.h"
 
 #include "link/animation_interval.h"
+#include "link/command_messages.h"
 
 #include <array>
 #include <cfloat>
@@ -12,13 +13,6 @@
 #include <vector>
 
 class RecordFile_c;
-
-inline constexpr int kDisplaySwitchCount = 21;
-// Display switches with a meaning of their own.
-inline constexpr int kSwitchToolsActive = 3;
-inline constexpr int kSwitchBoundsBoxes = 4;
-inline constexpr int kSwitchSimpleDrawing = 7;
-inline constexpr int kSwitchLabels = 10;
 
 // Animation states.
 inline constexpr int16_t kAnimateBackward = 0;
