@@ -99,12 +99,11 @@ int ShareColorsSelector_c::Apply() {
     if (!list_)
         return 1;
     OperatorEntry_c* chosen = chosen_ != -1 ? FindOperatorEntry(chosen_) : nullptr;
-    // The requesting operator's id goes where the server reads a block id, and the chosen
-    // operator's block where it reads an operator id.
+    // The requesting operator takes the chosen operator's colour block.
     if (chosen)
         SndMsg(ColorBlockCmd{.subKind = kColorBlockForOperator,
-                             .blockId = requesting_,
-                             .operatorId = chosen->ColorBlockId()});
+                             .blockId = chosen->ColorBlockId(),
+                             .operatorId = requesting_});
     else
         puprintf(0, 0, 0, "No Operator Selected!");
     return 1;

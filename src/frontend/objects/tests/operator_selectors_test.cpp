@@ -67,9 +67,11 @@ TEST_F(OperatorSelectors, SharingListsTheOtherOperatorsWithScaledColours) {
     share->OK();
     ASSERT_EQ(Sent(10).size(), 1u);
     const ColorBlockCmd request = ColorBlockCmd::From(Sent(10)[0].frame);
+    // The requesting operator (100) takes the chosen one's colour block (31), as the server
+    // reads the request.
     EXPECT_EQ(request.subKind, 7);
-    EXPECT_EQ(request.blockId, 100);
-    EXPECT_EQ(request.operatorId, 31);
+    EXPECT_EQ(request.blockId, 31);
+    EXPECT_EQ(request.operatorId, 100);
     EXPECT_TRUE(share->isHidden());
 }
 
