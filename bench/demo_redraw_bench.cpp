@@ -29,7 +29,7 @@
 #include "sgl/sgl.h"
 #include "sgl/stroke_text.h"
 
-#include "link/palette.h"
+#include "picture/palette.h"
 
 #include "program_runs.h"
 

@@ -34,7 +34,7 @@
 
 #include "link/command_messages.h"
 #include "link/link_event.h"
-#include "link/palette.h"
+#include "picture/palette.h"
 #include "link/shm_link.h"
 #include "sgl/sgl.h"
 #include "sgl/stroke_text.h"

@@ -7,6 +7,7 @@
 
 #include "link/back_messages.h"
 #include "link/command_messages.h"
+#include "picture/palette.h"
 #include "ssclib/debug_log.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "data/skew_image.h"
 
-#include "link/gif_writer.h"
+#include "picture/gif_writer.h"
 #include "ssclib/debug_log.h"
 
 #include <QFontMetrics>

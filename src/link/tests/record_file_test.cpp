@@ -1,6 +1,6 @@
 #include "link/record_file.h"
 
-#include "file_bytes.h"
+#include "testing/file_bytes.h"
 #include "testing/test_support.h"
 
 #include <gtest/gtest.h>

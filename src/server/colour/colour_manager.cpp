@@ -10,7 +10,7 @@
 #include "server/server_state.h"
 
 #include "link/back_messages.h"
-#include "link/palette.h"
+#include "picture/palette.h"
 #include "link/record_file.h"
 #include "sgl/sgl.h"
 

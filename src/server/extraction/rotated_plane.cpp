@@ -5,7 +5,7 @@
 #include "server/interrupt_holds.h"
 #include "server/slice_model.h"
 
-#include "link/geometry.h"
+#include "picture/geometry.h"
 
 #include <cmath>
 #include <memory>

@@ -13,7 +13,7 @@
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
-#include "link/geometry.h"
+#include "picture/geometry.h"
 #include "ssclib/debug_log.h"
 #include "ssclib/inf_array.h"
 #include "ssclib/nanq.h"

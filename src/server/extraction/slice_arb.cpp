@@ -7,7 +7,7 @@
 #include "server/memory_handles.h"
 #include "server/server_errors.h"
 
-#include "link/geometry.h"
+#include "picture/geometry.h"
 
 #include <cstdlib>
 #include <vector>

@@ -18,7 +18,7 @@
 #include "server/slice.h"
 
 #include "link/back_messages.h"
-#include "link/geometry.h"
+#include "picture/geometry.h"
 #include "link/path_names.h"
 #include "link/record_file.h"
 #include "maplib/dlgmap.h"

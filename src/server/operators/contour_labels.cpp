@@ -4,7 +4,7 @@
 #include "server/parameter_scaling.h"
 #include "server/view_settings.h"
 
-#include "link/geometry.h"
+#include "picture/geometry.h"
 #include "sgl/sgl.h"
 #include "sgl/stroke_text.h"
 

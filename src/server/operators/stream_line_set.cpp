@@ -4,7 +4,7 @@
 #include "server/interrupt_holds.h"
 #include "server/viewer_lift.h"
 
-#include "link/geometry.h"
+#include "picture/geometry.h"
 #include "sgl/sgl.h"
 
 #include <algorithm>

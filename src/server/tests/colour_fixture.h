@@ -22,7 +22,7 @@
 
 #include "link/back_messages.h"
 #include "link/command_messages.h"
-#include "link/palette.h"
+#include "picture/palette.h"
 #include "link/record_file.h"
 
 #include <array>

@@ -2,6 +2,8 @@
 // messages.
 #include "colour_test_messages.h"
 
+#include "picture/palette.h"
+
 namespace {
 
 using namespace colour_test;

@@ -4,8 +4,8 @@
 // packing rules. Every record is read from and written to a frame at a payload
 // offset, little-endian, with the layout the link fixes.
 
+#include "link/colour_record.h"
 #include "link/message_frame.h"
-#include "link/palette.h"
 
 #include <array>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "platform/native_window.h"
 #include "sgl/server_hooks.h"
 
-#include "link/palette.h"
+#include "picture/palette.h"
 #include "server/exit_codes.h"
 #include "server/message_output.h"
 #include "ssclib/debug_log.h"

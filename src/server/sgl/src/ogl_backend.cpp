@@ -3,7 +3,7 @@
 #include "ogl_state.h"
 #include "sgl/server_hooks.h"
 
-#include "link/geometry.h"
+#include "picture/geometry.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
 #include "ssclib/debug_log.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/palette.h"
+#include "picture/palette.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "sgl/server_hooks.h"
 
-#include "link/palette.h"
+#include "picture/palette.h"
 #include "ssclib/debug_log.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 #include "palette_colours.h"
 #include "window_picture.h"
 
-#include "link/gif_writer.h"
+#include "picture/gif_writer.h"
 #include "server/exit_codes.h"
 #include "server/message_output.h"
 #include "ssclib/debug_log.h"

@@ -3,7 +3,7 @@
 #include "sgl/server_hooks.h"
 #include "sgl/sgl.h"
 
-#include "link/geometry.h"
+#include "picture/geometry.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
 #include "ssclib/ss_error.h"

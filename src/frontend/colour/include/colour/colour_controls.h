@@ -6,7 +6,6 @@
 
 #include "link/back_messages.h"
 #include "link/message_records.h"
-#include "link/palette.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/geometry.h"
+#include "picture/geometry.h"
 #include "server/enclosure.h"
 #include "server/tetra_geometry.h"
 

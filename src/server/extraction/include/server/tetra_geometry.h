@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/geometry.h"
+#include "picture/geometry.h"
 
 // The geometry shared by the two interpolator kinds: the range test, the
 // segment-against-plane test, the line-plane intersection, the tetrahedron

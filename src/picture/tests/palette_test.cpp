@@ -1,4 +1,4 @@
-#include "link/palette.h"
+#include "picture/palette.h"
 
 #include "ssclib/debug_log.h"
 #include "testing/test_support.h"

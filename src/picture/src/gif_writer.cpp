@@ -1,4 +1,4 @@
-#include "link/gif_writer.h"
+#include "picture/gif_writer.h"
 
 #include "link/path_names.h"
 #include "platform/file_replacement.h"

@@ -1,6 +1,6 @@
-#include "link/gif_writer.h"
+#include "picture/gif_writer.h"
 
-#include "file_bytes.h"
+#include "testing/file_bytes.h"
 #include "testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +79,7 @@ std::string expectedPalette(const SourceImage& image) {
 void expectOutsideReadersAgree(const quor_test::ScratchDir& dir,
                                std::vector<std::pair<std::string, SourceImage>>& images) {
     std::string command =
-        quor_test::python() + " " + QUOR_SOURCE_DIR "/src/link/tests/gif_check.py";
+        quor_test::python() + " " + QUOR_SOURCE_DIR "/src/picture/tests/gif_check.py";
     for (auto& [name, image] : images) {
         const std::string gif = dir.file(name + ".gif");
         ASSERT_EQ(writeGif(gif, image), 0) << name;
@@ -254,7 +254,7 @@ TEST(GIFWriter, AFailedWriteKeepsTheOlderPicture) {
         writeFile(dir.file("older.idx"), expectedIndexes(older));
         writeFile(dir.file("older.pal"), expectedPalette(older));
         const quor_test::CommandResult check = quor_test::runCommand(
-            quor_test::python() + " " + QUOR_SOURCE_DIR "/src/link/tests/gif_check.py " +
+            quor_test::python() + " " + QUOR_SOURCE_DIR "/src/picture/tests/gif_check.py " +
             dir.file("older.gif") + " " + dir.file("older.idx") + " " + dir.file("older.pal") +
             " 64 48 2>&1");
         EXPECT_EQ(check.status, 0) << check.output;

@@ -1,4 +1,4 @@
-#include "link/geometry.h"
+#include "picture/geometry.h"
 
 #include "ssclib/nanq.h"
 
