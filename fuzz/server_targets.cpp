@@ -7,7 +7,7 @@
 
 #include "server/command_dispatch.h"
 #include "server/config_file.h"
-#include "server/console_commands.h"
+#include "server/control_file.h"
 #include "server/data_file.h"
 #include "server/derived_jobs.h"
 #include "server/interrupt_holds.h"

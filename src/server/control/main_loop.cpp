@@ -5,7 +5,7 @@
 #include "server/color_bar.h"
 #include "server/colour_manager.h"
 #include "server/command_dispatch.h"
-#include "server/console_commands.h"
+#include "server/control_file.h"
 #include "server/coordinate_systems.h"
 #include "server/data_file.h"
 #include "server/data_objects.h"

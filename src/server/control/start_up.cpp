@@ -5,7 +5,7 @@
 #include "server/config_block_table.h"
 #include "server/config_blocks.h"
 #include "server/config_file.h"
-#include "server/console_commands.h"
+#include "server/control_file.h"
 #include "server/data_file.h"
 #include "server/derived_calculator.h"
 #include "server/derived_jobs.h"

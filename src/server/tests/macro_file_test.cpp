@@ -6,7 +6,7 @@
 #include "recording_sink.h"
 
 #include "server/command_dispatch.h"
-#include "server/console_commands.h"
+#include "server/control_file.h"
 #include "server/exit_codes.h"
 #include "server/macro_file.h"
 #include "server/message_output.h"

@@ -1,7 +1,7 @@
 #include "model_fixture.h"
 
 #include "server/command_dispatch.h"
-#include "server/console_commands.h"
+#include "server/control_file.h"
 #include "server/main_loop.h"
 #include "server/view_settings.h"
 

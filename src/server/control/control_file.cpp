@@ -1,4 +1,4 @@
-#include "server/console_commands.h"
+#include "server/control_file.h"
 
 #include "server/exit_codes.h"
 #include "server/macro_file.h"

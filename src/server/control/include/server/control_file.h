@@ -1,7 +1,7 @@
 #pragma once
 
-// Console commands of a stand-alone run: a control file of one command per
-// line (at most kControlLineLength characters besides the line end), a
+// The control file of a stand-alone run, its lines read, parsed and carried
+// out: one console command per line (at most kControlLineLength characters besides the line end), a
 // command word and at most 9 argument words, words separated by blanks, tabs
 // and line ends. The stand-alone loop executes one line per turn. A line that
 // cannot be carried out (an unknown command, too many words, a command without
