@@ -3,7 +3,7 @@
 #include "controls/button_pictures.h"
 #include "controls/frame_dialog.h"
 #include "controls/log_source.h"
-#include "core/frontend_helpers.h"
+#include "core/front_end_settings.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"
 #include "gui/control_classes.h"

@@ -3,7 +3,8 @@
 // text that fills its field still ends there.
 
 #include "core/front_end_windows.h"
-#include "core/frontend_helpers.h"
+#include "core/front_end_settings.h"
+#include "core/wait_state.h"
 #include "core/link_state.h"
 #include "core/load_failures.h"
 #include "core/messages.h"

@@ -4,7 +4,7 @@
 #include "core/exit_codes.h"
 #include "core/front_end_start.h"
 #include "core/front_end_windows.h"
-#include "core/frontend_helpers.h"
+#include "core/layout_archives.h"
 #include "core/messages.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"

@@ -8,12 +8,23 @@
 #include "gui/message_box.h"
 
 #include <QMenuBar>
+#include <QPointer>
 
 #include <chrono>
 #include <thread>
 
 namespace {
 constexpr int kQuitPauseMs = 250;
+
+QPointer<QWidget> mainWindow;
+} // namespace
+
+QWidget* GetMainWindow() {
+    return mainWindow;
+}
+
+void SetMainWindow(QWidget* window) {
+    mainWindow = window;
 }
 
 MainAppView_c::MainAppView_c(const int frame[4]) {

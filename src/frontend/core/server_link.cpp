@@ -2,7 +2,7 @@
 
 #include "core/exit_codes.h"
 #include "core/front_end_windows.h"
-#include "core/frontend_helpers.h"
+#include "core/wait_state.h"
 #include "core/link_state.h"
 #include "core/messages.h"
 #include "core/program_globals.h"

@@ -1,7 +1,8 @@
 #include "core/startup_config.h"
 
 #include "core/front_end_windows.h"
-#include "core/frontend_helpers.h"
+#include "core/front_end_settings.h"
+#include "core/wait_state.h"
 #include "core/messages.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"

@@ -1,7 +1,7 @@
 #include "data/data_tree.h"
 
 #include "core/file_type.h"
-#include "core/frontend_helpers.h"
+#include "core/wait_state.h"
 #include "core/messages.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"

@@ -1,7 +1,8 @@
 #include "data/inspect_dialog.h"
 
 #include "core/front_end_windows.h"
-#include "core/frontend_helpers.h"
+#include "core/layout_archives.h"
+#include "core/main_window.h"
 #include "ssclib/debug_log.h"
 
 #include <QResizeEvent>

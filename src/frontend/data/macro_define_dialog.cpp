@@ -1,6 +1,6 @@
 #include "data/macro_define_dialog.h"
 
-#include "core/frontend_helpers.h"
+#include "core/main_window.h"
 #include "core/messages.h"
 #include "core/server_link.h"
 #include "data/macro_list_dialog.h"

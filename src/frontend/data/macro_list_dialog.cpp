@@ -1,7 +1,8 @@
 #include "data/macro_list_dialog.h"
 
 #include "core/front_end_windows.h"
-#include "core/frontend_helpers.h"
+#include "core/layout_archives.h"
+#include "core/main_window.h"
 #include "core/main_menu.h"
 #include "core/messages.h"
 #include "core/program_globals.h"

@@ -1,7 +1,9 @@
 #include "data/skew_dialogs.h"
 
 #include "core/front_end_windows.h"
-#include "core/frontend_helpers.h"
+#include "core/date_time.h"
+#include "core/layout_archives.h"
+#include "core/main_window.h"
 #include "core/messages.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"

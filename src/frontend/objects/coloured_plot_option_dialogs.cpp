@@ -1,5 +1,7 @@
 #include "objects/coloured_plot_option_dialogs.h"
 
+#include "core/text_format.h"
+
 #include <cmath>
 
 std::string FormatDistortion(float value) {

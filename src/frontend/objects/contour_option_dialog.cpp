@@ -1,5 +1,6 @@
 #include "objects/contour_option_dialog.h"
 
+#include "core/text_format.h"
 #include "core/messages.h"
 
 #include <algorithm>

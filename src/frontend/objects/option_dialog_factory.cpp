@@ -1,5 +1,6 @@
 // The option dialog of each operator kind, made on the first press of its Options button.
-#include "core/frontend_helpers.h"
+#include "core/layout_archives.h"
+#include "core/main_window.h"
 #include "objects/arrows_option_dialog.h"
 #include "objects/coloured_plot_option_dialogs.h"
 #include "objects/connection_option_dialog.h"

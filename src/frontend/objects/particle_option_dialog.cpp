@@ -1,5 +1,7 @@
 #include "objects/particle_option_dialog.h"
 
+#include "core/text_format.h"
+
 PartOptionDialog::PartOptionDialog(QWidget* parent, const std::string& archivePath,
                                    ObjectEntry_c* object, OperatorEntry_c* op)
     : OptionDialog_c(parent, archivePath, "PartOptionDialog", object, op) {

@@ -1,5 +1,7 @@
 #include "objects/stream_option_dialog.h"
 
+#include "core/text_format.h"
+
 namespace {
 const char* const kAxes[3] = {"X", "Y", "Z"};
 } // namespace

@@ -1,7 +1,7 @@
 #include "command_log.h"
 #include "controls/button_pictures.h"
 #include "controls/control_panel.h"
-#include "core/frontend_helpers.h"
+#include "core/front_end_settings.h"
 #include "testing/gui_application.h"
 #include "testing/test_support.h"
 

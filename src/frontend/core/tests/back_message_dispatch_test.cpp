@@ -4,7 +4,7 @@
 
 #include "front_end_fakes.h"
 
-#include "core/frontend_helpers.h"
+#include "core/front_end_settings.h"
 #include "core/link_state.h"
 #include "core/messages.h"
 

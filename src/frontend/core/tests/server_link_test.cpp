@@ -7,7 +7,9 @@
 
 #include "controls/dial.h"
 #include "core/about_dialogs.h"
-#include "core/frontend_helpers.h"
+#include "core/layout_archives.h"
+#include "core/main_window.h"
+#include "core/wait_state.h"
 #include "core/main_menu.h"
 #include "core/messages.h"
 

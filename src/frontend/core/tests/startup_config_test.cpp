@@ -3,7 +3,8 @@
 
 #include "front_end_fakes.h"
 
-#include "core/frontend_helpers.h"
+#include "core/front_end_settings.h"
+#include "core/wait_state.h"
 #include "core/messages.h"
 #include "core/startup_config.h"
 

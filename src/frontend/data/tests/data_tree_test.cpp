@@ -4,7 +4,7 @@
 #include "front_end_fakes.h"
 #include "layout_archives.h"
 
-#include "core/frontend_helpers.h"
+#include "core/wait_state.h"
 #include "data/data_tree.h"
 #include "gui/controls.h"
 #include "gui/modal.h"

@@ -5,7 +5,6 @@
 #include "front_end_fakes.h"
 #include "layout_archives.h"
 
-#include "core/frontend_helpers.h"
 #include "data/data_tree.h"
 #include "data/derived_dialog.h"
 #include "gui/modal.h"

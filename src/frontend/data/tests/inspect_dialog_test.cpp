@@ -1,7 +1,7 @@
 // The inspection dialog: rows from back-message 8 shown in lines cloned from the template row,
 // as many as fit above the bottom shade, the rest reached with the scroll bar.
 
-#include "core/frontend_helpers.h"
+#include "core/layout_archives.h"
 #include "core/server_link.h"
 #include "data/inspect_dialog.h"
 #include "layout_archives.h"

@@ -6,7 +6,7 @@
 #include "front_end_fakes.h"
 #include "layout_archives.h"
 
-#include "core/frontend_helpers.h"
+#include "core/layout_archives.h"
 #include "core/messages.h"
 #include "data/macro_define_dialog.h"
 #include "data/macro_list_dialog.h"

@@ -5,7 +5,7 @@
 #include "front_end_fakes.h"
 #include "layout_archives.h"
 
-#include "core/frontend_helpers.h"
+#include "core/layout_archives.h"
 #include "core/messages.h"
 #include "data/data_tree.h"
 #include "data/skew_dialogs.h"

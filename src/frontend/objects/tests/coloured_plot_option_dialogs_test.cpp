@@ -3,6 +3,8 @@
 #include "colour_test_messages.h"
 #include "option_dialog_fixture.h"
 
+#include "core/text_format.h"
+
 #include "objects/coloured_plot_option_dialogs.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include "option_dialog_fixture.h"
 
+#include "core/text_format.h"
+
 #include "objects/label_option_dialogs.h"
 
 namespace {

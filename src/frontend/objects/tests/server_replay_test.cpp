@@ -5,6 +5,8 @@
 // the link's independent Python codec.
 #include "front_end_fixture.h"
 
+#include "core/text_format.h"
+
 #include "objects/arrows_option_dialog.h"
 #include "objects/coloured_plot_option_dialogs.h"
 #include "objects/connection_option_dialog.h"

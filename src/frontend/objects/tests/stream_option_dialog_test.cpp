@@ -1,5 +1,7 @@
 #include "option_dialog_fixture.h"
 
+#include "core/text_format.h"
+
 #include "objects/stream_option_dialog.h"
 
 namespace {

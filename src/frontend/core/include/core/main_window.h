@@ -1,7 +1,7 @@
 #pragma once
 
 // The main window: a small frame holding the menu bar, whose close box asks
-// before the program ends.
+// before the program ends; the parent of every dialog.
 
 #include "gui/app_window.h"
 
@@ -18,3 +18,7 @@ private:
 
     bool quitting_ = false;
 };
+
+// The main window start-up made (null before, and after it was destroyed).
+QWidget* GetMainWindow();
+void SetMainWindow(QWidget* window);

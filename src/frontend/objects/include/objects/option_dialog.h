@@ -4,7 +4,6 @@
 // options request (command 42) with its answer (back-message 21).
 
 #include "core/dialog_bases.h"
-#include "core/frontend_helpers.h"
 #include "core/option_words.h"
 #include "link/back_messages.h"
 

@@ -1,0 +1,31 @@
+// The graphics server's window: asked for once, placed by the screen's size.
+
+#include "front_end_fakes.h"
+
+#include "core/graphics_window.h"
+
+#include "testing/gui_application.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(GraphicsWindow, TheGraphicsWindowOpensOnce) {
+    testing_support::GuiApplication();
+    CommandWatch watch;
+    OpenGraphicsWindow();
+    OpenGraphicsWindow();
+    ASSERT_EQ(watch.Types(), std::vector<int>{7});
+    const MsgFrame_c& frame = watch.commands[0].frame;
+    EXPECT_EQ(frame.Int32At(0), 1);
+    // The off-screen screen of the tests is 800 x 600.
+    const QSize screen = testing_support::GuiApplication().ScreenSize();
+    if (screen.width() >= 700 && screen.width() < 1000 && screen.height() >= 600) {
+        EXPECT_EQ(frame.Int32At(4), 140);
+        EXPECT_EQ(frame.Int32At(8), 159);
+        EXPECT_EQ(frame.Int32At(12), 550);
+        EXPECT_EQ(frame.Int32At(16), 436);
+    }
+}
+
+} // namespace
