@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(TextFormat, FormatValueChoosesTheFormByTheExponent) {
@@ -20,6 +22,10 @@ TEST(TextFormat, FormatValueChoosesTheFormByTheExponent) {
         {0.0f, 6, "0.000000"},          // zero uses %*f
         {-2.0e9f, 6, "-2.000000e+09"},  // the magnitude counts
         {5.0f, 12, "    5.000000"},     // the width pads
+        // A value that is not finite, as a reply or a typed number too large for a float gives.
+        {std::numeric_limits<float>::infinity(), 3, "inf"},
+        {-std::numeric_limits<float>::infinity(), 6, "  -inf"},
+        {std::numeric_limits<float>::quiet_NaN(), 4, " nan"},
     };
     for (const Row& row : rows)
         EXPECT_STREQ(FormatValue(row.value, row.width), row.expected)
