@@ -5,48 +5,10 @@
 
 #include <cstdio>
 
-#include "messages.h"
-#include "ssclib/debug_log.h"
-
-DBaseDialog_c::DBaseDialog_c(QWidget* parent, const std::string& archivePath,
-                             const std::string& layoutName)
-    : gui::Dialog(parent), archivePath_(archivePath), layoutName_(layoutName) {
-    // An archive that cannot be read has no layout either.
-    if (LoadLayout(archivePath, layoutName)) {
-        loaded_ = 1;
-        return;
-    }
-    const std::string text =
-        FormatText("Error Reading the resourse file '%s'. Unable to getObject '%s'\n",
-                   archivePath.c_str(), layoutName.c_str());
-    std::fputs(text.c_str(), stderr);
-    std::fflush(stderr);
-    ssDebugSetSource(__FILE_NAME__, __LINE__);
-    ssDebugPrintf("%.1000s", text.c_str());
-}
-
-DBaseDialog_c::~DBaseDialog_c() = default;
-
-void DBaseDialog_c::ReportMissingControl(const std::string& name) const {
-    ssDebugSetSource(__FILE_NAME__, __LINE__);
-    ssDebugPrintf("Error Reading the resource file '%.500s'. Unable to find '%.200s'\n",
-                  archivePath_.c_str(), name.c_str());
-}
-
-std::string DBaseDialog_c::LineText(const gui::EditLine* line) {
-    return line != nullptr ? gui::TextOf(line) : std::string();
-}
-
-std::string DBaseDialog_c::SelectedText(const gui::ListBox* list) {
-    const QListWidgetItem* item = list != nullptr ? list->currentItem() : nullptr;
-    if (item == nullptr || !item->isSelected())
-        return "";
-    return item->text().toStdString();
-}
-
 DOkDialog_c::DOkDialog_c(QWidget* parent, const std::string& archivePath,
                          const std::string& layoutName)
-    : DBaseDialog_c(parent, archivePath, layoutName) {
+    : DBaseDialog_c(parent, archivePath, layoutName,
+                    DBaseDialog_c::MissingLayoutReport::StandardErrorAndDebugLog) {
     if (Loaded() == 0)
         return;
     okButton_ = BindButton("OkButton", &DOkDialog_c::OnOk);
@@ -88,4 +50,11 @@ void DOkDialog_c::keyPressEvent(QKeyEvent* event) {
 
 void DOkDialog_c::OnWindowClose() {
     OnCancel();
+}
+
+std::string DOkDialog_c::SelectedText(const gui::ListBox* list) {
+    const QListWidgetItem* item = list != nullptr ? list->currentItem() : nullptr;
+    if (item == nullptr || !item->isSelected())
+        return "";
+    return item->text().toStdString();
 }

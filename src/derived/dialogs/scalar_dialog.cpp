@@ -163,9 +163,9 @@ void DerivedScalarDialog::UseSelectedScalar() {
 }
 
 bool DerivedScalarDialog::Accept() {
-    const std::string name = LineText(nameLine_);
-    const std::string description = LineText(descriptionLine_);
-    const std::string units = LineText(unitsLine_);
+    const std::string name = gui::TextOf(nameLine_);
+    const std::string description = gui::TextOf(descriptionLine_);
+    const std::string units = gui::TextOf(unitsLine_);
     if (name.empty()) {
         ShowError(this, gui::BoxKind::Plain, "You must provide a scalar name.");
         return false;

@@ -82,10 +82,10 @@ void DerivedVectorDialog::ShowFor(VectorDef_c* definition) {
 }
 
 bool DerivedVectorDialog::Accept() {
-    const std::string name = LineText(nameLine_);
-    const std::string x = LineText(xLine_);
-    const std::string y = LineText(yLine_);
-    const std::string z = LineText(zLine_);
+    const std::string name = gui::TextOf(nameLine_);
+    const std::string x = gui::TextOf(xLine_);
+    const std::string y = gui::TextOf(yLine_);
+    const std::string z = gui::TextOf(zLine_);
     auto refuse = [this](const std::string& text) {
         gui::ShowMessageBox(this, gui::BoxKind::Plain, "Vector Definition Error", text);
         return false;

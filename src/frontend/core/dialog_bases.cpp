@@ -4,18 +4,10 @@
 
 #include "ssclib/debug_log.h"
 
-#include <cstdio>
-
 RscDialog_c::RscDialog_c(QWidget* parent, const std::string& archivePath,
                          const std::string& layoutName)
-    : gui::Dialog(parent), archivePath_(archivePath), layoutName_(layoutName) {
-    loaded_ = LoadLayout(archivePath, layoutName) ? 1 : 0;
-    if (!loaded_) {
-        std::fprintf(stderr, "Error Reading the resourse file '%s'. Unable to getObject '%s'\n",
-                     archivePath.c_str(), layoutName.c_str());
-        return;
-    }
-    if (parent)
+    : gui::LayoutDialog(parent, archivePath, layoutName, MissingLayoutReport::StandardError) {
+    if (Loaded() && parent)
         setFont(parent->font());
 }
 
@@ -23,11 +15,6 @@ void RscDialog_c::Close() {
     hide();
     if (up_)
         SndMsg(DialogClosedCmd{Handle()});
-}
-
-void RscDialog_c::ReportMissingControl(const std::string& name) const {
-    ssDebugPrintf("Error Reading the resource file '%s'. Unable to find '%s'\n",
-                  archivePath_.c_str(), name.c_str());
 }
 
 ApplyDialog_c::ApplyDialog_c(QWidget* parent, const std::string& archivePath,

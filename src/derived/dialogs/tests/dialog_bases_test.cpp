@@ -1,11 +1,17 @@
 // The calculator's dialog bases: layouts by name from the archive, OK and
-// Cancel, Enter pressing OK, and the messages of a missing layout or button.
+// Cancel, Enter pressing OK, and the messages of a missing layout (on the error
+// stream and in the debug log) or button (on the error stream).
 #include <gtest/gtest.h>
 
 #include <QTest>
 
 #include "dialog_bases.h"
+#include "ssclib/debug_log.h"
 #include "testing/gui_application.h"
+#include "testing/test_support.h"
+
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -90,13 +96,21 @@ TEST(CalculatorDialogBases, AMissingLayoutOrButtonIsReportedAndTheDialogGoesOn) 
          "Error Reading the resource file '" + Archive("popups1280.vrf") +
              "'. Unable to find 'CancelButton' for 'DerivedDialog'\n"},
     };
+    quor_test::ScratchDir scratch;
+    const std::string logPath = scratch.file("derived.log");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout);
+        ssDebugWriteTo(logPath.c_str());
         testing::internal::CaptureStderr();
         CheckedDialog dialog(c.archive, c.layout);
         const std::string errors = testing::internal::GetCapturedStderr();
+        ssDebugClose();
         EXPECT_EQ(dialog.Loaded(), c.loaded);
         EXPECT_EQ(errors, c.message);
+        // A missing layout is in the debug log too; a missing button only on the error stream.
+        std::ifstream in(logPath);
+        const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(log.find(c.message) != std::string::npos, c.loaded == 0) << log;
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.CancelButton(), nullptr);
         // Enter with whatever is there never fails.

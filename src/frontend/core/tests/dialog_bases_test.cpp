@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QTest>
+#include <QWidget>
 
 #include <fstream>
 #include <sstream>
@@ -123,8 +125,10 @@ TEST(DialogBases, MissingButtonsAndControlsAreLogged) {
               std::string::npos);
 }
 
+// A missing layout is told on the standard error stream alone: the debug log gets no line.
 TEST(DialogBases, AMissingLayoutLeavesAnEmptyDialog) {
     testing_support::GuiApplication();
+    DebugLog log;
     testing::internal::CaptureStderr();
     SampleDialog missing("NoSuchDialog");
     SampleDialog noArchive("ApplySample");
@@ -140,6 +144,24 @@ TEST(DialogBases, AMissingLayoutLeavesAnEmptyDialog) {
     EXPECT_NE(errors.find("Error Reading the resourse file '/nonexistent/NT1280.vrf'. Unable to "
                           "getObject 'ApplySample'"),
               std::string::npos);
+    EXPECT_EQ(log.Text().find("Unable to getObject"), std::string::npos) << log.Text();
+}
+
+// A dialog whose layout was found takes its parent's font; one left empty keeps its own.
+TEST(DialogBases, ALoadedDialogTakesItsParentsFont) {
+    testing_support::GuiApplication();
+    QWidget parent;
+    QFont font = parent.font();
+    font.setPointSize(font.pointSize() + 7);
+    font.setItalic(true);
+    parent.setFont(font);
+    testing::internal::CaptureStderr();
+    RscDialog_c loaded(&parent, CORE_SAMPLE_ARCHIVE, "ApplySample");
+    RscDialog_c missing(&parent, CORE_SAMPLE_ARCHIVE, "NoSuchDialog");
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(loaded.Loaded(), 1);
+    EXPECT_EQ(loaded.font(), font);
+    EXPECT_NE(missing.font(), font);
 }
 
 } // namespace

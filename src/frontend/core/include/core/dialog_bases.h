@@ -1,22 +1,21 @@
 #pragma once
 
 // The bases of every front-end dialog: a dialog whose layout is loaded by name
-// from a layout archive, and a dialog with the standard Apply, OK and Close
-// buttons.
+// from a layout archive (gui::LayoutDialog) and that tells the graphics server
+// when it closes after the user raised it, and a dialog with the standard
+// Apply, OK and Close buttons.
 
-#include "gui/dialog.h"
+#include "gui/layout_dialog.h"
 
 #include <string>
 
-class RscDialog_c : public gui::Dialog {
+class RscDialog_c : public gui::LayoutDialog {
     Q_OBJECT
 public:
+    // A layout that cannot be loaded is told on the standard error stream only; a loaded dialog
+    // takes its parent's font.
     RscDialog_c(QWidget* parent, const std::string& archivePath, const std::string& layoutName);
 
-    // 1 when the layout was found in the archive.
-    int Loaded() const { return loaded_; }
-    const std::string& LayoutName() const { return layoutName_; }
-    const std::string& ArchivePath() const { return archivePath_; }
     // Set when the dialog is shown on a user's request; cleared by a successful Apply.
     int Up() const { return up_; }
     void SetUp(int up) { up_ = up; }
@@ -24,24 +23,11 @@ public:
     // Hides the dialog; when its up flag is set, tells the server (command 77 with the handle).
     virtual void Close();
 
-    // The control of that kind and name; a missing one writes "Error Reading the resource file
-    // '%s'. Unable to find '%s'\n" to the debug log and gives null.
-    template <class Kind> Kind* Control(const std::string& name) {
-        Kind* control = Find<Kind>(name);
-        if (!control)
-            ReportMissingControl(name);
-        return control;
-    }
-
 protected:
     void OnWindowClose() override { Close(); }
-    void ReportMissingControl(const std::string& name) const;
 
 private:
-    int loaded_ = 0;
     int up_ = 0;
-    std::string archivePath_;
-    std::string layoutName_;
 };
 
 class ApplyDialog_c : public RscDialog_c {
