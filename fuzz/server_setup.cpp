@@ -34,8 +34,8 @@
 
 #include "link/command_messages.h"
 #include "link/link_event.h"
-#include "picture/palette.h"
 #include "link/shm_link.h"
+#include "picture/palette.h"
 #include "sgl/sgl.h"
 #include "sgl/stroke_text.h"
 

@@ -2,14 +2,14 @@
 // record of the link, which the server writes with: a field's place is told in one file, and a
 // text that fills its field still ends there.
 
-#include "core/front_end_windows.h"
 #include "core/front_end_settings.h"
-#include "core/wait_state.h"
+#include "core/front_end_windows.h"
 #include "core/link_state.h"
 #include "core/load_failures.h"
 #include "core/messages.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"
+#include "core/wait_state.h"
 
 #include "link/back_messages.h"
 #include "ssclib/debug_log.h"

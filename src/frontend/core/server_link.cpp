@@ -2,10 +2,10 @@
 
 #include "core/exit_codes.h"
 #include "core/front_end_windows.h"
-#include "core/wait_state.h"
 #include "core/link_state.h"
 #include "core/messages.h"
 #include "core/program_globals.h"
+#include "core/wait_state.h"
 
 #include "link/build_version.h"
 #include "link/link_event.h"

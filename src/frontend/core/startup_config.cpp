@@ -1,12 +1,12 @@
 #include "core/startup_config.h"
 
-#include "core/front_end_windows.h"
 #include "core/front_end_settings.h"
-#include "core/wait_state.h"
+#include "core/front_end_windows.h"
 #include "core/messages.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"
 #include "core/startup_config_reader.h"
+#include "core/wait_state.h"
 
 #include "ssclib/debug_log.h"
 #include "ssclib/significant_digits.h"

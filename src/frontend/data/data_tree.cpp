@@ -1,11 +1,11 @@
 #include "data/data_tree.h"
 
 #include "core/file_type.h"
-#include "core/wait_state.h"
 #include "core/messages.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"
 #include "core/startup_config.h"
+#include "core/wait_state.h"
 #include "gui/file_select.h"
 #include "gui/message_box.h"
 #include "gui/window_placement.h"

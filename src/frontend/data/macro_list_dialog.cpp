@@ -2,8 +2,8 @@
 
 #include "core/front_end_windows.h"
 #include "core/layout_archives.h"
-#include "core/main_window.h"
 #include "core/main_menu.h"
+#include "core/main_window.h"
 #include "core/messages.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"

@@ -1,7 +1,7 @@
 #include "data/skew_dialogs.h"
 
-#include "core/front_end_windows.h"
 #include "core/date_time.h"
+#include "core/front_end_windows.h"
 #include "core/layout_archives.h"
 #include "core/main_window.h"
 #include "core/messages.h"

@@ -1,7 +1,7 @@
 #include "objects/contour_option_dialog.h"
 
-#include "core/text_format.h"
 #include "core/messages.h"
+#include "core/text_format.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 #include "colour/colour_map_editor.h"
 #include "colour/value_scale_editor.h"
 #include "core/layout_archives.h"
-#include "core/text_format.h"
 #include "core/server_link.h"
+#include "core/text_format.h"
 #include "objects/object_lists.h"
 #include "objects/operator_selectors.h"
 

@@ -1,6 +1,5 @@
 #include "picture/palette.h"
 
-
 #include <algorithm>
 #include <cmath>
 

@@ -10,8 +10,8 @@
 #include "server/server_state.h"
 
 #include "link/back_messages.h"
-#include "picture/palette.h"
 #include "link/record_file.h"
+#include "picture/palette.h"
 
 #include <algorithm>
 #include <cmath>

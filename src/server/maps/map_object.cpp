@@ -18,10 +18,10 @@
 #include "server/slice.h"
 
 #include "link/back_messages.h"
-#include "picture/geometry.h"
 #include "link/path_names.h"
 #include "link/record_file.h"
 #include "maplib/dlgmap.h"
+#include "picture/geometry.h"
 #include "sgl/sgl.h"
 #include "ssclib/debug_log.h"
 

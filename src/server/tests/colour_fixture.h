@@ -22,8 +22,8 @@
 
 #include "link/back_messages.h"
 #include "link/command_messages.h"
-#include "picture/palette.h"
 #include "link/record_file.h"
+#include "picture/palette.h"
 
 #include <array>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "command_log.h"
 #include "controls/frame_dialog.h"
-#include "core/front_end_windows.h"
 #include "core/front_end_settings.h"
+#include "core/front_end_windows.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"
 #include "link/time_zone.h"

@@ -1,7 +1,7 @@
 #include "command_log.h"
 #include "controls/settings_dialog.h"
-#include "core/front_end_windows.h"
 #include "core/front_end_settings.h"
+#include "core/front_end_windows.h"
 #include "core/server_link.h"
 #include "core/startup_config.h"
 #include "testing/gui_application.h"

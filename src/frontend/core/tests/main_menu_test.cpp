@@ -8,11 +8,11 @@
 #include "controls/printer_setup_dialog.h"
 #include "core/about_dialogs.h"
 #include "core/dialog_bases.h"
-#include "core/front_end_start.h"
 #include "core/front_end_settings.h"
+#include "core/front_end_start.h"
 #include "core/layout_archives.h"
-#include "core/main_window.h"
 #include "core/main_menu.h"
+#include "core/main_window.h"
 #include "core/messages.h"
 #include "core/server_link.h"
 

@@ -8,10 +8,10 @@
 #include "controls/dial.h"
 #include "core/about_dialogs.h"
 #include "core/layout_archives.h"
-#include "core/main_window.h"
-#include "core/wait_state.h"
 #include "core/main_menu.h"
+#include "core/main_window.h"
 #include "core/messages.h"
+#include "core/wait_state.h"
 
 #include "gui/application.h"
 #include "gui/menu_bar.h"

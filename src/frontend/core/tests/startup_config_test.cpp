@@ -4,9 +4,9 @@
 #include "front_end_fakes.h"
 
 #include "core/front_end_settings.h"
-#include "core/wait_state.h"
 #include "core/messages.h"
 #include "core/startup_config.h"
+#include "core/wait_state.h"
 
 #include "gui/modal.h"
 #include "link/message_records.h"
