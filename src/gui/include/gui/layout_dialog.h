@@ -13,7 +13,8 @@ namespace gui {
 class LayoutDialog : public Dialog {
     Q_OBJECT
 public:
-    // Where a layout that cannot be loaded is told besides the standard error stream.
+    // Where a layout that cannot be loaded is told: on the standard error stream, and in the
+    // debug log too where the dialog asks for it.
     enum class MissingLayoutReport { StandardError, StandardErrorAndDebugLog };
 
     // Loads the named layout. One that cannot be loaded (the archive cannot be read or has no

@@ -1,7 +1,7 @@
 #pragma once
 
-// The paths of the two layout archives start-up chose by the screen's size: the main one (the
-// main menu, the control panel, the data tree) and the pop-ups one (every other dialog).
+// The paths of the two layout archives that start-up chose by the screen's size: the main one and
+// the one of the pop-up dialogs.
 
 #include <string>
 

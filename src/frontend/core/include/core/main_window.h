@@ -19,6 +19,6 @@ private:
     bool quitting_ = false;
 };
 
-// The main window start-up made (null before, and after it was destroyed).
+// The main window as start-up set it (null before, and once it is destroyed).
 QWidget* GetMainWindow();
 void SetMainWindow(QWidget* window);
