@@ -3,6 +3,7 @@
 #include "core/about_dialogs.h"
 #include "core/dialog_bases.h"
 
+#include "core/front_end_signals.h"
 #include "core/front_end_windows.h"
 #include "core/main_menu.h"
 #include "core/messages.h"
@@ -171,8 +172,8 @@ void DisableControls() {
 
 void SetAnimationSpeed(float speed) {
     FrontEndSettings.animationSpeed = speed;
-    Windows().SendAnimationSpeed(speed);
-    Windows().RefreshAnimationSpeedDialog();
+    SendAnimationSpeed(speed);
+    SettingChanged()(ShownSetting::AnimationSpeed);
 }
 
 void SetAnimationDirection(int direction) {
@@ -207,13 +208,13 @@ void SetModelSync(int flag) {
 void SetSignificantDigits(int digits) {
     FrontEndSettings.significantDigits = digits;
     SndMsg(SignificantDigitsCmd{.digits = digits, .query = 0});
-    Windows().RefreshSignificantDigitsDialog();
+    SettingChanged()(ShownSetting::SignificantDigits);
 }
 
 void SetInitialZStretch(float stretch) {
     FrontEndSettings.zStretch = stretch;
     SndMsg(VerticalStretchCmd{stretch});
-    Windows().RefreshZStretchDialog();
+    SettingChanged()(ShownSetting::VerticalStretch);
 }
 
 void SetTimeZone(int kind, const char* text) {
@@ -248,7 +249,7 @@ void OpenGraphicsWindow() {
                          .width = place[2],
                          .height = place[3],
                          .parent = gui::Application::WindowSystemHandle(GetMainWindow())});
-    Windows().SelectToolByName("Center Tool");
+    GraphicsWindowOpened()();
 }
 
 ssCTime GetFrameTime() {

@@ -13,11 +13,11 @@
 #include "core/front_end_windows.h"
 #include "core/frontend_helpers.h"
 #include "core/messages.h"
+#include "core/object_names.h"
 #include "core/server_link.h"
 #include "data/data_list.h"
 #include "data/data_tree.h"
 #include "objects/object_lists.h"
-#include "objects/object_names.h"
 #include "objects/operator_selectors.h"
 #include "objects/option_dialog.h"
 
