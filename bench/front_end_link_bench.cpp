@@ -9,7 +9,7 @@
 #include "core/front_end_windows.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"
-#include "program/unit_windows.h"
+#include "program/front_end_units.h"
 
 #include "ssclib/calendar_time.h"
 #include "ssclib/debug_log.h"
@@ -78,7 +78,7 @@ public:
                ("_link_bench_" + std::to_string(QCoreApplication::applicationPid())).c_str(), 1);
         ssDebugWriteTo("quor3D.log");
         RootFolder = QUOR_BINARY_DIR;
-        InstallUnitWindows();
+        InstallFrontEndUnits();
         SetControlPanel(&panel_);
         InitChildConn();
         ready_ = ServerProcessId() > 0 && WaitForServerReady();

@@ -224,7 +224,7 @@ void BM_CoastlineDrape(benchmark::State& state) {
         }
     const int cells = n - 1;
     std::vector<int32_t> triangles;
-    auto lower = [cells](int i, int j) { return 2 * (j * cells + i); };
+    auto lower = [](int i, int j) { return 2 * (j * cells + i); };
     for (int j = 0; j < cells; ++j)
         for (int i = 0; i < cells; ++i) {
             const int32_t a = j * n + i, b = a + 1, c = a + n + 1, d = a + n;

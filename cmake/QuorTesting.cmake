@@ -17,8 +17,11 @@ option(QUOR_UNITY_TESTS "Compile the test programs' sources in batches" ON)
 function(quor_unity_build name)
   if(QUOR_UNITY_TESTS)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    # GCC takes a type of an unnamed namespace in an included source for one of a header.
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    # GCC takes a type of an unnamed namespace in an included source for one of a header (the
+    # warning is GCC's own: clang has none such).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   # The target's sources, for unity_names_test, listed once the folder has added them all.
   cmake_language(EVAL CODE "cmake_language(DEFER CALL quor_list_unity_sources [[${name}]])")

@@ -2,26 +2,20 @@
 #include "private_scratch.h"
 
 #include "colour/colour_controls.h"
-#include "colour/colour_map_editor.h"
 #include "colour/reserved_colour_editor.h"
-#include "controls/annotation_dialog.h"
 #include "controls/bounds_option_dialog.h"
-#include "controls/control_panel.h"
-#include "controls/dial.h"
-#include "controls/frame_dialog.h"
 #include "core/front_end_settings.h"
 #include "core/front_end_windows.h"
 #include "core/layout_archives.h"
 #include "core/main_menu.h"
 #include "core/main_window.h"
 #include "core/messages.h"
+#include "core/object_names.h"
 #include "core/program_globals.h"
 #include "core/startup_config.h"
 #include "data/inspect_dialog.h"
 #include "objects/object_lists.h"
-#include "objects/object_names.h"
-#include "objects/operator_selectors.h"
-#include "program/unit_windows.h"
+#include "program/front_end_units.h"
 
 #include <QListWidget>
 #include <QWidget>
@@ -79,7 +73,7 @@ void Make() {
     OutputFolder = scratch;
     ssDebugWriteTo("/dev/null");
     gui::SetModalAnswerer(AnswerAtOnce);
-    InstallUnitWindows();
+    InstallFrontEndUnits();
 
     const std::string mainArchive = RootFolder + "/lib/NT1280.vrf";
     const std::string popupsArchive = RootFolder + "/lib/popups1280.vrf";
@@ -89,24 +83,24 @@ void Make() {
     SetPopupParent(mainWindow);
     SetResourceFiles(mainArchive, popupsArchive);
     SetMainWindow(mainWindow);
-    if (!VDialInit(mainArchive)) {
+    // The windows are made as start-up makes them.
+    StartupWindows& windows = FrontEndStartupWindows();
+    if (!windows.LoadPictures(mainArchive)) {
         std::fprintf(stderr, "quor fuzz: no dial pictures in %s\n", mainArchive.c_str());
         std::abort();
     }
-    SetMainMenu(new MainMenu_c(mainWindow, mainArchive));
+    auto* menu = new MainMenu_c(mainWindow, mainArchive);
+    windows.MakeMenuWindows(mainWindow, mainArchive);
+    SetMainMenu(menu);
     MessagesWindowCreate(mainWindow, "quor3D Messages");
-    if (ControlPanelWindow* panel = ControlsDialogCreate(mainWindow, mainArchive))
+    if (ControlPanelWindow* panel = windows.MakeControlPanel(mainWindow, mainArchive))
         if (!ControlPanel())
             SetControlPanel(panel);
     mainWindow->show();
-    if (!ColorEditorInit(mainWindow, popupsArchive)) {
+    if (!windows.MakeDialogs(mainWindow, popupsArchive)) {
         std::fprintf(stderr, "quor fuzz: no colour editor in %s\n", popupsArchive.c_str());
         std::abort();
     }
-    FrameDialogCreate(mainWindow, popupsArchive);
-    AnnotationInit(mainWindow, popupsArchive);
-    ShareColorsSelectorInit(mainWindow, popupsArchive);
-    ColorbarSelectorInit(mainWindow, popupsArchive);
     ResColorEditorInit(mainWindow, popupsArchive);
     std::atexit(ClearAtExit);
 }

@@ -1,7 +1,7 @@
 // quor3D: the interactive front end of the graphics server.
 #include "core/exit_codes.h"
 #include "core/front_end_start.h"
-#include "program/unit_windows.h"
+#include "program/front_end_units.h"
 
 #include "gui/application.h"
 #include "gui/display_check.h"
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         return kExitNoDisplay;
     }
     gui::Application application(argc, argv);
-    // The core reaches the units' windows through its table, filled here before anything starts.
-    InstallUnitWindows();
-    return FrontEndMain(argc, argv);
+    // The units are installed in the core before anything starts; start-up makes their windows.
+    InstallFrontEndUnits();
+    return FrontEndMain(argc, argv, FrontEndStartupWindows());
 }

@@ -237,6 +237,7 @@ void ApplyColorTableToPalette() {
 // ---- Back-messages --------------------------------------------------------------------------
 
 void ColorControlMsg(const ColorBlockMsg& message) {
+    // Sub-kind 6, a block bound to an operator, is the operator rows' (objects/).
     switch (message.subKind) {
     case 1:
         if (message.kind == 1 || message.kind == 2)
@@ -262,9 +263,6 @@ void ColorControlMsg(const ColorBlockMsg& message) {
     case 5:
         if (ColorControl_c* control = FindColorControl(message.blockId))
             control->Release();
-        break;
-    case 6:
-        Windows().OperatorColorBlockMsg(message.objectId, message.operatorId, message.blockId);
         break;
     case 7:
         if (MultiColorEditor_c* editor = ColorEditor())

@@ -61,11 +61,6 @@ Typed ReadTypedField(gui::EditLine* line, const char* what, float& value) {
     return Typed::Number;
 }
 
-// The interval of a speed as command 3 carries it: seconds per frame, 0 for no pacing.
-float IntervalOfSpeed(float speed) {
-    return speed != 0.0f ? 1.0f / speed : 0.0f;
-}
-
 void ShowSpeed(gui::EditLine* line, float speed) {
     gui::SetText(line, Formatted(" %.6g ", static_cast<double>(speed)));
 }
@@ -421,10 +416,6 @@ void RefreshSignificantDigitsDialog() {
 void RefreshZStretchDialog() {
     if (theStretch)
         theStretch->Refresh();
-}
-
-void SendAnimationSpeed(float speed) {
-    SndMsg(AnimationIntervalCmd{IntervalOfSpeed(speed)});
 }
 
 void SetZStretch(float stretch) {

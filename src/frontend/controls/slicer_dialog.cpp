@@ -61,7 +61,7 @@ void RaiseNameDialog(const std::string& proposedName, ObjectNameCallback callbac
     if (thePeers.raiseNameDialog)
         thePeers.raiseNameDialog(proposedName, std::move(callback));
     else
-        Windows().NameDialogRaise(proposedName, std::move(callback));
+        NameDialogRaise(proposedName, std::move(callback));
 }
 
 VDial* MakeDial(QWidget* place, const char* failure) {
@@ -383,7 +383,7 @@ int SlicerDialog::Apply() {
         closeAfterNaming_ = false;
         return 0;
     }
-    const std::string proposed = namedOnce_ ? Windows().NextSliceName() : proposedName_;
+    const std::string proposed = namedOnce_ ? NextSliceName() : proposedName_;
     namedOnce_ = true;
     QPointer<SlicerDialog> self(this);
     RaiseNameDialog(proposed, [self](const std::optional<std::string>& name) {
@@ -428,7 +428,7 @@ void SlicerDialog::Close() {
     SendRequest();
     active_ = false;
     RscDialog_c::Close();
-    Windows().StepBackObjectName();
+    StepBackObjectName();
     namedOnce_ = false;
 }
 
@@ -486,6 +486,21 @@ void SlicerDialogSetup(const std::string& proposedName, int32_t objectType, int3
                        int32_t dataSetId, const SliceRequest* request) {
     if (theDialog)
         theDialog->Setup(proposedName, objectType, dataClassId, dataSetId, request);
+}
+
+SlicerWindow& ControlsSlicer() {
+    class Slicer final : public SlicerWindow {
+    public:
+        void Create(QWidget* parent, const std::string& mainArchive) override {
+            SlicerDialogCreate(parent, mainArchive);
+        }
+        void Setup(const std::string& proposedName, int32_t objectType, int32_t dataClassId,
+                   int32_t dataSetId, const SliceRequest* request) override {
+            SlicerDialogSetup(proposedName, objectType, dataClassId, dataSetId, request);
+        }
+    };
+    static Slicer slicer;
+    return slicer;
 }
 
 void SlicerStatusMsg(const SlicerPositionMsg& message) {

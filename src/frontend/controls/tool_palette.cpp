@@ -3,10 +3,10 @@
 #include "controls/button_pictures.h"
 #include "controls/log_source.h"
 #include "core/exit_codes.h"
-#include "core/front_end_windows.h"
 #include "core/messages.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"
+#include "core/tool_ids.h"
 #include "data/skew_dialogs.h"
 #include "gui/window_placement.h"
 #include "link/back_messages.h"
@@ -79,7 +79,7 @@ const std::array<ToolEntry, 6>& ToolTable() {
 // ---- Toggles -----------------------------------------------------------------------------------
 
 ToolkitToggle_c::ToolkitToggle_c(ToolkitDialog* palette, const ToolEntry& entry)
-    : palette_(palette), localId_(Windows().NextToolId()), entry_(entry) {
+    : palette_(palette), localId_(NextToolId()), entry_(entry) {
     entry_.name = entry_.name.substr(0, 127);
     {
         const LogSource source("CONTROLS/toolkit", __LINE__);

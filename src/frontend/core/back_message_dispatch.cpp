@@ -1,12 +1,16 @@
-// Hands each back-message to the window, list or setting that shows it. Each is decoded from its
-// record of the link, which the server writes with: a field's place is told in one file, and a
-// text that fills its field still ends there.
+// The core's own receivers of the back-messages, and the dispatch that hands each back-message,
+// decoded once from its record of the link, to the receivers of its type. The server writes with
+// the same records: a field's place is told in one file, and a text that fills its field still
+// ends there.
 
+#include "core/back_message_receivers.h"
 #include "core/front_end_settings.h"
+#include "core/front_end_signals.h"
 #include "core/front_end_windows.h"
 #include "core/link_state.h"
 #include "core/load_failures.h"
 #include "core/messages.h"
+#include "core/object_names.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"
 #include "core/wait_state.h"
@@ -45,208 +49,88 @@ void FileLoaded(const FileLoadedMsg& answer, DataTreeWindow* tree) {
     LoadAnswered(answer, path);
 }
 
-void Dispatch(const MsgFrame_c& frame) {
-    DataTreeWindow* tree = DataTree();
-    ControlPanelWindow* panel = ControlPanel();
-    switch (frame.type) {
-    case AnnotationItemMsg::kType:
-        Windows().AnnotationMsg(AnnotationItemMsg::From(frame));
-        break;
-    case BoundsBoxMsg::kType:
-        Windows().BoundsMsg(BoundsBoxMsg::From(frame));
-        break;
-    case ColorBarRequestMsg::kType: {
-        const ColorBarRequestMsg request = ColorBarRequestMsg::From(frame);
-        Windows().ColorbarSelectorRaise(request.objectId, request.x0, request.y0, request.x1,
-                                        request.y1);
-        break;
-    }
-    case ColorBlockMsg::kType:
-        Windows().ColorControlMsg(ColorBlockMsg::From(frame));
-        break;
-    case ParameterScalingMsg::kType:
-        Windows().ShowParameterScaling(ParameterScalingMsg::From(frame));
-        break;
-    case TimeRangeMsg::kType:
-        Windows().FrameDialogShow(TimeRangeMsg::From(frame).current);
-        break;
-    case NewDataClassMsg::kType:
-        if (tree) {
-            const NewDataClassMsg dataClass = NewDataClassMsg::From(frame);
-            tree->AddClass(dataClass.fileId, dataClass.classId, dataClass.name);
-        }
-        break;
-    case InspectionMsg::kType: {
-        const InspectionMsg row = InspectionMsg::From(frame);
-        if (row.subKind == 0)
-            Windows().InspectClear();
-        else if (row.subKind == 1)
-            Windows().InspectAddRow(row.name, row.description, row.value, row.units);
-        else if (row.subKind == 2)
-            Windows().InspectShow();
-        break;
-    }
-    case NewDataSetMsg::kType:
-        if (tree) {
-            const NewDataSetMsg dataSet = NewDataSetMsg::From(frame);
-            tree->AddDataSet(dataSet.classId, dataSet.dataSetId, dataSet.name, dataSet.kind);
-        }
-        break;
-    case ConfigurationReadMsg::kType:
-    case IconMadeMsg::kType:
-    case Unused18Msg::kType:
-    case OptionsCopyMsg::kType:
-    case ObjectDataMsg::kType:
-    case Unused31Msg::kType:
-        break;
-    case FileLoadedMsg::kType:
-        FileLoaded(FileLoadedMsg::From(frame), tree);
-        break;
-    case FileListedMsg::kType:
-        if (tree) {
-            const FileListedMsg listed = FileListedMsg::From(frame);
-            tree->AddFile(listed.fileId, listed.path);
-        }
-        break;
-    case ColorTableMsg::kType:
-        Windows().NewColorTableEntries(ColorTableMsg::From(frame));
-        break;
-    case SettingMsg::kType:
-        Windows().ApplySetting(SettingMsg::From(frame));
-        break;
-    case MessageTextMsg::kType: {
-        const std::string line = MessageTextMsg::From(frame).text;
-        Windows().PrinterSetupNoteMessageLine(line);
-        msgprintf(0, 0, "%s", line.c_str());
-        break;
-    }
-    case NewObjectMsg::kType:
-        Windows().AddNewObject(NewObjectMsg::From(frame));
-        break;
-    case OptionsReplyMsg::kType:
-        Windows().PendingRequestsDispatch(OptionsReplyMsg::From(frame));
-        break;
-    case MacroItemMsg::kType:
-        Windows().MacroMsg(MacroItemMsg::From(frame));
-        break;
-    case NameCheckReplyMsg::kType:
-        Windows().NameDialogReply(NameCheckReplyMsg::From(frame));
-        break;
-    case RemoveObjectMsg::kType: {
-        const RemoveObjectMsg removed = RemoveObjectMsg::From(frame);
-        Windows().OT_RemoveObject(removed.objectClass, removed.objectId, removed.third);
-        break;
-    }
-    case OperatorStateMsg::kType:
-        Windows().OT_OperatorUpdate(OperatorStateMsg::From(frame));
-        break;
-    case OperatorListMsg::kType: {
-        const OperatorListMsg change = OperatorListMsg::From(frame);
-        if (change.subKind == 1)
-            Windows().OT_RemoveOperator(change.objectClass, change.objectId, change.operatorKind,
-                                        change.operatorId);
-        else if (change.subKind == 0)
-            Windows().OT_AddOperator(change.objectClass, change.objectId, change.operatorKind,
-                                     change.operatorId, change.name);
-        break;
-    }
-    case PrinterMsg::kType:
-        Windows().PrinterSetupSetPrinter(PrinterMsg::From(frame).deviceName);
-        break;
-    case PrintFinishedMsg::kType:
-        Windows().PrinterSetupDone(PrintFinishedMsg::From(frame).windowHandle);
-        break;
-    case PopupMsg::kType: {
-        // A failure while a print runs: the print's end does not report it done.
-        const PopupMsg popup = PopupMsg::From(frame);
-        Windows().PrinterSetupNoteFailure();
+} // namespace
+
+BackMessageReceivers CoreBackMessageReceivers() {
+    BackMessageReceivers core;
+
+    // The link and its state.
+    core.Subscribe<AcknowledgeMsg>([](const AcknowledgeMsg&) { EndWait(); });
+    core.Subscribe<ServerReadyMsg>([](const ServerReadyMsg&) { MarkServerReady(); });
+    core.Subscribe<WindowHandleMsg>(
+        [](const WindowHandleMsg& handle) { KeepGraphicsWindowHandle(handle.windowHandle); });
+
+    // The messages window and the pop-ups.
+    core.Subscribe<MessageTextMsg>(
+        [](const MessageTextMsg& line) { msgprintf(0, 0, "%s", line.text.c_str()); });
+    core.Subscribe<PopupMsg>([](const PopupMsg& popup) {
         puprintf(0, 0, ServerPopupKind(popup.kind), "%s", popup.text.c_str());
-        break;
-    }
-    case AcknowledgeMsg::kType:
-        EndWait();
-        break;
-    case NewScalarMsg::kType:
-        if (tree) {
-            const NewScalarMsg scalar = NewScalarMsg::From(frame);
-            // The record id names the scalar; the element code holds the bits the operator rows
-            // test.
-            tree->AddScalar(scalar.dataSetId, scalar.recordId, scalar.elementCode, scalar.name,
-                            ScalarDisplay(scalar));
-        }
-        break;
-    case ViewStateMsg::kType:
-        if (panel) {
-            const ViewStateMsg view = ViewStateMsg::From(frame);
-            panel->SetView(view.translation[0], view.translation[1], view.translation[2],
-                           view.rotation[0], view.rotation[1], view.rotation[2]);
-        }
-        break;
-    case ServerReadyMsg::kType:
-        MarkServerReady();
-        break;
-    case SignificantDigitsMsg::kType:
-        FrontEndSettings.significantDigits = SignificantDigitsMsg::From(frame).digits;
-        Windows().RefreshSignificantDigitsDialog();
-        break;
-    case SoundingColumnMsg::kType:
-        Windows().SkewDialogMsg(SoundingColumnMsg::From(frame));
-        break;
-    case SlicerPositionMsg::kType:
-        Windows().SlicerStatusMsg(SlicerPositionMsg::From(frame));
-        break;
-    case SliceKindsMsg::kType: {
-        const SliceKindsMsg kinds = SliceKindsMsg::From(frame);
-        Windows().SlicerTypesMsg(kinds.coordinate, kinds.index, kinds.rotated);
-        break;
-    }
-    case TimeZoneMsg::kType: {
-        const TimeZoneMsg zone = TimeZoneMsg::From(frame);
+    });
+
+    // The settings the core keeps.
+    core.Subscribe<SignificantDigitsMsg>([](const SignificantDigitsMsg& digits) {
+        FrontEndSettings.significantDigits = digits.digits;
+        SettingChanged()(ShownSetting::SignificantDigits);
+    });
+    core.Subscribe<TimeZoneMsg>([](const TimeZoneMsg& zone) {
         TimeZoneSetting.kind = zone.mode;
         SetTimeZone(zone.mode, zone.zone.c_str());
-        break;
-    }
-    case ToolCreatedMsg::kType:
-        Windows().ToolCreated(ToolCreatedMsg::From(frame));
-        break;
-    case ToolExecutedMsg::kType:
-        Windows().ToolExecuted(ToolExecutedMsg::From(frame));
-        break;
-    case TransparencyMsg::kType:
-        Windows().SetTransparencyMode(TransparencyMsg::From(frame).mode);
-        break;
-    case NewVectorMsg::kType:
-        if (tree) {
-            const NewVectorMsg vector = NewVectorMsg::From(frame);
+    });
+
+    // The data tree.
+    core.Subscribe<FileListedMsg>([](const FileListedMsg& listed) {
+        if (DataTreeWindow* tree = DataTree())
+            tree->AddFile(listed.fileId, listed.path);
+    });
+    core.Subscribe<FileLoadedMsg>(
+        [](const FileLoadedMsg& answer) { FileLoaded(answer, DataTree()); });
+    core.Subscribe<NewDataClassMsg>([](const NewDataClassMsg& dataClass) {
+        if (DataTreeWindow* tree = DataTree())
+            tree->AddClass(dataClass.fileId, dataClass.classId, dataClass.name);
+    });
+    core.Subscribe<NewDataSetMsg>([](const NewDataSetMsg& dataSet) {
+        if (DataTreeWindow* tree = DataTree())
+            tree->AddDataSet(dataSet.classId, dataSet.dataSetId, dataSet.name, dataSet.kind);
+    });
+    core.Subscribe<NewScalarMsg>([](const NewScalarMsg& scalar) {
+        // The record id names the scalar; the element code holds the bits the operator rows test.
+        if (DataTreeWindow* tree = DataTree())
+            tree->AddScalar(scalar.dataSetId, scalar.recordId, scalar.elementCode, scalar.name,
+                            ScalarDisplay(scalar));
+    });
+    core.Subscribe<NewVectorMsg>([](const NewVectorMsg& vector) {
+        if (DataTreeWindow* tree = DataTree())
             tree->AddVector(vector.dataSetId, vector.recordId, vector.name);
-        }
-        break;
-    case WindowHandleMsg::kType:
-        KeepGraphicsWindowHandle(WindowHandleMsg::From(frame).windowHandle);
-        break;
-    case StatusTextMsg::kType:
-        if (panel)
-            panel->ShowStatus(StatusTextMsg::From(frame).text);
-        break;
-    case FrameTimeMsg::kType:
-        if (panel) {
-            panel->SetFrameTime(FrameTimeMsg::From(frame).time);
+    });
+
+    // The control panel.
+    core.Subscribe<ViewStateMsg>([](const ViewStateMsg& view) {
+        if (ControlPanelWindow* panel = ControlPanel())
+            panel->SetView(view.translation[0], view.translation[1], view.translation[2],
+                           view.rotation[0], view.rotation[1], view.rotation[2]);
+    });
+    core.Subscribe<StatusTextMsg>([](const StatusTextMsg& status) {
+        if (ControlPanelWindow* panel = ControlPanel())
+            panel->ShowStatus(status.text);
+    });
+    core.Subscribe<FrameTimeMsg>([](const FrameTimeMsg& frameTime) {
+        if (ControlPanelWindow* panel = ControlPanel()) {
+            panel->SetFrameTime(frameTime.time);
             panel->ApplyTimeZone(TimeZoneSetting.kind, nullptr);
             panel->ShowDateTime();
         }
-        break;
-    default:
-        msgprintf(0, 0, "%s: Unknown back-message type %d\n", ProgramName.c_str(), frame.type);
-        break;
-    }
-}
+    });
 
-} // namespace
+    // The name dialog's answer.
+    core.Subscribe<NameCheckReplyMsg>(NameDialogReply);
+    return core;
+}
 
 void DispatchBackMsg(const MsgFrame_c& frame) {
     // A receiver's error ends the handling of this message only.
     try {
-        Dispatch(frame);
+        if (!InstalledBackMessageReceivers().Deliver(frame) && !IsIgnoredBackMessage(frame.type))
+            msgprintf(0, 0, "%s: Unknown back-message type %d\n", ProgramName.c_str(), frame.type);
     } catch (ssError& error) {
         error.Report();
     } catch (const std::exception& error) {

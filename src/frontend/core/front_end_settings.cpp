@@ -1,5 +1,6 @@
 #include "core/front_end_settings.h"
 
+#include "core/front_end_signals.h"
 #include "core/front_end_windows.h"
 #include "core/main_menu.h"
 #include "core/server_link.h"
@@ -9,8 +10,8 @@ FrontEndSettings_t FrontEndSettings;
 
 void SetAnimationSpeed(float speed) {
     FrontEndSettings.animationSpeed = speed;
-    Windows().SendAnimationSpeed(speed);
-    Windows().RefreshAnimationSpeedDialog();
+    SendAnimationSpeed(speed);
+    SettingChanged()(ShownSetting::AnimationSpeed);
 }
 
 void SetAnimationDirection(int direction) {
@@ -45,13 +46,13 @@ void SetModelSync(int flag) {
 void SetSignificantDigits(int digits) {
     FrontEndSettings.significantDigits = digits;
     SndMsg(SignificantDigitsCmd{.digits = digits, .query = 0});
-    Windows().RefreshSignificantDigitsDialog();
+    SettingChanged()(ShownSetting::SignificantDigits);
 }
 
 void SetInitialZStretch(float stretch) {
     FrontEndSettings.zStretch = stretch;
     SndMsg(VerticalStretchCmd{stretch});
-    Windows().RefreshZStretchDialog();
+    SettingChanged()(ShownSetting::VerticalStretch);
 }
 
 void SetTimeZone(int kind, const char* text) {

@@ -295,7 +295,7 @@ bool ArchiveMissing(const std::string& path) {
 
 } // namespace
 
-int FrontEndMain(int argc, char** argv) {
+int FrontEndMain(int argc, char** argv, StartupWindows& windows) {
     std::vector<std::string> arguments(argv, argv + argc);
     const FrontEndOptions options = ParseFrontEndOptions(arguments);
     ProgramName = options.programName;
@@ -372,7 +372,7 @@ int FrontEndMain(int argc, char** argv) {
 
     SetMainWindow(mainWindow.get());
     InitChildConn();
-    if (!Windows().VDialInit(archives.mainArchive)) {
+    if (!windows.LoadPictures(archives.mainArchive)) {
         ssDebugPrintf(" Unable to Init Dials from Resource File '%s'",
                       archives.mainArchive.c_str());
         puprintf(0, 0, kPopupError,
@@ -382,10 +382,11 @@ int FrontEndMain(int argc, char** argv) {
         return kExitStartFailure;
     }
     auto menu = std::make_unique<MainMenu_c>(mainWindow.get(), archives.mainArchive);
+    windows.MakeMenuWindows(mainWindow.get(), archives.mainArchive);
     SetMainMenu(menu.get());
     MessagesWindowCreate(mainWindow.get(), ProgramName + " Messages");
     if (ControlPanelWindow* panel =
-            Windows().ControlsDialogCreate(mainWindow.get(), archives.mainArchive)) {
+            windows.MakeControlPanel(mainWindow.get(), archives.mainArchive)) {
         if (!ControlPanel())
             SetControlPanel(panel);
         gui::KeepClear(panel->Window());
@@ -394,12 +395,8 @@ int FrontEndMain(int argc, char** argv) {
     if (QMenuBar* bar = mainWindow->menuBar())
         mainWindow->resize(std::max(frame[2], bar->sizeHint().width()), mainWindow->height());
     mainWindow->show();
-    if (!Windows().ColorEditorInit(mainWindow.get(), archives.popupsArchive))
+    if (!windows.MakeDialogs(mainWindow.get(), archives.popupsArchive))
         return kExitStartFailure;
-    Windows().FrameDialogCreate(mainWindow.get(), archives.popupsArchive);
-    Windows().AnnotationInit(mainWindow.get(), archives.popupsArchive);
-    Windows().ShareColorsSelectorInit(mainWindow.get(), archives.popupsArchive);
-    Windows().ColorbarSelectorInit(mainWindow.get(), archives.popupsArchive);
     OpenGraphicsWindow();
     EndWait();
     DisableControls();

@@ -1,5 +1,4 @@
-// The core's record of the windows other units make: the control panel, the data tree, and the
-// table through which it reaches the units.
+// The windows the core keeps: the control panel and the data tree, and the data tree's signals.
 #include "core/front_end_windows.h"
 
 namespace {
@@ -23,12 +22,7 @@ void SetDataTree(DataTreeWindow* tree) {
     theTree = tree;
 }
 
-const FrontEndWindows& Windows() {
-    return WindowsToInstall();
-}
-
-FrontEndWindows& WindowsToInstall() {
-    // Made on first use: the program may fill it before anything else of the core runs.
-    static FrontEndWindows windows;
-    return windows;
+DataTreeWindow::SelectionSignals& DataTreeWindow::Selection() {
+    static SelectionSignals selection;
+    return selection;
 }

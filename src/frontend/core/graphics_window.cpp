@@ -1,6 +1,6 @@
 #include "core/graphics_window.h"
 
-#include "core/front_end_windows.h"
+#include "core/front_end_signals.h"
 #include "core/main_window.h"
 #include "core/server_link.h"
 
@@ -33,5 +33,5 @@ void OpenGraphicsWindow() {
                          .width = place[2],
                          .height = place[3],
                          .parent = gui::Application::WindowSystemHandle(GetMainWindow())});
-    Windows().SelectToolByName("Center Tool");
+    GraphicsWindowOpened()();
 }

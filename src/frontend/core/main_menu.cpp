@@ -2,6 +2,7 @@
 
 #include "core/about_dialogs.h"
 #include "core/exit_codes.h"
+#include "core/front_end_signals.h"
 #include "core/front_end_start.h"
 #include "core/front_end_windows.h"
 #include "core/layout_archives.h"
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <thread>
 #include <utility>
 
@@ -28,6 +30,16 @@ namespace {
 
 MainMenu_c* theMenu = nullptr;
 QuitWaitObserver quitWaitObserver;
+
+struct UnitMenuItem {
+    MenuItemAction action;
+    std::optional<bool> checkedAtStart;
+};
+// The items the units bound, by id.
+std::map<int, UnitMenuItem>& UnitMenuItems() {
+    static std::map<int, UnitMenuItem> items;
+    return items;
+}
 
 constexpr const char* kMenuName = "quorMENU";
 
@@ -65,6 +77,10 @@ std::optional<std::string> ChooseSavePath(QWidget* parent, const char* caption, 
 }
 
 } // namespace
+
+void BindMenuItem(int id, MenuItemAction action, std::optional<bool> checkedAtStart) {
+    UnitMenuItems()[id] = {std::move(action), checkedAtStart};
+}
 
 MainMenu_c* MainMenu() {
     return theMenu;
@@ -110,13 +126,6 @@ MainMenu_c::MainMenu_c(QMainWindow* window, const std::string& mainArchive)
 
     const char* popups = GetPopupsRscFile();
     CreateStartupNotice(window, popups ? popups : "");
-
-    DataTreeWindow* tree = Windows().DataTreeCreate(window, mainArchive);
-    if (tree && !DataTree())
-        SetDataTree(tree);
-    if (DataTree())
-        Windows().OperatorsDialogCreate(window, mainArchive);
-    Windows().ToolkitCreate(window, mainArchive);
 }
 
 MainMenu_c::~MainMenu_c() {
@@ -199,24 +208,12 @@ void MainMenu_c::Bind() {
         case kItemAbout:
             bind(id, [this, popups] { ShowAboutDialog(window_, popups); });
             break;
-        case kItemPrinterSetup:
-            bind(id, [this] { Windows().PrinterSetupRaise(window_, OutputFolder); });
-            break;
-        case kItemPrint:
-            bind(id, [this] { Windows().PrinterSetupPrint(window_, OutputFolder); });
-            break;
         case kItemImport:
         case kItemExport:
             bar.SetEnabled(id, false);
             break;
         case kItemSaveConfiguration:
             bind(id, [this] { SaveConfiguration(); });
-            break;
-        case kItemAnimationSpeed:
-            bind(id, [] { Windows().RaiseAnimationSpeedDialog(); });
-            break;
-        case kItemSignificantDigits:
-            bind(id, [] { Windows().RaiseSignificantDigitsDialog(); });
             break;
         case kItemBounds:
             bar.SetChecked(id, true);
@@ -249,28 +246,6 @@ void MainMenu_c::Bind() {
                 SndMsg(SwapColorsCmd{});
             });
             break;
-        case kItemVerticalStretch:
-            bind(id, [] { Windows().RaiseZStretchDialog(); });
-            break;
-        case kItemLineWidth:
-            bind(id, [] { Windows().RaiseLineWidthDialog(); });
-            break;
-        case kItemSettings:
-            bind(id, [] { Windows().RaiseSettingsDialog(); });
-            break;
-        case kItemReservedColors:
-            bind(id, [this, popups] {
-                if (!resColorsMade_) {
-                    Windows().ResColorEditorInit(window_, popups);
-                    resColorsMade_ = true;
-                }
-                Windows().ResColorRaise();
-            });
-            break;
-        case kItemDerivedVariables:
-            bind(id,
-                 [this, popups] { Windows().DerivedDialogRaise(window_, popups, derivedPath_); });
-            break;
         case kItemControlPanel:
             bar.SetChecked(id, true);
             bind(id, [this] {
@@ -285,38 +260,20 @@ void MainMenu_c::Bind() {
                 ToggleWindow(kItemDataTree, tree ? tree->Window() : nullptr);
             });
             break;
-        case kItemToolPalette:
-            bar.SetChecked(id, true);
-            bind(id, [this] {
-                const bool on = IsChecked(kItemToolPalette);
-                SetChecked(kItemToolPalette, !on);
-                if (on)
-                    Windows().ToolkitClose();
-                else
-                    Windows().ToolkitRaise();
-            });
-            break;
-        case kItemOperators:
-            bar.SetChecked(id, true);
-            bind(id, [this] { ToggleWindow(kItemOperators, Windows().OperatorsDialogWindow()); });
-            break;
         case kItemMessages:
             bar.SetChecked(id, false);
             bind(id, [this] { ToggleWindow(kItemMessages, MessagesWindow()); });
             break;
-        case kItemMacroList:
-            bar.SetChecked(id, false);
-            bind(id, [this] {
-                const bool on = IsChecked(kItemMacroList);
-                SetChecked(kItemMacroList, !on);
-                if (on)
-                    Windows().MacroListClose();
-                else
-                    Windows().MacroListRaise();
-            });
-            break;
         default:
-            ssDebugPrintf("Bad Menu Id %d", id);
+            if (const auto found = UnitMenuItems().find(id); found != UnitMenuItems().end()) {
+                const UnitMenuItem& item = found->second;
+                if (item.checkedAtStart)
+                    bar.SetChecked(id, *item.checkedAtStart);
+                bind(id, [this, action = item.action] { action(*this); });
+            } else {
+                ssDebugPrintf("Bad Menu Id %d", id);
+                unbound_.push_back(id);
+            }
             break;
         }
     }
@@ -403,7 +360,7 @@ void MainMenu_c::Quit() {
                             "Are you ready to quit " + ProgramName + "?") != gui::BoxAnswer::Yes)
         return;
     SndMsg(QuitCmd{});
-    Windows().PrinterSetupDestroy();
+    QuitChosen()();
     if (!NoServerMode()) {
         int delay = 1;
         if (const char* value = std::getenv("QUOR3D_CHILD_PROCESS_DELAY"))

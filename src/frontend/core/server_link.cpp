@@ -7,6 +7,7 @@
 #include "core/program_globals.h"
 #include "core/wait_state.h"
 
+#include "link/animation_interval.h"
 #include "link/build_version.h"
 #include "link/link_event.h"
 #include "link/message_queue.h"
@@ -236,6 +237,10 @@ int SndCommandFrame(const MsgFrame_c& frame, int32_t payloadSize) {
 
 int SndDisplaySwitch(int32_t index, bool on) {
     return on ? SndMsg(DisplaySwitchOnCmd{index}) : SndMsg(DisplaySwitchOffCmd{index});
+}
+
+int SendAnimationSpeed(float speed) {
+    return SndMsg(AnimationIntervalCmd{IntervalOfSpeed(speed)});
 }
 
 void QueueMsg(const MsgFrame_c* frame, int payloadSize) {

@@ -141,7 +141,7 @@ void FileList_c::OnRemove(int index) {
 
 ClassList_c::~ClassList_c() {
     children_.clear();
-    Windows().ObjectWindowFillTypeList();
+    DataTreeWindow::Selection().dataSetChanged();
 }
 
 void ClassList_c::OnSelect() {
@@ -167,14 +167,14 @@ bool ClassList_c::SelectById(int32_t id) {
 
 DataSetList_c::~DataSetList_c() {
     for (const auto& entry : entries_)
-        Windows().ObjectWindowRemoveSchemeObjects(entry->id);
+        DataTreeWindow::Selection().dataSetRemoved(entry->id);
 }
 
 void DataSetList_c::OnSelect() {
     if (DataList_c* scalars = GetChild(selected_))
         scalars->Redraw(true);
     RedrawSelectedChild(this, GetVectorList(selected_));
-    Windows().ObjectWindowFillTypeList();
+    DataTreeWindow::Selection().dataSetChanged();
 }
 
 void DataSetList_c::OnAdd(DataListEntry*) {
@@ -187,18 +187,18 @@ void DataSetList_c::OnRemove(int index) {
         children_.erase(children_.begin() + index);
         vectorLists_.erase(vectorLists_.begin() + index);
     }
-    Windows().ObjectWindowFillTypeList();
+    DataTreeWindow::Selection().dataSetChanged();
 }
 
 bool DataSetList_c::SelectById(int32_t id) {
     const bool found = DataList_c::SelectById(id);
-    Windows().ObjectWindowFillTypeList();
+    DataTreeWindow::Selection().dataSetChanged();
     SndMsg(SelectDataSetCmd{GetSelectedId()});
     return found;
 }
 
 bool DataSetList_c::RemoveById(int32_t id) {
-    Windows().ObjectWindowRemoveSchemeObjects(id);
+    DataTreeWindow::Selection().dataSetRemoved(id);
     return DataList_c::RemoveById(id);
 }
 
@@ -224,13 +224,13 @@ template <class Command> void AnnounceSelected(const DataList_c* list) {
 
 void ScalarList_c::OnSelect() {
     AnnounceSelected<SelectScalarCmd>(this);
-    Windows().OperatorRowsUpdate();
+    DataTreeWindow::Selection().scalarChanged();
 }
 
 bool ScalarList_c::SelectById(int32_t id) {
     const bool found = DataList_c::SelectById(id);
     AnnounceSelected<SelectScalarCmd>(this);
-    Windows().OperatorRowsUpdate();
+    DataTreeWindow::Selection().scalarChanged();
     return found;
 }
 

@@ -1,7 +1,5 @@
 #include "objects/label_option_dialogs.h"
 
-#include "core/front_end_windows.h"
-
 const std::array<AnchorButton, 5> kAnchorButtons = {{
     {"UpLeftButton", 10, 30},
     {"UpRightButton", 30, 30},
@@ -18,13 +16,7 @@ const char* const kDirections[6] = {"XPosButton", "YPosButton", "ZPosButton",
 bool IsExtreme(float value) {
     return value == kFloatMax || value == -kFloatMax;
 }
-
-int32_t toolIdCounter = 0;
 } // namespace
-
-int32_t NextToolId() {
-    return ++toolIdCounter;
-}
 
 PlacedTextDialog::PlacedTextDialog(QWidget* parent, const std::string& archivePath,
                                    const std::string& layout, ObjectEntry_c* object,

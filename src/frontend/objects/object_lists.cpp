@@ -3,9 +3,9 @@
 #include "colour/colour_controls.h"
 #include "core/front_end_windows.h"
 #include "core/messages.h"
+#include "core/object_names.h"
 #include "core/server_link.h"
 #include "data/data_list.h"
-#include "objects/object_names.h"
 
 #include "gui/application.h"
 #include "gui/message_box.h"
@@ -24,6 +24,7 @@ std::vector<ObjectEntry_c*> allObjects;
 int32_t selectedObjectId = -1;
 int32_t shownObjectId = -1;
 QPointer<ObjectTypeList_c> theObjectWindow;
+SlicerWindow* theSlicer = nullptr;
 
 // How the panel lists an operator of a kind.
 struct OperatorKindRow {
@@ -222,7 +223,9 @@ void ObjectTypeEntry_c::Create() {
     const int32_t classId = classes ? classes->GetSelectedId() : -1;
     const int32_t dataSetId = sets ? sets->GetSelectedId() : -1;
     if (class_ == ObjectSlice) {
-        Windows().SlicerDialogSetup(NextSliceName(), ObjectSlice, classId, dataSetId, nullptr);
+        const std::string name = NextSliceName();
+        if (theSlicer)
+            theSlicer->Setup(name, ObjectSlice, classId, dataSetId, nullptr);
     } else if (class_ == ObjectIsosurface) {
         NameDialogRaise(NextIsosurfaceName(), [this](const std::optional<std::string>& name) {
             NameAccepted(name ? name->c_str() : nullptr);
@@ -569,13 +572,18 @@ void OperatorsDialogCreate(QWidget* parent, const std::string& mainArchive) {
         return;
     theObjectWindow = new ObjectTypeList_c(parent, mainArchive);
     NameDialogCreate(parent, mainArchive);
-    Windows().SlicerDialogCreate(parent, mainArchive);
+    if (theSlicer)
+        theSlicer->Create(parent, mainArchive);
     // At the screen's bottom right, clear of the middle of the graphics window and of the data
     // tree.
     gui::PlaceAtScreenCorner(theObjectWindow, Qt::AlignBottom | Qt::AlignRight);
     theObjectWindow->ShowAndRaise();
     theObjectWindow->SetUp(1);
     theObjectWindow->FillTypeList();
+}
+
+void UseSlicer(SlicerWindow& slicer) {
+    theSlicer = &slicer;
 }
 
 QWidget* OperatorsDialogWindow() {

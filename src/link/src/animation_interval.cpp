@@ -7,3 +7,7 @@ std::optional<float> AcceptedAnimationInterval(float interval) {
         return std::nullopt;
     return interval > kLongestAnimationInterval ? kLongestAnimationInterval : interval;
 }
+
+float IntervalOfSpeed(float speed) {
+    return speed != 0.0f ? 1.0f / speed : 0.0f;
+}

@@ -51,7 +51,6 @@ namespace {
 constexpr int32_t kFirstCommand = 1;
 constexpr int32_t kLastCommand = 77;
 constexpr int32_t kUndefinedCommand = 27;
-constexpr int kColorRecords = 256;
 constexpr int kServerArea = 10;
 // "Unable to create coordinate system specified in the configuration file".
 constexpr int kCoordFromSettings = 5;

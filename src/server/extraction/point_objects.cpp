@@ -30,9 +30,7 @@ namespace {
 
 // Records of the objects' blocks.
 constexpr int kRecSetName = 30;
-constexpr int kRecSetSaved = 31;
 constexpr int kRecParticleName = 20;
-constexpr int kRecParticleSaved = 21;
 
 int CurrentFrameOf(DataSet* dataSet) {
     FrameList_c* frames = dataSet->GetFrameList();

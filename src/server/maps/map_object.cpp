@@ -41,7 +41,6 @@ constexpr int kMapBuildFailed = 41;
 constexpr size_t kListLineLength = 80;
 constexpr size_t kPathLength = 255;
 constexpr int kRedrawCheckpoint = 100;
-constexpr float kUnsetLevel = 3.4028235e38f;
 
 MapForgetFn forgetHook = nullptr;
 

@@ -81,7 +81,7 @@ protected:
         SetTimeZone(1, "CET+1");
         AnnoList_c::AddItemAt(10, 20, 5, "{date} {time} title");
         AnnoList_c::AddItemRel(0.5f, -0.5f, 9, "second");
-        auto write = [this](RecordFile_c& file, const std::string& path) {
+        auto write = [](RecordFile_c& file, const std::string& path) {
             file.OpenWrite(path.c_str());
             WriteViewState(file);
             AnnoList_c::SaveConfig(file);

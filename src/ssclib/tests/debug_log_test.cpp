@@ -83,7 +83,7 @@ TEST_F(DebugLog, EachMessageNamesItsOwnSource) {
     ssDebugPrintf("own again");
     (ssDebugPrintf)("plain");
     ssDebugClose();
-    const auto at = [here](int offset) {
+    const auto at = [](int offset) {
         return "debug_log_test.cpp\\(" + std::to_string(here + offset) + "\\): ";
     };
     EXPECT_TRUE(Matches(ReadFile("DEBUG.OUT"), kStarted + at(1) + "own\n" +

@@ -64,7 +64,7 @@ TEST(RandomNumbers, SeedPicksRowAndFirstState) {
 TEST(RandomNumbers, CopiesContinueTheSameSequence) {
     RandomClass random(17);
     for (int i = 0; i < 5; ++i)
-        static_cast<uint32_t>(random);
+        (void)static_cast<uint32_t>(random);
     RandomClass copy(random);
     RandomClass assigned;
     assigned = random;

@@ -54,7 +54,9 @@ TEST_F(SsRefPtr, AssignmentReleasesTheOldReference) {
     EXPECT_EQ(Pointee::destroyed, 1);
     EXPECT_EQ(b.RefCount(), 2);
 
-    a = a;
+    // Assigned itself, through a second name.
+    ssRefPtr<Pointee>& itself = a;
+    a = itself;
     EXPECT_EQ(a.RefCount(), 2);
 
     a = static_cast<Pointee*>(nullptr);

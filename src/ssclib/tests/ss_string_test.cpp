@@ -46,7 +46,8 @@ TEST(SsString, ConstructionAndAccess) {
 
 TEST(SsString, AssignmentKeepsTextThatLiesInOwnBuffer) {
     ssString s("abcdef");
-    s = s;
+    const ssString& same = s; // assigned itself, through a second name
+    s = same;
     EXPECT_EQ(TextOf(s), "abcdef");
     s = static_cast<const char*>(s);
     EXPECT_EQ(TextOf(s), "abcdef");

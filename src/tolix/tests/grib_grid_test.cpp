@@ -145,7 +145,8 @@ TEST(GribGrid, SamplingRecordStartsUnsetAndCopiesItsOwnBlock) {
         EXPECT_EQ(r->Wrap, 1);
     }
     EXPECT_NE(copy.GetGDS(), assigned.GetGDS());
-    assigned = assigned;
+    const TX_GDS_c& same = assigned; // assigned itself, through a second name
+    assigned = same;
     EXPECT_EQ(assigned.GetGDS()[2], 3);
 
     EXPECT_EQ(copy.SetGDS(0, block.data()), 1);

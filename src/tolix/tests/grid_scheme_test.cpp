@@ -147,8 +147,8 @@ print('components', nc['Wind'].Xcomp.rstrip('\x00'), nc['Wind'].Ycomp.rstrip('\x
         "timebase 'seconds since 1970-01-01 00:00:0.000000 00:00'",
         "schemetype 'Gridded'",
         "X-Loc float32 ('NumberZPoints', 'NumberYPoints', 'NumberXPoints') 1032",
-        "Temperature float32 ('FrameNumber', 'NumberZPoints', 'NumberYPoints', 'NumberXPoints') "
-        "1035",
+        ("Temperature float32 ('FrameNumber', 'NumberZPoints', 'NumberYPoints', 'NumberXPoints') "
+         "1035"),
         "Humidity int16 ('FrameNumber', 'NumberZPoints', 'NumberYPoints', 'NumberXPoints') 1035",
         "Cloud int8 ('NumberZPoints', 'NumberYPoints', 'NumberXPoints') 1032",
         "Wind int16 () 1046",

@@ -1,6 +1,7 @@
 #pragma once
 
-// The colour messages of the server, as the colour tests send them.
+// The colour messages of the server, as the colour tests send them: through the dispatch, to the
+// colour controls and to the operator rows that keep a block.
 
 #include "front_end_fixture.h"
 
@@ -16,8 +17,7 @@ inline void BlockMessage(int32_t subKind, int32_t block, int32_t kind = 0, int32
     message.last = last;
     message.operatorId = op;
     message.objectId = object;
-    const MsgFrame_c frame = message.ToFrame();
-    ColorControlMsg(ColorBlockMsg::From(frame));
+    DispatchBackMsg(message.ToFrame());
 }
 
 // Back-message 14 with records first..last of the table coloured by `colour(i)`.

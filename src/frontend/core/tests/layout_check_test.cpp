@@ -3,7 +3,12 @@
 // main menu carries every item id the program binds. A missing name would only
 // show at run time as a line in the debug log.
 
-#include "core/layout_expectations.h"
+#include "colour_layouts.h"
+#include "controls_layouts.h"
+#include "data_layouts.h"
+#include "layout_expectations.h"
+#include "objects_layouts.h"
+
 #include "core/main_menu.h"
 
 #include "gui/control_classes.h"

@@ -99,6 +99,8 @@ TEST_F(MainMenuTest, ItemsStartAsTheTableSays) {
         EXPECT_TRUE(Menu().IsChecked(id)) << id;
     for (int id : {24, 25, 26, 65, 66})
         EXPECT_FALSE(Menu().IsChecked(id)) << id;
+    // Every item is bound: by the core, or by the unit that owns it.
+    EXPECT_EQ(Menu().UnboundItems(), std::vector<int>{});
     EXPECT_NE(StartupNotice(), nullptr) << "the start-up notice is made with the menu";
 }
 

@@ -401,11 +401,11 @@ TEST_F(MacroScene, AMacroOverItsOwnSceneLeavesEveryColourBlockKnownToTheFrontEnd
             EXPECT_EQ(op->ColorBlockId(), scene->second);
             continue;
         }
-        EXPECT_EQ(
-            std::count_if(sceneBlocks.begin(), sceneBlocks.end(),
-                          [&](const auto& kept) { return kept.second == op->ColorBlockId(); }),
-            0)
-            << "the macro's operator has the scene's block " << op->ColorBlockId();
+        const int32_t block = op->ColorBlockId();
+        EXPECT_EQ(std::count_if(sceneBlocks.begin(), sceneBlocks.end(),
+                                [block](const auto& kept) { return kept.second == block; }),
+                  0)
+            << "the macro's operator has the scene's block " << block;
         const bool copiedObject =
             std::find(sceneObjects.begin(), sceneObjects.end(), objectId) == sceneObjects.end();
         if (copiedObject && op->Kind() == 1)

@@ -14,11 +14,11 @@
 #include "core/layout_archives.h"
 #include "core/main_window.h"
 #include "core/messages.h"
+#include "core/object_names.h"
 #include "core/server_link.h"
 #include "data/data_list.h"
 #include "data/data_tree.h"
 #include "objects/object_lists.h"
-#include "objects/object_names.h"
 #include "objects/operator_selectors.h"
 #include "objects/option_dialog.h"
 

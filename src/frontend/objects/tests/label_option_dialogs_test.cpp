@@ -124,9 +124,4 @@ TEST_F(TagDialog, TagsSendTheirWordsAndKeepTheLabelOnes) {
     EXPECT_EQ(dialog->Stored(), LabelOptions());
 }
 
-TEST(ToolIds, EachCallGivesTheNextNumber) {
-    const int32_t first = NextToolId();
-    EXPECT_EQ(NextToolId(), first + 1);
-}
-
 } // namespace

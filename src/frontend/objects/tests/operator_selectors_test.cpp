@@ -13,8 +13,7 @@ void OperatorBlockMessage(int32_t subKind, int32_t block, int32_t kind, int32_t 
     message.kind = kind;
     message.operatorId = op;
     message.objectId = object;
-    const MsgFrame_c frame = message.ToFrame();
-    ColorControlMsg(ColorBlockMsg::From(frame));
+    DispatchBackMsg(message.ToFrame());
 }
 
 class OperatorSelectors : public FrontEndTest {

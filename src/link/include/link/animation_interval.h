@@ -13,3 +13,7 @@ inline constexpr float kLongestAnimationInterval = 60.0f;
 // refused (not a number, infinite or negative), kLongestAnimationInterval for
 // a longer one, else the one requested.
 std::optional<float> AcceptedAnimationInterval(float interval);
+
+// The interval of a speed in frames per second as command 3 carries it: seconds per frame, 0 for
+// no pacing.
+float IntervalOfSpeed(float speed);

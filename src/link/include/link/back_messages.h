@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 // Payload bytes of a back-message type; -1 for types outside 1-47.
 int32_t BackMessagePayloadSize(int32_t type);
@@ -466,3 +467,21 @@ struct Unused31Msg {
     int32_t first = 0;              // 0
     std::array<int32_t, 6> words{}; // 8-28
 };
+
+// Every back-message record the server sends, in the order of their types (the layouts that no
+// sender uses are not among them): the server's typed send takes only these, and the front end
+// receives each or names it among those it ignores.
+using BackMessageRecords =
+    std::tuple<AnnotationItemMsg, BoundsBoxMsg, ColorBarRequestMsg, ColorBlockMsg,
+               ParameterScalingMsg, TimeRangeMsg, NewDataClassMsg, InspectionMsg, NewDataSetMsg,
+               ConfigurationReadMsg, FileLoadedMsg, FileListedMsg, IconMadeMsg, ColorTableMsg,
+               SettingMsg, MessageTextMsg, NewObjectMsg, OptionsReplyMsg, MacroItemMsg,
+               NameCheckReplyMsg, RemoveObjectMsg, ObjectDataMsg, OperatorStateMsg, OperatorListMsg,
+               PrinterMsg, PrintFinishedMsg, PopupMsg, AcknowledgeMsg, NewScalarMsg, ViewStateMsg,
+               ServerReadyMsg, SignificantDigitsMsg, SoundingColumnMsg, SlicerPositionMsg,
+               SliceKindsMsg, TimeZoneMsg, ToolCreatedMsg, ToolExecutedMsg, TransparencyMsg,
+               NewVectorMsg, WindowHandleMsg, StatusTextMsg, FrameTimeMsg>;
+
+// Whether a type is one of the back-message records the server sends.
+template <class Record>
+inline constexpr bool kIsBackMessageRecord = RecordListHolds<Record, BackMessageRecords>::value;

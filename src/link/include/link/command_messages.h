@@ -598,14 +598,6 @@ using CommandRecords = std::tuple<
     FlaggedValuesCmd, TranslateCmd, TwoPassCmd, SelectVectorCmd, VerticalStretchCmd,
     DialogClosedCmd>;
 
-namespace command_records {
-template <class Record, class List> struct Holds;
-template <class Record, class... Records>
-struct Holds<Record, std::tuple<Records...>>
-    : std::bool_constant<(std::is_same_v<Record, Records> || ...)> {};
-} // namespace command_records
-
 // Whether a type is one of the command records.
 template <class Record>
-inline constexpr bool kIsCommandRecord =
-    command_records::Holds<std::remove_cvref_t<Record>, CommandRecords>::value;
+inline constexpr bool kIsCommandRecord = RecordListHolds<Record, CommandRecords>::value;

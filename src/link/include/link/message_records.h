@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <type_traits>
 
 namespace msg {
 
@@ -97,6 +99,13 @@ struct SliceRequest {
     void Write(MsgFrame_c& frame) const;
     bool operator==(const SliceRequest&) const = default;
 };
+
+// Whether a record type is one of a list of records (a std::tuple of them): the lists of the
+// commands and of the back-messages that the typed sends take.
+template <class Record, class List> struct RecordListHolds;
+template <class Record, class... Records>
+struct RecordListHolds<Record, std::tuple<Records...>>
+    : std::bool_constant<(std::is_same_v<std::remove_cvref_t<Record>, Records> || ...)> {};
 
 // The members every message struct has: its type and payload size, decoding
 // from a frame (texts bounded and terminated), encoding into a fresh frame as

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/back_messages.h"
 #include "link/message_frame.h"
 
 #include <cstdint>
@@ -49,8 +50,11 @@ int StandAloneMode();
 // stand-alone flag. A type outside 1-47 sends nothing and is reported in the
 // messages window.
 int SndBackMsg(const MsgFrame_c& frame, int32_t payloadSize);
-// The same for a back-message record of the link's payload tables.
-template <class Message> int SndBackMsg(const Message& message) {
+// The same for a back-message record of the link's payload tables: only the records the link
+// lists as sent by the server (link/back_messages.h).
+template <class Message>
+requires kIsBackMessageRecord<Message>
+int SndBackMsg(const Message& message) {
     return SndBackMsg(message.ToFrame(), Message::kPayloadSize);
 }
 

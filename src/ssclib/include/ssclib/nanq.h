@@ -63,7 +63,9 @@ public:
     static int IsBad(float value) { return IsValid(value) ? 0 : 1; }
 
 private:
-    int32_t unused_ = 0;
+    // Keeps the object four bytes long: the library exports it, and programs linked with it
+    // reserve that size.
+    [[maybe_unused]] int32_t unused_ = 0;
 };
 
 // The library's instance: converted to float or double it gives the NaN.

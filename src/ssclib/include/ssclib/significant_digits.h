@@ -40,5 +40,6 @@ private:
     double value_ = 0;
     int forceSpace_ = 0;
     std::unique_ptr<char[]> text_;
-    int reserved_ = 0;
+    // Keeps the layout of the class the library exports: programs linked with it allocate it.
+    [[maybe_unused]] int reserved_ = 0;
 };

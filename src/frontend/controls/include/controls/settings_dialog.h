@@ -124,8 +124,6 @@ void ApplySetting(const SettingMsg& setting);
 void RefreshAnimationSpeedDialog();
 void RefreshSignificantDigitsDialog();
 void RefreshZStretchDialog();
-// Sends the animation speed to the server (command 3 with its interval).
-void SendAnimationSpeed(float speed);
 // Back-message 12's vertical stretch; command 76 is not sent back.
 void SetZStretch(float stretch);
 // Back-message 43.

@@ -8,6 +8,7 @@
 #include "controls/dial.h"
 #include "core/dialog_bases.h"
 #include "core/front_end_windows.h"
+#include "core/object_names.h"
 #include "link/back_messages.h"
 #include "link/message_records.h"
 
@@ -120,3 +121,5 @@ void SlicerTypesMsg(int32_t a, int32_t b, int32_t c);   // back-message 39
 void SlicerDialogCreate(QWidget* parent, const std::string& mainArchive);
 void SlicerDialogSetup(const std::string& proposedName, int32_t objectType, int32_t dataClassId,
                        int32_t dataSetId, const SliceRequest* request);
+// The two as the object window reaches them.
+SlicerWindow& ControlsSlicer();

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QSize;
+class StartupWindows;
 
 struct FrontEndOptions {
     std::string programName = "quor3D"; // without folder, cut at its first '.'
@@ -67,8 +68,9 @@ ResourceChoice ChooseResourceFiles(int screenWidth, int screenHeight, const std:
 // The main window's place and size by screen size: x, y, width, height.
 void MainWindowFrame(int screenWidth, int screenHeight, int frame[4]);
 
-// quor3D's main: runs the program and answers its exit code. The application object exists.
-int FrontEndMain(int argc, char** argv);
+// quor3D's main: runs the program and answers its exit code. The application object exists; the
+// windows of the run are made by `windows` when start-up comes to them.
+int FrontEndMain(int argc, char** argv, StartupWindows& windows);
 // Ends the event loop with the exit code (Quit from the menu, the main window closing).
 void EndProgram(int code);
 // The code EndProgram was last given; -1 before.

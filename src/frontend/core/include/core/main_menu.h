@@ -9,11 +9,12 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QMainWindow;
 class QWidget;
-class RscDialog_c;
 
 // The ids of the menus and their items, as the menu layout "quorMENU" of the main archive gives
 // them (data/layouts/main/quorMENU.menu).
@@ -57,10 +58,20 @@ inline constexpr const char* kConfigFilter = "Config Files (*.cfg)|*.cfg|All Fil
 inline constexpr const char* kTransformsFilter =
     "Transforms Files (*.tfm)|*.tfm|All Files(*.*)|*.*";
 
+class MainMenu_c;
+
+// An item of the main menu that a unit owns: the unit binds it when the program installs it, and
+// each menu binds it as it loads, with its check mark at start when one is given. The menu the
+// item was chosen from is handed to the action. The core binds its own items (the files, Quit,
+// About, the display switches, the messages window, the control panel and the data tree it
+// keeps); an id of those is not taken from a unit.
+using MenuItemAction = std::function<void(MainMenu_c& menu)>;
+void BindMenuItem(int id, MenuItemAction action, std::optional<bool> checkedAtStart = std::nullopt);
+
 class MainMenu_c {
 public:
-    // Loads the menu "quorMENU" from the main archive onto the window, binds its items, and makes
-    // the start-up notice, the data tree, the objects-and-operators dialog and the tool palette.
+    // Loads the menu "quorMENU" from the main archive onto the window, binds its items (the
+    // core's own and those the units bound), and makes the start-up notice.
     MainMenu_c(QMainWindow* window, const std::string& mainArchive);
     ~MainMenu_c();
     MainMenu_c(const MainMenu_c&) = delete;
@@ -76,6 +87,14 @@ public:
     // The graphics server has ended: every item that would talk to it is disabled; Quit, About
     // and the items that show and hide the windows stay.
     void DisableServerItems();
+    // The ids of the items the layout has and nothing binds (each also a line in the debug log).
+    const std::vector<int>& UnboundItems() const { return unbound_; }
+
+    // The window the menu is on: the parent of the dialogs its items open.
+    QMainWindow* Window() const { return window_; }
+    // A Window item: shows the window and checks the item, or hides it and clears the check; a
+    // window the user minimised comes back and keeps the check.
+    void ToggleWindow(int id, QWidget* window);
 
     // The remembered start folders: configurations and transforms (input side), and the two on
     // the output side (the second goes to the derived-variable dialog).
@@ -91,7 +110,6 @@ private:
     void SaveTransforms();
     void SaveConfiguration();
     void Quit();
-    void ToggleWindow(int id, QWidget* window);
 
     QMainWindow* window_ = nullptr;
     std::string mainArchive_;
@@ -100,7 +118,7 @@ private:
     std::string transformsPath_;
     std::string outputPath_;
     std::string derivedPath_;
-    bool resColorsMade_ = false;
+    std::vector<int> unbound_;
 };
 
 // The one menu of the program (null before start-up made it).

@@ -24,6 +24,8 @@ int SndMsg(const Command& command) {
 }
 // Display switch `index` on (command 19) or off (command 33).
 int SndDisplaySwitch(int32_t index, bool on);
+// The animation speed in frames per second: command 3 with its interval.
+int SendAnimationSpeed(float speed);
 
 int OpenCommLink();
 void InitChildConn();

@@ -90,6 +90,3 @@ struct AnchorButton {
     int y;
 };
 extern const std::array<AnchorButton, 5> kAnchorButtons;
-
-// The id of a new tool object.
-int32_t NextToolId();

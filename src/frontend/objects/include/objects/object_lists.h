@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class SlicerWindow;
+
 class ObjectEntry_c {
 public:
     ObjectEntry_c(int32_t objectClass, const std::string& name, int32_t objectId, int32_t dataSetId,
@@ -156,11 +158,14 @@ void OT_OperatorUpdate(const OperatorStateMsg& state);                     // ba
 void OT_RemoveOperator(int32_t a, int32_t b, int32_t c, int32_t d);        // back-message 27, 1
 void OT_AddOperator(int32_t a, int32_t b, int32_t c, int32_t d,
                     const std::string& name); // back-message 27, 0
-// The objects-and-operators dialog: made by the main menu, shown and hidden by item 64.
+// The objects-and-operators dialog, with the name and slicer dialogs: made at start-up, shown and
+// hidden by item 64.
 void OperatorsDialogCreate(QWidget* parent, const std::string& mainArchive);
+// The slicer the object window makes with it and opens for a new slice.
+void UseSlicer(SlicerWindow& slicer);
 QWidget* OperatorsDialogWindow();
-// Back-message 4, sub-type 6, as the colour controls receive it: the server made the scaled
-// colour block `blockId` for an operator, whose row keeps it from then on.
+// Back-message 4, sub-type 6: the server made the scaled colour block `blockId` for an
+// operator, whose row keeps it from then on.
 void OperatorColorBlockMsg(int32_t objectId, int32_t operatorId, int32_t blockId);
 // The object window follows the data tree's selection.
 void ObjectWindowFillTypeList();

@@ -188,7 +188,6 @@ private:
     double scale_ = 0.0;
     double lat0_ = 0.0, lon0_ = 0.0;
     double cosLat0_ = 1.0, sinLat0_ = 0.0;
-    double cosTheta_ = 1.0, sinTheta_ = 0.0;
     double heightK_ = 0.0, invHeightK_ = 0.0;
 };
 

@@ -1,6 +1,5 @@
-#include "objects/object_names.h"
+#include "core/object_names.h"
 
-#include "core/front_end_windows.h"
 #include "core/messages.h"
 #include "core/server_link.h"
 

@@ -1,5 +1,5 @@
 // The layouts the colour unit loads and the controls it finds in them.
-#include "core/layout_expectations.h"
+#include "colour_layouts.h"
 
 #include "core/option_words.h"
 

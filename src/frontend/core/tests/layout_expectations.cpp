@@ -1,4 +1,4 @@
-#include "core/layout_expectations.h"
+#include "layout_expectations.h"
 
 #include "core/about_dialogs.h"
 

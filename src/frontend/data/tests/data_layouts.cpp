@@ -1,4 +1,4 @@
-#include "core/layout_expectations.h"
+#include "data_layouts.h"
 
 // The layouts the data unit loads and the controls it finds in them.
 std::vector<ExpectedLayout> DataLayouts() {

@@ -3,7 +3,8 @@
 // What the program looks up in its layout archives: per unit, the layouts it
 // loads and the controls it finds in them by name and kind. A check loads every
 // archive of every screen class against these lists, since a missing control
-// only shows at run time as a line in the debug log.
+// only shows at run time as a line in the debug log. The lists are the tests'
+// (quorfrontend_layout_lists): the programs carry none of them.
 
 #include <string>
 #include <vector>
@@ -44,9 +45,6 @@ struct ExpectedLayout {
 // Whether the widget is a control of that kind.
 bool IsControlOfKind(const QWidget* widget, const ExpectedControl& expected);
 
-// Each unit's list (core/, controls/, objects/, colour/, data/).
+// The core's own list (the about box and the start-up notice); each unit declares its own in its
+// tests folder (<unit>_layouts.h).
 std::vector<ExpectedLayout> CoreLayouts();
-std::vector<ExpectedLayout> ControlsLayouts();
-std::vector<ExpectedLayout> ObjectsLayouts();
-std::vector<ExpectedLayout> ColourLayouts();
-std::vector<ExpectedLayout> DataLayouts();

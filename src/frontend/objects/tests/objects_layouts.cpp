@@ -1,5 +1,5 @@
 // The layouts the objects unit loads and the controls it finds in them.
-#include "core/layout_expectations.h"
+#include "objects_layouts.h"
 
 #include "core/option_words.h"
 

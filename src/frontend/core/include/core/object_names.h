@@ -1,16 +1,18 @@
 #pragma once
 
 // Default names of new slices and isosurfaces, and the name dialog that asks
-// the server whether a name is free.
+// the server whether a name is free: the object window's and the slicer's.
 
 #include "core/dialog_bases.h"
-#include "core/front_end_windows.h"
 #include "link/back_messages.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
-// Called with the accepted name, or with none when the user cancelled.
+// Called with the accepted unique name, or with none when the user cancelled.
+using ObjectNameCallback = std::function<void(const std::optional<std::string>& name)>;
 using NameCallback = ObjectNameCallback;
 
 class NameDialog : public RscDialog_c {
@@ -36,6 +38,8 @@ private:
 };
 
 void NameDialogCreate(QWidget* parent, const std::string& archivePath);
+// Shows the proposed name; the callback gets the accepted name (a second raise replaces the
+// pending callback).
 void NameDialogRaise(const std::string& proposed, NameCallback callback);
 NameDialog* GetNameDialog();
 void NameDialogDestroy();

@@ -1,8 +1,9 @@
 // The layouts the control panel, the tool palette and the settings, slicer,
 // bounds, annotation, frame and printer dialogs load, and the controls they
 // look up in them.
+#include "controls_layouts.h"
+
 #include "controls/control_panel.h"
-#include "core/layout_expectations.h"
 
 #include <cstdio>
 
