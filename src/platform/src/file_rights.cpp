@@ -86,46 +86,43 @@ bool CopyAttributes(int from, int to) {
     return attr_copy_fd(nullptr, from, nullptr, to, KeptAtOnce, nullptr) == 0;
 }
 
-// Takes execute away from the owner, group class and others, as a file made with mode 0666 has
-// its folder's default ACL masked; named entries keep theirs, which the mask bounds.
-bool MaskForNewFile(acl_t acl) {
-    bool hasMask = false;
+// Calls `visit(tag, permissions)` for each entry of the ACL in turn, until it answers false;
+// false when an entry cannot be read or the visit stopped. The permissions are the entry's own:
+// what the visit takes from them, the entry loses.
+template <typename Visit> bool ForEachEntry(acl_t acl, Visit visit) {
     acl_entry_t entry;
     for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
          which = ACL_NEXT_ENTRY) {
         acl_tag_t tag;
-        if (acl_get_tag_type(entry, &tag) == 0 && tag == ACL_MASK)
-            hasMask = true;
-    }
-    for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
-         which = ACL_NEXT_ENTRY) {
-        acl_tag_t tag;
         acl_permset_t permissions;
-        if (acl_get_tag_type(entry, &tag) != 0 || acl_get_permset(entry, &permissions) != 0)
-            return false;
-        const bool masked = tag == ACL_USER_OBJ || tag == ACL_OTHER || tag == ACL_MASK ||
-                            (tag == ACL_GROUP_OBJ && !hasMask);
-        if (masked && (acl_delete_perm(permissions, ACL_EXECUTE) != 0 ||
-                       acl_set_permset(entry, permissions) != 0))
+        if (acl_get_tag_type(entry, &tag) != 0 || acl_get_permset(entry, &permissions) != 0 ||
+            !visit(tag, permissions))
             return false;
     }
     return true;
 }
 
+// Takes execute away from the owner, group class and others, as a file made with mode 0666 has
+// its folder's default ACL masked; named entries keep theirs, which the mask bounds.
+bool MaskForNewFile(acl_t acl) {
+    bool hasMask = false;
+    if (!ForEachEntry(acl, [&](acl_tag_t tag, acl_permset_t) {
+            hasMask = hasMask || tag == ACL_MASK;
+            return true;
+        }))
+        return false;
+    return ForEachEntry(acl, [&](acl_tag_t tag, acl_permset_t permissions) {
+        const bool masked = tag == ACL_USER_OBJ || tag == ACL_OTHER || tag == ACL_MASK ||
+                            (tag == ACL_GROUP_OBJ && !hasMask);
+        return !masked || acl_delete_perm(permissions, ACL_EXECUTE) == 0;
+    });
+}
+
 // Takes the right to write from every entry of the ACL but its owner's.
 bool WithoutOthersWriting(acl_t acl) {
-    acl_entry_t entry;
-    for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
-         which = ACL_NEXT_ENTRY) {
-        acl_tag_t tag;
-        acl_permset_t permissions;
-        if (acl_get_tag_type(entry, &tag) != 0 || acl_get_permset(entry, &permissions) != 0)
-            return false;
-        if (tag != ACL_USER_OBJ && (acl_delete_perm(permissions, ACL_WRITE) != 0 ||
-                                    acl_set_permset(entry, permissions) != 0))
-            return false;
-    }
-    return true;
+    return ForEachEntry(acl, [](acl_tag_t tag, acl_permset_t permissions) {
+        return tag == ACL_USER_OBJ || acl_delete_perm(permissions, ACL_WRITE) == 0;
+    });
 }
 
 // Whether an entry of the ACL but its owner's lets write, as its mask bounds it.
@@ -133,13 +130,7 @@ bool OthersWriteIn(acl_t acl) {
     bool maskWrites = true;
     bool groupClassWrites = false;
     bool otherWrites = false;
-    acl_entry_t entry;
-    for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
-         which = ACL_NEXT_ENTRY) {
-        acl_tag_t tag;
-        acl_permset_t permissions;
-        if (acl_get_tag_type(entry, &tag) != 0 || acl_get_permset(entry, &permissions) != 0)
-            return true;
+    const bool read = ForEachEntry(acl, [&](acl_tag_t tag, acl_permset_t permissions) {
         const bool writes = acl_get_perm(permissions, ACL_WRITE) == 1;
         if (tag == ACL_MASK)
             maskWrites = writes;
@@ -147,8 +138,9 @@ bool OthersWriteIn(acl_t acl) {
             otherWrites = writes;
         else if (tag != ACL_USER_OBJ)
             groupClassWrites = groupClassWrites || writes;
-    }
-    return otherWrites || (groupClassWrites && maskWrites);
+        return true;
+    });
+    return !read || otherWrites || (groupClassWrites && maskWrites);
 }
 
 // An ACL from the value of a system.posix_acl_* attribute as the kernel stores it: a version
