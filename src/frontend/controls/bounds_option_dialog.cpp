@@ -376,11 +376,11 @@ void BoundsMsg(const BoundsBoxMsg& message) {
         return -1;
     };
     switch (message.subKind) {
-    case 1:
+    case kBoundsBoxMade:
         edited.push_back(message);
         applied.push_back(message);
         break;
-    case 2: {
+    case kBoundsBoxRemoved: {
         const int index = indexOf();
         if (index < 0)
             break;
@@ -391,7 +391,7 @@ void BoundsMsg(const BoundsBoxMsg& message) {
             theDialog->EntryRemoved(index);
         break;
     }
-    case 3: {
+    case kBoundsBoxLaidOut: {
         const int index = indexOf();
         if (index < 0)
             break;

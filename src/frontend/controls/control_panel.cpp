@@ -8,6 +8,7 @@
 #include "core/server_link.h"
 #include "gui/control_classes.h"
 #include "gui/window_placement.h"
+#include "link/command_messages.h"
 #include "link/time_zone.h"
 #include "ssclib/debug_log.h"
 
@@ -20,7 +21,7 @@
 
 namespace {
 
-int animationState = 2;
+int animationState = kAnimationStopped;
 std::array<int, 3> autoRotation{1, 1, 1};
 
 constexpr int kInteractionDelayMs = 200;
@@ -110,7 +111,7 @@ ControlsDialog::ControlsDialog(QWidget* parent, const std::string& archivePath)
     stepTimer_.SetHeldWhileModal(true);
     interactionTimer_.SetHeldWhileModal(true);
     // One panel per run: it starts stopped, with no automatic rotation.
-    animationState = 2;
+    animationState = kAnimationStopped;
     autoRotation = {1, 1, 1};
     if (!Loaded()) {
         ssDebugPrintf("Unable to Open Resource File '%s'", archivePath.c_str());
@@ -193,7 +194,7 @@ ControlsDialog::ControlsDialog(QWidget* parent, const std::string& archivePath)
     ShowAnimationButtons(stop_);
 
     SetFrameTime(0);
-    ApplyTimeZone(0, nullptr);
+    ApplyTimeZone(kTimeZoneNamed, nullptr);
     ShowDateTime();
     SetTitle(ProgramName + " Controls");
     // At the screen's left edge under the main window, clear of the graphics window.
@@ -222,24 +223,24 @@ void ControlsDialog::ShowAnimationButtons(QToolButton* active) {
 
 void ControlsDialog::AnimateBackward() {
     ShowAnimationButtons(animateBack_);
-    SetAnimation(0);
+    SetAnimation(kAnimateBackward);
 }
 
 void ControlsDialog::AnimateForward() {
     ShowAnimationButtons(animateForward_);
-    SetAnimation(1);
+    SetAnimation(kAnimateForward);
 }
 
 void ControlsDialog::StopAnimation() {
     ShowAnimationButtons(stop_);
-    SetAnimation(2);
+    SetAnimation(kAnimationStopped);
 }
 
 void ControlsDialog::SetAnimation(int state) {
     if (state == animationState)
         return;
-    const bool running = state == 0 || state == 1;
-    animationState = running ? state : 2;
+    const bool running = state == kAnimateBackward || state == kAnimateForward;
+    animationState = running ? state : kAnimationStopped;
     SndMsg(AnimationStateCmd{static_cast<int16_t>(animationState)});
     // Frames are stepped only while stopped.
     for (QToolButton* button : {stepBack_, stepForward_})
@@ -435,13 +436,13 @@ void SetAnimationFromServer(int state) {
     if (!panel)
         return;
     switch (state) {
-    case 0:
+    case kAnimateBackward:
         panel->AnimateBackward();
         break;
-    case 1:
+    case kAnimateForward:
         panel->AnimateForward();
         break;
-    case 2:
+    case kAnimationStopped:
         panel->StopAnimation();
         break;
     default:

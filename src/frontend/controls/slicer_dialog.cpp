@@ -438,14 +438,14 @@ void SlicerDialog::SliceStatus(int32_t subType, int32_t plane, int32_t sliderPos
                                float value) {
     suspended_ = true;
     switch (subType) {
-    case 1:
+    case kSlicerSliderPosition:
         request_.axis = plane;
         if (plane != PlaneTurned) {
             SetSlider(sliderPosition * 10 + kSliderTop / 2);
             ReadControls();
         }
         break;
-    case 2:
+    case kSlicerValue:
         request_.axis = plane;
         if (plane != PlaneTurned) {
             char text[64];

@@ -26,10 +26,10 @@ void PartOptionDialog::RequestOptions() {
     auto text = [](float value, float none) {
         return value == none || value == 0.0f ? std::string() : std::string(FormatValue(value, 3));
     };
-    gui::SetText(increment_, text(kept_.heightIncrement, kFloatMax));
-    gui::SetText(maxClip_, text(kept_.maxClip, kFloatMax));
-    gui::SetText(minClip_, text(kept_.minClip, -kFloatMax));
-    ColourChosen(kept_.colourBy);
+    gui::SetText(increment_, text(kept_.heightStep, kUnsetFloat));
+    gui::SetText(maxClip_, text(kept_.upperClip, kUnsetFloat));
+    gui::SetText(minClip_, text(kept_.lowerClip, -kUnsetFloat));
+    ColourChosen(kept_.style);
     SendRequest();
 }
 
@@ -39,26 +39,26 @@ void PartOptionDialog::Raise() {
 }
 
 int PartOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
-    reply.Copy(0, &kept_, sizeof kept_);
-    gui::SetText(increment_, ValueText(kept_.heightIncrement, 3, true, true));
-    gui::SetText(maxClip_, ValueText(kept_.maxClip, 3, true, true));
-    gui::SetText(minClip_, ValueText(kept_.minClip, 3, false, true));
-    ColourChosen(kept_.colourBy);
+    kept_ = reply.Read<ParticleOptions>();
+    gui::SetText(increment_, ValueText(kept_.heightStep, 3, true, true));
+    gui::SetText(maxClip_, ValueText(kept_.upperClip, 3, true, true));
+    gui::SetText(minClip_, ValueText(kept_.lowerClip, 3, false, true));
+    ColourChosen(kept_.style);
     return 1;
 }
 
 int PartOptionDialog::Apply() {
-    kept_.heightIncrement = ReadNumber(TextOf(increment_));
+    kept_.heightStep = ReadNumber(TextOf(increment_));
     const std::string maxClip = TextOf(maxClip_);
     const std::string minClip = TextOf(minClip_);
-    kept_.maxClip = IsBlank(maxClip) ? kFloatMax : ReadNumber(maxClip);
-    kept_.minClip = IsBlank(minClip) ? -kFloatMax : ReadNumber(minClip);
+    kept_.upperClip = IsBlank(maxClip) ? kUnsetFloat : ReadNumber(maxClip);
+    kept_.lowerClip = IsBlank(minClip) ? -kUnsetFloat : ReadNumber(minClip);
     if (Checked(buttons_[0]))
-        kept_.colourBy = 0;
+        kept_.style = 0;
     else if (Checked(buttons_[2]))
-        kept_.colourBy = 2;
+        kept_.style = 2;
     else if (Checked(buttons_[1]))
-        kept_.colourBy = 1;
-    SendOptions(&kept_, sizeof kept_);
+        kept_.style = 1;
+    SendOptions(kept_);
     return 1;
 }

@@ -131,7 +131,7 @@ void LoadFonts() {
         if (STFontLoad(path.c_str(), slot))
             continue;
         msgprintf(0, 0, "%s: Unable to open font file '%s'\n", Name(), path.c_str());
-        puprintf(0, 0, 3, "Unable to open font file %s", path.c_str());
+        puprintf(0, 0, kServerPopupProblem, "Unable to open font file %s", path.c_str());
     }
 }
 

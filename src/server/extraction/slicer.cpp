@@ -287,10 +287,10 @@ void SlicerReportPosition(int32_t requestKind) {
     SlicerPositionMsg message;
     message.axis = slicer ? slicer->SetUpRequest().request.axis : 0;
     if (requestKind == SliceRequestSetUpByValue) {
-        message.subKind = 1;
+        message.subKind = kSlicerSliderPosition;
         message.sliderPosition = builder ? builder->GetSliderPos() : 0;
     } else {
-        message.subKind = 2;
+        message.subKind = kSlicerValue;
         message.value = builder ? static_cast<float>(builder->GetValue()) : 0.0f;
     }
     SndBackMsg(message);

@@ -199,7 +199,7 @@ int AnalObject_c::RemoveOperator(int32_t operatorId) {
         if (op->GetId() != operatorId)
             continue;
         OperatorListMsg message;
-        message.subKind = 1;
+        message.subKind = kOperatorRemoved;
         message.objectClass = objectClass_;
         message.objectId = GetId();
         message.operatorKind = op->GetType();

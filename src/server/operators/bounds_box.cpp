@@ -226,7 +226,7 @@ Bounds_c::Bounds_c(int32_t dataSetId, const char* name)
     for (ssString& title : titles_)
         title = "";
     List().Append(this);
-    Message(1);
+    Message(kBoundsBoxMade);
 }
 
 Bounds_c::~Bounds_c() {
@@ -238,7 +238,7 @@ Bounds_c::~Bounds_c() {
             break;
         }
     }
-    Message(2);
+    Message(kBoundsBoxRemoved);
 }
 
 const char* Bounds_c::Name() const {
@@ -266,7 +266,7 @@ void Bounds_c::Message(int32_t subKind) const {
     message.dataSetId = dataSetId_;
     message.name = Name();
     message.options = options_;
-    if (subKind == 3) {
+    if (subKind == kBoundsBoxLaidOut) {
         message.range = {static_cast<float>(extents_[0]), static_cast<float>(extents_[2]),
                          static_cast<float>(extents_[4]), static_cast<float>(extents_[1]),
                          static_cast<float>(extents_[3]), static_cast<float>(extents_[5])};
@@ -461,7 +461,7 @@ void Bounds_c::Layout() {
             edge->anchor = anchors[axis][index];
         }
     }
-    Message(3);
+    Message(kBoundsBoxLaidOut);
     layoutValid_ = 1;
 }
 

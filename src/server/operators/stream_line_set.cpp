@@ -70,29 +70,20 @@ int DominantAxis(const SGLPoint3& a, const SGLPoint3& b, int excluded) {
 
 } // namespace
 
-StreamOptions_t UnsetStreamOptions() {
-    StreamOptions_t options{};
-    options.multiplier[0] = options.multiplier[1] = options.multiplier[2] = FLT_MAX;
+StreamOptions UnsetStreamOptions() {
+    StreamOptions options;
+    options.multiplier = {FLT_MAX, FLT_MAX, FLT_MAX};
     options.quality = INT_MAX;
     options.lineWidth = INT_MAX;
-    options.density = 500.0f;
     options.reserved = -1;
-    std::strcpy(options.text, "NONE");
     return options;
 }
 
-StreamOptions_t DefaultStreamOptions() {
-    StreamOptions_t options{};
-    options.multiplier[0] = options.multiplier[1] = options.multiplier[2] = 1.0f;
-    options.quality = 1;
-    options.lineWidth = 0;
-    options.density = 500.0f;
-    options.reserved = 0;
-    std::strcpy(options.text, "NONE");
-    return options;
+StreamOptions DefaultStreamOptions() {
+    return StreamOptions{};
 }
 
-void NormalizeStreamOptions(int a, int b, StreamOptions_t& options) {
+void NormalizeStreamOptions(int a, int b, StreamOptions& options) {
     if (a == 3 || b == 3) {
         for (float& multiplier : options.multiplier)
             if (multiplier == FLT_MAX)
@@ -334,7 +325,7 @@ void StreamLineStore_c::Draw(const SGLPoint3* offset) const {
 
 // ---- The set -------------------------------------------------------------------------------
 
-bool StreamLineSet_c::NeedsRebuild(const StreamOptions_t& options, double stampSum,
+bool StreamLineSet_c::NeedsRebuild(const StreamOptions& options, double stampSum,
                                    float verticalStretch) {
     options_.lineWidth = options.lineWidth;
     return stampSum_ != stampSum || std::memcmp(&options_, &options, sizeof options) != 0 ||
@@ -603,7 +594,7 @@ void StreamLineSet_c::Trace(SGLPoint3 P, int32_t t, int s, float separation) {
         arrows_.pop_back();
 }
 
-void StreamLineSet_c::Build(const StreamSurface& surface, const StreamOptions_t& options,
+void StreamLineSet_c::Build(const StreamSurface& surface, const StreamOptions& options,
                             double stampSum, const float normal[3], float verticalStretch) {
     valid_ = 0;
     store_.Clear();

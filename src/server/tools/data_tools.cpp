@@ -6,6 +6,7 @@
 #include "server/tool_services.h"
 #include "server/tools.h"
 
+#include "link/back_messages.h"
 #include "ssclib/debug_log.h"
 #include "ssclib/nanq.h"
 
@@ -22,7 +23,7 @@ constexpr int kMostLevels = 200;
 // pop-up that says there is none.
 DataObject_c* PickedObject(const EventData_t& event, int* index, int* element, float point[3]) {
     if (!PickNearest(event.x, event.y, index, element, point)) {
-        puprintf(0, 0, 1, "No Selection Made (no object under pointer)");
+        puprintf(0, 0, kServerPopupToolRefused, "No Selection Made (no object under pointer)");
         return nullptr;
     }
     return DataObjectAt(*index);
@@ -63,7 +64,7 @@ InspectionMsg SendInspectionRow(const std::string& name, const std::string& unit
     SignificantDigits_c& digits = ServerNumberFormat();
     digits = static_cast<double>(value);
     InspectionMsg row;
-    row.subKind = 1;
+    row.subKind = kInspectionAddRow;
     row.name = name.substr(0, 255);
     row.units = units.substr(0, 255);
     row.description = description.substr(0, 255);
@@ -96,7 +97,8 @@ ToolExecutedMsg* SkewTool_c::DoIt(EventData_t& event) {
         return nullptr;
     }
     if (tools.sliceKind(object) == 1) {
-        puprintf(0, 0, 1, "Cannot perform SkewT LogP operation on a two dimensional grid.");
+        puprintf(0, 0, kServerPopupToolRefused,
+                 "Cannot perform SkewT LogP operation on a two dimensional grid.");
         return nullptr;
     }
     // Without a coordinate system the place is unknown: it is sent as missing.
@@ -132,21 +134,21 @@ void SendSkewTColumns(const SoundingRequestCmd& request) {
         return;
     }
     static const ColumnQuantity scalars[4] = {
-        {1, "Error getting pressure (%d) values from object (%d)\n",
+        {kSoundingPressure, "Error getting pressure (%d) values from object (%d)\n",
          "Pressure data is two dimensional (Z = 1)\n"},
-        {2, "Error getting temperature (%d) values from object (%d)\n",
+        {kSoundingTemperature, "Error getting temperature (%d) values from object (%d)\n",
          "Temperature data is two dimensional (Z = 1)\n"},
-        {3, "Error getting moisture (%d) values from object (%d)\n",
+        {kSoundingMoisture, "Error getting moisture (%d) values from object (%d)\n",
          "Moisture data is two dimensional (Z = 1)\n"},
-        {4, "Error getting height (%d) values from object (%d)\n",
+        {kSoundingHeight, "Error getting height (%d) values from object (%d)\n",
          "Height data is two dimensional (Z = 1)\n"},
     };
     const int32_t ids[4] = {request.pressureId, request.temperatureId, request.moistureId,
                             request.heightId};
     SoundingColumnMsg message;
     for (int q = 0; q < 4; ++q) {
-        if (!SendColumn(slice, request.objectId, ids[q], request.element, q == 0 ? 0 : 1,
-                        scalars[q], message))
+        if (!SendColumn(slice, request.objectId, ids[q], request.element,
+                        q == 0 ? kSoundingFirstColumn : kSoundingNextColumn, scalars[q], message))
             return;
     }
     const ToolServices& tools = Tools();
@@ -156,17 +158,19 @@ void SendSkewTColumns(const SoundingRequestCmd& request) {
     tools.vectorComponents(dataSetId, vector.c_str(), x, y, z);
     tools.findScalarIndex(dataSetId, x.c_str());
     // The messages name the component scalar that failed.
-    const ColumnQuantity windX = {5, "Error getting wind (%d) values from object (%d)\n",
+    const ColumnQuantity windX = {kSoundingWindX,
+                                  "Error getting wind (%d) values from object (%d)\n",
                                   "Wind data is two dimensional (Z = 1)\n"};
     if (!SendColumn(slice, request.objectId, tools.scalarId(dataSetId, x.c_str()), request.element,
-                    1, windX, message))
+                    kSoundingNextColumn, windX, message))
         return;
-    const ColumnQuantity windY = {6, "Error getting Y wind (%d) values from object (%d)\n",
+    const ColumnQuantity windY = {kSoundingWindY,
+                                  "Error getting Y wind (%d) values from object (%d)\n",
                                   "Wind Y data is two dimensional (Z = 1)\n"};
     if (!SendColumn(slice, request.objectId, tools.scalarId(dataSetId, y.c_str()), request.element,
-                    1, windY, message))
+                    kSoundingNextColumn, windY, message))
         return;
-    message.phase = 2;
+    message.phase = kSoundingEnd;
     message.quantity = 0;
     SndBackMsg(message);
 }
@@ -184,7 +188,7 @@ ToolExecutedMsg* DataInspectTool_c::DoIt(EventData_t& event) {
     const int32_t dataSetId = object->GetDataSetId();
     const int scalars = tools.scalarCount(dataSetId);
     InspectionMsg clear;
-    clear.subKind = 0;
+    clear.subKind = kInspectionClear;
     SndBackMsg(clear);
     ssDebugPrintf("Object = %d, Point = %d", index, element);
     const int key = object->DataSetIndex(dataSetId);
@@ -207,7 +211,7 @@ ToolExecutedMsg* DataInspectTool_c::DoIt(EventData_t& event) {
         show = SendInspectionRow(text(row.name), text(row.units), text(row.description), row.value);
     }
     // The last block repeats the texts of the last row.
-    show.subKind = 2;
+    show.subKind = kInspectionShow;
     SndBackMsg(show);
     return nullptr;
 }

@@ -56,7 +56,7 @@ public:
     void LoadConfig(RecordFile_c& file, int32_t type, int counter) override;
     void SaveConfig(RecordFile_c& file, int context) override;
 
-    const ContourOptions_t& Options(int axis) const { return options_[static_cast<size_t>(axis)]; }
+    const ContourOptions& Options(int axis) const { return options_[static_cast<size_t>(axis)]; }
     // The coordinate's range at the last computation.
     float Maximum(int axis) const { return maximum_[static_cast<size_t>(axis)]; }
     float Minimum(int axis) const { return minimum_[static_cast<size_t>(axis)]; }
@@ -69,7 +69,7 @@ private:
 
     Slice_c* slice_;
     ArrayCache_c cache_{64};
-    std::array<ContourOptions_t, 3> options_;
+    std::array<ContourOptions, 3> options_;
     std::array<float, 3> maximum_{1.7014117e37f, 1.7014117e37f, 1.7014117e37f};
     std::array<float, 3> minimum_{-1.7014117e37f, -1.7014117e37f, -1.7014117e37f};
 };

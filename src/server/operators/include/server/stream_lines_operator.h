@@ -36,12 +36,12 @@ public:
     // slice's unit normal).
     void GetSliceAxes(int kind, int& u, int& v, float normal[3]);
     // The stored options of a variable, or the unset ones.
-    StreamOptions_t OptionsFor(const char* variable) const;
+    StreamOptions OptionsFor(const char* variable) const;
 
 private:
     Slice_c* slice_;
     ArrayCache_c cache_{64};
-    std::map<std::string, StreamOptions_t> optionsByVariable_;
+    std::map<std::string, StreamOptions> optionsByVariable_;
 };
 
 // A streamline operator on the slice (the slice's standard set).

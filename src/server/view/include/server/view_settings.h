@@ -14,11 +14,6 @@
 
 class RecordFile_c;
 
-// Animation states.
-inline constexpr int16_t kAnimateBackward = 0;
-inline constexpr int16_t kAnimateForward = 1;
-inline constexpr int16_t kAnimationStopped = 2;
-
 // Automatic rotation of an axis: 0 turns -5 degrees a step, 1 still, any
 // other value +5.
 inline constexpr int32_t kRotationStill = 1;
