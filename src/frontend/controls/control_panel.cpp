@@ -372,13 +372,13 @@ void ControlsDialog::SetFrameTime(double seconds) {
     frameTime_.SetTimeGMT(seconds);
 }
 
-void ControlsDialog::ApplyTimeZone(int local, const char* text) {
-    TimeZoneSetting.kind = local;
+void ControlsDialog::ApplyTimeZone(int kind, const char* text) {
+    TimeZoneSetting.kind = kind;
     // A zone text given stays until another is given: a frame time or "Ready" applies the zone
     // again without one, and the server's pictures keep the zone all the while.
     if (text)
         zoneText_ = text;
-    if (local) {
+    if (kind != kTimeZoneNamed) {
         zoneOffset_ = ssCTime::GetMachineTimeZoneOffset() + frameTime_.GetDayLightOffsetAtTime();
         zoneName_ = frameTime_.GetMachineTimeZoneName();
     } else if (!zoneText_.empty()) {

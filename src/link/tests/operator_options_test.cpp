@@ -22,11 +22,11 @@ namespace {
 
 // A record whose every byte is this one: each field differs from its default and from zero (a
 // text as long as its field packs).
-constexpr unsigned char kMark = 0x5B;
+constexpr unsigned char kRecordMark = 0x5B;
 
-template <class Record> Record Marked() {
+template <class Record> Record MarkedRecord() {
     std::array<unsigned char, kMsgPayloadSize> bytes;
-    bytes.fill(kMark);
+    bytes.fill(kRecordMark);
     const Record read = record_layout::Read<Record>(std::span<const unsigned char>(bytes), 0);
     bytes.fill(0);
     record_layout::Write(read, std::span<unsigned char>(bytes), 0);
@@ -35,7 +35,7 @@ template <class Record> Record Marked() {
 
 template <class Options> void CheckCarried() {
     SCOPED_TRACE(typeid(Options).name());
-    const Options options = Marked<Options>();
+    const Options options = MarkedRecord<Options>();
     ASSERT_NE(options, Options{});
     const MsgFrame_c frame = SetOptionsCmd::Carrying(4, 17, 23, options).ToFrame();
     const SetOptionsCmd command = SetOptionsCmd::From(frame);
@@ -50,7 +50,7 @@ template <class Options> void CheckCarried() {
 
 template <class Reply> void CheckAnswered() {
     SCOPED_TRACE(typeid(Reply).name());
-    const Reply answer = Marked<Reply>();
+    const Reply answer = MarkedRecord<Reply>();
     OptionsReplyMsg reply{.objectClass = 1, .objectId = 2, .operatorId = 3, .requestNumber = 9};
     WriteOptions(reply.words, answer);
     const OptionsReplyMsg received = OptionsReplyMsg::From(reply.ToFrame());
@@ -79,7 +79,7 @@ TEST(OperatorOptions, EveryAnswerTravelsWholeInBackMessage21) {
 // The first byte that changes when one member of a default record is marked.
 template <class Record, class Member> int32_t PlaceOf(Member Record::*member) {
     Record record{};
-    const Record marked = Marked<Record>();
+    const Record marked = MarkedRecord<Record>();
     std::array<unsigned char, 1540> before{};
     std::array<unsigned char, 1540> after{};
     record_layout::Write(record, std::span<unsigned char>(before), 0);

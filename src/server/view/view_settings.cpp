@@ -350,7 +350,7 @@ void RecordCoordLines() {}
 void CalendarAt(double time, FrameCalendarRecord& record) {
     const ViewSettings& settings = ViewSettings::Current();
     int32_t offset = 0;
-    if (settings.timeZoneMode != 0) {
+    if (settings.timeZoneMode != kTimeZoneNamed) {
         // The machine's zone, with its summer time in force at that moment:
         // the moment in standard local time is asked whether it falls in
         // summer time.

@@ -458,6 +458,12 @@ struct ResetSceneCmd {
     QUOR_FIELDS()
 };
 
+// The coordinate systems command 52 asks for. Without one stated, bounds of x and y make a
+// geographic system as a spherical one does.
+inline constexpr int32_t kCoordinatesUnstated = 0;
+inline constexpr int32_t kCoordinatesCartesian = 1;
+inline constexpr int32_t kCoordinatesSpherical = 2; // degrees of longitude and latitude
+
 // 52: initial settings of a configuration.
 struct InitialSettingsCmd {
     QUOR_MESSAGE(InitialSettingsCmd, 52, 48);

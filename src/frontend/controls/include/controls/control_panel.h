@@ -79,7 +79,7 @@ public:
     void SetView(float x, float y, float z, float rx, float ry, float rz) override;
     void ShowStatus(const std::string& text) override;
     void SetFrameTime(double seconds) override;
-    void ApplyTimeZone(int local, const char* text) override;
+    void ApplyTimeZone(int kind, const char* text) override;
     void ShowDateTime() override;
     void AnimateForward() override;
     void AnimateBackward() override;

@@ -48,7 +48,7 @@ struct ViewSettings : ScenePart<ViewSettings> {
                                             102, 112, 122, 147, 170, 183, 191};
 
     // The time zone of frame times.
-    int32_t timeZoneMode = 0;
+    int32_t timeZoneMode = kTimeZoneNamed;
     bool hasTimeZone = false;
     std::string timeZone;
 
