@@ -141,6 +141,11 @@ public:
     // Resolves the target, chooses how to save it and makes the temporary file. `IsOpen` tells
     // whether that worked and `Error` why not.
     explicit FileReplacement(const std::string& target);
+    // The same for the file `name` of the folder open as `folder` (a path descriptor will do),
+    // whose path is `folderPath` (for messages): the target is looked up from that folder, however
+    // it was renamed since it was opened, whatever stands in its path's names now; links in `name`
+    // are followed as above. The folder stays open only as long as the caller keeps it.
+    FileReplacement(int folder, const std::string& folderPath, const std::string& name);
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
@@ -239,6 +244,8 @@ private:
     };
 
     void Fail(int errorNumber);
+    // Chooses how to save the target `found` (whose path as given is `target`) and opens it.
+    void Open(const Resolution& found, const std::string& target);
     // Opens the target as its strategy asks.
     void OpenDirect(const Resolution& found);
     void OpenBeside(const Resolution& found);
@@ -254,9 +261,19 @@ private:
     bool TakeOld(const struct stat& found);
     // Whether `name` in `folder` holds the file the save began with.
     bool NameHoldsOld(int folder, const std::string& name) const;
-    // Tells in `Error` that the target's name no longer holds the file the save began with, and
-    // where that file is now, where the kernel tells.
-    void FailReplaced();
+    // Tells in `Error` that the target's name no longer holds the file the save began with, then
+    // `left` (what a step that put names back left, where it failed), and where that file is now,
+    // where the kernel tells.
+    void FailReplaced(const std::string& left = "");
+    // Whether the file the save began with has more names now than it had then (a hard link made
+    // meanwhile), as its descriptor tells.
+    bool OldGotOtherNames() const;
+    // What the target's name holds now, in words for `Error` ("pics/pic.gif now holds the new
+    // content ..."), where a step that put names back failed.
+    std::string WhatPlaceHolds() const;
+    // Removes the save's empty temporary file from where another user moved it, where that is in
+    // its folder; else adds to `Error` where it is.
+    void RemoveMovedTemporary();
     // Adds to `Error` where the file the save began with is now, where the target's name no
     // longer holds it.
     void TellWhereOldIs();
@@ -297,6 +314,10 @@ private:
         // The target's name no longer held the file the save began with (or, for a new file,
         // held one).
         bool replaced = false;
+        // The old file got another name meanwhile (and went back, to be written in place).
+        bool linked = false;
+        // What the place was left with, where putting names back failed; empty where it did not.
+        std::string left;
         // The new file, in its place.
         Descriptor file;
         // Where the old file is left, and why, where it could not be removed.
@@ -306,6 +327,9 @@ private:
     // Puts the new file in the place of the old one, which must still hold it, or in a place
     // that must still be free; with the signals held.
     Placement ExchangeWithOld();
+    // The same on a file system that cannot exchange names: the names checked, a rename over the
+    // old file, and what it replaced found from the old file's count of names.
+    Placement RenameOverOld();
     Placement RenameAsNew();
     // Makes the new file the commit copies into, with its status in `made`.
     bool MakeTarget(struct stat& made);
