@@ -253,6 +253,9 @@ bool CalcStatusWindow_c::CreateOutput(Output& output, bool forScalars) {
     OutputNames names;
     if (FormOutputNames(outputName_, names)) {
         output.headerName = names.header.filename().string();
+        if (outputFolder_ == nullptr)
+            outputFolder_ =
+                std::make_unique<platform::HeldFolder>(names.header.parent_path().string());
         output.staging = std::make_unique<OutputStaging>(*outputFolder_, output.headerName);
         if (!output.staging->Made())
             return createFailed(output.staging->Error());

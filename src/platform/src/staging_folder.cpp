@@ -68,9 +68,8 @@ std::vector<std::string> FoldersLikeOneMade(int outer, const std::string& made,
         if (name == "." || name == ".." || name == made ||
             ::fstatat(outer, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        const bool changedSince =
-            info.st_ctim.tv_sec > since.tv_sec ||
-            (info.st_ctim.tv_sec == since.tv_sec && info.st_ctim.tv_nsec >= since.tv_nsec);
+        // Whole seconds, with a margin for file systems that keep coarser times.
+        const bool changedSince = info.st_ctim.tv_sec + 2 >= since.tv_sec;
         if (S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700 &&
             info.st_nlink == 2 && changedSince)
             found.push_back(name);
