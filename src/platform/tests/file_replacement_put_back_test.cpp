@@ -123,43 +123,72 @@ TEST(FileReplacementPutBack, ARestoreThatFailsIsTold) {
 
 // A finished file (as the calculator's output is written in a folder of its own) takes the save's
 // temporary name without replacing what stands there: the other user moved the save's empty file
-// aside and put a file of its own under its name. The take fails; the other user's file stays
-// as it is, the finished file stays where it was, and the save's empty file goes from where the
-// other user moved it.
+// aside and put a file of its own under its name, before the take, or at the very moment the
+// finished file takes the name; or moved it aside and left the name empty. The take fails; the
+// other user's file stays as it is, the finished file stays where it was, and the save's empty
+// file goes from where the other user moved it.
 TEST(FileReplacementPutBack, AFinishedFileNeverReplacesAFileAtTheTemporaryName) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "files of other users can only be made as root";
-    const OpenFolder open;
-    const fs::path own = open.scratch.path() / "own";
-    fs::create_directory(own);
-    ASSERT_EQ(::chmod(own.c_str(), 0700), 0);
-    WriteAll((own / "finished").string(), "the finished picture");
-    const int ownFolder = ::open(own.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(ownFolder, 0);
-    const ActingUser other(kOther, {}, [&](char) {
-        return PutOwnFileIn(open.folder, TemporaryName(open.folder), "aside");
-    });
+    const struct {
+        const char* name;
+        CommitStep step;
+        bool theirs; // whether the other user puts a file under the name
+    } cases[] = {
+        {"a file put there before the take", CommitStep::None, true},
+        {"a file put there as the name is taken", CommitStep::Take, true},
+        {"the name left empty before the take", CommitStep::None, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommitStep step = c.step;
+        const OpenFolder open;
+        const fs::path own = open.scratch.path() / "own";
+        fs::create_directory(own);
+        ASSERT_EQ(::chmod(own.c_str(), 0700), 0);
+        WriteAll((own / "finished").string(), "the finished picture");
+        const int ownFolder = ::open(own.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(ownFolder, 0);
+        const ActingUser other(kOther, {}, [&](char) {
+            const std::string name = TemporaryName(open.folder);
+            return c.theirs ? PutOwnFileIn(open.folder, name, "aside")
+                            : !name.empty() && ::rename((open.folder / name).c_str(),
+                                                        (open.folder / "aside").c_str()) == 0;
+        });
 
-    std::string temporary;
-    std::string outcome;
-    {
-        platform::FileReplacement save((open.folder / "pic.gif").string());
-        ASSERT_TRUE(save.IsOpen()) << save.Error();
-        temporary = fs::path(save.TemporaryPath()).filename().string();
-        ASSERT_TRUE(other.Ask('t'));
-        outcome =
-            save.TakeFinishedFile(ownFolder, "finished") ? "taken" : "refused: " + save.Error();
+        std::string temporary;
+        std::string outcome;
+        bool swapped = false;
+        {
+            platform::FileReplacement save((open.folder / "pic.gif").string());
+            ASSERT_TRUE(save.IsOpen()) << save.Error();
+            temporary = fs::path(save.TemporaryPath()).filename().string();
+            if (step == CommitStep::None) {
+                swapped = other.Ask('t');
+            } else {
+                injected.step = step;
+                injected.atStep = [&] { swapped = other.Ask('t'); };
+            }
+            outcome =
+                save.TakeFinishedFile(ownFolder, "finished") ? "taken" : "refused: " + save.Error();
+            injected = Injected{};
+        }
+        ::close(ownFolder);
+        ASSERT_TRUE(swapped);
+        EXPECT_EQ(outcome, "refused: Another file took the name of the save's temporary file " +
+                               (open.folder / temporary).string() +
+                               "; the save's empty temporary file, moved to " +
+                               (open.folder / "aside").string() + ", was removed");
+        if (c.theirs) {
+            EXPECT_EQ(OtherEntries(open.folder, {}), std::vector<std::string>{temporary});
+            EXPECT_EQ(ReadAll((open.folder / temporary).string()), kTheirs);
+            EXPECT_EQ(Owner((open.folder / temporary).string()), kOther);
+        } else {
+            EXPECT_EQ(OtherEntries(open.folder, {}), std::vector<std::string>{});
+        }
+        EXPECT_EQ(OtherEntries(own, {}), std::vector<std::string>{"finished"});
+        EXPECT_EQ(ReadAll((own / "finished").string()), "the finished picture");
     }
-    ::close(ownFolder);
-    EXPECT_EQ(outcome, "refused: Another file took the name of the save's temporary file " +
-                           (open.folder / temporary).string() +
-                           "; the save's empty temporary file, moved to " +
-                           (open.folder / "aside").string() + ", was removed");
-    EXPECT_EQ(OtherEntries(open.folder, {}), std::vector<std::string>{temporary});
-    EXPECT_EQ(ReadAll((open.folder / temporary).string()), kTheirs);
-    EXPECT_EQ(Owner((open.folder / temporary).string()), kOther);
-    EXPECT_EQ(OtherEntries(own, {}), std::vector<std::string>{"finished"});
-    EXPECT_EQ(ReadAll((own / "finished").string()), "the finished picture");
 }
 
 } // namespace put_back_test

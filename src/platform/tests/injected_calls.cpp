@@ -190,6 +190,8 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
         errno = EINVAL;
         return -1;
     }
+    if (!IsTemporaryName(from) && IsTemporaryName(to))
+        AtStep(CommitStep::Take);
     return RenameAtSteps(from, [&] { return next(fromFolder, from, toFolder, to, flags); });
 }
 

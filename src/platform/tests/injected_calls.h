@@ -33,10 +33,12 @@ struct Failure {
 // - AfterRename: the same rename, once it is done;
 // - PlainRename: a plain rename (renameat) of the temporary file into the place, as a file system
 //   that cannot exchange names has it made, before it;
+// - Take: a finished file taking the name of the save's temporary file (TakeFinishedFile), before
+//   it;
 // - Copy: the first write of a save in place into the file it writes, before it;
 // - Copied: a sync of the file a save in place writes (not a temporary file), before it: once the
 //   whole content is in, where the new content is no longer than the old.
-enum class CommitStep { None, Sync, Rights, Rename, AfterRename, PlainRename, Copy, Copied };
+enum class CommitStep { None, Sync, Rights, Rename, AfterRename, PlainRename, Take, Copy, Copied };
 
 // What the calls do in place of their work while armed.
 struct Injected {
