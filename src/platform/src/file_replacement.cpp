@@ -703,10 +703,6 @@ bool FileReplacement::CommitInPlace() {
 }
 
 bool FileReplacement::CommitRename() {
-    // The old file's names are counted again from its descriptor: one linked to another name
-    // since the save began is written in place.
-    if (OldGotOtherNames())
-        return TurnInPlace() && CommitInPlace();
     Placement placement;
     {
         // Placed and no longer the cleanup's in one step: a signal never removes what took the
@@ -715,7 +711,8 @@ bool FileReplacement::CommitRename() {
         placement = hadOld_ ? ExchangeWithOld() : RenameAsNew();
     }
     // A file that is a mount point, found only now, is written in place, and so is one linked to
-    // another name just before the exchange (which then went back).
+    // another name since the commit was readied (its names are counted again from its descriptor
+    // once the names are exchanged, which then go back, or before the rename that replaces it).
     if ((placement.error == EBUSY || (placement.linked && placement.left.empty())) && hadOld_)
         return TurnInPlace() && CommitInPlace();
     if (placement.error != 0) {
