@@ -40,11 +40,14 @@ TEST(FileReplacementLinks, AHardLinkMadeMidSaveKeepsTheFileOne) {
     const struct {
         const char* name;
         CommitStep step;
+        // On a file system that cannot exchange names (an interposed renameat2 refuses it).
+        bool noExchange;
     } moments[] = {
         // Before the commit, while it is readied, and just before the names are exchanged.
-        {"before the commit", CommitStep::None},
-        {"at the sync", CommitStep::Sync},
-        {"at the rename", CommitStep::Rename},
+        {"before the commit", CommitStep::None, false},
+        {"at the sync", CommitStep::Sync, false},
+        {"at the rename", CommitStep::Rename, false},
+        {"at the sync, where names cannot be exchanged", CommitStep::Sync, true},
     };
     for (const auto& saver : savers) {
         const quor_test::UnprivilegedUser user(saver.user, kTeam);
@@ -73,6 +76,7 @@ TEST(FileReplacementLinks, AHardLinkMadeMidSaveKeepsTheFileOne) {
                 if (!save.IsOpen() || !save.Write("the new notes"))
                     return "not open: " + save.Error();
                 bool made = false;
+                injected.noExchange = moment.noExchange;
                 if (moment.step == CommitStep::None) {
                     made = colleague.Ask('l');
                 } else {
