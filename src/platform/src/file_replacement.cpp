@@ -518,8 +518,8 @@ bool FileReplacement::TakeFinishedFile(int folder, const std::string& name) {
         if (::renameat2(folder, name.c_str(), temporaryFolder, temporaryName.c_str(),
                         RENAME_EXCHANGE) == 0) {
             if (HoldsOwnFile(folder, name)) {
-                // The empty file goes from the caller's folder (one that goes with what it holds
-                // keeps it no longer, should the removal fail).
+                // The empty file goes from the caller's folder; should that fail, it stays there
+                // (a staging folder goes with what it holds).
                 ::unlinkat(folder, name.c_str(), 0);
                 std::fclose(stream_);
                 stream_ = nullptr;

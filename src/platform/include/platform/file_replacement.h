@@ -159,7 +159,7 @@ public:
     // The same for the file `name` of the folder open as `folder` (a path descriptor will do),
     // whose path is `folderPath` (for messages): the target is looked up from that folder, however
     // it was renamed since it was opened, whatever stands in its path's names now; links in `name`
-    // are followed as above. The folder stays open only as long as the caller keeps it.
+    // are followed as above. It opens what it needs for itself: the caller may close `folder`.
     FileReplacement(int folder, const std::string& folderPath, const std::string& name);
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
