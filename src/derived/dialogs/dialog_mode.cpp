@@ -91,8 +91,7 @@ int RunDialogMode(int& argc, char** argv, const std::string& argumentError,
     DerivedVarSelectDialog select(&view, archive);
 
     std::unique_ptr<BaseDataSet_c> base;
-    if (const int failed =
-            OpenRunBase(settings.baseFile, settings.schemeIndex, settings.outputFile, base))
+    if (const int failed = OpenRunBase(settings.baseFile, settings.schemeIndex, window, base))
         return failed;
 
     // The base scalars are the names the formulas and the vectors may use.

@@ -82,8 +82,7 @@ int Run(int argc, char** argv) {
     CalcStatusWindow_c window(settings.outputFile);
     SetStatusWindow(&window);
     std::unique_ptr<BaseDataSet_c> base;
-    if (const int failed =
-            OpenRunBase(settings.baseFile, settings.schemeIndex, settings.outputFile, base))
+    if (const int failed = OpenRunBase(settings.baseFile, settings.schemeIndex, window, base))
         return failed;
 
     ReadScalarDefs();

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <grp.h>
 #include <iterator>
 #include <map>
@@ -890,9 +891,9 @@ TEST_F(BatchRunOutputMoves, ASignalOrAFailureWhileTheOutputTakesItsPlace) {
     MakeSample();
     WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
     WriteText("triple.drvd", ScalarRecord("Triple", "Temperature[] * 3"));
-    // Three files move: each to a new file beside its place (renames 1 to 3), then each takes its
-    // place, exchanged with the older file there, the header last (exchanges 1 to 3), all made
-    // relative to the place's folder.
+    // Three files move: each to a new file beside its place, exchanged with the empty file made
+    // there (exchanges 1 to 3), then each takes its place, exchanged with the older file there,
+    // the header last (exchanges 4 to 6), all made relative to the place's folder.
     const struct {
         const char* inject;
         int signal; // the signal the run ends by, 0 for none
@@ -900,10 +901,10 @@ TEST_F(BatchRunOutputMoves, ASignalOrAFailureWhileTheOutputTakesItsPlace) {
         bool replaced;
     } cases[] = {
         {"mkdirat:signal=SIGTERM:when=1", SIGTERM, 0, false},
-        {"renameat:signal=SIGTERM:when=1", 0, 1, true},
-        {"renameat2:signal=SIGINT:when=1", 0, 1, true},
-        {"renameat2:signal=SIGHUP:when=3", 0, 1, true},
-        {"renameat:error=EIO:when=3", 0, 7, false},
+        {"renameat2:signal=SIGTERM:when=1", 0, 1, true},
+        {"renameat2:signal=SIGINT:when=4", 0, 1, true},
+        {"renameat2:signal=SIGHUP:when=6", 0, 1, true},
+        {"renameat2:error=EIO:when=3", 0, 7, false},
     };
     // The older output is made once; each case starts from the folder as it was then.
     const RunResult older = Run({"-f", "Sample", "-o", "out", "-c", "double.drvd", "-i", "0"});
@@ -954,7 +955,7 @@ using BatchRunUnderNohup = BatchRunTest;
 TEST_F(BatchRunUnderNohup, AHangUpIsNeitherHeededNorTold) {
     MakeSample();
     WriteText("triple.drvd", ScalarRecord("Triple", "Temperature[] * 3"));
-    for (const char* inject : {"mkdir:signal=SIGHUP:when=1", "renameat:signal=SIGHUP:when=6"}) {
+    for (const char* inject : {"mkdir:signal=SIGHUP:when=1", "renameat2:signal=SIGHUP:when=6"}) {
         SCOPED_TRACE(inject);
         const TracedRun run =
             RunTraced({"-f", "Sample", "-o", "out", "-c", "triple.drvd", "-i", "0"}, inject,
@@ -1131,6 +1132,31 @@ struct PrivateFolder {
     fs::path path;
 };
 
+// Another user (65534), in a process of its own, who waits for a run to make the folder its
+// output is written into (".<header>.*.saving" in `folder`), then does `act` with that folder's
+// name once: the process id; its exit code tells whether the act was done (0), failed (3) or the
+// folder never came (4).
+pid_t ActOnceTheOutputsFolderIsMade(const fs::path& folder, const std::string& header,
+                                    const std::function<bool(const std::string&)>& act) {
+    const pid_t other = ::fork();
+    if (other != 0)
+        return other;
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+        ::setresuid(65534, 65534, 65534) != 0)
+        ::_exit(2);
+    for (int tries = 0; tries < 60000; ++tries) {
+        std::error_code error;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            if (name.starts_with("." + header + ".") && name.ends_with(".saving"))
+                ::_exit(act(name) ? 0 : 3);
+        }
+        ::usleep(1000);
+    }
+    ::_exit(4);
+}
+
 } // namespace
 
 // Another user who may rename names in the output's folder (one all may write into) renames the
@@ -1184,10 +1210,81 @@ TEST_F(BatchRunSharedFolders, AFolderSwappedForALinkAfterItIsMadeLeadsNothingEls
     EXPECT_EQ(WEXITSTATUS(run.waitStatus), 7) << run.errors;
     EXPECT_NE(run.errors.find("Unable to create derived Tolix"), std::string::npos) << run.errors;
     EXPECT_TRUE(victim.Untouched()) << "the run wrote through the link";
+    // The empty folder the run made goes from where the other user moved it, and the message
+    // says so; only the other user's link is left.
+    EXPECT_NE(run.errors.find("Another file took the name of the staging folder open/.out.TLX."),
+              std::string::npos)
+        << run.errors;
+    EXPECT_NE(
+        run.errors.find("; the folder made was moved to open/aside and was removed from there"),
+        std::string::npos)
+        << run.errors;
     const std::vector<std::string> left = NamesIn(open);
-    EXPECT_EQ(std::count_if(left.begin(), left.end(),
-                            [&](const std::string& name) { return name.starts_with("out"); }),
-              0);
+    ASSERT_EQ(left.size(), 1u) << "left: " << left.front();
+    EXPECT_TRUE(fs::is_symlink(open / left.front())) << left.front();
+}
+
+// Another user who may rename names in the folder above the output's (one all may write into)
+// renames the output's folder aside once the run has made its folder in it, and puts a link in
+// its name: to a private folder of root's, or to the base data set's own folder. The output goes
+// into the folder the run began with, wherever that was moved: nothing in the link's folder
+// changes, the base's files keep their bytes, and the run ends as one that placed its output.
+TEST_F(BatchRunSharedFolders, AnOutputsFolderRenamedAndReplacedByALinkStillGetsTheOutput) {
+    quor_test::UnprivilegedUser other(65534, 65534);
+    if (!other.Switches())
+        GTEST_SKIP() << "another user's link can only be made as root";
+    MakeSample();
+    WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    fs::create_directory(scratch_.path() / "passage");
+    other.Give(scratch_.path() / "passage");
+    const PrivateFolder victim(scratch_.path() / "private");
+    std::vector<std::string> base = FilesNamed("Anomaly");
+    base.push_back("Sample.TLX");
+    const auto baseBefore = Contents(base);
+    const struct {
+        const char* name;
+        const char* output; // the output's name in its folder
+        fs::path linked;    // where the other user's link leads
+    } cases[] = {
+        {"a link to a private folder", "out", victim.path},
+        {"a link to the base's folder", "Sample", scratch_.path()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path open = scratch_.path() / "open";
+        fs::remove_all(open);
+        fs::create_directories(open / "out");
+        ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod((open / "out").c_str(), 0755), 0);
+        const std::string header = std::string(c.output) + ".TLX";
+        const pid_t swapper = ActOnceTheOutputsFolderIsMade(open / "out", header, [&](auto&) {
+            std::error_code error;
+            fs::rename(open / "out", open / "out.moved", error);
+            if (!error)
+                fs::create_directory_symlink(c.linked, open / "out", error);
+            return !error;
+        });
+        const TracedRun run = RunTraced({"-f", "Sample", "-o", "open/out/" + std::string(c.output),
+                                         "-c", "double.drvd", "-i", "0"},
+                                        "mkdirat:delay_exit=3000000:when=1");
+        int swapped = -1;
+        ASSERT_EQ(::waitpid(swapper, &swapped, 0), swapper);
+        ASSERT_TRUE(WIFEXITED(swapped) && WEXITSTATUS(swapped) == 0)
+            << "the other user could not swap the folder (status " << swapped << ")";
+        ASSERT_TRUE(WIFEXITED(run.waitStatus)) << run.errors;
+        EXPECT_EQ(WEXITSTATUS(run.waitStatus), 1) << run.errors;
+        EXPECT_TRUE(victim.Untouched()) << "the run wrote through the link";
+        EXPECT_TRUE(Contents(base) == baseBefore) << "a file of the base changed";
+        EXPECT_EQ(FilesNamed("Sample"), std::vector<std::string>{"Sample.TLX"});
+        EXPECT_EQ(FilesNamed("."), std::vector<std::string>{});
+        const std::string output = c.output;
+        EXPECT_EQ(NamesIn(open / "out.moved"),
+                  (std::vector<std::string>{output + ".1.1", output + ".1.MXM", output + ".TLX"}));
+        EXPECT_EQ(NamesIn(open), (std::vector<std::string>{"out", "out.moved"}));
+        EXPECT_EQ(Python("d = nc.Dataset('open/out.moved/" + output +
+                         ".1.1')\nassert 'Double' in d.variables, list(d.variables)\n"),
+                  "");
+    }
 }
 
 // The output named through another user's link in a folder with the sticky bit that all may write
