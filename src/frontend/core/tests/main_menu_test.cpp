@@ -46,7 +46,7 @@ protected:
         testing_support::GuiApplication();
         SetResourceFiles(kMainArchive, kPopupsArchive);
         // As start-up does: the dials' pictures come before any window that holds a dial.
-        ASSERT_TRUE(VDialInit(kMainArchive));
+        ASSERT_TRUE(LoadDialPictures(kMainArchive));
         window_ = std::make_unique<QMainWindow>();
         SetMainWindow(window_.get());
         gui::SetModalAnswerer([this](const gui::ModalRequest& request) {

@@ -230,7 +230,7 @@ TEST_F(LinkTest, AServerThatEndsIsToldOnceAndItsControlsAreDisabled) {
     const std::string savedPopupsArchive = GetPopupsRscFile() ? GetPopupsRscFile() : "";
     const std::string archive = std::string(QUOR_BINARY_DIR) + "/lib/NT1280.vrf";
     SetResourceFiles(archive, std::string(QUOR_BINARY_DIR) + "/lib/popups1280.vrf");
-    ASSERT_TRUE(VDialInit(archive));
+    ASSERT_TRUE(LoadDialPictures(archive));
     auto main = std::make_unique<QMainWindow>();
     SetMainWindow(main.get());
     SetPopupParent(main.get());
