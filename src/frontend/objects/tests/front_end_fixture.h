@@ -27,6 +27,7 @@
 #include "gui/modal.h"
 #include "link/back_messages.h"
 #include "link/command_messages.h"
+#include "link/object_classes.h"
 #include "ssclib/debug_log.h"
 #include "testing/gui_application.h"
 #include "testing/test_support.h"
