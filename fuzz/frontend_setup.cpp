@@ -3,7 +3,7 @@
 
 #include "colour/colour_controls.h"
 #include "colour/reserved_colour_editor.h"
-#include "controls/bounds_option_dialog.h"
+#include "controls/controls_unit.h"
 #include "core/front_end_settings.h"
 #include "core/front_end_windows.h"
 #include "core/layout_archives.h"
@@ -14,7 +14,7 @@
 #include "core/program_globals.h"
 #include "core/startup_config.h"
 #include "data/inspect_dialog.h"
-#include "objects/object_lists.h"
+#include "objects/object_window.h"
 #include "program/front_end_units.h"
 
 #include <QListWidget>
@@ -125,8 +125,7 @@ void ResetFrontEnd() {
     // What the server's messages listed for data sets the tree does not know outlives the
     // unload: objects, bounds boxes and inspected rows go too.
     ObjectWindowForgetAllObjects();
-    EditedBounds().clear();
-    AppliedBounds().clear();
+    TheControlsUnit().bounds.Forget();
     if (InspectDialog* inspect = InspectWindow())
         inspect->Clear();
     DeleteAllColorControls();

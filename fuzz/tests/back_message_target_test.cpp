@@ -3,8 +3,8 @@
 #include "frontend_setup.h"
 #include "fuzz_targets.h"
 
-#include "controls/bounds_option_dialog.h"
-#include "objects/object_lists.h"
+#include "controls/controls_unit.h"
+#include "objects/object_entries.h"
 
 #include "link/back_messages.h"
 #include "link/message_frame.h"
@@ -54,11 +54,11 @@ TEST(BackMessageTarget, EachInputStartsFromTheSameFrontEnd) {
         SCOPED_TRACE(round);
         ASSERT_EQ(quor_fuzz::BackMessages(input.data(), input.size()), 0);
         EXPECT_EQ(ObjectEntry_c::All().size(), sceneObjects + 2);
-        EXPECT_EQ(EditedBounds().size(), 1u);
+        EXPECT_EQ(TheControlsUnit().bounds.Edited().size(), 1u);
     }
     ASSERT_EQ(quor_fuzz::BackMessages(nullptr, 0), 0);
     EXPECT_EQ(ObjectEntry_c::All().size(), sceneObjects);
-    EXPECT_TRUE(EditedBounds().empty());
+    EXPECT_TRUE(TheControlsUnit().bounds.Edited().empty());
     // The target's scratch folder lies in this test's temporary folder.
     platform::RemovePrivateFolder(quor_fuzz::FrontEnd());
 }

@@ -9,7 +9,7 @@
 #include "base_data_set.h"
 #include "command_line.h"
 #include "definitions.h"
-#include "exit_codes.h"
+#include "link/derived_exit_codes.h"
 #include "messages.h"
 #include "output_staging.h"
 #include "platform/held_folder.h"

@@ -25,7 +25,7 @@ class SlicerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing_support::GuiApplication();
-        ASSERT_EQ(VDialInit(MainArchive()), 1);
+        ASSERT_EQ(LoadDialPictures(MainArchive()), 1);
         SetSlicerPeers({[this](int32_t& dataClassId, int32_t& dataSetId) {
                             dataClassId = 3;
                             dataSetId = 5;

@@ -1,8 +1,9 @@
 #pragma once
 
-// How the calculator ends; the graphics server reads these codes. Every way the calculator ends
-// names its code here; the comment above each code says what it means in the words of the
-// README's table of them, which a test holds to this enumeration.
+// How the derived-variable calculator ends: the calculator ends with these codes and the graphics
+// server, which starts it, reads them (DerivedRunMessage), both from this one enumeration. Every
+// way the calculator ends names its code here; the comment above each code says what it means in
+// the words of the README's table of them, which a test holds to this enumeration.
 enum DerivedExitCode : int {
     // the usage was asked for (`--help` or `-h` where an option goes) and printed; nothing else
     // was done
