@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -213,6 +215,32 @@ TEST_F(RunStartedAnew, TheFollowerTakesTheNewRunFromItsStart) {
         EXPECT_EQ(scheme->Update(1), 1);
         second.End();
     }
+}
+
+// Each run records in its base file when it started, to the microsecond, as outside readers
+// see it: a later run's record is later.
+TEST_F(RunStartedAnew, EachRunRecordsItsStartInItsBaseFile) {
+    const std::string set = path("Model");
+    const std::string base = path("Field.1.1");
+    auto started = [&](int run) {
+        const double before = static_cast<double>(std::time(nullptr));
+        Writer writer;
+        writer.Start(*this, set, run, 1, 0.0f);
+        writer.End();
+        const std::string output = runPython("import netCDF4\n"
+                                             "nc = netCDF4.Dataset('" +
+                                             base +
+                                             "')\n"
+                                             "print(repr(float(nc.getncattr('RunStartTime'))))\n");
+        const double start = std::stod(output);
+        EXPECT_GE(start, before);
+        EXPECT_LE(start, static_cast<double>(std::time(nullptr)) + 1.0);
+        return start;
+    };
+    const double first = started(1);
+    const double second = started(2);
+    EXPECT_GT(second, first);
+    EXPECT_NE(second - first, std::floor(second - first)); // not whole seconds only
 }
 
 // A run started anew before its first frame: the follower holds no frame until the new run
