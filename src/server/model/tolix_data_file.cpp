@@ -561,6 +561,17 @@ void TolixDataFile::Sync() {
         ssDebugPrintf("Data file %s: %s", GetNameText(), LatestEntry(dataset_->err).c_str());
         dataset_->err.KillErr(-9);
     }
+    // A data set started over takes its new run in at once, wherever the time line stands:
+    // its frame list's times are no longer those of its frames.
+    ssInfArray<Dataclass*>& classes = Classes();
+    for (int c = 0; c < classes.Count(); ++c) {
+        ssInfArray<DataSet*>& sets = classes[c]->dataSets;
+        for (int d = 0; d < sets.Count(); ++d) {
+            TolixAdapter_c* adapter = TolixAdapterOf(sets[d]);
+            if (adapter != nullptr && adapter->RunStartedOver())
+                sets[d]->SyncFrames();
+        }
+    }
 }
 
 // ---- Installation ----------------------------------------------------------------------------

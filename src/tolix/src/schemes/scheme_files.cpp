@@ -218,6 +218,9 @@ int TXScheme::OpenFile(int n) {
         extent.records = openedForWriting == 1 ? std::nullopt : TXReadRecordLayout(look);
         extent.length = status.st_size;
     }
+    if (n == 0)
+        openedBaseFile = {static_cast<uint64_t>(status.st_dev),
+                          static_cast<uint64_t>(status.st_ino)};
     ::close(look);
     if (n == -2) {
         maxMinFileID = id;

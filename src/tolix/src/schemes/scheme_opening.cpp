@@ -55,6 +55,7 @@ int TXScheme::OpenScheme(const char*, int headerId, int number, const char*, TXD
     // The data mask, rebuilt from the scheme's variables for every kind; a
     // mask that cannot be read leaves the scheme without one.
     ReadMaskingInfo();
+    NoteFollowedRun();
     // A writer appends to the file of the last frame: its size is what that
     // file already holds, so that the file breaks where it would have broken
     // had the writer never closed it.
