@@ -2,6 +2,7 @@
 
 #include "colour/colour_controls.h"
 #include "core/front_end_windows.h"
+#include "core/main_menu.h"
 #include "core/messages.h"
 #include "core/object_names.h"
 #include "core/server_link.h"
@@ -571,6 +572,7 @@ void OperatorsDialogCreate(QWidget* parent, const std::string& mainArchive) {
     if (theObjectWindow)
         return;
     theObjectWindow = new ObjectTypeList_c(parent, mainArchive);
+    FollowWindowWithMenuItem(kItemOperators, theObjectWindow);
     NameDialogCreate(parent, mainArchive);
     if (theSlicer)
         theSlicer->Create(parent, mainArchive);
