@@ -399,6 +399,16 @@ TEST_F(MainMenuTest, WindowMarksFollowTheirWindowsAfterTheirCloseBox) {
         Menu().Select(c.id);
         EXPECT_FALSE(c.window->isVisible());
         EXPECT_FALSE(Menu().IsChecked(c.id));
+        // A minimised window keeps its mark, and one choice brings it back.
+        Menu().Select(c.id);
+        c.window->showMinimized();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Menu().IsChecked(c.id));
+        Menu().Select(c.id);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(c.window->isVisible());
+        EXPECT_FALSE(c.window->isMinimized());
+        EXPECT_TRUE(Menu().IsChecked(c.id));
     }
 }
 
