@@ -4,7 +4,6 @@
 
 #include "platform/native_window.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -13,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -440,24 +440,25 @@ class OwnXServer {
 public:
     OwnXServer() {
         int fds[2];
-        if (pipe(fds) != 0)
+        if (pipe2(fds, O_CLOEXEC) != 0)
             return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], 3);
-            if (fds[0] != 3)
-                close(fds[0]);
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "320x240x24", "-nolisten",
-                   "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        // The server writes its display number to descriptor 3 once it is ready.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const char* const words[] = {"Xvfb",       "-displayfd", "3",   "-screen",  "0",
+                                     "320x240x24", "-nolisten",  "tcp", "-noreset", nullptr};
+        pid_t pid = -1;
+        if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char* const*>(words),
+                         environ) == 0)
+            pid_ = pid;
+        posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         std::string number;
         pollfd wait{fds[0], POLLIN, 0};
         char c = 0;
-        while (poll(&wait, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        while (pid_ > 0 && poll(&wait, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
             number += c;
         close(fds[0]);
         if (!number.empty())
