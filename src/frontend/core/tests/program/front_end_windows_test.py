@@ -458,7 +458,10 @@ class WindowPlacement(FrontEndRun):
         # The server still serves the front end: it takes the quit command and ends normally,
         # with the end line of its log.
         self.quit()
-        self.wait_for("the server's end", lambda: not process_alive(server), PATIENCE)
+        deadline = time.monotonic() + PATIENCE
+        while process_alive(server) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        self.assertFalse(process_alive(server), "the server did not end")
         self.assertRegex(self.log("quorWIN.log"), r"Debug Ended: [^\n]*\n*$")
 
     def test_a_lost_display_connection_ends_the_server_with_its_reason_and_is_told(self):
