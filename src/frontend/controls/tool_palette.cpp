@@ -3,6 +3,7 @@
 #include "controls/button_pictures.h"
 #include "controls/log_source.h"
 #include "core/exit_codes.h"
+#include "core/main_menu.h"
 #include "core/messages.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"
@@ -241,6 +242,7 @@ void ToolPaletteCreate(QWidget* parent, const std::string& mainArchive) {
             currentTool = -1;
             thePalette = new ToolPaletteDialog(
                 parent, mainArchive, ProductVariant == 2 ? "ToolkitKsrDialog" : "ToolkitDialog");
+            FollowWindowWithMenuItem(kItemToolPalette, thePalette);
         }
         if (!theLocation) {
             theLocation = new LocationDialog(parent, mainArchive);

@@ -1,6 +1,7 @@
 #include "objects/object_window.h"
 
 #include "core/front_end_windows.h"
+#include "core/main_menu.h"
 #include "core/object_names.h"
 #include "data/data_list.h"
 
@@ -179,6 +180,7 @@ void ObjectWindowCreate(QWidget* parent, const std::string& mainArchive) {
     if (theObjectWindow)
         return;
     theObjectWindow = new ObjectWindow_c(parent, mainArchive);
+    FollowWindowWithMenuItem(kItemOperators, theObjectWindow);
     NameDialogCreate(parent, mainArchive);
     if (theSlicer)
         theSlicer->Create(parent, mainArchive);

@@ -299,7 +299,8 @@ int QuorWinMain(int argc, char** argv) {
     const bool matched = MatchOptions(argc, argv, options) != 0;
     // What a user reads on the standard output may go into a pipe whose reader ends early: the
     // write fails and is told rather than ending the run by SIGPIPE. A linked server keeps the
-    // signal's default action for its display connection, whose loss ends it as before.
+    // signal's default action; the loss of its display connection is told, and ends it with an
+    // exit code of its own.
     if (!matched || options.Find(OptHelp) || !options.Find(OptGuiMode))
         IgnoreBrokenPipes();
     if (!matched) {
@@ -454,6 +455,15 @@ void EndWithoutFrontEnd() {
     if (LinkRemoveEndedFrontEndNames())
         ssDebugPrintf("%s: removed the link's names that the front end left", Name());
     std::exit(kExitNoFrontEnd);
+}
+
+void EndWithLostDisplay(const std::string& reason) {
+    msgprintf(0, 0, "%s: The graphics window is gone: %s; %s ends\n", Name(), reason.c_str(),
+              Name());
+    std::fprintf(stderr, "%s: The graphics window is gone: %s\n", Name(), reason.c_str());
+    // The window's thread has ended its work: closing joins it.
+    SGLCloseAllWindows();
+    std::exit(kExitDisplayLost);
 }
 
 void ExitHandler() {

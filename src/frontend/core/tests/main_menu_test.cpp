@@ -377,6 +377,45 @@ TEST_F(MainMenuTest, WindowItemsShowAndHideTheirWindows) {
     EXPECT_EQ(tree.calls, std::vector<std::string>{"LoadFileDialog"});
 }
 
+// A window that its own close box hid has its Window item cleared, and one choice of the item
+// brings it back; a window the program shows has its item checked.
+TEST_F(MainMenuTest, WindowMarksFollowTheirWindowsAfterTheirCloseBox) {
+    FakeControlPanel panel;
+    FakeDataTree tree;
+    MessagesWindowCreate(nullptr, "quor3D Messages");
+    const struct {
+        int id;
+        QWidget* window;
+    } cases[] = {{kItemControlPanel, panel.Window()},
+                 {kItemDataTree, tree.Window()},
+                 {kItemMessages, MessagesWindow()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        c.window->show();
+        EXPECT_TRUE(Menu().IsChecked(c.id));
+        // The close box: a close event, after which the window is hidden.
+        c.window->close();
+        ASSERT_FALSE(c.window->isVisible());
+        EXPECT_FALSE(Menu().IsChecked(c.id));
+        Menu().Select(c.id);
+        EXPECT_TRUE(c.window->isVisible());
+        EXPECT_TRUE(Menu().IsChecked(c.id));
+        Menu().Select(c.id);
+        EXPECT_FALSE(c.window->isVisible());
+        EXPECT_FALSE(Menu().IsChecked(c.id));
+        // A minimised window keeps its mark, and one choice brings it back.
+        Menu().Select(c.id);
+        c.window->showMinimized();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Menu().IsChecked(c.id));
+        Menu().Select(c.id);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(c.window->isVisible());
+        EXPECT_FALSE(c.window->isMinimized());
+        EXPECT_TRUE(Menu().IsChecked(c.id));
+    }
+}
+
 TEST_F(MainMenuTest, AboutShowsTheVersion) {
     Menu().Select(kItemAbout);
     RscDialog_c* about = ShowAboutDialog(nullptr, kPopupsArchive);

@@ -225,6 +225,9 @@ TEST_F(LinkTest, AServerThatEndsIsToldOnceAndItsControlsAreDisabled) {
         {"exit 2", false,
          "has ended with exit code 2 (an error it could not recover from, or its graphics "
          "window could not be made)"},
+        {"exit 8", false,
+         "has ended with exit code 8 (its graphics window lost its connection to the X display: "
+         "the X server ended, or it killed the connection)"},
         {"exit 13", false,
          "has ended with exit code 13 (its link to quor3D could not be opened or was lost)"},
         {"exit 255", false, "has ended with exit code 255 (its memory use passed the hard limit)"},

@@ -40,6 +40,9 @@ enum ServerExitCode : int {
     // `LoadMacro` that cannot be opened or loaded; it is told on the standard error stream, and the
     // rest of the control file ran. Of 5, 6 and 7 in one run, the lowest is the exit code
     kExitControlLineFailed = 7,
+    // the graphics window lost its connection to the X display: the X server ended, or it killed
+    // the connection (as `xkill` does); the reason is in the messages window and the log
+    kExitDisplayLost = 8,
     // the link's shared memory cannot be created or mapped
     kExitLinkMemoryFailure = 12,
     // the link event cannot be opened (no front end made it within about 6 s), or the wake-up
