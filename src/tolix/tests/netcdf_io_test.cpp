@@ -11,7 +11,7 @@ namespace {
 using quor_test::ScratchDir;
 
 TEST(NetcdfAccess, NetcdfFailuresNeverEndTheProcess) {
-    // Set when the library loads: reported, not fatal.
+    // Set when the library loads: told on the library's error stack, never fatal.
     EXPECT_EQ(ncopts & NC_FATAL, 0);
 }
 
