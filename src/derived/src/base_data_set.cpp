@@ -1,9 +1,12 @@
 #include "base_data_set.h"
 
+#include <netcdf.h>
+
 #include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <new>
+#include <set>
 #include <system_error>
 
 #include "messages.h"
@@ -45,6 +48,30 @@ std::string LibraryErrorText(const TXErr* stack) {
     }
     const char* global = mGetError();
     return global != nullptr ? global : "";
+}
+
+std::string LibraryErrorList(std::initializer_list<const TXErr*> stacks) {
+    std::string list;
+    std::set<std::string> seen;
+    for (const TXErr* stack : stacks) {
+        if (stack == nullptr)
+            continue;
+        for (int i = stack->Is_Err() - 1; i >= 0; --i) {
+            char message[TXErrMessageBufferSize] = {};
+            int code = 0;
+            int netcdfCode = 0;
+            stack->GetErr(message, nullptr, &code, &netcdfCode, i);
+            std::string entry = NativePath(message);
+            if (code > 0 && code < TXErrorCodeCount && TXErrorTexts[code][0] != '\0')
+                entry = std::string(TXErrorTexts[code]) + ": " + entry;
+            if (netcdfCode != 0)
+                entry += std::string(" (") + nc_strerror(netcdfCode) + ")";
+            if (!seen.insert(entry).second)
+                continue;
+            list += (list.empty() ? "" : "\n  ") + entry;
+        }
+    }
+    return list;
 }
 
 // ---- Frames -----------------------------------------------------------------
@@ -335,9 +362,14 @@ int BaseDataSet_c::Open() {
         return OpenFailed(
             FormatText("Error reading tolix file %s:\n Unable to create Scheme object: %s",
                        path_.c_str(), LibraryErrorText(&scheme_->err).c_str()));
-    if (dataSet_->OpenScheme(schemeName_.c_str(), scheme_.get(), -1) == 0)
-        return OpenFailed(FormatText("Error reading tolix file %s:\n Unable to open Scheme %s",
-                                     path_.c_str(), schemeName_.c_str()));
+    // The library's reasons, newest first, in its own words: a base data file gone or a scheme
+    // whose files do not fit its header is told so, never as a scheme without variables.
+    if (dataSet_->OpenScheme(schemeName_.c_str(), scheme_.get(), -1) != 1) {
+        const std::string reasons = LibraryErrorList({&scheme_->err, &dataSet_->err});
+        return OpenFailed(FormatText("Error reading tolix file %s:\n Unable to open Scheme %s%s%s",
+                                     path_.c_str(), schemeName_.c_str(),
+                                     reasons.empty() ? "" : ":\n  ", reasons.c_str()));
+    }
 
     // Masked values read as missing.
     if (scheme_->ExistsMaskforScheme() != 0) {

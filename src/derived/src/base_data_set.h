@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -234,6 +235,10 @@ void SetBaseDataSet(BaseDataSet_c* base);
 // The latest text on a data library error stack, or the library's global
 // error text when the stack is empty.
 std::string LibraryErrorText(const class TXErr* stack);
+// Every text on the data library's error stacks, newest first and each once, with the text of
+// its error code and its netCDF reason, as the graphics server tells them: one a line, the
+// lines after the first indented by two blanks.  Empty when the stacks are.
+std::string LibraryErrorList(std::initializer_list<const class TXErr*> stacks);
 
 // True for a stored value that stands for a value (not NaN, not infinite,
 // and inside the fill-value bounds of plus and minus 9.95e36).
