@@ -40,11 +40,25 @@ void SetBaseDataSet(BaseDataSet_c* base) {
     theBaseDataSet = base;
 }
 
+namespace {
+
+// netCDF's words for the failure under an entry of the library's error stack, as " (reason)";
+// empty when the entry has none or its text gives it already.
+std::string NetCDFReason(const std::string& text, int netcdfCode) {
+    if (netcdfCode == 0)
+        return "";
+    const std::string reason = nc_strerror(netcdfCode);
+    return text.find(reason) != std::string::npos ? "" : " (" + reason + ")";
+}
+
+} // namespace
+
 std::string LibraryErrorText(const TXErr* stack) {
     if (stack != nullptr && stack->Is_Err() != 0) {
         char text[TXErrMessageBufferSize] = {};
-        stack->GetErr(text, nullptr, nullptr, nullptr, -1);
-        return text;
+        int netcdfCode = 0;
+        stack->GetErr(text, nullptr, nullptr, &netcdfCode, -1);
+        return text + NetCDFReason(text, netcdfCode);
     }
     const char* global = mGetError();
     return global != nullptr ? global : "";
@@ -64,8 +78,7 @@ std::string LibraryErrorList(std::initializer_list<const TXErr*> stacks) {
             std::string entry = NativePath(message);
             if (code > 0 && code < TXErrorCodeCount && TXErrorTexts[code][0] != '\0')
                 entry = std::string(TXErrorTexts[code]) + ": " + entry;
-            if (netcdfCode != 0)
-                entry += std::string(" (") + nc_strerror(netcdfCode) + ")";
+            entry += NetCDFReason(entry, netcdfCode);
             if (!seen.insert(entry).second)
                 continue;
             list += (list.empty() ? "" : "\n  ") + entry;

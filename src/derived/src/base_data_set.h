@@ -232,8 +232,9 @@ BaseDataSet_c* TheBaseDataSet();
 // Makes a base data set the run's one (null: none); the caller keeps it.
 void SetBaseDataSet(BaseDataSet_c* base);
 
-// The latest text on a data library error stack, or the library's global
-// error text when the stack is empty.
+// The latest text on a data library error stack with netCDF's reason for it where it has one
+// (a full disk, a file that is no netCDF file), or the library's global error text when the
+// stack is empty.
 std::string LibraryErrorText(const class TXErr* stack);
 // Every text on the data library's error stacks, newest first and each once, with the text of
 // its error code and its netCDF reason, as the graphics server tells them: one a line, the

@@ -26,17 +26,27 @@ int status(int result) {
     return result == -1 ? -1 : 0;
 }
 
+// A failure of nccreate or ncopen, reported as those calls do but for a
+// reason of the system's (a full disk, a missing folder, a file the user may
+// not read), which ncerr keeps as the system's own number in place of
+// NC_SYSERR: nc_strerror then tells it, as those calls' own report did.
+void failedFileCall(const char* call, int result, const char* path) {
+    nc_advise(call, result, "filename \"%s\"", path);
+    if (NC_ISSYSERR(result))
+        ncerr = result;
+}
+
 } // namespace
 
-// nccreate and ncopen with the transfer size: failures are reported and
-// set ncerr as those calls do.
+// nccreate and ncopen with the transfer size: failures are reported as those
+// calls do.
 int TXCreateFile(const char* path, int cmode) {
     TXQuietHDF5();
     size_t transfer = TransferSize;
     int ncid = -1;
     const int result = nc__create(path, cmode, 0, &transfer, &ncid);
     if (result != NC_NOERR) {
-        nc_advise("nccreate", result, "filename \"%s\"", path);
+        failedFileCall("nccreate", result, path);
         return -1;
     }
     return ncid;
@@ -53,7 +63,7 @@ int TXOpenFile(const char* path, int mode) {
     int ncid = -1;
     const int result = nc__open(path, mode, &transfer, &ncid);
     if (result != NC_NOERR) {
-        nc_advise("ncopen", result, "filename \"%s\"", path);
+        failedFileCall("ncopen", result, path);
         return -1;
     }
     return ncid;
