@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFrames = 3;
+constexpr int kNetCDF4Frames = 3;
 
 struct NetCDF4DataSet : FrameFixture {
     // Data file n (from 0) of the test grid.
@@ -29,10 +29,10 @@ struct NetCDF4DataSet : FrameFixture {
     void WriteAsNetCDF4() {
         TXGrid* grid = Define(1.0f);
         ASSERT_NE(grid, nullptr);
-        for (int f = 0; f < kFrames; ++f)
+        for (int f = 0; f < kNetCDF4Frames; ++f)
             WriteFrame(grid, f);
         dataSet.reset();
-        ASSERT_TRUE(fs::is_regular_file(DataFile(kFrames - 1)));
+        ASSERT_TRUE(fs::is_regular_file(DataFile(kNetCDF4Frames - 1)));
         for (const auto& entry : fs::directory_iterator(dir.path())) {
             const std::string file = entry.path().string();
             const auto copied =
@@ -56,12 +56,12 @@ TEST_F(NetCDF4DataSet, IsReadOnAnyThreadWithoutALineOnTheErrorStream) {
         TXDataSet set(header.c_str(), 2);
         TXScheme* scheme = set.OpenScheme("Field", 0);
         ASSERT_NE(scheme, nullptr) << latestMessage(set.err);
-        ExpectFrames(scheme, kFrames);
+        ExpectFrames(scheme, kNetCDF4Frames);
     }).join();
     TXScheme* reader = OpenReader();
     ASSERT_NE(reader, nullptr) << latestMessage(readerSet->err);
-    std::thread([&] { ExpectFrames(reader, kFrames); }).join();
-    ExpectFrames(reader, kFrames);
+    std::thread([&] { ExpectFrames(reader, kNetCDF4Frames); }).join();
+    ExpectFrames(reader, kNetCDF4Frames);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
@@ -76,7 +76,7 @@ TEST_F(NetCDF4DataSet, ADamagedFileIsToldOnTheErrorStackAlone) {
     std::thread([&] {
         TXScheme* reader = OpenReader();
         ASSERT_NE(reader, nullptr) << latestMessage(readerSet->err);
-        for (int f = 0; f < kFrames; ++f) {
+        for (int f = 0; f < kNetCDF4Frames; ++f) {
             SCOPED_TRACE("frame " + std::to_string(f));
             reader->err.KillErr(-9);
             if (f == 1) {
