@@ -90,6 +90,8 @@ int Run(int argc, char** argv) {
     ReadVectorDefs();
     BatchSelection selection;
     ReadBatchConfig(settings.batchFile, selection);
+    if (selection.cutShort)
+        return kExitBadDefinition;
     // Definitions that are passed over leave the others to be computed; a
     // file that named some and leaves none is a failure the caller hears of.
     if (UseBatchSelection(selection) == 0 && selection.Named() > 0) {

@@ -235,6 +235,9 @@ using BatchRunSignals = BatchRunTest;           // runs ended by a signal
 using BatchRunOutputMoves = BatchRunTest;       // a signal or a failure while the output moves
 using BatchRunWorkingFolder = BatchRunTest;     // a run in a folder of another run's files
 using BatchRunSharedFolders = BatchRunTest;     // outputs in folders other users may change
+using BatchRunUnreadableBases = BatchRunTest;   // bases whose scheme cannot be opened
+using BatchRunCutDefinitions = BatchRunTest;    // definition files that end inside a record
+using BatchRunNetCDF4 = BatchRunTest;           // bases whose files are netCDF-4 files
 
 std::string ScalarRecord(const std::string& name, const std::string& formula) {
     return "!\n{NAME}=" + name + "[\n{UNITS}=\"u\"\n{COMMENT}=\"" + name +
@@ -702,6 +705,127 @@ TEST_F(BatchRunInputs, AnUnreadableFrameEndsTheRunWithoutOutput) {
             << run.errors;
         EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
     }
+}
+
+// A base whose scheme the data library cannot open (its first data file gone, or a data file
+// whose points no longer fit its header) is told in the library's words, as the graphics server
+// tells it, and the run ends as for an unreadable base: never as though the base lacked the
+// variables that the definitions need.
+TEST_F(BatchRunUnreadableBases, ASchemeThatCannotBeOpenedIsToldInTheLibrarysWords) {
+    MakeSample();
+    WriteText("defs.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    const std::map<std::string, std::string> sample = Folder();
+    struct Case {
+        const char* what;
+        const char* spoil; // a shell command run in the scratch folder
+        const char* said;
+    };
+    const Case cases[] = {
+        {"its first data file gone", "rm Anomaly.1.1", "Unable to find Anomaly.1.1"},
+        {"a data file of fewer points along X",
+         "ncks -O -d NumberXPoints,0,38 Anomaly.1.2 cut.nc && mv cut.nc Anomaly.1.2",
+         "Scheme Corrupt : frame 4 has 40 points along X where its file holds 39"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutBack(sample);
+        const auto spoiled =
+            quor_test::runCommand("cd " + Quote(scratch_.path().string()) + " && " + c.spoil);
+        ASSERT_EQ(spoiled.status, 0) << spoiled.output;
+        const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
+        EXPECT_EQ(run.status, 2) << run.errors;
+        EXPECT_NE(run.errors.find("derived: File Read Error: Error reading tolix file Sample:\n"
+                                  " Unable to open Scheme Anomaly:\n"),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_NE(run.errors.find(c.said), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find("Missing Scalar"), std::string::npos) << run.errors;
+        EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
+    }
+}
+
+// A definition file that ends inside a record (a full disk, a broken copy) is refused whole, told
+// with the byte where it ends and where the record it cuts begins: nothing of it is computed, and
+// the run does not end as a complete output.  A file cut between two records cannot be told from
+// a shorter one.
+TEST_F(BatchRunCutDefinitions, AFileThatEndsInsideARecordIsRefusedWhole) {
+    MakeSample();
+    const std::string first = ScalarRecord("Double", "Temperature[] * 2");
+    const std::string second = ScalarRecord("Triple", "Temperature[] * 3");
+    const std::string vector = VectorRecord("Flow", "U", "V", "Double");
+    const std::string whole = first + second + vector;
+    struct Case {
+        const char* what;
+        size_t length; // of the file as cut
+        size_t record; // where the record it cuts begins; npos: cut between records
+    };
+    const size_t secondAt = first.size(), vectorAt = first.size() + second.size();
+    const Case cases[] = {
+        {"inside the first record", first.find("$") + 5, 0},
+        {"inside a later record's formula", secondAt + second.find("$") + 5, secondAt},
+        {"just before a later record's @", secondAt + second.find("@"), secondAt},
+        {"just after a later record's !", secondAt + 1, secondAt},
+        {"inside a vector's components", vectorAt + vector.find("V[]"), vectorAt},
+        {"just before the last @", whole.size() - 2, vectorAt},
+        {"between two records", vectorAt, std::string::npos},
+        {"just after an @", vectorAt - 1, std::string::npos},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : FilesNamed("out"))
+            fs::remove(scratch_.file(name));
+        WriteText("defs.drvd", whole.substr(0, c.length));
+        const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
+        if (c.record == std::string::npos) {
+            EXPECT_EQ(run.status, 1) << run.errors;
+            EXPECT_EQ(run.errors, "");
+            EXPECT_EQ(FilesNamed("out").size(), 3u);
+            continue;
+        }
+        EXPECT_EQ(run.status, 5) << run.errors;
+        EXPECT_EQ(run.errors, "derived: Definition Error: The definition file 'defs.drvd' is "
+                              "incomplete: it was cut short at byte " +
+                                  std::to_string(c.length) +
+                                  ", inside a record that begins at "
+                                  "byte " +
+                                  std::to_string(c.record) + ". Nothing is computed.\n");
+        EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
+    }
+}
+
+// The base's files copied into netCDF-4 (HDF5 underneath): read as the library's own, with not a
+// line of HDF5's or netCDF's own on the standard error stream; one of them damaged is told by the
+// run alone, naming the file.
+TEST_F(BatchRunNetCDF4, ABaseOfNetCDF4FilesIsReadWithoutALineOfHDF5s) {
+    MakeSample();
+    const auto copied = quor_test::runCommand(
+        "cd " + Quote(scratch_.path().string()) +
+        " && for f in Sample.TLX Anomaly.1.*; do nccopy -k nc4 \"$f\" \"$f.nc4\" && "
+        "mv \"$f.nc4\" \"$f\" || exit 1; done 2>&1 && ncdump -k Anomaly.1.2");
+    ASSERT_EQ(copied.status, 0) << copied.output;
+    ASSERT_EQ(copied.output, "netCDF-4\n");
+    WriteText("defs.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(Python(R"(
+ok = check('Double', frames('out.1', 'Double'), usable(frames('Anomaly.1', 'Temperature')) * 2)
+sys.exit(0 if ok else 1)
+)"),
+              "");
+
+    // A data file of it cut short: its frames cannot be read, and the run says so once.
+    for (const std::string& name : FilesNamed("out"))
+        fs::remove(scratch_.file(name));
+    fs::resize_file(scratch_.path() / "Anomaly.1.2",
+                    fs::file_size(scratch_.path() / "Anomaly.1.2") / 2);
+    const RunResult damaged = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
+    EXPECT_EQ(damaged.status, 6) << damaged.errors;
+    EXPECT_EQ(damaged.errors.rfind("derived: File Read Error: Error reading tolix file: ", 0), 0u)
+        << damaged.errors;
+    EXPECT_NE(damaged.errors.find("Anomaly.1.2"), std::string::npos) << damaged.errors;
+    EXPECT_EQ(std::count(damaged.errors.begin(), damaged.errors.end(), '\n'), 1) << damaged.errors;
+    EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
 }
 
 // An output is written beside its place and takes it only when complete: a run into a full

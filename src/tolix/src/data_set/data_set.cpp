@@ -120,8 +120,9 @@ void TXDataSet::CloseAll() {
 }
 
 int TXDataSet::InitializeObject() {
-    // netCDF reports failures and returns instead of ending the process.
-    ncopts = NC_VERBOSE;
+    // netCDF returns on a failure, which the data set tells on its error stack, instead of
+    // printing it and ending the process.
+    ncopts = 0;
     name.clear();
     fileName[0] = '\0';
     description.clear();
