@@ -426,7 +426,10 @@ class SampleSceneTest(unittest.TestCase):
         self.scratch.remove()
 
     def run_frames(self, frames, config="scene.cfg"):
-        """A stand-alone run that draws the frames given (frame-NN.gif)."""
+        """A stand-alone run that draws the frames given (frame-NN.gif), none of which is there
+        before it."""
+        for picture in glob.glob(self.scratch.file("frame-*.gif")):
+            os.remove(picture)
         lines = []
         for f in range(max(frames) + 1):
             if f in frames:
