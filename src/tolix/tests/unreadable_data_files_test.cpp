@@ -531,6 +531,58 @@ TEST_F(DataFilesInPlace, ADataFileWhoseRecordCountIsZeroedIsNamed) {
     EXPECT_EQ(readTemp(reader, refusal), writtenTemp(3)) << refusal;
 }
 
+// A discrete scheme whose frames hold more points from file to file: with its second data file
+// gone, the scheme still opens, its frames keep the counts its header gives, and the frames of
+// the other files are read whole.
+TEST_F(DataFilesInPlace, ADiscreteSchemeGrowingFromFileToFileOpensWithoutAFile) {
+    TXDiscrete* wells = MakeDiscrete("Wells", 4);
+    ASSERT_NE(wells, nullptr);
+    ASSERT_EQ(wells->ConfigureLocations(1, 1, "meters"), 1) << latestMessage(wells->err);
+    ASSERT_GE(wells->DefineScalar("Level", nullptr, "m", nullptr, 1), 0);
+    wells->SetMaxFileSize(0.5f);
+    ASSERT_EQ(wells->EndDefine(), 1) << latestMessage(wells->err);
+    const int32_t counts[3] = {4, 6, 8};
+    auto level = [](int f, int p) { return static_cast<float>(100 * f + p); };
+    for (int f = 0; f < 3; ++f) {
+        const int32_t n = counts[f];
+        ASSERT_EQ(wells->StartFrameWrite(-1, n), 1) << latestMessage(wells->err);
+        ASSERT_EQ(wells->SetTimeStamp(3600.0 * f), 1);
+        std::vector<float> x(static_cast<size_t>(n)), values(static_cast<size_t>(n));
+        for (int p = 0; p < n; ++p) {
+            x[static_cast<size_t>(p)] = static_cast<float>(p);
+            values[static_cast<size_t>(p)] = level(f, p);
+        }
+        ASSERT_EQ(wells->SetXYZLocations(0, n - 1, x.data(), x.data(), x.data()), 1)
+            << latestMessage(wells->err);
+        ASSERT_EQ(wells->WriteScalarArray("Level", 0, n - 1, values.data()), 1)
+            << latestMessage(wells->err);
+        ASSERT_EQ(wells->EndCurrentFrame(), 1) << latestMessage(wells->err);
+    }
+    char name[TX_FILE_NAME_SIZE];
+    ASSERT_EQ(wells->FormatDataFileName(name, 1), 1);
+    const std::string second = path(name);
+    ASSERT_TRUE(fs::is_regular_file(second)) << second;
+    dataSet.reset();
+    fs::remove(second);
+
+    readerSet = std::make_unique<TXDataSet>(header.c_str(), 2);
+    TXScheme* reader = readerSet->OpenScheme("Wells", 0);
+    ASSERT_NE(reader, nullptr) << latestMessage(readerSet->err);
+    EXPECT_EQ(reader->err.Is_Err(), 0) << latestMessage(reader->err);
+    ASSERT_EQ(reader->NumFrames(), 3);
+    for (int f : {0, 2}) {
+        ASSERT_EQ(reader->ReadFrame(f, 2), 1) << f << ": " << latestMessage(reader->err);
+        std::vector<float> got(static_cast<size_t>(counts[f]));
+        ASSERT_EQ(
+            reader->GetVarAsScalar(reader->GetVarID("Level", ~0u), 0, counts[f] - 1, got.data()), 1)
+            << latestMessage(reader->err);
+        for (int p = 0; p < counts[f]; ++p)
+            EXPECT_EQ(got[static_cast<size_t>(p)], level(f, p)) << f << " " << p;
+    }
+    EXPECT_EQ(reader->ReadFrame(1, 2), -1);
+    EXPECT_EQ(latestMessage(reader->err), "Unable to find " + std::string(name));
+}
+
 // A data set whose header netCDF cannot open is told with the header's path as the file system
 // names it and netCDF's reason.
 TEST_F(DataFilesInPlace, AHeaderThatCannotBeOpenedIsToldWithItsPathAndTheReason) {
