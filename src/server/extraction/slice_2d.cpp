@@ -396,7 +396,14 @@ void SliceTIN2D_c::DrawOutline() {
     const int frame = SliceFrameIndex(mesh);
     DataContainXD_c* coords = mesh->GetCoordinates(0, frame);
     int total = 0;
-    const TINTriangle* table = mesh->GetTriangles(0, frame, total);
+    const TINTriangle* table = nullptr;
+    try {
+        table = mesh->GetTriangles(0, frame, total);
+    } catch (...) {
+        // The coordinates go back also when the triangles cannot be read.
+        mesh->ReleaseCoordinates(0, frame);
+        throw;
+    }
     const DataPoint* points = coords ? coords->Points() : nullptr;
     const int32_t count = MeshTriangleCount(mesh);
     if (points != nullptr)

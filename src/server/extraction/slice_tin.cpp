@@ -128,7 +128,13 @@ void SliceTINLayer_c::DrawOutline() {
     const int frame = SliceFrameIndex(mesh);
     DataContainXD_c* coords = mesh->GetCoordinates(0, frame);
     int total = 0;
-    const TINTriangle* table = mesh->GetTriangles(0, frame, total);
+    const TINTriangle* table = nullptr;
+    try {
+        table = mesh->GetTriangles(0, frame, total);
+    } catch (...) {
+        mesh->ReleaseCoordinates(0, frame);
+        throw;
+    }
     try {
         int hi = 0, lo = 0;
         float r = 0.0f;

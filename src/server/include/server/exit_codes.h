@@ -24,11 +24,14 @@ enum ServerExitCode : int {
     // file, holds a block a configuration may not hold, or was cut short (it ends inside a block
     // or a record)
     kExitConfigUnreadable = 3,
-    // a data file or map that a stand-alone run's configuration names cannot be loaded
+    // a data file or map that a stand-alone run's configuration names cannot be loaded, or a
+    // scheme of such a data file that the configuration draws from is left out (its first data
+    // file or max/min file cannot be read)
     kExitLoadFailure = 4,
     // a stand-alone run could not make an output of its control file as asked: a picture of `Dump`
     // (a GIF picture that cannot be written, one of a format other than gif, or one drawn without
-    // an operator that could not draw its data, such as a frame of a data file cut short or gone),
+    // an operator or another part of the scene, such as an object's outline, a bounds box or a
+    // colour bar, that could not read its data, such as a frame of a data file cut short or gone),
     // or the text of `Print` or any other line on the standard output, also into a pipe whose
     // reader has ended (the rest of the control file ran)
     kExitOutputUnwritten = 5,

@@ -964,6 +964,8 @@ protected:
     // opened, or the frame lies past the file's end (-1 with the reason);
     // 1 when neither is so.
     int TellUnreadableFrame(int32_t frame);
+    // The name of the data file open as netCDF id `ncid` for reading; empty when none is.
+    std::string FileNameOfId(int ncid) const;
     std::vector<double> timeStamps;
     // How many leading time stamps are known to be in order (none a NaN), so
     // that a frame is looked up by halving; every change of a stamp lowers it
