@@ -61,10 +61,13 @@ void Make() {
     static char name[] = "quor3D";
     static char* argv[] = {name, nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    scratch = MakeScratchFolder("quor-fuzz-frontend-");
+    // Without a runtime folder Qt makes one in the temporary folder and leaves it there: the
+    // scratch folder (the user's alone) serves, and goes with it.
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr)
+        setenv("XDG_RUNTIME_DIR", scratch.c_str(), 1);
     static gui::Application* application = new gui::Application(argc, argv);
     (void)application;
-
-    scratch = MakeScratchFolder("quor-fuzz-frontend-");
 
     ProgramName = "quor3D";
     DebugFlags = kDebugNoServer;

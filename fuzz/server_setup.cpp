@@ -2,6 +2,7 @@
 // targets written by the server's own writers.
 #include "server_setup.h"
 
+#include "private_scratch.h"
 #include "run_names.h"
 #include "sample_data.h"
 
@@ -77,14 +78,7 @@ int DumpIntoScratch(int mode, const char* name) {
 }
 
 void MakeScratch() {
-    char pattern[] = "/tmp/quor-fuzz-server-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-        std::abort();
-    scratch = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(scratch, ignored);
-    });
+    scratch = quor_fuzz::MakeScratchFolder("quor-fuzz-server-");
     if (chdir(scratch.c_str()) != 0)
         std::abort();
     fs::create_directories(fs::path(scratch) / "macros");
