@@ -17,6 +17,8 @@
 #include "objects/object_lists.h"
 #include "program/front_end_units.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QListWidget>
 #include <QWidget>
 
@@ -138,6 +140,12 @@ void ResetFrontEnd() {
     TimeZoneSetting = TimeZoneSetting_t{};
     StartupSettings = StartupSettings_t{};
     TakeConfigErrorsToShow();
+    // What the event loop would do between two inputs: repaint what the last one changed and
+    // delete the widgets it let go. Nothing else runs that loop here, and what waits for it
+    // would pile up from input to input. Timers are left alone: an input does the same whatever
+    // time it takes.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 std::string SaveInScratch(const std::string& name, const void* data, size_t size) {
