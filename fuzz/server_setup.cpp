@@ -21,13 +21,14 @@
 #include "server/map_object.h"
 #include "server/memory_manager.h"
 #include "server/message_output.h"
+#include "server/object_model.h"
 #include "server/operators.h"
 #include "server/program_name.h"
 #include "server/scale_color_block.h"
 #include "server/scene.h"
-#include "server/slice.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
+#include "server/slice.h"
 #include "server/slicer.h"
 #include "server/start_up.h"
 #include "server/tolix_data_file.h"
@@ -188,6 +189,9 @@ void ResetServerScene() {
         blocks->DeleteAllBlocks();
     while (ObjectCount() > 0)
         delete ObjectAt(ObjectCount() - 1);
+    // The object model as a new scene has it: the names the input registered go too (a slice
+    // built by the slicer leaves the name it reserved), with the selection and the scaling.
+    ObjectModel::Current().Clear();
     const int windows = Redraws().windowCount;
     ResetServerState();
     // The scene's view settings as at start.
