@@ -17,6 +17,8 @@
 #include "objects/object_window.h"
 #include "program/front_end_units.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QListWidget>
 #include <QWidget>
 
@@ -61,10 +63,13 @@ void Make() {
     static char name[] = "quor3D";
     static char* argv[] = {name, nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    scratch = MakeScratchFolder("quor-fuzz-frontend-");
+    // Without a runtime folder Qt makes one in the temporary folder and leaves it there: the
+    // scratch folder (the user's alone) serves, and goes with it.
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr)
+        setenv("XDG_RUNTIME_DIR", scratch.c_str(), 1);
     static gui::Application* application = new gui::Application(argc, argv);
     (void)application;
-
-    scratch = MakeScratchFolder("quor-fuzz-frontend-");
 
     ProgramName = "quor3D";
     DebugFlags = kDebugNoServer;
@@ -134,6 +139,12 @@ void ResetFrontEnd() {
     TimeZoneSetting = TimeZoneSetting_t{};
     StartupSettings = StartupSettings_t{};
     TakeConfigErrorsToShow();
+    // What the event loop would do between two inputs: repaint what the last one changed and
+    // delete the widgets it let go. Nothing else runs that loop here, and what waits for it
+    // would pile up from input to input. Timers are left alone: an input does the same whatever
+    // time it takes.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 std::string SaveInScratch(const std::string& name, const void* data, size_t size) {

@@ -10,6 +10,11 @@
 #include "link/message_frame.h"
 #include "platform/private_folder.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -60,6 +65,28 @@ TEST(BackMessageTarget, EachInputStartsFromTheSameFrontEnd) {
     EXPECT_EQ(ObjectEntry_c::All().size(), sceneObjects);
     EXPECT_TRUE(TheControlsUnit().bounds.Edited().empty());
     // The target's scratch folder lies in this test's temporary folder.
+    platform::RemovePrivateFolder(quor_fuzz::FrontEnd());
+}
+
+// Nothing runs Qt's event loop in the target: what waits for it (the repaints of the windows an
+// input changed, the widgets it let go) is done before the next input, so that it never piles up.
+TEST(BackMessageTarget, WhatWaitsForTheEventLoopIsDoneBeforeTheNextInput) {
+    ASSERT_EQ(quor_fuzz::BackMessages(nullptr, 0), 0);
+    struct Receiver : QObject {
+        int received = 0;
+        bool event(QEvent* event) override {
+            if (event->type() != QEvent::User)
+                return QObject::event(event);
+            ++received;
+            return true;
+        }
+    } receiver;
+    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    QPointer<QObject> released = new QObject;
+    released->deleteLater();
+    ASSERT_EQ(quor_fuzz::BackMessages(nullptr, 0), 0);
+    EXPECT_EQ(receiver.received, 1);
+    EXPECT_TRUE(released.isNull());
     platform::RemovePrivateFolder(quor_fuzz::FrontEnd());
 }
 

@@ -150,6 +150,15 @@ TEST_F(SlicerTest, ServerPositionsMoveTheSliderOrTheValueWithoutSending) {
     SlicerStatusMsg(SlicerPositionMsg::From(turned));
     EXPECT_EQ(Slider()->value(), 5250);
     EXPECT_EQ(dialog->Request().axis, 3);
+    // Positions outside -500 to 500 (a garbled message) stand at the slider's ends.
+    const std::pair<int32_t, int> far[] = {{973341184, 10000}, {-2147483647, 0}};
+    for (const auto& [position, expected] : far) {
+        const MsgFrame_c frame =
+            BackMessageFrame(38, R"({"sub_kind": 1, "axis": 2, "slider_position": )" +
+                                     std::to_string(position) + "}");
+        SlicerStatusMsg(SlicerPositionMsg::From(frame));
+        EXPECT_EQ(Slider()->value(), expected) << position;
+    }
     EXPECT_TRUE(log->Frames().empty());
 }
 
