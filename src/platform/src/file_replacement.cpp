@@ -808,6 +808,15 @@ FileReplacement::Placement FileReplacement::ExchangeWithOld() {
     return placement;
 }
 
+void FileReplacement::PutTheirsBack(Placement& placement) {
+    // Another file put under the temporary name went in the new file's stead: it goes back.
+    placement.theirs = true;
+    if (const int failed =
+            RenameWithoutReplacing(folder_.get(), name_, temporary_.folder.get(), temporary_.name))
+        placement.left = std::string("it could not be put back (") + std::strerror(failed) +
+                         "): " + WhatPlaceHolds();
+}
+
 FileReplacement::Placement FileReplacement::RenameOverOld() {
     // A file system that cannot exchange names (a network or user-space one): both names are
     // checked, then the new file is renamed over the old one. The moment between the check and
@@ -837,12 +846,7 @@ FileReplacement::Placement FileReplacement::RenameOverOld() {
     ForgetFile(temporaryFolder, temporary_.name);
     const nlink_t after = LinksOf(old_.file.get());
     if (!HoldsOwnFile(folder_.get(), name_)) {
-        // Another file put under the temporary name went in the new file's stead: it goes back.
-        placement.theirs = true;
-        if (const int failed =
-                RenameWithoutReplacing(folder_.get(), name_, temporaryFolder, temporary_.name))
-            placement.left = std::string("it could not be put back (") + std::strerror(failed) +
-                             "): " + WhatPlaceHolds();
+        PutTheirsBack(placement);
         return placement;
     }
     if (after >= before) {
@@ -878,13 +882,8 @@ FileReplacement::Placement FileReplacement::RenameAsNew() {
     }
     ForgetFile(temporaryFolder, temporary_.name);
     if (!HoldsOwnFile(folder_.get(), name_)) {
-        // Another file put under the temporary name went in the new file's stead: it goes back.
         placement.error = EAGAIN;
-        placement.theirs = true;
-        if (const int failed =
-                RenameWithoutReplacing(folder_.get(), name_, temporaryFolder, temporary_.name))
-            placement.left = std::string("it could not be put back (") + std::strerror(failed) +
-                             "): " + WhatPlaceHolds();
+        PutTheirsBack(placement);
         return placement;
     }
     placement.file = std::move(temporary_.file);

@@ -28,31 +28,10 @@ namespace put_back_test {
 constexpr uid_t kOther = 65534;
 const std::string kTheirs = "the other user's file";
 
-// The save's temporary file of pic.gif in `folder`, or empty.
-std::string TemporaryName(const fs::path& folder) {
-    std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        if (name.starts_with(".pic.gif.") && name.ends_with(".saving"))
-            return name;
-    }
-    return "";
-}
-
 // Moves `from` of `folder` aside to `aside` and puts a file of the other user's, mode 0644, in its
 // name.
 bool PutOwnFileIn(const fs::path& folder, const std::string& from, const std::string& aside) {
-    if (from.empty() || ::rename((folder / from).c_str(), (folder / aside).c_str()) != 0)
-        return false;
-    const int fd = ::open((folder / from).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    const bool made =
-        fd >= 0 &&
-        ::write(fd, kTheirs.data(), kTheirs.size()) == static_cast<ssize_t>(kTheirs.size()) &&
-        ::fchmod(fd, 0644) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return made;
+    return PutFileInItsName(folder, from, aside, kTheirs, 0644);
 }
 
 unsigned Owner(const std::string& path) {
@@ -87,7 +66,7 @@ TEST(FileReplacementPutBack, ARestoreThatFailsIsTold) {
     const ActingUser other(kOther, {}, [&](char what) {
         if (what == 'p')
             return PutOwnFileIn(open.folder, "pic.gif", "moved.gif");
-        const std::string temporary = TemporaryName(open.folder);
+        const std::string temporary = TemporaryNameOf(open.folder, "pic.gif");
         return !temporary.empty() && ::rename((open.folder / temporary).c_str(),
                                               (open.folder / "theirs.gif").c_str()) == 0;
     });
@@ -150,7 +129,7 @@ TEST(FileReplacementPutBack, AFinishedFileNeverReplacesAFileAtTheTemporaryName) 
         const int ownFolder = ::open(own.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(ownFolder, 0);
         const ActingUser other(kOther, {}, [&](char) {
-            const std::string name = TemporaryName(open.folder);
+            const std::string name = TemporaryNameOf(open.folder, "pic.gif");
             return c.theirs ? PutOwnFileIn(open.folder, name, "aside")
                             : !name.empty() && ::rename((open.folder / name).c_str(),
                                                         (open.folder / "aside").c_str()) == 0;

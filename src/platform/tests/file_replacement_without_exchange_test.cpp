@@ -33,30 +33,9 @@ namespace without_exchange_test {
 constexpr uid_t kOther = 65534;
 const std::string kScript = "#!/bin/sh\nid\n";
 
-// The save's temporary file of pic.gif in `folder`, or empty.
-std::string TemporaryName(const fs::path& folder) {
-    std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        if (name.starts_with(".pic.gif.") && name.ends_with(".saving"))
-            return name;
-    }
-    return "";
-}
-
 // Moves `from` of `folder` to `to` and puts a script of the other user's, mode 0755, in its name.
 bool PutScriptIn(const fs::path& folder, const std::string& from, const std::string& to) {
-    if (from.empty() || ::rename((folder / from).c_str(), (folder / to).c_str()) != 0)
-        return false;
-    const int fd = ::open((folder / from).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
-    const bool made =
-        fd >= 0 &&
-        ::write(fd, kScript.data(), kScript.size()) == static_cast<ssize_t>(kScript.size()) &&
-        ::fchmod(fd, 0755) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return made;
+    return PutFileInItsName(folder, from, to, kScript, 0755);
 }
 
 bool HasCapability(const std::string& path) {
@@ -112,8 +91,9 @@ TEST_P(FileReplacementWithoutExchange, TheRenameGivesRightsOnlyToTheSavesOwnFile
             0);
         ASSERT_TRUE(HasCapability(target));
         const ActingUser other(kOther, {}, [&](char what) {
-            return what == 't' ? PutScriptIn(folder, TemporaryName(folder), "stolen.gif")
-                               : PutScriptIn(folder, "pic.gif", "moved.gif");
+            return what == 't'
+                       ? PutScriptIn(folder, TemporaryNameOf(folder, "pic.gif"), "stolen.gif")
+                       : PutScriptIn(folder, "pic.gif", "moved.gif");
         });
 
         bool acted = false;

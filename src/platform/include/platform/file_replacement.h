@@ -348,6 +348,9 @@ private:
     // The same on a file system that cannot exchange names: the names checked, a rename over the
     // old file, and what it replaced found from the old file's count of names.
     Placement RenameOverOld();
+    // Where the rename took another file from the temporary name into the place: puts it back,
+    // and tells in `placement` where that fails.
+    void PutTheirsBack(Placement& placement);
     Placement RenameAsNew();
     // Makes the new file the commit copies into, with its status in `made`.
     bool MakeTarget(struct stat& made);

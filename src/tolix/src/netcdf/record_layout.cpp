@@ -9,6 +9,22 @@
 #include "errors/checked_count.h"
 #include "netcdf/classic_header.h"
 
+namespace {
+
+// The header of the regular file open as `fd`, where it is whole and of a form that is read.
+std::optional<TXClassicHeader> WholeHeaderOf(int fd) {
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    std::optional<TXClassicHeader> header =
+        TXWalkClassicHeader(fd, static_cast<uint64_t>(status.st_size));
+    if (!header || !header->whole || header->refused)
+        return std::nullopt;
+    return header;
+}
+
+} // namespace
+
 std::optional<int64_t> TXRecordLayout::EndOf(int64_t record) const {
     const std::optional<int64_t> skipped = txCheckedProduct({record, size});
     int64_t end = 0;
@@ -19,12 +35,8 @@ std::optional<int64_t> TXRecordLayout::EndOf(int64_t record) const {
 }
 
 std::optional<TXRecordLayout> TXReadRecordLayout(int fd) {
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    const std::optional<TXClassicHeader> header =
-        TXWalkClassicHeader(fd, static_cast<uint64_t>(status.st_size));
-    if (!header || !header->whole || header->refused)
+    const std::optional<TXClassicHeader> header = WholeHeaderOf(fd);
+    if (!header)
         return std::nullopt;
 
     // Of each record variable (its first dimension the record dimension): the
@@ -84,12 +96,8 @@ std::optional<TXRecordLayout> TXReadRecordLayout(int fd) {
 }
 
 std::optional<int64_t> TXReadFixedDataEnd(int fd) {
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    const std::optional<TXClassicHeader> header =
-        TXWalkClassicHeader(fd, static_cast<uint64_t>(status.st_size));
-    if (!header || !header->whole || header->refused)
+    const std::optional<TXClassicHeader> header = WholeHeaderOf(fd);
+    if (!header)
         return std::nullopt;
     const std::vector<uint64_t>& lengths = header->dimensionLengths;
     std::optional<int64_t> end;
