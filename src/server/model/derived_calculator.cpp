@@ -283,7 +283,8 @@ std::string DerivedRunMessage(const DerivedRun& run) {
         return "The derived variable process was started with a bad command line.";
     case DerivedExitCode::kExitBadDefinition:
         return "The derived variable process could not use a definition: it does not parse "
-               "or names a variable that the data set does not have.";
+               "or names a variable that the data set does not have, or the definition file "
+               "was cut short.";
     case DerivedExitCode::kExitFrameUnreadable:
         return "The derived variable process could not read a frame of the Tolix file.";
     case DerivedExitCode::kExitOutputUnwritable:
