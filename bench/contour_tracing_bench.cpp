@@ -15,6 +15,8 @@
 
 #include "sgl/stroke_text.h"
 
+#include "testing/test_support.h"
+
 #include "program_runs.h"
 
 #include <benchmark/benchmark.h>
@@ -130,13 +132,10 @@ ContourOptions Options(const std::vector<float>& levels, int fill) {
     return options;
 }
 
+// A folder of this run's own in the temporary folder, removed when the program ends.
 const std::filesystem::path& Scratch() {
-    static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / "quor_contour_bench";
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
+    static const quor_test::ScratchDir folder;
+    return folder.path();
 }
 
 // What a build made: lines and their points; with bands, the band pieces,

@@ -32,11 +32,11 @@
 #include "picture/palette.h"
 
 #include "program_runs.h"
+#include "testing/test_support.h"
 
 #include <GL/gl.h>
 #include <GL/osmesa.h>
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <array>
 #include <cctype>
@@ -54,11 +54,6 @@ namespace {
 // The server as a stand-alone run sets it up, with the demo scene loaded.
 struct DemoScene {
     DemoScene() {
-        // A folder of this process's own: runs side by side do not share it.
-        folder = std::filesystem::temp_directory_path() /
-                 ("quor_demo_redraw_bench." + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
         const std::string sample = (folder / "Sample").string();
         if (bench::RunProgram({QUOR_TOLIX_SAMPLE, sample}) != 0)
             return;
@@ -101,11 +96,6 @@ struct DemoScene {
             TimeLineNext(1);
         ready = true;
     }
-    ~DemoScene() {
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
-    }
-
     // A window of the size; the view of the one before it is kept.
     void Open(int w, int h) {
         if (w == width && h == height)
@@ -129,7 +119,10 @@ struct DemoScene {
     // The scene the demo is loaded into; kept to the end of the process, as a
     // run's scene is.
     ::Scene& shown = *new ::Scene;
-    std::filesystem::path folder;
+    // A folder of this run's own in the temporary folder, removed with the scene: runs side by
+    // side do not share it.
+    quor_test::ScratchDir scratch;
+    const std::filesystem::path& folder = scratch.path();
     bool ready = false;
     int width = 0;
     int height = 0;

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_support.h"
 #include "tolix/tolix.h"
 
 extern char** environ;
@@ -38,14 +39,10 @@ namespace fs = std::filesystem;
 constexpr int NX = 256, NY = 256, NZ = 20, Frames = 100;
 constexpr size_t Points = static_cast<size_t>(NX) * NY * NZ;
 
+// A folder of this run's own in the temporary folder, removed when the program ends.
 const fs::path& Scratch() {
-    static const fs::path folder = [] {
-        auto path = fs::temp_directory_path() / "quor_derived_batch_bench";
-        fs::remove_all(path);
-        fs::create_directories(path);
-        return path;
-    }();
-    return folder;
+    static const quor_test::ScratchDir folder;
+    return folder.path();
 }
 
 float Wind(int component, int frame, size_t p) {

@@ -26,6 +26,7 @@
 #include "base_data_set.h"
 #include "definitions.h"
 #include "formula_parser.h"
+#include "testing/test_support.h"
 #include "tolix/tolix.h"
 
 extern char** environ;
@@ -35,14 +36,10 @@ namespace {
 constexpr int NX = 256, NY = 256, NZ = 64, Frames = 4;
 constexpr size_t Points = static_cast<size_t>(NX) * NY * NZ;
 
+// A folder of this run's own in the temporary folder, removed when the program ends.
 const std::filesystem::path& Scratch() {
-    static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / "quor_derived_evaluation_bench";
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
+    static const quor_test::ScratchDir folder;
+    return folder.path();
 }
 
 float Field(int variable, int frame, size_t p) {

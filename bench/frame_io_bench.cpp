@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_support.h"
 #include "tolix/grid.h"
 #include "tolix/tolix.h"
 
@@ -20,14 +21,10 @@ namespace {
 constexpr int NX = 256, NY = 256, NZ = 64, Frames = 8;
 constexpr size_t Points = static_cast<size_t>(NX) * NY * NZ;
 
-std::filesystem::path scratch() {
-    static const std::filesystem::path folder = [] {
-        auto p = std::filesystem::temp_directory_path() / "quor_frame_io_bench";
-        std::filesystem::remove_all(p);
-        std::filesystem::create_directories(p);
-        return p;
-    }();
-    return folder;
+// A folder of this run's own in the temporary folder, removed when the program ends.
+const std::filesystem::path& scratch() {
+    static const quor_test::ScratchDir folder;
+    return folder.path();
 }
 
 std::vector<float> frameValues(int frame) {

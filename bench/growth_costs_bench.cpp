@@ -12,7 +12,6 @@
 //   FrameOfScheme/N       a frame of the N-th scheme
 // The large frame with max/min records is in maxmin_frame_bench.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_support.h"
 #include "tolix/grid.h"
 #include "tolix/tolix.h"
 
@@ -28,24 +28,10 @@ namespace {
 
 constexpr int NX = 10, NY = 10;
 
-// A folder of this run's own, removed when the program ends.
-struct Scratch {
-    std::filesystem::path folder;
-    Scratch()
-        : folder(std::filesystem::temp_directory_path() /
-                 ("quor_growth_costs_bench." + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-};
-
-std::filesystem::path scratch() {
-    static const Scratch made;
-    return made.folder;
+// A folder of this run's own in the temporary folder, removed when the program ends.
+const std::filesystem::path& scratch() {
+    static const quor_test::ScratchDir folder;
+    return folder.path();
 }
 
 std::vector<float> frameValues(int frame) {

@@ -10,6 +10,7 @@
 #include "maplib/dlgmap.h"
 
 #include "program_runs.h"
+#include "testing/test_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,12 +34,17 @@ struct Coastline {
     bool made = false;
 };
 
+// A folder of this run's own in the temporary folder, removed when the program ends.
+const std::filesystem::path& Scratch() {
+    static const quor_test::ScratchDir folder;
+    return folder.path();
+}
+
 // Writes the coastline once: GMT's segments, each a POLYLINE on layer COAST.
 const Coastline& TheCoastline() {
     static Coastline coast = [] {
         Coastline c;
-        c.folder = (std::filesystem::temp_directory_path() / "quor-bench-coast").string();
-        std::filesystem::create_directories(c.folder);
+        c.folder = Scratch().string();
         const std::string text = c.folder + "/coast.txt";
         if (bench::RunProgram({"gmt", "coast", "-Rd", "-Dl", "-W", "-M"}, text.c_str()) != 0)
             return c;

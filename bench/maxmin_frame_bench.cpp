@@ -5,7 +5,6 @@
 // brings the global and per-point extremes up to date.
 #include <benchmark/benchmark.h>
 #include <netcdf.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_support.h"
 #include "tolix/grid.h"
 #include "tolix/tolix.h"
 
@@ -27,24 +27,10 @@ constexpr size_t Points = static_cast<size_t>(NX) * NY * NZ;
 // locations) have gone into their extremes already.
 constexpr int FramesPerFile = 7;
 
-// A folder of this run's own, removed when the program ends.
-struct Scratch {
-    std::filesystem::path folder;
-    Scratch()
-        : folder(std::filesystem::temp_directory_path() /
-                 ("quor_maxmin_frame_bench." + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-};
-
-std::filesystem::path scratch() {
-    static const Scratch made;
-    return made.folder;
+// A folder of this run's own in the temporary folder, removed when the program ends.
+const std::filesystem::path& scratch() {
+    static const quor_test::ScratchDir folder;
+    return folder.path();
 }
 
 // A field drifting slowly from frame to frame, as a model's would.

@@ -15,6 +15,7 @@
 #include "server/tolix_data_file.h"
 #include "server/tolix_grid.h"
 
+#include "testing/test_support.h"
 #include "tolix/tolix.h"
 
 #include <benchmark/benchmark.h>
@@ -26,7 +27,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -63,10 +63,9 @@ std::string DataFile(int nx, int ny, int nz) {
     const int key = (nx * 1000 + ny) * 100 + nz;
     if (made.count(key))
         return made[key];
-    const std::string folder =
-        (std::filesystem::temp_directory_path() /
-         ("quor_adapter_bench_" + std::to_string(getpid()) + "_" + std::to_string(key)))
-            .string();
+    // Each size in a folder of its own, inside one of this run's that goes when the program ends.
+    static const quor_test::ScratchDir scratch;
+    const std::string folder = scratch.file(std::to_string(key));
     std::filesystem::create_directories(folder);
     std::string header;
     {

@@ -2,7 +2,6 @@
 // sample data file is written once by the library's own writers, and each
 // input is read back through the reading side of the C++ interface.
 #include <netcdf.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "fuzz_targets.h"
+#include "private_scratch.h"
 #include "sample_data.h"
 #include "tolix/data_set.h"
 #include "tolix/element.h"
@@ -45,12 +45,9 @@ struct Sample {
     std::vector<std::string> schemeFiles; // every file but the header, sorted
 
     Sample() {
-        char pattern[] = "/tmp/quor-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr)
-            std::abort();
-        folder = fs::path(made) / "sample";
-        work = fs::path(made) / "work";
+        const fs::path made = quor_fuzz::MakeScratchFolder("quor-fuzz-");
+        folder = made / "sample";
+        work = made / "work";
         fs::create_directories(folder);
         fs::create_directories(work);
         headerName = quor_fuzz::WriteSampleDataFile(folder.string());
@@ -63,10 +60,7 @@ struct Sample {
                 schemeFiles.push_back(entry.path().filename().string());
         std::sort(schemeFiles.begin(), schemeFiles.end());
     }
-    ~Sample() {
-        std::error_code ignored;
-        fs::remove_all(folder.parent_path(), ignored);
-    }
+    ~Sample() { platform::RemovePrivateFolder(folder.parent_path().string()); }
 
     // A fresh copy of the sample in the work folder; the path of its header.
     std::string Fresh() {

@@ -3,7 +3,7 @@
 
 #include "colour/colour_controls.h"
 #include "colour/reserved_colour_editor.h"
-#include "controls/bounds_option_dialog.h"
+#include "controls/controls_unit.h"
 #include "core/front_end_settings.h"
 #include "core/front_end_windows.h"
 #include "core/layout_archives.h"
@@ -14,9 +14,11 @@
 #include "core/program_globals.h"
 #include "core/startup_config.h"
 #include "data/inspect_dialog.h"
-#include "objects/object_lists.h"
+#include "objects/object_window.h"
 #include "program/front_end_units.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QListWidget>
 #include <QWidget>
 
@@ -61,10 +63,13 @@ void Make() {
     static char name[] = "quor3D";
     static char* argv[] = {name, nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    scratch = MakeScratchFolder("quor-fuzz-frontend-");
+    // Without a runtime folder Qt makes one in the temporary folder and leaves it there: the
+    // scratch folder (the user's alone) serves, and goes with it.
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr)
+        setenv("XDG_RUNTIME_DIR", scratch.c_str(), 1);
     static gui::Application* application = new gui::Application(argc, argv);
     (void)application;
-
-    scratch = MakeScratchFolder("quor-fuzz-frontend-");
 
     ProgramName = "quor3D";
     DebugFlags = kDebugNoServer;
@@ -125,8 +130,7 @@ void ResetFrontEnd() {
     // What the server's messages listed for data sets the tree does not know outlives the
     // unload: objects, bounds boxes and inspected rows go too.
     ObjectWindowForgetAllObjects();
-    EditedBounds().clear();
-    AppliedBounds().clear();
+    TheControlsUnit().bounds.Forget();
     if (InspectDialog* inspect = InspectWindow())
         inspect->Clear();
     DeleteAllColorControls();
@@ -135,6 +139,12 @@ void ResetFrontEnd() {
     TimeZoneSetting = TimeZoneSetting_t{};
     StartupSettings = StartupSettings_t{};
     TakeConfigErrorsToShow();
+    // What the event loop would do between two inputs: repaint what the last one changed and
+    // delete the widgets it let go. Nothing else runs that loop here, and what waits for it
+    // would pile up from input to input. Timers are left alone: an input does the same whatever
+    // time it takes.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 std::string SaveInScratch(const std::string& name, const void* data, size_t size) {

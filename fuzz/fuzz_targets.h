@@ -39,14 +39,15 @@ bool WriteMapSeeds(const std::string& folder);
 // The graphics server set up as a stand-alone start does, on the sample
 // scene; the bytes are a configuration file read into it, a macro loaded and
 // unloaded, a transform file, or a control file run line by line; then the
-// scene is drawn once.
+// scene is drawn once and taken away again.
 int ConfigFile(const uint8_t* data, size_t size);
 int MacroFile(const uint8_t* data, size_t size);
 int TransformFile(const uint8_t* data, size_t size);
 int ControlFile(const uint8_t* data, size_t size);
 // The graphics server linked to a front end in this process, on the sample
 // scene: the bytes are commands sent over the link (type, length, payload),
-// served as the main loop serves them; then the scene is drawn once.
+// served as the main loop serves them; then the scene is drawn once and taken
+// away again.
 int LinkCommands(const uint8_t* data, size_t size);
 
 // The front end's readers, linked against the front end's own code (its

@@ -2,6 +2,7 @@
 // targets written by the server's own writers.
 #include "server_setup.h"
 
+#include "private_scratch.h"
 #include "run_names.h"
 #include "sample_data.h"
 
@@ -20,13 +21,14 @@
 #include "server/map_object.h"
 #include "server/memory_manager.h"
 #include "server/message_output.h"
+#include "server/object_model.h"
 #include "server/operators.h"
 #include "server/program_name.h"
 #include "server/scale_color_block.h"
 #include "server/scene.h"
-#include "server/slice.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
+#include "server/slice.h"
 #include "server/slicer.h"
 #include "server/start_up.h"
 #include "server/tolix_data_file.h"
@@ -77,14 +79,7 @@ int DumpIntoScratch(int mode, const char* name) {
 }
 
 void MakeScratch() {
-    char pattern[] = "/tmp/quor-fuzz-server-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-        std::abort();
-    scratch = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(scratch, ignored);
-    });
+    scratch = quor_fuzz::MakeScratchFolder("quor-fuzz-server-");
     if (chdir(scratch.c_str()) != 0)
         std::abort();
     fs::create_directories(fs::path(scratch) / "macros");
@@ -194,6 +189,9 @@ void ResetServerScene() {
         blocks->DeleteAllBlocks();
     while (ObjectCount() > 0)
         delete ObjectAt(ObjectCount() - 1);
+    // The object model as a new scene has it: the names the input registered go too (a slice
+    // built by the slicer leaves the name it reserved), with the selection and the scaling.
+    ObjectModel::Current().Clear();
     const int windows = Redraws().windowCount;
     ResetServerState();
     // The scene's view settings as at start.

@@ -25,7 +25,9 @@ const std::string& LinkedServer();
 Scene& FuzzScene();
 
 // The scene goes as command 39 takes it before a new configuration, and with
-// it the annotations, macros, view and settings: each input starts alike.
+// it the objects and their names, the annotations, macros, view and settings:
+// each input starts alike. The targets call it after an input too, so that the
+// input frees what it made.
 void ResetServerScene();
 
 // Loads the data file (file id 1) and makes what the link target's inputs

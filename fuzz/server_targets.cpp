@@ -1,7 +1,8 @@
 // The graphics server's readers of scene files (configuration, macro,
 // transform and control files) and its commands over the link, fed
-// arbitrary bytes. Each input starts from the same scene and ends with one
-// redraw.
+// arbitrary bytes. Each input starts from the same scene, ends with one
+// redraw and then takes its scene away again: an input frees what it made,
+// so that libFuzzer's leak check after each input sees only what was lost.
 #include "fuzz_targets.h"
 #include "server_setup.h"
 
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -37,6 +39,8 @@ LinkEvent_c& FuzzLinkEvent();
 } // namespace quor_fuzz
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // Command ids in an input that lie in this range name what the sample scene
 // made (LoadSampleScene, in its order); other values pass as they are.
@@ -76,6 +80,7 @@ template <class Read> int ReadScene(const char* name, const uint8_t* data, size_
     } catch (clibError&) {
     }
     DrawOnce();
+    quor_fuzz::ResetServerScene();
     return 0;
 }
 
@@ -95,11 +100,19 @@ template <class Read> void ReadStandAloneAndLinked(const std::string& path, Read
 }
 
 // The file named by a command goes into the scratch folder, under the last
-// part of its name.
-void KeepPathInScratch(MsgFrame_c& frame, int32_t offset, int32_t size) {
+// part of its name; the payload length the frame then needs, at least
+// `length`. The frame carries the path whole, with its end: a payload that
+// ended inside it would leave the server a part of the scratch folder's path,
+// which names a file outside it. A path too long for the field is given by the
+// name alone, which the server takes in its working folder, the scratch folder.
+size_t KeepPathInScratch(MsgFrame_c& frame, int32_t offset, int32_t size, size_t length) {
     char text[300] = {};
     std::memcpy(text, frame.payload + offset, static_cast<size_t>(std::min<int32_t>(size, 299)));
-    frame.SetText(offset, size, quor_fuzz::ScratchPath(text).c_str());
+    std::string kept = quor_fuzz::ScratchPath(text);
+    if (kept.size() >= static_cast<size_t>(size))
+        kept = fs::path(kept).filename().string().substr(0, static_cast<size_t>(size) - 1);
+    frame.SetText(offset, size, kept.c_str());
+    return std::max(length, static_cast<size_t>(offset) + kept.size() + 1);
 }
 
 // Serves what waits in the ring as the main loop does after an interrupt.
@@ -155,7 +168,8 @@ int ControlFile(const uint8_t* data, size_t size) {
 // that many payload bytes (fewer when the input ends first). Types run over
 // 0-79, so that unknown ones come too; a payload may be shorter than its
 // type's or longer than any frame holds, which goes into the ring as a raw
-// record. Quitting (57) is left to the end of the process, and the memory
+// record. A file that a command names (22, 24, 44, 55) goes into the scratch
+// folder. Quitting (57) is left to the end of the process, and the memory
 // maximum of the initial settings (52) to the machine.
 int LinkCommands(const uint8_t* data, size_t size) {
     LinkedServer();
@@ -186,8 +200,9 @@ int LinkCommands(const uint8_t* data, size_t size) {
                 std::memcpy(frame.payload + word, &value, 4);
             }
         }
+        size_t sent = length;
         if (type == 22 || type == 24 || type == 44 || type == 55)
-            KeepPathInScratch(frame, 4, 256);
+            sent = KeepPathInScratch(frame, 4, 256, length);
         // A memory maximum below what the scene needs ends the process by
         // design (exit code 255): the machine's limits stay.
         if (type == kInitialSettings)
@@ -198,15 +213,16 @@ int LinkCommands(const uint8_t* data, size_t size) {
             std::memcpy(record.data(), &frame, kMsgHeaderSize);
             std::memcpy(record.data() + kMsgHeaderSize, data + at, length);
             front.Put(record.data(), static_cast<int32_t>(record.size()));
-        } else if (PutFrame(front, frame, static_cast<int32_t>(length)) < 0) {
+        } else if (PutFrame(front, frame, static_cast<int32_t>(sent)) < 0) {
             Dispatch();
-            PutFrame(front, frame, static_cast<int32_t>(length));
+            PutFrame(front, frame, static_cast<int32_t>(sent));
         }
         at += length;
     }
     Dispatch();
     DerivedExitCleanup();
     DrawOnce();
+    ResetServerScene();
     return 0;
 }
 

@@ -3,12 +3,17 @@
 #include "frontend_setup.h"
 #include "fuzz_targets.h"
 
-#include "controls/bounds_option_dialog.h"
-#include "objects/object_lists.h"
+#include "controls/controls_unit.h"
+#include "objects/object_entries.h"
 
 #include "link/back_messages.h"
 #include "link/message_frame.h"
 #include "platform/private_folder.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -54,12 +59,34 @@ TEST(BackMessageTarget, EachInputStartsFromTheSameFrontEnd) {
         SCOPED_TRACE(round);
         ASSERT_EQ(quor_fuzz::BackMessages(input.data(), input.size()), 0);
         EXPECT_EQ(ObjectEntry_c::All().size(), sceneObjects + 2);
-        EXPECT_EQ(EditedBounds().size(), 1u);
+        EXPECT_EQ(TheControlsUnit().bounds.Edited().size(), 1u);
     }
     ASSERT_EQ(quor_fuzz::BackMessages(nullptr, 0), 0);
     EXPECT_EQ(ObjectEntry_c::All().size(), sceneObjects);
-    EXPECT_TRUE(EditedBounds().empty());
+    EXPECT_TRUE(TheControlsUnit().bounds.Edited().empty());
     // The target's scratch folder lies in this test's temporary folder.
+    platform::RemovePrivateFolder(quor_fuzz::FrontEnd());
+}
+
+// Nothing runs Qt's event loop in the target: what waits for it (the repaints of the windows an
+// input changed, the widgets it let go) is done before the next input, so that it never piles up.
+TEST(BackMessageTarget, WhatWaitsForTheEventLoopIsDoneBeforeTheNextInput) {
+    ASSERT_EQ(quor_fuzz::BackMessages(nullptr, 0), 0);
+    struct Receiver : QObject {
+        int received = 0;
+        bool event(QEvent* event) override {
+            if (event->type() != QEvent::User)
+                return QObject::event(event);
+            ++received;
+            return true;
+        }
+    } receiver;
+    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    QPointer<QObject> released = new QObject;
+    released->deleteLater();
+    ASSERT_EQ(quor_fuzz::BackMessages(nullptr, 0), 0);
+    EXPECT_EQ(receiver.received, 1);
+    EXPECT_TRUE(released.isNull());
     platform::RemovePrivateFolder(quor_fuzz::FrontEnd());
 }
 

@@ -70,10 +70,13 @@ SmallFileSystem::SmallFileSystem(size_t bytes, FileSystemKind kind) {
                            .status == 0;
         return;
     }
-    if (kind == FileSystemKind::RefusesModes) {
-        mounted_ = ::geteuid() == 0 && runCommand("bindfs --chmod-deny '" + image_.path().string() +
-                                                  "' '" + folder_.path().string() + "' 2>&1")
-                                               .status == 0;
+    if (kind == FileSystemKind::RefusesModes || kind == FileSystemKind::ExchangesNoNames) {
+        // Files another user makes there are that user's (bindfs run by root makes them so).
+        const char* options = kind == FileSystemKind::RefusesModes ? "--chmod-deny " : "";
+        mounted_ = ::geteuid() == 0 && ::access("/dev/fuse", R_OK | W_OK) == 0 &&
+                   runCommand("bindfs " + std::string(options) + "'" + image_.path().string() +
+                              "' '" + folder_.path().string() + "' 2>&1")
+                           .status == 0;
         return;
     }
     if (kind != FileSystemKind::Memory) {
@@ -102,6 +105,7 @@ SmallFileSystem::SmallFileSystem(size_t bytes, FileSystemKind kind) {
         case FileSystemKind::Memory:
         case FileSystemKind::Fat:
         case FileSystemKind::RefusesModes:
+        case FileSystemKind::ExchangesNoNames:
             break;
         }
         mounted_ = runCommand("truncate -s " + std::to_string(bytes) + " " + image + " && " +

@@ -11,10 +11,10 @@
 #include "command_line.h"
 #include "definition_files.h"
 #include "dialog_messages.h"
-#include "exit_codes.h"
 #include "gui/application.h"
 #include "gui/display_check.h"
 #include "gui/message_box.h"
+#include "link/derived_exit_codes.h"
 #include "messages.h"
 #include "scalar_dialog.h"
 #include "ssclib/debug_log.h"
@@ -91,8 +91,7 @@ int RunDialogMode(int& argc, char** argv, const std::string& argumentError,
     DerivedVarSelectDialog select(&view, archive);
 
     std::unique_ptr<BaseDataSet_c> base;
-    if (const int failed =
-            OpenRunBase(settings.baseFile, settings.schemeIndex, settings.outputFile, base))
+    if (const int failed = OpenRunBase(settings.baseFile, settings.schemeIndex, window, base))
         return failed;
 
     // The base scalars are the names the formulas and the vectors may use.

@@ -5,8 +5,8 @@
 #include <QPalette>
 #include <QPushButton>
 
-#include "exit_codes.h"
 #include "gui/application.h"
+#include "link/derived_exit_codes.h"
 
 StatusWindowView::StatusWindowView(CalcStatusWindow_c& window) : window_(window) {
     setWindowTitle("Derived Variable Calculator");

@@ -8,8 +8,9 @@
 // needed, and every problem goes to the log (derived.log) and to the
 // standard error stream.  Without -c the user chooses and edits the
 // definitions in the calculator's dialogs (dialog_mode.h).  The exit code
-// tells how the run ended (exit_codes.h), in both modes alike.  `derived
-// --help` (or -h) prints the usage line on the standard output and ends 0.
+// tells how the run ended (link/derived_exit_codes.h, which the graphics
+// server reads too), in both modes alike.  `derived --help` (or -h) prints
+// the usage line on the standard output and ends 0.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,7 +24,7 @@
 #include "command_line.h"
 #include "definition_files.h"
 #include "dialog_mode.h"
-#include "exit_codes.h"
+#include "link/derived_exit_codes.h"
 #include "messages.h"
 #include "platform/product_variants.h"
 #include "platform/signal_cleanup.h"
@@ -82,14 +83,15 @@ int Run(int argc, char** argv) {
     CalcStatusWindow_c window(settings.outputFile);
     SetStatusWindow(&window);
     std::unique_ptr<BaseDataSet_c> base;
-    if (const int failed =
-            OpenRunBase(settings.baseFile, settings.schemeIndex, settings.outputFile, base))
+    if (const int failed = OpenRunBase(settings.baseFile, settings.schemeIndex, window, base))
         return failed;
 
     ReadScalarDefs();
     ReadVectorDefs();
     BatchSelection selection;
     ReadBatchConfig(settings.batchFile, selection);
+    if (selection.cutShort)
+        return kExitBadDefinition;
     // Definitions that are passed over leave the others to be computed; a
     // file that named some and leaves none is a failure the caller hears of.
     if (UseBatchSelection(selection) == 0 && selection.Named() > 0) {

@@ -1,9 +1,12 @@
 #include "base_data_set.h"
 
+#include <netcdf.h>
+
 #include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <new>
+#include <set>
 #include <system_error>
 
 #include "messages.h"
@@ -37,14 +40,51 @@ void SetBaseDataSet(BaseDataSet_c* base) {
     theBaseDataSet = base;
 }
 
+namespace {
+
+// netCDF's words for the failure under an entry of the library's error stack, as " (reason)";
+// empty when the entry has none or its text gives it already.
+std::string NetCDFReason(const std::string& text, int netcdfCode) {
+    if (netcdfCode == 0)
+        return "";
+    const std::string reason = nc_strerror(netcdfCode);
+    return text.find(reason) != std::string::npos ? "" : " (" + reason + ")";
+}
+
+} // namespace
+
 std::string LibraryErrorText(const TXErr* stack) {
     if (stack != nullptr && stack->Is_Err() != 0) {
         char text[TXErrMessageBufferSize] = {};
-        stack->GetErr(text, nullptr, nullptr, nullptr, -1);
-        return text;
+        int netcdfCode = 0;
+        stack->GetErr(text, nullptr, nullptr, &netcdfCode, -1);
+        return text + NetCDFReason(text, netcdfCode);
     }
     const char* global = mGetError();
     return global != nullptr ? global : "";
+}
+
+std::string LibraryErrorList(std::initializer_list<const TXErr*> stacks) {
+    std::string list;
+    std::set<std::string> seen;
+    for (const TXErr* stack : stacks) {
+        if (stack == nullptr)
+            continue;
+        for (int i = stack->Is_Err() - 1; i >= 0; --i) {
+            char message[TXErrMessageBufferSize] = {};
+            int code = 0;
+            int netcdfCode = 0;
+            stack->GetErr(message, nullptr, &code, &netcdfCode, i);
+            std::string entry = NativePath(message);
+            if (code > 0 && code < TXErrorCodeCount && TXErrorTexts[code][0] != '\0')
+                entry = std::string(TXErrorTexts[code]) + ": " + entry;
+            entry += NetCDFReason(entry, netcdfCode);
+            if (!seen.insert(entry).second)
+                continue;
+            list += (list.empty() ? "" : "\n  ") + entry;
+        }
+    }
+    return list;
 }
 
 // ---- Frames -----------------------------------------------------------------
@@ -335,9 +375,14 @@ int BaseDataSet_c::Open() {
         return OpenFailed(
             FormatText("Error reading tolix file %s:\n Unable to create Scheme object: %s",
                        path_.c_str(), LibraryErrorText(&scheme_->err).c_str()));
-    if (dataSet_->OpenScheme(schemeName_.c_str(), scheme_.get(), -1) == 0)
-        return OpenFailed(FormatText("Error reading tolix file %s:\n Unable to open Scheme %s",
-                                     path_.c_str(), schemeName_.c_str()));
+    // The library's reasons, newest first, in its own words: a base data file gone or a scheme
+    // whose files do not fit its header is told so, never as a scheme without variables.
+    if (dataSet_->OpenScheme(schemeName_.c_str(), scheme_.get(), -1) != 1) {
+        const std::string reasons = LibraryErrorList({&scheme_->err, &dataSet_->err});
+        return OpenFailed(FormatText("Error reading tolix file %s:\n Unable to open Scheme %s%s%s",
+                                     path_.c_str(), schemeName_.c_str(),
+                                     reasons.empty() ? "" : ":\n  ", reasons.c_str()));
+    }
 
     // Masked values read as missing.
     if (scheme_->ExistsMaskforScheme() != 0) {

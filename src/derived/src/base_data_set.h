@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -231,9 +232,14 @@ BaseDataSet_c* TheBaseDataSet();
 // Makes a base data set the run's one (null: none); the caller keeps it.
 void SetBaseDataSet(BaseDataSet_c* base);
 
-// The latest text on a data library error stack, or the library's global
-// error text when the stack is empty.
+// The latest text on a data library error stack with netCDF's reason for it where it has one
+// (a full disk, a file that is no netCDF file), or the library's global error text when the
+// stack is empty.
 std::string LibraryErrorText(const class TXErr* stack);
+// Every text on the data library's error stacks, newest first and each once, with the text of
+// its error code and its netCDF reason, as the graphics server tells them: one a line, the
+// lines after the first indented by two blanks.  Empty when the stacks are.
+std::string LibraryErrorList(std::initializer_list<const class TXErr*> stacks);
 
 // True for a stored value that stands for a value (not NaN, not infinite,
 // and inside the fill-value bounds of plus and minus 9.95e36).

@@ -55,6 +55,17 @@ void ReadBatchConfig(const std::string& path, BatchSelection& selection) {
                                  path.c_str()));
         return;
     }
+    // A file cut inside a record would compute the definitions before the cut as though they were
+    // all it names: it is refused whole.
+    if (const DefinitionRecord& last = records.back(); last.cutShort) {
+        ReportMessage("Definition Error",
+                      FormatText("Definition Error: The definition file '%s' is incomplete: it was "
+                                 "cut short at byte %zu, inside a record that begins at byte %zu. "
+                                 "Nothing is computed.",
+                                 path.c_str(), text.size(), last.start));
+        selection.cutShort = true;
+        return;
+    }
     for (const DefinitionRecord& record : records) {
         if (record.tooLong) {
             SkipRecord(path, record, "is longer than 1023 characters");

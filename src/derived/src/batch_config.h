@@ -14,6 +14,8 @@ struct BatchSelection {
     std::vector<std::string> vectors;
     // Records of the file that were passed over.
     int skipped = 0;
+    // The file ends inside a record (a full disk, a broken copy): none of it is used.
+    bool cutShort = false;
 
     // How many definitions the file named, usable or not.
     int Named() const { return static_cast<int>(scalars.size() + vectors.size()) + skipped; }
@@ -21,7 +23,9 @@ struct BatchSelection {
 
 // Registers the definitions of the batch file and collects their names.  A
 // file that cannot be opened, or that holds no definition, selects nothing;
-// a record that cannot be read is skipped (after a message each).
+// a record that cannot be read is skipped (after a message each).  A file
+// that ends inside a record is told as cut short, with the byte where it ends
+// and where that record begins, and selects nothing (cutShort).
 void ReadBatchConfig(const std::string& path, BatchSelection& selection);
 
 // Puts the collected definitions in use, every scalar before any vector (a

@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <system_error>
 
 #include "base_data_set.h"
 #include "command_line.h"
 #include "definitions.h"
-#include "exit_codes.h"
+#include "link/derived_exit_codes.h"
 #include "messages.h"
 #include "output_staging.h"
+#include "platform/held_folder.h"
 #include "platform/signal_cleanup.h"
 #include "ssclib/debug_log.h"
 #include "tolix/data_set.h"
@@ -59,19 +59,6 @@ bool FormOutputNames(const std::string& outputName, OutputNames& names) {
     return true;
 }
 
-// The files in a folder whose names begin with the prefix.
-std::vector<fs::path> FilesNamed(const fs::path& folder, const std::string& prefix) {
-    std::vector<fs::path> found;
-    std::error_code error;
-    for (fs::directory_iterator entry(folder.empty() ? fs::path(".") : folder, error), end;
-         !error && entry != end; entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) == 0)
-            found.push_back(entry->path());
-    }
-    return found;
-}
-
 // Values of each derived scalar that came out NaN or infinite (missing base
 // data, x/0 and the like), told once the calculation is done.
 class NonFiniteCounts {
@@ -100,11 +87,6 @@ private:
     };
     std::map<std::string, Tally> tallies_;
 };
-
-bool SameFile(const fs::path& a, const fs::path& b) {
-    std::error_code error;
-    return fs::equivalent(a, b, error) && !error;
-}
 
 std::unique_ptr<TXScheme> SchemeOfType(const std::string& type) {
     if (type == "Discrete")
@@ -170,43 +152,47 @@ void SetStatusWindow(CalcStatusWindow_c* window) {
     theStatusWindow = window;
 }
 
-std::vector<std::string> OutputOverwrites(const std::string& outputName,
+std::vector<std::string> OutputOverwrites(const CalcStatusWindow_c& window,
                                           const std::vector<std::string>& files) {
     std::vector<std::string> overwritten;
     OutputNames names;
-    if (!FormOutputNames(outputName, names))
+    const platform::HeldFolder* folder = window.OutputFolder();
+    if (!FormOutputNames(window.OutputName(), names) || folder == nullptr || !folder->IsOpen())
         return overwritten;
-    std::vector<fs::path> written = FilesNamed(names.header.parent_path(), names.schemeBase + ".");
-    written.push_back(names.header);
+    // The names the output takes in the folder the run holds, which is where it goes: its
+    // scheme's files, as many as there are, and its header.
+    std::vector<std::string> written;
+    folder->NamesBeginningWith(names.schemeBase + ".", written);
+    written.push_back(names.header.filename().string());
     for (const std::string& file : files)
-        for (const fs::path& output : written)
-            if (SameFile(file, output)) {
+        for (const std::string& output : written)
+            if (folder->LeadsToFileOf(output, file)) {
                 overwritten.push_back(file);
                 break;
             }
     return overwritten;
 }
 
-int RefuseOutputOver(const std::string& outputName, const std::vector<std::string>& files) {
-    const std::vector<std::string> over = OutputOverwrites(outputName, files);
+int RefuseOutputOver(const CalcStatusWindow_c& window, const std::vector<std::string>& files) {
+    const std::vector<std::string> over = OutputOverwrites(window, files);
     if (over.empty())
         return 0;
     ReportMessage(WriteErrorCaption,
                   FormatText("Error: the output %s would write over %s of the base data file; "
                              "nothing is written\n",
-                             outputName.c_str(), over.front().c_str()));
+                             window.OutputName().c_str(), over.front().c_str()));
     return kExitOutputUnwritable;
 }
 
-int OpenRunBase(const std::string& baseFile, int schemeIndex, const std::string& outputName,
+int OpenRunBase(const std::string& baseFile, int schemeIndex, const CalcStatusWindow_c& window,
                 std::unique_ptr<BaseDataSet_c>& base) {
-    if (const int refused = RefuseOutputOver(outputName, {baseFile}))
+    if (const int refused = RefuseOutputOver(window, {baseFile}))
         return refused;
     base = std::make_unique<BaseDataSet_c>(baseFile, schemeIndex);
     if (!base->IsOpen())
         return kExitBaseUnreadable;
     SetBaseDataSet(base.get());
-    return RefuseOutputOver(outputName, base->Files());
+    return RefuseOutputOver(window, base->Files());
 }
 
 // ---- The output being written ---------------------------------------------------------
@@ -225,7 +211,13 @@ struct CalcStatusWindow_c::Output {
 };
 
 CalcStatusWindow_c::CalcStatusWindow_c(std::string outputName)
-    : outputName_(std::move(outputName)) {}
+    : outputName_(std::move(outputName)) {
+    OutputNames names;
+    if (FormOutputNames(outputName_, names))
+        outputFolder_ = std::make_unique<platform::HeldFolder>(names.header.parent_path().string());
+}
+
+CalcStatusWindow_c::~CalcStatusWindow_c() = default;
 
 void CalcStatusWindow_c::SetStatus(const std::string& text, int steps) {
     if (Settings().displayMode != 0)
@@ -261,8 +253,10 @@ bool CalcStatusWindow_c::CreateOutput(Output& output, bool forScalars) {
     OutputNames names;
     if (FormOutputNames(outputName_, names)) {
         output.headerName = names.header.filename().string();
-        output.staging =
-            std::make_unique<OutputStaging>(names.header.parent_path(), output.headerName);
+        if (outputFolder_ == nullptr)
+            outputFolder_ =
+                std::make_unique<platform::HeldFolder>(names.header.parent_path().string());
+        output.staging = std::make_unique<OutputStaging>(*outputFolder_, output.headerName);
         if (!output.staging->Made())
             return createFailed(output.staging->Error());
         name = (output.staging->Folder() / output.headerName).string();

@@ -18,6 +18,9 @@
 
 class TXDataSet;
 class TXScheme;
+namespace platform {
+class HeldFolder;
+}
 
 // What shows the status window on a screen.
 class StatusDisplay {
@@ -33,7 +36,13 @@ public:
 
 class CalcStatusWindow_c {
 public:
+    // The run begins: the output's folder is resolved now, as a save resolves a file's folder,
+    // and held to the end, so that the output goes into the folder the run began with (or the
+    // run fails and says why), never elsewhere.
     explicit CalcStatusWindow_c(std::string outputName);
+    ~CalcStatusWindow_c();
+    CalcStatusWindow_c(const CalcStatusWindow_c&) = delete;
+    CalcStatusWindow_c& operator=(const CalcStatusWindow_c&) = delete;
 
     // Shows a status text with n asterisks (at most 31); nothing when the
     // display mode is not 0.
@@ -55,6 +64,9 @@ public:
     int Calculate();
 
     const std::string& OutputName() const { return outputName_; }
+    // The output's folder as held since the run began; null where the output's name forms no
+    // file name.
+    const platform::HeldFolder* OutputFolder() const { return outputFolder_.get(); }
     const std::string& StatusText() const { return statusText_; }
     int Progress() const { return progress_; }
 
@@ -67,6 +79,7 @@ private:
     void AwaitBaseReads();
 
     std::string outputName_;
+    std::unique_ptr<platform::HeldFolder> outputFolder_;
     std::string statusText_;
     int progress_ = 0;
     int running_ = 1;
@@ -78,15 +91,16 @@ private:
 CalcStatusWindow_c* TheStatusWindow();
 void SetStatusWindow(CalcStatusWindow_c* window);
 
-// Files that writing an output of this name would write over, of those
-// given: its header file and the files of its scheme.
-std::vector<std::string> OutputOverwrites(const std::string& outputName,
+// Files that writing the window's output would write over, of those given:
+// its header file and the files of its scheme, in the output's folder as the
+// run holds it (each compared by device and inode).
+std::vector<std::string> OutputOverwrites(const CalcStatusWindow_c& window,
                                           const std::vector<std::string>& files);
-// 0 when an output of this name writes over none of the files; else, after a
+// 0 when the window's output writes over none of the files; else, after a
 // "File Write Error" message naming the file, kExitOutputUnwritable.
-int RefuseOutputOver(const std::string& outputName, const std::vector<std::string>& files);
+int RefuseOutputOver(const CalcStatusWindow_c& window, const std::vector<std::string>& files);
 // Opens the run's base data set and makes it the run's one; 0, or the exit
-// code when it cannot be opened or an output of this name would write over
-// it (checked before it is opened, and again once its files are known).
-int OpenRunBase(const std::string& baseFile, int schemeIndex, const std::string& outputName,
+// code when it cannot be opened or the window's output would write over it
+// (checked before it is opened, and again once its files are known).
+int OpenRunBase(const std::string& baseFile, int schemeIndex, const CalcStatusWindow_c& window,
                 std::unique_ptr<class BaseDataSet_c>& base);

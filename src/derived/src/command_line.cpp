@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "link/screen_classes.h"
 #include "messages.h"
 #include "platform/product_variants.h"
 #include "ssclib/debug_log.h"
@@ -233,11 +234,6 @@ std::string RootFolder(const std::string& programPath) {
 }
 
 std::string ResourceArchiveFor(int width, int height) {
-    if (width >= 1200 && height >= 1000)
-        return "popups1280.vrf";
-    if (width >= 1000 && height >= 700)
-        return "popups1024.vrf";
-    if (width >= 700 && height >= 600)
-        return "NT800.vrf";
-    return "";
+    const ScreenClass* screen = ScreenClassOf(width, height);
+    return screen ? screen->popupsArchive : "";
 }

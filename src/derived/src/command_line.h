@@ -52,6 +52,7 @@ std::string RootFolder(const std::string& programPath);
 // starts.
 int RootVariant();
 
-// The dialog-layout archive for a screen of this size in pixels; empty when
-// the screen is too small for any (narrower than 700 or lower than 600).
+// The dialog-layout archive for a screen of this size in pixels, the pop-up
+// archive of its class (link/screen_classes.h); empty when the screen is
+// below the smallest class (narrower than 700 or lower than 600).
 std::string ResourceArchiveFor(int width, int height);

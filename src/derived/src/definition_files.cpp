@@ -184,6 +184,7 @@ std::vector<DefinitionRecord> SplitDefinitionRecords(const std::string& text) {
         DefinitionRecord record;
         record.start = bang;
         record.end = chunkEnd + 1;
+        record.cutShort = at == std::string::npos;
         // The record always ends with its "@", also at the end of the text.
         const size_t length = chunkEnd - bang + 1;
         if (chunkEnd - position > MaxChunkLength || length > MaxRecordLength)

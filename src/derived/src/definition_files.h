@@ -28,6 +28,8 @@ struct DefinitionRecord {
     // The record, or the text up to its "@", is longer than a record may be;
     // text holds nothing then.
     bool tooLong = false;
+    // The text ends inside the record, before its "@": the file was cut short.
+    bool cutShort = false;
 };
 
 // The records of a definition file's text.  Reading stops at the end of the

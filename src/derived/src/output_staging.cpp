@@ -25,9 +25,12 @@ std::string StagingNamePart(const fs::path& folder, const std::string& outputFil
     return outputFileName.substr(0, length);
 }
 
+OutputStaging::OutputStaging(const platform::HeldFolder& folder, const std::string& outputFileName)
+    : folder_(folder), staging_(folder_, StagingNamePart(folder_.Path(), outputFileName)) {}
+
 OutputStaging::OutputStaging(const fs::path& folder, const std::string& outputFileName)
-    : folder_(folder.empty() ? fs::path(".") : folder),
-      staging_(folder_.string(), StagingNamePart(folder_, outputFileName)) {}
+    : own_(std::make_unique<platform::HeldFolder>(folder.empty() ? "." : folder.string())),
+      folder_(*own_), staging_(folder_, StagingNamePart(folder_.Path(), outputFileName)) {}
 
 bool OutputStaging::Place(const std::string& headerFileName) {
     // From the first move on the run is committed: it ends with the status of the placement, and
@@ -47,7 +50,8 @@ bool OutputStaging::Place(const std::string& headerFileName) {
     // has moved.
     std::vector<std::unique_ptr<platform::FileReplacement>> places;
     for (const std::string& file : written) {
-        places.push_back(std::make_unique<platform::FileReplacement>((folder_ / file).string()));
+        places.push_back(std::make_unique<platform::FileReplacement>(folder_.FolderDescriptor(),
+                                                                     folder_.Path(), file));
         if (!places.back()->IsOpen()) {
             error_ = places.back()->Error();
             return false;

@@ -5,9 +5,11 @@
 // its place and moves into the place only once complete, so that a run that
 // fails or is cancelled leaves an older output of the same name as it was.
 
+#include "platform/held_folder.h"
 #include "platform/staging_folder.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 // The folder is named ".NAME.xxxxxx.saving" (NAME the output's file name, or
@@ -25,13 +27,18 @@ public:
     // output goes to, that only its owner may look into (the output takes the
     // older output's mode, or a new file's, as it takes its place); `Made`
     // tells whether that worked and `Error` why not. The output's folder is
-    // reached as a save reaches it: another user's link in a shared sticky
-    // folder (/tmp) is refused before anything is made. The folder made is
-    // reached only through its descriptor (platform/staging_folder.h), and goes
-    // at the process's exit, and when an interrupt, a termination request or a
+    // the one `folder` holds since the run began (it outlives this), or the
+    // one the path `folder` reaches now, reached as a save reaches it: another
+    // user's link in a shared sticky folder (/tmp) is refused before anything
+    // is made. Everything is made and placed in that very folder, however it
+    // is renamed meanwhile. The folder made is reached only through its
+    // descriptor (platform/staging_folder.h; without /proc by its path, only
+    // where no other user may rename names on its way), and goes at the
+    // process's exit, and when an interrupt, a termination request or a
     // hang-up ends it (once the program has put the signals' cleanup in place,
     // platform/signal_cleanup.h), however it or the folder it was made in was
     // renamed meanwhile.
+    OutputStaging(const platform::HeldFolder& folder, const std::string& outputFileName);
     OutputStaging(const std::filesystem::path& folder, const std::string& outputFileName);
     OutputStaging(const OutputStaging&) = delete;
     OutputStaging& operator=(const OutputStaging&) = delete;
@@ -43,8 +50,8 @@ public:
     // The folder's name in the output's folder, as made.
     const std::string& Name() const { return staging_.Name(); }
 
-    // Moves every file written into the output's folder, each in the place of
-    // the file of its name there, the header file last. Nothing moves unless
+    // Moves every file written into the output's folder (the one held), each
+    // in the place of the file of its name there, the header file last. Nothing moves unless
     // every file can take its place: each is readied first (synced, given its
     // rights, room taken where it is written in place), and a file that cannot
     // be leaves every older file as it was. Only a disk that fails while the
@@ -59,7 +66,9 @@ public:
     const std::string& Error() const { return error_.empty() ? staging_.Error() : error_; }
 
 private:
-    std::filesystem::path folder_;
+    // The output's folder, where this resolved it itself.
+    std::unique_ptr<platform::HeldFolder> own_;
+    const platform::HeldFolder& folder_;
     platform::StagingFolder staging_;
     std::string error_;
 };

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <grp.h>
 #include <iterator>
 #include <map>
@@ -234,6 +235,9 @@ using BatchRunSignals = BatchRunTest;           // runs ended by a signal
 using BatchRunOutputMoves = BatchRunTest;       // a signal or a failure while the output moves
 using BatchRunWorkingFolder = BatchRunTest;     // a run in a folder of another run's files
 using BatchRunSharedFolders = BatchRunTest;     // outputs in folders other users may change
+using BatchRunUnreadableBases = BatchRunTest;   // bases whose scheme cannot be opened
+using BatchRunCutDefinitions = BatchRunTest;    // definition files that end inside a record
+using BatchRunNetCDF4 = BatchRunTest;           // bases whose files are netCDF-4 files
 
 std::string ScalarRecord(const std::string& name, const std::string& formula) {
     return "!\n{NAME}=" + name + "[\n{UNITS}=\"u\"\n{COMMENT}=\"" + name +
@@ -703,6 +707,127 @@ TEST_F(BatchRunInputs, AnUnreadableFrameEndsTheRunWithoutOutput) {
     }
 }
 
+// A base whose scheme the data library cannot open (its first data file gone, or a data file
+// whose points no longer fit its header) is told in the library's words, as the graphics server
+// tells it, and the run ends as for an unreadable base: never as though the base lacked the
+// variables that the definitions need.
+TEST_F(BatchRunUnreadableBases, ASchemeThatCannotBeOpenedIsToldInTheLibrarysWords) {
+    MakeSample();
+    WriteText("defs.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    const std::map<std::string, std::string> sample = Folder();
+    struct Case {
+        const char* what;
+        const char* spoil; // a shell command run in the scratch folder
+        const char* said;
+    };
+    const Case cases[] = {
+        {"its first data file gone", "rm Anomaly.1.1", "Unable to find Anomaly.1.1"},
+        {"a data file of fewer points along X",
+         "ncks -O -d NumberXPoints,0,38 Anomaly.1.2 cut.nc && mv cut.nc Anomaly.1.2",
+         "Scheme Corrupt : frame 4 has 40 points along X where its file holds 39"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutBack(sample);
+        const auto spoiled =
+            quor_test::runCommand("cd " + Quote(scratch_.path().string()) + " && " + c.spoil);
+        ASSERT_EQ(spoiled.status, 0) << spoiled.output;
+        const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
+        EXPECT_EQ(run.status, 2) << run.errors;
+        EXPECT_NE(run.errors.find("derived: File Read Error: Error reading tolix file Sample:\n"
+                                  " Unable to open Scheme Anomaly:\n"),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_NE(run.errors.find(c.said), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find("Missing Scalar"), std::string::npos) << run.errors;
+        EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
+    }
+}
+
+// A definition file that ends inside a record (a full disk, a broken copy) is refused whole, told
+// with the byte where it ends and where the record it cuts begins: nothing of it is computed, and
+// the run does not end as a complete output.  A file cut between two records cannot be told from
+// a shorter one.
+TEST_F(BatchRunCutDefinitions, AFileThatEndsInsideARecordIsRefusedWhole) {
+    MakeSample();
+    const std::string first = ScalarRecord("Double", "Temperature[] * 2");
+    const std::string second = ScalarRecord("Triple", "Temperature[] * 3");
+    const std::string vector = VectorRecord("Flow", "U", "V", "Double");
+    const std::string whole = first + second + vector;
+    struct Case {
+        const char* what;
+        size_t length; // of the file as cut
+        size_t record; // where the record it cuts begins; npos: cut between records
+    };
+    const size_t secondAt = first.size(), vectorAt = first.size() + second.size();
+    const Case cases[] = {
+        {"inside the first record", first.find("$") + 5, 0},
+        {"inside a later record's formula", secondAt + second.find("$") + 5, secondAt},
+        {"just before a later record's @", secondAt + second.find("@"), secondAt},
+        {"just after a later record's !", secondAt + 1, secondAt},
+        {"inside a vector's components", vectorAt + vector.find("V[]"), vectorAt},
+        {"just before the last @", whole.size() - 2, vectorAt},
+        {"between two records", vectorAt, std::string::npos},
+        {"just after an @", vectorAt - 1, std::string::npos},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : FilesNamed("out"))
+            fs::remove(scratch_.file(name));
+        WriteText("defs.drvd", whole.substr(0, c.length));
+        const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
+        if (c.record == std::string::npos) {
+            EXPECT_EQ(run.status, 1) << run.errors;
+            EXPECT_EQ(run.errors, "");
+            EXPECT_EQ(FilesNamed("out").size(), 3u);
+            continue;
+        }
+        EXPECT_EQ(run.status, 5) << run.errors;
+        EXPECT_EQ(run.errors, "derived: Definition Error: The definition file 'defs.drvd' is "
+                              "incomplete: it was cut short at byte " +
+                                  std::to_string(c.length) +
+                                  ", inside a record that begins at "
+                                  "byte " +
+                                  std::to_string(c.record) + ". Nothing is computed.\n");
+        EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
+    }
+}
+
+// The base's files copied into netCDF-4 (HDF5 underneath): read as the library's own, with not a
+// line of HDF5's or netCDF's own on the standard error stream; one of them damaged is told by the
+// run alone, naming the file.
+TEST_F(BatchRunNetCDF4, ABaseOfNetCDF4FilesIsReadWithoutALineOfHDF5s) {
+    MakeSample();
+    const auto copied = quor_test::runCommand(
+        "cd " + Quote(scratch_.path().string()) +
+        " && for f in Sample.TLX Anomaly.1.*; do nccopy -k nc4 \"$f\" \"$f.nc4\" && "
+        "mv \"$f.nc4\" \"$f\" || exit 1; done 2>&1 && ncdump -k Anomaly.1.2");
+    ASSERT_EQ(copied.status, 0) << copied.output;
+    ASSERT_EQ(copied.output, "netCDF-4\n");
+    WriteText("defs.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(Python(R"(
+ok = check('Double', frames('out.1', 'Double'), usable(frames('Anomaly.1', 'Temperature')) * 2)
+sys.exit(0 if ok else 1)
+)"),
+              "");
+
+    // A data file of it cut short: its frames cannot be read, and the run says so once.
+    for (const std::string& name : FilesNamed("out"))
+        fs::remove(scratch_.file(name));
+    fs::resize_file(scratch_.path() / "Anomaly.1.2",
+                    fs::file_size(scratch_.path() / "Anomaly.1.2") / 2);
+    const RunResult damaged = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
+    EXPECT_EQ(damaged.status, 6) << damaged.errors;
+    EXPECT_EQ(damaged.errors.rfind("derived: File Read Error: Error reading tolix file: ", 0), 0u)
+        << damaged.errors;
+    EXPECT_NE(damaged.errors.find("Anomaly.1.2"), std::string::npos) << damaged.errors;
+    EXPECT_EQ(std::count(damaged.errors.begin(), damaged.errors.end(), '\n'), 1) << damaged.errors;
+    EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
+}
+
 // An output is written beside its place and takes it only when complete: a run into a full
 // folder or a read-only one leaves an older output of the name whole and nothing of its own,
 // and says why.
@@ -890,9 +1015,9 @@ TEST_F(BatchRunOutputMoves, ASignalOrAFailureWhileTheOutputTakesItsPlace) {
     MakeSample();
     WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
     WriteText("triple.drvd", ScalarRecord("Triple", "Temperature[] * 3"));
-    // Three files move: each to a new file beside its place (renames 1 to 3), then each takes its
-    // place, exchanged with the older file there, the header last (exchanges 1 to 3), all made
-    // relative to the place's folder.
+    // Three files move: each to a new file beside its place, exchanged with the empty file made
+    // there (exchanges 1 to 3), then each takes its place, exchanged with the older file there,
+    // the header last (exchanges 4 to 6), all made relative to the place's folder.
     const struct {
         const char* inject;
         int signal; // the signal the run ends by, 0 for none
@@ -900,10 +1025,10 @@ TEST_F(BatchRunOutputMoves, ASignalOrAFailureWhileTheOutputTakesItsPlace) {
         bool replaced;
     } cases[] = {
         {"mkdirat:signal=SIGTERM:when=1", SIGTERM, 0, false},
-        {"renameat:signal=SIGTERM:when=1", 0, 1, true},
-        {"renameat2:signal=SIGINT:when=1", 0, 1, true},
-        {"renameat2:signal=SIGHUP:when=3", 0, 1, true},
-        {"renameat:error=EIO:when=3", 0, 7, false},
+        {"renameat2:signal=SIGTERM:when=1", 0, 1, true},
+        {"renameat2:signal=SIGINT:when=4", 0, 1, true},
+        {"renameat2:signal=SIGHUP:when=6", 0, 1, true},
+        {"renameat2:error=EIO:when=3", 0, 7, false},
     };
     // The older output is made once; each case starts from the folder as it was then.
     const RunResult older = Run({"-f", "Sample", "-o", "out", "-c", "double.drvd", "-i", "0"});
@@ -954,7 +1079,7 @@ using BatchRunUnderNohup = BatchRunTest;
 TEST_F(BatchRunUnderNohup, AHangUpIsNeitherHeededNorTold) {
     MakeSample();
     WriteText("triple.drvd", ScalarRecord("Triple", "Temperature[] * 3"));
-    for (const char* inject : {"mkdir:signal=SIGHUP:when=1", "renameat:signal=SIGHUP:when=6"}) {
+    for (const char* inject : {"mkdir:signal=SIGHUP:when=1", "renameat2:signal=SIGHUP:when=6"}) {
         SCOPED_TRACE(inject);
         const TracedRun run =
             RunTraced({"-f", "Sample", "-o", "out", "-c", "triple.drvd", "-i", "0"}, inject,
@@ -1131,6 +1256,31 @@ struct PrivateFolder {
     fs::path path;
 };
 
+// Another user (65534), in a process of its own, who waits for a run to make the folder its
+// output is written into (".<header>.*.saving" in `folder`), then does `act` with that folder's
+// name once: the process id; its exit code tells whether the act was done (0), failed (3) or the
+// folder never came (4).
+pid_t ActOnceTheOutputsFolderIsMade(const fs::path& folder, const std::string& header,
+                                    const std::function<bool(const std::string&)>& act) {
+    const pid_t other = ::fork();
+    if (other != 0)
+        return other;
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+        ::setresuid(65534, 65534, 65534) != 0)
+        ::_exit(2);
+    for (int tries = 0; tries < 60000; ++tries) {
+        std::error_code error;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            if (name.starts_with("." + header + ".") && name.ends_with(".saving"))
+                ::_exit(act(name) ? 0 : 3);
+        }
+        ::usleep(1000);
+    }
+    ::_exit(4);
+}
+
 } // namespace
 
 // Another user who may rename names in the output's folder (one all may write into) renames the
@@ -1184,10 +1334,81 @@ TEST_F(BatchRunSharedFolders, AFolderSwappedForALinkAfterItIsMadeLeadsNothingEls
     EXPECT_EQ(WEXITSTATUS(run.waitStatus), 7) << run.errors;
     EXPECT_NE(run.errors.find("Unable to create derived Tolix"), std::string::npos) << run.errors;
     EXPECT_TRUE(victim.Untouched()) << "the run wrote through the link";
+    // The empty folder the run made goes from where the other user moved it, and the message
+    // says so; only the other user's link is left.
+    EXPECT_NE(run.errors.find("Another file took the name of the staging folder open/.out.TLX."),
+              std::string::npos)
+        << run.errors;
+    EXPECT_NE(
+        run.errors.find("; the folder made was moved to open/aside and was removed from there"),
+        std::string::npos)
+        << run.errors;
     const std::vector<std::string> left = NamesIn(open);
-    EXPECT_EQ(std::count_if(left.begin(), left.end(),
-                            [&](const std::string& name) { return name.starts_with("out"); }),
-              0);
+    ASSERT_EQ(left.size(), 1u) << "left: " << left.front();
+    EXPECT_TRUE(fs::is_symlink(open / left.front())) << left.front();
+}
+
+// Another user who may rename names in the folder above the output's (one all may write into)
+// renames the output's folder aside once the run has made its folder in it, and puts a link in
+// its name: to a private folder of root's, or to the base data set's own folder. The output goes
+// into the folder the run began with, wherever that was moved: nothing in the link's folder
+// changes, the base's files keep their bytes, and the run ends as one that placed its output.
+TEST_F(BatchRunSharedFolders, AnOutputsFolderRenamedAndReplacedByALinkStillGetsTheOutput) {
+    quor_test::UnprivilegedUser other(65534, 65534);
+    if (!other.Switches())
+        GTEST_SKIP() << "another user's link can only be made as root";
+    MakeSample();
+    WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    fs::create_directory(scratch_.path() / "passage");
+    other.Give(scratch_.path() / "passage");
+    const PrivateFolder victim(scratch_.path() / "private");
+    std::vector<std::string> base = FilesNamed("Anomaly");
+    base.push_back("Sample.TLX");
+    const auto baseBefore = Contents(base);
+    const struct {
+        const char* name;
+        const char* output; // the output's name in its folder
+        fs::path linked;    // where the other user's link leads
+    } cases[] = {
+        {"a link to a private folder", "out", victim.path},
+        {"a link to the base's folder", "Sample", scratch_.path()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path open = scratch_.path() / "open";
+        fs::remove_all(open);
+        fs::create_directories(open / "out");
+        ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod((open / "out").c_str(), 0755), 0);
+        const std::string header = std::string(c.output) + ".TLX";
+        const pid_t swapper = ActOnceTheOutputsFolderIsMade(open / "out", header, [&](auto&) {
+            std::error_code error;
+            fs::rename(open / "out", open / "out.moved", error);
+            if (!error)
+                fs::create_directory_symlink(c.linked, open / "out", error);
+            return !error;
+        });
+        const TracedRun run = RunTraced({"-f", "Sample", "-o", "open/out/" + std::string(c.output),
+                                         "-c", "double.drvd", "-i", "0"},
+                                        "mkdirat:delay_exit=3000000:when=1");
+        int swapped = -1;
+        ASSERT_EQ(::waitpid(swapper, &swapped, 0), swapper);
+        ASSERT_TRUE(WIFEXITED(swapped) && WEXITSTATUS(swapped) == 0)
+            << "the other user could not swap the folder (status " << swapped << ")";
+        ASSERT_TRUE(WIFEXITED(run.waitStatus)) << run.errors;
+        EXPECT_EQ(WEXITSTATUS(run.waitStatus), 1) << run.errors;
+        EXPECT_TRUE(victim.Untouched()) << "the run wrote through the link";
+        EXPECT_TRUE(Contents(base) == baseBefore) << "a file of the base changed";
+        EXPECT_EQ(FilesNamed("Sample"), std::vector<std::string>{"Sample.TLX"});
+        EXPECT_EQ(FilesNamed("."), std::vector<std::string>{});
+        const std::string output = c.output;
+        EXPECT_EQ(NamesIn(open / "out.moved"),
+                  (std::vector<std::string>{output + ".1.1", output + ".1.MXM", output + ".TLX"}));
+        EXPECT_EQ(NamesIn(open), (std::vector<std::string>{"out", "out.moved"}));
+        EXPECT_EQ(Python("d = nc.Dataset('open/out.moved/" + output +
+                         ".1.1')\nassert 'Double' in d.variables, list(d.variables)\n"),
+                  "");
+    }
 }
 
 // The output named through another user's link in a folder with the sticky bit that all may write

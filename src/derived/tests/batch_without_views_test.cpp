@@ -10,7 +10,7 @@
 
 #include "definition_files.h"
 #include "derived_fixture.h"
-#include "exit_codes.h"
+#include "link/derived_exit_codes.h"
 #include "selection_lists.h"
 
 namespace fs = std::filesystem;

@@ -14,8 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sched.h>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -178,6 +180,82 @@ TEST(OutputStaging, ALinkPutInTheFoldersNameLeadsNothingElsewhere) {
     std::stringstream placed;
     placed << std::ifstream(open / "out.1.1").rdbuf();
     EXPECT_EQ(placed.str(), "new scheme");
+}
+
+// Without /proc (a chroot, a small container) the output is written through its folder's path.
+// Another user who may rename names in a folder above the output's (one all may write into) would
+// rename the output's folder aside once the run's folder was made in it, and put a folder of its
+// own in its name, holding one of the run's folder's name with a link in it to a private file of
+// root's: the data library, which writes by path, would write into that file. So no folder is
+// made where another user may rename names on the way, from the root down: the refusal names the
+// folder and why, and nothing is written anywhere.
+TEST(OutputStaging, WithoutProcNoFolderIsMadeBelowOneOthersMayRenameIn) {
+    quor_test::UnprivilegedUser other(65534, 65534);
+    if (!other.Switches())
+        GTEST_SKIP() << "/proc is hidden in a mount namespace of root's";
+    quor_test::ScratchDir scratch;
+    fs::create_directory(scratch.path() / "passage");
+    other.Give(scratch.path() / "passage");
+    const fs::path shared = scratch.path() / "shared";
+    const fs::path out = shared / "out";
+    const fs::path victim = scratch.path() / "private";
+    fs::create_directories(out);
+    fs::create_directory(victim);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(out.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(victim.c_str(), 0700), 0);
+    std::ofstream(victim / "keep") << "root's own file";
+
+    int answer[2];
+    ASSERT_EQ(::pipe(answer), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(answer[0]);
+        std::string told;
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/proc", "tmpfs", 0, "size=4k") != 0) {
+            told = "/proc could not be hidden";
+        } else {
+            OutputStaging staging(out, "out.TLX");
+            if (!staging.Made()) {
+                told = "refused: " + staging.Error();
+            } else {
+                const std::string name = staging.Name();
+                const std::optional<std::string> swapped = other.Run([&] {
+                    std::error_code error;
+                    fs::rename(out, shared / "out.moved", error);
+                    if (!error)
+                        fs::create_directories(out / name, error);
+                    if (!error)
+                        fs::create_symlink(victim / "keep", out / name / "out.TLX", error);
+                    return error ? error.message() : std::string("swapped");
+                });
+                // As the data library writes the header: by its path.
+                std::ofstream(staging.Folder() / "out.TLX") << "the new header";
+                told = "made, " + swapped.value_or("not swapped");
+            }
+        }
+        const bool sent =
+            ::write(answer[1], told.data(), told.size()) == static_cast<ssize_t>(told.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(answer[1]);
+    const std::string told = quor_test::ReadUntilClosed(answer[0]);
+    ::close(answer[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(told, "refused: the staging folder cannot be held without /proc: another user may "
+                    "rename names in " +
+                        shared.string() + " (all may write into it)");
+    std::stringstream kept;
+    kept << std::ifstream(victim / "keep").rdbuf();
+    EXPECT_EQ(kept.str(), "root's own file");
+    std::vector<std::string> inShared;
+    for (const auto& entry : fs::directory_iterator(shared))
+        inShared.push_back(entry.path().filename().string());
+    EXPECT_EQ(inShared, std::vector<std::string>{"out"});
+    EXPECT_TRUE(fs::is_empty(out));
 }
 
 // Until it takes its place the output is its writer's alone: the folder is open to nobody else,

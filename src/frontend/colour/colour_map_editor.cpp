@@ -175,7 +175,7 @@ MultiColorEditor_c::~MultiColorEditor_c() = default;
 
 void MultiColorEditor_c::ResetSliders() {
     ShowChannels({0, 0, 0});
-    selected_ = false;
+    colourPicked_ = false;
     warned_ = false;
     selectedIndex_ = -1;
     drawnIndex_ = -1;
@@ -240,7 +240,7 @@ QColor MultiColorEditor_c::CellColor(int entry) const {
 }
 
 void MultiColorEditor_c::ChannelMoved(int channel, int value) {
-    if (!selected_ || !control_) {
+    if (!colourPicked_ || !control_) {
         if (!warned_) {
             warned_ = true;
             puprintf(0, 0, 0, "Select a Color from the Pallete to edit by clicking on it");
@@ -255,7 +255,7 @@ void MultiColorEditor_c::ChannelMoved(int channel, int value) {
 }
 
 void MultiColorEditor_c::ApplyColor() {
-    if (!control_ || !selected_ || selectedIndex_ < 0 || !channelBar_[0] || !channelBar_[1] ||
+    if (!control_ || !colourPicked_ || selectedIndex_ < 0 || !channelBar_[0] || !channelBar_[1] ||
         !channelBar_[2])
         return;
     const int entry = selectedIndex_ - control_->First();
@@ -326,7 +326,7 @@ void MultiColorEditor_c::PickCell(int x, int y) {
         if (index < control_->First() || index > control_->Last())
             return;
         selectedIndex_ = index;
-        selected_ = true;
+        colourPicked_ = true;
         const ColorEntry& colour = control_->Entries()[i];
         const int values[3] = {colour.red, colour.green, colour.blue};
         ShowChannels(values);

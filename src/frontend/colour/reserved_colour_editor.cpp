@@ -55,9 +55,9 @@ ResColorEditor_c::~ResColorEditor_c() = default;
 
 void ResColorEditor_c::ResetSliders() {
     ShowChannels({0, 0, 0});
-    isSelected_ = false;
+    colourPicked_ = false;
     warned_ = false;
-    selected_ = -1;
+    selectedIndex_ = -1;
     drawnIndex_ = -1;
     colourApplied_ = false;
 }
@@ -125,8 +125,8 @@ void ResColorEditor_c::PickCell(int x, int y) {
     for (int k = 0; k < kReservedColors; ++k) {
         if (!swatches[k].contains(x, y))
             continue;
-        selected_ = k;
-        isSelected_ = true;
+        selectedIndex_ = k;
+        colourPicked_ = true;
         const int values[3] = {colours_.red[k], colours_.green[k], colours_.blue[k]};
         ShowChannels(values);
         ApplyColour();
@@ -135,7 +135,7 @@ void ResColorEditor_c::PickCell(int x, int y) {
 }
 
 void ResColorEditor_c::ChannelMoved(int channel, int value) {
-    if (!isSelected_) {
+    if (!colourPicked_) {
         if (!warned_) {
             warned_ = true;
             puprintf(0, 0, 0, "Select a Color from the Pallete to edit by clicking on it");
@@ -149,13 +149,14 @@ void ResColorEditor_c::ChannelMoved(int channel, int value) {
 }
 
 void ResColorEditor_c::ApplyColour() {
-    if (!isSelected_ || selected_ < 0 || !channelBar_[0] || !channelBar_[1] || !channelBar_[2])
+    if (!colourPicked_ || selectedIndex_ < 0 || !channelBar_[0] || !channelBar_[1] ||
+        !channelBar_[2])
         return;
-    colours_.red[selected_] = channelBar_[0]->value();
-    colours_.green[selected_] = channelBar_[1]->value();
-    colours_.blue[selected_] = channelBar_[2]->value();
+    colours_.red[selectedIndex_] = channelBar_[0]->value();
+    colours_.green[selectedIndex_] = channelBar_[1]->value();
+    colours_.blue[selectedIndex_] = channelBar_[2]->value();
     colourApplied_ = true;
-    drawnIndex_ = selected_;
+    drawnIndex_ = selectedIndex_;
     if (listView_)
         listView_->update();
     if (currentView_)

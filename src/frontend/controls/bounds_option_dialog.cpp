@@ -19,10 +19,6 @@ using namespace controls;
 
 namespace {
 
-QPointer<BoundsOptionDialog> theDialog;
-std::vector<BoundsBoxMsg> edited;
-std::vector<BoundsBoxMsg> applied;
-
 // Tick values from here up are automatic: the line shows blank.
 constexpr double kAutomaticFrom = 3.4028234663852886e35;
 constexpr int kMostTicks = 50;
@@ -59,14 +55,6 @@ bool ReadTickLine(const std::string& text, const char* what, std::optional<doubl
 
 } // namespace
 
-std::vector<BoundsBoxMsg>& EditedBounds() {
-    return edited;
-}
-
-std::vector<BoundsBoxMsg>& AppliedBounds() {
-    return applied;
-}
-
 bool TickValueError(const std::string& high, const std::string& low, const std::string& interval,
                     std::array<float, 3>& values) {
     std::optional<double> h, l, i;
@@ -93,9 +81,9 @@ bool TickValueError(const std::string& high, const std::string& low, const std::
 
 // ---- The dialog ---------------------------------------------------------------------------------
 
-BoundsOptionDialog::BoundsOptionDialog(QWidget* parent, const std::string& archivePath)
-    : ApplyDialog_c(parent, archivePath, "BoundsOptionDialog") {
-    theDialog = this;
+BoundsOptionDialog::BoundsOptionDialog(QWidget* parent, const std::string& archivePath,
+                                       BoundsBoxes& boxes)
+    : ApplyDialog_c(parent, archivePath, "BoundsOptionDialog"), boxes_(boxes) {
     if (!Loaded())
         return;
     {
@@ -152,19 +140,16 @@ BoundsOptionDialog::BoundsOptionDialog(QWidget* parent, const std::string& archi
         connect(dynamic_, &QAbstractButton::clicked, this, [this] { OnDynamic(); });
 }
 
-BoundsOptionDialog::~BoundsOptionDialog() {
-    if (theDialog == this)
-        theDialog = nullptr;
-}
-
 BoundsBoxMsg* BoundsOptionDialog::Current() {
-    if (current_ < 0 || current_ >= static_cast<int>(edited.size()))
+    if (current_ < 0 || current_ >= static_cast<int>(boxes_.Edited().size()))
         return nullptr;
-    return &edited[static_cast<size_t>(current_)];
+    return &boxes_.Edited()[static_cast<size_t>(current_)];
 }
 
 void BoundsOptionDialog::Raise() {
     // Edits that were not applied are dropped.
+    std::vector<BoundsBoxMsg>& edited = boxes_.Edited();
+    const std::vector<BoundsBoxMsg>& applied = boxes_.Applied();
     for (size_t i = 0; i < edited.size() && i < applied.size(); ++i)
         edited[i].options = applied[i].options;
     Fill();
@@ -174,15 +159,15 @@ void BoundsOptionDialog::Raise() {
 
 void BoundsOptionDialog::Fill() {
     filling_ = true;
-    if (current_ < 0 || current_ >= static_cast<int>(edited.size())) {
+    if (current_ < 0 || current_ >= static_cast<int>(boxes_.Edited().size())) {
         current_ = 0;
         shownAxis_ = -1;
     }
     if (list_) {
         list_->clear();
-        for (const BoundsBoxMsg& entry : edited)
+        for (const BoundsBoxMsg& entry : boxes_.Edited())
             list_->addItem(QString::fromStdString(entry.name));
-        if (!edited.empty())
+        if (!boxes_.Edited().empty())
             list_->setCurrentRow(current_);
     }
     if (const BoundsBoxMsg* entry = Current()) {
@@ -348,6 +333,8 @@ void BoundsOptionDialog::OnEdge(int axis) {
 int BoundsOptionDialog::Apply() {
     if (!SaveControls())
         return 0;
+    const std::vector<BoundsBoxMsg>& edited = boxes_.Edited();
+    std::vector<BoundsBoxMsg>& applied = boxes_.Applied();
     for (size_t i = 0; i < edited.size(); ++i) {
         if (i < applied.size())
             applied[i] = edited[i];
@@ -356,53 +343,59 @@ int BoundsOptionDialog::Apply() {
     return 1;
 }
 
-// ---- Entry points -------------------------------------------------------------------------------
+// ---- The boxes ---------------------------------------------------------------------------------
 
-BoundsOptionDialog* TheBoundsOptionDialog() {
-    return theDialog.data();
+BoundsOptionDialog* BoundsBoxes::MakeDialog(QWidget* parent, const std::string& archivePath) {
+    dialog_ = new BoundsOptionDialog(parent, archivePath, *this);
+    return dialog_.data();
 }
 
-void BoundsOptionRaise(QWidget* parent, const std::string& archivePath) {
-    if (!theDialog)
-        theDialog = new BoundsOptionDialog(parent, archivePath);
-    theDialog->Raise();
+void BoundsBoxes::Raise(QWidget* parent, const std::string& archivePath) {
+    if (!dialog_)
+        MakeDialog(parent, archivePath);
+    dialog_->Raise();
 }
 
-void BoundsMsg(const BoundsBoxMsg& message) {
-    auto indexOf = [&message]() -> int {
-        for (size_t i = 0; i < edited.size(); ++i)
-            if (edited[i].dataSetId == message.dataSetId)
+void BoundsBoxes::Forget() {
+    edited_.clear();
+    applied_.clear();
+}
+
+void BoundsBoxes::Receive(const BoundsBoxMsg& message) {
+    auto indexOf = [this, &message]() -> int {
+        for (size_t i = 0; i < edited_.size(); ++i)
+            if (edited_[i].dataSetId == message.dataSetId)
                 return static_cast<int>(i);
         return -1;
     };
     switch (message.subKind) {
     case kBoundsBoxMade:
-        edited.push_back(message);
-        applied.push_back(message);
+        edited_.push_back(message);
+        applied_.push_back(message);
         break;
     case kBoundsBoxRemoved: {
         const int index = indexOf();
         if (index < 0)
             break;
-        edited.erase(edited.begin() + index);
-        if (index < static_cast<int>(applied.size()))
-            applied.erase(applied.begin() + index);
-        if (theDialog)
-            theDialog->EntryRemoved(index);
+        edited_.erase(edited_.begin() + index);
+        if (index < static_cast<int>(applied_.size()))
+            applied_.erase(applied_.begin() + index);
+        if (dialog_)
+            dialog_->EntryRemoved(index);
         break;
     }
     case kBoundsBoxLaidOut: {
         const int index = indexOf();
         if (index < 0)
             break;
-        edited[static_cast<size_t>(index)] = message;
-        if (index < static_cast<int>(applied.size()))
-            applied[static_cast<size_t>(index)] = message;
+        edited_[static_cast<size_t>(index)] = message;
+        if (index < static_cast<int>(applied_.size()))
+            applied_[static_cast<size_t>(index)] = message;
         break;
     }
     default:
         return;
     }
-    if (theDialog)
-        theDialog->Fill();
+    if (dialog_)
+        dialog_->Fill();
 }

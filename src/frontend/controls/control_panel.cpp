@@ -47,7 +47,7 @@ void RegisterControlsClasses() {
 
 // ---- Panel dial and translation slider ---------------------------------------------------------
 
-PanelDial_c::PanelDial_c(int x, int y, QWidget* parent, ControlsDialog* owner)
+PanelDial_c::PanelDial_c(int x, int y, QWidget* parent, ControlPanelDialog* owner)
     : VDial(x, y, parent), owner_(owner) {}
 
 bool PanelDial_c::MouseDown(int x, int y, int buttons) {
@@ -105,7 +105,7 @@ void TransScrollBar_c::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- The panel ---------------------------------------------------------------------------------
 
-ControlsDialog::ControlsDialog(QWidget* parent, const std::string& archivePath)
+ControlPanelDialog::ControlPanelDialog(QWidget* parent, const std::string& archivePath)
     : RscDialog_c(parent, archivePath, "ControlsDialog"), stepTimer_([this] { ShowStopped(); }),
       interactionTimer_([this] { EnterInteractiveMode(); }), frameTime_(0) {
     stepTimer_.SetHeldWhileModal(true);
@@ -205,38 +205,38 @@ ControlsDialog::ControlsDialog(QWidget* parent, const std::string& archivePath)
     SetUp(1);
 }
 
-ControlsDialog::~ControlsDialog() {
+ControlPanelDialog::~ControlPanelDialog() {
     if (ControlPanel() == this)
         SetControlPanel(nullptr);
 }
 
-void ControlsDialog::ShowPicture(QToolButton* button, int picture) {
+void ControlPanelDialog::ShowPicture(QToolButton* button, int picture) {
     ShowButtonPicture(button, ArchivePath(), picture);
 }
 
-void ControlsDialog::ShowAnimationButtons(QToolButton* active) {
+void ControlPanelDialog::ShowAnimationButtons(QToolButton* active) {
     for (QToolButton* button : {animateBack_, stepBack_, stop_, stepForward_, animateForward_})
         ShowPicture(button, button == active ? 1 : 0);
 }
 
 // ---- Animation and frame steps -----------------------------------------------------------------
 
-void ControlsDialog::AnimateBackward() {
+void ControlPanelDialog::AnimateBackward() {
     ShowAnimationButtons(animateBack_);
     SetAnimation(kAnimateBackward);
 }
 
-void ControlsDialog::AnimateForward() {
+void ControlPanelDialog::AnimateForward() {
     ShowAnimationButtons(animateForward_);
     SetAnimation(kAnimateForward);
 }
 
-void ControlsDialog::StopAnimation() {
+void ControlPanelDialog::StopAnimation() {
     ShowAnimationButtons(stop_);
     SetAnimation(kAnimationStopped);
 }
 
-void ControlsDialog::SetAnimation(int state) {
+void ControlPanelDialog::SetAnimation(int state) {
     if (state == animationState)
         return;
     const bool running = state == kAnimateBackward || state == kAnimateForward;
@@ -248,27 +248,27 @@ void ControlsDialog::SetAnimation(int state) {
             button->setEnabled(!running);
 }
 
-void ControlsDialog::OnStepForward() {
+void ControlPanelDialog::OnStepForward() {
     ShowPicture(stop_, 0);
     ShowPicture(stepForward_, 1);
     SndMsg(FrameStepCmd{kStepForward});
     stepTimer_.StartOnce(kStepShownMs);
 }
 
-void ControlsDialog::OnStepBackward() {
+void ControlPanelDialog::OnStepBackward() {
     ShowPicture(stop_, 0);
     ShowPicture(stepBack_, 1);
     SndMsg(FrameStepCmd{kStepBackward});
     stepTimer_.StartOnce(kStepShownMs);
 }
 
-void ControlsDialog::ShowStopped() {
+void ControlPanelDialog::ShowStopped() {
     ShowAnimationButtons(stop_);
 }
 
 // ---- View: rotation, translation, automatic rotation, home -------------------------------------
 
-void ControlsDialog::OnAutoRotate(int axis, int state) {
+void ControlPanelDialog::OnAutoRotate(int axis, int state) {
     const size_t a = static_cast<size_t>(axis);
     autoRotation[a] = state;
     ShowPicture(autoClockwise_[a], state == 0 ? 1 : 0);
@@ -278,12 +278,12 @@ void ControlsDialog::OnAutoRotate(int axis, int state) {
                            .z = static_cast<int16_t>(autoRotation[2])});
 }
 
-void ControlsDialog::OnHomeView() {
+void ControlPanelDialog::OnHomeView() {
     SetView(0, 0, 0, 0, 0, 0);
     SndMsg(HomeViewCmd{});
 }
 
-void ControlsDialog::SendRotation(int axis, int value) {
+void ControlPanelDialog::SendRotation(int axis, int value) {
     if (axis < 0 || axis > 2)
         return;
     // Dial values are hundredths of a degree, clockwise; the server turns the other way.
@@ -294,7 +294,7 @@ void ControlsDialog::SendRotation(int axis, int value) {
     SndMsg(RotateCmd{.angle = static_cast<float>(angle), .axis = *kAxisLetters[axis]});
 }
 
-void ControlsDialog::SendTranslation(int axis, int value) {
+void ControlPanelDialog::SendTranslation(int axis, int value) {
     if (axis < 0 || axis > 2)
         return;
     TranslateCmd translate;
@@ -304,7 +304,7 @@ void ControlsDialog::SendTranslation(int axis, int value) {
     SndMsg(translate);
 }
 
-void ControlsDialog::SetView(float x, float y, float z, float rx, float ry, float rz) {
+void ControlPanelDialog::SetView(float x, float y, float z, float rx, float ry, float rz) {
     // Showing the server's view sends nothing back: dials report only the user's moves, and the
     // sliders are quiet while set.
     // A value that is no number leaves its dial or slider where it is.
@@ -344,13 +344,13 @@ void ControlsDialog::SetView(float x, float y, float z, float rx, float ry, floa
 
 // ---- Interaction: data objects are left out of redraws while a dial or slider is held ----------
 
-void ControlsDialog::BeginInteraction() {
+void ControlPanelDialog::BeginInteraction() {
     if (interactionTimer_.Active())
         return;
     interactionTimer_.StartOnce(kInteractionDelayMs);
 }
 
-void ControlsDialog::EnterInteractiveMode() {
+void ControlPanelDialog::EnterInteractiveMode() {
     if (interactive_)
         return;
     SndMsg(ModeFlagCmd{1});
@@ -358,7 +358,7 @@ void ControlsDialog::EnterInteractiveMode() {
     interactive_ = 1;
 }
 
-void ControlsDialog::EndInteraction() {
+void ControlPanelDialog::EndInteraction() {
     if (interactionTimer_.Active())
         interactionTimer_.Stop();
     SndMsg(ModeFlagCmd{0});
@@ -368,11 +368,11 @@ void ControlsDialog::EndInteraction() {
 
 // ---- Date, time, zone and status ---------------------------------------------------------------
 
-void ControlsDialog::SetFrameTime(double seconds) {
+void ControlPanelDialog::SetFrameTime(double seconds) {
     frameTime_.SetTimeGMT(seconds);
 }
 
-void ControlsDialog::ApplyTimeZone(int kind, const char* text) {
+void ControlPanelDialog::ApplyTimeZone(int kind, const char* text) {
     TimeZoneSetting.kind = kind;
     // A zone text given stays until another is given: a frame time or "Ready" applies the zone
     // again without one, and the server's pictures keep the zone all the while.
@@ -394,7 +394,7 @@ void ControlsDialog::ApplyTimeZone(int kind, const char* text) {
     ShowDateTime();
 }
 
-void ControlsDialog::ShowDateTime() {
+void ControlPanelDialog::ShowDateTime() {
     ssCTime shown = frameTime_;
     shown.SetTimeZone(zoneOffset_);
     int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0;
@@ -409,7 +409,7 @@ void ControlsDialog::ShowDateTime() {
     gui::SetText(timeText_, time);
 }
 
-void ControlsDialog::ShowStatus(const std::string& text) {
+void ControlPanelDialog::ShowStatus(const std::string& text) {
     if (text != "Ready") {
         gui::SetText(timeText_, text);
         gui::SetText(dateText_, " ");
@@ -420,10 +420,10 @@ void ControlsDialog::ShowStatus(const std::string& text) {
 
 // ---- Entry points ------------------------------------------------------------------------------
 
-ControlPanelWindow* ControlsDialogCreate(QWidget* parent, const std::string& mainArchive) {
+ControlPanelWindow* ControlPanelCreate(QWidget* parent, const std::string& mainArchive) {
     RegisterControlsClasses();
     try {
-        auto* panel = new ControlsDialog(parent, mainArchive);
+        auto* panel = new ControlPanelDialog(parent, mainArchive);
         SetControlPanel(panel);
         return panel;
     } catch (const std::bad_alloc&) {

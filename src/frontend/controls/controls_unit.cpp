@@ -19,17 +19,20 @@
 
 namespace {
 
-void SubscribeBackMessages() {
-    SubscribeBackMessage<SettingMsg>(ApplySetting);
-    SubscribeBackMessage<TransparencyMsg>(
-        [](const TransparencyMsg& transparency) { SetTransparencyMode(transparency.mode); });
+void SubscribeBackMessages(ControlsUnit& unit) {
+    SubscribeBackMessage<SettingMsg>(
+        [&unit](const SettingMsg& setting) { unit.settings.ApplySetting(setting); });
+    SubscribeBackMessage<TransparencyMsg>([&unit](const TransparencyMsg& transparency) {
+        unit.settings.SetTransparencyMode(transparency.mode);
+    });
     SubscribeBackMessage<ToolCreatedMsg>(ToolCreated);
     SubscribeBackMessage<ToolExecutedMsg>(ToolExecuted);
     SubscribeBackMessage<SlicerPositionMsg>(SlicerStatusMsg);
     SubscribeBackMessage<SliceKindsMsg>([](const SliceKindsMsg& kinds) {
         SlicerTypesMsg(kinds.coordinate, kinds.index, kinds.rotated);
     });
-    SubscribeBackMessage<BoundsBoxMsg>(BoundsMsg);
+    SubscribeBackMessage<BoundsBoxMsg>(
+        [&unit](const BoundsBoxMsg& box) { unit.bounds.Receive(box); });
     SubscribeBackMessage<AnnotationItemMsg>(AnnotationMsg);
     SubscribeBackMessage<TimeRangeMsg>(
         [](const TimeRangeMsg& range) { FrameDialogShow(range.current); });
@@ -43,41 +46,43 @@ void SubscribeBackMessages() {
     SubscribeBackMessage<PopupMsg>([](const PopupMsg&) { PrinterSetupNoteFailure(); });
 }
 
-void BindMenuItems() {
+void BindMenuItems(ControlsUnit& unit) {
     // The printer dialog, made on first use, writes GIF files into the output folder.
     BindMenuItem(kItemPrinterSetup,
                  [](MainMenu_c& menu) { PrinterSetupRaise(menu.Window(), OutputFolder); });
     BindMenuItem(kItemPrint,
                  [](MainMenu_c& menu) { PrinterSetupPrint(menu.Window(), OutputFolder); });
-    BindMenuItem(kItemAnimationSpeed, [](MainMenu_c&) { RaiseAnimationSpeedDialog(); });
-    BindMenuItem(kItemSignificantDigits, [](MainMenu_c&) { RaiseSignificantDigitsDialog(); });
-    BindMenuItem(kItemVerticalStretch, [](MainMenu_c&) { RaiseZStretchDialog(); });
-    BindMenuItem(kItemLineWidth, [](MainMenu_c&) { RaiseLineWidthDialog(); });
-    BindMenuItem(kItemSettings, [](MainMenu_c&) { RaiseSettingsDialog(); });
+    SettingsDialogs& settings = unit.settings;
+    BindMenuItem(kItemAnimationSpeed, [&settings](MainMenu_c&) { settings.RaiseAnimationSpeed(); });
+    BindMenuItem(kItemSignificantDigits,
+                 [&settings](MainMenu_c&) { settings.RaiseSignificantDigits(); });
+    BindMenuItem(kItemVerticalStretch, [&settings](MainMenu_c&) { settings.RaiseZStretch(); });
+    BindMenuItem(kItemLineWidth, [&settings](MainMenu_c&) { settings.RaiseLineWidth(); });
+    BindMenuItem(kItemSettings, [&settings](MainMenu_c&) { settings.RaiseSettings(); });
     BindMenuItem(
         kItemToolPalette,
         [](MainMenu_c& menu) {
             const bool on = menu.IsChecked(kItemToolPalette);
             menu.SetChecked(kItemToolPalette, !on);
             if (on)
-                ToolkitClose();
+                ToolPaletteClose();
             else
-                ToolkitRaise();
+                ToolPaletteRaise();
         },
         true);
 }
 
-void FollowTheCore() {
-    SettingChanged().Connect([](ShownSetting setting) {
+void FollowTheCore(ControlsUnit& unit) {
+    SettingChanged().Connect([&settings = unit.settings](ShownSetting setting) {
         switch (setting) {
         case ShownSetting::AnimationSpeed:
-            RefreshAnimationSpeedDialog();
+            settings.RefreshAnimationSpeed();
             break;
         case ShownSetting::SignificantDigits:
-            RefreshSignificantDigitsDialog();
+            settings.RefreshSignificantDigits();
             break;
         case ShownSetting::VerticalStretch:
-            RefreshZStretchDialog();
+            settings.RefreshZStretch();
             break;
         }
     });
@@ -88,8 +93,14 @@ void FollowTheCore() {
 
 } // namespace
 
+ControlsUnit& TheControlsUnit() {
+    static ControlsUnit unit;
+    return unit;
+}
+
 void InstallControlsUnit() {
-    SubscribeBackMessages();
-    BindMenuItems();
-    FollowTheCore();
+    ControlsUnit& unit = TheControlsUnit();
+    SubscribeBackMessages(unit);
+    BindMenuItems(unit);
+    FollowTheCore(unit);
 }

@@ -47,7 +47,7 @@ gui::Bitmap ComposeThumb(int size, const gui::Bitmap& mask, const gui::Bitmap& s
 
 } // namespace
 
-int VDialInit(const std::string& mainArchive) {
+int LoadDialPictures(const std::string& mainArchive) {
     gui::RegisterControlClass("VDial", [](QWidget* parent) { return new VDial(parent); });
     gui::LayoutArchive archive(mainArchive);
     if (!archive.IsOpen()) {
@@ -77,13 +77,13 @@ int VDialInit(const std::string& mainArchive) {
     return 1;
 }
 
-bool VDialInitialised() {
+bool DialPicturesLoaded() {
     return Pictures().initialised;
 }
 
 VDial::VDial(int x, int y, QWidget* parent, int style)
     : gui::OwnControl(parent), offscreen_(kSize, kSize), repeatTimer_([this] { RepeatTick(); }) {
-    if (!VDialInitialised()) {
+    if (!DialPicturesLoaded()) {
         std::fprintf(stderr, "ERROR: VDial must be statically initialized\n");
         std::exit(kExitStartFailure);
     }

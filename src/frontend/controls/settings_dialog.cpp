@@ -3,6 +3,7 @@
 #include "controls/bounds_option_dialog.h"
 #include "controls/control_panel.h"
 #include "controls/control_state.h"
+#include "controls/controls_unit.h"
 #include "controls/log_source.h"
 #include "controls/typed_numbers.h"
 #include "core/front_end_settings.h"
@@ -22,12 +23,6 @@
 using namespace controls;
 
 namespace {
-
-QPointer<SettingsDialog> theSettings;
-QPointer<ASpeedDialog> theSpeed;
-QPointer<LineWidthDialog> theWidth;
-QPointer<SigDigDialog> theDigits;
-QPointer<ZStretchDialog> theStretch;
 
 // The digits a printed value may have: as many as the start-up configuration takes, the most a
 // double shows.
@@ -99,21 +94,12 @@ void SetBar(gui::ScrollBar* bar, int low, int high, int value) {
     bar->setValue(value);
 }
 
-template <class Dialog> Dialog* MadeOnFirstUse(QPointer<Dialog>& dialog) {
-    if (!dialog) {
-        const char* archive = GetMainRscFile();
-        dialog = new Dialog(GetMainWindow(), archive ? archive : "");
-    }
-    return dialog.data();
-}
-
 } // namespace
 
 // ---- Settings dialog ----------------------------------------------------------------------------
 
 SettingsDialog::SettingsDialog(QWidget* parent, const std::string& archivePath)
     : ApplyDialog_c(parent, archivePath, "SettingsDialog") {
-    theSettings = this;
     if (!Loaded())
         return;
     {
@@ -133,7 +119,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, const std::string& archivePath)
         invert_ = Control<gui::CheckBox>("InvertCheckBox");
         if (auto* options = Control<gui::PushButton>("BoundsOptions")) {
             connect(options, &QPushButton::clicked, this,
-                    [this] { BoundsOptionRaise(parentWidget(), ArchivePath()); });
+                    [this] { TheControlsUnit().bounds.Raise(parentWidget(), ArchivePath()); });
         }
     }
     // The bars report while moving; their value is taken by Apply.
@@ -159,11 +145,6 @@ SettingsDialog::SettingsDialog(QWidget* parent, const std::string& archivePath)
             radio->setEnabled(false);
     ShowTransparency(FrontEndSettings.transparencyMode);
     Refresh();
-}
-
-SettingsDialog::~SettingsDialog() {
-    if (theSettings == this)
-        theSettings = nullptr;
 }
 
 void SettingsDialog::ShowWidth(int width) {
@@ -211,7 +192,7 @@ int SettingsDialog::Apply() {
     SendAnimationSpeed(FrontEndSettings.animationSpeed);
     ShowSpeed(speedLine_, FrontEndSettings.animationSpeed);
     if (typedStretch == Typed::Number) {
-        SetZStretch(stretch);
+        TheControlsUnit().settings.SetZStretch(stretch);
         SndMsg(VerticalStretchCmd{stretch});
     }
     if (background_) {
@@ -271,7 +252,6 @@ void SettingsDialog::ShowTransparency(int mode) {
 
 ASpeedDialog::ASpeedDialog(QWidget* parent, const std::string& archivePath)
     : ValueDialog(parent, archivePath, "ASpeedDialog") {
-    theSpeed = this;
     if (!Loaded())
         return;
     const LogSource source("CONTROLS/aspeed", __LINE__);
@@ -296,7 +276,6 @@ int ASpeedDialog::Apply() {
 
 LineWidthDialog::LineWidthDialog(QWidget* parent, const std::string& archivePath)
     : ValueDialog(parent, archivePath, "LineWidthDialog") {
-    theWidth = this;
     if (!Loaded())
         return;
     const LogSource source("CONTROLS/linewdth", __LINE__);
@@ -322,7 +301,6 @@ int LineWidthDialog::Apply() {
 
 SigDigDialog::SigDigDialog(QWidget* parent, const std::string& archivePath)
     : ValueDialog(parent, archivePath, "SigDigDialog") {
-    theDigits = this;
     if (!Loaded())
         return;
     const LogSource source("CONTROLS/significant", __LINE__);
@@ -348,7 +326,6 @@ int SigDigDialog::Apply() {
 
 ZStretchDialog::ZStretchDialog(QWidget* parent, const std::string& archivePath)
     : ValueDialog(parent, archivePath, "ZStretchDialog") {
-    theStretch = this;
     if (!Loaded())
         return;
     const LogSource source("CONTROLS/zstretch", __LINE__);
@@ -371,66 +348,59 @@ int ZStretchDialog::Apply() {
     return 1;
 }
 
-// ---- Entry points -------------------------------------------------------------------------------
+// ---- The dialogs of a run ----------------------------------------------------------------------
 
-SettingsDialog* TheSettingsDialog() {
-    return theSettings.data();
-}
-ASpeedDialog* TheASpeedDialog() {
-    return theSpeed.data();
-}
-LineWidthDialog* TheLineWidthDialog() {
-    return theWidth.data();
-}
-SigDigDialog* TheSigDigDialog() {
-    return theDigits.data();
-}
-ZStretchDialog* TheZStretchDialog() {
-    return theStretch.data();
+template <class Dialog> Dialog* SettingsDialogs::MadeOnFirstUse() {
+    QPointer<Dialog>& dialog = Kept<Dialog>();
+    if (!dialog) {
+        const char* archive = GetMainRscFile();
+        dialog = new Dialog(GetMainWindow(), archive ? archive : "");
+    }
+    return dialog.data();
 }
 
-void RaiseSettingsDialog() {
-    MadeOnFirstUse(theSettings)->Raise();
+void SettingsDialogs::RaiseSettings() {
+    MadeOnFirstUse<SettingsDialog>()->Raise();
 }
-void RaiseAnimationSpeedDialog() {
-    MadeOnFirstUse(theSpeed)->Raise();
+void SettingsDialogs::RaiseAnimationSpeed() {
+    MadeOnFirstUse<ASpeedDialog>()->Raise();
 }
-void RaiseLineWidthDialog() {
-    MadeOnFirstUse(theWidth)->Raise();
+void SettingsDialogs::RaiseLineWidth() {
+    MadeOnFirstUse<LineWidthDialog>()->Raise();
 }
-void RaiseSignificantDigitsDialog() {
-    MadeOnFirstUse(theDigits)->Raise();
+void SettingsDialogs::RaiseSignificantDigits() {
+    MadeOnFirstUse<SigDigDialog>()->Raise();
 }
-void RaiseZStretchDialog() {
-    MadeOnFirstUse(theStretch)->Raise();
-}
-
-void RefreshAnimationSpeedDialog() {
-    if (theSpeed)
-        theSpeed->Refresh();
-}
-void RefreshSignificantDigitsDialog() {
-    if (theDigits)
-        theDigits->Refresh();
-}
-void RefreshZStretchDialog() {
-    if (theStretch)
-        theStretch->Refresh();
+void SettingsDialogs::RaiseZStretch() {
+    MadeOnFirstUse<ZStretchDialog>()->Raise();
 }
 
-void SetZStretch(float stretch) {
+void SettingsDialogs::RefreshAnimationSpeed() {
+    if (speed_)
+        speed_->Refresh();
+}
+void SettingsDialogs::RefreshSignificantDigits() {
+    if (digits_)
+        digits_->Refresh();
+}
+void SettingsDialogs::RefreshZStretch() {
+    if (stretch_)
+        stretch_->Refresh();
+}
+
+void SettingsDialogs::SetZStretch(float stretch) {
     FrontEndSettings.zStretch = stretch;
-    RefreshZStretchDialog();
+    RefreshZStretch();
 }
 
-void SetTransparencyMode(int mode) {
+void SettingsDialogs::SetTransparencyMode(int mode) {
     FrontEndSettings.transparencyMode = mode;
-    if (theSettings)
-        theSettings->ShowTransparency(mode);
+    if (settings_)
+        settings_->ShowTransparency(mode);
 }
 
-void ApplySetting(const SettingMsg& setting) {
-    SettingsDialog* dialog = theSettings.data();
+void SettingsDialogs::ApplySetting(const SettingMsg& setting) {
+    SettingsDialog* dialog = settings_.data();
     FrontEndSettings_t& settings = FrontEndSettings;
     const int32_t value = setting.intValue;
     switch (setting.settingId) {
@@ -456,7 +426,7 @@ void ApplySetting(const SettingMsg& setting) {
             dialog->ShowModelSync(value);
         break;
     case kSettingSignificantDigits:
-        settings.significantDigits = value;
+        SetSignificantDigitsFromServer(value);
         break;
     case kSettingReversedColors:
         settings.background = value;

@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 
@@ -441,7 +443,10 @@ void SlicerDialog::SliceStatus(int32_t subType, int32_t plane, int32_t sliderPos
     case kSlicerSliderPosition:
         request_.axis = plane;
         if (plane != PlaneTurned) {
-            SetSlider(sliderPosition * 10 + kSliderTop / 2);
+            // The server's positions run from -500 to 500; one outside them (a garbled
+            // message) stands at the slider's end, where the slider would put it.
+            const int64_t position = int64_t{sliderPosition} * 10 + kSliderTop / 2;
+            SetSlider(static_cast<int>(std::clamp<int64_t>(position, 0, kSliderTop)));
             ReadControls();
         }
         break;

@@ -3,6 +3,7 @@
 #include "controls/button_pictures.h"
 #include "controls/log_source.h"
 #include "core/exit_codes.h"
+#include "core/main_menu.h"
 #include "core/messages.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"
@@ -22,13 +23,13 @@ namespace {
 
 constexpr int kRetryMs = 100;
 
-QPointer<ToolkitDialog> thePalette;
+QPointer<ToolPaletteDialog> thePalette;
 QPointer<LocationDialog> theLocation;
 int32_t currentTool = -1;
 
 // A selection waiting for the server's tool id, retried until it arrives.
 std::unique_ptr<gui::Timer> retryTimer;
-ToolkitToggle_c* retryToggle = nullptr;
+ToolPaletteToggle_c* retryToggle = nullptr;
 
 // The timer may be the one whose tick runs now: it goes once the tick is over.
 void DiscardRetry() {
@@ -78,7 +79,7 @@ const std::array<ToolEntry, 6>& ToolTable() {
 
 // ---- Toggles -----------------------------------------------------------------------------------
 
-ToolkitToggle_c::ToolkitToggle_c(ToolkitDialog* palette, const ToolEntry& entry)
+ToolPaletteToggle_c::ToolPaletteToggle_c(ToolPaletteDialog* palette, const ToolEntry& entry)
     : palette_(palette), localId_(NextToolId()), entry_(entry) {
     entry_.name = entry_.name.substr(0, 127);
     {
@@ -95,26 +96,26 @@ ToolkitToggle_c::ToolkitToggle_c(ToolkitDialog* palette, const ToolEntry& entry)
     created_ = 1;
 }
 
-ToolkitToggle_c::~ToolkitToggle_c() {
+ToolPaletteToggle_c::~ToolPaletteToggle_c() {
     if (retryToggle == this)
         DiscardRetry();
     if (created_)
         SndMsg(DeleteToolCmd{serverId_});
 }
 
-void ToolkitToggle_c::ShowSelected(bool selected) {
+void ToolPaletteToggle_c::ShowSelected(bool selected) {
     ShowButtonPicture(button_, palette_->ArchivePath(), selected ? 1 : 0);
 }
 
-void ToolkitToggle_c::SetCurrent() {
-    ssDebugPrintf("ToolkitToggle_c::SetCurrent");
+void ToolPaletteToggle_c::SetCurrent() {
+    ssDebugPrintf("ToolPaletteToggle_c::SetCurrent");
     SndMsg(SelectToolCmd{serverId_});
     if (entry_.select)
         entry_.select(entry_.selectData);
     currentTool = serverId_;
 }
 
-void ToolkitToggle_c::Select() {
+void ToolPaletteToggle_c::Select() {
     if (serverId_ != -1) {
         ShowSelected(true);
         SetCurrent();
@@ -133,8 +134,8 @@ void ToolkitToggle_c::Select() {
 
 // ---- Palette -----------------------------------------------------------------------------------
 
-ToolkitDialog::ToolkitDialog(QWidget* parent, const std::string& archivePath,
-                             const std::string& layoutName)
+ToolPaletteDialog::ToolPaletteDialog(QWidget* parent, const std::string& archivePath,
+                                     const std::string& layoutName)
     : RscDialog_c(parent, archivePath, layoutName) {
     if (!Loaded()) {
         ssDebugPrintf("Unable to Open Resource File '%s'", archivePath.c_str());
@@ -153,15 +154,15 @@ ToolkitDialog::ToolkitDialog(QWidget* parent, const std::string& archivePath,
     SetUp(1);
 }
 
-ToolkitDialog::~ToolkitDialog() {
+ToolPaletteDialog::~ToolPaletteDialog() {
     toggles_.clear();
 }
 
-void ToolkitDialog::AddToggle(const ToolEntry& entry) {
-    toggles_.push_back(std::make_unique<ToolkitToggle_c>(this, entry));
+void ToolPaletteDialog::AddToggle(const ToolEntry& entry) {
+    toggles_.push_back(std::make_unique<ToolPaletteToggle_c>(this, entry));
 }
 
-void ToolkitDialog::OnToggle(ToolkitToggle_c* toggle) {
+void ToolPaletteDialog::OnToggle(ToolPaletteToggle_c* toggle) {
     // The user's choice replaces a selection still waiting for the server.
     DiscardRetry();
     for (const auto& other : toggles_)
@@ -171,7 +172,7 @@ void ToolkitDialog::OnToggle(ToolkitToggle_c* toggle) {
     toggle->SetCurrent();
 }
 
-ToolkitToggle_c* ToolkitDialog::FindToggleByName(const std::string& name) const {
+ToolPaletteToggle_c* ToolPaletteDialog::FindToggleByName(const std::string& name) const {
     const std::string key = name.substr(0, 128);
     for (const auto& toggle : toggles_)
         if (toggle->Entry().name.substr(0, 128) == key)
@@ -179,7 +180,7 @@ ToolkitToggle_c* ToolkitDialog::FindToggleByName(const std::string& name) const 
     return nullptr;
 }
 
-ToolkitToggle_c* ToolkitDialog::FindToggleById(int32_t serverId) const {
+ToolPaletteToggle_c* ToolPaletteDialog::FindToggleById(int32_t serverId) const {
     // A toggle the server has not named yet holds -1 and answers to no id.
     for (const auto& toggle : toggles_)
         if (toggle->ServerId() != -1 && toggle->ServerId() == serverId)
@@ -219,7 +220,7 @@ void LocationDialog::Show(const ToolExecutedMsg& message) {
 
 // ---- Entry points ------------------------------------------------------------------------------
 
-ToolkitDialog* ThePalette() {
+ToolPaletteDialog* ThePalette() {
     return thePalette.data();
 }
 
@@ -235,12 +236,13 @@ bool ToolSelectionPending() {
     return retryTimer && retryTimer->Active();
 }
 
-void ToolkitCreate(QWidget* parent, const std::string& mainArchive) {
+void ToolPaletteCreate(QWidget* parent, const std::string& mainArchive) {
     try {
         if (!thePalette) {
             currentTool = -1;
-            thePalette = new ToolkitDialog(
+            thePalette = new ToolPaletteDialog(
                 parent, mainArchive, ProductVariant == 2 ? "ToolkitKsrDialog" : "ToolkitDialog");
+            FollowWindowWithMenuItem(kItemToolPalette, thePalette);
         }
         if (!theLocation) {
             theLocation = new LocationDialog(parent, mainArchive);
@@ -253,14 +255,14 @@ void ToolkitCreate(QWidget* parent, const std::string& mainArchive) {
     }
 }
 
-void ToolkitRaise() {
+void ToolPaletteRaise() {
     if (!thePalette)
         return;
     thePalette->ShowAndRaise();
     thePalette->SetUp(1);
 }
 
-void ToolkitClose() {
+void ToolPaletteClose() {
     if (thePalette)
         thePalette->Close();
 }
@@ -279,14 +281,14 @@ void SelectToolByName(const std::string& name) {
 void ToolCreated(const ToolCreatedMsg& tool) {
     if (!thePalette)
         return;
-    if (ToolkitToggle_c* toggle = thePalette->FindToggleByName(tool.name))
+    if (ToolPaletteToggle_c* toggle = thePalette->FindToggleByName(tool.name))
         toggle->SetServerId(tool.toolId);
 }
 
 void ToolExecuted(const ToolExecutedMsg& result) {
     if (!thePalette)
         return;
-    ToolkitToggle_c* toggle = thePalette->FindToggleById(result.toolId);
+    ToolPaletteToggle_c* toggle = thePalette->FindToggleById(result.toolId);
     if (!toggle) {
         msgprintf(0, 0, "Unable to find toggle %d", result.toolId);
         return;

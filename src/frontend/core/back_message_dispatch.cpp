@@ -5,7 +5,6 @@
 
 #include "core/back_message_receivers.h"
 #include "core/front_end_settings.h"
-#include "core/front_end_signals.h"
 #include "core/front_end_windows.h"
 #include "core/link_state.h"
 #include "core/load_failures.h"
@@ -68,10 +67,8 @@ BackMessageReceivers CoreBackMessageReceivers() {
     });
 
     // The settings the core keeps.
-    core.Subscribe<SignificantDigitsMsg>([](const SignificantDigitsMsg& digits) {
-        FrontEndSettings.significantDigits = digits.digits;
-        SettingChanged()(ShownSetting::SignificantDigits);
-    });
+    core.Subscribe<SignificantDigitsMsg>(
+        [](const SignificantDigitsMsg& digits) { SetSignificantDigitsFromServer(digits.digits); });
     core.Subscribe<TimeZoneMsg>([](const TimeZoneMsg& zone) {
         TimeZoneSetting.kind = zone.mode;
         SetTimeZone(zone.mode, zone.zone.c_str());

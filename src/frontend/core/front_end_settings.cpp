@@ -49,6 +49,11 @@ void SetSignificantDigits(int digits) {
     SettingChanged()(ShownSetting::SignificantDigits);
 }
 
+void SetSignificantDigitsFromServer(int digits) {
+    FrontEndSettings.significantDigits = digits;
+    SettingChanged()(ShownSetting::SignificantDigits);
+}
+
 void SetInitialZStretch(float stretch) {
     FrontEndSettings.zStretch = stretch;
     SndMsg(VerticalStretchCmd{stretch});

@@ -15,6 +15,7 @@
 
 #include "gui/application.h"
 #include "gui/window_placement.h"
+#include "link/screen_classes.h"
 #include "platform/product_variants.h"
 #include "platform/user_data_folder.h"
 #include "ssclib/debug_log.h"
@@ -25,7 +26,9 @@
 #include <QMenuBar>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -215,35 +218,20 @@ FolderChoice ChooseOutputFolder(const char* variable, const std::string& current
 
 ResourceChoice ChooseResourceFiles(int w, int h, const std::string& root) {
     const std::string lib = (std::filesystem::path(root) / "lib").string();
-    ResourceChoice choice{lib, lib, ""};
+    const ScreenClass* screen = ScreenClassOf(w, h);
+    // Below the smallest class both archives are the lib folder itself: no archive is found, and
+    // the run ends with kExitMissingArchive.
+    if (!screen)
+        return {lib, lib, ""};
     char line[128];
-    const char* main = nullptr;
-    const char* popups = nullptr;
-    if (w >= 1200 && h >= 1000) {
-        main = "NT1280.vrf", popups = "popups1280.vrf";
-        std::snprintf(line, sizeof line, "Using 1280x1024:  ScreenW = %d  ScreenH = %d", w, h);
-    } else if (w >= 1000 && h >= 700) {
-        main = "NT1024.vrf", popups = "popups1024.vrf";
-        std::snprintf(line, sizeof line, "Using 1024x768:  ScreenW = %d  ScreenH = %d", w, h);
-    } else if (w >= 700 && h >= 600) {
-        main = popups = "NT800.vrf";
-        std::snprintf(line, sizeof line, "Using 800x600:  ScreenW = %d  ScreenH = %d", w, h);
-    } else {
-        return choice;
-    }
-    choice.mainArchive = (std::filesystem::path(lib) / main).string();
-    choice.popupsArchive = (std::filesystem::path(lib) / popups).string();
-    choice.logLine = line;
-    return choice;
+    std::snprintf(line, sizeof line, "Using %s:  ScreenW = %d  ScreenH = %d", screen->name, w, h);
+    return {(std::filesystem::path(lib) / screen->mainArchive).string(),
+            (std::filesystem::path(lib) / screen->popupsArchive).string(), line};
 }
 
 void MainWindowFrame(int w, int h, int frame[4]) {
-    const int frames[4][4] = {{0, 0, 200, 50}, {0, 0, 250, 50}, {0, 0, 255, 47}, {140, 0, 255, 47}};
-    const int row = w >= 1200 && h >= 1000  ? 0
-                    : w >= 1000 && h >= 700 ? 1
-                    : w >= 700 && h >= 600  ? 2
-                                            : 3;
-    std::copy(frames[row], frames[row] + 4, frame);
+    const std::array<int, 4>& place = ScreenLayoutOf(w, h).mainWindow;
+    std::copy(place.begin(), place.end(), frame);
 }
 
 void EndProgram(int code) {
@@ -366,6 +354,7 @@ int FrontEndMain(int argc, char** argv, StartupWindows& windows) {
         ChooseResourceFiles(screen.width(), screen.height(), RootFolder);
     if (!archives.logLine.empty())
         ssDebugPrintf("%s", archives.logLine.c_str());
+    // A screen below the smallest class has no archive either: exit code 2 tells both.
     if (ArchiveMissing(archives.mainArchive) || ArchiveMissing(archives.popupsArchive))
         return kExitMissingArchive;
     SetResourceFiles(archives.mainArchive, archives.popupsArchive);

@@ -1,6 +1,8 @@
 // The windows the core keeps: the control panel and the data tree, and the data tree's signals.
 #include "core/front_end_windows.h"
 
+#include "core/main_menu.h"
+
 namespace {
 ControlPanelWindow* thePanel = nullptr;
 DataTreeWindow* theTree = nullptr;
@@ -12,6 +14,8 @@ ControlPanelWindow* ControlPanel() {
 
 void SetControlPanel(ControlPanelWindow* panel) {
     thePanel = panel;
+    if (panel)
+        FollowWindowWithMenuItem(kItemControlPanel, panel->Window());
 }
 
 DataTreeWindow* DataTree() {
@@ -20,6 +24,8 @@ DataTreeWindow* DataTree() {
 
 void SetDataTree(DataTreeWindow* tree) {
     theTree = tree;
+    if (tree)
+        FollowWindowWithMenuItem(kItemDataTree, tree->Window());
 }
 
 DataTreeWindow::SelectionSignals& DataTreeWindow::Selection() {

@@ -16,6 +16,7 @@
 #include "gui/message_box.h"
 #include "ssclib/debug_log.h"
 
+#include <QEvent>
 #include <QMainWindow>
 #include <QWidget>
 
@@ -76,7 +77,37 @@ std::optional<std::string> ChooseSavePath(QWidget* parent, const char* caption, 
     }
 }
 
+// Sets a Window item's mark as its window is shown and hidden by the program or the user. The
+// window system's own hiding and showing (a minimise and its undoing) keeps the mark.
+class WindowMarkFollower : public QObject {
+public:
+    WindowMarkFollower(int id, QWidget* window) : QObject(window), id_(id) {
+        setObjectName(NameFor(id));
+        window->installEventFilter(this);
+    }
+    static QString NameFor(int id) { return QStringLiteral("WindowMarkFollower%1").arg(id); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::Hide) && !event->spontaneous())
+            if (MainMenu_c* menu = MainMenu(); menu && menu->HasItem(id_))
+                menu->SetChecked(id_, type == QEvent::Show);
+        return false;
+    }
+
+private:
+    int id_;
+};
+
 } // namespace
+
+void FollowWindowWithMenuItem(int id, QWidget* window) {
+    if (!window ||
+        window->findChild<QObject*>(WindowMarkFollower::NameFor(id), Qt::FindDirectChildrenOnly))
+        return;
+    new WindowMarkFollower(id, window);
+}
 
 void BindMenuItem(int id, MenuItemAction action, std::optional<bool> checkedAtStart) {
     UnitMenuItems()[id] = {std::move(action), checkedAtStart};

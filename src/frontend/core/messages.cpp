@@ -1,5 +1,6 @@
 #include "core/messages.h"
 
+#include "core/main_menu.h"
 #include "core/program_globals.h"
 
 #include "gui/message_box.h"
@@ -175,6 +176,7 @@ void MessagesWindowCreate(QWidget* parent, const std::string& title) {
     window->setGeometry(200, 150, 650, 300);
     messagesWindow = window;
     messagesList = list;
+    FollowWindowWithMenuItem(kItemMessages, window);
     waitingEntries.clear();
     batchAsked = false;
 }

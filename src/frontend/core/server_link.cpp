@@ -65,6 +65,9 @@ std::string ExitCause(int code) {
         return "its command line was malformed or came from another build";
     case 2:
         return "an error it could not recover from, or its graphics window could not be made";
+    case 8:
+        return "its graphics window lost its connection to the X display: the X server ended, or "
+               "it killed the connection";
     case 12:
         return "its shared memory link could not be made";
     case 13:

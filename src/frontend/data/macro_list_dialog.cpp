@@ -47,7 +47,7 @@ std::string ListFileChoice(QWidget* parent, const std::string& start, bool newLi
     gui::FileSelectRequest request;
     request.mode =
         newList ? gui::FileSelectRequest::Mode::Save : gui::FileSelectRequest::Mode::Open;
-    request.caption = "Load Macro List File";
+    request.caption = newList ? "New Macro List File" : "Load Macro List File";
     request.filter = kListFilter;
     request.start = start;
     const std::optional<gui::FileSelection> chosen = gui::SelectFile(parent, request);

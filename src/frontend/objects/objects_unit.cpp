@@ -1,6 +1,7 @@
 #include "objects/objects_unit.h"
 
-#include "objects/object_lists.h"
+#include "objects/object_back_messages.h"
+#include "objects/object_window.h"
 #include "objects/operator_panel.h"
 #include "objects/operator_selectors.h"
 #include "objects/option_dialog.h"
@@ -14,18 +15,18 @@
 void InstallObjectsUnit(SlicerWindow& slicer) {
     UseSlicer(slicer);
 
-    SubscribeBackMessage<NewObjectMsg>(AddNewObject);
+    SubscribeBackMessage<NewObjectMsg>(ObjectAdded);
     SubscribeBackMessage<RemoveObjectMsg>([](const RemoveObjectMsg& removed) {
-        OT_RemoveObject(removed.objectClass, removed.objectId, removed.third);
+        ObjectRemoved(removed.objectClass, removed.objectId, removed.third);
     });
-    SubscribeBackMessage<OperatorStateMsg>(OT_OperatorUpdate);
+    SubscribeBackMessage<OperatorStateMsg>(OperatorStateChanged);
     SubscribeBackMessage<OperatorListMsg>([](const OperatorListMsg& change) {
         if (change.subKind == kOperatorRemoved)
-            OT_RemoveOperator(change.objectClass, change.objectId, change.operatorKind,
-                              change.operatorId);
+            OperatorRemoved(change.objectClass, change.objectId, change.operatorKind,
+                            change.operatorId);
         else if (change.subKind == kOperatorAdded)
-            OT_AddOperator(change.objectClass, change.objectId, change.operatorKind,
-                           change.operatorId, change.name);
+            OperatorAdded(change.objectClass, change.objectId, change.operatorKind,
+                          change.operatorId, change.name);
     });
     SubscribeBackMessage<OptionsReplyMsg>(PendingRequestsDispatch);
     SubscribeBackMessage<ColorBarRequestMsg>([](const ColorBarRequestMsg& request) {
@@ -38,8 +39,8 @@ void InstallObjectsUnit(SlicerWindow& slicer) {
     });
 
     BindMenuItem(
-        kItemOperators,
-        [](MainMenu_c& menu) { menu.ToggleWindow(kItemOperators, OperatorsDialogWindow()); }, true);
+        kItemOperators, [](MainMenu_c& menu) { menu.ToggleWindow(kItemOperators, ObjectWindow()); },
+        true);
 
     DataTreeWindow::SelectionSignals& selection = DataTreeWindow::Selection();
     selection.dataSetChanged.Connect(ObjectWindowFillTypeList);

@@ -4,7 +4,8 @@
 #include "core/messages.h"
 #include "core/server_link.h"
 #include "data/data_list.h"
-#include "objects/object_lists.h"
+#include "objects/object_entries.h"
+#include "objects/object_window.h"
 #include "objects/operator_selectors.h"
 #include "objects/option_dialog.h"
 
@@ -313,7 +314,7 @@ void OperatorList_c::Forget(const OperatorEntry_c* entry) {
 }
 
 OperatorList_c* OperatorPanel() {
-    ObjectTypeList_c* window = ObjectWindow();
+    ObjectWindow_c* window = ObjectWindow();
     return window ? window->Panel() : nullptr;
 }
 

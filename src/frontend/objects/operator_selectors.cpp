@@ -3,7 +3,7 @@
 #include "core/front_end_windows.h"
 #include "core/messages.h"
 #include "core/server_link.h"
-#include "objects/object_lists.h"
+#include "objects/object_entries.h"
 
 #include <QPointer>
 

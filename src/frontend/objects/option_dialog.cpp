@@ -6,7 +6,7 @@
 #include "core/layout_archives.h"
 #include "core/server_link.h"
 #include "core/text_format.h"
-#include "objects/object_lists.h"
+#include "objects/object_entries.h"
 #include "objects/operator_selectors.h"
 
 #include "ssclib/ss_error.h"

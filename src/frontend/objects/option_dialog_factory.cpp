@@ -9,7 +9,7 @@
 #include "objects/isosurface_option_dialog.h"
 #include "objects/label_option_dialogs.h"
 #include "objects/map_option_dialog.h"
-#include "objects/object_lists.h"
+#include "objects/object_entries.h"
 #include "objects/operator_panel.h"
 #include "objects/particle_option_dialog.h"
 #include "objects/reference_line_option_dialog.h"

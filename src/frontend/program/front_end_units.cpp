@@ -12,7 +12,7 @@
 #include "core/front_end_windows.h"
 #include "data/data_tree.h"
 #include "data/data_unit.h"
-#include "objects/object_lists.h"
+#include "objects/object_window.h"
 #include "objects/objects_unit.h"
 #include "objects/operator_selectors.h"
 
@@ -21,18 +21,18 @@ namespace {
 class UnitStartupWindows final : public StartupWindows {
 public:
     bool LoadPictures(const std::string& mainArchive) override {
-        return VDialInit(mainArchive) != 0;
+        return LoadDialPictures(mainArchive) != 0;
     }
     void MakeMenuWindows(QWidget* parent, const std::string& mainArchive) override {
         DataTreeWindow* tree = DataTreeCreate(parent, mainArchive);
         if (tree && !DataTree())
             SetDataTree(tree);
         if (DataTree())
-            OperatorsDialogCreate(parent, mainArchive);
-        ToolkitCreate(parent, mainArchive);
+            ObjectWindowCreate(parent, mainArchive);
+        ToolPaletteCreate(parent, mainArchive);
     }
     ControlPanelWindow* MakeControlPanel(QWidget* parent, const std::string& mainArchive) override {
-        return ControlsDialogCreate(parent, mainArchive);
+        return ControlPanelCreate(parent, mainArchive);
     }
     bool MakeDialogs(QWidget* parent, const std::string& popupsArchive) override {
         if (!ColorEditorInit(parent, popupsArchive))

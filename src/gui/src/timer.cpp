@@ -10,10 +10,11 @@
 namespace gui {
 
 namespace {
-// Timers whose tick fell while a modal box was open.
+// Timers whose tick fell while a modal box was open. The list lives as long as the process: a
+// timer of the program's life leaves it when the program ends, after the statics made later.
 std::vector<Timer*>& HeldTimers() {
-    static std::vector<Timer*> held;
-    return held;
+    static auto* const held = new std::vector<Timer*>;
+    return *held;
 }
 } // namespace
 

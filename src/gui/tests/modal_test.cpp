@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+
 namespace {
 
 void RunEventsFor(int milliseconds) {
@@ -256,6 +259,28 @@ TEST_F(GuiModal, StoppedOrDeletedHeldTimerDoesNotFire) {
         other.Stop();
     }
     EXPECT_EQ(ticks, 0);
+}
+
+// A program may end from inside a modal box (Qt ends it when its display goes): a timer that
+// lives as long as the program, held by that box, is destroyed on the way out without touching
+// what was destroyed before it.
+TEST(GuiModalDeathTest, AProgramEndingUnderABoxEndsCleanlyWithATimerOfItsLife) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            testing_support::GuiApplication();
+            // Runs after every object of the program's life is gone; the leak check that would
+            // follow has no place in a process ended on purpose.
+            std::atexit([] { std::_Exit(3); });
+            static std::unique_ptr<gui::Timer> kept;
+            kept = std::make_unique<gui::Timer>([] {});
+            kept->SetHeldWhileModal(true);
+            gui::ModalScope box;
+            kept->StartRepeating(1);
+            RunEventsFor(30);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 
 TEST_F(GuiModal, WaitStateNests) {

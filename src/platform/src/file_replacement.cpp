@@ -96,6 +96,33 @@ StrategyChoice ChooseStrategy(const Resolution& found, int folder) {
     return {SaveStrategy::ReplacedByRename};
 }
 
+// The number of names of the file open as `fd`; 0 where it cannot be told.
+nlink_t LinksOf(int fd) {
+    struct stat info {};
+    return fd >= 0 && ::fstat(fd, &info) == 0 ? info.st_nlink : 0;
+}
+
+// Renames `fromName` of the folder `from` to `toName` of the folder `to` where no file stands
+// under that name, also on a file system that cannot refuse to replace one (where the name is
+// checked first): 0, or the error.
+int RenameWithoutReplacing(int from, const std::string& fromName, int to,
+                           const std::string& toName) {
+    if (::renameat2(from, fromName.c_str(), to, toName.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && !NotOffered(errno))
+        return errno;
+    struct stat there {};
+    if (::fstatat(to, toName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return ::renameat(from, fromName.c_str(), to, toName.c_str()) == 0 ? 0 : errno;
+}
+
+// Whether `later` holds back a right that gives a program more power than its user's: set-ID
+// bits or capabilities.
+bool Empowering(const HeldBackRights& later) {
+    return (later.mode & (S_ISUID | S_ISGID)) != 0 || !later.capability.empty();
+}
+
 } // namespace
 
 struct FileReplacement::Ready {
@@ -109,7 +136,15 @@ struct FileReplacement::Ready {
 };
 
 FileReplacement::FileReplacement(const std::string& target) {
-    Resolution found = Resolve(target);
+    Open(Resolve(target), target);
+}
+
+FileReplacement::FileReplacement(int folder, const std::string& folderPath,
+                                 const std::string& name) {
+    Open(ResolveIn(folder, folderPath, name), InFolder(folderPath, name));
+}
+
+void FileReplacement::Open(const Resolution& found, const std::string& target) {
     if (found.error != 0) {
         resolved_ = target;
         Fail(found.error);
@@ -228,12 +263,61 @@ bool FileReplacement::NameHoldsOld(int folder, const std::string& name) const {
            now.st_dev == old_.status.st_dev && now.st_ino == old_.status.st_ino;
 }
 
-void FileReplacement::FailReplaced() {
+void FileReplacement::FailReplaced(const std::string& left) {
     struct stat there {};
-    error_ = ::fstatat(folder_.get(), name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
-                 ? "Another file took the place of " + resolved_ + " while the save was under way"
-                 : resolved_ + " was moved or removed while the save was under way";
+    error_ =
+        ::fstatat(folder_.get(), name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 || !left.empty()
+            ? "Another file took the place of " + resolved_ + " while the save was under way"
+            : resolved_ + " was moved or removed while the save was under way";
+    if (!left.empty())
+        error_ += "; " + left;
     TellWhereOldIs();
+}
+
+bool FileReplacement::OldGotOtherNames() const {
+    return old_.file && LinksOf(old_.file.get()) > old_.status.st_nlink;
+}
+
+std::string FileReplacement::WhatPlaceHolds() const {
+    struct stat there {};
+    if (::fstatat(folder_.get(), name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+        return "no file is left under the name " + resolved_;
+    if (temporary_.file && HoldsOwnFile(folder_.get(), name_))
+        return resolved_ + " now holds the new content" +
+               (ready_ &&
+                        (Empowering(ready_->later) || ready_->later.mode != 0 || ready_->later.acl)
+                    ? ", but not the rights that wait for its place (set-ID bits, capabilities, "
+                      "others' right to write)"
+                    : "");
+    if (hadOld_ && NameHoldsOld(folder_.get(), name_))
+        return resolved_ + " holds the older file";
+    return resolved_ + " now holds another file";
+}
+
+void FileReplacement::RemoveMovedTemporary() {
+    // Another user moved the save's empty temporary file aside: it goes from where it went, where
+    // that is in its folder, else where it is is told. No file of the save's stays under a name
+    // the save did not choose.
+    struct stat made {};
+    if (::fstat(temporary_.file.get(), &made) != 0 || made.st_nlink == 0)
+        return;
+    char where[PATH_MAX];
+    const ssize_t length =
+        ::readlink(DescriptorPath(temporary_.file.get()).c_str(), where, sizeof where - 1);
+    if (length <= 0) {
+        error_ += "; the save's empty temporary file was moved elsewhere";
+        return;
+    }
+    const std::string path(where, static_cast<size_t>(length));
+    const std::string name = path.substr(path.rfind('/') + 1);
+    struct stat named {};
+    if (::fstatat(temporary_.folder.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == made.st_dev && named.st_ino == made.st_ino && named.st_size == 0 &&
+        ::unlinkat(temporary_.folder.get(), name.c_str(), 0) == 0) {
+        error_ += "; the save's empty temporary file, moved to " + path + ", was removed";
+        return;
+    }
+    error_ += "; the save's empty temporary file is now " + path;
 }
 
 void FileReplacement::TellWhereOldIs() {
@@ -415,22 +499,57 @@ bool FileReplacement::TakeFinishedFile(int folder, const std::string& name) {
         // The finished file takes the temporary name, and from here it is the file this save
         // made: what stands under the name must be it at the commit. Nothing more is written.
         // Out of the caller's folder it is this user's alone until the commit gives it rights.
+        // It takes the place of the save's own empty file only: another file put under the name
+        // (by a user who may rename names in the folder) is never replaced.
+        if (!TemporaryNameHoldsOwnFile()) {
+            RemoveMovedTemporary();
+            return false;
+        }
         if (::fchmod(finished.get(), S_IRUSR | S_IWUSR) != 0) {
             Fail(errno);
             return false;
         }
-        // Renamed and handed to the cleanup in one step.
+        // Exchanged and handed to the cleanup in one step. The exchange tells what the finished
+        // file took the name of: the save's empty file, which then goes from the caller's folder,
+        // or another file put under the name meanwhile, which goes back.
         const SignalsHeld held;
-        if (::renameat(folder, name.c_str(), temporary_.folder.get(), temporary_.name.c_str()) ==
-            0) {
-            std::fclose(stream_);
-            stream_ = nullptr;
-            temporary_.file = std::move(finished);
-            ForgetFile(temporary_.folder.get(), temporary_.name);
-            RemoveFileAtExit(temporary_.folder.get(), temporary_.name, info);
-            return true;
+        const int temporaryFolder = temporary_.folder.get();
+        const std::string& temporaryName = temporary_.name;
+        if (::renameat2(folder, name.c_str(), temporaryFolder, temporaryName.c_str(),
+                        RENAME_EXCHANGE) == 0) {
+            if (HoldsOwnFile(folder, name)) {
+                // The empty file goes from the caller's folder; should that fail, it stays there
+                // (a staging folder goes with what it holds).
+                ::unlinkat(folder, name.c_str(), 0);
+                std::fclose(stream_);
+                stream_ = nullptr;
+                temporary_.file = std::move(finished);
+                ForgetFile(temporaryFolder, temporaryName);
+                RemoveFileAtExit(temporaryFolder, temporaryName, info);
+                return true;
+            }
+            error_ = "Another file took the name of the save's temporary file " + temporary_.path;
+            if (::renameat2(folder, name.c_str(), temporaryFolder, temporaryName.c_str(),
+                            RENAME_EXCHANGE) != 0) {
+                // The finished file was taken from the temporary name meanwhile: the other file
+                // goes back alone, and where the finished file is now is told.
+                const int failed =
+                    RenameWithoutReplacing(folder, name, temporaryFolder, temporaryName);
+                if (failed != 0)
+                    error_ += std::string("; that file could not be put back (") +
+                              std::strerror(failed) + ")";
+                char where[PATH_MAX];
+                const ssize_t length =
+                    ::readlink(DescriptorPath(finished.get()).c_str(), where, sizeof where - 1);
+                if (length > 0)
+                    error_ += "; the finished file is now " +
+                              std::string(where, static_cast<size_t>(length));
+            }
+            RemoveMovedTemporary();
+            return false;
         }
-        if (errno != EXDEV) {
+        // A file system that cannot exchange names has the bytes copied.
+        if (errno != EXDEV && errno != EINVAL && !NotOffered(errno)) {
             Fail(errno);
             return false;
         }
@@ -478,6 +597,10 @@ bool FileReplacement::Prepare() {
 }
 
 bool FileReplacement::PrepareRename() {
+    // A file linked to another name since the save began is written in place, so that every name
+    // keeps seeing the one file.
+    if (OldGotOtherNames())
+        return TurnInPlace();
     // The file synced and given rights is the one this save made, through its own descriptor:
     // never what stands under its name.
     if (::fsync(temporary_.file.get()) != 0) {
@@ -587,15 +710,23 @@ bool FileReplacement::CommitRename() {
         const SignalsHeld held;
         placement = hadOld_ ? ExchangeWithOld() : RenameAsNew();
     }
-    // A file that is a mount point, found only now, is written in place.
-    if (placement.error == EBUSY && hadOld_)
+    // A file that is a mount point, found only now, is written in place, and so is one linked to
+    // another name since the commit was readied (its names are counted again from its descriptor
+    // once the names are exchanged, which then go back, or before the rename that replaces it).
+    if ((placement.error == EBUSY || (placement.linked && placement.left.empty())) && hadOld_)
         return TurnInPlace() && CommitInPlace();
     if (placement.error != 0) {
         if (placement.theirs) {
             error_ = "Another file took the name of the save's temporary file " + temporary_.path;
+            if (!placement.left.empty())
+                error_ += "; " + placement.left;
             TellWhereOldIs();
         } else if (placement.replaced) {
-            FailReplaced();
+            FailReplaced(placement.left);
+        } else if (placement.linked) {
+            error_ = "Another name was linked to " + resolved_ + " while the save was under way; " +
+                     placement.left;
+            TellWhereOldIs();
         } else if (TemporaryNameHoldsOwnFile()) {
             Fail(placement.error);
         }
@@ -603,11 +734,23 @@ bool FileReplacement::CommitRename() {
         return false;
     }
     temporary_ = Temporary{};
-    const bool given = GiveHeldBackRights(placement.file.get(), ready_->later);
+    // Set-ID bits and capabilities go only to a file of one name: a name linked to the new file
+    // meanwhile would keep them wherever its maker chose, after the next save replaced this one.
+    HeldBackRights later = std::move(ready_->later);
+    const bool linked = LinksOf(placement.file.get()) != 1 && Empowering(later);
+    if (linked) {
+        later.mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
+        later.capability.clear();
+    }
+    const bool given = GiveHeldBackRights(placement.file.get(), later);
     const int givenError = errno;
     ready_.reset();
-    if (!given) {
-        Fail(givenError);
+    if (!given || linked) {
+        if (linked)
+            error_ = "Another name was linked to the new file of " + resolved_ +
+                     " while the save was under way";
+        else
+            Fail(givenError);
         error_ += "; the file holds the new content, but not the old file's set-ID bits or "
                   "capabilities";
         SyncFolder();
@@ -633,32 +776,27 @@ FileReplacement::Placement FileReplacement::ExchangeWithOld() {
     if (::renameat2(temporaryFolder, temporaryName, folder_.get(), name_.c_str(),
                     RENAME_EXCHANGE) != 0) {
         placement.error = errno;
-        if (placement.error != EINVAL && !NotOffered(placement.error)) {
-            placement.replaced = !NameHoldsOld(folder_.get(), name_);
-            return placement;
-        }
-        // A file system that cannot exchange names: the name is checked, then renamed over.
-        if (!NameHoldsOld(folder_.get(), name_)) {
-            placement.replaced = true;
-            return placement;
-        }
-        if (::renameat(temporaryFolder, temporaryName, folder_.get(), name_.c_str()) != 0) {
-            placement.error = errno;
-            return placement;
-        }
-        placement.error = 0;
-        ForgetFile(temporaryFolder, temporary_.name);
-        placement.file = std::move(temporary_.file);
+        if (placement.error == EINVAL || NotOffered(placement.error))
+            return RenameOverOld();
+        placement.replaced = !NameHoldsOld(folder_.get(), name_);
         return placement;
     }
     const bool placedOwn = HoldsOwnFile(folder_.get(), name_);
     const bool tookOld = NameHoldsOld(temporaryFolder, temporary_.name);
-    if (!placedOwn || !tookOld) {
-        // Another file went into the place, or came out of it: both go back where they were.
-        ::renameat2(temporaryFolder, temporaryName, folder_.get(), name_.c_str(), RENAME_EXCHANGE);
+    // The old file may also have been linked to another name since it was counted.
+    const bool linked = placedOwn && tookOld && OldGotOtherNames();
+    if (!placedOwn || !tookOld || linked) {
+        // Another file went into the place, or came out of it, or the old file is to be written
+        // in place: both go back where they were. Where that fails (another user took a file
+        // back meanwhile), what the place now holds is told.
         placement.error = EAGAIN;
         placement.theirs = !placedOwn;
-        placement.replaced = placedOwn;
+        placement.replaced = placedOwn && !tookOld;
+        placement.linked = linked;
+        if (::renameat2(temporaryFolder, temporaryName, folder_.get(), name_.c_str(),
+                        RENAME_EXCHANGE) != 0)
+            placement.left = std::string("the names could not be put back (") +
+                             std::strerror(errno) + "): " + WhatPlaceHolds();
         return placement;
     }
     ForgetFile(temporaryFolder, temporary_.name);
@@ -670,21 +808,67 @@ FileReplacement::Placement FileReplacement::ExchangeWithOld() {
     return placement;
 }
 
+void FileReplacement::PutTheirsBack(Placement& placement) {
+    // Another file put under the temporary name went in the new file's stead: it goes back.
+    placement.theirs = true;
+    if (const int failed =
+            RenameWithoutReplacing(folder_.get(), name_, temporary_.folder.get(), temporary_.name))
+        placement.left = std::string("it could not be put back (") + std::strerror(failed) +
+                         "): " + WhatPlaceHolds();
+}
+
+FileReplacement::Placement FileReplacement::RenameOverOld() {
+    // A file system that cannot exchange names (a network or user-space one): both names are
+    // checked, then the new file is renamed over the old one. The moment between the check and
+    // the rename cannot be closed, but what happened in it is seen: the name afterwards holds
+    // the save's own file or not, and the old file, held open since the save began, has one name
+    // fewer where it was the file replaced.
+    Placement placement;
+    placement.error = EAGAIN;
+    const int temporaryFolder = temporary_.folder.get();
+    if (!NameHoldsOld(folder_.get(), name_)) {
+        placement.replaced = true;
+        return placement;
+    }
+    if (!HoldsOwnFile(temporaryFolder, temporary_.name)) {
+        placement.theirs = true;
+        return placement;
+    }
+    const nlink_t before = LinksOf(old_.file.get());
+    if (before > old_.status.st_nlink) {
+        placement.linked = true;
+        return placement;
+    }
+    if (::renameat(temporaryFolder, temporary_.name.c_str(), folder_.get(), name_.c_str()) != 0) {
+        placement.error = errno;
+        return placement;
+    }
+    ForgetFile(temporaryFolder, temporary_.name);
+    const nlink_t after = LinksOf(old_.file.get());
+    if (!HoldsOwnFile(folder_.get(), name_)) {
+        PutTheirsBack(placement);
+        return placement;
+    }
+    if (after >= before) {
+        // The file replaced was not the old one: another file came into its name after the
+        // check, and is gone. The new file stays in the place, without the rights that wait for
+        // it.
+        placement.replaced = true;
+        placement.left = "the rename replaced that file: " + WhatPlaceHolds();
+        return placement;
+    }
+    placement.error = 0;
+    placement.file = std::move(temporary_.file);
+    return placement;
+}
+
 FileReplacement::Placement FileReplacement::RenameAsNew() {
     Placement placement;
     const int temporaryFolder = temporary_.folder.get();
-    const char* temporaryName = temporary_.name.c_str();
     // Never over a file put in the name meanwhile: that file is another's, or another save's.
-    int renamed =
-        ::renameat2(temporaryFolder, temporaryName, folder_.get(), name_.c_str(), RENAME_NOREPLACE);
-    if (renamed != 0 && (errno == EINVAL || NotOffered(errno))) {
-        struct stat there {};
-        renamed = ::fstatat(folder_.get(), name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
-                      ? (errno = EEXIST, -1)
-                      : ::renameat(temporaryFolder, temporaryName, folder_.get(), name_.c_str());
-    }
-    if (renamed != 0) {
-        placement.error = errno;
+    placement.error =
+        RenameWithoutReplacing(temporaryFolder, temporary_.name, folder_.get(), name_);
+    if (placement.error != 0) {
         struct stat there {};
         if (placement.error == EEXIST) {
             // In a shared folder, another's file there is refused as it is before the save.
@@ -698,10 +882,8 @@ FileReplacement::Placement FileReplacement::RenameAsNew() {
     }
     ForgetFile(temporaryFolder, temporary_.name);
     if (!HoldsOwnFile(folder_.get(), name_)) {
-        // Another file put under the temporary name went in the new file's stead: it goes back.
-        ::renameat2(folder_.get(), name_.c_str(), temporaryFolder, temporaryName, RENAME_NOREPLACE);
         placement.error = EAGAIN;
-        placement.theirs = true;
+        PutTheirsBack(placement);
         return placement;
     }
     placement.file = std::move(temporary_.file);

@@ -3,18 +3,33 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
+// Xlib's own handling of a broken connection prints a line and ends the
+// process from whichever thread met it. The window keeps the reason instead,
+// and Xlib's calls on that connection return without effect from then on.
+int QuietIOError(Display*) {
+    return 0;
+}
+
 // Xlib is used from several threads, each on its own connection.
 void InitThreadsOnce() {
-    static const bool done = [] { return XInitThreads() != 0; }();
+    static const bool done = [] {
+        const bool threads = XInitThreads() != 0;
+        XSetIOErrorHandler(QuietIOError);
+        return threads;
+    }();
     (void)done;
 }
 
@@ -34,6 +49,42 @@ int BitsOf(unsigned long mask) {
     return bits;
 }
 
+// What the thread of a window knows of its connection: whether it has broken, and why.
+struct ConnectionState {
+    std::atomic<bool> lost{false};
+    std::mutex reasonLock;
+    std::string reason;
+};
+
+// Called by Xlib, on the thread that met it, once the connection has broken: keeps the reason
+// in the words of Xlib's own message and returns, so that the process goes on.
+void ConnectionBroken(Display* display, void* data) {
+    const int error = errno;
+    auto* state = static_cast<ConnectionState*>(data);
+    // A connection closed at the far end reads as EPIPE, or as EAGAIN with nothing to read.
+    bool killed = error == EPIPE || error == ECONNRESET || error == 0;
+    if (error == EAGAIN) {
+        int pending = 0;
+        killed = ioctl(ConnectionNumber(display), FIONREAD, &pending) >= 0 && pending <= 0;
+    }
+    const char* name = DisplayString(display);
+    char text[400];
+    if (killed)
+        std::snprintf(text, sizeof text,
+                      "the connection to the X display %s is broken (the X server ended, or it "
+                      "killed the connection)",
+                      name ? name : "");
+    else
+        std::snprintf(text, sizeof text, "the connection to the X display %s failed: %s",
+                      name ? name : "", std::strerror(error));
+    {
+        std::lock_guard<std::mutex> hold(state->reasonLock);
+        if (state->reason.empty())
+            state->reason = text;
+    }
+    state->lost = true;
+}
+
 } // namespace
 
 struct NativeWindow::Impl {
@@ -43,7 +94,11 @@ struct NativeWindow::Impl {
     Visual* visual = nullptr;
     int depth = 0;
     Cursor cursor = 0;
+    Atom protocols = 0;
+    Atom deleteWindow = 0;
     std::vector<uint32_t> converted;
+    ConnectionState connection;
+    bool Lost() const { return connection.lost; }
 };
 
 std::unique_ptr<NativeWindow> NativeWindow::Create(const Spec& spec, std::string& error) {
@@ -56,6 +111,7 @@ std::unique_ptr<NativeWindow> NativeWindow::Create(const Spec& spec, std::string
         error = "cannot open the display";
         return nullptr;
     }
+    XSetIOErrorExitHandler(impl.display, ConnectionBroken, &impl.connection);
     const int screen = DefaultScreen(impl.display);
     impl.visual = DefaultVisual(impl.display, screen);
     impl.depth = DefaultDepth(impl.display, screen);
@@ -92,6 +148,11 @@ std::unique_ptr<NativeWindow> NativeWindow::Create(const Spec& spec, std::string
     sizeHints.width = spec.width;
     sizeHints.height = spec.height;
     XSetWMNormalHints(impl.display, impl.window, &sizeHints);
+    // The window takes part in the window manager's close request: a manager
+    // that cannot ask would end the whole connection instead.
+    impl.protocols = XInternAtom(impl.display, "WM_PROTOCOLS", False);
+    impl.deleteWindow = XInternAtom(impl.display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(impl.display, impl.window, &impl.deleteWindow, 1);
     impl.gc = XCreateGC(impl.display, impl.window, 0, nullptr);
     XFlush(impl.display);
     return result;
@@ -100,6 +161,11 @@ std::unique_ptr<NativeWindow> NativeWindow::Create(const Spec& spec, std::string
 NativeWindow::~NativeWindow() {
     if (!impl_ || impl_->display == nullptr)
         return;
+    // A broken connection holds nothing more to free at the server's end.
+    if (impl_->Lost()) {
+        XCloseDisplay(impl_->display);
+        return;
+    }
     if (impl_->cursor != 0)
         XFreeCursor(impl_->display, impl_->cursor);
     if (impl_->gc != nullptr)
@@ -120,7 +186,8 @@ void NativeWindow::Show() {
 
 bool NativeWindow::NextEvent(NativeEvent& event) {
     Display* display = impl_->display;
-    if (XPending(display) == 0)
+    // XPending may be what finds the connection broken.
+    if (impl_->Lost() || XPending(display) == 0 || impl_->Lost())
         return false;
     XEvent x{};
     XNextEvent(display, &x);
@@ -152,6 +219,12 @@ bool NativeWindow::NextEvent(NativeEvent& event) {
         event.kind = NativeEvent::Exposed;
         event.more = x.xexpose.count;
         break;
+    case ClientMessage:
+        event.kind = x.xclient.message_type == impl_->protocols && x.xclient.format == 32 &&
+                             static_cast<Atom>(x.xclient.data.l[0]) == impl_->deleteWindow
+                         ? NativeEvent::CloseRequested
+                         : NativeEvent::Other;
+        break;
     default:
         event.kind = NativeEvent::Other;
         break;
@@ -160,8 +233,10 @@ bool NativeWindow::NextEvent(NativeEvent& event) {
 }
 
 void NativeWindow::Wait(int wakeFd, int timeoutMs) {
+    if (impl_->Lost())
+        return;
     XFlush(impl_->display);
-    if (XPending(impl_->display) > 0)
+    if (impl_->Lost() || XPending(impl_->display) > 0 || impl_->Lost())
         return;
     pollfd fds[2] = {{ConnectionNumber(impl_->display), POLLIN, 0}, {wakeFd, POLLIN, 0}};
     while (poll(fds, wakeFd >= 0 ? 2 : 1, timeoutMs) < 0 && errno == EINTR) {
@@ -245,6 +320,15 @@ void NativeWindow::SetCursor(const NativeCursorImage* image) {
         XFreeCursor(impl.display, impl.cursor);
     impl.cursor = cursor;
     XFlush(impl.display);
+}
+
+bool NativeWindow::ConnectionLost() const {
+    return impl_->Lost();
+}
+
+std::string NativeWindow::LostReason() const {
+    std::lock_guard<std::mutex> hold(impl_->connection.reasonLock);
+    return impl_->connection.reason;
 }
 
 void NativeWindow::ClientSize(int& width, int& height) {

@@ -1,11 +1,15 @@
 #include "path_resolution.h"
 
+#include "platform/descriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 #include <vector>
@@ -77,8 +81,11 @@ int OwnDescriptor(int folder, const std::string& name) {
 
 namespace {
 
-// Follows the path; where `folderItself`, its last name is a folder to enter, not a file in it.
-Resolution ResolvePath(const std::string& path, bool folderItself) {
+// Follows the path, a relative one from the folder open as `from` whose path is `fromPath` (the
+// working folder where `from` is AT_FDCWD); where `folderItself`, its last name is a folder to
+// enter, not a file in it.
+Resolution ResolvePath(int from, const std::string& fromPath, const std::string& path,
+                       bool folderItself) {
     Resolution found;
     std::vector<std::string> toGo = PathParts(path);
     if (folderItself)
@@ -92,7 +99,8 @@ Resolution ResolvePath(const std::string& path, bool folderItself) {
     std::vector<std::string> walked;
     // How many of the walked names lead through links of /proc: ".." cannot take them back.
     size_t throughProc = 0;
-    found.folder = ::open(fromRoot ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    found.folder = fromRoot ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)
+                            : ::openat(from, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     const auto enter = [&](int next) {
         if (next < 0)
             found.error = errno;
@@ -216,7 +224,7 @@ Resolution ResolvePath(const std::string& path, bool folderItself) {
         found.folder = -1;
         return found;
     }
-    std::string folderPath = fromRoot ? "/" : "";
+    std::string folderPath = fromRoot ? "/" : from == AT_FDCWD ? "" : fromPath;
     for (const std::string& part : walked)
         folderPath += (folderPath.empty() || folderPath.back() == '/' ? "" : "/") + part;
     found.folderPath = folderPath.empty() ? "." : folderPath;
@@ -226,11 +234,86 @@ Resolution ResolvePath(const std::string& path, bool folderItself) {
 } // namespace
 
 Resolution Resolve(const std::string& path) {
-    return ResolvePath(path, false);
+    return ResolvePath(AT_FDCWD, "", path, false);
+}
+
+Resolution ResolveIn(int from, const std::string& fromPath, const std::string& path) {
+    return ResolvePath(from, fromPath, path, false);
 }
 
 Resolution ResolveFolder(const std::string& path) {
-    return ResolvePath(path, true);
+    return ResolvePath(AT_FDCWD, "", path, true);
+}
+
+namespace {
+
+// Why a user other than this process's (and root's) may rename names in the folder open as `fd`:
+// it is another user's, or its mode lets a group or all write into it without the sticky bit (an
+// ACL's named entries are bounded by the mode's group part). Empty where nobody may. In a sticky
+// folder another user may rename only names of that user's: a folder of theirs on the way is
+// another user's folder, found as the walk reaches it.
+std::string WhyOthersMayRenameIn(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return std::string("its rights cannot be read (") + std::strerror(errno) + ")";
+    if (info.st_uid != ::geteuid() && info.st_uid != 0)
+        return "it is another user's";
+    if ((info.st_mode & S_ISVTX) != 0)
+        return "";
+    if ((info.st_mode & S_IWOTH) != 0)
+        return "all may write into it";
+    if ((info.st_mode & S_IWGRP) != 0)
+        return "its group may write into it";
+    return "";
+}
+
+// The working folder's path, as the kernel tells it; empty, with errno set, where it cannot.
+std::string WorkingFolder() {
+    std::vector<char> path(PATH_MAX);
+    while (::getcwd(path.data(), path.size()) == nullptr) {
+        if (errno != ERANGE)
+            return "";
+        path.resize(path.size() * 2);
+    }
+    return path.data();
+}
+
+} // namespace
+
+std::string WhyOthersMayRedirect(int held, const std::string& folderPath) {
+    std::string path = folderPath;
+    if (path.empty() || path[0] != '/') {
+        const std::string here = WorkingFolder();
+        if (here.empty() || here[0] != '/')
+            return std::string("the working folder's path cannot be told (") +
+                   (here.empty() ? std::strerror(errno) : "it is out of reach") + ")";
+        path = here + "/" + path;
+    }
+    // Walked from the root as the kernel walks the path: each folder is checked before a name
+    // is looked up in it, the last one too (names are made in it).
+    Descriptor at(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::string walked = "/";
+    for (const std::string& part : PathParts(path)) {
+        if (!at)
+            break;
+        const std::string why = WhyOthersMayRenameIn(at.get());
+        if (!why.empty())
+            return "another user may rename names in " + walked + " (" + why + ")";
+        // Folders only, and no link: the path is one without links.
+        at.reset(::openat(at.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        walked = part == "." ? walked : InFolder(walked, part);
+    }
+    if (!at)
+        return walked + " cannot be reached by its path (" + std::strerror(errno) + ")";
+    const std::string why = WhyOthersMayRenameIn(at.get());
+    if (!why.empty())
+        return "another user may rename names in " + walked + " (" + why + ")";
+    struct stat reached {};
+    struct stat wanted {};
+    if (::fstat(at.get(), &reached) != 0 || ::fstat(held, &wanted) != 0 ||
+        reached.st_dev != wanted.st_dev || reached.st_ino != wanted.st_ino)
+        return walked + " no longer leads to the folder";
+    return "";
 }
 
 bool StickyFolderKeeps(int folder, const struct stat& file, StickyRule rule) {

@@ -27,9 +27,21 @@ struct Resolution {
 
 Resolution Resolve(const std::string& path);
 
+// Where a path leads, followed as `Resolve` follows it, a relative one from the folder open as
+// `from` (a path descriptor will do) rather than the working folder; `fromPath` is that folder's
+// path as given, which the resolution's `folderPath` begins with.
+Resolution ResolveIn(int from, const std::string& fromPath, const std::string& path);
+
 // Where a path to a folder leads, followed as `Resolve` follows a path: `folder` is the folder
 // itself, and `name` is empty.
 Resolution ResolveFolder(const std::string& path);
+
+// Why a user other than this process's (and root's, who may change anything) could make the path
+// `folderPath` lead elsewhere than to the folder open as `held`, for a writer that reaches files
+// in that folder by their paths (where /proc is not mounted): a folder on its way, from the root
+// down (a relative path from the working folder's), in which such a user may rename names, named
+// with the reason; or the path no longer leading to that folder. Empty where nobody could.
+std::string WhyOthersMayRedirect(int held, const std::string& folderPath);
 
 // The path of `name` in `folder`.
 std::string InFolder(const std::string& folder, const std::string& name);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
@@ -40,34 +41,79 @@ bool FreshlyMade(int fd) {
     return empty;
 }
 
-// Whether a user other than this process's may rename names in the folder open as `fd`: its
-// owner, or anyone its mode lets write where it has no sticky bit (an ACL's named entries are
-// bounded by the mode's group part).
-bool OthersMayRenameIn(int fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid())
-        return true;
-    return (info.st_mode & S_ISVTX) == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+// Whether `path` reaches the very folder open as `fd`.
+bool Reaches(const std::string& path, int fd) {
+    struct stat reached {};
+    struct stat held {};
+    return ::stat(path.c_str(), &reached) == 0 && ::fstat(fd, &held) == 0 &&
+           reached.st_dev == held.st_dev && reached.st_ino == held.st_ino;
+}
+
+// The folders in the folder open as `outer`, but `made`, that may be a folder this process made
+// at `since` or later and another user renamed before it was opened: this user's, only its owner
+// may look in, changed (made or renamed) since then, without a folder in it.
+std::vector<std::string> FoldersLikeOneMade(int outer, const std::string& made,
+                                            const struct timespec& since) {
+    std::vector<std::string> found;
+    const int listed = ::openat(outer, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* folder = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!folder) {
+        if (listed >= 0)
+            ::close(listed);
+        return found;
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        struct stat info {};
+        if (name == "." || name == ".." || name == made ||
+            ::fstatat(outer, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        // Whole seconds, with a margin for file systems that keep coarser times.
+        const bool changedSince = info.st_ctim.tv_sec + 2 >= since.tv_sec;
+        if (S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700 &&
+            info.st_nlink == 2 && changedSince)
+            found.push_back(name);
+    }
+    ::closedir(folder);
+    return found;
 }
 
 } // namespace
 
 StagingFolder::StagingFolder(const std::string& outerFolder, const std::string& namePart)
-    : outerPath_(outerFolder.empty() ? "." : outerFolder) {
-    // The outer folder is reached as a save reaches a file's folder, and held: the folder made
-    // goes from there however the outer folder is renamed meanwhile.
-    const Resolution outer = ResolveFolder(outerPath_);
-    if (outer.error != 0) {
-        error_ = std::strerror(outer.error);
+    : StagingFolder(HeldFolder(outerFolder), namePart) {}
+
+StagingFolder::StagingFolder(const HeldFolder& outer, const std::string& namePart)
+    : outerPath_(outer.Path()) {
+    // The outer folder is the one held: the folder made goes from there however the outer folder
+    // is renamed meanwhile.
+    if (!outer.IsOpen()) {
+        error_ = outer.Error();
         return;
     }
-    outer_.reset(outer.folder);
+    outer_.reset(::fcntl(outer.FolderDescriptor(), F_DUPFD_CLOEXEC, 0));
+    if (!outer_) {
+        error_ = std::strerror(errno);
+        return;
+    }
+    // Without /proc (a chroot, a small container) the folder is reached by its path: only where
+    // nobody else may change where that path leads, from the root down.
+    const bool throughProc = Reaches(DescriptorPath(outer_.get()), outer_.get());
+    if (!throughProc) {
+        const std::string why = WhyOthersMayRedirect(outer_.get(), outerPath_);
+        if (!why.empty()) {
+            error_ = "the staging folder cannot be held without /proc: " + why;
+            return;
+        }
+    }
     static thread_local std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "%06llx",
                       static_cast<unsigned long long>(random() & 0xFFFFFF));
         const std::string candidate = "." + namePart + "." + suffix + ".saving";
+        struct timespec since {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &since);
         // Made, opened and handed to the signals' cleanup in one step.
         const SignalsHeld held;
         if (::mkdirat(outer_.get(), candidate.c_str(), 0700) != 0) {
@@ -80,36 +126,52 @@ StagingFolder::StagingFolder(const std::string& outerFolder, const std::string& 
         // in its name meanwhile is another's, or not empty.
         Descriptor made(::openat(outer_.get(), candidate.c_str(),
                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const int reason = errno;
         struct stat status {};
-        if (!made || ::fstat(made.get(), &status) != 0) {
+        if (!made && reason != ELOOP && reason != ENOTDIR && reason != ENOENT) {
+            error_ = std::strerror(reason);
+            ::unlinkat(outer_.get(), candidate.c_str(), AT_REMOVEDIR); // while still empty
+            return;
+        }
+        if (made && ::fstat(made.get(), &status) != 0) {
             error_ = std::strerror(errno);
             return;
         }
-        if (!FreshlyMade(made.get())) {
-            error_ = "Another folder took the name of the staging folder " + candidate;
+        if (!made || !FreshlyMade(made.get())) {
+            error_ = "Another file took the name of the staging folder " +
+                     InFolder(outerPath_, candidate);
+            TellWhereMadeWent(candidate, since);
             return;
         }
         RemoveFileAtExit(outer_.get(), candidate, status, made.get());
         held_ = std::move(made);
         name_ = candidate;
-        path_ = DescriptorPath(held_.get());
-        struct stat reached {};
-        if (::stat(path_.c_str(), &reached) == 0 && reached.st_dev == status.st_dev &&
-            reached.st_ino == status.st_ino)
-            return;
-        // Without /proc (a chroot, a small container) the folder is reached by its name: only
-        // where nobody else may rename names in the outer folder.
-        if (OthersMayRenameIn(outer_.get())) {
-            error_ = "the staging folder cannot be held in a folder others may change without "
-                     "/proc";
-            RemoveFileNow(outer_.get(), name_);
-            held_.reset();
-            return;
-        }
-        path_ = InFolder(outer.folderPath, name_);
+        path_ = throughProc ? DescriptorPath(held_.get()) : InFolder(outerPath_, name_);
         return;
     }
     error_ = "no free name for the staging folder";
+}
+
+void StagingFolder::TellWhereMadeWent(const std::string& made, const struct timespec& since) {
+    // Another user who may rename names in the outer folder moved the folder made before it was
+    // opened: it is empty, and goes from where it was moved to where that is known.
+    const std::vector<std::string> found = FoldersLikeOneMade(outer_.get(), made, since);
+    if (found.size() == 1 && ::unlinkat(outer_.get(), found[0].c_str(), AT_REMOVEDIR) == 0) {
+        error_ += "; the folder made was moved to " + InFolder(outerPath_, found[0]) +
+                  " and was removed from there";
+        return;
+    }
+    if (found.empty()) {
+        error_ += "; the folder made was moved out of " + outerPath_ +
+                  " and is left, empty, "
+                  "where it went";
+        return;
+    }
+    std::string names;
+    for (const std::string& name : found)
+        names += (names.empty() ? "" : ", ") + InFolder(outerPath_, name);
+    error_ += "; the folder made was moved to " + std::string(found.size() == 1 ? "" : "one of ") +
+              names + " and is left there, empty";
 }
 
 StagingFolder::~StagingFolder() {

@@ -33,17 +33,7 @@ const std::string kMembersBytes = "the member's own program";
 // Writes the member's bytes over the start of the save's temporary file in `folder` ('t'), or of
 // `name` itself ('p'), without cutting it: whether the file took them.
 bool WriteInto(const fs::path& folder, const std::string& name, char what) {
-    std::string file = name;
-    if (what == 't') {
-        file.clear();
-        std::error_code error;
-        for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-             entry.increment(error)) {
-            const std::string found = entry->path().filename().string();
-            if (found.starts_with("." + name + ".") && found.ends_with(".saving"))
-                file = found;
-        }
-    }
+    const std::string file = what == 't' ? TemporaryNameOf(folder, name) : name;
     const int fd = file.empty() ? -1 : ::open((folder / file).c_str(), O_WRONLY | O_CLOEXEC);
     const bool wrote = fd >= 0 && ::pwrite(fd, kMembersBytes.data(), kMembersBytes.size(), 0) ==
                                       static_cast<ssize_t>(kMembersBytes.size());

@@ -58,6 +58,35 @@ inline unsigned Mode(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
+// The name of the save's temporary file of `target` in `folder` (".<target>.*.saving"), or empty
+// where there is none.
+inline std::string TemporaryNameOf(const std::filesystem::path& folder, const std::string& target) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.starts_with("." + target + ".") && name.ends_with(".saving"))
+            return name;
+    }
+    return "";
+}
+
+// Moves `from` of `folder` aside to `aside` and puts a new file of the caller's in its name,
+// holding `contents` with `mode`: whether it could, as another user acting on a save does.
+inline bool PutFileInItsName(const std::filesystem::path& folder, const std::string& from,
+                             const std::string& aside, const std::string& contents, mode_t mode) {
+    if (from.empty() || ::rename((folder / from).c_str(), (folder / aside).c_str()) != 0)
+        return false;
+    const int fd = ::open((folder / from).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const bool made =
+        fd >= 0 &&
+        ::write(fd, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size()) &&
+        ::fchmod(fd, mode) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return made;
+}
+
 // Saves `contents` over `target`: "saved", or "refused: " and why.
 inline std::string SaveOutcome(const std::string& target, const std::string& contents) {
     std::string error;

@@ -42,25 +42,8 @@ const std::string kTheirs = "#!/bin/sh\nid\n";
 // "stolen" and puts a file of its own under its name, or does so with the target itself where
 // `place`; whether it could.
 bool SwapNames(const fs::path& folder, const std::string& target, bool place) {
-    std::string name = place ? target : "";
-    std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !place && !error && entry != end;
-         entry.increment(error)) {
-        const std::string found = entry->path().filename().string();
-        if (found.rfind("." + target + ".", 0) == 0 && found.size() > 7 &&
-            found.compare(found.size() - 7, 7, ".saving") == 0)
-            name = found;
-    }
-    if (name.empty() || ::rename((folder / name).c_str(), (folder / "stolen").c_str()) != 0)
-        return false;
-    const int fd = ::open((folder / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
-    const bool made =
-        fd >= 0 &&
-        ::write(fd, kTheirs.data(), kTheirs.size()) == static_cast<ssize_t>(kTheirs.size()) &&
-        ::fchmod(fd, 0755) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return made;
+    return PutFileInItsName(folder, place ? target : TemporaryNameOf(folder, target), "stolen",
+                            kTheirs, 0755);
 }
 
 // The other user, in a process of its own that became that user (with the shared group among its

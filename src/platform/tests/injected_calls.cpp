@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/falloc.h>
@@ -176,6 +177,8 @@ template <typename Rename> int RenameAtSteps(const char* from, Rename rename) {
 
 extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
     static const auto next = Next<int (*)(int, const char*, int, const char*)>("renameat");
+    if (IsTemporaryName(from))
+        AtStep(CommitStep::PlainRename);
     return RenameAtSteps(from, [&] { return next(fromFolder, from, toFolder, to); });
 }
 
@@ -183,6 +186,12 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
                          unsigned flags) noexcept {
     static const auto next =
         Next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    if (injected.noExchange && (flags & RENAME_EXCHANGE) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (!IsTemporaryName(from) && IsTemporaryName(to))
+        AtStep(CommitStep::Take);
     return RenameAtSteps(from, [&] { return next(fromFolder, from, toFolder, to, flags); });
 }
 

@@ -31,10 +31,14 @@ struct Failure {
 // - Rights: the first mode set on the temporary file, before it;
 // - Rename: the rename of the temporary file into the place, before it;
 // - AfterRename: the same rename, once it is done;
+// - PlainRename: a plain rename (renameat) of the temporary file into the place, as a file system
+//   that cannot exchange names has it made, before it;
+// - Take: a finished file taking the name of the save's temporary file (TakeFinishedFile), before
+//   it;
 // - Copy: the first write of a save in place into the file it writes, before it;
 // - Copied: a sync of the file a save in place writes (not a temporary file), before it: once the
 //   whole content is in, where the new content is no longer than the old.
-enum class CommitStep { None, Sync, Rights, Rename, AfterRename, Copy, Copied };
+enum class CommitStep { None, Sync, Rights, Rename, AfterRename, PlainRename, Take, Copy, Copied };
 
 // What the calls do in place of their work while armed.
 struct Injected {
@@ -53,6 +57,9 @@ struct Injected {
     int modeError = 0;
     // The error of every rename onto a name (0: it works), and what runs before it fails.
     int renameError = 0;
+    // Whether every exchange of two names (renameat2 with RENAME_EXCHANGE) fails with EINVAL, as
+    // on a network or user-space file system, before any step of it is met.
+    bool noExchange = false;
     std::function<void()> beforeRename;
     // The error of every removal of a save's temporary file (0: it works).
     int removeError = 0;

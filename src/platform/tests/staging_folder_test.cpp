@@ -1,7 +1,7 @@
 // A staging folder: made inside the folder its files are saved into, reached only through its
 // descriptor, and gone with what it holds however it was renamed, by its end, at exit and on a
-// termination request; without /proc it is reached by its name only where nobody else may
-// rename names in its folder.
+// termination request; without /proc it is reached by its path only where nobody else may
+// rename names on that path.
 #include "platform/staging_folder.h"
 #include "platform/signal_cleanup.h"
 
@@ -81,40 +81,59 @@ TEST(StagingFolder, ASignalRemovesItWhereverItWasMoved) {
     EXPECT_TRUE(OtherEntries(scratch.path(), {}).empty()) << "the folder made was left";
 }
 
-// Without /proc (a chroot, a small container), the folder is reached by its name in a folder of
-// the user's own, and not made at all where another user may rename names.
-TEST(StagingFolder, WithoutProcItIsMadeOnlyWhereNobodyElseMayRenameIt) {
+// Without /proc (a chroot, a small container), the folder is reached by its path: it is made only
+// where no other user may rename names in a folder on that path, from the root down (the folder
+// it is made in too), as such a user could make the path lead elsewhere. The refusal names the
+// folder and why, and nothing is made.
+TEST(StagingFolder, WithoutProcItIsMadeOnlyWhereNobodyElseMayRenameOnItsPath) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "/proc is hidden in a mount namespace of root's";
-    quor_test::ScratchDir scratch;
-    const fs::path own = scratch.path() / "own";
-    const fs::path shared = scratch.path() / "shared";
-    fs::create_directory(own);
-    fs::create_directory(shared);
-    ::chmod(own.c_str(), 0755);
-    ::chmod(shared.c_str(), 0777);
-    const std::string outcome = SavedInChild([&] {
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", "/proc", "tmpfs", 0, "size=4k") != 0)
-            return std::string("/proc could not be hidden");
-        std::string answer;
-        {
-            platform::StagingFolder staging(own.string(), "out.TLX");
-            answer += staging.Made() ? "made at " + staging.Path() : "refused: " + staging.Error();
+    const struct {
+        const char* name;
+        // The folder above the one the staging folder is made in, and that one.
+        uid_t aboveOwner;
+        gid_t aboveGroup;
+        mode_t aboveMode;
+        mode_t mode;
+        // Empty where it is made; else the folder named ("above" or "out") and why.
+        const char* refusedIn;
+        const char* why;
+    } cases[] = {
+        {"in folders of the user's own", 0, 0, 0755, 0755, "", ""},
+        {"below a sticky folder all may write into", 0, 0, 01777, 0755, "", ""},
+        {"in a folder all may write into", 0, 0, 0755, 0777, "out", "all may write into it"},
+        {"below a folder all may write into", 0, 0, 0777, 0755, "above", "all may write into it"},
+        {"below a folder a group may write into", 0, 65530, 0770, 0755, "above",
+         "its group may write into it"},
+        {"below another user's folder", 65534, 65534, 0755, 0755, "above", "it is another user's"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        quor_test::ScratchDir scratch;
+        const fs::path above = scratch.path() / "above";
+        const fs::path out = above / "out";
+        fs::create_directories(out);
+        ASSERT_EQ(::chown(above.c_str(), c.aboveOwner, c.aboveGroup), 0);
+        ASSERT_EQ(::chmod(above.c_str(), c.aboveMode), 0);
+        ASSERT_EQ(::chmod(out.c_str(), c.mode), 0);
+        const std::string outcome = SavedInChild([&] {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", "/proc", "tmpfs", 0, "size=4k") != 0)
+                return std::string("/proc could not be hidden");
+            platform::StagingFolder staging(out.string(), "out.TLX");
+            return staging.Made() ? "made at " + staging.Path() : "refused: " + staging.Error();
+        });
+        if (std::string(c.refusedIn).empty()) {
+            EXPECT_TRUE(outcome.starts_with("made at " + out.string() + "/.out.TLX.")) << outcome;
+        } else {
+            EXPECT_EQ(outcome, "refused: the staging folder cannot be held without /proc: another "
+                               "user may rename names in " +
+                                   (std::string(c.refusedIn) == "out" ? out : above).string() +
+                                   " (" + c.why + ")");
         }
-        {
-            platform::StagingFolder staging(shared.string(), "out.TLX");
-            answer += staging.Made() ? "; made" : "; refused: " + staging.Error();
-        }
-        return answer;
-    });
-    EXPECT_TRUE(outcome.starts_with("made at " + own.string() + "/.out.TLX.")) << outcome;
-    EXPECT_TRUE(outcome.ends_with("; refused: the staging folder cannot be held in a folder "
-                                  "others may change without /proc"))
-        << outcome;
-    EXPECT_TRUE(OtherEntries(own, {}).empty());
-    EXPECT_TRUE(OtherEntries(shared, {}).empty());
+        EXPECT_TRUE(OtherEntries(out, {}).empty());
+    }
 }
 
 } // namespace

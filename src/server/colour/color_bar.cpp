@@ -12,6 +12,7 @@
 #include "server/server_errors.h"
 #include "server/server_state.h"
 #include "server/tool_services.h"
+#include "server/undrawn_parts.h"
 #include "server/view_settings.h"
 
 #include "sgl/sgl.h"
@@ -403,6 +404,16 @@ void ColorBar_c::Draw(int mode) {
     STResetTransform();
 }
 
+std::string ColorBar_c::Description() const {
+    std::string text = "the colour bar";
+    if (operator_ == nullptr)
+        return text;
+    text += std::string(" of '") + operator_->GetNameText() + "'";
+    if (const AnalObject_c* object = operator_->GetObject())
+        text += std::string(" for object '") + object->GetNameText() + "'";
+    return text;
+}
+
 ColorBar_c* FindColorBar(int32_t id) {
     for (ColorBar_c* bar : Bars()) {
         if (bar->GetId() == id)
@@ -423,10 +434,9 @@ void DrawColorBars() {
     for (ColorBar_c* bar : list) {
         try {
             bar->Draw(0);
-        } catch (quorErr& error) {
-            error.Report();
-        } catch (clibError& error) {
-            ReportContainerError(error);
+            bar->DrawFailure().clear();
+        } catch (ssError& error) {
+            TellUndrawnPart(bar->DrawFailure(), bar->Description(), error);
         }
     }
 }

@@ -12,13 +12,28 @@
 #include "link/path_names.h"
 #include "sgl/server_hooks.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
+
+// What the window thread told of its lost display, for the main thread.
+std::atomic<bool> displayLost{false};
+std::mutex displayLostLock;
+std::string displayLostReason;
+
+void NoteDisplayLost(const char* reason) {
+    {
+        std::lock_guard<std::mutex> hold(displayLostLock);
+        displayLostReason = reason != nullptr ? reason : "";
+    }
+    displayLost = true;
+}
 
 float VerticalStretch() {
     return ViewSettings::Current().verticalStretch;
@@ -120,10 +135,19 @@ void InstallDrawingServices() {
     hooks.sendWindowHandle = SendWindowHandle;
     hooks.sendPrinter = SendPrinter;
     hooks.wakeMainLoop = LinkWakeUp;
+    hooks.displayLost = NoteDisplayLost;
     hooks.takeHold = TakeHold;
     hooks.releaseHold = ReleaseHold;
     hooks.outputFolder = OutputFolder;
     // The window thread never touches the main thread's holds: the layer
     // keeps its own count for it.
     SGLSetServerHooks(hooks);
+}
+
+bool GraphicsDisplayLost(std::string& reason) {
+    if (!displayLost)
+        return false;
+    std::lock_guard<std::mutex> hold(displayLostLock);
+    reason = displayLostReason;
+    return true;
 }

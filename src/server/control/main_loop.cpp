@@ -10,6 +10,7 @@
 #include "server/data_file.h"
 #include "server/data_objects.h"
 #include "server/derived_jobs.h"
+#include "server/drawing_services.h"
 #include "server/exit_codes.h"
 #include "server/front_end_watch.h"
 #include "server/graphic_primitives.h"
@@ -39,6 +40,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -83,10 +85,18 @@ void EndWhenFrontEndGone() {
     EndWithoutFrontEnd();
 }
 
+// A server whose graphics window lost its display has nothing to show: it ends with the reason.
+void EndWhenDisplayLost() {
+    std::string reason;
+    if (GraphicsDisplayLost(reason))
+        EndWithLostDisplay(reason);
+}
+
 void Turn(Scene& scene, MainLoopState& loop) {
     ViewSettings& settings = ViewSettings::Current();
     RedrawState& redraws = Redraws();
     EndWhenFrontEndGone();
+    EndWhenDisplayLost();
     if (SigHold* mainHold = MainHold())
         SigRelease(*mainHold);
     DerivedCollect();
@@ -117,6 +127,10 @@ void Turn(Scene& scene, MainLoopState& loop) {
             RedrawAll(scene);
             break;
         }
+        case SGLCloseRequested:
+            // The program ends from the front end's main window: the close box is refused.
+            ssDebugPrintf("The window manager asked the graphics window to close; it stays open");
+            break;
         default:
             break;
         }

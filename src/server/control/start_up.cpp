@@ -19,6 +19,7 @@
 #include "server/message_output.h"
 #include "server/object_config.h"
 #include "server/object_kind_table.h"
+#include "server/object_model.h"
 #include "server/operator_kind_table.h"
 #include "server/point_objects.h"
 #include "server/program_name.h"
@@ -299,7 +300,8 @@ int QuorWinMain(int argc, char** argv) {
     const bool matched = MatchOptions(argc, argv, options) != 0;
     // What a user reads on the standard output may go into a pipe whose reader ends early: the
     // write fails and is told rather than ending the run by SIGPIPE. A linked server keeps the
-    // signal's default action for its display connection, whose loss ends it as before.
+    // signal's default action; the loss of its display connection is told, and ends it with an
+    // exit code of its own.
     if (!matched || options.Find(OptHelp) || !options.Find(OptGuiMode))
         IgnoreBrokenPipes();
     if (!matched) {
@@ -429,6 +431,14 @@ int StandAloneMain(const MatchedOptions& options) {
     const std::string configPath =
         server.inputFolder.empty() ? config : PathJoin(server.inputFolder.c_str(), config.c_str());
     ReadConfigFile(configPath.c_str());
+    // A data set that the configuration draws from and that was left out of its data file (its
+    // base or max/min file cannot be read) is a data file that cannot be loaded as the
+    // configuration asks: its reason is on the error stream already.
+    for (const std::string& dataSet : scene.Objects().leftOutDataSets)
+        NoteStandAloneFailure(kExitLoadFailure,
+                              ("The configuration draws from data set " + dataSet +
+                               ", which is left out. Unable to continue.")
+                                  .c_str());
     // A run whose configuration cannot be taken up whole has no work to do:
     // the cause is on the error stream, and the exit code tells the caller.
     const int failure = StandAloneFailure();
@@ -454,6 +464,15 @@ void EndWithoutFrontEnd() {
     if (LinkRemoveEndedFrontEndNames())
         ssDebugPrintf("%s: removed the link's names that the front end left", Name());
     std::exit(kExitNoFrontEnd);
+}
+
+void EndWithLostDisplay(const std::string& reason) {
+    msgprintf(0, 0, "%s: The graphics window is gone: %s; %s ends\n", Name(), reason.c_str(),
+              Name());
+    std::fprintf(stderr, "%s: The graphics window is gone: %s\n", Name(), reason.c_str());
+    // The window's thread has ended its work: closing joins it.
+    SGLCloseAllWindows();
+    std::exit(kExitDisplayLost);
 }
 
 void ExitHandler() {

@@ -327,6 +327,27 @@ void DrawBoundaryEdges(const TINTriangle* table, int32_t count,
 
 // The edges of one layer's triangles, every inner edge once (from its
 // lower-numbered triangle) and every boundary edge once.
+HeldMeshFrame::HeldMeshFrame(TINGrid* mesh, int frame) : mesh_(mesh), frame_(frame) {
+    coordinates_ = mesh->GetCoordinates(0, frame);
+    int total = 0;
+    try {
+        triangles_ = mesh->GetTriangles(0, frame, total);
+    } catch (...) {
+        mesh->ReleaseCoordinates(0, frame);
+        throw;
+    }
+    total_ = total;
+}
+
+HeldMeshFrame::~HeldMeshFrame() {
+    mesh_->ReleaseTriangles(0, frame_);
+    mesh_->ReleaseCoordinates(0, frame_);
+}
+
+const DataPoint* HeldMeshFrame::Points() const {
+    return coordinates_ ? coordinates_->Points() : nullptr;
+}
+
 DataEdges_t* AcquireMeshEdges(ArrayCache_c* cache, TINGrid* mesh, int frame, int32_t count) {
     int frameId = 0;
     if (mesh->LocationsVary() && mesh->GetFrameList() != nullptr) {
@@ -393,18 +414,13 @@ void SliceTIN2D_c::DrawOutline() {
     SGLSetColor(ViewSettings::Current().referenceColors[6]);
     TINGrid* mesh = MeshOf(Grid());
     SigHold hold;
-    const int frame = SliceFrameIndex(mesh);
-    DataContainXD_c* coords = mesh->GetCoordinates(0, frame);
-    int total = 0;
-    const TINTriangle* table = mesh->GetTriangles(0, frame, total);
-    const DataPoint* points = coords ? coords->Points() : nullptr;
-    const int32_t count = MeshTriangleCount(mesh);
+    const HeldMeshFrame held(mesh, SliceFrameIndex(mesh));
+    const DataPoint* points = held.Points();
     if (points != nullptr)
-        DrawBoundaryEdges(table, std::min(count, static_cast<int32_t>(total)), [&](int32_t node) {
-            return SGLPoint3{points[node].x, points[node].y, points[node].z};
-        });
-    mesh->ReleaseTriangles(0, frame);
-    mesh->ReleaseCoordinates(0, frame);
+        DrawBoundaryEdges(held.Triangles(), std::min(MeshTriangleCount(mesh), held.Total()),
+                          [&](int32_t node) {
+                              return SGLPoint3{points[node].x, points[node].y, points[node].z};
+                          });
 }
 
 void SliceTIN2D_c::GetIJKdata(int32_t index, IJKRow_t rows[3]) {

@@ -126,31 +126,19 @@ void SliceTINLayer_c::DrawOutline() {
     SigHold hold;
     SGLSetColor(ViewSettings::Current().referenceColors[6]);
     const int frame = SliceFrameIndex(mesh);
-    DataContainXD_c* coords = mesh->GetCoordinates(0, frame);
-    int total = 0;
-    const TINTriangle* table = mesh->GetTriangles(0, frame, total);
-    try {
-        int hi = 0, lo = 0;
-        float r = 0.0f;
-        PlanePosition(mesh, -1, 0, &hi, &lo, &r);
-        const DataPoint* points = coords ? coords->Points() : nullptr;
-        const int32_t count = TriangleCount(GetDataSetId(), frame);
-        const int32_t nodes = PointCount(GetDataSetId(), frame);
-        if (points != nullptr)
-            DrawBoundaryEdges(table, std::min(count, static_cast<int32_t>(total)),
-                              [&](int32_t node) {
-                                  const DataPoint& a = points[node + lo * nodes];
-                                  const DataPoint& b = points[node + hi * nodes];
-                                  return SGLPoint3{a.x + r * (b.x - a.x), a.y + r * (b.y - a.y),
-                                                   a.z + r * (b.z - a.z)};
-                              });
-    } catch (...) {
-        mesh->ReleaseTriangles(0, frame);
-        mesh->ReleaseCoordinates(0, frame);
-        throw;
-    }
-    mesh->ReleaseTriangles(0, frame);
-    mesh->ReleaseCoordinates(0, frame);
+    const HeldMeshFrame held(mesh, frame);
+    int hi = 0, lo = 0;
+    float r = 0.0f;
+    PlanePosition(mesh, -1, 0, &hi, &lo, &r);
+    const DataPoint* points = held.Points();
+    const int32_t count = TriangleCount(GetDataSetId(), frame);
+    const int32_t nodes = PointCount(GetDataSetId(), frame);
+    if (points != nullptr)
+        DrawBoundaryEdges(held.Triangles(), std::min(count, held.Total()), [&](int32_t node) {
+            const DataPoint& a = points[node + lo * nodes];
+            const DataPoint& b = points[node + hi * nodes];
+            return SGLPoint3{a.x + r * (b.x - a.x), a.y + r * (b.y - a.y), a.z + r * (b.z - a.z)};
+        });
 }
 
 void SliceTINLayer_c::GetIJKdata(int32_t index, IJKRow_t rows[3]) {

@@ -8,6 +8,7 @@
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/slice_model.h"
+#include "server/undrawn_parts.h"
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
@@ -15,6 +16,7 @@
 
 #include <cmath>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -75,8 +77,20 @@ void Slicer_c::SelectGrid(DataGrid* grid) {
 }
 
 void Slicer_c::Update() {
-    if (builder_ != nullptr)
+    if (builder_ == nullptr)
+        return;
+    try {
         builder_->Update();
+        previewFailure_.clear();
+    } catch (ssError& error) {
+        std::string part = "the slicer's preview";
+        try {
+            part += std::string(" of data set '") +
+                    DataGrid::Find(setUp_.dataSetId)->GetNameText() + "'";
+        } catch (quorErr&) {
+        }
+        TellUndrawnPart(previewFailure_, part, error);
+    }
 }
 
 void Slicer_c::MakeBuilder() {

@@ -26,6 +26,7 @@
 #include "ssclib/debug_log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -55,6 +56,50 @@ void ReportBuildFailure(const char* path) {
     error.Report();
 }
 
+// Tells that the map of the file cannot be built and why: an error of the pop-up kinds carries
+// the build's line before its own, in its one pop-up; any other is told after the build's pop-up.
+void ReportBuildFailure(const char* path, ssError& error) {
+    if (!ReportedInPopup(error) || error.Reported()) {
+        ReportBuildFailure(path);
+        error.Report();
+        return;
+    }
+    const ssString cause = error.Message();
+    const char* text = cause;
+    error.SetMessage((std::string(ssFormatError(ServerMessageTable, kMapBuildFailed, path)) + "\n" +
+                      (text ? text : ""))
+                         .c_str());
+    error.Report();
+}
+
+// Why a map file that could not be opened cannot be: the system's reason, or what the file is
+// in place of a regular file; empty when neither is known.
+std::string OpenRefusal(const char* fileName) {
+    const std::string host = HostPath(fileName);
+    std::error_code failure;
+    const std::filesystem::file_status status = std::filesystem::status(host, failure);
+    if (failure)
+        return failure.message();
+    switch (status.type()) {
+    case std::filesystem::file_type::regular:
+        break;
+    case std::filesystem::file_type::directory:
+        return "it is a directory";
+    case std::filesystem::file_type::fifo:
+        return "it is a FIFO";
+    case std::filesystem::file_type::socket:
+        return "it is a socket";
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block:
+        return "it is a device";
+    default:
+        return "it is not a regular file";
+    }
+    std::ifstream probe(host, std::ios::binary);
+    if (!probe)
+        return std::strerror(errno);
+    return {};
+}
 
 // The z range (display cube) of every loaded data set whose bounds are known.
 bool LoadedZRange(float& zmax, float& zmin) {
@@ -167,8 +212,16 @@ MapPart_c::MapPart_c(const char* fileName) {
     if (fileName == nullptr || *fileName == '\0')
         throw ErrMap_NoMap(__FILE__, __LINE__);
     reader_ = std::make_unique<dlgmap>(HostPath(fileName).c_str());
-    if (!reader_->is_open())
-        throw ErrMap_NoOpen(__FILE__, __LINE__, fileName);
+    if (!reader_->is_open()) {
+        ErrMap_NoOpen error(__FILE__, __LINE__, HostPath(fileName).c_str());
+        const std::string reason = OpenRefusal(fileName);
+        if (!reason.empty()) {
+            const ssString message = error.Message();
+            const char* text = message;
+            error.SetMessage((std::string(text ? text : "") + ": " + reason).c_str());
+        }
+        throw error;
+    }
     segmentCount_ = reader_->SegmentCount();
     if (segmentCount_ <= 0)
         throw ErrMap_BadFormat(__FILE__, __LINE__, fileName);
@@ -523,12 +576,10 @@ MapObject_c::MapObject_c(const char* name, const char* path, int32_t dataClassId
         plot->Enable();
         SendOperatorState(*plot, 1);
     } catch (quorErr& error) {
-        ReportBuildFailure(path_.c_str());
-        error.Report();
+        ReportBuildFailure(HostPath(path_.c_str()).c_str(), error);
         throw;
     } catch (clibError& error) {
-        ReportBuildFailure(path_.c_str());
-        error.Report();
+        ReportBuildFailure(HostPath(path_.c_str()).c_str(), error);
         throw;
     }
 }

@@ -36,6 +36,8 @@ namespace {
 constexpr size_t kPathSize = 513;
 // Message 24 of the server's table: "Loading Data File %s".
 constexpr int kLoadingMessage = 24;
+// Message 44: "Cannot open map file '%s'".
+constexpr int kMapNotOpened = 44;
 constexpr int kServerArea = 10;
 
 ssInfArray<DataFile*>& LoadedFiles() {
@@ -89,16 +91,47 @@ bool FileExists(const std::string& path) {
 // The file a configuration names, where it is: a relative path is the configuration folder's
 // before it is the working folder's, so that a folder of another run's files of the same names
 // is never read in its place; a scene moved with its data files into one folder finds them
-// beside the configuration file. Found nowhere, the file beside the configuration is named.
-std::string ConfigurationFile(const char* stored, const char* configurationFolder) {
+// beside the configuration file. Found nowhere, the file beside the configuration is named, and
+// `lookedIn` holds each place it was looked for (else it is left empty).
+std::string ConfigurationFile(const char* stored, const char* configurationFolder,
+                              std::vector<std::string>& lookedIn) {
     char name[kPathSize];
     PathSplit(stored, nullptr, 0, name, sizeof name);
     const std::string besideByName = JoinedPath(configurationFolder, name);
+    lookedIn.clear();
     for (const std::string& candidate :
-         {JoinedPath(configurationFolder, stored), besideByName, std::string(stored)})
-        if (FileExists(candidate))
+         {JoinedPath(configurationFolder, stored), besideByName, std::string(stored)}) {
+        if (FileExists(candidate)) {
+            lookedIn.clear();
             return candidate;
+        }
+        std::error_code error;
+        const std::filesystem::path place =
+            std::filesystem::absolute(HostPath(candidate.c_str()), error);
+        const std::string shown =
+            error ? HostPath(candidate.c_str()) : place.lexically_normal().string();
+        if (std::find(lookedIn.begin(), lookedIn.end(), shown) == lookedIn.end())
+            lookedIn.push_back(shown);
+    }
     return besideByName;
+}
+
+// A configuration's file that is in none of the places it was looked for, named with the path
+// the configuration gave and each of those places.
+[[noreturn]] void ThrowNotFound(int32_t kind, const FileNotFound& notFound) {
+    std::string places;
+    for (const std::string& place : notFound.lookedIn)
+        places += "\n    " + place;
+    const std::string given = HostPath(notFound.given.c_str());
+    if (kind == kFileMap) {
+        const std::string text =
+            std::string(ssFormatError(ServerMessageTable, kMapNotOpened, given.c_str())) +
+            ": it is in none of the places looked in:" + places;
+        throw quorBothErr(__FILE__, __LINE__, kServerArea, kMapNotOpened, text.c_str());
+    }
+    const std::string text =
+        "Unable to open Datafile: " + given + " is in none of the places looked in:" + places;
+    throw ErrTOLIX_DataSet(__FILE__, __LINE__, given.c_str(), text.c_str());
 }
 
 } // namespace
@@ -170,7 +203,7 @@ void FirstView(bool firstData, const DataFile* loaded) {
 
 } // namespace
 
-DataFile* LoadDataFile(const LoadRequest& request) {
+DataFile* LoadDataFile(const LoadRequest& request, const FileNotFound* notFound) {
     SetStatusText("Loading");
     DataFile* result = nullptr;
     const bool firstData = LoadedFiles().Count() == 0;
@@ -182,6 +215,8 @@ DataFile* LoadDataFile(const LoadRequest& request) {
             ReadConfigFile(path.c_str());
             break;
         case kFileMap:
+            if (notFound != nullptr)
+                ThrowNotFound(request.kind, *notFound);
             if (auto make = ModelServices().makeMapDataFile) {
                 result = make(request.fileId, path.c_str());
                 DiscardCoordLines();
@@ -195,6 +230,8 @@ DataFile* LoadDataFile(const LoadRequest& request) {
         case kFileTolix:
             if (path.empty())
                 break;
+            if (notFound != nullptr)
+                ThrowNotFound(request.kind, *notFound);
             if (auto make = ModelServices().makeTolixDataFile) {
                 result = make(request.fileId, path.c_str());
                 FirstView(firstData, result);
@@ -338,9 +375,11 @@ void LoadDataFilesBlock(RecordFile_c& file, int blockId, int counter) {
                     continue;
                 }
                 RecordCopyText(type, length, data, path, sizeof path);
+                FileNotFound notFound{path, {}};
                 if (path[0] != '\0')
-                    std::snprintf(path, sizeof path, "%s",
-                                  ConfigurationFile(path, file.Directory()).c_str());
+                    std::snprintf(
+                        path, sizeof path, "%s",
+                        ConfigurationFile(path, file.Directory(), notFound.lookedIn).c_str());
                 if (blockId >= 0 && path[0] != '\0') {
                     const int32_t id = ++DataModel::Current().configFileId;
                     msgprintf(0, 0, "Loading '%s' Id = %d\n", path, id);
@@ -348,7 +387,8 @@ void LoadDataFilesBlock(RecordFile_c& file, int blockId, int counter) {
                     listed.fileId = id;
                     listed.path = path;
                     SndBackMsg(listed);
-                    loaded = LoadDataFile({blockId, path, id});
+                    loaded = LoadDataFile({blockId, path, id},
+                                          notFound.lookedIn.empty() ? nullptr : &notFound);
                 }
                 continue;
             }

@@ -2,6 +2,7 @@
 
 #include "server/server_state.h"
 
+#include "link/derived_exit_codes.h"
 #include "platform/child_process.h"
 #include "platform/product_variants.h"
 
@@ -272,20 +273,21 @@ std::string DerivedRunMessage(const DerivedRun& run) {
     if (run.signal != 0)
         return "The derived variable process terminated abnormally.";
     switch (run.exitCode) {
-    case DerivedExitFinished:
+    case DerivedExitCode::kExitFinished:
         return {};
-    case DerivedExitBaseUnreadable:
+    case DerivedExitCode::kExitBaseUnreadable:
         return "The derived variable process could not read the Tolix file.";
-    case DerivedExitScreenTooSmall:
+    case DerivedExitCode::kExitScreenTooSmall:
         return "Screen resolution must be at least 800x600 to run \nthe derived variable process.";
-    case DerivedExitBadCommandLine:
+    case DerivedExitCode::kExitBadCommandLine:
         return "The derived variable process was started with a bad command line.";
-    case DerivedExitBadDefinition:
+    case DerivedExitCode::kExitBadDefinition:
         return "The derived variable process could not use a definition: it does not parse "
-               "or names a variable that the data set does not have.";
-    case DerivedExitFrameUnreadable:
+               "or names a variable that the data set does not have, or the definition file "
+               "was cut short.";
+    case DerivedExitCode::kExitFrameUnreadable:
         return "The derived variable process could not read a frame of the Tolix file.";
-    case DerivedExitOutputUnwritable:
+    case DerivedExitCode::kExitOutputUnwritable:
         return "The derived variable process could not write its output.";
     default:
         return "The derived variable process terminated abnormally.";

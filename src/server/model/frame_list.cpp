@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -233,6 +234,20 @@ void FrameList_c::SetTimes(int count, const double* times, const char* name) {
         }
     }
     Reset();
+    chart_.reset(new (ML_HERE) ListTimeChart_c(this, &users_, count, times));
+}
+
+void FrameList_c::Renew(int count, const double* times, const char* name) {
+    std::vector<double> own;
+    if (count <= 0 || times == nullptr) {
+        for (const FrameRecord_c& record : frames_)
+            own.push_back(record.time);
+        count = static_cast<int>(own.size());
+        times = own.data();
+    }
+    CheckListTimes(count, times, name);
+    Reset();
+    frames_.clear();
     chart_.reset(new (ML_HERE) ListTimeChart_c(this, &users_, count, times));
 }
 

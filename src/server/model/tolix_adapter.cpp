@@ -4,10 +4,14 @@
 #include "server/data_set.h"
 #include "server/derived_jobs.h"
 #include "server/frame_list.h"
+#include "server/message_output.h"
+#include "server/program_name.h"
 #include "server/server_errors.h"
+#include "server/server_link.h"
 #include "server/server_state.h"
 
 #include "ssclib/debug_log.h"
+#include "ssclib/ss_error.h"
 
 #include "tolix/scheme.h"
 
@@ -37,9 +41,56 @@ TXScheme* TolixAdapter_c::SchemeOf(int derivedIndex) {
     return derivedSchemes[derivedIndex];
 }
 
+int TolixAdapter_c::RunStartedOver() const {
+    return Scheme() != nullptr && Scheme()->GetRunRestarts() != runRestartsTaken ? 1 : 0;
+}
+
+void TolixAdapter_c::TakeNewRun(DataSet* dataSet) {
+    TXScheme* scheme = Scheme();
+    runRestartsTaken = scheme->GetRunRestarts();
+    ForgetCachedArrays();
+    ++generation;
+    // Every frame gets a new id, whatever its time: what is kept under the old ids holds the
+    // old run's values.  While the new run has no frame yet the list keeps its times, of which
+    // nothing can be read.
+    std::vector<double> times;
+    try {
+        if (TolixSchemeRef_c::GetFrameCount(scheme) > 0)
+            times = TolixSchemeRef_c::GetTimeChart(scheme);
+    } catch (ErrData_BadTimeChart&) {
+        times.clear();
+    }
+    FrameList_c* frames = dataSet->GetFrameList();
+    try {
+        if (frames != nullptr)
+            frames->Renew(static_cast<int>(times.size()), times.empty() ? nullptr : times.data(),
+                          dataSet->GetNameText());
+    } catch (ssError&) {
+        ssDebugPrintf("Data set %s: its frames cannot be renewed", dataSet->GetNameText());
+    }
+    const char* refusal = scheme->GetNewRunRefusal();
+    char text[600];
+    if (refusal[0] != '\0')
+        std::snprintf(text, sizeof text, "Data set %.64s cannot be followed: %.400s\n",
+                      dataSet->GetNameText(), refusal);
+    else
+        std::snprintf(text, sizeof text,
+                      "Data set %.64s was started over: its frames are those of the new run\n",
+                      dataSet->GetNameText());
+    puprintf(0, 0, 0, "%s", text);
+    // A stand-alone run's pop-ups reach only its log: the user reads it on the error stream.
+    if (StandAloneMode()) {
+        const char* program = ServerProgramName();
+        std::fprintf(stderr, "%s: %s", program != nullptr ? program : "", text);
+        std::fflush(stderr);
+    }
+}
+
 void TolixAdapter_c::SyncFramesOf(DataSet* dataSet) {
     FrameList_c* frames = dataSet->GetFrameList();
     TXScheme* scheme = Scheme();
+    if (RunStartedOver())
+        TakeNewRun(dataSet);
     const int count = TolixSchemeRef_c::GetFrameCount(scheme);
     if (frames == nullptr || frames->GetNumFrames() == count)
         return;

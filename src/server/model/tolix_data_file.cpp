@@ -69,8 +69,10 @@ std::string AllEntries(const TXErr& errors) {
         std::replace(entry.begin(), entry.end(), '\\', '/');
         if (code > 0 && code < TXErrorCodeCount && TXErrorTexts[code][0] != '\0')
             entry = std::string(TXErrorTexts[code]) + ": " + entry;
-        if (netcdfCode != 0)
-            entry += std::string(" (") + nc_strerror(netcdfCode) + ")";
+        // netCDF's reason, unless the library's message gives it already.
+        const std::string reason = nc_strerror(netcdfCode);
+        if (netcdfCode != 0 && entry.find(reason) == std::string::npos)
+            entry += " (" + reason + ")";
         if (!seen.insert(entry).second)
             continue;
         if (!text.empty())
@@ -458,11 +460,15 @@ void TolixDataFile::Build() {
 
 void TolixDataFile::LeaveSchemeOut(int i, const char* reason) {
     const std::string name = Text(dataset_->GetSchemeName(i));
+    LeftOut().push_back(name);
     std::string text = reason ? reason : "";
     while (!text.empty() && text.back() == '\n')
         text.pop_back();
     msgprintf(0, 0, "Scheme '%.64s' of %.128s is left out:\n  %.160s\n", name.c_str(),
               GetNameText(), text.c_str());
+    // The front end shows it in a pop-up too: the data set is missing from its tree.
+    puprintf(0, 0, 0, "Scheme '%.64s' of %.400s is left out:\n  %.500s", name.c_str(),
+             GetNameText(), text.c_str());
     std::fprintf(stderr, "%s: Scheme '%s' of %s is left out:\n  %s\n", ServerProgramName(),
                  name.c_str(), GetNameText(), text.c_str());
     std::fflush(stderr);
@@ -560,6 +566,17 @@ void TolixDataFile::Sync() {
         // A writer may be between its steps; the next turn tries again.
         ssDebugPrintf("Data file %s: %s", GetNameText(), LatestEntry(dataset_->err).c_str());
         dataset_->err.KillErr(-9);
+    }
+    // A data set started over takes its new run in at once, wherever the time line stands:
+    // its frame list's times are no longer those of its frames.
+    ssInfArray<Dataclass*>& classes = Classes();
+    for (int c = 0; c < classes.Count(); ++c) {
+        ssInfArray<DataSet*>& sets = classes[c]->dataSets;
+        for (int d = 0; d < sets.Count(); ++d) {
+            TolixAdapter_c* adapter = TolixAdapterOf(sets[d]);
+            if (adapter != nullptr && adapter->RunStartedOver())
+                sets[d]->SyncFrames();
+        }
     }
 }
 

@@ -125,6 +125,11 @@ void TolixDiscrete::SyncFrames() {
     SyncFramesOf(this);
 }
 
+void TolixDiscrete::ForgetCachedArrays() {
+    for (ArrayCache_c* cache : {&locations_, &scalarValues_, &maxMinFields_, &tags_, &lines_})
+        ClearArrayCache(*cache);
+}
+
 int TolixDiscrete::GetNumPoints(int, int frame) {
     TXDiscrete* scheme = Points();
     const int f = scheme->GetLocConfig() != 0 ? frame : 0;

@@ -119,6 +119,15 @@ void TolixGrid::SyncFrames() {
     SyncFramesOf(this);
 }
 
+void TolixGrid::ForgetCachedArrays() {
+    ClearArrayCache(coordCache_);
+    ClearArrayCache(scalarCache_);
+    ClearArrayCache(maxMinCache_);
+    dimsFrame_ = -2;
+    mmDimsGeneration_ = -2;
+    cellSizeFrame_ = -2;
+}
+
 int TolixGrid::GetPointIndex(int frame, int i, int j, int k) {
     EnsureDims(frame);
     return i + (j + k * ny_) * nx_;

@@ -121,6 +121,15 @@ void TolixTIN::SyncFrames() {
     SyncFramesOf(this);
 }
 
+void TolixTIN::ForgetCachedArrays() {
+    for (ArrayCache_c* cache :
+         {&coordCache_, &scalarCache_, &maxMinCache_, &triangleCache_, &prismCache_, &edgeCache_})
+        ClearArrayCache(*cache);
+    for (ArrayCache_c& cache : outlineCaches_)
+        ClearArrayCache(cache);
+    dimsFrame_ = -2;
+}
+
 int TolixTIN::GetPointIndex(int frame, int i, int, int k) {
     EnsureDims(frame);
     return i + k * nodesPerLayer_;

@@ -12,6 +12,7 @@
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
+#include "server/undrawn_parts.h"
 
 #include "link/back_messages.h"
 #include "link/command_messages.h"
@@ -342,8 +343,12 @@ DataObject_c* DataObjectAt(int index) {
 
 void DrawObjectOutlines() {
     ssInfArray<DataObject_c*>& list = DataObjectList();
-    for (int i = 0; i < list.Count(); ++i)
-        list[i]->DrawOutline();
+    for (int i = 0; i < list.Count(); ++i) {
+        DataObject_c* object = list[i];
+        DrawPart(object->OutlineFailure(),
+                 std::string("the outline of object '") + object->GetNameText() + "'",
+                 [object] { object->DrawOutline(); });
+    }
 }
 
 void DrawObjects(PassRecord& pass) {

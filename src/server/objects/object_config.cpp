@@ -7,6 +7,7 @@
 #include "server/data_objects.h"
 #include "server/data_set.h"
 #include "server/message_output.h"
+#include "server/object_model.h"
 #include "server/object_names.h"
 #include "server/operators.h"
 #include "server/program_name.h"
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -130,6 +133,23 @@ void SchemeInfo_c::FindDataSets(DataFile* dataFile, ssInfArray<DataSet*>& matche
         dataFile->FindSchemes(description, matches);
     else
         FindMatchingSchemes(description, matches);
+    if (matches.Count() > 0)
+        return;
+    // A data set of that name that its file left out is noted: what is built on it is missing.
+    const ssInfArray<DataFile*>& files = DataFile::Loaded();
+    for (int i = 0; i < files.Count(); ++i) {
+        DataFile* file = files[i];
+        if (dataFile != nullptr && file != dataFile)
+            continue;
+        const std::vector<std::string>& leftOut = file->LeftOut();
+        if (std::find(leftOut.begin(), leftOut.end(), Text(dataSetName)) == leftOut.end())
+            continue;
+        const std::string told =
+            std::string("'") + Text(dataSetName) + "' of " + file->GetNameText();
+        std::vector<std::string>& noted = ObjectModel::Current().leftOutDataSets;
+        if (std::find(noted.begin(), noted.end(), told) == noted.end())
+            noted.push_back(told);
+    }
 }
 
 void SkipBlock(RecordFile_c& file, int kind, int id, int counter) {

@@ -17,4 +17,5 @@ void ObjectModel::Clear() {
     selectionKey = -1;
     selectedIds.Clear();
     defaultScaling = 1;
+    leftOutDataSets.clear();
 }

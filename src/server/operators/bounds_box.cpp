@@ -14,6 +14,7 @@
 #include "server/server_link.h"
 #include "server/server_state.h"
 #include "server/tolix_data_file.h"
+#include "server/undrawn_parts.h"
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
@@ -887,16 +888,27 @@ void FetchMissingExtents() {
         Bounds_c* box = list[i];
         if (box->HasExtents() || box == Global() || box->DataSetId() < 0)
             continue;
+        DataGrid* grid = nullptr;
         try {
-            DataGrid* grid = DataGrid::Find(box->DataSetId());
+            grid = DataGrid::Find(box->DataSetId());
+        } catch (quorErr&) {
+            continue;
+        }
+        try {
             FrameList_c* frames = grid->GetFrameList();
             int frame = frames ? frames->GetCurrentIndex() : 0;
             if (frame < 0)
                 frame = 0;
             grid->GetCoordinates(0, frame);
             grid->ReleaseCoordinates(0, frame);
-        } catch (quorErr&) {
-            // A data set that cannot give its positions leaves its box unseen.
+            box->ExtentsFailure().clear();
+        } catch (ssError& error) {
+            // A data set that cannot give its positions leaves its box unseen; a box to be
+            // drawn tells why.
+            if (box->Options().drawBounds != 0)
+                TellUndrawnPart(box->ExtentsFailure(),
+                                std::string("the bounds box of data set '") + box->Name() + "'",
+                                error);
         }
     }
 }

@@ -11,6 +11,15 @@ ArrayCacheEntry::~ArrayCacheEntry() {
         MLFreeHandle(handle);
 }
 
+void ClearArrayCache(ArrayCache_c& table) {
+    SigHoldQuiet hold;
+    for (int bucket = 0; bucket < table.BucketCount(); ++bucket) {
+        ssListIterator<ArrayCache_c::Entry> it(table.BucketAt(bucket));
+        while (it.Next() != nullptr)
+            it.Delete();
+    }
+}
+
 ArrayCacheRef_c::ArrayCacheRef_c(ArrayCache_c* table, int frameId, int index, int kind)
     : table_(table), key_{frameId, index, kind} {}
 

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -260,22 +261,27 @@ TEST_F(Maps, FilesThatAreNoMapsFailToLoad) {
         std::string popup;
     };
     const Case cases[] = {
-        {"missing", scratch_.file("none.dxf"), "Cannot open map file"},
+        {"missing", scratch_.file("none.dxf"),
+         "Cannot open map file '" + scratch_.file("none.dxf") + "': No such file or directory"},
+        {"folder", scratch_.file("folder.dxf"),
+         "Cannot open map file '" + scratch_.file("folder.dxf") + "': it is a directory"},
         {"no segments", Write("empty.dxf", Group(0, "SECTION") + Group(2, "ENTITIES")),
          "Wrong map file format"},
         {"list naming a file without segments",
          Write("bad.lst", "maplist\n" + Write("text.txt", "no map here\n") + "\n"),
          "Wrong map file format"},
     };
+    std::filesystem::create_directory(scratch_.file("folder.dxf"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(LoadMap(c.path), nullptr);
         const auto frames = BackMessages();
         EXPECT_EQ(Of<FileLoadedMsg>(frames).back().loaded, 0);
+        // One pop-up: the map that cannot be built, and why.
         const auto popups = Of<PopupMsg>(frames);
-        ASSERT_GE(popups.size(), 2u);
+        ASSERT_EQ(popups.size(), 1u);
         EXPECT_NE(popups[0].text.find("Unable to build map from file"), std::string::npos);
-        EXPECT_NE(popups[1].text.find(c.popup), std::string::npos) << popups[1].text;
+        EXPECT_NE(popups[0].text.find(c.popup), std::string::npos) << popups[0].text;
         EXPECT_EQ(DataFile::Loaded().Count(), 0);
         EXPECT_EQ(DataSet::All().Count(), 0);
         EXPECT_EQ(DataObjectCount(), 0);

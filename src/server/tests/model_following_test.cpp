@@ -1,3 +1,4 @@
+#include "recording_sink.h"
 #include "tolix_fixture.h"
 
 #include "server/data_variables.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -197,6 +199,237 @@ TEST_F(ModelFollowingTest, AWriterInAnotherProcessIsFollowed) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     close(fromWriter[0]);
+}
+
+// A model run in a process of its own into the data file `path`: the grid "Field" as
+// TolixWriter defines it, frames of run `run` (its own times and values), `first` at once and
+// one more for each 'f' it reads; it stays until it is killed.
+class RunProcess {
+public:
+    RunProcess(const std::string& path, int run, int first, bool sameTimes) {
+        int toWriter[2], fromWriter[2];
+        EXPECT_EQ(pipe(toWriter), 0);
+        EXPECT_EQ(pipe(fromWriter), 0);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(toWriter[1]);
+            close(fromWriter[0]);
+            std::_Exit(Write(path, run, first, sameTimes, toWriter[0], fromWriter[1]));
+        }
+        close(toWriter[0]);
+        close(fromWriter[1]);
+        commands_ = toWriter[1];
+        written_ = fromWriter[0];
+        Await(first);
+    }
+    ~RunProcess() {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        close(commands_);
+        close(written_);
+    }
+    void More(int count) {
+        for (int n = 0; n < count; ++n)
+            EXPECT_EQ(write(commands_, "f", 1), 1);
+        Await(count);
+    }
+    static double Time(int run, int f, bool sameTimes) {
+        return FrameTime(f) + (sameTimes ? 0.0 : 60.0 * run);
+    }
+    static float Value(int run, int f, int p) { return Temperature(f, p) + 100.0f * run; }
+
+private:
+    void Await(int count) {
+        char byte = 0;
+        for (int n = 0; n < count; ++n)
+            ASSERT_EQ(read(written_, &byte, 1), 1) << "the run ended early";
+    }
+    static int Write(const std::string& path, int run, int first, bool sameTimes, int commands,
+                     int written) {
+        TXUseLibrarySchemeKinds();
+        TXDataSet set(path.c_str(), nullptr, "Test Lab", 1);
+        char file[16] = "Field";
+        auto* grid = dynamic_cast<TXGrid*>(
+            set.CreateGrid("Field", file, "Atmosphere", GX, GY, GZ, "Test source", "Test model"));
+        if (grid == nullptr || grid->ConfigureLocations(0, 1, "meters") != 1 ||
+            grid->DefineScalar("Temp", "Air temperature", "K", "Near ground", 1) < 0 ||
+            grid->DefineScalar("Depth", nullptr, "m", nullptr, 0) < 0 ||
+            grid->DefineScalar("U", nullptr, "m/s", nullptr, 1) < 0 ||
+            grid->DefineScalar("V", nullptr, "m/s", nullptr, 1) < 0 ||
+            grid->DefineVector("Wind", nullptr, "U", "V", nullptr) < 0 || grid->EndDefine() != 1)
+            return 10;
+        std::vector<float> xyz(3 * GN), depth(GN);
+        for (int p = 0; p < GN; ++p) {
+            xyz[3 * p] = GridX(p);
+            xyz[3 * p + 1] = GridY(p);
+            xyz[3 * p + 2] = GridZ(p) + 5.0f * run;
+            depth[p] = Depth(p);
+        }
+        if (grid->SetXYZLocations(0, -9, 0, -9, 0, -9, xyz.data()) != 1 ||
+            grid->WriteScalarArray("Depth", 0, -9, 0, -9, 0, -9, depth.data()) != 1)
+            return 11;
+        auto frame = [&](int f) {
+            std::vector<float> t(GN), u(GN, 1.0f);
+            for (int p = 0; p < GN; ++p)
+                t[p] = Value(run, f, p);
+            return grid->StartFrameWrite(-1) == 1 &&
+                   grid->SetTimeStamp(Time(run, f, sameTimes)) == 1 &&
+                   grid->WriteScalarArray("Temp", 0, -9, 0, -9, 0, -9, t.data()) == 1 &&
+                   grid->WriteScalarArray("U", 0, -9, 0, -9, 0, -9, u.data()) == 1 &&
+                   grid->WriteScalarArray("V", 0, -9, 0, -9, 0, -9, u.data()) == 1 &&
+                   grid->EndCurrentFrame() == 1 && write(written, "w", 1) == 1;
+        };
+        int f = 0;
+        for (; f < first; ++f)
+            if (!frame(f))
+                return 12;
+        char command = 0;
+        while (read(commands, &command, 1) == 1 && command == 'f')
+            if (!frame(f++))
+                return 13;
+        for (;;)
+            pause();
+    }
+
+    pid_t pid_ = -1;
+    int commands_ = -1;
+    int written_ = -1;
+};
+
+// The model is killed after 7 frames and started again into the same data file, with other
+// values and either other times or the same: the server's next synchronisation shows the new
+// run's frames, whatever frame the time line stands at, with new frame ids so that nothing read
+// of the old run is drawn again, and tells the user.
+TEST_F(ModelFollowingTest, ADataFileStartedOverShowsTheNewRunFromItsStart) {
+    for (const bool sameTimes : {false, true}) {
+        SCOPED_TRACE(sameTimes ? "the same times" : "other times");
+        server_test::RecordingSink output;
+        const std::string path = DataPath(sameTimes ? "Same" : "Other");
+        auto first = std::make_unique<RunProcess>(path, 1, 3, sameTimes);
+        TolixDataFile* file = LoadTolix(path + ".TLX");
+        ASSERT_NE(file, nullptr);
+        auto* field = FindSet<TolixGrid>("Field");
+        ASSERT_NE(field, nullptr);
+        FrameList_c* frames = field->GetFrameList();
+        frames->AttachUser();
+        const int temp = field->FindScalarIndex("Temp");
+        first->More(4);
+        file->Sync();
+        file->SyncDataSet(field);
+        ASSERT_EQ(frames->GetNumFrames(), 7);
+        // The time line stands in the middle; frames' values and the grid are cached.
+        double middle = RunProcess::Time(1, 4, sameTimes);
+        TimeLineSetTime(&middle);
+        for (int f = 0; f < 7; ++f) {
+            EXPECT_EQ(field->GetScalarData(temp, f)->Values()[3], RunProcess::Value(1, f, 3));
+            field->ReleaseScalarData(temp, f);
+        }
+        auto heights = [&] {
+            std::vector<float> z;
+            const DataPoint* points = field->GetCoordinates(-1, 0)->Points();
+            for (int p = 0; p < GN; ++p)
+                z.push_back(points[p].z);
+            field->ReleaseCoordinates(-1, 0);
+            return z;
+        };
+        const std::vector<float> firstHeights = heights();
+        const std::vector<FrameId> before = Ids(frames);
+        first.reset(); // killed
+
+        RunProcess second(path, 2, 3, sameTimes);
+        file->Sync();
+        ASSERT_EQ(frames->GetNumFrames(), 3);
+        const std::vector<FrameId> after = Ids(frames);
+        for (FrameId id : after)
+            EXPECT_EQ(std::count(before.begin(), before.end(), id), 0) << id;
+        std::vector<double> times;
+        for (int f = 0; f < 3; ++f) {
+            times.push_back(RunProcess::Time(2, f, sameTimes));
+            DataContainXD_c* values = field->GetScalarData(temp, f);
+            for (int p = 0; p < GN; ++p)
+                ASSERT_EQ(values->Values()[p], RunProcess::Value(2, f, p)) << f << " " << p;
+            field->ReleaseScalarData(temp, f);
+        }
+        EXPECT_EQ(static_cast<const ListTimeChart_c*>(frames->GetChart())->GetTimes(), times);
+        // The new run's grid, 5 m higher, is read again.
+        EXPECT_NE(heights(), firstHeights);
+        auto popups = [&] {
+            std::vector<std::string> texts;
+            for (const server_test::OutputEvent& event : output.events)
+                if (event.route == server_test::OutputEvent::Popup)
+                    texts.push_back(event.text);
+            return texts;
+        };
+        EXPECT_EQ(popups(), std::vector<std::string>{"Data set Field was started over: its frames "
+                                                     "are those of the new run\n"});
+
+        // The new run goes on: its frames join as a running model's do, and nothing more is
+        // told.
+        second.More(5);
+        file->Sync();
+        double last = RunProcess::Time(2, 2, sameTimes);
+        TimeLineSetTime(&last);
+        ModelSyncCheck(ModelSyncForward);
+        ASSERT_EQ(frames->GetNumFrames(), 8);
+        for (int f = 0; f < 8; ++f) {
+            EXPECT_EQ(field->GetScalarData(temp, f)->Values()[5], RunProcess::Value(2, f, 5));
+            field->ReleaseScalarData(temp, f);
+        }
+        EXPECT_EQ(popups().size(), 1u);
+        frames->DetachUser();
+        UnloadAllDataFiles();
+    }
+}
+
+// A run started again with another grid cannot be read through the data set's variables: the
+// user is told so once, and nothing of the old run is drawn (its frames are renewed and hold
+// nothing).
+TEST_F(ModelFollowingTest, ADataFileStartedOverWithAnotherGridIsRefused) {
+    server_test::RecordingSink output;
+    const std::string path = DataPath("Other");
+    auto first = std::make_unique<RunProcess>(path, 1, 3, false);
+    TolixDataFile* file = LoadTolix(path + ".TLX");
+    ASSERT_NE(file, nullptr);
+    auto* field = FindSet<TolixGrid>("Field");
+    ASSERT_NE(field, nullptr);
+    FrameList_c* frames = field->GetFrameList();
+    const std::vector<FrameId> before = Ids(frames);
+    first.reset();
+
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        TXUseLibrarySchemeKinds();
+        TXDataSet set(path.c_str(), nullptr, "Test Lab", 1);
+        char name[16] = "Field";
+        auto* grid = dynamic_cast<TXGrid*>(set.CreateGrid("Field", name, "Atmosphere", GX + 1, GY,
+                                                          GZ, "Test source", "Test model"));
+        std::vector<float> t((GX + 1) * GY * GZ, 1.0f);
+        const bool written = grid != nullptr &&
+                             grid->DefineScalar("Temp", nullptr, "K", nullptr, 1) >= 0 &&
+                             grid->EndDefine() == 1 && grid->StartFrameWrite(-1) == 1 &&
+                             grid->WriteScalarArray("Temp", 0, -9, 0, -9, 0, -9, t.data()) == 1 &&
+                             grid->SetTimeStamp(FrameTime(0)) == 1 && grid->EndCurrentFrame() == 1;
+        std::_Exit(written ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    for (int look = 0; look < 2; ++look)
+        file->Sync();
+    std::vector<std::string> popups;
+    for (const server_test::OutputEvent& event : output.events)
+        if (event.route == server_test::OutputEvent::Popup)
+            popups.push_back(event.text);
+    EXPECT_EQ(popups, std::vector<std::string>{
+                          "Data set Field cannot be followed: Field was started over with other "
+                          "variables or dimensions: open it again\n"});
+    ASSERT_EQ(frames->GetNumFrames(), kFrames);
+    for (FrameId id : Ids(frames))
+        EXPECT_EQ(std::count(before.begin(), before.end(), id), 0) << id;
+    EXPECT_THROW(field->GetScalarData(field->FindScalarIndex("Temp"), 0), ssError);
+    UnloadAllDataFiles();
 }
 
 } // namespace

@@ -53,10 +53,15 @@ public:
         : BareOperator(name, object), name_(name), fails_(fails) {}
     int IsScalable() override {
         NoteCall("Bar(" + name_ + ")");
+        if (dataUnreadable)
+            throw ErrTOLIX_Scheme(__FILE__, __LINE__, "Sea", "Sea.1.2 is cut short");
         if (fails_)
             throw ErrGP_BadIconId(__FILE__, __LINE__, 77);
         return 0;
     }
+
+    // The bar's data cannot be read, as when its data file was cut short.
+    bool dataUnreadable = false;
 
 private:
     std::string name_;
@@ -141,6 +146,44 @@ TEST_F(RedrawPasses, AFailingColourBarHidesNeitherTheNextBarsNorTheRestOfThePict
               (std::vector<std::string>{"Object", "Bar", "Bar", "Bar", "Overlay", "SwapBuffers"}));
     EXPECT_NE(Log().find("Unable to find icon with an id of 77"), std::string::npos) << Log();
     EXPECT_EQ(Redraws().redrawInProgress, 0);
+}
+
+// A bar whose data cannot be read is told in one pop-up while it keeps failing, not at every
+// redraw; drawn again, a later failure is told again.
+TEST_F(RedrawPasses, ABarWhoseDataCannotBeReadIsToldOnceWhileItFails) {
+    PassObject* object = Object(false);
+    Bar(object, "field", false);
+    BarOperator* bar = operators_.back().get();
+    auto popups = [this] {
+        std::vector<std::string> texts;
+        for (const MsgFrame_c& frame : BackMessages())
+            if (frame.type == PopupMsg::kType)
+                texts.push_back(PopupMsg::From(frame).text);
+        return texts;
+    };
+    BackMessages();
+    bar->dataUnreadable = true;
+    for (int redraw = 0; redraw < 3; ++redraw) {
+        drawing_.calls.clear();
+        RedrawAll(*scene_);
+        EXPECT_EQ(Drawn(), (std::vector<std::string>{"Object", "Bar", "SwapBuffers"}));
+        const std::vector<std::string> told = popups();
+        if (redraw > 0) {
+            EXPECT_EQ(told, std::vector<std::string>{}) << redraw;
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(
+            told[0].rfind("Unable to draw the colour bar of 'field' for object 'redrawn'\n", 0), 0u)
+            << told[0];
+        EXPECT_NE(told[0].find("Sea.1.2 is cut short"), std::string::npos) << told[0];
+    }
+    bar->dataUnreadable = false;
+    RedrawAll(*scene_);
+    EXPECT_EQ(popups(), std::vector<std::string>{});
+    bar->dataUnreadable = true;
+    RedrawAll(*scene_);
+    EXPECT_EQ(popups().size(), 1u);
 }
 
 // In a drawing of two passes the bars and the annotations come once, after

@@ -305,7 +305,7 @@ EXIT_CODE_TABLES = [
      ["src/server", "src/link"]),
     ("quor3d-exit-codes", "src/frontend/core/include/core/exit_codes.h", "FrontEndExitCode",
      ["src/frontend", "src/gui", "src/link"]),
-    ("derived-exit-codes", "src/derived/src/exit_codes.h", "DerivedExitCode",
+    ("derived-exit-codes", "src/link/include/link/derived_exit_codes.h", "DerivedExitCode",
      ["src/derived"]),
 ]
 

@@ -30,7 +30,7 @@ struct DataFileFixture : testing::Test {
 
     DataFileFixture() {
         useTestSchemeKinds();
-        ncopts = NC_VERBOSE;
+        ncopts = 0; // as a data set runs netCDF: quiet, and never ending the process
     }
 
     std::string path(const std::string& name) const { return dir.file(name); }

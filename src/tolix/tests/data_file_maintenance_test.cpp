@@ -247,12 +247,14 @@ TEST_F(Maintenance, NameListsOfOldHeaders) {
     std::string vectors(2 * width, '\0'), scalars(5 * width, '\0');
     vectors.replace(0, 4, "wind");
     scalars.replace(static_cast<size_t>(width), 4, "temp");
-    ncopts = 0;
+    ncopts = NC_FATAL | NC_VERBOSE;
     ASSERT_EQ(dataSet.WriteSchemeVariableLists(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0,
                                                nullptr, 2, vectors.data(), 5, scalars.data()),
               1)
         << latestMessage(dataSet.err);
+    // A failure of netCDF returns; the caller's choice to have netCDF's words stays.
     EXPECT_EQ(ncopts, NC_VERBOSE);
+    ncopts = 0;
     const std::string dump = ncdumpHeader(path("v5.TLX"));
     for (const char* line : {"Scheme-0:NumberofVectors = 2s ;", "Scheme-0:NumberofScalars = 5s ;",
                              "Scheme-0:NumberofSubstances = 0s ;",

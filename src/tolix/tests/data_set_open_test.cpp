@@ -120,8 +120,8 @@ TEST_F(OpenDataSet, MissingFilesAndBadInput) {
     EXPECT_EQ(missing.Is_Valid(), -1);
     EXPECT_EQ(latestCode(missing.err), 44);
     EXPECT_EQ(latestMessage(missing.err).find("Unable to open Datafile: "), 0u);
-    // Messages are cut to the data set's message field.
-    EXPECT_LE(latestMessage(missing.err).size(), 79u);
+    // The error stack keeps the path whole, however long the folder it lies in.
+    EXPECT_NE(latestMessage(missing.err).find(path("nothing")), std::string::npos);
 
     TXDataSet unnamed(nullptr, 0);
     EXPECT_EQ(unnamed.Is_Valid(), -1);

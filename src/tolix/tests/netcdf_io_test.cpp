@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "testing/test_support.h"
@@ -11,7 +12,7 @@ namespace {
 using quor_test::ScratchDir;
 
 TEST(NetcdfAccess, NetcdfFailuresNeverEndTheProcess) {
-    // Set when the library loads: reported, not fatal.
+    // Set when the library loads: told on the library's error stack, never fatal.
     EXPECT_EQ(ncopts & NC_FATAL, 0);
 }
 
@@ -95,6 +96,40 @@ TEST(NetcdfAccess, ForwardsCallsAndGivesMinusOneOnFailure) {
     EXPECT_EQ(TXDefineToggle(1, reopened), -1); // read-only file
     EXPECT_EQ(TXCloseFile(reopened), 0);
     ncopts = NC_VERBOSE;
+}
+
+// A file that cannot be made or opened for a reason of the system's keeps that reason in ncerr,
+// which the library's error stack records: netCDF's own words for it tell it then, as they did
+// on the standard error stream.  Nothing is printed.
+TEST(NetcdfAccess, AFileThatCannotBeMadeOrOpenedKeepsTheSystemsReason) {
+    ScratchDir dir;
+    const int savedOptions = ncopts;
+    ncopts = 0;
+    const std::string missing = dir.file("no/such/folder/layer.nc");
+    const std::string text = dir.file("notes.txt");
+    std::ofstream(text) << "plain text, not a netCDF file\n";
+    const struct {
+        const char* what;
+        int (*call)(const std::string&);
+        const std::string& path;
+        const char* reason;
+    } cases[] = {
+        {"create", [](const std::string& p) { return TXCreateFile(p.c_str(), NC_CLOBBER); },
+         missing, "No such file or directory"},
+        {"open", [](const std::string& p) { return TXOpenFile(p.c_str(), NC_NOWRITE); }, missing,
+         "No such file or directory"},
+        {"open a text file", [](const std::string& p) { return TXOpenFile(p.c_str(), NC_NOWRITE); },
+         text, "NetCDF: Unknown file format"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ncerr = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.call(c.path), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_STREQ(nc_strerror(ncerr), c.reason);
+    }
+    ncopts = savedOptions;
 }
 
 TEST(NetcdfAccess, OnlyTheFreeReadFunctionPrintsItsFailure) {

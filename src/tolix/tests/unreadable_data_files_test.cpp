@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <netcdf.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -357,6 +360,241 @@ TEST_F(DataFilesInPlace, AGoneDataFileIsNamed) {
     EXPECT_EQ(mGetScalar(scheme, "Temp", 0, -9, 0, -9, 0, 0, got.data()), -1);
     EXPECT_NE(std::string(mGetError()).find(gone), std::string::npos) << mGetError();
     mCloseDataSet(set);
+}
+
+// A socket where a data file should be: it cannot be opened at all.  It is bound by the name
+// in its folder, which a socket's address holds whatever the folder's path.
+void makeSocket(const std::string& place) {
+    const std::string name = fs::path(place).filename().string();
+    const fs::path before = fs::current_path();
+    fs::current_path(fs::path(place).parent_path());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::close(fd);
+    fs::current_path(before);
+    EXPECT_EQ(bound, 0);
+}
+
+// Overwrites the bytes at `offset` of a file with `bytes`.
+void overwrite(const std::string& file, std::streamoff offset, const std::string& bytes) {
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(offset);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A later data file of a scheme that cannot be read (gone, no regular file, damaged, cut short in
+// netCDF-4's format) leaves only its own frames unreadable: the scheme opens without an error left
+// on its stack, as a scheme whose files are all there does, each read of that file's frame is
+// refused with the file's name and the reason, and the frames of the other files are read.
+TEST_F(DataFilesInPlace, ALaterDataFileThatCannotBeReadLeavesTheSchemeWhole) {
+    WriteClosed();
+    const std::string place = DataFile(2);
+    const std::string name = fs::path(place).filename().string();
+    const std::string shown = fs::path(place).lexically_normal().string();
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& place);
+        std::string said; // how the refusal begins
+    };
+    const Case cases[] = {
+        {"gone", [](const std::string& at) { fs::remove(at); }, "Unable to find " + name},
+        {"FIFO",
+         [](const std::string& at) {
+             fs::remove(at);
+             ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+         },
+         name + " is a FIFO, not a data file"},
+        {"folder",
+         [](const std::string& at) {
+             fs::remove(at);
+             fs::create_directory(at);
+         },
+         name + " is a directory, not a data file"},
+        {"device",
+         [](const std::string& at) {
+             fs::remove(at);
+             fs::create_symlink("/dev/null", at);
+         },
+         name + " is a device, not a data file"},
+        {"socket",
+         [](const std::string& at) {
+             fs::remove(at);
+             makeSocket(at);
+         },
+         name + " is a socket, not a data file"},
+        {"header overwritten",
+         [](const std::string& at) { overwrite(at, 0, std::string(16, 'X')); },
+         "File " + shown + " (NetCDF: "},
+        {"header cut", [](const std::string& at) { fs::resize_file(at, 10); },
+         "File " + shown + " (NetCDF: "},
+        {"netCDF-4 cut short",
+         [](const std::string& at) {
+             const auto copied =
+                 quor_test::runCommand("nccopy -k nc4 '" + at + "' '" + at + ".nc4' 2>&1");
+             ASSERT_EQ(copied.status, 0) << copied.output;
+             fs::rename(at + ".nc4", at);
+             fs::resize_file(at, fs::file_size(at) / 2);
+         },
+         "File " + shown + " (NetCDF: "},
+    };
+    const std::string kept = path("kept");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::copy_file(place, kept);
+        c.make(place);
+        TXScheme* reader = OpenReader();
+        ASSERT_NE(reader, nullptr) << latestMessage(readerSet->err);
+        EXPECT_EQ(reader->err.Is_Err(), 0) << latestMessage(reader->err);
+        for (int f = 0; f < kFramesWritten; ++f) {
+            reader->err.KillErr(-9);
+            const int read = reader->ReadFrame(f, 2);
+            std::string refusal;
+            const std::vector<float> got = readTemp(reader, refusal);
+            if (f != 2) {
+                EXPECT_EQ(read, 1) << f << ": " << latestMessage(reader->err);
+                EXPECT_EQ(got, writtenTemp(f)) << f << ": " << refusal;
+                continue;
+            }
+            EXPECT_EQ(read, -1);
+            EXPECT_EQ(refusal.rfind(c.said, 0), 0u) << refusal;
+            EXPECT_EQ(refusal.find('\\'), std::string::npos) << refusal;
+        }
+        readerSet.reset();
+        fs::remove_all(place);
+        fs::rename(kept, place);
+    }
+}
+
+// A max/min file cut short, in its fields or its header, leaves the scheme without one as a max/min
+// file that is gone does; the cut one is told with its name (in the file system's form) and why.
+TEST_F(DataFilesInPlace, AMaxMinFileCutShortIsRefusedAsOneThatIsGone) {
+    WriteClosed();
+    const std::string place = MaxMinFile();
+    const std::string name = fs::path(place).filename().string();
+    const std::string shown = fs::path(place).lexically_normal().string();
+    const auto whole = fs::file_size(place);
+    struct Case {
+        const char* what;
+        uintmax_t length; // 0: gone
+        std::string said; // how the refusal begins; empty: none
+    };
+    const Case cases[] = {
+        {"gone", 0, ""},
+        {"cut inside its fields", whole - 16,
+         name + " is cut short: its maxima and minima lie past its end"},
+        {"cut inside its header", 40, "File " + shown + " (NetCDF: "},
+    };
+    const std::string kept = path("kept");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::copy_file(place, kept);
+        if (c.length == 0)
+            fs::remove(place);
+        else
+            fs::resize_file(place, c.length);
+        TXScheme* reader = OpenReader();
+        ASSERT_NE(reader, nullptr) << latestMessage(readerSet->err);
+        float max = 0.0f, min = 0.0f;
+        EXPECT_NE(reader->GetGlobalMaxMin(reader->GetVarID("Temp", ~0u), &max, &min), 1);
+        EXPECT_NE(reader->MaxMinInq(nullptr, nullptr), 1);
+        const std::string refusal = reader->GetMaxMinRefusal();
+        if (c.said.empty())
+            EXPECT_EQ(refusal, "");
+        else
+            EXPECT_EQ(refusal.rfind(c.said, 0), 0u) << refusal;
+        EXPECT_EQ(refusal.find('\\'), std::string::npos) << refusal;
+        readerSet.reset();
+        fs::remove(place);
+        fs::rename(kept, place);
+    }
+}
+
+// A data file whose header counts no records holds none of its frames for netCDF: reading one is
+// refused naming the file, and netCDF's own line is not printed.
+TEST_F(DataFilesInPlace, ADataFileWhoseRecordCountIsZeroedIsNamed) {
+    WriteClosed();
+    const std::string name = fs::path(DataFile(2)).filename().string();
+    overwrite(DataFile(2), 4, std::string(4, '\0'));
+    TXScheme* reader = OpenReader();
+    ASSERT_NE(reader, nullptr) << latestMessage(readerSet->err);
+    testing::internal::CaptureStderr();
+    reader->ReadFrame(2, 2);
+    std::string refusal;
+    readTemp(reader, refusal);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(refusal.find(name), std::string::npos) << refusal;
+    EXPECT_EQ(printed.find("ncvarget"), std::string::npos) << printed;
+    ASSERT_EQ(reader->ReadFrame(3, 2), 1) << latestMessage(reader->err);
+    EXPECT_EQ(readTemp(reader, refusal), writtenTemp(3)) << refusal;
+}
+
+// A discrete scheme whose frames hold more points from file to file: with its second data file
+// gone, the scheme still opens, its frames keep the counts its header gives, and the frames of
+// the other files are read whole.
+TEST_F(DataFilesInPlace, ADiscreteSchemeGrowingFromFileToFileOpensWithoutAFile) {
+    TXDiscrete* wells = MakeDiscrete("Wells", 4);
+    ASSERT_NE(wells, nullptr);
+    ASSERT_EQ(wells->ConfigureLocations(1, 1, "meters"), 1) << latestMessage(wells->err);
+    ASSERT_GE(wells->DefineScalar("Level", nullptr, "m", nullptr, 1), 0);
+    wells->SetMaxFileSize(0.5f);
+    ASSERT_EQ(wells->EndDefine(), 1) << latestMessage(wells->err);
+    const int32_t counts[3] = {4, 6, 8};
+    auto level = [](int f, int p) { return static_cast<float>(100 * f + p); };
+    for (int f = 0; f < 3; ++f) {
+        const int32_t n = counts[f];
+        ASSERT_EQ(wells->StartFrameWrite(-1, n), 1) << latestMessage(wells->err);
+        ASSERT_EQ(wells->SetTimeStamp(3600.0 * f), 1);
+        std::vector<float> x(static_cast<size_t>(n)), values(static_cast<size_t>(n));
+        for (int p = 0; p < n; ++p) {
+            x[static_cast<size_t>(p)] = static_cast<float>(p);
+            values[static_cast<size_t>(p)] = level(f, p);
+        }
+        ASSERT_EQ(wells->SetXYZLocations(0, n - 1, x.data(), x.data(), x.data()), 1)
+            << latestMessage(wells->err);
+        ASSERT_EQ(wells->WriteScalarArray("Level", 0, n - 1, values.data()), 1)
+            << latestMessage(wells->err);
+        ASSERT_EQ(wells->EndCurrentFrame(), 1) << latestMessage(wells->err);
+    }
+    char name[TX_FILE_NAME_SIZE];
+    ASSERT_EQ(wells->FormatDataFileName(name, 1), 1);
+    const std::string second = path(name);
+    ASSERT_TRUE(fs::is_regular_file(second)) << second;
+    dataSet.reset();
+    fs::remove(second);
+
+    readerSet = std::make_unique<TXDataSet>(header.c_str(), 2);
+    TXScheme* reader = readerSet->OpenScheme("Wells", 0);
+    ASSERT_NE(reader, nullptr) << latestMessage(readerSet->err);
+    EXPECT_EQ(reader->err.Is_Err(), 0) << latestMessage(reader->err);
+    ASSERT_EQ(reader->NumFrames(), 3);
+    for (int f : {0, 2}) {
+        ASSERT_EQ(reader->ReadFrame(f, 2), 1) << f << ": " << latestMessage(reader->err);
+        std::vector<float> got(static_cast<size_t>(counts[f]));
+        ASSERT_EQ(
+            reader->GetVarAsScalar(reader->GetVarID("Level", ~0u), 0, counts[f] - 1, got.data()), 1)
+            << latestMessage(reader->err);
+        for (int p = 0; p < counts[f]; ++p)
+            EXPECT_EQ(got[static_cast<size_t>(p)], level(f, p)) << f << " " << p;
+    }
+    EXPECT_EQ(reader->ReadFrame(1, 2), -1);
+    EXPECT_EQ(latestMessage(reader->err), "Unable to find " + std::string(name));
+}
+
+// A data set whose header netCDF cannot open is told with the header's path as the file system
+// names it and netCDF's reason.
+TEST_F(DataFilesInPlace, AHeaderThatCannotBeOpenedIsToldWithItsPathAndTheReason) {
+    WriteClosed();
+    overwrite(header, 0, std::string(16, 'X'));
+    TXDataSet reader(header.c_str(), 2);
+    const std::string refusal = latestMessage(reader.err);
+    EXPECT_NE(refusal.find("Cannot Open file " + fs::path(header).lexically_normal().string() +
+                           ": NetCDF: "),
+              std::string::npos)
+        << refusal;
+    EXPECT_EQ(refusal.find('\\'), std::string::npos) << refusal;
 }
 
 // A path of the data file's list whose folder and file name together are longer than the

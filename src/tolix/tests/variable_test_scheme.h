@@ -38,7 +38,7 @@ public:
     // Creates the file with the grid dimensions, in define mode.
     VariableTestScheme(const std::string& path, int32_t nx, int32_t ny, int extraLength = 0)
         : TXScheme("Grid", "grid") {
-        ncopts = NC_VERBOSE; // as a data set runs netCDF: report and return
+        ncopts = 0; // as a data set runs netCDF: quiet, and never ending the process
         ncid = TXCreateFile(path.c_str(), NC_CLOBBER);
         EXPECT_GE(ncid, 0);
         baseFileID = ncid;

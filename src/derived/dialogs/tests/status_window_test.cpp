@@ -10,7 +10,7 @@
 
 #include "command_line.h"
 #include "derived_fixture.h"
-#include "exit_codes.h"
+#include "link/derived_exit_codes.h"
 #include "status_window_view.h"
 #include "testing/gui_application.h"
 

@@ -9,7 +9,7 @@
 #include "calculation.h"
 #include "command_line.h"
 #include "dialog_fixture.h"
-#include "exit_codes.h"
+#include "link/derived_exit_codes.h"
 #include "scalar_dialog.h"
 #include "status_window_view.h"
 #include "var_select_dialog.h"

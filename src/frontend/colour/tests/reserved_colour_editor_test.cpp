@@ -52,7 +52,7 @@ TEST_F(ReservedColourEditor, EditsReachTheServerOnlyThroughApply) {
     Bar("RedScrollBar")->setValue(9);
     EXPECT_EQ(popups.back(), "Select a Color from the Pallete to edit by clicking on it");
     Pick(3);
-    EXPECT_EQ(editor->Selected(), 3);
+    EXPECT_EQ(editor->SelectedIndex(), 3);
     EXPECT_EQ(Bar("GreenScrollBar")->value(), 44);
     Bar("RedScrollBar")->setValue(240);
     EXPECT_EQ(editor->Colours().red[3], 240);
@@ -93,7 +93,7 @@ TEST_F(ReservedColourEditor, ReservedColoursAreSavedAndLoaded) {
     fileAnswers = {scratch.file("mine.rcl")};
     Press("LoadButton");
     EXPECT_EQ(editor->Colours().blue[0], 77);
-    EXPECT_EQ(editor->Selected(), -1);
+    EXPECT_EQ(editor->SelectedIndex(), -1);
 
     // Raising again starts from the colour table: unapplied edits are gone.
     ResColorRaise();

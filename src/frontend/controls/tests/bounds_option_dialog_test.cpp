@@ -15,12 +15,13 @@ using controls_test::MainArchive;
 using controls_test::PopupLog;
 
 // A bounds box as the server announces it (back-message 2), packed by the codec.
-void Announce(int subKind, int dataSetId, const std::string& name, const std::string& options) {
+void Announce(BoundsBoxes& boxes, int subKind, int dataSetId, const std::string& name,
+              const std::string& options) {
     const MsgFrame_c frame = BackMessageFrame(
         2, "{\"sub_kind\": " + std::to_string(subKind) +
                ", \"data_set_id\": " + std::to_string(dataSetId) + ", \"name\": \"" + name +
                "\", \"options\": " + options + ", \"range\": [10, 20, 30, -10, -20, -30]}");
-    BoundsMsg(BoundsBoxMsg::From(frame));
+    boxes.Receive(BoundsBoxMsg::From(frame));
 }
 
 const char* kAutomatic = R"({"draw_bounds": 1, "draw_ticks": 1, "normal": 1, "label_size": 1.0,
@@ -35,11 +36,9 @@ class BoundsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing_support::GuiApplication();
-        EditedBounds().clear();
-        AppliedBounds().clear();
-        Announce(1, 11, "Temperature grid", kAutomatic);
-        Announce(1, 12, "Stations", kFixed);
-        dialog = new BoundsOptionDialog(nullptr, MainArchive());
+        Announce(boxes, 1, 11, "Temperature grid", kAutomatic);
+        Announce(boxes, 1, 12, "Stations", kFixed);
+        dialog = boxes.MakeDialog(nullptr, MainArchive());
         ASSERT_EQ(dialog->Loaded(), 1);
         dialog->Raise();
         log = std::make_unique<CommandLog>();
@@ -47,8 +46,6 @@ protected:
     void TearDown() override {
         log.reset();
         delete dialog;
-        EditedBounds().clear();
-        AppliedBounds().clear();
     }
     gui::EditLine* Line(const char* name) const { return dialog->Find<gui::EditLine>(name); }
     gui::CheckBox* Box(const std::string& name) const { return dialog->Find<gui::CheckBox>(name); }
@@ -61,6 +58,7 @@ protected:
         Line("IntervalEditLine")->setText(interval);
     }
 
+    BoundsBoxes boxes;
     BoundsOptionDialog* dialog = nullptr;
     std::unique_ptr<CommandLog> log;
 };
@@ -187,11 +185,11 @@ TEST_F(BoundsTest, RaiseDropsEditsThatWereNotApplied) {
 
 TEST_F(BoundsTest, EdgeBoxesPickOneEdgePerAxis) {
     Box("XAxis3CheckBox")->click();
-    EXPECT_EQ(EditedBounds()[0].options.labelEdge[0], 2);
+    EXPECT_EQ(boxes.Edited()[0].options.labelEdge[0], 2);
     EXPECT_FALSE(Box("XAxis1CheckBox")->isChecked());
     // Clicking the chosen box again leaves the first edge.
     Box("XAxis3CheckBox")->click();
-    EXPECT_EQ(EditedBounds()[0].options.labelEdge[0], 0);
+    EXPECT_EQ(boxes.Edited()[0].options.labelEdge[0], 0);
     EXPECT_TRUE(Box("XAxis1CheckBox")->isChecked());
     // Dynamic labels: only "none" (the fifth box) counts; the first four are off.
     Box("DynamicLabelCheckBox")->click();
@@ -199,9 +197,9 @@ TEST_F(BoundsTest, EdgeBoxesPickOneEdgePerAxis) {
     EXPECT_FALSE(Box("ZAxis1CheckBox")->isEnabled());
     EXPECT_TRUE(Box("ZAxis5CheckBox")->isEnabled());
     Box("ZAxis5CheckBox")->click();
-    EXPECT_EQ(EditedBounds()[0].options.labelEdge[2], 4);
+    EXPECT_EQ(boxes.Edited()[0].options.labelEdge[2], 4);
     Box("ZAxis5CheckBox")->click();
-    EXPECT_EQ(EditedBounds()[0].options.labelEdge[2], 1);
+    EXPECT_EQ(boxes.Edited()[0].options.labelEdge[2], 1);
 }
 
 TEST_F(BoundsTest, SwitchesEnableTheControlsBelowThem) {
@@ -220,20 +218,20 @@ TEST_F(BoundsTest, SwitchesEnableTheControlsBelowThem) {
 
 TEST_F(BoundsTest, ServerMessagesKeepTheListInStep) {
     // Removing the shown box leaves none selected; the next fill takes the first.
-    Announce(2, 11, "Temperature grid", kAutomatic);
-    ASSERT_EQ(EditedBounds().size(), 1u);
-    ASSERT_EQ(AppliedBounds().size(), 1u);
+    Announce(boxes, 2, 11, "Temperature grid", kAutomatic);
+    ASSERT_EQ(boxes.Edited().size(), 1u);
+    ASSERT_EQ(boxes.Applied().size(), 1u);
     EXPECT_EQ(dialog->Find<gui::ListBox>("BoundsSelectList")->count(), 1);
     EXPECT_EQ(dialog->CurrentIndex(), 0);
     EXPECT_EQ(dialog->Find<gui::ListBox>("BoundsSelectList")->currentRow(), 0);
     EXPECT_EQ(gui::TextOf(Line("HighEditLine")), "10.000000");
     // A box laid out anew replaces both copies; unknown sub-types and ids change nothing.
-    Announce(3, 12, "Stations", kAutomatic);
-    EXPECT_EQ(AppliedBounds()[0].options.high[0], FLT_MAX);
-    Announce(3, 99, "Nobody", kFixed);
-    Announce(7, 12, "Stations", kFixed);
-    EXPECT_EQ(EditedBounds()[0].options.high[0], FLT_MAX);
-    Announce(1, 13, "Third", kFixed);
+    Announce(boxes, 3, 12, "Stations", kAutomatic);
+    EXPECT_EQ(boxes.Applied()[0].options.high[0], FLT_MAX);
+    Announce(boxes, 3, 99, "Nobody", kFixed);
+    Announce(boxes, 7, 12, "Stations", kFixed);
+    EXPECT_EQ(boxes.Edited()[0].options.high[0], FLT_MAX);
+    Announce(boxes, 1, 13, "Third", kFixed);
     EXPECT_EQ(dialog->Find<gui::ListBox>("BoundsSelectList")->count(), 2);
     EXPECT_TRUE(log->Frames().empty());
 }

@@ -22,10 +22,10 @@ class ControlPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing_support::GuiApplication();
-        ASSERT_EQ(VDialInit(MainArchive()), 1);
+        ASSERT_EQ(LoadDialPictures(MainArchive()), 1);
         TimeZoneSetting = TimeZoneSetting_t{};
-        ControlPanelWindow* made = ControlsDialogCreate(nullptr, MainArchive());
-        panel = dynamic_cast<ControlsDialog*>(made);
+        ControlPanelWindow* made = ControlPanelCreate(nullptr, MainArchive());
+        panel = dynamic_cast<ControlPanelDialog*>(made);
         ASSERT_NE(panel, nullptr);
         ASSERT_EQ(panel->Loaded(), 1);
         ASSERT_EQ(ControlPanel(), made);
@@ -51,7 +51,7 @@ protected:
         QApplication::sendEvent(widget, &move);
     }
 
-    ControlsDialog* panel = nullptr;
+    ControlPanelDialog* panel = nullptr;
     std::unique_ptr<CommandLog> log;
 };
 
@@ -362,8 +362,8 @@ TEST_F(ControlPanelTest, FrameTimesShowInTheirZone) {
 
 TEST(ControlPanel, MissingLayoutLeavesAnEmptyPanelThatTakesMessages) {
     testing_support::GuiApplication();
-    ASSERT_EQ(VDialInit(MainArchive()), 1);
-    ControlsDialog panel(nullptr, "/nonexistent/NT1280.vrf");
+    ASSERT_EQ(LoadDialPictures(MainArchive()), 1);
+    ControlPanelDialog panel(nullptr, "/nonexistent/NT1280.vrf");
     EXPECT_EQ(panel.Loaded(), 0);
     panel.SetView(1, 2, 3, 4, 5, 6);
     panel.ShowStatus("Busy");

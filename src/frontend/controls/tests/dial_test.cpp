@@ -23,7 +23,7 @@ class DialTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing_support::GuiApplication();
-        ASSERT_EQ(VDialInit(MainArchive()), 1);
+        ASSERT_EQ(LoadDialPictures(MainArchive()), 1);
         dial = std::make_unique<VDial>(0, 0, nullptr);
         dial->SetCallback([this](int value) {
             reports.push_back(value);
@@ -209,7 +209,7 @@ TEST_F(DialTest, SetRangeMakesTheUntouchedValueTheNewMinimum) {
 TEST(DialInit, MissingArchiveIsReportedAndFails) {
     testing_support::GuiApplication();
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(VDialInit("/nonexistent/NT1280.vrf"), 0);
+    EXPECT_EQ(LoadDialPictures("/nonexistent/NT1280.vrf"), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "ERROR: Unable to open resource file (/nonexistent/NT1280.vrf)\n");
 }
@@ -227,7 +227,7 @@ TEST(DialDeathTest, DialsAreMadeOnlyInCodeAfterTheirPicturesAreLoaded) {
     EXPECT_EXIT(
         {
             testing_support::GuiApplication();
-            VDialInit(MainArchive());
+            LoadDialPictures(MainArchive());
             delete gui::MakeRegisteredControl("VDial", nullptr);
         },
         ::testing::ExitedWithCode(1), "ERROR: VDial default constructor can't be used");

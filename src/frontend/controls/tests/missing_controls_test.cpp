@@ -64,10 +64,10 @@ bool Names(const std::string& log, const std::string& source, const std::string&
 
 TEST(MissingControls, ThePanelNamesThemAndWorksWithout) {
     testing_support::GuiApplication();
-    ASSERT_EQ(VDialInit(MainArchive()), 1);
+    ASSERT_EQ(LoadDialPictures(MainArchive()), 1);
     DebugLog debug;
     CommandLog log;
-    ControlsDialog panel(nullptr, kSparseMain);
+    ControlPanelDialog panel(nullptr, kSparseMain);
     ASSERT_EQ(panel.Loaded(), 1);
     const std::string text = debug.Text();
     for (const char* control : {"StopButton", "XRotateDial", "ZTranslateSlider", "HomeViewButton"})
@@ -105,7 +105,7 @@ TEST(MissingControls, ThePrinterSetUpNamesThemAndRefusesToPrint) {
 
 TEST(MissingControls, TheOtherDialogsWorkWithWhatTheyHave) {
     testing_support::GuiApplication();
-    ASSERT_EQ(VDialInit(MainArchive()), 1);
+    ASSERT_EQ(LoadDialPictures(MainArchive()), 1);
     DebugLog debug;
     CommandLog log;
     PopupLog popups;
@@ -137,20 +137,17 @@ TEST(MissingControls, TheOtherDialogsWorkWithWhatTheyHave) {
     settings.ShowDataBounds(1);
     settings.ShowTransparency(0);
 
-    EditedBounds().clear();
-    AppliedBounds().clear();
+    BoundsBoxes boxes;
     BoundsBoxMsg box;
     box.subKind = 1;
     box.dataSetId = 4;
     box.name = "Grid";
-    BoundsMsg(BoundsBoxMsg::From(box.ToFrame()));
-    BoundsOptionDialog bounds(nullptr, kSparseMain);
+    boxes.Receive(BoundsBoxMsg::From(box.ToFrame()));
+    BoundsOptionDialog bounds(nullptr, kSparseMain, boxes);
     bounds.Raise();
     bounds.ShowAxis(1);
     bounds.OnEdge(0);
     EXPECT_EQ(bounds.Apply(), 1);
-    EditedBounds().clear();
-    AppliedBounds().clear();
 
     AnnotationDialog annotation(nullptr, controls_test::PopupsArchive());
     AnnotationDialog sparseAnnotation(nullptr, kSparsePopups);
@@ -181,7 +178,7 @@ TEST(MissingControls, APaletteMakesEveryToolEvenWithoutItsButton) {
     testing_support::GuiApplication();
     DebugLog debug;
     CommandLog log;
-    ToolkitCreate(nullptr, kSparseMain);
+    ToolPaletteCreate(nullptr, kSparseMain);
     ASSERT_NE(ThePalette(), nullptr);
     EXPECT_EQ(log.Types(), std::vector<int32_t>(6, 69));
     const std::string text = debug.Text();

@@ -97,9 +97,9 @@ void Annotate(ServerRun& run, const std::string& text) {
 
 TEST(PanelWithServer, TheZoneTheUserGaveStaysOnThePanelAsInThePicture) {
     testing_support::GuiApplication();
-    ASSERT_EQ(VDialInit(MainArchive()), 1);
+    ASSERT_EQ(LoadDialPictures(MainArchive()), 1);
     ServerRun run;
-    auto* panel = dynamic_cast<ControlsDialog*>(ControlsDialogCreate(nullptr, MainArchive()));
+    auto* panel = dynamic_cast<ControlPanelDialog*>(ControlPanelCreate(nullptr, MainArchive()));
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(run.Pump([] { return ServerReady(); }, 60000)) << "the server did not start";
     std::ofstream(run.File("zone.cfg")) << "tzone = \"" << kZone << "\"\n";

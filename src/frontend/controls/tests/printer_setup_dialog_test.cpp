@@ -200,8 +200,8 @@ TEST_F(PrinterTest, APrintedPageIsReportedWithItsFile) {
 }
 
 TEST_F(PrinterTest, NothingIsPrintedWhileAnimating) {
-    ASSERT_EQ(VDialInit(MainArchive()), 1);
-    auto* panel = dynamic_cast<ControlsDialog*>(ControlsDialogCreate(nullptr, MainArchive()));
+    ASSERT_EQ(LoadDialPictures(MainArchive()), 1);
+    auto* panel = dynamic_cast<ControlPanelDialog*>(ControlPanelCreate(nullptr, MainArchive()));
     ASSERT_NE(panel, nullptr);
     panel->AnimateForward();
     log->Clear();

@@ -1,4 +1,5 @@
 #include "command_log.h"
+#include "controls/controls_unit.h"
 #include "controls/settings_dialog.h"
 #include "core/front_end_settings.h"
 #include "core/front_end_windows.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -17,20 +19,25 @@ using controls_test::CommandLog;
 using controls_test::MainArchive;
 using controls_test::PopupLog;
 
+// The settings dialogs the controls unit keeps: the ones the back-messages reach.
+SettingsDialogs& Dialogs() {
+    return TheControlsUnit().settings;
+}
+
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing_support::GuiApplication();
         FrontEndSettings = FrontEndSettings_t{};
-        dialog = new SettingsDialog(nullptr, MainArchive());
+        dialog = Dialogs().Make<SettingsDialog>(nullptr, MainArchive());
         ASSERT_EQ(dialog->Loaded(), 1);
-        ASSERT_EQ(TheSettingsDialog(), dialog);
+        ASSERT_EQ(Dialogs().Settings(), dialog);
         log = std::make_unique<CommandLog>();
     }
     void TearDown() override {
         log.reset();
         delete dialog;
-        EXPECT_EQ(TheSettingsDialog(), nullptr);
+        EXPECT_EQ(Dialogs().Settings(), nullptr);
         FrontEndSettings = FrontEndSettings_t{};
     }
     gui::EditLine* Line(const char* name) const { return dialog->Find<gui::EditLine>(name); }
@@ -133,7 +140,7 @@ TEST_F(SettingsTest, TransparencyIsSentOnlyWhenTheServerHasIt) {
     dialog->Apply();
     const std::vector<int32_t> types = log->Types();
     EXPECT_EQ(std::count(types.begin(), types.end(), 74), 0);
-    SetTransparencyMode(1);
+    Dialogs().SetTransparencyMode(1);
     EXPECT_TRUE(Radio("AlphaRadioButton")->isEnabled());
     EXPECT_TRUE(Radio("SDoorRadioButton")->isChecked());
     Radio("AlphaRadioButton")->click();
@@ -143,7 +150,7 @@ TEST_F(SettingsTest, TransparencyIsSentOnlyWhenTheServerHasIt) {
     const std::vector<QJsonObject> sent = log->Decoded(74);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["on"].toInt(), 0);
-    SetTransparencyMode(2);
+    Dialogs().SetTransparencyMode(2);
     EXPECT_FALSE(Radio("AlphaRadioButton")->isEnabled());
     EXPECT_FALSE(Radio("AlphaRadioButton")->isChecked());
 }
@@ -300,14 +307,15 @@ TEST_F(ValueDialogsTest, LineWidthAndSignificantDigits) {
     EXPECT_EQ(gui::TextOf(width.Find<gui::TextBox>("WidthTextBox")), "Graphics Line Width = 10 ");
     width.Apply();
 
-    SigDigDialog digits(nullptr, MainArchive());
+    const std::unique_ptr<SigDigDialog> made(Dialogs().Make<SigDigDialog>(nullptr, MainArchive()));
+    SigDigDialog& digits = *made;
     digits.Raise();
     EXPECT_EQ(digits.Find<gui::ScrollBar>("ScrollBar")->maximum(), 17);
     digits.Find<gui::ScrollBar>("ScrollBar")->setValue(17);
     digits.Apply();
-    // The server's digits (back-message 36) refresh the dialog.
+    // The server's digits refresh the dialog.
     FrontEndSettings.significantDigits = 3;
-    RefreshSignificantDigitsDialog();
+    Dialogs().RefreshSignificantDigits();
     EXPECT_EQ(gui::TextOf(digits.Find<gui::TextBox>("SigDigTextBox")), "Significant Digits: 3 ");
 
     const QJsonArray sent = log->Decoded();
@@ -317,6 +325,30 @@ TEST_F(ValueDialogsTest, LineWidthAndSignificantDigits) {
     EXPECT_EQ(sent[1].toObject()["type"].toInt(), 65);
     EXPECT_EQ(sent[1].toObject()["digits"].toInt(), 17);
     EXPECT_EQ(sent[1].toObject()["query"].toInt(), 0);
+}
+
+// The server tells its digits by back-message 36 and by setting 6 of back-message 15: either is
+// stored and shown in the digits dialog, and neither is sent back.
+TEST_F(ValueDialogsTest, TheServersDigitsShowWhicheverMessageBringsThem) {
+    const std::unique_ptr<SigDigDialog> digits(
+        Dialogs().Make<SigDigDialog>(nullptr, MainArchive()));
+    digits->Raise();
+    SettingMsg setting;
+    setting.settingId = kSettingSignificantDigits;
+    setting.intValue = 11;
+    const struct {
+        MsgFrame_c frame;
+        int digits;
+    } cases[] = {{SignificantDigitsMsg{.digits = 9}.ToFrame(), 9}, {setting.ToFrame(), 11}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame.type);
+        DispatchBackMsg(c.frame);
+        EXPECT_EQ(FrontEndSettings.significantDigits, c.digits);
+        EXPECT_EQ(gui::TextOf(digits->Find<gui::TextBox>("SigDigTextBox")),
+                  "Significant Digits: " + std::to_string(c.digits) + " ");
+        EXPECT_EQ(digits->Find<gui::ScrollBar>("ScrollBar")->value(), c.digits);
+    }
+    EXPECT_TRUE(log->Frames().empty());
 }
 
 // Digits the start-up configuration takes (1 to 17) are kept by both digit dialogs: each shows
@@ -352,7 +384,9 @@ TEST_F(ValueDialogsTest, ConfiguredDigitsUpToSeventeenSurviveApply) {
 }
 
 TEST_F(ValueDialogsTest, VerticalStretch) {
-    ZStretchDialog dialog(nullptr, MainArchive());
+    const std::unique_ptr<ZStretchDialog> made(
+        Dialogs().Make<ZStretchDialog>(nullptr, MainArchive()));
+    ZStretchDialog& dialog = *made;
     dialog.Raise();
     auto* line = dialog.Find<gui::EditLine>("ValueEditLine");
     line->setText("3");
@@ -367,7 +401,7 @@ TEST_F(ValueDialogsTest, VerticalStretch) {
     EXPECT_DOUBLE_EQ(sent[0]["stretch"].toDouble(), 3.0);
     EXPECT_EQ(log->Frames().size(), 1u);
     // The server's stretch shows without being sent back.
-    SetZStretch(0.5f);
+    Dialogs().SetZStretch(0.5f);
     EXPECT_EQ(gui::TextOf(line), " 0.5 ");
     EXPECT_EQ(log->Frames().size(), 1u);
 }

@@ -25,7 +25,7 @@ class SlicerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing_support::GuiApplication();
-        ASSERT_EQ(VDialInit(MainArchive()), 1);
+        ASSERT_EQ(LoadDialPictures(MainArchive()), 1);
         SetSlicerPeers({[this](int32_t& dataClassId, int32_t& dataSetId) {
                             dataClassId = 3;
                             dataSetId = 5;
@@ -150,6 +150,15 @@ TEST_F(SlicerTest, ServerPositionsMoveTheSliderOrTheValueWithoutSending) {
     SlicerStatusMsg(SlicerPositionMsg::From(turned));
     EXPECT_EQ(Slider()->value(), 5250);
     EXPECT_EQ(dialog->Request().axis, 3);
+    // Positions outside -500 to 500 (a garbled message) stand at the slider's ends.
+    const std::pair<int32_t, int> far[] = {{973341184, 10000}, {-2147483647, 0}};
+    for (const auto& [position, expected] : far) {
+        const MsgFrame_c frame =
+            BackMessageFrame(38, R"({"sub_kind": 1, "axis": 2, "slider_position": )" +
+                                     std::to_string(position) + "}");
+        SlicerStatusMsg(SlicerPositionMsg::From(frame));
+        EXPECT_EQ(Slider()->value(), expected) << position;
+    }
     EXPECT_TRUE(log->Frames().empty());
 }
 

@@ -54,7 +54,7 @@ MadeSlice WaitForSlice(ServerRun& run, const std::string& name) {
 
 TEST(SlicerWithServer, MakesASliceThatTheServerDraws) {
     testing_support::GuiApplication();
-    ASSERT_EQ(VDialInit(MainArchive()), 1);
+    ASSERT_EQ(LoadDialPictures(MainArchive()), 1);
     ServerRun run;
     ASSERT_TRUE(ShowSample(run)) << "the server did not start or the sample was not written";
     // The sample's three-dimensional grid (a data set of kind 2) and its data class.
@@ -113,7 +113,7 @@ TEST(SlicerWithServer, MakesASliceThatTheServerDraws) {
 // the grid's slice there, with its operators, rather than calling the plane out of bounds.
 TEST(SlicerWithServer, OnATwoDimensionalGridOnlyItsPlaneIsOfferedAndMade) {
     testing_support::GuiApplication();
-    ASSERT_EQ(VDialInit(MainArchive()), 1);
+    ASSERT_EQ(LoadDialPictures(MainArchive()), 1);
     ServerRun run;
     ASSERT_TRUE(ShowSample(run)) << "the server did not start or the sample was not written";
     // The sample's two-dimensional grid, "Anomaly": a data set of kind 1.

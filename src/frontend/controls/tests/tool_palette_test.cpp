@@ -32,7 +32,7 @@ protected:
 };
 
 TEST_F(ToolPaletteTest, MakesOneToolPerTableEntryInOrder) {
-    ToolkitCreate(nullptr, MainArchive());
+    ToolPaletteCreate(nullptr, MainArchive());
     ASSERT_NE(ThePalette(), nullptr);
     EXPECT_TRUE(ThePalette()->isVisible());
     ASSERT_NE(TheLocationDialog(), nullptr);
@@ -50,7 +50,7 @@ TEST_F(ToolPaletteTest, MakesOneToolPerTableEntryInOrder) {
         EXPECT_EQ(made[i]["name"].toString().toStdString(), expected[i].name);
         EXPECT_EQ(made[i]["kind"].toInt(), expected[i].kind);
         EXPECT_EQ(made[i]["cursor_name"].toString().toStdString(), expected[i].cursor);
-        ToolkitToggle_c* toggle = ThePalette()->Toggles()[i].get();
+        ToolPaletteToggle_c* toggle = ThePalette()->Toggles()[i].get();
         ASSERT_NE(toggle->Button(), nullptr) << expected[i].name;
         EXPECT_EQ(toggle->ServerId(), -1);
     }
@@ -58,7 +58,7 @@ TEST_F(ToolPaletteTest, MakesOneToolPerTableEntryInOrder) {
 
 TEST_F(ToolPaletteTest, VariantWithoutSoundingsHasNoSkewTool) {
     ProductVariant = 2;
-    ToolkitCreate(nullptr, MainArchive());
+    ToolPaletteCreate(nullptr, MainArchive());
     ASSERT_NE(ThePalette(), nullptr);
     EXPECT_EQ(ThePalette()->LayoutName(), "ToolkitKsrDialog");
     ASSERT_EQ(ThePalette()->Toggles().size(), 5u);
@@ -67,7 +67,7 @@ TEST_F(ToolPaletteTest, VariantWithoutSoundingsHasNoSkewTool) {
 }
 
 TEST_F(ToolPaletteTest, SelectionWaitsForTheServersToolId) {
-    ToolkitCreate(nullptr, MainArchive());
+    ToolPaletteCreate(nullptr, MainArchive());
     log->Clear();
     SelectToolByName("Center Tool");
     EXPECT_TRUE(ToolSelectionPending());
@@ -85,13 +85,13 @@ TEST_F(ToolPaletteTest, SelectionWaitsForTheServersToolId) {
     EXPECT_EQ(selected[0]["tool_id"].toInt(), 17);
     EXPECT_EQ(CurrentToolId(), 17);
     EXPECT_FALSE(ToolSelectionPending());
-    ToolkitToggle_c* center = ThePalette()->FindToggleByName("Center Tool");
+    ToolPaletteToggle_c* center = ThePalette()->FindToggleByName("Center Tool");
     EXPECT_EQ(ShownButtonPicture(center->Button()), 1);
     EXPECT_EQ(ShownButtonPicture(ThePalette()->FindToggleByName("Annotate Tool")->Button()), 0);
 }
 
 TEST_F(ToolPaletteTest, ClickingAToolSelectsItAtOnceWithWhateverIdItHas) {
-    ToolkitCreate(nullptr, MainArchive());
+    ToolPaletteCreate(nullptr, MainArchive());
     ToolCreated(ToolCreatedMsg{"Annotate Tool", 4});
     log->Clear();
     ThePalette()->FindToggleByName("Location Tool")->Button()->click();
@@ -105,7 +105,7 @@ TEST_F(ToolPaletteTest, ClickingAToolSelectsItAtOnceWithWhateverIdItHas) {
 }
 
 TEST_F(ToolPaletteTest, UserChoiceReplacesASelectionStillWaiting) {
-    ToolkitCreate(nullptr, MainArchive());
+    ToolPaletteCreate(nullptr, MainArchive());
     SelectToolByName("Center Tool");
     ToolCreated(ToolCreatedMsg{"Inspect Tool", 8});
     ThePalette()->FindToggleByName("Inspect Tool")->Button()->click();
@@ -116,7 +116,7 @@ TEST_F(ToolPaletteTest, UserChoiceReplacesASelectionStillWaiting) {
 }
 
 TEST_F(ToolPaletteTest, LocationResultsFillTheReadOut) {
-    ToolkitCreate(nullptr, MainArchive());
+    ToolPaletteCreate(nullptr, MainArchive());
     ToolCreated(ToolCreatedMsg{"Location Tool", 23});
     const MsgFrame_c frame =
         BackMessageFrame(42, R"({"tool_id": 23, "location": {"x": 12.5, "y": -3.25, "x_units": "km",
@@ -138,7 +138,7 @@ TEST_F(ToolPaletteTest, LocationResultsFillTheReadOut) {
 }
 
 TEST_F(ToolPaletteTest, AResultForIdMinusOneFindsNoUnnamedTool) {
-    ToolkitCreate(nullptr, MainArchive());
+    ToolPaletteCreate(nullptr, MainArchive());
     // The location tool is the first the server has not named yet; its result must not run for
     // a result with id -1.
     ToolCreated(ToolCreatedMsg{"Center Tool", 3});
@@ -154,7 +154,7 @@ TEST_F(ToolPaletteTest, AResultForIdMinusOneFindsNoUnnamedTool) {
 }
 
 TEST_F(ToolPaletteTest, DestroyingThePaletteDeletesItsTools) {
-    ToolkitCreate(nullptr, MainArchive());
+    ToolPaletteCreate(nullptr, MainArchive());
     ToolCreated(ToolCreatedMsg{"Center Tool", 31});
     log->Clear();
     delete ThePalette();
@@ -165,10 +165,10 @@ TEST_F(ToolPaletteTest, DestroyingThePaletteDeletesItsTools) {
 }
 
 TEST_F(ToolPaletteTest, RaiseAndCloseShowAndHideThePalette) {
-    ToolkitCreate(nullptr, MainArchive());
-    ToolkitClose();
+    ToolPaletteCreate(nullptr, MainArchive());
+    ToolPaletteClose();
     EXPECT_FALSE(ThePalette()->isVisible());
-    ToolkitRaise();
+    ToolPaletteRaise();
     EXPECT_TRUE(ThePalette()->isVisible());
     EXPECT_EQ(ThePalette()->Up(), 1);
 }

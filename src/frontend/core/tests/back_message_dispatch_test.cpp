@@ -180,10 +180,8 @@ TEST_F(BackMessages, TheServersTimeZoneIsKeptAndSentBack) {
     DispatchBackMsg(TimeZoneMsg{0, "EST-5"}.ToFrame());
     EXPECT_EQ(TimeZoneSetting.kind, 0);
     EXPECT_EQ(TimeZoneSetting.text, "EST-5");
-    ASSERT_EQ(watch.commands.size(), 1u);
-    EXPECT_EQ(watch.commands[0].frame.type, 68);
-    EXPECT_EQ(watch.commands[0].frame.Int32At(0), 0);
-    EXPECT_EQ(msg::ReadText(watch.commands[0].frame, 4, 256), "EST-5");
+    ASSERT_EQ(watch.Types(), KindsOf<TimeZoneCmd>());
+    EXPECT_EQ(watch.Sent<TimeZoneCmd>(0), (TimeZoneCmd{.mode = 0, .zone = "EST-5"}));
     EXPECT_EQ(panel.calls, std::vector<std::string>{"ApplyTimeZone 0 EST-5"});
 }
 

@@ -68,8 +68,8 @@ TEST(DialogBases, ApplySendsTheCloseCommandOnlyWhenItSucceeds) {
 
     dialog.answer = 1;
     QTest::mouseClick(dialog.Find<gui::PushButton>("ApplyButton"), Qt::LeftButton);
-    ASSERT_EQ(watch.Types(), std::vector<int>{77});
-    EXPECT_EQ(watch.commands[0].frame.Int32At(0), dialog.Handle());
+    ASSERT_EQ(watch.Types(), KindsOf<DialogClosedCmd>());
+    EXPECT_EQ(watch.Sent<DialogClosedCmd>(0).handle, dialog.Handle());
     EXPECT_EQ(dialog.Up(), 0);
 }
 
@@ -87,7 +87,7 @@ TEST(DialogBases, CloseTellsTheServerEveryTimeWhileTheDialogIsUp) {
     QTest::mouseClick(dialog.Find<gui::PushButton>("CloseButton"), Qt::LeftButton);
     dialog.ShowAndRaise();
     dialog.close(); // the close box
-    EXPECT_EQ(watch.Types(), (std::vector<int>{77, 77}));
+    EXPECT_EQ(watch.Types(), (KindsOf<DialogClosedCmd, DialogClosedCmd>()));
     EXPECT_FALSE(dialog.isVisible());
 }
 
@@ -104,7 +104,8 @@ TEST(DialogBases, OkAppliesAndClosesOnlyWhenApplySucceeds) {
     dialog.answer = 1;
     QTest::mouseClick(dialog.Find<gui::PushButton>("OkButton"), Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(watch.Types(), std::vector<int>{77}) << "Apply clears the up flag: Close sends none";
+    EXPECT_EQ(watch.Types(), KindsOf<DialogClosedCmd>())
+        << "Apply clears the up flag: Close sends none";
 }
 
 TEST(DialogBases, MissingButtonsAndControlsAreLogged) {

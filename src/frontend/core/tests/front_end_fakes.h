@@ -7,7 +7,10 @@
 #include "core/program_globals.h"
 #include "core/server_link.h"
 
+#include "link/command_messages.h"
 #include "ssclib/calendar_time.h"
+
+#include <gtest/gtest.h>
 
 #include <QListWidget>
 #include <QWidget>
@@ -107,6 +110,11 @@ inline std::string TextField(const MsgFrame_c& frame, int offset) {
     return std::string(reinterpret_cast<const char*>(frame.payload + offset));
 }
 
+// The kinds of the command records named, in order: what CommandWatch::Types() is compared with.
+template <class... Records> std::vector<int> KindsOf() {
+    return {Records::kType...};
+}
+
 // Watches every command packed while it lives. With noServer, no-server mode is on meanwhile,
 // so that nothing is queued.
 class CommandWatch {
@@ -127,6 +135,21 @@ public:
         for (const WatchedCommand& c : commands)
             types.push_back(c.frame.type);
         return types;
+    }
+    // The command packed `index`th, read as its record; a command of another kind, or none,
+    // fails the test and reads as a record left as made.
+    template <class Record> Record Sent(size_t index) const {
+        if (index >= commands.size()) {
+            ADD_FAILURE() << "no command " << index << " was packed";
+            return Record{};
+        }
+        const MsgFrame_c& frame = commands[index].frame;
+        if (frame.type != Record::kType) {
+            ADD_FAILURE() << "command " << index << " is of kind " << frame.type << ", not "
+                          << Record::kType;
+            return Record{};
+        }
+        return Record::From(frame);
     }
     std::vector<WatchedCommand> commands;
 

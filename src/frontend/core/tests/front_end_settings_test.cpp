@@ -5,7 +5,6 @@
 
 #include "core/front_end_settings.h"
 
-#include "link/message_records.h"
 #include "testing/gui_application.h"
 
 #include <gtest/gtest.h>
@@ -34,16 +33,15 @@ TEST_F(SettingSetters, SettersSendTheirCommands) {
     SetAnimationDirection(1);
     SetAnimationDirection(-1);
     SetAnimationDirection(0);
-    ASSERT_EQ(watch.Types(), (std::vector<int>{68, 68, 65, 76}));
-    EXPECT_EQ(watch.commands[0].frame.Int32At(0), 0);
-    EXPECT_EQ(msg::ReadText(watch.commands[0].frame, 4, 256), "CST-6");
-    EXPECT_EQ(watch.commands[1].frame.Int32At(0), 1);
-    EXPECT_EQ(msg::ReadText(watch.commands[1].frame, 4, 256), "");
+    ASSERT_EQ(watch.Types(),
+              (KindsOf<TimeZoneCmd, TimeZoneCmd, SignificantDigitsCmd, VerticalStretchCmd>()));
+    EXPECT_EQ(watch.Sent<TimeZoneCmd>(0), (TimeZoneCmd{.mode = 0, .zone = "CST-6"}));
+    EXPECT_EQ(watch.Sent<TimeZoneCmd>(1), (TimeZoneCmd{.mode = 1, .zone = ""}));
     EXPECT_EQ(TimeZoneSetting.kind, 1);
     EXPECT_EQ(TimeZoneSetting.text, "");
-    EXPECT_EQ(watch.commands[2].frame.Int32At(4), 6) << "the digits travel second";
-    EXPECT_EQ(watch.commands[2].frame.Int32At(0), 0) << "not a query";
-    EXPECT_FLOAT_EQ(watch.commands[3].frame.FloatAt(0), 2.5f);
+    EXPECT_EQ(watch.Sent<SignificantDigitsCmd>(2), (SignificantDigitsCmd{.digits = 6, .query = 0}))
+        << "not a query";
+    EXPECT_FLOAT_EQ(watch.Sent<VerticalStretchCmd>(3).stretch, 2.5f);
     const std::vector<std::string> expected = {"ApplyTimeZone 0 CST-6", "ApplyTimeZone 1 (none)",
                                                "AnimateForward", "AnimateBackward",
                                                "StopAnimation"};

@@ -15,16 +15,16 @@ TEST(GraphicsWindow, TheGraphicsWindowOpensOnce) {
     CommandWatch watch;
     OpenGraphicsWindow();
     OpenGraphicsWindow();
-    ASSERT_EQ(watch.Types(), std::vector<int>{7});
-    const MsgFrame_c& frame = watch.commands[0].frame;
-    EXPECT_EQ(frame.Int32At(0), 1);
+    ASSERT_EQ(watch.Types(), KindsOf<OpenWindowCmd>());
+    const OpenWindowCmd open = watch.Sent<OpenWindowCmd>(0);
+    EXPECT_EQ(open.kind, 1);
     // The off-screen screen of the tests is 800 x 600.
     const QSize screen = testing_support::GuiApplication().ScreenSize();
     if (screen.width() >= 700 && screen.width() < 1000 && screen.height() >= 600) {
-        EXPECT_EQ(frame.Int32At(4), 140);
-        EXPECT_EQ(frame.Int32At(8), 159);
-        EXPECT_EQ(frame.Int32At(12), 550);
-        EXPECT_EQ(frame.Int32At(16), 436);
+        EXPECT_EQ(open.x, 140);
+        EXPECT_EQ(open.y, 159);
+        EXPECT_EQ(open.width, 550);
+        EXPECT_EQ(open.height, 436);
     }
 }
 

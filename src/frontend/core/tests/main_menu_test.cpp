@@ -19,7 +19,6 @@
 #include "gui/controls.h"
 #include "gui/modal.h"
 #include "link/command_messages.h"
-#include "link/message_records.h"
 #include "testing/gui_application.h"
 #include "testing/test_support.h"
 
@@ -46,7 +45,7 @@ protected:
         testing_support::GuiApplication();
         SetResourceFiles(kMainArchive, kPopupsArchive);
         // As start-up does: the dials' pictures come before any window that holds a dial.
-        ASSERT_TRUE(VDialInit(kMainArchive));
+        ASSERT_TRUE(LoadDialPictures(kMainArchive));
         window_ = std::make_unique<QMainWindow>();
         SetMainWindow(window_.get());
         gui::SetModalAnswerer([this](const gui::ModalRequest& request) {
@@ -148,12 +147,15 @@ TEST_F(MainMenuTest, SwitchesSendTheirCommandsAndFlipTheirMarks) {
     EXPECT_TRUE(Menu().IsChecked(kItemScaling));
     Menu().Select(kItemSwapColors);
     EXPECT_TRUE(Menu().IsChecked(kItemSwapColors));
-    EXPECT_EQ(watch.Types(), (std::vector<int>{33, 58, 19, 58, 37, 37, 62, 58, 66}));
-    EXPECT_EQ(watch.commands[0].frame.Int32At(0), 4);
-    EXPECT_EQ(watch.commands[2].frame.Int32At(0), 4);
-    EXPECT_EQ(watch.commands[4].frame.Int32At(0), 1);
-    EXPECT_EQ(watch.commands[5].frame.Int32At(0), 0);
-    EXPECT_EQ(watch.commands[6].frame.Int32At(0), 0) << "the mark shows the opposite of the value";
+    EXPECT_EQ(watch.Types(),
+              (KindsOf<DisplaySwitchOffCmd, RedrawCmd, DisplaySwitchOnCmd, RedrawCmd, ModelSyncCmd,
+                       ModelSyncCmd, ObjectScalingCmd, RedrawCmd, SwapColorsCmd>()));
+    EXPECT_EQ(watch.Sent<DisplaySwitchOffCmd>(0).index, kSwitchBoundsBoxes);
+    EXPECT_EQ(watch.Sent<DisplaySwitchOnCmd>(2).index, kSwitchBoundsBoxes);
+    EXPECT_EQ(watch.Sent<ModelSyncCmd>(4).on, 1);
+    EXPECT_EQ(watch.Sent<ModelSyncCmd>(5).on, 0);
+    EXPECT_EQ(watch.Sent<ObjectScalingCmd>(6).scaling, 0)
+        << "the mark shows the opposite of the value";
 }
 
 TEST_F(MainMenuTest, TheConfigurationSettersActThroughTheMenu) {
@@ -164,7 +166,9 @@ TEST_F(MainMenuTest, TheConfigurationSettersActThroughTheMenu) {
     EXPECT_TRUE(Menu().IsChecked(kItemBounds));
     SetModelSync(1);
     EXPECT_TRUE(Menu().IsChecked(kItemModelSync));
-    EXPECT_EQ(watch.Types(), (std::vector<int>{33, 58, 19, 58, 37}));
+    EXPECT_EQ(
+        watch.Types(),
+        (KindsOf<DisplaySwitchOffCmd, RedrawCmd, DisplaySwitchOnCmd, RedrawCmd, ModelSyncCmd>()));
 }
 
 TEST_F(MainMenuTest, SavingAConfigurationAddsTheExtensionAndAsksBeforeOverwriting) {
@@ -173,9 +177,9 @@ TEST_F(MainMenuTest, SavingAConfigurationAddsTheExtensionAndAsksBeforeOverwritin
     // A folder chosen shows the dialog again.
     paths = {scratch.path().string(), scratch.file("view")};
     Menu().Select(kItemSaveConfiguration);
-    ASSERT_EQ(watch.Types(), std::vector<int>{24});
-    EXPECT_EQ(watch.commands[0].frame.Int32At(0), 0);
-    EXPECT_EQ(msg::ReadText(watch.commands[0].frame, 4, 257), scratch.file("view.cfg"));
+    ASSERT_EQ(watch.Types(), KindsOf<SaveFileCmd>());
+    EXPECT_EQ(watch.Sent<SaveFileCmd>(0).kind, 0);
+    EXPECT_EQ(watch.Sent<SaveFileCmd>(0).path, scratch.file("view.cfg"));
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].file.caption, "Save Configuration File");
     EXPECT_EQ(asked[0].file.filter, kConfigFilter);
@@ -206,10 +210,10 @@ TEST_F(MainMenuTest, TransformsAreLoadedAndSavedWithoutQuestions) {
     paths = {scratch.file("turn.tfm"), scratch.file("turn")};
     Menu().Select(kItemLoadTransforms);
     Menu().Select(kItemSaveTransforms);
-    ASSERT_EQ(watch.Types(), (std::vector<int>{22, 24}));
-    EXPECT_EQ(watch.commands[0].frame.Int32At(0), 7);
-    EXPECT_EQ(msg::ReadText(watch.commands[1].frame, 4, 257), scratch.file("turn.tfm"));
-    EXPECT_EQ(watch.commands[1].frame.Int32At(0), 7);
+    ASSERT_EQ(watch.Types(), (KindsOf<LoadFileCmd, SaveFileCmd>()));
+    EXPECT_EQ(watch.Sent<LoadFileCmd>(0).kind, 7);
+    EXPECT_EQ(watch.Sent<SaveFileCmd>(1).kind, 7);
+    EXPECT_EQ(watch.Sent<SaveFileCmd>(1).path, scratch.file("turn.tfm"));
     for (const gui::ModalRequest& request : asked)
         EXPECT_EQ(request.kind, gui::ModalRequest::Kind::FileSelect);
     EXPECT_EQ(asked[0].file.caption, "Load Transforms File");
@@ -273,15 +277,15 @@ TEST_F(MainMenuTest, PrintingToAFileWritesIntoTheOutputFolder) {
     dialog->Find<gui::PushButton>("OkButton")->click();
     CommandWatch watch;
     menu.Select(kItemPrint);
-    ASSERT_EQ(watch.Types(), std::vector<int>{55});
-    EXPECT_EQ(DumpImageCmd::From(watch.commands[0].frame).fileName, expected);
+    ASSERT_EQ(watch.Types(), KindsOf<DumpImageCmd>());
+    EXPECT_EQ(watch.Sent<DumpImageCmd>(0).fileName, expected);
     PrinterSetupDestroy();
 
     // Print without the set-up shown first writes there too.
     CommandWatch again;
     menu.Select(kItemPrint);
-    ASSERT_EQ(again.Types(), std::vector<int>{55});
-    EXPECT_EQ(DumpImageCmd::From(again.commands[0].frame).fileName, expected);
+    ASSERT_EQ(again.Types(), KindsOf<DumpImageCmd>());
+    EXPECT_EQ(again.Sent<DumpImageCmd>(0).fileName, expected);
     PrinterSetupDestroy();
     RootFolder = savedRoot;
     OutputFolder = savedOutput;
@@ -304,8 +308,8 @@ TEST_F(MainMenuTest, LoadingAConfigurationAsksFirst) {
     answers = {gui::BoxAnswer::Yes, gui::BoxAnswer::Ok};
     Menu().Select(kItemLoadConfiguration);
     ASSERT_FALSE(watch.commands.empty());
-    EXPECT_EQ(watch.commands.front().frame.type, 39);
-    EXPECT_EQ(watch.commands.back().frame.type, 21);
+    EXPECT_EQ(watch.Types().front(), ResetSceneCmd::kType);
+    EXPECT_EQ(watch.Types().back(), AcknowledgeRequestCmd::kType);
 }
 
 TEST_F(MainMenuTest, QuitAsksWaitsAndEndsWithCode2) {
@@ -345,7 +349,7 @@ TEST_F(MainMenuTest, QuitAsksWaitsAndEndsWithCode2) {
         for (const milliseconds wait : row.waits)
             EXPECT_GE(waited, wait);
         EXPECT_EQ(RequestedExitCode(), 2);
-        EXPECT_EQ(watch.commands.back().frame.type, 57);
+        EXPECT_EQ(watch.Types().back(), QuitCmd::kType);
     }
     unsetenv("QUOR3D_CHILD_PROCESS_DELAY");
     DebugFlags = saved;
@@ -373,6 +377,45 @@ TEST_F(MainMenuTest, WindowItemsShowAndHideTheirWindows) {
     EXPECT_EQ(tree.calls, std::vector<std::string>{"LoadFileDialog"});
 }
 
+// A window that its own close box hid has its Window item cleared, and one choice of the item
+// brings it back; a window the program shows has its item checked.
+TEST_F(MainMenuTest, WindowMarksFollowTheirWindowsAfterTheirCloseBox) {
+    FakeControlPanel panel;
+    FakeDataTree tree;
+    MessagesWindowCreate(nullptr, "quor3D Messages");
+    const struct {
+        int id;
+        QWidget* window;
+    } cases[] = {{kItemControlPanel, panel.Window()},
+                 {kItemDataTree, tree.Window()},
+                 {kItemMessages, MessagesWindow()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        c.window->show();
+        EXPECT_TRUE(Menu().IsChecked(c.id));
+        // The close box: a close event, after which the window is hidden.
+        c.window->close();
+        ASSERT_FALSE(c.window->isVisible());
+        EXPECT_FALSE(Menu().IsChecked(c.id));
+        Menu().Select(c.id);
+        EXPECT_TRUE(c.window->isVisible());
+        EXPECT_TRUE(Menu().IsChecked(c.id));
+        Menu().Select(c.id);
+        EXPECT_FALSE(c.window->isVisible());
+        EXPECT_FALSE(Menu().IsChecked(c.id));
+        // A minimised window keeps its mark, and one choice brings it back.
+        Menu().Select(c.id);
+        c.window->showMinimized();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Menu().IsChecked(c.id));
+        Menu().Select(c.id);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(c.window->isVisible());
+        EXPECT_FALSE(c.window->isMinimized());
+        EXPECT_TRUE(Menu().IsChecked(c.id));
+    }
+}
+
 TEST_F(MainMenuTest, AboutShowsTheVersion) {
     Menu().Select(kItemAbout);
     RscDialog_c* about = ShowAboutDialog(nullptr, kPopupsArchive);
@@ -385,7 +428,7 @@ TEST_F(MainMenuTest, AboutShowsTheVersion) {
     CommandWatch watch;
     about->Find<gui::PushButton>("OkButton")->click();
     EXPECT_FALSE(about->isVisible());
-    EXPECT_EQ(watch.Types(), std::vector<int>{77});
+    EXPECT_EQ(watch.Types(), KindsOf<DialogClosedCmd>());
 }
 
 TEST(MainMenu, WithoutItsArchiveTheProgramRunsWithoutAMenu) {

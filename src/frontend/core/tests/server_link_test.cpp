@@ -103,13 +103,14 @@ TEST_F(LinkTest, CommandsWaitForBackMessage35AndThenGoInOrder) {
     ServerSends(ServerReadyMsg{}.ToFrame(), 0);
     DispatchBackMsgs();
     EXPECT_TRUE(ServerReady());
-    EXPECT_EQ(ServerReads(), (std::vector<int>{39, 4, 52, 25, 19, 21}));
+    EXPECT_EQ(ServerReads(), (KindsOf<ResetSceneCmd, AnnotationCmd, InitialSettingsCmd,
+                                      FrameStepCmd, DisplaySwitchOnCmd, AcknowledgeRequestCmd>()));
     EXPECT_EQ(serverEvent_.Wait(0), 1) << "the server was woken once";
     EXPECT_EQ(serverEvent_.Wait(0), 0);
 
     // Once ready, each command goes at once.
     SndMsg(RedrawCmd{});
-    EXPECT_EQ(ServerReads(), std::vector<int>{58});
+    EXPECT_EQ(ServerReads(), KindsOf<RedrawCmd>());
 }
 
 TEST_F(LinkTest, AFullRingHoldsFramesBackInOrder) {
@@ -119,23 +120,28 @@ TEST_F(LinkTest, AFullRingHoldsFramesBackInOrder) {
     ServerSends(ServerReadyMsg{}.ToFrame(), 0);
     DispatchBackMsgs();
     ASSERT_TRUE(ServerReady());
-    // Colour tables of 3096 bytes each: the ring takes ten; the rest wait in the queue.
+    // Colour tables of 3096 bytes each: the ring takes ten; the rest wait in the queue. Each
+    // table is told by its first record; the redraw closes the row.
     for (int i = 0; i < 14; ++i)
         SndMsg(ColorTableCmd{.present = 1, .first = i, .last = i, .blockId = 1});
     SndMsg(RedrawCmd{});
-    std::vector<int> firsts;
-    MsgFrame_c frame;
-    while (GetFrame(server_, frame) == 1)
-        firsts.push_back(frame.type == 26 ? frame.Int32At(3076) : -frame.type);
-    ASSERT_LT(firsts.size(), 15u) << "the ring could not hold every frame";
+    std::vector<std::string> arrived;
+    const auto readRing = [&] {
+        MsgFrame_c frame;
+        while (GetFrame(server_, frame) == 1)
+            arrived.push_back(frame.type == ColorTableCmd::kType
+                                  ? "table " + std::to_string(ColorTableCmd::From(frame).first)
+                                  : "kind " + std::to_string(frame.type));
+    };
+    readRing();
+    ASSERT_LT(arrived.size(), 15u) << "the ring could not hold every frame";
     CommTimerTick(); // the next tick sends what waited
-    while (GetFrame(server_, frame) == 1)
-        firsts.push_back(frame.type == 26 ? frame.Int32At(3076) : -frame.type);
-    std::vector<int> expected;
+    readRing();
+    std::vector<std::string> expected;
     for (int i = 0; i < 14; ++i)
-        expected.push_back(i);
-    expected.push_back(-58);
-    EXPECT_EQ(firsts, expected);
+        expected.push_back("table " + std::to_string(i));
+    expected.push_back("kind " + std::to_string(RedrawCmd::kType));
+    EXPECT_EQ(arrived, expected);
 }
 
 TEST_F(LinkTest, BackMessagesAreReadUntilTheRingIsEmpty) {
@@ -160,7 +166,7 @@ TEST_F(LinkTest, NoServerModeStartsNothingAndSendsNothing) {
     InitChildConn();
     EXPECT_FALSE(std::filesystem::exists("/dev/shm" + LinkBlockName()));
     SndMsg(RedrawCmd{});
-    EXPECT_EQ(watch.Types(), std::vector<int>{58}) << "packed all the same";
+    EXPECT_EQ(watch.Types(), KindsOf<RedrawCmd>()) << "packed all the same";
     EXPECT_EQ(FlushMsgQueue(), 0);
     MsgFrame_c frame;
     EXPECT_EQ(GetBackMsg(&frame), -2);
@@ -219,6 +225,9 @@ TEST_F(LinkTest, AServerThatEndsIsToldOnceAndItsControlsAreDisabled) {
         {"exit 2", false,
          "has ended with exit code 2 (an error it could not recover from, or its graphics "
          "window could not be made)"},
+        {"exit 8", false,
+         "has ended with exit code 8 (its graphics window lost its connection to the X display: "
+         "the X server ended, or it killed the connection)"},
         {"exit 13", false,
          "has ended with exit code 13 (its link to quor3D could not be opened or was lost)"},
         {"exit 255", false, "has ended with exit code 255 (its memory use passed the hard limit)"},
@@ -230,7 +239,7 @@ TEST_F(LinkTest, AServerThatEndsIsToldOnceAndItsControlsAreDisabled) {
     const std::string savedPopupsArchive = GetPopupsRscFile() ? GetPopupsRscFile() : "";
     const std::string archive = std::string(QUOR_BINARY_DIR) + "/lib/NT1280.vrf";
     SetResourceFiles(archive, std::string(QUOR_BINARY_DIR) + "/lib/popups1280.vrf");
-    ASSERT_TRUE(VDialInit(archive));
+    ASSERT_TRUE(LoadDialPictures(archive));
     auto main = std::make_unique<QMainWindow>();
     SetMainWindow(main.get());
     SetPopupParent(main.get());

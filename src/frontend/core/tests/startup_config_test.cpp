@@ -9,7 +9,6 @@
 #include "core/wait_state.h"
 
 #include "gui/modal.h"
-#include "link/message_records.h"
 #include "testing/gui_application.h"
 #include "testing/test_support.h"
 
@@ -83,12 +82,15 @@ TEST_F(StartupConfig, EmptyAndCommentOnlyFilesSendTheDefaults) {
     for (const char* text : {"", "# only a comment\n# and another", "\n\n;,\n"}) {
         CommandWatch watch;
         ApplyStartupConfig(Write("defaults.cfg", text));
-        EXPECT_EQ(watch.Types(), (std::vector<int>{52, 25, 19, 21})) << "'" << text << "'";
-        EXPECT_EQ(watch.commands[1].frame.Int32At(0), 4) << "to the first frame";
-        EXPECT_EQ(watch.commands[2].frame.Int32At(0), 9);
-        EXPECT_EQ(watch.commands[0].frame.Int32At(0), -1) << "no memory limit";
-        EXPECT_FLOAT_EQ(watch.commands[0].frame.FloatAt(32), std::numeric_limits<float>::max());
-        EXPECT_FLOAT_EQ(watch.commands[0].frame.FloatAt(36), -std::numeric_limits<float>::max());
+        EXPECT_EQ(watch.Types(), (KindsOf<InitialSettingsCmd, FrameStepCmd, DisplaySwitchOnCmd,
+                                          AcknowledgeRequestCmd>()))
+            << "'" << text << "'";
+        EXPECT_EQ(watch.Sent<FrameStepCmd>(1).kind, kStepFirst) << "to the first frame";
+        EXPECT_EQ(watch.Sent<DisplaySwitchOnCmd>(2).index, kSwitchConfigurationApplied);
+        const InitialSettingsCmd settings = watch.Sent<InitialSettingsCmd>(0);
+        EXPECT_EQ(settings.memoryMaximum, -1) << "no memory limit";
+        EXPECT_FLOAT_EQ(settings.clipTop, std::numeric_limits<float>::max());
+        EXPECT_FLOAT_EQ(settings.clipBottom, -std::numeric_limits<float>::max());
         EXPECT_TRUE(popups.empty());
     }
 }
@@ -241,7 +243,9 @@ TEST_F(StartupConfig, SignificantDigitsAreWhatADoubleCanShow) {
         EXPECT_EQ(read.kept, row.kept) << row.text;
         EXPECT_EQ(FrontEndSettings.significantDigits, row.digits) << row.text;
         const std::vector<int> types = watch.Types();
-        EXPECT_EQ(std::count(types.begin(), types.end(), 65), *row.kept ? 0 : 1) << row.text;
+        EXPECT_EQ(std::count(types.begin(), types.end(), SignificantDigitsCmd::kType),
+                  *row.kept ? 0 : 1)
+            << row.text;
         EXPECT_EQ(StartupSettings.xMax, 4.0f) << "the next line still counts: " << row.text;
     }
 }
@@ -281,7 +285,7 @@ TEST_F(StartupConfig, AnErrorInAnUnendedLastLineAbandonsTheRead) {
     EXPECT_EQ(ReadText(path).result, -2);
     CommandWatch watch;
     ApplyStartupConfig(path);
-    EXPECT_EQ(watch.Types(), std::vector<int>{19}) << "the settings read are not sent";
+    EXPECT_EQ(watch.Types(), KindsOf<DisplaySwitchOnCmd>()) << "the settings read are not sent";
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0], BreakPopupText("The configuration file '" + path +
                                         "' contained errors.\n\nNo configuration loaded.\n\n"
@@ -406,7 +410,7 @@ TEST_F(StartupConfig, AMissingFileIsReported) {
     EXPECT_EQ(ReadStartupConfig(path), -1);
     CommandWatch watch;
     ApplyStartupConfig(path);
-    EXPECT_EQ(watch.Types(), std::vector<int>{19});
+    EXPECT_EQ(watch.Types(), KindsOf<DisplaySwitchOnCmd>());
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0], BreakPopupText("Unable to open configuration file '" + path + "'.\n"));
 }
@@ -434,7 +438,7 @@ TEST_F(StartupConfig, AnErrorOfAnyKindWhileReadingLeavesNothingOpen) {
         EXPECT_NO_THROW(ApplyStartupConfig(path));
         EXPECT_FALSE(HeldOpen(path)) << "the file is closed";
         EXPECT_FALSE(panel.Window()->isEnabled());
-        EXPECT_EQ(watch.Types(), std::vector<int>{19}) << "no settings, no wait";
+        EXPECT_EQ(watch.Types(), KindsOf<DisplaySwitchOnCmd>()) << "no settings, no wait";
         EXPECT_EQ(StartupSettings.xMax, 1.0f);
         EXPECT_EQ(StartupSettings.yMax, 0.0f) << "reading stopped at the error";
         std::string shown;
@@ -494,19 +498,22 @@ TEST_F(StartupConfig, ALoadResetsTheSceneAndSendsTheSettings) {
     LoadConfigFile(Write("load.cfg", "mem_max = 64\ncoords = cartesian\nxmax = 1\nymax = 1\n"
                                      "zmax = 1\n"));
     // The animation speed of 5 frames a second goes as its interval (command 3).
-    EXPECT_EQ(watch.Types(), (std::vector<int>{39, 3, 76, 4, 52, 52, 25, 19, 21}));
-    EXPECT_EQ(watch.commands[1].frame.FloatAt(0), 0.2f);
+    EXPECT_EQ(watch.Types(), (KindsOf<ResetSceneCmd, AnimationIntervalCmd, VerticalStretchCmd,
+                                      AnnotationCmd, InitialSettingsCmd, InitialSettingsCmd,
+                                      FrameStepCmd, DisplaySwitchOnCmd, AcknowledgeRequestCmd>()));
+    EXPECT_EQ(watch.Sent<AnimationIntervalCmd>(1).interval, 0.2f);
     EXPECT_EQ(tree.calls.front(), "UnloadAll");
     EXPECT_EQ(panel.calls[0], "ApplyTimeZone 0 (none)");
     EXPECT_EQ(panel.calls[1], "StopAnimation");
-    EXPECT_EQ(watch.commands[3].frame.Int16At(0), 3) << "every annotation goes";
-    const MsgFrame_c& before = watch.commands[4].frame;
-    EXPECT_EQ(before.FloatAt(8), 0.0f) << "the bounds are cleared first";
-    EXPECT_EQ(before.Int32At(0), 1048576) << "the memory limit is kept";
-    const MsgFrame_c& read = watch.commands[5].frame;
-    EXPECT_EQ(read.Int32At(0), 67108864);
-    EXPECT_EQ(read.Int32At(4), 1);
-    EXPECT_EQ(read.FloatAt(8), 1.0f);
+    EXPECT_EQ(watch.Sent<AnnotationCmd>(3).subKind, kAnnotationDeleteAll)
+        << "every annotation goes";
+    const InitialSettingsCmd before = watch.Sent<InitialSettingsCmd>(4);
+    EXPECT_EQ(before.ranges[0], 0.0f) << "the bounds are cleared first";
+    EXPECT_EQ(before.memoryMaximum, 1048576) << "the memory limit is kept";
+    const InitialSettingsCmd read = watch.Sent<InitialSettingsCmd>(5);
+    EXPECT_EQ(read.memoryMaximum, 67108864);
+    EXPECT_EQ(read.coordinateKind, 1);
+    EXPECT_EQ(read.ranges[0], 1.0f);
     EXPECT_EQ(FrontEndSettings.animationSpeed, 5.0f);
 }
 
@@ -520,10 +527,9 @@ TEST_F(StartupConfig, AServerConfigurationIsPassedOnByPath) {
     EXPECT_FALSE(IsConfigFile(Folder() + "/none.cfg"));
     CommandWatch watch;
     LoadConfigFile(path);
-    EXPECT_EQ(watch.Types(), (std::vector<int>{39, 3, 76, 4, 52, 22}));
-    EXPECT_EQ(watch.commands.back().frame.Int32At(0), 0);
-    EXPECT_EQ(msg::ReadText(watch.commands.back().frame, 4, 257), path);
-    EXPECT_EQ(watch.commands.back().frame.Int32At(264), 0);
+    EXPECT_EQ(watch.Types(), (KindsOf<ResetSceneCmd, AnimationIntervalCmd, VerticalStretchCmd,
+                                      AnnotationCmd, InitialSettingsCmd, LoadFileCmd>()));
+    EXPECT_EQ(watch.Sent<LoadFileCmd>(5), (LoadFileCmd{.kind = 0, .path = path, .fileId = 0}));
 }
 
 } // namespace

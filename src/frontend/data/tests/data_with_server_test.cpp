@@ -71,13 +71,13 @@ protected:
         ASSERT_FALSE(header.empty());
         tree = dynamic_cast<DataTreeDialog*>(DataTreeCreate(mainWindow.get(), MainArchive()));
         ASSERT_NE(tree, nullptr);
-        OperatorsDialogCreate(mainWindow.get(), MainArchive());
-        ToolkitCreate(mainWindow.get(), MainArchive());
+        ObjectWindowCreate(mainWindow.get(), MainArchive());
+        ToolPaletteCreate(mainWindow.get(), MainArchive());
         StartServer([this](auto done, double seconds) { return Pump(done, seconds); });
     }
     void TearDown() override {
         QuitServer([this](auto done, double seconds) { return Pump(done, seconds); });
-        ToolkitClose();
+        ToolPaletteClose();
         SetSlicerPeers({});
         unsetenv("QUOR_LINK_SUFFIX");
         unsetenv("QUOR_PATH");

@@ -353,7 +353,10 @@ TEST_F(MacroDialogs, LoadListAndNewList) {
     requests.clear();
     paths = {scratch.file("macros"), scratch.file("fresh")};
     Press(&list, "NewListPushButton");
-    EXPECT_EQ(requests.size(), 2u);
+    ASSERT_EQ(requests.size(), 2u);
+    // A save dialog, titled for what it does.
+    EXPECT_EQ(requests[0].file.caption, "New Macro List File");
+    EXPECT_EQ(requests[0].file.mode, gui::FileSelectRequest::Mode::Save);
     EXPECT_EQ(list.ListPath(), scratch.file("fresh.mcl"));
     EXPECT_TRUE(list.Entries().empty());
     EXPECT_FALSE(Exists(scratch.file("fresh.mcl")));

@@ -250,7 +250,7 @@ void MacroScene::Run(MacroRoundTrip& trip) {
         if (object->GetClass() != 1)
             objects.emplace_back(object->GetClass(), object->Id());
     for (const auto& [objectClass, objectId] : objects)
-        OT_RemoveObject(objectClass, objectId, 0);
+        ObjectRemoved(objectClass, objectId, 0);
     Pump([] { return false; }, 2);
     ASSERT_EQ(ObjectEntry_c::All().size(), 1u);
 

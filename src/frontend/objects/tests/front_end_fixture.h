@@ -18,7 +18,8 @@
 #include "core/server_link.h"
 #include "data/data_list.h"
 #include "data/data_tree.h"
-#include "objects/object_lists.h"
+#include "objects/object_back_messages.h"
+#include "objects/object_window.h"
 #include "objects/operator_selectors.h"
 #include "objects/option_dialog.h"
 
@@ -26,6 +27,7 @@
 #include "gui/modal.h"
 #include "link/back_messages.h"
 #include "link/command_messages.h"
+#include "link/object_classes.h"
 #include "ssclib/debug_log.h"
 #include "testing/gui_application.h"
 #include "testing/test_support.h"
@@ -90,7 +92,7 @@ protected:
         SetResourceFiles(MainArchive(), PopupsArchive());
         // As start-up does: the dials' pictures come before any window that holds a dial (the
         // object window makes the slicer with its pitch and yaw dials).
-        ASSERT_TRUE(VDialInit(MainArchive()));
+        ASSERT_TRUE(LoadDialPictures(MainArchive()));
         SetCommandObserver([this](const MsgFrame_c& frame, int32_t size) {
             commands.push_back({frame, size});
         });
@@ -113,7 +115,7 @@ protected:
     }
 
     void TearDown() override {
-        OperatorsDialogDestroy();
+        ObjectWindowDestroy();
         OperatorSelectorsDestroy();
         ScaleEditorDestroy();
         ResColorEditorDestroy();
@@ -212,7 +214,7 @@ protected:
     ObjectEntry_c* MakeObject(int32_t objectClass, int32_t objectId, const std::string& name,
                               int32_t dataSetId = kDataSet) {
         if (!ObjectWindow())
-            OperatorsDialogCreate(mainWindow.get(), MainArchive());
+            ObjectWindowCreate(mainWindow.get(), MainArchive());
         NewObjectMsg message;
         message.name = name;
         message.objectClass = objectClass;
@@ -220,13 +222,13 @@ protected:
         message.dataSetId = dataSetId;
         message.fourth = -1;
         const MsgFrame_c frame = message.ToFrame();
-        AddNewObject(NewObjectMsg::From(frame));
+        ObjectAdded(NewObjectMsg::From(frame));
         return FindObjectEntry(objectId);
     }
 
     void AddOperator(int32_t objectClass, int32_t objectId, int32_t kind, int32_t operatorId,
                      const std::string& name = "") {
-        OT_AddOperator(objectClass, objectId, kind, operatorId, name);
+        OperatorAdded(objectClass, objectId, kind, operatorId, name);
     }
 
     // A back-message 21 reply to the last request, with the option words given.

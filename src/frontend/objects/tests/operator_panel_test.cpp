@@ -53,9 +53,9 @@ TEST_F(OperatorPanel_, FourRowsShowTheOperatorsAtTheScrollPosition) {
     EXPECT_EQ(panel->RowEntry(0), slice->Operators()[0].get());
 
     // Fewer operators than rows: the rest are hidden.
-    OT_RemoveOperator(ObjectSlice, 5, 17, 104);
-    OT_RemoveOperator(ObjectSlice, 5, 20, 105);
-    OT_RemoveOperator(ObjectSlice, 5, 11, 103);
+    OperatorRemoved(ObjectSlice, 5, 17, 104);
+    OperatorRemoved(ObjectSlice, 5, 20, 105);
+    OperatorRemoved(ObjectSlice, 5, 11, 103);
     EXPECT_TRUE(RowShown(2));
     EXPECT_FALSE(RowShown(3));
     EXPECT_EQ(panel->RowEntry(3), nullptr);
@@ -162,7 +162,7 @@ TEST_F(OperatorPanel_, AddAndRemoveOperatorsOfAKind) {
 TEST_F(OperatorPanel_, TheServersOperatorStateIsShown) {
     AddOperator(ObjectSlice, 5, 2, 100);
     const OperatorStateMsg on{ObjectSlice, 5, 2, 100, 1, kDataSet, 0};
-    OT_OperatorUpdate(on);
+    OperatorStateChanged(on);
     OperatorEntry_c* contours = slice->FindOperator(100);
     EXPECT_EQ(contours->SetFlag(), 1);
     EXPECT_EQ(contours->VariableName(), "temperature");
@@ -171,16 +171,16 @@ TEST_F(OperatorPanel_, TheServersOperatorStateIsShown) {
 
     commands.clear();
     const OperatorStateMsg off{ObjectSlice, 5, 2, 100, 0, -1, -1};
-    OT_OperatorUpdate(off);
+    OperatorStateChanged(off);
     EXPECT_EQ(contours->SetFlag(), 0);
     EXPECT_EQ(contours->VariableName(), "");
     EXPECT_FALSE(panel->RowControls(0).set->isChecked());
 
     // Without a data set selected in the data tree the rows are left as they are.
-    OT_OperatorUpdate(on);
+    OperatorStateChanged(on);
     DT_UnloadAll();
     gui::SetText(panel->RowControls(0).variable, "unchanged");
-    OT_OperatorUpdate(off);
+    OperatorStateChanged(off);
     EXPECT_EQ(gui::TextOf(panel->RowControls(0).variable), "unchanged");
 }
 
@@ -200,7 +200,7 @@ TEST_F(OperatorPanel_, TheRowButtonsReachTheOperatorShownInTheRow) {
     ASSERT_NE(slice->FindOperator(100)->OptionDialog(), nullptr);
     EXPECT_TRUE(slice->FindOperator(100)->OptionDialog()->isHidden());
     // Removing the operator takes its open dialog along.
-    OT_RemoveOperator(ObjectSlice, 5, 19, 101);
+    OperatorRemoved(ObjectSlice, 5, 19, 101);
     EXPECT_EQ(panel->RowEntry(1), nullptr);
 }
 
@@ -223,7 +223,7 @@ TEST_F(OperatorPanel_, RowsShowSetAndClearAfterTheOperatorsMovedBetweenRows) {
         {"an operator above removed",
          [&] {
              panel->ScrollBar()->setValue(1);
-             OT_RemoveOperator(ObjectSlice, 5, 1, 101);
+             OperatorRemoved(ObjectSlice, 5, 1, 101);
          }},
     };
     for (const Move& move : moves) {

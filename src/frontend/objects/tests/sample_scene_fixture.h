@@ -39,7 +39,7 @@ protected:
                       .status,
                   0);
         DataTreeCreate(mainWindow.get(), MainArchive());
-        OperatorsDialogCreate(mainWindow.get(), MainArchive());
+        ObjectWindowCreate(mainWindow.get(), MainArchive());
         ColorEditorInit(mainWindow.get(), PopupsArchive());
         ShareColorsSelectorInit(mainWindow.get(), PopupsArchive());
         StartServer([this](auto done, double seconds) { return Pump(done, seconds); });

@@ -31,8 +31,8 @@ protected:
         SampleSceneTest::SetUp();
         if (HasFatalFailure())
             return;
-        panel = dynamic_cast<ControlsDialog*>(
-            ControlsDialogCreate(mainWindow.get(), front_end_test::MainArchive()));
+        panel = dynamic_cast<ControlPanelDialog*>(
+            ControlPanelCreate(mainWindow.get(), front_end_test::MainArchive()));
         ASSERT_NE(panel, nullptr);
         ASSERT_EQ(panel->Loaded(), 1);
     }
@@ -85,7 +85,7 @@ print(extent(lambda x, y: index[x, y] >= 32, height - 130))
         EXPECT_NEAR((e.top + e.bottom) / 2.0, facts.height / 2.0, facts.height * 0.1);
     }
 
-    ControlsDialog* panel = nullptr;
+    ControlPanelDialog* panel = nullptr;
 };
 
 // The sample scene's view: tilted 32 degrees back and turned 5 degrees, its centre 2950 units

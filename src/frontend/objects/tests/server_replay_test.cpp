@@ -59,7 +59,7 @@ protected:
     void SetUp() override {
         FrontEndTest::SetUp();
         DataTreeCreate(mainWindow.get(), front_end_test::MainArchive());
-        OperatorsDialogCreate(mainWindow.get(), front_end_test::MainArchive());
+        ObjectWindowCreate(mainWindow.get(), front_end_test::MainArchive());
         ColorEditorInit(mainWindow.get(), front_end_test::PopupsArchive());
         recording = Recording();
         ASSERT_GT(recording.size(), 50u);
@@ -276,20 +276,20 @@ TEST_F(ServerReplay, TheListsRowsAndDialogsSendTheCommandsTheCodecReads) {
         {[&] { arrows->Add(); },
          {R"({"sub_kind": 0, "object_class": 4, "object_id": 16, "operator_kind": 0, "operator_id": -1})"}},
         {[&] {
-             OT_AddOperator(ObjectSlice, kSlice, 0, 90, "Arrows");
+             OperatorAdded(ObjectSlice, kSlice, 0, 90, "Arrows");
              FindOperatorEntry(90)->Remove();
          },
          {"{" + slice + R"(, "operator_id": 90, "state": 0})",
           R"({"sub_kind": 1, "object_class": 4, "object_id": 16, "operator_kind": 0, "operator_id": 90})"}},
         {[&] {
-             OT_AddOperator(ObjectSlice, kSlice, 20, 91, "Tags");
+             OperatorAdded(ObjectSlice, kSlice, 20, 91, "Tags");
              tags = FindOperatorEntry(91);
              tags->Set();
          },
          {R"({"words": [4, 16, -1]})", "{" + slice + R"(, "operator_id": 91, "state": 1})"}},
         {[&] { ObjectWindow()->ObjectList()->setCurrentRow(0); },
          {}}, // already selected: nothing new
-        {[&] { OT_RemoveObject(ObjectSlice, kSlice, -1); },
+        {[&] { ObjectRemoved(ObjectSlice, kSlice, -1); },
          {R"({"object_class": 4, "object_id": 16})"}},
         {[&] {
              DT_CurClassList()->SelectById(1);

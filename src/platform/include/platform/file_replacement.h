@@ -62,8 +62,13 @@ enum class SaveStrategy {
 // |                                                |                  | save was under way"       |
 // |   a set-ID file or one with capabilities of    | WrittenInPlace   |                           |
 // |   another owner (found at the commit)          |                  |                           |
+// |   a name linked to the new file before it took |                  | "Another name was linked  |
+// |   the place (its set-ID bits and capabilities  |                  | to the new file of ..."   |
+// |   are not given)                               |                  |                           |
 // | Files written in place                         |                  |                           |
 // |   a file of several hard links; a mount point  | WrittenInPlace   |                           |
+// |   a file linked to another name while the save | WrittenInPlace   |                           |
+// |   is under way (found at the commit)           |                  |                           |
 // |   a writable file in a folder that takes no    | WrittenInPlace   |                           |
 // |   new file                                     |                  |                           |
 // |   a file in a folder that only takes new names | WrittenInPlace   |                           |
@@ -104,10 +109,20 @@ enum class SaveStrategy {
 // commit exchanges the two names, so that it knows what it replaced; where the name held another
 // file by then, the names go back and the save fails ("Another file took the place of ... while
 // the save was under way; the older file is now ..."), and a new file never goes over a file that
-// came into its name meanwhile. Set-ID bits and file capabilities are given only once the file is
-// known to hold the place, and before anyone but its writer may write into it (the old file's
-// rights, but for those bits and others' right to write, are given before the rename); an old
-// file of another owner that has them is written in place.
+// came into its name meanwhile. A file system that cannot exchange names (network and user-space
+// ones) has both names checked and the new file renamed over the old one; what that rename did is
+// seen afterwards, as the moment between the check and the rename cannot be closed: another file
+// renamed into the place in the new file's stead goes back, and where the old file, held open
+// since the save began, kept its count of names, another file was in its name and was replaced:
+// the save fails and says so ("...; the rename replaced that file: pics/pic.gif now holds the new
+// content, ...; the older file is now ..."). Where putting names back fails (another user took a
+// file back meanwhile), the failure says what the target's name holds then. Set-ID bits and file
+// capabilities are given only once the file is known to hold the place, before anyone but its
+// writer may write into it (the old file's rights, but for those bits and others' right to
+// write, are given before the rename), and only to a file of one name; an old file of another
+// owner that has them is written in place. The old file's names are counted again, from the
+// descriptor held, before the commit and after the exchange: one linked to another name
+// meanwhile is written in place.
 //
 // Symbolic links are followed as the kernel follows them, the file they lead to is replaced and
 // the links stay. The kernel's own links in /proc are followed by opening them, as the kernel
@@ -141,6 +156,11 @@ public:
     // Resolves the target, chooses how to save it and makes the temporary file. `IsOpen` tells
     // whether that worked and `Error` why not.
     explicit FileReplacement(const std::string& target);
+    // The same for the file `name` of the folder open as `folder` (a path descriptor will do),
+    // whose path is `folderPath` (for messages): the target is looked up from that folder, however
+    // it was renamed since it was opened, whatever stands in its path's names now; links in `name`
+    // are followed as above. It opens what it needs for itself: the caller may close `folder`.
+    FileReplacement(int folder, const std::string& folderPath, const std::string& name);
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
@@ -176,10 +196,13 @@ public:
     // Takes the finished file `name` of the folder open as `folder` as the content, after what was
     // written: a file of this user's, of one name, in a folder of the caller's that nobody else
     // may write into, reached only through that folder's descriptor. Where the commit renames and
-    // nothing was written, the file itself becomes the temporary file (renamed to its name,
-    // readable by this user alone) and nothing more may be written (`IsOpen` is false from then);
-    // else its bytes are written (also where it lies on another file system). False, with
-    // `Error` set, where it cannot.
+    // nothing was written, the file itself becomes the temporary file (exchanged with the empty
+    // file under its name, readable by this user alone) and nothing more may be written (`IsOpen`
+    // is false from then); else its bytes are written (also where it lies on another file system,
+    // or on one that cannot exchange names). It never replaces a file another user put under the
+    // temporary name: the take then fails ("Another file took the name of the save's temporary
+    // file ..."), that file stays, and the save's empty file goes from where it was moved to, or
+    // `Error` says where it is. False, with `Error` set, where it cannot.
     bool TakeFinishedFile(int folder, const std::string& name);
 
     // Readies the commit: does every step that may be refused for want of room or rights, and
@@ -239,6 +262,8 @@ private:
     };
 
     void Fail(int errorNumber);
+    // Chooses how to save the target `found` (whose path as given is `target`) and opens it.
+    void Open(const Resolution& found, const std::string& target);
     // Opens the target as its strategy asks.
     void OpenDirect(const Resolution& found);
     void OpenBeside(const Resolution& found);
@@ -254,9 +279,19 @@ private:
     bool TakeOld(const struct stat& found);
     // Whether `name` in `folder` holds the file the save began with.
     bool NameHoldsOld(int folder, const std::string& name) const;
-    // Tells in `Error` that the target's name no longer holds the file the save began with, and
-    // where that file is now, where the kernel tells.
-    void FailReplaced();
+    // Tells in `Error` that the target's name no longer holds the file the save began with, then
+    // `left` (what a step that put names back left, where it failed), and where that file is now,
+    // where the kernel tells.
+    void FailReplaced(const std::string& left = "");
+    // Whether the file the save began with has more names now than it had then (a hard link made
+    // meanwhile), as its descriptor tells.
+    bool OldGotOtherNames() const;
+    // What the target's name holds now, in words for `Error` ("pics/pic.gif now holds the new
+    // content ..."), where a step that put names back failed.
+    std::string WhatPlaceHolds() const;
+    // Removes the save's empty temporary file from where another user moved it, where that is in
+    // its folder; else adds to `Error` where it is.
+    void RemoveMovedTemporary();
     // Adds to `Error` where the file the save began with is now, where the target's name no
     // longer holds it.
     void TellWhereOldIs();
@@ -297,6 +332,10 @@ private:
         // The target's name no longer held the file the save began with (or, for a new file,
         // held one).
         bool replaced = false;
+        // The old file got another name meanwhile (and went back, to be written in place).
+        bool linked = false;
+        // What the place was left with, where putting names back failed; empty where it did not.
+        std::string left;
         // The new file, in its place.
         Descriptor file;
         // Where the old file is left, and why, where it could not be removed.
@@ -306,6 +345,12 @@ private:
     // Puts the new file in the place of the old one, which must still hold it, or in a place
     // that must still be free; with the signals held.
     Placement ExchangeWithOld();
+    // The same on a file system that cannot exchange names: the names checked, a rename over the
+    // old file, and what it replaced found from the old file's count of names.
+    Placement RenameOverOld();
+    // Where the rename took another file from the temporary name into the place: puts it back,
+    // and tells in `placement` where that fails.
+    void PutTheirsBack(Placement& placement);
     Placement RenameAsNew();
     // Makes the new file the commit copies into, with its status in `made`.
     bool MakeTarget(struct stat& made);

@@ -3,7 +3,9 @@
 // A top-level window on the X display, on a display connection of its own.
 // One thread makes, uses and destroys it. The thread waits for the window's
 // events and for a wake-up pipe at once, so that other threads can hand it
-// work without touching the display connection.
+// work without touching the display connection. A connection that breaks
+// (the X server ends, or kills the connection) never ends the process: the
+// window tells it, and the thread decides what to do.
 
 #include <cstdint>
 #include <memory>
@@ -11,7 +13,9 @@
 
 // What a window reports.
 struct NativeEvent {
-    enum Kind { ButtonDown, ButtonUp, PointerMoved, Reconfigured, Exposed, Other };
+    // CloseRequested: the window manager asks the window to close (its close box,
+    // WM_DELETE_WINDOW); the window stays until it is destroyed.
+    enum Kind { ButtonDown, ButtonUp, PointerMoved, Reconfigured, Exposed, CloseRequested, Other };
     Kind kind = Other;
     int button = 0; // 1 left, 2 middle, 3 right
     int x = 0;      // pointer in the window, origin top-left; or the window's place
@@ -66,6 +70,11 @@ public:
     void SetCursor(const NativeCursorImage* image);
     // The window's client size as the display has it now.
     void ClientSize(int& width, int& height);
+    // Whether the display connection has broken; from then on the window
+    // shows nothing, reports no event and Wait does not wait for the display.
+    bool ConnectionLost() const;
+    // Why the connection broke, naming the display; empty while it holds.
+    std::string LostReason() const;
 
 private:
     NativeWindow() = default;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/descriptor.h"
+#include "platform/held_folder.h"
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -18,11 +20,19 @@ namespace platform {
 // it was renamed to.
 class StagingFolder {
 public:
-    // Makes the folder "." + `namePart` + ".xxxxxx.saving" (x random) in `outerFolder`, reached as
-    // a save reaches a file's folder: its links followed as the kernel follows them, and another
-    // user's link in a folder with the sticky bit that all may write into refused ("Permission
-    // denied") before anything is made. Only its owner may look in. `Made` tells whether that
-    // worked and `Error` why not.
+    // Makes the folder "." + `namePart` + ".xxxxxx.saving" (x random) in the folder `outer` holds,
+    // or in `outerFolder`, reached as a save reaches a file's folder (HeldFolder): its links
+    // followed as the kernel follows them, and another user's link in a folder with the sticky bit
+    // that all may write into refused ("Permission denied") before anything is made. Only its
+    // owner may look in. `Made` tells whether that worked and `Error` why not. Where /proc is not
+    // mounted the folder is reached by its path, and so it is made only where no other user could
+    // make that path lead elsewhere: where another may rename names in a folder on its way, from
+    // the root down, nothing is made, and `Error` names the folder and why ("the staging folder
+    // cannot be held without /proc: another user may rename names in /srv/shared (all may write
+    // into it)"). A folder that another user renames before it is opened is not used ("Another
+    // file took the name of the staging folder ..."); it is removed from where it went, where that
+    // is found in the outer folder, else `Error` tells that it is left.
+    StagingFolder(const HeldFolder& outer, const std::string& namePart);
     StagingFolder(const std::string& outerFolder, const std::string& namePart);
     ~StagingFolder();
     StagingFolder(const StagingFolder&) = delete;
@@ -38,13 +48,17 @@ public:
     const std::string& Path() const { return path_; }
     // Its name in the outer folder as it was made.
     const std::string& Name() const { return name_; }
-    // The outer folder's path, as given.
+    // The outer folder's path, as given, without the links that led to it.
     const std::string& OuterPath() const { return outerPath_; }
 
     // The names of the files in it; false, with `Error` set, where it cannot be read.
     bool List(std::vector<std::string>& names);
 
 private:
+    // Adds to `Error` where the folder made as `made` at `since` went, as another user renamed it
+    // before it was opened, and removes it from there where it is found.
+    void TellWhereMadeWent(const std::string& made, const struct timespec& since);
+
     std::string outerPath_;
     Descriptor outer_;
     Descriptor held_;

@@ -51,6 +51,11 @@ public:
         : ssAssocArray<ArrayCacheKey, ssRefPtr<ArrayCacheEntry>>(bucketCount) {}
 };
 
+// Forgets every entry of a table: each entry's handle is freed once no
+// reference holds the entry any longer, and the next lookup of a key makes a
+// new entry.
+void ClearArrayCache(ArrayCache_c& table);
+
 // A user's reference to one key of a table, usually a local object. The entry
 // is found, or made, on the first access.
 class ArrayCacheRef_c {

@@ -24,11 +24,14 @@ enum ServerExitCode : int {
     // file, holds a block a configuration may not hold, or was cut short (it ends inside a block
     // or a record)
     kExitConfigUnreadable = 3,
-    // a data file or map that a stand-alone run's configuration names cannot be loaded
+    // a data file or map that a stand-alone run's configuration names cannot be loaded, or a
+    // scheme of such a data file that the configuration draws from is left out (its first data
+    // file or max/min file cannot be read)
     kExitLoadFailure = 4,
     // a stand-alone run could not make an output of its control file as asked: a picture of `Dump`
     // (a GIF picture that cannot be written, one of a format other than gif, or one drawn without
-    // an operator that could not draw its data, such as a frame of a data file cut short or gone),
+    // an operator or another part of the scene, such as an object's outline, a bounds box or a
+    // colour bar, that could not read its data, such as a frame of a data file cut short or gone),
     // or the text of `Print` or any other line on the standard output, also into a pipe whose
     // reader has ended (the rest of the control file ran)
     kExitOutputUnwritten = 5,
@@ -40,6 +43,9 @@ enum ServerExitCode : int {
     // `LoadMacro` that cannot be opened or loaded; it is told on the standard error stream, and the
     // rest of the control file ran. Of 5, 6 and 7 in one run, the lowest is the exit code
     kExitControlLineFailed = 7,
+    // the graphics window lost its connection to the X display: the X server ended, or it killed
+    // the connection (as `xkill` does); the reason is in the messages window and the log
+    kExitDisplayLost = 8,
     // the link's shared memory cannot be created or mapped
     kExitLinkMemoryFailure = 12,
     // the link event cannot be opened (no front end made it within about 6 s), or the wake-up

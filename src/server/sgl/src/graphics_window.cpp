@@ -194,11 +194,15 @@ void GraphicsWindow_c::FirstFrame() {
 }
 
 void GraphicsWindow_c::Close() {
-    if (thread_.joinable()) {
-        quit_ = true;
-        wake_->Signal();
+    if (!thread_.joinable())
+        return;
+    quit_ = true;
+    wake_->Signal();
+    // A thread cannot wait for itself: the process is ending on it.
+    if (thread_.get_id() == std::this_thread::get_id())
+        thread_.detach();
+    else
         thread_.join();
-    }
 }
 
 int GraphicsWindow_c::MakeCurrent() {
@@ -245,7 +249,8 @@ void GraphicsWindow_c::SwapBuffers() {
         OGLFlushLines();
         glFinish();
     }
-    if (!onScreen_)
+    // A window whose display is gone shows nothing more.
+    if (!onScreen_ || displayLost_)
         return;
     // The picture in the colours of the palette, top row first.
     const auto colours = CurrentPaletteColours();

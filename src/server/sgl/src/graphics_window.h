@@ -62,7 +62,8 @@ public:
     GraphicsWindow_c& operator=(const GraphicsWindow_c&) = delete;
 
     void FirstFrame();
-    // Tells the thread to end and waits for it.
+    // Tells the thread to end and waits for it; called on the thread itself
+    // (an exit from there), it lets the thread go instead of waiting for it.
     void Close();
     // Applies the colour table to the palette and makes the context current.
     int MakeCurrent();
@@ -102,6 +103,9 @@ private:
     // Turns one event of the system window into queued events; answers
     // whether the main loop should wake.
     bool HandleNative(const NativeEvent& event);
+    // The display connection broke (window thread): tells the server and
+    // wakes the main loop; the thread then ends.
+    void ReportLostDisplay(const std::string& reason);
     void FillPixelFormat();
     void Present();
 
@@ -127,6 +131,7 @@ private:
     bool createdFlag_ = false;
     std::string createError_;
     std::atomic<bool> quit_{false};
+    std::atomic<bool> displayLost_{false};
     std::atomic<int> repaints_{0};
     std::atomic<int> pointerX_{0}, pointerY_{0};
     std::atomic<int> clientWidth_{0}, clientHeight_{0};

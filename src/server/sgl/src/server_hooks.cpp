@@ -20,6 +20,7 @@ std::atomic<bool> saidRedraw{false};
 std::atomic<bool> saidWindowHandle{false};
 std::atomic<bool> saidPrinter{false};
 std::atomic<bool> saidWake{false};
+std::atomic<bool> saidDisplayLost{false};
 
 ColorRecord standInColorTable[256];
 std::atomic<int> standInHoldCount{0};
@@ -61,6 +62,9 @@ void StandInPrinter(const char*) {
 void StandInWake() {
     NotInstalled(saidWake, "the main loop's wake-up");
 }
+void StandInDisplayLost(const char*) {
+    NotInstalled(saidDisplayLost, "the report of a lost display");
+}
 void StandInAdjustHold(int delta) {
     standInHoldCount += delta;
 }
@@ -71,10 +75,11 @@ const char* StandInOutputFolder() {
 }
 
 const SGLServerHooks standIns = {
-    StandInStretch,      StandInBackground,   StandInForeground, StandInSwapped, StandInIconColor,
-    StandInTextBoxColor, StandInViewZ,        StandInColorTable, StandInFlag,    StandInFlag,
-    StandInRedraw,       StandInWindowHandle, StandInPrinter,    StandInWake,    StandInAdjustHold,
-    StandInTakeHold,     StandInReleaseHold,  StandInOutputFolder,
+    StandInStretch,   StandInBackground,   StandInForeground,   StandInSwapped,
+    StandInIconColor, StandInTextBoxColor, StandInViewZ,        StandInColorTable,
+    StandInFlag,      StandInFlag,         StandInRedraw,       StandInWindowHandle,
+    StandInPrinter,   StandInWake,         StandInDisplayLost,  StandInAdjustHold,
+    StandInTakeHold,  StandInReleaseHold,  StandInOutputFolder,
 };
 
 SGLServerHooks installed = standIns;
@@ -106,6 +111,7 @@ void SGLSetServerHooks(const SGLServerHooks& hooks) {
     Take(installed.sendWindowHandle, hooks.sendWindowHandle);
     Take(installed.sendPrinter, hooks.sendPrinter);
     Take(installed.wakeMainLoop, hooks.wakeMainLoop);
+    Take(installed.displayLost, hooks.displayLost);
     Take(installed.adjustHoldCount, hooks.adjustHoldCount);
     Take(installed.takeHold, hooks.takeHold);
     Take(installed.releaseHold, hooks.releaseHold);

@@ -111,12 +111,27 @@ void GraphicsWindow_c::ThreadMain() {
             native->PutImage(image.data(), w, h);
         if (changeCursor)
             native->SetCursor(cursor ? &cursor->image : nullptr);
+        if (native->ConnectionLost()) {
+            ReportLostDisplay(native->LostReason());
+            break;
+        }
         if (quit_)
             break;
         native->Wait(wake_->ReadFd(), -1);
     }
     // Only this thread destroys its window.
     native.reset();
+}
+
+void GraphicsWindow_c::ReportLostDisplay(const std::string& reason) {
+    displayLost_ = true;
+    // A drag under way ends as the release of its button would end it: no release can come now.
+    if (leftButton_) {
+        leftButton_ = 0;
+        queue_.Put({SGLLeftRelease, pointerX_, pointerY_, 0});
+    }
+    SGLServer().displayLost(reason.c_str());
+    SGLServer().wakeMainLoop();
 }
 
 bool GraphicsWindow_c::HandleNative(const NativeEvent& event) {
@@ -151,6 +166,11 @@ bool GraphicsWindow_c::HandleNative(const NativeEvent& event) {
             return true;
         }
         return false;
+    case NativeEvent::CloseRequested:
+        // The front end owns the window's life: it opens it once and it lasts as long as the
+        // program. The window manager's close box is refused, and the main loop told of it.
+        queue_.Put({SGLCloseRequested, 0, 0, 0});
+        return true;
     default:
         return false;
     }

@@ -7,6 +7,8 @@ test registration."""
 
 import glob
 import os
+import shutil
+import socket
 import struct
 import subprocess
 import unittest
@@ -16,6 +18,7 @@ import numpy
 from PIL import Image
 
 from config_records import block, record
+from other_user import run_as_unprivileged_user
 from server_process import QUORWIN, LinkedServer, Scratch, run, server_env
 
 TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
@@ -209,18 +212,19 @@ class StandAloneConfiguration(unittest.TestCase):
         result = run(["-config", "scene.cfg", "-control", "run.ctl"], self.scratch)
         self.assertEqual(result.code, 4, result)
         self.assertNotIn("No Errors.", result.stderr)
-        # The cause, once, with the path joined by '/'. The data library's message holds 79
-        # characters: the end of a long path's is cut, as of one in a long temporary folder.
+        # The cause, once: the path the configuration gave, and each place it was looked for,
+        # with the paths joined by '/'.
         beside = os.path.join(self.scratch.path, "Sample.TLX")
-        cause = "Unable to open Datafile: %s does not exist" % beside
-        self.assertIn(cause[:79], result.stderr)
+        self.assertIn("Unable to open Datafile: %s is in none of the places looked in:\n"
+                      "    %s\n    %s\n" % (missing, missing, beside), result.stderr)
         self.assertEqual(result.stderr.count("Unable to open Datafile"), 1, result)
         self.assertNotIn("\\", result.stderr)
         self.assertFalse(os.path.exists(self.scratch.file("never.gif")))
 
 
 class DamagedScheme(unittest.TestCase):
-    """One scheme file of the sample replaced by random bytes."""
+    """One data file of the sample's anomaly, after its first, replaced by random bytes: the
+    scheme is kept, and only the frames of that file cannot be read."""
 
     def setUp(self):
         self.scratch = Scratch()
@@ -237,40 +241,30 @@ class DamagedScheme(unittest.TestCase):
             self.server.close()
         self.scratch.remove()
 
-    def test_the_other_schemes_load_over_the_link(self):
+    def test_every_scheme_loads_over_the_link(self):
         self.server = LinkedServer(self.scratch)
         self.server.ready()
         self.server.send(22, kind=4, path=self.header, file_id=21)
         frames = [f for f in self.server.acknowledged() if f["type"] != 32]
-        self.assertEqual([f["name"] for f in frames if f["type"] == 9], ["Plume", "Winds"],
-                         frames)
+        self.assertEqual([f["name"] for f in frames if f["type"] == 9],
+                         ["Anomaly", "Plume", "Winds"], frames)
         self.assertEqual([f for f in frames if f["type"] == 11],
                          [{"type": 11, "file_id": 21, "loaded": 1, "popup_shown": 0, "reason": ""}])
-        told = [f["text"] for f in frames if f["type"] == 17 and "left out" in f["text"]]
-        self.assertEqual(len(told), 1, frames)
-        self.assertIn("Scheme 'Anomaly'", told[0])
+        self.assertEqual([f for f in frames if f["type"] in (17, 30) and "left out" in f["text"]],
+                         [])
         self.server.send(57)
         result = self.server.wait()
         self.assertEqual(result.code, 0, result)
-        self.assertIn("Scheme 'Anomaly' of %s is left out" % self.header, result.stderr)
+        self.assertNotIn("left out", result.stderr)
 
-    def test_a_stand_alone_run_goes_on_with_the_other_schemes(self):
+    def test_a_stand_alone_run_loads_every_scheme(self):
         with open(self.scratch.file("scene.cfg"), "wb") as out:
             out.write(configuration(self.header))
         self.scratch.file("run.ctl", "Dump gif frame.gif\n")
         result = run(["-config", "scene.cfg", "-control", "run.ctl"], self.scratch)
         self.assertEqual(result.code, 0, result)
         self.assertTrue(os.path.exists(self.scratch.file("frame.gif")))
-        # The reason is told on the error stream and in the log, once.
-        self.assertEqual(result.stderr.count("left out"), 1, result)
-        self.assertIn("Scheme 'Anomaly' of %s is left out:\n  " % self.header, result.stderr)
-        # The reason names the damaged file, with '/' in its path, and why
-        # it cannot be read.
-        reason = result.stderr.split("left out:\n  ", 1)[1]
-        self.assertIn("Unable to Open Named File: File ", reason)
-        self.assertIn("Anomaly.1.2 (NetCDF: ", reason)
-        self.assertNotIn("\\", reason)
-        self.assertIn("left out", result.log)
+        self.assertNotIn("left out", result.stderr + result.log)
 
 
 def ramp_pixels_in_scene(path):
@@ -412,6 +406,315 @@ class DataFileInPlace(unittest.TestCase):
                               result.stderr)
                 self.assertIn("%s is a FIFO, not a data file" % name, result.stderr)
                 self.assertTrue(os.path.exists(self.scratch.file("frame.gif")))
+
+
+class SampleSceneTest(unittest.TestCase):
+    """The sample and its scene, as quor-sample-data and quor-sample-scene write them, in a scratch
+    folder of the test's own."""
+
+    def setUp(self):
+        self.scratch = Scratch()
+        self.server = None
+        self.header = make_sample(self.scratch)
+        done = subprocess.run([QUOR_SAMPLE_SCENE, self.header, self.scratch.file("scene.cfg")],
+                              capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
+    def tearDown(self):
+        if self.server is not None:
+            self.server.close()
+        self.scratch.remove()
+
+    def run_frames(self, frames, config="scene.cfg"):
+        """A stand-alone run that draws the frames given (frame-NN.gif), none of which is there
+        before it."""
+        for picture in glob.glob(self.scratch.file("frame-*.gif")):
+            os.remove(picture)
+        lines = []
+        for f in range(max(frames) + 1):
+            if f in frames:
+                lines.append("Dump gif frame-%02d.gif" % f)
+            lines.append("NextFrame")
+        self.scratch.file("run.ctl", "\n".join(lines + [""]))
+        return run(["-config", config, "-control", "run.ctl", "-winsize", "640x480"],
+                   self.scratch, env=server_env(QUOR_PATH=BUILD_ROOT))
+
+    def linked_scene(self, config=None):
+        """A linked server with its window, the scene loaded; the back-messages of the load."""
+        self.server = LinkedServer(self.scratch)
+        self.server.ready()
+        self.server.send(7, kind=1, x=0, y=0, width=640, height=480, parent=0)
+        self.server.acknowledged()
+        self.server.send(22, kind=0, path=config or self.scratch.file("scene.cfg"), file_id=31)
+        return self.server.acknowledged()
+
+    def redraw_frame(self, frame):
+        """Steps the linked server to a frame of the anomaly, drawn at once; the back-messages."""
+        self.server.send(20)
+        span = self.server.receive_until(6)[-1]
+        self.server.send(25, kind=6, time=span["first"] + frame * 3600.0)
+        return self.server.acknowledged()
+
+
+def fixed_data_range(path):
+    """Where the values of a closed classic netCDF file's variables without the record dimension
+    lie: from the end of its header to where its records begin."""
+    begin, record = record_layout(path, 4)
+    with netCDF4.Dataset(path) as data:
+        fixed = sum(v.dtype.itemsize * int(numpy.prod(v.shape)) for v in data.variables.values()
+                    if not (v.dimensions and data.dimensions[v.dimensions[0]].isunlimited()))
+    return begin - fixed, begin
+
+
+class CutInsideLocations(SampleSceneTest):
+    """The anomaly's first data file cut inside its locations (or its first record): no frame of
+    the anomaly can be drawn, the rest of the scene is, and the user is told which file and why."""
+
+    def test_a_stand_alone_run_tells_the_file_and_ends_with_5(self):
+        cut = self.scratch.file("Anomaly.1.1")
+        with open(cut, "rb") as whole:
+            data = whole.read()
+        start, begin = fixed_data_range(cut)
+        for length in (start + 100, (start + begin) // 2, begin + 1000):
+            with self.subTest(length=length):
+                with open(cut, "wb") as out:
+                    out.write(data[:length])
+                result = self.run_frames([0, 1])
+                self.assertEqual(result.code, 5, result)
+                self.assertNotIn("terminate", result.stderr)
+                # The slice's outline and the data set's bounds box, each told once, and the
+                # operators that could not draw, each time; with the file and why.
+                for part in ("the outline of object 'Ground temperature'",
+                             "the bounds box of data set 'Anomaly'"):
+                    self.assertEqual(result.stderr.count("Unable to draw %s\n" % part), 1,
+                                     result)
+                self.assertIn("Anomaly.1.1 is cut short", result.stderr)
+                # The pictures are drawn, without the coloured field.
+                for f in (0, 1):
+                    picture = self.scratch.file("frame-%02d.gif" % f)
+                    self.assertTrue(os.path.exists(picture), f)
+                    self.assertLess(ramp_pixels_in_scene(picture), 20, f)
+
+    def test_the_linked_server_tells_it_in_a_pop_up_once_and_goes_on(self):
+        os.truncate(self.scratch.file("Anomaly.1.1"),
+                    sum(fixed_data_range(self.scratch.file("Anomaly.1.1"))) // 2)
+        self.linked_scene()
+        popups = [f["text"] for f in self.redraw_frame(1) if f["type"] == 30]
+        told = [t for t in popups if t.startswith("Unable to draw the outline of object "
+                                                  "'Ground temperature'")]
+        self.assertEqual(len(told), 1, popups)
+        self.assertIn("Anomaly.1.1 is cut short", told[0])
+        # Drawn again, nothing is told again; the server goes on and quits when asked.
+        popups = [f["text"] for f in self.redraw_frame(2) if f["type"] == 30]
+        self.assertEqual([t for t in popups if "Unable to draw" in t], [], popups)
+        self.server.send(57)
+        self.assertEqual(self.server.wait().code, 0)
+
+
+class LaterDataFileUnreadable(SampleSceneTest):
+    """The anomaly's second data file (its frames 4 to 7) gone or unreadable: the scheme is kept,
+    the frames of its other files are drawn, and those of that file are refused with its name and
+    the reason."""
+
+    def check_frames_refused(self, said):
+        result = self.run_frames([2, 5, 9])
+        self.assertEqual(result.code, 5, result)
+        self.assertNotIn("left out", result.stderr)
+        self.assertIn(said, result.stderr)
+        self.assertNotIn("\\", result.stderr)
+        for f, drawn in ((2, True), (5, False), (9, True)):
+            field = ramp_pixels_in_scene(self.scratch.file("frame-%02d.gif" % f))
+            if drawn:
+                self.assertGreater(field, 600, f)
+            else:
+                self.assertLess(field, 20, f)
+
+    def test_its_frames_are_refused_and_the_others_drawn(self):
+        place = self.scratch.file("Anomaly.1.2")
+        shown = os.path.normpath(place)
+
+        def remove():
+            os.remove(place)
+
+        def fifo():
+            remove()
+            os.mkfifo(place)
+
+        def folder():
+            remove()
+            os.mkdir(place)
+
+        def device():
+            remove()
+            os.symlink("/dev/null", place)
+
+        def sock():
+            remove()
+            # Bound by its name in its folder, which a socket's address holds whatever the path.
+            here = os.getcwd()
+            os.chdir(self.scratch.path)
+            try:
+                with socket.socket(socket.AF_UNIX) as bound:
+                    bound.bind("Anomaly.1.2")
+            finally:
+                os.chdir(here)
+
+        def overwrite_header():
+            with open(place, "r+b") as out:
+                out.write(b"X" * 16)
+
+        def cut_header():
+            os.truncate(place, 12)
+
+        def netcdf4_cut():
+            done = subprocess.run(["nccopy", "-k", "nc4", place, place + ".nc4"],
+                                  capture_output=True, text=True, timeout=60)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            os.replace(place + ".nc4", place)
+            os.truncate(place, os.path.getsize(place) // 2)
+
+        with open(place, "rb") as whole:
+            kept = whole.read()
+        cases = [(remove, "Unable to find Anomaly.1.2"),
+                 (fifo, "Anomaly.1.2 is a FIFO, not a data file"),
+                 (folder, "Anomaly.1.2 is a directory, not a data file"),
+                 (device, "Anomaly.1.2 is a device, not a data file"),
+                 (sock, "Anomaly.1.2 is a socket, not a data file"),
+                 (overwrite_header, "File %s (NetCDF: " % shown),
+                 (cut_header, "File %s (NetCDF: " % shown),
+                 (netcdf4_cut, "File %s (NetCDF: " % shown)]
+        for make, said in cases:
+            with self.subTest(make.__name__):
+                make()
+                try:
+                    self.check_frames_refused(said)
+                finally:
+                    if os.path.isdir(place) and not os.path.islink(place):
+                        os.rmdir(place)
+                    elif os.path.lexists(place):
+                        os.remove(place)
+                    with open(place, "wb") as out:
+                        out.write(kept)
+
+    def test_a_data_file_the_user_may_not_read(self):
+        if run_as_unprivileged_user(self, [QUORWIN, TOLIX_SAMPLE, QUOR_SAMPLE_SCENE]):
+            return
+        if os.geteuid() == 0:
+            self.skipTest("root reads every file")
+        os.chmod(self.scratch.file("Anomaly.1.2"), 0)
+        self.check_frames_refused("Unable to open Anomaly.1.2: Permission denied")
+        # A data set whose header the user may not read is named with the reason.
+        os.chmod(self.header, 0)
+        result = self.run_frames([0])
+        self.assertEqual(result.code, 4, result)
+        self.assertIn("Cannot Open file %s: Permission denied" % self.header, result.stderr)
+
+    def test_a_zeroed_record_count_is_told_with_the_file(self):
+        with open(self.scratch.file("Anomaly.1.2"), "r+b") as out:
+            out.seek(4)
+            out.write(b"\0\0\0\0")
+        result = self.run_frames([2, 5, 9])
+        self.assertEqual(result.code, 5, result)
+        self.assertIn("in Anomaly.1.2", result.stderr)
+        self.assertNotIn("ncvarget", result.stderr)
+
+
+class SchemeLeftOut(SampleSceneTest):
+    """The anomaly's max/min file or its first data file unreadable: the scheme is left out. A
+    stand-alone run whose scene draws from it ends with 4, whether the file is gone or cut short,
+    and the front end is told in a pop-up."""
+
+    def test_a_stand_alone_run_that_draws_from_it_ends_with_4(self):
+        maxmin = self.scratch.file("Anomaly.1.MXM")
+        size = os.path.getsize(maxmin)
+        cases = [("max/min file gone", "Anomaly.1.MXM", None),
+                 ("max/min file cut in its fields", "Anomaly.1.MXM", size - 100),
+                 ("max/min file cut in its header", "Anomaly.1.MXM", 40),
+                 ("first data file gone", "Anomaly.1.1", None)]
+        for what, name, length in cases:
+            with self.subTest(what):
+                place = self.scratch.file(name)
+                with open(place, "rb") as whole:
+                    kept = whole.read()
+                if length is None:
+                    os.remove(place)
+                else:
+                    os.truncate(place, length)
+                result = self.run_frames([0])
+                with open(place, "wb") as out:
+                    out.write(kept)
+                self.assertEqual(result.code, 4, result)
+                self.assertIn("Scheme 'Anomaly' of %s is left out" % self.header, result.stderr)
+                self.assertIn("The configuration draws from data set 'Anomaly' of %s, which is "
+                              "left out. Unable to continue." % self.header, result.stderr)
+                self.assertNotIn("\\", result.stderr)
+                self.assertFalse(os.path.exists(self.scratch.file("frame-00.gif")))
+
+    def test_the_front_end_is_told_in_a_pop_up(self):
+        os.truncate(self.scratch.file("Anomaly.1.MXM"), 40)
+        loaded = self.linked_scene()
+        popups = [f["text"] for f in loaded if f["type"] == 30]
+        told = [t for t in popups if "Scheme 'Anomaly' of %s is left out" % self.header in t]
+        self.assertEqual(len(told), 1, popups)
+        self.assertIn("Anomaly.1.MXM", told[0])
+        self.server.send(57)
+        self.assertEqual(self.server.wait().code, 0)
+
+
+class MovedConfiguration(SampleSceneTest):
+    """The scene moved into a folder of its own without its data set and map: the data set is named
+    as the scene gave it and with each place it was looked for, once; the map's file in one
+    pop-up."""
+
+    def setUp(self):
+        super().setUp()
+        os.mkdir(self.scratch.file("moved"))
+        os.rename(self.scratch.file("scene.cfg"), self.scratch.file("moved/scene.cfg"))
+        os.rename(self.scratch.path, self.scratch.path + ".old")
+        os.mkdir(self.scratch.path)
+        os.rename(self.scratch.path + ".old/moved", self.scratch.file("moved"))
+        self.data = self.scratch.path + ".old"
+        self.places = [self.header, self.scratch.file("moved/Sample.TLX")]
+
+    def tearDown(self):
+        shutil.rmtree(self.data, ignore_errors=True)
+        super().tearDown()
+
+    def test_a_stand_alone_run_names_the_path_given_and_the_places_looked_in(self):
+        result = self.run_frames([0], config="moved/scene.cfg")
+        self.assertEqual(result.code, 4, result)
+        self.assertEqual(result.stderr.count("Unable to open Datafile"), 1, result)
+        self.assertIn("Unable to open Datafile: %s is in none of the places looked in:" %
+                      self.header, result.stderr)
+        for place in self.places:
+            self.assertIn("\n    %s\n" % place, result.stderr + "\n")
+
+    def test_the_front_end_gets_one_pop_up_for_each_file(self):
+        loaded = self.linked_scene(self.scratch.file("moved/scene.cfg"))
+        popups = [f["text"] for f in loaded if f["type"] == 30]
+        data = [t for t in popups if "Sample.TLX" in t]
+        self.assertEqual(len(data), 1, popups)
+        for place in self.places:
+            self.assertIn(place, data[0])
+        maps = [t for t in popups if "Coast.map" in t]
+        self.assertEqual(len(maps), 1, popups)
+        self.assertIn("it is in none of the places looked in", maps[0])
+        self.server.send(57)
+        self.assertEqual(self.server.wait().code, 0)
+
+    def test_a_map_that_cannot_be_read_is_one_pop_up(self):
+        # The data set and its map back beside the scene, the map a folder.
+        for name in os.listdir(self.data):
+            os.rename(os.path.join(self.data, name), self.scratch.file("moved/" + name))
+        os.remove(self.scratch.file("moved/Coast.map"))
+        os.mkdir(self.scratch.file("moved/Coast.map"))
+        loaded = self.linked_scene(self.scratch.file("moved/scene.cfg"))
+        maps = [f["text"] for f in loaded if f["type"] == 30 and "Coast.map" in f["text"]]
+        self.assertEqual(len(maps), 1, maps)
+        self.assertIn("Unable to build map from file", maps[0])
+        self.assertIn("it is a directory", maps[0])
+        self.server.send(57)
+        self.assertEqual(self.server.wait().code, 0)
 
 
 if __name__ == "__main__":

@@ -30,10 +30,21 @@ private:
 // keeps 5 % for root), ext4 (which reserves room; made to keep none for root) with blocks of
 // 4 KiB or of 1 KiB, btrfs (which copies on write: overwriting a byte takes new room; an image of
 // at least 109 MiB) and xfs (an image of at least 300 MiB, which costs little: images are sparse),
-// and, also only as root, two user-space file systems: FAT (fusefat over an image), which has no
-// Unix modes of its own, and one that has modes but refuses to change any (bindfs --chmod-deny
-// over a folder of the test's).
-enum class FileSystemKind { Memory, Ext2, Ext4, Ext4SmallBlocks, Btrfs, Xfs, Fat, RefusesModes };
+// and, also only as root, three user-space file systems: FAT (fusefat over an image), which has no
+// Unix modes of its own, one that has modes but refuses to change any (bindfs --chmod-deny over a
+// folder of the test's), and one that cannot exchange two names (RENAME_EXCHANGE), as network
+// file systems cannot (bindfs over a folder of the test's, which other users may use too).
+enum class FileSystemKind {
+    Memory,
+    Ext2,
+    Ext4,
+    Ext4SmallBlocks,
+    Btrfs,
+    Xfs,
+    Fat,
+    RefusesModes,
+    ExchangesNoNames
+};
 
 // A folder on a small file system of its own (a tmpfs unless asked otherwise), for tests of
 // writers in a full or a read-only folder. Mounting needs root; for a user who is not root, a

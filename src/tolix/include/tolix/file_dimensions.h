@@ -58,6 +58,10 @@ public:
     // lengths the last recomputation found: the frames before it are those
     // it saw.
     void RecomputeMaxLengths(int32_t from = 0);
+    // Forgets the rows of the frames from `frame` on (frame 0's row, which
+    // carries the base file's ids, always stays) and takes each dimension's
+    // longest length and whether it varies from the rows left.
+    void DropFramesFrom(int32_t frame);
     int GetFileDimID(int index, int32_t frame) const;
     int GetFrameDimFileID() const;
     int GetDimID(const char* name) const;

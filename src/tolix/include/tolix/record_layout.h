@@ -22,3 +22,9 @@ struct TXRecordLayout {
 // 64-bit offset or 64-bit data format): nothing for a file without record
 // variables, of another format, or whose header cannot be read whole.
 std::optional<TXRecordLayout> TXReadRecordLayout(int fd);
+
+// Offset just past the last value of the variables without the record dimension (a scheme's
+// locations, a max/min file's fields) of the netCDF file open as `fd`, of the classic formats:
+// nothing for a file without such variables, of another format, or whose header cannot be read
+// whole.
+std::optional<int64_t> TXReadFixedDataEnd(int fd);

@@ -592,8 +592,22 @@ public:
     // type 1 looks for appended frames, 2 follows the header's update stamp,
     // other values refresh; 10 when the tables were read again, 1 when there
     // was nothing to do, -1 on failure.
+    // A data set written anew under the same names while it is followed (a
+    // model run started again: its base file replaced, the base file's
+    // record of its run's start changed, or fewer frames than held) is taken
+    // from the new run's first frame: nothing held of the old run's frames
+    // stays.  A new run whose scheme is defined otherwise (variables,
+    // dimensions) once it has published a frame is refused with the reason
+    // (GetNewRunRefusal), and the scheme holds no frame.
     int Update(int type);
     int UpdateFiles();
+    // How often the scheme found its data set started anew: each time it
+    // took in the new run from its start, or refused it.
+    int GetRunRestarts() const { return runRestarts; }
+    // Why the latest new run was refused (another definition of the scheme);
+    // empty when it was taken in.  Updates fail with it until a run the
+    // scheme can read starts.
+    const char* GetNewRunRefusal() const { return newRunRefusal.c_str(); }
 
     // ---- Frame, file and point tables ---------------------------------------
     int ReadInFrameInfo() { return ReadInFrameInfo(0); }
@@ -950,6 +964,8 @@ protected:
     // opened, or the frame lies past the file's end (-1 with the reason);
     // 1 when neither is so.
     int TellUnreadableFrame(int32_t frame);
+    // The name of the data file open as netCDF id `ncid` for reading; empty when none is.
+    std::string FileNameOfId(int ncid) const;
     std::vector<double> timeStamps;
     // How many leading time stamps are known to be in order (none a NaN), so
     // that a frame is looked up by halving; every change of a stamp lowers it
@@ -968,6 +984,21 @@ protected:
     int32_t writeYPoints = 1;
     int32_t writeZPoints = 1;
     double lastUpdateTime = 0.0;
+    // The run whose frames the scheme holds, as its base file shows it: the
+    // record of the run's start (0 when the file has none), the file's
+    // device and inode (0 when not known) and its dimensions and variables
+    // as text; and the identity of the base file as last opened.
+    struct BaseFileIdentity {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        bool operator==(const BaseFileIdentity&) const = default;
+    };
+    double followedRunStart = 0.0;
+    BaseFileIdentity followedBaseFile;
+    std::string followedDefinition;
+    BaseFileIdentity openedBaseFile;
+    int runRestarts = 0;
+    std::string newRunRefusal;
     double timeBaseOffset = 0.0;
     int32_t lastFrameWritten = -1;
     short maxMinMode = 0;
@@ -1003,6 +1034,15 @@ protected:
                    TXDataSet* set);
     int OpenTolixScheme();
     int OpenFloatingScheme();
+    // Notes the run of the base file as now open as the one followed.
+    void NoteFollowedRun();
+    // True when the base file, as just opened again, belongs to another run
+    // than the one followed; `available` is its count of complete frames.
+    bool IsNewRun(int32_t available);
+    // Forgets every frame and data file of the run followed and checks that
+    // the new run, of `available` complete frames, defines the scheme alike;
+    // 1, or -1 with the reason.
+    int TakeNewRun(int32_t available);
     int InitDimensionList();
     int ReadInVarDataV1();
     int ReadInVarDataV2();

@@ -3,15 +3,20 @@
 // error reporting and destruction.
 #include "tolix/data_set.h"
 
+#include <fcntl.h>
 #include <netcdf.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <string>
 
 #include "data_set/data_set_defaults.h"
 #include "data_set/header_io.h"
@@ -120,8 +125,9 @@ void TXDataSet::CloseAll() {
 }
 
 int TXDataSet::InitializeObject() {
-    // netCDF reports failures and returns instead of ending the process.
-    ncopts = NC_VERBOSE;
+    // netCDF returns on a failure, which the data set tells on its error stack, instead of
+    // printing it and ending the process.
+    ncopts = 0;
     name.clear();
     fileName[0] = '\0';
     description.clear();
@@ -158,11 +164,19 @@ int TXDataSet::ErrorHandler(const char* message, int origin, int code) {
 }
 
 int TXDataSet::Report(const char* file, int line, int code, const char* format, ...) {
+    // The message goes on the error stack whole, a path and its reason however long; the data
+    // set's own text keeps what fits.
     va_list args;
     va_start(args, format);
-    std::vsnprintf(messageText, sizeof messageText, format, args);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
-    return ErrorHandler(messageText, file, line, code);
+    std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    std::snprintf(messageText, sizeof messageText, "%s", text.c_str());
+    return ErrorHandler(text.c_str(), file, line, code);
 }
 
 int TXDataSet::InvalidateDataSet() {
@@ -435,17 +449,29 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
         lock.LockFile();
     writeFlag = mode;
     int ncid;
+    int refusal = NC_NOERR;
+    const std::string nativeName = txNativePath(fullName);
     {
         TXQuietNetcdf quiet;
         // A reader shares the header with writers that go on changing it:
         // netCDF then keeps no stale copy of what it read.
-        ncid = TXOpenFile(txNativePath(fullName).c_str(),
-                          mode == 1 ? NC_WRITE | NC_SHARE : NC_NOWRITE | NC_SHARE);
+        ncid =
+            TXOpenFile(nativeName.c_str(), mode == 1 ? NC_WRITE | NC_SHARE : NC_NOWRITE | NC_SHARE);
+        refusal = ncerr;
     }
     if (ncid == -1) {
-        char reason[ScratchTextSize + 24];
-        std::snprintf(reason, sizeof reason, "Cannot Open file %s ", fullName.c_str());
-        return UnableToOpen(reason);
+        // The path as the file system names it, and the reason: the system's, as "Permission
+        // denied", where the file cannot be opened at all, else netCDF's.
+        std::string why = nc_strerror(refusal);
+        const int probe = ::open(nativeName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (probe < 0)
+            why = std::strerror(errno);
+        else
+            ::close(probe);
+        const std::string reason = "Cannot Open file " +
+                                   std::filesystem::path(nativeName).lexically_normal().string() +
+                                   ": " + why;
+        return UnableToOpen(reason.c_str());
     }
     headerID = ncid;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "netcdf/hdf5_messages.h"
 #include "tolix/file_names.h"
 #include "tolix/netcdf_io.h"
 
@@ -54,6 +55,7 @@ bool txReadShortAttribute(int ncid, int varid, const char* name, short& value) {
 }
 
 bool txReadTextRow(int ncid, int varid, int row, int width, std::string& out) {
+    TXQuietHDF5();
     if (width < 1 || row < 0)
         return false;
     // Only a two-dimensional text variable fits the row buffer and the start
@@ -73,6 +75,7 @@ bool txReadTextRow(int ncid, int varid, int row, int width, std::string& out) {
 }
 
 bool txReadTextRows(int ncid, int varid, int rows, int width, std::vector<std::string>& out) {
+    TXQuietHDF5();
     out.clear();
     if (width < 1 || rows < 0)
         return false;
@@ -100,6 +103,7 @@ bool txReadTextRows(int ncid, int varid, int rows, int width, std::vector<std::s
 }
 
 bool txReadFloatValue(int ncid, int varid, int index, float& value) {
+    TXQuietHDF5();
     int ndims = 0;
     if (varid < 0 || index < 0 || nc_inq_varndims(ncid, varid, &ndims) != NC_NOERR || ndims != 1)
         return false;

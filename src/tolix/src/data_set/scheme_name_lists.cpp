@@ -15,7 +15,8 @@ int TXDataSet::WriteSchemeVariableLists(int schemeNumber, int nGlobals, const ch
                                         const char* pntAtts, int nGenerics, const char* generics,
                                         int nSubstances, const char* substances, int nVectors,
                                         const char* vectors, int nScalars, const char* scalars) {
-    ncopts |= NC_VERBOSE;
+    // A failure of netCDF returns here, whatever the caller set.
+    ncopts &= ~NC_FATAL;
     if (schemeNumber < 0 || schemeNumber >= static_cast<int>(schemeTable.size()) ||
         schemeTable[static_cast<size_t>(schemeNumber)] == nullptr)
         return TX_FAIL(44, "Scheme %d Invalid : %s", schemeNumber, txBadEntryText().c_str());

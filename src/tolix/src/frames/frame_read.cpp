@@ -91,6 +91,15 @@ int TXScheme::CheckFrameInFile(int32_t frame) {
     return ErrorHandler(messageText, "scheme", __LINE__, 2);
 }
 
+std::string TXScheme::FileNameOfId(int ncid) const {
+    if (ncid < 0)
+        return {};
+    for (size_t n = 0; n < fileIDs.size() && n < readFileExtents.size(); ++n)
+        if (fileIDs[n] == ncid)
+            return readFileExtents[n].name;
+    return {};
+}
+
 int TXScheme::TellUnreadableFrame(int32_t frame) {
     if (frame < 0 || static_cast<size_t>(frame) >= frameFileNumbers.size())
         return 1;

@@ -216,7 +216,7 @@ int TXScheme::AdoptFramePointCounts(int32_t from) {
             if (dims[axis] < 0)
                 continue;
             const std::vector<int32_t>& table = *tables[axis];
-            const int32_t stored = GetDimLength(dims[axis], f);
+            int32_t stored = GetDimLength(dims[axis], f);
             int32_t count =
                 static_cast<size_t>(f) < table.size() ? table[static_cast<size_t>(f)] : stored;
             if (count == -2147483647) // never set: the files' own
@@ -224,6 +224,10 @@ int TXScheme::AdoptFramePointCounts(int32_t from) {
             // Only the points of a point scheme vary from frame to frame:
             // a grid's axes keep the lengths of their files.
             const bool varies = axis == 0 && numberOfDimensions <= 1;
+            // A frame of a data file that could not be read took the lengths of the frame
+            // before it; the header's count of its points stands.
+            if (varies && count > stored && dimensions.GetFileDimID(dims[axis], f) < 0)
+                stored = count;
             if (count < 1 || count > stored || (!varies && count != stored)) {
                 std::snprintf(messageText, sizeof messageText,
                               "Scheme Corrupt : frame %d has %d points along %c where its file "

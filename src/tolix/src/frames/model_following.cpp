@@ -1,7 +1,10 @@
 // Following a model that is still writing a scheme: taking in the frames and
-// files it has published since the reader last looked.
+// files it has published since the reader last looked, and a run started anew
+// into the same files.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "tolix/data_set.h"
@@ -11,11 +14,152 @@
 #include "tolix/suppress_options.h"
 #include "variables/attribute_values.h"
 
+namespace {
+
+// The dimensions (all but the record dimension, which grows with the frames)
+// and the variables of a file as text: two runs whose base files give the
+// same text define the scheme alike.
+std::string fileDefinition(int ncid) {
+    SuppressOptions_c quiet(&ncopts, &ncerr);
+    int ndims = 0, nvars = 0, ngatts = 0, recdim = -1;
+    if (ncid < 0 || TXFileInq(ncid, &ndims, &nvars, &ngatts, &recdim) == -1)
+        return {};
+    std::string text;
+    char name[NC_MAX_NAME + 1];
+    for (int d = 0; d < ndims; ++d) {
+        long length = 0;
+        name[0] = '\0';
+        if (TXDimensionInq(ncid, d, name, &length) == -1)
+            return {};
+        text += name;
+        text += '=' + std::to_string(d == recdim ? 0L : length) + ';';
+    }
+    for (int v = 0; v < nvars; ++v) {
+        nc_type valueType = NC_NAT;
+        int dims = 0;
+        int ids[NC_MAX_VAR_DIMS] = {};
+        name[0] = '\0';
+        if (TXVariableInq(ncid, v, name, &valueType, &dims, ids, nullptr) == -1)
+            return {};
+        text += name;
+        text += ':' + std::to_string(static_cast<int>(valueType));
+        for (int i = 0; i < dims && i < NC_MAX_VAR_DIMS; ++i)
+            text += ',' + std::to_string(ids[i]);
+        text += ';';
+    }
+    ncerr = 0;
+    return text;
+}
+
+// The base file's record of the start of the run that wrote it; 0 without one.
+double runStartOf(int baseFile) {
+    SuppressOptions_c quiet(&ncopts, &ncerr);
+    double start = 0.0;
+    if (baseFile < 0 || !txatt::readDouble(baseFile, NC_GLOBAL, "RunStartTime", start))
+        start = 0.0;
+    ncerr = 0;
+    return start;
+}
+
+} // namespace
+
+void TXScheme::NoteFollowedRun() {
+    followedRunStart = runStartOf(baseFileID);
+    followedBaseFile = openedBaseFile;
+    followedDefinition = fileDefinition(baseFileID);
+}
+
+bool TXScheme::IsNewRun(int32_t available) {
+    if (openedForWriting != 0 || dataSet == nullptr || dataSet->IsFloating() == 1)
+        return false;
+    if (runStartOf(baseFileID) != followedRunStart)
+        return true;
+    // The base file replaced by another file of its name.
+    if (followedBaseFile.inode != 0 && openedBaseFile.inode != 0 &&
+        !(openedBaseFile == followedBaseFile))
+        return true;
+    // Files without the record: a run never takes back frames it published, so fewer frames
+    // in the base file and in the header than held are those of a new run.  (A base file's
+    // count alone lags behind the header's while the writer ends a frame.)
+    if (available >= totalFrames)
+        return false;
+    SuppressOptions_c quiet(&ncopts, &ncerr);
+    int32_t headerFrames = totalFrames;
+    const int entry = TXVariableID(headerFileID, entryPrefix);
+    const bool fewer = entry >= 0 &&
+                       txatt::readNumber(headerFileID, entry, "TotalFrames", headerFrames) &&
+                       headerFrames < totalFrames;
+    ncerr = 0;
+    return fewer;
+}
+
+int TXScheme::TakeNewRun(int32_t available) {
+    // Nothing of the old run's frames stays: its data files are closed, its tables emptied.
+    for (int n = 1; n < totalFiles && static_cast<size_t>(n) < fileIDs.size(); ++n)
+        if (fileIDs[static_cast<size_t>(n)] >= 0)
+            TXCLOSE(n);
+    fileIDs.resize(1, -1);
+    filePaths.resize(1, 0);
+    if (readFileExtents.size() > 1)
+        readFileExtents.resize(1);
+    totalFiles = 1;
+    totalFrames = 0;
+    lastFrameWritten = -1;
+    readFrame = -1;
+    readFileID = -1;
+    timeStamps.clear();
+    orderedStamps = 0;
+    frameFileNumbers.clear();
+    frameInternalNumbers.clear();
+    frameRecords.clear();
+    for (std::vector<int32_t>* table : {&frameXPoints, &frameYPoints, &frameZPoints})
+        if (table->size() > 1)
+            table->resize(1);
+    dimensions.DropFramesFrom(1);
+
+    // The tables of the new run are read through the variables the scheme was opened with: the
+    // new run must define the scheme alike.  Its definitions are final from its first frame on;
+    // before, the writer may still be making them.
+    if (fileDefinition(baseFileID) != followedDefinition) {
+        std::snprintf(messageText, sizeof messageText,
+                      "%.200s was started over with other variables or dimensions: open it "
+                      "again",
+                      name);
+        if (available > 0) {
+            newRunRefusal = messageText;
+            followedRunStart = runStartOf(baseFileID);
+            followedBaseFile = openedBaseFile;
+            ++runRestarts;
+        }
+        return ErrorHandler(messageText, "scheme", __LINE__, 44);
+    }
+    if (dataSet->IsFloating() == 0) {
+        SuppressOptions_c quiet(&ncopts, &ncerr);
+        headerFileID = dataSet->GetTxkaID();
+        char entryName[NameSize] = {};
+        const int entry = TXVariableID(headerFileID, entryPrefix);
+        const bool same =
+            entry >= 0 &&
+            txatt::readText(headerFileID, entry, "SchemeName", entryName, sizeof entryName) &&
+            std::strcmp(entryName, name) == 0;
+        ncerr = 0;
+        if (!same) {
+            std::snprintf(messageText, sizeof messageText,
+                          "%.200s was started over and its data file holds it no longer", name);
+            return ErrorHandler(messageText, "scheme", __LINE__, 44);
+        }
+        entryID = entry;
+        LookUpHeaderTables();
+    }
+    return 1;
+}
+
 int TXScheme::Update(int type) {
     const bool floating = dataSet == nullptr || dataSet->IsFloating() == 1;
-    const int32_t savedFrames = totalFrames;
-    const short savedFiles = totalFiles;
+    int32_t savedFrames = totalFrames;
+    short savedFiles = totalFiles;
     int32_t available = totalFrames;
+    bool newRun = false;
     auto readAvailable = [&]() {
         if (ReOpenFile(0) == -1)
             return -1;
@@ -25,16 +169,26 @@ int TXScheme::Update(int type) {
     };
     // The count of complete frames is read before the header is looked at
     // again: the header then holds at least as many frame rows.
+    // Fewer complete frames than held: a new run, or a base file whose count lags behind the
+    // header's while the writer ends a frame; the header, read anew, tells which.
+    bool fewer = false;
     if (type == 1) {
         if (readAvailable() == -1)
             return -1;
-        if (available <= totalFrames)
+        newRun = IsNewRun(available);
+        if (!newRun && available == totalFrames)
             return 1;
+        fewer = !newRun && available < totalFrames;
     }
     if (!floating && dataSet->GetWriteFlag() == 0) {
         // A header opened for reading keeps the state it had when opened.
         if (dataSet->ReOpenDS(-3) == -1)
             return -1;
+    }
+    if (fewer) {
+        newRun = IsNewRun(available);
+        if (!newRun)
+            return 1;
     }
     if (!floating && CheckRecLock() == 5)
         return 1;
@@ -53,8 +207,18 @@ int TXScheme::Update(int type) {
         }
         if (readAvailable() == -1)
             return -1;
+        newRun = IsNewRun(available);
     } else if (type != 1) {
         type = 0;
+    }
+    if (!newRun && !newRunRefusal.empty())
+        return ErrorHandler(newRunRefusal.c_str(), "scheme", __LINE__, 44);
+    if (newRun) {
+        const int taken = TakeNewRun(available);
+        savedFrames = 0;
+        savedFiles = 1;
+        if (taken == -1)
+            return -1;
     }
     for (int n = 1; n < totalFiles && static_cast<size_t>(n) < fileIDs.size(); ++n)
         if (fileIDs[static_cast<size_t>(n)] >= 0 && ReOpenFile(n) == -1)
@@ -106,6 +270,18 @@ int TXScheme::Update(int type) {
         return -1;
     }
     lastUpdateTime = seenStamp;
+    if (newRun) {
+        // Until a frame is read, the counts of the current read frame are those of frame 0.
+        auto first = [](const std::vector<int32_t>& table) {
+            return !table.empty() && table[0] > 0 ? table[0] : 1;
+        };
+        readXPoints = first(frameXPoints);
+        readYPoints = numberOfDimensions >= 2 ? first(frameYPoints) : 1;
+        readZPoints = numberOfDimensions >= 3 ? first(frameZPoints) : 1;
+        NoteFollowedRun();
+        newRunRefusal.clear();
+        ++runRestarts;
+    }
     return 10;
 }
 

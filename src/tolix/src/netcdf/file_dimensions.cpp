@@ -317,3 +317,19 @@ void TXFileDimensions_c::RecomputeMaxLengths(int32_t from) {
     settledMaxLengths = maxLengths;
     settledFrames = GetNumFrames();
 }
+
+void TXFileDimensions_c::DropFramesFrom(int32_t frame) {
+    const size_t keep = static_cast<size_t>(std::max(frame, int32_t(1)));
+    if (frames.size() <= keep)
+        return;
+    frames.resize(keep);
+    for (int d = 0; d < NumDims(); ++d) {
+        int32_t differing = 0;
+        for (int32_t f = 1; f < GetNumFrames(); ++f)
+            if (Row(f).GetLength(d) != Row(0).GetLength(d))
+                ++differing;
+        differingRows[static_cast<size_t>(d)] = differing;
+    }
+    settledFrames = 0;
+    RecomputeMaxLengths(0);
+}

@@ -3,14 +3,16 @@
 
 #include <cstdio>
 
+#include "netcdf/hdf5_messages.h"
 #include "netcdf/netcdf_names.h"
 
 namespace {
 
-// From the moment the library is loaded a failing netCDF call reports and
-// returns; netCDF's own default would end the process.
-const bool netcdfReportsAndReturns = [] {
-    ncopts = NC_VERBOSE;
+// From the moment the library is loaded a failing netCDF call returns without
+// a word: the library tells the failure on its error stack, in its own words.
+// netCDF's own default would print it and end the process.
+const bool netcdfQuietAndReturns = [] {
+    ncopts = 0;
     return true;
 }();
 
@@ -24,21 +26,33 @@ int status(int result) {
     return result == -1 ? -1 : 0;
 }
 
+// A failure of nccreate or ncopen, reported as those calls do but for a
+// reason of the system's (a full disk, a missing folder, a file the user may
+// not read), which ncerr keeps as the system's own number in place of
+// NC_SYSERR: nc_strerror then tells it, as those calls' own report did.
+void failedFileCall(const char* call, int result, const char* path) {
+    nc_advise(call, result, "filename \"%s\"", path);
+    if (NC_ISSYSERR(result))
+        ncerr = result;
+}
+
 } // namespace
 
-// nccreate and ncopen with the transfer size: failures are reported and
-// set ncerr as those calls do.
+// nccreate and ncopen with the transfer size: failures are reported as those
+// calls do.
 int TXCreateFile(const char* path, int cmode) {
+    TXQuietHDF5();
     size_t transfer = TransferSize;
     int ncid = -1;
     const int result = nc__create(path, cmode, 0, &transfer, &ncid);
     if (result != NC_NOERR) {
-        nc_advise("nccreate", result, "filename \"%s\"", path);
+        failedFileCall("nccreate", result, path);
         return -1;
     }
     return ncid;
 }
 int TXOpenFile(const char* path, int mode) {
+    TXQuietHDF5();
     if (!TXNamesFitBuffers(path)) {
         ncerr = NC_EMAXNAME;
         if ((ncopts & NC_VERBOSE) != 0)
@@ -49,71 +63,90 @@ int TXOpenFile(const char* path, int mode) {
     int ncid = -1;
     const int result = nc__open(path, mode, &transfer, &ncid);
     if (result != NC_NOERR) {
-        nc_advise("ncopen", result, "filename \"%s\"", path);
+        failedFileCall("ncopen", result, path);
         return -1;
     }
     return ncid;
 }
 int TXCloseFile(int ncid) {
+    TXQuietHDF5();
     return status(ncclose(ncid));
 }
 int TXFileFlush(int ncid) {
+    TXQuietHDF5();
     return status(ncsync(ncid));
 }
 int TXDefineToggle(int flag, int ncid) {
+    TXQuietHDF5();
     return status(flag != 0 ? ncredef(ncid) : ncendef(ncid));
 }
 int TXFileInq(int ncid, int* ndims, int* nvars, int* ngatts, int* recdim) {
+    TXQuietHDF5();
     return status(ncinquire(ncid, ndims, nvars, ngatts, recdim));
 }
 int TXDimensionDefine(int ncid, const char* name, long length) {
+    TXQuietHDF5();
     return ncdimdef(ncid, name, length);
 }
 int TXDimensionID(int ncid, const char* name) {
+    TXQuietHDF5();
     return ncdimid(ncid, name);
 }
 int TXDimensionInq(int ncid, int dimid, char* name, long* length) {
+    TXQuietHDF5();
     return status(ncdiminq(ncid, dimid, name, length));
 }
 int TXVariableDefine(int ncid, const char* name, nc_type type, int ndims, const int* dimids) {
+    TXQuietHDF5();
     return ncvardef(ncid, name, type, ndims, dimids);
 }
 int TXVariableID(int ncid, const char* name) {
+    TXQuietHDF5();
     return ncvarid(ncid, name);
 }
 int TXVariableInq(int ncid, int varid, char* name, nc_type* type, int* ndims, int* dimids,
                   int* natts) {
+    TXQuietHDF5();
     return status(ncvarinq(ncid, varid, name, type, ndims, dimids, natts));
 }
 int TXWriteVariable(int ncid, int varid, const long* start, const long* count, const void* values) {
+    TXQuietHDF5();
     return status(ncvarput(ncid, varid, start, count, values));
 }
 int TXWriteVariable1(int ncid, int varid, const long* index, const void* value) {
+    TXQuietHDF5();
     return status(ncvarput1(ncid, varid, index, value));
 }
 int TXGetVariable(int ncid, int varid, const long* start, const long* count, void* values) {
+    TXQuietHDF5();
     const int result = status(ncvarget(ncid, varid, start, count, values));
     if (result == -1)
         std::printf("TXGetVariable Error\n");
     return result;
 }
 int TXGetVariable1(int ncid, int varid, const long* index, void* value) {
+    TXQuietHDF5();
     return status(ncvarget1(ncid, varid, index, value));
 }
 int TXWriteAttribute(int ncid, int varid, const char* name, nc_type type, int length,
                      const void* values) {
+    TXQuietHDF5();
     return status(ncattput(ncid, varid, name, type, length, values));
 }
 int TXGetAttribute(int ncid, int varid, const char* name, void* values) {
+    TXQuietHDF5();
     return status(ncattget(ncid, varid, name, values));
 }
 int TXAttributeInq(int ncid, int varid, const char* name, nc_type* type, int* length) {
+    TXQuietHDF5();
     return status(ncattinq(ncid, varid, name, type, length));
 }
 int TXAttributeName(int ncid, int varid, int number, char* name) {
+    TXQuietHDF5();
     return status(ncattname(ncid, varid, number, name));
 }
 int TXAttributeCopy(int ncidIn, int varidIn, const char* name, int ncidOut, int varidOut) {
+    TXQuietHDF5();
     return status(ncattcopy(ncidIn, varidIn, name, ncidOut, varidOut));
 }
 
@@ -146,6 +179,7 @@ int NetCDFIO_c::TXWriteVariable1(int ncid, int varid, const long* index, const v
 }
 int NetCDFIO_c::TXGetVariable(int ncid, int varid, const long* start, const long* count,
                               void* values) {
+    TXQuietHDF5();
     return status(ncvarget(ncid, varid, start, count, values));
 }
 int NetCDFIO_c::TXGetVariable1(int ncid, int varid, const long* index, void* value) {

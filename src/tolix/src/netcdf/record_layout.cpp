@@ -9,6 +9,22 @@
 #include "errors/checked_count.h"
 #include "netcdf/classic_header.h"
 
+namespace {
+
+// The header of the regular file open as `fd`, where it is whole and of a form that is read.
+std::optional<TXClassicHeader> WholeHeaderOf(int fd) {
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    std::optional<TXClassicHeader> header =
+        TXWalkClassicHeader(fd, static_cast<uint64_t>(status.st_size));
+    if (!header || !header->whole || header->refused)
+        return std::nullopt;
+    return header;
+}
+
+} // namespace
+
 std::optional<int64_t> TXRecordLayout::EndOf(int64_t record) const {
     const std::optional<int64_t> skipped = txCheckedProduct({record, size});
     int64_t end = 0;
@@ -19,12 +35,8 @@ std::optional<int64_t> TXRecordLayout::EndOf(int64_t record) const {
 }
 
 std::optional<TXRecordLayout> TXReadRecordLayout(int fd) {
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    const std::optional<TXClassicHeader> header =
-        TXWalkClassicHeader(fd, static_cast<uint64_t>(status.st_size));
-    if (!header || !header->whole || header->refused)
+    const std::optional<TXClassicHeader> header = WholeHeaderOf(fd);
+    if (!header)
         return std::nullopt;
 
     // Of each record variable (its first dimension the record dimension): the
@@ -81,4 +93,33 @@ std::optional<TXRecordLayout> TXReadRecordLayout(int fd) {
             layout.dataEnd = end;
     }
     return layout;
+}
+
+std::optional<int64_t> TXReadFixedDataEnd(int fd) {
+    const std::optional<TXClassicHeader> header = WholeHeaderOf(fd);
+    if (!header)
+        return std::nullopt;
+    const std::vector<uint64_t>& lengths = header->dimensionLengths;
+    std::optional<int64_t> end;
+    for (const TXClassicHeader::Variable& variable : header->variables) {
+        if (!variable.dimensions.empty() && variable.dimensions.front() < lengths.size() &&
+            lengths[variable.dimensions.front()] == 0)
+            continue; // a record variable
+        const uint64_t typeSize = TXClassicTypeSize(variable.type);
+        if (typeSize == 0 || variable.begin > static_cast<uint64_t>(INT64_MAX))
+            return std::nullopt;
+        std::optional<int64_t> bytes = static_cast<int64_t>(typeSize);
+        for (const uint64_t id : variable.dimensions) {
+            if (id >= lengths.size() || lengths[id] > static_cast<uint64_t>(INT64_MAX))
+                return std::nullopt;
+            if (bytes)
+                bytes = txCheckedProduct({*bytes, static_cast<int64_t>(lengths[id])});
+        }
+        int64_t last = 0;
+        if (!bytes || __builtin_add_overflow(static_cast<int64_t>(variable.begin), *bytes, &last))
+            return std::nullopt;
+        if (!end || last > *end)
+            end = last;
+    }
+    return end;
 }

@@ -1,5 +1,6 @@
 // Tells the format version of a Tolix netCDF file and whether it is a data
 // set's header file or one of a scheme's files.
+#include "netcdf/hdf5_messages.h"
 #include "netcdf/netcdf_names.h"
 #include "tolix/tolixc.h"
 
@@ -41,6 +42,7 @@ bool readGlobalNumber(int ncid, const char* name, int* value) {
 
 extern "C" int TXVerCheck(int ncid, int* isHeader, int* rawVersion) {
     // The probe is expected to miss attributes: keep netCDF quiet.
+    TXQuietHDF5();
     ncopts = 0;
     ncerr = 0;
 
@@ -66,6 +68,7 @@ extern "C" int TXVerCheck(int ncid, int* isHeader, int* rawVersion) {
 }
 
 extern "C" int TXCheckVersion(const char* path) {
+    TXQuietHDF5();
     const int savedOptions = ncopts;
     const int savedError = ncerr;
     ncopts = 0;

@@ -1,6 +1,7 @@
 // The common record of the data files a client reads, netCDF files opened by
 // name, and the owning list of data files.
 #include "tolix/data_file_readers.h"
+#include "netcdf/hdf5_messages.h"
 #include "netcdf/netcdf_names.h"
 
 #include <netcdf.h>
@@ -10,11 +11,14 @@
 
 namespace {
 
-// Keeps the netCDF version-2 interface from printing or ending the process
-// while a reader handles the failures itself.
+// Keeps the netCDF version-2 interface (and HDF5 under it) from printing or
+// ending the process while a reader handles the failures itself.
 class QuietNetCDF {
 public:
-    QuietNetCDF() : saved_(ncopts) { ncopts = 0; }
+    QuietNetCDF() : saved_(ncopts) {
+        ncopts = 0;
+        TXQuietHDF5();
+    }
     ~QuietNetCDF() { ncopts = saved_; }
     QuietNetCDF(const QuietNetCDF&) = delete;
     QuietNetCDF& operator=(const QuietNetCDF&) = delete;

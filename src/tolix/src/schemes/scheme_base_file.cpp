@@ -1,4 +1,5 @@
 // The base data file of a new scheme and the dimensions of a scheme's files.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -66,6 +67,14 @@ int TXScheme::TXCreate(const char* path, const char* source, const char* title,
     TXWriteAttribute(ncid, NC_GLOBAL, "TotalFiles", NC_SHORT, 1, &one);
     const double now = static_cast<double>(std::time(nullptr));
     TXWriteAttribute(ncid, NC_GLOBAL, "LastUpdateTime", NC_DOUBLE, 1, &now);
+    // The start of the run that writes the scheme, to the microsecond: a reader that follows the
+    // scheme tells by it a run started anew into the same files from the run it followed.
+    const double runStart =
+        static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count()) /
+        1e6;
+    TXWriteAttribute(ncid, NC_GLOBAL, "RunStartTime", NC_DOUBLE, 1, &runStart);
     TXWriteAttribute(ncid, NC_GLOBAL, "ModelRunning", NC_SHORT, 1, &modelRunning);
     const int32_t listFlags = 1;
     TXWriteAttribute(ncid, NC_GLOBAL, "VarListFlags", NC_INT, 1, &listFlags);

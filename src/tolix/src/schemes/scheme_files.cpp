@@ -7,12 +7,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
+
+#include <netcdf.h>
 
 #include "data_set/native_path.h"
 #include "tolix/data_set.h"
 #include "tolix/file_names.h"
 #include "tolix/netcdf_io.h"
+#include "tolix/record_layout.h"
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
 
@@ -179,12 +184,13 @@ int TXScheme::OpenFile(int n) {
     if (foundPath >= 0 && foundPath != recordedPath)
         recordedPath = static_cast<short>(foundPath);
     // A max/min file that is found but cannot be opened is remembered with the reason: a scheme
-    // without one tells why.
-    auto refuse = [&](int line) {
+    // without one tells why.  The reason is whole, however long the file's path.
+    auto refuse = [&](int line, const std::string& reason) {
         if (n == -2)
-            maxMinRefusal = messageText;
-        return ErrorHandler(messageText, "scheme1", line, 21);
+            maxMinRefusal = reason;
+        return ErrorHandler(reason.c_str(), "scheme1", line, 21);
     };
+    const std::string name = candidate;
 
     // The file is looked at through a descriptor opened without waiting before netCDF opens it:
     // only a regular file is a data file, and netCDF's open of a FIFO that nobody writes to
@@ -192,22 +198,38 @@ int TXScheme::OpenFile(int n) {
     const std::string native = txNativePath(fullPath);
     const int look = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (look < 0) {
-        std::snprintf(messageText, sizeof messageText, "Unable to open %s: %s", candidate,
-                      std::strerror(errno));
-        return refuse(__LINE__);
+        const int reason = errno;
+        // A socket cannot be opened at all: it is told as what it is.
+        struct stat status = {};
+        if (reason == ENXIO && ::stat(native.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+            return refuse(__LINE__, name + " " + kindRefusal(status.st_mode));
+        return refuse(__LINE__, "Unable to open " + name + ": " + std::strerror(reason));
     }
     struct stat status = {};
     if (::fstat(look, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(look);
-        std::snprintf(messageText, sizeof messageText, "%s %s", candidate,
-                      kindRefusal(status.st_mode));
-        return refuse(__LINE__);
+        return refuse(__LINE__, name + " " + kindRefusal(status.st_mode));
     }
-    const int id = TXOPEN(fullPath.c_str(), openedForWriting);
+    // A max/min file shorter than its header promises would give zeros for the values it lacks.
+    if (n == -2 && openedForWriting != 1) {
+        const std::optional<int64_t> end = TXReadFixedDataEnd(look);
+        if (end && *end > status.st_size) {
+            ::close(look);
+            return refuse(__LINE__, name + " is cut short: its maxima and minima lie past its end");
+        }
+    }
+    int id = -1;
+    {
+        // A failure is told below with netCDF's reason: netCDF's own line is not printed.
+        SuppressOptions_c quiet(&ncopts, nullptr);
+        id = TXOPEN(fullPath.c_str(), openedForWriting);
+    }
     if (id < 0) {
         ::close(look);
-        std::snprintf(messageText, sizeof messageText, "File %.311s", fullPath.c_str());
-        return refuse(__LINE__);
+        // The path as the file system names it, and netCDF's reason.
+        return refuse(__LINE__, "File " +
+                                    std::filesystem::path(native).lexically_normal().string() +
+                                    " (" + nc_strerror(ncerr) + ")");
     }
     if (n >= 0) {
         if (readFileExtents.size() < static_cast<size_t>(totalFiles))
@@ -218,6 +240,9 @@ int TXScheme::OpenFile(int n) {
         extent.records = openedForWriting == 1 ? std::nullopt : TXReadRecordLayout(look);
         extent.length = status.st_size;
     }
+    if (n == 0)
+        openedBaseFile = {static_cast<uint64_t>(status.st_dev),
+                          static_cast<uint64_t>(status.st_ino)};
     ::close(look);
     if (n == -2) {
         maxMinFileID = id;

@@ -55,6 +55,7 @@ int TXScheme::OpenScheme(const char*, int headerId, int number, const char*, TXD
     // The data mask, rebuilt from the scheme's variables for every kind; a
     // mask that cannot be read leaves the scheme without one.
     ReadMaskingInfo();
+    NoteFollowedRun();
     // A writer appends to the file of the last frame: its size is what that
     // file already holds, so that the file breaks where it would have broken
     // had the writer never closed it.
@@ -192,7 +193,16 @@ int TXScheme::OpenTolixScheme() {
                     return InvalidateScheme();
                 continue;
             }
+            // A later data file that cannot be read (gone, cut, or no regular file) leaves only
+            // its own frames unreadable: a read of one of them tells why, and the frames of the
+            // other files are read as before.  Its frames take the dimensions of the frame
+            // before them.
+            const TXErr before = err;
             const int ncid = GetFileIDForFrame(f);
+            if (ncid < 0 && file > 0) {
+                err = before;
+                ncerr = 0;
+            }
             previousFile = ncid >= 0 ? file : -1;
             if (dimensions.ReadInDimensionsForFrame(f, ncid) == -1) {
                 std::snprintf(messageText, sizeof messageText, "Frame: %d : %s",

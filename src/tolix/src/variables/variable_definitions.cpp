@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "netcdf/hdf5_messages.h"
 #include "tolix/data_set.h"
 #include "tolix/element.h"
 #include "tolix/mask_condition.h"
@@ -463,6 +464,7 @@ int TXScheme::ConfigureVarPacking(int varId, float low, float high, nc_type pack
 }
 
 int TXScheme::RenameVariable(int varId, const char* newName) {
+    TXQuietHDF5();
     if (schemeFormatVersion < 6)
         return ErrorHandler("Unable to rename variables on Datasets prior to V6", "scheme2",
                             __LINE__, 44);

@@ -2,9 +2,11 @@
 // values between callers and the scheme's files.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
+#include "tolix/suppress_options.h"
 #include "tolix/variable.h"
 
 namespace {
@@ -349,17 +351,25 @@ int TXVar_c::NetCDFReadVar(int fileId, int netcdfId, int recordFlag, const long*
         if (target == nullptr)
             return Report(__LINE__, 44, "Unable to allocate memory");
     }
-    if (TXGetVariable(fileId, netcdfId, start, count, target) == -1) {
+    int read = 0;
+    {
+        // A failure is told below, with the file's name: netCDF's own line is not printed.
+        SuppressOptions_c quiet(&ncopts, nullptr);
+        read = TXGetVariable(fileId, netcdfId, start, count, target);
+    }
+    if (read == -1) {
         // netCDF 4 reports a count past a dimension's end as an edge error.
         const int error = ncerr;
+        const std::string file = scheme->FileNameOfId(fileId);
+        const char* in = file.empty() ? "" : " in ";
         if (error != NC_EINVALCOORDS && error != NC_EINVAL && error != NC_EEDGE)
-            return Report(__LINE__, 2, "NetCDF Read Failed");
+            return Report(__LINE__, 2, "NetCDF Read Failed%s%s", in, file.c_str());
         if (recordFlag == 1)
-            return Report(__LINE__, 2, "Coordinates out of range");
+            return Report(__LINE__, 2, "Coordinates out of range%s%s", in, file.c_str());
         char* message = GetErrorStringPtr();
         if (CheckBounds(start[0], start, count, message) == -1)
             return scheme->ErrorHandler(message, "mvar", __LINE__, 44);
-        return Report(__LINE__, 2, "Coordinates out of range");
+        return Report(__LINE__, 2, "Coordinates out of range%s%s", in, file.c_str());
     }
     if (HasScaleOffset() != 0 && packer->UnSquish(n, target, static_cast<float*>(values)) == -1)
         return Report(__LINE__, 44, "Unable to unpack data");

@@ -132,8 +132,8 @@ private:
     void showEvent(QShowEvent* event) override;
 
     ColorControl_c* control_ = nullptr;
-    int32_t selectedIndex_ = -1;
-    bool selected_ = false;
+    int32_t selectedIndex_ = -1; // the palette index the sliders edit; -1 before one is picked
+    bool colourPicked_ = false;  // a cell was picked since the sliders were reset
     bool warned_ = false;
     int32_t drawnIndex_ = -1;
     int drawnTextClass_ = -1;

@@ -32,7 +32,7 @@ public:
     const ReservedColors& Colours() const { return colours_; }
     ReservedColors& Colours() { return colours_; }
     const ReservedColors& Defaults() const { return defaults_; }
-    int Selected() const { return selected_; }
+    int SelectedIndex() const { return selectedIndex_; }
     // The swatch rectangles of the list view, one per reserved colour.
     std::vector<QRect> Swatches() const;
     QWidget* ListView() const { return listView_; }
@@ -50,8 +50,8 @@ private:
 
     ReservedColors colours_;
     ReservedColors defaults_;
-    int selected_ = -1;
-    bool isSelected_ = false;
+    int selectedIndex_ = -1;    // the reserved colour the sliders edit; -1 before one is picked
+    bool colourPicked_ = false; // a swatch was picked since the sliders were reset
     bool warned_ = false;
     int drawnIndex_ = -1;
     bool shown_ = false;

@@ -9,24 +9,24 @@
 #include "core/dialog_bases.h"
 #include "link/back_messages.h"
 
+#include <QPointer>
+
 #include <array>
 #include <string>
 #include <vector>
 
-// The boxes as edited and as last applied, one entry per box in the order the server announced
-// them; both follow back-message 2 whether or not the dialog exists.
-std::vector<BoundsBoxMsg>& EditedBounds();
-std::vector<BoundsBoxMsg>& AppliedBounds();
+class BoundsBoxes;
+
 // Checks the three tick lines of an axis. A blank line keeps its automatic value; a line that is
 // not a number, a high value below the low one, a negative interval or more than 50 ticks is
 // refused with a pop-up (true). Accepted values are put into `values` (high, low, interval).
 bool TickValueError(const std::string& high, const std::string& low, const std::string& interval,
                     std::array<float, 3>& values);
 
+// Edits the boxes of `boxes`, which outlive it.
 class BoundsOptionDialog : public ApplyDialog_c {
 public:
-    BoundsOptionDialog(QWidget* parent, const std::string& archivePath);
-    ~BoundsOptionDialog() override;
+    BoundsOptionDialog(QWidget* parent, const std::string& archivePath, BoundsBoxes& boxes);
 
     void Raise();
     // 0 (nothing sent) when the shown tick values are refused; else sends command 6 for every box.
@@ -56,6 +56,7 @@ private:
     BoundsBoxMsg* Current();
     void CheckAxisBox(int axis);
 
+    BoundsBoxes& boxes_;
     gui::ListBox* list_ = nullptr;
     gui::CheckBox* drawBounds_ = nullptr;
     gui::CheckBox* drawTicks_ = nullptr;
@@ -78,8 +79,27 @@ private:
     bool filling_ = false;
 };
 
-BoundsOptionDialog* TheBoundsOptionDialog();
-// Makes the dialog on first use and raises it (the settings dialog's "BoundsOptions" button).
-void BoundsOptionRaise(QWidget* parent, const std::string& archivePath);
+// The bounds boxes the server announced, as edited and as last applied, one entry per box in the
+// order the server announced them, and the dialog that edits them; kept by the controls unit
+// (controls_unit.h). Both lists follow back-message 2 whether or not the dialog exists.
+class BoundsBoxes {
+public:
+    std::vector<BoundsBoxMsg>& Edited() { return edited_; }
+    std::vector<BoundsBoxMsg>& Applied() { return applied_; }
+    BoundsOptionDialog* Dialog() const { return dialog_.data(); }
 
-void BoundsMsg(const BoundsBoxMsg& message); // back-message 2
+    // Makes the dialog under `parent` from `archivePath` and keeps it in place of the one kept
+    // before; the caller (or the parent) owns it.
+    BoundsOptionDialog* MakeDialog(QWidget* parent, const std::string& archivePath);
+    // Makes the dialog on first use and raises it (the settings dialog's "BoundsOptions" button).
+    void Raise(QWidget* parent, const std::string& archivePath);
+    // Back-message 2: a box announced (sub-kind 1), removed (2) or changed (3).
+    void Receive(const BoundsBoxMsg& message);
+    // Drops every box, without the server's word (a new run of the front end's state).
+    void Forget();
+
+private:
+    QPointer<BoundsOptionDialog> dialog_;
+    std::vector<BoundsBoxMsg> edited_;
+    std::vector<BoundsBoxMsg> applied_;
+};

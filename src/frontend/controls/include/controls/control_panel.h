@@ -17,7 +17,7 @@
 #include <array>
 #include <string>
 
-class ControlsDialog;
+class ControlPanelDialog;
 
 // Animation state of the panel's unit: 0 backward, 1 forward, 2 stopped.
 int AnimationState();
@@ -29,12 +29,12 @@ void RegisterControlsClasses();
 // A rotation dial of the panel: presses and releases tell the panel first.
 class PanelDial_c : public VDial {
 public:
-    PanelDial_c(int x, int y, QWidget* parent, ControlsDialog* owner);
+    PanelDial_c(int x, int y, QWidget* parent, ControlPanelDialog* owner);
     bool MouseDown(int x, int y, int buttons) override;
     bool MouseUp(int x, int y, int buttons) override;
 
 private:
-    ControlsDialog* owner_;
+    ControlPanelDialog* owner_;
 };
 
 // A translation slider, made by the layout by class name. Positions 0 to 10000 stand for values
@@ -43,7 +43,7 @@ class TransScrollBar_c : public QScrollBar {
 public:
     explicit TransScrollBar_c(QWidget* parent = nullptr);
 
-    void SetOwner(ControlsDialog* owner, int axis) {
+    void SetOwner(ControlPanelDialog* owner, int axis) {
         owner_ = owner;
         axis_ = axis;
     }
@@ -63,16 +63,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    ControlsDialog* owner_ = nullptr;
+    ControlPanelDialog* owner_ = nullptr;
     int axis_ = -1;
     double offset_ = 0.0;
     double scale_ = 1.0;
 };
 
-class ControlsDialog : public RscDialog_c, public ControlPanelWindow {
+class ControlPanelDialog : public RscDialog_c, public ControlPanelWindow {
 public:
-    ControlsDialog(QWidget* parent, const std::string& archivePath);
-    ~ControlsDialog() override;
+    ControlPanelDialog(QWidget* parent, const std::string& archivePath);
+    ~ControlPanelDialog() override;
 
     // ControlPanelWindow
     QWidget* Window() override { return this; }
@@ -138,6 +138,6 @@ private:
 };
 
 // Makes the panel from the main archive (start-up); null when it cannot be made.
-ControlPanelWindow* ControlsDialogCreate(QWidget* parent, const std::string& mainArchive);
+ControlPanelWindow* ControlPanelCreate(QWidget* parent, const std::string& mainArchive);
 // Back-message 15, setting 13: the server's animation state (0 back, 1 forward, 2 stopped).
 void SetAnimationFromServer(int state);

@@ -19,9 +19,9 @@ class QPainter;
 // Loads the dial pictures from the layout archive and composes the two thumb images; 1 on
 // success, 0 (with a line on the standard error stream) when the archive or a picture is
 // missing. Needed once before any dial is made. Also registers the class name "VDial".
-int VDialInit(const std::string& mainArchive);
-// Whether VDialInit has succeeded in this process.
-bool VDialInitialised();
+int LoadDialPictures(const std::string& mainArchive);
+// Whether LoadDialPictures has succeeded in this process.
+bool DialPicturesLoaded();
 
 class VDial : public gui::OwnControl {
 public:
@@ -31,8 +31,8 @@ public:
 
     using Callback = std::function<void(int value)>;
 
-    // A dial of 81 x 81 at (x, y) inside the parent. Made before VDialInit succeeded it ends the
-    // program with exit code 1.
+    // A dial of 81 x 81 at (x, y) inside the parent. Made before LoadDialPictures succeeded it ends
+    // the program with exit code 1.
     VDial(int x, int y, QWidget* parent, int style = 0);
     // The form the class registry would use for a layout naming "VDial": dials are always made in
     // code, so this ends the program with exit code 1.

@@ -9,12 +9,14 @@
 #include "core/dialog_bases.h"
 #include "link/back_messages.h"
 
+#include <QPointer>
+
 #include <string>
+#include <type_traits>
 
 class SettingsDialog : public ApplyDialog_c {
 public:
     SettingsDialog(QWidget* parent, const std::string& archivePath);
-    ~SettingsDialog() override;
 
     void Raise();
     void Refresh();
@@ -105,26 +107,66 @@ private:
     gui::EditLine* line_ = nullptr;
 };
 
-SettingsDialog* TheSettingsDialog();
-ASpeedDialog* TheASpeedDialog();
-LineWidthDialog* TheLineWidthDialog();
-SigDigDialog* TheSigDigDialog();
-ZStretchDialog* TheZStretchDialog();
+// The settings dialogs of a run, kept by the controls unit (controls_unit.h). Each is made on
+// first use under the main window from the main layout archive (the main window deletes it with
+// it); the back-messages and the settings the core changes reach the ones that exist.
+class SettingsDialogs {
+public:
+    SettingsDialog* Settings() const { return settings_.data(); }
+    ASpeedDialog* AnimationSpeed() const { return speed_.data(); }
+    LineWidthDialog* LineWidth() const { return width_.data(); }
+    SigDigDialog* SignificantDigits() const { return digits_.data(); }
+    ZStretchDialog* ZStretch() const { return stretch_.data(); }
 
-// The settings dialogs: the main menu raises them; back-messages 15, 36 and 43 update them.
-void RaiseAnimationSpeedDialog();
-void RaiseSignificantDigitsDialog();
-void RaiseZStretchDialog();
-void RaiseLineWidthDialog();
-void RaiseSettingsDialog();
-// Back-message 15, a setting the server read from a file: stored, and shown in the settings
-// dialog (and the main menu's checks it echoes) when the dialog exists; unknown ids change
-// nothing.
-void ApplySetting(const SettingMsg& setting);
-void RefreshAnimationSpeedDialog();
-void RefreshSignificantDigitsDialog();
-void RefreshZStretchDialog();
-// Back-message 12's vertical stretch; command 76 is not sent back.
-void SetZStretch(float stretch);
-// Back-message 43.
-void SetTransparencyMode(int mode);
+    // Makes the dialog under `parent` from `archivePath` and keeps it in place of the one kept
+    // before; the caller (or the parent) owns it.
+    template <class Dialog> Dialog* Make(QWidget* parent, const std::string& archivePath) {
+        auto* dialog = new Dialog(parent, archivePath);
+        Kept<Dialog>() = dialog;
+        return dialog;
+    }
+
+    // The main menu's items: made on first use, refreshed and shown.
+    void RaiseSettings();
+    void RaiseAnimationSpeed();
+    void RaiseLineWidth();
+    void RaiseSignificantDigits();
+    void RaiseZStretch();
+    // The stored value shown again, in the dialog when it exists.
+    void RefreshAnimationSpeed();
+    void RefreshSignificantDigits();
+    void RefreshZStretch();
+
+    // Back-message 15, a setting the server read from a file: stored, and shown in the settings
+    // dialog (and the main menu's checks it echoes) when the dialog exists; unknown ids change
+    // nothing.
+    void ApplySetting(const SettingMsg& setting);
+    // Back-message 12's vertical stretch, or the settings dialog's: stored and shown; command 76
+    // is not sent.
+    void SetZStretch(float stretch);
+    // Back-message 43.
+    void SetTransparencyMode(int mode);
+
+private:
+    template <class Dialog> QPointer<Dialog>& Kept() {
+        if constexpr (std::is_same_v<Dialog, SettingsDialog>)
+            return settings_;
+        else if constexpr (std::is_same_v<Dialog, ASpeedDialog>)
+            return speed_;
+        else if constexpr (std::is_same_v<Dialog, LineWidthDialog>)
+            return width_;
+        else if constexpr (std::is_same_v<Dialog, SigDigDialog>)
+            return digits_;
+        else {
+            static_assert(std::is_same_v<Dialog, ZStretchDialog>);
+            return stretch_;
+        }
+    }
+    template <class Dialog> Dialog* MadeOnFirstUse();
+
+    QPointer<SettingsDialog> settings_;
+    QPointer<ASpeedDialog> speed_;
+    QPointer<LineWidthDialog> width_;
+    QPointer<SigDigDialog> digits_;
+    QPointer<ZStretchDialog> stretch_;
+};

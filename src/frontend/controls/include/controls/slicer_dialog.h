@@ -117,7 +117,7 @@ SlicerDialog* TheSlicerDialog();
 
 void SlicerStatusMsg(const SlicerPositionMsg& message); // back-message 38
 void SlicerTypesMsg(int32_t a, int32_t b, int32_t c);   // back-message 39
-// Made with the objects-and-operators dialog, raised by the object list for a new slice.
+// Made with the object window, raised by the object window for a new slice.
 void SlicerDialogCreate(QWidget* parent, const std::string& mainArchive);
 void SlicerDialogSetup(const std::string& proposedName, int32_t objectType, int32_t dataClassId,
                        int32_t dataSetId, const SliceRequest* request);

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-class ToolkitDialog;
+class ToolPaletteDialog;
 
 // A tool's result: the whole back-message 42 record and the callback's user data.
 using ToolResultCallback = void (*)(const ToolExecutedMsg& result, void* userData);
@@ -38,12 +38,12 @@ struct ToolEntry {
 // The six tools in palette order.
 const std::array<ToolEntry, 6>& ToolTable();
 
-class ToolkitToggle_c {
+class ToolPaletteToggle_c {
 public:
-    ToolkitToggle_c(ToolkitDialog* palette, const ToolEntry& entry);
-    ~ToolkitToggle_c();
-    ToolkitToggle_c(const ToolkitToggle_c&) = delete;
-    ToolkitToggle_c& operator=(const ToolkitToggle_c&) = delete;
+    ToolPaletteToggle_c(ToolPaletteDialog* palette, const ToolEntry& entry);
+    ~ToolPaletteToggle_c();
+    ToolPaletteToggle_c(const ToolPaletteToggle_c&) = delete;
+    ToolPaletteToggle_c& operator=(const ToolPaletteToggle_c&) = delete;
 
     // Shows the toggle selected and makes its tool current; until the server has answered with
     // the tool's id, retries every 100 ms.
@@ -58,7 +58,7 @@ public:
     gui::BitmapButton* Button() const { return button_; }
 
 private:
-    ToolkitDialog* palette_;
+    ToolPaletteDialog* palette_;
     int32_t serverId_ = -1;
     int32_t localId_ = 0;
     ToolEntry entry_;
@@ -66,19 +66,20 @@ private:
     int created_ = 0;
 };
 
-class ToolkitDialog : public RscDialog_c {
+class ToolPaletteDialog : public RscDialog_c {
 public:
-    ToolkitDialog(QWidget* parent, const std::string& archivePath, const std::string& layoutName);
-    ~ToolkitDialog() override;
+    ToolPaletteDialog(QWidget* parent, const std::string& archivePath,
+                      const std::string& layoutName);
+    ~ToolPaletteDialog() override;
 
     void AddToggle(const ToolEntry& entry);
-    void OnToggle(ToolkitToggle_c* toggle);
-    ToolkitToggle_c* FindToggleByName(const std::string& name) const;
-    ToolkitToggle_c* FindToggleById(int32_t serverId) const;
-    const std::vector<std::unique_ptr<ToolkitToggle_c>>& Toggles() const { return toggles_; }
+    void OnToggle(ToolPaletteToggle_c* toggle);
+    ToolPaletteToggle_c* FindToggleByName(const std::string& name) const;
+    ToolPaletteToggle_c* FindToggleById(int32_t serverId) const;
+    const std::vector<std::unique_ptr<ToolPaletteToggle_c>>& Toggles() const { return toggles_; }
 
 private:
-    std::vector<std::unique_ptr<ToolkitToggle_c>> toggles_;
+    std::vector<std::unique_ptr<ToolPaletteToggle_c>> toggles_;
 };
 
 class LocationDialog : public RscDialog_c {
@@ -94,7 +95,7 @@ private:
     gui::TextBox* yLocation_ = nullptr;
 };
 
-ToolkitDialog* ThePalette();
+ToolPaletteDialog* ThePalette();
 LocationDialog* TheLocationDialog();
 // The server id of the current tool; -1 before one was chosen.
 int32_t CurrentToolId();
@@ -102,9 +103,9 @@ int32_t CurrentToolId();
 bool ToolSelectionPending();
 
 // Tool palette and location read-out.
-void ToolkitCreate(QWidget* parent, const std::string& mainArchive);
-void ToolkitRaise();
-void ToolkitClose();
+void ToolPaletteCreate(QWidget* parent, const std::string& mainArchive);
+void ToolPaletteRaise();
+void ToolPaletteClose();
 void SelectToolByName(const std::string& name);
 void ToolCreated(const ToolCreatedMsg& tool);     // back-message 41
 void ToolExecuted(const ToolExecutedMsg& result); // back-message 42

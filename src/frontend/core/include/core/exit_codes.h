@@ -17,6 +17,7 @@ enum FrontEndExitCode : int {
     // Quit from the File menu; a layout archive (`lib/NT1280.vrf` and the others) is missing, or
     // the screen is smaller than 700 x 600
     kExitMenuQuit = 2,
+    // A screen below the smallest class of link/screen_classes.h has no archive: it ends here too.
     kExitMissingArchive = kExitMenuQuit,
     // no display can be opened: `DISPLAY` is not set or names a display that cannot be opened (in
     // a Wayland session, the Wayland display cannot be reached either); the standard error stream

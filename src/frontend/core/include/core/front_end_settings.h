@@ -38,6 +38,9 @@ void SetAnimationDirection(int direction);
 void SetShowBounds(int flag);
 void SetModelSync(int flag);
 void SetSignificantDigits(int digits);
+// The server's significant digits, from back-message 36 or setting 6 of back-message 15: stored
+// and shown where they show, not sent back.
+void SetSignificantDigitsFromServer(int digits);
 void SetInitialZStretch(float stretch);
 // Kind 1 the machine's zone, 0 the named zone `text` (null: none).
 void SetTimeZone(int kind, const char* text);

@@ -57,15 +57,15 @@ FolderChoice ChooseOutputFolder(const char* variable, const std::string& current
                                 const std::string& root, const std::string& prefix,
                                 const FolderProbe& probe = ProbeFolder);
 
-// The layout archives for a screen of that size, in the root's lib folder; a screen below 700 x
-// 600 gets the lib folder itself for both.
+// The layout archives for a screen of that size (its class in link/screen_classes.h), in the
+// root's lib folder; a screen below the smallest class gets the lib folder itself for both.
 struct ResourceChoice {
     std::string mainArchive;
     std::string popupsArchive;
     std::string logLine;
 };
 ResourceChoice ChooseResourceFiles(int screenWidth, int screenHeight, const std::string& root);
-// The main window's place and size by screen size: x, y, width, height.
+// The main window's place and size by the screen's class: x, y, width, height.
 void MainWindowFrame(int screenWidth, int screenHeight, int frame[4]);
 
 // quor3D's main: runs the program and answers its exit code. The application object exists; the

@@ -102,8 +102,8 @@ public:
     // Before any window: the pictures the windows draw with (the dials'); false when they cannot
     // be had, and the program ends.
     virtual bool LoadPictures(const std::string& mainArchive) = 0;
-    // With the main menu: the windows its Window items show and hide (the data tree, the
-    // objects-and-operators dialog with the name and slicer dialogs, the tool palette).
+    // With the main menu: the windows its Window items show and hide (the data tree, the object
+    // window with the name and slicer dialogs, the tool palette).
     virtual void MakeMenuWindows(QWidget* parent, const std::string& mainArchive) = 0;
     // After the messages window: the control panel; null when it cannot be made.
     virtual ControlPanelWindow* MakeControlPanel(QWidget* parent,

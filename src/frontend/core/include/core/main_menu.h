@@ -125,6 +125,12 @@ private:
 MainMenu_c* MainMenu();
 void SetMainMenu(MainMenu_c* menu);
 
+// The Window item's mark follows the window from now on: checked when the window is shown,
+// cleared when it is hidden (its own close box, a Close button, the program), kept while it is
+// minimised. The window keeps what follows it; the menu need not exist yet. Once per window and
+// item.
+void FollowWindowWithMenuItem(int id, QWidget* window);
+
 // With a server, Quit waits between its quit command and the end of the program: as many
 // milliseconds as QUOR3D_CHILD_PROCESS_DELAY says (without its sign), 1 when unset, none for 0.
 // The observer is shown each wait as it begins (tests see through it what was waited for); an

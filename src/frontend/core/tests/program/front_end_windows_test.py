@@ -17,10 +17,10 @@ import subprocess
 import time
 import unittest
 
-from Xlib import X, display
+from Xlib import X, display, protocol
 
-from front_end_run_test import (PATIENCE, FrontEndRun, close_window, menu_shown, screen_size,
-                                viewable, windows)
+from front_end_run_test import (PATIENCE, FrontEndRun, close_window, colours_in_window,
+                                menu_shown, process_alive, screen_size, viewable, windows)
 
 LAYOUTS = os.environ.get("QUOR_LAYOUTS", "")
 _wm = None
@@ -413,6 +413,79 @@ class WindowPlacement(FrontEndRun):
             else:
                 subprocess.run(["xdotool", "windowactivate", str(window)], check=True)
             self.wait_for("the %s back" % name, lambda: not iconic(window), PATIENCE)
+        self.quit()
+
+    def test_a_window_closed_by_its_close_box_comes_back_with_one_choice(self):
+        self.start_with_scene(placed=False)
+        for key, title in (("c", "quor3D Controls"), ("d", "Data"), ("t", "Tools"),
+                           ("o", "Objects and Operators")):
+            window = self.shown("^%s$" % title)
+            close_window(window)
+            self.gone(window)
+            # The item's mark went with the window: one choice shows it again, the next hides it.
+            self.menu(self.main, ("alt+w", key))
+            self.wait_for("'%s' back" % title, lambda: viewable(window), PATIENCE)
+            self.menu(self.main, ("alt+w", key))
+            self.gone(window)
+            self.menu(self.main, ("alt+w", key))
+            self.wait_for("'%s' back again" % title, lambda: viewable(window), PATIENCE)
+        self.quit()
+
+    def test_the_graphics_windows_close_box_is_refused_and_the_scene_stays(self):
+        self.start_with_scene(placed=False)
+        server = self.servers[-1]
+        self.wait_for("the scene drawn", lambda: colours_in_window(self.graphics) > 2, PATIENCE)
+        # What the close box and `wmctrl -c` do: ask the window manager to close the window.
+        d = display.Display()
+        try:
+            window = d.create_resource_object("window", self.graphics)
+            ask = protocol.event.ClientMessage(
+                window=window, client_type=d.intern_atom("_NET_CLOSE_WINDOW"),
+                data=(32, [X.CurrentTime, 2, 0, 0, 0]))
+            d.screen().root.send_event(ask, event_mask=X.SubstructureRedirectMask |
+                                       X.SubstructureNotifyMask)
+            d.sync()
+        finally:
+            d.close()
+        refused = "The window manager asked the graphics window to close; it stays open"
+        self.wait_for("the request refused, or the server gone",
+                      lambda: refused in self.log("quorWIN.log") or not process_alive(server),
+                      PATIENCE)
+        self.assertTrue(process_alive(server), "the server ended; log:\n" + self.log()[-3000:])
+        self.assertTrue(viewable(self.graphics), "the graphics window stays on the screen")
+        self.assertFalse(any(name == "quor3D Message" for _, name in windows()))
+        self.assertGreater(colours_in_window(self.graphics), 2)
+        # The server still serves the front end: it takes the quit command and ends normally,
+        # with the end line of its log.
+        self.quit()
+        deadline = time.monotonic() + PATIENCE
+        while process_alive(server) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        self.assertFalse(process_alive(server), "the server did not end")
+        self.assertRegex(self.log("quorWIN.log"), r"Debug Ended: [^\n]*\n*$")
+
+    def test_a_lost_display_connection_ends_the_server_with_its_reason_and_is_told(self):
+        self.start_with_scene(placed=False)
+        server = self.servers[-1]
+        # What xkill does: the X server ends the graphics window's connection.
+        subprocess.run(["xdotool", "windowkill", str(self.graphics)], check=True)
+        self.wait_for_log("The graphics server quorWIN has ended with exit code 8")
+        self.assertFalse(process_alive(server))
+        box = self.shown("^quor3D Message$")
+        told = "The graphics server quorWIN has ended with exit code 8 (its graphics window " \
+            "lost its connection to the X display: the X server ended, or it killed the " \
+            "connection)."
+        self.wait_for("the pop-up's text in the log",
+                      lambda: told in self.log().replace("\n", " "), PATIENCE)
+        self.screenshot("server_lost_its_display")
+        self.press(box, "Return")
+        self.gone(box)
+        # The server's own reason, naming the display, in its log and the messages window.
+        reason = "quorWIN: The graphics window is gone: the connection to the X display %s is " \
+            "broken" % os.environ["DISPLAY"]
+        self.assertIn(reason, self.log("quorWIN.log"))
+        self.wait_for_log(reason)
+        self.assertIsNone(self.process.poll(), "the front end runs on")
         self.quit()
 
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // The objects unit as the program installs it: the back-messages its object window, operator
-// rows, option dialogs and selectors receive, the menu item it owns (the objects-and-operators
-// dialog), the data tree's selection it follows, and the slicer its object window opens for a new
-// slice (the controls unit's, handed over by the program).
+// rows, option dialogs and selectors receive, the menu item it owns (the object window), the data
+// tree's selection it follows, and the slicer its object window opens for a new slice (the
+// controls unit's, handed over by the program).
 
 class SlicerWindow;
 

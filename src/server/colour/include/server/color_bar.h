@@ -41,6 +41,11 @@ public:
     int Y0() const { return y0_; }
     int X1() const { return x1_; }
     int Y1() const { return y1_; }
+    // What the bar is called when it cannot be drawn ("the colour bar of 'Colored Fields' for
+    // object 'Ground temperature'").
+    std::string Description() const;
+    // Why the bar could not be drawn when it was last tried; empty while it draws.
+    std::string& DrawFailure() { return failure_; }
 
 private:
     friend class ColourModel;
@@ -55,10 +60,12 @@ private:
     float length_ = 0.0f;
     float breadth_ = 0.0f;
     float maxX_ = 0.0f, maxY_ = 0.0f, minX_ = 0.0f, minY_ = 0.0f;
+    std::string failure_;
 };
 
 // Every bar of the colour state in use, in order of creation.
 const std::vector<ColorBar_c*>& ColorBarList();
 ColorBar_c* FindColorBar(int32_t id);
-// Draws every bar (the redraw, after the objects).
+// Draws every bar (the redraw, after the objects). A bar that cannot be drawn
+// is left out and told (server/undrawn_parts.h); the next bar follows.
 void DrawColorBars();

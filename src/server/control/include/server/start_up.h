@@ -81,6 +81,10 @@ void ExitHandler();
 // Quit does, removes the link's names that the front end left behind, and
 // ends with kExitNoFrontEnd.
 [[noreturn]] void EndWithoutFrontEnd();
+// The graphics window's display connection broke: tells the reason (the
+// front end's messages window, the log and the standard error stream),
+// closes the graphics windows and ends with kExitDisplayLost.
+[[noreturn]] void EndWithLostDisplay(const std::string& reason);
 
 // The build's version token, as both programs of one build carry it.
 const char* BuildVersionToken();

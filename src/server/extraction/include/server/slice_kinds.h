@@ -18,6 +18,7 @@ class DataContainXD_c;
 class Dataclass;
 class GridValueInterp_c;
 class TINGrid;
+struct DataPoint;
 struct TINTriangle;
 
 // ---- Flat data sets ---------------------------------------------------------------------------
@@ -74,6 +75,28 @@ Slice_c* CreateSlice2D(const SliceRequest_t& request, int32_t dataClassId);
 // the next call or the slice's ReleaseTriangles.
 SliceTriangle_t* AcquireMeshTriangles(ArrayCache_c* cache, TINGrid* mesh, int key, int kind,
                                       unsigned* holder);
+// The node locations and triangles of a mesh at a frame position, held while this lives and given
+// back however the work on them ends (also when the triangles cannot be read).
+class HeldMeshFrame {
+public:
+    HeldMeshFrame(TINGrid* mesh, int frame);
+    ~HeldMeshFrame();
+    HeldMeshFrame(const HeldMeshFrame&) = delete;
+    HeldMeshFrame& operator=(const HeldMeshFrame&) = delete;
+
+    // The node locations, or null where the frame has none.
+    const DataPoint* Points() const;
+    const TINTriangle* Triangles() const { return triangles_; }
+    // How many triangles the table holds.
+    int32_t Total() const { return total_; }
+
+private:
+    TINGrid* mesh_;
+    int frame_;
+    DataContainXD_c* coordinates_ = nullptr;
+    const TINTriangle* triangles_ = nullptr;
+    int32_t total_ = 0;
+};
 // Draws the boundary edges (those without a triangle across) of the first
 // count triangles of a table, each end where at(node) puts it.
 void DrawBoundaryEdges(const TINTriangle* table, int32_t count,

@@ -12,6 +12,7 @@
 #include "server/slice_planes.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class Dataclass;
@@ -35,7 +36,8 @@ public:
     void SetUp(const SliceRequest_t& request, Dataclass* dataClass, DataGrid* grid);
     // With a builder: reports the kinds and makes the builder again.
     void SelectGrid(DataGrid* grid);
-    // Draws the preview again.
+    // Draws the preview again; a preview whose data cannot be read is left out and told
+    // (server/undrawn_parts.h).
     void Update();
     // Keeps the request ("Set") when the plane meets the data and its name
     // can be reserved; a pop-up when it does not meet the data.
@@ -58,6 +60,8 @@ private:
     std::vector<std::unique_ptr<QueuedSlice_t>> queue_;
     SliceRequest_t setUp_;
     Dataclass* setUpClass_ = nullptr;
+    // Why the preview could not be drawn when it was last tried; empty while it draws.
+    std::string previewFailure_;
 };
 
 // Command 40 with object class 4: dispatch by request kind; the slice made

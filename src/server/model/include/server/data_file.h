@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A data file is one file that the server has loaded: a Tolix data file or a
 // background map. It owns its data classes, which own its data sets. The
@@ -55,6 +56,8 @@ public:
     int32_t GetFileKind() const { return fileKind_; }
     int32_t GetFrontEndId() const { return GetSecondId(); }
     ssInfArray<Dataclass*>& Classes() { return classes_; }
+    // The names of the file's data sets that could not be loaded and were left out.
+    std::vector<std::string>& LeftOut() { return leftOut_; }
 
     // The data class of the file with that name (two missing names are equal),
     // or null.
@@ -71,6 +74,7 @@ public:
 private:
     int32_t fileKind_;
     ssInfArray<Dataclass*> classes_{10};
+    std::vector<std::string> leftOut_;
 };
 
 // The data sets of every loaded file that fit the description: those that
@@ -84,8 +88,15 @@ struct LoadRequest {
     std::string path;
     int32_t fileId = 0;
 };
-// Command 22: the new data file, or null.
-DataFile* LoadDataFile(const LoadRequest& request);
+// A configuration's file that is in none of the places it was looked for: the path the
+// configuration gave and those places.
+struct FileNotFound {
+    std::string given;
+    std::vector<std::string> lookedIn;
+};
+// Command 22: the new data file, or null. With a file not found, the load fails naming the path
+// given and the places looked in.
+DataFile* LoadDataFile(const LoadRequest& request, const FileNotFound* notFound = nullptr);
 // Command 24.
 void SaveDataFile(int32_t kind, const char* path);
 // Command 23.

@@ -6,16 +6,7 @@
 // Running the derived-variable calculator `derived` for the server: the
 // program beside the server, the server's private folder for its outputs
 // and definition files, starting it without a shell and waiting for it, and
-// what its exit codes mean to the user.
-
-// Exit codes of the calculator.
-inline constexpr int DerivedExitFinished = 1;
-inline constexpr int DerivedExitBaseUnreadable = 2;
-inline constexpr int DerivedExitScreenTooSmall = 3;
-inline constexpr int DerivedExitBadCommandLine = 4;
-inline constexpr int DerivedExitBadDefinition = 5;
-inline constexpr int DerivedExitFrameUnreadable = 6;
-inline constexpr int DerivedExitOutputUnwritable = 7;
+// what its exit codes (link/derived_exit_codes.h) mean to the user.
 
 // The calculator: "derived" in the "bin" folder of the server's root folder.
 std::string DerivedProgramPath();

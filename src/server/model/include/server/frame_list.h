@@ -124,6 +124,11 @@ public:
     // the list unchanged. Costs the same however many frames the list has.
     // False, with nothing done, when the list has no list chart.
     bool AppendTimes(int count, const double* times, const char* name = nullptr);
+    // New times, checked as by the constructor, whose frames all get new
+    // ids: nothing kept under the ids the list had is found again. No times
+    // (count <= 0) renews the ids of the list's own. The list is unchanged
+    // when the times are refused.
+    void Renew(int count, const double* times, const char* name = nullptr);
     void SetRegular(const double* first, const double* last, const double* step,
                     const char* name = nullptr);
     // Makes the time line when there is none; releases the chart (its times

@@ -40,8 +40,15 @@ public:
     // When the scheme has another number of frames than the data set's frame
     // list, the list takes the scheme's times (frames whose times remain
     // keep their ids) and the generation rises. Times a writer has not
-    // completed yet are left for a later look.
+    // completed yet are left for a later look. When the scheme's data set
+    // was started over (a new model run into the same files), the list takes
+    // the new run's times, or keeps its own while the new run has none, with
+    // new ids for every frame, nothing read of the old run stays cached, and
+    // the user is told in a pop-up.
     void SyncFramesOf(DataSet* dataSet);
+    // 1 when the scheme found its data set started over since the data set's
+    // frame list last took it in.
+    int RunStartedOver() const;
     // The update time of a variable at the frame the time line shows (the
     // scheme's current read frame without a frame list).
     double UpdateTimeOf(DataSet* dataSet, int variableId, int derivedIndex);
@@ -49,12 +56,22 @@ public:
     // it is also printed.
     int ModelRunning(DataSet* dataSet);
 
+    // Drops every array the adapter keeps of its frames, so that each is read
+    // again from the files.
+    virtual void ForgetCachedArrays() {}
+
     TolixSchemeRef_c schemeRef;
     // Schemes of derived-variable jobs merged into the data set; a variable
     // of derived index n is read from entry n.
     ssInfArray<TXScheme*> derivedSchemes{10};
     // Raised each time new frames of a running model arrived.
     int generation = 1;
+    // The scheme's count of new runs that the frame list took in.
+    int runRestartsTaken = 0;
+
+private:
+    // Takes in a new run of the data set (see SyncFramesOf).
+    void TakeNewRun(DataSet* dataSet);
 };
 
 // The adapter part of a data set, or null for a data set of another kind.

@@ -26,6 +26,7 @@ public:
                    float& zmin) override;
     int IsModelRunning() override;
     void SyncFrames() override;
+    void ForgetCachedArrays() override;
     DataTagRecord* GetTagData(int frame) override;
     void ReleaseTagData(int frame) override;
     DataLineRecord* GetLineData(int frame) override;

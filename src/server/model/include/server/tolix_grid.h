@@ -25,6 +25,7 @@ public:
                    float& zmin) override;
     int IsModelRunning() override;
     void SyncFrames() override;
+    void ForgetCachedArrays() override;
 
     int GetPointIndex(int frame, int i, int j, int k) override;
     float CellSize(int frame) override;

@@ -31,6 +31,7 @@ public:
                    float& zmin) override;
     int IsModelRunning() override;
     void SyncFrames() override;
+    void ForgetCachedArrays() override;
 
     int GetPointIndex(int frame, int i, int j, int k) override;
     // The mesh's cell size is a constant; the frame's coordinates are read.

@@ -9,6 +9,7 @@
 #include "ssclib/ss_string.h"
 
 #include <cstdint>
+#include <string>
 
 class Operator_c;
 class PlotOperator_c;
@@ -128,11 +129,14 @@ public:
     int32_t GetDataSetId() const { return dataSetId_; }
     // The plot operators among the operators; they add and remove themselves.
     ssInfArray<PlotOperator_c*>& PlotOperators() { return plotOperators_; }
+    // Why the outline could not be drawn when it was last tried; empty while it draws.
+    std::string& OutlineFailure() { return outlineFailure_; }
 
 private:
     int32_t dataClassId_;
     int32_t dataSetId_;
     ssInfArray<PlotOperator_c*> plotOperators_{25, nullptr};
+    std::string outlineFailure_;
 };
 
 // The object with the id (first of the object list); throws ErrObject_Find.
@@ -146,7 +150,9 @@ int DataObjectCount();
 DataObject_c* DataObjectAt(int index);
 
 // The redraw's object passes: the outline of every data object, and the
-// drawing of every object in the order of the object list.
+// drawing of every object in the order of the object list. An outline whose
+// data cannot be read is left out and told (server/undrawn_parts.h); the
+// other outlines are drawn.
 void DrawObjectOutlines();
 void DrawObjects(PassRecord& pass);
 

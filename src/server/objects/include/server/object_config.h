@@ -42,7 +42,8 @@ public:
     int LoadConfig(RecordFile_c& file);
     // Replaces `matches` with the data sets the description fits: among those
     // of `dataFile` when the object is loaded with that file, else among those
-    // of every loaded file.
+    // of every loaded file. None fitting, a data set of its name that its file
+    // left out is noted in the object model (leftOutDataSets).
     void FindDataSets(DataFile* dataFile, ssInfArray<DataSet*>& matches) const;
 
     ssString dataSetName{""};

@@ -5,6 +5,8 @@
 #include "ssclib/inf_array.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class AnalObject_c;
 class DataObject_c;
@@ -39,4 +41,7 @@ public:
     // Object names in use (made on the first name).
     HashTable* names = nullptr;
     int nameCount = 0;
+    // Data sets that stored objects were to be built on and that were left out of their data
+    // files (as "'Anomaly' of /data/Sample.TLX"), each once.
+    std::vector<std::string> leftOutDataSets;
 };

@@ -123,6 +123,9 @@ public:
     int TickDecimals(int axis) const;
     // The edge of the axis whose ticks are labelled in this redraw, or -1.
     int LabelEdge(int axis) const;
+    // Why the data set could not give the box its extents when it was last asked; empty once
+    // it has.
+    std::string& ExtentsFailure() { return extentsFailure_; }
 
 protected:
     void Message(int32_t subKind) const;
@@ -154,6 +157,8 @@ protected:
 
 private:
     void DeleteEdges();
+
+    std::string extentsFailure_;
 };
 
 // The box of all loaded data sets.

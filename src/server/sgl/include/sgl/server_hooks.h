@@ -36,6 +36,10 @@ struct SGLServerHooks {
     void (*sendPrinter)(const char* record);
     // Wakes the main loop (window thread).
     void (*wakeMainLoop)();
+    // The graphics window's connection to its display broke, for the reason
+    // given (window thread): the window shows nothing more, and its thread
+    // has ended its work. Called once, before the main loop is woken.
+    void (*displayLost)(const char* reason);
     // Raises (+1) or lowers (-1) the interrupt-hold count (window thread;
     // must be atomic).
     void (*adjustHoldCount)(int delta);

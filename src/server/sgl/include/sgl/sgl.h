@@ -65,6 +65,9 @@ enum SGLEventType : int32_t {
     SGLSizeMoveEnd = 10,
     SGLMoved = 11,
     SGLNoEvent = 12,
+    // The window manager asked the window to close (its close box): the
+    // window stays; the main loop only notes it.
+    SGLCloseRequested = 13,
 };
 
 // The system handle of a graphics window, as back-message 45 carries it.

@@ -2,13 +2,26 @@
 
 #include "../sgl_fixture.h"
 
+#include "platform/native_window.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +38,38 @@ void KeepHandle(SGLWindowHandle handle) {
 }
 void CountWake() {
     ++wakes;
+}
+
+// What the window told of a lost display: how often, and the last reason.
+std::mutex lostLock;
+int lostCount = 0;
+std::string lostReason;
+void RecordLost(const char* reason) {
+    std::lock_guard<std::mutex> hold(lostLock);
+    ++lostCount;
+    lostReason = reason ? reason : "";
+    // The report comes before the wake-up.
+    wakes = 0;
+}
+int LostCount() {
+    std::lock_guard<std::mutex> hold(lostLock);
+    return lostCount;
+}
+std::string LostReason() {
+    std::lock_guard<std::mutex> hold(lostLock);
+    return lostReason;
+}
+void ForgetLost() {
+    std::lock_guard<std::mutex> hold(lostLock);
+    lostCount = 0;
+    lostReason.clear();
+}
+// Waits up to the limit for the window to tell a lost display.
+bool WaitForLost(int timeoutMs = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (LostCount() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return LostCount() > 0;
 }
 
 int lastXError = 0;
@@ -113,7 +158,9 @@ public:
         SGLServerHooks hooks{};
         hooks.sendWindowHandle = KeepHandle;
         hooks.wakeMainLoop = CountWake;
+        hooks.displayLost = RecordLost;
         SGLSetServerHooks(hooks);
+        ForgetLost();
         SGLOpenWindow(1, 40, 200, width, height, 0, 1);
         SGLSetWindow(1);
         SGLResetModelMatrix();
@@ -308,4 +355,197 @@ TEST(GraphicsWindow, ClosingJoinsTheThreadAndDestroysTheWindow) {
     XGetWindowAttributes(user.display(), closed, &attributes);
     XSync(user.display(), False);
     EXPECT_EQ(lastXError, BadWindow);
+}
+
+// The window manager's close request (the close box) is taken part in, and refused: the window
+// stays on the screen and its thread goes on serving it.
+TEST(GraphicsWindow, AWindowManagersCloseRequestIsRefused) {
+    User user;
+    ASSERT_NE(user.display(), nullptr);
+    ScreenWindow screen(200, 150);
+    Settle();
+    wakes = 0;
+    Display* d = user.display();
+    const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    Atom* offered = nullptr;
+    int count = 0;
+    ASSERT_TRUE(XGetWMProtocols(d, screen.window, &offered, &count));
+    const std::vector<Atom> listed(offered, offered + count);
+    XFree(offered);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), deleteWindow), listed.end());
+
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = screen.window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, screen.window, False, NoEventMask, &event);
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(d, screen.window, &attributes));
+    EXPECT_EQ(attributes.map_state, IsViewable);
+    // The main loop is told, and nothing else.
+    auto events = TakeEvents(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, SGLCloseRequested);
+    EXPECT_GE(wakes.load(), 1);
+    // The thread still serves the window.
+    SGLPostEvent(9);
+    events = TakeEvents(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, 9);
+    EXPECT_EQ(LostCount(), 0);
+}
+
+// A connection the X server kills (as xkill does, or a window manager ending a window that does
+// not close) is told once with the display's name, ends a drag as a release would, and leaves
+// the process running; the window closes as any other.
+TEST(GraphicsWindow, AKilledConnectionIsToldAndTheProgramGoesOn) {
+    User user;
+    ASSERT_NE(user.display(), nullptr);
+    ScreenWindow screen(200, 150);
+    Settle();
+    // The left button goes down: a drag begins.
+    user.Send(screen.window, ButtonPress, 1, 20, 30);
+    ASSERT_EQ(TakeEvents(1).size(), 1u);
+    XKillClient(user.display(), screen.window);
+    XSync(user.display(), False);
+    ASSERT_TRUE(WaitForLost());
+    const std::string reason = LostReason();
+    const char* name = std::getenv("DISPLAY");
+    ASSERT_NE(name, nullptr);
+    EXPECT_NE(reason.find(std::string("X display ") + name), std::string::npos) << reason;
+    EXPECT_NE(reason.find("broken"), std::string::npos) << reason;
+    const auto events = TakeEvents(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, SGLLeftRelease);
+    EXPECT_GE(wakes.load(), 1);
+    // Drawing and asking for repaints go nowhere, quietly.
+    SGLSwapBuffers();
+    SGLPostEvent(9);
+    SGLUseCursor("P1050");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(LostCount(), 1);
+    EXPECT_EQ(SGLCloseWindow(1), 0);
+}
+
+namespace {
+
+// An X server of the test's own on a display number it chooses itself, ended by the test.
+class OwnXServer {
+public:
+    OwnXServer() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        // The server writes its display number to descriptor 3 once it is ready.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const char* const words[] = {"Xvfb",       "-displayfd", "3",   "-screen",  "0",
+                                     "320x240x24", "-nolisten",  "tcp", "-noreset", nullptr};
+        pid_t pid = -1;
+        if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char* const*>(words),
+                         environ) == 0)
+            pid_ = pid;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string number;
+        pollfd wait{fds[0], POLLIN, 0};
+        char c = 0;
+        while (pid_ > 0 && poll(&wait, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty())
+            name_ = ":" + number;
+    }
+    ~OwnXServer() { End(); }
+    const std::string& Name() const { return name_; }
+    void End() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+} // namespace
+
+// An X server that ends under the window is a lost connection too, told with its reason.
+TEST(GraphicsWindow, AnXServerThatEndsIsToldAsALostConnection) {
+    OwnXServer server;
+    ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+    const std::string outer = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    {
+        ScreenWindow screen(120, 90);
+        setenv("DISPLAY", outer.c_str(), 1);
+        ASSERT_NE(screen.window, 0u);
+        Settle();
+        server.End();
+        ASSERT_TRUE(WaitForLost());
+        EXPECT_NE(LostReason().find("X display " + server.Name()), std::string::npos)
+            << LostReason();
+        SGLSwapBuffers();
+    }
+    EXPECT_EQ(SGLHaveWindow(), 0);
+}
+
+// However the program ends, a window's thread is never joined from itself: an exit on the
+// window thread closes the windows on its way out and ends with the code it was given.
+TEST(GraphicsWindowDeathTest, AnExitOnTheWindowThreadClosesTheWindowsWithoutJoiningItself) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            User user;
+            ScreenWindow screen(100, 80);
+            // The exit handlers close the windows, as the server's do; the leak check that would
+            // follow has no place in a process ended on purpose.
+            std::atexit([] {
+                SGLCloseAllWindows();
+                std::_Exit(3);
+            });
+            SGLServerHooks hooks{};
+            hooks.wakeMainLoop = [] { std::exit(0); };
+            SGLSetServerHooks(hooks);
+            user.Click(screen.window, 1, 10, 10);
+            std::this_thread::sleep_for(std::chrono::seconds(20));
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+
+// A picture put into a window whose X server has just gone is told as a lost connection, and the
+// window then reports no event.
+TEST(NativeWindow, APictureForAnXServerGoneIsToldAsALostConnection) {
+    OwnXServer server;
+    ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+    const std::string outer = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    NativeWindow::Spec spec;
+    spec.width = 200;
+    spec.height = 100;
+    std::string error;
+    std::unique_ptr<NativeWindow> window = NativeWindow::Create(spec, error);
+    setenv("DISPLAY", outer.c_str(), 1);
+    ASSERT_NE(window, nullptr) << error;
+    window->Show();
+    server.End();
+    const std::vector<uint32_t> pixels(200 * 100, 0xFF0000u);
+    for (int i = 0; i < 20 && !window->ConnectionLost(); ++i)
+        window->PutImage(pixels.data(), 200, 100);
+    EXPECT_TRUE(window->ConnectionLost());
+    EXPECT_NE(window->LostReason().find("X display " + server.Name()), std::string::npos)
+        << window->LostReason();
+    NativeEvent event;
+    EXPECT_FALSE(window->NextEvent(event));
 }

@@ -48,7 +48,7 @@ TEST_F(ObjectLists, TheClassesListedFollowTheDataSetKind) {
     for (const auto& c : cases) {
         DT_UnloadAll();
         MakeDataTree(c.kind);
-        OperatorsDialogCreate(mainWindow.get(), front_end_test::MainArchive());
+        ObjectWindowCreate(mainWindow.get(), front_end_test::MainArchive());
         ASSERT_NE(ObjectWindow(), nullptr);
         ObjectWindowFillTypeList();
         EXPECT_EQ(ClassRows(), c.classes) << "kind " << c.kind;
@@ -81,7 +81,7 @@ TEST_F(ObjectLists, ObjectsAnnouncedForTheSelectedDataSetAreListedAndSelected) {
 
     // Back-message 24 for a listed object removes it and asks the server to remove it.
     commands.clear();
-    OT_RemoveObject(ObjectSlice, 6, -1);
+    ObjectRemoved(ObjectSlice, 6, -1);
     EXPECT_EQ(ObjectRows(), std::vector<std::string>{"Slice 1"});
     const auto removals = Sent(49);
     ASSERT_EQ(removals.size(), 1u);
@@ -123,7 +123,7 @@ TEST_F(ObjectLists, AnObjectAnnouncedAgainReplacesItsEntry) {
     EXPECT_TRUE(Sent(49).empty());
 
     // Removing it removes the one entry.
-    OT_RemoveObject(ObjectIsosurface, 5, -1);
+    ObjectRemoved(ObjectIsosurface, 5, -1);
     EXPECT_EQ(FindObjectEntry(5), nullptr);
     EXPECT_EQ(ObjectEntry_c::All().size(), 1u);
 }
@@ -146,8 +146,8 @@ TEST_F(ObjectLists, ForgettingAllObjectsEmptiesTheWindow) {
 
 TEST_F(ObjectLists, RemovingAnObjectAsksFirst) {
     MakeDataTree(2);
-    OperatorsDialogCreate(mainWindow.get(), front_end_test::MainArchive());
-    ObjectTypeEntry_c* slices = ObjectWindow()->SelectedClass();
+    ObjectWindowCreate(mainWindow.get(), front_end_test::MainArchive());
+    ObjectClassEntry_c* slices = ObjectWindow()->SelectedClass();
     ASSERT_NE(slices, nullptr);
     EXPECT_EQ(slices->RemoveSelected(), 0);
     ASSERT_EQ(popups.size(), 1u);
@@ -174,14 +174,14 @@ TEST_F(ObjectLists, RemovalsInAnotherClassLeaveTheShownListAlone) {
     MakeObject(ObjectSlice, 5, "Slice 1");
     MakeObject(ObjectIsosurface, 8, "Isosurface 1");
     MakeObject(ObjectIsosurface, 9, "Isosurface 2");
-    ObjectTypeEntry_c* slices = ObjectWindow()->SelectedClass();
+    ObjectClassEntry_c* slices = ObjectWindow()->SelectedClass();
     ASSERT_NE(slices, nullptr);
     ASSERT_EQ(slices->GetClass(), ObjectSlice);
     ASSERT_EQ(ObjectRows(), std::vector<std::string>{"Slice 1"});
 
     // Back-message 24 for an isosurface, as unloading a macro sends it.
     commands.clear();
-    OT_RemoveObject(ObjectIsosurface, 9, -1);
+    ObjectRemoved(ObjectIsosurface, 9, -1);
     EXPECT_EQ(ObjectRows(), std::vector<std::string>{"Slice 1"});
     EXPECT_EQ(ObjectWindow()->SelectedClass(), slices);
     EXPECT_EQ(SelectedObjectId(), 5);
@@ -214,7 +214,7 @@ TEST_F(ObjectLists, RemoveActsOnlyOnAListedSelectedRow) {
     DataTreeCreate(mainWindow.get(), front_end_test::MainArchive())
         ->AddDataSet(10, kDataSet + 10, "Empty set", 2);
     MakeObject(ObjectSlice, 5, "Slice 1");
-    ObjectTypeEntry_c* slices = ObjectWindow()->SelectedClass();
+    ObjectClassEntry_c* slices = ObjectWindow()->SelectedClass();
     ASSERT_NE(slices, nullptr);
     ASSERT_EQ(slices->SelectedIndex(), 0);
 
@@ -242,9 +242,9 @@ TEST_F(ObjectLists, RemoveActsOnlyOnAListedSelectedRow) {
 
 TEST_F(ObjectLists, AnIsosurfaceIsMadeUnderTheNameTheServerAccepts) {
     MakeDataTree(2);
-    OperatorsDialogCreate(mainWindow.get(), front_end_test::MainArchive());
+    ObjectWindowCreate(mainWindow.get(), front_end_test::MainArchive());
     ObjectWindow()->ClassList()->setCurrentRow(1);
-    ObjectTypeEntry_c* isosurfaces = ObjectWindow()->SelectedClass();
+    ObjectClassEntry_c* isosurfaces = ObjectWindow()->SelectedClass();
     ASSERT_NE(isosurfaces, nullptr);
     ASSERT_EQ(isosurfaces->GetClass(), ObjectIsosurface);
     isosurfaces->Create();
@@ -289,12 +289,12 @@ TEST_F(ObjectLists, OperatorsOfAKindStayTogetherUnderTheirListNames) {
     EXPECT_EQ(slice->CountOfKind(2), 2);
     EXPECT_EQ(FindOperatorEntry(104), slice->FindOperator(104));
 
-    OT_RemoveOperator(ObjectSlice, 5, 2, 100);
+    OperatorRemoved(ObjectSlice, 5, 2, 100);
     EXPECT_EQ(slice->CountOfKind(2), 1);
     EXPECT_EQ(FindOperatorEntry(100), nullptr);
     // Messages for other classes or objects change nothing.
-    OT_RemoveOperator(ObjectIsosurface, 5, 2, 102);
-    OT_AddOperator(ObjectSlice, 99, 2, 200, "");
+    OperatorRemoved(ObjectIsosurface, 5, 2, 102);
+    OperatorAdded(ObjectSlice, 99, 2, 200, "");
     EXPECT_EQ(slice->CountOfKind(2), 1);
     EXPECT_EQ(FindOperatorEntry(200), nullptr);
 }

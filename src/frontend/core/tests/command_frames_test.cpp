@@ -1,5 +1,7 @@
-// Every command quor3D sends goes out as its record frames it, at the link's offsets: each frame
-// is decoded by the link's independent Python codec and compared field by field.
+// The command frames quor3D puts on the link: every command goes out through SndMsg as its record
+// frames it, and each frame is decoded by the link's independent Python codec and compared field
+// by field, texts cut at their fields' ends too. What the link's own tests hold of a record alone
+// (the fields that depend on a kind word, such as command 25's time) is not repeated here.
 
 #include "front_end_fakes.h"
 
@@ -349,21 +351,5 @@ concept Sendable = requires(const T& command) {
 static_assert(Sendable<QuitCmd> && Sendable<ColorTableCmd> && Sendable<ReservedPairCmd<38>>);
 static_assert(!Sendable<int> && !Sendable<MsgFrame_c>);
 static_assert(!Sendable<ToolCreatedMsg> && !Sendable<ColorTableMsg> && !Sendable<SettingMsg>);
-
-TEST(SndMsg, FrameStepCarriesItsTimeOnlyForTheKindsThatGoToATime) {
-    testing_support::GuiApplication();
-    CommandWatch watch;
-    SndMsg(FrameStepCmd{0});
-    SndMsg(FrameStepCmd{.kind = 5, .time = 86400.25});
-    SndMsg(FrameStepCmd{.kind = 2, .time = 3.0});
-    ASSERT_EQ(watch.commands.size(), 3u);
-    EXPECT_EQ(watch.commands[0].frame.Int32At(0), 0);
-    EXPECT_EQ(watch.commands[0].frame.DoubleAt(8), 0.0);
-    EXPECT_EQ(watch.commands[1].frame.Int32At(0), 5);
-    EXPECT_EQ(watch.commands[1].frame.DoubleAt(8), 86400.25);
-    EXPECT_EQ(watch.commands[1].size, 16);
-    EXPECT_EQ(watch.commands[2].frame.Int32At(0), 2);
-    EXPECT_EQ(watch.commands[2].frame.DoubleAt(8), 0.0);
-}
 
 } // namespace

@@ -1,0 +1,110 @@
+"""quorWIN linked to a fake front end while a model writes the data file it shows: the model
+is killed and started again into the same data file, and the server shows the new run's
+frames, never the old run's times.
+
+The model is model_run_sample (its path in MODEL_RUN_SAMPLE, set by the test registration):
+frame f of run r is at 3600 (f + 1) + 60 r seconds."""
+
+import os
+import subprocess
+import time
+import unittest
+
+from server_process import LinkedServer, Scratch
+
+MODEL_RUN_SAMPLE = os.environ.get("MODEL_RUN_SAMPLE", "")
+
+
+def frame_time(run, frame):
+    return 3600.0 * (frame + 1) + 60.0 * run
+
+
+class ModelRun:
+    """A run of the model into the data file at `path`, `first` frames written."""
+
+    def __init__(self, path, run, first):
+        self.process = subprocess.Popen([MODEL_RUN_SAMPLE, path, str(run), str(first)],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        for frame in range(first):
+            line = self.process.stdout.readline()
+            assert line == "frame %d\n" % frame, line + self.process.stderr.read()
+
+    def kill(self):
+        """Ends the run as a crash does, between two frames."""
+        self.process.kill()
+        self.process.communicate()
+
+
+class ModelRunStartedOver(unittest.TestCase):
+    def setUp(self):
+        self.scratch = Scratch()
+        self.server = None
+        self.runs = []
+
+    def tearDown(self):
+        for run in self.runs:
+            if run.process.poll() is None:
+                run.kill()
+        if self.server is not None:
+            self.server.close()
+        self.scratch.remove()
+
+    def run_model(self, run, first):
+        model = ModelRun(self.scratch.file("Model"), run, first)
+        self.runs.append(model)
+        return model
+
+    def redrawn(self):
+        """The back-messages of a redraw; the server draws on its own turn, after commands
+        that come with it."""
+        self.server.send(58)
+        frames = self.server.acknowledged()
+        time.sleep(0.2)
+        return frames + self.server.acknowledged()
+
+    def popups_of_redraws(self, wanted, tries=50):
+        """The pop-up texts of redraws until `wanted` of them have come, or the tries are
+        spent."""
+        texts = []
+        for _ in range(tries):
+            texts += [f["text"] for f in self.redrawn() if f["type"] == 30]
+            if len(texts) >= wanted:
+                break
+        return texts
+
+    def time_range(self):
+        self.server.send(20)
+        span = self.server.receive_until(6)[-1]
+        return span["first"], span["last"]
+
+    def test_the_server_shows_the_new_run_of_a_data_file_started_over(self):
+        first = self.run_model(1, 7)
+        self.server = LinkedServer(self.scratch)
+        self.server.ready()
+        # The graphics window, whose redraws synchronise the data files.
+        self.server.send(7, kind=1, x=100, y=150, width=320, height=240, parent=0)
+        self.server.acknowledged()
+        self.server.send(22, kind=4, path=self.scratch.file("Model.TLX"), file_id=21)
+        loaded = self.server.acknowledged()
+        self.assertEqual([f["loaded"] for f in loaded if f["type"] == 11], [1], loaded)
+        self.assertEqual(self.time_range(), (frame_time(1, 0), frame_time(1, 6)))
+
+        # Killed after 7 frames, the model starts again with other times and values.
+        first.kill()
+        self.run_model(2, 3)
+        told = self.popups_of_redraws(1)
+        self.assertEqual(self.time_range(), (frame_time(2, 0), frame_time(2, 2)))
+        self.assertEqual(told, ["Data set Field was started over: its frames are those of the "
+                                "new run\n"])
+
+        # It is told once.
+        self.assertEqual(self.popups_of_redraws(1, tries=3), [])
+
+        self.server.send(57)
+        result = self.server.wait()
+        self.assertEqual(result.code, 0, result)
+
+
+if __name__ == "__main__":
+    unittest.main()
