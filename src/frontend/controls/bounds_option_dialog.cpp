@@ -9,7 +9,6 @@
 
 #include <QPointer>
 
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -74,8 +73,8 @@ bool TickValueError(const std::string& high, const std::string& low, const std::
         return true;
     }
     // A blank line stays automatic.
-    values = {h ? static_cast<float>(*h) : FLT_MAX, l ? static_cast<float>(*l) : FLT_MAX,
-              i ? static_cast<float>(*i) : FLT_MAX};
+    values = {h ? static_cast<float>(*h) : kUnsetFloat, l ? static_cast<float>(*l) : kUnsetFloat,
+              i ? static_cast<float>(*i) : kUnsetFloat};
     return false;
 }
 

@@ -22,7 +22,7 @@
 namespace {
 
 int animationState = kAnimationStopped;
-std::array<int, 3> autoRotation{1, 1, 1};
+std::array<int, 3> autoRotation{kRotationStill, kRotationStill, kRotationStill};
 
 constexpr int kInteractionDelayMs = 200;
 constexpr int kStepShownMs = 500;
@@ -37,7 +37,7 @@ int AnimationState() {
 }
 
 int AutoRotationState(int axis) {
-    return axis >= 0 && axis < 3 ? autoRotation[static_cast<size_t>(axis)] : 1;
+    return axis >= 0 && axis < 3 ? autoRotation[static_cast<size_t>(axis)] : kRotationStill;
 }
 
 void RegisterControlsClasses() {
@@ -112,7 +112,7 @@ ControlPanelDialog::ControlPanelDialog(QWidget* parent, const std::string& archi
     interactionTimer_.SetHeldWhileModal(true);
     // One panel per run: it starts stopped, with no automatic rotation.
     animationState = kAnimationStopped;
-    autoRotation = {1, 1, 1};
+    autoRotation = {kRotationStill, kRotationStill, kRotationStill};
     if (!Loaded()) {
         ssDebugPrintf("Unable to Open Resource File '%s'", archivePath.c_str());
         return;
@@ -182,9 +182,9 @@ ControlPanelDialog::ControlPanelDialog(QWidget* parent, const std::string& archi
     bind(setFrame_, [] { FrameDialogRequest(); });
     for (int axis = 0; axis < 3; ++axis) {
         const size_t a = static_cast<size_t>(axis);
-        bind(autoClockwise_[a], [this, axis] { OnAutoRotate(axis, 0); });
-        bind(autoStop_[a], [this, axis] { OnAutoRotate(axis, 1); });
-        bind(autoCounter_[a], [this, axis] { OnAutoRotate(axis, 2); });
+        bind(autoClockwise_[a], [this, axis] { OnAutoRotate(axis, kRotateBackward); });
+        bind(autoStop_[a], [this, axis] { OnAutoRotate(axis, kRotationStill); });
+        bind(autoCounter_[a], [this, axis] { OnAutoRotate(axis, kRotateForward); });
         ShowPicture(autoClockwise_[a], 0);
         ShowPicture(autoCounter_[a], 0);
     }
@@ -271,8 +271,8 @@ void ControlPanelDialog::ShowStopped() {
 void ControlPanelDialog::OnAutoRotate(int axis, int state) {
     const size_t a = static_cast<size_t>(axis);
     autoRotation[a] = state;
-    ShowPicture(autoClockwise_[a], state == 0 ? 1 : 0);
-    ShowPicture(autoCounter_[a], state == 2 ? 1 : 0);
+    ShowPicture(autoClockwise_[a], state == kRotateBackward ? 1 : 0);
+    ShowPicture(autoCounter_[a], state == kRotateForward ? 1 : 0);
     SndMsg(AutoRotationCmd{.x = static_cast<int16_t>(autoRotation[0]),
                            .y = static_cast<int16_t>(autoRotation[1]),
                            .z = static_cast<int16_t>(autoRotation[2])});

@@ -67,9 +67,9 @@ void ArrowsOptionDialog::Refresh() {
     gui::SetText(length_, FormatArrowNumber(stored_.lengthScale));
     Check(speed_, stored_.colorBySpeed != 0);
     Check(single_, stored_.colorBySpeed == 0);
-    if (stored_.style == 1 || stored_.style == 2) {
-        Check(standard_, stored_.style == 1);
-        Check(barbs_, stored_.style == 2);
+    if (stored_.style == kArrowLines || stored_.style == kArrowWindBarbs) {
+        Check(standard_, stored_.style == kArrowLines);
+        Check(barbs_, stored_.style == kArrowWindBarbs);
     }
     Check(badData_, stored_.markBadData != 0);
 }
@@ -101,9 +101,9 @@ int ArrowsOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
     Check(single_, shown.colorBySpeed == 0);
     for (gui::PushButton* button : colourButtons_)
         Enable(button, shown.colorBySpeed != 0);
-    if (shown.style == 1 || shown.style == 2) {
-        Check(standard_, shown.style == 1);
-        Check(barbs_, shown.style == 2);
+    if (shown.style == kArrowLines || shown.style == kArrowWindBarbs) {
+        Check(standard_, shown.style == kArrowLines);
+        Check(barbs_, shown.style == kArrowWindBarbs);
     }
     Check(badData_, shown.markBadData != 0);
     return 1;
@@ -120,9 +120,9 @@ int ArrowsOptionDialog::Apply() {
     if (speed_)
         stored_.colorBySpeed = Checked(speed_) ? 1 : 0;
     if (Checked(standard_))
-        stored_.style = 1;
+        stored_.style = kArrowLines;
     if (Checked(barbs_))
-        stored_.style = 2;
+        stored_.style = kArrowWindBarbs;
     if (badData_)
         stored_.markBadData = Checked(badData_) ? 1 : 0;
     SendOptions(stored_);

@@ -10,6 +10,7 @@ const std::array<AnchorButton, 5> kAnchorButtons = {{
 
 namespace {
 const char* const kOffsetBars[3] = {"XOffsetScrollBar", "YOffsetScrollBar", "ZOffsetScrollBar"};
+// The direction buttons, by the way each faces (LabelFacing).
 const char* const kDirections[6] = {"XPosButton", "YPosButton", "ZPosButton",
                                     "XNegButton", "YNegButton", "ZNegButton"};
 
@@ -72,7 +73,7 @@ void PlacedTextDialog::Fill(const LabelOptions& block) {
         Check(units_, block.units != 0);
     }
     Check(point_, block.dots != 0);
-    if (block.orientation >= 0 && block.orientation <= 5)
+    if (block.orientation >= FacingPlusX && block.orientation <= FacingMinusZ)
         for (int d = 0; d < 6; ++d)
             Check(directions_[d], d == block.orientation);
     const float offsets[3] = {block.xOffset, block.yOffset, block.zOffset};
@@ -122,7 +123,7 @@ int PlacedTextDialog::Apply() {
     }
     if (point_)
         block.dots = Checked(point_) ? 1 : 0;
-    block.orientation = 2;
+    block.orientation = FacingPlusZ;
     for (int d = 0; d < 6; ++d)
         if (Checked(directions_[d])) {
             block.orientation = d;

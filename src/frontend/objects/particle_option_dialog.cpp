@@ -8,15 +8,15 @@ PartOptionDialog::PartOptionDialog(QWidget* parent, const std::string& archivePa
     increment_ = Bind<gui::EditLine>("HeightIncEditLine");
     maxClip_ = Bind<gui::EditLine>("MaxClipEditLine");
     minClip_ = Bind<gui::EditLine>("MinClipEditLine");
-    buttons_[0] = Bind<gui::RadioButton>("HeightButton");
-    buttons_[2] = Bind<gui::RadioButton>("TypeButton");
-    buttons_[1] = Bind<gui::RadioButton>("SourceButton");
+    buttons_[kParticlesByHeight] = Bind<gui::RadioButton>("HeightButton");
+    buttons_[kParticlesBySubstance] = Bind<gui::RadioButton>("TypeButton");
+    buttons_[kParticlesBySource] = Bind<gui::RadioButton>("SourceButton");
     for (int32_t i = 0; i < 3; ++i)
         OnClick(buttons_[i], [this, i] { ColourChosen(i); });
 }
 
 void PartOptionDialog::ColourChosen(int32_t colourBy) {
-    if (colourBy < 0 || colourBy > 2)
+    if (colourBy < kParticlesByHeight || colourBy > kParticlesBySubstance)
         return;
     for (int32_t i = 0; i < 3; ++i)
         Check(buttons_[i], i == colourBy);
@@ -53,12 +53,11 @@ int PartOptionDialog::Apply() {
     const std::string minClip = TextOf(minClip_);
     kept_.upperClip = IsBlank(maxClip) ? kUnsetFloat : ReadNumber(maxClip);
     kept_.lowerClip = IsBlank(minClip) ? -kUnsetFloat : ReadNumber(minClip);
-    if (Checked(buttons_[0]))
-        kept_.style = 0;
-    else if (Checked(buttons_[2]))
-        kept_.style = 2;
-    else if (Checked(buttons_[1]))
-        kept_.style = 1;
+    for (int32_t colourBy : {kParticlesByHeight, kParticlesBySubstance, kParticlesBySource})
+        if (Checked(buttons_[colourBy])) {
+            kept_.style = colourBy;
+            break;
+        }
     SendOptions(kept_);
     return 1;
 }

@@ -16,7 +16,19 @@ std::string NameField(const std::array<char, 64>& field) {
 
 namespace {
 const char* const kOffsetBars[3] = {"XOffsetScrollBar", "YOffsetScrollBar", "ZOffsetScrollBar"};
-const char* const kGlyphs[4] = {"CubesButton", "SpheresButton", "TetraButton", "PointsButton"};
+// The shape buttons and the shape each chooses.
+struct GlyphButton {
+    const char* name;
+    int32_t shape;
+};
+constexpr GlyphButton kGlyphs[4] = {{"CubesButton", kShapeCube},
+                                    {"SpheresButton", kShapeSphere},
+                                    {"TetraButton", kShapeTetrahedron},
+                                    {"PointsButton", kShapePoint}};
+
+bool IsShape(int32_t kind) {
+    return kind >= kShapeCube && kind <= kShapePoint;
+}
 
 bool IsExtreme(float value) {
     return value == kUnsetFloat || value == -kUnsetFloat;
@@ -50,8 +62,8 @@ ColShapeOptionDialog::ColShapeOptionDialog(QWidget* parent, const std::string& a
     OnScroll(sizeBar_,
              [this](int p) { gui::SetText(sizeText_, Format("Shape Size = %1.2f ", p * 0.01)); });
     for (int g = 0; g < 4; ++g) {
-        glyphs_[g] = Bind<gui::RadioButton>(kGlyphs[g]);
-        OnClick(glyphs_[g], [this, g] { GlyphChosen(g + 1); });
+        glyphs_[g] = Bind<gui::RadioButton>(kGlyphs[g].name);
+        OnClick(glyphs_[g], [this, g] { GlyphChosen(kGlyphs[g].shape); });
     }
     transText_ = Bind<gui::TextBox>("TransLevelTextBox");
     transBar_ = Bind<gui::ScrollBar>("TransLevelScrollBar");
@@ -103,7 +115,7 @@ void ColShapeOptionDialog::SetDefaults() {
 void ColShapeOptionDialog::SendDefaults() {
     SetDefaults();
     if (GetOperatorEntry() && GetOperatorEntry()->ListName() == "Plot Particles") {
-        stored_.kind = 4;
+        stored_.kind = kShapePoint;
         stored_.heightBands = 1;
     }
     SendOptions(stored_);
@@ -126,9 +138,9 @@ void ColShapeOptionDialog::ShowSize(float size) {
 
 void ColShapeOptionDialog::RequestOptions() {
     const ShapeOptions& s = stored_;
-    if (s.kind >= 1 && s.kind <= 4)
+    if (IsShape(s.kind))
         for (int g = 0; g < 4; ++g)
-            Check(glyphs_[g], g + 1 == s.kind);
+            Check(glyphs_[g], kGlyphs[g].shape == s.kind);
     ShowLimits(s);
     ShowSize(s.size);
     sizeName_ = NameField(s.sizeName);
@@ -162,7 +174,7 @@ void ColShapeOptionDialog::Cancel() {
 int ColShapeOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
     const ShapeOptionsReply answer = reply.Read<ShapeOptionsReply>();
     const ShapeOptions& block = answer.options;
-    if (block.kind >= 1 && block.kind <= 4)
+    if (IsShape(block.kind))
         GlyphChosen(block.kind);
     ShowLimits(block);
     Check(clip_, block.heightLimits == 1);
@@ -206,10 +218,10 @@ int ColShapeOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
 
 int ColShapeOptionDialog::Apply() {
     ShapeOptions& s = stored_;
-    s.kind = -1;
+    s.kind = kShapeNone;
     for (int g = 0; g < 4; ++g)
         if (Checked(glyphs_[g])) {
-            s.kind = g + 1;
+            s.kind = kGlyphs[g].shape;
             break;
         }
     s.size = static_cast<float>(Position(sizeBar_)) * 0.01f;
@@ -239,8 +251,8 @@ int ColShapeOptionDialog::Apply() {
 
 void ColShapeOptionDialog::GlyphChosen(int glyph) {
     for (int g = 0; g < 4; ++g)
-        Check(glyphs_[g], g + 1 == glyph);
-    const bool on = glyph != 4;
+        Check(glyphs_[g], kGlyphs[g].shape == glyph);
+    const bool on = glyph != kShapePoint;
     QWidget* controls[] = {transBar_,    transText_, transScaling_, sizeBar_,    sizeText_,
                            sizeScaling_, showLines_, offsets_[0],   offsets_[1], offsets_[2]};
     for (QWidget* control : controls)

@@ -45,10 +45,10 @@ ToolLocationResult ToolLocationResult::Read(const ToolExecutedMsg& message) {
 }
 
 void ToolLocationResult::Write(ToolExecutedMsg& message) const {
-    MsgFrame_c frame = WriteResult(*this, message);
-    frame.SetInt32(16, 0);
-    frame.SetByte(532, 0);
-    message = ToolExecutedMsg::From(frame);
+    ToolLocationResult written = *this;
+    written.cleared = 0;
+    written.unitsEnd = '\0';
+    message = ToolExecutedMsg::From(WriteResult(written, message));
 }
 
 ToolPickResult ToolPickResult::Read(const ToolExecutedMsg& message) {

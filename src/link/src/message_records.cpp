@@ -1,6 +1,5 @@
 #include "link/message_records.h"
 
-#include <cfloat>
 #include <cstring>
 
 namespace msg {
@@ -30,9 +29,9 @@ BoundsOptionRecord DefaultBoundsOptions() {
     options.labelSize = 1.0f;
     options.fixedLabels = 1;
     options.showUnits = 1;
-    options.high = {FLT_MAX, FLT_MAX, FLT_MAX};
-    options.low = {FLT_MAX, FLT_MAX, FLT_MAX};
-    options.interval = {FLT_MAX, FLT_MAX, FLT_MAX};
+    options.high = {kUnsetFloat, kUnsetFloat, kUnsetFloat};
+    options.low = {kUnsetFloat, kUnsetFloat, kUnsetFloat};
+    options.interval = {kUnsetFloat, kUnsetFloat, kUnsetFloat};
     options.labelEdge = {0, 0, 1};
     return options;
 }

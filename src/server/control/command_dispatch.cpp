@@ -212,7 +212,7 @@ void InitialSettings(const InitialSettingsCmd& command) {
     settings.particleClipHigh = command.clipTop;
     settings.particleClipLow = command.clipBottom;
     server.debugFlags = command.debugFlags;
-    if (command.debugFlags == 16)
+    if (command.debugFlags == kDebugFileAndLine)
         ssErrorShowFileLine = 1;
     const std::array<float, 6>& r = command.ranges;
     try {

@@ -361,7 +361,7 @@ void LinkedMain(const std::vector<std::string>& words) {
                      Name(), variant.partner, variant.path);
         std::exit(kExitStartFailure);
     }
-    if (server.debugFlags == 16)
+    if (server.debugFlags == kDebugFileAndLine)
         ssErrorShowFileLine = 1;
     scene.View().displaySwitches = {};
     scene.View().displaySwitches[kSwitchBoundsBoxes] = 1;

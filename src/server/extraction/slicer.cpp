@@ -166,7 +166,8 @@ void Slicer_c::Queue(const SliceRequest_t& request) {
     const bool wholeFlatGrid = flatAxis >= 0 && setUp_.request.axis == flatAxis &&
                                (sliceKind == SliceKindCoordinate || sliceKind == SliceKindIndex);
     if (!wholeFlatGrid && (builder_ == nullptr || !builder_->IsValid())) {
-        puprintf(0, 0, 0, "Invalid slice (not within bounds of data).  Cannot issue Set command.");
+        puprintf(0, 0, kServerPopupFailure,
+                 "Invalid slice (not within bounds of data).  Cannot issue Set command.");
         return;
     }
     if (sliceKind < SliceKindFlat || sliceKind > SliceKindArbitrary)

@@ -256,7 +256,7 @@ void DataObject_c::ListForMacro() {
     if (!anyOn)
         return;
     MacroItemMsg item;
-    item.code = 0;
+    item.code = kMacroItemName;
     item.name = MacroName();
     SndBackMsg(item);
     for (int i = 0; i < ops.Count(); ++i) {

@@ -176,7 +176,7 @@ void PlotOperator_c::OnDisable() {
 
 void PlotOperator_c::ReportForMacro() {
     MacroItemMsg item;
-    item.code = 0;
+    item.code = kMacroItemName;
     item.name = MacroName();
     SndBackMsg(item);
 }

@@ -263,7 +263,7 @@ void Arrows_c::Plot(DataSet* dataSet, const char* vector, PassRecord& pass, int 
         SigRelease(hold);
         hold.Hold();
     }
-    if (options.style == 2)
+    if (options.style == kArrowWindBarbs)
         AdjustComponentMask(off, &on[0], &on[1], &on[2]);
 
     float largest = 0.0f;
@@ -318,13 +318,13 @@ void Arrows_c::Plot(DataSet* dataSet, const char* vector, PassRecord& pass, int 
         } else {
             const float speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
             const int colour = scaled ? scale.ColorIndex(speed) : kSingleColorArrow;
-            if (options.style == 1) {
+            if (options.style == kArrowLines) {
                 for (int c = 0; c < 3; ++c)
                     v[c] *= factor[c];
                 coord->RotateVector(base.x, base.y, base.z, v[0], v[1]);
                 const SGLPoint3 tip = {base.x + k * v[0], base.y + k * v[1], base.z + k * v[2]};
                 DrawLineArrow(colour, base, tip, mode);
-            } else if (options.style == 2) {
+            } else if (options.style == kArrowWindBarbs) {
                 coord->RotateVector(base.x, base.y, base.z, v[0], v[1]);
                 DrawWindBarb(colour, base, off, v, unit * options.lengthScale,
                              options.markBadData, markerSize, mode);

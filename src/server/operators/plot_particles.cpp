@@ -95,7 +95,7 @@ void PlotParticles_c::Plot(DataSet* dataSet, const char*, PassRecord& pass, int 
     const double bottom = DisplayHeight(coord, xyz[0], xyz[1], options.lowerClip);
     const auto drawn = [&](const float* p) { return bottom <= p[2] && p[2] <= top; };
 
-    if (options.style == 0) {
+    if (options.style == kParticlesByHeight) {
         const double z0 = DisplayHeight(coord, xyz[0], xyz[1], 0.0f);
         const double band = DisplayHeight(coord, xyz[0], xyz[1], options.heightStep) - z0;
         std::vector<SGLPoint3> even, odd;
@@ -121,7 +121,7 @@ void PlotParticles_c::Plot(DataSet* dataSet, const char*, PassRecord& pass, int 
         hold.Hold();
         SGLSetColor(kParticleHeightColor2);
         DrawInBatches(odd);
-    } else if (options.style == 2) {
+    } else if (options.style == kParticlesBySubstance) {
         const int32_t* substances = data->GetSubstances(frame);
         struct SubstancesBack {
             DataParticle* data;

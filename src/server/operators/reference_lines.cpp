@@ -51,13 +51,13 @@ double DataStamp(DataGrid* grid) {
     return grid->Scalars().Count() > 0 ? grid->GetVarUpdateTime(0) : 0.0;
 }
 
-// Whether lines of x, y and z apply to a slice of this orientation.
+// Whether lines of x, y and z apply to a slice in this plane.
 std::array<int32_t, 3> AppliesTo(int axis) {
     switch (axis) {
-    case 0:
-    case 1:
+    case SlicePlaneYZ:
+    case SlicePlaneXZ:
         return {0, 0, 1};
-    case 2:
+    case SlicePlaneXY:
         return {1, 1, 0};
     default:
         return {1, 1, 1};
@@ -90,10 +90,10 @@ bool TakeNumber(int type, int length, const void* data, float* asFloat, int32_t*
 
 std::vector<int> ReferenceLineAxes(int sliceKind, float a, float b, float c) {
     switch (sliceKind) {
-    case 0:
-    case 1:
+    case SlicePlaneYZ:
+    case SlicePlaneXZ:
         return {2};
-    case 2:
+    case SlicePlaneXY:
         return {1, 0};
     default: {
         // Comparing the components with their signs would keep the normal's

@@ -234,13 +234,13 @@ std::vector<uint8_t> ScalarRampBytes(const float* values, int count, float maxim
 
 std::unique_ptr<ShapeGlyphs_c> MakeShapeGlyphs(int kind) {
     switch (kind) {
-    case 1:
+    case kShapeCube:
         return std::make_unique<CubeGlyphs_c>();
-    case 2:
+    case kShapeSphere:
         return std::make_unique<SphereGlyphs_c>();
-    case 3:
+    case kShapeTetrahedron:
         return std::make_unique<TetraGlyphs_c>();
-    case 4:
+    case kShapePoint:
         return std::make_unique<PointGlyphs_c>();
     default:
         return nullptr;

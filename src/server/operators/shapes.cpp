@@ -129,7 +129,7 @@ Shapes_c::Shapes_c(DataObject_c* object, const char* name)
     : ScaledPlotOperator_c(name, object, "Shapes_c"), object_(object) {
     SetVariableKind(VariableScalar);
     if (std::strcmp(name, "Plot Particles") == 0 || std::strcmp(name, "Particles") == 0) {
-        options_.kind = 4;
+        options_.kind = kShapePoint;
         options_.heightBands = 1;
     }
     AnnounceWithDefaultBlock(OperatorShapes);

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -72,9 +71,9 @@ int DominantAxis(const SGLPoint3& a, const SGLPoint3& b, int excluded) {
 
 StreamOptions UnsetStreamOptions() {
     StreamOptions options;
-    options.multiplier = {FLT_MAX, FLT_MAX, FLT_MAX};
-    options.quality = INT_MAX;
-    options.lineWidth = INT_MAX;
+    options.multiplier = {kUnsetFloat, kUnsetFloat, kUnsetFloat};
+    options.quality = kUnsetInt;
+    options.lineWidth = kUnsetInt;
     options.reserved = -1;
     return options;
 }
@@ -86,20 +85,20 @@ StreamOptions DefaultStreamOptions() {
 void NormalizeStreamOptions(int a, int b, StreamOptions& options) {
     if (a == 3 || b == 3) {
         for (float& multiplier : options.multiplier)
-            if (multiplier == FLT_MAX)
+            if (multiplier == kUnsetFloat)
                 multiplier = 1.0f;
     } else {
         for (int axis = 0; axis < 3; ++axis) {
             float& multiplier = options.multiplier[axis];
             if (axis != a && axis != b)
-                multiplier = FLT_MAX;
-            else if (multiplier == FLT_MAX)
+                multiplier = kUnsetFloat;
+            else if (multiplier == kUnsetFloat)
                 multiplier = 1.0f;
         }
     }
-    if (options.quality == INT_MAX)
+    if (options.quality == kUnsetInt)
         options.quality = 1;
-    if (options.lineWidth == INT_MAX)
+    if (options.lineWidth == kUnsetInt)
         options.lineWidth = 0;
 }
 
@@ -620,7 +619,7 @@ void StreamLineSet_c::Build(const StreamSurface& surface, const StreamOptions& o
     seedFlag_.assign(triangles, 0);
     arrowCount_.assign(triangles, 0);
 
-    if (surface.axis == 3) {
+    if (surface.axis == SlicePlaneTurned) {
         ProjectVelocityPlane(surface);
     } else {
         // u, v: the in-plane axes in order; w: the normal axis.

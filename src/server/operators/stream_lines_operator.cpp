@@ -71,17 +71,17 @@ StreamOptions StreamLines_c::OptionsFor(const char* variable) const {
 void StreamLines_c::GetSliceAxes(int kind, int& u, int& v, float normal[3]) {
     normal[0] = normal[1] = normal[2] = 0.0f;
     switch (kind) {
-    case 0:
+    case SlicePlaneYZ:
         u = 1;
         v = 2;
         normal[0] = 1.0f;
         return;
-    case 1:
+    case SlicePlaneXZ:
         u = 0;
         v = 2;
         normal[1] = 1.0f;
         return;
-    case 2:
+    case SlicePlaneXY:
         u = 0;
         v = 1;
         normal[2] = 1.0f;
@@ -124,7 +124,7 @@ void StreamLines_c::SendOptions(OperatorOptionsReply& reply) {
         const int kind = slice_->GetAxis();
         GetSliceAxes(kind, u, v, normal);
         for (int c = 0; c < 3; ++c) {
-            const bool reported = kind == 3 || c == u || c == v;
+            const bool reported = kind == SlicePlaneTurned || c == u || c == v;
             if (!reported || NoComponent(Text(names[c])))
                 continue;
             StreamComponentRange& component = answer.components[static_cast<size_t>(c)];
@@ -210,7 +210,7 @@ void StreamLines_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pas
     int v = 3;
     float normal[3];
     GetSliceAxes(kind, u, v, normal);
-    if (kind != 3) {
+    if (kind != SlicePlaneTurned) {
         for (int axis : {u, v})
             if (NoComponent(Text(names[axis])))
                 throw ErrSlice_BadVector(__FILE__, __LINE__, slice_->GetNameText());
@@ -224,7 +224,7 @@ void StreamLines_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pas
 
     double stampSum = 0.0;
     for (int c = 0; c < 3; ++c)
-        if ((kind == 3 || c == u || c == v) && indexes[c] >= 0)
+        if ((kind == SlicePlaneTurned || c == u || c == v) && indexes[c] >= 0)
             stampSum += grid->GetVarUpdateTime(indexes[c]);
 
     const float stretch = ViewSettings::Current().verticalStretch;
@@ -261,7 +261,7 @@ void StreamLines_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pas
             surface.components[c] = slice_->AcquireValuesWithCentres(key, indexes[c]);
             taken.values[c] = indexes[c];
         }
-        surface.axis = kind == 3 ? 3 : kind;
+        surface.axis = kind;
         const int32_t m = slice_->FirstCount(grid);
         surface.cornerVertices[0] = slice_->PointIndex(m, 0, 0);
         surface.cornerVertices[1] = slice_->PointIndex(m, 1, 0);

@@ -159,31 +159,30 @@ void Labels_c::SetUpText(const LabelOptions& options, int mode, bool tags) const
     STResetTransform();
     STSetColor(kLabelColor);
     ServerNumberFormat().ForceSpace(0);
-    // Labels turn orientations 2 and 5 with the invert switch on, tags with
-    // it off.
+    // Labels turn to face +Z and -Z the other way with the invert switch on, tags with it off.
     const bool inverted = ViewSettings::Current().displaySwitches[kSwitchInvert] != 0;
     const bool flip = tags ? !inverted : inverted;
     switch (options.orientation) {
-    case 0:
+    case FacingPlusX:
         Turn(90, 'y');
         Turn(90, 'x');
         break;
-    case 1:
+    case FacingPlusY:
         Turn(90, 'x');
         Turn(180, 'z');
         break;
-    case 2:
+    case FacingPlusZ:
         if (flip)
             Turn(180, 'z');
         break;
-    case 3:
+    case FacingMinusX:
         Turn(270, 'y');
         Turn(90, 'x');
         break;
-    case 4:
+    case FacingMinusY:
         Turn(90, 'x');
         break;
-    case 5:
+    case FacingMinusZ:
         if (flip)
             Turn(180, 'z');
         Turn(180, 'y');
@@ -196,7 +195,7 @@ void Labels_c::SetUpText(const LabelOptions& options, int mode, bool tags) const
 void Labels_c::Offset(const LabelOptions& options, float out[3]) const {
     const float t = 2.2f * options.size;
     const float u = 0.065f * STTextWidth("12.345 units");
-    const bool across = options.orientation == 0 || options.orientation == 3;
+    const bool across = options.orientation == FacingPlusX || options.orientation == FacingMinusX;
     const float xUnit = across ? t : u;
     const float yUnit = across ? u : t;
     const float stretch = ViewSettings::Current().verticalStretch;

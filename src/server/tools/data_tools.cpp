@@ -42,11 +42,11 @@ bool SendColumn(DataObject_c* slice, int32_t objectId, int32_t scalarId, int32_t
     int count = 0;
     float values[kMostLevels] = {};
     if (!Tools().column(slice, scalarId, element, values, &count, kMostLevels)) {
-        puprintf(0, 0, 0, what.error, scalarId, objectId);
+        puprintf(0, 0, kServerPopupFailure, what.error, scalarId, objectId);
         return false;
     }
     if (count == 1) {
-        puprintf(0, 0, 0, "%s", what.flat);
+        puprintf(0, 0, kServerPopupFailure, "%s", what.flat);
         return false;
     }
     count = std::min(std::max(count, 0), kMostLevels);
@@ -93,7 +93,8 @@ ToolExecutedMsg* SkewTool_c::DoIt(EventData_t& event) {
     // The data set must exist (throws otherwise).
     tools.dataSetName(dataSetId);
     if (object->GetObjectClass() != ObjectSlice) {
-        puprintf(0, 0, 0, "Object for Skew-T LogP must be on a Standard or IJK slice.");
+        puprintf(0, 0, kServerPopupFailure,
+                 "Object for Skew-T LogP must be on a Standard or IJK slice.");
         return nullptr;
     }
     if (tools.sliceKind(object) == 1) {
@@ -171,7 +172,7 @@ void SendSkewTColumns(const SoundingRequestCmd& request) {
                     kSoundingNextColumn, windY, message))
         return;
     message.phase = kSoundingEnd;
-    message.quantity = 0;
+    message.quantity = kSoundingNoQuantity;
     SndBackMsg(message);
 }
 

@@ -188,7 +188,7 @@ ToolExecutedMsg* LocationTool_c::DoIt(EventData_t& event) {
 // ---- Pick tool ----------------------------------------------------------------------------
 
 ToolExecutedMsg* PickTool_c::DoIt(EventData_t& event) {
-    const bool listing = Server().debugFlags == 16;
+    const bool listing = Server().debugFlags == kDebugFileAndLine;
     float best = -3.4028235e38f;
     int chosenObject = -1, chosenElement = -1;
     PickName_c::ClearObjectOverflow();

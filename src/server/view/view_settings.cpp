@@ -74,7 +74,8 @@ void AutoRotateStep() {
     for (int axis = 0; axis < 3; ++axis) {
         if (settings.autoRotation[axis] == kRotationStill)
             continue;
-        const float step = settings.autoRotation[axis] == 0 ? -kRotationStep : kRotationStep;
+        const float step =
+            settings.autoRotation[axis] == kRotateBackward ? -kRotationStep : kRotationStep;
         float angle = settings.rotation[axis] + step;
         if (angle > 360.0f)
             angle -= 360.0f;

@@ -135,6 +135,10 @@ struct TimeZoneMsg {
     QUOR_FIELDS(QUOR_FIELD(mode, 0), QUOR_FIELD(zone, 4).FilledText(256))
 };
 
+// The transparency methods of back-message 43; the front end offers neither for any other.
+inline constexpr int32_t kTransparencyAlpha = 0;
+inline constexpr int32_t kTransparencyScreenDoor = 1;
+
 // 43: the transparency method.
 struct TransparencyMsg {
     QUOR_MESSAGE(TransparencyMsg, 43, 4);
@@ -161,9 +165,20 @@ struct NewDataClassMsg {
                 QUOR_FIELD(classId, 260))
 };
 
-// 9: a new data set. Kinds as the data adapters give them: 0 discrete points,
-// 1 grid with one or two long axes, 2 grid with three, 4 map, 5 mesh of one
-// layer, 6 mesh of several.
+// The kinds of data set back-message 9 announces, as the data adapters give them; the front end
+// offers the object classes of a data set by its kind.
+enum DataSetMessageKind : int32_t {
+    DataSetOfPoints = 0,    // discrete points, particles among them
+    DataSetFlatGrid = 1,    // a grid with one or two long axes
+    DataSetSolidGrid = 2,   // a grid with three
+    DataSetOfParticles = 3, // no adapter announces it; the front end offers particles on it
+    DataSetOfMap = 4,
+    DataSetLayerMesh = 5,  // a mesh of one layer
+    DataSetLayersMesh = 6, // a mesh of several
+    DataSetOtherSolid = 7, // no adapter announces it; the front end offers slices and isosurfaces
+};
+
+// 9: a new data set of a kind.
 struct NewDataSetMsg {
     QUOR_MESSAGE(NewDataSetMsg, 9, 268);
     std::string name;
@@ -232,15 +247,18 @@ struct NewObjectMsg {
                 QUOR_FIELD(objectId, 260), QUOR_FIELD(dataSetId, 264), QUOR_FIELD(fourth, 268))
 };
 
-// 20 and 21: an operator's options: the four words of command 42, then 385
-// words laid out by the operator's kind. 21 answers command 42; 20 is never sent.
+// The option words of back-messages 20 and 21, after their four request words.
+inline constexpr size_t kOptionReplyWords = 385;
+
+// 20 and 21: an operator's options: the four words of command 42, then the option words laid out
+// by the operator's kind. 21 answers command 42; 20 is never sent.
 template <int32_t Type> struct OptionsReplyMessage {
     QUOR_MESSAGE(OptionsReplyMessage, Type, 1556);
     int32_t objectClass = 0;
     int32_t objectId = 0;
     int32_t operatorId = 0;
     int32_t requestNumber = 0;
-    std::array<int32_t, 385> words{}; // int32 or float32 bits per the kind
+    std::array<int32_t, kOptionReplyWords> words{}; // int32 or float32 bits per the kind
     QUOR_FIELDS(QUOR_FIELD(objectClass, 0), QUOR_FIELD(objectId, 4), QUOR_FIELD(operatorId, 8),
                 QUOR_FIELD(requestNumber, 12), QUOR_FIELD(words, 16))
 };
@@ -481,7 +499,8 @@ struct InspectionMsg {
 inline constexpr int32_t kSoundingFirstColumn = 0;
 inline constexpr int32_t kSoundingNextColumn = 1;
 inline constexpr int32_t kSoundingEnd = 2;
-// The quantities of its columns (the end carries none, 0).
+// The quantities of its columns; the end carries none.
+inline constexpr int32_t kSoundingNoQuantity = 0;
 inline constexpr int32_t kSoundingPressure = 1;
 inline constexpr int32_t kSoundingTemperature = 2;
 inline constexpr int32_t kSoundingMoisture = 3;
@@ -508,8 +527,8 @@ struct ToolCreatedMsg {
     QUOR_FIELDS(QUOR_FIELD(name, 0).FilledText(128), QUOR_FIELD(toolId, 128))
 };
 
-// 42: a tool's result record; its body (bytes 8-791) is laid out by the tool
-// kind (see the result structs below). Bytes 4-7 are not set.
+// 42: a tool's result record; its body is laid out by the tool kind (see the result structs
+// below). Bytes 4-7 are not set.
 struct ToolExecutedMsg {
     QUOR_MESSAGE(ToolExecutedMsg, 42, 792);
     static constexpr int32_t kBodyOffset = 8;
@@ -545,11 +564,13 @@ struct ToolLocationResult {
     float y = 0.0f;
     std::string xUnits;
     std::string yUnits;
-    QUOR_FIELDS(QUOR_FIELD(x, 8), QUOR_FIELD(y, 12), QUOR_FIELD(xUnits, 20).FilledText(256),
-                QUOR_FIELD(yUnits, 276).FilledText(256))
+    int32_t cleared = 0;  // travels as zero
+    char unitsEnd = '\0'; // travels as zero
+    QUOR_FIELDS(QUOR_FIELD(x, 8), QUOR_FIELD(y, 12), QUOR_FIELD(cleared, 16),
+                QUOR_FIELD(xUnits, 20).FilledText(256), QUOR_FIELD(yUnits, 276).FilledText(256),
+                QUOR_FIELD(unitsEnd, 532))
 
     static ToolLocationResult Read(const ToolExecutedMsg& message);
-    // Also clears the word at 16 and the byte at 532.
     void Write(ToolExecutedMsg& message) const;
 };
 

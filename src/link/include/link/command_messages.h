@@ -89,7 +89,12 @@ struct TimeZoneCmd {
 
 // ---- Window, view and drawing settings ----------------------------------------------------
 
-// 5: automatic rotation of the x, y, z axes: 0 turns -5 degrees, 1 still, 2 +5.
+// How command 5 turns an axis on every step of the automatic rotation.
+inline constexpr int32_t kRotateBackward = 0; // -5 degrees
+inline constexpr int32_t kRotationStill = 1;
+inline constexpr int32_t kRotateForward = 2; // +5 degrees, as any other value does
+
+// 5: automatic rotation of the x, y, z axes.
 struct AutoRotationCmd {
     QUOR_MESSAGE(AutoRotationCmd, 5, 6);
     int16_t x = 0;
@@ -98,10 +103,13 @@ struct AutoRotationCmd {
     QUOR_FIELDS(QUOR_FIELD(x, 0), QUOR_FIELD(y, 2), QUOR_FIELD(z, 4))
 };
 
-// 7: open the graphics window at a place and size.
+// The window that command 7 opens: the graphics window.
+inline constexpr int32_t kGraphicsWindowId = 1;
+
+// 7: open a window at a place and size.
 struct OpenWindowCmd {
     QUOR_MESSAGE(OpenWindowCmd, 7, 24);
-    int32_t kind = 0;
+    int32_t kind = 0; // the window's id
     int32_t x = 0;
     int32_t y = 0;
     int32_t width = 0;
@@ -136,7 +144,8 @@ inline constexpr int32_t kSwitchBoundsBoxes = 4;
 inline constexpr int32_t kSwitchSimpleDrawing = 7;
 // Set once a start-up configuration has been applied; nothing reads it.
 inline constexpr int32_t kSwitchConfigurationApplied = 9;
-// The invert setting: labels turn their standard orientations 2 and 5, tags the other way.
+// The invert setting: labels facing +Z and -Z (FacingPlusZ, FacingMinusZ) turn round, tags the
+// other way.
 inline constexpr int32_t kSwitchInvert = 10;
 
 // 19: display switch [index] on.
@@ -429,6 +438,7 @@ struct AcknowledgeRequestCmd {
 
 // The kinds of file that commands 22, 23 and 24 load, unload and save.
 inline constexpr int32_t kFileConfiguration = 0;
+inline constexpr int32_t kFileSavedAsNothing = 1; // a save of it is taken and does nothing
 inline constexpr int32_t kFileMap = 3;
 inline constexpr int32_t kFileTolix = 4; // a data file
 inline constexpr int32_t kFileTransform = 7;
@@ -463,6 +473,10 @@ struct ResetSceneCmd {
 inline constexpr int32_t kCoordinatesUnstated = 0;
 inline constexpr int32_t kCoordinatesCartesian = 1;
 inline constexpr int32_t kCoordinatesSpherical = 2; // degrees of longitude and latitude
+
+// The debug word of command 52 (and of the server's command line) that has the server's errors
+// name the source file and line they arise at, and its pick tool list what it hits.
+inline constexpr int32_t kDebugFileAndLine = 16;
 
 // 52: initial settings of a configuration.
 struct InitialSettingsCmd {
@@ -518,7 +532,7 @@ struct QueryOptionsCmd {
                 QUOR_FIELD(requestNumber, 12))
 };
 
-// 43: the option record of an operator, laid out by its kind (operator_options.h), in 183
+// 43: the option record of an operator, laid out by its kind (operator_options.h), in its option
 // words; the words after the record are zero.
 struct SetOptionsCmd {
     QUOR_MESSAGE(SetOptionsCmd, 43, 744);

@@ -54,8 +54,7 @@ template <class Message> MsgFrame_c Encode(const Message& message) {
     }                                                                                              \
     bool operator==(const Name&) const = default
 
-// Options of one data bounds box (18 words, 72 bytes): command 6 and
-// back-message 2.
+// Options of one data bounds box: command 6 and back-message 2.
 struct BoundsOptionRecord {
     QUOR_RECORD(BoundsOptionRecord, 72);
     int32_t drawBounds = 0;
@@ -79,6 +78,12 @@ struct BoundsOptionRecord {
 // 0, 0 and 1 of x, y and z.
 BoundsOptionRecord DefaultBoundsOptions();
 
+// The largest finite float: a value not set (an option's level, interval or upper limit, a
+// bounds box's automatic tick); minus it, a lower limit not set or a value scale's empty slot.
+inline constexpr float kUnsetFloat = 3.4028235e38f;
+// An int value not set (a contour line width).
+inline constexpr int32_t kUnsetInt = 2147483647;
+
 // One slot of a parameter's value scale: a value and whether the slot is set.
 struct ScaleEntry {
     QUOR_RECORD(ScaleEntry, 8);
@@ -87,26 +92,55 @@ struct ScaleEntry {
     QUOR_FIELDS(QUOR_FIELD(value, 0), QUOR_FIELD(set, 4))
 };
 
-// The 50 slots of a value scale (400 bytes): command 12 and back-message 5.
+// A slot of a value scale that holds no value.
+inline constexpr ScaleEntry kEmptyScaleEntry{-kUnsetFloat, 0};
+
+// The 50 slots of a value scale: command 12 and back-message 5.
 using ScaleTable = std::array<ScaleEntry, 50>;
 inline constexpr int32_t kScaleTableSize = record_layout::WidthOf<ScaleTable>();
 
-// The 256 colour records of the colour table (3,072 bytes): command 26 and
+// The 256 colour records of the colour table: command 26 and
 // back-message 14.
 using ColorTable = std::array<ColorRecord, 256>;
 inline constexpr int32_t kColorTableSize = record_layout::WidthOf<ColorTable>();
 
-// The slicer's request at the tail of command 40 (payload 272-327). The word
-// at 268 carries nothing and stays zero; the request's two reserved words
-// mean nothing here and are passed on as they were given.
+// What the slicer asks of the server in a slice request.
+enum SliceRequestKind : int32_t {
+    SliceRequestDiscard = 1,
+    SliceRequestBuild = 2,
+    SliceRequestRefresh = 3,
+    SliceRequestQueue = 4,
+    SliceRequestSetUpBySlider = 5, // the plane set up at a slider position
+    SliceRequestSetUpByValue = 6,  // the plane set up at a value typed
+};
+
+// The kinds of slice a request asks for.
+enum SliceKind : int32_t {
+    SliceKindFlat = 1,       // the whole of a flat data set
+    SliceKindIndex = 2,      // plane at a fractional grid index (or mesh layer)
+    SliceKindCoordinate = 3, // plane at a coordinate value (or mesh height)
+    SliceKindArbitrary = 4,  // freely rotated plane
+};
+
+// The planes of a slice request, by the axis across them (x or I, y or J, z or K), and the plane
+// turned by the slicer's dials. Back-message 38 names the plane it reads out the same way.
+enum SlicePlane : int32_t {
+    SlicePlaneYZ = 0,
+    SlicePlaneXZ = 1,
+    SlicePlaneXY = 2,
+    SlicePlaneTurned = 3,
+};
+
+// The slicer's request at the tail of command 40. The word before it carries nothing and stays
+// zero; the request's two reserved words mean nothing here and are passed on as they were given.
 struct SliceRequest {
     QUOR_RECORD(SliceRequest, 56);
     // Where the request lies in command 40's payload.
     static constexpr int32_t kOffset = 272;
 
-    int32_t requestKind = 0; // 1 discard ... 6 set up by value
+    int32_t requestKind = 0; // a SliceRequestKind
     int32_t reservedFirst = 0;
-    int32_t axis = 0; // plane 0 YZ, 1 XZ, 2 XY, 3 turned by the dials
+    int32_t axis = 0; // a SlicePlane
     int32_t sliceKind = 0;
     double position = 0.0; // slider position 500 .. -500, or a value
     int32_t resetPlane = 0;

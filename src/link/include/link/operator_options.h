@@ -1,7 +1,7 @@
 #pragma once
 
 // The kinds of operator, and the option record of each kind: what the kind's option dialog fills
-// and command 43 carries (in its 183 words, the rest of them zero), and what the server's
+// and command 43 carries (in its option words, the rest of them zero), and what the server's
 // operator of the kind reads and keeps. A kind's answer to command 42 (back-message 21) carries
 // the same record at a word of its own.
 
@@ -32,6 +32,9 @@ enum OperatorType : int32_t {
     OperatorShowTags = 20,
 };
 
+// The kinds run from 0 to this one.
+inline constexpr int32_t kLastOperatorType = OperatorShowTags;
+
 // The last of the kinds that ask for labels, and for shapes, on a set of points.
 inline constexpr int32_t kLastLabelsAlias = 8;
 inline constexpr int32_t kLastShapesAlias = 16;
@@ -46,13 +49,11 @@ constexpr int32_t OperatorTypeMade(int32_t asked) {
     return asked;
 }
 
-// The largest finite float: an option value not set (a level, an interval, an upper limit);
-// minus it, a lower limit not set.
-inline constexpr float kUnsetFloat = 3.4028235e38f;
-// An int option not set (a contour line width).
-inline constexpr int32_t kUnsetInt = 2147483647;
-
 // ---- The records ----------------------------------------------------------------------------
+
+// The glyphs of arrows; any other style draws no glyph at valid points.
+inline constexpr int32_t kArrowLines = 1;
+inline constexpr int32_t kArrowWindBarbs = 2;
 
 // Arrows (0), per vector: components drawn, their multipliers and offsets, the length, colour
 // by speed, the glyph and bad data.
@@ -63,7 +64,7 @@ struct ArrowOptions {
     std::array<float, 3> offset{0.0f, 0.0f, 0.0f};
     float lengthScale = 1.0f;
     int32_t colorBySpeed = 0;
-    int32_t style = 1; // 1 line arrows, 2 wind barbs, other: no glyph for valid points
+    int32_t style = kArrowLines;
     int32_t markBadData = 0;
     int32_t spare = 1;
     QUOR_FIELDS(QUOR_FIELD(componentOn, 0), QUOR_FIELD(componentScale, 12), QUOR_FIELD(offset, 24),
@@ -146,6 +147,16 @@ struct DrapeMapPart {
                 QUOR_FIELD(unused, 277))
 };
 
+// The ways a label or tag faces: towards +X, +Y, +Z, -X, -Y or -Z.
+enum LabelFacing : int32_t {
+    FacingPlusX = 0,
+    FacingPlusY = 1,
+    FacingPlusZ = 2,
+    FacingMinusX = 3,
+    FacingMinusY = 4,
+    FacingMinusZ = 5,
+};
+
 // Labels (4-8) and tags (20).
 struct LabelOptions {
     QUOR_RECORD(LabelOptions, 44);
@@ -158,18 +169,23 @@ struct LabelOptions {
     int32_t labelMissing = 1;   // 1: values of 9.95e36 or more are labelled too
     int32_t dots = 1;           // a dot at every point
     int32_t units = 1;          // the variable's units after the value
-    int32_t orientation = 2;    // 0 +X, 1 +Y, 2 +Z, 3 -X, 4 -Y, 5 -Z
-    int32_t carried = 1;        // kept and saved; no effect on drawing
+    int32_t orientation = FacingPlusZ;
+    int32_t carried = 1; // kept and saved; no effect on drawing
     QUOR_FIELDS(QUOR_FIELD(size, 0), QUOR_FIELD(xOffset, 4), QUOR_FIELD(yOffset, 8),
                 QUOR_FIELD(zOffset, 12), QUOR_FIELD(upper, 16), QUOR_FIELD(lower, 20),
                 QUOR_FIELD(labelMissing, 24), QUOR_FIELD(dots, 28), QUOR_FIELD(units, 32),
                 QUOR_FIELD(orientation, 36), QUOR_FIELD(carried, 40))
 };
 
+// What particles are coloured by.
+inline constexpr int32_t kParticlesByHeight = 0;
+inline constexpr int32_t kParticlesBySource = 1;
+inline constexpr int32_t kParticlesBySubstance = 2;
+
 // Particles (9).
 struct ParticleOptions {
     QUOR_RECORD(ParticleOptions, 16);
-    int32_t style = 0;              // colour by 0 height, 1 source, 2 substance
+    int32_t style = kParticlesByHeight;
     float heightStep = 100.0f;      // height of one colour band, data units
     float upperClip = kUnsetFloat;  // highest z drawn, data units
     float lowerClip = -kUnsetFloat; // lowest z drawn
@@ -219,10 +235,17 @@ template <size_t N> std::array<char, N> TextField(const std::string& text) {
     return field;
 }
 
+// The shapes drawn; none chosen leaves the kind as it was.
+inline constexpr int32_t kShapeNone = -1;
+inline constexpr int32_t kShapeCube = 1;
+inline constexpr int32_t kShapeSphere = 2;
+inline constexpr int32_t kShapeTetrahedron = 3;
+inline constexpr int32_t kShapePoint = 4;
+
 // Shapes (13-16).
 struct ShapeOptions {
     QUOR_RECORD(ShapeOptions, 192);
-    int32_t kind = 1; // 1 cube, 2 sphere, 3 tetrahedron, 4 point; -1 none chosen
+    int32_t kind = kShapeCube;
     float size = 1.0f;
     float upper = kUnsetFloat; // a value, or a height with heightLimits
     float lower = -kUnsetFloat;
@@ -396,8 +419,6 @@ concept OperatorOptionRecord = RecordListHolds<Options, OperatorOptionRecords>::
 // The words of command 43 that an option record takes, and the rest after it.
 inline constexpr size_t kOptionWords = 183;
 using OptionWords = std::array<int32_t, kOptionWords>;
-// The option words of back-message 21, after its four request words.
-inline constexpr size_t kOptionReplyWords = 385;
 
 // Words of the link seen as the bytes they are.
 template <size_t N> std::span<unsigned char> BytesOf(std::array<int32_t, N>& words) {

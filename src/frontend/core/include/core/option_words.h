@@ -5,6 +5,7 @@
 // are the link's, link/operator_options.h), and edit-line texts read as
 // numbers (the colour editors read and write their edit lines with these too).
 
+#include "link/back_messages.h"
 #include "link/operator_options.h"
 #include "link/record_layout.h"
 
@@ -25,11 +26,11 @@ inline float WordFloat(int32_t word) {
     return value;
 }
 
-// The 385 option words of back-message 21 after its four request words (1540 bytes). A reply
-// shorter than that reads as zero beyond its end; nothing is read outside the block.
+// The option words of back-message 21 after its four request words. A reply shorter than that
+// reads as zero beyond its end; nothing is read outside the block.
 class OptionReply {
 public:
-    static constexpr int32_t kWords = 385;
+    static constexpr int32_t kWords = static_cast<int32_t>(kOptionReplyWords);
     static constexpr int32_t kBytes = kWords * 4;
 
     OptionReply() = default;

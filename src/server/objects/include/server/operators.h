@@ -66,7 +66,7 @@ public:
     virtual int IsScalable();
     // Command 43's option record.
     virtual void SetOptions(const OperatorOptionWords& words) = 0;
-    // Command 42: fills the 385 words after the four request words and
+    // Command 42: fills the option words after the four request words and
     // sends the reply as back-message 21.
     virtual void SendOptions(OperatorOptionsReply& reply) = 0;
     virtual void AnnouncePlaceholder();

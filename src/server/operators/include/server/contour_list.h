@@ -22,13 +22,12 @@ class ColorScale_c;
 // The contour option record (ContourOptions, link/operator_options.h) is the operator's, and
 // its configuration blocks hold it too; a list holds at most kMaxContourLevels levels.
 
-// What the tracer needs of the surface beyond its triangles: the plane's
-// orientation kind (0-2 perpendicular to x, y or z, 3 arbitrary), the
-// positions of its grid nodes (0, 0), (1, 0) and (0, 1) for an arbitrary
-// plane, and its extent {max, min of the first coordinate, max, min of the
+// What the tracer needs of the surface beyond its triangles: its plane (a SlicePlane:
+// perpendicular to x, y or z, or turned), the positions of its grid nodes (0, 0), (1, 0) and (0, 1)
+// for an arbitrary plane, and its extent {max, min of the first coordinate, max, min of the
 // second}.
 struct ContourSurface {
-    int axis = 2;
+    int axis = SlicePlaneXY;
     Point3D node00{0, 0, 0};
     Point3D node10{1, 0, 0};
     Point3D node01{0, 1, 0};

@@ -17,10 +17,9 @@ class Coord_c;
 class DataGrid;
 class Slice_c;
 
-// The coordinates whose lines a surface shows, in drawing order: planes of
-// constant x or y (kinds 0 and 1) show z; planes of constant z (kind 2) show
-// y and then x; an arbitrary plane (kind 3) with normal (a, b, c) shows the
-// two coordinates other than that of the normal's largest component in
+// The coordinates whose lines a surface in a plane (a SlicePlane) shows, in drawing order:
+// planes of constant x or y show z; planes of constant z show y and then x; a turned plane with
+// normal (a, b, c) shows the two coordinates other than that of the normal's largest component in
 // magnitude, which is the one that changes least over the plane.
 std::vector<int> ReferenceLineAxes(int sliceKind, float a, float b, float c);
 

@@ -51,8 +51,8 @@ struct StreamSurface {
     const float* positions = nullptr;
     int32_t vertexCount = 0;
     const float* components[3] = {nullptr, nullptr, nullptr};
-    // 0, 1, 2: the axis the surface is perpendicular to; 3: an arbitrary plane.
-    int32_t axis = 2;
+    // The slice's plane (a SlicePlane): by the axis the surface is perpendicular to, or turned.
+    int32_t axis = SlicePlaneXY;
     // An arbitrary plane's lattice vertices (0, 0), (1, 0) and (0, 1).
     int32_t cornerVertices[3] = {0, 0, 0};
     // The length unit: 1/1202 of the diagonal of the data set's x-y bounds.

@@ -31,8 +31,8 @@ public:
     int RangeOf(const char* variable, float& upper, float& lower) const;
 
 protected:
-    // Stroke font, size, colour and orientation of the text (tags turn
-    // orientations 2 and 5 the other way round with the invert switch).
+    // Stroke font, size, colour and orientation of the text (tags turn those facing +Z and -Z
+    // the other way round with the invert switch).
     void SetUpText(const LabelOptions& options, int mode, bool tags) const;
     // Offset of the text from its point, in display units.
     void Offset(const LabelOptions& options, float out[3]) const;

@@ -14,10 +14,6 @@
 
 class RecordFile_c;
 
-// Automatic rotation of an axis: 0 turns -5 degrees a step, 1 still, any
-// other value +5.
-inline constexpr int32_t kRotationStill = 1;
-
 // The scene's view and animation settings, the view layer's part of the
 // scene: what the front end's commands change and the redraw draws by.
 struct ViewSettings : ScenePart<ViewSettings> {
