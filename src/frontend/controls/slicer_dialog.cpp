@@ -308,11 +308,11 @@ void SlicerDialog::OnValueEntered() {
 
 void SlicerDialog::ApplyType(int type) {
     const std::pair<gui::RadioButton*, int> buttons[] = {
-        {standard_, 3}, {ijk_, 2}, {arbitrary_, 4}};
+        {standard_, SliceKindCoordinate}, {ijk_, SliceKindIndex}, {arbitrary_, SliceKindArbitrary}};
     for (const auto& [button, kind] : buttons)
         if (button)
             button->setChecked(kind == type);
-    const bool arbitrary = type == 4;
+    const bool arbitrary = type == SliceKindArbitrary;
     SetCellsEnabled(arbitrary);
     ShowDials(arbitrary);
     // The plane in use stays, unless the data set has no such plane.
@@ -331,15 +331,15 @@ void SlicerDialog::ApplyType(int type) {
 }
 
 void SlicerDialog::OnStandard() {
-    ApplyType(3);
+    ApplyType(SliceKindCoordinate);
 }
 
 void SlicerDialog::OnIJK() {
-    ApplyType(2);
+    ApplyType(SliceKindIndex);
 }
 
 void SlicerDialog::OnArbitrary() {
-    ApplyType(4);
+    ApplyType(SliceKindArbitrary);
 }
 
 void SlicerDialog::OnXY() {

@@ -286,7 +286,7 @@ void SaveDataFile(int32_t kind, const char* path) {
 
 void UnloadDataFile(int32_t kind, int32_t fileId) {
     SetStatusText("Unloading");
-    if (kind >= 3 && kind <= 6) {
+    if (kind >= kFileMap && kind <= kLastDataFileKind) {
         ssInfArray<DataFile*>& files = LoadedFiles();
         for (int i = 0; i < files.Count(); ++i) {
             if (files[i]->GetFrontEndId() == fileId) {

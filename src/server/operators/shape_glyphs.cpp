@@ -103,7 +103,7 @@ std::vector<int> EdgeWalk(int vertexCount, const std::vector<std::array<int, 2>>
 
 class CubeGlyphs_c : public ShapeGlyphs_c {
 public:
-    CubeGlyphs_c() : ShapeGlyphs_c(1) {}
+    CubeGlyphs_c() : ShapeGlyphs_c(kShapeCube) {}
 
 protected:
     float RadiusFactor() const override { return 0.5f; }
@@ -124,7 +124,7 @@ protected:
 
 class SphereGlyphs_c : public ShapeGlyphs_c {
 public:
-    SphereGlyphs_c() : ShapeGlyphs_c(2) {}
+    SphereGlyphs_c() : ShapeGlyphs_c(kShapeSphere) {}
 
 protected:
     float RadiusFactor() const override { return 0.55f; }
@@ -168,7 +168,7 @@ protected:
 
 class TetraGlyphs_c : public ShapeGlyphs_c {
 public:
-    TetraGlyphs_c() : ShapeGlyphs_c(3) {}
+    TetraGlyphs_c() : ShapeGlyphs_c(kShapeTetrahedron) {}
 
 protected:
     float RadiusFactor() const override { return 0.866025f; }
@@ -190,7 +190,7 @@ protected:
 
 class PointGlyphs_c : public ShapeGlyphs_c {
 public:
-    PointGlyphs_c() : ShapeGlyphs_c(4) {}
+    PointGlyphs_c() : ShapeGlyphs_c(kShapePoint) {}
 
 protected:
     float RadiusFactor() const override { return 0.0f; }
@@ -320,7 +320,7 @@ void ShapeGlyphs_c::Build(const ColorScale_c* scale, const Point3D* positions, c
     triangles_.clear();
     outline_.clear();
     Colour(scale, positions, values, sceneHeight);
-    if (kind_ == 4)
+    if (kind_ == kShapePoint)
         return;
     ScalarBytes(options, sizeScalar, transparencyScalar);
     MakeGlyph(options.size * baseSize * RadiusFactor());
@@ -370,7 +370,7 @@ void ShapeGlyphs_c::DrawPoints(const Point3D* positions, const float* values,
 
 void ShapeGlyphs_c::Draw(int pick, const Point3D* positions, const float* values,
                          const SceneHeightFn& sceneHeight) const {
-    if (kind_ == 4) {
+    if (kind_ == kShapePoint) {
         if (!pick)
             DrawPoints(positions, values, sceneHeight);
         return;

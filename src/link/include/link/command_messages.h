@@ -442,6 +442,8 @@ inline constexpr int32_t kFileSavedAsNothing = 1; // a save of it is taken and d
 inline constexpr int32_t kFileMap = 3;
 inline constexpr int32_t kFileTolix = 4; // a data file
 inline constexpr int32_t kFileTransform = 7;
+// The kinds from kFileMap to this one are data files, which command 23 unloads.
+inline constexpr int32_t kLastDataFileKind = 6;
 
 // 22 and 24: load or save a file of a kind (above) under an id of the front end's choosing.
 template <int32_t Type> struct FileRequestCmd {

@@ -4,17 +4,18 @@
 // by path, and the front end's own small text language of settings and data
 // files, read here.
 
+#include "link/command_messages.h"
+
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 
 // The settings the language collects for command 52.
 struct StartupSettings_t {
-    int32_t coordinateKind = 0; // 1 Cartesian, 2 spherical
+    int32_t coordinateKind = kCoordinatesUnstated;
     float xMax = 0, xMin = 0, yMax = 0, yMin = 0, zMax = 0, zMin = 0;
-    float topParticleClip = std::numeric_limits<float>::max();
-    float bottomParticleClip = -std::numeric_limits<float>::max();
+    float topParticleClip = kUnsetFloat; // no clip
+    float bottomParticleClip = -kUnsetFloat;
     int32_t memoryMax = -1; // bytes; -1 no limit
     int32_t reserved = 0;
 };

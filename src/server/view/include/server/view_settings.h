@@ -6,7 +6,6 @@
 #include "link/command_messages.h"
 
 #include <array>
-#include <cfloat>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -58,8 +57,8 @@ struct ViewSettings : ScenePart<ViewSettings> {
     // What the front end chose: the selected data set, the particles' clip
     // heights, the word it stores, the dialog it closed last.
     int32_t selectedDataSetId = 0;
-    float particleClipHigh = FLT_MAX;
-    float particleClipLow = -FLT_MAX;
+    float particleClipHigh = kUnsetFloat; // no clip
+    float particleClipLow = -kUnsetFloat;
     int16_t storedWord = 0;
     int32_t closedDialog = 0;
 };
