@@ -1,36 +1,45 @@
 #include "link/message_merge.h"
 
+#include "link/command_messages.h"
+#include "link/object_classes.h"
 #include "ssclib/debug_log.h"
 
+#include <array>
 #include <utility>
 
 namespace {
 
-// Payload offsets of the fields that tell one kind of command from another.
-constexpr int32_t kObjectClassOffset = 256;
-constexpr int32_t kObjectKindOffset = 272;
+// A slice request that sets its plane up at a slider position: the slicer sends one for every
+// move of its slider, and only the newest of a run matters.
+bool IsSliderSlice(const MsgFrame_c& frame) {
+    const CreateObjectCmd command = CreateObjectCmd::From(frame);
+    return command.objectClass == ObjectSlice &&
+           command.request.requestKind == SliceRequestSetUpBySlider;
+}
 
-bool IsKindFiveSlice(const MsgFrame_c& frame) {
-    return frame.Int32At(kObjectClassOffset) == 4 && frame.Int32At(kObjectKindOffset) == 5;
+// The flags a command of three values is told apart by: those of command 72, read where it
+// carries them for commands 63 and 64 too.
+std::array<int16_t, 3> FlagsOf(const MsgFrame_c& frame) {
+    return FlaggedValuesCmd::From(frame).flags;
 }
 
 } // namespace
 
 int IsCollapsible(const MsgFrame_c& frame) {
     switch (frame.type) {
-    case 25:
-    case 38:
-    case 58:
-    case 59:
-    case 60:
-    case 61:
-    case 63:
-    case 64:
-    case 72:
-    case 73:
+    case FrameStepCmd::kType:
+    case ReservedPairCmd<38>::kType:
+    case RedrawCmd::kType:
+    case ReservedPairCmd<59>::kType:
+    case AxisValueCmd::kType:
+    case RotateCmd::kType:
+    case ThreeValues63Cmd::kType:
+    case ThreeValues64Cmd::kType:
+    case FlaggedValuesCmd::kType:
+    case TranslateCmd::kType:
         return 1;
-    case 40:
-        return IsKindFiveSlice(frame);
+    case CreateObjectCmd::kType:
+        return IsSliderSlice(frame);
     default:
         return 0;
     }
@@ -40,23 +49,23 @@ int SameKind(const MsgFrame_c& older, const MsgFrame_c& newer) {
     if (older.type != newer.type)
         return 0;
     switch (newer.type) {
-    case 25: // animation step of one step kind
-        return older.Int32At(0) == newer.Int32At(0);
-    case 40: // another slice request of kind 5
-        return IsKindFiveSlice(newer);
-    case 60:
-    case 61: // about the same axis letter
-        return older.ByteAt(4) == newer.ByteAt(4);
-    case 63:
-    case 64:
-    case 72:
-        return older.Int16At(12) == newer.Int16At(12) && older.Int16At(14) == newer.Int16At(14) &&
-               older.Int16At(16) == newer.Int16At(16);
-    case 73: // translation with the same first axis flag
-        return older.Int16At(12) == newer.Int16At(12);
-    case 38:
-    case 58:
-    case 59:
+    case FrameStepCmd::kType: // a frame step of one kind
+        return FrameStepCmd::From(older).kind == FrameStepCmd::From(newer).kind;
+    case CreateObjectCmd::kType: // another slider slice request
+        return IsSliderSlice(newer);
+    case AxisValueCmd::kType: // about the same axis letter
+        return AxisValueCmd::From(older).axis == AxisValueCmd::From(newer).axis;
+    case RotateCmd::kType:
+        return RotateCmd::From(older).axis == RotateCmd::From(newer).axis;
+    case ThreeValues63Cmd::kType:
+    case ThreeValues64Cmd::kType:
+    case FlaggedValuesCmd::kType:
+        return FlagsOf(older) == FlagsOf(newer);
+    case TranslateCmd::kType: // a translation with the same first axis flag
+        return TranslateCmd::From(older).flags[0] == TranslateCmd::From(newer).flags[0];
+    case ReservedPairCmd<38>::kType:
+    case RedrawCmd::kType:
+    case ReservedPairCmd<59>::kType:
         return 1;
     default:
         return 0;

@@ -6,8 +6,8 @@
 #include <functional>
 
 // Nonzero for a command that a newer command of the same kind may replace
-// when both are waiting: animation steps, redraws, rotations, translations and
-// slice requests of kind 5.
+// when both are waiting: frame steps, redraws, rotations, translations and
+// the slicer's requests that set a plane up at a slider position.
 int IsCollapsible(const MsgFrame_c& frame);
 // Nonzero when the newer command replaces the older one.
 int SameKind(const MsgFrame_c& older, const MsgFrame_c& newer);
