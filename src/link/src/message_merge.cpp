@@ -28,9 +28,9 @@ std::array<int16_t, 3> FlagsOf(const MsgFrame_c& frame) {
 int IsCollapsible(const MsgFrame_c& frame) {
     switch (frame.type) {
     case FrameStepCmd::kType:
-    case ReservedPairCmd<38>::kType:
+    case ReservedPair38Cmd::kType:
     case RedrawCmd::kType:
-    case ReservedPairCmd<59>::kType:
+    case ReservedPair59Cmd::kType:
     case AxisValueCmd::kType:
     case RotateCmd::kType:
     case ThreeValues63Cmd::kType:
@@ -63,9 +63,9 @@ int SameKind(const MsgFrame_c& older, const MsgFrame_c& newer) {
         return FlagsOf(older) == FlagsOf(newer);
     case TranslateCmd::kType: // a translation with the same first axis flag
         return TranslateCmd::From(older).flags[0] == TranslateCmd::From(newer).flags[0];
-    case ReservedPairCmd<38>::kType:
+    case ReservedPair38Cmd::kType:
     case RedrawCmd::kType:
-    case ReservedPairCmd<59>::kType:
+    case ReservedPair59Cmd::kType:
         return 1;
     default:
         return 0;

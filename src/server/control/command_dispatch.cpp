@@ -400,8 +400,8 @@ void ExecuteCommand(Scene& scene, const MsgFrame_c& frame) {
     case ModelSyncCmd::kType:
         SetModelSync(ModelSyncCmd::From(frame).on);
         break;
-    case ReservedPairCmd<38>::kType:
-    case ReservedPairCmd<59>::kType:
+    case ReservedPair38Cmd::kType:
+    case ReservedPair59Cmd::kType:
         break;
     case ResetSceneCmd::kType:
         ResetScene();

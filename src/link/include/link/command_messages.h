@@ -190,6 +190,8 @@ template <int32_t Type> struct ReservedPairCmd {
     int32_t second = 0;
     QUOR_FIELDS(QUOR_FIELD(first, 0), QUOR_FIELD(second, 4))
 };
+using ReservedPair38Cmd = ReservedPairCmd<38>;
+using ReservedPair59Cmd = ReservedPairCmd<59>;
 
 // 58: redraw.
 struct RedrawCmd {
@@ -739,10 +741,10 @@ using CommandRecords = std::tuple<
     DisplaySwitchOnCmd, TimeRangeRequestCmd, AcknowledgeRequestCmd, LoadFileCmd, UnloadFileCmd,
     SaveFileCmd, FrameStepCmd, ColorTableCmd, UnplaceIconCmd, AddIconCmd, PlaceIconCmd, AddLineCmd,
     RemoveLineCmd, DisplaySwitchOffCmd, HomeViewCmd, ModeFlagCmd, LineWidthCmd, ModelSyncCmd,
-    ReservedPairCmd<38>, ResetSceneCmd, CreateObjectCmd, ObjectListRedrawCmd, QueryOptionsCmd,
+    ReservedPair38Cmd, ResetSceneCmd, CreateObjectCmd, ObjectListRedrawCmd, QueryOptionsCmd,
     SetOptionsCmd, MacroCmd, NameCheckCmd, OperatorScalarCmd, SelectionCmd, OperatorStateCmd,
     RemoveObjectCmd, OperatorVectorCmd, ObjectOperatorCmd, InitialSettingsCmd, PrintDoneCmd,
-    SelectPrinterCmd, DumpImageCmd, PrintCmd, QuitCmd, RedrawCmd, ReservedPairCmd<59>, AxisValueCmd,
+    SelectPrinterCmd, DumpImageCmd, PrintCmd, QuitCmd, RedrawCmd, ReservedPair59Cmd, AxisValueCmd,
     RotateCmd, ObjectScalingCmd, ThreeValues63Cmd, ThreeValues64Cmd, SignificantDigitsCmd,
     SwapColorsCmd, SoundingRequestCmd, TimeZoneCmd, CreateToolCmd, DeleteToolCmd, SelectToolCmd,
     FlaggedValuesCmd, TranslateCmd, TwoPassCmd, SelectVectorCmd, VerticalStretchCmd,
