@@ -122,8 +122,8 @@ std::vector<float> Levels(const Slice& slice, int n) {
     return levels;
 }
 
-ContourOptions_t Options(const std::vector<float>& levels, int fill) {
-    ContourOptions_t options;
+ContourOptions Options(const std::vector<float>& levels, int fill) {
+    ContourOptions options;
     options.explicitLevels = 1;
     options.fill = fill;
     options.levelCount = static_cast<int32_t>(levels.size());
@@ -196,7 +196,7 @@ void TimeBuilds(benchmark::State& state, bool oneList) {
     const int levelCount = static_cast<int>(state.range(1));
     const int fill = static_cast<int>(state.range(2));
     const Slice& slice = TheSlice(field);
-    const ContourOptions_t options = Options(Levels(slice, levelCount), fill);
+    const ContourOptions options = Options(Levels(slice, levelCount), fill);
     ContourSurface surface;
     auto kept = std::make_unique<ContourList_c>();
     Made made;
@@ -387,7 +387,7 @@ void BM_LabelPlacement(benchmark::State& state) {
     const bool labelled = state.range(1) != 0;
     STFontSet(labelled ? 0 : 1);
     const Slice& slice = TheSlice(Wavy);
-    ContourOptions_t options = Options(Levels(slice, static_cast<int>(state.range(0))), 0);
+    ContourOptions options = Options(Levels(slice, static_cast<int>(state.range(0))), 0);
     options.labelPlaceSize = 0.25f;
     ContourSurface surface;
     surface.extent[0] = kWavyScale;
@@ -427,7 +427,7 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--fresh") == 0) {
         const auto field = static_cast<Field>(std::atoi(argv[2]));
         const Slice& slice = TheSlice(field);
-        const ContourOptions_t options =
+        const ContourOptions options =
             Options(Levels(slice, std::atoi(argv[3])), std::atoi(argv[4]));
         ContourSurface surface;
         const double start = bench::ProcessSeconds();

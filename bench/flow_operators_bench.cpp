@@ -16,7 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -49,7 +48,7 @@ void StreamLinesOnTurningFlow(benchmark::State& state) {
     surface.components[1] = v.data();
     surface.axis = 2;
     surface.lengthUnit = StreamLengthUnit(1.0f, -1.0f, 1.0f, -1.0f);
-    StreamOptions_t options = DefaultStreamOptions();
+    StreamOptions options = DefaultStreamOptions();
     options.density = static_cast<float>(state.range(0));
     const float up[3] = {0.0f, 0.0f, 1.0f};
     int lines = 0;
@@ -135,7 +134,7 @@ void ArrowsOverPoints(benchmark::State& state) {
     OperatorOptionWords words{};
     ArrowOptions options;
     options.style = static_cast<int32_t>(state.range(0));
-    std::memcpy(words.data(), static_cast<const void*>(&options), sizeof options);
+    WriteOptions(words, options);
     arrows->SetOptions(words);
     PassRecord pass;
     for (auto _ : state)

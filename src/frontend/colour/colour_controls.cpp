@@ -237,18 +237,18 @@ void ApplyColorTableToPalette() {
 // ---- Back-messages --------------------------------------------------------------------------
 
 void ColorControlMsg(const ColorBlockMsg& message) {
-    // Sub-kind 6, a block bound to an operator, is the operator rows' (objects/).
+    // A block bound to an operator is the operator rows' (objects/).
     switch (message.subKind) {
-    case 1:
-        if (message.kind == 1 || message.kind == 2)
+    case kColorBlockMade:
+        if (message.kind == kScaledBlockKind || message.kind == kDefaultScaledBlockKind)
             new ScaleColorControl_c(message.blockId);
         else
             new ColorControl_c(message.blockId);
         break;
-    case 2:
+    case kColorBlockDeleted:
         delete FindColorControl(message.blockId);
         break;
-    case 3:
+    case kColorBlockNewRange:
         if (ColorControl_c* control = FindColorControl(message.blockId)) {
             control->SetRange(message.first, message.last);
         } else {
@@ -256,15 +256,15 @@ void ColorControlMsg(const ColorBlockMsg& message) {
             ssDebugPrintf("Couldn't get ColorControl %d to set new ColorRange.\n", message.blockId);
         }
         break;
-    case 4:
+    case kColorBlockInUse:
         if (ColorControl_c* control = FindColorControl(message.blockId))
             control->SetInUse(1);
         break;
-    case 5:
+    case kColorBlockReleased:
         if (ColorControl_c* control = FindColorControl(message.blockId))
             control->Release();
         break;
-    case 7:
+    case kColorBlockOfOperator:
         if (MultiColorEditor_c* editor = ColorEditor())
             if (ScaleColorControl_c* control = FindScaleColorControl(message.blockId))
                 editor->Show(control);

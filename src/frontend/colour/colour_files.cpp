@@ -387,7 +387,7 @@ bool ReadScaleFile(const std::string& path, ScaleTable& table) {
             table[i].value = BigEndianFloat(body + 8 * i);
             table[i].set = BigEndianInt(body + 8 * i + 4);
         } else {
-            table[i] = {-3.4028235e38f, 0};
+            table[i] = kEmptyScaleEntry;
         }
     }
     return true;

@@ -23,7 +23,6 @@
 namespace {
 
 QPointer<ScaleEditDialog> theScaleEditor;
-constexpr ScaleEntry kUnset{-3.4028235e38f, 0};
 
 // The folder the file dialogs start in: the input folder variable of the product.
 std::string InputFolderVariable() {
@@ -50,7 +49,7 @@ std::string FormatScaleValue(float value) {
 
 ScaleEditDialog::ScaleEditDialog(QWidget* parent, const std::string& archivePath)
     : ApplyDialog_c(parent, archivePath, "ScaleEditDialog"), folder_(InputFolderVariable()) {
-    entries_.fill(kUnset);
+    entries_.fill(kEmptyScaleEntry);
     auto button = [this](const char* name, auto handler) {
         gui::PushButton* control = Loaded() ? Control<gui::PushButton>(name) : nullptr;
         if (control)
@@ -193,7 +192,7 @@ void ScaleEditDialog::CommitRow(int row) {
         return;
     const std::optional<double> number = LeadingNumber(gui::TextOf(valueLines_[row]));
     if (!number) {
-        entries_[e] = kUnset;
+        entries_[e] = kEmptyScaleEntry;
         RedrawCount();
         return;
     }
@@ -257,7 +256,7 @@ void ScaleEditDialog::Scrolled(int position) {
 }
 
 void ScaleEditDialog::ClearValues() {
-    entries_.fill(kUnset);
+    entries_.fill(kEmptyScaleEntry);
     editingRow_ = -1;
     RedrawRows();
     RedrawCount();

@@ -152,11 +152,11 @@ void AnnotationInit(QWidget* parent, const std::string& popupsArchive) {
 }
 
 void AnnotationMsg(const AnnotationItemMsg& message) {
-    if (message.subKind == 1) {
+    if (message.subKind == kAnnotationReported) {
         if (!theDialog)
             theDialog = new AnnotationDialog(dialogParent, dialogArchive);
         theDialog->Show(message.id, message.x, message.y, message.size, message.text);
-    } else if (message.subKind == 2 && message.id == theAnnotation.id) {
+    } else if (message.subKind == kAnnotationMoved && message.id == theAnnotation.id) {
         if (theDialog)
             theDialog->Update(message.x, message.y, message.size, message.text);
         else

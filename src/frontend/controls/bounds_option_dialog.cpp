@@ -9,7 +9,6 @@
 
 #include <QPointer>
 
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -74,8 +73,8 @@ bool TickValueError(const std::string& high, const std::string& low, const std::
         return true;
     }
     // A blank line stays automatic.
-    values = {h ? static_cast<float>(*h) : FLT_MAX, l ? static_cast<float>(*l) : FLT_MAX,
-              i ? static_cast<float>(*i) : FLT_MAX};
+    values = {h ? static_cast<float>(*h) : kUnsetFloat, l ? static_cast<float>(*l) : kUnsetFloat,
+              i ? static_cast<float>(*i) : kUnsetFloat};
     return false;
 }
 
@@ -369,11 +368,11 @@ void BoundsBoxes::Receive(const BoundsBoxMsg& message) {
         return -1;
     };
     switch (message.subKind) {
-    case 1:
+    case kBoundsBoxMade:
         edited_.push_back(message);
         applied_.push_back(message);
         break;
-    case 2: {
+    case kBoundsBoxRemoved: {
         const int index = indexOf();
         if (index < 0)
             break;
@@ -384,7 +383,7 @@ void BoundsBoxes::Receive(const BoundsBoxMsg& message) {
             dialog_->EntryRemoved(index);
         break;
     }
-    case 3: {
+    case kBoundsBoxLaidOut: {
         const int index = indexOf();
         if (index < 0)
             break;

@@ -8,6 +8,7 @@
 #include "core/server_link.h"
 #include "gui/control_classes.h"
 #include "gui/window_placement.h"
+#include "link/command_messages.h"
 #include "link/time_zone.h"
 #include "ssclib/debug_log.h"
 
@@ -20,8 +21,8 @@
 
 namespace {
 
-int animationState = 2;
-std::array<int, 3> autoRotation{1, 1, 1};
+int animationState = kAnimationStopped;
+std::array<int, 3> autoRotation{kRotationStill, kRotationStill, kRotationStill};
 
 constexpr int kInteractionDelayMs = 200;
 constexpr int kStepShownMs = 500;
@@ -36,7 +37,7 @@ int AnimationState() {
 }
 
 int AutoRotationState(int axis) {
-    return axis >= 0 && axis < 3 ? autoRotation[static_cast<size_t>(axis)] : 1;
+    return axis >= 0 && axis < 3 ? autoRotation[static_cast<size_t>(axis)] : kRotationStill;
 }
 
 void RegisterControlsClasses() {
@@ -110,8 +111,8 @@ ControlPanelDialog::ControlPanelDialog(QWidget* parent, const std::string& archi
     stepTimer_.SetHeldWhileModal(true);
     interactionTimer_.SetHeldWhileModal(true);
     // One panel per run: it starts stopped, with no automatic rotation.
-    animationState = 2;
-    autoRotation = {1, 1, 1};
+    animationState = kAnimationStopped;
+    autoRotation = {kRotationStill, kRotationStill, kRotationStill};
     if (!Loaded()) {
         ssDebugPrintf("Unable to Open Resource File '%s'", archivePath.c_str());
         return;
@@ -181,9 +182,9 @@ ControlPanelDialog::ControlPanelDialog(QWidget* parent, const std::string& archi
     bind(setFrame_, [] { FrameDialogRequest(); });
     for (int axis = 0; axis < 3; ++axis) {
         const size_t a = static_cast<size_t>(axis);
-        bind(autoClockwise_[a], [this, axis] { OnAutoRotate(axis, 0); });
-        bind(autoStop_[a], [this, axis] { OnAutoRotate(axis, 1); });
-        bind(autoCounter_[a], [this, axis] { OnAutoRotate(axis, 2); });
+        bind(autoClockwise_[a], [this, axis] { OnAutoRotate(axis, kRotateBackward); });
+        bind(autoStop_[a], [this, axis] { OnAutoRotate(axis, kRotationStill); });
+        bind(autoCounter_[a], [this, axis] { OnAutoRotate(axis, kRotateForward); });
         ShowPicture(autoClockwise_[a], 0);
         ShowPicture(autoCounter_[a], 0);
     }
@@ -193,7 +194,7 @@ ControlPanelDialog::ControlPanelDialog(QWidget* parent, const std::string& archi
     ShowAnimationButtons(stop_);
 
     SetFrameTime(0);
-    ApplyTimeZone(0, nullptr);
+    ApplyTimeZone(kTimeZoneNamed, nullptr);
     ShowDateTime();
     SetTitle(ProgramName + " Controls");
     // At the screen's left edge under the main window, clear of the graphics window.
@@ -222,24 +223,24 @@ void ControlPanelDialog::ShowAnimationButtons(QToolButton* active) {
 
 void ControlPanelDialog::AnimateBackward() {
     ShowAnimationButtons(animateBack_);
-    SetAnimation(0);
+    SetAnimation(kAnimateBackward);
 }
 
 void ControlPanelDialog::AnimateForward() {
     ShowAnimationButtons(animateForward_);
-    SetAnimation(1);
+    SetAnimation(kAnimateForward);
 }
 
 void ControlPanelDialog::StopAnimation() {
     ShowAnimationButtons(stop_);
-    SetAnimation(2);
+    SetAnimation(kAnimationStopped);
 }
 
 void ControlPanelDialog::SetAnimation(int state) {
     if (state == animationState)
         return;
-    const bool running = state == 0 || state == 1;
-    animationState = running ? state : 2;
+    const bool running = state == kAnimateBackward || state == kAnimateForward;
+    animationState = running ? state : kAnimationStopped;
     SndMsg(AnimationStateCmd{static_cast<int16_t>(animationState)});
     // Frames are stepped only while stopped.
     for (QToolButton* button : {stepBack_, stepForward_})
@@ -270,8 +271,8 @@ void ControlPanelDialog::ShowStopped() {
 void ControlPanelDialog::OnAutoRotate(int axis, int state) {
     const size_t a = static_cast<size_t>(axis);
     autoRotation[a] = state;
-    ShowPicture(autoClockwise_[a], state == 0 ? 1 : 0);
-    ShowPicture(autoCounter_[a], state == 2 ? 1 : 0);
+    ShowPicture(autoClockwise_[a], state == kRotateBackward ? 1 : 0);
+    ShowPicture(autoCounter_[a], state == kRotateForward ? 1 : 0);
     SndMsg(AutoRotationCmd{.x = static_cast<int16_t>(autoRotation[0]),
                            .y = static_cast<int16_t>(autoRotation[1]),
                            .z = static_cast<int16_t>(autoRotation[2])});
@@ -371,13 +372,13 @@ void ControlPanelDialog::SetFrameTime(double seconds) {
     frameTime_.SetTimeGMT(seconds);
 }
 
-void ControlPanelDialog::ApplyTimeZone(int local, const char* text) {
-    TimeZoneSetting.kind = local;
+void ControlPanelDialog::ApplyTimeZone(int kind, const char* text) {
+    TimeZoneSetting.kind = kind;
     // A zone text given stays until another is given: a frame time or "Ready" applies the zone
     // again without one, and the server's pictures keep the zone all the while.
     if (text)
         zoneText_ = text;
-    if (local) {
+    if (kind != kTimeZoneNamed) {
         zoneOffset_ = ssCTime::GetMachineTimeZoneOffset() + frameTime_.GetDayLightOffsetAtTime();
         zoneName_ = frameTime_.GetMachineTimeZoneName();
     } else if (!zoneText_.empty()) {
@@ -435,13 +436,13 @@ void SetAnimationFromServer(int state) {
     if (!panel)
         return;
     switch (state) {
-    case 0:
+    case kAnimateBackward:
         panel->AnimateBackward();
         break;
-    case 1:
+    case kAnimateForward:
         panel->AnimateForward();
         break;
-    case 2:
+    case kAnimationStopped:
         panel->StopAnimation();
         break;
     default:

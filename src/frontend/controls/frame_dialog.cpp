@@ -96,7 +96,7 @@ void FrameDialog::Show(double frameTime) {
 }
 
 void FrameDialog::OnLocal() {
-    TimeZoneSetting.kind = 1;
+    TimeZoneSetting.kind = kTimeZoneOfMachine;
     // A field that the texts do not give is that of 1 January 1970, midnight.
     ssCTime::tm_struct fields;
     ReadDateTimeFields(Cut(gui::TextOf(date_), 50).c_str(), Cut(gui::TextOf(time_), 50).c_str(),
@@ -116,7 +116,7 @@ void FrameDialog::OnLocal() {
 }
 
 void FrameDialog::OnGmt() {
-    TimeZoneSetting.kind = 0;
+    TimeZoneSetting.kind = kTimeZoneNamed;
     zoneName_ = "GMT";
     zoneOffset_ = 0;
     gui::SetText(zoneNameLine_, zoneName_);

@@ -8,6 +8,7 @@
 #include "core/server_link.h"
 #include "core/wait_state.h"
 #include "gui/file_select.h"
+#include "link/command_messages.h"
 #include "link/path_names.h"
 #include "link/print_messages.h"
 #include "ssclib/debug_log.h"
@@ -170,7 +171,7 @@ void PrinterSetupDialog::Print() {
         puprintf(0, 0, 0, " Print Setup incomplete or in error");
         return;
     }
-    if (AnimationState() != 2) {
+    if (AnimationState() != kAnimationStopped) {
         puprintf(0, 0, 0, " You cannot print the screen while Animating");
         return;
     }

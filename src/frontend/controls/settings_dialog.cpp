@@ -13,6 +13,7 @@
 #include "core/messages.h"
 #include "core/server_link.h"
 #include "link/animation_interval.h"
+#include "link/back_messages.h"
 #include "ssclib/significant_digits.h"
 
 #include <QPointer>
@@ -240,12 +241,12 @@ void SettingsDialog::ShowBackground(int value) {
 }
 
 void SettingsDialog::ShowTransparency(int mode) {
-    const bool available = mode == 0 || mode == 1;
+    const bool available = mode == kTransparencyAlpha || mode == kTransparencyScreenDoor;
     for (gui::RadioButton* radio : {alpha_, screenDoor_})
         if (radio)
             radio->setEnabled(available);
-    SetChecked(alpha_, mode == 0);
-    SetChecked(screenDoor_, mode == 1);
+    SetChecked(alpha_, mode == kTransparencyAlpha);
+    SetChecked(screenDoor_, mode == kTransparencyScreenDoor);
 }
 
 // ---- Value dialogs ------------------------------------------------------------------------------

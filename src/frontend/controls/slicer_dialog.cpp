@@ -26,8 +26,6 @@ SlicerPeers thePeers;
 constexpr int kSliderTop = 10000;
 constexpr int kDialRange = 6283; // thousandths of a radian: one turn
 constexpr int kQuarterTurn = 1570;
-// The data-set kind of a grid with one or two long axes: a two-dimensional grid, in x and y.
-constexpr int32_t kFlatGrid = 1;
 
 constexpr const char* kCellsMessage = "The number of cells must be a whole number of at least 1";
 
@@ -135,9 +133,9 @@ SlicerDialog::SlicerDialog(QWidget* parent, const std::string& archivePath)
         int plane;
         void (SlicerDialog::*handler)();
     } planes[] = {
-        {"SlicerXYButton", PlaneXY, &SlicerDialog::OnXY},
-        {"SlicerXZButton", PlaneXZ, &SlicerDialog::OnXZ},
-        {"SlicerYZButton", PlaneYZ, &SlicerDialog::OnYZ},
+        {"SlicerXYButton", SlicePlaneXY, &SlicerDialog::OnXY},
+        {"SlicerXZButton", SlicePlaneXZ, &SlicerDialog::OnXZ},
+        {"SlicerYZButton", SlicePlaneYZ, &SlicerDialog::OnYZ},
     };
     for (const auto& plane : planes) {
         const LogSource source("CONTROLS/planecont", __LINE__);
@@ -163,7 +161,7 @@ int32_t SlicerDialog::Cells(int axis) {
 }
 
 void SlicerDialog::ReadControls() {
-    request_.requestKind = Changed;
+    request_.requestKind = SliceRequestSetUpBySlider;
     const int position = slider_ ? slider_->value() : kSliderTop / 2;
     request_.position = position / 10 - 500;
     request_.pitch = (pitch_ ? pitch_->GetValue() : 0) * 0.001;
@@ -171,11 +169,11 @@ void SlicerDialog::ReadControls() {
     request_.latticeX = Cells(0);
     request_.latticeY = Cells(1);
     if (arbitrary_ && arbitrary_->isChecked())
-        request_.sliceKind = 4;
+        request_.sliceKind = SliceKindArbitrary;
     else if (ijk_ && ijk_->isChecked())
-        request_.sliceKind = 2;
+        request_.sliceKind = SliceKindIndex;
     else
-        request_.sliceKind = 3;
+        request_.sliceKind = SliceKindCoordinate;
     request_.resetPlane = 0;
 }
 
@@ -220,13 +218,13 @@ void SlicerDialog::Setup(const std::string& proposedName, int32_t objectType, in
 }
 
 void SlicerDialog::OfferPlanesOf(int32_t dataSetKind) {
-    for (int plane : {PlaneYZ, PlaneXZ})
+    for (int plane : {SlicePlaneYZ, SlicePlaneXZ})
         if (planeButtons_[plane])
-            planeButtons_[plane]->setEnabled(dataSetKind != kFlatGrid);
+            planeButtons_[plane]->setEnabled(dataSetKind != DataSetFlatGrid);
 }
 
 bool SlicerDialog::PlaneOffered(int plane) const {
-    if (plane < PlaneYZ || plane > PlaneXY)
+    if (plane < SlicePlaneYZ || plane > SlicePlaneXY)
         return false;
     return !planeButtons_[plane] || planeButtons_[plane]->isEnabled();
 }
@@ -249,8 +247,8 @@ void SlicerDialog::Reset() {
     // The cells count for arbitrary slices only.
     SetCellsEnabled(!arbitrary_ || arbitrary_->isChecked());
     ReadControls();
-    request_.requestKind = Refresh;
-    request_.axis = PlaneXY;
+    request_.requestKind = SliceRequestRefresh;
+    request_.axis = SlicePlaneXY;
     request_.resetPlane = 1;
     if (valueLine_)
         valueLine_->setEnabled(true);
@@ -271,7 +269,7 @@ void SlicerDialog::ShowDials(bool shown) {
 
 void SlicerDialog::OnDial() {
     ReadControls();
-    request_.axis = PlaneTurned;
+    request_.axis = SlicePlaneTurned;
     if (valueLine_)
         valueLine_->setEnabled(false);
     SendRequest();
@@ -303,7 +301,7 @@ void SlicerDialog::OnValueEntered() {
         return;
     }
     ReadControls();
-    request_.requestKind = Typed;
+    request_.requestKind = SliceRequestSetUpByValue;
     request_.position = *value;
     SendRequest();
 }
@@ -318,12 +316,12 @@ void SlicerDialog::ApplyType(int type) {
     SetCellsEnabled(arbitrary);
     ShowDials(arbitrary);
     // The plane in use stays, unless the data set has no such plane.
-    const int plane = PlaneOffered(request_.axis) ? request_.axis : PlaneXY;
+    const int plane = PlaneOffered(request_.axis) ? request_.axis : SlicePlaneXY;
     switch (plane) {
-    case PlaneYZ:
+    case SlicePlaneYZ:
         OnYZ();
         break;
-    case PlaneXZ:
+    case SlicePlaneXZ:
         OnXZ();
         break;
     default:
@@ -346,7 +344,7 @@ void SlicerDialog::OnArbitrary() {
 
 void SlicerDialog::OnXY() {
     Reset();
-    request_.axis = PlaneXY;
+    request_.axis = SlicePlaneXY;
     SendRequest();
     ReadControls();
     request_.resetPlane = 1;
@@ -357,7 +355,7 @@ void SlicerDialog::OnXZ() {
     Reset();
     if (pitch_)
         pitch_->SetValue(kQuarterTurn);
-    request_.axis = PlaneXZ;
+    request_.axis = SlicePlaneXZ;
     for (int pass = 0; pass < 2; ++pass) {
         ReadControls();
         request_.resetPlane = 1;
@@ -369,7 +367,7 @@ void SlicerDialog::OnYZ() {
     Reset();
     if (yaw_)
         yaw_->SetValue(kQuarterTurn);
-    request_.axis = PlaneYZ;
+    request_.axis = SlicePlaneYZ;
     for (int pass = 0; pass < 2; ++pass) {
         ReadControls();
         request_.resetPlane = 1;
@@ -401,7 +399,7 @@ void SlicerDialog::OK() {
 }
 
 void SlicerDialog::NameChosen(const std::optional<std::string>& name) {
-    request_.requestKind = Discard;
+    request_.requestKind = SliceRequestDiscard;
     SendRequest();
     if (!name) {
         objectName_.clear();
@@ -413,10 +411,10 @@ void SlicerDialog::NameChosen(const std::optional<std::string>& name) {
     objectName_ = *name;
     ReadControls();
     SendRequest();
-    request_.requestKind = Queue;
+    request_.requestKind = SliceRequestQueue;
     SendRequest();
     // The queued slice is built whether or not the dialog is still up.
-    request_.requestKind = Build;
+    request_.requestKind = SliceRequestBuild;
     SendRequestAlways();
     if (closeAfterNaming_) {
         closeAfterNaming_ = false;
@@ -426,7 +424,7 @@ void SlicerDialog::NameChosen(const std::optional<std::string>& name) {
 
 void SlicerDialog::Close() {
     ReadControls();
-    request_.requestKind = Discard;
+    request_.requestKind = SliceRequestDiscard;
     SendRequest();
     active_ = false;
     RscDialog_c::Close();
@@ -440,9 +438,9 @@ void SlicerDialog::SliceStatus(int32_t subType, int32_t plane, int32_t sliderPos
                                float value) {
     suspended_ = true;
     switch (subType) {
-    case 1:
+    case kSlicerSliderPosition:
         request_.axis = plane;
-        if (plane != PlaneTurned) {
+        if (plane != SlicePlaneTurned) {
             // The server's positions run from -500 to 500; one outside them (a garbled
             // message) stands at the slider's end, where the slider would put it.
             const int64_t position = int64_t{sliderPosition} * 10 + kSliderTop / 2;
@@ -450,14 +448,14 @@ void SlicerDialog::SliceStatus(int32_t subType, int32_t plane, int32_t sliderPos
             ReadControls();
         }
         break;
-    case 2:
+    case kSlicerValue:
         request_.axis = plane;
-        if (plane != PlaneTurned) {
+        if (plane != SlicePlaneTurned) {
             char text[64];
             std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
             gui::SetText(valueLine_, text);
             ReadControls();
-            request_.requestKind = Typed;
+            request_.requestKind = SliceRequestSetUpByValue;
             request_.position = value;
         }
         break;

@@ -67,12 +67,12 @@ ToolEntry Tool(const char* name, int32_t kind, const char* cursor, ToolResultCal
 
 const std::array<ToolEntry, 6>& ToolTable() {
     static const std::array<ToolEntry, 6> table = {
-        Tool("Center Tool", 1, "P1000", nullptr),
-        Tool("Annotate Tool", 0, "P1010", nullptr),
-        Tool("ColorBar Tool", 2, "P1020", nullptr),
-        Tool("Location Tool", 4, "P1030", TK_LocationPopupCB),
-        Tool("Skew Tool", 5, "P1040", TK_SkewPopupCB),
-        Tool("Inspect Tool", 8, "P1050", TK_InspectPopupCB),
+        Tool("Center Tool", ToolCenter, "P1000", nullptr),
+        Tool("Annotate Tool", ToolAnnotate, "P1010", nullptr),
+        Tool("ColorBar Tool", ToolColorBar, "P1020", nullptr),
+        Tool("Location Tool", ToolLocation, "P1030", TK_LocationPopupCB),
+        Tool("Skew Tool", ToolSkew, "P1040", TK_SkewPopupCB),
+        Tool("Inspect Tool", ToolInspect, "P1050", TK_InspectPopupCB),
     };
     return table;
 }

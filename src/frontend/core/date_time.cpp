@@ -3,6 +3,7 @@
 #include "core/front_end_settings.h"
 #include "core/front_end_windows.h"
 
+#include "link/command_messages.h"
 #include "link/frame_time_text.h"
 #include "link/time_zone.h"
 
@@ -14,7 +15,7 @@ namespace {
 // The zone offset in seconds for the calendar fields of `local`, taken as a time in the zone
 // the front end shows: the machine's zone with its daylight time then, or the named zone.
 int32_t ZoneOffsetAt(const ssCTime::tm_struct& local) {
-    if (TimeZoneSetting.kind == 1) {
+    if (TimeZoneSetting.kind == kTimeZoneOfMachine) {
         ssCTime at;
         at.SetTimeGMT(local.year, local.month, local.day, local.hour, local.minute, local.seconds);
         return ssCTime::GetMachineTimeZoneOffset() + at.GetDayLightOffsetAtTime();
@@ -55,7 +56,7 @@ void FormatDateTime(double seconds, char* date, int dateLength, char* time, int 
     ssCTime::ConvertFromSeconds(FrameTimeShown(seconds), fields);
     // The daylight time of the machine's zone is looked up at the local standard time.
     ssCTime::tm_struct standard = fields;
-    if (TimeZoneSetting.kind == 1) {
+    if (TimeZoneSetting.kind == kTimeZoneOfMachine) {
         standard.seconds += ssCTime::GetMachineTimeZoneOffset();
         ssCTime::Normalize(standard);
     }

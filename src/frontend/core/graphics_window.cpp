@@ -5,6 +5,7 @@
 #include "core/server_link.h"
 
 #include "gui/application.h"
+#include "link/command_messages.h"
 #include "link/screen_classes.h"
 
 #include <array>
@@ -23,7 +24,7 @@ void OpenGraphicsWindow() {
         gui::Application::Instance() ? gui::Application::Instance()->ScreenSize() : QSize();
     const std::array<int, 4>& place =
         ScreenLayoutOf(screen.width(), screen.height()).graphicsWindow;
-    SndMsg(OpenWindowCmd{.kind = 1,
+    SndMsg(OpenWindowCmd{.kind = kGraphicsWindowId,
                          .x = place[0],
                          .y = place[1],
                          .width = place[2],

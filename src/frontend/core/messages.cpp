@@ -4,6 +4,7 @@
 #include "core/program_globals.h"
 
 #include "gui/message_box.h"
+#include "link/back_messages.h"
 #include "ssclib/debug_log.h"
 
 #include <QListWidget>
@@ -132,7 +133,7 @@ gui::BoxKind PopupBoxKind(int kind) {
 } // namespace
 
 int ServerPopupKind(int serverKind) {
-    return serverKind == 0 ? kPopupError : kPopupWarning;
+    return serverKind == kServerPopupFailure ? kPopupError : kPopupWarning;
 }
 
 void PuPrintfAt(const char* file, int line, int, int, int kind, const char* format, ...) {

@@ -8,6 +8,7 @@
 #include "core/startup_config_reader.h"
 #include "core/wait_state.h"
 
+#include "link/command_messages.h"
 #include "ssclib/debug_log.h"
 #include "ssclib/significant_digits.h"
 #include "ssclib/ss_error.h"
@@ -83,7 +84,7 @@ void SendInitialSettings() {
 }
 
 void LoadConfigFile(const std::string& path) {
-    StartupSettings.coordinateKind = 0;
+    StartupSettings.coordinateKind = kCoordinatesUnstated;
     StartupSettings.xMax = StartupSettings.xMin = 0;
     StartupSettings.yMax = StartupSettings.yMin = 0;
     StartupSettings.zMax = StartupSettings.zMin = 0;
@@ -93,7 +94,7 @@ void LoadConfigFile(const std::string& path) {
         tree->UnloadAll();
     SndMsg(ResetSceneCmd{});
     if (ControlPanelWindow* panel = ControlPanel()) {
-        panel->ApplyTimeZone(0, nullptr);
+        panel->ApplyTimeZone(kTimeZoneNamed, nullptr);
         panel->StopAnimation();
     }
     SetAnimationSpeed(5.0f);
@@ -208,11 +209,11 @@ void CheckInitialBounds() {
     const bool ySame = s.yMax == s.yMin;
     const bool zSame = s.zMax == s.zMin;
     bool bad = false;
-    if (s.coordinateKind == 2)
+    if (s.coordinateKind == kCoordinatesSpherical)
         bad = xSame || ySame;
-    else if (s.coordinateKind == 1)
+    else if (s.coordinateKind == kCoordinatesCartesian)
         bad = xSame || ySame || zSame;
-    else if (s.coordinateKind == 0)
+    else if (s.coordinateKind == kCoordinatesUnstated)
         bad = xSame != ySame;
     if (bad)
         puprintf(0, 0, 3,
@@ -368,19 +369,20 @@ void ConfigAnimationSpeed(float speed) {
 }
 
 void ConfigLocalTimeZone() {
-    TimeZoneSetting.kind = 1;
-    SetTimeZone(1, nullptr);
+    TimeZoneSetting.kind = kTimeZoneOfMachine;
+    SetTimeZone(kTimeZoneOfMachine, nullptr);
 }
 
 void ConfigNamedTimeZone(const char* zone) {
-    TimeZoneSetting.kind = 0;
-    SetTimeZone(0, zone);
+    TimeZoneSetting.kind = kTimeZoneNamed;
+    SetTimeZone(kTimeZoneNamed, zone);
 }
 
 void ConfigCoordinates(int kind) {
     StartupSettings.coordinateKind = kind;
     msgprintf(0, 0, "%s",
-              kind == 1 ? "Cartesian Coordinate System\n" : "Spherical Coordinate System\n");
+              kind == kCoordinatesCartesian ? "Cartesian Coordinate System\n"
+                                            : "Spherical Coordinate System\n");
 }
 
 void ConfigBound(int which, float value) {

@@ -77,8 +77,8 @@ statement
     | ASPEED '=' number         { ConfigAnimationSpeed($3.number); }
     | TZONE '=' LOCAL_TZONE     { ConfigLocalTimeZone(); }
     | TZONE '=' text            { ConfigNamedTimeZone($3.text); }
-    | COORDS '=' CARTESIAN      { ConfigCoordinates(1); }
-    | COORDS '=' SPHERICAL      { ConfigCoordinates(2); }
+    | COORDS '=' CARTESIAN      { ConfigCoordinates(kCoordinatesCartesian); }
+    | COORDS '=' SPHERICAL      { ConfigCoordinates(kCoordinatesSpherical); }
     | XMAX '=' number           { ConfigBound(0, $3.number); }
     | XMIN '=' number           { ConfigBound(1, $3.number); }
     | YMAX '=' number           { ConfigBound(2, $3.number); }

@@ -17,11 +17,11 @@
 
 void InstallDataUnit() {
     SubscribeBackMessage<InspectionMsg>([](const InspectionMsg& row) {
-        if (row.subKind == 0)
+        if (row.subKind == kInspectionClear)
             InspectClear();
-        else if (row.subKind == 1)
+        else if (row.subKind == kInspectionAddRow)
             InspectAddRow(row.name, row.description, row.value, row.units);
-        else if (row.subKind == 2)
+        else if (row.subKind == kInspectionShow)
             InspectShow();
     });
     SubscribeBackMessage<MacroItemMsg>(MacroMsg);

@@ -86,7 +86,7 @@ SoundingColumns::Result SoundingColumns::Receive(int32_t sequence, int32_t kind,
         present_[Index(kind)] = true;
         derived_[Index(kind)] = false;
     }
-    if (sequence != 2)
+    if (sequence != kSoundingEnd)
         return Result::Stored;
     if (Has(kPressure))
         ConvertColumns();

@@ -14,7 +14,7 @@ const char* const kAxes[3] = {"X", "Y", "Z"};
 
 // A reply value; minus the float maximum means none.
 std::string ReplyNumber(float value) {
-    return value == -kFloatMax ? std::string() : FormatArrowNumber(value);
+    return value == -kUnsetFloat ? std::string() : FormatArrowNumber(value);
 }
 } // namespace
 
@@ -59,19 +59,19 @@ void ArrowsOptionDialog::SetDefaults() {
 
 void ArrowsOptionDialog::Refresh() {
     for (int a = 0; a < 3; ++a) {
-        Check(onButton_[a], stored_.on[a] != 0);
-        Check(offButton_[a], stored_.on[a] == 0);
-        gui::SetText(multiplier_[a], FormatArrowNumber(stored_.multiplier[a]));
+        Check(onButton_[a], stored_.componentOn[a] != 0);
+        Check(offButton_[a], stored_.componentOn[a] == 0);
+        gui::SetText(multiplier_[a], FormatArrowNumber(stored_.componentScale[a]));
         gui::SetText(offset_[a], FormatArrowNumber(stored_.offset[a]));
     }
-    gui::SetText(length_, FormatArrowNumber(stored_.length));
-    Check(speed_, stored_.bySpeed != 0);
-    Check(single_, stored_.bySpeed == 0);
-    if (stored_.style == 1 || stored_.style == 2) {
-        Check(standard_, stored_.style == 1);
-        Check(barbs_, stored_.style == 2);
+    gui::SetText(length_, FormatArrowNumber(stored_.lengthScale));
+    Check(speed_, stored_.colorBySpeed != 0);
+    Check(single_, stored_.colorBySpeed == 0);
+    if (stored_.style == kArrowLines || stored_.style == kArrowWindBarbs) {
+        Check(standard_, stored_.style == kArrowLines);
+        Check(barbs_, stored_.style == kArrowWindBarbs);
     }
-    Check(badData_, stored_.badData != 0);
+    Check(badData_, stored_.markBadData != 0);
 }
 
 void ArrowsOptionDialog::Raise() {
@@ -86,53 +86,52 @@ void ArrowsOptionDialog::Cancel() {
 }
 
 int ArrowsOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
-    for (int a = 0; a < 3; ++a) {
-        gui::SetText(maxText_[a], ReplyNumber(reply.Float(a)));
-        gui::SetText(minText_[a], ReplyNumber(reply.Float(3 + a)));
-        const int32_t on = reply.Int(6 + a);
-        Check(onButton_[a], on != 0);
-        Check(offButton_[a], on == 0);
-        gui::SetText(multiplier_[a], ReplyNumber(reply.Float(9 + a)));
-        gui::SetText(offset_[a], ReplyNumber(reply.Float(12 + a)));
+    const ArrowOptionsReply answer = reply.Read<ArrowOptionsReply>();
+    const ArrowOptions& shown = answer.options;
+    for (size_t a = 0; a < 3; ++a) {
+        gui::SetText(maxText_[a], ReplyNumber(answer.maximum[a]));
+        gui::SetText(minText_[a], ReplyNumber(answer.minimum[a]));
+        Check(onButton_[a], shown.componentOn[a] != 0);
+        Check(offButton_[a], shown.componentOn[a] == 0);
+        gui::SetText(multiplier_[a], ReplyNumber(shown.componentScale[a]));
+        gui::SetText(offset_[a], ReplyNumber(shown.offset[a]));
     }
-    gui::SetText(length_, ReplyNumber(reply.Float(15)));
-    const int32_t bySpeed = reply.Int(16);
-    Check(speed_, bySpeed != 0);
-    Check(single_, bySpeed == 0);
+    gui::SetText(length_, ReplyNumber(shown.lengthScale));
+    Check(speed_, shown.colorBySpeed != 0);
+    Check(single_, shown.colorBySpeed == 0);
     for (gui::PushButton* button : colourButtons_)
-        Enable(button, bySpeed != 0);
-    const int32_t style = reply.Int(17);
-    if (style == 1 || style == 2) {
-        Check(standard_, style == 1);
-        Check(barbs_, style == 2);
+        Enable(button, shown.colorBySpeed != 0);
+    if (shown.style == kArrowLines || shown.style == kArrowWindBarbs) {
+        Check(standard_, shown.style == kArrowLines);
+        Check(barbs_, shown.style == kArrowWindBarbs);
     }
-    Check(badData_, reply.Int(18) != 0);
+    Check(badData_, shown.markBadData != 0);
     return 1;
 }
 
 int ArrowsOptionDialog::Apply() {
     for (int a = 0; a < 3; ++a) {
-        stored_.multiplier[a] = ReadNumber(TextOf(multiplier_[a]));
+        stored_.componentScale[a] = ReadNumber(TextOf(multiplier_[a]));
         stored_.offset[a] = ReadNumber(TextOf(offset_[a]));
         if (onButton_[a])
-            stored_.on[a] = Checked(onButton_[a]) ? 1 : 0;
+            stored_.componentOn[a] = Checked(onButton_[a]) ? 1 : 0;
     }
-    stored_.length = ReadNumber(TextOf(length_));
+    stored_.lengthScale = ReadNumber(TextOf(length_));
     if (speed_)
-        stored_.bySpeed = Checked(speed_) ? 1 : 0;
+        stored_.colorBySpeed = Checked(speed_) ? 1 : 0;
     if (Checked(standard_))
-        stored_.style = 1;
+        stored_.style = kArrowLines;
     if (Checked(barbs_))
-        stored_.style = 2;
+        stored_.style = kArrowWindBarbs;
     if (badData_)
-        stored_.badData = Checked(badData_) ? 1 : 0;
-    SendOptions(&stored_, sizeof stored_);
+        stored_.markBadData = Checked(badData_) ? 1 : 0;
+    SendOptions(stored_);
     return 1;
 }
 
 void ArrowsOptionDialog::DefaultPressed() {
     const ArrowOptions defaults;
-    SendOptions(&defaults, sizeof defaults);
+    SendOptions(defaults);
     stored_ = defaults;
     Refresh();
     SendRequest();

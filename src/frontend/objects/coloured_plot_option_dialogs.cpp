@@ -13,7 +13,7 @@ std::string FormatDistortion(float value) {
 
 namespace {
 bool IsExtreme(float value) {
-    return value == kFloatMax || value == -kFloatMax;
+    return value == kUnsetFloat || value == -kUnsetFloat;
 }
 
 std::string TransparencyText(int level) {
@@ -60,19 +60,19 @@ void ColouredPlotDialog::ShowRange(float upper, float lower) {
     gui::SetText(lower_, IsExtreme(lower) ? std::string() : std::string(FormatValue(lower, 3)));
 }
 
-void ColouredPlotDialog::ShowData(const OptionReply& reply) {
-    gui::SetText(maxText_, ValueText(reply.Float(0), 3, false, true));
-    gui::SetText(minText_, ValueText(reply.Float(1), 3, false, true));
+void ColouredPlotDialog::ShowData(float maximum, float minimum) {
+    gui::SetText(maxText_, ValueText(maximum, 3, false, true));
+    gui::SetText(minText_, ValueText(minimum, 3, false, true));
 }
 
 float ColouredPlotDialog::ReadUpper() const {
     const std::string text = TextOf(upper_);
-    return IsBlank(text) ? kFloatMax : ReadNumber(text);
+    return IsBlank(text) ? kUnsetFloat : ReadNumber(text);
 }
 
 float ColouredPlotDialog::ReadLower() const {
     const std::string text = TextOf(lower_);
-    return IsBlank(text) ? -kFloatMax : ReadNumber(text);
+    return IsBlank(text) ? -kUnsetFloat : ReadNumber(text);
 }
 
 // ---- Coloured fields ------------------------------------------------------------------------
@@ -95,9 +95,9 @@ ColFieldOptionDialog::ColFieldOptionDialog(QWidget* parent, const std::string& a
 void ColFieldOptionDialog::ShowControls() {
     gui::SetText(transText_, TransparencyText(stored_.transparency));
     MoveBar(transBar_, stored_.transparency);
-    DistortionChosen(stored_.distortionOn != 0);
+    DistortionChosen(stored_.distort != 0);
     ShowRange(stored_.upper, stored_.lower);
-    gui::SetText(distortion_, FormatDistortion(stored_.distortion));
+    gui::SetText(distortion_, FormatDistortion(stored_.height));
 }
 
 void ColFieldOptionDialog::Refresh() {
@@ -111,8 +111,9 @@ void ColFieldOptionDialog::Raise() {
 }
 
 int ColFieldOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
-    ShowData(reply);
-    reply.Copy(18 * 4, &stored_, sizeof stored_);
+    const ColorFieldOptionsReply answer = reply.Read<ColorFieldOptionsReply>();
+    ShowData(answer.maximum, answer.minimum);
+    stored_ = answer.options;
     ShowControls();
     return 1;
 }
@@ -121,17 +122,17 @@ int ColFieldOptionDialog::Apply() {
     if (transBar_)
         stored_.transparency = Position(transBar_);
     if (distOn_)
-        stored_.distortionOn = Checked(distOn_) ? 1 : 0;
+        stored_.distort = Checked(distOn_) ? 1 : 0;
     stored_.upper = ReadUpper();
     stored_.lower = ReadLower();
-    stored_.distortion = ReadNumber(TextOf(distortion_));
-    SendOptions(&stored_, sizeof stored_);
+    stored_.height = ReadNumber(TextOf(distortion_));
+    SendOptions(stored_);
     return 1;
 }
 
 void ColFieldOptionDialog::DefaultPressed() {
-    const ColFieldOptions defaults;
-    SendOptions(&defaults, sizeof defaults);
+    const ColorFieldOptions defaults;
+    SendOptions(defaults);
     stored_ = defaults;
     Refresh();
 }
@@ -175,8 +176,9 @@ void ColLineOptionDialog::Cancel() {
 }
 
 int ColLineOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
-    ShowData(reply);
-    reply.Copy(18 * 4, &stored_, sizeof stored_);
+    const ColorLineOptionsReply answer = reply.Read<ColorLineOptionsReply>();
+    ShowData(answer.maximum, answer.minimum);
+    stored_ = answer.options;
     ShowRange(stored_.upper, stored_.lower);
     ShowWidth(TruncatedPosition(static_cast<double>(stored_.width)));
     return 1;
@@ -187,13 +189,13 @@ int ColLineOptionDialog::Apply() {
         stored_.width = static_cast<float>(Position(widthBar_));
     stored_.upper = ReadUpper();
     stored_.lower = ReadLower();
-    SendOptions(&stored_, sizeof stored_);
+    SendOptions(stored_);
     return 1;
 }
 
 void ColLineOptionDialog::DefaultPressed() {
-    const ColLineOptions defaults;
-    SendOptions(&defaults, sizeof defaults);
+    const ColorLineOptions defaults;
+    SendOptions(defaults);
     stored_ = defaults;
     Refresh();
 }

@@ -26,13 +26,13 @@ void ConnectionOptionDialog::Raise() {
 }
 
 int ConnectionOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
-    width_ = reply.Float(0);
+    width_ = reply.Read<ConnectionOptions>().lineWidth;
     ShowWidth();
     return 1;
 }
 
 int ConnectionOptionDialog::Apply() {
     width_ = static_cast<float>(Position(lineWidthBar_));
-    SendOptions(&width_, sizeof width_);
+    SendOptions(ConnectionOptions{width_});
     return 1;
 }

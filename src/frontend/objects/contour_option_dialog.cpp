@@ -6,12 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-ContourOptions ContourOptions::FromReply(const OptionReply& reply, int32_t word) {
-    ContourOptions options;
-    reply.Copy(word * 4, &options, sizeof options);
-    return options;
-}
-
 bool CheckInterval(float high, float low, float interval) {
     const float levels = std::fabs((high - low) / interval) + 1.0f;
     return !(levels > 101.0f);
@@ -20,7 +14,7 @@ bool CheckInterval(float high, float low, float interval) {
 namespace {
 // The level entries' text: FormatValue of width 3, empty for the float maximum or 0.
 std::string EntryText(float value) {
-    return value == kFloatMax || value == 0.0f ? std::string() : FormatValue(value, 3);
+    return value == kUnsetFloat || value == 0.0f ? std::string() : FormatValue(value, 3);
 }
 
 std::string ListText(float value) {
@@ -91,8 +85,8 @@ void ContourOptionDialog::SetDefaults() {
 }
 
 void ContourOptionDialog::RequestOptions() {
-    gui::SetText(highLine_, EntryText(stored_.high));
-    gui::SetText(lowLine_, EntryText(stored_.low));
+    gui::SetText(highLine_, EntryText(stored_.top));
+    gui::SetText(lowLine_, EntryText(stored_.bottom));
     gui::SetText(intervalLine_, EntryText(stored_.interval));
     SendRequest();
 }
@@ -114,17 +108,18 @@ void ContourOptionDialog::EnableColourTools(bool on) {
 }
 
 int ContourOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
-    stored_ = ContourOptions::FromReply(reply, 2);
-    const float minimum = reply.Float(1);
+    const ContourOptionsReply answer = reply.Read<ContourOptionsReply>();
+    stored_ = answer.options;
+    const float minimum = answer.minimum;
     dataMinimum_ = minimum;
-    gui::SetText(minText_, minimum != kFloatMax ? std::string(FormatValue(minimum, 3)) : "");
-    const float maximum = reply.Float(0);
-    dataMaximum_ = maximum != -kFloatMax ? maximum : kFloatMax;
-    gui::SetText(maxText_, maximum != -kFloatMax ? std::string(FormatValue(maximum, 3)) : "");
+    gui::SetText(minText_, minimum != kUnsetFloat ? std::string(FormatValue(minimum, 3)) : "");
+    const float maximum = answer.maximum;
+    dataMaximum_ = maximum != -kUnsetFloat ? maximum : kUnsetFloat;
+    gui::SetText(maxText_, maximum != -kUnsetFloat ? std::string(FormatValue(maximum, 3)) : "");
 
     ClearLevels();
-    if (stored_.custom != 0) {
-        const int count = std::clamp(stored_.count, 0, kMaxCustomLevels);
+    if (stored_.explicitLevels != 0) {
+        const int count = std::clamp(stored_.levelCount, 0, kMaxContourLevels);
         for (int i = 0; i < count; ++i) {
             levels_.push_back(stored_.levels[i]);
             if (customList_)
@@ -132,78 +127,79 @@ int ContourOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
         }
     }
     auto entry = [](float value) {
-        return value == kFloatMax ? std::string() : Format("    %s", FormatValue(value, 3));
+        return value == kUnsetFloat ? std::string() : Format("    %s", FormatValue(value, 3));
     };
-    gui::SetText(highLine_, entry(stored_.high));
-    gui::SetText(lowLine_, entry(stored_.low));
+    gui::SetText(highLine_, entry(stored_.top));
+    gui::SetText(lowLine_, entry(stored_.bottom));
     gui::SetText(intervalLine_, entry(stored_.interval));
-    SetLevelMode(stored_.custom != 0);
+    SetLevelMode(stored_.explicitLevels != 0);
 
     gui::SetText(lineWidthText_, stored_.lineWidth == 0
                                      ? std::string("Line Width: Use Global Setting")
                                      : Format("Line Width = %d", stored_.lineWidth));
     MoveBar(lineWidthBar_, stored_.lineWidth);
-    MoveBar(labelSizeBar_, TruncatedPosition(static_cast<double>(stored_.labelSize) * 100.0));
+    MoveBar(labelSizeBar_, TruncatedPosition(static_cast<double>(stored_.labelDrawSize) * 100.0));
     MoveBar(labelDensityBar_,
-            stored_.labelSpacing == 0.0f
+            stored_.labelPlaceSize == 0.0f
                 ? 1000
-                : TruncatedPosition(1.0 / static_cast<double>(stored_.labelSpacing) * 100.0));
+                : TruncatedPosition(1.0 / static_cast<double>(stored_.labelPlaceSize) * 100.0));
     ShowLabelTexts();
 
     for (int i = 0; i < 5; ++i)
-        Check(styleButtons_[i], i == stored_.lineStyle);
-    lineStyle_ = stored_.lineStyle;
+        Check(styleButtons_[i], i == stored_.stipple);
+    lineStyle_ = stored_.stipple;
     Check(fill_, stored_.fill != 0);
-    Check(colourByValue_, stored_.colourByValue != 0);
-    EnableColourTools(stored_.colourByValue != 0 || stored_.fill != 0);
+    Check(colourByValue_, stored_.colourLines != 0);
+    EnableColourTools(stored_.colourLines != 0 || stored_.fill != 0);
     return 1;
 }
 
 int ContourOptionDialog::Apply() {
     ContourOptions block = stored_;
-    block.custom = customMode_;
+    block.explicitLevels = customMode_;
     if (customMode_ == 0) {
-        block.high = ReadNumber(TextOf(highLine_));
-        block.low = ReadNumber(TextOf(lowLine_));
+        block.top = ReadNumber(TextOf(highLine_));
+        block.bottom = ReadNumber(TextOf(lowLine_));
         const std::string interval = TextOf(intervalLine_);
         block.interval = ReadNumber(interval);
-        if (!CheckInterval(block.high, block.low, block.interval)) {
+        if (!CheckInterval(block.top, block.bottom, block.interval)) {
             puprintf(0, 0, 0,
                      "Invalid contour interval: %s\n\nInterval is too small for given range",
                      interval.c_str());
             return 0;
         }
     } else {
-        block.count = static_cast<int32_t>(std::min<size_t>(levels_.size(), kMaxCustomLevels));
-        std::copy_n(levels_.begin(), block.count, block.levels.begin());
+        block.levelCount =
+            static_cast<int32_t>(std::min<size_t>(levels_.size(), kMaxContourLevels));
+        std::copy_n(levels_.begin(), block.levelCount, block.levels.begin());
     }
     if (lineWidthBar_)
         block.lineWidth = Position(lineWidthBar_);
     if (colourByValue_)
-        block.colourByValue = Checked(colourByValue_) ? 1 : 0;
+        block.colourLines = Checked(colourByValue_) ? 1 : 0;
     if (fill_)
         block.fill = Checked(fill_) ? 1 : 0;
     if (labelDensityBar_)
-        block.labelSpacing = 1.0f / (static_cast<float>(Position(labelDensityBar_)) * 0.01f);
+        block.labelPlaceSize = 1.0f / (static_cast<float>(Position(labelDensityBar_)) * 0.01f);
     if (labelSizeBar_)
-        block.labelSize = static_cast<float>(Position(labelSizeBar_)) * 0.01f;
-    block.lineStyle = 0;
+        block.labelDrawSize = static_cast<float>(Position(labelSizeBar_)) * 0.01f;
+    block.stipple = 0;
     for (int i = 0; i < 5; ++i)
         if (Checked(styleButtons_[i])) {
-            block.lineStyle = i;
+            block.stipple = i;
             lineStyle_ = i;
             break;
         }
     stored_ = block;
-    SendOptions(&stored_, sizeof stored_);
+    SendOptions(stored_);
     return 1;
 }
 
 void ContourOptionDialog::DefaultPressed() {
     const ContourOptions defaults;
-    SendOptions(&defaults, sizeof defaults);
+    SendOptions(defaults);
     stored_ = defaults;
-    lineStyle_ = stored_.lineStyle;
+    lineStyle_ = stored_.stipple;
     RequestOptions();
 }
 
@@ -226,7 +222,7 @@ void ContourOptionDialog::SetLevelMode(bool custom) {
         if (customButton_)
             customButton_->setText("Custom Values");
         gui::SetText(intervalText_, "Interval");
-        gui::SetText(intervalLine_, stored_.interval == kFloatMax
+        gui::SetText(intervalLine_, stored_.interval == kUnsetFloat
                                         ? std::string()
                                         : std::string(FormatValue(stored_.interval, 3)));
     }
@@ -253,7 +249,7 @@ void ContourOptionDialog::AddLevel(float value) {
 }
 
 void ContourOptionDialog::AddPressed() {
-    if (levels_.size() >= kMaxCustomLevels) {
+    if (levels_.size() >= kMaxContourLevels) {
         puprintf(0, 0, 0, "Maximum number of custom levels exceeded.");
         return;
     }
@@ -291,7 +287,7 @@ void ContourOptionDialog::ClearLevels() {
 
 void ContourOptionDialog::AddDecades(int sign, int lowest, int highest, int count) {
     int added = 0;
-    for (int k = highest; k >= lowest && added < count && levels_.size() < kMaxCustomLevels;
+    for (int k = highest; k >= lowest && added < count && levels_.size() < kMaxContourLevels;
          --k, ++added)
         AddLevel(static_cast<float>(sign * std::pow(10.0, k)));
 }
@@ -299,7 +295,7 @@ void ContourOptionDialog::AddDecades(int sign, int lowest, int highest, int coun
 void ContourOptionDialog::LogLevels() {
     const float maximum = dataMaximum_;
     const float minimum = dataMinimum_;
-    if (maximum == kFloatMax || minimum == kFloatMax || minimum > maximum)
+    if (maximum == kUnsetFloat || minimum == kUnsetFloat || minimum > maximum)
         return;
     if (minimum == maximum) {
         AddLevel(minimum);
@@ -318,9 +314,9 @@ void ContourOptionDialog::LogLevels() {
     } else if (maximum == 0.0f) {
         AddDecades(-1, -1000, decadeMin, 8);
     } else if (minimum > 0.0f) {
-        AddDecades(1, decadeMin, decadeMax, kMaxCustomLevels);
+        AddDecades(1, decadeMin, decadeMax, kMaxContourLevels);
     } else {
-        AddDecades(-1, decadeMax, decadeMin, kMaxCustomLevels);
+        AddDecades(-1, decadeMax, decadeMin, kMaxContourLevels);
     }
     SetLevelMode(true);
 }

@@ -26,8 +26,7 @@ void DrapeMapOptionDialog::Raise() {
 }
 
 int DrapeMapOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
-    DrapeMapPart part;
-    reply.Copy(0, &part, sizeof part);
+    const DrapeMapPart part = reply.Read<DrapeMapPart>();
     lineWidth_ = part.lineWidth;
     switch (part.part) {
     case DrapeMapPart::kReplyOpening:
@@ -35,9 +34,9 @@ int DrapeMapOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
         maps_.clear();
         return 0;
     case DrapeMapPart::kMap:
-        // A part carries one map; its name is read within its field.
+        // A part carries one map; its name is read within its first 256 bytes.
         if (part.count > 0)
-            maps_.push_back({part.mapId, reply.Text(20, 256), part.selected});
+            maps_.push_back({part.mapId, FieldText(part.name).substr(0, 256), part.selected});
         return 0;
     case DrapeMapPart::kEnd:
         if (lineWidthText_ && lineWidthBar_ && mapList_) {
@@ -61,7 +60,7 @@ int DrapeMapOptionDialog::Apply() {
     DrapeMapPart start;
     start.lineWidth = lineWidth_;
     start.part = DrapeMapPart::kStart;
-    SendOptions(&start, sizeof start);
+    SendOptions(start);
     for (size_t i = 0; i < maps_.size(); ++i) {
         DrapeMapPart map;
         map.lineWidth = lineWidth_;
@@ -73,11 +72,11 @@ int DrapeMapOptionDialog::Apply() {
         map.selected = row && row->isSelected() ? 1 : 0;
         const std::string& name = maps_[i].name;
         std::copy_n(name.begin(), std::min<size_t>(name.size(), 256), map.name.begin());
-        SendOptions(&map, sizeof map);
+        SendOptions(map);
     }
     DrapeMapPart end;
     end.lineWidth = lineWidth_;
     end.part = DrapeMapPart::kEnd;
-    SendOptions(&end, sizeof end);
+    SendOptions(end);
     return 1;
 }

@@ -18,7 +18,7 @@ IsoOptionDialog::IsoOptionDialog(QWidget* parent, const std::string& archivePath
 }
 
 void IsoOptionDialog::SetDefaults() {
-    value_ = kFloatMax;
+    value_ = kUnsetFloat;
     level_ = 0;
 }
 
@@ -39,11 +39,12 @@ void IsoOptionDialog::Raise() {
 }
 
 int IsoOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
-    gui::SetText(maxText_, ValueText(reply.Float(0), 4, true, false));
-    gui::SetText(minText_, ValueText(reply.Float(1), 4, true, false));
-    blockId_ = reply.Int(3);
-    value_ = reply.Float(4);
-    level_ = reply.Int(5);
+    const IsoRenderOptionsReply answer = reply.Read<IsoRenderOptionsReply>();
+    gui::SetText(maxText_, ValueText(answer.maximum, 4, true, false));
+    gui::SetText(minText_, ValueText(answer.minimum, 4, true, false));
+    blockId_ = answer.colorBlockId;
+    value_ = answer.isoValue;
+    level_ = answer.transparency;
     gui::SetText(valueLine_, ValueText(value_, 4, true, false));
     ShowLevel(level_);
     return 1;
@@ -51,15 +52,13 @@ int IsoOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
 
 int IsoOptionDialog::Apply() {
     const std::string text = TextOf(valueLine_);
-    value_ = IsBlank(text) ? kFloatMax : ReadNumber(text);
+    value_ = IsBlank(text) ? kUnsetFloat : ReadNumber(text);
     if (transBar_)
         level_ = Position(transBar_);
-    const struct {
-        int32_t words[4];
-        float value;
-        int32_t level;
-    } block{{0, -1, -1, -1}, value_, level_};
-    SendOptions(&block, sizeof block);
+    IsoRenderOptions record;
+    record.isoValue = value_;
+    record.transparency = level_;
+    SendOptions(record);
     return 1;
 }
 

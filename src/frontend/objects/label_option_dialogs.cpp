@@ -10,11 +10,12 @@ const std::array<AnchorButton, 5> kAnchorButtons = {{
 
 namespace {
 const char* const kOffsetBars[3] = {"XOffsetScrollBar", "YOffsetScrollBar", "ZOffsetScrollBar"};
+// The direction buttons, by the way each faces (LabelFacing).
 const char* const kDirections[6] = {"XPosButton", "YPosButton", "ZPosButton",
                                     "XNegButton", "YNegButton", "ZNegButton"};
 
 bool IsExtreme(float value) {
-    return value == kFloatMax || value == -kFloatMax;
+    return value == kUnsetFloat || value == -kUnsetFloat;
 }
 } // namespace
 
@@ -68,13 +69,13 @@ void PlacedTextDialog::Fill(const LabelOptions& block) {
         MoveBar(sizeBar_, TruncatedPosition(static_cast<double>(block.size) * 100.0));
     }
     if (labels_) {
-        Check(badData_, block.badData != 0);
+        Check(badData_, block.labelMissing != 0);
         Check(units_, block.units != 0);
     }
-    Check(point_, block.point != 0);
-    if (block.direction >= 0 && block.direction <= 5)
+    Check(point_, block.dots != 0);
+    if (block.orientation >= FacingPlusX && block.orientation <= FacingMinusZ)
         for (int d = 0; d < 6; ++d)
-            Check(directions_[d], d == block.direction);
+            Check(directions_[d], d == block.orientation);
     const float offsets[3] = {block.xOffset, block.yOffset, block.zOffset};
     for (int a = 0; a < 3; ++a)
         MoveBar(offsets_[a], IsExtreme(offsets[a])
@@ -93,13 +94,12 @@ void PlacedTextDialog::Raise() {
 }
 
 int PlacedTextDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
+    const LabelOptionsReply answer = reply.Read<LabelOptionsReply>();
     if (labels_) {
-        gui::SetText(maxData_, ValueText(reply.Float(0), 4, true, true));
-        gui::SetText(minData_, ValueText(reply.Float(1), 4, true, true));
+        gui::SetText(maxData_, ValueText(answer.maximum, 4, true, true));
+        gui::SetText(minData_, ValueText(answer.minimum, 4, true, true));
     }
-    LabelOptions block;
-    reply.Copy(2 * 4, &block, sizeof block);
-    Fill(block);
+    Fill(answer.options);
     return 1;
 }
 
@@ -114,29 +114,29 @@ int PlacedTextDialog::Apply() {
     if (labels_) {
         const std::string upper = TextOf(upper_);
         const std::string lower = TextOf(lower_);
-        block.upper = IsBlank(upper) ? kFloatMax : ReadNumber(upper);
-        block.lower = IsBlank(lower) ? -kFloatMax : ReadNumber(lower);
+        block.upper = IsBlank(upper) ? kUnsetFloat : ReadNumber(upper);
+        block.lower = IsBlank(lower) ? -kUnsetFloat : ReadNumber(lower);
         if (badData_)
-            block.badData = Checked(badData_) ? 1 : 0;
+            block.labelMissing = Checked(badData_) ? 1 : 0;
         if (units_)
             block.units = Checked(units_) ? 1 : 0;
     }
     if (point_)
-        block.point = Checked(point_) ? 1 : 0;
-    block.direction = 2;
+        block.dots = Checked(point_) ? 1 : 0;
+    block.orientation = FacingPlusZ;
     for (int d = 0; d < 6; ++d)
         if (Checked(directions_[d])) {
-            block.direction = d;
+            block.orientation = d;
             break;
         }
     stored_ = block;
-    SendOptions(&stored_, sizeof stored_);
+    SendOptions(stored_);
     return 1;
 }
 
 void PlacedTextDialog::SendDefaults() {
     stored_ = LabelOptions();
-    SendOptions(&stored_, sizeof stored_);
+    SendOptions(stored_);
 }
 
 void PlacedTextDialog::Anchor(int x, int y) {

@@ -57,10 +57,11 @@ void MapOptionsDialog::Raise() {
 }
 
 int MapOptionsDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
-    upper_ = reply.Float(0);
-    lower_ = reply.Float(1);
-    offset_ = reply.Float(2);
-    width_ = reply.Int(3);
+    const MapOptionsReply answer = reply.Read<MapOptionsReply>();
+    upper_ = answer.maximum;
+    lower_ = answer.minimum;
+    offset_ = answer.options.level;
+    width_ = answer.options.lineWidth;
     if (lineWidthText_ && lineWidthBar_)
         ShowWidth();
     ShowOffset(offset_);
@@ -73,10 +74,6 @@ int MapOptionsDialog::Apply() {
         width_ = Position(lineWidthBar_);
     offset_ = ReadOffset();
     MoveBar(offsetBar_, OffsetPosition(offset_));
-    const struct {
-        float offset;
-        int32_t width;
-    } words{offset_, width_};
-    SendOptions(&words, sizeof words);
+    SendOptions(MapOptions{offset_, width_});
     return 1;
 }

@@ -1,6 +1,7 @@
 #include "objects/object_entries.h"
 
 #include "gui/application.h"
+#include "link/operator_options.h"
 
 #include <algorithm>
 
@@ -10,37 +11,37 @@ std::vector<ObjectEntry_c*> allObjects;
 int32_t selectedObjectId = -1;
 int32_t shownObjectId = -1;
 
-// How the panel lists an operator of a kind.
+// How the panel lists an operator of a kind, by the kind asked for (labels and shapes are asked
+// for by several).
 struct OperatorKindRow {
     const char* longName;  // a name from the message for the shape kinds
     const char* shortName; // for screens 850 pixels wide or less
     int32_t dataKind;
     int32_t rowMask;
-    int32_t storedKind;
 };
 
-constexpr OperatorKindRow kOperatorKinds[21] = {
-    {"Arrows", "Arrows", OperatorVector, 15, 0},
-    {"Colored Fields", "Clrd Fields", OperatorScalar, 5, 1},
-    {"Contours", "Contours", OperatorScalar, 5, 2},
-    {"DrapeMap", "DrapeMap", OperatorNoVariable, 15, 3},
-    {"Labels", "Labels", OperatorScalar, 1, 4},
-    {"Labels", "Labels", OperatorScalar, 1, 4},
-    {"Labels", "Labels", OperatorScalar, 1, 4},
-    {"Labels", "Labels", OperatorScalar, 1, 4},
-    {"Labels", "Labels", OperatorScalar, 1, 4},
-    {"Plot Particles", "Particles", OperatorNoVariable, 15, 9},
-    {"Plot Map", "Plot Map", OperatorNoVariable, 15, 10},
-    {"Reference Lines", "Ref Lines", OperatorNoVariable, 15, 11},
-    {"Render Isosurface", "Render Iso", OperatorScalar, 5, 12},
-    {nullptr, nullptr, OperatorScalar, 1, 13},
-    {nullptr, nullptr, OperatorScalar, 1, 13},
-    {nullptr, nullptr, OperatorScalar, 1, 13},
-    {nullptr, nullptr, OperatorScalar, 1, 13},
-    {"StreamLines", "StreamLines", OperatorVector, 5, 17},
-    {"Colored Lines", "Clrd Lines", OperatorScalar, 3, 18},
-    {"Connections", "Connections", OperatorNoVariable, 3, 19},
-    {"Tags", "Tags", OperatorNoVariable, 15, 20},
+constexpr OperatorKindRow kOperatorKinds[kLastOperatorType + 1] = {
+    {"Arrows", "Arrows", OperatorVector, 15},
+    {"Colored Fields", "Clrd Fields", OperatorScalar, 5},
+    {"Contours", "Contours", OperatorScalar, 5},
+    {"DrapeMap", "DrapeMap", OperatorNoVariable, 15},
+    {"Labels", "Labels", OperatorScalar, 1},
+    {"Labels", "Labels", OperatorScalar, 1},
+    {"Labels", "Labels", OperatorScalar, 1},
+    {"Labels", "Labels", OperatorScalar, 1},
+    {"Labels", "Labels", OperatorScalar, 1},
+    {"Plot Particles", "Particles", OperatorNoVariable, 15},
+    {"Plot Map", "Plot Map", OperatorNoVariable, 15},
+    {"Reference Lines", "Ref Lines", OperatorNoVariable, 15},
+    {"Render Isosurface", "Render Iso", OperatorScalar, 5},
+    {nullptr, nullptr, OperatorScalar, 1},
+    {nullptr, nullptr, OperatorScalar, 1},
+    {nullptr, nullptr, OperatorScalar, 1},
+    {nullptr, nullptr, OperatorScalar, 1},
+    {"StreamLines", "StreamLines", OperatorVector, 5},
+    {"Colored Lines", "Clrd Lines", OperatorScalar, 3},
+    {"Connections", "Connections", OperatorNoVariable, 3},
+    {"Tags", "Tags", OperatorNoVariable, 15},
 };
 
 int ScreenWidth() {
@@ -80,16 +81,17 @@ int ObjectEntry_c::CountOfKind(int32_t kind) const {
 
 void ObjectEntry_c::AddOperator(int32_t kind, int32_t operatorId, const std::string& name) {
     const bool wide = ScreenWidth() > 850;
-    if (kind < 0 || kind > 20)
+    if (kind < 0 || kind > kLastOperatorType)
         return;
     const OperatorKindRow& row = kOperatorKinds[kind];
+    const int32_t stored = OperatorTypeMade(kind);
     const std::string listName =
         row.longName == nullptr ? name : (wide ? row.longName : row.shortName);
-    auto entry = std::make_unique<OperatorEntry_c>(listName, row.dataKind, row.rowMask,
-                                                   row.storedKind, operatorId, dataSetId_, this);
+    auto entry = std::make_unique<OperatorEntry_c>(listName, row.dataKind, row.rowMask, stored,
+                                                   operatorId, dataSetId_, this);
     // Operators of one kind stay together, in the order they were announced.
     auto last = std::find_if(operators_.rbegin(), operators_.rend(),
-                             [&](const auto& op) { return op->Kind() == row.storedKind; });
+                             [stored](const auto& op) { return op->Kind() == stored; });
     operators_.insert(last == operators_.rend() ? operators_.end() : last.base(), std::move(entry));
     ShowOperators();
 }

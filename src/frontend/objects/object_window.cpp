@@ -6,6 +6,7 @@
 #include "data/data_list.h"
 
 #include "gui/window_placement.h"
+#include "link/back_messages.h"
 #include "link/object_classes.h"
 #include "ssclib/debug_log.h"
 
@@ -29,16 +30,20 @@ ObjectWindow_c::ObjectWindow_c(QWidget* parent, const std::string& archivePath)
     panel_ = std::make_unique<OperatorList_c>(parent, this, archivePath);
     classes_.push_back(
         std::make_unique<ObjectClassEntry_c>(this, -1, "N/A", std::vector<int32_t>{}));
-    classes_.push_back(std::make_unique<ObjectClassEntry_c>(this, ObjectSlice, "Slice",
-                                                            std::vector<int32_t>{1, 2, 5, 6, 7}));
-    classes_.push_back(std::make_unique<ObjectClassEntry_c>(this, ObjectIsosurface, "Isosurface",
-                                                            std::vector<int32_t>{2, 6, 7}));
+    // Each class is offered on the kinds of data set it can be made of.
+    classes_.push_back(std::make_unique<ObjectClassEntry_c>(
+        this, ObjectSlice, "Slice",
+        std::vector<int32_t>{DataSetFlatGrid, DataSetSolidGrid, DataSetLayerMesh, DataSetLayersMesh,
+                             DataSetOtherSolid}));
+    classes_.push_back(std::make_unique<ObjectClassEntry_c>(
+        this, ObjectIsosurface, "Isosurface",
+        std::vector<int32_t>{DataSetSolidGrid, DataSetLayersMesh, DataSetOtherSolid}));
     classes_.push_back(std::make_unique<ObjectClassEntry_c>(this, ObjectSetOfPoints, "SetOfPoints",
-                                                            std::vector<int32_t>{0}));
-    classes_.push_back(std::make_unique<ObjectClassEntry_c>(this, ObjectParticles, "Particle",
-                                                            std::vector<int32_t>{3}));
-    classes_.push_back(
-        std::make_unique<ObjectClassEntry_c>(this, ObjectMap, "Map", std::vector<int32_t>{4}));
+                                                            std::vector<int32_t>{DataSetOfPoints}));
+    classes_.push_back(std::make_unique<ObjectClassEntry_c>(
+        this, ObjectParticles, "Particle", std::vector<int32_t>{DataSetOfParticles}));
+    classes_.push_back(std::make_unique<ObjectClassEntry_c>(this, ObjectMap, "Map",
+                                                            std::vector<int32_t>{DataSetOfMap}));
     if (classList_)
         connect(classList_, &QListWidget::currentRowChanged, this, [this] {
             if (!filling_)

@@ -21,10 +21,10 @@ void InstallObjectsUnit(SlicerWindow& slicer) {
     });
     SubscribeBackMessage<OperatorStateMsg>(OperatorStateChanged);
     SubscribeBackMessage<OperatorListMsg>([](const OperatorListMsg& change) {
-        if (change.subKind == 1)
+        if (change.subKind == kOperatorRemoved)
             OperatorRemoved(change.objectClass, change.objectId, change.operatorKind,
                             change.operatorId);
-        else if (change.subKind == 0)
+        else if (change.subKind == kOperatorAdded)
             OperatorAdded(change.objectClass, change.objectId, change.operatorKind,
                           change.operatorId, change.name);
     });
@@ -32,9 +32,9 @@ void InstallObjectsUnit(SlicerWindow& slicer) {
     SubscribeBackMessage<ColorBarRequestMsg>([](const ColorBarRequestMsg& request) {
         ColorbarSelectorRaise(request.objectId, request.x0, request.y0, request.x1, request.y1);
     });
-    // Sub-kind 6: the server made a scaled colour block for an operator, whose row keeps it.
+    // A scaled colour block bound to an operator: the operator's row keeps it.
     SubscribeBackMessage<ColorBlockMsg>([](const ColorBlockMsg& block) {
-        if (block.subKind == 6)
+        if (block.subKind == kColorBlockBound)
             OperatorColorBlockMsg(block.objectId, block.operatorId, block.blockId);
     });
 

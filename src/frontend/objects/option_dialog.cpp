@@ -66,16 +66,10 @@ void OptionDialog_c::ShowRaised() {
     SetUp(1);
 }
 
-void OptionDialog_c::SendOptions(const void* words, int32_t bytes) {
-    const int32_t objectClass = objectEntry_ ? objectEntry_->GetClass() : -1;
-    const int32_t objectId = objectEntry_ ? objectEntry_->Id() : -1;
-    const int32_t operatorId = operatorEntry_ ? operatorEntry_->OperatorId() : -1;
-    SetOptionsCmd command{
-        .objectClass = objectClass, .objectId = objectId, .operatorId = operatorId};
-    // A record shorter than the words leaves the rest zero; a longer one is cut to them.
-    if (words && bytes > 0)
-        std::memcpy(command.words.data(), words,
-                    std::min<size_t>(static_cast<size_t>(bytes), sizeof command.words));
+void OptionDialog_c::SendOptionsCommand(SetOptionsCmd command) {
+    command.objectClass = objectEntry_ ? objectEntry_->GetClass() : -1;
+    command.objectId = objectEntry_ ? objectEntry_->Id() : -1;
+    command.operatorId = operatorEntry_ ? operatorEntry_->OperatorId() : -1;
     SndMsg(command);
 }
 
@@ -165,7 +159,7 @@ std::string OptionDialog_c::LineWidthText(int width) {
 }
 
 std::string OptionDialog_c::ValueText(float value, int width, bool emptyAbove, bool emptyBelow) {
-    if ((emptyAbove && value == kFloatMax) || (emptyBelow && value == -kFloatMax))
+    if ((emptyAbove && value == kUnsetFloat) || (emptyBelow && value == -kUnsetFloat))
         return {};
     return FormatValue(value, width);
 }

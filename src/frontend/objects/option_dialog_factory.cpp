@@ -16,47 +16,43 @@
 #include "objects/shape_option_dialog.h"
 #include "objects/stream_option_dialog.h"
 
+#include "link/operator_options.h"
 #include "ssclib/debug_log.h"
 
 namespace {
 
+// The dialog of an operator kind; the kinds that ask for labels and shapes share theirs, which
+// keep the kind asked for.
 OptionDialog_c* MakeOptionDialog(int32_t kind, QWidget* parent, const std::string& archive,
                                  ObjectEntry_c* object, OperatorEntry_c* op) {
-    switch (kind) {
-    case 0:
+    switch (OperatorTypeMade(kind)) {
+    case OperatorArrows:
         return new ArrowsOptionDialog(parent, archive, object, op);
-    case 1:
+    case OperatorColorFields:
         return new ColFieldOptionDialog(parent, archive, object, op);
-    case 2:
+    case OperatorContours:
         return new ContourOptionDialog(parent, archive, object, op);
-    case 3:
+    case OperatorProjectGeometry:
         return new DrapeMapOptionDialog(parent, archive, object, op);
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
+    case OperatorLabels:
         return new LabelOptionDialog(parent, archive, object, op, kind);
-    case 9:
+    case OperatorParticles:
         return new PartOptionDialog(parent, archive, object, op);
-    case 10:
+    case OperatorMap:
         return new MapOptionsDialog(parent, archive, object, op);
-    case 11:
+    case OperatorRefLines:
         return new RefLineOptionDialog(parent, archive, object, op);
-    case 12:
+    case OperatorIsoRender:
         return new IsoOptionDialog(parent, archive, object, op);
-    case 13:
-    case 14:
-    case 15:
-    case 16:
+    case OperatorShapes:
         return new ColShapeOptionDialog(parent, archive, object, op, kind);
-    case 17:
+    case OperatorStreamLines:
         return new StreamOptionDialog(parent, archive, object, op);
-    case 18:
+    case OperatorColorLines:
         return new ColLineOptionDialog(parent, archive, object, op);
-    case 19:
+    case OperatorConnections:
         return new ConnectionOptionDialog(parent, archive, object, op);
-    case 20:
+    case OperatorShowTags:
         return new TagOptionDialog(parent, archive, object, op);
     default:
         return nullptr;

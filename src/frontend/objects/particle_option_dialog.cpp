@@ -8,15 +8,15 @@ PartOptionDialog::PartOptionDialog(QWidget* parent, const std::string& archivePa
     increment_ = Bind<gui::EditLine>("HeightIncEditLine");
     maxClip_ = Bind<gui::EditLine>("MaxClipEditLine");
     minClip_ = Bind<gui::EditLine>("MinClipEditLine");
-    buttons_[0] = Bind<gui::RadioButton>("HeightButton");
-    buttons_[2] = Bind<gui::RadioButton>("TypeButton");
-    buttons_[1] = Bind<gui::RadioButton>("SourceButton");
+    buttons_[kParticlesByHeight] = Bind<gui::RadioButton>("HeightButton");
+    buttons_[kParticlesBySubstance] = Bind<gui::RadioButton>("TypeButton");
+    buttons_[kParticlesBySource] = Bind<gui::RadioButton>("SourceButton");
     for (int32_t i = 0; i < 3; ++i)
         OnClick(buttons_[i], [this, i] { ColourChosen(i); });
 }
 
 void PartOptionDialog::ColourChosen(int32_t colourBy) {
-    if (colourBy < 0 || colourBy > 2)
+    if (colourBy < kParticlesByHeight || colourBy > kParticlesBySubstance)
         return;
     for (int32_t i = 0; i < 3; ++i)
         Check(buttons_[i], i == colourBy);
@@ -26,10 +26,10 @@ void PartOptionDialog::RequestOptions() {
     auto text = [](float value, float none) {
         return value == none || value == 0.0f ? std::string() : std::string(FormatValue(value, 3));
     };
-    gui::SetText(increment_, text(kept_.heightIncrement, kFloatMax));
-    gui::SetText(maxClip_, text(kept_.maxClip, kFloatMax));
-    gui::SetText(minClip_, text(kept_.minClip, -kFloatMax));
-    ColourChosen(kept_.colourBy);
+    gui::SetText(increment_, text(kept_.heightStep, kUnsetFloat));
+    gui::SetText(maxClip_, text(kept_.upperClip, kUnsetFloat));
+    gui::SetText(minClip_, text(kept_.lowerClip, -kUnsetFloat));
+    ColourChosen(kept_.style);
     SendRequest();
 }
 
@@ -39,26 +39,25 @@ void PartOptionDialog::Raise() {
 }
 
 int PartOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
-    reply.Copy(0, &kept_, sizeof kept_);
-    gui::SetText(increment_, ValueText(kept_.heightIncrement, 3, true, true));
-    gui::SetText(maxClip_, ValueText(kept_.maxClip, 3, true, true));
-    gui::SetText(minClip_, ValueText(kept_.minClip, 3, false, true));
-    ColourChosen(kept_.colourBy);
+    kept_ = reply.Read<ParticleOptions>();
+    gui::SetText(increment_, ValueText(kept_.heightStep, 3, true, true));
+    gui::SetText(maxClip_, ValueText(kept_.upperClip, 3, true, true));
+    gui::SetText(minClip_, ValueText(kept_.lowerClip, 3, false, true));
+    ColourChosen(kept_.style);
     return 1;
 }
 
 int PartOptionDialog::Apply() {
-    kept_.heightIncrement = ReadNumber(TextOf(increment_));
+    kept_.heightStep = ReadNumber(TextOf(increment_));
     const std::string maxClip = TextOf(maxClip_);
     const std::string minClip = TextOf(minClip_);
-    kept_.maxClip = IsBlank(maxClip) ? kFloatMax : ReadNumber(maxClip);
-    kept_.minClip = IsBlank(minClip) ? -kFloatMax : ReadNumber(minClip);
-    if (Checked(buttons_[0]))
-        kept_.colourBy = 0;
-    else if (Checked(buttons_[2]))
-        kept_.colourBy = 2;
-    else if (Checked(buttons_[1]))
-        kept_.colourBy = 1;
-    SendOptions(&kept_, sizeof kept_);
+    kept_.upperClip = IsBlank(maxClip) ? kUnsetFloat : ReadNumber(maxClip);
+    kept_.lowerClip = IsBlank(minClip) ? -kUnsetFloat : ReadNumber(minClip);
+    for (int32_t colourBy : {kParticlesByHeight, kParticlesBySubstance, kParticlesBySource})
+        if (Checked(buttons_[colourBy])) {
+            kept_.style = colourBy;
+            break;
+        }
+    SendOptions(kept_);
     return 1;
 }

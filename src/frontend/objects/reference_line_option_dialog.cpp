@@ -14,12 +14,6 @@ std::string FormatReferenceNumber(float value) {
 namespace {
 const char* const kAxes[3] = {"X", "Y", "Z"};
 
-// Byte offsets in the reply's option words.
-constexpr int32_t kUnitsOffset = 24;
-constexpr int32_t kUnitsSize = 257;
-constexpr int32_t kAvailableWord = 199;
-constexpr int32_t kRecordsWord = 202;
-
 std::string Number(float value, float none) {
     return value == none ? std::string() : FormatReferenceNumber(value);
 }
@@ -50,18 +44,19 @@ void RefLineOptionDialog::Raise() {
 }
 
 int RefLineOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
-    for (int a = 0; a < 3; ++a) {
+    const ReferenceLineOptionsReply answer = reply.Read<ReferenceLineOptionsReply>();
+    for (size_t a = 0; a < 3; ++a) {
         const Axis& axis = axes_[a];
         QWidget* controls[] = {axis.maximum, axis.minimum, axis.units,
                                axis.high,    axis.low,     axis.interval};
-        if (reply.Int(kAvailableWord + a) != 0) {
-            const ContourOptions block = ContourOptions::FromReply(reply, kRecordsWord + 61 * a);
-            gui::SetText(axis.maximum, Number(reply.Float(a), -kFloatMax));
-            gui::SetText(axis.minimum, Number(reply.Float(3 + a), kFloatMax));
-            gui::SetText(axis.units, reply.Text(kUnitsOffset + kUnitsSize * a, kUnitsSize));
-            gui::SetText(axis.high, Number(block.high, kFloatMax));
-            gui::SetText(axis.low, Number(block.low, kFloatMax));
-            gui::SetText(axis.interval, Number(block.interval, kFloatMax));
+        if (answer.applies[a] != 0) {
+            const ContourOptions& block = answer.options.axes[a];
+            gui::SetText(axis.maximum, Number(answer.maximum[a], -kUnsetFloat));
+            gui::SetText(axis.minimum, Number(answer.minimum[a], kUnsetFloat));
+            gui::SetText(axis.units, answer.units[a].text);
+            gui::SetText(axis.high, Number(block.top, kUnsetFloat));
+            gui::SetText(axis.low, Number(block.bottom, kUnsetFloat));
+            gui::SetText(axis.interval, Number(block.interval, kUnsetFloat));
             for (QWidget* control : controls)
                 Enable(control, true);
         } else {
@@ -85,12 +80,12 @@ int RefLineOptionDialog::Apply() {
         if (!axis.high || !axis.high->isEnabled())
             continue;
         ContourOptions& block = blocks[a];
-        block.high = ReadNumber(TextOf(axis.high));
-        block.low = ReadNumber(TextOf(axis.low));
+        block.top = ReadNumber(TextOf(axis.high));
+        block.bottom = ReadNumber(TextOf(axis.low));
         const std::string interval = TextOf(axis.interval);
         block.interval = ReadNumber(interval);
         block.lineWidth = 0;
-        if (!CheckInterval(block.high, block.low, block.interval)) {
+        if (!CheckInterval(block.top, block.bottom, block.interval)) {
             puprintf(0, 0, 0,
                      "Invalid contour interval: %s\n\nInterval is too small for given range",
                      interval.c_str());
@@ -98,12 +93,12 @@ int RefLineOptionDialog::Apply() {
         }
     }
     stored_ = blocks;
-    SendOptions(stored_.data(), sizeof stored_);
+    SendOptions(ReferenceLineOptions{stored_});
     return 1;
 }
 
 void RefLineOptionDialog::DefaultPressed() {
     stored_ = {};
-    SendOptions(stored_.data(), sizeof stored_);
+    SendOptions(ReferenceLineOptions{stored_});
     SendRequest();
 }

@@ -7,21 +7,31 @@
 #include <algorithm>
 
 void SetNameField(std::array<char, 64>& field, const std::string& name) {
-    field.fill('\0');
-    std::copy_n(name.begin(), std::min<size_t>(name.size(), field.size() - 1), field.begin());
+    field = TextField<64>(name);
 }
 
 std::string NameField(const std::array<char, 64>& field) {
-    const auto end = std::find(field.begin(), field.end(), '\0');
-    return std::string(field.begin(), end);
+    return FieldText(field);
 }
 
 namespace {
 const char* const kOffsetBars[3] = {"XOffsetScrollBar", "YOffsetScrollBar", "ZOffsetScrollBar"};
-const char* const kGlyphs[4] = {"CubesButton", "SpheresButton", "TetraButton", "PointsButton"};
+// The shape buttons and the shape each chooses.
+struct GlyphButton {
+    const char* name;
+    int32_t shape;
+};
+constexpr GlyphButton kGlyphs[4] = {{"CubesButton", kShapeCube},
+                                    {"SpheresButton", kShapeSphere},
+                                    {"TetraButton", kShapeTetrahedron},
+                                    {"PointsButton", kShapePoint}};
+
+bool IsShape(int32_t kind) {
+    return kind >= kShapeCube && kind <= kShapePoint;
+}
 
 bool IsExtreme(float value) {
-    return value == kFloatMax || value == -kFloatMax;
+    return value == kUnsetFloat || value == -kUnsetFloat;
 }
 } // namespace
 
@@ -52,8 +62,8 @@ ColShapeOptionDialog::ColShapeOptionDialog(QWidget* parent, const std::string& a
     OnScroll(sizeBar_,
              [this](int p) { gui::SetText(sizeText_, Format("Shape Size = %1.2f ", p * 0.01)); });
     for (int g = 0; g < 4; ++g) {
-        glyphs_[g] = Bind<gui::RadioButton>(kGlyphs[g]);
-        OnClick(glyphs_[g], [this, g] { GlyphChosen(g + 1); });
+        glyphs_[g] = Bind<gui::RadioButton>(kGlyphs[g].name);
+        OnClick(glyphs_[g], [this, g] { GlyphChosen(kGlyphs[g].shape); });
     }
     transText_ = Bind<gui::TextBox>("TransLevelTextBox");
     transBar_ = Bind<gui::ScrollBar>("TransLevelScrollBar");
@@ -105,10 +115,10 @@ void ColShapeOptionDialog::SetDefaults() {
 void ColShapeOptionDialog::SendDefaults() {
     SetDefaults();
     if (GetOperatorEntry() && GetOperatorEntry()->ListName() == "Plot Particles") {
-        stored_.glyph = 4;
-        stored_.byHeight = 1;
+        stored_.kind = kShapePoint;
+        stored_.heightBands = 1;
     }
-    SendOptions(&stored_, sizeof stored_);
+    SendOptions(stored_);
 }
 
 void ColShapeOptionDialog::ShowLimits(const ShapeOptions& block) {
@@ -128,24 +138,24 @@ void ColShapeOptionDialog::ShowSize(float size) {
 
 void ColShapeOptionDialog::RequestOptions() {
     const ShapeOptions& s = stored_;
-    if (s.glyph >= 1 && s.glyph <= 4)
+    if (IsShape(s.kind))
         for (int g = 0; g < 4; ++g)
-            Check(glyphs_[g], g + 1 == s.glyph);
+            Check(glyphs_[g], kGlyphs[g].shape == s.kind);
     ShowLimits(s);
     ShowSize(s.size);
     sizeName_ = NameField(s.sizeName);
-    SizeScaling(s.sizeScaling == 1);
-    Check(sizeReverse_, s.sizeReverse != 0);
-    Check(clip_, s.clipByHeight != 0);
+    SizeScaling(s.bySize == 1);
+    Check(sizeReverse_, s.reverseSize != 0);
+    Check(clip_, s.heightLimits != 0);
     if (heightLine_) {
-        gui::SetText(heightLine_, Format("%f", static_cast<double>(s.heightInterval)));
-        ColorByHeight(s.byHeight == 1);
+        gui::SetText(heightLine_, Format("%f", static_cast<double>(s.bandHeight)));
+        ColorByHeight(s.heightBands == 1);
     }
     ShowTransparency(s.transparency);
     transName_ = NameField(s.transparencyName);
-    TransScaling(s.transparencyScaling == 1);
-    Check(transReverse_, s.transparencyReverse != 0);
-    Check(showLines_, s.showLines == 1);
+    TransScaling(s.byTransparency == 1);
+    Check(transReverse_, s.reverseTransparency != 0);
+    Check(showLines_, s.outline == 1);
     for (int a = 0; a < 3; ++a)
         MoveBar(offsets_[a], TruncatedPosition(static_cast<double>(s.offset[a]) + 20.0));
     SendRequest();
@@ -162,23 +172,23 @@ void ColShapeOptionDialog::Cancel() {
 }
 
 int ColShapeOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
-    ShapeOptions block;
-    reply.Copy(2 * 4, &block, sizeof block);
-    if (block.glyph >= 1 && block.glyph <= 4)
-        GlyphChosen(block.glyph);
+    const ShapeOptionsReply answer = reply.Read<ShapeOptionsReply>();
+    const ShapeOptions& block = answer.options;
+    if (IsShape(block.kind))
+        GlyphChosen(block.kind);
     ShowLimits(block);
-    Check(clip_, block.clipByHeight == 1);
-    gui::SetText(maxData_, ValueText(reply.Float(0), 4, true, true));
-    gui::SetText(minData_, ValueText(reply.Float(1), 4, true, true));
+    Check(clip_, block.heightLimits == 1);
+    gui::SetText(maxData_, ValueText(answer.maximum, 4, true, true));
+    gui::SetText(minData_, ValueText(answer.minimum, 4, true, true));
     if (IsExtreme(block.size)) {
         gui::SetText(sizeText_, Format("Shape Size = %1.2f ", 1.0));
         MoveBar(sizeBar_, 100);
     } else {
         ShowSize(block.size);
     }
-    ColorByHeight(block.byHeight == 1);
-    Check(sizeReverse_, block.sizeReverse == 1);
-    Check(transReverse_, block.transparencyReverse == 1);
+    ColorByHeight(block.heightBands == 1);
+    Check(sizeReverse_, block.reverseSize == 1);
+    Check(transReverse_, block.reverseTransparency == 1);
     // A scaling's switch and scalar: -1 is not set; on needs a scalar other than "NONE".
     auto scaling = [this](int32_t flag, const std::string& name, std::string& current,
                           void (ColShapeOptionDialog::*turn)(bool)) {
@@ -194,11 +204,10 @@ int ColShapeOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
             (this->*turn)(false);
         }
     };
-    scaling(block.sizeScaling, NameField(block.sizeName), sizeName_,
-            &ColShapeOptionDialog::SizeScaling);
-    scaling(block.transparencyScaling, NameField(block.transparencyName), transName_,
+    scaling(block.bySize, NameField(block.sizeName), sizeName_, &ColShapeOptionDialog::SizeScaling);
+    scaling(block.byTransparency, NameField(block.transparencyName), transName_,
             &ColShapeOptionDialog::TransScaling);
-    Check(showLines_, block.showLines == 1);
+    Check(showLines_, block.outline == 1);
     ShowTransparency(block.transparency >= 0 && block.transparency <= 16 ? block.transparency : 0);
     for (int a = 0; a < 3; ++a)
         MoveBar(offsets_[a], IsExtreme(block.offset[a])
@@ -209,41 +218,41 @@ int ColShapeOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
 
 int ColShapeOptionDialog::Apply() {
     ShapeOptions& s = stored_;
-    s.glyph = -1;
+    s.kind = kShapeNone;
     for (int g = 0; g < 4; ++g)
         if (Checked(glyphs_[g])) {
-            s.glyph = g + 1;
+            s.kind = kGlyphs[g].shape;
             break;
         }
     s.size = static_cast<float>(Position(sizeBar_)) * 0.01f;
-    s.sizeScaling = Checked(sizeScaling_) ? 1 : 0;
+    s.bySize = Checked(sizeScaling_) ? 1 : 0;
     SetNameField(s.sizeName, sizeName_);
-    s.sizeReverse = Checked(sizeReverse_) ? 1 : 0;
+    s.reverseSize = Checked(sizeReverse_) ? 1 : 0;
     if (heightLine_) {
-        s.byHeight = Checked(byHeight_) ? 1 : 0;
+        s.heightBands = Checked(byHeight_) ? 1 : 0;
         const std::string interval = TextOf(heightLine_);
-        s.heightInterval = IsBlank(interval) ? 100.0f : ReadNumber(interval);
+        s.bandHeight = IsBlank(interval) ? 100.0f : ReadNumber(interval);
     }
     const std::string upper = TextOf(upper_);
     const std::string lower = TextOf(lower_);
-    s.upper = IsBlank(upper) ? kFloatMax : ReadNumber(upper);
-    s.lower = IsBlank(lower) ? -kFloatMax : ReadNumber(lower);
-    s.clipByHeight = Checked(clip_) ? 1 : 0;
+    s.upper = IsBlank(upper) ? kUnsetFloat : ReadNumber(upper);
+    s.lower = IsBlank(lower) ? -kUnsetFloat : ReadNumber(lower);
+    s.heightLimits = Checked(clip_) ? 1 : 0;
     for (int a = 0; a < 3; ++a)
         s.offset[a] = static_cast<float>(Position(offsets_[a]) - 20);
     s.transparency = Position(transBar_);
-    s.transparencyScaling = Checked(transScaling_) ? 1 : 0;
+    s.byTransparency = Checked(transScaling_) ? 1 : 0;
     SetNameField(s.transparencyName, transName_);
-    s.transparencyReverse = Checked(transReverse_) ? 1 : 0;
-    s.showLines = Checked(showLines_) ? 1 : 0;
-    SendOptions(&stored_, sizeof stored_);
+    s.reverseTransparency = Checked(transReverse_) ? 1 : 0;
+    s.outline = Checked(showLines_) ? 1 : 0;
+    SendOptions(stored_);
     return 1;
 }
 
 void ColShapeOptionDialog::GlyphChosen(int glyph) {
     for (int g = 0; g < 4; ++g)
-        Check(glyphs_[g], g + 1 == glyph);
-    const bool on = glyph != 4;
+        Check(glyphs_[g], kGlyphs[g].shape == glyph);
+    const bool on = glyph != kShapePoint;
     QWidget* controls[] = {transBar_,    transText_, transScaling_, sizeBar_,    sizeText_,
                            sizeScaling_, showLines_, offsets_[0],   offsets_[1], offsets_[2]};
     for (QWidget* control : controls)

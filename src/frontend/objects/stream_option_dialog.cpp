@@ -48,10 +48,10 @@ void StreamOptionDialog::ShowLineWidth(int width) {
 void StreamOptionDialog::RequestOptions() {
     for (int a = 0; a < 3; ++a)
         gui::SetText(multiplier_[a],
-                     stored_.multiplier[a] == kFloatMax || stored_.multiplier[a] == 0.0f
+                     stored_.multiplier[a] == kUnsetFloat || stored_.multiplier[a] == 0.0f
                          ? std::string()
                          : std::string(FormatValue(stored_.multiplier[a], 3)));
-    QualityChosen(stored_.better != 0);
+    QualityChosen(stored_.quality != 0);
     ShowDensity(TruncatedPosition(static_cast<double>(stored_.density)));
     SendRequest();
 }
@@ -67,18 +67,19 @@ void StreamOptionDialog::OK() {
 }
 
 int StreamOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
-    for (int a = 0; a < 3; ++a) {
-        if (reply.Int(3 * a) != 0) {
-            auto shown = [](float v) { return FormatValue(v == kFloatMax ? 0.0f : v, 3); };
-            gui::SetText(maxText_[a], shown(reply.Float(3 * a + 1)));
-            gui::SetText(minText_[a], shown(reply.Float(3 * a + 2)));
+    const StreamOptionsReply answer = reply.Read<StreamOptionsReply>();
+    for (size_t a = 0; a < 3; ++a) {
+        const StreamComponentRange& component = answer.components[a];
+        if (component.present != 0) {
+            auto shown = [](float v) { return FormatValue(v == kUnsetFloat ? 0.0f : v, 3); };
+            gui::SetText(maxText_[a], shown(component.maximum));
+            gui::SetText(minText_[a], shown(component.minimum));
         } else {
             gui::SetText(maxText_[a], "");
             gui::SetText(minText_[a], "");
         }
     }
-    StreamOptions block;
-    reply.Copy(9 * 4, &block, sizeof block);
+    const StreamOptions& block = answer.options;
     ShowLineWidth(block.lineWidth);
     ShowDensity(TruncatedPosition(static_cast<double>(block.density)));
     return 1;
@@ -87,18 +88,18 @@ int StreamOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
 int StreamOptionDialog::Apply() {
     for (int a = 0; a < 3; ++a)
         stored_.multiplier[a] = ReadNumber(TextOf(multiplier_[a]));
-    stored_.better = Checked(better_) ? 1 : 0;
+    stored_.quality = Checked(better_) ? 1 : 0;
     if (lineWidthBar_)
         stored_.lineWidth = Position(lineWidthBar_);
     if (densityBar_)
         stored_.density = static_cast<float>(Position(densityBar_));
-    SendOptions(&stored_, sizeof stored_);
+    SendOptions(stored_);
     return 1;
 }
 
 void StreamOptionDialog::SendDefaults() {
     stored_ = StreamOptions();
-    SendOptions(&stored_, sizeof stored_);
+    SendOptions(stored_);
 }
 
 void StreamOptionDialog::QualityChosen(bool better) {

@@ -89,7 +89,7 @@ void LoadFailure(RecordFile_c& file, int sub, int counter, const char* text) {
 ColorBlock_c::ColorBlock_c(int most, int fewest, int kind, const char* name)
     : IdObject_c(name), most_(most), fewest_(fewest), blockId_(NextColorBlockId()) {
     if (kind != kUnannouncedBlockKind)
-        SendBlockEvent(1, blockId_, kind);
+        SendBlockEvent(kColorBlockMade, blockId_, kind);
     if (!Colour().manager)
         Colour().manager = std::make_unique<ColorManager_c>();
     Colour().manager->AddBlock(this);
@@ -107,7 +107,7 @@ ColorBlock_c::~ColorBlock_c() {
     }
     if (Colour().manager)
         Colour().manager->RemoveBlock(this);
-    SendBlockEvent(2, blockId_);
+    SendBlockEvent(kColorBlockDeleted, blockId_);
 }
 
 void ColorBlock_c::ResetColors() {
@@ -126,7 +126,7 @@ void ColorBlock_c::Use() {
             useCount_ = 0;
             throw;
         }
-        SendBlockEvent(4, blockId_);
+        SendBlockEvent(kColorBlockInUse, blockId_);
         return;
     }
     ++useCount_;
@@ -136,7 +136,7 @@ void ColorBlock_c::Release() {
     if (useCount_ <= 0)
         return;
     if (--useCount_ == 0 && Colour().manager) {
-        SendBlockEvent(5, blockId_);
+        SendBlockEvent(kColorBlockReleased, blockId_);
         Colour().manager->ReleaseColors(*this);
     }
 }
@@ -150,7 +150,7 @@ void ColorBlock_c::AssignRange(int last, int first) {
     } catch (quorErr& error) {
         error.Report();
     }
-    SendBlockEvent(3, blockId_, 0, first_, last_);
+    SendBlockEvent(kColorBlockNewRange, blockId_, 0, first_, last_);
     Publish();
 }
 

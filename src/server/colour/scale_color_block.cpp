@@ -33,7 +33,7 @@ ColourModel& Colour() {
 
 void Announce(int blockId, int kind) {
     ColorBlockMsg message;
-    message.subKind = 1;
+    message.subKind = kColorBlockMade;
     message.blockId = blockId;
     message.kind = kind;
     SndBackMsg(message);
@@ -41,7 +41,7 @@ void Announce(int blockId, int kind) {
 
 void SendBinding(const Operator_c* op, const ScaleColorBlock_c* block) {
     ColorBlockMsg message;
-    message.subKind = 6;
+    message.subKind = kColorBlockBound;
     message.blockId = block->BlockId();
     message.operatorId = op->GetId();
     AnalObject_c* object = const_cast<Operator_c*>(op)->GetAnalObject();

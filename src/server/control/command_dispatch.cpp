@@ -48,9 +48,6 @@
 
 namespace {
 
-constexpr int32_t kFirstCommand = 1;
-constexpr int32_t kLastCommand = 77;
-constexpr int32_t kUndefinedCommand = 27;
 constexpr int kServerArea = 10;
 // "Unable to create coordinate system specified in the configuration file".
 constexpr int kCoordFromSettings = 5;
@@ -215,7 +212,7 @@ void InitialSettings(const InitialSettingsCmd& command) {
     settings.particleClipHigh = command.clipTop;
     settings.particleClipLow = command.clipBottom;
     server.debugFlags = command.debugFlags;
-    if (command.debugFlags == 16)
+    if (command.debugFlags == kDebugFileAndLine)
         ssErrorShowFileLine = 1;
     const std::array<float, 6>& r = command.ranges;
     try {
@@ -247,8 +244,8 @@ void ExecuteCommand(Scene& scene, const MsgFrame_c& frame) {
     case AnimationStateCmd::kType:
         settings.animationState = AnimationStateCmd::From(frame).state;
         break;
-    case 2:
-    case 16:
+    case kCommandWithoutEffect:
+    case kOtherCommandWithoutEffect:
         break;
     case AnimationIntervalCmd::kType:
         SetAnimationSpeed(AnimationIntervalCmd::From(frame).interval);
@@ -599,7 +596,7 @@ void DispatchCommands(Scene& scene) {
     SigHold hold;
     MsgFrame_c frame;
     while (ReceiveMsg(frame) >= 1) {
-        if (frame.type < kFirstCommand || frame.type > kLastCommand ||
+        if (frame.type < kFirstCommandType || frame.type > kLastCommandType ||
             frame.type == kUndefinedCommand) {
             msgprintf(0, 0, "%s: Unknown message type %d\n", Name(), frame.type);
             continue;

@@ -255,7 +255,7 @@ bool LoadMacro(Scene& scene, const char* path) {
         macro = std::make_unique<MacroRecord>();
         macro->name.assign(path, strnlen(path, MacroFile_c::kNameSize - 1));
     } catch (const std::bad_alloc&) {
-        puprintf(0, 0, 0, "Unable to allocate memory for new macro");
+        puprintf(0, 0, kServerPopupFailure, "Unable to allocate memory for new macro");
         return false;
     }
     file.SetMacro(macro.get());
@@ -286,12 +286,14 @@ bool LoadMacro(Scene& scene, const char* path) {
         }
         if (ReadSceneBlocks(file, MacroFileKind) == SceneReadEnd::UnrecognizedKind) {
             msgprintf(0, 0, "Unrecognized Start Code in '%s'. Unable to continue.\n", path);
-            puprintf(0, 0, 0, "Unrecognized Start Code in '%s'. Unable to continue.\n", path);
+            puprintf(0, 0, kServerPopupFailure,
+                     "Unrecognized Start Code in '%s'. Unable to continue.\n", path);
             return false;
         }
         if (!cut.empty()) {
             msgprintf(0, 0, "%s\n", cut.c_str());
-            puprintf(0, 0, 0, "%s What it holds up to there is loaded.\n", cut.c_str());
+            puprintf(0, 0, kServerPopupFailure, "%s What it holds up to there is loaded.\n",
+                     cut.c_str());
         }
     } catch (ssError& error) {
         ReportUnreported(error);

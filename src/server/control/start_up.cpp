@@ -132,7 +132,7 @@ void LoadFonts() {
         if (STFontLoad(path.c_str(), slot))
             continue;
         msgprintf(0, 0, "%s: Unable to open font file '%s'\n", Name(), path.c_str());
-        puprintf(0, 0, 3, "Unable to open font file %s", path.c_str());
+        puprintf(0, 0, kServerPopupProblem, "Unable to open font file %s", path.c_str());
     }
 }
 
@@ -361,7 +361,7 @@ void LinkedMain(const std::vector<std::string>& words) {
                      Name(), variant.partner, variant.path);
         std::exit(kExitStartFailure);
     }
-    if (server.debugFlags == 16)
+    if (server.debugFlags == kDebugFileAndLine)
         ssErrorShowFileLine = 1;
     scene.View().displaySwitches = {};
     scene.View().displaySwitches[kSwitchBoundsBoxes] = 1;

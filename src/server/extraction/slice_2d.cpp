@@ -455,11 +455,11 @@ void MakeAutomaticSlices(Dataclass* dataClass) {
         }
         int axis = -1;
         if (flags == 1)
-            axis = 0;
+            axis = SlicePlaneYZ;
         else if (flags == 2)
-            axis = 1;
+            axis = SlicePlaneXZ;
         else if (flags == 4)
-            axis = 2;
+            axis = SlicePlaneXY;
         if (axis < 0)
             continue;
         SliceRequest_t request;
@@ -483,7 +483,7 @@ void MakeAutomaticSlices(Dataclass* dataClass) {
         request.dataClassId = dataClass->GetId();
         request.dataSetId = mesh->GetId();
         request.request.requestKind = SliceRequestSetUpBySlider;
-        request.request.axis = 2;
+        request.request.axis = SlicePlaneXY;
         request.request.sliceKind = SliceKindFlat;
         MakeAutomatic([&] { new (ML_HERE) SliceTIN2D_c(request, dataClass->GetId()); });
     }

@@ -45,7 +45,7 @@ SliceArb_c::SliceArb_c(const SliceRequest_t& request, int32_t dataClassId,
     : Slice3D_c(request, dataClassId, 0), data_(data) {
     if (!LatticeUsable(data))
         throw ErrSlice_NoData(__FILE__, __LINE__);
-    params_.axis = 3;
+    params_.axis = SlicePlaneTurned;
     latticeSize_ = data.nu * data.nv;
     interpolator_ = std::make_unique<Interpolator>();
     interpolator_->lattice.resize(3 * static_cast<size_t>(latticeSize_));

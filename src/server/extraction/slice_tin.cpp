@@ -35,7 +35,7 @@ SliceTINLayer_c::SliceTINLayer_c(const SliceRequest_t& request, int32_t dataClas
 SliceTINLayer_c::SliceTINLayer_c(const SliceRequest_t& request, int32_t dataClassId, int attach)
     : SliceIndex_c(request, dataClassId, 0) {
     // Layered meshes are cut through their layers only.
-    params_.axis = 2;
+    params_.axis = SlicePlaneXY;
     position_ = IndexPosition(2, static_cast<int>(params_.position));
     if (attach)
         AttachStandardOperators();

@@ -166,7 +166,8 @@ void Slicer_c::Queue(const SliceRequest_t& request) {
     const bool wholeFlatGrid = flatAxis >= 0 && setUp_.request.axis == flatAxis &&
                                (sliceKind == SliceKindCoordinate || sliceKind == SliceKindIndex);
     if (!wholeFlatGrid && (builder_ == nullptr || !builder_->IsValid())) {
-        puprintf(0, 0, 0, "Invalid slice (not within bounds of data).  Cannot issue Set command.");
+        puprintf(0, 0, kServerPopupFailure,
+                 "Invalid slice (not within bounds of data).  Cannot issue Set command.");
         return;
     }
     if (sliceKind < SliceKindFlat || sliceKind > SliceKindArbitrary)
@@ -301,10 +302,10 @@ void SlicerReportPosition(int32_t requestKind) {
     SlicerPositionMsg message;
     message.axis = slicer ? slicer->SetUpRequest().request.axis : 0;
     if (requestKind == SliceRequestSetUpByValue) {
-        message.subKind = 1;
+        message.subKind = kSlicerSliderPosition;
         message.sliderPosition = builder ? builder->GetSliderPos() : 0;
     } else {
-        message.subKind = 2;
+        message.subKind = kSlicerValue;
         message.value = builder ? static_cast<float>(builder->GetValue()) : 0.0f;
     }
     SndBackMsg(message);

@@ -18,8 +18,6 @@
 namespace {
 
 constexpr size_t kMapPathLength = 512;
-// Data-set kind of a map in back-message 9.
-constexpr int32_t kMapDataSetMessageKind = 4;
 
 class MapDataFile : public DataFile {
 public:
@@ -38,7 +36,7 @@ public:
         message.name = name;
         message.classId = dataClass->GetId();
         message.dataSetId = dataSet->GetId();
-        message.kind = kMapDataSetMessageKind;
+        message.kind = DataSetOfMap;
         SndBackMsg(message);
         dataClass->dataSets.Append(dataSet);
         dataClass->maps.Append(dataSet);

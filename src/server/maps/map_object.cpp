@@ -780,13 +780,15 @@ void PlotMap_c::Plot(DataSet*, const char*, PassRecord& pass, int mode) {
 }
 
 void PlotMap_c::SetOptions(const OperatorOptionWords& words) {
-    std::memcpy(&level_, &words[0], sizeof level_);
-    width_ = words[1];
+    const MapOptions record = ReadOptions<MapOptions>(words);
+    level_ = record.level;
+    width_ = record.lineWidth;
 }
 
 void PlotMap_c::SendOptions(OperatorOptionsReply& reply) {
-    float upper = 10.0f;
-    float lower = -10.0f;
+    MapOptionsReply answer;
+    answer.maximum = 10.0f;
+    answer.minimum = -10.0f;
     double top = 0.0;
     double bottom = 0.0;
     if (DataZRange(top, bottom)) {
@@ -794,13 +796,11 @@ void PlotMap_c::SendOptions(OperatorOptionsReply& reply) {
             top += 10.0;
             bottom -= 10.0;
         }
-        upper = static_cast<float>(top);
-        lower = static_cast<float>(bottom);
+        answer.maximum = static_cast<float>(top);
+        answer.minimum = static_cast<float>(bottom);
     }
-    std::memcpy(&reply.words[0], &upper, 4);
-    std::memcpy(&reply.words[1], &lower, 4);
-    std::memcpy(&reply.words[2], &level_, 4);
-    reply.words[3] = width_;
+    answer.options = {level_, width_};
+    WriteOptions(reply.words, answer);
     SndBackMsg(reply);
 }
 

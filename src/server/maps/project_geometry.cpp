@@ -10,6 +10,7 @@
 #include "server/slice.h"
 #include "server/viewer_lift.h"
 
+#include "link/back_messages.h"
 #include "link/record_file.h"
 #include "sgl/sgl.h"
 
@@ -31,28 +32,6 @@ enum ProjectionRecord : int {
     kRecordMode = 302,
     kRecordMapName = 303,
 };
-
-// Requests of the option record (word 1).
-enum DrapeRequest : int32_t {
-    kRequestEmpty = 1,
-    kRequestAdd = 2,
-    kRequestRemove = 3,
-};
-
-// Words of the option record and of back-message 21 after the request words.
-constexpr int kWordMode = 0;
-constexpr int kWordRequest = 1;
-constexpr int kWordEntries = 2;
-constexpr int kWordMapId = 3;
-constexpr int kWordFlag = 4;
-constexpr int kWordName = 5;
-constexpr size_t kNameBytes = 257;
-
-// Reply codes of back-message 21 (word 1 of the reply's option words).
-constexpr int32_t kReplyListStart = 0;
-constexpr int32_t kReplyListNext = 1;
-constexpr int32_t kReplyMap = 2;
-constexpr int32_t kReplyListEnd = 4;
 
 const char* kPickAMap =
     "Press the Drape Map Options button to select a map for draping from the list of maps loaded.";
@@ -223,7 +202,7 @@ void ProjectGeometry_c::Enable() {
     }
     if (mapExists) {
         if (drapeList_.Count() == 0) {
-            puprintf(0, 0, 3, "%s", kPickAMap);
+            puprintf(0, 0, kServerPopupProblem, "%s", kPickAMap);
             msgprintf(0, 0, "%s\n", kPickAMap);
         }
         SendOperatorState(*this, 1);
@@ -231,27 +210,25 @@ void ProjectGeometry_c::Enable() {
     }
     const char* name = GetNameText() != nullptr ? GetNameText() : "";
     msgprintf(0, 0, "%s: %s: No geometry available for projection\n", ServerProgramName(), name);
-    puprintf(0, 0, 3, "%s: No geometry available for projection", name);
+    puprintf(0, 0, kServerPopupProblem, "%s: No geometry available for projection", name);
     SendOperatorState(*this, 0);
 }
 
 void ProjectGeometry_c::SetOptions(const OperatorOptionWords& words) {
-    mode_ = words[kWordMode];
-    const int32_t request = words[kWordRequest];
-    const int32_t entries = words[kWordEntries];
-    const int32_t id = words[kWordMapId];
-    const int32_t flag = words[kWordFlag];
-    switch (request) {
-    case kRequestEmpty:
+    // The line width is kept and saved; the list's parts change the maps draped.
+    const DrapeMapPart part = ReadOptions<DrapeMapPart>(words);
+    mode_ = part.lineWidth;
+    switch (part.part) {
+    case DrapeMapPart::kStart:
         drapeList_.Clear();
         break;
-    case kRequestAdd:
-        if (entries > 0 && flag != 0 && FindMap(id) != nullptr)
-            drapeList_.Append(id);
+    case DrapeMapPart::kMap:
+        if (part.count > 0 && part.selected != 0 && FindMap(part.mapId) != nullptr)
+            drapeList_.Append(part.mapId);
         break;
-    case kRequestRemove:
-        if (entries > 0 && flag == 0) {
-            const int at = FindInList(drapeList_, id);
+    case DrapeMapPart::kRemove:
+        if (part.count > 0 && part.selected == 0) {
+            const int at = FindInList(drapeList_, part.mapId);
             if (at >= 0)
                 drapeList_.RemoveAt(at);
         }
@@ -262,31 +239,27 @@ void ProjectGeometry_c::SetOptions(const OperatorOptionWords& words) {
 }
 
 void ProjectGeometry_c::SendOptions(OperatorOptionsReply& reply) {
-    auto send = [&](int32_t code) {
-        reply.words[kWordMode] = mode_;
-        reply.words[kWordRequest] = code;
+    // Each part goes in words of its own: nothing of the one before stays.
+    auto send = [&](DrapeMapPart part) {
+        part.lineWidth = mode_;
+        std::fill(reply.words.begin(), reply.words.end(), 0);
+        WriteOptions(reply.words, part);
         SndBackMsg(reply);
     };
-    std::fill(reply.words.begin(), reply.words.end(), 0);
-    send(kReplyListStart);
-    send(kReplyListNext);
+    send({.part = DrapeMapPart::kReplyOpening});
+    send({.part = DrapeMapPart::kStart});
     for (int i = 0; i < ObjectCount(); ++i) {
         AnalObject_c* object = ObjectAt(i);
         if (!IsMap(object))
             continue;
-        std::fill(reply.words.begin(), reply.words.end(), 0);
-        reply.words[kWordEntries] = 1;
-        reply.words[kWordMapId] = object->GetId();
-        reply.words[kWordFlag] = FindInList(drapeList_, object->GetId()) >= 0 ? 1 : 0;
         const char* name = object->GetNameText() != nullptr ? object->GetNameText() : "";
-        char text[kNameBytes] = {};
-        std::strncpy(text, name, kNameBytes - 1);
-        std::memcpy(&reply.words[kWordName], text, kNameBytes);
-        send(kReplyMap);
+        send({.part = DrapeMapPart::kMap,
+              .count = 1,
+              .mapId = object->GetId(),
+              .selected = FindInList(drapeList_, object->GetId()) >= 0 ? 1 : 0,
+              .name = TextField<257>(name)});
     }
-    std::fill(reply.words.begin(), reply.words.end(), 0);
-    reply.words[kWordEntries] = 0;
-    send(kReplyListEnd);
+    send({.part = DrapeMapPart::kEnd});
 }
 
 void ProjectGeometry_c::SaveConfig(RecordFile_c& file, int) {
@@ -329,19 +302,20 @@ void ProjectGeometry_c::LoadConfig(RecordFile_c& file, int32_t, int) {
                 mode_ = mode;
             break;
         case kRecordMapName: {
-            char name[kNameBytes];
+            char name[257];
             if (!RecordCopyText(type, length, data, name, sizeof name))
                 break;
             MapObject_c* map = FindLoadedMap(name);
+            DrapeMapPart part{.lineWidth = mode};
+            if (map != nullptr)
+                part = {.lineWidth = mode,
+                        .part = DrapeMapPart::kMap,
+                        .count = 1,
+                        .mapId = map->GetId(),
+                        .selected = 1,
+                        .name = TextField<257>(name)};
             OperatorOptionWords words{};
-            words[kWordMode] = mode;
-            if (map != nullptr) {
-                words[kWordRequest] = kRequestAdd;
-                words[kWordEntries] = 1;
-                words[kWordMapId] = map->GetId();
-                words[kWordFlag] = 1;
-                std::memcpy(&words[kWordName], name, std::strlen(name) + 1);
-            }
+            WriteOptions(words, part);
             SetOptions(words);
             break;
         }

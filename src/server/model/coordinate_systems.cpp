@@ -3,6 +3,7 @@
 #include "server/data_model.h"
 #include "server/server_errors.h"
 
+#include "link/command_messages.h"
 #include "sgl/sgl.h"
 
 #include <algorithm>
@@ -527,11 +528,11 @@ void SetUserCoord(int kind, float a, float b, float c, float d, float e, float f
     // lost.
     DeleteUserCoord();
     Coord_c* made = nullptr;
-    if (kind == 0 || kind == 2) {
+    if (kind == kCoordinatesUnstated || kind == kCoordinatesSpherical) {
         if (a != b && c != d)
             made = new (ML_HERE)
                 CoordGeo_c(c * toRadians, d * toRadians, b * toRadians, a * toRadians, e, f);
-    } else if (kind == 1) {
+    } else if (kind == kCoordinatesCartesian) {
         if (a != b && c != d && e != f)
             made = new (ML_HERE) CoordCart_c(a, b, c, d, e, f);
     }

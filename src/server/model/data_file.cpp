@@ -272,7 +272,7 @@ void SaveDataFile(int32_t kind, const char* path) {
     case kFileConfiguration:
         WriteConfigFile(path);
         break;
-    case 1:
+    case kFileSavedAsNothing:
         break;
     case kFileTransform:
         WriteTransformFile(path);

@@ -143,17 +143,19 @@ int DerivedJob::Merge() {
     DataSet* dataSet = file ? DataSetById(dataSetId) : nullptr;
     TolixAdapter_c* adapter = dataSet ? TolixAdapterOf(dataSet) : nullptr;
     if (adapter == nullptr || dataSet->GetDataFile() != file) {
-        puprintf(0, 0, 0, "Unable to load derived variables.  Base data is nolonger available.");
+        puprintf(0, 0, kServerPopupFailure,
+                 "Unable to load derived variables.  Base data is nolonger available.");
         return 0;
     }
     outputDataSet = std::make_unique<TXDataSet>(output.c_str(), 2);
     if (outputDataSet->err.Is_Err() > 0) {
-        puprintf(0, 0, 0, "Error opening file %s:\n %s.", output.c_str(),
+        puprintf(0, 0, kServerPopupFailure, "Error opening file %s:\n %s.", output.c_str(),
                  LatestEntry(outputDataSet->err).c_str());
         return 0;
     }
     if (outputDataSet->GetNumSchemes() != 1) {
-        puprintf(0, 0, 0, "Error reading derived tolix file %s:\n Multiple Schemes in file.",
+        puprintf(0, 0, kServerPopupFailure,
+                 "Error reading derived tolix file %s:\n Multiple Schemes in file.",
                  output.c_str());
         return 0;
     }
@@ -162,7 +164,7 @@ int DerivedJob::Merge() {
     const int kind = dataSet->GetKind();
     if (type == "Discrete") {
         if (kind != kDataSetDiscrete) {
-            puprintf(0, 0, 0,
+            puprintf(0, 0, kServerPopupFailure,
                      "Unable to load derived data. Derived scheme %s is not a discrete scheme",
                      name.c_str());
             return 0;
@@ -170,21 +172,22 @@ int DerivedJob::Merge() {
         outputScheme = std::make_unique<TXDiscrete>();
     } else if (type == "Gridded") {
         if (kind != kDataSetGridded) {
-            puprintf(0, 0, 0,
+            puprintf(0, 0, kServerPopupFailure,
                      "Unable to load derived data. Derived scheme %s is not a grided scheme",
                      name.c_str());
             return 0;
         }
         outputScheme = std::make_unique<TXGrid>();
     } else if (type == "Particle") {
-        puprintf(0, 0, 0,
+        puprintf(0, 0, kServerPopupFailure,
                  "Unable to load derived data. Derived scheme %s is a particle scheme which is "
                  "not supported",
                  name.c_str());
         return 0;
     } else if (type == "TIN") {
         if (kind != kDataSetTIN) {
-            puprintf(0, 0, 0, "Unable to load derived data. Derived scheme %s is not a TIN scheme",
+            puprintf(0, 0, kServerPopupFailure,
+                     "Unable to load derived data. Derived scheme %s is not a TIN scheme",
                      name.c_str());
             return 0;
         }
@@ -192,17 +195,20 @@ int DerivedJob::Merge() {
     } else {
         // The message names the kind by the library's type bits.
         const TXSchemeInfo_c* info = outputDataSet->GetSchemeInfo(0);
-        puprintf(0, 0, 0, "Error reading tolix file %s:\n Unknown data scheme type %d",
-                 output.c_str(), info ? info->typeBits : 0);
+        puprintf(0, 0, kServerPopupFailure,
+                 "Error reading tolix file %s:\n Unknown data scheme type %d", output.c_str(),
+                 info ? info->typeBits : 0);
         return 0;
     }
     if (outputScheme->err.Is_Err() > 0) {
-        puprintf(0, 0, 0, "Error reading tolix file %s:\n Unable to create Scheme object: %s",
+        puprintf(0, 0, kServerPopupFailure,
+                 "Error reading tolix file %s:\n Unable to create Scheme object: %s",
                  output.c_str(), name.c_str());
         return 0;
     }
     if (outputDataSet->OpenScheme(0, outputScheme.get(), -1) == -1) {
-        puprintf(0, 0, 0, "Error reading tolix file %s:\n Unable to open Scheme %s", output.c_str(),
+        puprintf(0, 0, kServerPopupFailure,
+                 "Error reading tolix file %s:\n Unable to open Scheme %s", output.c_str(),
                  name.c_str());
         return 0;
     }
@@ -268,7 +274,7 @@ void DerivedCollect() {
             ssDebugPrintf("derived ExitCode = %d", run.exitCode);
         }
         if (!run.popup.empty())
-            puprintf(0, 0, 0, "%s", run.popup.c_str());
+            puprintf(0, 0, kServerPopupFailure, "%s", run.popup.c_str());
         if (!run.job)
             continue;
         int done = 0;
@@ -296,11 +302,12 @@ void DerivedRequest(const DerivedRequestCmd& command) {
         if (files[i]->GetFrontEndId() == command.fileId)
             file = files[i];
     if (file == nullptr) {
-        puprintf(0, 0, 0, "Unable to find data file with an id of %d", command.fileId);
+        puprintf(0, 0, kServerPopupFailure, "Unable to find data file with an id of %d",
+                 command.fileId);
         return;
     }
     if (file->GetFileKind() != kFileTolix) {
-        puprintf(0, 0, 0,
+        puprintf(0, 0, kServerPopupFailure,
                  "The selected file is not a Tolix file.\nDerived variables are only available "
                  "for Tolix files.");
         return;
@@ -320,7 +327,8 @@ void DerivedRequest(const DerivedRequestCmd& command) {
     job->dataFileId = dataSet->GetDataFile() ? dataSet->GetDataFile()->GetId() : -1;
     job->dataSetId = dataSet->GetId();
     if (job->output.empty()) {
-        puprintf(0, 0, 0, "Unable to start thread for calculating derived variables. %s",
+        puprintf(0, 0, kServerPopupFailure,
+                 "Unable to start thread for calculating derived variables. %s",
                  "No folder for its output can be made");
         return;
     }
@@ -335,8 +343,8 @@ void DerivedRequest(const DerivedRequestCmd& command) {
         job.release();
         Workers().push_back({std::move(thread), done});
     } catch (const std::system_error& error) {
-        puprintf(0, 0, 0, "Unable to start thread for calculating derived variables. %s",
-                 error.what());
+        puprintf(0, 0, kServerPopupFailure,
+                 "Unable to start thread for calculating derived variables. %s", error.what());
     }
 }
 

@@ -77,7 +77,7 @@ void TolixAdapter_c::TakeNewRun(DataSet* dataSet) {
         std::snprintf(text, sizeof text,
                       "Data set %.64s was started over: its frames are those of the new run\n",
                       dataSet->GetNameText());
-    puprintf(0, 0, 0, "%s", text);
+    puprintf(0, 0, kServerPopupFailure, "%s", text);
     // A stand-alone run's pop-ups reach only its log: the user reads it on the error stream.
     if (StandAloneMode()) {
         const char* program = ServerProgramName();

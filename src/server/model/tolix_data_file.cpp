@@ -467,8 +467,8 @@ void TolixDataFile::LeaveSchemeOut(int i, const char* reason) {
     msgprintf(0, 0, "Scheme '%.64s' of %.128s is left out:\n  %.160s\n", name.c_str(),
               GetNameText(), text.c_str());
     // The front end shows it in a pop-up too: the data set is missing from its tree.
-    puprintf(0, 0, 0, "Scheme '%.64s' of %.400s is left out:\n  %.500s", name.c_str(),
-             GetNameText(), text.c_str());
+    puprintf(0, 0, kServerPopupFailure, "Scheme '%.64s' of %.400s is left out:\n  %.500s",
+             name.c_str(), GetNameText(), text.c_str());
     std::fprintf(stderr, "%s: Scheme '%s' of %s is left out:\n  %s\n", ServerProgramName(),
                  name.c_str(), GetNameText(), text.c_str());
     std::fflush(stderr);

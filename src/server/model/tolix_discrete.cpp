@@ -69,7 +69,7 @@ TolixDiscrete::TolixDiscrete(const char* name, DataFile* file, Dataclass* dataCl
     message.name = GetNameText();
     message.classId = dataClass ? dataClass->GetId() : -1;
     message.dataSetId = GetId();
-    message.kind = 0;
+    message.kind = DataSetOfPoints;
     SndBackMsg(message);
 
     schemeRef.LoadVariables(scheme, file ? file->GetId() : -1, GetId(), Scalars(), Vectors(), -1);

@@ -52,7 +52,7 @@ TolixGrid::TolixGrid(const char* name, DataFile* file, Dataclass* dataClass, TXS
     message.name = GetNameText();
     message.classId = dataClass ? dataClass->GetId() : -1;
     message.dataSetId = GetId();
-    message.kind = dims_ == 3 ? 2 : 1;
+    message.kind = dims_ == 3 ? DataSetSolidGrid : DataSetFlatGrid;
     SndBackMsg(message);
 
     schemeRef.LoadVariables(scheme, file ? file->GetId() : -1, GetId(), Scalars(), Vectors(), -1);

@@ -48,7 +48,7 @@ TolixTIN::TolixTIN(const char* name, DataFile* file, Dataclass* dataClass, txTIN
     message.name = GetNameText();
     message.classId = dataClass ? dataClass->GetId() : -1;
     message.dataSetId = GetId();
-    message.kind = layers > 1 ? 6 : 5;
+    message.kind = layers > 1 ? DataSetLayersMesh : DataSetLayerMesh;
     SndBackMsg(message);
 
     schemeRef.LoadVariables(scheme, file ? file->GetId() : -1, GetId(), Scalars(), Vectors(), -1);

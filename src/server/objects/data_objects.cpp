@@ -200,7 +200,7 @@ int AnalObject_c::RemoveOperator(int32_t operatorId) {
         if (op->GetId() != operatorId)
             continue;
         OperatorListMsg message;
-        message.subKind = 1;
+        message.subKind = kOperatorRemoved;
         message.objectClass = objectClass_;
         message.objectId = GetId();
         message.operatorKind = op->GetType();
@@ -256,7 +256,7 @@ void DataObject_c::ListForMacro() {
     if (!anyOn)
         return;
     MacroItemMsg item;
-    item.code = 0;
+    item.code = kMacroItemName;
     item.name = MacroName();
     SndBackMsg(item);
     for (int i = 0; i < ops.Count(); ++i) {

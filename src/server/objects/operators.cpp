@@ -8,6 +8,7 @@
 #include "server/server_errors.h"
 #include "server/server_link.h"
 
+#include "link/back_messages.h"
 #include "ssclib/debug_log.h"
 #include "ssclib/inf_array.h"
 
@@ -122,7 +123,7 @@ void Operator_c::Announce(int32_t type) {
         return;
     type_ = type;
     OperatorListMsg message;
-    message.subKind = 0;
+    message.subKind = kOperatorAdded;
     message.objectClass = object_->GetObjectClass();
     message.objectId = object_->GetId();
     message.operatorKind = type;
@@ -175,7 +176,7 @@ void PlotOperator_c::OnDisable() {
 
 void PlotOperator_c::ReportForMacro() {
     MacroItemMsg item;
-    item.code = 0;
+    item.code = kMacroItemName;
     item.name = MacroName();
     SndBackMsg(item);
 }

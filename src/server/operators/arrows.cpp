@@ -15,6 +15,7 @@
 #include "server/server_link.h"
 #include "server/view_settings.h"
 
+#include "link/back_messages.h"
 #include "link/record_file.h"
 #include "sgl/sgl.h"
 #include "ssclib/debug_log.h"
@@ -55,10 +56,6 @@ bool NoComponent(const char* name) {
 const char* Text(const ssString& text) {
     const char* value = text;
     return value ? value : "";
-}
-
-void CopyWords(const ArrowOptions& options, int32_t* words) {
-    std::memcpy(words, static_cast<const void*>(&options), sizeof options);
 }
 
 } // namespace
@@ -140,7 +137,7 @@ void Arrows_c::NewColorBlock(int32_t blockId) {
     registry->Bind(this, block);
     if (blockId == -1) {
         ColorBlockMsg message;
-        message.subKind = 7;
+        message.subKind = kColorBlockOfOperator;
         message.blockId = block->BlockId();
         message.operatorId = GetId();
         SndBackMsg(message);
@@ -171,25 +168,23 @@ void Arrows_c::SetOptions(const OperatorOptionWords& words) {
     const char* vector = Text(GetVariableName());
     if (vector[0] == '\0')
         return;
-    ArrowOptions options;
-    std::memcpy(static_cast<void*>(&options), words.data(), sizeof options);
-    optionsByVector_[vector] = options;
+    optionsByVector_[vector] = ReadOptions<ArrowOptions>(words);
 }
 
 void Arrows_c::SendOptions(OperatorOptionsReply& reply) {
     const char* vector = Text(GetVariableName());
-    float ranges[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}; // x, y, z highs, then lows
+    ArrowOptionsReply answer;
     if (vector[0] != '\0') {
         DataObject_c* object = GetDataObject();
         DataSet* dataSet = DataSet::Find(object->GetDataSetId());
         ssString names[3];
         dataSet->GetVectorComponents(vector, names[0], names[1], names[2]);
-        for (int c = 0; c < 3; ++c)
+        for (size_t c = 0; c < 3; ++c)
             if (!NoComponent(Text(names[c])))
-                object->GetScalarRange(Text(names[c]), &ranges[c], &ranges[c + 3]);
+                object->GetScalarRange(Text(names[c]), &answer.maximum[c], &answer.minimum[c]);
     }
-    std::memcpy(&reply.words[0], ranges, sizeof ranges);
-    CopyWords(OptionsFor(vector), &reply.words[6]);
+    answer.options = OptionsFor(vector);
+    WriteOptions(reply.words, answer);
     SndBackMsg(reply);
 }
 
@@ -268,7 +263,7 @@ void Arrows_c::Plot(DataSet* dataSet, const char* vector, PassRecord& pass, int 
         SigRelease(hold);
         hold.Hold();
     }
-    if (options.style == 2)
+    if (options.style == kArrowWindBarbs)
         AdjustComponentMask(off, &on[0], &on[1], &on[2]);
 
     float largest = 0.0f;
@@ -323,13 +318,13 @@ void Arrows_c::Plot(DataSet* dataSet, const char* vector, PassRecord& pass, int 
         } else {
             const float speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
             const int colour = scaled ? scale.ColorIndex(speed) : kSingleColorArrow;
-            if (options.style == 1) {
+            if (options.style == kArrowLines) {
                 for (int c = 0; c < 3; ++c)
                     v[c] *= factor[c];
                 coord->RotateVector(base.x, base.y, base.z, v[0], v[1]);
                 const SGLPoint3 tip = {base.x + k * v[0], base.y + k * v[1], base.z + k * v[2]};
                 DrawLineArrow(colour, base, tip, mode);
-            } else if (options.style == 2) {
+            } else if (options.style == kArrowWindBarbs) {
                 coord->RotateVector(base.x, base.y, base.z, v[0], v[1]);
                 DrawWindBarb(colour, base, off, v, unit * options.lengthScale,
                              options.markBadData, markerSize, mode);
@@ -349,11 +344,10 @@ void Arrows_c::SaveConfig(RecordFile_c& file, int context) {
     const int counter = file.WriteBlockStart(6, OperatorArrows);
     const int32_t enabled = IsEnabled();
     file.WriteRecord(kRecordEnabled, RecordInt32, 4, &enabled);
-    file.WriteRecord(kRecordVector, RecordBytes, static_cast<int>(std::strlen(vector)) + 1,
-                     vector);
-    file.WriteRecord(kRecordComponentOn, RecordInt32, 12, options.componentOn);
-    file.WriteRecord(kRecordComponentScale, RecordFloat, 12, options.componentScale);
-    file.WriteRecord(kRecordOffset, RecordFloat, 12, options.offset);
+    file.WriteRecord(kRecordVector, RecordBytes, static_cast<int>(std::strlen(vector)) + 1, vector);
+    file.WriteRecord(kRecordComponentOn, RecordInt32, 12, options.componentOn.data());
+    file.WriteRecord(kRecordComponentScale, RecordFloat, 12, options.componentScale.data());
+    file.WriteRecord(kRecordOffset, RecordFloat, 12, options.offset.data());
     file.WriteRecord(kRecordLengthScale, RecordFloat, 4, &options.lengthScale);
     file.WriteRecord(kRecordColorBySpeed, RecordInt32, 4, &options.colorBySpeed);
     file.WriteRecord(kRecordStyle, RecordInt32, 4, &options.style);
@@ -440,13 +434,13 @@ void Arrows_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             break;
         }
         case kRecordComponentOn:
-            ints(options.componentOn, 3);
+            ints(options.componentOn.data(), 3);
             break;
         case kRecordComponentScale:
-            ints(reinterpret_cast<int32_t*>(options.componentScale), 3);
+            ints(reinterpret_cast<int32_t*>(options.componentScale.data()), 3);
             break;
         case kRecordOffset:
-            ints(reinterpret_cast<int32_t*>(options.offset), 3);
+            ints(reinterpret_cast<int32_t*>(options.offset.data()), 3);
             break;
         case kRecordLengthScale:
             ints(reinterpret_cast<int32_t*>(&options.lengthScale), 1);
@@ -483,7 +477,7 @@ void Arrows_c::LoadConfig(RecordFile_c& file, int32_t, int) {
         }
     }
     OperatorOptionWords words{};
-    CopyWords(options, words.data());
+    WriteOptions(words, options);
     SetOptions(words);
 }
 

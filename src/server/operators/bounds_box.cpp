@@ -164,8 +164,8 @@ private:
 bool Automatic(const BoundsOptionRecord& options) {
     for (int axis = 0; axis < 3; ++axis) {
         const size_t i = static_cast<size_t>(axis);
-        if (!(options.high[i] < FLT_MAX) || !(options.low[i] < FLT_MAX) ||
-            !(options.interval[i] < FLT_MAX))
+        if (!(options.high[i] < kUnsetFloat) || !(options.low[i] < kUnsetFloat) ||
+            !(options.interval[i] < kUnsetFloat))
             return true;
     }
     return false;
@@ -227,7 +227,7 @@ Bounds_c::Bounds_c(int32_t dataSetId, const char* name)
     for (ssString& title : titles_)
         title = "";
     List().Append(this);
-    Message(1);
+    Message(kBoundsBoxMade);
 }
 
 Bounds_c::~Bounds_c() {
@@ -239,7 +239,7 @@ Bounds_c::~Bounds_c() {
             break;
         }
     }
-    Message(2);
+    Message(kBoundsBoxRemoved);
 }
 
 const char* Bounds_c::Name() const {
@@ -267,12 +267,12 @@ void Bounds_c::Message(int32_t subKind) const {
     message.dataSetId = dataSetId_;
     message.name = Name();
     message.options = options_;
-    if (subKind == 3) {
+    if (subKind == kBoundsBoxLaidOut) {
         message.range = {static_cast<float>(extents_[0]), static_cast<float>(extents_[2]),
                          static_cast<float>(extents_[4]), static_cast<float>(extents_[1]),
                          static_cast<float>(extents_[3]), static_cast<float>(extents_[5])};
     } else {
-        message.range = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
+        message.range.fill(kUnsetFloat);
     }
     SndBackMsg(message);
 }
@@ -462,7 +462,7 @@ void Bounds_c::Layout() {
             edge->anchor = anchors[axis][index];
         }
     }
-    Message(3);
+    Message(kBoundsBoxLaidOut);
     layoutValid_ = 1;
 }
 
@@ -703,7 +703,7 @@ void Bounds_c::SetExtentsXY(double xmax, double xmin, double ymax, double ymin, 
     const auto& e = extents_;
     if (xmax <= e[0] && xmin >= e[1] && ymax <= e[2] && ymin >= e[3])
         return;
-    options_.high = {FLT_MAX, FLT_MAX, FLT_MAX};
+    options_.high = {kUnsetFloat, kUnsetFloat, kUnsetFloat};
     const double zmax = e[4] > -FLT_MAX ? e[4] : 0.0;
     const double zmin = e[5] < FLT_MAX ? e[5] : 0.0;
     Bounds_c::SetExtents(std::fmax(xmax, e[0]), std::fmin(xmin, e[1]), std::fmax(ymax, e[2]),
@@ -844,7 +844,7 @@ void GlobalBounds_c::SetExtents(double xmax, double xmin, double ymax, double ym
     if (xmax <= e[0] && xmin >= e[1] && ymax <= e[2] && ymin >= e[3] && zmax <= e[4] &&
         zmin >= e[5])
         return;
-    options_.high = {FLT_MAX, FLT_MAX, FLT_MAX};
+    options_.high = {kUnsetFloat, kUnsetFloat, kUnsetFloat};
     Bounds_c::SetExtents(std::fmax(xmax, e[0]), std::fmin(xmin, e[1]), std::fmax(ymax, e[2]),
                          std::fmin(ymin, e[3]), std::fmax(zmax, e[4]), std::fmin(zmin, e[5]), 0,
                          nullptr);

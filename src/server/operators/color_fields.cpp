@@ -63,7 +63,7 @@ bool SliceHasFlatColorField(DataObject_c* object) {
 
 // ---- Cached fields ------------------------------------------------------------------------
 
-int ColorFieldData_c::IsStale(const ColorFieldOptions_t& options, float maximum, float minimum,
+int ColorFieldData_c::IsStale(const ColorFieldOptions& options, float maximum, float minimum,
                               int colourRevision, int scaleRevision, double updateTime) {
     // A new transparency alone only redraws.
     snapshot_.transparency = options.transparency;
@@ -77,7 +77,7 @@ int ColorFieldData_c::IsStale(const ColorFieldOptions_t& options, float maximum,
 
 void ColorFieldData_c::Compute(const float* plane, const Point3D* positions, const float* values,
                                int32_t vertexCount, const SGLTriangle* triangles,
-                               int32_t triangleCount, const ColorFieldOptions_t& options,
+                               int32_t triangleCount, const ColorFieldOptions& options,
                                const ColorScale_c& scale, float maximum, float minimum,
                                int colourRevision, double updateTime) {
     SigHold hold;
@@ -182,7 +182,7 @@ void ColorFields_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pas
     const int32_t dataSetId = grid->GetId();
     const int key = slice_->DataSetIndex(dataSetId);
     const int s = variable != nullptr && variable[0] != '\0' ? grid->FindScalarIndex(variable) : -1;
-    ColorFieldOptions_t options = options_;
+    ColorFieldOptions options = options_;
     if (mode != OperatorPreparing &&
         !DrawsInPass(pass, options.transparency != 0 && ViewSettings::Current().twoPassDrawing))
         return;
@@ -234,7 +234,7 @@ void ColorFields_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pas
         data->DrawForPick(triangles, count, slice_->PointCount(dataSetId, 0));
 }
 
-void ColorFields_c::ApplyRecord(const ColorFieldOptions_t& record) {
+void ColorFields_c::ApplyRecord(const ColorFieldOptions& record) {
     options_ = record;
     const char* variable = GetVariableName();
     if (variable[0] != '\0')
@@ -242,25 +242,21 @@ void ColorFields_c::ApplyRecord(const ColorFieldOptions_t& record) {
 }
 
 void ColorFields_c::SetOptions(const OperatorOptionWords& words) {
-    ColorFieldOptions_t record;
-    std::memcpy(static_cast<void*>(&record), words.data(), sizeof record);
-    ApplyRecord(record);
+    ApplyRecord(ReadOptions<ColorFieldOptions>(words));
 }
 
 void ColorFields_c::SendOptions(OperatorOptionsReply& reply) {
     const char* variable = GetVariableName();
-    float maximum = -3.4028235e38f, minimum = -3.4028235e38f;
+    ColorFieldOptionsReply answer;
+    answer.maximum = -kUnsetFloat;
+    answer.minimum = -kUnsetFloat;
     if (variable[0] != '\0') {
-        slice_->GetScalarRange(variable, &maximum, &minimum);
-        char name[64] = {};
-        CopyNameField(name, sizeof name, variable);
-        std::memcpy(&reply.words[2], name, sizeof name);
+        slice_->GetScalarRange(variable, &answer.maximum, &answer.minimum);
+        answer.variable = variable;
     }
-    std::memcpy(&reply.words[0], &maximum, 4);
-    std::memcpy(&reply.words[1], &minimum, 4);
-    ColorFieldOptions_t record = options_;
-    std::tie(record.upper, record.lower) = LimitsOf(variable);
-    std::memcpy(&reply.words[18], &record, sizeof record);
+    answer.options = options_;
+    std::tie(answer.options.upper, answer.options.lower) = LimitsOf(variable);
+    WriteOptions(reply.words, answer);
     SndBackMsg(reply);
 }
 
@@ -280,7 +276,7 @@ void ColorFields_c::SaveConfig(RecordFile_c& file, int context) {
 }
 
 void ColorFields_c::LoadConfig(RecordFile_c& file, int32_t, int) {
-    ColorFieldOptions_t record;
+    ColorFieldOptions record;
     // The block's own records; the common ones are read for it.
     const auto take = [&](int tag, int type, int length, const void* data) {
         switch (tag) {

@@ -37,7 +37,7 @@ constexpr OperatorRecordTags kCommonTags{TagVariable, TagEnabled, TagColorBlock,
 
 } // namespace
 
-int ColorLineData_c::IsStale(const ColorLineOptions_t& options, float maximum, float minimum,
+int ColorLineData_c::IsStale(const ColorLineOptions& options, float maximum, float minimum,
                              int colourRevision, int scaleRevision, double updateTime,
                              int location) const {
     return dirty_ != 0 || std::memcmp(&options, &snapshot_, sizeof options) != 0 ||
@@ -48,7 +48,7 @@ int ColorLineData_c::IsStale(const ColorLineOptions_t& options, float maximum, f
                : 0;
 }
 
-void ColorLineData_c::Compute(const float* values, int count, const ColorLineOptions_t& options,
+void ColorLineData_c::Compute(const float* values, int count, const ColorLineOptions& options,
                               const ColorScale_c& scale, float maximum, float minimum,
                               int colourRevision, double updateTime, int location) {
     SigHold hold;
@@ -175,21 +175,18 @@ void ColorLines_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass
 }
 
 void ColorLines_c::SetOptions(const OperatorOptionWords& words) {
-    std::memcpy(static_cast<void*>(&options_), words.data(), sizeof options_);
+    options_ = ReadOptions<ColorLineOptions>(words);
 }
 
 void ColorLines_c::SendOptions(OperatorOptionsReply& reply) {
     const char* variable = GetVariableName();
+    ColorLineOptionsReply answer;
     if (variable[0] != '\0') {
-        float maximum = 0.0f, minimum = 0.0f;
-        object_->GetScalarRange(variable, &maximum, &minimum);
-        std::memcpy(&reply.words[0], &maximum, 4);
-        std::memcpy(&reply.words[1], &minimum, 4);
-        char name[64] = {};
-        CopyNameField(name, sizeof name, variable);
-        std::memcpy(&reply.words[2], name, sizeof name);
+        object_->GetScalarRange(variable, &answer.maximum, &answer.minimum);
+        answer.variable = variable;
     }
-    std::memcpy(&reply.words[18], &options_, sizeof options_);
+    answer.options = options_;
+    WriteOptions(reply.words, answer);
     SndBackMsg(reply);
 }
 
@@ -208,7 +205,7 @@ void ColorLines_c::SaveConfig(RecordFile_c& file, int context) {
 }
 
 void ColorLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
-    ColorLineOptions_t record;
+    ColorLineOptions record;
     // The block's own records; the common ones are read for it.
     const auto take = [&](int tag, int type, int length, const void* data) {
         switch (tag) {

@@ -22,11 +22,6 @@ int32_t FloatBits(float value) {
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
 }
-float BitsFloat(int32_t bits) {
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 } // namespace
 
@@ -110,11 +105,11 @@ void Connections_c::DrawConnections(const DataEdges_t& edges, const float* locat
 }
 
 void Connections_c::SetOptions(const OperatorOptionWords& words) {
-    lineWidth_ = BitsFloat(words[0]);
+    lineWidth_ = ReadOptions<ConnectionOptions>(words).lineWidth;
 }
 
 void Connections_c::SendOptions(OperatorOptionsReply& reply) {
-    reply.words[0] = FloatBits(lineWidth_);
+    WriteOptions(reply.words, ConnectionOptions{lineWidth_});
     SndBackMsg(reply);
 }
 

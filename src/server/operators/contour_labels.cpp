@@ -201,13 +201,13 @@ void ContourList_c::PlaceAllLabels(const ContourSurface& surface, float placeSiz
     int axisA = 0;
     int axisB = 1;
     switch (surface.axis) {
-    case 0:
+    case SlicePlaneYZ:
         axisA = 1, axisB = 2;
         break;
-    case 1:
+    case SlicePlaneXZ:
         axisA = 0, axisB = 2;
         break;
-    case 3:
+    case SlicePlaneTurned:
         axisA = DominantAxis(surface.node00, surface.node10);
         axisB = DominantAxis(surface.node00, surface.node01, axisA);
         break;

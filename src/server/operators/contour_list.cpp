@@ -16,7 +16,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -108,18 +107,6 @@ private:
 
 // ---- Options ------------------------------------------------------------------------------
 
-bool ContourOptions_t::operator==(const ContourOptions_t& other) const {
-    return std::memcmp(this, &other, sizeof *this) == 0;
-}
-
-void ContourOptions_t::ToWords(int32_t* words) const {
-    std::memcpy(words, this, sizeof *this);
-}
-
-void ContourOptions_t::FromWords(const int32_t* words) {
-    std::memcpy(this, words, sizeof *this);
-}
-
 double NiceStep(double step, int e) {
     double m = std::pow(10.0, e);
     double x = step / m;
@@ -146,8 +133,8 @@ double NiceStep(double step, int e) {
     return step < 0.0 ? -result : result;
 }
 
-ContourOptions_t DefaultContourLevels(float maximum, float minimum, int n) {
-    ContourOptions_t record;
+ContourOptions DefaultContourLevels(float maximum, float minimum, int n) {
+    ContourOptions record;
     // A range that is missing or empty (every vertex outside the data, or
     // nothing read yet) gives no levels.
     if (Missing(maximum) || Missing(minimum) || maximum < minimum || n <= 0)
@@ -275,7 +262,7 @@ void ContourList_c::ClearLevels() {
     labels_.clear();
 }
 
-int ContourList_c::IsOutOfDate(const ContourOptions_t& options, double stamp, float maximum,
+int ContourList_c::IsOutOfDate(const ContourOptions& options, double stamp, float maximum,
                                float minimum, float stretch, int32_t digits) {
     options_.lineWidth = options.lineWidth;
     options_.stipple = options.stipple;
@@ -289,7 +276,7 @@ int ContourList_c::IsOutOfDate(const ContourOptions_t& options, double stamp, fl
     return digits != digits_ ? 1 : 0;
 }
 
-void ContourList_c::MakeLevels(const ContourOptions_t& w, float minimum) {
+void ContourList_c::MakeLevels(const ContourOptions& w, float minimum) {
     if (w.explicitLevels == 0) {
         // An unset or unusable series has no levels.
         if (Missing(w.top) || Missing(w.bottom) || Missing(w.interval) || w.top >= kUnsetFloat ||
@@ -318,7 +305,7 @@ void ContourList_c::MakeLevels(const ContourOptions_t& w, float minimum) {
 
 void ContourList_c::Build(const ContourSurface& surface, const Point3D* positions,
                           const float* values, const int32_t* triangles, int32_t count,
-                          const ContourOptions_t& options, float maximum, float minimum,
+                          const ContourOptions& options, float maximum, float minimum,
                           double stamp) {
     // A rebuild (the next frame, new levels) keeps the blocks of the points
     // of lines and bands, whose pages are present already, when the new

@@ -13,7 +13,6 @@
 #include "link/record_file.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -99,12 +98,12 @@ Contours_c::Contours_c(Slice_c* slice, const char* name)
 
 Contours_c::~Contours_c() = default;
 
-ContourOptions_t Contours_c::OptionsOf(const char* variable) const {
+ContourOptions Contours_c::OptionsOf(const char* variable) const {
     const auto at = options_.find(variable != nullptr ? variable : "");
-    return at != options_.end() ? at->second : ContourOptions_t();
+    return at != options_.end() ? at->second : ContourOptions();
 }
 
-void Contours_c::SetRecord(const ContourOptions_t& record) {
+void Contours_c::SetRecord(const ContourOptions& record) {
     options_[static_cast<const char*>(GetVariableName())] = record;
 }
 
@@ -125,8 +124,8 @@ void Contours_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass, 
 
     float maximum = 0.0f, minimum = 0.0f;
     slice_->GetScalarRange(variable, &maximum, &minimum);
-    ContourOptions_t options = OptionsOf(variable);
-    if (options == ContourOptions_t())
+    ContourOptions options = OptionsOf(variable);
+    if (options == ContourOptions())
         options = DefaultContourLevels(maximum, minimum, 15);
 
     ColorScale_c scale(nullptr);
@@ -161,9 +160,8 @@ void Contours_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass, 
 void Contours_c::SetOptions(const OperatorOptionWords& words) {
     if (GetVariableName()[0] == '\0')
         return;
-    ContourOptions_t record;
-    record.FromWords(words.data());
-    if (record == ContourOptions_t()) {
+    ContourOptions record = ReadOptions<ContourOptions>(words);
+    if (record == ContourOptions()) {
         float maximum = 0.0f, minimum = 0.0f;
         slice_->GetScalarRange(GetVariableName(), &maximum, &minimum);
         SetRecord(DefaultContourLevels(maximum, minimum, 15));
@@ -178,14 +176,13 @@ void Contours_c::SetOptions(const OperatorOptionWords& words) {
 void Contours_c::SendOptions(OperatorOptionsReply& reply) {
     const char* variable = GetVariableName();
     if (variable[0] != '\0') {
-        float maximum = 0.0f, minimum = 0.0f;
-        slice_->GetScalarRange(variable, &maximum, &minimum);
-        std::memcpy(&reply.words[0], &maximum, 4);
-        std::memcpy(&reply.words[1], &minimum, 4);
+        ContourOptionsReply answer;
+        slice_->GetScalarRange(variable, &answer.maximum, &answer.minimum);
         const auto at = options_.find(variable);
-        const ContourOptions_t record =
-            at != options_.end() ? at->second : DefaultContourLevels(maximum, minimum, 15);
-        record.ToWords(&reply.words[2]);
+        answer.options = at != options_.end()
+                             ? at->second
+                             : DefaultContourLevels(answer.maximum, answer.minimum, 15);
+        WriteOptions(reply.words, answer);
     }
     SndBackMsg(reply);
 }
@@ -196,7 +193,7 @@ constexpr OperatorRecordTags kCommonTags{TagVariable, TagEnabled, TagColorBlock,
 void Contours_c::SaveConfig(RecordFile_c& file, int context) {
     if (!ShouldSave(file))
         return;
-    const ContourOptions_t record = OptionsOf(GetVariableName());
+    const ContourOptions record = OptionsOf(GetVariableName());
     const int counter = SaveOperatorStart(file, OperatorContours, kCommonTags);
     file.WriteRecord(TagTop, RecordFloat, 4, &record.top);
     file.WriteRecord(TagBottom, RecordFloat, 4, &record.bottom);
@@ -220,7 +217,7 @@ void Contours_c::SaveConfig(RecordFile_c& file, int context) {
 }
 
 void Contours_c::LoadConfig(RecordFile_c& file, int32_t, int) {
-    ContourOptions_t record;
+    ContourOptions record;
     int explicitCount = 0;
     // The block's own records; the common ones are read for it.
     const auto take = [&](int tag, int type, int length, const void* data) {
@@ -278,6 +275,6 @@ void Contours_c::LoadConfig(RecordFile_c& file, int32_t, int) {
                         "Unknown Start code in contours block of configuration file \n", take);
     record.levelCount = explicitCount;
     OperatorOptionWords words{};
-    record.ToWords(words.data());
+    WriteOptions(words, record);
     SetOptions(words);
 }

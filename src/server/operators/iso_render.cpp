@@ -48,18 +48,6 @@ int TruncateToInt(double v) {
     return static_cast<int>(v);
 }
 
-int32_t FloatBits(float v) {
-    int32_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
-}
-
-float BitsFloat(int32_t bits) {
-    float v = 0.0f;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
 // Locks the surface for one use and gives it back however the use ends.
 struct SurfaceUse {
     explicit SurfaceUse(Isosurface* object) : object(object) {
@@ -197,33 +185,30 @@ void IsoRender_c::SetOptions(const OperatorOptionWords& words) {
     const char* name = GetVariableName();
     if (name == nullptr || *name == '\0')
         return;
+    const IsoRenderOptions record = ReadOptions<IsoRenderOptions>(words);
     IsoOptions settings;
-    settings.isoValue = BitsFloat(words[4]);
-    settings.transparency = words[5];
+    settings.isoValue = record.isoValue;
+    settings.transparency = record.transparency;
     settings_[name] = settings;
     SetIsoColour(settings.isoValue);
 }
 
 void IsoRender_c::SendOptions(OperatorOptionsReply& reply) {
-    // Reply words count from the four request words: word n is words[n - 4].
-    reply.words[4] = FloatBits(kNoIsoValue);
-    reply.words[5] = 0;
-    reply.words[0] = 0;
-    reply.words[1] = 0;
+    IsoRenderOptionsReply answer;
+    answer.isoValue = kNoIsoValue;
+    answer.transparency = 0;
     const char* name = GetVariableName();
     if (name != nullptr && *name != '\0') {
         auto found = settings_.find(name);
         if (found != settings_.end()) {
-            reply.words[4] = FloatBits(found->second.isoValue);
-            reply.words[5] = found->second.transparency;
+            answer.isoValue = found->second.isoValue;
+            answer.transparency = found->second.transparency;
         }
-        float max = 0.0f, min = 0.0f;
-        object_->GetScalarRange(name, &max, &min);
-        reply.words[0] = FloatBits(max);
-        reply.words[1] = FloatBits(min);
+        object_->GetScalarRange(name, &answer.maximum, &answer.minimum);
     }
-    reply.words[2] = ColorBlock_c::GetId();
-    reply.words[3] = BlockId();
+    answer.colorBlockObjectId = ColorBlock_c::GetId();
+    answer.colorBlockId = BlockId();
+    WriteOptions(reply.words, answer);
     SndBackMsg(reply);
 }
 
@@ -443,9 +428,11 @@ void IsoRender_c::LoadConfig(RecordFile_c& file, int32_t, int) {
         Enable();
     else
         Disable();
+    IsoRenderOptions record;
+    record.isoValue = iso;
+    record.transparency = level;
     OperatorOptionWords words{};
-    words[4] = FloatBits(iso);
-    words[5] = level;
+    WriteOptions(words, record);
     SetOptions(words);
 }
 

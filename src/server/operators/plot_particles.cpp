@@ -33,18 +33,6 @@ enum ParticleRecord : int {
     kRecLowerClip = 905,
 };
 
-float FloatWord(int32_t word) {
-    float value = 0.0f;
-    std::memcpy(&value, &word, sizeof value);
-    return value;
-}
-
-int32_t WordOf(float value) {
-    int32_t word = 0;
-    std::memcpy(&word, &value, sizeof word);
-    return word;
-}
-
 // The display height of a data height above the point (x, y); the unlimited
 // clips stay unlimited.
 double DisplayHeight(const Coord_c* coord, float x, float y, float height) {
@@ -102,12 +90,12 @@ void PlotParticles_c::Plot(DataSet* dataSet, const char*, PassRecord& pass, int 
     if (count == 0 || mode == OperatorPreparing)
         return;
     const Coord_c* coord = data->GetCoordSystem();
-    const ParticleOptions_t options = options_;
+    const ParticleOptions options = options_;
     const double top = DisplayHeight(coord, xyz[0], xyz[1], options.upperClip);
     const double bottom = DisplayHeight(coord, xyz[0], xyz[1], options.lowerClip);
     const auto drawn = [&](const float* p) { return bottom <= p[2] && p[2] <= top; };
 
-    if (options.style == 0) {
+    if (options.style == kParticlesByHeight) {
         const double z0 = DisplayHeight(coord, xyz[0], xyz[1], 0.0f);
         const double band = DisplayHeight(coord, xyz[0], xyz[1], options.heightStep) - z0;
         std::vector<SGLPoint3> even, odd;
@@ -133,7 +121,7 @@ void PlotParticles_c::Plot(DataSet* dataSet, const char*, PassRecord& pass, int 
         hold.Hold();
         SGLSetColor(kParticleHeightColor2);
         DrawInBatches(odd);
-    } else if (options.style == 2) {
+    } else if (options.style == kParticlesBySubstance) {
         const int32_t* substances = data->GetSubstances(frame);
         struct SubstancesBack {
             DataParticle* data;
@@ -155,17 +143,11 @@ void PlotParticles_c::Plot(DataSet* dataSet, const char*, PassRecord& pass, int 
 }
 
 void PlotParticles_c::SetOptions(const OperatorOptionWords& words) {
-    options_.style = words[0];
-    options_.heightStep = FloatWord(words[1]);
-    options_.upperClip = FloatWord(words[2]);
-    options_.lowerClip = FloatWord(words[3]);
+    options_ = ReadOptions<ParticleOptions>(words);
 }
 
 void PlotParticles_c::SendOptions(OperatorOptionsReply& reply) {
-    reply.words[0] = options_.style;
-    reply.words[1] = WordOf(options_.heightStep);
-    reply.words[2] = WordOf(options_.upperClip);
-    reply.words[3] = WordOf(options_.lowerClip);
+    WriteOptions(reply.words, options_);
     SndBackMsg(reply);
 }
 
@@ -183,7 +165,7 @@ void PlotParticles_c::SaveConfig(RecordFile_c& file, int) {
 }
 
 void PlotParticles_c::LoadConfig(RecordFile_c& file, int32_t, int) {
-    ParticleOptions_t options;
+    ParticleOptions options;
     for (;;) {
         int tag = 0, type = 0, length = 0;
         const void* data = nullptr;
@@ -224,10 +206,7 @@ void PlotParticles_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             break;
     }
     OperatorOptionWords words{};
-    words[0] = options.style;
-    words[1] = WordOf(options.heightStep);
-    words[2] = WordOf(options.upperClip);
-    words[3] = WordOf(options.lowerClip);
+    WriteOptions(words, options);
     SetOptions(words);
 }
 

@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -38,14 +37,6 @@ enum RefLinesTag : int {
     TagLineWidth = 1106,
 };
 
-// The unit names in back-message 21: three texts of 257 bytes from byte 40
-// of the message, that is from byte 24 of the operator's words.
-constexpr size_t kUnitTextOffset = 24;
-constexpr size_t kUnitTextSize = 257;
-// Words of the operator's part (message word minus the four request words).
-constexpr size_t kAppliesWord = 199;
-constexpr size_t kRecordsWord = 202;
-
 // The data set of a slice, or null when it is gone.
 DataGrid* FindGrid(int32_t id) {
     const ssInfArray<DataGrid*>& grids = DataGrid::All();
@@ -60,13 +51,13 @@ double DataStamp(DataGrid* grid) {
     return grid->Scalars().Count() > 0 ? grid->GetVarUpdateTime(0) : 0.0;
 }
 
-// Whether lines of x, y and z apply to a slice of this orientation.
+// Whether lines of x, y and z apply to a slice in this plane.
 std::array<int32_t, 3> AppliesTo(int axis) {
     switch (axis) {
-    case 0:
-    case 1:
+    case SlicePlaneYZ:
+    case SlicePlaneXZ:
         return {0, 0, 1};
-    case 2:
+    case SlicePlaneXY:
         return {1, 1, 0};
     default:
         return {1, 1, 1};
@@ -99,10 +90,10 @@ bool TakeNumber(int type, int length, const void* data, float* asFloat, int32_t*
 
 std::vector<int> ReferenceLineAxes(int sliceKind, float a, float b, float c) {
     switch (sliceKind) {
-    case 0:
-    case 1:
+    case SlicePlaneYZ:
+    case SlicePlaneXZ:
         return {2};
-    case 2:
+    case SlicePlaneXY:
         return {1, 0};
     default: {
         // Comparing the components with their signs would keep the normal's
@@ -235,7 +226,7 @@ void RefLines_c::Plot(DataSet* dataSet, const char*, PassRecord& pass, int mode)
         if (list->IsOutOfDate(options_[a], stamp, maximum_[a], minimum_[a],
                               ViewSettings::Current().verticalStretch, ServerNumberFormat())) {
             const std::vector<float> values = AxisValues(grid, arrays.xyz, vertices, axis);
-            if (options_[a] == ContourOptions_t())
+            if (options_[a] == ContourOptions())
                 options_[a] = DefaultContourLevels(maximum_[a], minimum_[a], kDefaultIntervals);
             const bool surface = positions != nullptr && triangles != nullptr && !values.empty();
             list->Build(SliceContourSurface(slice_, grid, arrays.xyz), positions,
@@ -253,10 +244,9 @@ void RefLines_c::Plot(DataSet* dataSet, const char*, PassRecord& pass, int mode)
 }
 
 void RefLines_c::SetOptions(const OperatorOptionWords& words) {
-    for (size_t a = 0; a < 3; ++a) {
-        options_[a].FromWords(words.data() + 61 * a);
-        options_[a].levelCount = std::clamp(options_[a].levelCount, 0, kMaxContourLevels);
-    }
+    options_ = ReadOptions<ReferenceLineOptions>(words).axes;
+    for (ContourOptions& axis : options_)
+        axis.levelCount = std::clamp(axis.levelCount, 0, kMaxContourLevels);
 }
 
 void RefLines_c::SendOptions(OperatorOptionsReply& reply) {
@@ -268,30 +258,24 @@ void RefLines_c::SendOptions(OperatorOptionsReply& reply) {
         for (int axis = 0; axis < 3; ++axis)
             AxisValues(grid, arrays.xyz, vertices, axis);
     }
-    for (size_t a = 0; a < 3; ++a) {
-        std::memcpy(&reply.words[a], &maximum_[a], 4);
-        std::memcpy(&reply.words[3 + a], &minimum_[a], 4);
-    }
-    auto* texts = reinterpret_cast<char*>(reply.words.data()) + kUnitTextOffset;
-    std::memset(texts, 0, 3 * kUnitTextSize);
+    ReferenceLineOptionsReply answer;
+    answer.maximum = maximum_;
+    answer.minimum = minimum_;
     if (const Coord_c* coord = Coord_c::GetCurrent()) {
         const ssString* units[3] = {&coord->GetXUnits(), &coord->GetYUnits(), &coord->GetZUnits()};
         for (size_t a = 0; a < 3; ++a) {
             const char* name = *units[a];
             if (name != nullptr)
-                std::strncpy(texts + a * kUnitTextSize, name, kUnitTextSize - 1);
+                answer.units[a].text = name;
         }
     }
-    const std::array<int32_t, 3> applies = AppliesTo(slice_->GetAxis());
+    answer.applies = AppliesTo(slice_->GetAxis());
+    const bool unset = options_[0] == ContourOptions() && options_[1] == ContourOptions() &&
+                       options_[2] == ContourOptions();
     for (size_t a = 0; a < 3; ++a)
-        reply.words[kAppliesWord + a] = applies[a];
-    const bool unset = options_[0] == ContourOptions_t() && options_[1] == ContourOptions_t() &&
-                       options_[2] == ContourOptions_t();
-    for (size_t a = 0; a < 3; ++a) {
-        const ContourOptions_t record =
+        answer.options.axes[a] =
             unset ? DefaultContourLevels(maximum_[a], minimum_[a], kDefaultIntervals) : options_[a];
-        record.ToWords(&reply.words[kRecordsWord + 61 * a]);
-    }
+    WriteOptions(reply.words, answer);
     SndBackMsg(reply);
 }
 
@@ -301,7 +285,7 @@ void RefLines_c::SaveConfig(RecordFile_c& file, int) {
     const int counter = file.WriteBlockStart(6, OperatorRefLines);
     const int32_t enabled = 1;
     file.WriteRecord(TagEnabled, RecordInt32, 4, &enabled);
-    for (const ContourOptions_t& record : options_) {
+    for (const ContourOptions& record : options_) {
         file.WriteRecord(TagTop, RecordFloat, 4, &record.top);
         file.WriteRecord(TagBottom, RecordFloat, 4, &record.bottom);
         file.WriteRecord(TagInterval, RecordFloat, 4, &record.interval);
@@ -311,7 +295,7 @@ void RefLines_c::SaveConfig(RecordFile_c& file, int) {
 }
 
 void RefLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
-    std::array<ContourOptions_t, 3> records;
+    std::array<ContourOptions, 3> records;
     size_t axis = 0;
     for (;;) {
         int tag = 0, type = 0, length = 0;
@@ -319,7 +303,7 @@ void RefLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
         file.ReadRecord(&tag, &type, &length, &data);
         if (tag == RecordBlockEnd || tag == RecordEndOfData)
             break;
-        ContourOptions_t& record = records[axis];
+        ContourOptions& record = records[axis];
         switch (tag) {
         case TagEnabled: {
             int32_t on = 0;
@@ -348,7 +332,6 @@ void RefLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
         }
     }
     OperatorOptionWords words{};
-    for (size_t a = 0; a < 3; ++a)
-        records[a].ToWords(words.data() + 61 * a);
+    WriteOptions(words, ReferenceLineOptions{records});
     SetOptions(words);
 }

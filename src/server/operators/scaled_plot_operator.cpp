@@ -11,6 +11,7 @@
 #include "server/server_errors.h"
 #include "server/server_link.h"
 
+#include "link/back_messages.h"
 #include "link/record_file.h"
 #include "ssclib/debug_log.h"
 
@@ -21,12 +22,6 @@ namespace {
 constexpr int kColorBlockKind = 10;
 
 } // namespace
-
-void CopyNameField(char* field, size_t size, const char* name) {
-    if (size == 0)
-        return;
-    std::snprintf(field, size, "%s", name != nullptr ? name : "");
-}
 
 void RecordTakeWord(int type, int length, const void* data, void* out) {
     if (type == RecordInt32 || type == RecordFloat)
@@ -88,7 +83,7 @@ void ScaledPlotOperator_c::NewColorBlock(int32_t blockId) {
     registry->Bind(this, block);
     if (made) {
         ColorBlockMsg message;
-        message.subKind = 7;
+        message.subKind = kColorBlockOfOperator;
         message.blockId = block->BlockId();
         message.operatorId = GetId();
         SndBackMsg(message);

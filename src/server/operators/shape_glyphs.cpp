@@ -199,21 +199,6 @@ protected:
 
 } // namespace
 
-bool ShapeOptions_t::operator==(const ShapeOptions_t& other) const {
-    return std::memcmp(this, &other, sizeof *this) == 0;
-}
-
-void ShapeOptions_t::ToWords(int32_t* words) const {
-    std::memcpy(words, this, sizeof *this);
-}
-
-void ShapeOptions_t::FromWords(const int32_t* words) {
-    std::memcpy(this, words, sizeof *this);
-    // The names always end inside their fields.
-    transparencyName[sizeof transparencyName - 1] = '\0';
-    sizeName[sizeof sizeName - 1] = '\0';
-}
-
 bool PlotValueMissing(float v) {
     return !std::isfinite(v) || v >= 9.95e36f || v <= -9.95e36f;
 }
@@ -249,20 +234,20 @@ std::vector<uint8_t> ScalarRampBytes(const float* values, int count, float maxim
 
 std::unique_ptr<ShapeGlyphs_c> MakeShapeGlyphs(int kind) {
     switch (kind) {
-    case 1:
+    case kShapeCube:
         return std::make_unique<CubeGlyphs_c>();
-    case 2:
+    case kShapeSphere:
         return std::make_unique<SphereGlyphs_c>();
-    case 3:
+    case kShapeTetrahedron:
         return std::make_unique<TetraGlyphs_c>();
-    case 4:
+    case kShapePoint:
         return std::make_unique<PointGlyphs_c>();
     default:
         return nullptr;
     }
 }
 
-void ShapeGlyphs_c::ScalarBytes(const ShapeOptions_t& options, const GlyphScalar& sizeScalar,
+void ShapeGlyphs_c::ScalarBytes(const ShapeOptions& options, const GlyphScalar& sizeScalar,
                                 const GlyphScalar& transparencyScalar) {
     transparencyBytes_.clear();
     sizeBytes_.clear();
@@ -324,10 +309,9 @@ void ShapeGlyphs_c::Colour(const ColorScale_c* scale, const Point3D* positions,
     }
 }
 
-void ShapeGlyphs_c::Build(const ColorScale_c* scale, const Point3D* positions,
-                          const float* values, int count, const ShapeOptions_t& options,
-                          float baseSize, const GlyphScalar& sizeScalar,
-                          const GlyphScalar& transparencyScalar,
+void ShapeGlyphs_c::Build(const ColorScale_c* scale, const Point3D* positions, const float* values,
+                          int count, const ShapeOptions& options, float baseSize,
+                          const GlyphScalar& sizeScalar, const GlyphScalar& transparencyScalar,
                           const SceneHeightFn& sceneHeight) {
     SigHold hold;
     options_ = options;

@@ -129,7 +129,7 @@ Shapes_c::Shapes_c(DataObject_c* object, const char* name)
     : ScaledPlotOperator_c(name, object, "Shapes_c"), object_(object) {
     SetVariableKind(VariableScalar);
     if (std::strcmp(name, "Plot Particles") == 0 || std::strcmp(name, "Particles") == 0) {
-        options_.kind = 4;
+        options_.kind = kShapePoint;
         options_.heightBands = 1;
     }
     AnnounceWithDefaultBlock(OperatorShapes);
@@ -158,13 +158,13 @@ void Shapes_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass, in
     object_->GetScalarRange(variable, &build.maximum, &build.minimum);
     NamedScalar transparency, size;
     if (build.options.byTransparency == 1) {
-        transparency.Take(object_, dataSet, build.options.transparencyName);
+        transparency.Take(object_, dataSet, build.options.transparencyName.data());
         build.transparencyIndex = transparency.index;
         build.transparencyRange[0] = transparency.scalar.maximum;
         build.transparencyRange[1] = transparency.scalar.minimum;
     }
     if (build.options.bySize == 1) {
-        size.Take(object_, dataSet, build.options.sizeName);
+        size.Take(object_, dataSet, build.options.sizeName.data());
         build.sizeIndex = size.index;
         build.sizeRange[0] = size.scalar.maximum;
         build.sizeRange[1] = size.scalar.minimum;
@@ -206,7 +206,7 @@ void Shapes_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass, in
         data->Glyphs()->Draw(mode == OperatorPicking ? 1 : 0, positions, values, SceneHeight);
 }
 
-void Shapes_c::ApplyRecord(const ShapeOptions_t& record) {
+void Shapes_c::ApplyRecord(const ShapeOptions& record) {
     options_ = record;
     const char* variable = GetVariableName();
     if (variable[0] != '\0')
@@ -214,21 +214,23 @@ void Shapes_c::ApplyRecord(const ShapeOptions_t& record) {
 }
 
 void Shapes_c::SetOptions(const OperatorOptionWords& words) {
-    ShapeOptions_t record;
-    record.FromWords(words.data());
+    ShapeOptions record = ReadOptions<ShapeOptions>(words);
+    // The names always end inside their fields.
+    record.transparencyName.back() = '\0';
+    record.sizeName.back() = '\0';
     ApplyRecord(record);
 }
 
 void Shapes_c::SendOptions(OperatorOptionsReply& reply) {
     const char* variable = GetVariableName();
-    float maximum = -3.4028235e38f, minimum = -3.4028235e38f;
+    ShapeOptionsReply answer;
+    answer.maximum = -kUnsetFloat;
+    answer.minimum = -kUnsetFloat;
     if (variable[0] != '\0')
-        object_->GetScalarRange(variable, &maximum, &minimum);
-    std::memcpy(&reply.words[0], &maximum, 4);
-    std::memcpy(&reply.words[1], &minimum, 4);
-    ShapeOptions_t record = options_;
-    std::tie(record.upper, record.lower) = LimitsOf(variable);
-    record.ToWords(&reply.words[2]);
+        object_->GetScalarRange(variable, &answer.maximum, &answer.minimum);
+    answer.options = options_;
+    std::tie(answer.options.upper, answer.options.lower) = LimitsOf(variable);
+    WriteOptions(reply.words, answer);
     SndBackMsg(reply);
 }
 
@@ -237,7 +239,7 @@ void Shapes_c::SaveConfig(RecordFile_c& file, int context) {
         return;
     const char* name = GetVariableName();
     const auto [upper, lower] = LimitsOf(name);
-    const ShapeOptions_t& o = options_;
+    const ShapeOptions& o = options_;
     const int counter = SaveOperatorStart(file, OperatorShapes, kCommonTags);
     const auto writeInt = [&](int tag, const int32_t& v) { file.WriteRecord(tag, RecordInt32, 4, &v); };
     const auto writeFloat = [&](int tag, const float& v) { file.WriteRecord(tag, RecordFloat, 4, &v); };
@@ -253,8 +255,8 @@ void Shapes_c::SaveConfig(RecordFile_c& file, int context) {
     writeFloat(TagOffsetZ, o.offset[2]);
     writeInt(TagTransparency, o.transparency);
     writeInt(TagOutline, o.outline);
-    writeText(TagTransparencyName, o.transparencyName);
-    writeText(TagSizeName, o.sizeName);
+    writeText(TagTransparencyName, o.transparencyName.data());
+    writeText(TagSizeName, o.sizeName.data());
     writeInt(TagByTransparency, o.byTransparency);
     writeInt(TagBySize, o.bySize);
     writeInt(TagReverseTransparency, o.reverseTransparency);
@@ -267,7 +269,7 @@ void Shapes_c::SaveConfig(RecordFile_c& file, int context) {
 }
 
 void Shapes_c::LoadConfig(RecordFile_c& file, int32_t, int) {
-    ShapeOptions_t record;
+    ShapeOptions record;
     // The block's own records; the common ones are read for it.
     const auto take = [&](int tag, int type, int length, const void* data) {
         const auto intOnly = [&](int32_t* out) {
@@ -303,12 +305,12 @@ void Shapes_c::LoadConfig(RecordFile_c& file, int32_t, int) {
         case TagTransparencyName:
             // Names are kept within their 64-byte fields.
             if (type == RecordBytes)
-                RecordCopyText(type, length, data, record.transparencyName,
+                RecordCopyText(type, length, data, record.transparencyName.data(),
                                sizeof record.transparencyName);
             return true;
         case TagSizeName:
             if (type == RecordBytes)
-                RecordCopyText(type, length, data, record.sizeName, sizeof record.sizeName);
+                RecordCopyText(type, length, data, record.sizeName.data(), sizeof record.sizeName);
             return true;
         case TagByTransparency:
             intOnly(&record.byTransparency);

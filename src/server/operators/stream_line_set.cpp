@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -70,45 +69,36 @@ int DominantAxis(const SGLPoint3& a, const SGLPoint3& b, int excluded) {
 
 } // namespace
 
-StreamOptions_t UnsetStreamOptions() {
-    StreamOptions_t options{};
-    options.multiplier[0] = options.multiplier[1] = options.multiplier[2] = FLT_MAX;
-    options.quality = INT_MAX;
-    options.lineWidth = INT_MAX;
-    options.density = 500.0f;
+StreamOptions UnsetStreamOptions() {
+    StreamOptions options;
+    options.multiplier = {kUnsetFloat, kUnsetFloat, kUnsetFloat};
+    options.quality = kUnsetInt;
+    options.lineWidth = kUnsetInt;
     options.reserved = -1;
-    std::strcpy(options.text, "NONE");
     return options;
 }
 
-StreamOptions_t DefaultStreamOptions() {
-    StreamOptions_t options{};
-    options.multiplier[0] = options.multiplier[1] = options.multiplier[2] = 1.0f;
-    options.quality = 1;
-    options.lineWidth = 0;
-    options.density = 500.0f;
-    options.reserved = 0;
-    std::strcpy(options.text, "NONE");
-    return options;
+StreamOptions DefaultStreamOptions() {
+    return StreamOptions{};
 }
 
-void NormalizeStreamOptions(int a, int b, StreamOptions_t& options) {
+void NormalizeStreamOptions(int a, int b, StreamOptions& options) {
     if (a == 3 || b == 3) {
         for (float& multiplier : options.multiplier)
-            if (multiplier == FLT_MAX)
+            if (multiplier == kUnsetFloat)
                 multiplier = 1.0f;
     } else {
         for (int axis = 0; axis < 3; ++axis) {
             float& multiplier = options.multiplier[axis];
             if (axis != a && axis != b)
-                multiplier = FLT_MAX;
-            else if (multiplier == FLT_MAX)
+                multiplier = kUnsetFloat;
+            else if (multiplier == kUnsetFloat)
                 multiplier = 1.0f;
         }
     }
-    if (options.quality == INT_MAX)
+    if (options.quality == kUnsetInt)
         options.quality = 1;
-    if (options.lineWidth == INT_MAX)
+    if (options.lineWidth == kUnsetInt)
         options.lineWidth = 0;
 }
 
@@ -334,7 +324,7 @@ void StreamLineStore_c::Draw(const SGLPoint3* offset) const {
 
 // ---- The set -------------------------------------------------------------------------------
 
-bool StreamLineSet_c::NeedsRebuild(const StreamOptions_t& options, double stampSum,
+bool StreamLineSet_c::NeedsRebuild(const StreamOptions& options, double stampSum,
                                    float verticalStretch) {
     options_.lineWidth = options.lineWidth;
     return stampSum_ != stampSum || std::memcmp(&options_, &options, sizeof options) != 0 ||
@@ -603,7 +593,7 @@ void StreamLineSet_c::Trace(SGLPoint3 P, int32_t t, int s, float separation) {
         arrows_.pop_back();
 }
 
-void StreamLineSet_c::Build(const StreamSurface& surface, const StreamOptions_t& options,
+void StreamLineSet_c::Build(const StreamSurface& surface, const StreamOptions& options,
                             double stampSum, const float normal[3], float verticalStretch) {
     valid_ = 0;
     store_.Clear();
@@ -629,7 +619,7 @@ void StreamLineSet_c::Build(const StreamSurface& surface, const StreamOptions_t&
     seedFlag_.assign(triangles, 0);
     arrowCount_.assign(triangles, 0);
 
-    if (surface.axis == 3) {
+    if (surface.axis == SlicePlaneTurned) {
         ProjectVelocityPlane(surface);
     } else {
         // u, v: the in-plane axes in order; w: the normal axis.

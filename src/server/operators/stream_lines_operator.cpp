@@ -63,7 +63,7 @@ Operator_c* CreateStreamLinesOperator(Slice_c* slice) {
     return new (ML_HERE) StreamLines_c("Plot StreamLines", slice);
 }
 
-StreamOptions_t StreamLines_c::OptionsFor(const char* variable) const {
+StreamOptions StreamLines_c::OptionsFor(const char* variable) const {
     const auto found = optionsByVariable_.find(variable ? variable : "");
     return found != optionsByVariable_.end() ? found->second : UnsetStreamOptions();
 }
@@ -71,17 +71,17 @@ StreamOptions_t StreamLines_c::OptionsFor(const char* variable) const {
 void StreamLines_c::GetSliceAxes(int kind, int& u, int& v, float normal[3]) {
     normal[0] = normal[1] = normal[2] = 0.0f;
     switch (kind) {
-    case 0:
+    case SlicePlaneYZ:
         u = 1;
         v = 2;
         normal[0] = 1.0f;
         return;
-    case 1:
+    case SlicePlaneXZ:
         u = 0;
         v = 2;
         normal[1] = 1.0f;
         return;
-    case 2:
+    case SlicePlaneXY:
         u = 0;
         v = 1;
         normal[2] = 1.0f;
@@ -102,19 +102,17 @@ void StreamLines_c::SetOptions(const OperatorOptionWords& words) {
     const char* variable = Text(GetVariableName());
     if (variable[0] == '\0')
         return;
-    StreamOptions_t options;
-    std::memcpy(static_cast<void*>(&options), words.data(), sizeof options);
-    optionsByVariable_[variable] = options;
+    optionsByVariable_[variable] = ReadOptions<StreamOptions>(words);
 }
 
 void StreamLines_c::SendOptions(OperatorOptionsReply& reply) {
-    struct Component {
-        int32_t present = 0;
-        float high = -FLT_MAX;
-        float low = FLT_MAX;
-    } components[3];
+    StreamOptionsReply answer;
+    for (StreamComponentRange& component : answer.components) {
+        component.maximum = -FLT_MAX;
+        component.minimum = FLT_MAX;
+    }
     const char* variable = Text(GetVariableName());
-    StreamOptions_t options = UnsetStreamOptions();
+    StreamOptions options = UnsetStreamOptions();
     int u = 3;
     int v = 3;
     if (variable[0] != '\0') {
@@ -126,30 +124,27 @@ void StreamLines_c::SendOptions(OperatorOptionsReply& reply) {
         const int kind = slice_->GetAxis();
         GetSliceAxes(kind, u, v, normal);
         for (int c = 0; c < 3; ++c) {
-            const bool reported = kind == 3 || c == u || c == v;
+            const bool reported = kind == SlicePlaneTurned || c == u || c == v;
             if (!reported || NoComponent(Text(names[c])))
                 continue;
-            components[c].present = 1;
-            slice_->GetScalarRange(Text(names[c]), &components[c].high, &components[c].low);
+            StreamComponentRange& component = answer.components[static_cast<size_t>(c)];
+            component.present = 1;
+            slice_->GetScalarRange(Text(names[c]), &component.maximum, &component.minimum);
         }
     }
-    for (Component& component : components)
-        if (component.high == -FLT_MAX)
-            component.high = 0.0f;
+    for (StreamComponentRange& component : answer.components)
+        if (component.maximum == -FLT_MAX)
+            component.maximum = 0.0f;
     NormalizeStreamOptions(u, v, options);
-    for (int c = 0; c < 3; ++c) {
-        reply.words[static_cast<size_t>(3 * c)] = components[c].present;
-        std::memcpy(&reply.words[static_cast<size_t>(3 * c + 1)], &components[c].high, 4);
-        std::memcpy(&reply.words[static_cast<size_t>(3 * c + 2)], &components[c].low, 4);
-    }
-    std::memcpy(&reply.words[9], &options, sizeof options);
+    answer.options = options;
+    WriteOptions(reply.words, answer);
     SndBackMsg(reply);
 }
 
 void StreamLines_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass, int mode) {
     if (mode != OperatorPreparing && pass.pass != 1)
         return;
-    StreamOptions_t options = UnsetStreamOptions();
+    StreamOptions options = UnsetStreamOptions();
     DataGrid* grid = DataGrid::Of(dataSet);
     const int32_t dataSetId = grid->GetId();
     if (variable == nullptr || variable[0] == '\0')
@@ -215,7 +210,7 @@ void StreamLines_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pas
     int v = 3;
     float normal[3];
     GetSliceAxes(kind, u, v, normal);
-    if (kind != 3) {
+    if (kind != SlicePlaneTurned) {
         for (int axis : {u, v})
             if (NoComponent(Text(names[axis])))
                 throw ErrSlice_BadVector(__FILE__, __LINE__, slice_->GetNameText());
@@ -229,7 +224,7 @@ void StreamLines_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pas
 
     double stampSum = 0.0;
     for (int c = 0; c < 3; ++c)
-        if ((kind == 3 || c == u || c == v) && indexes[c] >= 0)
+        if ((kind == SlicePlaneTurned || c == u || c == v) && indexes[c] >= 0)
             stampSum += grid->GetVarUpdateTime(indexes[c]);
 
     const float stretch = ViewSettings::Current().verticalStretch;
@@ -266,7 +261,7 @@ void StreamLines_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pas
             surface.components[c] = slice_->AcquireValuesWithCentres(key, indexes[c]);
             taken.values[c] = indexes[c];
         }
-        surface.axis = kind == 3 ? 3 : kind;
+        surface.axis = kind;
         const int32_t m = slice_->FirstCount(grid);
         surface.cornerVertices[0] = slice_->PointIndex(m, 0, 0);
         surface.cornerVertices[1] = slice_->PointIndex(m, 1, 0);
@@ -292,7 +287,7 @@ void StreamLines_c::SaveConfig(RecordFile_c& file, int) {
     if (!file.Includes(MacroName()) || !IsEnabled())
         return;
     const char* variable = Text(GetVariableName());
-    const StreamOptions_t options = OptionsFor(variable);
+    const StreamOptions options = OptionsFor(variable);
     const int counter = file.WriteBlockStart(6, OperatorStreamLines);
     const int32_t enabled = IsEnabled();
     file.WriteRecord(kRecordEnabled, RecordInt32, 4, &enabled);
@@ -305,14 +300,14 @@ void StreamLines_c::SaveConfig(RecordFile_c& file, int) {
     file.WriteRecord(kRecordLineWidth, RecordInt32, 4, &options.lineWidth);
     file.WriteRecord(kRecordDensity, RecordFloat, 4, &options.density);
     file.WriteRecord(kRecordReserved, RecordInt32, 4, &options.reserved);
-    const size_t textLength = strnlen(options.text, sizeof options.text - 1);
-    std::string text(options.text, textLength);
+    const size_t textLength = strnlen(options.text.data(), sizeof options.text - 1);
+    std::string text(options.text.data(), textLength);
     file.WriteRecord(kRecordText, RecordBytes, static_cast<int>(textLength) + 1, text.c_str());
     file.WriteBlockEnd(OperatorStreamLines, OperatorStreamLines, counter);
 }
 
 void StreamLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
-    StreamOptions_t options = DefaultStreamOptions();
+    StreamOptions options = DefaultStreamOptions();
     for (;;) {
         int tag = 0, type = 0, length = 0;
         const void* data = nullptr;
@@ -361,11 +356,11 @@ void StreamLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             RecordTake(RecordInt32, length, data, RecordInt32, &options.reserved, 1);
             break;
         case kRecordText: {
-            std::memset(options.text, 0, sizeof options.text);
-            const size_t count = std::min(static_cast<size_t>(length > 0 ? length : 0),
-                                          sizeof options.text);
-            std::memcpy(options.text, data, count);
-            options.text[sizeof options.text - 1] = '\0';
+            options.text.fill('\0');
+            const size_t count =
+                std::min(static_cast<size_t>(length > 0 ? length : 0), sizeof options.text);
+            std::memcpy(options.text.data(), data, count);
+            options.text.back() = '\0';
             break;
         }
         default:
@@ -374,6 +369,6 @@ void StreamLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
         }
     }
     OperatorOptionWords words{};
-    std::memcpy(words.data(), &options, sizeof options);
+    WriteOptions(words, options);
     SetOptions(words);
 }

@@ -44,18 +44,6 @@ enum LabelRecord : int {
     kRecCarried = 413,
 };
 
-float FloatWord(int32_t word) {
-    float value = 0.0f;
-    std::memcpy(&value, &word, sizeof value);
-    return value;
-}
-
-int32_t WordOf(float value) {
-    int32_t word = 0;
-    std::memcpy(&word, &value, sizeof word);
-    return word;
-}
-
 bool FiniteData(float v) {
     return std::isfinite(v) && v > -9.95e36f && v < 9.95e36f;
 }
@@ -138,54 +126,31 @@ int Labels_c::RangeOf(const char* variable, float& upper, float& lower) const {
 }
 
 void Labels_c::SetOptions(const OperatorOptionWords& words) {
-    options_.size = FloatWord(words[0]);
-    options_.xOffset = FloatWord(words[1]);
-    options_.yOffset = FloatWord(words[2]);
-    options_.zOffset = FloatWord(words[3]);
-    options_.upper = FloatWord(words[4]);
-    options_.lower = FloatWord(words[5]);
-    options_.labelMissing = words[6];
-    options_.dots = words[7];
-    options_.units = words[8];
-    options_.orientation = words[9];
-    options_.carried = words[10];
+    options_ = ReadOptions<LabelOptions>(words);
     const char* variable = GetVariableName();
     if (variable != nullptr && variable[0] != '\0')
         ranges_[variable] = {options_.upper, options_.lower};
 }
 
 void Labels_c::SendOptions(OperatorOptionsReply& reply) {
-    // Reply words 4 and 5 are the variable's range, 6-16 the options.
-    auto& w = reply.words;
-    w[0] = WordOf(-FLT_MAX);
-    w[1] = WordOf(-FLT_MAX);
-    w[2] = WordOf(options_.size);
-    w[3] = WordOf(options_.xOffset);
-    w[4] = WordOf(options_.yOffset);
-    w[5] = WordOf(options_.zOffset);
-    w[6] = WordOf(FLT_MAX);
-    w[7] = WordOf(-FLT_MAX);
-    w[8] = options_.labelMissing;
-    w[9] = options_.dots;
-    w[10] = options_.units;
-    w[11] = options_.orientation;
-    w[12] = options_.carried;
+    // The limits shown are the variable's own, none without them.
+    LabelOptionsReply answer;
+    answer.maximum = -FLT_MAX;
+    answer.minimum = -FLT_MAX;
+    answer.options = options_;
+    answer.options.upper = FLT_MAX;
+    answer.options.lower = -FLT_MAX;
     const char* variable = GetVariableName();
     if (variable != nullptr && variable[0] != '\0') {
-        float upper = 0.0f, lower = 0.0f;
-        if (RangeOf(variable, upper, lower)) {
-            w[6] = WordOf(upper);
-            w[7] = WordOf(lower);
-        }
-        float largest = -FLT_MAX, smallest = FLT_MAX;
-        GetDataObject()->GetScalarRange(variable, &largest, &smallest);
-        w[0] = WordOf(largest);
-        w[1] = WordOf(smallest);
+        RangeOf(variable, answer.options.upper, answer.options.lower);
+        answer.minimum = FLT_MAX;
+        GetDataObject()->GetScalarRange(variable, &answer.maximum, &answer.minimum);
     }
+    WriteOptions(reply.words, answer);
     SndBackMsg(reply);
 }
 
-void Labels_c::SetUpText(const LabelOptions_t& options, int mode, bool tags) const {
+void Labels_c::SetUpText(const LabelOptions& options, int mode, bool tags) const {
     STFontSet(1);
     STSetTextDepth(0.0f);
     STSetCentered(1);
@@ -194,31 +159,30 @@ void Labels_c::SetUpText(const LabelOptions_t& options, int mode, bool tags) con
     STResetTransform();
     STSetColor(kLabelColor);
     ServerNumberFormat().ForceSpace(0);
-    // Labels turn orientations 2 and 5 with the invert switch on, tags with
-    // it off.
+    // Labels turn to face +Z and -Z the other way with the invert switch on, tags with it off.
     const bool inverted = ViewSettings::Current().displaySwitches[kSwitchInvert] != 0;
     const bool flip = tags ? !inverted : inverted;
     switch (options.orientation) {
-    case 0:
+    case FacingPlusX:
         Turn(90, 'y');
         Turn(90, 'x');
         break;
-    case 1:
+    case FacingPlusY:
         Turn(90, 'x');
         Turn(180, 'z');
         break;
-    case 2:
+    case FacingPlusZ:
         if (flip)
             Turn(180, 'z');
         break;
-    case 3:
+    case FacingMinusX:
         Turn(270, 'y');
         Turn(90, 'x');
         break;
-    case 4:
+    case FacingMinusY:
         Turn(90, 'x');
         break;
-    case 5:
+    case FacingMinusZ:
         if (flip)
             Turn(180, 'z');
         Turn(180, 'y');
@@ -228,10 +192,10 @@ void Labels_c::SetUpText(const LabelOptions_t& options, int mode, bool tags) con
     }
 }
 
-void Labels_c::Offset(const LabelOptions_t& options, float out[3]) const {
+void Labels_c::Offset(const LabelOptions& options, float out[3]) const {
     const float t = 2.2f * options.size;
     const float u = 0.065f * STTextWidth("12.345 units");
-    const bool across = options.orientation == 0 || options.orientation == 3;
+    const bool across = options.orientation == FacingPlusX || options.orientation == FacingMinusX;
     const float xUnit = across ? t : u;
     const float yUnit = across ? u : t;
     const float stretch = ViewSettings::Current().verticalStretch;
@@ -249,7 +213,7 @@ void Labels_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass, in
     const std::string units = unitsText ? unitsText : "";
     DataObject_c* object = GetDataObject();
 
-    LabelOptions_t options = options_;
+    LabelOptions options = options_;
     RangeOf(variable, options.upper, options.lower);
 
     DrawModeScope drawMode(mode);
@@ -310,7 +274,7 @@ void ShowTags_c::Plot(DataSet* dataSet, const char*, PassRecord& pass, int mode)
     if (mode != OperatorPreparing && pass.pass != 1)
         return;
     DataObject_c* object = GetDataObject();
-    const LabelOptions_t options = options_;
+    const LabelOptions options = options_;
 
     DrawModeScope drawMode(mode);
     SetUpText(options, mode, true);
@@ -399,7 +363,7 @@ void Labels_c::SaveConfig(RecordFile_c& file, int) {
 }
 
 void Labels_c::LoadConfig(RecordFile_c& file, int32_t, int) {
-    LabelOptions_t options;
+    LabelOptions options;
     DataObject_c* object = GetDataObject();
     DataSet* dataSet = DataSet::Find(object->GetDataSetId());
     for (;;) {
@@ -465,17 +429,7 @@ void Labels_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     }
     SendOperatorState(*this, 1, object->GetDataSetId(), variableId);
     OperatorOptionWords words{};
-    words[0] = WordOf(options.size);
-    words[1] = WordOf(options.xOffset);
-    words[2] = WordOf(options.yOffset);
-    words[3] = WordOf(options.zOffset);
-    words[4] = WordOf(options.upper);
-    words[5] = WordOf(options.lower);
-    words[6] = options.labelMissing;
-    words[7] = options.dots;
-    words[8] = options.units;
-    words[9] = options.orientation;
-    words[10] = options.carried;
+    WriteOptions(words, options);
     SetOptions(words);
 }
 

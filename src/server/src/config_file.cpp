@@ -67,7 +67,8 @@ void SceneFile_c::TellSaveFailed(const char* reason) {
         return;
     told_ = true;
     msgprintf(0, 0, "Unable to write configuration file. Reason: '%s'\n", reason);
-    puprintf(0, 0, 0, "Unable to write configuration file. Reason: '%s'\n", reason);
+    puprintf(0, 0, kServerPopupFailure, "Unable to write configuration file. Reason: '%s'\n",
+             reason);
 }
 
 int SceneFile_c::FinishSave() {
@@ -132,7 +133,8 @@ void ReadConfigFile(const char* path) {
         }
         if (ReadSceneBlocks(file, ConfigFileKind) == SceneReadEnd::UnrecognizedKind) {
             msgprintf(0, 0, "Unrecognized Start Code in '%s'. Unable to continue.\n", path);
-            puprintf(0, 0, 0, "Unrecognized Start Code in '%s'. Unable to continue.\n", path);
+            puprintf(0, 0, kServerPopupFailure,
+                     "Unrecognized Start Code in '%s'. Unable to continue.\n", path);
             char cause[600];
             std::snprintf(cause, sizeof cause,
                           "Unrecognized Start Code in '%.500s'. Unable to continue.", path);
@@ -141,7 +143,8 @@ void ReadConfigFile(const char* path) {
         }
         if (!cut.empty()) {
             msgprintf(0, 0, "%s\n", cut.c_str());
-            puprintf(0, 0, 0, "%s What it holds up to there is loaded.\n", cut.c_str());
+            puprintf(0, 0, kServerPopupFailure, "%s What it holds up to there is loaded.\n",
+                     cut.c_str());
             return;
         }
         SndBackMsg(ConfigurationReadMsg{});

@@ -135,7 +135,7 @@ void ReportFailure(const char* format, size_t size) {
         Guard() { reportingFailure = true; }
         ~Guard() { reportingFailure = false; }
     } guard;
-    puprintf(0, 0, 0, format, Name(), ClampToInt(size));
+    puprintf(0, 0, kServerPopupFailure, format, Name(), ClampToInt(size));
 }
 
 // Whether size more bytes would take the total past the hard limit (always
@@ -368,7 +368,7 @@ int FullTest(size_t size) {
             if (total <= hardLimit + grace)
                 return MLVerdictPurge;
             limitState.store(LimitsEnding);
-            puprintf(0, 0, 0,
+            puprintf(0, 0, kServerPopupFailure,
                      "%s has exceeded it's HardMemory limit and is unable to continue.  It will "
                      "abort.",
                      Name());
@@ -381,7 +381,7 @@ int FullTest(size_t size) {
             _exit(kExitHardMemoryLimit);
         }
         grace = static_cast<int64_t>(static_cast<double>(hardLimit) * 0.1);
-        puprintf(0, 0, 0,
+        puprintf(0, 0, kServerPopupFailure,
                  "%s has exceeded it's HardMemory limit.  Remove objects before proceeding.",
                  Name());
         return MLVerdictHardLimit;

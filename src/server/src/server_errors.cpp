@@ -65,7 +65,7 @@ void quorPopupErr::Report() {
     if (Reported())
         return;
     const FullText text(*this);
-    puprintf(0, 0, 0, "%s", text.c_str());
+    puprintf(0, 0, kServerPopupFailure, "%s", text.c_str());
     MarkReported();
 }
 
@@ -79,7 +79,7 @@ void quorBothErr::Report() {
     if (Reported())
         return;
     const FullText text(*this);
-    puprintf(0, 0, 0, "%s", text.c_str());
+    puprintf(0, 0, kServerPopupFailure, "%s", text.c_str());
     msgprintf(0, 0, "%s\n", text.c_str());
     MarkReported();
 }

@@ -53,7 +53,7 @@ MsgReceiver_c& Receiver() {
 
 // The long failure texts of the link have no front end to go to yet.
 void LinkPopupToLog(const char* text) {
-    puprintf(0, 0, 0, "%s", text);
+    puprintf(0, 0, kServerPopupFailure, "%s", text);
 }
 
 } // namespace

@@ -18,7 +18,7 @@ void TellUndrawnPart(std::string& told, const std::string& part, const ssError& 
         NoteStandAloneFailure(kExitOutputUnwritten, (line + "\n" + why).c_str());
         return;
     }
-    puprintf(0, 0, 0, "%s\n%s", line.c_str(), why.c_str());
+    puprintf(0, 0, kServerPopupFailure, "%s\n%s", line.c_str(), why.c_str());
     msgprintf(0, 0, "%s: %s\n", line.c_str(), why.c_str());
 }
 

@@ -117,17 +117,17 @@ TEST_F(ColouringOperators, ContoursGetDefaultLevelsPerVariable) {
     float maximum = 0, minimum = 0;
     slice->GetScalarRange("T", &maximum, &minimum);
     // The unset record stores default levels and colours nothing.
-    const ContourOptions_t unset;
+    const ContourOptions unset;
     contours->SetOptions(Words(&unset, sizeof unset));
     EXPECT_TRUE(contours->OptionsOf("T") == DefaultContourLevels(maximum, minimum, 15));
     EXPECT_EQ(contours->Colouring(), 0);
-    ContourOptions_t own = DefaultContourLevels(maximum, minimum, 15);
+    ContourOptions own = DefaultContourLevels(maximum, minimum, 15);
     own.interval = 0.25f;
     own.colourLines = 1;
     contours->SetOptions(Words(&own, sizeof own));
     EXPECT_EQ(contours->Colouring(), 1);
     contours->SetVariableName("S");
-    ContourOptions_t other = own;
+    ContourOptions other = own;
     other.interval = 0.5f;
     contours->SetOptions(Words(&other, sizeof other));
     contours->SetVariableName("T");
@@ -146,7 +146,7 @@ TEST_F(ColouringOperators, FillingContoursAreCountedOncePerOperator) {
     ASSERT_NE(second, nullptr);
     first->SetVariableName("T");
     second->SetVariableName("T");
-    ContourOptions_t record = DefaultContourLevels(1.0f, 0.0f, 10);
+    ContourOptions record = DefaultContourLevels(1.0f, 0.0f, 10);
     const auto fill = [&](Contours_c* op, int on) {
         record.fill = on;
         op->SetOptions(Words(&record, sizeof record));
@@ -170,7 +170,7 @@ TEST_F(ColouringOperators, FillingContoursAreCountedOncePerOperator) {
 TEST_F(ColouringOperators, ContoursOfARampAreEvenlySpacedVerticalRuns) {
     Contours_c* contours = Operator<Contours_c>();
     contours->SetVariableName("T");
-    ContourOptions_t record;
+    ContourOptions record;
     record.top = 0.95f;
     record.bottom = 0.0f;
     record.interval = 0.1f;
@@ -214,7 +214,7 @@ TEST_F(ColouringOperators, ColouredFieldIndicesRiseFromLeftToRight) {
     EXPECT_LT(colours.front(), colours[corners.size() / 2 + 1] + 1);
     EXPECT_FALSE(drawing.CallsOf("SmoothShading(1)").empty());
     // Cut by limits per variable: everything at or above 0.55 goes.
-    ColorFieldOptions_t record;
+    ColorFieldOptions record;
     record.upper = 0.55f;
     field->SetOptions(Words(&record, sizeof record));
     drawing.triangles = {};
@@ -252,7 +252,7 @@ TEST_F(ColouringOperators, ConfigurationRoundTripsGiveIdenticalBytes) {
         op->SetVariableName("T");
         op->Enable();
     }
-    ContourOptions_t contourRecord = DefaultContourLevels(1.0f, 0.0f, 10);
+    ContourOptions contourRecord = DefaultContourLevels(1.0f, 0.0f, 10);
     contourRecord.explicitLevels = 1;
     contourRecord.levelCount = 3;
     contourRecord.levels[0] = 0.9f;
@@ -261,18 +261,19 @@ TEST_F(ColouringOperators, ConfigurationRoundTripsGiveIdenticalBytes) {
     contourRecord.fill = 1;
     contourRecord.stipple = 3;
     contours->SetOptions(Words(&contourRecord, sizeof contourRecord));
-    ColorFieldOptions_t fieldRecord{0.8f, 0.1f, 25.0f, 1, 4};
+    ColorFieldOptions fieldRecord{0.8f, 0.1f, 25.0f, 1, 4};
     field->SetOptions(Words(&fieldRecord, sizeof fieldRecord));
-    ColorLineOptions_t lineRecord{2.7f, 0.9f, 0.05f};
+    ColorLineOptions lineRecord{2.7f, 0.9f, 0.05f};
     lines->SetOptions(Words(&lineRecord, sizeof lineRecord));
-    ShapeOptions_t shapeRecord;
+    ShapeOptions shapeRecord;
     shapeRecord.kind = 2;
     shapeRecord.size = 1.5f;
     shapeRecord.byTransparency = 1;
     shapeRecord.offset[2] = 3.0f;
     // A name as long as its field is cut to fit.
     const std::string longName(80, 'N');
-    std::snprintf(shapeRecord.sizeName, sizeof shapeRecord.sizeName, "%s", longName.c_str());
+    std::snprintf(shapeRecord.sizeName.data(), sizeof shapeRecord.sizeName, "%s",
+                  longName.c_str());
     shapeRecord.upper = 0.75f;
     shapes->SetOptions(Words(&shapeRecord, sizeof shapeRecord));
     for (PlotOperator_c* op : std::initializer_list<PlotOperator_c*>{contours, field, lines, shapes}) {
@@ -313,7 +314,7 @@ TEST_F(ColouringOperators, LoadingKeepsFiftyExplicitLevels) {
     Contours_c* contours = Operator<Contours_c>();
     contours->SetVariableName("T");
     LoadBlock(contours, "levels.cfg");
-    const ContourOptions_t record = contours->OptionsOf("T");
+    const ContourOptions record = contours->OptionsOf("T");
     EXPECT_EQ(record.explicitLevels, 1);
     EXPECT_EQ(record.levelCount, 50);
     EXPECT_FLOAT_EQ(record.levels[49], 0.51f);

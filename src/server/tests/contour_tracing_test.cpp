@@ -282,7 +282,7 @@ protected:
     std::unique_ptr<ContourList_c> Trace(const std::vector<Point3D>& positions,
                                          const std::vector<float>& values,
                                          const std::vector<std::array<int, 3>>& tris,
-                                         const ContourOptions_t& options, float maximum = 1.0f,
+                                         const ContourOptions& options, float maximum = 1.0f,
                                          float minimum = 0.0f) {
         triangles = WithNeighbours(tris);
         auto list = std::make_unique<ContourList_c>();
@@ -291,8 +291,8 @@ protected:
         return list;
     }
 
-    static ContourOptions_t Explicit(std::initializer_list<float> levels, int fill = 0) {
-        ContourOptions_t options;
+    static ContourOptions Explicit(std::initializer_list<float> levels, int fill = 0) {
+        ContourOptions options;
         options.explicitLevels = 1;
         options.fill = fill;
         int k = 0;
@@ -313,7 +313,7 @@ protected:
 };
 
 TEST_F(ContourTracing, DefaultLevelsRoundTheRange) {
-    const ContourOptions_t record = DefaultContourLevels(100.0f, 0.0f, 15);
+    const ContourOptions record = DefaultContourLevels(100.0f, 0.0f, 15);
     EXPECT_FLOAT_EQ(record.top, 100.0f);
     EXPECT_FLOAT_EQ(record.bottom, 0.0f);
     EXPECT_FLOAT_EQ(record.interval, 5.0f);
@@ -334,12 +334,12 @@ TEST_F(ContourTracing, AnUnusableRangeGivesNoDefaultLevels) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (auto [maximum, minimum] :
          {std::pair{-3.4028235e38f, 3.4028235e38f}, {nan, 0.0f}, {inf, 0.0f}, {1.0f, -inf}}) {
-        const ContourOptions_t record = DefaultContourLevels(maximum, minimum, 15);
-        EXPECT_TRUE(record == ContourOptions_t()) << maximum << " " << minimum;
+        const ContourOptions record = DefaultContourLevels(maximum, minimum, 15);
+        EXPECT_TRUE(record == ContourOptions()) << maximum << " " << minimum;
     }
     // Such a record makes no levels.
-    auto list = Trace({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0.0f, 1.0f, 0.5f}, {{0, 1, 2}},
-                      ContourOptions_t());
+    auto list =
+        Trace({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0.0f, 1.0f, 0.5f}, {{0, 1, 2}}, ContourOptions());
     EXPECT_EQ(list->LevelCount(), 0);
 }
 
@@ -354,7 +354,7 @@ TEST_F(ContourTracing, IntervalSeriesTruncatesItsBottom) {
         {1, 5, 1, 0, {}},
     };
     for (const Case& c : cases) {
-        ContourOptions_t options;
+        ContourOptions options;
         options.top = c.top;
         options.bottom = c.bottom;
         options.interval = c.interval;
@@ -363,20 +363,20 @@ TEST_F(ContourTracing, IntervalSeriesTruncatesItsBottom) {
     }
     // Too many levels, a zero interval and an unset bottom all end at 50.
     for (auto [interval, bottom] : {std::pair{0.1f, -100.0f}, {0.0f, 0.0f}, {-1.0f, 0.0f}}) {
-        ContourOptions_t options;
+        ContourOptions options;
         options.top = 10.0f;
         options.bottom = bottom;
         options.interval = interval;
         EXPECT_EQ(Trace({}, {}, {}, options)->LevelCount(), 50) << interval;
     }
-    ContourOptions_t unset;
+    ContourOptions unset;
     unset.top = 5.0f;
     unset.interval = 1.0f;
     EXPECT_EQ(Trace({}, {}, {}, unset)->LevelCount(), 0) << "an unset bottom lies above";
 }
 
 TEST_F(ContourTracing, ExplicitLevelCountIsClampedToTheRecord) {
-    ContourOptions_t options = Explicit({3, 2, 1});
+    ContourOptions options = Explicit({3, 2, 1});
     for (auto [count, levels] : {std::pair{3, 3}, {70, 50}, {-4, 0}, {50, 50}}) {
         options.levelCount = count;
         EXPECT_EQ(Trace({}, {}, {}, options)->LevelCount(), levels) << count;
@@ -510,18 +510,18 @@ TEST_F(ContourTracing, BandPiecesBeyondTheirRoomKeepTheirOrder) {
 
 TEST_F(ContourTracing, OnlyDrawingWordsChangeWithoutARebuild) {
     const std::vector<Point3D> p = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    const ContourOptions_t options = Explicit({0.5f});
+    const ContourOptions options = Explicit({0.5f});
     auto list = Trace(p, {0, 1, 0}, {{0, 1, 2}}, options);
     const float stretch = ViewSettings::Current().verticalStretch;
     const int digits = ServerNumberFormat();
     EXPECT_EQ(list->IsOutOfDate(options, 1.0, 1.0f, 0.0f, stretch, digits), 0);
-    ContourOptions_t drawing = options;
+    ContourOptions drawing = options;
     drawing.lineWidth = 4;
     drawing.stipple = 2;
     drawing.labelDrawSize = 3.0f;
     EXPECT_EQ(list->IsOutOfDate(drawing, 1.0, 1.0f, 0.0f, stretch, digits), 0);
     EXPECT_EQ(list->Options().lineWidth, 4);
-    ContourOptions_t rebuild = drawing;
+    ContourOptions rebuild = drawing;
     rebuild.fill = 1;
     EXPECT_EQ(list->IsOutOfDate(rebuild, 1.0, 1.0f, 0.0f, stretch, digits), 1);
     EXPECT_EQ(list->IsOutOfDate(drawing, 2.0, 1.0f, 0.0f, stretch, digits), 1) << "new data";
@@ -576,7 +576,7 @@ GridMesh MakeGridMesh(int side, const std::function<float(float, float)>& f, flo
 
 TEST_F(ContourTracing, RampDrawsEvenlySpacedLinesInTheContourColours) {
     const GridMesh mesh = MakeGridMesh(21, [](float x, float) { return x; });
-    ContourOptions_t options;
+    ContourOptions options;
     options.top = 0.95f;
     // The bottom is truncated toward zero: -1.95 gives -1.
     options.bottom = -1.95f;
@@ -613,8 +613,8 @@ TEST_F(ContourTracing, RampDrawsEvenlySpacedLinesInTheContourColours) {
 
 // Three explicit levels with the top at the first, so that the first band
 // (from the first level up to the top) is empty.
-ContourOptions_t ExplicitBelowTop() {
-    ContourOptions_t options;
+ContourOptions ExplicitBelowTop() {
+    ContourOptions options;
     options.explicitLevels = 1;
     options.fill = 1;
     options.levelCount = 3;
@@ -721,7 +721,7 @@ TEST_F(ContourTracing, BandsOfANoisyFieldCoverTheValuesBetweenTheirLevels) {
         {"fifty close levels", series(1.1123f, 0.045f, 50), kUnsetFloat},
     };
     for (const Case& c : cases) {
-        ContourOptions_t options;
+        ContourOptions options;
         options.explicitLevels = 1;
         options.fill = 1;
         options.top = c.top;
@@ -789,7 +789,7 @@ TEST_F(ContourTracing, AListBuiltAgainMatchesANewOne) {
         return std::sin(3.0f * x) * std::cos(2.0f * y) + noise(random);
     });
     const auto options = [](int count, int fill) {
-        ContourOptions_t o;
+        ContourOptions o;
         o.explicitLevels = 1;
         o.fill = fill;
         o.levelCount = count;
@@ -804,7 +804,7 @@ TEST_F(ContourTracing, AListBuiltAgainMatchesANewOne) {
     const Case cases[] = {{12, 1}, {50, 1}, {12, 1}, {12, 1}, {40, 0}, {45, 1}, {3, 0}, {50, 1}};
     ContourList_c rebuilt;
     for (const Case c : cases) {
-        const ContourOptions_t o = options(c.levels, c.fill);
+        const ContourOptions o = options(c.levels, c.fill);
         rebuilt.Build(ContourSurface{}, mesh.positions.data(), mesh.values.data(),
                       mesh.triangles.data(), mesh.count, o, 1.5f, -1.5f, 1.0);
         ContourList_c fresh;
@@ -895,7 +895,7 @@ TEST_F(ContourTracing, LinesAreThoseOfSegmentsJoinedOneByOne) {
     const GridMesh mesh = MakeGridMesh(
         33, [](float x, float y) { return std::sin(3.1f * x + 0.3f) * std::cos(2.3f * y - 0.1f); },
         7.0f);
-    const ContourOptions_t options =
+    const ContourOptions options =
         Explicit({0.7123f, 0.4567f, 0.2011f, -0.0499f, -0.3003f, -0.6131f});
     ContourList_c list;
     list.Build(ContourSurface{}, mesh.positions.data(), mesh.values.data(), mesh.triangles.data(),
@@ -1157,7 +1157,7 @@ TEST_F(ContourTracing, LabelsOnAParaboloidKeepApartAndNeverOverlap) {
     // Scene units: lengths are whole numbers of them.
     const GridMesh mesh = MakeGridMesh(
         41, [](float x, float y) { return x * x + y * y; }, 500.0f);
-    ContourOptions_t options;
+    ContourOptions options;
     options.top = 1.9f;
     options.bottom = 0.0f;
     options.interval = 0.1f;

@@ -134,7 +134,7 @@ TEST_F(SliceFlowOperators, StreamlinesOfATurningFieldOnASlice) {
 
     // A second drawing replays the same lines; the width alone changes
     // nothing else.
-    StreamOptions_t options = lines->OptionsFor("W");
+    StreamOptions options = lines->OptionsFor("W");
     NormalizeStreamOptions(0, 1, options);
     options.lineWidth = 3;
     OperatorOptionWords words{};
@@ -184,11 +184,11 @@ TEST_F(SliceFlowOperators, StreamlineOptionsReplyAndBlock) {
     Slice_c* slice = Ground(grid);
     auto* lines = Operator<StreamLines_c>(slice, OperatorStreamLines);
     lines->SetVariableName("W");
-    StreamOptions_t options = DefaultStreamOptions();
+    StreamOptions options = DefaultStreamOptions();
     options.density = 700.0f;
     options.quality = 0;
     options.reserved = 5;
-    std::strcpy(options.text, "LABEL");
+    std::strcpy(options.text.data(), "LABEL");
     OperatorOptionWords words{};
     std::memcpy(words.data(), &options, sizeof options);
     lines->SetOptions(words);
@@ -201,11 +201,11 @@ TEST_F(SliceFlowOperators, StreamlineOptionsReplyAndBlock) {
     EXPECT_EQ(replies[0].words[0], 1);
     EXPECT_EQ(replies[0].words[3], 1);
     EXPECT_EQ(replies[0].words[6], 0);
-    StreamOptions_t sent;
-    std::memcpy(&sent, &replies[0].words[9], sizeof sent);
+    StreamOptions sent;
+    std::memcpy(static_cast<void*>(&sent), &replies[0].words[9], sizeof sent);
     EXPECT_FLOAT_EQ(sent.density, 700.0f);
     EXPECT_EQ(sent.multiplier[2], FLT_MAX);
-    EXPECT_STREQ(sent.text, "LABEL");
+    EXPECT_STREQ(sent.text.data(), "LABEL");
 
     lines->Enable();
     const std::string path = scratch_.file("lines.cfg");
@@ -227,11 +227,11 @@ TEST_F(SliceFlowOperators, StreamlineOptionsReplyAndBlock) {
     other->LoadConfig(file, OperatorStreamLines, start[2]);
     EXPECT_FALSE(file.ErrorFlag());
     EXPECT_TRUE(other->IsEnabled());
-    const StreamOptions_t loaded = other->OptionsFor("W");
+    const StreamOptions loaded = other->OptionsFor("W");
     EXPECT_FLOAT_EQ(loaded.density, 700.0f);
     EXPECT_EQ(loaded.quality, 0);
     EXPECT_EQ(loaded.reserved, 5);
-    EXPECT_STREQ(loaded.text, "LABEL");
+    EXPECT_STREQ(loaded.text.data(), "LABEL");
 }
 
 TEST_F(SliceFlowOperators, ArrowsOnASliceMarkTheGap) {

@@ -270,7 +270,7 @@ TEST_F(PointObjects, LabelsFollowTheirRulesForMissingValuesBoundsAndUnits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.labelled.size());
         OperatorOptionWords words{};
-        LabelOptions_t options;
+        LabelOptions options;
         options.labelMissing = c.labelMissing;
         options.upper = c.upper;
         options.lower = c.lower;
@@ -302,7 +302,7 @@ TEST_F(PointObjects, LabelTextCarriesTheUnitsWhenAsked) {
     size_t strokes[2] = {};
     for (int32_t units : {0, 1}) {
         OperatorOptionWords words{};
-        LabelOptions_t options;
+        LabelOptions options;
         options.units = units;
         options.dots = 0;
         std::memcpy(words.data(), &options, sizeof options);
@@ -327,7 +327,7 @@ TEST_F(PointObjects, LabelBoundsBelongToTheirVariable) {
     auto* labels = OperatorOf<Labels_c>(set, OperatorLabels);
     labels->SetVariableName("temp");
     OperatorOptionWords words{};
-    LabelOptions_t options;
+    LabelOptions options;
     options.upper = 5.0f;
     options.lower = 1.0f;
     std::memcpy(words.data(), &options, sizeof options);
@@ -361,7 +361,7 @@ TEST_F(PointObjects, OperatorsGoThroughAConfigurationFile) {
     auto* labels = OperatorOf<Labels_c>(set, OperatorLabels);
     labels->SetVariableName("temp");
     OperatorOptionWords words{};
-    LabelOptions_t options;
+    LabelOptions options;
     options.size = 2.0f;
     options.orientation = 4;
     options.upper = 3.0f;
@@ -510,7 +510,7 @@ protected:
     PlotParticles_c* Operator(ParticleObject_c* object) {
         return dynamic_cast<PlotParticles_c*>(object->FindOperatorByType(OperatorParticles));
     }
-    void SetOptions(PlotParticles_c* op, ParticleOptions_t options) {
+    void SetOptions(PlotParticles_c* op, ParticleOptions options) {
         OperatorOptionWords words{};
         std::memcpy(words.data(), &options, sizeof options);
         op->SetOptions(words);
@@ -540,7 +540,7 @@ TEST_F(ParticleObjects, HeightBandsAlternateColoursAndClipsKeepTheirEnds) {
         "SetColor(30)", "Points(3)", "At(2,0,100)", "At(3,0,150)", "At(5,0,-50)"};
     EXPECT_EQ(Drawn(), expected);
 
-    ParticleOptions_t options;
+    ParticleOptions options;
     options.upperClip = 200.0f;
     options.lowerClip = 0.0f;
     SetOptions(op, options);
@@ -575,7 +575,7 @@ TEST_F(ParticleObjects, SubstancesChooseTheColour) {
         MakeParticles({0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0}, {0, 9, 4, -1, 10});
     ParticleObject_c object("plume", -1, data->GetId());
     PlotParticles_c* op = Operator(&object);
-    ParticleOptions_t options;
+    ParticleOptions options;
     options.style = 2;
     SetOptions(op, options);
     drawing_.calls.clear();
@@ -605,7 +605,7 @@ TEST_F(ParticleObjects, TheOperatorBlockKeepsItsOptions) {
     ParticlesData* data = MakeParticles({0, 0, 0});
     ParticleObject_c object("plume", -1, data->GetId());
     PlotParticles_c* op = Operator(&object);
-    ParticleOptions_t options;
+    ParticleOptions options;
     options.style = 2;
     options.heightStep = 25.0f;
     options.upperClip = 900.0f;
@@ -625,7 +625,7 @@ TEST_F(ParticleObjects, TheOperatorBlockKeepsItsOptions) {
         file.WriteBlockEnd(OperatorParticles, OperatorParticles, counter);
         ASSERT_EQ(file.Close(), 1);
     }
-    SetOptions(op, ParticleOptions_t{});
+    SetOptions(op, ParticleOptions{});
     op->Disable();
     BackMessages();
     SceneFile file;

@@ -193,8 +193,8 @@ protected:
         EXPECT_EQ(replies.size(), 1u);
         return replies.empty() ? OptionsReplyMsg{} : replies[0];
     }
-    static ContourOptions_t RecordAt(const OptionsReplyMsg& reply, int axis) {
-        ContourOptions_t record;
+    static ContourOptions RecordAt(const OptionsReplyMsg& reply, int axis) {
+        ContourOptions record;
         record.FromWords(&reply.words[static_cast<size_t>(202 + 61 * axis)]);
         return record;
     }
@@ -265,10 +265,10 @@ TEST_F(RefLinesOnSlices, OnlyTheFirstPassDrawsAndPreparingDrawsNothing) {
     RefLines_c* lines = Lines(slice);
     OperatorDrawing drawing;
     Plot(lines, slice, 2);
-    EXPECT_TRUE(lines->Options(0) == ContourOptions_t()) << "pass 2 computes nothing";
+    EXPECT_TRUE(lines->Options(0) == ContourOptions()) << "pass 2 computes nothing";
     Plot(lines, slice, 1, OperatorPreparing);
     EXPECT_TRUE(drawing.lines.empty());
-    EXPECT_FALSE(lines->Options(0) == ContourOptions_t()) << "preparing builds the lists";
+    EXPECT_FALSE(lines->Options(0) == ContourOptions()) << "preparing builds the lists";
     Plot(lines, slice, 1);
     EXPECT_FALSE(drawing.lines.empty());
 }
@@ -277,8 +277,8 @@ TEST_F(RefLinesOnSlices, UnsetOptionsGetLevelsOnTheFirstRedrawAndAreReported) {
     slice_test::SliceGrid* grid = Box();
     Slice_c* slice = Make(slice_test::Request("H", grid->GetId(), SliceKindIndex, 2, 0));
     RefLines_c* lines = Lines(slice);
-    const ContourOptions_t five = DefaultContourLevels(1000.0f, 0.0f, 5);
-    const ContourOptions_t unset;
+    const ContourOptions five = DefaultContourLevels(1000.0f, 0.0f, 5);
+    const ContourOptions unset;
 
     // Before any redraw every record is unset: each is reported with
     // default levels over its range, and none is stored.
@@ -302,7 +302,7 @@ TEST_F(RefLinesOnSlices, UnsetOptionsGetLevelsOnTheFirstRedrawAndAreReported) {
     EXPECT_TRUE(RecordAt(reply, 2) == unset) << "stored records are reported as they stand";
 
     // Options that the front end sets are kept and drawn.
-    ContourOptions_t own = five;
+    ContourOptions own = five;
     own.top = 500.0f;
     own.bottom = 500.0f;
     own.interval = 100.0f;
@@ -449,7 +449,7 @@ TEST_F(RefLinesOnSlices, TheConfigurationBlockRoundTrips) {
     const size_t empty = Save(lines, "off.cfg").size();
     OperatorOptionWords words{};
     for (int a = 0; a < 3; ++a) {
-        ContourOptions_t record;
+        ContourOptions record;
         record.top = 100.0f * (a + 1);
         record.bottom = -10.0f * (a + 1);
         record.interval = 5.0f + a;

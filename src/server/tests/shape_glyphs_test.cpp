@@ -92,7 +92,7 @@ TEST_F(ShapeGlyphs, SolidsHaveClosedOutwardSurfacesAndFullOutlines) {
                          Case{3, 4, 4, 8, 0.866025f, 1.01f}}) {
         auto glyphs = MakeShapeGlyphs(c.kind);
         ASSERT_NE(glyphs, nullptr);
-        ShapeOptions_t options;
+        ShapeOptions options;
         options.kind = c.kind;
         options.size = 2.0f;
         const Point3D position{0, 0, 0};
@@ -135,7 +135,7 @@ TEST_F(ShapeGlyphs, HeightBandsAlternateAndAFlatBandIsOne) {
     for (const Case& c : {Case{100.0f, {29, 30, 29, 30}}, Case{0.0f, {29, 29, 29, 29}},
                           Case{nan, {29, 29, 29, 29}}}) {
         auto glyphs = MakeShapeGlyphs(4);
-        ShapeOptions_t options;
+        ShapeOptions options;
         options.kind = 4;
         options.heightBands = 1;
         options.bandHeight = c.bandHeight;
@@ -147,7 +147,7 @@ TEST_F(ShapeGlyphs, HeightBandsAlternateAndAFlatBandIsOne) {
 
 TEST_F(ShapeGlyphs, TransparencyRampFollowsTheLevelWord) {
     auto glyphs = MakeShapeGlyphs(1);
-    ShapeOptions_t options;
+    ShapeOptions options;
     const auto ramp = [](int word) {
         return static_cast<int>(std::trunc((2.0f * static_cast<float>(word) - 16.0f) * 15.875f));
     };
@@ -168,7 +168,7 @@ TEST_F(ShapeGlyphs, TransparencyRampFollowsTheLevelWord) {
 TEST_F(ShapeGlyphs, CubesAreDrawnAtPassingPointsWithTheirColourAndOutline) {
     OperatorDrawing drawing;
     auto glyphs = MakeShapeGlyphs(1);
-    ShapeOptions_t options;
+    ShapeOptions options;
     options.upper = 5.0f;
     // Coloured by height bands, so that no colour block is needed.
     options.heightBands = 1;

@@ -47,8 +47,8 @@ StreamSurface Surface(const Lattice& lattice, const Field& field) {
     return surface;
 }
 
-StreamOptions_t Options(float density, int quality = 1) {
-    StreamOptions_t options = DefaultStreamOptions();
+StreamOptions Options(float density, int quality = 1) {
+    StreamOptions options = DefaultStreamOptions();
     options.density = density;
     options.quality = quality;
     return options;
@@ -380,25 +380,25 @@ TEST(StreamLineSet, RebuildsForDataOptionsAndStretchButNotLineWidth) {
     const Lattice lattice = MakeLattice(11, 11, -1.0f, 1.0f);
     const Field field = Sample(lattice, Rotation);
     StreamLineSet_c set;
-    const StreamOptions_t options = Options(500.0f);
+    const StreamOptions options = Options(500.0f);
     EXPECT_TRUE(set.NeedsRebuild(options, 1.0, 1.0f));
     set.Build(Surface(lattice, field), options, 1.0, kUp, 1.0f);
     EXPECT_FALSE(set.NeedsRebuild(options, 1.0, 1.0f));
-    StreamOptions_t wider = options;
+    StreamOptions wider = options;
     wider.lineWidth = 3;
     EXPECT_FALSE(set.NeedsRebuild(wider, 1.0, 1.0f));
-    StreamOptions_t denser = options;
+    StreamOptions denser = options;
     denser.density = 600.0f;
     EXPECT_TRUE(set.NeedsRebuild(denser, 1.0, 1.0f));
-    StreamOptions_t texted = options;
-    std::strcpy(texted.text, "OTHER");
+    StreamOptions texted = options;
+    std::strcpy(texted.text.data(), "OTHER");
     EXPECT_TRUE(set.NeedsRebuild(texted, 1.0, 1.0f));
     EXPECT_TRUE(set.NeedsRebuild(options, 2.0, 1.0f));
     EXPECT_TRUE(set.NeedsRebuild(options, 1.0, 1.5f));
 }
 
 TEST(StreamOptions, NormalisationFillsWhatIsUnset) {
-    StreamOptions_t options = UnsetStreamOptions();
+    StreamOptions options = UnsetStreamOptions();
     NormalizeStreamOptions(0, 1, options);
     EXPECT_EQ(options.multiplier[0], 1.0f);
     EXPECT_EQ(options.multiplier[1], 1.0f);
@@ -410,7 +410,7 @@ TEST(StreamOptions, NormalisationFillsWhatIsUnset) {
     NormalizeStreamOptions(3, 3, options);
     EXPECT_EQ(options.multiplier[0], 1.0f);
     EXPECT_EQ(options.multiplier[2], 4.0f);
-    EXPECT_STREQ(options.text, "NONE");
+    EXPECT_STREQ(options.text.data(), "NONE");
     EXPECT_EQ(options.reserved, -1);
 }
 

@@ -6,6 +6,7 @@
 #include "server/tool_services.h"
 #include "server/tools.h"
 
+#include "link/back_messages.h"
 #include "ssclib/debug_log.h"
 #include "ssclib/nanq.h"
 
@@ -22,7 +23,7 @@ constexpr int kMostLevels = 200;
 // pop-up that says there is none.
 DataObject_c* PickedObject(const EventData_t& event, int* index, int* element, float point[3]) {
     if (!PickNearest(event.x, event.y, index, element, point)) {
-        puprintf(0, 0, 1, "No Selection Made (no object under pointer)");
+        puprintf(0, 0, kServerPopupToolRefused, "No Selection Made (no object under pointer)");
         return nullptr;
     }
     return DataObjectAt(*index);
@@ -41,11 +42,11 @@ bool SendColumn(DataObject_c* slice, int32_t objectId, int32_t scalarId, int32_t
     int count = 0;
     float values[kMostLevels] = {};
     if (!Tools().column(slice, scalarId, element, values, &count, kMostLevels)) {
-        puprintf(0, 0, 0, what.error, scalarId, objectId);
+        puprintf(0, 0, kServerPopupFailure, what.error, scalarId, objectId);
         return false;
     }
     if (count == 1) {
-        puprintf(0, 0, 0, "%s", what.flat);
+        puprintf(0, 0, kServerPopupFailure, "%s", what.flat);
         return false;
     }
     count = std::min(std::max(count, 0), kMostLevels);
@@ -63,7 +64,7 @@ InspectionMsg SendInspectionRow(const std::string& name, const std::string& unit
     SignificantDigits_c& digits = ServerNumberFormat();
     digits = static_cast<double>(value);
     InspectionMsg row;
-    row.subKind = 1;
+    row.subKind = kInspectionAddRow;
     row.name = name.substr(0, 255);
     row.units = units.substr(0, 255);
     row.description = description.substr(0, 255);
@@ -92,11 +93,13 @@ ToolExecutedMsg* SkewTool_c::DoIt(EventData_t& event) {
     // The data set must exist (throws otherwise).
     tools.dataSetName(dataSetId);
     if (object->GetObjectClass() != ObjectSlice) {
-        puprintf(0, 0, 0, "Object for Skew-T LogP must be on a Standard or IJK slice.");
+        puprintf(0, 0, kServerPopupFailure,
+                 "Object for Skew-T LogP must be on a Standard or IJK slice.");
         return nullptr;
     }
     if (tools.sliceKind(object) == 1) {
-        puprintf(0, 0, 1, "Cannot perform SkewT LogP operation on a two dimensional grid.");
+        puprintf(0, 0, kServerPopupToolRefused,
+                 "Cannot perform SkewT LogP operation on a two dimensional grid.");
         return nullptr;
     }
     // Without a coordinate system the place is unknown: it is sent as missing.
@@ -132,21 +135,21 @@ void SendSkewTColumns(const SoundingRequestCmd& request) {
         return;
     }
     static const ColumnQuantity scalars[4] = {
-        {1, "Error getting pressure (%d) values from object (%d)\n",
+        {kSoundingPressure, "Error getting pressure (%d) values from object (%d)\n",
          "Pressure data is two dimensional (Z = 1)\n"},
-        {2, "Error getting temperature (%d) values from object (%d)\n",
+        {kSoundingTemperature, "Error getting temperature (%d) values from object (%d)\n",
          "Temperature data is two dimensional (Z = 1)\n"},
-        {3, "Error getting moisture (%d) values from object (%d)\n",
+        {kSoundingMoisture, "Error getting moisture (%d) values from object (%d)\n",
          "Moisture data is two dimensional (Z = 1)\n"},
-        {4, "Error getting height (%d) values from object (%d)\n",
+        {kSoundingHeight, "Error getting height (%d) values from object (%d)\n",
          "Height data is two dimensional (Z = 1)\n"},
     };
     const int32_t ids[4] = {request.pressureId, request.temperatureId, request.moistureId,
                             request.heightId};
     SoundingColumnMsg message;
     for (int q = 0; q < 4; ++q) {
-        if (!SendColumn(slice, request.objectId, ids[q], request.element, q == 0 ? 0 : 1,
-                        scalars[q], message))
+        if (!SendColumn(slice, request.objectId, ids[q], request.element,
+                        q == 0 ? kSoundingFirstColumn : kSoundingNextColumn, scalars[q], message))
             return;
     }
     const ToolServices& tools = Tools();
@@ -156,18 +159,20 @@ void SendSkewTColumns(const SoundingRequestCmd& request) {
     tools.vectorComponents(dataSetId, vector.c_str(), x, y, z);
     tools.findScalarIndex(dataSetId, x.c_str());
     // The messages name the component scalar that failed.
-    const ColumnQuantity windX = {5, "Error getting wind (%d) values from object (%d)\n",
+    const ColumnQuantity windX = {kSoundingWindX,
+                                  "Error getting wind (%d) values from object (%d)\n",
                                   "Wind data is two dimensional (Z = 1)\n"};
     if (!SendColumn(slice, request.objectId, tools.scalarId(dataSetId, x.c_str()), request.element,
-                    1, windX, message))
+                    kSoundingNextColumn, windX, message))
         return;
-    const ColumnQuantity windY = {6, "Error getting Y wind (%d) values from object (%d)\n",
+    const ColumnQuantity windY = {kSoundingWindY,
+                                  "Error getting Y wind (%d) values from object (%d)\n",
                                   "Wind Y data is two dimensional (Z = 1)\n"};
     if (!SendColumn(slice, request.objectId, tools.scalarId(dataSetId, y.c_str()), request.element,
-                    1, windY, message))
+                    kSoundingNextColumn, windY, message))
         return;
-    message.phase = 2;
-    message.quantity = 0;
+    message.phase = kSoundingEnd;
+    message.quantity = kSoundingNoQuantity;
     SndBackMsg(message);
 }
 
@@ -184,7 +189,7 @@ ToolExecutedMsg* DataInspectTool_c::DoIt(EventData_t& event) {
     const int32_t dataSetId = object->GetDataSetId();
     const int scalars = tools.scalarCount(dataSetId);
     InspectionMsg clear;
-    clear.subKind = 0;
+    clear.subKind = kInspectionClear;
     SndBackMsg(clear);
     ssDebugPrintf("Object = %d, Point = %d", index, element);
     const int key = object->DataSetIndex(dataSetId);
@@ -207,7 +212,7 @@ ToolExecutedMsg* DataInspectTool_c::DoIt(EventData_t& event) {
         show = SendInspectionRow(text(row.name), text(row.units), text(row.description), row.value);
     }
     // The last block repeats the texts of the last row.
-    show.subKind = 2;
+    show.subKind = kInspectionShow;
     SndBackMsg(show);
     return nullptr;
 }

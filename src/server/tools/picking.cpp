@@ -5,6 +5,7 @@
 #include "server/pass_record.h"
 #include "server/tool_services.h"
 
+#include "link/back_messages.h"
 #include "sgl/sgl.h"
 
 #include "ssclib/debug_log.h"
@@ -112,8 +113,9 @@ int DrawDataObjectsForPick(ElementOverflowNote elementOverflow, bool traceEachOb
             }
         } else {
             PickName_c::ClearObjectOverflow();
-            puprintf(0, 0, 3, "OverFlow: In excess of %d objects.  Cannot pick for '%s'.",
-                     kMostPickObjects, object->GetNameText());
+            puprintf(0, 0, kServerPopupProblem,
+                     "OverFlow: In excess of %d objects.  Cannot pick for '%s'.", kMostPickObjects,
+                     object->GetNameText());
         }
     }
     return SGLEndPick();
@@ -146,7 +148,7 @@ int PickAll(int x, int y, std::vector<int>& objects, std::vector<int>& elements)
     SGLBeginPick(x, y, 1, 1, kPickBufferSize, buffer);
     const int hits = DrawDataObjectsForPick(
         [](const char* objectName) {
-            puprintf(0, 0, 3,
+            puprintf(0, 0, kServerPopupProblem,
                      "OverFlow: More than %d elements in '%s'.  Picking only done for the first "
                      "%d elements.",
                      kMostPickElements, objectName, kMostPickElements);

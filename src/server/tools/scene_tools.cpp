@@ -10,6 +10,7 @@
 #include "server/tools.h"
 #include "server/view_settings.h"
 
+#include "link/back_messages.h"
 #include "sgl/bitmap.h"
 
 #include <algorithm>
@@ -63,7 +64,7 @@ ToolExecutedMsg* AnnotateTool_c::DoIt(EventData_t& event) {
     const ToolServices& tools = Tools();
     void* item = tools.annotationAt(event.x, event.y);
     if (item == nullptr) {
-        SendAnnotation(1, 0, event.x, event.y, 5, "");
+        SendAnnotation(kAnnotationReported, 0, event.x, event.y, 5, "");
         return Result();
     }
     int x0 = 0, y0 = 0;
@@ -75,9 +76,9 @@ ToolExecutedMsg* AnnotateTool_c::DoIt(EventData_t& event) {
         SGLPostEvent(SGLRepaint, 0);
         int x = 0, y = 0;
         tools.annotationPosition(item, &x, &y);
-        SendAnnotation(2, handle, x, y, size, tools.annotationText(item));
+        SendAnnotation(kAnnotationMoved, handle, x, y, size, tools.annotationText(item));
     } else {
-        SendAnnotation(1, handle, x0, y0, size, text);
+        SendAnnotation(kAnnotationReported, handle, x0, y0, size, text);
     }
     return Result();
 }
@@ -187,7 +188,7 @@ ToolExecutedMsg* LocationTool_c::DoIt(EventData_t& event) {
 // ---- Pick tool ----------------------------------------------------------------------------
 
 ToolExecutedMsg* PickTool_c::DoIt(EventData_t& event) {
-    const bool listing = Server().debugFlags == 16;
+    const bool listing = Server().debugFlags == kDebugFileAndLine;
     float best = -3.4028235e38f;
     int chosenObject = -1, chosenElement = -1;
     PickName_c::ClearObjectOverflow();
@@ -197,7 +198,7 @@ ToolExecutedMsg* PickTool_c::DoIt(EventData_t& event) {
         PickCursor cursor;
         const int hits = DrawDataObjectsForPick(
             [](const char* objectName) {
-                puprintf(0, 0, 3,
+                puprintf(0, 0, kServerPopupProblem,
                          "OverFlow: More than %d elements in '%s'.  Picking only doe for the "
                          "first %d elements.",
                          kMostPickElements, objectName, kMostPickElements);

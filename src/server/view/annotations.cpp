@@ -469,7 +469,7 @@ void AnnotationCommand(const AnnotationCmd& command) {
         }
         if (command.subKind == kAnnotationSetAndConfirm) {
             AnnotationItemMsg answer;
-            answer.subKind = 1;
+            answer.subKind = kAnnotationReported;
             answer.id = item->Handle();
             answer.x = item->X();
             answer.y = item->Y();

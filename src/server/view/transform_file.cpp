@@ -44,7 +44,7 @@ float GetBigEndian(const unsigned char* in) {
 
 void ReadFailed(const char* path, const char* reason) {
     msgprintf(0, 0, "%s: Unable to open transform file %s - %s\n", Name(), path, reason);
-    puprintf(0, 0, 0, "Unable to read transform file '%s'.", path);
+    puprintf(0, 0, kServerPopupFailure, "Unable to read transform file '%s'.", path);
 }
 
 void WriteFailed(const char* path, const char* reason, bool opening) {
@@ -52,7 +52,7 @@ void WriteFailed(const char* path, const char* reason, bool opening) {
         msgprintf(0, 0, "%s: Uable to open transform file %s - %s\n", Name(), path, reason);
     else
         msgprintf(0, 0, "%s: Unable to write transform file %s - %s\n", Name(), path, reason);
-    puprintf(0, 0, 0, "Unable to write transform file '%s'.", path);
+    puprintf(0, 0, kServerPopupFailure, "Unable to write transform file '%s'.", path);
 }
 
 } // namespace

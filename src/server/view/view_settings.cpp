@@ -74,7 +74,8 @@ void AutoRotateStep() {
     for (int axis = 0; axis < 3; ++axis) {
         if (settings.autoRotation[axis] == kRotationStill)
             continue;
-        const float step = settings.autoRotation[axis] == 0 ? -kRotationStep : kRotationStep;
+        const float step =
+            settings.autoRotation[axis] == kRotateBackward ? -kRotationStep : kRotationStep;
         float angle = settings.rotation[axis] + step;
         if (angle > 360.0f)
             angle -= 360.0f;
@@ -350,7 +351,7 @@ void RecordCoordLines() {}
 void CalendarAt(double time, FrameCalendarRecord& record) {
     const ViewSettings& settings = ViewSettings::Current();
     int32_t offset = 0;
-    if (settings.timeZoneMode != 0) {
+    if (settings.timeZoneMode != kTimeZoneNamed) {
         // The machine's zone, with its summer time in force at that moment:
         // the moment in standard local time is asked whether it falls in
         // summer time.

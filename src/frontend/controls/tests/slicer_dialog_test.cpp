@@ -352,8 +352,8 @@ TEST_F(SlicerTest, OnlyThePlanesOfTheDataSetAreOffered) {
         EXPECT_TRUE(dialog->Find<gui::PushButton>("SlicerXYButton")->isEnabled());
         EXPECT_EQ(dialog->Find<gui::PushButton>("SlicerXZButton")->isEnabled(), c.upright);
         EXPECT_EQ(dialog->Find<gui::PushButton>("SlicerYZButton")->isEnabled(), c.upright);
-        EXPECT_EQ(dialog->PlaneOffered(SlicerDialog::PlaneXZ), c.upright);
-        EXPECT_EQ(dialog->Request().axis, SlicerDialog::PlaneXY);
+        EXPECT_EQ(dialog->PlaneOffered(SlicePlaneXZ), c.upright);
+        EXPECT_EQ(dialog->Request().axis, SlicePlaneXY);
         dialog->Close();
     }
 
@@ -369,7 +369,7 @@ TEST_F(SlicerTest, OnlyThePlanesOfTheDataSetAreOffered) {
     const std::vector<QJsonObject> requests = Requests();
     ASSERT_FALSE(requests.empty());
     for (const QJsonObject& request : requests)
-        EXPECT_EQ(request["axis"].toInt(), SlicerDialog::PlaneXY);
+        EXPECT_EQ(request["axis"].toInt(), SlicePlaneXY);
     EXPECT_EQ(dialog->PitchDial()->GetValue(), 0);
 }
 

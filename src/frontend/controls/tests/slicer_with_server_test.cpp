@@ -150,7 +150,7 @@ TEST(SlicerWithServer, OnATwoDimensionalGridOnlyItsPlaneIsOfferedAndMade) {
     EXPECT_TRUE(slicer->Find<gui::PushButton>("SlicerXYButton")->isEnabled());
     EXPECT_FALSE(slicer->Find<gui::PushButton>("SlicerXZButton")->isEnabled());
     EXPECT_FALSE(slicer->Find<gui::PushButton>("SlicerYZButton")->isEnabled());
-    EXPECT_EQ(slicer->Request().axis, SlicerDialog::PlaneXY);
+    EXPECT_EQ(slicer->Request().axis, SlicePlaneXY);
     run.Pump([] { return false; }, 2000);
 
     run.received.clear();

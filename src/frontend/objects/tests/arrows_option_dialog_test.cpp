@@ -39,10 +39,10 @@ TEST_F(ArrowsDialog, AReplyShowsTheServersValues) {
     Reply(Words()
               .F(10)
               .F(20)
-              .F(-kFloatMax) // maxima
+              .F(-kUnsetFloat) // maxima
               .F(-10)
               .F(-20)
-              .F(-kFloatMax) // minima
+              .F(-kUnsetFloat) // minima
               .I(1)
               .I(0)
               .I(1) // on
@@ -51,7 +51,7 @@ TEST_F(ArrowsDialog, AReplyShowsTheServersValues) {
               .F(0.00005f) // multipliers
               .F(0)
               .F(1000.5f)
-              .F(-kFloatMax) // offsets
+              .F(-kUnsetFloat) // offsets
               .F(1.5f)
               .I(1)
               .I(3)

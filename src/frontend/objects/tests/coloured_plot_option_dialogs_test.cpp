@@ -27,8 +27,8 @@ TEST_F(FieldDialog, TheRangeAndTheFieldsOptionsComeAndGo) {
     EXPECT_EQ(Text("UpValueEditLine"), "");
     EXPECT_EQ(Text("DistortEditLine"), FormatDistortion(10));
     EXPECT_TRUE(IsChecked("DistOffButton"));
-    std::vector<int32_t> words = Words().F(25).F(-kFloatMax).Fill(18).words;
-    const std::vector<int32_t> options = Words().F(kFloatMax).F(3).F(12345).I(1).I(5).words;
+    std::vector<int32_t> words = Words().F(25).F(-kUnsetFloat).Fill(18).words;
+    const std::vector<int32_t> options = Words().F(kUnsetFloat).F(3).F(12345).I(1).I(5).words;
     words.insert(words.end(), options.begin(), options.end());
     Reply(words);
     EXPECT_EQ(Text("MaxValueTextBox"), FormatValue(25, 3));
@@ -46,12 +46,12 @@ TEST_F(FieldDialog, TheRangeAndTheFieldsOptionsComeAndGo) {
     Click("DistOffButton");
     Move("TransScrollBar", 9);
     Click("ApplyButton");
-    EXPECT_EQ(LastOptions(5), Words().F(80).F(-kFloatMax).F(12345).I(0).I(9).words);
+    EXPECT_EQ(LastOptions(5), Words().F(80).F(-kUnsetFloat).F(12345).I(0).I(9).words);
 
     commands.clear();
     Click("DefaultButton");
     EXPECT_EQ(Types(), (std::vector<int32_t>{43, 42}));
-    EXPECT_EQ(LastOptions(5), Words().F(kFloatMax).F(-kFloatMax).F(10).I(0).I(0).words);
+    EXPECT_EQ(LastOptions(5), Words().F(kUnsetFloat).F(-kUnsetFloat).F(10).I(0).I(0).words);
 }
 
 TEST_F(FieldDialog, TheColourToolsReachTheOperatorsBlock) {
@@ -89,7 +89,7 @@ TEST_F(LineDialog, TheLineWidthReadsUseGlobalAtZero) {
     ASSERT_NE(Open(18), nullptr);
     EXPECT_EQ(Text("LineWidthTextBox"), "Line Width: Use Global");
     std::vector<int32_t> words = Words().F(7).F(1).Fill(18).words;
-    const std::vector<int32_t> options = Words().F(3).F(kFloatMax).F(-kFloatMax).words;
+    const std::vector<int32_t> options = Words().F(3).F(kUnsetFloat).F(-kUnsetFloat).words;
     words.insert(words.end(), options.begin(), options.end());
     Reply(words);
     EXPECT_EQ(Text("LineWidthTextBox"), "Line Width = 3");
@@ -98,7 +98,7 @@ TEST_F(LineDialog, TheLineWidthReadsUseGlobalAtZero) {
     EXPECT_EQ(Text("LineWidthTextBox"), "Line Width: Use Global");
     Type("LowValueEditLine", "x");
     Click("ApplyButton");
-    EXPECT_EQ(LastOptions(3), Words().F(0).F(kFloatMax).F(0).words);
+    EXPECT_EQ(LastOptions(3), Words().F(0).F(kUnsetFloat).F(0).words);
 
     // Cancel closes the colour editor first.
     ColorEditorInit(mainWindow.get(), front_end_test::PopupsArchive());

@@ -59,17 +59,17 @@ TEST_F(ContourDialog, ARaiseShowsTheStoredLevelsAndAsks) {
 TEST_F(ContourDialog, AReplyFillsEveryControl) {
     Open(2);
     ContourOptions record;
-    record.high = 100;
-    record.low = 0;
+    record.top = 100;
+    record.bottom = 0;
     record.interval = 10;
     record.lineWidth = 0;
     record.fill = 1;
-    record.lineStyle = 3;
-    record.labelSize = 1.5f;
-    record.labelSpacing = 0.0f;
-    ReplyWith(250, -kFloatMax, record);
+    record.stipple = 3;
+    record.labelDrawSize = 1.5f;
+    record.labelPlaceSize = 0.0f;
+    ReplyWith(250, -kUnsetFloat, record);
     EXPECT_EQ(Text("MaxValueTextBox"), FormatValue(250, 3));
-    EXPECT_EQ(Text("MinValueTextBox"), FormatValue(-kFloatMax, 3));
+    EXPECT_EQ(Text("MinValueTextBox"), FormatValue(-kUnsetFloat, 3));
     EXPECT_EQ(Text("HighContEditLine"), std::string("    ") + FormatValue(100, 3));
     EXPECT_EQ(Text("IntervalEditLine"), FormatValue(10, 3));
     EXPECT_EQ(Text("LineWidthTextBox"), "Line Width: Use Global Setting");
@@ -85,7 +85,7 @@ TEST_F(ContourDialog, AReplyFillsEveryControl) {
 
     record.lineWidth = 4;
     record.fill = 0;
-    ReplyWith(kFloatMax, kFloatMax, record);
+    ReplyWith(kUnsetFloat, kUnsetFloat, record);
     EXPECT_EQ(Text("LineWidthTextBox"), "Line Width = 4");
     EXPECT_EQ(Position("LineWidthScrollBar"), 4);
     EXPECT_EQ(Text("MinValueTextBox"), "");
@@ -128,7 +128,7 @@ TEST_F(ContourDialog, TheDefaultButtonSendsTheDefaultsThenAsks) {
     const ContourOptions defaults;
     EXPECT_EQ(0, std::memcmp(words.data(), &defaults, sizeof defaults));
     EXPECT_EQ(words[3], 2147483647);
-    EXPECT_EQ(WordFloat(words[59]), kFloatMax);
+    EXPECT_EQ(WordFloat(words[59]), kUnsetFloat);
 }
 
 TEST_F(ContourDialog, CustomLevelsStayDescendingAndUnique) {
@@ -168,8 +168,8 @@ TEST_F(ContourDialog, CustomLevelsStayDescendingAndUnique) {
 
     // The reply of custom levels brings them back in custom mode.
     ContourOptions record;
-    record.custom = 1;
-    record.count = 2;
+    record.explicitLevels = 1;
+    record.levelCount = 2;
     record.levels[0] = 5;
     record.levels[1] = 1;
     Click("CustomButton");
@@ -190,7 +190,7 @@ TEST_F(ContourDialog, CustomLevelsStayDescendingAndUnique) {
 TEST_F(ContourDialog, TheFiftyFirstLevelIsRefused) {
     Open(2);
     Click("CustomButton");
-    for (int i = 0; i < kMaxCustomLevels; ++i)
+    for (int i = 0; i < kMaxContourLevels; ++i)
         dialog->AddLevel(static_cast<float>(i));
     Type("IntervalEditLine", "100");
     Click("AddButton");
@@ -217,7 +217,7 @@ TEST_F(ContourDialog, LogLevelsSpanTheDataRangeInDecades) {
         EXPECT_EQ(dialog->Levels(), c.levels) << c.maximum << " " << c.minimum;
     }
     // An unknown range does nothing; equal ends add that value.
-    ReplyWith(-kFloatMax, kFloatMax, ContourOptions());
+    ReplyWith(-kUnsetFloat, kUnsetFloat, ContourOptions());
     Click("LogButton");
     EXPECT_TRUE(dialog->Levels().empty());
     ReplyWith(7, 7, ContourOptions());

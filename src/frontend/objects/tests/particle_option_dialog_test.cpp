@@ -15,7 +15,7 @@ TEST_F(ParticleDialog, EmptyEntriesSendTheirUnsetValues) {
     EXPECT_TRUE(IsChecked("HeightButton"));
     EXPECT_EQ(Text("HeightIncEditLine"), FormatValue(100, 3));
     EXPECT_EQ(Text("MaxClipEditLine"), "");
-    Reply(Words().I(1).F(50).F(kFloatMax).F(-kFloatMax).words);
+    Reply(Words().I(1).F(50).F(kUnsetFloat).F(-kUnsetFloat).words);
     EXPECT_TRUE(IsChecked("SourceButton"));
     EXPECT_FALSE(IsChecked("HeightButton"));
     EXPECT_EQ(Text("HeightIncEditLine"), FormatValue(50, 3));
@@ -23,14 +23,14 @@ TEST_F(ParticleDialog, EmptyEntriesSendTheirUnsetValues) {
     Type("HeightIncEditLine", "");
     Click("TypeButton");
     Click("ApplyButton");
-    EXPECT_EQ(LastOptions(4), Words().I(2).F(0).F(kFloatMax).F(-kFloatMax).words);
+    EXPECT_EQ(LastOptions(4), Words().I(2).F(0).F(kUnsetFloat).F(-kUnsetFloat).words);
 
     // With no colour button checked the colour word keeps its value.
     Control<gui::RadioButton>("TypeButton")->setChecked(false);
     Type("MaxClipEditLine", "900");
     commands.clear();
     Click("OkButton");
-    EXPECT_EQ(LastOptions(4), Words().I(2).F(0).F(900).F(-kFloatMax).words);
+    EXPECT_EQ(LastOptions(4), Words().I(2).F(0).F(900).F(-kUnsetFloat).words);
     EXPECT_TRUE(dialog->isHidden());
 }
 

@@ -16,8 +16,8 @@ protected:
             words[3 + a] = FloatWord(-1.0f * (a + 1));
             words[199 + a] = available[a] ? 1 : 0;
             ContourOptions block;
-            block.high = 50;
-            block.low = 10;
+            block.top = 50;
+            block.bottom = 10;
             block.interval = 5;
             std::memcpy(&words[202 + 61 * a], &block, sizeof block);
         }
@@ -63,8 +63,8 @@ TEST_F(ReferenceLineDialog, OnlyTheAvailableAxesAreFilledAndSent) {
         EXPECT_EQ(Axis(words, a), expected) << a;
     }
     ContourOptions z;
-    z.high = 50;
-    z.low = 10;
+    z.top = 50;
+    z.bottom = 10;
     z.interval = 4;
     z.lineWidth = 0;
     std::vector<int32_t> expected(61);
@@ -103,7 +103,7 @@ TEST_F(ReferenceLineDialog, TheDefaultButtonSendsThreeDefaultBlocksAndAsks) {
     const std::vector<int32_t> words = LastOptions(183);
     EXPECT_EQ(words[3], 2147483647);
     EXPECT_EQ(words[61 + 3], 2147483647);
-    EXPECT_EQ(WordFloat(words[122]), kFloatMax);
+    EXPECT_EQ(WordFloat(words[122]), kUnsetFloat);
 }
 
 } // namespace

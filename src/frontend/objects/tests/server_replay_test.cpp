@@ -223,7 +223,7 @@ TEST_F(ServerReplay, TheOtherDialogsShowTheServersRecordsAndSendThemBack) {
             << a;
         EXPECT_EQ(sentReferences[61 * a + 3], 0);
     }
-    EXPECT_EQ(sentReferences[122 + 3], kUnsetLineWidth);
+    EXPECT_EQ(sentReferences[122 + 3], kUnsetInt);
 
     // The drape-map sequence lists the sample's map; Apply sends it back unselected.
     auto* drape = Answered<DrapeMapOptionDialog>(kDrape);

@@ -10,7 +10,7 @@ class ShapeDialog : public front_end_test::OptionDialogTest<ColShapeOptionDialog
 protected:
     // A reply with the data range and a shape record.
     void ReplyWith(const ShapeOptions& record) {
-        std::vector<int32_t> words{FloatWord(40), FloatWord(-kFloatMax)};
+        std::vector<int32_t> words{FloatWord(40), FloatWord(-kUnsetFloat)};
         const auto* raw = reinterpret_cast<const int32_t*>(&record);
         words.insert(words.end(), raw, raw + 48);
         Reply(words);
@@ -67,25 +67,25 @@ TEST_F(ShapeDialog, TheUseScalarButtonsTakeTheDataTreesScalar) {
     Click("ApplyButton");
     const ShapeOptions sent = SentRecord();
     EXPECT_EQ(NameField(sent.sizeName), "pressure");
-    EXPECT_EQ(sent.sizeScaling, 1);
+    EXPECT_EQ(sent.bySize, 1);
     EXPECT_EQ(NameField(sent.transparencyName), "temperature");
 }
 
 TEST_F(ShapeDialog, AReplyShowsTheServersShapeButKeepsTheStoredOne) {
     Open(13, "Colored Cubes");
     ShapeOptions record;
-    record.glyph = 2;
-    record.size = kFloatMax;
+    record.kind = 2;
+    record.size = kUnsetFloat;
     record.upper = 12;
-    record.offset = {kFloatMax, 4, -3};
+    record.offset = {kUnsetFloat, 4, -3};
     record.transparency = 20;
-    record.sizeScaling = -1;
+    record.bySize = -1;
     SetNameField(record.sizeName, "salinity");
-    record.transparencyScaling = 1;
+    record.byTransparency = 1;
     SetNameField(record.transparencyName, "salinity");
-    record.byHeight = 1;
-    record.clipByHeight = 1;
-    record.showLines = 0;
+    record.heightBands = 1;
+    record.heightLimits = 1;
+    record.outline = 0;
     ReplyWith(record);
     EXPECT_TRUE(IsChecked("SpheresButton"));
     EXPECT_EQ(Position("SizeScrollBar"), 100);
@@ -106,7 +106,7 @@ TEST_F(ShapeDialog, AReplyShowsTheServersShapeButKeepsTheStoredOne) {
     EXPECT_TRUE(Control<gui::EditLine>("ColorByHeightEditLine")->isEnabled());
     EXPECT_TRUE(IsChecked("ClipByHeightCheckBox"));
     EXPECT_FALSE(IsChecked("ShowLinesCheckBox"));
-    EXPECT_EQ(dialog->Stored().glyph, 1);
+    EXPECT_EQ(dialog->Stored().kind, 1);
 }
 
 TEST_F(ShapeDialog, ApplySendsTheControlsAndAnEmptyIntervalAsTheDefault) {
@@ -118,11 +118,11 @@ TEST_F(ShapeDialog, ApplySendsTheControlsAndAnEmptyIntervalAsTheDefault) {
     Click("ColorByHeightCheckBox");
     Click("OkButton");
     const ShapeOptions sent = SentRecord();
-    EXPECT_EQ(sent.glyph, 3);
-    EXPECT_EQ(sent.heightInterval, 100.0f);
-    EXPECT_EQ(sent.byHeight, 1);
+    EXPECT_EQ(sent.kind, 3);
+    EXPECT_EQ(sent.bandHeight, 100.0f);
+    EXPECT_EQ(sent.heightBands, 1);
     EXPECT_EQ(sent.upper, 0.0f);
-    EXPECT_EQ(sent.lower, -kFloatMax);
+    EXPECT_EQ(sent.lower, -kUnsetFloat);
     EXPECT_EQ(sent.offset[0], 0.0f);
     EXPECT_TRUE(dialog->isHidden());
 }
@@ -132,8 +132,8 @@ TEST_F(ShapeDialog, TheDefaultsOfParticlePlotsArePointsByHeight) {
     commands.clear();
     Click("DefaultButton");
     EXPECT_EQ(Types(), (std::vector<int32_t>{43, 42}));
-    EXPECT_EQ(SentRecord().glyph, 1);
-    EXPECT_EQ(SentRecord().byHeight, 0);
+    EXPECT_EQ(SentRecord().kind, 1);
+    EXPECT_EQ(SentRecord().heightBands, 0);
     EXPECT_EQ(NameField(SentRecord().sizeName), "temperature");
 
     // For an entry listed as "Plot Particles" (a wide screen's name), points coloured by height.
@@ -146,8 +146,8 @@ TEST_F(ShapeDialog, TheDefaultsOfParticlePlotsArePointsByHeight) {
     ShapeOptions sent;
     std::memcpy(static_cast<void*>(&sent), SetOptionsCmd::From(Sent(43).back().frame).words.data(),
                 sizeof sent);
-    EXPECT_EQ(sent.glyph, 4);
-    EXPECT_EQ(sent.byHeight, 1);
+    EXPECT_EQ(sent.kind, 4);
+    EXPECT_EQ(sent.heightBands, 1);
     EXPECT_EQ(NameField(sent.sizeName), "NONE");
 }
 

@@ -36,7 +36,7 @@ TEST_F(StreamDialog, AReplyShowsRangesWidthAndDensityOnly) {
     Type("XMultiEditLine", "3");
     Reply(Words()
               .I(1)
-              .F(kFloatMax)
+              .F(kUnsetFloat)
               .F(-2)
               .I(0)
               .F(9)

@@ -1,11 +1,11 @@
 #pragma once
 
 // The payloads of the back-messages, graphics server to front end, one struct
-// per type. Offsets in the comments count from the payload's start. Texts are
-// packed as the server packs them: a text field takes at most its size in
-// characters (a text that fills it has no terminator in the field) unless a
-// comment says "cut", where the field keeps its last byte zero. Readers take a
-// text up to its first zero byte or the end of its field.
+// per type, each with its field list (offsets from the payload's start). Texts
+// are packed as the server packs them: a text field takes at most its size in
+// characters (a FilledText has no terminator in the field when the text fills
+// it); a Text field keeps its last byte zero. Readers take a text up to its
+// first zero byte or the end of its field.
 
 #include "link/message_frame.h"
 #include "link/message_records.h"
@@ -15,6 +15,10 @@
 #include <string>
 #include <tuple>
 
+// The back-message types.
+inline constexpr int32_t kFirstBackMessageType = 1;
+inline constexpr int32_t kLastBackMessageType = 47;
+
 // Payload bytes of a back-message type; -1 for types outside 1-47.
 int32_t BackMessagePayloadSize(int32_t type);
 
@@ -23,35 +27,48 @@ int32_t BackMessagePayloadSize(int32_t type);
 // 17: a text for the messages window (byte 256 stays zero; read up to it).
 struct MessageTextMsg {
     QUOR_MESSAGE(MessageTextMsg, 17, 257);
-    std::string text; // 0: char[256]
+    std::string text;
+    QUOR_FIELDS(QUOR_FIELD(text, 0).Text(257))
 };
+
+// The kinds of pop-up of back-message 30: the front end shows a failure as an error and the
+// others as warnings.
+inline constexpr int32_t kServerPopupFailure = 0; // a failure, or a request refused
+inline constexpr int32_t kServerPopupToolRefused =
+    1;                                            // a tool that cannot act on what it was aimed at
+inline constexpr int32_t kServerPopupProblem = 3; // a problem the server went on from
 
 // 30: a pop-up of a kind (byte 1028 stays zero; read up to it and the payload's last bytes).
 struct PopupMsg {
     QUOR_MESSAGE(PopupMsg, 30, 1032);
     int32_t kind = 0;
-    std::string text; // 4: char[1024]
+    std::string text;
+    QUOR_FIELDS(QUOR_FIELD(kind, 0), QUOR_FIELD(text, 4).FilledText(1028).Packing(1024))
 };
 
 // 32: acknowledgement (commands 21 and 53).
 struct AcknowledgeMsg {
     QUOR_MESSAGE(AcknowledgeMsg, 32, 0);
+    QUOR_FIELDS()
 };
 
 // 35: the server is ready for commands.
 struct ServerReadyMsg {
     QUOR_MESSAGE(ServerReadyMsg, 35, 0);
+    QUOR_FIELDS()
 };
 
 // 46: status text (byte 20 stays zero).
 struct StatusTextMsg {
     QUOR_MESSAGE(StatusTextMsg, 46, 21);
-    std::string text; // 0: char[20]
+    std::string text;
+    QUOR_FIELDS(QUOR_FIELD(text, 0).FilledText(20))
 };
 
 // 10: a configuration file has been read.
 struct ConfigurationReadMsg {
     QUOR_MESSAGE(ConfigurationReadMsg, 10, 0);
+    QUOR_FIELDS()
 };
 
 // ---- Time and view ------------------------------------------------------------------------
@@ -59,9 +76,10 @@ struct ConfigurationReadMsg {
 // 6: current, first and last time of the time line.
 struct TimeRangeMsg {
     QUOR_MESSAGE(TimeRangeMsg, 6, 24);
-    double current = 0.0; // 0
-    double first = 0.0;   // 8
-    double last = 0.0;    // 16
+    double current = 0.0;
+    double first = 0.0;
+    double last = 0.0;
+    QUOR_FIELDS(QUOR_FIELD(current, 0), QUOR_FIELD(first, 8), QUOR_FIELD(last, 16))
 };
 
 // The settings back-message 15 carries, by id: the view-state block's records that the server
@@ -81,44 +99,58 @@ inline constexpr int32_t kSettingInvertSwitch = 17; // display switch 10 (kSwitc
 // the others an int.
 struct SettingMsg {
     QUOR_MESSAGE(SettingMsg, 15, 8);
-    static bool IsFloatSetting(int32_t id) {
+    static constexpr bool IsFloatSetting(int32_t id) {
         return id == kSettingAnimationSpeed || id == kSettingVerticalStretch;
     }
-    int32_t settingId = 0; // 0
-    int32_t intValue = 0;  // 4, unless the id carries a float
-    float floatValue = 0;  // 4, for ids 0 and 12
+    int32_t settingId = 0;
+    int32_t intValue = 0; // unless the id carries a float
+    float floatValue = 0; // for the animation speed and the vertical stretch
+    QUOR_FIELDS(QUOR_FIELD(settingId, 0),
+                QUOR_FIELD(floatValue, 4)
+                    .When(&Self::settingId, kSettingAnimationSpeed, kSettingVerticalStretch),
+                QUOR_FIELD(intValue, 4)
+                    .Unless(&Self::settingId, kSettingAnimationSpeed, kSettingVerticalStretch))
 };
 
 // 34: view translation x, y, z and rotation about x, y, z in degrees.
 struct ViewStateMsg {
     QUOR_MESSAGE(ViewStateMsg, 34, 24);
-    std::array<float, 3> translation{}; // 0, 4, 8
-    std::array<float, 3> rotation{};    // 12, 16, 20
+    std::array<float, 3> translation{};
+    std::array<float, 3> rotation{};
+    QUOR_FIELDS(QUOR_FIELD(translation, 0), QUOR_FIELD(rotation, 12))
 };
 
 // 36: the significant digits (offset 0 is not set).
 struct SignificantDigitsMsg {
     QUOR_MESSAGE(SignificantDigitsMsg, 36, 8);
-    int32_t digits = 0; // 4
+    int32_t digits = 0;
+    QUOR_FIELDS(QUOR_FIELD(digits, 4))
 };
 
 // 40: time-zone mode and zone text (byte 260 stays zero).
 struct TimeZoneMsg {
     QUOR_MESSAGE(TimeZoneMsg, 40, 264);
     int32_t mode = 0;
-    std::string zone; // 4: char[256]
+    std::string zone;
+    QUOR_FIELDS(QUOR_FIELD(mode, 0), QUOR_FIELD(zone, 4).FilledText(256))
 };
+
+// The transparency methods of back-message 43; the front end offers neither for any other.
+inline constexpr int32_t kTransparencyAlpha = 0;
+inline constexpr int32_t kTransparencyScreenDoor = 1;
 
 // 43: the transparency method.
 struct TransparencyMsg {
     QUOR_MESSAGE(TransparencyMsg, 43, 4);
-    int32_t mode = 0; // 0
+    int32_t mode = 0;
+    QUOR_FIELDS(QUOR_FIELD(mode, 0))
 };
 
 // 47: the current frame time.
 struct FrameTimeMsg {
     QUOR_MESSAGE(FrameTimeMsg, 47, 8);
-    double time = 0.0; // 0: seconds since 1970 GMT
+    double time = 0.0; // seconds since 1970 GMT
+    QUOR_FIELDS(QUOR_FIELD(time, 0))
 };
 
 // ---- Data files, data classes and variables -----------------------------------------------
@@ -126,56 +158,79 @@ struct FrameTimeMsg {
 // 7: a new data class of a data file.
 struct NewDataClassMsg {
     QUOR_MESSAGE(NewDataClassMsg, 7, 264);
-    std::string name;    // 0: char[256]
-    int32_t fileId = 0;  // 256
-    int32_t classId = 0; // 260
+    std::string name;
+    int32_t fileId = 0;
+    int32_t classId = 0;
+    QUOR_FIELDS(QUOR_FIELD(name, 0).FilledText(256), QUOR_FIELD(fileId, 256),
+                QUOR_FIELD(classId, 260))
 };
 
-// 9: a new data set. Kinds as the data adapters give them: 0 discrete points,
-// 1 grid with one or two long axes, 2 grid with three, 4 map, 5 mesh of one
-// layer, 6 mesh of several.
+// The kinds of data set back-message 9 announces, as the data adapters give them; the front end
+// offers the object classes of a data set by its kind.
+enum DataSetMessageKind : int32_t {
+    DataSetOfPoints = 0,    // discrete points, particles among them
+    DataSetFlatGrid = 1,    // a grid with one or two long axes
+    DataSetSolidGrid = 2,   // a grid with three
+    DataSetOfParticles = 3, // no adapter announces it; the front end offers particles on it
+    DataSetOfMap = 4,
+    DataSetLayerMesh = 5,  // a mesh of one layer
+    DataSetLayersMesh = 6, // a mesh of several
+    DataSetOtherSolid = 7, // no adapter announces it; the front end offers slices and isosurfaces
+};
+
+// 9: a new data set of a kind.
 struct NewDataSetMsg {
     QUOR_MESSAGE(NewDataSetMsg, 9, 268);
-    std::string name;      // 0: char[256]
-    int32_t classId = 0;   // 256
-    int32_t dataSetId = 0; // 260
-    int32_t kind = 0;      // 264
+    std::string name;
+    int32_t classId = 0;
+    int32_t dataSetId = 0;
+    int32_t kind = 0;
+    QUOR_FIELDS(QUOR_FIELD(name, 0).FilledText(256), QUOR_FIELD(classId, 256),
+                QUOR_FIELD(dataSetId, 260), QUOR_FIELD(kind, 264))
 };
 
 // 11: a data file was loaded (1) or not (0); a file not loaded comes with the server's reason,
 // and whether the server has shown the failure in a pop-up of its own.
 struct FileLoadedMsg {
     QUOR_MESSAGE(FileLoadedMsg, 11, 1036);
-    int32_t fileId = 0;     // 0
-    int32_t loaded = 0;     // 4
-    int32_t popupShown = 0; // 8: 1 when the server's own pop-up told the failure
-    std::string reason;     // 12: char[1024], cut
+    int32_t fileId = 0;
+    int32_t loaded = 0;
+    int32_t popupShown = 0; // 1 when the server's own pop-up told the failure
+    std::string reason;
+    QUOR_FIELDS(QUOR_FIELD(fileId, 0), QUOR_FIELD(loaded, 4), QUOR_FIELD(popupShown, 8),
+                QUOR_FIELD(reason, 12).Text(1024))
 };
 
 // 12: a data file read from a configuration (byte 260 stays zero).
 struct FileListedMsg {
     QUOR_MESSAGE(FileListedMsg, 12, 264);
-    int32_t fileId = 0; // 0
-    std::string path;   // 4: char[256]
+    int32_t fileId = 0;
+    std::string path;
+    QUOR_FIELDS(QUOR_FIELD(fileId, 0), QUOR_FIELD(path, 4).FilledText(256))
 };
 
 // 33: a scalar variable of a data set.
 struct NewScalarMsg {
     QUOR_MESSAGE(NewScalarMsg, 33, 400);
-    std::string comment;     // 0: char[256]
-    std::string name;        // 256: char[64]
-    std::string units;       // 320: char[64]
-    int32_t dataSetId = 0;   // 384
-    int32_t elementCode = 0; // 388
-    int32_t recordId = 0;    // 392
+    std::string comment;
+    std::string name;
+    std::string units;
+    int32_t dataSetId = 0;
+    int32_t elementCode = 0;
+    int32_t recordId = 0;
+    QUOR_FIELDS(QUOR_FIELD(comment, 0).FilledText(256), QUOR_FIELD(name, 256).FilledText(64),
+                QUOR_FIELD(units, 320).FilledText(64), QUOR_FIELD(dataSetId, 384),
+                QUOR_FIELD(elementCode, 388), QUOR_FIELD(recordId, 392))
 };
 
 // 44: a vector variable of a data set.
 struct NewVectorMsg {
     QUOR_MESSAGE(NewVectorMsg, 44, 264);
-    std::string name;      // 0: char[256]
-    int32_t dataSetId = 0; // 256
-    int32_t recordId = 0;  // 260
+    std::string name;
+    int32_t dataSetId = 0;
+    int32_t recordId = 0;
+    QUOR_FIELDS(QUOR_FIELD(name, 0).FilledText(256), QUOR_FIELD(dataSetId, 256),
+                QUOR_FIELD(recordId, 260))
 };
 
 // ---- Objects, operators and macros --------------------------------------------------------
@@ -183,22 +238,29 @@ struct NewVectorMsg {
 // 19: a new data object.
 struct NewObjectMsg {
     QUOR_MESSAGE(NewObjectMsg, 19, 272);
-    std::string name;        // 0: char[256]
-    int32_t objectClass = 0; // 256
-    int32_t objectId = 0;    // 260
-    int32_t dataSetId = 0;   // 264
-    int32_t fourth = 0;      // 268: -1 from every sender
+    std::string name;
+    int32_t objectClass = 0;
+    int32_t objectId = 0;
+    int32_t dataSetId = 0;
+    int32_t fourth = 0; // -1 from every sender
+    QUOR_FIELDS(QUOR_FIELD(name, 0).FilledText(256), QUOR_FIELD(objectClass, 256),
+                QUOR_FIELD(objectId, 260), QUOR_FIELD(dataSetId, 264), QUOR_FIELD(fourth, 268))
 };
 
-// 20 and 21: an operator's options: the four words of command 42, then 385
-// words laid out by the operator's kind. 21 answers command 42; 20 is never sent.
+// The option words of back-messages 20 and 21, after their four request words.
+inline constexpr size_t kOptionReplyWords = 385;
+
+// 20 and 21: an operator's options: the four words of command 42, then the option words laid out
+// by the operator's kind. 21 answers command 42; 20 is never sent.
 template <int32_t Type> struct OptionsReplyMessage {
     QUOR_MESSAGE(OptionsReplyMessage, Type, 1556);
-    int32_t objectClass = 0;          // 0
-    int32_t objectId = 0;             // 4
-    int32_t operatorId = 0;           // 8
-    int32_t requestNumber = 0;        // 12
-    std::array<int32_t, 385> words{}; // 16: int32 or float32 bits per the kind
+    int32_t objectClass = 0;
+    int32_t objectId = 0;
+    int32_t operatorId = 0;
+    int32_t requestNumber = 0;
+    std::array<int32_t, kOptionReplyWords> words{}; // int32 or float32 bits per the kind
+    QUOR_FIELDS(QUOR_FIELD(objectClass, 0), QUOR_FIELD(objectId, 4), QUOR_FIELD(operatorId, 8),
+                QUOR_FIELD(requestNumber, 12), QUOR_FIELD(words, 16))
 };
 using OptionsCopyMsg = OptionsReplyMessage<20>;
 using OptionsReplyMsg = OptionsReplyMessage<21>;
@@ -212,80 +274,120 @@ inline constexpr int32_t kMacroDefinitionWritten = 6;
 struct MacroItemMsg {
     QUOR_MESSAGE(MacroItemMsg, 22, 260);
     int32_t code = 0;
-    std::string name; // 4: char[256]
+    std::string name;
+    QUOR_FIELDS(QUOR_FIELD(code, 0), QUOR_FIELD(name, 4).FilledText(256))
 };
 
 // 23: whether a proposed object name is unique (answer to command 45).
 struct NameCheckReplyMsg {
     QUOR_MESSAGE(NameCheckReplyMsg, 23, 264);
-    std::string name;        // 0: char[256]
-    int32_t unique = 0;      // 256
-    int32_t requestWord = 0; // 260
+    std::string name;
+    int32_t unique = 0;
+    int32_t requestWord = 0;
+    QUOR_FIELDS(QUOR_FIELD(name, 0).FilledText(256), QUOR_FIELD(unique, 256),
+                QUOR_FIELD(requestWord, 260))
 };
 
 // 24: the front end is to remove an object.
 struct RemoveObjectMsg {
     QUOR_MESSAGE(RemoveObjectMsg, 24, 12);
-    int32_t objectClass = 0; // 0
-    int32_t objectId = 0;    // 4
-    int32_t third = 0;       // 8
+    int32_t objectClass = 0;
+    int32_t objectId = 0;
+    int32_t third = 0;
+    QUOR_FIELDS(QUOR_FIELD(objectClass, 0), QUOR_FIELD(objectId, 4), QUOR_FIELD(third, 8))
 };
 
 // 25: a new data object's data: 1, class, id, then the data set id and nine -1.
 struct ObjectDataMsg {
     QUOR_MESSAGE(ObjectDataMsg, 25, 52);
-    int32_t first = 0;               // 0
-    int32_t objectClass = 0;         // 4
-    int32_t objectId = 0;            // 8
-    std::array<int32_t, 10> words{}; // 12
+    int32_t first = 0;
+    int32_t objectClass = 0;
+    int32_t objectId = 0;
+    std::array<int32_t, 10> words{};
+    QUOR_FIELDS(QUOR_FIELD(first, 0), QUOR_FIELD(objectClass, 4), QUOR_FIELD(objectId, 8),
+                QUOR_FIELD(words, 12))
 };
 
 // 26: an operator's state and the variable it shows.
 struct OperatorStateMsg {
     QUOR_MESSAGE(OperatorStateMsg, 26, 28);
-    int32_t objectClass = 0;  // 0
-    int32_t objectId = 0;     // 4
-    int32_t operatorKind = 0; // 8
-    int32_t operatorId = 0;   // 12
-    int32_t shown = 0;        // 16
-    int32_t dataSetId = 0;    // 20: -1 when none
-    int32_t variableId = 0;   // 24: -1 when none
+    int32_t objectClass = 0;
+    int32_t objectId = 0;
+    int32_t operatorKind = 0;
+    int32_t operatorId = 0;
+    int32_t shown = 0;
+    int32_t dataSetId = 0;  // -1 when none
+    int32_t variableId = 0; // -1 when none
+    QUOR_FIELDS(QUOR_FIELD(objectClass, 0), QUOR_FIELD(objectId, 4), QUOR_FIELD(operatorKind, 8),
+                QUOR_FIELD(operatorId, 12), QUOR_FIELD(shown, 16), QUOR_FIELD(dataSetId, 20),
+                QUOR_FIELD(variableId, 24))
 };
 
-// 27: an operator was added (0) or removed (1).
+// What back-message 27 tells of an operator.
+inline constexpr int32_t kOperatorAdded = 0;
+inline constexpr int32_t kOperatorRemoved = 1;
+
+// 27: an operator was added or removed.
 struct OperatorListMsg {
     QUOR_MESSAGE(OperatorListMsg, 27, 84);
-    int32_t subKind = 0;      // 0
-    int32_t objectClass = 0;  // 4
-    int32_t objectId = 0;     // 8
-    int32_t operatorKind = 0; // 12
-    int32_t operatorId = 0;   // 16
-    std::string name;         // 20: char[64]
+    int32_t subKind = 0;
+    int32_t objectClass = 0;
+    int32_t objectId = 0;
+    int32_t operatorKind = 0;
+    int32_t operatorId = 0;
+    std::string name;
+    QUOR_FIELDS(QUOR_FIELD(subKind, 0), QUOR_FIELD(objectClass, 4), QUOR_FIELD(objectId, 8),
+                QUOR_FIELD(operatorKind, 12), QUOR_FIELD(operatorId, 16),
+                QUOR_FIELD(name, 20).FilledText(64))
 };
 
 // ---- Colours and scales -------------------------------------------------------------------
 
-// 4: colour-block event: 1 new (kind), 2 deleted, 3 new range (first, last),
-// 4 in use, 5 released, 6 bound to an operator (operator, object), 7 a new
-// block of an operator. Only the fields of the sub-kind travel.
+// The colour-block events of back-message 4.
+inline constexpr int32_t kColorBlockMade = 1; // a new block of a kind
+inline constexpr int32_t kColorBlockDeleted = 2;
+inline constexpr int32_t kColorBlockNewRange = 3; // its colours are first..last
+inline constexpr int32_t kColorBlockInUse = 4;
+inline constexpr int32_t kColorBlockReleased = 5;
+inline constexpr int32_t kColorBlockBound = 6;      // bound to an operator of an object
+inline constexpr int32_t kColorBlockOfOperator = 7; // a new block an operator asked for
+
+// The kinds of block that event kColorBlockMade announces (kind 4 is never announced).
+enum ColorBlockKind : int {
+    kScaledBlockKind = 1,
+    kDefaultScaledBlockKind = 2,
+    kLightedBlockKind = 3,
+    kUnannouncedBlockKind = 4,
+};
+
+// 4: colour-block event. Only the fields of the event travel.
 struct ColorBlockMsg {
     QUOR_MESSAGE(ColorBlockMsg, 4, 28);
-    int32_t subKind = 0;    // 0
-    int32_t blockId = 0;    // 4
-    int32_t kind = 0;       // 8: sub-kind 1
-    int32_t first = 0;      // 12: sub-kind 3
-    int32_t last = 0;       // 16: sub-kind 3
-    int32_t operatorId = 0; // 20: sub-kinds 6 and 7
-    int32_t objectId = 0;   // 24: sub-kind 6
+    int32_t subKind = 0;
+    int32_t blockId = 0;
+    int32_t kind = 0;
+    int32_t first = 0;
+    int32_t last = 0;
+    int32_t operatorId = 0;
+    int32_t objectId = 0;
+    QUOR_FIELDS(
+        QUOR_FIELD(subKind, 0), QUOR_FIELD(blockId, 4),
+        QUOR_FIELD(kind, 8).When(&Self::subKind, kColorBlockMade),
+        QUOR_FIELD(first, 12).When(&Self::subKind, kColorBlockNewRange),
+        QUOR_FIELD(last, 16).When(&Self::subKind, kColorBlockNewRange),
+        QUOR_FIELD(operatorId, 20).When(&Self::subKind, kColorBlockBound, kColorBlockOfOperator),
+        QUOR_FIELD(objectId, 24).When(&Self::subKind, kColorBlockBound))
 };
 
 // 5: the value scale of a parameter (name cut to 255 characters).
 struct ParameterScalingMsg {
     QUOR_MESSAGE(ParameterScalingMsg, 5, 664);
-    std::string name;         // 0: char[256], cut
-    float secondValue = 0.0f; // 256: 12.0 from the server
-    float firstValue = 0.0f;  // 260: 120.0 from the server
-    ScaleTable table{};       // 264
+    std::string name;
+    float secondValue = 0.0f; // 12.0 from the server
+    float firstValue = 0.0f;  // 120.0 from the server
+    ScaleTable table{};
+    QUOR_FIELDS(QUOR_FIELD(name, 0).Text(256), QUOR_FIELD(secondValue, 256),
+                QUOR_FIELD(firstValue, 260), QUOR_FIELD(table, 264))
 };
 
 // 14: colour-table records first..last of a colour block.
@@ -293,135 +395,197 @@ using ColorTableMsg = ColorTableMessage<14>;
 
 // ---- Bounds, icons, annotations and slices ------------------------------------------------
 
-// 1: annotation item: 1 reported (or none under the pointer), 2 moved.
+// What back-message 1 tells of an annotation.
+inline constexpr int32_t kAnnotationReported = 1; // the one under the pointer, or none
+inline constexpr int32_t kAnnotationMoved = 2;
+
+// 1: annotation item reported or moved.
 struct AnnotationItemMsg {
     QUOR_MESSAGE(AnnotationItemMsg, 1, 276);
-    int32_t subKind = 0; // 0
-    int32_t id = 0;      // 4
-    int32_t x = 0;       // 8
-    int32_t y = 0;       // 12
-    int32_t size = 0;    // 16
-    std::string text;    // 20: char[256]
+    int32_t subKind = 0;
+    int32_t id = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t size = 0;
+    std::string text;
+    QUOR_FIELDS(QUOR_FIELD(subKind, 0), QUOR_FIELD(id, 4), QUOR_FIELD(x, 8), QUOR_FIELD(y, 12),
+                QUOR_FIELD(size, 16), QUOR_FIELD(text, 20).FilledText(256))
 };
 
-// 2: a bounds box was made (1), removed (2) or laid out (3).
+// What back-message 2 tells of a bounds box.
+inline constexpr int32_t kBoundsBoxMade = 1;
+inline constexpr int32_t kBoundsBoxRemoved = 2;
+inline constexpr int32_t kBoundsBoxLaidOut = 3;
+
+// 2: a bounds box was made, removed or laid out.
 struct BoundsBoxMsg {
     QUOR_MESSAGE(BoundsBoxMsg, 2, 364);
-    int32_t subKind = 0;          // 0
-    int32_t dataSetId = 0;        // 4
-    std::string name;             // 8: char[256]
-    BoundsOptionRecord options;   // 268
-    std::array<float, 6> range{}; // 340: x, y, z maxima, then x, y, z minima
+    int32_t subKind = 0;
+    int32_t dataSetId = 0;
+    std::string name;
+    BoundsOptionRecord options;
+    std::array<float, 6> range{}; // x, y, z maxima, then x, y, z minima
+    QUOR_FIELDS(QUOR_FIELD(subKind, 0), QUOR_FIELD(dataSetId, 4),
+                QUOR_FIELD(name, 8).FilledText(256), QUOR_FIELD(options, 268),
+                QUOR_FIELD(range, 340))
 };
 
 // 3: choose the operator for a colour bar dragged over an object.
 struct ColorBarRequestMsg {
     QUOR_MESSAGE(ColorBarRequestMsg, 3, 24);
-    int32_t objectId = 0; // 0
-    int32_t x0 = 0;       // 8
-    int32_t y0 = 0;       // 12
-    int32_t x1 = 0;       // 16
-    int32_t y1 = 0;       // 20
+    int32_t objectId = 0;
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+    QUOR_FIELDS(QUOR_FIELD(objectId, 0), QUOR_FIELD(x0, 8), QUOR_FIELD(y0, 12), QUOR_FIELD(x1, 16),
+                QUOR_FIELD(y1, 20))
 };
 
 // 13: an icon was made (name cut to 255 characters).
 struct IconMadeMsg {
     QUOR_MESSAGE(IconMadeMsg, 13, 260);
-    std::string name;   // 0: char[256], cut
-    int32_t iconId = 0; // 256
+    std::string name;
+    int32_t iconId = 0;
+    QUOR_FIELDS(QUOR_FIELD(name, 0).Text(256), QUOR_FIELD(iconId, 256))
 };
 
-// 38: slicer position read-out: sub-kind 1 a slider position, 2 a value.
+// What back-message 38 reads out.
+inline constexpr int32_t kSlicerSliderPosition = 1;
+inline constexpr int32_t kSlicerValue = 2;
+
+// 38: slicer position read-out: a slider position or a value.
 struct SlicerPositionMsg {
     QUOR_MESSAGE(SlicerPositionMsg, 38, 12);
-    int32_t subKind = 0;        // 0
-    int32_t axis = 0;           // 4
-    int32_t sliderPosition = 0; // 8, sub-kind 1
-    float value = 0.0f;         // 8, sub-kind 2
+    int32_t subKind = 0;
+    int32_t axis = 0;
+    int32_t sliderPosition = 0;
+    float value = 0.0f;
+    QUOR_FIELDS(QUOR_FIELD(subKind, 0), QUOR_FIELD(axis, 4),
+                QUOR_FIELD(sliderPosition, 8).When(&Self::subKind, kSlicerSliderPosition),
+                QUOR_FIELD(value, 8).When(&Self::subKind, kSlicerValue))
 };
 
 // 39: slice kinds a data set allows: coordinate, index, rotated planes.
 struct SliceKindsMsg {
     QUOR_MESSAGE(SliceKindsMsg, 39, 12);
-    int32_t coordinate = 0; // 0
-    int32_t index = 0;      // 4
-    int32_t rotated = 0;    // 8
+    int32_t coordinate = 0;
+    int32_t index = 0;
+    int32_t rotated = 0;
+    QUOR_FIELDS(QUOR_FIELD(coordinate, 0), QUOR_FIELD(index, 4), QUOR_FIELD(rotated, 8))
 };
 
 // ---- Tools, inspection and soundings ------------------------------------------------------
 
-// 8: inspection row: 0 clear, 1 add the row, 2 show (texts cut to 255 characters).
+// What back-message 8 does with the inspection window.
+inline constexpr int32_t kInspectionClear = 0;
+inline constexpr int32_t kInspectionAddRow = 1;
+inline constexpr int32_t kInspectionShow = 2;
+
+// 8: inspection: clear, add a row, show (texts cut to 255 characters).
 struct InspectionMsg {
     QUOR_MESSAGE(InspectionMsg, 8, 1028);
-    int32_t subKind = 0;     // 0
-    std::string name;        // 4: char[256], cut
-    std::string description; // 260
-    std::string value;       // 516
-    std::string units;       // 772
+    int32_t subKind = 0;
+    std::string name;
+    std::string description;
+    std::string value;
+    std::string units;
+    QUOR_FIELDS(QUOR_FIELD(subKind, 0), QUOR_FIELD(name, 4).Text(256),
+                QUOR_FIELD(description, 260).Text(256), QUOR_FIELD(value, 516).Text(256),
+                QUOR_FIELD(units, 772).Text(256))
 };
+
+// The phases of back-message 37.
+inline constexpr int32_t kSoundingFirstColumn = 0;
+inline constexpr int32_t kSoundingNextColumn = 1;
+inline constexpr int32_t kSoundingEnd = 2;
+// The quantities of its columns; the end carries none.
+inline constexpr int32_t kSoundingNoQuantity = 0;
+inline constexpr int32_t kSoundingPressure = 1;
+inline constexpr int32_t kSoundingTemperature = 2;
+inline constexpr int32_t kSoundingMoisture = 3;
+inline constexpr int32_t kSoundingHeight = 4;
+inline constexpr int32_t kSoundingWindX = 5;
+inline constexpr int32_t kSoundingWindY = 6;
 
 // 37: one column of a sounding: phase, quantity, level count and values.
 struct SoundingColumnMsg {
     QUOR_MESSAGE(SoundingColumnMsg, 37, 812);
-    int32_t phase = 0;               // 0: 0 first, 1 following, 2 end
-    int32_t quantity = 0;            // 4
-    int32_t count = 0;               // 8: at most 200
-    std::array<float, 200> values{}; // 12
+    int32_t phase = 0; // kSoundingFirstColumn, kSoundingNextColumn or kSoundingEnd
+    int32_t quantity = 0;
+    int32_t count = 0; // at most 200
+    std::array<float, 200> values{};
+    QUOR_FIELDS(QUOR_FIELD(phase, 0), QUOR_FIELD(quantity, 4), QUOR_FIELD(count, 8),
+                QUOR_FIELD(values, 12))
 };
 
 // 41: a tool was made.
 struct ToolCreatedMsg {
     QUOR_MESSAGE(ToolCreatedMsg, 41, 132);
-    std::string name;   // 0: char[128]
-    int32_t toolId = 0; // 128
+    std::string name;
+    int32_t toolId = 0;
+    QUOR_FIELDS(QUOR_FIELD(name, 0).FilledText(128), QUOR_FIELD(toolId, 128))
 };
 
-// 42: a tool's result record; its body (bytes 8-791) is laid out by the tool
-// kind (see the result structs below). Bytes 4-7 are not set.
+// 42: a tool's result record; its body is laid out by the tool kind (see the result structs
+// below). Bytes 4-7 are not set.
 struct ToolExecutedMsg {
     QUOR_MESSAGE(ToolExecutedMsg, 42, 792);
     static constexpr int32_t kBodyOffset = 8;
-    int32_t toolId = 0;                    // 0
-    std::array<unsigned char, 784> body{}; // 8-791
+    int32_t toolId = 0;
+    std::array<unsigned char, 784> body{};
+    QUOR_FIELDS(QUOR_FIELD(toolId, 0), QUOR_FIELD(body, 8))
 };
 
-// The result of the sounding tool (kind 5) in a tool result's body.
+// The results of the tools in a tool result's body, their offsets counted from the payload's
+// start. A result is written over whatever the body held: the bytes it has no field of are
+// left as they were.
+
+// The result of the sounding tool (kind 5).
 struct ToolSoundingResult {
-    double time = 0.0;            // 8
-    int32_t frameIndex = 0;       // 16: -1 without a frame list
-    int32_t dataSetId = 0;        // 20
-    int32_t objectId = 0;         // 24
-    int32_t element = 0;          // 28
-    std::array<float, 3> point{}; // 32, 36, 40: data coordinates
+    QUOR_RECORD(ToolSoundingResult, ToolExecutedMsg::kPayloadSize);
+    double time = 0.0;
+    int32_t frameIndex = 0; // -1 without a frame list
+    int32_t dataSetId = 0;
+    int32_t objectId = 0;
+    int32_t element = 0;
+    std::array<float, 3> point{}; // data coordinates
+    QUOR_FIELDS(QUOR_FIELD(time, 8), QUOR_FIELD(frameIndex, 16), QUOR_FIELD(dataSetId, 20),
+                QUOR_FIELD(objectId, 24), QUOR_FIELD(element, 28), QUOR_FIELD(point, 32))
 
     static ToolSoundingResult Read(const ToolExecutedMsg& message);
     void Write(ToolExecutedMsg& message) const;
-    bool operator==(const ToolSoundingResult&) const = default;
 };
 
-// The result of the location tool (kind 4) in a tool result's body.
+// The result of the location tool (kind 4).
 struct ToolLocationResult {
-    float x = 0.0f;     // 8
-    float y = 0.0f;     // 12
-    std::string xUnits; // 20: char[256]
-    std::string yUnits; // 276: char[256]
+    QUOR_RECORD(ToolLocationResult, ToolExecutedMsg::kPayloadSize);
+    float x = 0.0f;
+    float y = 0.0f;
+    std::string xUnits;
+    std::string yUnits;
+    int32_t cleared = 0;  // travels as zero
+    char unitsEnd = '\0'; // travels as zero
+    QUOR_FIELDS(QUOR_FIELD(x, 8), QUOR_FIELD(y, 12), QUOR_FIELD(cleared, 16),
+                QUOR_FIELD(xUnits, 20).FilledText(256), QUOR_FIELD(yUnits, 276).FilledText(256),
+                QUOR_FIELD(unitsEnd, 532))
 
     static ToolLocationResult Read(const ToolExecutedMsg& message);
-    // Also clears the word at 16 and the text at 532.
     void Write(ToolExecutedMsg& message) const;
-    bool operator==(const ToolLocationResult&) const = default;
 };
 
-// The result of the pick tool (kind 6) in a tool result's body.
+// The result of the pick tool (kind 6).
 struct ToolPickResult {
-    std::string fileName;    // 8: char[256], cut
-    std::string dataSetName; // 264: char[256], cut
-    int32_t element = 0;     // 520
-    int32_t frameIndex = 0;  // 524
+    QUOR_RECORD(ToolPickResult, ToolExecutedMsg::kPayloadSize);
+    std::string fileName;
+    std::string dataSetName;
+    int32_t element = 0;
+    int32_t frameIndex = 0;
+    QUOR_FIELDS(QUOR_FIELD(fileName, 8).Text(256), QUOR_FIELD(dataSetName, 264).Text(256),
+                QUOR_FIELD(element, 520), QUOR_FIELD(frameIndex, 524))
 
     static ToolPickResult Read(const ToolExecutedMsg& message);
     void Write(ToolExecutedMsg& message) const;
-    bool operator==(const ToolPickResult&) const = default;
 };
 
 // ---- Windows and printing -----------------------------------------------------------------
@@ -429,20 +593,23 @@ struct ToolPickResult {
 // 28: the printer chosen: device name and port name, each terminated.
 struct PrinterMsg {
     QUOR_MESSAGE(PrinterMsg, 28, 256);
-    std::string deviceName; // 0: char[52], cut
-    std::string portName;   // 52: char[44], cut
+    std::string deviceName;
+    std::string portName;
+    QUOR_FIELDS(QUOR_FIELD(deviceName, 0).Text(52), QUOR_FIELD(portName, 52).Text(44))
 };
 
 // 29: a print or dump has finished; the graphics window's handle.
 struct PrintFinishedMsg {
     QUOR_MESSAGE(PrintFinishedMsg, 29, 4);
-    int32_t windowHandle = 0; // 0
+    int32_t windowHandle = 0;
+    QUOR_FIELDS(QUOR_FIELD(windowHandle, 0))
 };
 
 // 45: the graphics window's handle.
 struct WindowHandleMsg {
     QUOR_MESSAGE(WindowHandleMsg, 45, 4);
-    int32_t windowHandle = 0; // 0
+    int32_t windowHandle = 0;
+    QUOR_FIELDS(QUOR_FIELD(windowHandle, 0))
 };
 
 // ---- Layouts that no sender uses ----------------------------------------------------------
@@ -450,22 +617,26 @@ struct WindowHandleMsg {
 // 16: three values and two texts.
 struct Unused16Msg {
     QUOR_MESSAGE(Unused16Msg, 16, 524);
-    std::array<float, 3> values{}; // 0, 4, 8
-    std::string first;             // 12: char[256]
-    std::string second;            // 268: char[256]
+    std::array<float, 3> values{};
+    std::string first;
+    std::string second;
+    QUOR_FIELDS(QUOR_FIELD(values, 0), QUOR_FIELD(first, 12).FilledText(256),
+                QUOR_FIELD(second, 268).FilledText(256))
 };
 
 // 18: one word.
 struct Unused18Msg {
     QUOR_MESSAGE(Unused18Msg, 18, 4);
-    int32_t value = 0; // 0
+    int32_t value = 0;
+    QUOR_FIELDS(QUOR_FIELD(value, 0))
 };
 
 // 31: a word, then six words from offset 8.
 struct Unused31Msg {
     QUOR_MESSAGE(Unused31Msg, 31, 32);
-    int32_t first = 0;              // 0
-    std::array<int32_t, 6> words{}; // 8-28
+    int32_t first = 0;
+    std::array<int32_t, 6> words{};
+    QUOR_FIELDS(QUOR_FIELD(first, 0), QUOR_FIELD(words, 8))
 };
 
 // Every back-message record the server sends, in the order of their types (the layouts that no
@@ -481,6 +652,10 @@ using BackMessageRecords =
                ServerReadyMsg, SignificantDigitsMsg, SoundingColumnMsg, SlicerPositionMsg,
                SliceKindsMsg, TimeZoneMsg, ToolCreatedMsg, ToolExecutedMsg, TransparencyMsg,
                NewVectorMsg, WindowHandleMsg, StatusTextMsg, FrameTimeMsg>;
+
+// Every back-message layout: those the server sends and those that no sender uses.
+using BackMessageLayouts = decltype(std::tuple_cat(
+    BackMessageRecords{}, std::tuple<OptionsCopyMsg, Unused16Msg, Unused18Msg, Unused31Msg>{}));
 
 // Whether a type is one of the back-message records the server sends.
 template <class Record>

@@ -1,14 +1,16 @@
 #pragma once
 
-// Records that travel inside more than one message payload, with the texts'
-// packing rules. Every record is read from and written to a frame at a payload
-// offset, little-endian, with the layout the link fixes.
+// Records that travel inside more than one message payload, and what every
+// message struct has: its type, its payload size and its field list (see
+// record_layout.h), from which it is decoded and encoded.
 
 #include "link/colour_record.h"
 #include "link/message_frame.h"
+#include "link/record_layout.h"
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -19,23 +21,42 @@ namespace msg {
 // the end of the field: a text that fills its field comes back whole and
 // terminated.
 std::string ReadText(const MsgFrame_c& frame, int32_t offset, int32_t size);
-// Writes at most size - 1 characters and a terminator (the front end's
-// packing, and the server's where a field keeps its last byte zero).
-void WriteCutText(MsgFrame_c& frame, int32_t offset, int32_t size, const std::string& text);
-// Writes at most size characters; a shorter text is followed by zero bytes, a
-// longer one fills the field without a terminator.
-void WriteFilledText(MsgFrame_c& frame, int32_t offset, int32_t size, const std::string& text);
 
 // A cleared frame of the given type.
 MsgFrame_c EmptyFrame(int32_t type);
 
+// A message decoded from its frame's payload (texts bounded and terminated).
+template <class Message> Message Decode(const MsgFrame_c& frame) {
+    return record_layout::Read<Message>(std::span<const unsigned char>(frame.payload), 0);
+}
+
+// A fresh frame of the message as its sender packs it: fields it does not set stay zero.
+template <class Message> MsgFrame_c Encode(const Message& message) {
+    MsgFrame_c frame = EmptyFrame(Message::kType);
+    record_layout::Write(message, std::span<unsigned char>(frame.payload), 0);
+    return frame;
+}
+
 } // namespace msg
 
-// Options of one data bounds box (18 words, 72 bytes): command 6 and
-// back-message 2.
-struct BoundsOptionRecord {
-    static constexpr int32_t kSize = 72;
+// The members every message struct has: its type and payload size, decoding
+// from a frame, encoding into a fresh frame, and comparison. Its field list
+// (QUOR_FIELDS) follows its members.
+#define QUOR_MESSAGE(Name, type, size)                                                             \
+    using Self = Name;                                                                             \
+    static constexpr int32_t kType = type;                                                         \
+    static constexpr int32_t kPayloadSize = size;                                                  \
+    static Name From(const MsgFrame_c& frame) {                                                    \
+        return msg::Decode<Name>(frame);                                                           \
+    }                                                                                              \
+    MsgFrame_c ToFrame() const {                                                                   \
+        return msg::Encode(*this);                                                                 \
+    }                                                                                              \
+    bool operator==(const Name&) const = default
 
+// Options of one data bounds box: command 6 and back-message 2.
+struct BoundsOptionRecord {
+    QUOR_RECORD(BoundsOptionRecord, 72);
     int32_t drawBounds = 0;
     int32_t drawTicks = 0;
     int32_t normal = 0;
@@ -46,10 +67,10 @@ struct BoundsOptionRecord {
     std::array<float, 3> low{};      // first tick of x, y, z
     std::array<float, 3> interval{}; // tick interval of x, y, z
     std::array<int32_t, 3> labelEdge{};
-
-    static BoundsOptionRecord Read(const MsgFrame_c& frame, int32_t offset);
-    void Write(MsgFrame_c& frame, int32_t offset) const;
-    bool operator==(const BoundsOptionRecord&) const = default;
+    QUOR_FIELDS(QUOR_FIELD(drawBounds, 0), QUOR_FIELD(drawTicks, 4), QUOR_FIELD(normal, 8),
+                QUOR_FIELD(labelSize, 12), QUOR_FIELD(fixedLabels, 16), QUOR_FIELD(showUnits, 20),
+                QUOR_FIELD(high, 24), QUOR_FIELD(low, 36), QUOR_FIELD(interval, 48),
+                QUOR_FIELD(labelEdge, 60))
 };
 
 // The options a bounds box starts from: box, ticks, normal ticks, fixed labels and units on,
@@ -57,47 +78,87 @@ struct BoundsOptionRecord {
 // 0, 0 and 1 of x, y and z.
 BoundsOptionRecord DefaultBoundsOptions();
 
+// The largest finite float: a value not set (an option's level, interval or upper limit, a
+// bounds box's automatic tick); minus it, a lower limit not set or a value scale's empty slot.
+inline constexpr float kUnsetFloat = 3.4028235e38f;
+// An int value not set (a contour line width).
+inline constexpr int32_t kUnsetInt = 2147483647;
+
 // One slot of a parameter's value scale: a value and whether the slot is set.
 struct ScaleEntry {
+    QUOR_RECORD(ScaleEntry, 8);
     float value = 0.0f;
     int32_t set = 0;
-    bool operator==(const ScaleEntry&) const = default;
+    QUOR_FIELDS(QUOR_FIELD(value, 0), QUOR_FIELD(set, 4))
 };
 
-// The 50 slots of a value scale (400 bytes): command 12 and back-message 5.
-using ScaleTable = std::array<ScaleEntry, 50>;
-inline constexpr int32_t kScaleTableSize = 400;
-ScaleTable ReadScaleTable(const MsgFrame_c& frame, int32_t offset);
-void WriteScaleTable(MsgFrame_c& frame, int32_t offset, const ScaleTable& table);
+// A slot of a value scale that holds no value.
+inline constexpr ScaleEntry kEmptyScaleEntry{-kUnsetFloat, 0};
 
-// The 256 colour records of the colour table (3,072 bytes): command 26 and
+// The 50 slots of a value scale: command 12 and back-message 5.
+using ScaleTable = std::array<ScaleEntry, 50>;
+inline constexpr int32_t kScaleTableSize = record_layout::WidthOf<ScaleTable>();
+
+// The 256 colour records of the colour table: command 26 and
 // back-message 14.
 using ColorTable = std::array<ColorRecord, 256>;
-inline constexpr int32_t kColorTableSize = 3072;
-ColorTable ReadColorTable(const MsgFrame_c& frame, int32_t offset);
-void WriteColorTable(MsgFrame_c& frame, int32_t offset, const ColorTable& table);
+inline constexpr int32_t kColorTableSize = record_layout::WidthOf<ColorTable>();
 
-// The slicer's request at the tail of command 40 (payload 272-327). The word
-// at 268 carries nothing and stays zero; the request's two reserved words (276
-// and 308) mean nothing here and are passed on as they were given.
+// What the slicer asks of the server in a slice request.
+enum SliceRequestKind : int32_t {
+    SliceRequestDiscard = 1,
+    SliceRequestBuild = 2,
+    SliceRequestRefresh = 3,
+    SliceRequestQueue = 4,
+    SliceRequestSetUpBySlider = 5, // the plane set up at a slider position
+    SliceRequestSetUpByValue = 6,  // the plane set up at a value typed
+};
+
+// The kinds of slice a request asks for.
+enum SliceKind : int32_t {
+    SliceKindFlat = 1,       // the whole of a flat data set
+    SliceKindIndex = 2,      // plane at a fractional grid index (or mesh layer)
+    SliceKindCoordinate = 3, // plane at a coordinate value (or mesh height)
+    SliceKindArbitrary = 4,  // freely rotated plane
+};
+
+// The planes of a slice request, by the axis across them (x or I, y or J, z or K), and the plane
+// turned by the slicer's dials. Back-message 38 names the plane it reads out the same way.
+enum SlicePlane : int32_t {
+    SlicePlaneYZ = 0,
+    SlicePlaneXZ = 1,
+    SlicePlaneXY = 2,
+    SlicePlaneTurned = 3,
+};
+
+// The slicer's request at the tail of command 40. The word before it carries nothing and stays
+// zero; the request's two reserved words mean nothing here and are passed on as they were given.
 struct SliceRequest {
+    QUOR_RECORD(SliceRequest, 56);
+    // Where the request lies in command 40's payload.
     static constexpr int32_t kOffset = 272;
 
-    int32_t requestKind = 0;   // 272: 1 discard ... 6 set up by value
-    int32_t reservedFirst = 0; // 276
-    int32_t axis = 0;          // 280: plane 0 YZ, 1 XZ, 2 XY, 3 turned by the dials
-    int32_t sliceKind = 0;     // 284
-    double position = 0.0;     // 288: slider position 500 .. -500, or a value
-    int32_t resetPlane = 0;    // 296
-    int32_t latticeX = 0;      // 300
-    int32_t latticeY = 0;      // 304
-    int32_t reservedLast = 0;  // 308
-    double pitch = 0.0;        // 312: radians
-    double yaw = 0.0;          // 320: radians
+    int32_t requestKind = 0; // a SliceRequestKind
+    int32_t reservedFirst = 0;
+    int32_t axis = 0; // a SlicePlane
+    int32_t sliceKind = 0;
+    double position = 0.0; // slider position 500 .. -500, or a value
+    int32_t resetPlane = 0;
+    int32_t latticeX = 0;
+    int32_t latticeY = 0;
+    int32_t reservedLast = 0;
+    double pitch = 0.0; // radians
+    double yaw = 0.0;   // radians
+    QUOR_FIELDS(QUOR_FIELD(requestKind, 0), QUOR_FIELD(reservedFirst, 4), QUOR_FIELD(axis, 8),
+                QUOR_FIELD(sliceKind, 12), QUOR_FIELD(position, 16), QUOR_FIELD(resetPlane, 24),
+                QUOR_FIELD(latticeX, 28), QUOR_FIELD(latticeY, 32), QUOR_FIELD(reservedLast, 36),
+                QUOR_FIELD(pitch, 40), QUOR_FIELD(yaw, 48))
 
-    static SliceRequest Read(const MsgFrame_c& frame);
-    void Write(MsgFrame_c& frame) const;
-    bool operator==(const SliceRequest&) const = default;
+    // The request of a command 40 frame.
+    static SliceRequest Read(const MsgFrame_c& frame) {
+        return record_layout::Read<SliceRequest>(std::span<const unsigned char>(frame.payload),
+                                                 kOffset);
+    }
 };
 
 // Whether a record type is one of a list of records (a std::tuple of them): the lists of the
@@ -107,24 +168,31 @@ template <class Record, class... Records>
 struct RecordListHolds<Record, std::tuple<Records...>>
     : std::bool_constant<(std::is_same_v<std::remove_cvref_t<Record>, Records> || ...)> {};
 
-// The members every message struct has: its type and payload size, decoding
-// from a frame (texts bounded and terminated), encoding into a fresh frame as
-// its sender packs it (fields a type does not set stay zero), and comparison.
-#define QUOR_MESSAGE(Name, type, size)                                                             \
-    static constexpr int32_t kType = type;                                                         \
-    static constexpr int32_t kPayloadSize = size;                                                  \
-    static Name From(const MsgFrame_c& frame);                                                     \
-    MsgFrame_c ToFrame() const;                                                                    \
-    bool operator==(const Name&) const = default
+// The payload size of every type from 0 to `last` of a list of message records; -1 for a type
+// the list has no record of. Two records of one type, or a type beyond `last`, do not compile.
+template <int32_t last, class... Records>
+consteval std::array<int32_t, last + 1> PayloadSizes(const std::tuple<Records...>*) {
+    std::array<int32_t, last + 1> sizes{};
+    sizes.fill(-1);
+    const auto enter = [&sizes](int32_t type, int32_t size) {
+        if (sizes.at(static_cast<size_t>(type)) != -1)
+            throw "two records of one type";
+        sizes.at(static_cast<size_t>(type)) = size;
+    };
+    (enter(Records::kType, Records::kPayloadSize), ...);
+    return sizes;
+}
 
 // A colour-table message: command 26 (front end to server) and back-message 14
 // have one layout. Records first..last are meant; the records travel only
 // while the flag is 1.
 template <int32_t Type> struct ColorTableMessage {
     QUOR_MESSAGE(ColorTableMessage, Type, 3088);
-    int32_t present = 0;  // 0: flag, 1 when the table is present
-    ColorTable records{}; // 4
-    int32_t first = 0;    // 3076
-    int32_t last = 0;     // 3080
-    int32_t blockId = 0;  // 3084: -1 for the reserved colours
+    int32_t present = 0;  // flag, 1 when the table is present
+    ColorTable records{}; // only with the flag 1
+    int32_t first = 0;
+    int32_t last = 0;
+    int32_t blockId = 0; // -1 for the reserved colours
+    QUOR_FIELDS(QUOR_FIELD(present, 0), QUOR_FIELD(records, 4).When(&Self::present, 1),
+                QUOR_FIELD(first, 3076), QUOR_FIELD(last, 3080), QUOR_FIELD(blockId, 3084))
 };

@@ -2,6 +2,8 @@
 
 #include "server/exit_codes.h"
 
+#include "link/back_messages.h"
+
 // The server's text output for the user: lines of the front end's messages
 // window (msgprintf) and pop-up messages (puprintf). Each text goes to the
 // installed output sink and is copied to the debug log. Main thread only.
@@ -28,7 +30,7 @@ MessageOutputSink* SetMessageOutputSink(MessageOutputSink* sink);
 // characters. Logged with the source "msgprintf", line 41.
 void msgprintf(int, int, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-// A pop-up text of the given kind (0 ordinary, 3 hints and missing files).
+// A pop-up text of a kind of back-message 30 (kServerPopupFailure and the others).
 // The two leading integers are ignored. The text is cut at 1027 characters.
 // Logged with the source "puprintf", line 41.
 void puprintf(int, int, int kind, const char* format, ...) __attribute__((format(printf, 4, 5)));

@@ -148,13 +148,13 @@ int OGLPrint(int mode, int) {
         return 0;
     if (!window->HasPrinter()) {
         LogDocumentFailure(__LINE__, 0);
-        puprintf(0, 0, 0, "Unable to print: no printer has been chosen");
+        puprintf(0, 0, kServerPopupFailure, "Unable to print: no printer has been chosen");
         return 0;
     }
     IndexPicture picture;
     if (!TakeWindowPicture(*window, mode, picture)) {
         LogDocumentFailure(__LINE__, 0);
-        puprintf(0, 0, 0, "Unable to print: no picture");
+        puprintf(0, 0, kServerPopupFailure, "Unable to print: no picture");
         return 0;
     }
     const std::string path = NextPageName(window->PrinterFolder());
@@ -162,7 +162,8 @@ int OGLPrint(int mode, int) {
     if (!WritePage(picture, path, reason)) {
         LogDocumentFailure(__LINE__, errno);
         msgprintf(0, 0, "Unable to write print file %s: %s\n", path.c_str(), reason.c_str());
-        puprintf(0, 0, 0, "Unable to write print file %s: %s", path.c_str(), reason.c_str());
+        puprintf(0, 0, kServerPopupFailure, "Unable to write print file %s: %s", path.c_str(),
+                 reason.c_str());
         return 0;
     }
     ssDebugSetSource("print_page", __LINE__);

@@ -31,7 +31,7 @@ int OGLDumpGif(int mode, const char* fileName) {
     if (!TakeWindowPicture(*window, mode, picture)) {
         ssDebugSetSource("snapshot", __LINE__);
         ssDebugPrintf("No picture to write to GIF file '%s'", name);
-        puprintf(0, 0, 0, "Unable to write GIF file %s: no picture", name);
+        puprintf(0, 0, kServerPopupFailure, "Unable to write GIF file %s: no picture", name);
         NoteUnwrittenPicture(name, "no picture");
         return 0;
     }
@@ -50,7 +50,8 @@ int OGLDumpGif(int mode, const char* fileName) {
         ssDebugSetSource("snapshot", __LINE__);
         ssDebugPrintf("Unable to write GIF file '%s' (stream state %d)", name, status);
         msgprintf(0, 0, "Unable to write GIF file %s: %s\n", name, reason.c_str());
-        puprintf(0, 0, 0, "Unable to write GIF file %s: %s", name, reason.c_str());
+        puprintf(0, 0, kServerPopupFailure, "Unable to write GIF file %s: %s", name,
+                 reason.c_str());
         NoteUnwrittenPicture(name, reason);
         return 0;
     }

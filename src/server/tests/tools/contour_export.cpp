@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
         triangles.insert(triangles.end(),
                          {r.node0, r.node1, r.node2, r.across01, r.across02, r.across12});
 
-    ContourOptions_t options;
+    ContourOptions options;
     options.explicitLevels = 1;
     options.levelCount = static_cast<int32_t>(field.levels.size());
     for (size_t k = 0; k < field.levels.size(); ++k)

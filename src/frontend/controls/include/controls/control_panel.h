@@ -19,9 +19,9 @@
 
 class ControlPanelDialog;
 
-// Animation state of the panel's unit: 0 backward, 1 forward, 2 stopped.
+// Animation state of the panel's unit: kAnimateBackward, kAnimateForward or kAnimationStopped.
 int AnimationState();
-// Automatic rotation of axis 0-2: 0 clockwise, 1 off, 2 counter-clockwise.
+// Automatic rotation of axis 0-2: kRotateBackward (clockwise), kRotationStill or kRotateForward.
 int AutoRotationState(int axis);
 // Registers the class names that the panel's layout and the dials use ("TransScrollBar_c").
 void RegisterControlsClasses();
@@ -79,7 +79,7 @@ public:
     void SetView(float x, float y, float z, float rx, float ry, float rz) override;
     void ShowStatus(const std::string& text) override;
     void SetFrameTime(double seconds) override;
-    void ApplyTimeZone(int local, const char* text) override;
+    void ApplyTimeZone(int kind, const char* text) override;
     void ShowDateTime() override;
     void AnimateForward() override;
     void AnimateBackward() override;

@@ -31,15 +31,10 @@ void SetSlicerPeers(SlicerPeers peers);
 
 class SlicerDialog : public ApplyDialog_c {
 public:
-    // Request kinds of command 40.
-    enum RequestKind { Discard = 1, Build = 2, Refresh = 3, Queue = 4, Changed = 5, Typed = 6 };
-    // Planes.
-    enum Plane { PlaneYZ = 0, PlaneXZ = 1, PlaneXY = 2, PlaneTurned = 3 };
-
     SlicerDialog(QWidget* parent, const std::string& archivePath);
 
-    // Offers the planes the data set has: a two-dimensional grid (data-set kind 1) lies in x and
-    // y, and has only the XY plane.
+    // Offers the planes the data set has: a flat grid (DataSetFlatGrid) lies in x and y, and has
+    // only the XY plane.
     void Setup(const std::string& proposedName, int32_t objectType, int32_t dataClassId,
                int32_t dataSetId, const SliceRequest* request);
     void Reset();

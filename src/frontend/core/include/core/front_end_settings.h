@@ -4,11 +4,14 @@
 // setting everywhere it shows: stored, sent to the graphics server, and shown in its dialog or
 // menu item when that exists.
 
+#include "link/command_messages.h"
+
 #include <string>
 
-// The time zone the front end shows times in: kind 1 the machine's, 0 the named zone text.
+// The time zone the front end shows times in: kind kTimeZoneOfMachine or kTimeZoneNamed (the
+// named zone text).
 struct TimeZoneSetting_t {
-    int kind = 1;
+    int kind = kTimeZoneOfMachine;
     std::string text;
 };
 extern TimeZoneSetting_t TimeZoneSetting;

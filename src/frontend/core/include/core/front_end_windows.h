@@ -33,7 +33,8 @@ public:
     virtual void ShowStatus(const std::string& text) = 0;
     // Back-message 47: the current frame's time in seconds since 1970 GMT.
     virtual void SetFrameTime(double seconds) = 0;
-    // The zone the time is shown in: kind 1 the machine's, 0 the named zone `text` (none: keep).
+    // The zone the time is shown in: kTimeZoneOfMachine, or kTimeZoneNamed with the zone `text`
+    // (none: keep the one given last).
     virtual void ApplyTimeZone(int kind, const char* text) = 0;
     virtual void ShowDateTime() = 0;
     virtual void AnimateForward() = 0;

@@ -1,20 +1,19 @@
 #pragma once
 
-// What every option dialog reads and writes: the words of an operator's option
-// record (int32 or float32 bits), the reply block of back-message 21 read only
-// within its length, and edit-line texts read as numbers (the colour editors
-// read and write their edit lines with these too).
+// What every option dialog reads and writes: the reply block of back-message 21
+// read only within its length (the kinds' records and their "not set" marker
+// are the link's, link/operator_options.h), and edit-line texts read as
+// numbers (the colour editors read and write their edit lines with these too).
+
+#include "link/back_messages.h"
+#include "link/operator_options.h"
+#include "link/record_layout.h"
 
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
-
-// The largest finite float: an unset float word, or an absent upper limit (minus it: an absent
-// lower limit).
-inline constexpr float kFloatMax = 3.4028235e38f;
-// The contour record's unset line width.
-inline constexpr int32_t kUnsetLineWidth = 2147483647;
 
 inline int32_t FloatWord(float value) {
     int32_t word;
@@ -27,11 +26,11 @@ inline float WordFloat(int32_t word) {
     return value;
 }
 
-// The 385 option words of back-message 21 after its four request words (1540 bytes). A reply
-// shorter than that reads as zero beyond its end; nothing is read outside the block.
+// The option words of back-message 21 after its four request words. A reply shorter than that
+// reads as zero beyond its end; nothing is read outside the block.
 class OptionReply {
 public:
-    static constexpr int32_t kWords = 385;
+    static constexpr int32_t kWords = static_cast<int32_t>(kOptionReplyWords);
     static constexpr int32_t kBytes = kWords * 4;
 
     OptionReply() = default;
@@ -47,6 +46,11 @@ public:
     std::string Text(int32_t byteOffset, int32_t size) const;
     // Copies `size` bytes from `byteOffset` (zero beyond the block).
     void Copy(int32_t byteOffset, void* out, int32_t size) const;
+    // The answer record of an operator's kind (link/operator_options.h), from the block's start.
+    template <OptionWordsRecord Record> Record Read() const {
+        static_assert(Record::kSize <= kBytes);
+        return record_layout::Read<Record>(std::span<const unsigned char>(bytes_), 0);
+    }
 
 private:
     unsigned char bytes_[kBytes] = {};

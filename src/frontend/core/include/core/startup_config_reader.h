@@ -3,6 +3,8 @@
 // What the start-up configuration's scanner and parser share: the value of a
 // token and the reader's state that the statements act on.
 
+#include "link/command_messages.h"
+
 #include <cstdio>
 #include <string>
 
@@ -37,6 +39,7 @@ void ConfigShowBounds(int on);
 void ConfigAnimationSpeed(float speed);
 void ConfigLocalTimeZone();
 void ConfigNamedTimeZone(const char* zone);
+// A coordinate system of command 52: kCoordinatesCartesian or kCoordinatesSpherical.
 void ConfigCoordinates(int kind);
 // Bound 0-5: x max, x min, y max, y min, z max, z min; 6 top and 7 bottom particle clip.
 void ConfigBound(int which, float value);

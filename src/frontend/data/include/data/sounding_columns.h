@@ -21,7 +21,14 @@ struct SoundingUnits {
 
 class SoundingColumns {
 public:
-    enum Kind { kPressure = 1, kTemperature, kMoisture, kHeight, kWindX, kWindY };
+    enum Kind {
+        kPressure = kSoundingPressure,
+        kTemperature = kSoundingTemperature,
+        kMoisture = kSoundingMoisture,
+        kHeight = kSoundingHeight,
+        kWindX = kSoundingWindX,
+        kWindY = kSoundingWindY,
+    };
     static constexpr int kMaxLevels = 200;
 
     enum class Result {

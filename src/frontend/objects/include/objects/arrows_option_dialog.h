@@ -7,21 +7,6 @@
 
 #include <array>
 
-// The arrows block of command 43 (14 words).
-struct ArrowOptions {
-    std::array<int32_t, 3> on{1, 1, 1};
-    std::array<float, 3> multiplier{1.0f, 1.0f, 1.0f};
-    std::array<float, 3> offset{0.0f, 0.0f, 0.0f};
-    float length = 1.0f;
-    int32_t bySpeed = 0;
-    int32_t style = 1; // 1 arrows, 2 barbs
-    int32_t badData = 0;
-    int32_t last = 1;
-
-    bool operator==(const ArrowOptions&) const = default;
-};
-static_assert(sizeof(ArrowOptions) == 14 * 4);
-
 // "%*.4e" for magnitudes below 0.0001 (not 0) and beyond ±1000, else "%*.6f", width 8.
 std::string FormatArrowNumber(float value);
 

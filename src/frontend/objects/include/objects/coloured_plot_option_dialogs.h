@@ -6,26 +6,6 @@
 
 #include "objects/option_dialog.h"
 
-struct ColFieldOptions {
-    float upper = kFloatMax;
-    float lower = -kFloatMax;
-    float distortion = 10.0f;
-    int32_t distortionOn = 0;
-    int32_t transparency = 0;
-
-    bool operator==(const ColFieldOptions&) const = default;
-};
-static_assert(sizeof(ColFieldOptions) == 20);
-
-struct ColLineOptions {
-    float width = 0.0f;
-    float upper = kFloatMax;
-    float lower = -kFloatMax;
-
-    bool operator==(const ColLineOptions&) const = default;
-};
-static_assert(sizeof(ColLineOptions) == 12);
-
 // " %6.4E " beyond ±9999.9 or for non-zero magnitudes below 0.0001, else " %11.4f ".
 std::string FormatDistortion(float value);
 
@@ -41,7 +21,8 @@ public:
 protected:
     // The range edit lines: empty for either extreme.
     void ShowRange(float upper, float lower);
-    void ShowData(const OptionReply& reply);
+    // The variable's range of the operator's answer.
+    void ShowData(float maximum, float minimum);
     float ReadUpper() const;
     float ReadLower() const;
 
@@ -59,19 +40,19 @@ public:
 
     void Raise() override;
     void Cancel() override { Close(); }
-    void SetDefaults() override { stored_ = ColFieldOptions(); }
+    void SetDefaults() override { stored_ = ColorFieldOptions(); }
     int ReceiveOptions(int32_t tag, const OptionReply& options) override;
     int Apply() override;
 
     void Refresh();
     void DefaultPressed();
     void DistortionChosen(bool on);
-    const ColFieldOptions& Stored() const { return stored_; }
+    const ColorFieldOptions& Stored() const { return stored_; }
 
 private:
     void ShowControls();
 
-    ColFieldOptions stored_;
+    ColorFieldOptions stored_;
     gui::EditLine* distortion_ = nullptr;
     gui::PushButton* distOn_ = nullptr;
     gui::PushButton* distOff_ = nullptr;
@@ -87,18 +68,18 @@ public:
 
     void Raise() override;
     void Cancel() override;
-    void SetDefaults() override { stored_ = ColLineOptions(); }
+    void SetDefaults() override { stored_ = ColorLineOptions(); }
     int ReceiveOptions(int32_t tag, const OptionReply& options) override;
     int Apply() override;
 
     void Refresh();
     void DefaultPressed();
-    const ColLineOptions& Stored() const { return stored_; }
+    const ColorLineOptions& Stored() const { return stored_; }
 
 private:
     void ShowWidth(int width);
 
-    ColLineOptions stored_;
+    ColorLineOptions stored_;
     gui::TextBox* widthText_ = nullptr;
     gui::ScrollBar* widthBar_ = nullptr;
 };

@@ -9,31 +9,6 @@
 #include <array>
 #include <vector>
 
-inline constexpr int kMaxCustomLevels = 50;
-
-// The contour record (61 words): the same in command 43 and back-message 21, and three times
-// over in the reference-line record.
-struct ContourOptions {
-    float high = kFloatMax;
-    float low = kFloatMax;
-    float interval = kFloatMax;
-    int32_t lineWidth = kUnsetLineWidth;
-    int32_t colourByValue = 0;
-    int32_t fill = 0;
-    int32_t lineStyle = 0;
-    float labelSize = 1.0f;
-    float labelSpacing = 1.0f;
-    int32_t custom = 0;
-    std::array<float, kMaxCustomLevels> levels;
-    int32_t count = 0;
-
-    ContourOptions() { levels.fill(kFloatMax); }
-    bool operator==(const ContourOptions&) const = default;
-    // The record from 61 reply words starting at `word`.
-    static ContourOptions FromReply(const OptionReply& reply, int32_t word);
-};
-static_assert(sizeof(ContourOptions) == 61 * 4);
-
 // The test of standard levels: |(high − low) / interval| + 1 may not exceed 101 (a result that
 // is not a number passes).
 bool CheckInterval(float high, float low, float interval);
@@ -75,8 +50,8 @@ private:
     void ShowLabelTexts();
 
     ContourOptions stored_;
-    float dataMaximum_ = kFloatMax;
-    float dataMinimum_ = kFloatMax;
+    float dataMaximum_ = kUnsetFloat;
+    float dataMinimum_ = kUnsetFloat;
     int customMode_ = 0;
     int lineStyle_ = 0;
     std::vector<float> levels_;

@@ -9,24 +9,6 @@
 #include <array>
 #include <vector>
 
-// One part of the drape-map sequence (the option words of command 43 and of back-message 21).
-struct DrapeMapPart {
-    static constexpr int32_t kStart = 1;
-    static constexpr int32_t kMap = 2;
-    static constexpr int32_t kEnd = 4;
-    // The server opens its reply with this code before its start part.
-    static constexpr int32_t kReplyOpening = 0;
-
-    int32_t lineWidth = 0;
-    int32_t part = 0;
-    int32_t count = 0;
-    int32_t mapId = 0;
-    int32_t selected = 0;
-    std::array<char, 257> name{};
-    std::array<char, 3> unused{};
-};
-static_assert(sizeof(DrapeMapPart) == 280);
-
 class DrapeMapOptionDialog : public OptionDialog_c {
     Q_OBJECT
 public:

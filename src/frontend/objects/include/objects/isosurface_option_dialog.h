@@ -27,7 +27,7 @@ public:
 private:
     void ShowLevel(int level);
 
-    float value_ = kFloatMax;
+    float value_ = kUnsetFloat;
     int32_t level_ = 0;
     int32_t blockId_ = -1;
     gui::TextBox* maxText_ = nullptr;

@@ -8,24 +8,6 @@
 #include <array>
 #include <cstdint>
 
-// The label record (11 words), shared by both dialogs.
-struct LabelOptions {
-    float size = 1.0f;
-    float xOffset = 0.0f;
-    float yOffset = 0.0f;
-    float zOffset = 0.0f;
-    float upper = kFloatMax;
-    float lower = -kFloatMax;
-    int32_t badData = 1;
-    int32_t point = 1;
-    int32_t units = 1;
-    int32_t direction = 2; // 0 +X, 1 +Y, 2 +Z, 3 -X, 4 -Y, 5 -Z
-    int32_t last = 1;
-
-    bool operator==(const LabelOptions&) const = default;
-};
-static_assert(sizeof(LabelOptions) == 11 * 4);
-
 // What the label and tag dialogs share: the anchor buttons, offsets, size and direction.
 class PlacedTextDialog : public OptionDialog_c {
     Q_OBJECT

@@ -6,6 +6,8 @@
 #include "core/dialog_bases.h"
 #include "core/option_words.h"
 #include "link/back_messages.h"
+#include "link/command_messages.h"
+#include "link/operator_options.h"
 
 #include "ssclib/assoc_array.h"
 #include "ssclib/debug_log.h"
@@ -77,8 +79,13 @@ protected:
     void SendRequest();
     // Steps 3-5 of Raise: to the top, shown, up flag set, at the frame saved at load.
     void ShowRaised();
-    // Command 43: object class, object id, operator id, then the option words given.
-    void SendOptions(const void* words, int32_t bytes);
+    // Command 43: object class, object id and operator id, carrying the option record of the
+    // operator's kind.
+    template <OperatorOptionRecord Options> void SendOptions(const Options& options) {
+        SetOptionsCmd command;
+        WriteOptions(command.words, options);
+        SendOptionsCommand(command);
+    }
 
     // The colour tools of the coloured plots.
     // "EditColorsButton": the operator's colour block in the colour editor.
@@ -109,6 +116,9 @@ protected:
     static std::string ValueText(float value, int width, bool emptyAbove, bool emptyBelow);
 
 private:
+    // Sends command 43 with its words under the ids of the dialog's object and operator.
+    void SendOptionsCommand(SetOptionsCmd command);
+
     int32_t requestTag_ = 0;
     int32_t requestCount_ = 0;
     QWidget* parentWindow_ = nullptr;

@@ -7,16 +7,6 @@
 
 #include <array>
 
-struct ParticleOptions {
-    int32_t colourBy = 0; // 0 height, 1 source, 2 type
-    float heightIncrement = 100.0f;
-    float maxClip = kFloatMax;
-    float minClip = -kFloatMax;
-
-    bool operator==(const ParticleOptions&) const = default;
-};
-static_assert(sizeof(ParticleOptions) == 16);
-
 class PartOptionDialog : public OptionDialog_c {
     Q_OBJECT
 public:

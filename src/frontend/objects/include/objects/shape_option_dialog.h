@@ -8,29 +8,6 @@
 
 #include <array>
 
-// The shape record (48 words).
-struct ShapeOptions {
-    int32_t glyph = 1; // 1 cube, 2 sphere, 3 tetrahedron, 4 point; -1 none chosen
-    float size = 1.0f;
-    float upper = kFloatMax;
-    float lower = -kFloatMax;
-    std::array<float, 3> offset{0.0f, 0.0f, 0.0f};
-    int32_t transparency = 0;
-    int32_t showLines = 1;
-    std::array<char, 64> transparencyName{};
-    std::array<char, 64> sizeName{};
-    int32_t transparencyScaling = 0;
-    int32_t sizeScaling = 0;
-    int32_t transparencyReverse = 0;
-    int32_t sizeReverse = 0;
-    int32_t byHeight = 0;
-    float heightInterval = 100.0f;
-    int32_t clipByHeight = 0;
-
-    bool operator==(const ShapeOptions&) const = default;
-};
-static_assert(sizeof(ShapeOptions) == 48 * 4);
-
 // Puts a name into a 64-character record field: at most 63 characters and a terminator.
 void SetNameField(std::array<char, 64>& field, const std::string& name);
 std::string NameField(const std::array<char, 64>& field);

@@ -7,19 +7,6 @@
 
 #include <array>
 
-// The streamline record (23 words).
-struct StreamOptions {
-    std::array<float, 3> multiplier{1.0f, 1.0f, 1.0f};
-    int32_t better = 1; // 1 better, 0 faster
-    int32_t lineWidth = 0;
-    float density = 500.0f;
-    int32_t passed = 0;
-    std::array<char, 64> text{'N', 'O', 'N', 'E'};
-
-    bool operator==(const StreamOptions&) const = default;
-};
-static_assert(sizeof(StreamOptions) == 23 * 4);
-
 class StreamOptionDialog : public OptionDialog_c {
     Q_OBJECT
 public:

@@ -9,6 +9,8 @@
 
 #include "server/id_object.h"
 
+#include "link/back_messages.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,14 +23,6 @@ inline constexpr int kManagedLowest = 32;
 inline constexpr int kManagedHighest = 204;
 inline constexpr int kReservedFirst = 19;
 inline constexpr int kReservedCount = 13;
-
-// Kinds announced in back-message 4 sub-kind 1; kind 4 is not announced.
-enum ColorBlockKind : int {
-    kScaledBlockKind = 1,
-    kDefaultScaledBlockKind = 2,
-    kLightedBlockKind = 3,
-    kUnannouncedBlockKind = 4,
-};
 
 class ColorBlock_c : public IdObject_c {
 public:

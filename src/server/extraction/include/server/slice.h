@@ -51,31 +51,13 @@ class DataGrid;
 class DataSet;
 class RecordFile_c;
 
-// Slice kinds (the request's slice kind).
-enum SliceKind : int32_t {
-    SliceKindFlat = 1,       // the whole of a flat data set
-    SliceKindIndex = 2,      // plane at a fractional grid index (or mesh layer)
-    SliceKindCoordinate = 3, // plane at a coordinate value (or mesh height)
-    SliceKindArbitrary = 4,  // freely rotated plane
-};
-
-// Request kinds of the slicer (command 40 with object class 4).
-enum SliceRequestKind : int32_t {
-    SliceRequestDiscard = 1,
-    SliceRequestBuild = 2,
-    SliceRequestRefresh = 3,
-    SliceRequestQueue = 4,
-    SliceRequestSetUpBySlider = 5,
-    SliceRequestSetUpByValue = 6,
-};
-
 // The payload of command 40 with object class 4 is a slice request.
 using SliceRequest_t = CreateObjectCmd;
 
 // The slice parameters: the request's 48 bytes from its axis on. A slice
 // keeps its own copy.
 struct SliceParams_t {
-    int32_t axis = 0; // 0 x or I, 1 y or J, 2 z or K (3: the arbitrary slice)
+    int32_t axis = 0; // a SlicePlane: across x or I, y or J, z or K, or the arbitrary slice
     int32_t sliceKind = 0;
     double position = 0.0; // slider position 500 .. -500, or a value
     int32_t resetPlane = 0;

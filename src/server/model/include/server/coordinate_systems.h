@@ -242,9 +242,10 @@ bool GetCoordFrame(const float** grid, const float** marker);
 void ForgetCoordFrame();
 
 // The front end's coordinate settings: x range (a, b), y range (c, d), z
-// range (e, f). Kinds 0 and 2 make a geographic system (degrees) when the x
-// and y ranges are not empty, kind 1 a Cartesian one when no range is empty;
-// otherwise nothing is made. The system made becomes the user system.
+// range (e, f). Kinds kCoordinatesUnstated and kCoordinatesSpherical make a
+// geographic system (degrees) when the x and y ranges are not empty,
+// kCoordinatesCartesian a Cartesian one when no range is empty; otherwise
+// nothing is made. The system made becomes the user system.
 void SetUserCoord(int kind, float a, float b, float c, float d, float e, float f);
 // Destroys the user system, if any.
 void DeleteUserCoord();

@@ -4,6 +4,7 @@
 #include "server/pass_record.h"
 
 #include "link/back_messages.h"
+#include "link/operator_options.h"
 #include "ssclib/ss_string.h"
 
 #include <array>
@@ -14,24 +15,6 @@ class ColorBlock_c;
 class DataObject_c;
 class DataSet;
 class RecordFile_c;
-
-// Operator types; the numbers travel in messages and configuration files.
-enum OperatorType : int32_t {
-    OperatorArrows = 0,
-    OperatorColorFields = 1,
-    OperatorContours = 2,
-    OperatorProjectGeometry = 3,
-    OperatorLabels = 4, // 4-8 ask for labels; the operator made has type 4
-    OperatorParticles = 9,
-    OperatorMap = 10,
-    OperatorRefLines = 11,
-    OperatorIsoRender = 12,
-    OperatorShapes = 13, // 13-16 ask for shapes; the operator made has type 13
-    OperatorStreamLines = 17,
-    OperatorColorLines = 18,
-    OperatorConnections = 19,
-    OperatorShowTags = 20,
-};
 
 // Drawing modes of Draw and Plot.
 enum OperatorDrawMode : int {
@@ -48,8 +31,9 @@ enum OperatorVariableKind : int32_t {
     VariableNone = 2,
 };
 
-// The option record of command 43 and the reply of command 42.
-using OperatorOptionWords = std::array<int32_t, 183>;
+// The words of command 43 that carry an operator's option record (link/operator_options.h), and
+// the reply of command 42.
+using OperatorOptionWords = OptionWords;
 using OperatorOptionsReply = OptionsReplyMsg;
 
 // Something attached to an object that draws it one way. It joins its
@@ -82,7 +66,7 @@ public:
     virtual int IsScalable();
     // Command 43's option record.
     virtual void SetOptions(const OperatorOptionWords& words) = 0;
-    // Command 42: fills the 385 words after the four request words and
+    // Command 42: fills the option words after the four request words and
     // sends the reply as back-message 21.
     virtual void SendOptions(OperatorOptionsReply& reply) = 0;
     virtual void AnnouncePlaceholder();

@@ -17,20 +17,6 @@
 class DataSet;
 class ScaleColorBlock_c;
 
-// The options of one vector (14 words: the record of command 43, words 10-23
-// of the option reply, and field by field the configuration block).
-struct ArrowOptions {
-    int32_t componentOn[3] = {1, 1, 1};
-    float componentScale[3] = {1.0f, 1.0f, 1.0f};
-    float offset[3] = {0.0f, 0.0f, 0.0f};
-    float lengthScale = 1.0f;
-    int32_t colorBySpeed = 0;
-    int32_t style = 1; // 1 line arrows, 2 wind barbs, other: no glyph for valid points
-    int32_t markBadData = 0;
-    int32_t spare = 1;
-};
-static_assert(sizeof(ArrowOptions) == 56);
-
 // Palette index of arrows in a single colour.
 inline constexpr int kSingleColorArrow = 22;
 // Points between chances for a waiting command to interrupt.

@@ -21,24 +21,14 @@
 class ColorScale_c;
 class Slice_c;
 
-// The option record: five words.
-struct ColorFieldOptions_t {
-    float upper = 3.4028235e38f;  // 0: triangles all at or above it are cut
-    float lower = -3.4028235e38f; // 1: triangles all at or below it are cut
-    float height = 10.0f;         // 2: distortion height
-    int32_t distort = 0;          // 3: distortion switch
-    int32_t transparency = 0;     // 4: transparency level
-};
-static_assert(sizeof(ColorFieldOptions_t) == 20);
-
 // One computation of a frame's field: positions, colours and the cut mask.
 class ColorFieldData_c : public MLObject_c {
 public:
-    int IsStale(const ColorFieldOptions_t& options, float maximum, float minimum,
-                int colourRevision, int scaleRevision, double updateTime);
+    int IsStale(const ColorFieldOptions& options, float maximum, float minimum, int colourRevision,
+                int scaleRevision, double updateTime);
     void Compute(const float* plane, const Point3D* positions, const float* values,
                  int32_t vertexCount, const SGLTriangle* triangles, int32_t triangleCount,
-                 const ColorFieldOptions_t& options, const ColorScale_c& scale, float maximum,
+                 const ColorFieldOptions& options, const ColorScale_c& scale, float maximum,
                  float minimum, int colourRevision, double updateTime);
     void Draw(const SGLTriangle* triangles, int32_t count) const;
     void DrawForPick(const SGLTriangle* triangles, int32_t count, int32_t first) const;
@@ -49,7 +39,7 @@ public:
 
 private:
     int dirty_ = 1;
-    ColorFieldOptions_t snapshot_;
+    ColorFieldOptions snapshot_;
     float maximum_ = -3.4028235e38f;
     float minimum_ = 3.4028235e38f;
     int colourRevision_ = -1;
@@ -71,17 +61,17 @@ public:
     void LoadConfig(RecordFile_c& file, int32_t type, int counter) override;
     void SaveConfig(RecordFile_c& file, int context) override;
 
-    const ColorFieldOptions_t& Options() const { return options_; }
+    const ColorFieldOptions& Options() const { return options_; }
     // The limits of a variable ({no limit, no limit} when it has none).
     std::pair<float, float> LimitsOf(const char* variable) const;
 
 private:
-    void ApplyRecord(const ColorFieldOptions_t& record);
+    void ApplyRecord(const ColorFieldOptions& record);
 
     Slice_c* slice_;
     ArrayCache_c cache_{64};
     std::map<std::string, std::pair<float, float>> limits_;
-    ColorFieldOptions_t options_;
+    ColorFieldOptions options_;
 };
 
 ColorFields_c* CreateColorFieldsOperator(Slice_c* slice);

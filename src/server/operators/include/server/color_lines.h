@@ -16,19 +16,11 @@
 class ColorScale_c;
 struct DataEdges_t;
 
-// The option record: three words.
-struct ColorLineOptions_t {
-    float width = 0.0f;           // 0: pixels when above 0, else the current width
-    float upper = 3.4028235e38f;  // 1: values at or above it are left out
-    float lower = -3.4028235e38f; // 2: values at or below it are left out
-};
-static_assert(sizeof(ColorLineOptions_t) == 12);
-
 class ColorLineData_c : public MLObject_c {
 public:
-    int IsStale(const ColorLineOptions_t& options, float maximum, float minimum,
-                int colourRevision, int scaleRevision, double updateTime, int location) const;
-    void Compute(const float* values, int count, const ColorLineOptions_t& options,
+    int IsStale(const ColorLineOptions& options, float maximum, float minimum, int colourRevision,
+                int scaleRevision, double updateTime, int location) const;
+    void Compute(const float* values, int count, const ColorLineOptions& options,
                  const ColorScale_c& scale, float maximum, float minimum, int colourRevision,
                  double updateTime, int location);
     void Draw(const DataEdges_t& edges, const float* xyz, int pointCount) const;
@@ -37,7 +29,7 @@ public:
 
 private:
     int dirty_ = 1;
-    ColorLineOptions_t snapshot_;
+    ColorLineOptions snapshot_;
     float maximum_ = -3.4028235e38f;
     float minimum_ = 3.4028235e38f;
     int colourRevision_ = -1;
@@ -58,12 +50,12 @@ public:
     void LoadConfig(RecordFile_c& file, int32_t type, int counter) override;
     void SaveConfig(RecordFile_c& file, int context) override;
 
-    const ColorLineOptions_t& Options() const { return options_; }
+    const ColorLineOptions& Options() const { return options_; }
 
 private:
     DataObject_c* object_;
     ArrayCache_c cache_{64};
-    ColorLineOptions_t options_;
+    ColorLineOptions options_;
 };
 
 ColorLines_c* CreateColorLinesOperator(DataObject_c* object);

@@ -10,6 +10,8 @@
 #include "server/memory_handles.h"
 #include "server/polylines.h"
 
+#include "link/operator_options.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -17,44 +19,15 @@
 
 class ColorScale_c;
 
-// The unset words of option records.
-inline constexpr float kUnsetFloat = 3.4028235e38f;
-inline constexpr int32_t kUnsetInt = 2147483647;
+// The contour option record (ContourOptions, link/operator_options.h) is the operator's, and
+// its configuration blocks hold it too; a list holds at most kMaxContourLevels levels.
 
-// The most levels a list holds, and the most explicit values a record holds.
-inline constexpr int kMaxContourLevels = 50;
-
-// The contour option record: 61 words, the same layout in the operator's
-// table, in command 43, in back-message 21 and in configuration blocks.
-struct ContourOptions_t {
-    float top = kUnsetFloat;      // 0: first level of the interval series
-    float bottom = kUnsetFloat;   // 1: bottom of the series (truncated)
-    float interval = kUnsetFloat; // 2
-    int32_t lineWidth = kUnsetInt; // 3: 0 or less keeps the current width
-    int32_t colourLines = 0;      // 4: lines and labels by the colour scale
-    int32_t fill = 0;             // 5: fill the bands between levels
-    int32_t stipple = 0;          // 6: stipple pattern 1-24, 0 none
-    float labelDrawSize = 1.0f;   // 7: label size factor when drawn
-    float labelPlaceSize = 1.0f;  // 8: label size factor when placed
-    int32_t explicitLevels = 0;   // 9: nonzero: levels from the list below
-    std::array<float, kMaxContourLevels> levels; // 10-59
-    int32_t levelCount = 0;       // 60
-
-    ContourOptions_t() { levels.fill(kUnsetFloat); }
-    bool operator==(const ContourOptions_t& other) const;
-    // The record as 61 words, and back.
-    void ToWords(int32_t* words) const;
-    void FromWords(const int32_t* words);
-};
-static_assert(sizeof(ContourOptions_t) == 61 * 4);
-
-// What the tracer needs of the surface beyond its triangles: the plane's
-// orientation kind (0-2 perpendicular to x, y or z, 3 arbitrary), the
-// positions of its grid nodes (0, 0), (1, 0) and (0, 1) for an arbitrary
-// plane, and its extent {max, min of the first coordinate, max, min of the
+// What the tracer needs of the surface beyond its triangles: its plane (a SlicePlane:
+// perpendicular to x, y or z, or turned), the positions of its grid nodes (0, 0), (1, 0) and (0, 1)
+// for an arbitrary plane, and its extent {max, min of the first coordinate, max, min of the
 // second}.
 struct ContourSurface {
-    int axis = 2;
+    int axis = SlicePlaneXY;
     Point3D node00{0, 0, 0};
     Point3D node10{1, 0, 0};
     Point3D node01{0, 1, 0};
@@ -69,7 +42,7 @@ float AngleAt(const Point3D& a, const Point3D& b, const Point3D& c);
 
 // Default levels for a variable's range: about n levels at a rounded
 // interval. A range that is not finite gives the unset record back.
-ContourOptions_t DefaultContourLevels(float maximum, float minimum, int n = 15);
+ContourOptions DefaultContourLevels(float maximum, float minimum, int n = 15);
 // The rounded step (1, 2, 2.5, 5 or 10 times a power of ten) near step,
 // with e = floor(log10 |step|).
 double NiceStep(double step, int e);
@@ -165,7 +138,7 @@ public:
 
     // Copies the drawing-only words (3, 6, 7) into the stored options, then
     // reports 1 when anything the list was built from differs.
-    int IsOutOfDate(const ContourOptions_t& options, double stamp, float maximum, float minimum,
+    int IsOutOfDate(const ContourOptions& options, double stamp, float maximum, float minimum,
                     float stretch, int32_t digits);
     // positions: one point per vertex; values: one per vertex; triangles:
     // six int32 per triangle: three vertex indices, then the triangles
@@ -173,7 +146,7 @@ public:
     // hand them out. Lines are joined only across edges whose two triangles
     // name each other.
     void Build(const ContourSurface& surface, const Point3D* positions, const float* values,
-               const int32_t* triangles, int32_t count, const ContourOptions_t& options,
+               const int32_t* triangles, int32_t count, const ContourOptions& options,
                float maximum, float minimum, double stamp);
     void Draw(int lineColourMode, const Point3D& offset, int fillOperators,
               const ColorScale_c* scale, const Point3D* positions, const int32_t* triangles);
@@ -184,13 +157,13 @@ public:
     ContourLevel_c* Level(int k) const { return levels_[static_cast<size_t>(k)]; }
     const std::vector<ContourLabel_t>& Labels() const { return labels_; }
     std::vector<ContourLabel_t>& Labels() { return labels_; }
-    const ContourOptions_t& Options() const { return options_; }
+    const ContourOptions& Options() const { return options_; }
     float LabelHeight() const { return labelHeight_; }
     float LabelUnit() const { return labelUnit_; }
     double Stamp() const { return stamp_; }
 
 private:
-    void MakeLevels(const ContourOptions_t& options, float minimum);
+    void MakeLevels(const ContourOptions& options, float minimum);
     // Deletes the levels and labels; the blocks of points stay.
     void ClearLevels();
     // The band pieces of one triangle that is neither flat nor missing:
@@ -202,7 +175,7 @@ private:
     void PlaceAllLabels(const ContourSurface& surface, float placeSize);
 
     double stamp_ = -1.0;
-    ContourOptions_t options_;
+    ContourOptions options_;
     float maximum_ = -3.4028235e38f;
     float minimum_ = 3.4028235e38f;
     float stretch_ = 3.4028235e38f;

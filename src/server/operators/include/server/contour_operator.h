@@ -30,15 +30,15 @@ public:
     void SaveConfig(RecordFile_c& file, int context) override;
 
     // The record in force for a variable (the unset record when it has none).
-    ContourOptions_t OptionsOf(const char* variable) const;
-    void SetRecord(const ContourOptions_t& record);
+    ContourOptions OptionsOf(const char* variable) const;
+    void SetRecord(const ContourOptions& record);
     int Colouring() const { return colouring_; }
 
 private:
     Slice_c* slice_;
     int32_t colouring_ = 0;
     ArrayCache_c cache_{64};
-    std::map<std::string, ContourOptions_t> options_;
+    std::map<std::string, ContourOptions> options_;
 };
 
 // Made by the operator factory for a slice.

@@ -8,13 +8,6 @@
 
 #include <cstdint>
 
-struct ParticleOptions_t {
-    int32_t style = 0;                // 0 by height, 1 by source, 2 by substance
-    float heightStep = 100.0f;        // height of one colour band, data units
-    float upperClip = 3.4028235e38f;  // highest z drawn, data units
-    float lowerClip = -3.4028235e38f; // lowest z drawn
-};
-
 inline constexpr int32_t kParticleHeightColor1 = 29;
 inline constexpr int32_t kParticleHeightColor2 = 30;
 // At most this many points go to one drawing call.
@@ -34,10 +27,10 @@ public:
     void LoadConfig(RecordFile_c& file, int32_t type, int counter) override;
     void SaveConfig(RecordFile_c& file, int context) override;
 
-    const ParticleOptions_t& Options() const { return options_; }
+    const ParticleOptions& Options() const { return options_; }
 
 private:
-    ParticleOptions_t options_;
+    ParticleOptions options_;
 };
 
 // Makes the particle operator of a particle set; named in the table of

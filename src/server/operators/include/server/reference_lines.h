@@ -17,10 +17,9 @@ class Coord_c;
 class DataGrid;
 class Slice_c;
 
-// The coordinates whose lines a surface shows, in drawing order: planes of
-// constant x or y (kinds 0 and 1) show z; planes of constant z (kind 2) show
-// y and then x; an arbitrary plane (kind 3) with normal (a, b, c) shows the
-// two coordinates other than that of the normal's largest component in
+// The coordinates whose lines a surface in a plane (a SlicePlane) shows, in drawing order:
+// planes of constant x or y show z; planes of constant z show y and then x; a turned plane with
+// normal (a, b, c) shows the two coordinates other than that of the normal's largest component in
 // magnitude, which is the one that changes least over the plane.
 std::vector<int> ReferenceLineAxes(int sliceKind, float a, float b, float c);
 
@@ -56,7 +55,7 @@ public:
     void LoadConfig(RecordFile_c& file, int32_t type, int counter) override;
     void SaveConfig(RecordFile_c& file, int context) override;
 
-    const ContourOptions_t& Options(int axis) const { return options_[static_cast<size_t>(axis)]; }
+    const ContourOptions& Options(int axis) const { return options_[static_cast<size_t>(axis)]; }
     // The coordinate's range at the last computation.
     float Maximum(int axis) const { return maximum_[static_cast<size_t>(axis)]; }
     float Minimum(int axis) const { return minimum_[static_cast<size_t>(axis)]; }
@@ -69,7 +68,7 @@ private:
 
     Slice_c* slice_;
     ArrayCache_c cache_{64};
-    std::array<ContourOptions_t, 3> options_;
+    std::array<ContourOptions, 3> options_;
     std::array<float, 3> maximum_{1.7014117e37f, 1.7014117e37f, 1.7014117e37f};
     std::array<float, 3> minimum_{-1.7014117e37f, -1.7014117e37f, -1.7014117e37f};
 };

@@ -82,10 +82,6 @@ private:
     int32_t bar_[4] = {0, 0, 0, 0};
 };
 
-// A copy of a name into a fixed field, always terminated; a name that does
-// not fit is cut.
-void CopyNameField(char* field, size_t size, const char* name);
-
 // Copies a record's four-byte word into out whether it came as an int32 or
 // a float (the bits as they are); another type leaves out untouched.
 void RecordTakeWord(int type, int length, const void* data, void* out);

@@ -9,6 +9,7 @@
 
 #include "server/polylines.h"
 
+#include "link/operator_options.h"
 #include "sgl/sgl.h"
 
 #include <cstdint>
@@ -17,32 +18,6 @@
 #include <vector>
 
 class ColorScale_c;
-
-// The coloured-shape option record: 48 words, the same layout in memory, in
-// command 43 and in configuration blocks.
-struct ShapeOptions_t {
-    int32_t kind = 1;             // 0: 1 cube, 2 sphere, 3 tetrahedron, 4 point
-    float size = 1.0f;            // 1
-    float upper = 3.4028235e38f;  // 2: a value, or a height with word 47
-    float lower = -3.4028235e38f; // 3
-    float offset[3] = {0, 0, 0};  // 4-6
-    int32_t transparency = 0;     // 7
-    int32_t outline = 1;          // 8
-    char transparencyName[64] = "NONE"; // 9-24
-    char sizeName[64] = "NONE";         // 25-40
-    int32_t byTransparency = 0;   // 41
-    int32_t bySize = 0;           // 42
-    int32_t reverseTransparency = 0; // 43
-    int32_t reverseSize = 0;      // 44
-    int32_t heightBands = 0;      // 45
-    float bandHeight = 100.0f;    // 46
-    int32_t heightLimits = 0;     // 47
-
-    bool operator==(const ShapeOptions_t& other) const;
-    void ToWords(int32_t* words) const;
-    void FromWords(const int32_t* words);
-};
-static_assert(sizeof(ShapeOptions_t) == 48 * 4);
 
 // A missing value of the plots: NaN, an infinity or a magnitude of 9.95e36
 // and more.
@@ -71,21 +46,20 @@ public:
     // Builds the set for count points: colours from the scale (or height
     // bands), scalar bytes, and the glyph of radius options.size x baseSize
     // x the kind's factor.
-    void Build(const ColorScale_c* scale, const Point3D* positions, const float* values,
-               int count, const ShapeOptions_t& options, float baseSize,
-               const GlyphScalar& sizeScalar, const GlyphScalar& transparencyScalar,
-               const SceneHeightFn& sceneHeight);
+    void Build(const ColorScale_c* scale, const Point3D* positions, const float* values, int count,
+               const ShapeOptions& options, float baseSize, const GlyphScalar& sizeScalar,
+               const GlyphScalar& transparencyScalar, const SceneHeightFn& sceneHeight);
     // Draws the glyphs of the points that pass the limits; picking draws each
     // under its element's name.
     void Draw(int pick, const Point3D* positions, const float* values,
               const SceneHeightFn& sceneHeight) const;
-    void ScalarBytes(const ShapeOptions_t& options, const GlyphScalar& sizeScalar,
+    void ScalarBytes(const ShapeOptions& options, const GlyphScalar& sizeScalar,
                      const GlyphScalar& transparencyScalar);
     float SizeFactor(int x) const;
     int TransparencyLevel(int ramp, int x) const;
     // The option words that apply without a rebuild (limits, transparency,
     // height-limit switch) come from the operator before each staleness test.
-    void SetOptions(const ShapeOptions_t& options) { options_ = options; }
+    void SetOptions(const ShapeOptions& options) { options_ = options; }
 
     int Kind() const { return kind_; }
     int PointCount() const { return count_; }
@@ -117,7 +91,7 @@ private:
 
     int kind_;
     int count_ = 0;
-    ShapeOptions_t options_;
+    ShapeOptions options_;
     std::vector<short> colours_;
     std::vector<uint8_t> sizeBytes_;
     std::vector<uint8_t> transparencyBytes_;

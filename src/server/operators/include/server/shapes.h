@@ -21,7 +21,7 @@ class DataSet;
 
 // What a glyph set was built from; a change of any of it rebuilds the set.
 struct ShapeBuildKey {
-    ShapeOptions_t options;
+    ShapeOptions options;
     float maximum = -3.4028235e38f;
     float minimum = 3.4028235e38f;
     int sizeIndex = -1;
@@ -62,16 +62,16 @@ public:
     // The size unit of the glyphs on the data set.
     virtual float BaseSize(DataSet* dataSet) = 0;
 
-    const ShapeOptions_t& Options() const { return options_; }
+    const ShapeOptions& Options() const { return options_; }
     std::pair<float, float> LimitsOf(const char* variable) const;
 
 private:
-    void ApplyRecord(const ShapeOptions_t& record);
+    void ApplyRecord(const ShapeOptions& record);
 
     DataObject_c* object_;
     ArrayCache_c cache_{64};
     std::map<std::string, std::pair<float, float>> limits_;
-    ShapeOptions_t options_;
+    ShapeOptions options_;
 };
 
 // Shapes on a slice: the base size is half the data set's cell size.

@@ -16,6 +16,7 @@
 
 #include "server/memory_handles.h"
 
+#include "link/operator_options.h"
 #include "sgl/sgl.h"
 
 #include <cstdint>
@@ -24,25 +25,14 @@
 
 class Coord_c;
 
-// The options of the streamline plot (23 words, the layout of command 43's
-// record and of the option reply).
-struct StreamOptions_t {
-    float multiplier[3];
-    int32_t quality; // 1: the spacing test from the first step; 0: after 40 steps
-    int32_t lineWidth;
-    float density; // 0 .. 1000, larger is denser
-    int32_t reserved;
-    char text[64];
-};
-static_assert(sizeof(StreamOptions_t) == 92);
-
-// Options before normalisation, and as a configuration block starts them.
-StreamOptions_t UnsetStreamOptions();
-StreamOptions_t DefaultStreamOptions();
+// The options of the streamline plot are StreamOptions (link/operator_options.h): before
+// normalisation, and as a configuration block starts them.
+StreamOptions UnsetStreamOptions();
+StreamOptions DefaultStreamOptions();
 // Fills the unset words for a surface whose in-plane axes are a and b (3 for
 // an arbitrary plane): multipliers of in-plane axes become 1.0, those of other
 // axes stay unset; quality 1 and line width 0 where unset.
-void NormalizeStreamOptions(int a, int b, StreamOptions_t& options);
+void NormalizeStreamOptions(int a, int b, StreamOptions& options);
 
 // An arrowhead: left wing, tip, right wing.
 struct StreamArrow_t {
@@ -61,8 +51,8 @@ struct StreamSurface {
     const float* positions = nullptr;
     int32_t vertexCount = 0;
     const float* components[3] = {nullptr, nullptr, nullptr};
-    // 0, 1, 2: the axis the surface is perpendicular to; 3: an arbitrary plane.
-    int32_t axis = 2;
+    // The slice's plane (a SlicePlane): by the axis the surface is perpendicular to, or turned.
+    int32_t axis = SlicePlaneXY;
     // An arbitrary plane's lattice vertices (0, 0), (1, 0) and (0, 1).
     int32_t cornerVertices[3] = {0, 0, 0};
     // The length unit: 1/1202 of the diagonal of the data set's x-y bounds.
@@ -159,10 +149,10 @@ public:
 
     // Whether the set must be traced again for these options and data
     // stamps (the line width alone never asks for it).
-    bool NeedsRebuild(const StreamOptions_t& options, double stampSum, float verticalStretch);
+    bool NeedsRebuild(const StreamOptions& options, double stampSum, float verticalStretch);
     // Traces the set. The surface is read only during the call. A pending
     // command may interrupt between seeds; the set then stays invalid.
-    void Build(const StreamSurface& surface, const StreamOptions_t& options, double stampSum,
+    void Build(const StreamSurface& surface, const StreamOptions& options, double stampSum,
                const float normal[3], float verticalStretch);
     // Draws the lines and arrowheads in the colour, lifted off the surface
     // towards the viewer along the normal.
@@ -189,7 +179,7 @@ private:
     bool BadTriangle(int32_t t) const;
 
     double stampSum_ = 0.0;
-    StreamOptions_t options_{};
+    StreamOptions options_{};
     float verticalStretch_ = 1.0f;
     int u_ = 0;
     int v_ = 1;

@@ -31,17 +31,16 @@ public:
     void LoadConfig(RecordFile_c& file, int32_t type, int counter) override;
     void SaveConfig(RecordFile_c& file, int context) override;
 
-    // The in-plane axes and the normal of a slice kind (0-2: the axis the
-    // slice is perpendicular to; 3: an arbitrary plane, axes 3 and the
-    // slice's unit normal).
+    // The in-plane axes and the normal of a slice's plane (a SlicePlane: by the axis the slice
+    // is perpendicular to; a turned plane gives axes 3 and the slice's unit normal).
     void GetSliceAxes(int kind, int& u, int& v, float normal[3]);
     // The stored options of a variable, or the unset ones.
-    StreamOptions_t OptionsFor(const char* variable) const;
+    StreamOptions OptionsFor(const char* variable) const;
 
 private:
     Slice_c* slice_;
     ArrayCache_c cache_{64};
-    std::map<std::string, StreamOptions_t> optionsByVariable_;
+    std::map<std::string, StreamOptions> optionsByVariable_;
 };
 
 // A streamline operator on the slice (the slice's standard set).

@@ -18,18 +18,6 @@
 
 class Bitmap_c;
 
-// Tool kinds of command 69.
-enum ToolKind : int32_t {
-    ToolAnnotate = 0,
-    ToolCenter = 1,
-    ToolColorBar = 2,
-    ToolLocation = 4,
-    ToolSkew = 5,
-    ToolPick = 6,
-    ToolBitmap = 7,
-    ToolInspect = 8,
-};
-
 class Tool_c : public IdObject_c {
 public:
     Tool_c(const char* name, const char* cursorName);

@@ -14,15 +14,6 @@
 
 class RecordFile_c;
 
-// Animation states.
-inline constexpr int16_t kAnimateBackward = 0;
-inline constexpr int16_t kAnimateForward = 1;
-inline constexpr int16_t kAnimationStopped = 2;
-
-// Automatic rotation of an axis: 0 turns -5 degrees a step, 1 still, any
-// other value +5.
-inline constexpr int32_t kRotationStill = 1;
-
 // The scene's view and animation settings, the view layer's part of the
 // scene: what the front end's commands change and the redraw draws by.
 struct ViewSettings : ScenePart<ViewSettings> {
@@ -53,7 +44,7 @@ struct ViewSettings : ScenePart<ViewSettings> {
                                             102, 112, 122, 147, 170, 183, 191};
 
     // The time zone of frame times.
-    int32_t timeZoneMode = 0;
+    int32_t timeZoneMode = kTimeZoneNamed;
     bool hasTimeZone = false;
     std::string timeZone;
 

@@ -1,0 +1,331 @@
+#pragma once
+
+// Where the fields of a record of the link lie in a payload, declared once per record: a list of
+// its members with their offsets (QUOR_FIELDS of QUOR_FIELD entries), from which the record is
+// encoded, decoded and checked, and which the tests read to compare the layouts with the peer's
+// tables. Numbers travel in the machine's byte order (little-endian on every machine the link
+// runs on), arrays of numbers one after the other, records inside records at their offset. A
+// list that leaves a member out, puts a field beyond the record's size or lets two fields overlap
+// does not compile.
+//
+// A text member (std::string) names its field's size: `.Text(n)` packs at most n - 1 characters
+// and keeps the field's last byte zero, `.FilledText(n)` lets a text fill the field, and
+// `.Packing(k)` packs at most k characters where a sender leaves more of the field zero. A text is
+// read up to its first zero byte or the end of its field. A field that travels only for some
+// values of an earlier one (a sub-kind, a flag) says so with `.When(&Self::member, values...)` or
+// `.Unless(...)`: it is neither written nor read otherwise.
+
+#include <algorithm>
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace record_layout {
+
+template <class T> struct IsStdArray : std::false_type {};
+template <class E, size_t N> struct IsStdArray<std::array<E, N>> : std::true_type {};
+
+// A record of the link: a type with a field list and a size of its own (records inside records).
+template <class T>
+concept NestedRecord = requires {
+    T::Fields();
+    { T::kSize } -> std::convertible_to<int32_t>;
+};
+
+// The bytes a member of a type takes; 0 for a text, whose field names its size.
+template <class Member> constexpr int32_t WidthOf() {
+    if constexpr (std::is_arithmetic_v<Member>)
+        return static_cast<int32_t>(sizeof(Member));
+    else if constexpr (std::is_same_v<Member, std::string>)
+        return 0;
+    else if constexpr (NestedRecord<Member>)
+        return Member::kSize;
+    else {
+        static_assert(IsStdArray<Member>::value, "a member of a kind the link does not carry");
+        return static_cast<int32_t>(std::tuple_size_v<Member>) *
+               WidthOf<typename Member::value_type>();
+    }
+}
+
+// The values of an earlier int32 member for which a field travels (or, negated, does not).
+template <class Record> struct Condition {
+    int32_t Record::*member = nullptr;
+    std::array<int32_t, 4> values{};
+    int32_t count = 0;
+    bool negated = false;
+
+    constexpr bool Holds(const Record& record) const {
+        if (member == nullptr)
+            return true;
+        bool listed = false;
+        for (int32_t i = 0; i < count; ++i)
+            listed = listed || record.*member == values[static_cast<size_t>(i)];
+        return listed != negated;
+    }
+    // The record with the condition's member set so that the field travels: the first value
+    // listed, or for a negated condition the least value from 0 up that is not listed.
+    constexpr Record Satisfied(Record record) const {
+        if (member == nullptr)
+            return record;
+        if (!negated) {
+            record.*member = values[0];
+            return record;
+        }
+        for (int32_t candidate = 0;; ++candidate) {
+            record.*member = candidate;
+            if (Holds(record))
+                return record;
+        }
+    }
+};
+
+// One member of a record and its place: offset and width in bytes from the record's start (for a
+// text, the field's size), the most characters a text is packed with, and when it travels.
+template <class Record, class Member> struct Field {
+    using RecordType = Record;
+    using MemberType = Member;
+
+    const char* name = "";
+    Member Record::*member = nullptr;
+    int32_t offset = 0;
+    int32_t size = WidthOf<Member>();
+    int32_t packed = 0;
+    Condition<Record> when{};
+
+    // A text field of `bytes` bytes whose last byte stays zero.
+    constexpr Field Text(int32_t bytes) const {
+        Field field = *this;
+        field.size = bytes;
+        field.packed = bytes - 1;
+        return field;
+    }
+    // A text field of `bytes` bytes that a text may fill.
+    constexpr Field FilledText(int32_t bytes) const {
+        Field field = *this;
+        field.size = bytes;
+        field.packed = bytes;
+        return field;
+    }
+    // At most this many characters are packed; the rest of the field stays zero.
+    constexpr Field Packing(int32_t characters) const {
+        Field field = *this;
+        field.packed = characters;
+        return field;
+    }
+    template <class... Values>
+    constexpr Field When(int32_t Record::*condition, Values... values) const {
+        return Conditioned(condition, false, values...);
+    }
+    template <class... Values>
+    constexpr Field Unless(int32_t Record::*condition, Values... values) const {
+        return Conditioned(condition, true, values...);
+    }
+
+private:
+    template <class... Values>
+    constexpr Field Conditioned(int32_t Record::*condition, bool negated, Values... values) const {
+        static_assert(sizeof...(Values) >= 1 && sizeof...(Values) <= 4);
+        Field field = *this;
+        field.when = {condition, {static_cast<int32_t>(values)...}, sizeof...(Values), negated};
+        return field;
+    }
+};
+
+template <class Record, class Member>
+constexpr Field<Record, Member> Place(const char* name, Member Record::*member, int32_t offset) {
+    Field<Record, Member> field;
+    field.name = name;
+    field.member = member;
+    field.offset = offset;
+    return field;
+}
+
+// ---- Checks made when a record's layout is used ----------------------------------------------
+
+// Any member: counts the members of an aggregate by how many it can be initialised from.
+struct AnyMember {
+    template <class T> operator T() const;
+};
+
+template <class T, size_t... I> constexpr bool BracedFrom(std::index_sequence<I...>) {
+    return requires {
+        T{(static_cast<void>(I), AnyMember{})...};
+    };
+}
+
+template <class T, size_t N = 0> constexpr size_t MemberCount() {
+    if constexpr (N > 64 || !BracedFrom<T>(std::make_index_sequence<N + 1>()))
+        return N;
+    else
+        return MemberCount<T, N + 1>();
+}
+
+// Whether there are as many fields as members, every field lies inside `size` bytes, texts name
+// their size, and no two fields that always travel overlap.
+template <class Record> constexpr bool LayoutIsSound(int32_t size) {
+    constexpr auto fields = Record::Fields();
+    constexpr size_t count = std::tuple_size_v<decltype(fields)>;
+    if (MemberCount<Record>() != count)
+        return false;
+    bool sound = true;
+    std::array<int32_t, count + 1> starts{};
+    std::array<int32_t, count + 1> ends{};
+    std::array<bool, count + 1> conditional{};
+    size_t index = 0;
+    std::apply(
+        [&](const auto&... field) {
+            (
+                [&] {
+                    if (field.size <= 0 || field.offset < 0 || field.offset + field.size > size)
+                        sound = false;
+                    if (field.packed > field.size)
+                        sound = false;
+                    starts[index] = field.offset;
+                    ends[index] = field.offset + field.size;
+                    conditional[index] = field.when.member != nullptr;
+                    ++index;
+                }(),
+                ...);
+        },
+        fields);
+    for (size_t a = 0; a < count; ++a)
+        for (size_t b = a + 1; b < count; ++b)
+            if (!conditional[a] && !conditional[b] && starts[a] < ends[b] && starts[b] < ends[a])
+                sound = false;
+    return sound;
+}
+
+// The bytes a record takes: a message's payload size, or a record's own size.
+template <class Record> constexpr int32_t SizeOf() {
+    if constexpr (requires { Record::kPayloadSize; })
+        return Record::kPayloadSize;
+    else
+        return Record::kSize;
+}
+
+// Whether the layouts of every record of a list (a std::tuple of records) are sound.
+template <class... Records> constexpr bool AllLayoutsSound(const std::tuple<Records...>*) {
+    return (LayoutIsSound<Records>(SizeOf<Records>()) && ...);
+}
+
+// ---- Reading and writing ---------------------------------------------------------------------
+
+// A field outside the bytes handed is a programming error: it aborts, as the frame's own
+// accessors do.
+inline void CheckPlace(size_t available, int32_t offset, int32_t size) {
+    if (offset < 0 || size < 0 ||
+        static_cast<size_t>(offset) + static_cast<size_t>(size) > available) {
+        std::fprintf(stderr,
+                     "record layout: a field of %d bytes at offset %d lies outside %zu bytes\n",
+                     size, offset, available);
+        std::abort();
+    }
+}
+
+template <class Record>
+void Write(const Record& record, std::span<unsigned char> bytes, int32_t offset);
+template <class Record> Record Read(std::span<const unsigned char> bytes, int32_t offset);
+
+template <class Member>
+void WriteValue(const Member& value, std::span<unsigned char> bytes, int32_t offset, int32_t size,
+                int32_t packed) {
+    if constexpr (std::is_arithmetic_v<Member>) {
+        CheckPlace(bytes.size(), offset, size);
+        std::memcpy(bytes.data() + offset, &value, sizeof value);
+    } else if constexpr (std::is_same_v<Member, std::string>) {
+        CheckPlace(bytes.size(), offset, size);
+        // Up to the first zero character, at most `packed` of them; zero to the field's end.
+        const size_t length = std::min(std::strlen(value.c_str()), static_cast<size_t>(packed));
+        std::memcpy(bytes.data() + offset, value.data(), length);
+        std::memset(bytes.data() + offset + length, 0, static_cast<size_t>(size) - length);
+    } else if constexpr (NestedRecord<Member>) {
+        Write(value, bytes, offset);
+    } else if constexpr (std::is_arithmetic_v<typename Member::value_type>) {
+        CheckPlace(bytes.size(), offset, size);
+        std::memcpy(bytes.data() + offset, value.data(), sizeof value);
+    } else {
+        constexpr int32_t step = WidthOf<typename Member::value_type>();
+        for (size_t i = 0; i < value.size(); ++i)
+            WriteValue(value[i], bytes, offset + step * static_cast<int32_t>(i), step, 0);
+    }
+}
+
+template <class Member>
+void ReadValue(Member& value, std::span<const unsigned char> bytes, int32_t offset, int32_t size) {
+    if constexpr (std::is_arithmetic_v<Member>) {
+        CheckPlace(bytes.size(), offset, size);
+        std::memcpy(&value, bytes.data() + offset, sizeof value);
+    } else if constexpr (std::is_same_v<Member, std::string>) {
+        CheckPlace(bytes.size(), offset, size);
+        const auto* field = reinterpret_cast<const char*>(bytes.data() + offset);
+        const auto* end =
+            static_cast<const char*>(std::memchr(field, 0, static_cast<size_t>(size)));
+        value.assign(field, end != nullptr ? end : field + size);
+    } else if constexpr (NestedRecord<Member>) {
+        value = Read<Member>(bytes, offset);
+    } else if constexpr (std::is_arithmetic_v<typename Member::value_type>) {
+        CheckPlace(bytes.size(), offset, size);
+        std::memcpy(value.data(), bytes.data() + offset, sizeof value);
+    } else {
+        constexpr int32_t step = WidthOf<typename Member::value_type>();
+        for (size_t i = 0; i < value.size(); ++i)
+            ReadValue(value[i], bytes, offset + step * static_cast<int32_t>(i), step);
+    }
+}
+
+// Writes the record's fields at `offset` (those of a condition only when it holds); the bytes
+// between its fields are left as they are.
+template <class Record>
+void Write(const Record& record, std::span<unsigned char> bytes, int32_t offset) {
+    static_assert(LayoutIsSound<Record>(SizeOf<Record>()), "a field list that does not fit");
+    std::apply(
+        [&](const auto&... field) {
+            ((field.when.Holds(record) ? WriteValue(record.*field.member, bytes,
+                                                    offset + field.offset, field.size, field.packed)
+                                       : void()),
+             ...);
+        },
+        Record::Fields());
+}
+
+// The record read from its fields at `offset`; a field whose condition does not hold keeps its
+// default.
+template <class Record> Record Read(std::span<const unsigned char> bytes, int32_t offset) {
+    static_assert(LayoutIsSound<Record>(SizeOf<Record>()), "a field list that does not fit");
+    Record record{};
+    std::apply(
+        [&](const auto&... field) {
+            ((field.when.Holds(record)
+                  ? ReadValue(record.*field.member, bytes, offset + field.offset, field.size)
+                  : void()),
+             ...);
+        },
+        Record::Fields());
+    return record;
+}
+
+} // namespace record_layout
+
+// The list of a record's fields, in the order of its members.
+#define QUOR_FIELDS(...)                                                                           \
+    static constexpr auto Fields() {                                                               \
+        return std::tuple{__VA_ARGS__};                                                            \
+    }
+
+// One member of the record (`Self`) at an offset, named as it is spelled.
+#define QUOR_FIELD(member, offset) ::record_layout::Place(#member, &Self::member, offset)
+
+// The members of a record carried inside others: its size and comparison.
+#define QUOR_RECORD(Name, size)                                                                    \
+    using Self = Name;                                                                             \
+    static constexpr int32_t kSize = size;                                                         \
+    bool operator==(const Name&) const = default
