@@ -1302,27 +1302,14 @@ TEST_F(BatchRunSharedFolders, AFolderSwappedForALinkAfterItIsMadeLeadsNothingEls
     const PrivateFolder victim(scratch_.path() / "private");
 
     // The other user waits for the folder to appear, then swaps it.
-    const pid_t swapper = ::fork();
-    if (swapper == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-            ::setresuid(65534, 65534, 65534) != 0)
-            ::_exit(2);
-        for (int tries = 0; tries < 60000; ++tries) {
+    const pid_t swapper =
+        ActOnceTheOutputsFolderIsMade(open, "out.TLX", [&](const std::string& name) {
             std::error_code error;
-            for (fs::directory_iterator entry(open, error), end; !error && entry != end;
-                 entry.increment(error)) {
-                const std::string name = entry->path().filename().string();
-                if (name.starts_with(".out.TLX.") && name.ends_with(".saving")) {
-                    fs::rename(open / name, open / "aside", error);
-                    if (!error)
-                        fs::create_directory_symlink(victim.path, open / name, error);
-                    ::_exit(error ? 3 : 0);
-                }
-            }
-            ::usleep(1000);
-        }
-        ::_exit(4);
-    }
+            fs::rename(open / name, open / "aside", error);
+            if (!error)
+                fs::create_directory_symlink(victim.path, open / name, error);
+            return !error;
+        });
     const TracedRun run =
         RunTraced({"-f", "Sample", "-o", "open/out", "-c", "double.drvd", "-i", "0"},
                   "mkdirat:delay_exit=3000000:when=1");

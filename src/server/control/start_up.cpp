@@ -45,10 +45,12 @@
 #include "ssclib/debug_log.h"
 #include "ssclib/ss_error.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -466,10 +468,34 @@ void EndWithoutFrontEnd() {
     std::exit(kExitNoFrontEnd);
 }
 
+namespace {
+
+// Sends what waits in the back-message queue while the front end takes it: a front end busy
+// with earlier messages has its ring full, and what is still queued at the exit would be lost. A
+// front end that takes nothing for the patience given, or has gone, is not waited for.
+void SendQueuedBackMessages(std::chrono::milliseconds patience) {
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    for (int waiting = BackMsgQueueCount(); waiting > 0 && !FrontEndGone();) {
+        FlushBackMsgs();
+        const int left = BackMsgQueueCount();
+        if (left < waiting)
+            deadline = std::chrono::steady_clock::now() + patience;
+        else if (std::chrono::steady_clock::now() >= deadline)
+            return;
+        waiting = left;
+        if (waiting > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace
+
 void EndWithLostDisplay(const std::string& reason) {
     msgprintf(0, 0, "%s: The graphics window is gone: %s; %s ends\n", Name(), reason.c_str(),
               Name());
     std::fprintf(stderr, "%s: The graphics window is gone: %s\n", Name(), reason.c_str());
+    // The reason reaches the front end's messages before the exit code tells it the server ended.
+    SendQueuedBackMessages(std::chrono::seconds(5));
     // The window's thread has ended its work: closing joins it.
     SGLCloseAllWindows();
     std::exit(kExitDisplayLost);

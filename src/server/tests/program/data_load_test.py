@@ -295,10 +295,9 @@ def record_layout(path, records):
     return os.path.getsize(path) - records * record, record
 
 
-class CutDataFile(unittest.TestCase):
-    """The sample's second data file of the anomaly (its frames 4 to 7) cut short, as a full disk
-    or an interrupted copy leaves it: the frames it still holds whole are drawn, the others are
-    told with the file's name and the frame."""
+class SampleSceneTest(unittest.TestCase):
+    """The sample and its scene, as quor-sample-data and quor-sample-scene write them, in a scratch
+    folder of the test's own."""
 
     def setUp(self):
         self.scratch = Scratch()
@@ -307,14 +306,53 @@ class CutDataFile(unittest.TestCase):
         done = subprocess.run([QUOR_SAMPLE_SCENE, self.header, self.scratch.file("scene.cfg")],
                               capture_output=True, text=True, timeout=60)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-        self.cut = self.scratch.file("Anomaly.1.2")
-        with open(self.cut, "rb") as whole:
-            self.whole = whole.read()
 
     def tearDown(self):
         if self.server is not None:
             self.server.close()
         self.scratch.remove()
+
+    def run_frames(self, frames, config="scene.cfg"):
+        """A stand-alone run that draws the frames given (frame-NN.gif), none of which is there
+        before it."""
+        for picture in glob.glob(self.scratch.file("frame-*.gif")):
+            os.remove(picture)
+        lines = []
+        for f in range(max(frames) + 1):
+            if f in frames:
+                lines.append("Dump gif frame-%02d.gif" % f)
+            lines.append("NextFrame")
+        self.scratch.file("run.ctl", "\n".join(lines + [""]))
+        return run(["-config", config, "-control", "run.ctl", "-winsize", "640x480"],
+                   self.scratch, env=server_env(QUOR_PATH=BUILD_ROOT))
+
+    def linked_scene(self, config=None):
+        """A linked server with its window, the scene loaded; the back-messages of the load."""
+        self.server = LinkedServer(self.scratch)
+        self.server.ready()
+        self.server.send(7, kind=1, x=0, y=0, width=640, height=480, parent=0)
+        self.server.acknowledged()
+        self.server.send(22, kind=0, path=config or self.scratch.file("scene.cfg"), file_id=31)
+        return self.server.acknowledged()
+
+    def redraw_frame(self, frame):
+        """Steps the linked server to a frame of the anomaly, drawn at once; the back-messages."""
+        self.server.send(20)
+        span = self.server.receive_until(6)[-1]
+        self.server.send(25, kind=6, time=span["first"] + frame * 3600.0)
+        return self.server.acknowledged()
+
+
+class CutDataFile(SampleSceneTest):
+    """The sample's second data file of the anomaly (its frames 4 to 7) cut short, as a full disk
+    or an interrupted copy leaves it: the frames it still holds whole are drawn, the others are
+    told with the file's name and the frame."""
+
+    def setUp(self):
+        super().setUp()
+        self.cut = self.scratch.file("Anomaly.1.2")
+        with open(self.cut, "rb") as whole:
+            self.whole = whole.read()
 
     def test_a_stand_alone_run_draws_what_it_can_and_ends_with_5(self):
         begin, record = record_layout(self.cut, 4)
@@ -406,54 +444,6 @@ class DataFileInPlace(unittest.TestCase):
                               result.stderr)
                 self.assertIn("%s is a FIFO, not a data file" % name, result.stderr)
                 self.assertTrue(os.path.exists(self.scratch.file("frame.gif")))
-
-
-class SampleSceneTest(unittest.TestCase):
-    """The sample and its scene, as quor-sample-data and quor-sample-scene write them, in a scratch
-    folder of the test's own."""
-
-    def setUp(self):
-        self.scratch = Scratch()
-        self.server = None
-        self.header = make_sample(self.scratch)
-        done = subprocess.run([QUOR_SAMPLE_SCENE, self.header, self.scratch.file("scene.cfg")],
-                              capture_output=True, text=True, timeout=60)
-        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-
-    def tearDown(self):
-        if self.server is not None:
-            self.server.close()
-        self.scratch.remove()
-
-    def run_frames(self, frames, config="scene.cfg"):
-        """A stand-alone run that draws the frames given (frame-NN.gif), none of which is there
-        before it."""
-        for picture in glob.glob(self.scratch.file("frame-*.gif")):
-            os.remove(picture)
-        lines = []
-        for f in range(max(frames) + 1):
-            if f in frames:
-                lines.append("Dump gif frame-%02d.gif" % f)
-            lines.append("NextFrame")
-        self.scratch.file("run.ctl", "\n".join(lines + [""]))
-        return run(["-config", config, "-control", "run.ctl", "-winsize", "640x480"],
-                   self.scratch, env=server_env(QUOR_PATH=BUILD_ROOT))
-
-    def linked_scene(self, config=None):
-        """A linked server with its window, the scene loaded; the back-messages of the load."""
-        self.server = LinkedServer(self.scratch)
-        self.server.ready()
-        self.server.send(7, kind=1, x=0, y=0, width=640, height=480, parent=0)
-        self.server.acknowledged()
-        self.server.send(22, kind=0, path=config or self.scratch.file("scene.cfg"), file_id=31)
-        return self.server.acknowledged()
-
-    def redraw_frame(self, frame):
-        """Steps the linked server to a frame of the anomaly, drawn at once; the back-messages."""
-        self.server.send(20)
-        span = self.server.receive_until(6)[-1]
-        self.server.send(25, kind=6, time=span["first"] + frame * 3600.0)
-        return self.server.acknowledged()
 
 
 def fixed_data_range(path):

@@ -141,7 +141,7 @@ def process_alive(pid):
     try:
         with open("/proc/%d/stat" % pid) as stat:
             return stat.read().split(") ", 1)[1][0] != "Z"
-    except FileNotFoundError:
+    except (FileNotFoundError, ProcessLookupError):
         return False
 
 
@@ -149,7 +149,8 @@ def command_line(pid):
     try:
         with open("/proc/%d/cmdline" % pid, "rb") as cmdline:
             return [w.decode() for w in cmdline.read().split(b"\0")[:-1]]
-    except FileNotFoundError:
+    except (FileNotFoundError, ProcessLookupError):
+        # The process ended between the listing of /proc and the read.
         return []
 
 
