@@ -4,6 +4,7 @@
 // (the fields that depend on a kind word, such as command 25's time) is not repeated here.
 
 #include "front_end_fakes.h"
+#include "link_codec_check.h"
 
 #include "core/server_link.h"
 #include "link/back_messages.h"
@@ -20,16 +21,6 @@
 #include <vector>
 
 namespace {
-
-std::string Hex(const unsigned char* bytes, int32_t size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (int32_t i = 0; i < size; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
-}
 
 struct Case {
     int type;
@@ -323,23 +314,12 @@ TEST(SndMsg, SendsEveryCommandAsTheLinkCodecReadsIt) {
         }
     }
 
-    const std::string table = scratch.file("frames.txt");
-    {
-        std::ofstream out(table);
-        for (size_t i = 0; i < cases.size(); ++i) {
-            const WatchedCommand& p = watch.commands[i];
-            out << p.frame.type << '\t' << p.size << '\t' << Hex(p.frame.payload, p.size) << '\t'
-                << cases[i].expected << '\n';
-        }
+    std::vector<front_end_test::CodecCase> rows;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const WatchedCommand& p = watch.commands[i];
+        rows.push_back({p.frame.type, p.frame.payload, p.size, cases[i].expected});
     }
-    const quor_test::CommandResult result = quor_test::runCommand(
-        "PYTHONPATH=" QUOR_PEER_DIR " " + quor_test::python() +
-        " -B " QUOR_SOURCE_DIR "/src/frontend/core/tests/check_command_frames.py " + table +
-        " 2>&1");
-    EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_NE(result.output.find(std::to_string(cases.size()) + " cases, 0 problems"),
-              std::string::npos)
-        << result.output;
+    front_end_test::ExpectCodecReads(rows, scratch.file("frames.txt"));
 }
 
 // Only the link's command records go out: a bare number, or a back-message's record (whose type

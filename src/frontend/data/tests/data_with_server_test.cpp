@@ -7,6 +7,7 @@
 // empties the tree and is told once; a data file the server cannot build ends its load and is told
 // with the server's reason. Pictures of the windows are kept beside the build for review.
 #include "front_end_fixture.h"
+#include "link_codec_check.h"
 
 #include "controls/slicer_dialog.h"
 #include "controls/tool_palette.h"
@@ -35,7 +36,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using front_end_test::Hex;
 using front_end_test::MainArchive;
 using front_end_test::PopupsArchive;
 using front_end_test::Squeezed;
@@ -229,20 +229,10 @@ protected:
     // Checks every command of the table with the link's own codec; each case is the command's
     // type and its fields as JSON.
     void CheckCommands(const std::vector<std::pair<const SentCommand*, std::string>>& cases) {
-        const std::string table = scratch.file("frames.txt");
-        std::ofstream out(table);
+        std::vector<front_end_test::CodecCase> rows;
         for (const auto& [command, expected] : cases)
-            out << command->type() << '\t' << command->size << '\t'
-                << Hex(command->frame.payload, command->size) << '\t' << expected << '\n';
-        out.close();
-        const quor_test::CommandResult result = quor_test::runCommand(
-            "PYTHONPATH=" QUOR_PEER_DIR " " + quor_test::python() +
-            " -B " QUOR_SOURCE_DIR "/src/frontend/core/tests/check_command_frames.py " + table +
-            " 2>&1");
-        EXPECT_EQ(result.status, 0) << result.output;
-        EXPECT_NE(result.output.find(std::to_string(cases.size()) + " cases, 0 problems"),
-                  std::string::npos)
-            << result.output;
+            rows.push_back({command->type(), command->frame.payload, command->size, expected});
+        front_end_test::ExpectCodecReads(rows, scratch.file("frames.txt"));
     }
 
     std::string header;

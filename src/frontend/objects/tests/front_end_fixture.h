@@ -59,17 +59,6 @@ inline std::string Squeezed(const std::string& text) {
     return std::regex_replace(text, std::regex("\\s+"), " ");
 }
 
-// Bytes as lower-case hexadecimal digits, for the link's Python codec.
-inline std::string Hex(const unsigned char* bytes, int32_t size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (int32_t i = 0; i < size; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
-}
-
 struct SentCommand {
     MsgFrame_c frame;
     int32_t size = 0;

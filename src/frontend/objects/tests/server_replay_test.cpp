@@ -4,6 +4,7 @@
 // the server's own reply, and the commands the lists, rows and dialogs then send, decoded by
 // the link's independent Python codec.
 #include "front_end_fixture.h"
+#include "link_codec_check.h"
 
 #include "core/text_format.h"
 
@@ -25,7 +26,6 @@
 namespace {
 
 using front_end_test::FrontEndTest;
-using front_end_test::Hex;
 
 // Operator ids of the recording.
 constexpr int32_t kSlice = 16, kMap = 30, kPlume = 32;
@@ -312,9 +312,8 @@ TEST_F(ServerReplay, TheListsRowsAndDialogsSendTheCommandsTheCodecReads) {
          },
          {R"({"name": "Isosurface 1", "object_class": 0, "data_class_id": 1, "data_set_id": 11})"}},
     };
-    const std::string table = scratch.file("frames.txt");
-    std::ofstream out(table);
-    size_t total = 0;
+    // Each command sent, with the fields the codec must read from it.
+    std::vector<std::pair<front_end_test::SentCommand, std::string>> sentCases;
     for (size_t i = 0; i < cases.size(); ++i) {
         commands.clear();
         cases[i].act();
@@ -326,20 +325,13 @@ TEST_F(ServerReplay, TheListsRowsAndDialogsSendTheCommandsTheCodecReads) {
             if (!left.count(command.type()))
                 sent.push_back(command);
         ASSERT_EQ(sent.size(), cases[i].expected.size()) << "case " << i;
-        for (size_t k = 0; k < sent.size(); ++k) {
-            out << sent[k].type() << '\t' << sent[k].size << '\t'
-                << Hex(sent[k].frame.payload, sent[k].size) << '\t' << cases[i].expected[k] << '\n';
-            ++total;
-        }
+        for (size_t k = 0; k < sent.size(); ++k)
+            sentCases.emplace_back(sent[k], cases[i].expected[k]);
     }
-    out.close();
-    const quor_test::CommandResult result = quor_test::runCommand(
-        "PYTHONPATH=" QUOR_PEER_DIR " " + quor_test::python() +
-        " -B " QUOR_SOURCE_DIR "/src/frontend/core/tests/check_command_frames.py " + table +
-        " 2>&1");
-    EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_NE(result.output.find(std::to_string(total) + " cases, 0 problems"), std::string::npos)
-        << result.output;
+    std::vector<front_end_test::CodecCase> rows;
+    for (const auto& [command, expected] : sentCases)
+        rows.push_back({command.type(), command.frame.payload, command.size, expected});
+    front_end_test::ExpectCodecReads(rows, scratch.file("frames.txt"));
     EXPECT_EQ(FindObjectEntry(kSlice), nullptr);
 }
 
