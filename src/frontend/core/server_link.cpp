@@ -11,6 +11,7 @@
 #include "link/build_version.h"
 #include "link/link_event.h"
 #include "link/message_queue.h"
+#include "link/server_exit_codes.h"
 #include "link/shm_link.h"
 #include "platform/child_process.h"
 #include "platform/signal_cleanup.h"
@@ -59,20 +60,20 @@ void LinkPopup(const char* text) {
 // What a user needs to know of a server's end, by its exit code (the README's table).
 std::string ExitCause(int code) {
     switch (code) {
-    case 0:
+    case server_exit::kExitNormal:
         return "it ended normally";
-    case 1:
+    case server_exit::kExitStartFailure:
         return "its command line was malformed or came from another build";
-    case 2:
+    case server_exit::kExitUnknownException:
         return "an error it could not recover from, or its graphics window could not be made";
-    case 8:
+    case server_exit::kExitDisplayLost:
         return "its graphics window lost its connection to the X display: the X server ended, or "
                "it killed the connection";
-    case 12:
+    case server_exit::kExitLinkMemoryFailure:
         return "its shared memory link could not be made";
-    case 13:
+    case server_exit::kExitNoFrontEnd:
         return "its link to " + ProgramName + " could not be opened or was lost";
-    case 255:
+    case server_exit::kExitHardMemoryLimit:
         return "its memory use passed the hard limit";
     default:
         return "an unexpected exit code";

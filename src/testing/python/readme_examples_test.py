@@ -301,7 +301,7 @@ class ControlFileExample(unittest.TestCase):
 # Each program's table of exit codes in the README, the header and enumeration that hold its codes,
 # and the folders of the sources that end it (the link is shared by the server and the front end).
 EXIT_CODE_TABLES = [
-    ("quorwin-exit-codes", "src/server/include/server/exit_codes.h", "ServerExitCode",
+    ("quorwin-exit-codes", "src/link/include/link/server_exit_codes.h", "ServerExitCode",
      ["src/server", "src/link"]),
     ("quor3d-exit-codes", "src/frontend/core/include/core/exit_codes.h", "FrontEndExitCode",
      ["src/frontend", "src/gui", "src/link"]),
