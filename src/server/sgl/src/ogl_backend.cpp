@@ -4,12 +4,14 @@
 #include "sgl/server_hooks.h"
 
 #include "picture/geometry.h"
+#include "picture/palette.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
 #include "ssclib/debug_log.h"
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -207,8 +209,22 @@ int OGLGetDisplayMode() {
 }
 
 void OGLLoadColorMaps() {
-    if (GraphicsWindow_c* window = OGL().current)
-        window->MakeCurrent();
+    OGLState& state = OGL();
+    GraphicsWindow_c* window = state.current;
+    if (window == nullptr)
+        return;
+    // A picture drawn in a context of its own (a print at twice the window's size) stays in it
+    // when the colours change while it is drawn: only the palette is loaded.
+    const bool pictureApart =
+        GLHaveCurrent() && std::none_of(state.windows.begin(), state.windows.end(),
+                                         [](const std::unique_ptr<GraphicsWindow_c>& each) {
+                                             return each->Context() && each->Context()->IsCurrent();
+                                         });
+    if (pictureApart) {
+        PalSetColors(SGLServer().colorTable());
+        return;
+    }
+    window->MakeCurrent();
 }
 
 void OGLResize() {

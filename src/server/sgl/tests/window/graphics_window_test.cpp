@@ -337,6 +337,28 @@ TEST(GraphicsWindow, APictureAtTwiceTheSizeHasTheOverlayWhereTheWindowHasIt) {
     EXPECT_EQ(SGLPixelWidth(3), 3);
 }
 
+// The colours may change while a picture at twice the size is drawn (the first redraw of a scene
+// just loaded loads its colour table): the rest of the picture is still drawn into it, not into
+// the window.
+TEST(GraphicsWindow, APictureAtTwiceTheSizeKeepsItsDrawingWhenTheColoursChange) {
+    User user;
+    ASSERT_NE(user.display(), nullptr);
+    quor_test::ScratchDir dir;
+    ScreenWindow screen(301, 200);
+    Scene() = [] {
+        SGLLoadColorMaps();
+        SGLSetColor(11);
+        SGLDisk(0, 0, 0, 80);
+    };
+    const std::string path = dir.file("twice.gif");
+    ASSERT_EQ(SGLDumpGif(1, path.c_str()), 1);
+    const DecodedGif gif = DecodeGif(path, dir);
+    ASSERT_EQ(gif.width, 604);
+    ASSERT_EQ(gif.height, 400);
+    EXPECT_EQ(gif.At(302, 200), 11);
+    EXPECT_TRUE(IsRed(gif.MagickColour(302, 200)));
+}
+
 TEST(GraphicsWindow, ClosingJoinsTheThreadAndDestroysTheWindow) {
     User user;
     ASSERT_NE(user.display(), nullptr);
