@@ -50,7 +50,7 @@ const char* CurrentStatusText();
 void ResetStatusText();
 
 // Stand-alone runs that cannot do their work end with exit codes of their
-// own, 3 to 7 of server/exit_codes.h: a configuration that cannot be taken
+// own, 3 to 7 of link/server_exit_codes.h: a configuration that cannot be taken
 // up, an output not written, a line of the control file too long to read or
 // not carried out.
 

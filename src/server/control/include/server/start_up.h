@@ -9,7 +9,7 @@
 // Start-up of the graphics server: its command line, the product variant
 // that its program name selects, the two ways to run (linked to the front
 // end, or stand-alone from a control file), and its exit handler. The ways it
-// ends and their exit codes are in server/exit_codes.h.
+// ends and their exit codes are in link/server_exit_codes.h.
 
 // Hands the table of configuration-block kinds to the block registry and
 // installs what the parts that own them use besides (the time line, the
