@@ -98,7 +98,7 @@ public:
         lines_ += std::string(direction) + " " + std::to_string(Record::kType) + " payload " +
                   std::to_string(Record::kPayloadSize) + "\n";
         std::apply([&](const auto&... field) { (DescribeField<Record>(direction, field), ...); },
-                   Record::Fields());
+                   record_layout::kFieldsOf<Record>);
     }
 
     template <class... Records> void DescribeAll(const char* direction, std::tuple<Records...>*) {

@@ -282,6 +282,10 @@ void ReadValue(Member& value, std::span<const unsigned char> bytes, int32_t offs
     }
 }
 
+// A record's fields as a constant: the conditions the writes and reads test are then known where
+// they are compiled, and a field without one costs no test.
+template <class Record> inline constexpr auto kFieldsOf = Record::Fields();
+
 // Writes the record's fields at `offset` (those of a condition only when it holds); the bytes
 // between its fields are left as they are.
 template <class Record>
@@ -294,7 +298,7 @@ void Write(const Record& record, std::span<unsigned char> bytes, int32_t offset)
                                        : void()),
              ...);
         },
-        Record::Fields());
+        kFieldsOf<Record>);
 }
 
 // The record read from its fields at `offset`; a field whose condition does not hold keeps its
@@ -309,7 +313,7 @@ template <class Record> Record Read(std::span<const unsigned char> bytes, int32_
                   : void()),
              ...);
         },
-        Record::Fields());
+        kFieldsOf<Record>);
     return record;
 }
 

@@ -112,9 +112,10 @@ int TXScheme::TakeNewRun(int32_t available) {
     frameFileNumbers.clear();
     frameInternalNumbers.clear();
     frameRecords.clear();
+    // Only the first entry stays; erased, as GCC 12's bounds check at -O3 misreads a resize here.
     for (std::vector<int32_t>* table : {&frameXPoints, &frameYPoints, &frameZPoints})
         if (table->size() > 1)
-            table->resize(1);
+            table->erase(table->begin() + 1, table->end());
     dimensions.DropFramesFrom(1);
 
     // The tables of the new run are read through the variables the scheme was opened with: the
