@@ -59,6 +59,25 @@ bool FormOutputNames(const std::string& outputName, OutputNames& names) {
     return true;
 }
 
+// The text with the output's files named where they go: the library names them where the run
+// writes them meanwhile, in a folder reached through its descriptor (/proc/self/fd/N), a path no
+// user can use; each is named in the output's own folder, as the run was given it.
+std::string InOutputFolder(std::string text, const OutputStaging* staging,
+                           const std::string& outputName) {
+    OutputNames names;
+    if (staging == nullptr || !FormOutputNames(outputName, names))
+        return text;
+    const fs::path folder = names.header.parent_path();
+    const std::string given = folder.empty() ? "" : (folder / "").string();
+    // The library joins a folder and a name with "/./" where the name has no folder of its own.
+    for (const std::string& written :
+         {staging->Folder().string() + "/./", staging->Folder().string() + "/"})
+        for (size_t at = text.find(written); at != std::string::npos;
+             at = text.find(written, at + given.size()))
+            text.replace(at, written.size(), given);
+    return text;
+}
+
 // Values of each derived scalar that came out NaN or infinite (missing base
 // data, x/0 and the like), told once the calculation is done.
 class NonFiniteCounts {
@@ -274,8 +293,10 @@ bool CalcStatusWindow_c::CreateOutput(Output& output, bool forScalars) {
     if (derived == nullptr) {
         const TXErr* stack =
             output.dataSet->err.Is_Err() != 0 ? &output.dataSet->err : &baseScheme->err;
-        ReportMessage(WriteErrorCaption, FormatText("Error: Unable to create derived set - %s\n",
-                                                    LibraryErrorText(stack).c_str()));
+        const std::string reason =
+            InOutputFolder(LibraryErrorText(stack), output.staging.get(), outputName_);
+        ReportMessage(WriteErrorCaption,
+                      FormatText("Error: Unable to create derived set - %s\n", reason.c_str()));
         return false;
     }
     output.scheme.reset(derived);
@@ -284,7 +305,9 @@ bool CalcStatusWindow_c::CreateOutput(Output& output, bool forScalars) {
 
 int CalcStatusWindow_c::WriteFailed(Output& output, const char* format, const TXErr* stack) {
     AwaitBaseReads();
-    ReportMessage(WriteErrorCaption, FormatText(format, LibraryErrorText(stack).c_str()));
+    const std::string reason =
+        InOutputFolder(LibraryErrorText(stack), output.staging.get(), outputName_);
+    ReportMessage(WriteErrorCaption, FormatText(format, reason.c_str()));
     return Finish(output, false, kExitOutputUnwritable);
 }
 

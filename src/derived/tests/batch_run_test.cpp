@@ -238,6 +238,7 @@ using BatchRunSharedFolders = BatchRunTest;     // outputs in folders other user
 using BatchRunUnreadableBases = BatchRunTest;   // bases whose scheme cannot be opened
 using BatchRunCutDefinitions = BatchRunTest;    // definition files that end inside a record
 using BatchRunNetCDF4 = BatchRunTest;           // bases whose files are netCDF-4 files
+using BatchRunFullDisks = BatchRunTest;         // outputs on a disk that fills while written
 
 std::string ScalarRecord(const std::string& name, const std::string& formula) {
     return "!\n{NAME}=" + name + "[\n{UNITS}=\"u\"\n{COMMENT}=\"" + name +
@@ -940,6 +941,48 @@ TEST_F(BatchRunOutputRoom, AnOutputThatRunsOutOfRoomIsNeverKeptBroken) {
                          "')\n"
                          "assert d.variables['Double'].shape[0] == 12\n"),
                   "");
+    }
+}
+
+// A disk that fills while the output is written ends the run (exit 7) with the calculator's words
+// for what it was doing and the data library's, the output's file named where it goes (as the
+// output was given, never the folder the run writes it in meanwhile) and the system's reason;
+// nothing of the output is left.
+TEST_F(BatchRunFullDisks, TheFileAndTheSystemsReasonAreNamed) {
+    MakeSample();
+    WriteText("three.drvd", ScalarRecord("D1", "Temperature[] * 2") +
+                                ScalarRecord("D2", "Temperature[] * 3") +
+                                ScalarRecord("D3", "Temperature[] * 4"));
+    const struct {
+        const char* what;
+        size_t room;
+        const char* scheme;
+        const char* told; // %s: the output as given
+    } cases[] = {
+        {"no room for the output's data file", 12 * 1024, "0",
+         "Unable to create derived set - Unable to Create %s.1.1 (No space left on device)"},
+        {"no room for a frame as it ends", 100 * 1024, "0",
+         "Unable to end current frame.  Unable to sync file (%s.1.1: No space left on device)"},
+        {"no room for a three-dimensional scheme's values", 64 * 1024, "1",
+         "Unable to write scalars.  Write Failed for Var:D1 (%s.1.1: No space left on device)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        quor_test::SmallFileSystem small(c.room);
+        if (!small.Mounted())
+            GTEST_SKIP() << "a small file system cannot be mounted here";
+        // The output is given through a link of the working folder, by a relative path.
+        fs::remove(scratch_.path() / "disk");
+        fs::create_directory_symlink(small.path(), scratch_.path() / "disk");
+        const RunResult run =
+            Run({"-f", "Sample", "-o", "disk/H", "-c", "three.drvd", "-i", c.scheme});
+        EXPECT_EQ(run.status, 7) << run.errors;
+        char told[400];
+        std::snprintf(told, sizeof told, c.told, "disk/H");
+        EXPECT_EQ(run.errors, "derived: File Write Error: Error: " + std::string(told) + "\n");
+        EXPECT_EQ(fs::directory_iterator(small.path()), fs::directory_iterator())
+            << "the output's folder is not empty";
+        fs::remove(scratch_.path() / "disk");
     }
 }
 
