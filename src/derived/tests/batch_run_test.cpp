@@ -238,6 +238,7 @@ using BatchRunSharedFolders = BatchRunTest;     // outputs in folders other user
 using BatchRunUnreadableBases = BatchRunTest;   // bases whose scheme cannot be opened
 using BatchRunCutDefinitions = BatchRunTest;    // definition files that end inside a record
 using BatchRunNetCDF4 = BatchRunTest;           // bases whose files are netCDF-4 files
+using BatchRunDefinitionNotes = BatchRunTest;   // what a run tells of its definition file
 using BatchRunFullDisks = BatchRunTest;         // outputs on a disk that fills while written
 
 std::string ScalarRecord(const std::string& name, const std::string& formula) {
@@ -791,6 +792,89 @@ TEST_F(BatchRunCutDefinitions, AFileThatEndsInsideARecordIsRefusedWhole) {
                                   "byte " +
                                   std::to_string(c.record) + ". Nothing is computed.\n");
         EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
+    }
+}
+
+// What a run tells of a definition file names what is wrong: definitions that refer to each other
+// (a formula reads only scalars of the base) as the round they make, a folder given as the file as
+// a folder, and a count of required scalars that does not match the names given (or that no count
+// holds), which is told and then passed over as the names are what is used.
+TEST_F(BatchRunDefinitionNotes, EachProblemOfADefinitionFileIsToldAsWhatItIs) {
+    MakeSample();
+    const auto counted = [](const std::string& count) {
+        return "!\n{NAME}=Double[\n{UNITS}=\"K\"\n{COMMENT}=\"\"\n{NUMRSCALARS}=" + count +
+               "\n{RSCALAR}=\"Temperature\"\n$Temperature[] * 2#\n@\n";
+    };
+    const std::string cannot = "derived: Missing Scalar Error: You cannot use the scalar ";
+    const std::string baseOnly = ", and a formula reads only scalars of the base data file; it is "
+                                 "not computed.\n";
+    const auto countNote = [](const std::string& count, const std::string& beyond) {
+        return "derived: Definition Warning: the record at byte 0 of 'defs.drvd' (scalar Double) "
+               "gives {NUMRSCALARS}=" +
+               count + beyond + " but names 1 required scalar ({RSCALAR}=); the names are used\n";
+    };
+    struct Case {
+        const char* what;
+        std::string file; // the definition file's text; empty: a folder of its name
+        int status;
+        bool output;
+        std::string told; // the whole standard error stream
+    };
+    const Case cases[] = {
+        {"two scalars that refer to each other",
+         ScalarRecord("A", "B[] + 1") + ScalarRecord("B", "A[] * 2"), 5, false,
+         cannot + "A as defined because the scalars A and B refer to each other (A -> B -> A)" +
+             baseOnly + cannot +
+             "B as defined because the scalars B and A refer to each other (B -> A -> B)" +
+             baseOnly +
+             "derived: Definition Error: none of the 2 definitions of 'defs.drvd' can be "
+             "computed; nothing is written\n"},
+        {"a round of three, one of them also missing a base scalar; one that refers to itself, "
+         "one to a derived scalar outside a round, and one that can be computed",
+         ScalarRecord("A", "B[] + 1") + ScalarRecord("B", "C[] * 2") +
+             ScalarRecord("C", "A[] + Pressure[]") + ScalarRecord("Self", "Self[T-1] + 1") +
+             ScalarRecord("Twice", "A[] * 2") + ScalarRecord("Double", "Temperature[] * 2"),
+         1, true,
+         cannot +
+             "A as defined because the scalars A, B and C refer to each other (A -> B -> C -> "
+             "A)" +
+             baseOnly + cannot +
+             "B as defined because the scalars B, C and A refer to each other (B -> C -> A -> "
+             "B)" +
+             baseOnly + cannot +
+             "C as defined because the scalars C, A and B refer to each other (C -> A -> B -> "
+             "C), and a formula reads only scalars of the base data file; not all of the "
+             "required scalars exist in the base data file (missing: Pressure); it is not "
+             "computed.\n" +
+             cannot + "Self as defined because it refers to itself (Self -> Self)" + baseOnly +
+             cannot + "Twice as defined because it refers to the derived scalar A" + baseOnly},
+        {"a folder given as the definition file", "", 1, false,
+         "derived: File Read Error: Unable to open the definition file 'defs.drvd' - it is a "
+         "folder; nothing is computed\n"},
+        {"a count of required scalars larger than the names given", counted("3"), 1, true,
+         countNote("3", "")},
+        {"a count smaller than the names given", counted("0"), 1, true, countNote("0", "")},
+        {"the largest count a field holds", counted("2147483647"), 1, true,
+         countNote("2147483647", "")},
+        {"a count beyond what the field holds", counted("99999999999"), 1, true,
+         countNote("99999999999", ", more than the count holds (at most 2147483647),")},
+        {"just beyond", counted("2147483648"), 1, true,
+         countNote("2147483648", ", more than the count holds (at most 2147483647),")},
+        {"a count that matches, written with zeros before it", counted("0001"), 1, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : FilesNamed("out"))
+            fs::remove(scratch_.file(name));
+        fs::remove_all(scratch_.path() / "defs.drvd");
+        if (c.file.empty())
+            fs::create_directory(scratch_.path() / "defs.drvd");
+        else
+            WriteText("defs.drvd", c.file);
+        const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
+        EXPECT_EQ(run.status, c.status) << run.errors;
+        EXPECT_EQ(run.errors, c.told);
+        EXPECT_EQ(FilesNamed("out").size(), c.output ? 3u : 0u);
     }
 }
 
