@@ -1,6 +1,7 @@
 #include "objects/object_entries.h"
 
 #include "gui/application.h"
+#include "link/operator_names.h"
 #include "link/operator_options.h"
 
 #include <algorithm>
@@ -12,36 +13,34 @@ int32_t selectedObjectId = -1;
 int32_t shownObjectId = -1;
 
 // How the panel lists an operator of a kind, by the kind asked for (labels and shapes are asked
-// for by several).
+// for by several); its name is the kind's list name (link/operator_names.h).
 struct OperatorKindRow {
-    const char* longName;  // a name from the message for the shape kinds
-    const char* shortName; // for screens 850 pixels wide or less
     int32_t dataKind;
     int32_t rowMask;
 };
 
 constexpr OperatorKindRow kOperatorKinds[kLastOperatorType + 1] = {
-    {"Arrows", "Arrows", OperatorVector, 15},
-    {"Colored Fields", "Clrd Fields", OperatorScalar, 5},
-    {"Contours", "Contours", OperatorScalar, 5},
-    {"DrapeMap", "DrapeMap", OperatorNoVariable, 15},
-    {"Labels", "Labels", OperatorScalar, 1},
-    {"Labels", "Labels", OperatorScalar, 1},
-    {"Labels", "Labels", OperatorScalar, 1},
-    {"Labels", "Labels", OperatorScalar, 1},
-    {"Labels", "Labels", OperatorScalar, 1},
-    {"Plot Particles", "Particles", OperatorNoVariable, 15},
-    {"Plot Map", "Plot Map", OperatorNoVariable, 15},
-    {"Reference Lines", "Ref Lines", OperatorNoVariable, 15},
-    {"Render Isosurface", "Render Iso", OperatorScalar, 5},
-    {nullptr, nullptr, OperatorScalar, 1},
-    {nullptr, nullptr, OperatorScalar, 1},
-    {nullptr, nullptr, OperatorScalar, 1},
-    {nullptr, nullptr, OperatorScalar, 1},
-    {"StreamLines", "StreamLines", OperatorVector, 5},
-    {"Colored Lines", "Clrd Lines", OperatorScalar, 3},
-    {"Connections", "Connections", OperatorNoVariable, 3},
-    {"Tags", "Tags", OperatorNoVariable, 15},
+    {OperatorVector, 15},     // arrows
+    {OperatorScalar, 5},      // coloured fields
+    {OperatorScalar, 5},      // contours
+    {OperatorNoVariable, 15}, // drape map
+    {OperatorScalar, 1},      // labels
+    {OperatorScalar, 1},      // labels
+    {OperatorScalar, 1},      // labels
+    {OperatorScalar, 1},      // labels
+    {OperatorScalar, 1},      // labels
+    {OperatorNoVariable, 15}, // particles
+    {OperatorNoVariable, 15}, // map
+    {OperatorNoVariable, 15}, // reference lines
+    {OperatorScalar, 5},      // isosurface
+    {OperatorScalar, 1},      // shapes
+    {OperatorScalar, 1},      // shapes
+    {OperatorScalar, 1},      // shapes
+    {OperatorScalar, 1},      // shapes
+    {OperatorVector, 5},      // stream lines
+    {OperatorScalar, 3},      // coloured lines
+    {OperatorNoVariable, 3},  // connections
+    {OperatorNoVariable, 15}, // tags
 };
 
 int ScreenWidth() {
@@ -80,13 +79,14 @@ int ObjectEntry_c::CountOfKind(int32_t kind) const {
 }
 
 void ObjectEntry_c::AddOperator(int32_t kind, int32_t operatorId, const std::string& name) {
-    const bool wide = ScreenWidth() > 850;
     if (kind < 0 || kind > kLastOperatorType)
         return;
     const OperatorKindRow& row = kOperatorKinds[kind];
     const int32_t stored = OperatorTypeMade(kind);
+    // Shapes are listed under the name the server gave them: on a particle set they plot the
+    // particles.
     const std::string listName =
-        row.longName == nullptr ? name : (wide ? row.longName : row.shortName);
+        stored == OperatorShapes ? name : OperatorNameForWidth(kind, ScreenWidth());
     auto entry = std::make_unique<OperatorEntry_c>(listName, row.dataKind, row.rowMask, stored,
                                                    operatorId, dataSetId_, this);
     // Operators of one kind stay together, in the order they were announced.

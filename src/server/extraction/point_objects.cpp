@@ -17,7 +17,6 @@
 #include "link/back_messages.h"
 #include "link/command_messages.h"
 #include "link/record_file.h"
-#include "sgl/sgl.h"
 #include "ssclib/ss_error.h"
 
 #include <algorithm>
@@ -173,11 +172,8 @@ void LoadPointObject(RecordFile_c& file, int32_t storedClass, int counter, DataF
 } // namespace
 
 const char* PointShapesName(int particles) {
-    int width = 0, height = 0;
-    SGLGetWindowSize(&width, &height);
-    if (particles)
-        return width > 850 ? "Plot Particles" : "Particles";
-    return width > 850 ? "Colored Shapes" : "Clrd Shapes";
+    // The points of a particle set are plotted as particles.
+    return OperatorNameForWindow(particles ? OperatorParticles : OperatorShapes);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "server/server_link.h"
 #include "server/server_state.h"
 
+#include "link/operator_names.h"
 #include "link/record_file.h"
 #include "sgl/sgl.h"
 #include "ssclib/debug_log.h"
@@ -52,13 +53,16 @@ const char* OperatorDisplayName(int32_t type) {
     const OperatorKind* kind = KindOfType(type);
     if (kind == nullptr)
         return "";
-    if (kind->displayName == nullptr) {
-        int width = 0;
-        int height = 0;
-        SGLGetWindowSize(&width, &height);
-        return width > 850 ? "Colored Shapes" : "Clrd Shapes";
-    }
+    if (kind->displayName == nullptr)
+        return OperatorNameForWindow(OperatorShapes);
     return kind->displayName;
+}
+
+const char* OperatorNameForWindow(int32_t type) {
+    int width = 0;
+    int height = 0;
+    SGLGetWindowSize(&width, &height);
+    return OperatorNameForWidth(type, width);
 }
 
 bool OperatorAllowed(int32_t objectClass, int32_t type) {

@@ -5,6 +5,7 @@
 #include "server/data_objects.h"
 #include "server/data_set.h"
 #include "server/interrupt_holds.h"
+#include "server/operators.h"
 #include "server/parameter_scaling.h"
 #include "server/scale_color_block.h"
 #include "server/server_errors.h"
@@ -113,9 +114,7 @@ void ShapeData_c::Store(const ShapeBuildKey& key, std::unique_ptr<ShapeGlyphs_c>
 // ---- The operator ---------------------------------------------------------------------------
 
 Shapes_c* CreateShapesOperator(DataObject_c* slice) {
-    int width = 0, height = 0;
-    SGLGetWindowSize(&width, &height);
-    return new SliceShapes_c(slice, width > 850 ? "Colored Shapes" : "Clrd Shapes");
+    return new SliceShapes_c(slice, OperatorNameForWindow(OperatorShapes));
 }
 
 float SliceShapes_c::BaseSize(DataSet* dataSet) {

@@ -3,6 +3,7 @@
 #include "front_end_fixture.h"
 
 #include "gui/application.h"
+#include "link/screen_classes.h"
 
 namespace {
 
@@ -275,7 +276,7 @@ TEST_F(ObjectLists, OperatorsOfAKindStayTogetherUnderTheirListNames) {
     AddOperator(ObjectSlice, 5, 6, 103);
     AddOperator(ObjectSlice, 5, 14, 104, "Colored Spheres");
     AddOperator(ObjectSlice, 5, 21, 105); // no such kind
-    const bool wide = gui::Application::Instance()->ScreenSize().width() > 850;
+    const bool wide = gui::Application::Instance()->ScreenSize().width() > kShortOperatorNamesWidth;
     AddOperator(ObjectSlice, 5, 1, 106);
     EXPECT_EQ(
         OperatorNames(slice),

@@ -56,6 +56,10 @@ inline constexpr ScreenClass kScreenBelowEveryClass = {.leastWidth = 0,
                                                        .mainWindow = {140, 0, 255, 47},
                                                        .graphicsWindow = {140, 158, 396, 336}};
 
+// On a screen, or in a graphics window, no wider than this (pixels), operators are listed by their
+// short names (link/operator_names.h).
+inline constexpr int kShortOperatorNamesWidth = 850;
+
 // The class of a screen of that size; null for a screen below the smallest class.
 constexpr const ScreenClass* ScreenClassOf(int width, int height) {
     for (const ScreenClass& screen : kScreenClasses)

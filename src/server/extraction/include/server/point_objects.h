@@ -15,9 +15,9 @@ class DataFile;
 class DataParticle;
 class DataDiscrete;
 
-// The display names of the point-shape operator of a new set of points: by
-// the graphics window's width ("Colored Shapes" and "Plot Particles" above
-// 850 pixels, "Clrd Shapes" and "Particles" otherwise).
+// The display names of the point-shape operator of a new set of points: the
+// list name of the shapes, or of the particles on a particle set, by the
+// graphics window's width (link/operator_names.h).
 const char* PointShapesName(int particles);
 
 class SetOfPoints_c : public DataObject_c {

@@ -137,6 +137,9 @@ Operator_c* OperatorAt(int index);
 // The display name of an operator type ("" for a type no kind has); the
 // shapes name depends on the graphics window's width at the time.
 const char* OperatorDisplayName(int32_t type);
+// The name a kind is listed under (link/operator_names.h), long or short by
+// the graphics window's width at the time.
+const char* OperatorNameForWindow(int32_t type);
 // Whether the factory makes an operator of the type on an object class.
 bool OperatorAllowed(int32_t objectClass, int32_t type);
 
