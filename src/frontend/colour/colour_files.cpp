@@ -114,11 +114,11 @@ bool WriteReplacingNamed(const std::string& path,
         path, blocks,
         [&] {
             msgprintf(0, 0, "%s: Unable to Open file %s\n", Program(), name);
-            puprintf(0, 0, 0, "Unable to write colormap file '%s'.", name);
+            puprintf(0, 0, kPopupError, "Unable to write colormap file '%s'.", name);
         },
         [&] {
             msgprintf(0, 0, "%s: Unable to write to %s\n", Program(), name);
-            puprintf(0, 0, 0, "Unable to write to '%s'.", name);
+            puprintf(0, 0, kPopupError, "Unable to write to '%s'.", name);
         });
 }
 
@@ -130,13 +130,13 @@ File OpenColourFile(const char* name, bool named, char (&header)[64], size_t& go
     File file(std::fopen(name, "rb"));
     if (!file) {
         msgprintf(0, 0, "%sUnable to Open file %s\n", prefix.c_str(), name);
-        puprintf(0, 0, 0, "Unable to open file '%s'.", name);
+        puprintf(0, 0, kPopupError, "Unable to open file '%s'.", name);
         return nullptr;
     }
     got = ReadHeader(file.get(), header);
     if (got == 0) {
         msgprintf(0, 0, "%sUnable to read %s\n", prefix.c_str(), name);
-        puprintf(0, 0, 0, "Unable to read file '%s'.", name);
+        puprintf(0, 0, kPopupError, "Unable to read file '%s'.", name);
         return nullptr;
     }
     return file;
@@ -148,7 +148,7 @@ bool HasKindPrefix(const char* name, const char (&header)[64], size_t got, const
                    const std::string& lead) {
     if (got >= 11 && std::memcmp(header, prefix, 11) == 0)
         return true;
-    puprintf(0, 0, 0, "The file %s \nis not a quor3D color file", name);
+    puprintf(0, 0, kPopupError, "The file %s \nis not a quor3D color file", name);
     msgprintf(0, 0, "%sThe file %s \n\tis not a quor3D color file\n", lead.c_str(), name);
     return false;
 }
@@ -156,7 +156,8 @@ bool HasKindPrefix(const char* name, const char (&header)[64], size_t got, const
 // Reports a file of the right kind (`kindWord`: "color" or "scale") in a version the reader does
 // not read; the message-log line starts with `lead`.
 void TellIncompatibleFormat(const char* name, const char* kindWord, const std::string& lead) {
-    puprintf(0, 0, 0, "The file %s\nis an incompatible format quor3D %s file", name, kindWord);
+    puprintf(0, 0, kPopupError, "The file %s\nis an incompatible format quor3D %s file", name,
+             kindWord);
     msgprintf(0, 0, "%sThe file %s\n\tis an incompatible format quor3D %s file\n", lead.c_str(),
               name, kindWord);
 }
@@ -194,7 +195,7 @@ bool HasCurrentHeader(const char* name, const char (&header)[64], size_t got,
         return false;
     const std::string text = HeaderText(header);
     if (text == kind.old) {
-        puprintf(0, 0, 0, "%s", kind.oldRefusal);
+        puprintf(0, 0, kPopupError, "%s", kind.oldRefusal);
         return false;
     }
     if (text != kind.current) {
@@ -227,7 +228,7 @@ bool ReadColorMapFile(const std::string& path, std::vector<ColorEntry>& entries)
         return false;
     auto unreadable = [&] {
         msgprintf(0, 0, "%s: Unable to read from %s\n", Program(), name);
-        puprintf(0, 0, 0, "Unable to read from file '%s'.", name);
+        puprintf(0, 0, kPopupError, "Unable to read from file '%s'.", name);
         return false;
     };
     unsigned char countBytes[4];
@@ -275,7 +276,7 @@ int ColorControl_c::LoadFile(const std::string& path) {
             return 0;
         Resample(read.data(), static_cast<int>(read.size()));
     } catch (const std::bad_alloc&) {
-        puprintf(0, 0, 0, "Unable to allocate memory");
+        puprintf(0, 0, kPopupError, "Unable to allocate memory");
         return 0;
     }
     if (MultiColorEditor_c* editor = ColorEditor(); editor && editor->CurrentControl() == this)
@@ -303,7 +304,7 @@ bool ReadReservedColorFile(const std::string& path, ReservedColors& colours) {
         return false;
     const std::string text = HeaderText(header);
     if (text == kColorMapHeader) {
-        puprintf(0, 0, 0, "The file %s\n is not a reserved color format file", name);
+        puprintf(0, 0, kPopupError, "The file %s\n is not a reserved color format file", name);
         msgprintf(0, 0, "The file %s\n is not a reserved color format file\n", name);
         return false;
     }
@@ -315,7 +316,7 @@ bool ReadReservedColorFile(const std::string& path, ReservedColors& colours) {
             if (got < sizeof header ||
                 std::fread(block, 1, sizeof block, file.get()) != sizeof block) {
                 msgprintf(0, 0, "Unable to read from %s\n", name);
-                puprintf(0, 0, 0, "Unable to read from file '%s'.", name);
+                puprintf(0, 0, kPopupError, "Unable to read from file '%s'.", name);
                 return false;
             }
             for (int k = 0; k < kReservedColors; ++k)
@@ -325,7 +326,7 @@ bool ReadReservedColorFile(const std::string& path, ReservedColors& colours) {
         unsigned char block[kReservedColors * 12];
         if (got < sizeof header || std::fread(block, 1, sizeof block, file.get()) != sizeof block) {
             msgprintf(0, 0, "%s: Unable to read from %s \n", Program(), name);
-            puprintf(0, 0, 0, "Unable to read from file '%s'.\n", name);
+            puprintf(0, 0, kPopupError, "Unable to read from file '%s'.\n", name);
             return false;
         }
         for (int k = 0; k < kReservedColors; ++k) {
@@ -357,11 +358,11 @@ bool WriteReservedColorFile(const std::string& path, const ReservedColors& colou
         path, {Header(kReservedColorHeader), blocks[0], blocks[1], blocks[2]},
         [&] {
             msgprintf(0, 0, "Unable to Open file %s\n", name);
-            puprintf(0, 0, 0, "Unable to write colormap file '%s'.", name);
+            puprintf(0, 0, kPopupError, "Unable to write colormap file '%s'.", name);
         },
         [&] {
             msgprintf(0, 0, "Unable to write to '%s'.\n", name);
-            puprintf(0, 0, 0, "Unable to write to '%s'.", name);
+            puprintf(0, 0, kPopupError, "Unable to write to '%s'.", name);
         });
 }
 
@@ -379,7 +380,7 @@ bool ReadScaleFile(const std::string& path, ScaleTable& table) {
     const size_t records = read / 8;
     if (records == 0) {
         msgprintf(0, 0, "%s: Unable to read from %s\n", Program(), name);
-        puprintf(0, 0, 0, "Unable to read from file '%s'.", name);
+        puprintf(0, 0, kPopupError, "Unable to read from file '%s'.", name);
         return false;
     }
     for (size_t i = 0; i < table.size(); ++i) {

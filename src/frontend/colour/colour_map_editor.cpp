@@ -243,7 +243,8 @@ void MultiColorEditor_c::ChannelMoved(int channel, int value) {
     if (!colourPicked_ || !control_) {
         if (!warned_) {
             warned_ = true;
-            puprintf(0, 0, 0, "Select a Color from the Pallete to edit by clicking on it");
+            puprintf(0, 0, kPopupError,
+                     "Select a Color from the Pallete to edit by clicking on it");
         }
         const QSignalBlocker block(channelBar_[channel]);
         channelBar_[channel]->setValue(0);
@@ -343,7 +344,7 @@ void MultiColorEditor_c::HoldPressed() {
         control_->SetHold(selectedIndex_ - control_->First());
         UpdateViews();
     } else {
-        puprintf(0, 0, 0, "No Current Color Selected to Hold");
+        puprintf(0, 0, kPopupError, "No Current Color Selected to Hold");
     }
 }
 
@@ -371,7 +372,7 @@ void MultiColorEditor_c::Smooth() {
         if (e[i].hold == 1)
             held.push_back(static_cast<int>(i));
     if (held.empty()) {
-        puprintf(0, 0, 0, "Unable to Smooth Colors, No Colors Held");
+        puprintf(0, 0, kPopupError, "Unable to Smooth Colors, No Colors Held");
         return;
     }
     for (size_t k = 1; k < held.size(); ++k) {

@@ -138,7 +138,8 @@ void ResColorEditor_c::ChannelMoved(int channel, int value) {
     if (!colourPicked_) {
         if (!warned_) {
             warned_ = true;
-            puprintf(0, 0, 0, "Select a Color from the Pallete to edit by clicking on it");
+            puprintf(0, 0, kPopupError,
+                     "Select a Color from the Pallete to edit by clicking on it");
         }
         const QSignalBlocker block(channelBar_[channel]);
         channelBar_[channel]->setValue(0);

@@ -208,7 +208,7 @@ void ScaleEditDialog::SetValue(int row, float value) {
         entries_[e].set = 1;
     } else {
         entries_[e].set = 0;
-        puprintf(0, 0, 0,
+        puprintf(0, 0, kPopupError,
                  "Numbers must increase in value from top to bottom.\n  Data value for color %d "
                  "has been deleted",
                  e + 1);

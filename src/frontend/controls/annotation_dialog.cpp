@@ -91,7 +91,8 @@ bool AnnotationDialog::ReadTyped() {
             continue;
         const auto value = ReadTypedWholeNumber(gui::TextOf(places[i].first));
         if (!value) {
-            puprintf(0, 0, 0, "The %s location must be a whole number of pixels", places[i].second);
+            puprintf(0, 0, kPopupError, "The %s location must be a whole number of pixels",
+                     places[i].second);
             return false;
         }
         values[i] = *value;

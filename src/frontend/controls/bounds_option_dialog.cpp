@@ -42,11 +42,11 @@ bool ReadTickLine(const std::string& text, const char* what, std::optional<doubl
         return true;
     value = ReadTypedNumber(text);
     if (!value) {
-        puprintf(0, 0, 0, "TickValueError: %s value must be a number", what);
+        puprintf(0, 0, kPopupError, "TickValueError: %s value must be a number", what);
         return false;
     }
     if (std::fabs(*value) >= kAutomaticFrom) {
-        puprintf(0, 0, 0, "TickValueError: %s value is too large", what);
+        puprintf(0, 0, kPopupError, "TickValueError: %s value is too large", what);
         return false;
     }
     return true;
@@ -61,15 +61,15 @@ bool TickValueError(const std::string& high, const std::string& low, const std::
         !ReadTickLine(interval, "Interval", i))
         return true;
     if (h && l && *h < *l) {
-        puprintf(0, 0, 0, "TickValueError: High value must be greated than Low value");
+        puprintf(0, 0, kPopupError, "TickValueError: High value must be greated than Low value");
         return true;
     }
     if (i && *i < 0) {
-        puprintf(0, 0, 0, "TickValueError: Interval value must not be negetive");
+        puprintf(0, 0, kPopupError, "TickValueError: Interval value must not be negetive");
         return true;
     }
     if (h && l && i && (*h - *l) / *i > kMostTicks) {
-        puprintf(0, 0, 0, "TickValueError: Too many tickmarks will be generated");
+        puprintf(0, 0, kPopupError, "TickValueError: Too many tickmarks will be generated");
         return true;
     }
     // A blank line stays automatic.

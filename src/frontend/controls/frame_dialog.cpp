@@ -131,18 +131,18 @@ int FrameDialog::Apply() {
     const std::string name = Cut(gui::TextOf(zoneNameLine_), 3);
     const std::optional<int32_t> offset = ReadTypedWholeNumber(gui::TextOf(zoneOffsetLine_));
     if (!offset || *offset > 24 || *offset < -24) {
-        puprintf(0, 0, 0,
+        puprintf(0, 0, kPopupError,
                  "Time Zone Offset is the number of hours offset from GMT and must be in the "
                  "range of -24 to 24");
         return 0;
     }
     if (!IsDateText(date)) {
-        puprintf(0, 0, 0,
+        puprintf(0, 0, kPopupError,
                  "The date must be typed as month / day / year, for example 3 / 15 / 1999");
         return 0;
     }
     if (!IsTimeText(time)) {
-        puprintf(0, 0, 0,
+        puprintf(0, 0, kPopupError,
                  "The time must be typed as hours : minutes : seconds, for example 13 : 30 : 00");
         return 0;
     }

@@ -141,7 +141,7 @@ void PrinterSetupDialog::OnOk() {
     if (!printerRadio_ || !fileRadio_ || !screenRadio_ || !windowRadio_ || waitingForPrinter_)
         setupComplete_ = 0;
     if (printerRadio_ && printerRadio_->isChecked() && (!printers_ || printers_->count() == 0)) {
-        puprintf(0, 0, 0, "Unable to find selected printer");
+        puprintf(0, 0, kPopupError, "Unable to find selected printer");
         setupComplete_ = 0;
     }
     if (FileMode()) {
@@ -151,7 +151,8 @@ void PrinterSetupDialog::OnOk() {
             fileChosen_ = path_.find_first_not_of(' ') != std::string::npos ? 1 : 0;
         }
         if (!fileChosen_) {
-            puprintf(0, 0, 0, "Unable to use filename '%s'\nfor output gif file", path_.c_str());
+            puprintf(0, 0, kPopupError, "Unable to use filename '%s'\nfor output gif file",
+                     path_.c_str());
             setupComplete_ = 0;
         }
     }
@@ -168,11 +169,11 @@ void PrinterSetupDialog::Print() {
     if (!windowRadio_ || !fileRadio_)
         return;
     if (!setupComplete_) {
-        puprintf(0, 0, 0, " Print Setup incomplete or in error");
+        puprintf(0, 0, kPopupError, " Print Setup incomplete or in error");
         return;
     }
     if (AnimationState() != kAnimationStopped) {
-        puprintf(0, 0, 0, " You cannot print the screen while Animating");
+        puprintf(0, 0, kPopupError, " You cannot print the screen while Animating");
         return;
     }
     dumpKind_ = screenRadio_ && screenRadio_->isChecked() ? kDumpScreen : kDumpWindow;

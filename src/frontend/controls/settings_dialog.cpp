@@ -50,7 +50,7 @@ Typed ReadTypedField(gui::EditLine* line, const char* what, float& value) {
         return Typed::Blank;
     const std::optional<double> number = ReadTypedNumber(text);
     if (!number) {
-        puprintf(0, 0, 0, "The %s must be a number", what);
+        puprintf(0, 0, kPopupError, "The %s must be a number", what);
         return Typed::Refused;
     }
     value = static_cast<float>(*number);
@@ -71,7 +71,7 @@ Typed ReadTypedSpeed(gui::EditLine* line, float& speed) {
         const float interval = IntervalOfSpeed(speed);
         const std::optional<float> accepted = AcceptedAnimationInterval(interval);
         if (!accepted) {
-            puprintf(0, 0, 0,
+            puprintf(0, 0, kPopupError,
                      "The animation speed must be 0 or a positive number of frames per second");
             typed = Typed::Refused;
         } else if (*accepted != interval) {

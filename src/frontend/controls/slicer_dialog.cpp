@@ -289,7 +289,7 @@ void SlicerDialog::OnCellsEdited(gui::EditLine* line) {
 bool SlicerDialog::CellsTyped(gui::EditLine* line) {
     if (!line || !line->isEnabled() || TypedCells(line))
         return true;
-    puprintf(0, 0, 0, "%s", kCellsMessage);
+    puprintf(0, 0, kPopupError, "%s", kCellsMessage);
     gui::SetText(line, std::to_string(goodCells_[line == xCells_ ? 0 : 1]));
     return false;
 }
@@ -297,7 +297,7 @@ bool SlicerDialog::CellsTyped(gui::EditLine* line) {
 void SlicerDialog::OnValueEntered() {
     const std::optional<double> value = ReadTypedNumber(Cut(gui::TextOf(valueLine_), 20));
     if (!value) {
-        puprintf(0, 0, 0, "The slice position must be a number");
+        puprintf(0, 0, kPopupError, "The slice position must be a number");
         return;
     }
     ReadControls();

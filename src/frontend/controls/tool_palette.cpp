@@ -249,7 +249,7 @@ void ToolPaletteCreate(QWidget* parent, const std::string& mainArchive) {
             theLocation->hide();
         }
     } catch (const std::bad_alloc&) {
-        puprintf(0, 0, 0, "Unable to allocate memory for Screen Tool %s", "");
+        puprintf(0, 0, kPopupError, "Unable to allocate memory for Screen Tool %s", "");
         msgprintf(0, 0, "Unable to allocate memory for Screen Tool %s", "");
         std::exit(kExitStartFailure);
     }

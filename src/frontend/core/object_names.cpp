@@ -114,7 +114,8 @@ void NameDialog::CancelPressed() {
 
 void NameDialog::Reply(const NameCheckReplyMsg& reply) {
     if (reply.unique == 0) {
-        puprintf(0, 0, 0, "'%s' is not a unique name.  Please try again.", reply.name.c_str());
+        puprintf(0, 0, kPopupError, "'%s' is not a unique name.  Please try again.",
+                 reply.name.c_str());
         return;
     }
     Close();

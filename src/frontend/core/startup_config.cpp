@@ -116,12 +116,12 @@ void ApplyStartupConfig(const std::string& path) {
             // Nothing of the file is loaded and no wait follows: its errors are shown now, with
             // it, and never again.
             const std::string errors = ConfigErrorCount() > 0 ? "\n" + JoinConfigErrors(2) : "";
-            puprintf(0, 0, 3,
+            puprintf(0, 0, kPopupError,
                      "The configuration file '%s' contained errors.\n\nNo configuration "
                      "loaded.\n%s",
                      shown.c_str(), errors.c_str());
         } else if (rc == -1) {
-            puprintf(0, 0, 3, "Unable to open configuration file '%s'.\n", shown.c_str());
+            puprintf(0, 0, kPopupError, "Unable to open configuration file '%s'.\n", shown.c_str());
         }
         if (rc <= 0) {
             DisableControls();
@@ -216,7 +216,7 @@ void CheckInitialBounds() {
     else if (s.coordinateKind == kCoordinatesUnstated)
         bad = xSame != ySame;
     if (bad)
-        puprintf(0, 0, 3,
+        puprintf(0, 0, kPopupError,
                  "Config Error: Bad or Missing values for\nthe bounds of an inital coordinate "
                  "system");
 }
@@ -244,11 +244,11 @@ bool TakeConfigErrorsToShow() {
 void ShowConfigErrors() {
     try {
         const std::string joined = JoinConfigErrors(2);
-        puprintf(0, 0, 0, "The configuration file '%s' contained errors:\n\n%s", errorsFile.c_str(),
-                 joined.c_str());
+        puprintf(0, 0, kPopupError, "The configuration file '%s' contained errors:\n\n%s",
+                 errorsFile.c_str(), joined.c_str());
     } catch (const std::bad_alloc&) {
-        puprintf(0, 0, 0, "The configuration file '%s' contained %d error(s).", errorsFile.c_str(),
-                 ConfigErrorCount());
+        puprintf(0, 0, kPopupError, "The configuration file '%s' contained %d error(s).",
+                 errorsFile.c_str(), ConfigErrorCount());
     }
 }
 

@@ -194,7 +194,7 @@ void DataTreeDialog::LoadFile(const std::string& path) {
     FileType_c type(path);
     type.Identify();
     if (type.Error()) {
-        puprintf(0, 0, 0, "%s", type.ErrorText().c_str());
+        puprintf(0, 0, kPopupError, "%s", type.ErrorText().c_str());
         return;
     }
     switch (type.GetKind()) {
@@ -215,7 +215,7 @@ void DataTreeDialog::LoadFile(const std::string& path) {
         return;
     }
     default:
-        puprintf(0, 0, 0, "'%s' is not a known file type", path.c_str());
+        puprintf(0, 0, kPopupError, "'%s' is not a known file type", path.c_str());
         return;
     }
 }

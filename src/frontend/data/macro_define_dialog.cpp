@@ -74,7 +74,8 @@ void MacroDefineDialog::AddItem(const std::string& text) {
 
 void MacroDefineDialog::ListComplete() {
     if (working_.items.empty()) {
-        puprintf(0, 0, 0, "Unable to create macro object. No objects currently loaded.\n");
+        puprintf(0, 0, kPopupError,
+                 "Unable to create macro object. No objects currently loaded.\n");
         MacroFilling = 0;
         return;
     }
@@ -156,16 +157,17 @@ void MacroDefineDialog::SelectionChanged() {
 
 int MacroDefineDialog::Validate() {
     if (working_.name.empty()) {
-        puprintf(0, 0, 0, "Macro definition must have a name.\n");
+        puprintf(0, 0, kPopupError, "Macro definition must have a name.\n");
         return 0;
     }
     // The list file keeps a name on one line of its own.
     if (HasLineBreak(working_.name)) {
-        puprintf(0, 0, 0, "Macro name must be one line of text. Please respecify.\n");
+        puprintf(0, 0, kPopupError, "Macro name must be one line of text. Please respecify.\n");
         return 0;
     }
     if (MacroListDialog* list = MacroListWindow(); list && !list->NameIsUnique(working_.name)) {
-        puprintf(0, 0, 0, "Macro name must be unique within macro list. Please respecify.\n");
+        puprintf(0, 0, kPopupError,
+                 "Macro name must be unique within macro list. Please respecify.\n");
         return 0;
     }
     const std::filesystem::path path(working_.path);
@@ -176,7 +178,7 @@ int MacroDefineDialog::Validate() {
     if (HasLineBreak(working_.path) || !std::filesystem::is_directory(path.parent_path(), error) ||
         FileNamePart(working_.path).empty() || working_.path.size() >= kTextField ||
         std::filesystem::is_directory(path, error)) {
-        puprintf(0, 0, 0, "Macro filename is invalid. Please respecify\n");
+        puprintf(0, 0, kPopupError, "Macro filename is invalid. Please respecify\n");
         return 0;
     }
     if (std::filesystem::exists(path, error) &&
@@ -188,7 +190,7 @@ int MacroDefineDialog::Validate() {
     for (const MacroItem_c& item : working_.items)
         any = any || item.selected == 1;
     if (!any) {
-        puprintf(0, 0, 0, "No Objects selected in Macro.  Macro cannot not be saved\n");
+        puprintf(0, 0, kPopupError, "No Objects selected in Macro.  Macro cannot not be saved\n");
         return 0;
     }
     return 1;

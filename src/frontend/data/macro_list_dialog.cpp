@@ -144,7 +144,7 @@ void MacroListDialog::SaveList() {
                              ? ". Neither XDG_DATA_HOME nor HOME gives an absolute path for the "
                                "user's data folder, where the list would be kept"
                              : "";
-    puprintf(0, 0, 0, "Unable to save macro list file %s. %s%s\n", listPath_.c_str(),
+    puprintf(0, 0, kPopupError, "Unable to save macro list file %s. %s%s\n", listPath_.c_str(),
              reason.c_str(), remedy);
 }
 
@@ -202,7 +202,8 @@ void MacroListDialog::RowToggled(int row, bool checked) {
         if (entry.missing && IsFile(entry.path))
             entry.missing = false;
         if (entry.missing) {
-            puprintf(0, 0, 0, "Unable to load macro '%s'. The macro file '%s' does not exist.\n",
+            puprintf(0, 0, kPopupError,
+                     "Unable to load macro '%s'. The macro file '%s' does not exist.\n",
                      entry.name.c_str(), entry.path.c_str());
             Redisplay();
             return;
@@ -272,8 +273,8 @@ void MacroListDialog::LoadListPressed() {
         return;
     listPath_ = chosen;
     if (!IsFile(chosen)) {
-        puprintf(0, 0, 0, "Unable to load new macro list file '%s'.  File does not exist\n",
-                 chosen.c_str());
+        puprintf(0, 0, kPopupError,
+                 "Unable to load new macro list file '%s'.  File does not exist\n", chosen.c_str());
         return;
     }
     FreeEntries();
@@ -291,7 +292,8 @@ void MacroListDialog::NewListPressed() {
     if (!std::filesystem::path(path).has_extension())
         path += ".mcl";
     if (!IsFolder(FolderOf(path))) {
-        puprintf(0, 0, 0, "Unable to create new macro list file '%s'.  Directory does not exist\n",
+        puprintf(0, 0, kPopupError,
+                 "Unable to create new macro list file '%s'.  Directory does not exist\n",
                  path.c_str());
         return;
     }

@@ -105,7 +105,7 @@ int SkewGraphDialog::SaveGIF(const std::string& path) {
     std::string reason;
     const int result = SaveSkewGif(path, graph_->Render(), &reason);
     if (result != 0)
-        puprintf(0, 0, 0, "Unable to write GIF file %s: %s", path.c_str(),
+        puprintf(0, 0, kPopupError, "Unable to write GIF file %s: %s", path.c_str(),
                  reason.empty() ? "the picture cannot be stored as a GIF" : reason.c_str());
     return result;
 }
@@ -293,7 +293,7 @@ int SkewDialog::Apply() {
         return i < static_cast<int>(scalarIds_.size()) ? scalarIds_[i] : -1;
     };
     if (vectorIds_.empty() || index[4] >= static_cast<int>(vectorIds_.size())) {
-        puprintf(0, 0, 0, "A wind vector must be specified.  Unable to plot.");
+        puprintf(0, 0, kPopupError, "A wind vector must be specified.  Unable to plot.");
         return 0;
     }
     SndMsg(SoundingRequestCmd{.frameIndex = pick_.frameIndex,
@@ -310,7 +310,8 @@ int SkewDialog::Apply() {
 void SkewDialog::ReceiveColumn(const SoundingColumnMsg& column) {
     const SoundingColumns::Result result = columns_.Receive(column);
     if (result == SoundingColumns::Result::PressureRefused) {
-        puprintf(0, 0, 0, "Pressure data must be consistantly decreasing.  Unable to plot.");
+        puprintf(0, 0, kPopupError,
+                 "Pressure data must be consistantly decreasing.  Unable to plot.");
         return;
     }
     if (result != SoundingColumns::Result::Complete || !graph_->Graph())

@@ -163,7 +163,7 @@ int ContourOptionDialog::Apply() {
         const std::string interval = TextOf(intervalLine_);
         block.interval = ReadNumber(interval);
         if (!CheckInterval(block.top, block.bottom, block.interval)) {
-            puprintf(0, 0, 0,
+            puprintf(0, 0, kPopupError,
                      "Invalid contour interval: %s\n\nInterval is too small for given range",
                      interval.c_str());
             return 0;
@@ -237,7 +237,8 @@ void ContourOptionDialog::AddLevel(float value) {
     size_t at = 0;
     for (; at < levels_.size(); ++at) {
         if (levels_[at] == value) {
-            puprintf(0, 0, 0, "You attempted to add a value that is already in the list.");
+            puprintf(0, 0, kPopupError,
+                     "You attempted to add a value that is already in the list.");
             return;
         }
         if (levels_[at] < value)
@@ -250,12 +251,12 @@ void ContourOptionDialog::AddLevel(float value) {
 
 void ContourOptionDialog::AddPressed() {
     if (levels_.size() >= kMaxContourLevels) {
-        puprintf(0, 0, 0, "Maximum number of custom levels exceeded.");
+        puprintf(0, 0, kPopupError, "Maximum number of custom levels exceeded.");
         return;
     }
     const std::optional<float> value = ReadWholeNumber(TextOf(intervalLine_));
     if (!value) {
-        puprintf(0, 0, 0, "New custom value must be a proper floating point value");
+        puprintf(0, 0, kPopupError, "New custom value must be a proper floating point value");
         return;
     }
     AddLevel(*value);

@@ -86,13 +86,13 @@ int ObjectClassEntry_c::RemoveSelected() {
     const int row = list && Shown() ? list->currentRow() : -1;
     const int index = row >= 0 && row < list->count() ? RowToIndex(row) : -1;
     if (objects_.empty() || index < 0 || index >= static_cast<int>(objects_.size())) {
-        puprintf(0, 0, 0, "No Object has been selected for removal.");
+        puprintf(0, 0, kPopupError, "No Object has been selected for removal.");
         return 0;
     }
     selectedIndex_ = index;
     ObjectEntry_c* object = objects_[selectedIndex_].get();
     if (!object) {
-        puprintf(0, 0, 0, "Internal Error.  Object not located.");
+        puprintf(0, 0, kPopupError, "Internal Error.  Object not located.");
         return 0;
     }
     const std::string question = "Permanently remove '" + object->Name() + "'?";
@@ -100,7 +100,7 @@ int ObjectClassEntry_c::RemoveSelected() {
         gui::BoxAnswer::Yes)
         return 0;
     if (RemoveObject(object->Id()) == 0) {
-        puprintf(0, 0, 0, "Error:  Unable to remove object");
+        puprintf(0, 0, kPopupError, "Error:  Unable to remove object");
         return 0;
     }
     return 1;

@@ -72,7 +72,7 @@ void OperatorEntry_c::Set() {
     }
     if (variableId_ < 0 && dataKind_ != OperatorNoVariable) {
         setFlag_ = 0;
-        puprintf(0, 0, 0, "%s",
+        puprintf(0, 0, kPopupError, "%s",
                  dataKind_ == OperatorScalar ? "No Scalar has been selected"
                                              : "No Vector has been selected");
         Clear();
@@ -130,7 +130,7 @@ void OperatorEntry_c::Remove() {
                                  .operatorKind = kind_,
                                  .operatorId = operatorId_});
     } else {
-        puprintf(0, 0, 0, "%s not removed.  Cannot remove last operator of a given type.",
+        puprintf(0, 0, kPopupError, "%s not removed.  Cannot remove last operator of a given type.",
                  DisplayName().c_str());
     }
 }

@@ -37,7 +37,7 @@ SelectorDialog_c::~SelectorDialog_c() {
 
 void SelectorDialog_c::OK() {
     if (chosen_ == -1) {
-        puprintf(0, 0, 0, "No Operator Selected!");
+        puprintf(0, 0, kPopupError, "No Operator Selected!");
         return;
     }
     Apply();
@@ -89,7 +89,7 @@ void ShareColorsSelector_c::Raise(int32_t operatorId) {
         SetTitle(entry->DisplayName());
     Refresh();
     if (rowIds_.empty()) {
-        puprintf(0, 0, 0, "No other active operators to share with!");
+        puprintf(0, 0, kPopupError, "No other active operators to share with!");
         return;
     }
     ShowOnTop();
@@ -105,7 +105,7 @@ int ShareColorsSelector_c::Apply() {
                              .blockId = chosen->ColorBlockId(),
                              .operatorId = requesting_});
     else
-        puprintf(0, 0, 0, "No Operator Selected!");
+        puprintf(0, 0, kPopupError, "No Operator Selected!");
     return 1;
 }
 

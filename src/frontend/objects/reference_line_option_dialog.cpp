@@ -86,7 +86,7 @@ int RefLineOptionDialog::Apply() {
         block.interval = ReadNumber(interval);
         block.lineWidth = 0;
         if (!CheckInterval(block.top, block.bottom, block.interval)) {
-            puprintf(0, 0, 0,
+            puprintf(0, 0, kPopupError,
                      "Invalid contour interval: %s\n\nInterval is too small for given range",
                      interval.c_str());
             return 0;

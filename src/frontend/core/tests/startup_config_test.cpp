@@ -31,6 +31,7 @@ protected:
         StartupSettings = StartupSettings_t{};
         gui::SetModalAnswerer([this](const gui::ModalRequest& request) {
             popups.push_back(request.text);
+            kinds.push_back(request.box);
             return gui::ModalAnswer{};
         });
         popupParent_ = std::make_unique<QWidget>();
@@ -53,6 +54,7 @@ protected:
     std::string Folder() const { return scratch_.path().string(); }
 
     std::vector<std::string> popups;
+    std::vector<gui::BoxKind> kinds; // of the pop-ups' boxes
 
 private:
     quor_test::ScratchDir scratch_;
@@ -291,6 +293,7 @@ TEST_F(StartupConfig, AnErrorInAnUnendedLastLineAbandonsTheRead) {
     EXPECT_EQ(popups[0], BreakPopupText("The configuration file '" + path +
                                         "' contained errors.\n\nNo configuration loaded.\n\n"
                                         "  Line 2: Syntax Error near '='"));
+    EXPECT_EQ(kinds, std::vector<gui::BoxKind>{gui::BoxKind::Error});
 }
 
 // Errors are shown once, with the file they were read from: an abandoned read's at once (no wait
@@ -414,6 +417,7 @@ TEST_F(StartupConfig, AMissingFileIsReported) {
     EXPECT_EQ(watch.Types(), KindsOf<DisplaySwitchOnCmd>());
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0], BreakPopupText("Unable to open configuration file '" + path + "'.\n"));
+    EXPECT_EQ(kinds, std::vector<gui::BoxKind>{gui::BoxKind::Error});
 }
 
 // Whether this process holds the file open.
@@ -481,11 +485,13 @@ TEST_F(StartupConfig, InitialBoundsAreChecked) {
     for (const Row& row : rows) {
         StartupSettings = StartupSettings_t{};
         popups.clear();
+        kinds.clear();
         EXPECT_EQ(ReadText(Write("bounds.cfg", row.text)).result, 1);
         EXPECT_EQ(popups.size(), row.popup ? 1u : 0u) << row.text;
         if (row.popup && !popups.empty()) {
             EXPECT_EQ(popups[0], BreakPopupText("Config Error: Bad or Missing values for\nthe "
                                                 "bounds of an inital coordinate system"));
+            EXPECT_EQ(kinds, std::vector<gui::BoxKind>{gui::BoxKind::Error}) << row.text;
         }
     }
 }
