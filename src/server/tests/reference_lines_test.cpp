@@ -13,14 +13,15 @@
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
+#include "link/operator_options.h"
 #include "link/record_file.h"
 #include "sgl/stroke_text.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -185,23 +186,15 @@ protected:
         lines->LoadConfig(file, start[1], start[2]);
         return file.ErrorFlag();
     }
-    OptionsReplyMsg Reply(RefLines_c* lines) {
+    // The operator's answer to command 42, read from the back-message it sends.
+    ReferenceLineOptionsReply Reply(RefLines_c* lines) {
         BackMessages();
         OperatorOptionsReply reply;
         lines->SendOptions(reply);
         const auto replies = Of<OptionsReplyMsg>(BackMessages());
         EXPECT_EQ(replies.size(), 1u);
-        return replies.empty() ? OptionsReplyMsg{} : replies[0];
-    }
-    static ContourOptions RecordAt(const OptionsReplyMsg& reply, int axis) {
-        ContourOptions record;
-        record.FromWords(&reply.words[static_cast<size_t>(202 + 61 * axis)]);
-        return record;
-    }
-    static float FloatAt(const OptionsReplyMsg& reply, int word) {
-        float value = 0;
-        std::memcpy(&value, &reply.words[static_cast<size_t>(word - 4)], 4);
-        return value;
+        return replies.empty() ? ReferenceLineOptionsReply{}
+                               : ReadOptions<ReferenceLineOptionsReply>(replies[0].words);
     }
 
     std::unique_ptr<Coord_c> coord_;
@@ -282,10 +275,10 @@ TEST_F(RefLinesOnSlices, UnsetOptionsGetLevelsOnTheFirstRedrawAndAreReported) {
 
     // Before any redraw every record is unset: each is reported with
     // default levels over its range, and none is stored.
-    OptionsReplyMsg reply = Reply(lines);
-    EXPECT_TRUE(RecordAt(reply, 0) == five);
-    EXPECT_TRUE(RecordAt(reply, 1) == five);
-    EXPECT_TRUE(RecordAt(reply, 2) == DefaultContourLevels(500.0f, 500.0f, 5));
+    ReferenceLineOptionsReply reply = Reply(lines);
+    EXPECT_TRUE(reply.options.axes[0] == five);
+    EXPECT_TRUE(reply.options.axes[1] == five);
+    EXPECT_TRUE(reply.options.axes[2] == DefaultContourLevels(500.0f, 500.0f, 5));
     EXPECT_TRUE(lines->Options(0) == unset);
 
     {
@@ -297,9 +290,9 @@ TEST_F(RefLinesOnSlices, UnsetOptionsGetLevelsOnTheFirstRedrawAndAreReported) {
     EXPECT_TRUE(lines->Options(1) == five);
     EXPECT_TRUE(lines->Options(2) == unset);
     reply = Reply(lines);
-    EXPECT_TRUE(RecordAt(reply, 0) == five);
-    EXPECT_TRUE(RecordAt(reply, 1) == five);
-    EXPECT_TRUE(RecordAt(reply, 2) == unset) << "stored records are reported as they stand";
+    EXPECT_TRUE(reply.options.axes[0] == five);
+    EXPECT_TRUE(reply.options.axes[1] == five);
+    EXPECT_TRUE(reply.options.axes[2] == unset) << "stored records are reported as they stand";
 
     // Options that the front end sets are kept and drawn.
     ContourOptions own = five;
@@ -345,22 +338,19 @@ TEST_F(RefLinesOnSlices, TheOptionsReplyCarriesRangesUnitsAndTheAxesOfTheSliceKi
                                                   grid->GetId(), SliceKindIndex, c.axis, 0));
         ASSERT_NE(slice, nullptr);
         RefLines_c* lines = Lines(slice);
-        const OptionsReplyMsg reply = Reply(lines);
-        const auto* bytes = reinterpret_cast<const char*>(&reply.words[0]) - 16;
-        EXPECT_STREQ(bytes + 40, "Degrees Longitude");
-        EXPECT_STREQ(bytes + 297, "Degrees Latitude");
-        EXPECT_STREQ(bytes + 554, "Meters");
-        EXPECT_EQ(reply.words[203 - 4], c.applies[0]);
-        EXPECT_EQ(reply.words[204 - 4], c.applies[1]);
-        EXPECT_EQ(reply.words[205 - 4], c.applies[2]);
+        const ReferenceLineOptionsReply reply = Reply(lines);
+        EXPECT_EQ(reply.units[0].text, "Degrees Longitude");
+        EXPECT_EQ(reply.units[1].text, "Degrees Latitude");
+        EXPECT_EQ(reply.units[2].text, "Meters");
+        EXPECT_EQ(reply.applies, c.applies);
         // Ranges in degrees and metres, also stored in the operator.
         const float expectedX[2] = {c.axis == 0 ? 5.0f : 10.0f, c.axis == 0 ? 5.0f : 0.0f};
-        EXPECT_NEAR(FloatAt(reply, 4), expectedX[0], 1e-3);
-        EXPECT_NEAR(FloatAt(reply, 7), expectedX[1], 1e-3);
-        EXPECT_NEAR(FloatAt(reply, 6), c.axis == 2 ? 500.0f : 1000.0f, 1e-2);
-        EXPECT_NEAR(FloatAt(reply, 9), c.axis == 2 ? 500.0f : 0.0f, 1e-2);
-        EXPECT_EQ(FloatAt(reply, 5), lines->Maximum(1));
-        EXPECT_EQ(FloatAt(reply, 8), lines->Minimum(1));
+        EXPECT_NEAR(reply.maximum[0], expectedX[0], 1e-3);
+        EXPECT_NEAR(reply.minimum[0], expectedX[1], 1e-3);
+        EXPECT_NEAR(reply.maximum[2], c.axis == 2 ? 500.0f : 1000.0f, 1e-2);
+        EXPECT_NEAR(reply.minimum[2], c.axis == 2 ? 500.0f : 0.0f, 1e-2);
+        EXPECT_EQ(reply.maximum[1], lines->Maximum(1));
+        EXPECT_EQ(reply.minimum[1], lines->Minimum(1));
     }
 }
 
@@ -373,10 +363,7 @@ TEST_F(RefLinesOnSlices, AnArbitraryPlaneAppliesToEveryAxis) {
     data.nu = data.nv = 5;
     Slice_c* slice = Make(slice_test::Request("A", grid->GetId(), SliceKindArbitrary, 3, 0), &data);
     ASSERT_NE(slice, nullptr);
-    const OptionsReplyMsg reply = Reply(Lines(slice));
-    EXPECT_EQ(reply.words[203 - 4], 1);
-    EXPECT_EQ(reply.words[204 - 4], 1);
-    EXPECT_EQ(reply.words[205 - 4], 1);
+    EXPECT_EQ(Reply(Lines(slice)).applies, (std::array<int32_t, 3>{1, 1, 1}));
 }
 
 TEST_F(RefLinesOnSlices, ASlicePartlyOutsideTheBoxHasNoLinesThere) {

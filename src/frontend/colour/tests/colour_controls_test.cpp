@@ -187,8 +187,8 @@ TEST_F(ColourControls, NewColourTablesReachUneditedControlsOnly) {
     commands.clear();
     control->RequestDefault();
     EXPECT_EQ(control->Edited(), 0);
-    const ColorBlockCmd request = ColorBlockCmd::From(Sent(10).at(0).frame);
-    EXPECT_EQ(request.subKind, 0);
+    const ColorBlockCmd request = Sent<ColorBlockCmd>().at(0);
+    EXPECT_EQ(request.subKind, kColorBlockRebuild);
     EXPECT_EQ(request.blockId, 60);
     EXPECT_EQ(request.operatorId, -1);
 }

@@ -78,8 +78,8 @@ TEST_F(ColourMapEditor, PickingACellAndMovingTheSlidersEditsItsColour) {
     // Apply sends the table with the block's range, once; OK after an edit applies and closes.
     commands.clear();
     Press("ApplyButton");
-    ASSERT_EQ(Sent(26).size(), 1u);
-    const ColorTableCmd table = ColorTableCmd::From(Sent(26)[0].frame);
+    ASSERT_EQ(Sent<ColorTableCmd>().size(), 1u);
+    const ColorTableCmd table = Sent<ColorTableCmd>()[0];
     EXPECT_EQ(table.present, 1);
     EXPECT_EQ(table.first, 40);
     EXPECT_EQ(table.last, 59);
@@ -89,14 +89,14 @@ TEST_F(ColourMapEditor, PickingACellAndMovingTheSlidersEditsItsColour) {
     EXPECT_EQ(control->Edited(), 0);
     commands.clear();
     Press("ApplyButton");
-    EXPECT_TRUE(Sent(26).empty());
+    EXPECT_TRUE(Sent<ColorTableCmd>().empty());
 
     editor->Show(control);
     Pick(2);
     Bar("GreenScrollBar")->setValue(7);
     commands.clear();
     Press("OkButton");
-    EXPECT_EQ(Types(), (std::vector<int32_t>{26, 77}));
+    EXPECT_EQ(Types(), (KindsOf<ColorTableCmd, DialogClosedCmd>()));
     EXPECT_TRUE(editor->isHidden());
 }
 
@@ -191,7 +191,7 @@ TEST_F(ColourMapEditor, ColourMapsAreSavedAndLoadedThroughTheFileDialog) {
     // Default asks the server for the block's own colours.
     commands.clear();
     Press("DefaultButton");
-    EXPECT_EQ(Sent(10).size(), 1u);
+    EXPECT_EQ(Sent<ColorBlockCmd>().size(), 1u);
     EXPECT_EQ(control->Edited(), 0);
 }
 

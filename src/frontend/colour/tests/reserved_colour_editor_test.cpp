@@ -42,8 +42,8 @@ TEST_F(ReservedColourEditor, EditsReachTheServerOnlyThroughApply) {
     // Apply without a change still sends entries 19-31.
     commands.clear();
     Press("ApplyButton");
-    ASSERT_EQ(Sent(26).size(), 1u);
-    ColorTableCmd table = ColorTableCmd::From(Sent(26)[0].frame);
+    ASSERT_EQ(Sent<ColorTableCmd>().size(), 1u);
+    ColorTableCmd table = Sent<ColorTableCmd>()[0];
     EXPECT_EQ(table.first, 19);
     EXPECT_EQ(table.last, 31);
     EXPECT_EQ(table.blockId, -1);
@@ -59,7 +59,7 @@ TEST_F(ReservedColourEditor, EditsReachTheServerOnlyThroughApply) {
     Picture(editor, "ReservedColorDialog");
     commands.clear();
     Press("ApplyButton");
-    table = ColorTableCmd::From(Sent(26)[0].frame);
+    table = Sent<ColorTableCmd>()[0];
     EXPECT_EQ(table.records[22].red, 240);
     EXPECT_EQ(GetColorTable()[22].red, 240);
 
@@ -71,11 +71,11 @@ TEST_F(ReservedColourEditor, EditsReachTheServerOnlyThroughApply) {
     // Closing asks the server to redraw (the Apply button already sent the close notice).
     commands.clear();
     Press("CloseButton");
-    EXPECT_EQ(Types(), std::vector<int32_t>{58});
+    EXPECT_EQ(Types(), KindsOf<RedrawCmd>());
     ResColorRaise();
     commands.clear();
     Press("CloseButton");
-    EXPECT_EQ(Types(), (std::vector<int32_t>{77, 58}));
+    EXPECT_EQ(Types(), (KindsOf<DialogClosedCmd, RedrawCmd>()));
     EXPECT_TRUE(editor->isHidden());
 }
 

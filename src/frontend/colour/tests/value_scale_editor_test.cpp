@@ -56,8 +56,8 @@ TEST_F(ValueScaleEditor, TheScaleOfTheParameterAskedForIsShown) {
     commands.clear();
     ScaleEditRaise("temperature", control);
     EXPECT_TRUE(editor->isVisible());
-    ASSERT_EQ(Sent(11).size(), 1u);
-    EXPECT_EQ(ScaleRequestCmd::From(Sent(11)[0].frame).name, "temperature");
+    ASSERT_EQ(Sent<ScaleRequestCmd>().size(), 1u);
+    EXPECT_EQ(Sent<ScaleRequestCmd>()[0].name, "temperature");
     EXPECT_EQ(DebugLog().find("Unable to"), std::string::npos) << DebugLog();
 
     // A scale for another parameter changes nothing.
@@ -82,10 +82,10 @@ TEST_F(ValueScaleEditor, TheScaleOfTheParameterAskedForIsShown) {
     // Asking again for the same parameter sends nothing.
     commands.clear();
     editor->SetParameter("temperature");
-    EXPECT_TRUE(Sent(11).empty());
+    EXPECT_TRUE(Sent<ScaleRequestCmd>().empty());
     // A long name is cut to 63 characters and terminated.
     editor->SetParameter(std::string(80, 'p'));
-    EXPECT_EQ(ScaleRequestCmd::From(Sent(11)[0].frame).name, std::string(63, 'p'));
+    EXPECT_EQ(Sent<ScaleRequestCmd>()[0].name, std::string(63, 'p'));
 }
 
 TEST_F(ValueScaleEditor, ALongParameterNameIsAnsweredUnderItsCutName) {
@@ -97,8 +97,8 @@ TEST_F(ValueScaleEditor, ALongParameterNameIsAnsweredUnderItsCutName) {
     ScaleReply("temperature", {1, 2});
     commands.clear();
     editor->SetParameter(name);
-    ASSERT_EQ(Sent(11).size(), 1u);
-    EXPECT_EQ(ScaleRequestCmd::From(Sent(11)[0].frame).name, cut);
+    ASSERT_EQ(Sent<ScaleRequestCmd>().size(), 1u);
+    EXPECT_EQ(Sent<ScaleRequestCmd>()[0].name, cut);
     // A different name sharing the first 62 characters is not an answer.
     ScaleReply(cut.substr(0, 62) + "x", {7});
     EXPECT_EQ(editor->ShownName(), "temperature");
@@ -111,14 +111,14 @@ TEST_F(ValueScaleEditor, ALongParameterNameIsAnsweredUnderItsCutName) {
     // Apply sends the scale under the new parameter, as the server knows it.
     commands.clear();
     editor->Apply();
-    ASSERT_EQ(Sent(12).size(), 1u);
-    const SetScaleCmd sent = SetScaleCmd::From(Sent(12)[0].frame);
+    ASSERT_EQ(Sent<SetScaleCmd>().size(), 1u);
+    const SetScaleCmd sent = Sent<SetScaleCmd>()[0];
     EXPECT_EQ(sent.name, cut);
     EXPECT_EQ(sent.table[2], (ScaleEntry{12.5f, 1}));
     // Asking again for the parameter shown sends nothing.
     commands.clear();
     editor->SetParameter(name);
-    EXPECT_TRUE(Sent(11).empty());
+    EXPECT_TRUE(Sent<ScaleRequestCmd>().empty());
 }
 
 TEST_F(ValueScaleEditor, ValuesMustIncreaseDownTheRows) {
@@ -136,8 +136,8 @@ TEST_F(ValueScaleEditor, ValuesMustIncreaseDownTheRows) {
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0], "Numbers must increase in value from top to bottom. Data value for "
                          "color 4 has been deleted");
-    ASSERT_EQ(Sent(12).size(), 1u);
-    const SetScaleCmd sent = SetScaleCmd::From(Sent(12)[0].frame);
+    ASSERT_EQ(Sent<SetScaleCmd>().size(), 1u);
+    const SetScaleCmd sent = Sent<SetScaleCmd>()[0];
     EXPECT_EQ(sent.name, "temperature");
     EXPECT_EQ(sent.table[1], (ScaleEntry{10.0f, 1}));
     EXPECT_EQ(sent.table[3].set, 0);
@@ -196,7 +196,7 @@ TEST_F(ValueScaleEditor, TheBoundControlGoingAwayClosesTheEditor) {
     BlockMessage(2, 34);
     EXPECT_EQ(editor->BoundControl(), nullptr);
     EXPECT_TRUE(editor->isHidden());
-    EXPECT_EQ(Sent(58).size(), 1u);
+    EXPECT_EQ(Sent<RedrawCmd>().size(), 1u);
     // Without a control the editor is not raised.
     ScaleEditRaise("temperature", nullptr);
     EXPECT_TRUE(editor->isHidden());

@@ -5,7 +5,9 @@
 // back-messages packed by that codec.
 
 #include "gui/modal.h"
+#include "link/command_messages.h"
 #include "link/message_frame.h"
+#include "testing/record_kinds.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

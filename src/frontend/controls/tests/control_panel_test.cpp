@@ -277,7 +277,7 @@ TEST_F(ControlPanelTest, ServerViewSetsDialsAndSlidersWithoutSending) {
     Button("HomeViewButton")->click();
     EXPECT_EQ(panel->Slider(0)->value(), 5000);
     EXPECT_EQ(panel->Dial(0)->GetValue(), 0);
-    EXPECT_EQ(log->Types(), std::vector<int32_t>{34});
+    EXPECT_EQ(log->Types(), KindsOf<HomeViewCmd>());
 }
 
 TEST_F(ControlPanelTest, ServerViewOfAnySizeOrNoNumberKeepsThePanelWorking) {

@@ -265,7 +265,7 @@ TEST_F(FrameDialogTest, DatesAndTimesAreCheckedFieldByField) {
 
 TEST_F(FrameDialogTest, RequestAsksTheServerOrShowsAtOnceWithoutOne) {
     FrameDialogRequest();
-    EXPECT_EQ(log->Types(), std::vector<int32_t>{20});
+    EXPECT_EQ(log->Types(), KindsOf<TimeRangeRequestCmd>());
     EXPECT_FALSE(dialog->isVisible());
     log->Clear();
     DebugFlags = kDebugNoServer;

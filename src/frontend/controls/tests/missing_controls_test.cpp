@@ -82,7 +82,9 @@ TEST(MissingControls, ThePanelNamesThemAndWorksWithout) {
     panel.SetView(1, 2, 3, 4, 5, 6);
     panel.BeginInteraction();
     panel.EndInteraction();
-    EXPECT_EQ(log.Types(), (std::vector<int32_t>{1, 1, 25, 5, 34, 35, 33}));
+    EXPECT_EQ(log.Types(),
+              (KindsOf<AnimationStateCmd, AnimationStateCmd, FrameStepCmd, AutoRotationCmd,
+                       HomeViewCmd, ModeFlagCmd, DisplaySwitchOffCmd>()));
 }
 
 TEST(MissingControls, ThePrinterSetUpNamesThemAndRefusesToPrint) {
@@ -100,7 +102,8 @@ TEST(MissingControls, ThePrinterSetUpNamesThemAndRefusesToPrint) {
     dialog.Print();
     dialog.SetPrinter("PDF file printer");
     dialog.Done();
-    EXPECT_EQ(log.Types(), (std::vector<int32_t>{77, 53})) << "the close, then the end of a job";
+    EXPECT_EQ(log.Types(), (KindsOf<DialogClosedCmd, PrintDoneCmd>()))
+        << "the close, then the end of a job";
 }
 
 TEST(MissingControls, TheOtherDialogsWorkWithWhatTheyHave) {

@@ -62,7 +62,7 @@ TEST_F(PrinterTest, FinishedDumpsAreReportedWithTheFileName) {
     PrinterSetupDone(0);
     EXPECT_EQ(popups->Flattened(),
               std::vector<std::string>{"Screen Dumped to '/quor/output/QuorDump.gif'"});
-    EXPECT_EQ(log->Types(), (std::vector<int32_t>{55, 53}));
+    EXPECT_EQ(log->Types(), (KindsOf<DumpImageCmd, PrintDoneCmd>()));
     EXPECT_EQ(log->Decoded(55)[0]["kind"].toInt(), 2);
 }
 
@@ -109,7 +109,7 @@ TEST_F(PrinterTest, PrinterModeWaitsForTheServersPrinter) {
     EXPECT_EQ(dialog->SetupComplete(), 1);
     dialog->Print();
     PrinterSetupDone(0);
-    EXPECT_EQ(log->Types(), (std::vector<int32_t>{54, 56, 53}));
+    EXPECT_EQ(log->Types(), (KindsOf<SelectPrinterCmd, PrintCmd, PrintDoneCmd>()));
     const std::vector<QJsonObject> printed = log->Decoded(56);
     EXPECT_EQ(printed[0]["first"].toInt(), 1);
     EXPECT_EQ(printed[0]["second"].toInt(), 0);
@@ -129,7 +129,7 @@ TEST_F(PrinterTest, ADumpThatFailedIsNotReportedDone) {
     EXPECT_EQ(popups->Flattened(), std::vector<std::string>{failure});
     // The failure carries the error icon.
     EXPECT_EQ(popups->Kinds(), std::vector<gui::BoxKind>{gui::BoxKind::Error});
-    EXPECT_EQ(log->Types(), (std::vector<int32_t>{55, 53}));
+    EXPECT_EQ(log->Types(), (KindsOf<DumpImageCmd, PrintDoneCmd>()));
 
     popups->Clear();
     dialog->Print();

@@ -84,7 +84,9 @@ TEST_F(SettingsTest, ApplySendsEverySettingInOrder) {
     Box("DataBoundsCheckBox")->setChecked(false);
     Box("InvertCheckBox")->setChecked(true);
     EXPECT_EQ(dialog->Apply(), 1);
-    EXPECT_EQ(log->Types(), (std::vector<int32_t>{36, 65, 3, 76, 66, 62, 37, 33, 19}));
+    EXPECT_EQ(log->Types(), (KindsOf<LineWidthCmd, SignificantDigitsCmd, AnimationIntervalCmd,
+                                     VerticalStretchCmd, SwapColorsCmd, ObjectScalingCmd,
+                                     ModelSyncCmd, DisplaySwitchOffCmd, DisplaySwitchOnCmd>()));
     const QJsonArray sent = log->Decoded();
     EXPECT_EQ(sent[0].toObject()["width"].toInt(), 4);
     EXPECT_EQ(sent[1].toObject()["digits"].toInt(), 6);

@@ -9,6 +9,7 @@
 
 #include "link/command_messages.h"
 #include "ssclib/calendar_time.h"
+#include "testing/record_kinds.h"
 
 #include <gtest/gtest.h>
 
@@ -104,16 +105,6 @@ struct WatchedCommand {
     MsgFrame_c frame;
     int32_t size = 0;
 };
-
-// The text that starts at the offset of a frame's payload.
-inline std::string TextField(const MsgFrame_c& frame, int offset) {
-    return std::string(reinterpret_cast<const char*>(frame.payload + offset));
-}
-
-// The kinds of the command records named, in order: what CommandWatch::Types() is compared with.
-template <class... Records> std::vector<int> KindsOf() {
-    return {Records::kType...};
-}
 
 // Watches every command packed while it lives. With noServer, no-server mode is on meanwhile,
 // so that nothing is queued.

@@ -94,9 +94,9 @@ TEST_F(DataTree, FillsFromBackMessagesAndAnnouncesTheSelection) {
               (std::vector<std::string>{"T - air temperature - K", "conc"}));
     EXPECT_EQ(Rows(Box("VectorsListBox")), std::vector<std::string>{"Wind"});
     // The first entries are selected; the refresh announces the scalar and the vector.
-    ASSERT_EQ(watch.Types(), (std::vector<int>{14, 75}));
-    EXPECT_EQ(TextField(watch.commands[0].frame, 0), "T");
-    EXPECT_EQ(TextField(watch.commands[1].frame, 0), "Wind");
+    ASSERT_EQ(watch.Types(), (KindsOf<SelectScalarCmd, SelectVectorCmd>()));
+    EXPECT_EQ(watch.Sent<SelectScalarCmd>(0).name, "T");
+    EXPECT_EQ(watch.Sent<SelectVectorCmd>(1).name, "Wind");
     EXPECT_EQ(Box("ScalarsListBox")->currentRow(), 0);
 
     // The lookups follow the selections and find lists by id.
@@ -118,33 +118,32 @@ TEST_F(DataTree, SelectionsSendTheirCommands) {
     CommandWatch watch;
     // Another scalar: announced by the selection notice and again by the selection by id.
     Box("ScalarsListBox")->setCurrentRow(1);
-    ASSERT_EQ(watch.Types(), (std::vector<int>{14, 14}));
-    EXPECT_EQ(TextField(watch.commands[0].frame, 0), "conc");
+    ASSERT_EQ(watch.Types(), (KindsOf<SelectScalarCmd, SelectScalarCmd>()));
+    EXPECT_EQ(watch.Sent<SelectScalarCmd>(0).name, "conc");
     // The same scalar again: once.
     watch.commands.clear();
     DT_CurScalarList()->SelectByIndex(1);
-    EXPECT_EQ(watch.Types(), std::vector<int>{14});
+    EXPECT_EQ(watch.Types(), KindsOf<SelectScalarCmd>());
 
     // A data set: its lists are redrawn (announcing their selections), then command 15.
     watch.commands.clear();
     Box("DataSetListBox")->setCurrentRow(1);
     ASSERT_FALSE(watch.commands.empty());
-    EXPECT_EQ(watch.commands.back().frame.type, 15);
-    EXPECT_EQ(watch.commands.back().frame.Int32At(0), 9);
+    EXPECT_EQ(watch.Sent<SelectDataSetCmd>(watch.commands.size() - 1).dataSetId, 9);
     EXPECT_TRUE(Rows(Box("ScalarsListBox")).empty());
 
     // A class: command 13 with its id.
     watch.commands.clear();
     DT_CurClassList()->SelectById(5);
-    ASSERT_EQ(watch.Types(), std::vector<int>{13});
-    EXPECT_EQ(watch.commands[0].frame.Int32At(0), 5);
+    ASSERT_EQ(watch.Types(), KindsOf<CurrentDataClassCmd>());
+    EXPECT_EQ(watch.Sent<CurrentDataClassCmd>(0).classId, 5);
 
     // Vectors: command 75 with the name.
     Box("DataSetListBox")->setCurrentRow(0);
     watch.commands.clear();
     DT_CurVectorList()->SelectById(13);
-    ASSERT_EQ(watch.Types(), std::vector<int>{75});
-    EXPECT_EQ(TextField(watch.commands[0].frame, 0), "Wind");
+    ASSERT_EQ(watch.Types(), KindsOf<SelectVectorCmd>());
+    EXPECT_EQ(watch.Sent<SelectVectorCmd>(0).name, "Wind");
 }
 
 // The user's presses on the list boxes: one on another entry selects it once; one on the entry
@@ -233,9 +232,8 @@ TEST_F(DataTree, UnloadingTheOnlyFileEmptiesEveryList) {
 
     reply = gui::BoxAnswer::Yes;
     tree->UnloadSelected();
-    ASSERT_EQ(watch.Types(), std::vector<int>{23});
-    EXPECT_EQ(watch.commands[0].frame.Int32At(0), 4);
-    EXPECT_EQ(watch.commands[0].frame.Int32At(4), 3);
+    ASSERT_EQ(watch.Types(), KindsOf<UnloadFileCmd>());
+    EXPECT_EQ(watch.Sent<UnloadFileCmd>(0), (UnloadFileCmd{.kind = kFileTolix, .fileId = 3}));
     for (const char* box :
          {"FileListBox", "ClassListBox", "DataSetListBox", "ScalarsListBox", "VectorsListBox"})
         EXPECT_TRUE(Rows(Box(box)).empty()) << box;
@@ -253,9 +251,10 @@ TEST_F(DataTree, UnloadAllSendsOneUnloadPerFile) {
     CommandWatch watch;
     DT_UnloadAll();
     // Between the two, the remaining file is selected and its scalar and vector announced.
-    ASSERT_EQ(watch.Types(), (std::vector<int>{23, 14, 75, 23}));
-    EXPECT_EQ(watch.commands[0].frame.Int32At(4), 3);
-    EXPECT_EQ(watch.commands[3].frame.Int32At(4), 4);
+    ASSERT_EQ(watch.Types(),
+              (KindsOf<UnloadFileCmd, SelectScalarCmd, SelectVectorCmd, UnloadFileCmd>()));
+    EXPECT_EQ(watch.Sent<UnloadFileCmd>(0).fileId, 3);
+    EXPECT_EQ(watch.Sent<UnloadFileCmd>(3).fileId, 4);
     EXPECT_EQ(DT_GetFileList()->Count(), 0);
 }
 
@@ -374,11 +373,11 @@ TEST_F(DataTree, LoadFileByKind) {
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked[0].kind, gui::ModalRequest::Kind::FileSelect);
     EXPECT_EQ(asked[0].file.caption, "Load File");
-    ASSERT_EQ(watch.Types(), std::vector<int>{22});
-    const WatchedCommand& load = watch.commands[0];
-    EXPECT_EQ(load.frame.Int32At(0), 4);
-    EXPECT_EQ(TextField(load.frame, 4), netcdf);
-    const int32_t id = load.frame.Int32At(264);
+    ASSERT_EQ(watch.Types(), KindsOf<LoadFileCmd>());
+    const LoadFileCmd load = watch.Sent<LoadFileCmd>(0);
+    EXPECT_EQ(load.kind, kFileTolix);
+    EXPECT_EQ(load.path, netcdf);
+    const int32_t id = load.fileId;
     EXPECT_EQ(DT_GetFileList()->FindIndex(id), 0);
     EXPECT_EQ(std::string(DT_GetFileList()->GetName(0)), "run.nc");
     EXPECT_EQ(tree->FileFolder(), scratch.path().string());

@@ -40,9 +40,6 @@ using front_end_test::MainArchive;
 using front_end_test::PopupsArchive;
 using front_end_test::Squeezed;
 
-constexpr int32_t kSliceClass = 4;
-constexpr int32_t kColouredField = 1;
-
 std::vector<std::string> Rows(const QListWidget* box) {
     std::vector<std::string> rows;
     for (int i = 0; box && i < box->count(); ++i)
@@ -126,11 +123,12 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
-    std::vector<MsgFrame_c> Received(int32_t type) const {
-        std::vector<MsgFrame_c> found;
+    // The back-messages of a kind received, each read as its record.
+    template <class Message> std::vector<Message> Received() const {
+        std::vector<Message> found;
         for (const MsgFrame_c& frame : received)
-            if (frame.type == type)
-                found.push_back(frame);
+            if (frame.type == Message::kType)
+                found.push_back(Message::From(frame));
         return found;
     }
 
@@ -147,28 +145,29 @@ protected:
     // Loads the sample through the data tree and waits for the server's answer.
     void LoadSample() {
         tree->LoadFile(header);
-        ASSERT_TRUE(Pump([this] { return !Received(11).empty(); }, 120)) << "no load answer";
+        ASSERT_TRUE(Pump([this] { return !Received<FileLoadedMsg>().empty(); }, 120))
+            << "no load answer";
         Pump([] { return false; }, 1);
     }
 
     // The data set of the sample's class with the name.
     int32_t DataSetId(const std::string& name) const {
-        for (const MsgFrame_c& frame : Received(9))
-            if (msg::ReadText(frame, 0, 256) == name)
-                return frame.Int32At(260);
+        for (const NewDataSetMsg& set : Received<NewDataSetMsg>())
+            if (set.name == name)
+                return set.dataSetId;
         return -1;
     }
     int32_t ClassId() const {
-        const auto classes = Received(7);
-        return classes.empty() ? -1 : classes.front().Int32At(260);
+        const auto classes = Received<NewDataClassMsg>();
+        return classes.empty() ? -1 : classes.front().classId;
     }
 
     // The slice the server made on the data set (an automatic slice or one made by the slicer).
     int32_t SliceOf(int32_t dataSetId, const std::string& name = "") const {
-        for (const MsgFrame_c& frame : Received(19))
-            if (frame.Int32At(256) == kSliceClass && frame.Int32At(264) == dataSetId &&
-                (name.empty() || msg::ReadText(frame, 0, 256) == name))
-                return frame.Int32At(260);
+        for (const NewObjectMsg& object : Received<NewObjectMsg>())
+            if (object.objectClass == ObjectSlice && object.dataSetId == dataSetId &&
+                (name.empty() || object.name == name))
+                return object.objectId;
         return -1;
     }
     // Shows the slice's operator of the kind with the variable chosen in the data tree, as its
@@ -243,12 +242,15 @@ protected:
 TEST_F(DataWithServerTest, TheDataTreeFillsFromTheServerAndTellsItTheChoices) {
     commands.clear();
     LoadSample();
-    ASSERT_EQ(Sent(22).size(), 1u);
-    const SentCommand load = Sent(22)[0];
-    const int32_t fileId = load.Word(66);
-    for (int32_t type : {7, 9, 11, 33, 44})
-        EXPECT_FALSE(Received(type).empty()) << "no back-message " << type;
-    EXPECT_EQ(Received(11).back().Int32At(4), 1) << "the load failed";
+    ASSERT_EQ(Sent<LoadFileCmd>().size(), 1u);
+    const SentCommand load = Sent(LoadFileCmd::kType)[0];
+    const int32_t fileId = Sent<LoadFileCmd>()[0].fileId;
+    EXPECT_FALSE(Received<NewDataClassMsg>().empty());
+    EXPECT_FALSE(Received<NewDataSetMsg>().empty());
+    EXPECT_FALSE(Received<NewScalarMsg>().empty());
+    EXPECT_FALSE(Received<NewVectorMsg>().empty());
+    ASSERT_FALSE(Received<FileLoadedMsg>().empty());
+    EXPECT_EQ(Received<FileLoadedMsg>().back().loaded, 1) << "the load failed";
     EXPECT_TRUE(popups.empty()) << popups.front();
 
     // One file, shown by name and path; its class; the three data sets, the first selected with
@@ -280,7 +282,9 @@ TEST_F(DataWithServerTest, TheDataTreeFillsFromTheServerAndTellsItTheChoices) {
     Press("ScalarsListBox", 3);
     Press("VectorsListBox", 0);
     Picture(tree, "data_tree_plume");
-    ASSERT_EQ(Types(), (std::vector<int32_t>{13, 14, 75, 15, 14, 14, 75}));
+    ASSERT_EQ(Types(),
+              (KindsOf<CurrentDataClassCmd, SelectScalarCmd, SelectVectorCmd, SelectDataSetCmd,
+                       SelectScalarCmd, SelectScalarCmd, SelectVectorCmd>()));
     const std::string plume = std::to_string(DataSetId("Plume"));
     // Choosing the plume announces its first scalar and vector, then the plume; the chosen
     // scalar is announced from its selection and again from the selection by id.
@@ -309,12 +313,13 @@ TEST_F(DataWithServerTest, TheDataTreeFillsFromTheServerAndTellsItTheChoices) {
     tree->UnloadSelected();
     EXPECT_EQ(popups, std::vector<std::string>{"Unload '" + name + "'"});
     popups.clear();
-    ASSERT_EQ(Sent(23).size(), 1u);
-    CheckCommands({{&Sent(23)[0], R"({"kind": 4, "file_id": )" + std::to_string(fileId) + "}"}});
+    ASSERT_EQ(Sent<UnloadFileCmd>().size(), 1u);
+    CheckCommands({{&Sent(UnloadFileCmd::kType)[0],
+                    R"({"kind": 4, "file_id": )" + std::to_string(fileId) + "}"}});
     for (const char* box :
          {"FileListBox", "ClassListBox", "DataSetListBox", "ScalarsListBox", "VectorsListBox"})
         EXPECT_TRUE(Rows(Box(box)).empty()) << box;
-    EXPECT_TRUE(Sent(14).empty());
+    EXPECT_TRUE(Sent<SelectScalarCmd>().empty());
     Pump([] { return false; }, 1);
     EXPECT_TRUE(popups.empty()) << popups.front();
 }
@@ -336,9 +341,10 @@ TEST_F(DataWithServerTest, AFailedConfigurationIsToldOnceAndTheEmptiedTreeShowsN
     };
     // The server has taken every command sent so far and answered what it answers.
     const auto settled = [this] {
-        const size_t answers = Received(32).size();
+        const size_t answers = Received<AcknowledgeMsg>().size();
         SndMsg(AcknowledgeRequestCmd{});
-        ASSERT_TRUE(Pump([&] { return Received(32).size() > answers; }, 60)) << "no answer";
+        ASSERT_TRUE(Pump([&] { return Received<AcknowledgeMsg>().size() > answers; }, 60))
+            << "no answer";
     };
 
     loadConfiguration(picture);
@@ -350,7 +356,7 @@ TEST_F(DataWithServerTest, AFailedConfigurationIsToldOnceAndTheEmptiedTreeShowsN
     for (const char* box :
          {"FileListBox", "ClassListBox", "DataSetListBox", "ScalarsListBox", "VectorsListBox"})
         EXPECT_TRUE(Rows(Box(box)).empty()) << box;
-    EXPECT_EQ(Sent(23).size(), 1u) << "the sample is unloaded";
+    EXPECT_EQ(Sent<UnloadFileCmd>().size(), 1u) << "the sample is unloaded";
     // The next wait's end (the server's answer to command 21 ends one) shows nothing more.
     settled();
     EXPECT_EQ(popups.size(), 1u);
@@ -360,7 +366,7 @@ TEST_F(DataWithServerTest, AFailedConfigurationIsToldOnceAndTheEmptiedTreeShowsN
     popups.clear();
     received.clear();
     LoadSample();
-    EXPECT_EQ(Received(11).back().Int32At(4), 1) << "the load failed";
+    EXPECT_EQ(Received<FileLoadedMsg>().back().loaded, 1) << "the load failed";
     EXPECT_EQ(Rows(Box("DataSetListBox")), (std::vector<std::string>{"Anomaly", "Plume", "Winds"}));
     EXPECT_TRUE(popups.empty()) << popups.front();
 
@@ -368,7 +374,11 @@ TEST_F(DataWithServerTest, AFailedConfigurationIsToldOnceAndTheEmptiedTreeShowsN
     const std::string good = scratch.file("good.cfg");
     std::ofstream(good) << "datafile = \"" << header << "\"\n";
     loadConfiguration(good);
-    ASSERT_TRUE(Pump([this] { return !Received(32).empty() && !Received(11).empty(); }, 120))
+    ASSERT_TRUE(Pump(
+        [this] {
+            return !Received<AcknowledgeMsg>().empty() && !Received<FileLoadedMsg>().empty();
+        },
+        120))
         << "the configuration was not loaded";
     EXPECT_TRUE(popups.empty()) << popups.front();
     EXPECT_EQ(Rows(Box("FileListBox")).size(), 1u);
@@ -379,13 +389,21 @@ TEST_F(DataWithServerTest, AFailedConfigurationIsToldOnceAndTheEmptiedTreeShowsN
     const std::string read = scratch.file("read.cfg");
     std::ofstream(read) << "colour = 3\ndatafile = \"" << header << "\"\n";
     loadConfiguration(read);
-    ASSERT_TRUE(Pump([this] { return !Received(32).empty() && !Received(11).empty(); }, 120))
+    ASSERT_TRUE(Pump(
+        [this] {
+            return !Received<AcknowledgeMsg>().empty() && !Received<FileLoadedMsg>().empty();
+        },
+        120))
         << "the configuration was not loaded";
     EXPECT_EQ(popups, std::vector<std::string>{Squeezed(
                           "The configuration file '" + read +
                           "' contained errors:\n\n  Line 1: Undefined Identifier 'colour'")});
     loadConfiguration(good);
-    ASSERT_TRUE(Pump([this] { return !Received(32).empty() && !Received(11).empty(); }, 120))
+    ASSERT_TRUE(Pump(
+        [this] {
+            return !Received<AcknowledgeMsg>().empty() && !Received<FileLoadedMsg>().empty();
+        },
+        120))
         << "the configuration was not loaded";
     EXPECT_TRUE(popups.empty()) << popups.front();
 }
@@ -420,8 +438,8 @@ TEST_F(DataWithServerTest, ACalculatorOutputLoadedOnItsOwnFailsAndIsToldWithTheR
           "  Parent Dataset must be open to", "read derived vectors", "  Var: U not found"}},
     };
     const auto status = [this] {
-        const auto statuses = Received(46);
-        return statuses.empty() ? std::string() : msg::ReadText(statuses.back(), 0, 21);
+        const auto statuses = Received<StatusTextMsg>();
+        return statuses.empty() ? std::string() : statuses.back().text;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
@@ -440,8 +458,9 @@ TEST_F(DataWithServerTest, ACalculatorOutputLoadedOnItsOwnFailsAndIsToldWithTheR
         popupTexts.clear();
         received.clear();
         tree->LoadFile(output);
-        ASSERT_TRUE(Pump([this] { return !Received(11).empty(); }, 120)) << "no load answer";
-        EXPECT_EQ(Received(11).back().Int32At(4), 0) << "the output loaded on its own";
+        ASSERT_TRUE(Pump([this] { return !Received<FileLoadedMsg>().empty(); }, 120))
+            << "no load answer";
+        EXPECT_EQ(Received<FileLoadedMsg>().back().loaded, 0) << "the output loaded on its own";
         EXPECT_TRUE(Pump([&] { return status() == "Ready"; }, 60))
             << "the status stays " << status();
         std::string told;
@@ -460,7 +479,7 @@ TEST_F(DataWithServerTest, ACalculatorOutputLoadedOnItsOwnFailsAndIsToldWithTheR
     popups.clear();
     received.clear();
     LoadSample();
-    EXPECT_EQ(Received(11).back().Int32At(4), 1) << "the load failed";
+    EXPECT_EQ(Received<FileLoadedMsg>().back().loaded, 1) << "the load failed";
     EXPECT_EQ(Rows(Box("DataSetListBox")), (std::vector<std::string>{"Anomaly", "Plume", "Winds"}));
     EXPECT_TRUE(Pump([&] { return status() == "Ready"; }, 60)) << "the status stays " << status();
     EXPECT_TRUE(popups.empty()) << popups.front();
@@ -472,7 +491,7 @@ TEST_F(DataWithServerTest, TheInspectToolsRowsFillTheInspectionWindow) {
     // slice: what the tools pick.
     Press("DataSetListBox", 0);
     Press("ScalarsListBox", 0);
-    ShowOperator(SliceOf(DataSetId("Anomaly")), kColouredField);
+    ShowOperator(SliceOf(DataSetId("Anomaly")), OperatorColorFields);
     const QPoint drawn = KeepGraphicsWindow("inspect_graphics_window");
     PressInGraphicsWindow("Inspect Tool", drawn.x(), drawn.y());
     ASSERT_TRUE(Pump([] { return InspectWindow() && !InspectWindow()->Rows().empty(); }, 30))
@@ -480,15 +499,15 @@ TEST_F(DataWithServerTest, TheInspectToolsRowsFillTheInspectionWindow) {
     Pump([] { return false; }, 1);
     InspectDialog* window = InspectWindow();
     // Every row the server sent, in its order, each text with its leading blank.
-    std::vector<MsgFrame_c> rows;
-    for (const MsgFrame_c& frame : Received(8))
-        if (frame.Int32At(0) == 1)
-            rows.push_back(frame);
+    std::vector<InspectionMsg> rows;
+    for (const InspectionMsg& row : Received<InspectionMsg>())
+        if (row.subKind == kInspectionAddRow)
+            rows.push_back(row);
     ASSERT_EQ(window->Rows().size(), rows.size());
     bool temperature = false;
     for (size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(window->Rows()[i].texts[0], " " + msg::ReadText(rows[i], 4, 256));
-        EXPECT_EQ(window->Rows()[i].texts[2], " " + msg::ReadText(rows[i], 516, 256));
+        EXPECT_EQ(window->Rows()[i].texts[0], " " + rows[i].name);
+        EXPECT_EQ(window->Rows()[i].texts[2], " " + rows[i].value);
         if (window->Rows()[i].texts[0] == " Temperature") {
             temperature = true;
             EXPECT_EQ(window->Rows()[i].texts[3], " K");
@@ -532,11 +551,12 @@ TEST_F(DataWithServerTest, ASoundingOfThePlumeDrawsTheSkewTDiagram) {
     std::unique_ptr<SlicerDialog> slicer(TheSlicerDialog());
     ASSERT_NE(slicer, nullptr);
     SlicerDialogSetup("Slice 1", 0, ClassId(), plume, nullptr);
-    ASSERT_TRUE(Pump([this] { return !Received(38).empty(); }, 30)) << "no preview";
+    ASSERT_TRUE(Pump([this] { return !Received<SlicerPositionMsg>().empty(); }, 30))
+        << "no preview";
     ASSERT_EQ(slicer->ApplyPressed(), 1);
     const auto madeSlice = [this] {
-        for (const MsgFrame_c& frame : Received(19))
-            if (msg::ReadText(frame, 0, 256) == "Plume slice" && frame.Int32At(256) == kSliceClass)
+        for (const NewObjectMsg& object : Received<NewObjectMsg>())
+            if (object.name == "Plume slice" && object.objectClass == ObjectSlice)
                 return true;
         return false;
     };
@@ -545,7 +565,7 @@ TEST_F(DataWithServerTest, ASoundingOfThePlumeDrawsTheSkewTDiagram) {
     // The plume's temperature, chosen in the data tree, as a coloured field on the slice.
     Press("DataSetListBox", 1);
     Press("ScalarsListBox", 2);
-    ShowOperator(SliceOf(plume, "Plume slice"), kColouredField);
+    ShowOperator(SliceOf(plume, "Plume slice"), OperatorColorFields);
     const QPoint drawn = KeepGraphicsWindow("sounding_graphics_window");
     PressInGraphicsWindow("Skew Tool", drawn.x(), drawn.y());
     ASSERT_TRUE(Pump([] { return SkewSetupWindow() && SkewSetupWindow()->isVisible(); }, 30))
@@ -573,21 +593,23 @@ TEST_F(DataWithServerTest, ASoundingOfThePlumeDrawsTheSkewTDiagram) {
     commands.clear();
     received.clear();
     setup->Find<gui::PushButton>("ApplyButton")->click();
-    ASSERT_EQ(Sent(67).size(), 1u);
+    ASSERT_EQ(Sent<SoundingRequestCmd>().size(), 1u);
     ASSERT_TRUE(Pump([setup] { return setup->Graph()->isVisible(); }, 30))
         << "no diagram" << (popups.empty() ? "" : ": " + popups.front());
     EXPECT_TRUE(popups.empty()) << popups.front();
 
     // The server's columns: pressure, temperature, moisture, height, the wind's two components
     // and the closing message, each of the plume's twelve levels.
-    const auto columns = Received(37);
+    const auto columns = Received<SoundingColumnMsg>();
     ASSERT_EQ(columns.size(), 7u);
-    for (int q = 0; q < 6; ++q) {
-        EXPECT_EQ(columns[static_cast<size_t>(q)].Int32At(4), q + 1);
-        EXPECT_EQ(columns[static_cast<size_t>(q)].Int32At(8), 12);
+    const int32_t quantities[] = {kSoundingPressure, kSoundingTemperature, kSoundingMoisture,
+                                  kSoundingHeight,   kSoundingWindX,       kSoundingWindY};
+    for (size_t q = 0; q < 6; ++q) {
+        EXPECT_EQ(columns[q].quantity, quantities[q]);
+        EXPECT_EQ(columns[q].count, 12);
     }
-    EXPECT_EQ(columns[6].Int32At(0), 2);
-    const float surfacePa = columns[0].FloatAt(12);
+    EXPECT_EQ(columns[6].phase, kSoundingEnd);
+    const float surfacePa = columns[0].values[0];
     EXPECT_NEAR(surfacePa, 100000.0f, 1.0f);
 
     // The diagram holds the sounding in mb and degrees Celsius.
@@ -639,7 +661,7 @@ print(image.format, image.size[0], image.size[1],
     // temperature by Bolton's, its pressure along the dry adiabat, its height between the
     // levels by the logarithm of pressure.
     const auto level = [&columns](int q, int k) {
-        return static_cast<double>(columns[static_cast<size_t>(q)].FloatAt(12 + 4 * k));
+        return static_cast<double>(columns[static_cast<size_t>(q)].values[static_cast<size_t>(k)]);
     };
     const double t0 = level(1, 0) - 273.15, rh = level(2, 0) / 100.0;
     const double gamma = std::log(rh) + 17.67 * t0 / (t0 + 243.5);
@@ -679,16 +701,16 @@ TEST_F(DataWithServerTest, ADerivedVariableRequestedThroughTheDialogJoinsTheTree
     Picture(dialog, "derived_request");
     commands.clear();
     dialog->Find<gui::PushButton>("OkButton")->click();
-    ASSERT_EQ(Sent(17).size(), 1u);
+    ASSERT_EQ(Sent<DerivedRequestCmd>().size(), 1u);
     EXPECT_FALSE(dialog->isVisible());
     const std::string program =
         (std::filesystem::path(RootFolder) / "bin" / "derived.exe").string();
     CheckCommands(
-        {{&Sent(17)[0], R"({"program_path": ")" + program +
-                            R"(", "program_name": "derived.exe", "output_path": ")" +
-                            dialog->OutputPath() + R"(", "file_id": )" + std::to_string(fileId) +
-                            R"(, "class_id": )" + std::to_string(ClassId()) +
-                            R"(, "data_set_id": )" + std::to_string(anomaly) + "}"}});
+        {{&Sent(DerivedRequestCmd::kType)[0],
+          R"({"program_path": ")" + program +
+              R"(", "program_name": "derived.exe", "output_path": ")" + dialog->OutputPath() +
+              R"(", "file_id": )" + std::to_string(fileId) + R"(, "class_id": )" +
+              std::to_string(ClassId()) + R"(, "data_set_id": )" + std::to_string(anomaly) + "}"}});
     // The server starts the calculator on the anomaly, which shows its selection dialog on this
     // display; the user puts wind speed in use (a double-click on its entry, at its place on
     // this screen class) and presses OK.
@@ -714,8 +736,8 @@ TEST_F(DataWithServerTest, ADerivedVariableRequestedThroughTheDialogJoinsTheTree
     // The server merges the calculator's output: the new scalar is announced for the anomaly
     // and the file's answer tells the tree to refresh.
     const auto announced = [this, anomaly] {
-        for (const MsgFrame_c& frame : Received(33))
-            if (msg::ReadText(frame, 256, 64) == "WindSpeed" && frame.Int32At(384) == anomaly)
+        for (const NewScalarMsg& scalar : Received<NewScalarMsg>())
+            if (scalar.name == "WindSpeed" && scalar.dataSetId == anomaly)
                 return true;
         return false;
     };
@@ -734,7 +756,7 @@ TEST_F(DataWithServerTest, ADerivedVariableRequestedThroughTheDialogJoinsTheTree
     });
     ASSERT_NE(windSpeed, scalars.end()) << ::testing::PrintToString(scalars);
     Press("ScalarsListBox", static_cast<int>(windSpeed - scalars.begin()));
-    ShowOperator(SliceOf(anomaly), kColouredField);
+    ShowOperator(SliceOf(anomaly), OperatorColorFields);
     KeepGraphicsWindow("derived_wind_speed");
     EXPECT_TRUE(popups.empty()) << popups.front();
 }

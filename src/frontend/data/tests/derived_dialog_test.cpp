@@ -108,13 +108,13 @@ TEST_F(Derived, ChoosingAFileChoosesItsFirstClassAndDataSet) {
     EXPECT_EQ(Combo("DataSetCombo")->count(), 2);
     dialog.OnDataSetSelected(1);
     dialog.OnOk();
-    ASSERT_EQ(watch.Types(), std::vector<int>{17});
-    const MsgFrame_c& request = watch.commands[0].frame;
-    EXPECT_EQ(TextField(request, 257), "derived.exe");
-    EXPECT_EQ(TextField(request, 514), dialog.OutputPath());
-    EXPECT_EQ(request.Int32At(772), 2);
-    EXPECT_EQ(request.Int32At(776), 5);
-    EXPECT_EQ(request.Int32At(780), 9);
+    ASSERT_EQ(watch.Types(), KindsOf<DerivedRequestCmd>());
+    const DerivedRequestCmd request = watch.Sent<DerivedRequestCmd>(0);
+    EXPECT_EQ(request.programName, "derived.exe");
+    EXPECT_EQ(request.outputPath, dialog.OutputPath());
+    EXPECT_EQ(request.fileId, 2);
+    EXPECT_EQ(request.classId, 5);
+    EXPECT_EQ(request.dataSetId, 9);
     EXPECT_FALSE(dialog.isVisible());
 }
 
@@ -165,8 +165,8 @@ TEST_F(Derived, BrowsedPathIsSent) {
     dialog.OnFileSelected(0);
     CommandWatch watch;
     dialog.OnOk();
-    ASSERT_EQ(watch.Types(), std::vector<int>{17});
-    EXPECT_EQ(TextField(watch.commands[0].frame, 514), scratch.file("mine.out"));
+    ASSERT_EQ(watch.Types(), KindsOf<DerivedRequestCmd>());
+    EXPECT_EQ(watch.Sent<DerivedRequestCmd>(0).outputPath, scratch.file("mine.out"));
 }
 
 // The dialog stays open while the tree changes: a file unloaded (or reported as failed to load)
@@ -215,10 +215,11 @@ TEST_F(Derived, AFileThatLeavesTheTreeIsNoLongerOffered) {
     EXPECT_EQ(Combo("ClassCombo")->itemText(0), "Rain");
     CommandWatch watch;
     dialog.OnOk();
-    ASSERT_EQ(watch.Types(), std::vector<int>{17});
-    EXPECT_EQ(watch.commands[0].frame.Int32At(772), 3);
-    EXPECT_EQ(watch.commands[0].frame.Int32At(776), 11);
-    EXPECT_EQ(watch.commands[0].frame.Int32At(780), 12);
+    ASSERT_EQ(watch.Types(), KindsOf<DerivedRequestCmd>());
+    const DerivedRequestCmd request = watch.Sent<DerivedRequestCmd>(0);
+    EXPECT_EQ(request.fileId, 3);
+    EXPECT_EQ(request.classId, 11);
+    EXPECT_EQ(request.dataSetId, 12);
     if (std::filesystem::path(dialog.OutputFolder()).parent_path() != scratch.path())
         std::filesystem::remove_all(dialog.OutputFolder());
 }
@@ -241,8 +242,8 @@ TEST_F(Derived, AClassThatLeavesTheTreeIsNoLongerOffered) {
     // Chosen again from what the tree holds now, the request goes out.
     dialog.OnFileSelected(0);
     dialog.OnOk();
-    ASSERT_EQ(watch.Types(), std::vector<int>{17});
-    EXPECT_EQ(watch.commands[0].frame.Int32At(780), 8);
+    ASSERT_EQ(watch.Types(), KindsOf<DerivedRequestCmd>());
+    EXPECT_EQ(watch.Sent<DerivedRequestCmd>(0).dataSetId, 8);
     if (std::filesystem::path(dialog.OutputFolder()).parent_path() != scratch.path())
         std::filesystem::remove_all(dialog.OutputFolder());
 }

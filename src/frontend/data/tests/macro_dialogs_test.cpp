@@ -23,6 +23,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
@@ -46,12 +47,6 @@ std::string Flat(std::string text) {
             c = ' ';
     return text;
 }
-
-struct SentCommand {
-    int type = 0;
-    int32_t word = 0;
-    std::string text;
-};
 
 class MacroDialogs : public ::testing::Test {
 protected:
@@ -138,15 +133,6 @@ protected:
                 names.push_back(Row(row)->text().toStdString());
         return names;
     }
-    static std::vector<SentCommand> Sent(const CommandWatch& watch) {
-        std::vector<SentCommand> sent;
-        for (const WatchedCommand& c : watch.commands)
-            sent.push_back({c.frame.type, c.frame.Int32At(0),
-                            c.frame.type == 44
-                                ? std::string(reinterpret_cast<const char*>(c.frame.payload + 4))
-                                : ""});
-        return sent;
-    }
     static void Back(int32_t code, const std::string& text = "") {
         MacroItemMsg message;
         message.code = code;
@@ -198,16 +184,12 @@ TEST_F(MacroDialogs, CheckingARowLoadsItsMacroAndUncheckingUnloadsIt) {
     EXPECT_EQ(list.Entries()[3]->loaded, 1);
     Row(1)->click();
     EXPECT_EQ(list.Entries()[3]->loaded, 0);
-    const std::vector<SentCommand> sent = Sent(watch);
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[0].type, 44);
-    EXPECT_EQ(sent[0].word, 2);
-    EXPECT_EQ(sent[0].text, scratch.file("m3.mcr"));
-    EXPECT_EQ(sent[1].type, 77);
-    EXPECT_EQ(sent[1].word, list.Handle());
-    EXPECT_EQ(sent[2].type, 44);
-    EXPECT_EQ(sent[2].word, 7);
-    EXPECT_EQ(sent[2].text, scratch.file("m3.mcr"));
+    ASSERT_EQ(watch.Types(), (KindsOf<MacroCmd, DialogClosedCmd, MacroCmd>()));
+    EXPECT_EQ(watch.Sent<MacroCmd>(0),
+              (MacroCmd{.subKind = kMacroLoad, .name = scratch.file("m3.mcr")}));
+    EXPECT_EQ(watch.Sent<DialogClosedCmd>(1).handle, list.Handle());
+    EXPECT_EQ(watch.Sent<MacroCmd>(2),
+              (MacroCmd{.subKind = kMacroUnload, .name = scratch.file("m3.mcr")}));
 
     // The loaded flags survive closing and raising again.
     CommandWatch more;
@@ -231,10 +213,8 @@ TEST_F(MacroDialogs, CloseButtonAndCloseBoxHideTheListAndTellTheServer) {
         else
             Press(&list, "ClosePushButton");
         EXPECT_FALSE(list.isVisible()) << closeBox;
-        const std::vector<SentCommand> sent = Sent(watch);
-        ASSERT_EQ(sent.size(), 1u) << closeBox;
-        EXPECT_EQ(sent[0].type, 77);
-        EXPECT_EQ(sent[0].word, list.Handle());
+        ASSERT_EQ(watch.Types(), KindsOf<DialogClosedCmd>()) << closeBox;
+        EXPECT_EQ(watch.Sent<DialogClosedCmd>(0).handle, list.Handle());
     }
     ssDebugClose();
     const std::string log = ReadText(scratch.file("DEBUG.OUT"));
@@ -393,11 +373,8 @@ protected:
         {
             CommandWatch watch;
             Press(&list, "CreatePushButton");
-            const std::vector<SentCommand> sent = Sent(watch);
-            EXPECT_EQ(sent.size(), 1u);
-            EXPECT_EQ(sent.at(0).type, 44);
-            EXPECT_EQ(sent.at(0).word, 4);
-            EXPECT_EQ(sent.at(0).text, "");
+            EXPECT_EQ(watch.Types(), KindsOf<MacroCmd>());
+            EXPECT_EQ(watch.Sent<MacroCmd>(0), MacroCmd{.subKind = kMacroListItems});
         }
         EXPECT_EQ(MacroFilling, 1);
         for (const std::string& line : lines)
@@ -572,15 +549,13 @@ TEST_F(MacroDefinition, OkSendsTheSelectedLinesAndTheSavedMacroJoinsTheList) {
     Fill("Plume view", path, "The plume\nfrom above");
     CommandWatch watch;
     Press(&define, "OkButton");
-    const std::vector<SentCommand> sent = Sent(watch);
-    ASSERT_EQ(sent.size(), 4u);
-    const std::vector<std::pair<int32_t, std::string>> expected = {
-        {5, path}, {0, "Plume"}, {0, "    Plume::Isosurface"}, {1, ""}};
-    for (size_t i = 0; i < sent.size(); ++i) {
-        EXPECT_EQ(sent[i].type, 44);
-        EXPECT_EQ(sent[i].word, expected[i].first) << i;
-        EXPECT_EQ(sent[i].text, expected[i].second) << i;
-    }
+    ASSERT_EQ(watch.Types(), (KindsOf<MacroCmd, MacroCmd, MacroCmd, MacroCmd>()));
+    const MacroCmd expected[] = {{.subKind = kMacroBeginDefinition, .name = path},
+                                 {.subKind = kMacroAddItem, .name = "Plume"},
+                                 {.subKind = kMacroAddItem, .name = "    Plume::Isosurface"},
+                                 {.subKind = kMacroWriteDefinition}};
+    for (size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(watch.Sent<MacroCmd>(i), expected[i]) << i;
     EXPECT_TRUE(define.isVisible());
 
     // The server wrote the file: the macro joins the list, which is saved at once.

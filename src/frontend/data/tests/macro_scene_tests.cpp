@@ -140,13 +140,6 @@ protected:
         EXPECT_EQ(result.status, 0) << result.output;
         return std::atol(result.output.c_str());
     }
-    static std::vector<std::string> Texts44(const std::vector<front_end_test::SentCommand>& sent) {
-        std::vector<std::string> texts;
-        for (const auto& command : sent)
-            texts.push_back(std::to_string(command.Word(0)) + " " +
-                            reinterpret_cast<const char*>(command.frame.payload + 4));
-        return texts;
-    }
 };
 
 TEST_F(MacroScene, MacroDefinedFromTheSceneLoadsBackItsObjects) {
@@ -159,14 +152,16 @@ TEST_F(MacroScene, MacroDefinedFromTheSceneLoadsBackItsObjects) {
     // operators to the flat slices of the data sets when they are there.) The map, which stayed,
     // shows the macro's map operator beside its own: a macro leaves what an object shows alone.
     for (ListedObject object : trip.loaded) {
-        if (object.objectClass == 1 && object.operatorKinds.size() == 2 &&
+        if (object.objectClass == ObjectMap && object.operatorKinds.size() == 2 &&
             object.operatorKinds[0] == object.operatorKinds[1])
             object.operatorKinds.pop_back();
         EXPECT_NE(std::find(trip.scene.begin(), trip.scene.end(), object), trip.scene.end())
             << Describe({object});
     }
     EXPECT_NE(std::find_if(trip.loaded.begin(), trip.loaded.end(),
-                           [](const ListedObject& object) { return object.objectClass == 0; }),
+                           [](const ListedObject& object) {
+                               return object.objectClass == ObjectIsosurface;
+                           }),
               trip.loaded.end())
         << Describe(trip.loaded);
 }
@@ -192,7 +187,7 @@ void MacroScene::Run(MacroRoundTrip& trip) {
     MacroDefineDialog* define = MacroDefineWindow();
     ASSERT_NE(define, nullptr);
     ASSERT_TRUE(Pump([&] { return define->isVisible(); }, 30)) << "no object lines came";
-    ASSERT_EQ(Texts44(Sent(44)), std::vector<std::string>{"4 "});
+    ASSERT_EQ(Sent<MacroCmd>(), std::vector<MacroCmd>{{.subKind = kMacroListItems}});
     std::vector<std::string> lines;
     for (const MacroItem_c& item : define->Working().items)
         lines.push_back(item.text);
@@ -210,7 +205,7 @@ void MacroScene::Run(MacroRoundTrip& trip) {
                             [](const std::string& line) { return line.rfind("    ", 0) != 0; }),
               static_cast<long>(showing.size()));
     for (const auto& [objectClass, name] : showing)
-        if (objectClass != 1) {
+        if (objectClass != ObjectMap) {
             EXPECT_NE(std::find(lines.begin(), lines.end(), name), lines.end()) << name;
         }
 
@@ -228,11 +223,11 @@ void MacroScene::Run(MacroRoundTrip& trip) {
     commands.clear();
     define->Find<gui::PushButton>("OkButton")->click();
     ASSERT_TRUE(Pump([&] { return list->Entries().size() == 1; }, 60)) << "the macro was not saved";
-    std::vector<std::string> expected = {"5 " + macroFile};
+    std::vector<MacroCmd> expected = {{.subKind = kMacroBeginDefinition, .name = macroFile}};
     for (const std::string& line : lines)
-        expected.push_back("0 " + line);
-    expected.push_back("1 ");
-    EXPECT_EQ(Texts44(Sent(44)), expected);
+        expected.push_back({.subKind = kMacroAddItem, .name = line});
+    expected.push_back({.subKind = kMacroWriteDefinition});
+    EXPECT_EQ(Sent<MacroCmd>(), expected);
     EXPECT_FALSE(define->isVisible());
     EXPECT_TRUE(IsMacroFile(macroFile));
     MacroEntries written;
@@ -247,7 +242,7 @@ void MacroScene::Run(MacroRoundTrip& trip) {
     // The objects removed as the object window removes them.
     std::vector<std::pair<int32_t, int32_t>> objects;
     for (ObjectEntry_c* object : ObjectEntry_c::All())
-        if (object->GetClass() != 1)
+        if (object->GetClass() != ObjectMap)
             objects.emplace_back(object->GetClass(), object->Id());
     for (const auto& [objectClass, objectId] : objects)
         ObjectRemoved(objectClass, objectId, 0);
@@ -260,16 +255,18 @@ void MacroScene::Run(MacroRoundTrip& trip) {
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->text().toStdString(), "Sample scene");
     row->click();
-    EXPECT_EQ(Texts44(Sent(44)), std::vector<std::string>{"2 " + macroFile});
-    ASSERT_EQ(Sent(77).size(), 1u);
-    EXPECT_EQ(Sent(77)[0].Word(0), list->Handle());
+    EXPECT_EQ(Sent<MacroCmd>(),
+              (std::vector<MacroCmd>{{.subKind = kMacroLoad, .name = macroFile}}));
+    ASSERT_EQ(Sent<DialogClosedCmd>().size(), 1u);
+    EXPECT_EQ(Sent<DialogClosedCmd>()[0].handle, list->Handle());
     ASSERT_TRUE(Pump([&] { return ObjectEntry_c::All().size() > 1; }, 60)) << "no object came back";
     trip.loaded = SettledObjects(30);
 
     // Unchecked: the macro's objects go again.
     commands.clear();
     row->click();
-    EXPECT_EQ(Texts44(Sent(44)), std::vector<std::string>{"7 " + macroFile});
+    EXPECT_EQ(Sent<MacroCmd>(),
+              (std::vector<MacroCmd>{{.subKind = kMacroUnload, .name = macroFile}}));
     EXPECT_TRUE(Pump([] { return ObjectEntry_c::All().size() == 1; }, 30))
         << Describe(ListedObjects());
     EXPECT_TRUE(popups.empty()) << popups.front();
@@ -344,7 +341,8 @@ TEST_F(MacroScene, UncheckingAMacroLoadedOverItsOwnSceneLeavesTheSceneAsItWas) {
 // The set operators of the listed objects that colour through a scaled colour block (arrows,
 // coloured fields, contours, shapes, coloured lines), with their objects' ids.
 std::vector<std::pair<int32_t, OperatorEntry_c*>> ScaledOperators() {
-    static constexpr int32_t kScaledKinds[] = {0, 1, 2, 13, 18};
+    static constexpr int32_t kScaledKinds[] = {
+        OperatorArrows, OperatorColorFields, OperatorContours, OperatorShapes, OperatorColorLines};
     std::vector<std::pair<int32_t, OperatorEntry_c*>> found;
     for (ObjectEntry_c* object : ObjectEntry_c::All())
         for (const auto& op : object->Operators())
@@ -408,9 +406,9 @@ TEST_F(MacroScene, AMacroOverItsOwnSceneLeavesEveryColourBlockKnownToTheFrontEnd
             << "the macro's operator has the scene's block " << block;
         const bool copiedObject =
             std::find(sceneObjects.begin(), sceneObjects.end(), objectId) == sceneObjects.end();
-        if (copiedObject && op->Kind() == 1)
+        if (copiedObject && op->Kind() == OperatorColorFields)
             copiedField = op;
-        if (!copiedObject && op->Kind() == 0)
+        if (!copiedObject && op->Kind() == OperatorArrows)
             addedArrows = op;
     }
     ASSERT_NE(copiedField, nullptr) << "no copy of the coloured field";

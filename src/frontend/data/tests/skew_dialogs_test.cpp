@@ -18,7 +18,7 @@
 
 #include <QTest>
 
-#include <cstring>
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -26,20 +26,14 @@ namespace {
 using data_test::kMainArchive;
 using data_test::kPopupsArchive;
 
-std::vector<unsigned char> Column(int32_t sequence, int32_t kind, const std::vector<float>& v) {
-    std::vector<unsigned char> payload(812, 0);
-    const int32_t header[3] = {sequence, kind, static_cast<int32_t>(v.size())};
-    std::memcpy(payload.data(), header, sizeof header);
-    if (!v.empty())
-        std::memcpy(payload.data() + 12, v.data(), v.size() * sizeof(float));
-    return payload;
-}
-
-void SendColumn(int32_t sequence, int32_t kind, const std::vector<float>& v) {
-    const std::vector<unsigned char> payload = Column(sequence, kind, v);
-    MsgFrame_c frame = msg::EmptyFrame(SoundingColumnMsg::kType);
-    frame.SetBytes(0, payload.data(), static_cast<int32_t>(payload.size()));
-    SkewDialogMsg(SoundingColumnMsg::From(frame));
+// Back-message 37: a column of a quantity's values, or the end of the columns.
+void SendColumn(int32_t phase, int32_t quantity, const std::vector<float>& v) {
+    SoundingColumnMsg column;
+    column.phase = phase;
+    column.quantity = quantity;
+    column.count = static_cast<int32_t>(v.size());
+    std::copy_n(v.begin(), std::min(v.size(), column.values.size()), column.values.begin());
+    SkewDialogMsg(SoundingColumnMsg::From(column.ToFrame()));
 }
 
 class Sounding : public ::testing::Test {
@@ -117,25 +111,27 @@ TEST_F(Sounding, PickApplyAndColumnsDrawTheDiagram) {
 
     CommandWatch watch;
     ASSERT_EQ(Dialog().ApplyPressed(), 1);
-    ASSERT_FALSE(watch.commands.empty());
-    const MsgFrame_c& request = watch.commands[0].frame;
-    ASSERT_EQ(request.type, 67);
-    const int32_t expected[8] = {7, 5, 42, 10, 11, 12, 13, 20};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(request.Int32At(4 * i), expected[i]) << i;
+    EXPECT_EQ(watch.Sent<SoundingRequestCmd>(0), (SoundingRequestCmd{.frameIndex = 7,
+                                                                     .objectId = 5,
+                                                                     .element = 42,
+                                                                     .pressureId = 10,
+                                                                     .temperatureId = 11,
+                                                                     .moistureId = 12,
+                                                                     .heightId = 13,
+                                                                     .windId = 20}));
     EXPECT_EQ(Dialog().Units().pressureUnit, 2);
     EXPECT_EQ(Dialog().Units().temperatureUnit, 4);
     EXPECT_EQ(Dialog().Units().moistureKind, 3);
     EXPECT_EQ(Dialog().Units().moistureUnit, 6);
 
     // The columns in Pa, K and percent.
-    SendColumn(1, 1, {100000, 85000, 70000, 50000, 40000});
-    SendColumn(1, 2, {300, 290, 282, 262, 250});
-    SendColumn(1, 3, {80, 70, 50, 30, 20});
-    SendColumn(1, 4, {100, 1500, 3100, 5700, 7300});
-    SendColumn(1, 5, {5, 10, 20, 30, 40});
-    SendColumn(1, 6, {0, 5, 5, 10, 10});
-    SendColumn(2, 0, {});
+    SendColumn(kSoundingNextColumn, kSoundingPressure, {100000, 85000, 70000, 50000, 40000});
+    SendColumn(kSoundingNextColumn, kSoundingTemperature, {300, 290, 282, 262, 250});
+    SendColumn(kSoundingNextColumn, kSoundingMoisture, {80, 70, 50, 30, 20});
+    SendColumn(kSoundingNextColumn, kSoundingHeight, {100, 1500, 3100, 5700, 7300});
+    SendColumn(kSoundingNextColumn, kSoundingWindX, {5, 10, 20, 30, 40});
+    SendColumn(kSoundingNextColumn, kSoundingWindY, {0, 5, 5, 10, 10});
+    SendColumn(kSoundingEnd, kSoundingNoQuantity, {});
     SkewGraphDialog* graph = Dialog().Graph();
     ASSERT_NE(graph, nullptr);
     EXPECT_TRUE(graph->isVisible());
@@ -177,13 +173,13 @@ TEST_F(Sounding, RisingPressuresAreRefused) {
     CommandWatch watch;
     ASSERT_EQ(Dialog().ApplyPressed(), 1);
     const std::vector<float> before = Dialog().Graph()->Graph()->Diagram().TemperaturePressures();
-    SendColumn(1, 1, {1000, 850, 850, 700});
-    SendColumn(1, 2, {20, 10, 10, 0});
-    SendColumn(1, 3, {10, 5, 5, 0});
-    SendColumn(1, 4, {0, 1500, 1500, 3000});
-    SendColumn(1, 5, {0, 0, 0, 0});
-    SendColumn(1, 6, {0, 0, 0, 0});
-    SendColumn(2, 0, {});
+    SendColumn(kSoundingNextColumn, kSoundingPressure, {1000, 850, 850, 700});
+    SendColumn(kSoundingNextColumn, kSoundingTemperature, {20, 10, 10, 0});
+    SendColumn(kSoundingNextColumn, kSoundingMoisture, {10, 5, 5, 0});
+    SendColumn(kSoundingNextColumn, kSoundingHeight, {0, 1500, 1500, 3000});
+    SendColumn(kSoundingNextColumn, kSoundingWindX, {0, 0, 0, 0});
+    SendColumn(kSoundingNextColumn, kSoundingWindY, {0, 0, 0, 0});
+    SendColumn(kSoundingEnd, kSoundingNoQuantity, {});
     EXPECT_EQ(Dialog().Graph()->Graph()->Diagram().TemperaturePressures(), before);
     bool told = false;
     for (const gui::ModalRequest& r : asked)

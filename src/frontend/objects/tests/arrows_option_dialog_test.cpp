@@ -24,7 +24,7 @@ TEST(ArrowsNumbers, SmallAndLargeValuesTakeTheExponentForm) {
 TEST_F(ArrowsDialog, ARaiseShowsTheStoredOptionsAndAsksForTheServers) {
     ASSERT_NE(Open(0), nullptr);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(Sent(42).size(), 1u);
+    EXPECT_EQ(Sent<QueryOptionsCmd>().size(), 1u);
     EXPECT_EQ(dialog->Stored(), ArrowOptions());
     EXPECT_EQ(Text("XMultiEditLine"), "1.000000");
     EXPECT_EQ(Text("LengthEditLine"), "1.000000");
@@ -104,13 +104,13 @@ TEST_F(ArrowsDialog, ApplySendsWhatTheControlsShow) {
     // was done.
     commands.clear();
     Click("OkButton");
-    EXPECT_EQ(Types(), std::vector<int32_t>{43});
+    EXPECT_EQ(Types(), KindsOf<SetOptionsCmd>());
     EXPECT_TRUE(dialog->isHidden());
     // Raised again, OK sends the options and the close notice once.
     dialog->Raise();
     commands.clear();
     Click("OkButton");
-    EXPECT_EQ(Types(), (std::vector<int32_t>{43, 77}));
+    EXPECT_EQ(Types(), (KindsOf<SetOptionsCmd, DialogClosedCmd>()));
 }
 
 TEST_F(ArrowsDialog, TheDefaultButtonSendsTheDefaultsThenAsksAgain) {
@@ -119,7 +119,7 @@ TEST_F(ArrowsDialog, TheDefaultButtonSendsTheDefaultsThenAsksAgain) {
     Click("ApplyButton");
     commands.clear();
     Click("DefaultButton");
-    EXPECT_EQ(Types(), (std::vector<int32_t>{43, 42}));
+    EXPECT_EQ(Types(), (KindsOf<SetOptionsCmd, QueryOptionsCmd>()));
     EXPECT_EQ(LastOptions(14),
               Words().I(1).I(1).I(1).F(1).F(1).F(1).F(0).F(0).F(0).F(1).I(0).I(1).I(0).I(1).words);
     EXPECT_EQ(Text("XMultiEditLine"), "1.000000");

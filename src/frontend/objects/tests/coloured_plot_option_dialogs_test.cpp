@@ -50,7 +50,7 @@ TEST_F(FieldDialog, TheRangeAndTheFieldsOptionsComeAndGo) {
 
     commands.clear();
     Click("DefaultButton");
-    EXPECT_EQ(Types(), (std::vector<int32_t>{43, 42}));
+    EXPECT_EQ(Types(), (KindsOf<SetOptionsCmd, QueryOptionsCmd>()));
     EXPECT_EQ(LastOptions(5), Words().F(kUnsetFloat).F(-kUnsetFloat).F(10).I(0).I(0).words);
 }
 
@@ -72,7 +72,7 @@ TEST_F(FieldDialog, TheColourToolsReachTheOperatorsBlock) {
     ASSERT_NE(ScaleEditor(), nullptr);
     EXPECT_TRUE(ScaleEditor()->isVisible());
     EXPECT_EQ(ScaleEditor()->BoundControl(), FindColorControl(30));
-    EXPECT_EQ(ScaleRequestCmd::From(Sent(11).at(0).frame).name, "temperature");
+    EXPECT_EQ(Sent<ScaleRequestCmd>().at(0).name, "temperature");
 
     Click("ShareCmapButton"); // no selector made: only a log line
     EXPECT_NE(DebugLog().find("Couldn't Raise ColormapSelector"), std::string::npos);
@@ -80,7 +80,7 @@ TEST_F(FieldDialog, TheColourToolsReachTheOperatorsBlock) {
     // OK closes whatever Apply answers; Cancel leaves the colour editor open.
     commands.clear();
     Click("OkButton");
-    EXPECT_EQ(Types(), (std::vector<int32_t>{43, 77}));
+    EXPECT_EQ(Types(), (KindsOf<SetOptionsCmd, DialogClosedCmd>()));
     op->Clear();
     EXPECT_TRUE(ColorEditor()->isVisible());
 }

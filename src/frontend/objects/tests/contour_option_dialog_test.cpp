@@ -13,17 +13,11 @@ protected:
     // A fresh request of the dialog answered with the data range and a record.
     void ReplyWith(float maximum, float minimum, const ContourOptions& record) {
         dialog->Raise();
-        std::vector<int32_t> words = Words().F(maximum).F(minimum).words;
-        const auto* raw = reinterpret_cast<const int32_t*>(&record);
-        words.insert(words.end(), raw, raw + 61);
-        Reply(words);
+        ReplyRecord(ContourOptionsReply{.maximum = maximum, .minimum = minimum, .options = record});
     }
     std::vector<float> LevelsSent() const {
-        const std::vector<int32_t> words = LastOptions(61);
-        std::vector<float> levels;
-        for (int i = 0; i < words[60]; ++i)
-            levels.push_back(WordFloat(words[10 + i]));
-        return levels;
+        const ContourOptions sent = LastRecord<ContourOptions>();
+        return std::vector<float>(sent.levels.begin(), sent.levels.begin() + sent.levelCount);
     }
     std::vector<std::string> ListRows() const {
         std::vector<std::string> rows;
@@ -49,7 +43,7 @@ TEST(ContourInterval, AtMost101LevelsPass) {
 
 TEST_F(ContourDialog, ARaiseShowsTheStoredLevelsAndAsks) {
     ASSERT_NE(Open(2), nullptr);
-    EXPECT_EQ(Sent(42).size(), 1u);
+    EXPECT_EQ(Sent<QueryOptionsCmd>().size(), 1u);
     EXPECT_EQ(Text("HighContEditLine"), "");
     EXPECT_EQ(Text("IntervalTextBox"), "Interval");
     EXPECT_FALSE(Control<gui::ListBox>("CustomListBox")->isVisibleTo(dialog));
@@ -101,7 +95,7 @@ TEST_F(ContourDialog, AnIntervalGivingTooManyLevelsIsRefused) {
     Click("OkButton");
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0], "Invalid contour interval: 0.05 Interval is too small for given range");
-    EXPECT_TRUE(Sent(43).empty());
+    EXPECT_TRUE(Sent<SetOptionsCmd>().empty());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->Stored(), ContourOptions());
 
@@ -123,12 +117,11 @@ TEST_F(ContourDialog, TheDefaultButtonSendsTheDefaultsThenAsks) {
     Open(2);
     commands.clear();
     Click("DefaultButton");
-    EXPECT_EQ(Types(), (std::vector<int32_t>{43, 42}));
-    const std::vector<int32_t> words = LastOptions(61);
-    const ContourOptions defaults;
-    EXPECT_EQ(0, std::memcmp(words.data(), &defaults, sizeof defaults));
-    EXPECT_EQ(words[3], 2147483647);
-    EXPECT_EQ(WordFloat(words[59]), kUnsetFloat);
+    EXPECT_EQ(Types(), (KindsOf<SetOptionsCmd, QueryOptionsCmd>()));
+    const ContourOptions sent = LastRecord<ContourOptions>();
+    EXPECT_EQ(sent, ContourOptions());
+    EXPECT_EQ(sent.lineWidth, 2147483647);
+    EXPECT_EQ(sent.levels.back(), kUnsetFloat);
 }
 
 TEST_F(ContourDialog, CustomLevelsStayDescendingAndUnique) {
@@ -164,7 +157,7 @@ TEST_F(ContourDialog, CustomLevelsStayDescendingAndUnique) {
 
     Click("ApplyButton");
     EXPECT_EQ(LevelsSent(), (std::vector<float>{5, 1}));
-    EXPECT_EQ(LastOptions(61)[9], 1);
+    EXPECT_EQ(LastRecord<ContourOptions>().explicitLevels, 1);
 
     // The reply of custom levels brings them back in custom mode.
     ContourOptions record;
@@ -239,16 +232,16 @@ TEST_F(ContourDialog, ColouringAndFillingExcludeEachOther) {
     Click("FillCheckBox");
     commands.clear();
     Click("NewCmapButton");
-    ASSERT_EQ(Sent(10).size(), 1u);
-    const ColorBlockCmd request = ColorBlockCmd::From(Sent(10)[0].frame);
-    EXPECT_EQ(request.subKind, 7);
+    ASSERT_EQ(Sent<ColorBlockCmd>().size(), 1u);
+    const ColorBlockCmd request = Sent<ColorBlockCmd>()[0];
+    EXPECT_EQ(request.subKind, kColorBlockForOperator);
     EXPECT_EQ(request.blockId, -1);
     EXPECT_EQ(request.operatorId, kOperator);
 
     // A density of 0 sends an infinite spacing.
     Move("LabelDensityScrollbar", 0);
     Click("ApplyButton");
-    EXPECT_TRUE(std::isinf(WordFloat(LastOptions(61)[8])));
+    EXPECT_TRUE(std::isinf(LastRecord<ContourOptions>().labelPlaceSize));
 }
 
 } // namespace

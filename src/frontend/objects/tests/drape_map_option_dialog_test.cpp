@@ -15,18 +15,12 @@ protected:
         words.mapId = id;
         words.selected = selected;
         std::copy_n(name.begin(), std::min(name.size(), words.name.size()), words.name.begin());
-        std::vector<int32_t> raw(70);
-        std::memcpy(raw.data(), &words, sizeof words);
-        Reply(raw);
+        ReplyRecord(words);
     }
     std::vector<DrapeMapPart> SentParts() const {
         std::vector<DrapeMapPart> parts;
-        for (const auto& command : Sent(43)) {
-            DrapeMapPart part;
-            std::memcpy(static_cast<void*>(&part), SetOptionsCmd::From(command.frame).words.data(),
-                        sizeof part);
-            parts.push_back(part);
-        }
+        for (const SetOptionsCmd& command : Sent<SetOptionsCmd>())
+            parts.push_back(ReadOptions<DrapeMapPart>(command.words));
         return parts;
     }
 };

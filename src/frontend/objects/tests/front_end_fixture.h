@@ -30,6 +30,7 @@
 #include "link/object_classes.h"
 #include "ssclib/debug_log.h"
 #include "testing/gui_application.h"
+#include "testing/record_kinds.h"
 #include "testing/test_support.h"
 
 #include <QScrollBar>
@@ -63,8 +64,6 @@ struct SentCommand {
     MsgFrame_c frame;
     int32_t size = 0;
     int32_t type() const { return frame.type; }
-    int32_t Word(int i) const { return frame.Int32At(4 * i); }
-    float Float(int i) const { return frame.FloatAt(4 * i); }
 };
 
 class FrontEndTest : public ::testing::Test {
@@ -230,12 +229,27 @@ protected:
         const MsgFrame_c frame = reply.ToFrame();
         PendingRequestsDispatch(OptionsReplyMsg::From(frame));
     }
+    // The same with an answer record of an operator's kind in the option words.
+    template <OptionWordsRecord Answer>
+    void ReplyRecord(const Answer& answer, int32_t requestNumber = -1) {
+        std::array<int32_t, kOptionReplyWords> words{};
+        WriteOptions(words, answer);
+        Reply(std::vector<int32_t>(words.begin(), words.end()), requestNumber);
+    }
 
     std::vector<SentCommand> Sent(int32_t type) const {
         std::vector<SentCommand> found;
         for (const SentCommand& command : commands)
             if (command.type() == type)
                 found.push_back(command);
+        return found;
+    }
+    // The commands of a kind sent, each read as its record.
+    template <class Record> std::vector<Record> Sent() const {
+        std::vector<Record> found;
+        for (const SentCommand& command : commands)
+            if (command.type() == Record::kType)
+                found.push_back(Record::From(command.frame));
         return found;
     }
     std::vector<int32_t> Types() const {

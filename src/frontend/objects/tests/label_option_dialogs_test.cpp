@@ -13,7 +13,7 @@ class TagDialog : public front_end_test::OptionDialogTest<TagOptionDialog> {};
 
 TEST_F(LabelDialog, ApplySendsTheLimitsTheOffsetsAndTheDirection) {
     ASSERT_NE(Open(5), nullptr);
-    EXPECT_EQ(Sent(42).size(), 1u);
+    EXPECT_EQ(Sent<QueryOptionsCmd>().size(), 1u);
     EXPECT_EQ(Position("SizeScrollBar"), 100);
     EXPECT_EQ(Text("SizeTextBox"), "Label Size = 1.00 ");
     EXPECT_TRUE(IsChecked("ZPosButton"));
@@ -119,7 +119,7 @@ TEST_F(TagDialog, TagsSendTheirWordsAndKeepTheLabelOnes) {
                                    .words);
     commands.clear();
     Click("DefaultButton");
-    EXPECT_EQ(Types(), (std::vector<int32_t>{43, 42}));
+    EXPECT_EQ(Types(), (KindsOf<SetOptionsCmd, QueryOptionsCmd>()));
     EXPECT_EQ(Position("SizeScrollBar"), 100);
     EXPECT_EQ(dialog->Stored(), LabelOptions());
 }

@@ -67,14 +67,11 @@ TEST_F(ObjectLists, ObjectsAnnouncedForTheSelectedDataSetAreListedAndSelected) {
     // With two rows or more the last one is selected, and the server hears of it.
     EXPECT_EQ(SelectedObjectId(), 6);
     EXPECT_EQ(ShownObjectId(), 6);
-    const auto selections = Sent(47);
+    const auto selections = Sent<SelectionCmd>();
     ASSERT_GE(selections.size(), 2u);
-    const front_end_test::SentCommand& clear = selections[selections.size() - 2];
-    EXPECT_EQ((std::vector<int32_t>{clear.Word(0), clear.Word(1), clear.Word(2)}),
-              (std::vector<int32_t>{-1, -1, 1}));
-    const front_end_test::SentCommand& select = selections.back();
-    EXPECT_EQ((std::vector<int32_t>{select.Word(0), select.Word(1), select.Word(2)}),
-              (std::vector<int32_t>{ObjectSlice, 6, 0}));
+    EXPECT_EQ(selections[selections.size() - 2],
+              (SelectionCmd{.key = -1, .objectId = -1, .clear = 1}));
+    EXPECT_EQ(selections.back(), (SelectionCmd{.key = ObjectSlice, .objectId = 6, .clear = 0}));
 
     // The announced names are no longer proposed.
     EXPECT_EQ(NextSliceName(), "Slice 3");
@@ -84,18 +81,18 @@ TEST_F(ObjectLists, ObjectsAnnouncedForTheSelectedDataSetAreListedAndSelected) {
     commands.clear();
     ObjectRemoved(ObjectSlice, 6, -1);
     EXPECT_EQ(ObjectRows(), std::vector<std::string>{"Slice 1"});
-    const auto removals = Sent(49);
+    const auto removals = Sent<RemoveObjectCmd>();
     ASSERT_EQ(removals.size(), 1u);
-    EXPECT_EQ(removals[0].Word(0), ObjectSlice);
-    EXPECT_EQ(removals[0].Word(1), 6);
-    EXPECT_EQ(removals[0].size, 12);
+    EXPECT_EQ(removals[0].objectClass, ObjectSlice);
+    EXPECT_EQ(removals[0].objectId, 6);
+    EXPECT_EQ(Sent(RemoveObjectCmd::kType)[0].size, 12);
     EXPECT_EQ(FindObjectEntry(6), nullptr);
 
     // Unloading the data set drops its objects without telling the server.
     commands.clear();
     ObjectWindowRemoveSchemeObjects(kDataSet);
     EXPECT_TRUE(ObjectRows().empty());
-    EXPECT_TRUE(Sent(49).empty());
+    EXPECT_TRUE(Sent<RemoveObjectCmd>().empty());
     EXPECT_EQ(FindObjectEntry(5), nullptr);
 }
 
@@ -121,7 +118,7 @@ TEST_F(ObjectLists, AnObjectAnnouncedAgainReplacesItsEntry) {
     EXPECT_EQ(ObjectRows(), std::vector<std::string>{"Slice 2"});
     EXPECT_EQ(ObjectEntry_c::All().size(), 2u);
     EXPECT_EQ(FindObjectEntry(5)->GetClass(), ObjectIsosurface);
-    EXPECT_TRUE(Sent(49).empty());
+    EXPECT_TRUE(Sent<RemoveObjectCmd>().empty());
 
     // Removing it removes the one entry.
     ObjectRemoved(ObjectIsosurface, 5, -1);
@@ -142,7 +139,7 @@ TEST_F(ObjectLists, ForgettingAllObjectsEmptiesTheWindow) {
     EXPECT_TRUE(ObjectEntry_c::All().empty());
     EXPECT_TRUE(ObjectRows().empty());
     EXPECT_EQ(SelectedObjectId(), -1);
-    EXPECT_TRUE(Sent(49).empty());
+    EXPECT_TRUE(Sent<RemoveObjectCmd>().empty());
 }
 
 TEST_F(ObjectLists, RemovingAnObjectAsksFirst) {
@@ -159,12 +156,12 @@ TEST_F(ObjectLists, RemovingAnObjectAsksFirst) {
     commands.clear();
     EXPECT_EQ(slices->RemoveSelected(), 0);
     EXPECT_EQ(popups.back(), "Permanently remove 'Slice 1'?");
-    EXPECT_TRUE(Sent(49).empty());
+    EXPECT_TRUE(Sent<RemoveObjectCmd>().empty());
     EXPECT_NE(FindObjectEntry(5), nullptr);
 
     questionAnswer = gui::BoxAnswer::Yes;
     EXPECT_EQ(slices->RemoveSelected(), 1);
-    EXPECT_EQ(Sent(49).size(), 1u);
+    EXPECT_EQ(Sent<RemoveObjectCmd>().size(), 1u);
     EXPECT_EQ(FindObjectEntry(5), nullptr);
 }
 
@@ -186,17 +183,17 @@ TEST_F(ObjectLists, RemovalsInAnotherClassLeaveTheShownListAlone) {
     EXPECT_EQ(ObjectRows(), std::vector<std::string>{"Slice 1"});
     EXPECT_EQ(ObjectWindow()->SelectedClass(), slices);
     EXPECT_EQ(SelectedObjectId(), 5);
-    ASSERT_EQ(Sent(49).size(), 1u);
-    EXPECT_EQ(Sent(49)[0].Word(1), 9);
-    EXPECT_TRUE(Sent(47).empty()) << "no isosurface is selected for the shown slices";
+    ASSERT_EQ(Sent<RemoveObjectCmd>().size(), 1u);
+    EXPECT_EQ(Sent<RemoveObjectCmd>()[0].objectId, 9);
+    EXPECT_TRUE(Sent<SelectionCmd>().empty()) << "no isosurface is selected for the shown slices";
 
     // A click in the list goes to the slice it shows.
     commands.clear();
     ObjectWindow()->ObjectList()->setCurrentRow(-1);
     ObjectWindow()->ObjectList()->setCurrentRow(0);
-    ASSERT_FALSE(Sent(47).empty());
-    EXPECT_EQ(Sent(47).back().Word(0), ObjectSlice);
-    EXPECT_EQ(Sent(47).back().Word(1), 5);
+    ASSERT_FALSE(Sent<SelectionCmd>().empty());
+    EXPECT_EQ(Sent<SelectionCmd>().back().key, ObjectSlice);
+    EXPECT_EQ(Sent<SelectionCmd>().back().objectId, 5);
 
     // A data set unloaded with objects in another class: the slices stay listed.
     MakeObject(ObjectIsosurface, 10, "Isosurface 3", kDataSet + 100);
@@ -205,8 +202,8 @@ TEST_F(ObjectLists, RemovalsInAnotherClassLeaveTheShownListAlone) {
     EXPECT_EQ(FindObjectEntry(10), nullptr);
     EXPECT_NE(FindObjectEntry(8), nullptr);
     EXPECT_EQ(ObjectRows(), std::vector<std::string>{"Slice 1"});
-    for (const front_end_test::SentCommand& select : Sent(47))
-        EXPECT_NE(select.Word(0), ObjectIsosurface);
+    for (const SelectionCmd& select : Sent<SelectionCmd>())
+        EXPECT_NE(select.key, ObjectIsosurface);
     Picture(ObjectWindow(), "OperatorsDialog_after_other_class_removals");
 }
 
@@ -228,7 +225,7 @@ TEST_F(ObjectLists, RemoveActsOnlyOnAListedSelectedRow) {
     ASSERT_NE(remove, nullptr);
     remove->click();
     EXPECT_EQ(popups, std::vector<std::string>{"No Object has been selected for removal."});
-    EXPECT_TRUE(Sent(49).empty());
+    EXPECT_TRUE(Sent<RemoveObjectCmd>().empty());
     EXPECT_NE(FindObjectEntry(5), nullptr);
 
     // Back on the first data set the slice is listed, selected and removable again.
@@ -237,7 +234,7 @@ TEST_F(ObjectLists, RemoveActsOnlyOnAListedSelectedRow) {
     popups.clear();
     remove->click();
     EXPECT_EQ(popups, std::vector<std::string>{"Permanently remove 'Slice 1'?"});
-    EXPECT_EQ(Sent(49).size(), 1u);
+    EXPECT_EQ(Sent<RemoveObjectCmd>().size(), 1u);
     EXPECT_EQ(FindObjectEntry(5), nullptr);
 }
 
@@ -257,9 +254,9 @@ TEST_F(ObjectLists, AnIsosurfaceIsMadeUnderTheNameTheServerAccepts) {
     reply.unique = 1;
     const MsgFrame_c frame = reply.ToFrame();
     NameDialogReply(NameCheckReplyMsg::From(frame));
-    const auto creates = Sent(40);
+    const auto creates = Sent(CreateObjectCmd::kType);
     ASSERT_EQ(creates.size(), 1u);
-    const CreateObjectCmd create = CreateObjectCmd::From(creates[0].frame);
+    const CreateObjectCmd create = Sent<CreateObjectCmd>()[0];
     EXPECT_EQ(create.name, "Isosurface 1");
     EXPECT_EQ(create.objectClass, ObjectIsosurface);
     EXPECT_EQ(create.dataClassId, 10);
@@ -270,33 +267,34 @@ TEST_F(ObjectLists, AnIsosurfaceIsMadeUnderTheNameTheServerAccepts) {
 TEST_F(ObjectLists, OperatorsOfAKindStayTogetherUnderTheirListNames) {
     MakeDataTree(2);
     ObjectEntry_c* slice = MakeObject(ObjectSlice, 5, "Slice 1");
-    AddOperator(ObjectSlice, 5, 2, 100);
-    AddOperator(ObjectSlice, 5, 0, 101);
-    AddOperator(ObjectSlice, 5, 2, 102);
-    AddOperator(ObjectSlice, 5, 6, 103);
-    AddOperator(ObjectSlice, 5, 14, 104, "Colored Spheres");
+    AddOperator(ObjectSlice, 5, OperatorContours, 100);
+    AddOperator(ObjectSlice, 5, OperatorArrows, 101);
+    AddOperator(ObjectSlice, 5, OperatorContours, 102);
+    AddOperator(ObjectSlice, 5, 6, 103); // labels
+    AddOperator(ObjectSlice, 5, 14, 104, // shapes
+                "Colored Spheres");
     AddOperator(ObjectSlice, 5, 21, 105); // no such kind
     const bool wide = gui::Application::Instance()->ScreenSize().width() > kShortOperatorNamesWidth;
-    AddOperator(ObjectSlice, 5, 1, 106);
+    AddOperator(ObjectSlice, 5, OperatorColorFields, 106);
     EXPECT_EQ(
         OperatorNames(slice),
         (std::vector<std::string>{"Contours", "Contours", "Arrows", "Labels", "Colored Spheres",
                                   wide ? "Colored Fields" : "Clrd Fields"}));
-    EXPECT_EQ(slice->FindOperator(100)->Kind(), 2);
-    EXPECT_EQ(slice->FindOperator(103)->Kind(), 4);
-    EXPECT_EQ(slice->FindOperator(104)->Kind(), 13);
+    EXPECT_EQ(slice->FindOperator(100)->Kind(), OperatorContours);
+    EXPECT_EQ(slice->FindOperator(103)->Kind(), OperatorLabels);
+    EXPECT_EQ(slice->FindOperator(104)->Kind(), OperatorShapes);
     EXPECT_EQ(slice->FindOperator(101)->DataKind(), OperatorVector);
     EXPECT_EQ(slice->FindOperator(100)->RowMask(), 5);
-    EXPECT_EQ(slice->CountOfKind(2), 2);
+    EXPECT_EQ(slice->CountOfKind(OperatorContours), 2);
     EXPECT_EQ(FindOperatorEntry(104), slice->FindOperator(104));
 
-    OperatorRemoved(ObjectSlice, 5, 2, 100);
-    EXPECT_EQ(slice->CountOfKind(2), 1);
+    OperatorRemoved(ObjectSlice, 5, OperatorContours, 100);
+    EXPECT_EQ(slice->CountOfKind(OperatorContours), 1);
     EXPECT_EQ(FindOperatorEntry(100), nullptr);
     // Messages for other classes or objects change nothing.
-    OperatorRemoved(ObjectIsosurface, 5, 2, 102);
-    OperatorAdded(ObjectSlice, 99, 2, 200, "");
-    EXPECT_EQ(slice->CountOfKind(2), 1);
+    OperatorRemoved(ObjectIsosurface, 5, OperatorContours, 102);
+    OperatorAdded(ObjectSlice, 99, OperatorContours, 200, "");
+    EXPECT_EQ(slice->CountOfKind(OperatorContours), 1);
     EXPECT_EQ(FindOperatorEntry(200), nullptr);
 }
 

@@ -81,29 +81,29 @@ TEST_F(OperatorPanel_, SetGivesTheOperatorTheSelectedVariable) {
     commands.clear();
     OperatorEntry_c* contours = slice->FindOperator(100);
     contours->Set();
-    EXPECT_EQ(Types(), (std::vector<int32_t>{41, 46, 48}));
-    EXPECT_EQ(Sent(41)[0].Word(2), -1);
-    EXPECT_EQ(Sent(46)[0].Word(2), 100);
-    EXPECT_EQ(Sent(48)[0].Word(3), 1);
+    EXPECT_EQ(Types(), (KindsOf<ObjectListRedrawCmd, OperatorScalarCmd, OperatorStateCmd>()));
+    EXPECT_EQ(Sent<ObjectListRedrawCmd>()[0].words[2], -1);
+    EXPECT_EQ(Sent<OperatorScalarCmd>()[0].operatorId, 100);
+    EXPECT_EQ(Sent<OperatorStateCmd>()[0].state, 1);
     EXPECT_EQ(contours->VariableName(), "temperature");
     EXPECT_EQ(gui::TextOf(panel->RowControls(0).variable), "temperature");
     EXPECT_EQ(contours->DisplayName(), "Slice 1 -> Contours (temperature)");
 
     commands.clear();
     slice->FindOperator(101)->Set();
-    EXPECT_EQ(Types(), (std::vector<int32_t>{41, 50, 48}));
+    EXPECT_EQ(Types(), (KindsOf<ObjectListRedrawCmd, OperatorVectorCmd, OperatorStateCmd>()));
     EXPECT_EQ(slice->FindOperator(101)->VariableName(), "wind");
 
     commands.clear();
     slice->FindOperator(102)->Set();
-    EXPECT_EQ(Types(), (std::vector<int32_t>{41, 48}));
+    EXPECT_EQ(Types(), (KindsOf<ObjectListRedrawCmd, OperatorStateCmd>()));
     EXPECT_EQ(slice->FindOperator(102)->SetFlag(), 1);
 
     // Clear takes the variable away and tells the server.
     commands.clear();
     contours->Clear();
-    EXPECT_EQ(Types(), std::vector<int32_t>{48});
-    EXPECT_EQ(Sent(48)[0].Word(3), 0);
+    EXPECT_EQ(Types(), KindsOf<OperatorStateCmd>());
+    EXPECT_EQ(Sent<OperatorStateCmd>()[0].state, 0);
     EXPECT_EQ(contours->VariableId(), -1);
     EXPECT_EQ(gui::TextOf(panel->RowControls(0).variable), "");
 }
@@ -118,7 +118,7 @@ TEST_F(OperatorPanel_, SetWithoutASelectedVariableClearsTheOperator) {
     slice->FindOperator(100)->Set();
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0], "No Scalar has been selected");
-    EXPECT_EQ(Types(), std::vector<int32_t>{48});
+    EXPECT_EQ(Types(), KindsOf<OperatorStateCmd>());
     EXPECT_EQ(slice->FindOperator(100)->SetFlag(), 0);
 
     AddOperator(ObjectSlice, 5, 17, 101);
@@ -131,12 +131,12 @@ TEST_F(OperatorPanel_, AddAndRemoveOperatorsOfAKind) {
     AddOperator(ObjectSlice, 5, 7, 101); // a label kind
     commands.clear();
     slice->FindOperator(101)->Add();
-    ASSERT_EQ(Sent(51).size(), 1u);
-    const ObjectOperatorCmd add = ObjectOperatorCmd::From(Sent(51)[0].frame);
-    EXPECT_EQ(add.subKind, 0);
+    ASSERT_EQ(Sent<ObjectOperatorCmd>().size(), 1u);
+    const ObjectOperatorCmd add = Sent<ObjectOperatorCmd>()[0];
+    EXPECT_EQ(add.subKind, kOperatorAdd);
     EXPECT_EQ(add.objectClass, ObjectSlice);
     EXPECT_EQ(add.objectId, 5);
-    EXPECT_EQ(add.operatorKind, 4);
+    EXPECT_EQ(add.operatorKind, OperatorLabels);
     EXPECT_EQ(add.operatorId, -1);
 
     // The only arrows operator stays.
@@ -152,10 +152,10 @@ TEST_F(OperatorPanel_, AddAndRemoveOperatorsOfAKind) {
     AddOperator(ObjectSlice, 5, 0, 102);
     commands.clear();
     slice->FindOperator(102)->Remove();
-    EXPECT_EQ(Types(), (std::vector<int32_t>{48, 51}));
-    const ObjectOperatorCmd remove = ObjectOperatorCmd::From(Sent(51)[0].frame);
-    EXPECT_EQ(remove.subKind, 1);
-    EXPECT_EQ(remove.operatorKind, 0);
+    EXPECT_EQ(Types(), (KindsOf<OperatorStateCmd, ObjectOperatorCmd>()));
+    const ObjectOperatorCmd remove = Sent<ObjectOperatorCmd>()[0];
+    EXPECT_EQ(remove.subKind, kOperatorRemove);
+    EXPECT_EQ(remove.operatorKind, OperatorArrows);
     EXPECT_EQ(remove.operatorId, 102);
 }
 
@@ -190,11 +190,11 @@ TEST_F(OperatorPanel_, TheRowButtonsReachTheOperatorShownInTheRow) {
     commands.clear();
     panel->RowControls(1).set->click();
     EXPECT_EQ(slice->FindOperator(101)->SetFlag(), 1);
-    EXPECT_EQ(Sent(48).back().Word(2), 101);
+    EXPECT_EQ(Sent<OperatorStateCmd>().back().operatorId, 101);
     panel->RowControls(1).options->click();
     ASSERT_NE(slice->FindOperator(101)->OptionDialog(), nullptr);
     EXPECT_TRUE(slice->FindOperator(101)->OptionDialog()->isVisible());
-    EXPECT_EQ(Sent(42).back().Word(2), 101);
+    EXPECT_EQ(Sent<QueryOptionsCmd>().back().operatorId, 101);
     // An operator without its variable gets its dialog but no raise.
     panel->RowControls(0).options->click();
     ASSERT_NE(slice->FindOperator(100)->OptionDialog(), nullptr);

@@ -59,16 +59,16 @@ TEST_F(OperatorSelectors, SharingListsTheOtherOperatorsWithScaledColours) {
     share->OK();
     EXPECT_EQ(popups.back(), "No Operator Selected!");
     EXPECT_TRUE(share->isVisible());
-    EXPECT_TRUE(Sent(10).empty());
+    EXPECT_TRUE(Sent<ColorBlockCmd>().empty());
 
     share->List()->setCurrentRow(0);
     EXPECT_EQ(share->ChosenOperatorId(), 101);
     share->OK();
-    ASSERT_EQ(Sent(10).size(), 1u);
-    const ColorBlockCmd request = ColorBlockCmd::From(Sent(10)[0].frame);
+    ASSERT_EQ(Sent<ColorBlockCmd>().size(), 1u);
+    const ColorBlockCmd request = Sent<ColorBlockCmd>()[0];
     // The requesting operator (100) takes the chosen one's colour block (31), as the server
     // reads the request.
-    EXPECT_EQ(request.subKind, 7);
+    EXPECT_EQ(request.subKind, kColorBlockForOperator);
     EXPECT_EQ(request.blockId, 31);
     EXPECT_EQ(request.operatorId, 100);
     EXPECT_TRUE(share->isHidden());
@@ -89,8 +89,8 @@ TEST_F(OperatorSelectors, AColourBarIsDrawnForTheOperatorChosen) {
     EXPECT_EQ(bars->RowIds(), (std::vector<int32_t>{100, 101}));
     bars->List()->setCurrentRow(1);
     bars->OK();
-    ASSERT_EQ(Sent(9).size(), 1u);
-    const ColorBarCmd bar = ColorBarCmd::From(Sent(9)[0].frame);
+    ASSERT_EQ(Sent<ColorBarCmd>().size(), 1u);
+    const ColorBarCmd bar = Sent<ColorBarCmd>()[0];
     EXPECT_EQ(bar.operatorId, 101);
     EXPECT_EQ((std::vector<int32_t>{bar.x0, bar.y0, bar.x1, bar.y1}),
               (std::vector<int32_t>{10, 20, 30, 40}));

@@ -48,7 +48,7 @@ protected:
     }
     // The option words of the last command 43, with its object and operator words checked.
     std::vector<int32_t> LastOptions(int count) const {
-        const auto sent = Sent(43);
+        const auto sent = Sent(SetOptionsCmd::kType);
         EXPECT_FALSE(sent.empty());
         if (sent.empty())
             return {};
@@ -59,8 +59,15 @@ protected:
         EXPECT_EQ(options.operatorId, kOperator);
         return std::vector<int32_t>(options.words.begin(), options.words.begin() + count);
     }
+    // The option record of the last command 43, read as the dialog's kind lays it out, with its
+    // object and operator words checked.
+    template <OperatorOptionRecord Options> Options LastRecord() const {
+        LastOptions(0);
+        const auto sent = Sent<SetOptionsCmd>();
+        return sent.empty() ? Options{} : ReadOptions<Options>(sent.back().words);
+    }
     // The close notice of a raised dialog.
-    bool Closed() const { return !Sent(77).empty() && dialog->isHidden(); }
+    bool Closed() const { return !Sent<DialogClosedCmd>().empty() && dialog->isHidden(); }
 
     static constexpr int32_t kOperator = 300;
     ObjectEntry_c* slice = nullptr;

@@ -47,14 +47,14 @@ TEST_F(PendingRequests, TwoRequestsBeforeTheFirstReplyAreBothAnswered) {
     commands.clear();
     dialog.Raise();
     dialog.Raise();
-    const auto requests = Sent(42);
+    const auto requests = Sent<QueryOptionsCmd>();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].Word(0), ObjectSlice);
-    EXPECT_EQ(requests[0].Word(1), 5);
-    EXPECT_EQ(requests[0].Word(2), 300);
-    const int32_t first = requests[0].Word(3);
+    EXPECT_EQ(requests[0].objectClass, ObjectSlice);
+    EXPECT_EQ(requests[0].objectId, 5);
+    EXPECT_EQ(requests[0].operatorId, 300);
+    const int32_t first = requests[0].requestNumber;
     EXPECT_GT(first, 0);
-    EXPECT_EQ(requests[1].Word(3), first + 1);
+    EXPECT_EQ(requests[1].requestNumber, first + 1);
     EXPECT_EQ(dialog.RequestCount(), 2);
 
     Reply({11}, first);
@@ -133,10 +133,10 @@ TEST_F(PendingRequests, TheFactoryMakesTheDialogOfEachKind) {
     // Label and shape kinds reach the factory as the kinds their entries keep.
     auto* label = dynamic_cast<LabelOptionDialog*>(object->FindOperator(404)->OptionDialog());
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->Kind(), 4);
+    EXPECT_EQ(label->Kind(), OperatorLabels);
     auto* shape = dynamic_cast<ColShapeOptionDialog*>(object->FindOperator(409)->OptionDialog());
     ASSERT_NE(shape, nullptr);
-    EXPECT_EQ(shape->Kind(), 13);
+    EXPECT_EQ(shape->Kind(), OperatorShapes);
     // The layouts hold every control the dialogs look up.
     EXPECT_EQ(DebugLog().find("Unable to find"), std::string::npos) << DebugLog();
 }
@@ -165,10 +165,10 @@ TEST_F(PendingRequests, ADialogWithoutItsLayoutStillWorks) {
               std::string::npos);
     commands.clear();
     EXPECT_EQ(op->OptionDialog()->Apply(), 1);
-    EXPECT_EQ(Sent(43).size(), 1u);
+    EXPECT_EQ(Sent<SetOptionsCmd>().size(), 1u);
     op->OptionDialog()->Raise();
     Reply({});
-    EXPECT_EQ(Sent(42).size(), 1u);
+    EXPECT_EQ(Sent<QueryOptionsCmd>().size(), 1u);
 }
 
 } // namespace

@@ -10,25 +10,19 @@ class ReferenceLineDialog : public front_end_test::OptionDialogTest<RefLineOptio
 protected:
     // A reply with only the axes marked available, each with its range, units and levels.
     void ReplyAxes(const std::array<bool, 3>& available) {
-        std::vector<int32_t> words(385, 0);
-        for (int a = 0; a < 3; ++a) {
-            words[a] = FloatWord(100.0f * (a + 1));
-            words[3 + a] = FloatWord(-1.0f * (a + 1));
-            words[199 + a] = available[a] ? 1 : 0;
-            ContourOptions block;
+        ReferenceLineOptionsReply reply;
+        const char* units[3] = {"km", "m", "hPa"};
+        for (size_t a = 0; a < 3; ++a) {
+            reply.maximum[a] = 100.0f * static_cast<float>(a + 1);
+            reply.minimum[a] = -1.0f * static_cast<float>(a + 1);
+            reply.units[a].text = units[a];
+            reply.applies[a] = available[a] ? 1 : 0;
+            ContourOptions& block = reply.options.axes[a];
             block.top = 50;
             block.bottom = 10;
             block.interval = 5;
-            std::memcpy(&words[202 + 61 * a], &block, sizeof block);
         }
-        const char* units[3] = {"km", "m", "hPa"};
-        for (int a = 0; a < 3; ++a)
-            std::memcpy(reinterpret_cast<char*>(words.data()) + 24 + 257 * a, units[a],
-                        std::strlen(units[a]));
-        Reply(words);
-    }
-    std::vector<int32_t> Axis(const std::vector<int32_t>& words, int a) const {
-        return std::vector<int32_t>(words.begin() + 61 * a, words.begin() + 61 * a + 61);
+        ReplyRecord(reply);
     }
 };
 
@@ -41,7 +35,7 @@ TEST(ReferenceNumbers, TinyAndLargeMagnitudesTakeTheExponentForm) {
 
 TEST_F(ReferenceLineDialog, OnlyTheAvailableAxesAreFilledAndSent) {
     ASSERT_NE(Open(11), nullptr);
-    EXPECT_EQ(Sent(42).size(), 1u);
+    EXPECT_EQ(Sent<QueryOptionsCmd>().size(), 1u);
     ReplyAxes({false, false, true});
     for (const char* name : {"XMaxTextBox", "XUnitsTextBox", "XHighEditLine", "YLowEditLine"}) {
         EXPECT_EQ(Text(name), "") << name;
@@ -55,21 +49,15 @@ TEST_F(ReferenceLineDialog, OnlyTheAvailableAxesAreFilledAndSent) {
 
     Type("ZIntervalEditLine", "4");
     Click("ApplyButton");
-    const std::vector<int32_t> words = LastOptions(183);
-    const ContourOptions defaults;
-    for (int a = 0; a < 2; ++a) {
-        std::vector<int32_t> expected(61);
-        std::memcpy(expected.data(), &defaults, sizeof defaults);
-        EXPECT_EQ(Axis(words, a), expected) << a;
-    }
+    const ReferenceLineOptions sent = LastRecord<ReferenceLineOptions>();
+    for (size_t a = 0; a < 2; ++a)
+        EXPECT_EQ(sent.axes[a], ContourOptions()) << a;
     ContourOptions z;
     z.top = 50;
     z.bottom = 10;
     z.interval = 4;
     z.lineWidth = 0;
-    std::vector<int32_t> expected(61);
-    std::memcpy(expected.data(), &z, sizeof z);
-    EXPECT_EQ(Axis(words, 2), expected);
+    EXPECT_EQ(sent.axes[2], z);
 }
 
 TEST_F(ReferenceLineDialog, TheIntervalTestRunsOnXFirst) {
@@ -81,7 +69,7 @@ TEST_F(ReferenceLineDialog, TheIntervalTestRunsOnXFirst) {
     Click("OkButton");
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0], "Invalid contour interval: 0.01 Interval is too small for given range");
-    EXPECT_TRUE(Sent(43).empty());
+    EXPECT_TRUE(Sent<SetOptionsCmd>().empty());
     EXPECT_TRUE(dialog->isVisible());
 
     // Empty entries send zeros, which pass.
@@ -99,11 +87,11 @@ TEST_F(ReferenceLineDialog, TheDefaultButtonSendsThreeDefaultBlocksAndAsks) {
     Open(11);
     commands.clear();
     Click("DefaultButton");
-    EXPECT_EQ(Types(), (std::vector<int32_t>{43, 42}));
-    const std::vector<int32_t> words = LastOptions(183);
-    EXPECT_EQ(words[3], 2147483647);
-    EXPECT_EQ(words[61 + 3], 2147483647);
-    EXPECT_EQ(WordFloat(words[122]), kUnsetFloat);
+    EXPECT_EQ(Types(), (KindsOf<SetOptionsCmd, QueryOptionsCmd>()));
+    const ReferenceLineOptions sent = LastRecord<ReferenceLineOptions>();
+    EXPECT_EQ(sent.axes[0].lineWidth, 2147483647);
+    EXPECT_EQ(sent.axes[1].lineWidth, 2147483647);
+    EXPECT_EQ(sent.axes[2].top, kUnsetFloat);
 }
 
 } // namespace

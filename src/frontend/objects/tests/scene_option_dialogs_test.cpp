@@ -201,7 +201,7 @@ TEST_F(SceneTest, TheColourMapEditorsApplyRecoloursTheColouredSlice) {
     control->SetEdited(1);
     commands.clear();
     ColorEditor()->Find<gui::PushButton>("ApplyButton")->click();
-    ASSERT_EQ(Sent(26).size(), 1u);
+    ASSERT_EQ(Sent<ColorTableCmd>().size(), 1u);
     const std::string after = Snapshot("colours_after");
 
     // The pixels of the block's indices now carry the new colours, at the same places.

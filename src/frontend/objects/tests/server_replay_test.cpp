@@ -19,6 +19,7 @@
 #include "objects/shape_option_dialog.h"
 #include "objects/stream_option_dialog.h"
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -63,19 +64,24 @@ protected:
         ColorEditorInit(mainWindow.get(), front_end_test::PopupsArchive());
         recording = Recording();
         ASSERT_GT(recording.size(), 50u);
-        for (const Recorded& message : recording) {
-            MsgFrame_c frame = msg::EmptyFrame(message.type);
-            std::copy(message.payload.begin(), message.payload.end(), frame.payload);
-            DispatchBackMsg(frame);
-        }
-    }
-    // The recorded options reply of an operator: its option words.
-    std::vector<const Recorded*> Replies(int32_t operatorId) const {
-        std::vector<const Recorded*> replies;
         for (const Recorded& message : recording)
-            if (message.type == 21 && message.payload.size() >= 16 &&
-                *reinterpret_cast<const int32_t*>(&message.payload[8]) == operatorId)
-                replies.push_back(&message);
+            DispatchBackMsg(Frame(message));
+    }
+    // The recorded back-message as its frame.
+    static MsgFrame_c Frame(const Recorded& message) {
+        MsgFrame_c frame = msg::EmptyFrame(message.type);
+        std::copy(message.payload.begin(), message.payload.end(), frame.payload);
+        return frame;
+    }
+    // The recorded options replies of an operator.
+    std::vector<OptionsReplyMsg> Replies(int32_t operatorId) const {
+        std::vector<OptionsReplyMsg> replies;
+        for (const Recorded& message : recording)
+            if (message.type == OptionsReplyMsg::kType) {
+                const OptionsReplyMsg reply = OptionsReplyMsg::From(Frame(message));
+                if (reply.operatorId == operatorId)
+                    replies.push_back(reply);
+            }
         return replies;
     }
     // Raises the operator's dialog and answers its request with what the server sent.
@@ -89,31 +95,26 @@ protected:
         auto* dialog = dynamic_cast<Dialog*>(op->OptionDialog());
         EXPECT_NE(dialog, nullptr) << operatorId;
         dialog->Raise();
-        for (const Recorded* reply : Replies(operatorId)) {
-            MsgFrame_c frame = msg::EmptyFrame(21);
-            std::copy(reply->payload.begin(), reply->payload.end(), frame.payload);
-            frame.SetInt32(12, PendingRequests_c::Instance().LastRequestNumber());
-            DispatchBackMsg(frame);
+        for (OptionsReplyMsg reply : Replies(operatorId)) {
+            reply.requestNumber = PendingRequests_c::Instance().LastRequestNumber();
+            DispatchBackMsg(reply.ToFrame());
         }
         commands.clear();
         return dialog;
     }
-    // Words of the recorded reply from option word `first` on.
-    std::vector<int32_t> ReplyWords(int32_t operatorId, int first, int count, int reply = 0) const {
-        const Recorded* recorded = Replies(operatorId).at(static_cast<size_t>(reply));
-        std::vector<int32_t> words(static_cast<size_t>(count));
-        std::memcpy(words.data(), recorded->payload.data() + 16 + 4 * first, 4 * words.size());
-        return words;
+    // The operator's recorded answer, read as its kind lays it out.
+    template <class Answer> Answer RecordedAnswer(int32_t operatorId) const {
+        const std::vector<OptionsReplyMsg> replies = Replies(operatorId);
+        EXPECT_FALSE(replies.empty()) << operatorId;
+        return replies.empty() ? Answer{} : ReadOptions<Answer>(replies[0].words);
     }
-    std::vector<int32_t> Applied(OptionDialog_c* dialog, int count) {
+    // The option record the dialog's Apply sends.
+    template <class Options> Options Applied(OptionDialog_c* dialog) {
         commands.clear();
         EXPECT_EQ(dialog->Apply(), 1);
-        const auto sent = Sent(43);
+        const auto sent = Sent<SetOptionsCmd>();
         EXPECT_EQ(sent.size(), 1u);
-        if (sent.empty())
-            return {};
-        const SetOptionsCmd options = SetOptionsCmd::From(sent.back().frame);
-        return std::vector<int32_t>(options.words.begin(), options.words.begin() + count);
+        return sent.empty() ? Options{} : ReadOptions<Options>(sent.back().words);
     }
     static std::string Text(QWidget* dialog, const char* name) {
         if (auto* line = dialog->findChild<gui::EditLine*>(name))
@@ -132,7 +133,10 @@ TEST_F(ServerReplay, TheServersObjectsAndOperatorsAreListed) {
     std::vector<int32_t> kinds;
     for (const auto& op : FindObjectEntry(kSlice)->Operators())
         kinds.push_back(op->Kind());
-    EXPECT_EQ(kinds, (std::vector<int32_t>{0, 1, 18, 19, 13, 17, 3, 11, 2}));
+    EXPECT_EQ(kinds,
+              (std::vector<int32_t>{OperatorArrows, OperatorColorFields, OperatorColorLines,
+                                    OperatorConnections, OperatorShapes, OperatorStreamLines,
+                                    OperatorProjectGeometry, OperatorRefLines, OperatorContours}));
     EXPECT_EQ(FindOperatorEntry(kShapes)->ListName(), "Clrd Shapes");
     // The states the server reported, with the variables named by the data tree.
     EXPECT_EQ(FindOperatorEntry(kArrows)->SetFlag(), 1);
@@ -156,16 +160,15 @@ TEST_F(ServerReplay, TheServersObjectsAndOperatorsAreListed) {
 TEST_F(ServerReplay, TheContourDialogShowsTheServersRecordAndSendsItBack) {
     auto* dialog = Answered<ContourOptionDialog>(kContours);
     ASSERT_NE(dialog, nullptr);
-    const std::vector<int32_t> record = ReplyWords(kContours, 2, 61);
-    EXPECT_EQ(Text(dialog, "MaxValueTextBox"),
-              FormatValue(WordFloat(ReplyWords(kContours, 0, 1)[0]), 3));
+    const ContourOptionsReply answer = RecordedAnswer<ContourOptionsReply>(kContours);
+    EXPECT_EQ(Text(dialog, "MaxValueTextBox"), FormatValue(answer.maximum, 3));
     EXPECT_EQ(Text(dialog, "HighContEditLine"), std::string("    ") + FormatValue(284, 3));
     EXPECT_EQ(Text(dialog, "LowContEditLine"), std::string("    ") + FormatValue(274, 3));
     EXPECT_EQ(Text(dialog, "IntervalEditLine"), FormatValue(2, 3));
     EXPECT_EQ(Text(dialog, "LineWidthTextBox"), "Line Width = 2");
     EXPECT_EQ(dialog->findChild<gui::ScrollBar*>("LabelSizeScrollbar")->value(), 220);
     Picture(dialog, "ContourOptionDialog");
-    EXPECT_EQ(Applied(dialog, 61), record);
+    EXPECT_EQ(Applied<ContourOptions>(dialog), answer.options);
     Picture(ObjectWindow(), "OperatorsDialog");
 }
 
@@ -173,30 +176,34 @@ TEST_F(ServerReplay, TheOtherDialogsShowTheServersRecordsAndSendThemBack) {
     // Arrows: the reply's options follow its six range words.
     auto* arrows = Answered<ArrowsOptionDialog>(kArrows);
     Picture(arrows, "ArrowsOptionDialog");
-    EXPECT_EQ(Text(arrows, "XMaxTextBox"),
-              FormatArrowNumber(WordFloat(ReplyWords(kArrows, 0, 1)[0])));
+    const ArrowOptionsReply arrowAnswer = RecordedAnswer<ArrowOptionsReply>(kArrows);
+    EXPECT_EQ(Text(arrows, "XMaxTextBox"), FormatArrowNumber(arrowAnswer.maximum[0]));
     EXPECT_EQ(Text(arrows, "ZOffsetEditLine"), "60.000000");
-    std::vector<int32_t> arrowRecord = ReplyWords(kArrows, 6, 13);
-    arrowRecord.push_back(1);
-    EXPECT_EQ(Applied(arrows, 14), arrowRecord);
+    // The spare word goes back as 1.
+    ArrowOptions arrowRecord = arrowAnswer.options;
+    arrowRecord.spare = 1;
+    EXPECT_EQ(Applied<ArrowOptions>(arrows), arrowRecord);
 
     auto* fields = Answered<ColFieldOptionDialog>(kFields);
     Picture(fields, "ColFieldOptionDialog");
     EXPECT_EQ(Text(fields, "UpValueEditLine"), "");
     EXPECT_EQ(Text(fields, "LowValueEditLine"), FormatValue(273.5f, 3));
-    EXPECT_EQ(Applied(fields, 5), ReplyWords(kFields, 18, 5));
+    EXPECT_EQ(Applied<ColorFieldOptions>(fields),
+              RecordedAnswer<ColorFieldOptionsReply>(kFields).options);
 
     auto* lines = Answered<ColLineOptionDialog>(kLines);
     Picture(lines, "ColLineOptionDialog");
-    EXPECT_EQ(Applied(lines, 3), ReplyWords(kLines, 18, 3));
+    EXPECT_EQ(Applied<ColorLineOptions>(lines),
+              RecordedAnswer<ColorLineOptionsReply>(kLines).options);
 
     auto* connections = Answered<ConnectionOptionDialog>(kConnections);
     Picture(connections, "ConnectionOptionDialog");
-    EXPECT_EQ(Applied(connections, 1), ReplyWords(kConnections, 0, 1));
+    EXPECT_EQ(Applied<ConnectionOptions>(connections),
+              RecordedAnswer<ConnectionOptions>(kConnections));
 
     auto* shapes = Answered<ColShapeOptionDialog>(kShapes);
     Picture(shapes, "ColShapeOptionDialog");
-    EXPECT_EQ(Applied(shapes, 48), ReplyWords(kShapes, 2, 48));
+    EXPECT_EQ(Applied<ShapeOptions>(shapes), RecordedAnswer<ShapeOptionsReply>(kShapes).options);
 
     // Streamlines: width and density come from the reply, the multipliers stay as stored.
     auto* streams = Answered<StreamOptionDialog>(kStreams);
@@ -204,26 +211,28 @@ TEST_F(ServerReplay, TheOtherDialogsShowTheServersRecordsAndSendThemBack) {
     EXPECT_EQ(Text(streams, "XMaxTextBox"), "");
     EXPECT_EQ(Text(streams, "DensityTextBox"), "Line Density = 0.500");
     // The passed-through word keeps the dialog's own value (the server marks it unset).
-    std::vector<int32_t> streamRecord = ReplyWords(kStreams, 9, 23);
-    EXPECT_EQ(streamRecord[6], -1);
-    streamRecord[6] = 0;
-    EXPECT_EQ(Applied(streams, 23), streamRecord);
+    StreamOptions streamRecord = RecordedAnswer<StreamOptionsReply>(kStreams).options;
+    EXPECT_EQ(streamRecord.reserved, -1);
+    streamRecord.reserved = 0;
+    EXPECT_EQ(Applied<StreamOptions>(streams), streamRecord);
 
     // Reference lines: the server's X and Y axes, each sent back with the global line width.
     auto* references = Answered<RefLineOptionDialog>(kReferences);
     Picture(references, "RefLineOptionDialog");
     EXPECT_EQ(Text(references, "XUnitsTextBox"), "Meters");
     EXPECT_FALSE(references->findChild<gui::EditLine*>("ZHighEditLine")->isEnabled());
-    const std::vector<int32_t> sentReferences = Applied(references, 183);
-    for (int a = 0; a < 2; ++a) {
-        const std::vector<int32_t> axis = ReplyWords(kReferences, 202 + 61 * a, 3);
-        EXPECT_EQ(std::vector<int32_t>(sentReferences.begin() + 61 * a,
-                                       sentReferences.begin() + 61 * a + 3),
-                  axis)
+    const ReferenceLineOptions sentReferences = Applied<ReferenceLineOptions>(references);
+    const ReferenceLineOptions recordedReferences =
+        RecordedAnswer<ReferenceLineOptionsReply>(kReferences).options;
+    for (size_t a = 0; a < 2; ++a) {
+        const ContourOptions& sent = sentReferences.axes[a];
+        const ContourOptions& recorded = recordedReferences.axes[a];
+        EXPECT_EQ((std::array<float, 3>{sent.top, sent.bottom, sent.interval}),
+                  (std::array<float, 3>{recorded.top, recorded.bottom, recorded.interval}))
             << a;
-        EXPECT_EQ(sentReferences[61 * a + 3], 0);
+        EXPECT_EQ(sent.lineWidth, 0);
     }
-    EXPECT_EQ(sentReferences[122 + 3], kUnsetInt);
+    EXPECT_EQ(sentReferences.axes[2].lineWidth, kUnsetInt);
 
     // The drape-map sequence lists the sample's map; Apply sends it back unselected.
     auto* drape = Answered<DrapeMapOptionDialog>(kDrape);
@@ -232,25 +241,28 @@ TEST_F(ServerReplay, TheOtherDialogsShowTheServersRecordsAndSendThemBack) {
     EXPECT_EQ(drape->Maps()[0].name, "Coast.map");
     EXPECT_EQ(drape->Maps()[0].id, kMap);
     drape->Apply();
-    const auto parts = Sent(43);
+    const auto parts = Sent<SetOptionsCmd>();
     ASSERT_EQ(parts.size(), 3u);
-    EXPECT_EQ(parts[1].Word(3 + 3), kMap);
-    EXPECT_EQ(parts[1].Word(3 + 4), 0);
+    const DrapeMapPart mapPart = ReadOptions<DrapeMapPart>(parts[1].words);
+    EXPECT_EQ(mapPart.part, DrapeMapPart::kMap);
+    EXPECT_EQ(mapPart.mapId, kMap);
+    EXPECT_EQ(mapPart.selected, 0);
 
     auto* map = Answered<MapOptionsDialog>(kPlotMap);
     Picture(map, "MapOptionsDialog");
     EXPECT_EQ(map->Upper(), 5500.0f);
     EXPECT_EQ(map->Lower(), -5.0f);
-    EXPECT_EQ(Applied(map, 2), ReplyWords(kPlotMap, 2, 2));
+    EXPECT_EQ(Applied<MapOptions>(map), RecordedAnswer<MapOptionsReply>(kPlotMap).options);
 
     auto* iso = Answered<IsoOptionDialog>(kIsoRender);
     Picture(iso, "IsoOptionDialog");
     EXPECT_EQ(Text(iso, "ValueEditLine"), FormatValue(30, 4));
     EXPECT_EQ(iso->ColorBlockId(), 2);
-    std::vector<int32_t> isoRecord{0, -1, -1, -1};
-    const std::vector<int32_t> valueAndLevel = ReplyWords(kIsoRender, 4, 2);
-    isoRecord.insert(isoRecord.end(), valueAndLevel.begin(), valueAndLevel.end());
-    EXPECT_EQ(Applied(iso, 6), isoRecord);
+    const IsoRenderOptionsReply isoAnswer = RecordedAnswer<IsoRenderOptionsReply>(kIsoRender);
+    IsoRenderOptions isoRecord;
+    isoRecord.isoValue = isoAnswer.isoValue;
+    isoRecord.transparency = isoAnswer.transparency;
+    EXPECT_EQ(Applied<IsoRenderOptions>(iso), isoRecord);
 }
 
 TEST_F(ServerReplay, TheListsRowsAndDialogsSendTheCommandsTheCodecReads) {
@@ -319,7 +331,9 @@ TEST_F(ServerReplay, TheListsRowsAndDialogsSendTheCommandsTheCodecReads) {
         cases[i].act();
         // The dialogs' close notices and the data tree's notices of what it selects (class 13,
         // scalar 14, data set 15, vector 75) are not part of these cases.
-        const std::set<int32_t> left = {13, 14, 15, 75, 77};
+        const std::set<int32_t> left = {CurrentDataClassCmd::kType, SelectScalarCmd::kType,
+                                        SelectDataSetCmd::kType, SelectVectorCmd::kType,
+                                        DialogClosedCmd::kType};
         std::vector<front_end_test::SentCommand> sent;
         for (const auto& command : commands)
             if (!left.count(command.type()))

@@ -10,17 +10,9 @@ class ShapeDialog : public front_end_test::OptionDialogTest<ColShapeOptionDialog
 protected:
     // A reply with the data range and a shape record.
     void ReplyWith(const ShapeOptions& record) {
-        std::vector<int32_t> words{FloatWord(40), FloatWord(-kUnsetFloat)};
-        const auto* raw = reinterpret_cast<const int32_t*>(&record);
-        words.insert(words.end(), raw, raw + 48);
-        Reply(words);
+        ReplyRecord(ShapeOptionsReply{.maximum = 40, .minimum = -kUnsetFloat, .options = record});
     }
-    ShapeOptions SentRecord() const {
-        const std::vector<int32_t> words = LastOptions(48);
-        ShapeOptions record;
-        std::memcpy(static_cast<void*>(&record), words.data(), sizeof record);
-        return record;
-    }
+    ShapeOptions SentRecord() const { return LastRecord<ShapeOptions>(); }
 };
 
 TEST_F(ShapeDialog, PointsDisableTheGlyphControls) {
@@ -106,7 +98,7 @@ TEST_F(ShapeDialog, AReplyShowsTheServersShapeButKeepsTheStoredOne) {
     EXPECT_TRUE(Control<gui::EditLine>("ColorByHeightEditLine")->isEnabled());
     EXPECT_TRUE(IsChecked("ClipByHeightCheckBox"));
     EXPECT_FALSE(IsChecked("ShowLinesCheckBox"));
-    EXPECT_EQ(dialog->Stored().kind, 1);
+    EXPECT_EQ(dialog->Stored().kind, kShapeCube);
 }
 
 TEST_F(ShapeDialog, ApplySendsTheControlsAndAnEmptyIntervalAsTheDefault) {
@@ -118,7 +110,7 @@ TEST_F(ShapeDialog, ApplySendsTheControlsAndAnEmptyIntervalAsTheDefault) {
     Click("ColorByHeightCheckBox");
     Click("OkButton");
     const ShapeOptions sent = SentRecord();
-    EXPECT_EQ(sent.kind, 3);
+    EXPECT_EQ(sent.kind, kShapeTetrahedron);
     EXPECT_EQ(sent.bandHeight, 100.0f);
     EXPECT_EQ(sent.heightBands, 1);
     EXPECT_EQ(sent.upper, 0.0f);
@@ -131,8 +123,8 @@ TEST_F(ShapeDialog, TheDefaultsOfParticlePlotsArePointsByHeight) {
     Open(13, "Colored Cubes");
     commands.clear();
     Click("DefaultButton");
-    EXPECT_EQ(Types(), (std::vector<int32_t>{43, 42}));
-    EXPECT_EQ(SentRecord().kind, 1);
+    EXPECT_EQ(Types(), (KindsOf<SetOptionsCmd, QueryOptionsCmd>()));
+    EXPECT_EQ(SentRecord().kind, kShapeCube);
     EXPECT_EQ(SentRecord().heightBands, 0);
     EXPECT_EQ(NameField(SentRecord().sizeName), "temperature");
 
@@ -143,10 +135,8 @@ TEST_F(ShapeDialog, TheDefaultsOfParticlePlotsArePointsByHeight) {
     shapes.SetDefaults();
     commands.clear();
     shapes.SendDefaults();
-    ShapeOptions sent;
-    std::memcpy(static_cast<void*>(&sent), SetOptionsCmd::From(Sent(43).back().frame).words.data(),
-                sizeof sent);
-    EXPECT_EQ(sent.kind, 4);
+    const ShapeOptions sent = ReadOptions<ShapeOptions>(Sent<SetOptionsCmd>().back().words);
+    EXPECT_EQ(sent.kind, kShapePoint);
     EXPECT_EQ(sent.heightBands, 1);
     EXPECT_EQ(NameField(sent.sizeName), "NONE");
 }

@@ -12,7 +12,7 @@ class StreamDialog : public front_end_test::OptionDialogTest<StreamOptionDialog>
 
 TEST_F(StreamDialog, TheStoredOptionsShowAndAreSentAsTheControlsSay) {
     ASSERT_NE(Open(17), nullptr);
-    EXPECT_EQ(Sent(42).size(), 1u);
+    EXPECT_EQ(Sent<QueryOptionsCmd>().size(), 1u);
     EXPECT_EQ(Text("XMultiEditLine"), FormatValue(1, 3));
     EXPECT_TRUE(IsChecked("BetterButton"));
     EXPECT_EQ(Position("DensityScrollBar"), 500);
@@ -69,11 +69,11 @@ TEST_F(StreamDialog, OkClosesOnlyAfterASuccessfulApply) {
     Open(17);
     commands.clear();
     Click("OkButton");
-    EXPECT_EQ(Types(), (std::vector<int32_t>{43, 77}));
+    EXPECT_EQ(Types(), (KindsOf<SetOptionsCmd, DialogClosedCmd>()));
     EXPECT_TRUE(dialog->isHidden());
     commands.clear();
     Click("DefaultButton");
-    EXPECT_EQ(Types(), (std::vector<int32_t>{43, 42}));
+    EXPECT_EQ(Types(), (KindsOf<SetOptionsCmd, QueryOptionsCmd>()));
     EXPECT_EQ(dialog->Stored(), StreamOptions());
 }
 
