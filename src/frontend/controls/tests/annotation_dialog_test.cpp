@@ -77,7 +77,7 @@ TEST_F(AnnotationTest, ApplyOkAndDeleteSendTheirSubTypes) {
     EXPECT_FALSE(dialog->isVisible());
     dialog->Find<gui::PushButton>("DeleteAllButton")->click();
 
-    const std::vector<QJsonObject> sent = log->Decoded(4);
+    const std::vector<QJsonObject> sent = log->Decoded(AnnotationCmd::kType);
     ASSERT_EQ(sent.size(), 4u);
     const struct {
         int sub;

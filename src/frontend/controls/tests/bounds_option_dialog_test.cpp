@@ -137,7 +137,7 @@ TEST_F(BoundsTest, ApplyOnDefaultsKeepsTicksAutomatic) {
     EXPECT_TRUE(Box("ZAxis2CheckBox")->isChecked());
     EXPECT_FALSE(Box("XAxis3CheckBox")->isChecked());
     EXPECT_EQ(dialog->ApplyPressed(), 1);
-    const std::vector<QJsonObject> sent = log->Decoded(6);
+    const std::vector<QJsonObject> sent = log->Decoded(BoundsOptionsCmd::kType);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0]["data_set_id"].toInt(), 11);
     EXPECT_EQ(sent[1]["data_set_id"].toInt(), 12);
@@ -165,7 +165,7 @@ TEST_F(BoundsTest, TypedTicksAreStoredPerAxisAndRefusalsKeepTheDialogOpen) {
     EXPECT_EQ(popups.Texts().size(), 2u);
     TypeTicks("10", "0", "0.2");
     EXPECT_EQ(dialog->ApplyPressed(), 1);
-    const std::vector<QJsonObject> sent = log->Decoded(6);
+    const std::vector<QJsonObject> sent = log->Decoded(BoundsOptionsCmd::kType);
     ASSERT_EQ(sent.size(), 2u);
     const QJsonObject options = sent[0]["options"].toObject();
     EXPECT_DOUBLE_EQ(options["high"].toArray()[0].toDouble(), 100.0);

@@ -59,7 +59,7 @@ TEST_F(ControlPanelTest, StartsStoppedAtTheEpochInGmt) {
     EXPECT_EQ(panel->windowTitle().toStdString(), "quor3D Controls");
     EXPECT_EQ(Text("DateTextBox"), "Jan. 1, 1970");
     EXPECT_EQ(Text("TimeTextBox"), "00:00:00 GMT");
-    EXPECT_EQ(AnimationState(), 2);
+    EXPECT_EQ(AnimationState(), kAnimationStopped);
     EXPECT_EQ(ShownButtonPicture(Button("StopButton")), 1);
     EXPECT_EQ(ShownButtonPicture(Button("AnimateForwardButton")), 0);
     EXPECT_TRUE(Button("StepForwardButton")->isEnabled());
@@ -87,7 +87,7 @@ TEST_F(ControlPanelTest, DialValuesBecomeRotationCommands) {
     Move(dial, At(30, 90));
     QTest::mouseRelease(dial, Qt::LeftButton, Qt::NoModifier, At(30, 90));
     EXPECT_EQ(dial->GetValue(), 9000);
-    const std::vector<QJsonObject> rotations = log->Decoded(61);
+    const std::vector<QJsonObject> rotations = log->Decoded(RotateCmd::kType);
     ASSERT_FALSE(rotations.empty());
     EXPECT_DOUBLE_EQ(rotations.back()["angle"].toDouble(), 270.0);
     EXPECT_EQ(rotations.back()["axis"].toString(), "x");
@@ -105,7 +105,7 @@ TEST_F(ControlPanelTest, DialValuesBecomeRotationCommands) {
                  {1, 150, 359.0, "y"}};
     for (const auto& c : cases)
         panel->SendRotation(c.axis, c.value);
-    const std::vector<QJsonObject> sent = log->Decoded(61);
+    const std::vector<QJsonObject> sent = log->Decoded(RotateCmd::kType);
     ASSERT_EQ(sent.size(), std::size(cases));
     for (size_t i = 0; i < sent.size(); ++i) {
         EXPECT_DOUBLE_EQ(sent[i]["angle"].toDouble(), cases[i].angle) << cases[i].value;
@@ -124,7 +124,7 @@ TEST_F(ControlPanelTest, SliderPositionsBecomeTranslationCommands) {
         panel->Slider(c.axis)->setValue(5000 == c.position ? 4990 : 5000);
         log->Clear();
         panel->Slider(c.axis)->setValue(c.position);
-        const std::vector<QJsonObject> sent = log->Decoded(73);
+        const std::vector<QJsonObject> sent = log->Decoded(TranslateCmd::kType);
         ASSERT_EQ(sent.size(), 1u) << c.axis << " " << c.position;
         const QJsonArray flags = sent[0]["flags"].toArray();
         const QJsonArray moved = sent[0]["translation"].toArray();
@@ -157,10 +157,10 @@ TEST_F(ControlPanelTest, QuickClickSendsOnlyTheEndOfInteraction) {
     QTest::qWait(300);
     const QJsonArray sent = log->Decoded();
     ASSERT_EQ(sent.size(), 2);
-    EXPECT_EQ(sent[0].toObject()["type"].toInt(), 35);
+    EXPECT_EQ(sent[0].toObject()["type"].toInt(), ModeFlagCmd::kType);
     EXPECT_EQ(sent[0].toObject()["flag"].toInt(), 0);
-    EXPECT_EQ(sent[1].toObject()["type"].toInt(), 33);
-    EXPECT_EQ(sent[1].toObject()["index"].toInt(), 7);
+    EXPECT_EQ(sent[1].toObject()["type"].toInt(), DisplaySwitchOffCmd::kType);
+    EXPECT_EQ(sent[1].toObject()["index"].toInt(), kSwitchSimpleDrawing);
     EXPECT_FALSE(panel->InteractiveMode());
 }
 
@@ -177,12 +177,16 @@ TEST_F(ControlPanelTest, HoldingADialOrSliderEntersInteractiveModeAfter200Ms) {
     for (const QJsonValue& value : log->Decoded()) {
         const QJsonObject command = value.toObject();
         const int type = command["type"].toInt();
-        if (type == 35)
-            sent.push_back({35, command["flag"].toInt()});
-        else if (type == 19 || type == 33)
+        if (type == ModeFlagCmd::kType)
+            sent.push_back({type, command["flag"].toInt()});
+        else if (type == DisplaySwitchOnCmd::kType || type == DisplaySwitchOffCmd::kType)
             sent.push_back({type, command["index"].toInt()});
     }
-    const std::vector<std::pair<int, int>> expected = {{35, 1}, {19, 7}, {35, 0}, {33, 7}};
+    const std::vector<std::pair<int, int>> expected = {
+        {ModeFlagCmd::kType, 1},
+        {DisplaySwitchOnCmd::kType, kSwitchSimpleDrawing},
+        {ModeFlagCmd::kType, 0},
+        {DisplaySwitchOffCmd::kType, kSwitchSimpleDrawing}};
     EXPECT_EQ(sent, expected);
 
     // The sliders do the same.
@@ -194,15 +198,15 @@ TEST_F(ControlPanelTest, HoldingADialOrSliderEntersInteractiveModeAfter200Ms) {
     QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(5, 8));
     EXPECT_FALSE(panel->InteractiveMode());
     const std::vector<int32_t> types = log->Types();
-    EXPECT_NE(std::find(types.begin(), types.end(), 19), types.end());
-    EXPECT_EQ(types.back(), 33);
+    EXPECT_NE(std::find(types.begin(), types.end(), DisplaySwitchOnCmd::kType), types.end());
+    EXPECT_EQ(types.back(), DisplaySwitchOffCmd::kType);
 }
 
 TEST_F(ControlPanelTest, AnimationButtonsSendEachStateOnce) {
     QToolButton* forward = Button("AnimateForwardButton");
     forward->click();
     forward->click();
-    EXPECT_EQ(AnimationState(), 1);
+    EXPECT_EQ(AnimationState(), kAnimateForward);
     EXPECT_FALSE(Button("StepForwardButton")->isEnabled());
     EXPECT_FALSE(Button("StepBackButton")->isEnabled());
     EXPECT_EQ(ShownButtonPicture(forward), 1);
@@ -213,15 +217,15 @@ TEST_F(ControlPanelTest, AnimationButtonsSendEachStateOnce) {
     Button("AnimateBackButton")->click();
     Button("StopButton")->click();
     EXPECT_TRUE(Button("StepForwardButton")->isEnabled());
-    const std::vector<QJsonObject> sent = log->Decoded(1);
+    const std::vector<QJsonObject> sent = log->Decoded(AnimationStateCmd::kType);
     ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[0]["state"].toInt(), 1);
-    EXPECT_EQ(sent[1]["state"].toInt(), 0);
-    EXPECT_EQ(sent[2]["state"].toInt(), 2);
+    EXPECT_EQ(sent[0]["state"].toInt(), kAnimateForward);
+    EXPECT_EQ(sent[1]["state"].toInt(), kAnimateBackward);
+    EXPECT_EQ(sent[2]["state"].toInt(), kAnimationStopped);
     EXPECT_EQ(log->Frames().size(), 3u);
     // The server starting the animation shows it.
     SetAnimationFromServer(0);
-    EXPECT_EQ(AnimationState(), 0);
+    EXPECT_EQ(AnimationState(), kAnimateBackward);
     EXPECT_EQ(ShownButtonPicture(Button("AnimateBackButton")), 1);
 }
 
@@ -234,11 +238,11 @@ TEST_F(ControlPanelTest, StepButtonsStepAndShowStopAgainAfter500Ms) {
     EXPECT_EQ(ShownButtonPicture(Button("StopButton")), 1);
     Button("StepBackButton")->click();
     Button("FrameResetButton")->click();
-    const std::vector<QJsonObject> steps = log->Decoded(25);
+    const std::vector<QJsonObject> steps = log->Decoded(FrameStepCmd::kType);
     ASSERT_EQ(steps.size(), 3u);
-    EXPECT_EQ(steps[0]["kind"].toInt(), 0);
-    EXPECT_EQ(steps[1]["kind"].toInt(), 2);
-    EXPECT_EQ(steps[2]["kind"].toInt(), 4);
+    EXPECT_EQ(steps[0]["kind"].toInt(), kStepForward);
+    EXPECT_EQ(steps[1]["kind"].toInt(), kStepBackward);
+    EXPECT_EQ(steps[2]["kind"].toInt(), kStepFirst);
 }
 
 TEST_F(ControlPanelTest, AutomaticRotationSendsAllThreeStates) {
@@ -248,9 +252,11 @@ TEST_F(ControlPanelTest, AutomaticRotationSendsAllThreeStates) {
     EXPECT_EQ(ShownButtonPicture(Button("YAutoCounterButton")), 1);
     panel->Find<gui::PushButton>("XAutoStopButton")->click();
     EXPECT_EQ(ShownButtonPicture(Button("XAutoClockwiseButton")), 0);
-    const std::vector<QJsonObject> sent = log->Decoded(5);
+    const std::vector<QJsonObject> sent = log->Decoded(AutoRotationCmd::kType);
     ASSERT_EQ(sent.size(), 3u);
-    const int expected[3][3] = {{0, 1, 1}, {0, 2, 1}, {1, 2, 1}};
+    const int expected[3][3] = {{kRotateBackward, kRotationStill, kRotationStill},
+                                {kRotateBackward, kRotateForward, kRotationStill},
+                                {kRotationStill, kRotateForward, kRotationStill}};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(sent[i]["x"].toInt(), expected[i][0]) << i;
         EXPECT_EQ(sent[i]["y"].toInt(), expected[i][1]) << i;
@@ -357,7 +363,7 @@ TEST_F(ControlPanelTest, FrameTimesShowInTheirZone) {
     panel->SetFrameTime(978364800); // 2001-01-01 16:00 GMT
     panel->ApplyTimeZone(1, nullptr);
     EXPECT_EQ(Text("TimeTextBox"), "11:00:00 EST");
-    EXPECT_EQ(TimeZoneSetting.kind, 1);
+    EXPECT_EQ(TimeZoneSetting.kind, kTimeZoneOfMachine);
 }
 
 TEST(ControlPanel, MissingLayoutLeavesAnEmptyPanelThatTakesMessages) {

@@ -53,11 +53,11 @@ protected:
         std::string zone;
         for (const QJsonValue& value : log->Decoded()) {
             const QJsonObject command = value.toObject();
-            if (command["type"].toInt() == 68)
+            if (command["type"].toInt() == TimeZoneCmd::kType)
                 zone = std::to_string(command["mode"].toInt()) + " " +
                        command["zone"].toString().toStdString();
-            if (command["type"].toInt() == 25) {
-                EXPECT_EQ(command["kind"].toInt(), 5);
+            if (command["type"].toInt() == FrameStepCmd::kType) {
+                EXPECT_EQ(command["kind"].toInt(), kStepToTime);
                 sent.push_back({zone, command["time"].toDouble()});
             }
         }
@@ -184,7 +184,7 @@ TEST_F(FrameDialogTest, LocalZoneFollowsDaylightTime) {
     quor_test::ScopedTimeZone::use("EST5EDT,M3.2.0,M11.1.0");
     Type("7/1/2001", "12:00:00", "GMT", "0");
     dialog->Find<gui::PushButton>("LocalPushButton")->click();
-    EXPECT_EQ(TimeZoneSetting.kind, 1);
+    EXPECT_EQ(TimeZoneSetting.kind, kTimeZoneOfMachine);
     EXPECT_EQ(gui::TextOf(Line("TZNameEditLine")), "EDT");
     EXPECT_EQ(gui::TextOf(Line("TZOffsetEditLine")), " -4");
     EXPECT_TRUE(log->Frames().empty()) << "choosing the zone sends nothing";

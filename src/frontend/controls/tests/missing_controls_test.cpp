@@ -172,7 +172,7 @@ TEST(MissingControls, TheOtherDialogsWorkWithWhatTheyHave) {
     EXPECT_TRUE(Names(text, "framebox", kSparsePopups, "TZOffsetEditLine"));
     // The slice was still made.
     std::vector<int> kinds;
-    for (const QJsonObject& request : log.Decoded(40))
+    for (const QJsonObject& request : log.Decoded(CreateObjectCmd::kType))
         kinds.push_back(request["request"].toObject()["request_kind"].toInt());
     EXPECT_NE(std::find(kinds.begin(), kinds.end(), 2), kinds.end());
 }

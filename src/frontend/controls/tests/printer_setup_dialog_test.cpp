@@ -48,11 +48,11 @@ TEST_F(PrinterTest, StartsWritingTheWindowToAGifInTheOutputFolder) {
     EXPECT_EQ(gui::TextOf(dialog->Find<gui::EditLine>("FileNameEditLine")),
               "/quor/output/QuorDump.gif");
     PrinterSetupPrint(nullptr, "/elsewhere");
-    const std::vector<QJsonObject> sent = log->Decoded(55);
+    const std::vector<QJsonObject> sent = log->Decoded(DumpImageCmd::kType);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0]["kind"].toInt(), 1);
+    EXPECT_EQ(sent[0]["kind"].toInt(), kDumpWindow);
     EXPECT_EQ(sent[0]["file_name"].toString(), "/quor/output/QuorDump.gif");
-    EXPECT_EQ(dialog->DumpKind(), 1);
+    EXPECT_EQ(dialog->DumpKind(), kDumpWindow);
 }
 
 TEST_F(PrinterTest, FinishedDumpsAreReportedWithTheFileName) {
@@ -63,7 +63,7 @@ TEST_F(PrinterTest, FinishedDumpsAreReportedWithTheFileName) {
     EXPECT_EQ(popups->Flattened(),
               std::vector<std::string>{"Screen Dumped to '/quor/output/QuorDump.gif'"});
     EXPECT_EQ(log->Types(), (KindsOf<DumpImageCmd, PrintDoneCmd>()));
-    EXPECT_EQ(log->Decoded(55)[0]["kind"].toInt(), 2);
+    EXPECT_EQ(log->Decoded(DumpImageCmd::kType)[0]["kind"].toInt(), kDumpScreen);
 }
 
 TEST_F(PrinterTest, TheTypedFileNameIsTheOneWritten) {
@@ -71,7 +71,7 @@ TEST_F(PrinterTest, TheTypedFileNameIsTheOneWritten) {
     Button("OkButton")->click();
     EXPECT_EQ(dialog->SetupComplete(), 1);
     dialog->Print();
-    EXPECT_EQ(log->Decoded(55)[0]["file_name"].toString(), "/tmp/picture.gif");
+    EXPECT_EQ(log->Decoded(DumpImageCmd::kType)[0]["file_name"].toString(), "/tmp/picture.gif");
     // An empty name is refused, and so is printing with it.
     log->Clear();
     dialog->Find<gui::EditLine>("FileNameEditLine")->setText("");
@@ -110,7 +110,7 @@ TEST_F(PrinterTest, PrinterModeWaitsForTheServersPrinter) {
     dialog->Print();
     PrinterSetupDone(0);
     EXPECT_EQ(log->Types(), (KindsOf<SelectPrinterCmd, PrintCmd, PrintDoneCmd>()));
-    const std::vector<QJsonObject> printed = log->Decoded(56);
+    const std::vector<QJsonObject> printed = log->Decoded(PrintCmd::kType);
     EXPECT_EQ(printed[0]["first"].toInt(), 1);
     EXPECT_EQ(printed[0]["second"].toInt(), 0);
     EXPECT_EQ(popups->Flattened(),

@@ -3,12 +3,14 @@
 // The controls tests' runs with the real graphics server under Xvfb: the link pumped by the test,
 // the graphics window as the X server shows it, and the sample data set loaded.
 
+#include "link/back_messages.h"
 #include "link/message_frame.h"
 #include "testing/test_support.h"
 
 #include <QImage>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,18 @@ public:
     // Pumps the link until the test holds or the time runs out; answers the test.
     bool Pump(const std::function<bool()>& done, int milliseconds);
     const MsgFrame_c* Find(const std::function<bool(const MsgFrame_c&)>& test) const;
+    // The first back-message of the record's kind that passes the test (any, without one), read
+    // as its record.
+    template <class Message>
+    std::optional<Message> Find(const std::function<bool(const Message&)>& test = {}) const {
+        for (const MsgFrame_c& frame : received)
+            if (frame.type == Message::kType) {
+                Message message = Message::From(frame);
+                if (!test || test(message))
+                    return message;
+            }
+        return std::nullopt;
+    }
     std::string File(const std::string& name) const { return scratch_.file(name); }
 
     std::vector<MsgFrame_c> received;

@@ -44,7 +44,7 @@ protected:
     gui::CheckBox* Box(const char* name) const { return dialog->Find<gui::CheckBox>(name); }
     gui::RadioButton* Radio(const char* name) const { return dialog->Find<gui::RadioButton>(name); }
     double Interval() const {
-        const std::vector<QJsonObject> sent = log->Decoded(3);
+        const std::vector<QJsonObject> sent = log->Decoded(AnimationIntervalCmd::kType);
         EXPECT_EQ(sent.size(), 1u);
         return sent.empty() ? -1 : sent[0]["interval"].toDouble();
     }
@@ -95,8 +95,8 @@ TEST_F(SettingsTest, ApplySendsEverySettingInOrder) {
     EXPECT_DOUBLE_EQ(sent[3].toObject()["stretch"].toDouble(), 2.5);
     EXPECT_EQ(sent[5].toObject()["scaling"].toInt(), 0);
     EXPECT_EQ(sent[6].toObject()["on"].toInt(), 1);
-    EXPECT_EQ(sent[7].toObject()["index"].toInt(), 4);
-    EXPECT_EQ(sent[8].toObject()["index"].toInt(), 10);
+    EXPECT_EQ(sent[7].toObject()["index"].toInt(), kSwitchBoundsBoxes);
+    EXPECT_EQ(sent[8].toObject()["index"].toInt(), kSwitchInvert);
     EXPECT_EQ(FrontEndSettings.lineWidth, 4);
     EXPECT_EQ(FrontEndSettings.significantDigits, 6);
     EXPECT_FLOAT_EQ(FrontEndSettings.animationSpeed, 4.0f);
@@ -149,7 +149,7 @@ TEST_F(SettingsTest, TransparencyIsSentOnlyWhenTheServerHasIt) {
     EXPECT_FALSE(Radio("SDoorRadioButton")->isChecked());
     log->Clear();
     dialog->Apply();
-    const std::vector<QJsonObject> sent = log->Decoded(74);
+    const std::vector<QJsonObject> sent = log->Decoded(TwoPassCmd::kType);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["on"].toInt(), 0);
     Dialogs().SetTransparencyMode(2);
@@ -189,14 +189,14 @@ TEST_F(SettingsTest, ServerSettingsAreStoredShownAndEchoed) {
     EXPECT_EQ(FrontEndSettings.background, 1);
     const QJsonArray sent = log->Decoded();
     ASSERT_EQ(sent.size(), 5);
-    EXPECT_EQ(sent[0].toObject()["type"].toInt(), 33);
-    EXPECT_EQ(sent[0].toObject()["index"].toInt(), 4);
-    EXPECT_EQ(sent[1].toObject()["type"].toInt(), 62);
+    EXPECT_EQ(sent[0].toObject()["type"].toInt(), DisplaySwitchOffCmd::kType);
+    EXPECT_EQ(sent[0].toObject()["index"].toInt(), kSwitchBoundsBoxes);
+    EXPECT_EQ(sent[1].toObject()["type"].toInt(), ObjectScalingCmd::kType);
     EXPECT_EQ(sent[1].toObject()["scaling"].toInt(), 1);
     EXPECT_EQ(sent[2].toObject()["scaling"].toInt(), 0);
-    EXPECT_EQ(sent[3].toObject()["type"].toInt(), 37);
-    EXPECT_EQ(sent[4].toObject()["type"].toInt(), 19);
-    EXPECT_EQ(sent[4].toObject()["index"].toInt(), 10);
+    EXPECT_EQ(sent[3].toObject()["type"].toInt(), ModelSyncCmd::kType);
+    EXPECT_EQ(sent[4].toObject()["type"].toInt(), DisplaySwitchOnCmd::kType);
+    EXPECT_EQ(sent[4].toObject()["index"].toInt(), kSwitchInvert);
 
     // Values that are only stored, two of them floats.
     log->Clear();
@@ -239,7 +239,7 @@ TEST_F(ValueDialogsTest, AnimationSpeed) {
     PopupLog popups;
     line->setText("ten");
     EXPECT_EQ(dialog.Apply(), 0);
-    const std::vector<QJsonObject> sent = log->Decoded(3);
+    const std::vector<QJsonObject> sent = log->Decoded(AnimationIntervalCmd::kType);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_FLOAT_EQ(static_cast<float>(sent[0]["interval"].toDouble()), 0.2f);
     EXPECT_FLOAT_EQ(static_cast<float>(sent[1]["interval"].toDouble()), 0.1f);
@@ -286,7 +286,7 @@ TEST_F(ValueDialogsTest, SpeedsTheServerWouldRefuseAreRefusedWhereTyped) {
             EXPECT_EQ(d.dialog->Apply(), c.popup ? 0 : 1);
             EXPECT_FLOAT_EQ(FrontEndSettings.animationSpeed, c.stored);
             EXPECT_EQ(gui::TextOf(line), c.shown);
-            const std::vector<QJsonObject> sent = log->Decoded(3);
+            const std::vector<QJsonObject> sent = log->Decoded(AnimationIntervalCmd::kType);
             if (c.popup) {
                 EXPECT_TRUE(log->Frames().empty());
                 EXPECT_EQ(popups.Flattened(), std::vector<std::string>{c.popup});
@@ -322,9 +322,9 @@ TEST_F(ValueDialogsTest, LineWidthAndSignificantDigits) {
 
     const QJsonArray sent = log->Decoded();
     ASSERT_EQ(sent.size(), 2);
-    EXPECT_EQ(sent[0].toObject()["type"].toInt(), 36);
+    EXPECT_EQ(sent[0].toObject()["type"].toInt(), LineWidthCmd::kType);
     EXPECT_EQ(sent[0].toObject()["width"].toInt(), 10);
-    EXPECT_EQ(sent[1].toObject()["type"].toInt(), 65);
+    EXPECT_EQ(sent[1].toObject()["type"].toInt(), SignificantDigitsCmd::kType);
     EXPECT_EQ(sent[1].toObject()["digits"].toInt(), 17);
     EXPECT_EQ(sent[1].toObject()["query"].toInt(), 0);
 }
@@ -377,7 +377,7 @@ TEST_F(ValueDialogsTest, ConfiguredDigitsUpToSeventeenSurviveApply) {
         log->Clear();
         ASSERT_EQ(settings.Apply(), 1);
         ASSERT_EQ(digits.Apply(), 1);
-        const std::vector<QJsonObject> sent = log->Decoded(65);
+        const std::vector<QJsonObject> sent = log->Decoded(SignificantDigitsCmd::kType);
         ASSERT_EQ(sent.size(), 2u);
         EXPECT_EQ(sent[0]["digits"].toInt(), configured);
         EXPECT_EQ(sent[1]["digits"].toInt(), configured);
@@ -398,7 +398,7 @@ TEST_F(ValueDialogsTest, VerticalStretch) {
     PopupLog popups;
     line->setText("tall");
     EXPECT_EQ(dialog.Apply(), 0);
-    const std::vector<QJsonObject> sent = log->Decoded(76);
+    const std::vector<QJsonObject> sent = log->Decoded(VerticalStretchCmd::kType);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_DOUBLE_EQ(sent[0]["stretch"].toDouble(), 3.0);
     EXPECT_EQ(log->Frames().size(), 1u);

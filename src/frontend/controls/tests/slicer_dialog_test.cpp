@@ -4,6 +4,7 @@
 #include "core/server_link.h"
 #include "data/data_tree.h"
 #include "link/back_messages.h"
+#include "link/object_classes.h"
 #include "testing/gui_application.h"
 
 #include <QTest>
@@ -53,7 +54,7 @@ protected:
     // The slice requests sent, decoded: each command 40's fields with the request spread in.
     std::vector<QJsonObject> Requests() const {
         std::vector<QJsonObject> requests;
-        for (QJsonObject command : log->Decoded(40)) {
+        for (QJsonObject command : log->Decoded(CreateObjectCmd::kType)) {
             const QJsonObject request = command["request"].toObject();
             for (auto it = request.begin(); it != request.end(); ++it)
                 command[it.key()] = it.value();
@@ -100,12 +101,12 @@ TEST_F(SlicerTest, SetupShowsAStandardXyPlaneAndAsksForItsPreview) {
     ASSERT_EQ(requests.size(), 2u);
     for (const QJsonObject& request : requests) {
         EXPECT_EQ(request["name"].toString(), "");
-        EXPECT_EQ(request["object_class"].toInt(), 4);
+        EXPECT_EQ(request["object_class"].toInt(), ObjectSlice);
         EXPECT_EQ(request["data_class_id"].toInt(), 3);
         EXPECT_EQ(request["data_set_id"].toInt(), 5);
-        EXPECT_EQ(request["request_kind"].toInt(), 5);
-        EXPECT_EQ(request["axis"].toInt(), 2);
-        EXPECT_EQ(request["slice_kind"].toInt(), 3);
+        EXPECT_EQ(request["request_kind"].toInt(), SliceRequestSetUpBySlider);
+        EXPECT_EQ(request["axis"].toInt(), SlicePlaneXY);
+        EXPECT_EQ(request["slice_kind"].toInt(), SliceKindCoordinate);
         EXPECT_DOUBLE_EQ(request["position"].toDouble(), 0.0);
         EXPECT_EQ(request["lattice_x"].toInt(), 60);
         EXPECT_EQ(request["lattice_y"].toInt(), 60);
@@ -126,7 +127,7 @@ TEST_F(SlicerTest, SliderPositionsAreTruncatedTenths) {
         Slider()->setValue(slider);
         const std::vector<QJsonObject> requests = Requests();
         ASSERT_EQ(requests.size(), 1u) << slider;
-        EXPECT_EQ(requests[0]["request_kind"].toInt(), 5);
+        EXPECT_EQ(requests[0]["request_kind"].toInt(), SliceRequestSetUpBySlider);
         EXPECT_DOUBLE_EQ(requests[0]["position"].toDouble(), position) << slider;
     }
 }
@@ -141,15 +142,15 @@ TEST_F(SlicerTest, ServerPositionsMoveTheSliderOrTheValueWithoutSending) {
     const MsgFrame_c value = BackMessageFrame(38, R"({"sub_kind": 2, "axis": 1, "value": 12.75})");
     SlicerStatusMsg(SlicerPositionMsg::From(value));
     EXPECT_EQ(gui::TextOf(Line("ValueEditLine")), "12.750000");
-    EXPECT_EQ(dialog->Request().requestKind, 6);
+    EXPECT_EQ(dialog->Request().requestKind, SliceRequestSetUpByValue);
     EXPECT_DOUBLE_EQ(dialog->Request().position, 12.75);
-    EXPECT_EQ(dialog->Request().axis, 1);
+    EXPECT_EQ(dialog->Request().axis, SlicePlaneXZ);
     // A turned plane changes only the stored plane.
     const MsgFrame_c turned =
         BackMessageFrame(38, R"({"sub_kind": 1, "axis": 3, "slider_position": -40})");
     SlicerStatusMsg(SlicerPositionMsg::From(turned));
     EXPECT_EQ(Slider()->value(), 5250);
-    EXPECT_EQ(dialog->Request().axis, 3);
+    EXPECT_EQ(dialog->Request().axis, SlicePlaneTurned);
     // Positions outside -500 to 500 (a garbled message) stand at the slider's ends.
     const std::pair<int32_t, int> far[] = {{973341184, 10000}, {-2147483647, 0}};
     for (const auto& [position, expected] : far) {
@@ -170,10 +171,10 @@ TEST_F(SlicerTest, PlaneButtonsResetAndTurnTheDials) {
     EXPECT_EQ(dialog->PitchDial()->GetValue(), 1570);
     std::vector<QJsonObject> requests = Requests();
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.back()["axis"].toInt(), 1);
+    EXPECT_EQ(requests.back()["axis"].toInt(), SlicePlaneXZ);
     EXPECT_EQ(requests.back()["reset_plane"].toInt(), 1);
     EXPECT_DOUBLE_EQ(requests.back()["pitch"].toDouble(), 1.57);
-    EXPECT_EQ(requests.back()["slice_kind"].toInt(), 4);
+    EXPECT_EQ(requests.back()["slice_kind"].toInt(), SliceKindArbitrary);
 
     log->Clear();
     dialog->Find<gui::PushButton>("SlicerYZButton")->click();
@@ -181,13 +182,13 @@ TEST_F(SlicerTest, PlaneButtonsResetAndTurnTheDials) {
     EXPECT_EQ(dialog->YawDial()->GetValue(), 1570);
     requests = Requests();
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.back()["axis"].toInt(), 0);
+    EXPECT_EQ(requests.back()["axis"].toInt(), SlicePlaneYZ);
 
     log->Clear();
     dialog->Find<gui::PushButton>("SlicerXYButton")->click();
-    EXPECT_EQ(Kinds(), (std::vector<int>{3, 5}));
+    EXPECT_EQ(Kinds(), (std::vector<int>{SliceRequestRefresh, SliceRequestSetUpBySlider}));
     requests = Requests();
-    EXPECT_EQ(requests[1]["axis"].toInt(), 2);
+    EXPECT_EQ(requests[1]["axis"].toInt(), SlicePlaneXY);
     EXPECT_EQ(requests[1]["reset_plane"].toInt(), 1);
 }
 
@@ -205,9 +206,9 @@ TEST_F(SlicerTest, ArbitrarySlicesAreTurnedByTheDials) {
     EXPECT_FALSE(Line("ValueEditLine")->isEnabled());
     const std::vector<QJsonObject> requests = Requests();
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.back()["axis"].toInt(), 3);
+    EXPECT_EQ(requests.back()["axis"].toInt(), SlicePlaneTurned);
     EXPECT_DOUBLE_EQ(requests.back()["yaw"].toDouble(), 0.174);
-    EXPECT_EQ(requests.back()["slice_kind"].toInt(), 4);
+    EXPECT_EQ(requests.back()["slice_kind"].toInt(), SliceKindArbitrary);
 }
 
 TEST_F(SlicerTest, TypedNumbersAreCheckedBeforeTheyAreSent) {
@@ -226,7 +227,7 @@ TEST_F(SlicerTest, TypedNumbersAreCheckedBeforeTheyAreSent) {
     EXPECT_EQ(gui::TextOf(Line("YCellsEditLine")), "60");
     const std::vector<QJsonObject> requests = Requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0]["request_kind"].toInt(), 6);
+    EXPECT_EQ(requests[0]["request_kind"].toInt(), SliceRequestSetUpByValue);
     EXPECT_DOUBLE_EQ(requests[0]["position"].toDouble(), 12.5);
     EXPECT_EQ(requests[1]["lattice_x"].toInt(), 80);
     EXPECT_EQ(requests[1]["lattice_y"].toInt(), 60);
@@ -285,14 +286,15 @@ TEST_F(SlicerTest, NamingMakesTheSliceOrCancelsIt) {
     EXPECT_EQ(dialog->ApplyPressed(), 1);
     ASSERT_EQ(proposals, std::vector<std::string>{"Slice 1"});
     answer(std::nullopt);
-    EXPECT_EQ(Kinds(), (std::vector<int>{1, 5}));
+    EXPECT_EQ(Kinds(), (std::vector<int>{SliceRequestDiscard, SliceRequestSetUpBySlider}));
 
     // Named: discard, set up with the name, queue, build.
     log->Clear();
     dialog->ApplyPressed();
     ASSERT_EQ(proposals.size(), 2u);
     answer(std::string("Cut at 500 m"));
-    EXPECT_EQ(Kinds(), (std::vector<int>{1, 5, 4, 2}));
+    EXPECT_EQ(Kinds(), (std::vector<int>{SliceRequestDiscard, SliceRequestSetUpBySlider,
+                                         SliceRequestQueue, SliceRequestBuild}));
     const std::vector<QJsonObject> requests = Requests();
     EXPECT_EQ(requests[0]["name"].toString(), "");
     for (size_t i = 1; i < requests.size(); ++i)
@@ -305,7 +307,9 @@ TEST_F(SlicerTest, NamingMakesTheSliceOrCancelsIt) {
     answer(std::string("Second"));
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(dialog->Active());
-    EXPECT_EQ(Kinds(), (std::vector<int>{1, 5, 4, 2, 1}));
+    EXPECT_EQ(Kinds(),
+              (std::vector<int>{SliceRequestDiscard, SliceRequestSetUpBySlider, SliceRequestQueue,
+                                SliceRequestBuild, SliceRequestDiscard}));
     // After closing nothing more goes out.
     log->Clear();
     Slider()->setValue(1234);
@@ -313,27 +317,28 @@ TEST_F(SlicerTest, NamingMakesTheSliceOrCancelsIt) {
 }
 
 TEST_F(SlicerTest, TheReservedRequestWordsArePassedOnAsGiven) {
-    // A request handed to Setup with words in its two reserved places (request offsets 4 and 36).
-    MsgFrame_c given = msg::EmptyFrame(40);
-    given.SetInt32(SliceRequest::kOffset + 4, 1234);
-    given.SetInt32(SliceRequest::kOffset + 36, -77);
-    const SliceRequest request = SliceRequest::Read(given);
+    // A request handed to Setup with words in its two reserved places.
+    SliceRequest request;
+    request.reservedFirst = 1234;
+    request.reservedLast = -77;
     SlicerDialogSetup("Slice 1", 7, 3, 5, &request);
     dialog->OnXZ();
     Slider()->setValue(2000);
     dialog->ApplyPressed();
     answer(std::string("Reserved"));
     const std::vector<int> kinds = Kinds();
-    EXPECT_NE(std::find(kinds.begin(), kinds.end(), 2), kinds.end()) << "the slice was built";
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), SliceRequestBuild), kinds.end())
+        << "the slice was built";
     ASSERT_FALSE(log->Frames().empty());
     for (const CommandLog::Sent& sent : log->Frames()) {
-        if (sent.type != 40)
+        if (sent.type != CreateObjectCmd::kType)
             continue;
-        ASSERT_GE(sent.payload.size(), 328u);
-        MsgFrame_c frame = msg::EmptyFrame(40);
+        ASSERT_GE(sent.payload.size(), static_cast<size_t>(CreateObjectCmd::kPayloadSize));
+        MsgFrame_c frame = msg::EmptyFrame(CreateObjectCmd::kType);
         std::copy(sent.payload.begin(), sent.payload.end(), frame.payload);
-        EXPECT_EQ(frame.Int32At(276), 1234);
-        EXPECT_EQ(frame.Int32At(308), -77);
+        const SliceRequest passed = CreateObjectCmd::From(frame).request;
+        EXPECT_EQ(passed.reservedFirst, 1234);
+        EXPECT_EQ(passed.reservedLast, -77);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "controls/slicer_dialog.h"
 #include "core/front_end_windows.h"
 #include "core/server_link.h"
+#include "link/object_classes.h"
 #include "server_run.h"
 #include "testing/gui_application.h"
 
@@ -26,9 +27,6 @@ using controls_test::MainArchive;
 using controls_test::ServerRun;
 using controls_test::ShowSample;
 
-constexpr int32_t kSliceClass = 4;
-constexpr int32_t kConnectionsOperator = 19;
-
 // The slice of the name that the server made, and the connections operator it has; `found`
 // tells whether both came.
 struct MadeSlice {
@@ -37,19 +35,20 @@ struct MadeSlice {
     int32_t operatorId = 0;
 };
 MadeSlice WaitForSlice(ServerRun& run, const std::string& name) {
-    const auto slice = [&name](const MsgFrame_c& f) {
-        return f.type == 19 && msg::ReadText(f, 0, 256) == name && f.Int32At(256) == kSliceClass;
+    const std::function<bool(const NewObjectMsg&)> slice = [&name](const NewObjectMsg& object) {
+        return object.name == name && object.objectClass == ObjectSlice;
     };
-    if (!run.Pump([&] { return run.Find(slice) != nullptr; }, 30000))
+    if (!run.Pump([&] { return run.Find(slice).has_value(); }, 30000))
         return {};
-    const int32_t objectId = run.Find(slice)->Int32At(260);
-    const auto connections = [objectId](const MsgFrame_c& f) {
-        return f.type == 27 && f.Int32At(0) == 0 && f.Int32At(8) == objectId &&
-               f.Int32At(12) == kConnectionsOperator;
-    };
-    if (!run.Pump([&] { return run.Find(connections) != nullptr; }, 10000))
+    const int32_t objectId = run.Find(slice)->objectId;
+    const std::function<bool(const OperatorListMsg&)> connections =
+        [objectId](const OperatorListMsg& op) {
+            return op.subKind == kOperatorAdded && op.objectId == objectId &&
+                   op.operatorKind == OperatorConnections;
+        };
+    if (!run.Pump([&] { return run.Find(connections).has_value(); }, 10000))
         return {};
-    return {true, objectId, run.Find(connections)->Int32At(16)};
+    return {true, objectId, run.Find(connections)->operatorId};
 }
 
 TEST(SlicerWithServer, MakesASliceThatTheServerDraws) {
@@ -57,11 +56,13 @@ TEST(SlicerWithServer, MakesASliceThatTheServerDraws) {
     ASSERT_EQ(LoadDialPictures(MainArchive()), 1);
     ServerRun run;
     ASSERT_TRUE(ShowSample(run)) << "the server did not start or the sample was not written";
-    // The sample's three-dimensional grid (a data set of kind 2) and its data class.
-    const auto grid = [](const MsgFrame_c& f) { return f.type == 9 && f.Int32At(264) == 2; };
-    ASSERT_TRUE(run.Pump([&] { return run.Find(grid) != nullptr; }, 60000)) << "no grid";
-    const int32_t dataClassId = run.Find(grid)->Int32At(256);
-    const int32_t dataSetId = run.Find(grid)->Int32At(260);
+    // The sample's three-dimensional grid and its data class.
+    const std::function<bool(const NewDataSetMsg&)> grid = [](const NewDataSetMsg& set) {
+        return set.kind == DataSetSolidGrid;
+    };
+    ASSERT_TRUE(run.Pump([&] { return run.Find(grid).has_value(); }, 60000)) << "no grid";
+    const int32_t dataClassId = run.Find(grid)->classId;
+    const int32_t dataSetId = run.Find(grid)->dataSetId;
     run.Pump([] { return false; }, 2000);
     const QImage empty = GraphicsWindowPicture(run.File("empty.png"));
 
@@ -80,8 +81,7 @@ TEST(SlicerWithServer, MakesASliceThatTheServerDraws) {
     ASSERT_NE(slicer, nullptr);
     SlicerDialogSetup("Slice 1", 0, dataClassId, dataSetId, nullptr);
     // The server places the preview and says where (back-message 38).
-    EXPECT_TRUE(run.Pump(
-        [&run] { return run.Find([](const MsgFrame_c& f) { return f.type == 38; }); }, 20000));
+    EXPECT_TRUE(run.Pump([&run] { return run.Find<SlicerPositionMsg>().has_value(); }, 20000));
     EXPECT_EQ(slicer->ApplyPressed(), 1);
     EXPECT_EQ(proposed, std::vector<std::string>{"Slice 1"});
 
@@ -93,7 +93,7 @@ TEST(SlicerWithServer, MakesASliceThatTheServerDraws) {
 
     // Shown, the slice's connections change the picture.
     SndMsg(OperatorStateCmd{
-        .objectClass = kSliceClass, .objectId = objectId, .operatorId = operatorId, .state = 1});
+        .objectClass = ObjectSlice, .objectId = objectId, .operatorId = operatorId, .state = 1});
     SndMsg(RedrawCmd{});
     run.Pump([] { return false; }, 3000);
     const QImage drawn = GraphicsWindowPicture(run.File("drawn.png"));
@@ -116,15 +116,15 @@ TEST(SlicerWithServer, OnATwoDimensionalGridOnlyItsPlaneIsOfferedAndMade) {
     ASSERT_EQ(LoadDialPictures(MainArchive()), 1);
     ServerRun run;
     ASSERT_TRUE(ShowSample(run)) << "the server did not start or the sample was not written";
-    // The sample's two-dimensional grid, "Anomaly": a data set of kind 1.
-    const auto flatGrid = [](const MsgFrame_c& f) {
-        return f.type == 9 && msg::ReadText(f, 0, 256) == "Anomaly";
+    // The sample's two-dimensional grid, "Anomaly".
+    const std::function<bool(const NewDataSetMsg&)> flatGrid = [](const NewDataSetMsg& set) {
+        return set.name == "Anomaly";
     };
-    ASSERT_TRUE(run.Pump([&] { return run.Find(flatGrid) != nullptr; }, 60000)) << "no grid";
-    const MsgFrame_c described = *run.Find(flatGrid);
-    ASSERT_EQ(described.Int32At(264), 1);
-    const int32_t dataClassId = described.Int32At(256);
-    const int32_t dataSetId = described.Int32At(260);
+    ASSERT_TRUE(run.Pump([&] { return run.Find(flatGrid).has_value(); }, 60000)) << "no grid";
+    const NewDataSetMsg described = *run.Find(flatGrid);
+    ASSERT_EQ(described.kind, DataSetFlatGrid);
+    const int32_t dataClassId = described.classId;
+    const int32_t dataSetId = described.dataSetId;
     run.Pump([] { return false; }, 2000);
 
     SetSlicerPeers({[&](int32_t& classId, int32_t& setId) {
@@ -137,11 +137,11 @@ TEST(SlicerWithServer, OnATwoDimensionalGridOnlyItsPlaneIsOfferedAndMade) {
                     },
                     [&](int32_t classId, int32_t setId) {
                         // The kind the server described the data set with (back-message 9).
-                        const MsgFrame_c* found = run.Find([&](const MsgFrame_c& f) {
-                            return f.type == 9 && f.Int32At(256) == classId &&
-                                   f.Int32At(260) == setId;
-                        });
-                        return found ? found->Int32At(264) : -1;
+                        const std::optional<NewDataSetMsg> found =
+                            run.Find<NewDataSetMsg>([&](const NewDataSetMsg& set) {
+                                return set.classId == classId && set.dataSetId == setId;
+                            });
+                        return found ? found->kind : -1;
                     }});
     SlicerDialogCreate(nullptr, MainArchive());
     SlicerDialog* slicer = TheSlicerDialog();
@@ -162,7 +162,7 @@ TEST(SlicerWithServer, OnATwoDimensionalGridOnlyItsPlaneIsOfferedAndMade) {
     run.Pump([] { return false; }, 1000);
     const QImage before = GraphicsWindowPicture(run.File("flat_before.png"));
     SndMsg(OperatorStateCmd{
-        .objectClass = kSliceClass, .objectId = objectId, .operatorId = operatorId, .state = 1});
+        .objectClass = ObjectSlice, .objectId = objectId, .operatorId = operatorId, .state = 1});
     SndMsg(RedrawCmd{});
     run.Pump([] { return false; }, 3000);
     const QImage drawn = GraphicsWindowPicture(run.File("flat_drawn.png"));
@@ -172,8 +172,8 @@ TEST(SlicerWithServer, OnATwoDimensionalGridOnlyItsPlaneIsOfferedAndMade) {
         before.save(QString::fromStdString(std::string(keep) + "/flat_slice_before.png"));
         drawn.save(QString::fromStdString(std::string(keep) + "/flat_slice_drawn.png"));
     }
-    if (const MsgFrame_c* popup = run.Find([](const MsgFrame_c& f) { return f.type == 30; }))
-        ADD_FAILURE() << "the server said: " << msg::ReadText(*popup, 4, 1024);
+    if (const std::optional<PopupMsg> popup = run.Find<PopupMsg>())
+        ADD_FAILURE() << "the server said: " << popup->text;
     SetSlicerPeers({});
     delete slicer;
 }

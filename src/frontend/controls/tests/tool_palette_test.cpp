@@ -37,7 +37,7 @@ TEST_F(ToolPaletteTest, MakesOneToolPerTableEntryInOrder) {
     EXPECT_TRUE(ThePalette()->isVisible());
     ASSERT_NE(TheLocationDialog(), nullptr);
     EXPECT_FALSE(TheLocationDialog()->isVisible());
-    const std::vector<QJsonObject> made = log->Decoded(69);
+    const std::vector<QJsonObject> made = log->Decoded(CreateToolCmd::kType);
     const struct {
         const char* name;
         int kind;
@@ -80,7 +80,7 @@ TEST_F(ToolPaletteTest, SelectionWaitsForTheServersToolId) {
     waited.start();
     while (log->Frames().empty() && waited.elapsed() < 3000)
         QTest::qWait(20);
-    const std::vector<QJsonObject> selected = log->Decoded(71);
+    const std::vector<QJsonObject> selected = log->Decoded(SelectToolCmd::kType);
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_EQ(selected[0]["tool_id"].toInt(), 17);
     EXPECT_EQ(CurrentToolId(), 17);
@@ -96,7 +96,7 @@ TEST_F(ToolPaletteTest, ClickingAToolSelectsItAtOnceWithWhateverIdItHas) {
     log->Clear();
     ThePalette()->FindToggleByName("Location Tool")->Button()->click();
     ThePalette()->FindToggleByName("Annotate Tool")->Button()->click();
-    const std::vector<QJsonObject> selected = log->Decoded(71);
+    const std::vector<QJsonObject> selected = log->Decoded(SelectToolCmd::kType);
     ASSERT_EQ(selected.size(), 2u);
     EXPECT_EQ(selected[0]["tool_id"].toInt(), -1);
     EXPECT_EQ(selected[1]["tool_id"].toInt(), 4);
@@ -158,7 +158,7 @@ TEST_F(ToolPaletteTest, DestroyingThePaletteDeletesItsTools) {
     ToolCreated(ToolCreatedMsg{"Center Tool", 31});
     log->Clear();
     delete ThePalette();
-    const std::vector<QJsonObject> deleted = log->Decoded(70);
+    const std::vector<QJsonObject> deleted = log->Decoded(DeleteToolCmd::kType);
     ASSERT_EQ(deleted.size(), 6u);
     EXPECT_EQ(deleted[0]["tool_id"].toInt(), 31);
     EXPECT_EQ(deleted[1]["tool_id"].toInt(), -1);

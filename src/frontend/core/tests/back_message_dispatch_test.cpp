@@ -178,7 +178,7 @@ TEST_F(BackMessages, TheServersTimeZoneIsKeptAndSentBack) {
     FakeControlPanel panel;
     CommandWatch watch;
     DispatchBackMsg(TimeZoneMsg{0, "EST-5"}.ToFrame());
-    EXPECT_EQ(TimeZoneSetting.kind, 0);
+    EXPECT_EQ(TimeZoneSetting.kind, kTimeZoneNamed);
     EXPECT_EQ(TimeZoneSetting.text, "EST-5");
     ASSERT_EQ(watch.Types(), KindsOf<TimeZoneCmd>());
     EXPECT_EQ(watch.Sent<TimeZoneCmd>(0), (TimeZoneCmd{.mode = 0, .zone = "EST-5"}));

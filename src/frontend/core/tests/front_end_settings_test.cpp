@@ -37,7 +37,7 @@ TEST_F(SettingSetters, SettersSendTheirCommands) {
               (KindsOf<TimeZoneCmd, TimeZoneCmd, SignificantDigitsCmd, VerticalStretchCmd>()));
     EXPECT_EQ(watch.Sent<TimeZoneCmd>(0), (TimeZoneCmd{.mode = 0, .zone = "CST-6"}));
     EXPECT_EQ(watch.Sent<TimeZoneCmd>(1), (TimeZoneCmd{.mode = 1, .zone = ""}));
-    EXPECT_EQ(TimeZoneSetting.kind, 1);
+    EXPECT_EQ(TimeZoneSetting.kind, kTimeZoneOfMachine);
     EXPECT_EQ(TimeZoneSetting.text, "");
     EXPECT_EQ(watch.Sent<SignificantDigitsCmd>(2), (SignificantDigitsCmd{.digits = 6, .query = 0}))
         << "not a query";

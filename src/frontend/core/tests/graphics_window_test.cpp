@@ -17,7 +17,7 @@ TEST(GraphicsWindow, TheGraphicsWindowOpensOnce) {
     OpenGraphicsWindow();
     ASSERT_EQ(watch.Types(), KindsOf<OpenWindowCmd>());
     const OpenWindowCmd open = watch.Sent<OpenWindowCmd>(0);
-    EXPECT_EQ(open.kind, 1);
+    EXPECT_EQ(open.kind, kGraphicsWindowId);
     // The off-screen screen of the tests is 800 x 600.
     const QSize screen = testing_support::GuiApplication().ScreenSize();
     if (screen.width() >= 700 && screen.width() < 1000 && screen.height() >= 600) {

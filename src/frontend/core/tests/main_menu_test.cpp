@@ -178,7 +178,7 @@ TEST_F(MainMenuTest, SavingAConfigurationAddsTheExtensionAndAsksBeforeOverwritin
     paths = {scratch.path().string(), scratch.file("view")};
     Menu().Select(kItemSaveConfiguration);
     ASSERT_EQ(watch.Types(), KindsOf<SaveFileCmd>());
-    EXPECT_EQ(watch.Sent<SaveFileCmd>(0).kind, 0);
+    EXPECT_EQ(watch.Sent<SaveFileCmd>(0).kind, kFileConfiguration);
     EXPECT_EQ(watch.Sent<SaveFileCmd>(0).path, scratch.file("view.cfg"));
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].file.caption, "Save Configuration File");
@@ -211,8 +211,8 @@ TEST_F(MainMenuTest, TransformsAreLoadedAndSavedWithoutQuestions) {
     Menu().Select(kItemLoadTransforms);
     Menu().Select(kItemSaveTransforms);
     ASSERT_EQ(watch.Types(), (KindsOf<LoadFileCmd, SaveFileCmd>()));
-    EXPECT_EQ(watch.Sent<LoadFileCmd>(0).kind, 7);
-    EXPECT_EQ(watch.Sent<SaveFileCmd>(1).kind, 7);
+    EXPECT_EQ(watch.Sent<LoadFileCmd>(0).kind, kFileTransform);
+    EXPECT_EQ(watch.Sent<SaveFileCmd>(1).kind, kFileTransform);
     EXPECT_EQ(watch.Sent<SaveFileCmd>(1).path, scratch.file("turn.tfm"));
     for (const gui::ModalRequest& request : asked)
         EXPECT_EQ(request.kind, gui::ModalRequest::Kind::FileSelect);

@@ -132,11 +132,14 @@ TEST_F(StartupConfig, StatementsTakeEffect) {
         {"btmpartclip = -100", [] { return StartupSettings.bottomParticleClip == -100.0f; },
          "btmpartclip = -100.000000"},
         {"tzone = \"EST-5\"",
-         [] { return TimeZoneSetting.kind == 0 && TimeZoneSetting.text == "EST-5"; }, ""},
+         [] { return TimeZoneSetting.kind == kTimeZoneNamed && TimeZoneSetting.text == "EST-5"; },
+         ""},
         {"tzone = 'CST-6'",
-         [] { return TimeZoneSetting.kind == 0 && TimeZoneSetting.text == "CST-6"; }, ""},
+         [] { return TimeZoneSetting.kind == kTimeZoneNamed && TimeZoneSetting.text == "CST-6"; },
+         ""},
         {"tzone = local_tzone",
-         [] { return TimeZoneSetting.kind == 1 && TimeZoneSetting.text.empty(); }, ""},
+         [] { return TimeZoneSetting.kind == kTimeZoneOfMachine && TimeZoneSetting.text.empty(); },
+         ""},
     };
     for (const Row& row : rows) {
         StartupSettings = StartupSettings_t{};
@@ -519,7 +522,7 @@ TEST_F(StartupConfig, ALoadResetsTheSceneAndSendsTheSettings) {
     EXPECT_EQ(before.memoryMaximum, 1048576) << "the memory limit is kept";
     const InitialSettingsCmd read = watch.Sent<InitialSettingsCmd>(5);
     EXPECT_EQ(read.memoryMaximum, 67108864);
-    EXPECT_EQ(read.coordinateKind, 1);
+    EXPECT_EQ(read.coordinateKind, kCoordinatesCartesian);
     EXPECT_EQ(read.ranges[0], 1.0f);
     EXPECT_EQ(FrontEndSettings.animationSpeed, 5.0f);
 }

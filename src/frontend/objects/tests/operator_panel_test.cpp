@@ -247,7 +247,7 @@ TEST_F(OperatorPanel_, RowsShowSetAndClearAfterTheOperatorsMovedBetweenRows) {
             EXPECT_FALSE(row.clear->isChecked());
             EXPECT_EQ(gui::TextOf(row.variable), entry->VariableName());
             EXPECT_EQ(gui::TextOf(row.name), entry->ListName());
-            if (entry->Kind() == 17) {
+            if (entry->Kind() == OperatorStreamLines) {
                 EXPECT_EQ(gui::TextOf(row.variable), "wind");
             }
             row.clear->click();

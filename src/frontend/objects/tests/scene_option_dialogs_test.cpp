@@ -24,7 +24,11 @@ protected:
     // Loads a configuration and waits until its contour operator is announced and shown.
     void Load(const std::string& path, int32_t fileId) {
         SndMsg(LoadFileCmd{.kind = kFileConfiguration, .path = path, .fileId = fileId});
-        ASSERT_TRUE(Pump([this] { return Operator(2) && Operator(2)->SetFlag() == 1; }, 120))
+        ASSERT_TRUE(Pump(
+            [this] {
+                return Operator(OperatorContours) && Operator(OperatorContours)->SetFlag() == 1;
+            },
+            120))
             << "the scene's contours did not come";
         Pump([] { return false; }, 3);
     }
@@ -34,10 +38,10 @@ protected:
     OperatorEntry_c* Operator(int32_t kind) const {
         OperatorEntry_c* first = nullptr;
         for (ObjectEntry_c* object : ObjectEntry_c::All())
-            if (object->GetClass() == ObjectSlice || kind == 12)
+            if (object->GetClass() == ObjectSlice || kind == OperatorIsoRender)
                 for (const auto& op : object->Operators())
                     if (op->Kind() == kind &&
-                        (kind != 12 || object->GetClass() == ObjectIsosurface)) {
+                        (kind != OperatorIsoRender || object->GetClass() == ObjectIsosurface)) {
                         if (op->SetFlag() == 1)
                             return op.get();
                         if (!first)
@@ -99,7 +103,7 @@ TEST_F(SceneTest, OptionsChangedInTheDialogsChangeThePictureAndSurviveASavedScen
     const std::string start = Snapshot("scene_start");
 
     // Contours every 0.5 K in place of the sample's 4 K: more contour lines.
-    auto* contours = Opened<ContourOptionDialog>(2);
+    auto* contours = Opened<ContourOptionDialog>(OperatorContours);
     ASSERT_NE(contours, nullptr);
     EXPECT_EQ(contours->Stored().interval, 4.0f);
     gui::SetText(contours->Find<gui::EditLine>("IntervalEditLine"), "0.5");
@@ -109,7 +113,7 @@ TEST_F(SceneTest, OptionsChangedInTheDialogsChangeThePictureAndSurviveASavedScen
     EXPECT_GT(lines.after, lines.before * 2) << lines.before << " " << lines.after;
 
     // Arrows three times as long as the sample's 1.5.
-    auto* arrows = Opened<ArrowsOptionDialog>(0);
+    auto* arrows = Opened<ArrowsOptionDialog>(OperatorArrows);
     ASSERT_NE(arrows, nullptr);
     EXPECT_EQ(ReadNumber(gui::TextOf(arrows->Find<gui::EditLine>("LengthEditLine"))), 1.5f);
     gui::SetText(arrows->Find<gui::EditLine>("LengthEditLine"), "4.5");
@@ -120,7 +124,7 @@ TEST_F(SceneTest, OptionsChangedInTheDialogsChangeThePictureAndSurviveASavedScen
         << arrowPixels.before << " " << arrowPixels.after;
 
     // The plume's isosurface at a lower tracer value: a larger surface.
-    auto* iso = Opened<IsoOptionDialog>(12);
+    auto* iso = Opened<IsoOptionDialog>(OperatorIsoRender);
     ASSERT_NE(iso, nullptr);
     EXPECT_EQ(iso->Value(), 30.0f);
     gui::SetText(iso->Find<gui::EditLine>("ValueEditLine"), "10");
@@ -129,7 +133,7 @@ TEST_F(SceneTest, OptionsChangedInTheDialogsChangeThePictureAndSurviveASavedScen
     EXPECT_GT(CompareCounts(longer, wider, "").changed, 2000);
 
     // Streamlines of the wind on the slice, then denser.
-    OperatorEntry_c* streams = Operator(17);
+    OperatorEntry_c* streams = Operator(OperatorStreamLines);
     ASSERT_NE(streams, nullptr);
     // As a click on the wind in the data tree: the server learns the data set and the vector
     // chosen, which a vector operator set now shows.
@@ -139,7 +143,7 @@ TEST_F(SceneTest, OptionsChangedInTheDialogsChangeThePictureAndSurviveASavedScen
     SndMsg(SelectVectorCmd{"Wind"});
     streams->Set();
     const std::string streaming = Snapshot("streamlines_on");
-    auto* streamDialog = Opened<StreamOptionDialog>(17);
+    auto* streamDialog = Opened<StreamOptionDialog>(OperatorStreamLines);
     ASSERT_NE(streamDialog, nullptr);
     streamDialog->Find<gui::ScrollBar>("DensityScrollBar")->setValue(950);
     streamDialog->Find<gui::PushButton>("OkButton")->click();
@@ -166,11 +170,11 @@ TEST_F(SceneTest, OptionsChangedInTheDialogsChangeThePictureAndSurviveASavedScen
     DT_UnloadAll();
     ASSERT_TRUE(ObjectEntry_c::All().empty());
     Load(saved, 3);
-    EXPECT_EQ(Opened<ContourOptionDialog>(2)->Stored().interval, 0.5f);
-    auto* reloadedArrows = Opened<ArrowsOptionDialog>(0);
+    EXPECT_EQ(Opened<ContourOptionDialog>(OperatorContours)->Stored().interval, 0.5f);
+    auto* reloadedArrows = Opened<ArrowsOptionDialog>(OperatorArrows);
     EXPECT_EQ(ReadNumber(gui::TextOf(reloadedArrows->Find<gui::EditLine>("LengthEditLine"))), 4.5f);
-    EXPECT_EQ(Opened<IsoOptionDialog>(12)->Value(), 10.0f);
-    auto* reloadedStreams = Opened<StreamOptionDialog>(17);
+    EXPECT_EQ(Opened<IsoOptionDialog>(OperatorIsoRender)->Value(), 10.0f);
+    auto* reloadedStreams = Opened<StreamOptionDialog>(OperatorStreamLines);
     EXPECT_EQ(reloadedStreams->Find<gui::ScrollBar>("DensityScrollBar")->value(), 950);
     const std::string reloaded = Snapshot("scene_reloaded");
     EXPECT_LT(CompareCounts(dense, reloaded, "").changed, 2000);
@@ -178,7 +182,7 @@ TEST_F(SceneTest, OptionsChangedInTheDialogsChangeThePictureAndSurviveASavedScen
 
 TEST_F(SceneTest, TheColourMapEditorsApplyRecoloursTheColouredSlice) {
     Load(scratch.file("scene.cfg"), 1);
-    OperatorEntry_c* fields = Operator(1);
+    OperatorEntry_c* fields = Operator(OperatorColorFields);
     ASSERT_NE(fields, nullptr);
     ASSERT_TRUE(Pump(
         [fields] {
