@@ -357,7 +357,7 @@ TEST_F(Annotations, TheCommandMakesMovesAndDeletesItemsByTheirHandles) {
     std::vector<MsgFrame_c> sent = send(Annotation(2, 0, 40, 50, "first"));
     ASSERT_EQ(Of<AnnotationItemMsg>(sent).size(), 1u);
     const AnnotationItemMsg made = Of<AnnotationItemMsg>(sent)[0];
-    EXPECT_EQ(made.subKind, 1);
+    EXPECT_EQ(made.subKind, kAnnotationReported);
     EXPECT_EQ(made.x, 40);
     EXPECT_EQ(made.y, 50);
     EXPECT_EQ(made.size, 9);

@@ -46,7 +46,7 @@ TEST_F(BoundsBoxes, LayoutReportsTheExtentsMaximaFirstWithNiceTicks) {
     const std::vector<BoundsBoxMsg> messages = BoxMessages();
     ASSERT_EQ(messages.size(), 1u);
     const BoundsBoxMsg& m = messages[0];
-    EXPECT_EQ(m.subKind, 3);
+    EXPECT_EQ(m.subKind, kBoundsBoxLaidOut);
     EXPECT_EQ(m.dataSetId, 7);
     EXPECT_EQ(m.name, "grid");
     const std::array<float, 6> range = {10, 30, 1000, 0, 20, 0};
@@ -74,7 +74,7 @@ TEST_F(BoundsBoxes, NewBoxesAnnounceThemselvesAndTheGlobalBoxHasLabels) {
     auto global = std::make_unique<GlobalBounds_c>();
     std::vector<BoundsBoxMsg> made = BoxMessages();
     ASSERT_EQ(made.size(), 2u);
-    EXPECT_EQ(made[0].subKind, 1);
+    EXPECT_EQ(made[0].subKind, kBoundsBoxMade);
     EXPECT_EQ(made[0].options.drawTicks, 0);
     EXPECT_EQ(made[1].dataSetId, -1);
     EXPECT_EQ(made[1].name, "Global Bounds");
@@ -84,7 +84,7 @@ TEST_F(BoundsBoxes, NewBoxesAnnounceThemselvesAndTheGlobalBoxHasLabels) {
     box.reset();
     const std::vector<BoundsBoxMsg> gone = BoxMessages();
     ASSERT_EQ(gone.size(), 1u);
-    EXPECT_EQ(gone[0].subKind, 2);
+    EXPECT_EQ(gone[0].subKind, kBoundsBoxRemoved);
     EXPECT_EQ(gone[0].dataSetId, 3);
     EXPECT_EQ(BoundsList().Count(), 1);
 }
@@ -188,7 +188,7 @@ TEST_F(BoundsBoxes, CommandSixSetsTheOptionsOfTheDataSetsBox) {
     EXPECT_EQ(box.Options().labelSize, 2.0f);
     const std::vector<BoundsBoxMsg> messages = BoxMessages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].subKind, 3);
+    EXPECT_EQ(messages[0].subKind, kBoundsBoxLaidOut);
     EXPECT_EQ(messages[0].options.high[2], 10.0f);
 
     command.dataSetId = 6;
@@ -380,9 +380,9 @@ TEST_F(BoundsBoxes, EachSceneHasBoxesOfItsOwnAndDeletesThemAtItsEnd) {
     // telling the front end; the outer scene's box is in use again.
     const std::vector<BoundsBoxMsg> gone = BoxMessages();
     ASSERT_EQ(gone.size(), 2u);
-    EXPECT_EQ(gone[0].subKind, 2);
+    EXPECT_EQ(gone[0].subKind, kBoundsBoxRemoved);
     EXPECT_EQ(gone[0].name, "inner");
-    EXPECT_EQ(gone[1].subKind, 2);
+    EXPECT_EQ(gone[1].subKind, kBoundsBoxRemoved);
     EXPECT_EQ(gone[1].name, "Global Bounds");
     EXPECT_EQ(GlobalBounds(), nullptr);
     ASSERT_EQ(BoundsList().Count(), 1);

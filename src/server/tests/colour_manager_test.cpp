@@ -156,8 +156,8 @@ TEST_F(ColourManager, ADeletedBlockInUseGivesItsRangeBackAndIsAnnouncedGone) {
     lighted.reset();
     const std::vector<ColorBlockMsg> events = Sent<ColorBlockMsg>(Drain());
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].subKind, 5);
-    EXPECT_EQ(events[1].subKind, 2);
+    EXPECT_EQ(events[0].subKind, kColorBlockReleased);
+    EXPECT_EQ(events[1].subKind, kColorBlockDeleted);
     EXPECT_EQ(events[1].blockId, id);
     EXPECT_EQ(TheColorManager()->Committed(), 0);
     EXPECT_EQ(ReturnColBlock(id), nullptr);

@@ -391,7 +391,9 @@ TEST_F(ConfigFiles, TheSceneIsWrittenInItsFixedOrderEachOwnerAskedOnce) {
             EXPECT_EQ(*static_cast<const int32_t*>(data), kSaveConfiguration);
         }
     }
-    EXPECT_EQ(kinds, (std::vector<int>{10, 3, 13, 4, 1, 8, 9, 11}));
+    EXPECT_EQ(kinds, (std::vector<int>{kScaleColorBlock, kDataFileBlock, kBoundsBlock,
+                                       kDataObjectBlock, kViewStateBlock, kAnnotationBlock,
+                                       kParameterScalingBlock, kReservedColorsBlock}));
 }
 
 // What the rows of a test table were asked to do, in order.

@@ -2,6 +2,8 @@
 
 #include "server/program_name.h"
 
+#include "testing/record_kinds.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -53,7 +55,9 @@ TEST_F(DataFiles, ALoadRequestAnnouncesTheFileItsClassesAndSetsInOrder) {
     // The first data set makes the global bounds box (2); the grid and the
     // mesh each make their own box (2) before they are announced. The first
     // data loaded come with the home view (34) before the load's result.
-    EXPECT_EQ(Types(frames), (std::vector<int32_t>{46, 17, 7, 2, 2, 9, 7, 2, 9, 34, 11}));
+    EXPECT_EQ(Types(frames), (KindsOf<StatusTextMsg, MessageTextMsg, NewDataClassMsg, BoundsBoxMsg,
+                                      BoundsBoxMsg, NewDataSetMsg, NewDataClassMsg, BoundsBoxMsg,
+                                      NewDataSetMsg, ViewStateMsg, FileLoadedMsg>()));
     EXPECT_EQ(Statuses(frames), (std::vector<std::string>{"Loading"}));
     EXPECT_EQ(Texts(frames),
               (std::vector<std::string>{"quorWIN: Loading Data File " + path + "\n"}));

@@ -258,7 +258,7 @@ TEST_F(ObjectModel, IsosurfacesAreMadeByTheirDataSetsKindAndSlicesByTheSlicer) {
     ASSERT_EQ(Types(sent), std::vector<int32_t>{ObjectDataMsg::kType});
     const ObjectDataMsg announced = ObjectDataMsg::From(sent[0]);
     EXPECT_EQ(announced.first, 1);
-    EXPECT_EQ(announced.objectClass, 0);
+    EXPECT_EQ(announced.objectClass, ObjectIsosurface);
     EXPECT_EQ(announced.objectId, ObjectAt(0)->GetId());
     EXPECT_EQ(announced.words, (std::array<int32_t, 10>{100, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
 
@@ -337,7 +337,7 @@ TEST_F(ObjectModel, AFailingOperatorIsReportedOnceSwitchedOffAndToldToTheFrontEn
     ASSERT_EQ(states.size(), 1u);
     EXPECT_EQ(states[0].objectClass, ObjectSlice);
     EXPECT_EQ(states[0].objectId, object->GetId());
-    EXPECT_EQ(states[0].operatorKind, 18);
+    EXPECT_EQ(states[0].operatorKind, OperatorColorLines);
     EXPECT_EQ(states[0].operatorId, bad->GetId());
     EXPECT_EQ(states[0].shown, 0);
     EXPECT_EQ(states[0].dataSetId, -1);
@@ -483,7 +483,7 @@ TEST_F(ObjectModel, MacroListsNameTheObjectAndItsSwitchedOnOperators) {
     object->ListForMacro();
     const std::vector<MacroItemMsg> items = Only<MacroItemMsg>(BackMessages());
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].code, 0);
+    EXPECT_EQ(items[0].code, kMacroItemName);
     EXPECT_EQ(items[0].name, "Slice 1");
     EXPECT_EQ(items[1].name, "    Slice 1::Plot Contours");
     EXPECT_STREQ(object->MacroName(), "Slice 1");

@@ -1,4 +1,5 @@
 #include "server/arrows.h"
+#include "server/config_blocks.h"
 #include "server/connections.h"
 #include "server/flow_operators.h"
 #include "server/view_settings.h"
@@ -248,7 +249,7 @@ TEST_F(FlowOperators, ConnectionsOptionsAndBlock) {
     ASSERT_EQ(file.ReadRecord(&tag, &type, &length, &data), RecordBlockStart);
     int16_t start[3];
     ASSERT_TRUE(RecordTake(type, length, data, RecordInt16, start, 3));
-    EXPECT_EQ(start[0], 6);
+    EXPECT_EQ(start[0], kOperatorBlock);
     EXPECT_EQ(start[1], OperatorConnections);
     const size_t records = file.ReadPosition();
     ASSERT_EQ(file.ReadRecord(&tag, &type, &length, &data), kConnectionsEnabledRecord);
@@ -467,7 +468,7 @@ TEST_F(FlowOperators, ArrowsBlockRoundTrip) {
     int16_t start[3];
     ASSERT_NO_FATAL_FAILURE(SaveAndReadItsStart(*arrows, 0, "arrows.cfg", file, start));
     auto* other = new PointArrows_c("Arrows", object_);
-    EXPECT_EQ(start[0], 6);
+    EXPECT_EQ(start[0], kOperatorBlock);
     EXPECT_EQ(start[1], OperatorArrows);
     BackMessages();
     other->LoadConfig(file, OperatorArrows, start[2]);

@@ -97,13 +97,13 @@ TEST_F(InterruptHolds, AnyOtherExceptionUnwindsThroughHoldsWithoutTerminating) {
 
 TEST_F(InterruptHolds, AReleaseWithoutACommandFlushesWaitingBackMessages) {
     MsgFrame_c frame;
-    frame.type = 35;
+    frame.type = ServerReadyMsg::kType;
     ASSERT_EQ(QueueBackMsg(frame, 0), 1);
     EXPECT_TRUE(BackMessages().empty());
     { SigHold hold; }
     const std::vector<MsgFrame_c> sent = BackMessages();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].type, 35);
+    EXPECT_EQ(sent[0].type, ServerReadyMsg::kType);
     EXPECT_EQ(BackMsgQueueCount(), 0);
 }
 

@@ -80,7 +80,7 @@ TEST_F(IsosurfaceObjects, CommandFortyMakesAGridIsosurfaceWithItsRenderOperator)
     const auto made = Of<NewObjectMsg>(frames);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].name, "Iso");
-    EXPECT_EQ(made[0].objectClass, 0);
+    EXPECT_EQ(made[0].objectClass, ObjectIsosurface);
     EXPECT_EQ(made[0].objectId, object->GetId());
     EXPECT_EQ(made[0].dataSetId, grid->GetId());
     EXPECT_EQ(made[0].fourth, -1);

@@ -213,7 +213,7 @@ TEST_F(Macros, ADefinitionWritesTheChosenObjectsAndOnlyTheOperatorsOfChosenObjec
     Command(0, "map");
     const std::vector<MsgFrame_c> sent = Command(1, "");
     ASSERT_EQ(Of<MacroItemMsg>(sent).size(), 1u);
-    EXPECT_EQ(Of<MacroItemMsg>(sent)[0].code, 6);
+    EXPECT_EQ(Of<MacroItemMsg>(sent)[0].code, kMacroDefinitionWritten);
 
     const quor_test::CommandResult read =
         quor_test::runCommand(quor_test::python() + " " + QUOR_SOURCE_DIR +
@@ -258,7 +258,7 @@ TEST_F(Macros, ADefinitionThatCannotBeWrittenKeepsTheOlderMacroAndSaysWhy) {
         const std::vector<MsgFrame_c> sent = Command(1, "");
         testing::internal::GetCapturedStderr();
         ASSERT_EQ(Of<MacroItemMsg>(sent).size(), 1u);
-        EXPECT_EQ(Of<MacroItemMsg>(sent)[0].code, 6);
+        EXPECT_EQ(Of<MacroItemMsg>(sent)[0].code, kMacroDefinitionWritten);
         EXPECT_EQ(FileBytes(path), older);
         for (const auto& entry : std::filesystem::directory_iterator(small.path())) {
             const std::string name = entry.path().filename().string();
@@ -562,10 +562,10 @@ TEST_F(Macros, ListingTheSceneNamesEveryObjectAndEndsTheList) {
     scene.objects = {{1, 4, 9, "one", {}}, {2, 0, 9, "two", {}}};
     const auto items = Of<MacroItemMsg>(Command(4, ""));
     ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0].code, 0);
+    EXPECT_EQ(items[0].code, kMacroItemName);
     EXPECT_EQ(items[0].name, "one");
     EXPECT_EQ(items[1].name, "two");
-    EXPECT_EQ(items[2].code, 1);
+    EXPECT_EQ(items[2].code, kMacroEndOfList);
     EXPECT_EQ(items[2].name, "");
     // Sub-types 3, 6 and others do nothing.
     EXPECT_TRUE(Command(3, "x").empty());

@@ -152,7 +152,7 @@ TEST_F(MacroObjects, AMacroOfTheScenesObjectsLoadsAgainAndUnloadsExactlyWhatItMa
     Command(0, "Slice");
     Command(0, contour->MacroName());
     Command(0, "Iso");
-    EXPECT_EQ(Of<MacroItemMsg>(Command(1, "")).back().code, 6);
+    EXPECT_EQ(Of<MacroItemMsg>(Command(1, "")).back().code, kMacroDefinitionWritten);
 
     // Stand-alone: loading makes a second isosurface and a second contour
     // on the slice; unloading removes the isosurface made and leaves the rest.
@@ -202,7 +202,7 @@ TEST_F(MacroObjects, UnloadingWhileLinkedTellsTheFrontEndWhatToRemove) {
     // was there before stays.
     const auto lists = Of<OperatorListMsg>(sent);
     ASSERT_EQ(lists.size(), 1u);
-    EXPECT_EQ(lists[0].subKind, 1);
+    EXPECT_EQ(lists[0].subKind, kOperatorRemoved);
     EXPECT_EQ(lists[0].objectClass, ObjectSlice);
     EXPECT_EQ(lists[0].objectId, slice->GetId());
     EXPECT_EQ(lists[0].operatorKind, kOperatorType);

@@ -153,15 +153,15 @@ TEST_F(Maps, ALoadedMapIsAnObjectWithItsOperatorOn) {
     EXPECT_NEAR(widened.range[4], 0.0f, 1e-2);
     const auto sets = Of<NewDataSetMsg>(frames);
     EXPECT_EQ(sets[0].name, "coast.dxf");
-    EXPECT_EQ(sets[0].kind, 4);
+    EXPECT_EQ(sets[0].kind, DataSetOfMap);
     const auto objects = Of<NewObjectMsg>(frames);
     EXPECT_EQ(objects[0].name, "Map");
-    EXPECT_EQ(objects[0].objectClass, 1);
+    EXPECT_EQ(objects[0].objectClass, ObjectMap);
     EXPECT_EQ(objects[0].objectId, map->GetId());
     EXPECT_EQ(objects[0].dataSetId, sets[0].dataSetId);
     EXPECT_EQ(objects[0].fourth, -1);
     const auto state = Of<OperatorStateMsg>(frames)[0];
-    EXPECT_EQ(state.operatorKind, 10);
+    EXPECT_EQ(state.operatorKind, OperatorMap);
     EXPECT_EQ(state.shown, 1);
     EXPECT_EQ(state.dataSetId, -1);
     EXPECT_EQ(Texts(frames)[1], "quorWIN: Reading in Map Contours\n");

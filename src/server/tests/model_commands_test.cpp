@@ -6,6 +6,7 @@
 #include "server/view_settings.h"
 
 #include "link/command_messages.h"
+#include "testing/record_kinds.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,8 @@ protected:
 TEST_F(ModelCommands, LoadUnloadAndSave) {
     const auto loaded = LoadCommand(kFileTolix, DataPath({"grid g class=C"}), 31);
     // The global bounds box and the grid's own box (2, 2) come with the grid.
-    EXPECT_EQ(Types(loaded), (std::vector<int32_t>{46, 17, 7, 2, 2, 9, 34, 11}));
+    EXPECT_EQ(Types(loaded), (KindsOf<StatusTextMsg, MessageTextMsg, NewDataClassMsg, BoundsBoxMsg,
+                                      BoundsBoxMsg, NewDataSetMsg, ViewStateMsg, FileLoadedMsg>()));
     ASSERT_EQ(DataFile::Loaded().Count(), 1);
     EXPECT_EQ(DataFile::Loaded()[0]->GetFrontEndId(), 31);
 

@@ -92,7 +92,7 @@ TEST_F(ObjectConfig, ADescriptionReadsBackWhatWasSaved) {
 
     ObjectRecordFile file;
     MakeFile(file, Path(), [&](RecordFile_c& out) { saved.SaveConfig(out); });
-    EXPECT_EQ(NextBlockStart(file), (std::vector<int>{5, 0, 1}));
+    EXPECT_EQ(NextBlockStart(file), (std::vector<int>{kDataSetInfoBlock, 0, 1}));
     SchemeInfo_c read;
     EXPECT_EQ(read.LoadConfig(file), RecordBlockEnd);
     EXPECT_STREQ(read.dataSetName, "Surface grid");
@@ -248,7 +248,7 @@ TEST_F(ObjectConfig, ObjectBlocksGoToTheLoaderOfTheirClassAndStrangeOnesAreSkipp
     }
     ASSERT_EQ(loaderCalls.size(), 2u);
     EXPECT_EQ(loaderCalls[0].name, "Slice A");
-    EXPECT_EQ(loaderCalls[0].objectClass, 4);
+    EXPECT_EQ(loaderCalls[0].objectClass, ObjectSlice);
     EXPECT_EQ(loaderCalls[0].counter, 3);
     EXPECT_FALSE(loaderCalls[0].dataFile);
     EXPECT_EQ(loaderCalls[1].name, "Slice B");

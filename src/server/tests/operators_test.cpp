@@ -126,10 +126,11 @@ TEST_F(Operators, TheFactoryMakesExactlyThePairsOfItsTable) {
             }
             ASSERT_EQ(Types(sent), std::vector<int32_t>{OperatorListMsg::kType});
             const OperatorListMsg added = OperatorListMsg::From(sent[0]);
-            const int32_t madeType = type >= 4 && type <= 8     ? 4
-                                     : type >= 13 && type <= 16 ? 13
-                                                                : type;
-            EXPECT_EQ(added.subKind, 0);
+            const int32_t madeType =
+                type >= OperatorLabels && type <= kLastLabelsAlias   ? OperatorLabels
+                : type >= OperatorShapes && type <= kLastShapesAlias ? OperatorShapes
+                                                                     : type;
+            EXPECT_EQ(added.subKind, kOperatorAdded);
             EXPECT_EQ(added.objectClass, objectClass);
             EXPECT_EQ(added.objectId, object->GetId());
             EXPECT_EQ(added.operatorKind, madeType);
@@ -173,7 +174,7 @@ TEST_F(Operators, DisplayNamesFollowTheTableAndTheWindowWidthForShapes) {
     Operator_c* shapes = points->AddOperator(14);
     drawing_.windowWidth = 1200;
     EXPECT_STREQ(shapes->GetNameText(), "Clrd Shapes");
-    EXPECT_EQ(shapes->GetType(), 13);
+    EXPECT_EQ(shapes->GetType(), OperatorShapes);
 }
 
 Operator_c* MakeLabels(DataObject_c* object, const char* name) {
@@ -195,7 +196,7 @@ TEST_F(Operators, AKindsMakerIsUsedForItsTypesAndClasses) {
 
     const std::vector<MsgFrame_c> sent = Run(Add(points, 7));
     ASSERT_EQ(Types(sent), std::vector<int32_t>{OperatorListMsg::kType});
-    EXPECT_EQ(OperatorListMsg::From(sent[0]).operatorKind, 4);
+    EXPECT_EQ(OperatorListMsg::From(sent[0]).operatorKind, OperatorLabels);
     Run(Add(slice, 0));
     Run(Add(points, 0));
     Run(Add(points, 9)); // particles go on particle sets only: no maker is asked
@@ -227,10 +228,10 @@ TEST_F(Operators, RemovingAnOperatorTellsTheFrontEndFirstAndGivesBackItsFrames) 
     const std::vector<MsgFrame_c> sent = Run(Remove(slice, id));
     ASSERT_EQ(Types(sent), std::vector<int32_t>{OperatorListMsg::kType});
     const OperatorListMsg removed = OperatorListMsg::From(sent[0]);
-    EXPECT_EQ(removed.subKind, 1);
-    EXPECT_EQ(removed.objectClass, 4);
+    EXPECT_EQ(removed.subKind, kOperatorRemoved);
+    EXPECT_EQ(removed.objectClass, ObjectSlice);
     EXPECT_EQ(removed.objectId, slice->GetId());
-    EXPECT_EQ(removed.operatorKind, 2);
+    EXPECT_EQ(removed.operatorKind, OperatorContours);
     EXPECT_EQ(removed.operatorId, id);
     EXPECT_EQ(removed.name, "Plot Contours");
     EXPECT_EQ(KindEvents(),

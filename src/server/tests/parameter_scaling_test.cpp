@@ -1,5 +1,6 @@
 #include "colour_fixture.h"
 
+#include "server/config_blocks.h"
 #include "server/server_errors.h"
 
 #include <gtest/gtest.h>
@@ -248,7 +249,7 @@ TEST_F(Scaling, ScalingsAreSavedAndLoadedAndLongNamesCutTo63) {
             continue;
         int16_t start[3] = {};
         RecordTake(type, length, data, RecordInt16, start, 3);
-        ASSERT_EQ(start[0], 9);
+        ASSERT_EQ(start[0], kParameterScalingBlock);
         LoadParameterScaling(file, start[1], start[2]);
         ++blocks;
     }

@@ -3,6 +3,7 @@
 #include "slice_fixture.h"
 
 #include "map_text.h"
+#include "server/config_blocks.h"
 #include "server/map_object.h"
 #include "server/object_config.h"
 #include "server/project_geometry.h"
@@ -118,7 +119,7 @@ TEST_F(ProjectGeometry, WithoutMapsEnablingSaysThereIsNoGeometry) {
               texts.end());
     const auto popups = Of<PopupMsg>(frames);
     ASSERT_EQ(popups.size(), 1u);
-    EXPECT_EQ(popups[0].kind, 3);
+    EXPECT_EQ(popups[0].kind, kServerPopupProblem);
     EXPECT_EQ(popups[0].text, "Project Geometry: No geometry available for projection");
     const auto states = Of<OperatorStateMsg>(frames);
     ASSERT_EQ(states.size(), 1u);
@@ -182,7 +183,7 @@ TEST_F(ProjectGeometry, MapsNoneOfWhichIsDrawnLeaveTheChoiceToTheUser) {
                       "list of maps loaded.";
     const auto popups = Of<PopupMsg>(frames);
     ASSERT_EQ(popups.size(), 1u);
-    EXPECT_EQ(popups[0].kind, 3);
+    EXPECT_EQ(popups[0].kind, kServerPopupProblem);
     EXPECT_EQ(popups[0].text, ask);
     const auto texts = Texts(frames);
     EXPECT_NE(std::find(texts.begin(), texts.end(), std::string(ask) + "\n"), texts.end());
@@ -414,7 +415,7 @@ TEST_F(ProjectGeometry, AConfigurationBlockBringsTheDrapedMapsBackByName) {
     ASSERT_EQ(tag, RecordBlockStart);
     int16_t start[3] = {};
     ASSERT_TRUE(RecordTake(type, length, data, RecordInt16, start, 3));
-    EXPECT_EQ(start[0], 6);
+    EXPECT_EQ(start[0], kOperatorBlock);
     EXPECT_EQ(start[1], OperatorProjectGeometry);
     projection_->LoadConfig(file, start[1], start[2]);
     EXPECT_FALSE(file.ErrorFlag());

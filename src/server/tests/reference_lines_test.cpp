@@ -1,6 +1,7 @@
 // Which coordinates a surface's reference lines follow, and the coordinate
 // values at its vertices.
 
+#include "server/config_blocks.h"
 #include "server/coordinate_systems.h"
 #include "server/object_data_sets.h"
 #include "server/reference_lines.h"
@@ -181,7 +182,7 @@ protected:
         EXPECT_EQ(file.ReadRecord(&tag, &type, &length, &data), RecordBlockStart);
         int16_t start[3] = {0, 0, 0};
         EXPECT_TRUE(RecordTake(type, length, data, RecordInt16, start, 3));
-        EXPECT_EQ(start[0], 6);
+        EXPECT_EQ(start[0], kOperatorBlock);
         EXPECT_EQ(start[1], OperatorRefLines);
         lines->LoadConfig(file, start[1], start[2]);
         return file.ErrorFlag();

@@ -30,9 +30,9 @@ TEST_F(ScaleBlocks, TheFirstOperatorMakesTheDefaultBlockAndIsBoundToIt) {
     ScaleColorBlock_c* block = TheScaleBlockRegistry().AttachDefaultBlock(FakeOperator(a_));
     const std::vector<ColorBlockMsg> events = Sent<ColorBlockMsg>(Drain());
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].subKind, 1);
-    EXPECT_EQ(events[0].kind, 2);
-    EXPECT_EQ(events[1].subKind, 6);
+    EXPECT_EQ(events[0].subKind, kColorBlockMade);
+    EXPECT_EQ(events[0].kind, kDefaultScaledBlockKind);
+    EXPECT_EQ(events[1].subKind, kColorBlockBound);
     EXPECT_EQ(events[1].blockId, block->BlockId());
     EXPECT_EQ(events[1].operatorId, a_->GetId());
     EXPECT_EQ(events[1].objectId, object_->GetId());
@@ -51,7 +51,7 @@ TEST_F(ScaleBlocks, ABlockLivesWhileAnOperatorIsBoundToIt) {
     registry.Detach(FakeOperator(b_));
     const std::vector<ColorBlockMsg> events = Sent<ColorBlockMsg>(Drain());
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].subKind, 2);
+    EXPECT_EQ(events[0].subKind, kColorBlockDeleted);
     EXPECT_EQ(events[0].blockId, firstId);
     EXPECT_EQ(FindScaleColorBlock(firstId), nullptr);
     // The next operator gets a new default block under a new id.

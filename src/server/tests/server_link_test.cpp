@@ -57,7 +57,7 @@ TEST_F(ServerOutput, MessagesAndPopUpsGoToTheFrontEndAndTheLog) {
     EXPECT_EQ(MessageTextMsg::From(sent[0]).text, text.substr(0, 256));
     EXPECT_EQ(sent[0].ByteAt(256), 0);
     const PopupMsg popup = PopupMsg::From(sent[1]);
-    EXPECT_EQ(popup.kind, 3);
+    EXPECT_EQ(popup.kind, kServerPopupProblem);
     EXPECT_EQ(popup.text, "Unable to open font file x.fnt");
     EXPECT_NE(Log().find("msgprintf(41): " + text + "\n"), std::string::npos);
 }

@@ -46,8 +46,8 @@ TEST_F(SlicerTest, SetUpQueueTwiceAndBuildMakesOneSlice) {
     EXPECT_EQ(kinds[0].rotated, 1);
     const auto position = Of<SlicerPositionMsg>(sent);
     ASSERT_EQ(position.size(), 1u);
-    EXPECT_EQ(position[0].subKind, 2);
-    EXPECT_EQ(position[0].axis, 2);
+    EXPECT_EQ(position[0].subKind, kSlicerValue);
+    EXPECT_EQ(position[0].axis, SlicePlaneXY);
     EXPECT_FLOAT_EQ(position[0].value, 3.5f); // one-based index 2.5 + 1
     EXPECT_EQ(SlicerIsActive(), 1);
 
@@ -75,7 +75,10 @@ TEST_F(SlicerTest, SetUpQueueTwiceAndBuildMakesOneSlice) {
         types.push_back(slice->Operators()[i]->GetType());
         EXPECT_EQ(slice->Operators()[i]->IsEnabled(), 0);
     }
-    EXPECT_EQ(types, (std::vector<int32_t>{0, 1, 18, 19, 13, 17, 3, 11, 2}));
+    EXPECT_EQ(types,
+              (std::vector<int32_t>{OperatorArrows, OperatorColorFields, OperatorColorLines,
+                                    OperatorConnections, OperatorShapes, OperatorStreamLines,
+                                    OperatorProjectGeometry, OperatorRefLines, OperatorContours}));
 }
 
 TEST_F(SlicerTest, SetBeforeAnySetUpShowsThePopUpAndQueuesNothing) {
@@ -174,13 +177,13 @@ TEST_F(SlicerTest, TheUntouchedControlFollowsTheOneMoved) {
     std::vector<MsgFrame_c> sent = Send(Request("A", grid->GetId(), SliceKindIndex, 2, 3.0, 6));
     auto position = Of<SlicerPositionMsg>(sent);
     ASSERT_EQ(position.size(), 1u);
-    EXPECT_EQ(position[0].subKind, 1);
+    EXPECT_EQ(position[0].subKind, kSlicerSliderPosition);
     EXPECT_EQ(position[0].sliderPosition, 300);
     // By slider: -500 is the last index, 11.
     sent = Send(Request("A", grid->GetId(), SliceKindIndex, 2, -500, 5));
     position = Of<SlicerPositionMsg>(sent);
     ASSERT_EQ(position.size(), 1u);
-    EXPECT_EQ(position[0].subKind, 2);
+    EXPECT_EQ(position[0].subKind, kSlicerValue);
     EXPECT_FLOAT_EQ(position[0].value, 11.0f);
 }
 

@@ -266,12 +266,12 @@ TEST_F(ToolServicesOnData, TheInspectionToolListsTheLoadedScalarsAtThePickedElem
     OneHit::element = 5; // i = 1, j = 1
     const std::vector<InspectionMsg> rows = Of<InspectionMsg>(Press(10, 10));
     ASSERT_EQ(rows.size(), static_cast<size_t>(field->Scalars().Count() + 2));
-    EXPECT_EQ(rows.front().subKind, 0);
-    EXPECT_EQ(rows.back().subKind, 2);
+    EXPECT_EQ(rows.front().subKind, kInspectionClear);
+    EXPECT_EQ(rows.back().subKind, kInspectionShow);
     for (int s = 0; s < field->Scalars().Count(); ++s) {
         const InspectionMsg& row = rows[s + 1];
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(row.subKind, 1);
+        EXPECT_EQ(row.subKind, kInspectionAddRow);
         EXPECT_EQ(row.name, field->Scalars()[s]->GetNameText());
         EXPECT_EQ(row.units, static_cast<const char*>(field->Scalars()[s]->units));
         const std::vector<float> column = slice->Column(s, 5);
@@ -425,7 +425,7 @@ TEST_F(ToolServicesOnData, TheLocationAndAnnotationToolsUseTheServersOwnState) {
     const std::vector<AnnotationItemMsg> items =
         Of<AnnotationItemMsg>(Press(item->X() + 2, item->Y() + 1));
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].subKind, 1);
+    EXPECT_EQ(items[0].subKind, kAnnotationReported);
     EXPECT_EQ(items[0].id, item->Handle());
     EXPECT_EQ(items[0].x, item->X());
     EXPECT_EQ(items[0].y, item->Y());
@@ -439,7 +439,7 @@ TEST_F(ToolServicesOnData, TheLocationAndAnnotationToolsUseTheServersOwnState) {
     const int x0 = item->X(), y0 = item->Y();
     const std::vector<AnnotationItemMsg> moved = Of<AnnotationItemMsg>(Press(x0 + 2, y0 + 1));
     ASSERT_EQ(moved.size(), 1u);
-    EXPECT_EQ(moved[0].subKind, 2);
+    EXPECT_EQ(moved[0].subKind, kAnnotationMoved);
     // The place is kept relative to the window and recomputed from it, to
     // the pixel.
     EXPECT_NEAR(item->X(), x0 + 10, 1);

@@ -303,7 +303,8 @@ TEST_F(ToolsAndPicking, KindsWithoutAClassMakeNothingAndIdsNameTools) {
     EXPECT_EQ(ToolList().size(), 2u);
     EXPECT_EQ(FindTool(second)->GetId(), second);
     EXPECT_EQ(CurrentTool(), nullptr) << "creating a tool does not select it";
-    for (int32_t kind : {0, 1, 2, 4, 5, 6, 7, 8})
+    for (int32_t kind : {ToolAnnotate, ToolCenter, ToolColorBar, ToolLocation, ToolSkew, ToolPick,
+                         ToolBitmap, ToolInspect})
         EXPECT_NE(MakeTool(kind), -1) << kind;
 }
 
@@ -648,7 +649,7 @@ TEST_F(ToolsAndPicking, TheAnnotationToolReportsOrDragsTheItemUnderThePointer) {
 
     std::vector<AnnotationItemMsg> items = Sent<AnnotationItemMsg>(Press(50, 60));
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].subKind, 1);
+    EXPECT_EQ(items[0].subKind, kAnnotationReported);
     EXPECT_EQ(items[0].id, 0);
     EXPECT_EQ((std::array<int32_t, 3>{items[0].x, items[0].y, items[0].size}),
               (std::array<int32_t, 3>{50, 60, 5}));
@@ -656,7 +657,7 @@ TEST_F(ToolsAndPicking, TheAnnotationToolReportsOrDragsTheItemUnderThePointer) {
 
     items = Sent<AnnotationItemMsg>(Press(210, 295));
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].subKind, 1) << "pressed and let go in place";
+    EXPECT_EQ(items[0].subKind, kAnnotationReported) << "pressed and let go in place";
     EXPECT_EQ((std::array<int32_t, 2>{items[0].x, items[0].y}), (std::array<int32_t, 2>{200, 300}));
 
     selection_.dragDx = 10;
@@ -664,7 +665,7 @@ TEST_F(ToolsAndPicking, TheAnnotationToolReportsOrDragsTheItemUnderThePointer) {
     const std::vector<MsgFrame_c> sent = Press(210, 295);
     items = Sent<AnnotationItemMsg>(sent);
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].subKind, 2);
+    EXPECT_EQ(items[0].subKind, kAnnotationMoved);
     EXPECT_EQ(items[0].id, 42);
     EXPECT_EQ((std::array<int32_t, 2>{items[0].x, items[0].y}), (std::array<int32_t, 2>{210, 296}));
     EXPECT_EQ(items[0].text, "Peak");
@@ -803,7 +804,9 @@ TEST_F(ToolsAndPicking, TheInspectionToolSendsARowPerScalarThenTheIndexRows) {
     for (const InspectionMsg& row : rows)
         kinds.push_back(row.subKind);
     // Three scalars, then the two index rows that have a value, then show.
-    EXPECT_EQ(kinds, (std::vector<int32_t>{0, 1, 1, 1, 1, 1, 2}));
+    EXPECT_EQ(kinds, (std::vector<int32_t>{kInspectionClear, kInspectionAddRow, kInspectionAddRow,
+                                           kInspectionAddRow, kInspectionAddRow, kInspectionAddRow,
+                                           kInspectionShow}));
     ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows[1].name, "s0");
     EXPECT_EQ(rows[1].units, "u0");

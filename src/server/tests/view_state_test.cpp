@@ -208,7 +208,7 @@ TEST_F(ViewState, SignificantDigitsReadAreHeldToWhatADoubleShows) {
     EXPECT_EQ(static_cast<int>(ServerNumberFormat()), 17);
     const auto settings = Of<SettingMsg>(BackMessages());
     ASSERT_EQ(settings.size(), 1u);
-    EXPECT_EQ(settings[0].settingId, 6);
+    EXPECT_EQ(settings[0].settingId, kSettingSignificantDigits);
     EXPECT_EQ(settings[0].intValue, 17) << "the front end hears the digits in force";
     ServerNumberFormat().Significance(4);
 }
@@ -347,7 +347,7 @@ TEST_F(ViewState, AZeroAnimationIntervalIsToldAsEndlessFramesPerSecond) {
     ReadSceneBlocks(file, ConfigFileKind);
     const auto settings = Of<SettingMsg>(BackMessages());
     ASSERT_FALSE(settings.empty());
-    EXPECT_EQ(settings[0].settingId, 0);
+    EXPECT_EQ(settings[0].settingId, kSettingAnimationSpeed);
     EXPECT_EQ(settings[0].floatValue, std::numeric_limits<float>::infinity());
 }
 
