@@ -8,6 +8,7 @@
 
 #include "core/server_link.h"
 #include "link/back_messages.h"
+#include "link/object_classes.h"
 
 #include "testing/gui_application.h"
 #include "testing/test_support.h"
@@ -44,28 +45,45 @@ std::vector<Case> Cases() {
     const std::string cut255 = Repeat('t', 255);
 
     return {
-        {1, [] { SndMsg(AnimationStateCmd{2}); }, R"({"state": 2})"},
+        {1, [] { SndMsg(AnimationStateCmd{kAnimationStopped}); }, R"({"state": 2})"},
         {3, [] { SndMsg(AnimationIntervalCmd{0.25f}); }, R"({"interval": 0.25})"},
         {4,
          [] {
-             SndMsg(AnnotationCmd{
-                 .subKind = 1, .id = 7, .x = 100, .y = 200, .size = 12, .text = longText});
+             SndMsg(AnnotationCmd{.subKind = kAnnotationSet,
+                                  .id = 7,
+                                  .x = 100,
+                                  .y = 200,
+                                  .size = 12,
+                                  .text = longText});
          },
          R"({"sub_kind": 1, "id": 7, "x": 100, "y": 200, "size": 12, "text": ")" + cut255 +
              R"("})"},
-        {5, [] { SndMsg(AutoRotationCmd{.x = 0, .y = 1, .z = 2}); }, R"({"x": 0, "y": 1, "z": 2})"},
+        {5,
+         [] {
+             SndMsg(
+                 AutoRotationCmd{.x = kRotateBackward, .y = kRotationStill, .z = kRotateForward});
+         },
+         R"({"x": 0, "y": 1, "z": 2})"},
         {6, [] { SndMsg(BoundsOptionsCmd{.options = bounds, .dataSetId = 42}); },
          R"({"data_set_id": 42, "options": {"draw_bounds": 1}})"},
         {7,
          [] {
-             SndMsg(OpenWindowCmd{
-                 .kind = 1, .x = 177, .y = 162, .width = 923, .height = 807, .parent = 5});
+             SndMsg(OpenWindowCmd{.kind = kGraphicsWindowId,
+                                  .x = 177,
+                                  .y = 162,
+                                  .width = 923,
+                                  .height = 807,
+                                  .parent = 5});
          },
          R"({"kind": 1, "x": 177, "y": 162, "width": 923, "height": 807, "parent": 5})"},
         {8, [] { SndMsg(StoredWordCmd{-3}); }, R"({"value": -3})"},
         {9, [] { SndMsg(ColorBarCmd{.operatorId = 11, .x0 = 1, .y0 = 2, .x1 = 3, .y1 = 4}); },
          R"({"operator_id": 11, "x0": 1, "y0": 2, "x1": 3, "y1": 4})"},
-        {10, [] { SndMsg(ColorBlockCmd{.subKind = 7, .blockId = 3, .operatorId = 9}); },
+        {10,
+         [] {
+             SndMsg(
+                 ColorBlockCmd{.subKind = kColorBlockForOperator, .blockId = 3, .operatorId = 9});
+         },
          R"({"sub_kind": 7, "block_id": 3, "operator_id": 9})"},
         {11, [] { SndMsg(ScaleRequestCmd{"Temperature"}); }, R"({"name": "Temperature"})"},
         {12, [] { SndMsg(SetScaleCmd{.name = longText, .table = scale}); },
@@ -92,17 +110,18 @@ std::vector<Case> Cases() {
          R"({"program_path": "/root/bin/derived", "program_name": "derived", "output_path": ")" +
              Repeat('t', 256) + R"(", "file_id": 1, "class_id": 2, "data_set_id": 3})"},
         {18, [] { SndMsg(CloseWindowCmd{2}); }, R"({"window_id": 2})"},
-        {19, [] { SndMsg(DisplaySwitchOnCmd{9}); }, R"({"index": 9})"},
+        {19, [] { SndMsg(DisplaySwitchOnCmd{kSwitchConfigurationApplied}); }, R"({"index": 9})"},
         {20, [] { SndMsg(TimeRangeRequestCmd{}); }, R"({})"},
         {21, [] { SndMsg(AcknowledgeRequestCmd{}); }, R"({})"},
-        {22, [] { SndMsg(LoadFileCmd{.kind = 4, .path = "/data/Sample.tlx", .fileId = 17}); },
+        {22,
+         [] { SndMsg(LoadFileCmd{.kind = kFileTolix, .path = "/data/Sample.tlx", .fileId = 17}); },
          R"({"kind": 4, "path": "/data/Sample.tlx", "file_id": 17})"},
-        {23, [] { SndMsg(UnloadFileCmd{.kind = 4, .fileId = 17}); },
+        {23, [] { SndMsg(UnloadFileCmd{.kind = kFileTolix, .fileId = 17}); },
          R"({"kind": 4, "file_id": 17})"},
-        {24, [] { SndMsg(SaveFileCmd{.kind = 7, .path = longText, .fileId = 0}); },
+        {24, [] { SndMsg(SaveFileCmd{.kind = kFileTransform, .path = longText, .fileId = 0}); },
          R"({"kind": 7, "path": ")" + Repeat('t', 256) + R"(", "file_id": 0})"},
-        {25, [] { SndMsg(FrameStepCmd{4}); }, R"({"kind": 4})"},
-        {25, [] { SndMsg(FrameStepCmd{.kind = 5, .time = 86399.5}); },
+        {25, [] { SndMsg(FrameStepCmd{kStepFirst}); }, R"({"kind": 4})"},
+        {25, [] { SndMsg(FrameStepCmd{.kind = kStepToTime, .time = 86399.5}); },
          R"({"kind": 5, "time": 86399.5})"},
         {26,
          [] {
@@ -144,7 +163,7 @@ std::vector<Case> Cases() {
              SndMsg(RemoveLineCmd{.start = {6.0f, 5.0f, 4.0f}, .end = {3.0f, 2.0f, 1.0f}});
          },
          R"({"start": [6.0, 5.0, 4.0], "end": [3.0, 2.0, 1.0]})"},
-        {33, [] { SndMsg(DisplaySwitchOffCmd{4}); }, R"({"index": 4})"},
+        {33, [] { SndMsg(DisplaySwitchOffCmd{kSwitchBoundsBoxes}); }, R"({"index": 4})"},
         {34, [] { SndMsg(HomeViewCmd{}); }, R"({})"},
         {35, [] { SndMsg(ModeFlagCmd{1}); }, R"({"flag": 1})"},
         {36, [] { SndMsg(LineWidthCmd{3}); }, R"({"width": 3})"},
@@ -155,10 +174,10 @@ std::vector<Case> Cases() {
         {40,
          [] {
              SndMsg(CreateObjectCmd{.name = "Slice 1",
-                                    .objectClass = 4,
+                                    .objectClass = ObjectSlice,
                                     .dataClassId = 2,
                                     .dataSetId = 3,
-                                    .request = {.requestKind = 4}});
+                                    .request = {.requestKind = SliceRequestQueue}});
          },
          R"({"name": "Slice 1", "object_class": 4, "data_class_id": 2, "data_set_id": 3, "request": {"request_kind": 4}})"},
         {41,
@@ -169,13 +188,13 @@ std::vector<Case> Cases() {
         {42,
          [] {
              SndMsg(QueryOptionsCmd{
-                 .objectClass = 4, .objectId = 12, .operatorId = 3, .requestNumber = 99});
+                 .objectClass = ObjectSlice, .objectId = 12, .operatorId = 3, .requestNumber = 99});
          },
          R"({"object_class": 4, "object_id": 12, "operator_id": 3, "request_number": 99})"},
         {43,
          [] {
-             SndMsg(
-                 SetOptionsCmd{.objectClass = 4, .objectId = 12, .operatorId = 3, .words = {77}});
+             SndMsg(SetOptionsCmd{
+                 .objectClass = ObjectSlice, .objectId = 12, .operatorId = 3, .words = {77}});
          },
          R"({"object_class": 4, "object_id": 12, "operator_id": 3, "words": [77)" +
              [] {
@@ -185,28 +204,34 @@ std::vector<Case> Cases() {
                  return rest;
              }() +
              "]}"},
-        {44, [] { SndMsg(MacroCmd{.subKind = 2, .name = "Macro A"}); },
+        {44, [] { SndMsg(MacroCmd{.subKind = kMacroLoad, .name = "Macro A"}); },
          R"({"sub_kind": 2, "name": "Macro A"})"},
         {45, [] { SndMsg(NameCheckCmd{.name = "Isosurface 1", .requestWord = 6}); },
          R"({"name": "Isosurface 1", "request_word": 6})"},
-        {46, [] { SndMsg(OperatorScalarCmd{.objectClass = 4, .objectId = 12, .operatorId = 3}); },
+        {46,
+         [] {
+             SndMsg(OperatorScalarCmd{.objectClass = ObjectSlice, .objectId = 12, .operatorId = 3});
+         },
          R"({"object_class": 4, "object_id": 12, "operator_id": 3})"},
         {47, [] { SndMsg(SelectionCmd{.key = 1, .objectId = 12, .clear = 0}); },
          R"({"key": 1, "object_id": 12, "clear": 0})"},
         {48,
          [] {
-             SndMsg(
-                 OperatorStateCmd{.objectClass = 4, .objectId = 12, .operatorId = 3, .state = 1});
+             SndMsg(OperatorStateCmd{
+                 .objectClass = ObjectSlice, .objectId = 12, .operatorId = 3, .state = 1});
          },
          R"({"object_class": 4, "object_id": 12, "operator_id": 3, "state": 1})"},
-        {49, [] { SndMsg(RemoveObjectCmd{.objectClass = 4, .objectId = 12}); },
+        {49, [] { SndMsg(RemoveObjectCmd{.objectClass = ObjectSlice, .objectId = 12}); },
          R"({"object_class": 4, "object_id": 12})"},
-        {50, [] { SndMsg(OperatorVectorCmd{.objectClass = 4, .objectId = 12, .operatorId = 5}); },
+        {50,
+         [] {
+             SndMsg(OperatorVectorCmd{.objectClass = ObjectSlice, .objectId = 12, .operatorId = 5});
+         },
          R"({"object_class": 4, "object_id": 12, "operator_id": 5})"},
         {51,
          [] {
-             SndMsg(ObjectOperatorCmd{.subKind = 0,
-                                      .objectClass = 4,
+             SndMsg(ObjectOperatorCmd{.subKind = kOperatorAdd,
+                                      .objectClass = ObjectSlice,
                                       .objectId = 12,
                                       .operatorKind = 7,
                                       .operatorId = -1});
@@ -215,7 +240,7 @@ std::vector<Case> Cases() {
         {52,
          [] {
              SndMsg(InitialSettingsCmd{.memoryMaximum = 67108864,
-                                       .coordinateKind = 1,
+                                       .coordinateKind = kCoordinatesCartesian,
                                        .ranges = {10.0f, -10.0f, 5.0f, -5.0f, 2.0f, -2.0f},
                                        .clipTop = 1e30f,
                                        .clipBottom = -1e30f,
@@ -225,7 +250,7 @@ std::vector<Case> Cases() {
          R"({"memory_maximum": 67108864, "coordinate_kind": 1, "ranges": [10.0, -10.0, 5.0, -5.0, 2.0, -2.0], "clip_top": 1e30, "clip_bottom": -1e30, "reserved": 0, "debug_flags": 136})"},
         {53, [] { SndMsg(PrintDoneCmd{}); }, R"({})"},
         {54, [] { SndMsg(SelectPrinterCmd{}); }, R"({})"},
-        {55, [] { SndMsg(DumpImageCmd{.kind = 1, .fileName = "picture.gif"}); },
+        {55, [] { SndMsg(DumpImageCmd{.kind = kDumpWindow, .fileName = "picture.gif"}); },
          R"({"kind": 1, "file_name": "picture.gif"})"},
         // Passed as a, b; b travels first.
         {56, [] { SndMsg(PrintCmd{.first = 11, .second = 22}); }, R"({"first": 11, "second": 22})"},
@@ -266,12 +291,12 @@ std::vector<Case> Cases() {
                                        .windId = 8});
          },
          R"({"frame_index": 1, "object_id": 2, "element": 3, "pressure_id": 4, "temperature_id": 5, "moisture_id": 6, "height_id": 7, "wind_id": 8})"},
-        {68, [] { SndMsg(TimeZoneCmd{.mode = 0, .zone = "EST-5"}); },
+        {68, [] { SndMsg(TimeZoneCmd{.mode = kTimeZoneNamed, .zone = "EST-5"}); },
          R"({"mode": 0, "zone": "EST-5"})"},
         {69,
          [] { SndMsg(CreateToolCmd{.name = "Center Tool", .kind = 3, .cursorName = "pointer"}); },
          R"({"name": "Center Tool", "kind": 3, "cursor_name": "pointer"})"},
-        {69, [] { SndMsg(CreateToolCmd{.name = "Probe Tool", .kind = 4}); },
+        {69, [] { SndMsg(CreateToolCmd{.name = "Probe Tool", .kind = ToolLocation}); },
          R"({"name": "Probe Tool", "kind": 4, "cursor_name": ""})"},
         {70, [] { SndMsg(DeleteToolCmd{5}); }, R"({"tool_id": 5})"},
         {71, [] { SndMsg(SelectToolCmd{6}); }, R"({"tool_id": 6})"},
