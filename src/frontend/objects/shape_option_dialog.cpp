@@ -4,6 +4,8 @@
 #include "objects/label_option_dialogs.h"
 #include "objects/operator_panel.h"
 
+#include "link/operator_names.h"
+
 #include <algorithm>
 
 void SetNameField(std::array<char, 64>& field, const std::string& name) {
@@ -114,7 +116,9 @@ void ColShapeOptionDialog::SetDefaults() {
 
 void ColShapeOptionDialog::SendDefaults() {
     SetDefaults();
-    if (GetOperatorEntry() && GetOperatorEntry()->ListName() == "Plot Particles") {
+    // Only an entry listed under the particles' long name starts as points by height.
+    if (GetOperatorEntry() &&
+        GetOperatorEntry()->ListName() == kOperatorListNames[OperatorParticles].longName) {
         stored_.kind = kShapePoint;
         stored_.heightBands = 1;
     }

@@ -12,6 +12,7 @@
 #include "server/server_link.h"
 #include "server/view_settings.h"
 
+#include "link/operator_names.h"
 #include "link/record_file.h"
 
 #include <cstring>
@@ -127,7 +128,9 @@ float SliceShapes_c::BaseSize(DataSet* dataSet) {
 Shapes_c::Shapes_c(DataObject_c* object, const char* name)
     : ScaledPlotOperator_c(name, object, "Shapes_c"), object_(object) {
     SetVariableKind(VariableScalar);
-    if (std::strcmp(name, "Plot Particles") == 0 || std::strcmp(name, "Particles") == 0) {
+    // The shapes of a particle set, named as particles, start as points by height.
+    const OperatorListNames& particles = kOperatorListNames[OperatorParticles];
+    if (std::strcmp(name, particles.longName) == 0 || std::strcmp(name, particles.shortName) == 0) {
         options_.kind = kShapePoint;
         options_.heightBands = 1;
     }

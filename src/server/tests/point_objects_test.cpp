@@ -12,6 +12,7 @@
 #include "server/plot_particles.h"
 #include "server/point_objects.h"
 #include "server/server_state.h"
+#include "server/shapes.h"
 #include "server/value_labels.h"
 
 #include "link/back_messages.h"
@@ -185,22 +186,32 @@ TEST_F(PointObjects, StandardOperatorsFollowTheDataAndTheWindowWidth) {
         bool lines, tags;
         int particles;
         std::vector<std::string> names;
+        int32_t glyph; // particles are plotted as points, by height
     };
     const Case cases[] = {
         {1024,
          true,
          true,
          0,
-         {"Arrows", "Colored Lines", "Connections", "Colored Shapes", "Plot Labels 1",
-          "Show Tags"}},
-        {800, false, false, 1, {"Arrows", "Particles", "Plot Labels 1"}},
-        {1024, false, true, 1, {"Arrows", "Plot Particles", "Plot Labels 1", "Show Tags"}},
+         {"Arrows", "Colored Lines", "Connections", "Colored Shapes", "Plot Labels 1", "Show Tags"},
+         kShapeCube},
+        {800, false, false, 1, {"Arrows", "Particles", "Plot Labels 1"}, kShapePoint},
+        {1024,
+         false,
+         true,
+         1,
+         {"Arrows", "Plot Particles", "Plot Labels 1", "Show Tags"},
+         kShapePoint},
         {850,
          true,
          false,
          0,
-         {"Arrows", "Colored Lines", "Connections", "Clrd Shapes", "Plot Labels 1"}},
+         {"Arrows", "Colored Lines", "Connections", "Clrd Shapes", "Plot Labels 1"},
+         kShapeCube},
     };
+    // The shapes are the server's own, which set their glyph by the name they are given.
+    server_test::UseOperatorKinds(
+        {OperatorLabels, OperatorShowTags, OperatorParticles, OperatorShapes});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         drawing_.windowWidth = c.width;
@@ -216,6 +227,10 @@ TEST_F(PointObjects, StandardOperatorsFollowTheDataAndTheWindowWidth) {
         EXPECT_EQ(objects[0].dataSetId, data->GetId());
         EXPECT_EQ(OperatorNames(frames), c.names);
         EXPECT_EQ(set->FindOperatorByType(OperatorLabels)->GetType(), OperatorLabels);
+        const Shapes_c* shapes = OperatorOf<Shapes_c>(set, OperatorShapes);
+        ASSERT_NE(shapes, nullptr);
+        EXPECT_EQ(shapes->Options().kind, c.glyph);
+        EXPECT_EQ(shapes->Options().heightBands, c.glyph == kShapePoint ? 1 : 0);
         RemoveObject(set->GetId());
     }
 }
