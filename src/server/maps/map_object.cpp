@@ -27,7 +27,6 @@
 #include "ssclib/regular_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
