@@ -1,6 +1,5 @@
 // A scheme's data files: choosing a path with room for a new file, finding a
 // file among the data set's paths, opening, reopening and closing files.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,22 +20,7 @@
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
 
-namespace {
-
-// Why a file that is not a regular file is refused as a data file.
-const char* kindRefusal(mode_t mode) {
-    if (S_ISFIFO(mode))
-        return "is a FIFO, not a data file";
-    if (S_ISDIR(mode))
-        return "is a directory, not a data file";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "is a device, not a data file";
-    if (S_ISSOCK(mode))
-        return "is a socket, not a data file";
-    return "is not a regular file";
-}
-
-} // namespace
+#include "ssclib/regular_file.h"
 
 int TXScheme::FindFreeSpace(short start, float size, short* path, char* text) {
     const int paths = dataSet != nullptr ? dataSet->GetNumPaths() : 0;
@@ -196,19 +180,18 @@ int TXScheme::OpenFile(int n) {
     // only a regular file is a data file, and netCDF's open of a FIFO that nobody writes to
     // would wait for good.
     const std::string native = txNativePath(fullPath);
-    const int look = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (look < 0) {
-        const int reason = errno;
-        // A socket cannot be opened at all: it is told as what it is.
-        struct stat status = {};
-        if (reason == ENXIO && ::stat(native.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-            return refuse(__LINE__, name + " " + kindRefusal(status.st_mode));
-        return refuse(__LINE__, "Unable to open " + name + ": " + std::strerror(reason));
+    const ssRegularFileOpening opening = ssOpenRegularFile(native.c_str());
+    if (!opening.Opened()) {
+        if (opening.error != 0)
+            return refuse(__LINE__, "Unable to open " + name + ": " + opening.Reason());
+        return refuse(__LINE__, name + " " + ssNotRegularFileText(opening.mode, "a data file"));
     }
+    const int look = opening.descriptor;
     struct stat status = {};
-    if (::fstat(look, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(look, &status) != 0) {
+        const int reason = errno;
         ::close(look);
-        return refuse(__LINE__, name + " " + kindRefusal(status.st_mode));
+        return refuse(__LINE__, "Unable to open " + name + ": " + std::strerror(reason));
     }
     // A max/min file shorter than its header promises would give zeros for the values it lacks.
     if (n == -2 && openedForWriting != 1) {
