@@ -19,6 +19,7 @@
 #include <string>
 
 #include "data_set/data_set_defaults.h"
+#include "data_set/file_kind.h"
 #include "data_set/header_io.h"
 #include "data_set/header_snapshot.h"
 #include "data_set/native_path.h"
@@ -394,7 +395,13 @@ int TXDataSet::Open(const char* dataSetName, int mode) {
                                  DefaultMaxNameLength, 1);
         if (mode == 2) {
             if (!exists) {
-                TX_FAIL(44, "Unable to open Datafile: %s does not exist", dataSetName);
+                // A folder, a FIFO or a loop of links in the data file's place is told as what
+                // it is.
+                const std::string refusal = txPlaceRefusal(txNativePath(dataSetName));
+                if (refusal.empty())
+                    TX_FAIL(44, "Unable to open Datafile: %s does not exist", dataSetName);
+                else
+                    TX_FAIL(44, "Unable to open Datafile: %s %s", dataSetName, refusal.c_str());
                 return InvalidateDataSet();
             }
             mode = 0;
@@ -420,7 +427,11 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
     }
     std::string found;
     if (!findNameForm(dataSetName, fileNameFlags & 1, found)) {
-        TX_FAIL(44, "Unable to locate DataSet: %s", dataSetName);
+        const std::string refusal = txPlaceRefusal(txNativePath(dataSetName));
+        if (refusal.empty())
+            TX_FAIL(44, "Unable to locate DataSet: %s", dataSetName);
+        else
+            TX_FAIL(44, "Unable to locate DataSet: %s %s", dataSetName, refusal.c_str());
         return InvalidateDataSet();
     }
     std::string dir, file;
