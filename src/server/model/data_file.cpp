@@ -21,6 +21,7 @@
 #include "sgl/sgl.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -85,7 +86,10 @@ void AfterRequest() {
 
 bool FileExists(const std::string& path) {
     std::error_code error;
-    return !path.empty() && std::filesystem::exists(HostPath(path.c_str()), error);
+    if (path.empty() || std::filesystem::exists(HostPath(path.c_str()), error))
+        return !path.empty();
+    // A loop of links in the file's place is there: its loader tells what it is.
+    return error.value() == ELOOP;
 }
 
 // The file a configuration names, where it is: a relative path is the configuration folder's
