@@ -14,15 +14,18 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "definition_files.h"
 #include "derived_fixture.h"
+#include "tolix/record_layout.h"
 
 namespace fs = std::filesystem;
 
@@ -679,8 +682,8 @@ TEST_F(BatchRunInputs, AnUnreadableFrameEndsTheRunWithoutOutput) {
     struct Case {
         const char* what;
         long long length; // -1: the file is gone
-        // The first frame the run cannot read, counted from 0 as the library counts it in its
-        // words; the calculator's own count from 1.
+        // The first frame the run cannot read, counted from 0; the calculator tells it counted
+        // from 1, as it counts frames everywhere, and in no other numbering.
         long long frame;
     };
     const Case cases[] = {
@@ -698,11 +701,12 @@ TEST_F(BatchRunInputs, AnUnreadableFrameEndsTheRunWithoutOutput) {
             fs::resize_file(scratch_.path() / "Anomaly.1.2", static_cast<uintmax_t>(c.length));
         const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
         EXPECT_EQ(run.status, 6) << run.errors;
-        const std::string said = c.length < 0 ? "Unable to find Anomaly.1.2"
-                                              : "Anomaly.1.2 is cut short: frame " +
-                                                    std::to_string(c.frame) + " lies past its end";
-        EXPECT_NE(run.errors.find("File Read Error: Error reading tolix file: " + said +
-                                  " (frame " + std::to_string(c.frame + 1) + " of Temperature)"),
+        const std::string frame = "frame " + std::to_string(c.frame + 1) + " of Temperature";
+        const std::string said =
+            c.length < 0 ? "Unable to find Anomaly.1.2 in " +
+                               scratch_.path().lexically_normal().string() + " (" + frame + ")"
+                         : "Anomaly.1.2 is cut short: " + frame + " lies past its end";
+        EXPECT_NE(run.errors.find("File Read Error: Error reading tolix file: " + said + "\n"),
                   std::string::npos)
             << run.errors;
         EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
@@ -744,6 +748,52 @@ TEST_F(BatchRunUnreadableBases, ASchemeThatCannotBeOpenedIsToldInTheLibrarysWord
         EXPECT_EQ(run.errors.find("Missing Scalar"), std::string::npos) << run.errors;
         EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
     }
+}
+
+// A base given as a folder, a FIFO or a loop of links is told as what it is, never as a file that
+// does not exist; nothing waits on the FIFO.  A base whose first data file is cut inside its
+// locations is told so, in the calculator's numbering of frames.
+TEST_F(BatchRunUnreadableBases, ABaseThatIsNoRegularFileIsToldAsWhatItIs) {
+    MakeSample();
+    WriteText("defs.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    ASSERT_EQ(::mkfifo(scratch_.file("pipe.TLX").c_str(), 0600), 0);
+    fs::create_symlink("loop.TLX", scratch_.path() / "loop.TLX");
+    struct Case {
+        const char* base;
+        const char* said;
+    };
+    const Case cases[] = {
+        {".", "Unable to open Datafile: . is a directory, not a data file"},
+        {"pipe.TLX", "Unable to open Datafile: pipe.TLX is a FIFO, not a data file"},
+        {"loop.TLX", "Unable to open Datafile: loop.TLX is a loop of symbolic links, not a data "
+                     "file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        const RunResult run =
+            Run({"-f", c.base, "-o", "out", "-c", "defs.drvd", "-i", "0"}, "timeout 60 ");
+        EXPECT_EQ(run.status, 2) << run.errors;
+        EXPECT_NE(run.errors.find(std::string("Error opening file ") + c.base + ":\n " + c.said),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_EQ(run.errors.find("does not exist"), std::string::npos) << run.errors;
+    }
+
+    // The first data file cut inside its locations: the locations are told, not a frame.
+    const std::string first = scratch_.file("Anomaly.1.1");
+    const int fd = ::open(first.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const std::optional<int64_t> fixedEnd = TXReadFixedDataEnd(fd);
+    ::close(fd);
+    ASSERT_TRUE(fixedEnd);
+    fs::resize_file(first, static_cast<uintmax_t>(*fixedEnd - 4));
+    const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
+    EXPECT_EQ(run.status, 6) << run.errors;
+    EXPECT_NE(run.errors.find("Error reading tolix file: Anomaly.1.1 is cut short: the scheme's "
+                              "locations lie past its end (frame 1 of Temperature)\n"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
 }
 
 // A definition file that ends inside a record (a full disk, a broken copy) is refused whole, told

@@ -3,6 +3,7 @@
 #include "link/path_names.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -11,9 +12,12 @@ namespace {
 // Stored paths are handled in buffers of 512 bytes.
 constexpr size_t kPathSize = 513;
 
+// A loop of links in the file's place is there too: its loader tells what it is.
 bool Exists(const std::string& path) {
     std::error_code error;
-    return !path.empty() && std::filesystem::exists(HostPath(path.c_str()), error);
+    if (path.empty())
+        return false;
+    return std::filesystem::exists(HostPath(path.c_str()), error) || error.value() == ELOOP;
 }
 
 } // namespace

@@ -25,12 +25,26 @@ std::string ssNotRegularFileText(mode_t mode, const char* noun) {
     return text;
 }
 
+std::string ssLinkLoopText(const char* noun) {
+    std::string text = "is a loop of symbolic links";
+    if (noun != nullptr)
+        text += std::string(", not ") + noun;
+    return text;
+}
+
+std::string ssRegularFileOpening::Kind(const char* noun) const {
+    if (Opened())
+        return {};
+    if (error == ELOOP)
+        return ssLinkLoopText(noun);
+    return error != 0 ? std::string() : ssNotRegularFileText(mode, noun);
+}
+
 std::string ssRegularFileOpening::Reason() const {
     if (Opened())
         return {};
-    if (error != 0)
-        return std::strerror(error);
-    return "it " + ssNotRegularFileText(mode);
+    const std::string kind = Kind();
+    return kind.empty() ? std::string(std::strerror(error)) : "it " + kind;
 }
 
 ssRegularFileOpening ssOpenRegularFile(const char* path) {
@@ -80,4 +94,13 @@ std::FILE* ssOpenRegularFileStream(const char* path, ssRegularFileOpening& openi
         errno = opening.error;
     }
     return stream;
+}
+
+std::string ssPlaceRefusal(const char* path, const char* noun) {
+    if (path == nullptr)
+        return {};
+    struct stat status = {};
+    if (::stat(path, &status) == 0)
+        return S_ISREG(status.st_mode) ? std::string() : ssNotRegularFileText(status.st_mode, noun);
+    return errno == ELOOP ? ssLinkLoopText(noun) : std::string();
 }

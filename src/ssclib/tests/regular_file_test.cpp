@@ -73,7 +73,7 @@ TEST(RegularFile, EveryOtherKindIsRefusedAsWhatItIsWithoutWaiting) {
         {"/dev/null", 0, "it is a device"},
         {socketPath, 0, "it is a socket"},
         {scratch.file("missing"), ENOENT, "No such file or directory"},
-        {loop, ELOOP, "Too many levels of symbolic links"},
+        {loop, ELOOP, "it is a loop of symbolic links"},
         {"", ENOENT, "No such file or directory"},
     };
     for (const Row& row : rows) {
@@ -85,6 +85,19 @@ TEST(RegularFile, EveryOtherKindIsRefusedAsWhatItIsWithoutWaiting) {
         EXPECT_EQ(opening.Reason(), row.reason) << row.path;
     }
     close(listening);
+
+    // What stands in a place is told alike without opening it; a missing file is nothing to tell.
+    const struct {
+        std::string path;
+        const char* refusal;
+    } places[] = {
+        {fifo, "is a FIFO, not a map"},
+        {folder, "is a directory, not a map"},
+        {loop, "is a loop of symbolic links, not a map"},
+        {scratch.file("missing"), ""},
+    };
+    for (const auto& place : places)
+        EXPECT_EQ(ssPlaceRefusal(place.path.c_str(), "a map"), place.refusal) << place.path;
 }
 
 TEST(RegularFile, TheKindIsNamedWithWhatWasWantedInItsPlace) {

@@ -31,7 +31,7 @@ enum ServerExitCode : int {
     kExitConfigUnreadable = 3,
     // a data file or map that a stand-alone run's configuration names cannot be loaded, or a
     // scheme of such a data file that the configuration draws from is left out (its first data
-    // file or max/min file cannot be read)
+    // file or max/min file cannot be read, or its type is none the server reads)
     kExitLoadFailure = 4,
     // a stand-alone run could not make an output of its control file as asked: a picture of `Dump`
     // (a GIF picture that cannot be written, one of a format other than gif, or one drawn without

@@ -15,6 +15,8 @@
 // other kind. A noun names what was wanted in its place: "is a FIFO, not a data file" (the last
 // form stays as it is).
 std::string ssNotRegularFileText(mode_t mode, const char* noun = nullptr);
+// The same for a loop of symbolic links in the file's place: "is a loop of symbolic links".
+std::string ssLinkLoopText(const char* noun = nullptr);
 
 // A file opened for reading by ssOpenRegularFile, or why it was not.
 struct ssRegularFileOpening {
@@ -27,8 +29,12 @@ struct ssRegularFileOpening {
     mode_t mode = 0;
 
     bool Opened() const { return descriptor >= 0; }
+    // What stands in the file's place where that is why it was refused, as ssNotRegularFileText
+    // and ssLinkLoopText say it; empty when it was opened, or refused for another reason.
+    std::string Kind(const char* noun = nullptr) const;
     // Why the file was refused, as a message gives it after the file's name: the system's reason
-    // ("No such file or directory"), or "it is a FIFO" and so on; empty when it was opened.
+    // ("No such file or directory"), or "it is a FIFO", "it is a loop of symbolic links" and so
+    // on; empty when it was opened.
     std::string Reason() const;
 };
 
@@ -38,3 +44,8 @@ ssRegularFileOpening ssOpenRegularFile(const char* path);
 // As ssOpenRegularFile, as a stream read as binary, which holds the descriptor: the caller closes
 // the stream alone. Null when the file was refused, with `opening` telling why.
 std::FILE* ssOpenRegularFileStream(const char* path, ssRegularFileOpening& opening);
+
+// What stands at `path` where it is no regular file, as ssRegularFileOpening::Kind says it; empty
+// when a regular file is there, or nothing that can be told (a missing file, a folder that may not
+// be searched).
+std::string ssPlaceRefusal(const char* path, const char* noun = nullptr);
