@@ -19,7 +19,9 @@ enum ServerExitCode : int {
     // the debug pause (`QUOR3D_DEBUG_PAUSE`) answered "n"; a malformed command line; `-help`; fewer
     // than 8 `-guimode` words; a version token of another build; a control file that cannot be
     // opened or is no regular file (a folder, a FIFO, a device), told on the standard output with
-    // the reason; a `-winsize` the drawing layer cannot make (each side 1 to 16384 pixels)
+    // the reason; a `-winsize` the drawing layer cannot make (each side 1 to 16384 pixels) or whose
+    // picture takes more memory than the hard limit (20 bytes a pixel; in a stand-alone run the
+    // free memory and swap)
     kExitStartFailure = 1,
     // an exception of no known kind reached the main loop; a graphics window or its rendering
     // context cannot be made
