@@ -2,6 +2,9 @@
 #include "tolix/netcdf_io.h"
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "netcdf/hdf5_messages.h"
 #include "netcdf/netcdf_names.h"
@@ -120,8 +123,26 @@ int TXWriteVariable1(int ncid, int varid, const long* index, const void* value) 
 int TXGetVariable(int ncid, int varid, const long* start, const long* count, void* values) {
     TXQuietHDF5();
     const int result = status(ncvarget(ncid, varid, start, count, values));
-    if (result == -1)
-        std::printf("TXGetVariable Error\n");
+    if (result == -1) {
+        // The line names the variable, its file and netCDF's reason where the file is open.
+        const int reason = ncerr;
+        char variable[NC_MAX_NAME + 1] = "";
+        size_t length = 0;
+        std::string path;
+        if (nc_inq_varname(ncid, varid, variable) == NC_NOERR &&
+            nc_inq_path(ncid, &length, nullptr) == NC_NOERR) {
+            path.resize(length + 1);
+            if (nc_inq_path(ncid, nullptr, path.data()) != NC_NOERR)
+                path.clear();
+            path.resize(std::strlen(path.c_str()));
+        }
+        if (path.empty())
+            std::printf("TXGetVariable Error\n");
+        else
+            std::printf("TXGetVariable Error: variable '%s' of %s (%s)\n", variable,
+                        std::filesystem::path(path).lexically_normal().c_str(),
+                        nc_strerror(reason));
+    }
     return result;
 }
 int TXGetVariable1(int ncid, int varid, const long* index, void* value) {
