@@ -128,11 +128,10 @@ std::optional<int64_t> TXValueLayout::EndOf(int id, int64_t records) const {
     if (id < 0 || static_cast<size_t>(id) >= variables.size() || records < 0)
         return std::nullopt;
     const Variable& variable = variables[static_cast<size_t>(id)];
-    if (!variable.record)
-        return variable.begin + variable.bytes;
-    if (records == 0)
+    if (variable.record && records == 0)
         return variable.begin;
-    const std::optional<int64_t> skipped = txCheckedProduct({records - 1, recordSize});
+    const std::optional<int64_t> skipped =
+        variable.record ? txCheckedProduct({records - 1, recordSize}) : 0;
     int64_t end = 0;
     if (!skipped || __builtin_add_overflow(variable.begin, *skipped, &end) ||
         __builtin_add_overflow(end, variable.bytes, &end))
