@@ -21,9 +21,8 @@
 
 namespace {
 
-constexpr int NX = 3, NY = 2, NZ = 1, Points = NX * NY * NZ, Frames = 3;
-
 struct HeaderNumbers : FlatFunctionsFixture {
+    static constexpr int NX = 3, NY = 2, NZ = 1, Points = NX * NY * NZ, Frames = 3;
     std::string header;
 
     // A grid "Winds" of one scalar over three stamped frames, its data file closed again; the
