@@ -71,8 +71,7 @@ int TXScheme::CheckBases(int ncid, int varid, const std::string& file) {
         if (txatt::readDouble(ncid, varid, base, value) && !(std::fabs(value) < CoordinateLimit))
             return RefuseEntryNumber(
                 file, varid == NC_GLOBAL ? std::string(base) : EntryItemName(base), value,
-                "not a coordinate (a finite number below 9.96921e+36 "
-                "in size)");
+                "not a coordinate (a finite number below 9.96921e+36 in size)");
     }
     return 1;
 }
