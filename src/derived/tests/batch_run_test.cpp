@@ -713,10 +713,10 @@ TEST_F(BatchRunInputs, AnUnreadableFrameEndsTheRunWithoutOutput) {
     }
 }
 
-// A base whose scheme the data library cannot open (its first data file gone, or a data file
-// whose points no longer fit its header) is told in the library's words, as the graphics server
-// tells it, and the run ends as for an unreadable base: never as though the base lacked the
-// variables that the definitions need.
+// A base whose scheme the data library cannot open (its first data file gone, a data file whose
+// points no longer fit its header, or a header number that cannot place the data) is told in the
+// library's words, as the graphics server tells it, and the run ends as for an unreadable base:
+// never as though the base lacked the variables that the definitions need.
 TEST_F(BatchRunUnreadableBases, ASchemeThatCannotBeOpenedIsToldInTheLibrarysWords) {
     MakeSample();
     WriteText("defs.drvd", ScalarRecord("Double", "Temperature[] * 2"));
@@ -731,6 +731,14 @@ TEST_F(BatchRunUnreadableBases, ASchemeThatCannotBeOpenedIsToldInTheLibrarysWord
         {"a data file of fewer points along X",
          "ncks -O -d NumberXPoints,0,38 Anomaly.1.2 cut.nc && mv cut.nc Anomaly.1.2",
          "Scheme Corrupt : frame 4 has 40 points along X where its file holds 39"},
+        {"a base that is no number in its header",
+         "ncdump Sample.TLX | sed 's/Scheme-0:XBase = 0\\. ;/Scheme-0:XBase = NaN ;/' > h.cdl"
+         " && ncgen -k classic -o Sample.TLX h.cdl && rm h.cdl",
+         "Scheme 'Anomaly' of Sample.TLX: Scheme-0:XBase is NaN, not a coordinate"},
+        {"a frame count below zero in its header",
+         "ncdump Sample.TLX | sed 's/Scheme-0:TotalFrames = 12 ;/Scheme-0:TotalFrames = -5 ;/'"
+         " > h.cdl && ncgen -k classic -o Sample.TLX h.cdl && rm h.cdl",
+         "Scheme 'Anomaly' of Sample.TLX: Scheme-0:TotalFrames is -5, not a count of frames"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

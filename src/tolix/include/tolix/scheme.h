@@ -326,6 +326,10 @@ public:
     int GetNumFiles() const { return totalFiles; }
     short GetSchemeFormatVersion() const { return schemeFormatVersion; }
     int GetCoordSystem() const { return coordSystem; }
+    // The coordinate system's name as the scheme's header entry (a floating
+    // scheme's base file) gave it when the scheme opened; a name the library
+    // does not know left GetCoordSystem() as it was.
+    const std::string& GetCoordSystemName() const { return coordSystemName; }
     int GetCoordUnits() const { return coordUnits; }
     float GetScalarFill() const { return scalarFill; }
     double GetLastUpdateTime() const { return lastUpdateTime; }
@@ -1017,6 +1021,7 @@ protected:
     int timeVarID = -1;
     int updateRecordID = -1;
     int coordSystem = 2;
+    std::string coordSystemName;
     int coordUnits = 1;
     short maxMinPath = -1;
     short recordLock = 0;
@@ -1046,6 +1051,25 @@ protected:
                    TXDataSet* set);
     int OpenTolixScheme();
     int OpenFloatingScheme();
+    // The checks of the numbers that place the scheme's data, as it opens: the
+    // counts, bases and table rows of its header entry (CheckEntryNumbers,
+    // once the tables are looked up; CheckTablesInFile: the rows lie within
+    // the header file), the bases of a floating scheme's base file, and the
+    // rows read from its frame tables (CheckFrameTables).  1, or -1 with an
+    // entry that names the scheme, the file and the attribute.
+    int CheckEntryNumbers();
+    int CheckTablesInFile(const std::string& file);
+    int CheckBases(int ncid, int varid, const std::string& file);
+    int CheckFrameTables();
+    int RefuseEntryNumber(const std::string& file, const std::string& item, double value,
+                          const char* wanted);
+    // Pushes "Scheme '<name>' of <file>: <reason>"; -1.
+    int Refuse(const std::string& file, const std::string& reason);
+    // An item of the header entry as ncdump shows it: "Scheme-0:XBase" for an
+    // attribute, "Scheme-0--FileNo" for a table (an item that starts "--").
+    std::string EntryItemName(const char* item) const;
+    // A stored path as the file system names it, for messages.
+    static std::string ShownPathOf(const std::string& storedPath);
     // Notes the run of the base file as now open as the one followed.
     void NoteFollowedRun();
     // True when the base file, as just opened again, belongs to another run

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "data_set/data_set_defaults.h"
@@ -29,6 +30,7 @@
 #include "tolix/file_names.h"
 #include "tolix/handle_tables.h"
 #include "tolix/netcdf_io.h"
+#include "tolix/record_layout.h"
 #include "tolix/scheme.h"
 #include "tolix/time_base.h"
 #include "tolix/tolixc.h"
@@ -508,6 +510,10 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
 int TXDataSet::OpenTolixFile() {
     TXQuietNetcdf quiet;
     const int ncid = headerID;
+    // A header cut short (a full disk, a broken copy) lacks the tables of its
+    // paths and schemes, which netCDF would read as zeros: it is refused.
+    if (const std::string cut = HeaderCutShort(); !cut.empty())
+        return UnableToOpen(cut.c_str());
     std::string text;
     if (!txReadTextAttribute(ncid, NC_GLOBAL, "NameOfDataSet", text))
         return UnableToOpen("Required Attribute NameOfDataSet not found");
@@ -577,6 +583,22 @@ int TXDataSet::OpenTolixFile() {
         if (InitializeSchemeInfo(i) != 1)
             return -1;
     return 1;
+}
+
+std::string TXDataSet::HeaderCutShort() const {
+    const std::string shown =
+        std::filesystem::path(txNativePath(HeaderPath())).lexically_normal().string();
+    const int look = ::open(shown.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (look < 0)
+        return {};
+    struct stat status = {};
+    std::optional<int64_t> end;
+    if (::fstat(look, &status) == 0 && S_ISREG(status.st_mode))
+        end = TXReadFixedDataEnd(look);
+    ::close(look);
+    if (!end || *end <= status.st_size)
+        return {};
+    return shown + " is cut short: its tables of paths and schemes lie past its end";
 }
 
 int TXDataSet::ReadPaths(int from) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "tolix/record_layout.h"
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
+#include "variables/attribute_values.h"
 
 #include "ssclib/regular_file.h"
 
@@ -263,6 +265,22 @@ int TXScheme::OpenFile(int n) {
         openedBaseFile = {static_cast<uint64_t>(status.st_dev),
                           static_cast<uint64_t>(status.st_ino)};
     ::close(look);
+    // The extremes of the points' locations place the data set in the scene: one that is no
+    // number would place it nowhere.
+    if (n == -2 && openedForWriting != 1) {
+        for (const char* extreme : {"Global-X-Loc-max", "Global-Y-Loc-max", "Global-Z-Loc-max",
+                                    "Global-X-Loc-min", "Global-Y-Loc-min", "Global-Z-Loc-min"}) {
+            double value = 0.0;
+            if (!txatt::readDouble(id, NC_GLOBAL, extreme, value) || std::isfinite(value))
+                continue;
+            TXCloseFile(id);
+            return refuse(__LINE__, name + ": " + extreme + " is " +
+                                        (std::isnan(value) ? "NaN"
+                                         : value > 0       ? "Infinity"
+                                                           : "-Infinity") +
+                                        ", not a coordinate (a finite number)");
+        }
+    }
     if (n == -2) {
         maxMinFileID = id;
         maxMinRefusal.clear();
