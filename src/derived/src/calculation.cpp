@@ -240,7 +240,8 @@ bool CalcStatusWindow_c::KeepRunning() {
 }
 
 bool CalcStatusWindow_c::CreateOutput(Output& output, bool forScalars) {
-    const auto createFailed = [&](const std::string& reason) {
+    const auto createFailed = [&](const std::string& text) {
+        const std::string reason = OutputFailure(output, text);
         ReportMessage(WriteErrorCaption,
                       forScalars ? FormatText("Error: Unable to create derived Tolix %s - %s\n",
                                               outputName_.c_str(), reason.c_str())
@@ -274,17 +275,28 @@ bool CalcStatusWindow_c::CreateOutput(Output& output, bool forScalars) {
     if (derived == nullptr) {
         const TXErr* stack =
             output.dataSet->err.Is_Err() != 0 ? &output.dataSet->err : &baseScheme->err;
-        ReportMessage(WriteErrorCaption, FormatText("Error: Unable to create derived set - %s\n",
-                                                    LibraryErrorText(stack).c_str()));
+        ReportMessage(WriteErrorCaption,
+                      FormatText("Error: Unable to create derived set - %s\n",
+                                 OutputFailure(output, LibraryErrorText(stack)).c_str()));
         return false;
     }
     output.scheme.reset(derived);
     return true;
 }
 
+std::string CalcStatusWindow_c::OutputFailure(const Output& output, const std::string& reason) {
+    // The folders the output goes through, removed meanwhile, are what the user can act on; the
+    // library's own words name the files by the output's path as given.
+    if (output.staging == nullptr)
+        return reason;
+    const std::string gone = output.staging->WhyGone();
+    return gone.empty() ? output.staging->AsGiven(reason) : gone;
+}
+
 int CalcStatusWindow_c::WriteFailed(Output& output, const char* format, const TXErr* stack) {
     AwaitBaseReads();
-    ReportMessage(WriteErrorCaption, FormatText(format, LibraryErrorText(stack).c_str()));
+    ReportMessage(WriteErrorCaption,
+                  FormatText(format, OutputFailure(output, LibraryErrorText(stack)).c_str()));
     return Finish(output, false, kExitOutputUnwritable);
 }
 
@@ -327,6 +339,7 @@ int CalcStatusWindow_c::Finish(Output& output, bool keep, int exitCode) {
                                             wrong.empty() ? "the run finished with it in place"
                                                           : "the run ends without it"));
         if (!wrong.empty()) {
+            wrong = OutputFailure(output, wrong);
             ReportMessage(WriteErrorCaption,
                           FormatText("Error: Unable to write derived Tolix %s - %s\n",
                                      outputName_.c_str(), wrong.c_str()));

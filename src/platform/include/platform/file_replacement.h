@@ -252,6 +252,7 @@ private:
         Descriptor folder;
         std::string name;
         std::string path;
+        std::string folderPath;
         // The file, open for reading and writing since it was made: every step of the commit
         // reaches the content through it, never through the file's name, which another user may
         // rename in a folder shared with others.
@@ -289,9 +290,15 @@ private:
     // What the target's name holds now, in words for `Error` ("pics/pic.gif now holds the new
     // content ..."), where a step that put names back failed.
     std::string WhatPlaceHolds() const;
-    // Removes the save's empty temporary file from where another user moved it, where that is in
-    // its folder; else adds to `Error` where it is.
-    void RemoveMovedTemporary();
+    // Removes the save's temporary file from every name another user moved it to in its folder,
+    // and adds to `Error` each name it removed, and where the file is where it still has one
+    // (elsewhere, or one it could not remove).
+    void RemoveStrayNames();
+    // Tells in `Error` why the temporary name no longer holds the save's own file: another file
+    // took it, the folder was removed, or the file itself was removed or moved.
+    void TellTemporaryTaken();
+    // Whether the target's name holds the file open as `fd`.
+    bool NameHoldsFile(int fd) const;
     // Adds to `Error` where the file the save began with is now, where the target's name no
     // longer holds it.
     void TellWhereOldIs();
@@ -332,6 +339,10 @@ private:
         // The target's name no longer held the file the save began with (or, for a new file,
         // held one).
         bool replaced = false;
+        // Without an exchange: the old file kept its count of names through the rename over it,
+        // so that it was moved or linked to another name meanwhile, and what the rename replaced
+        // (it, or another file put in its name) cannot be told.
+        bool oldRenamed = false;
         // The old file got another name meanwhile (and went back, to be written in place).
         bool linked = false;
         // What the place was left with, where putting names back failed; empty where it did not.
@@ -371,6 +382,8 @@ private:
     // The folder that holds the target, open as a path, and the target's name in it.
     Descriptor folder_;
     std::string name_;
+    // The folder's path as given, for messages.
+    std::string folderPath_;
     // The target's name is a link of /proc to the file itself, which it is opened through.
     bool throughLink_ = false;
     // Whether the target was a file when the save began, and that file: open for reading (unless
