@@ -119,6 +119,12 @@ int RenameWithoutReplacing(int from, const std::string& fromName, int to,
     return ::renameat(from, fromName.c_str(), to, toName.c_str()) == 0 ? 0 : errno;
 }
 
+// Whether a name is one that a user-space file system (FUSE) gives a file removed while it is
+// open, until it is closed: no name of the file's, and gone once the save lets go of it.
+bool HiddenWhileOpen(const std::string& name) {
+    return name.starts_with(".fuse_hidden");
+}
+
 // The names in the folder open as `folder` (a path descriptor will do) that hold the file `file`;
 // none where the folder cannot be read.
 std::vector<std::string> NamesOfFileIn(int folder, const struct stat& file) {
@@ -134,6 +140,7 @@ std::vector<std::string> NamesOfFileIn(int folder, const struct stat& file) {
         struct stat info {};
         // Each entry's own status: a user-space file system may list other inode numbers.
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
+            !HiddenWhileOpen(entry->d_name) &&
             ::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             info.st_dev == file.st_dev && info.st_ino == file.st_ino)
             names.emplace_back(entry->d_name);
@@ -151,7 +158,8 @@ std::string WhereFileIs(int fd, const struct stat& file, int folder,
                         const std::string& folderPath) {
     const std::string named = KernelNameOf(fd);
     struct stat there {};
-    if (!named.empty() && ::lstat(named.c_str(), &there) == 0 && there.st_dev == file.st_dev &&
+    if (!named.empty() && !HiddenWhileOpen(named.substr(named.rfind('/') + 1)) &&
+        ::lstat(named.c_str(), &there) == 0 && there.st_dev == file.st_dev &&
         there.st_ino == file.st_ino)
         return "is now " + named;
     std::string names;
