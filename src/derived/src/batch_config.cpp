@@ -5,6 +5,7 @@
 #include "base_data_set.h"
 #include "definition_files.h"
 #include "definitions.h"
+#include "formula_parser.h"
 #include "messages.h"
 #include "ssclib/debug_log.h"
 
@@ -28,23 +29,109 @@ std::string Listed(const std::vector<std::string>& names) {
     return list;
 }
 
+// The names as a reader says them: "A", "A and B", "A, B and C".
+std::string Spoken(const std::vector<std::string>& names) {
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return list;
+}
+
+std::string MissingText(const std::vector<std::string>& missing) {
+    return "not all of the required scalars exist in the base data file (missing: " +
+           Listed(missing) + ")";
+}
+
 std::string MissingScalarText(const char* kind, const std::string& name,
                               const std::vector<std::string>& missing) {
-    return std::string("You cannot use the ") + kind + " " + name +
-           " as defined because not all of the required scalars exist in the base data file "
-           "(missing: " +
-           Listed(missing) + "); it is not computed.";
+    return std::string("You cannot use the ") + kind + " " + name + " as defined because " +
+           MissingText(missing) + "; it is not computed.";
+}
+
+// Why a scalar definition that needs names the base lacks cannot be used: a formula reads only
+// base scalars, so a name of another scalar definition is told as that, and definitions that
+// refer to each other as the round they make; the rest are missing.
+std::string UnusableScalarText(const ScalarDef_c& definition,
+                               const std::vector<std::string>& missing) {
+    const std::vector<std::string> round = definition.CircularReferences();
+    std::vector<std::string> derived;
+    std::vector<std::string> absent;
+    for (const std::string& name : missing) {
+        if (std::find(round.begin(), round.end(), name) != round.end())
+            continue;
+        (ScalarDefNamed(name) != nullptr ? derived : absent).push_back(name);
+    }
+    std::vector<std::string> reasons;
+    if (!round.empty()) {
+        std::string path;
+        for (const std::string& name : round)
+            path += name + " -> ";
+        path += definition.name;
+        reasons.push_back((round.size() == 1
+                               ? std::string("it refers to itself")
+                               : "the scalars " + Spoken(round) + " refer to each other") +
+                          " (" + path + ")");
+    }
+    if (!derived.empty())
+        reasons.push_back("it refers to the derived scalar" +
+                          std::string(derived.size() == 1 ? " " : "s ") + Spoken(derived));
+    if (!reasons.empty())
+        reasons.back() += ", and a formula reads only scalars of the base data file";
+    if (!absent.empty())
+        reasons.push_back(MissingText(absent));
+    std::string text = "You cannot use the scalar " + definition.name + " as defined because ";
+    for (size_t i = 0; i < reasons.size(); ++i)
+        text += (i == 0 ? "" : "; ") + reasons[i];
+    return text + "; it is not computed.";
+}
+
+// The largest count a record's count of required scalars may give.
+constexpr const char* kLargestCount = "2147483647";
+
+// The number the digits give, without the zeros before it.
+std::string Number(const std::string& digits) {
+    const size_t first = digits.find_first_not_of('0');
+    return first == std::string::npos ? "0" : digits.substr(first);
+}
+
+// True when the digits give a number larger than kLargestCount.
+bool BeyondLargestCount(const std::string& digits) {
+    const std::string number = Number(digits);
+    const std::string largest = kLargestCount;
+    return number.size() != largest.size() ? number.size() > largest.size() : number > largest;
+}
+
+// A scalar record whose count of required scalars ({NUMRSCALARS}=) is not the number it names
+// ({RSCALAR}=) is read by the names, as they are what the formula is checked against; the count
+// that does not match is told, and a count larger than any the field holds as that.
+void TellRequiredCount(const std::string& path, const DefinitionRecord& record,
+                       const std::string& name) {
+    const std::string& count = ParsedRScalarCount;
+    const size_t named = ParsedRScalarNames;
+    if (count.empty() || Number(count) == std::to_string(named))
+        return;
+    const std::string beyond =
+        BeyondLargestCount(count)
+            ? std::string(", more than the count holds (at most ") + kLargestCount + "),"
+            : "";
+    ReportMessage("Definition Warning",
+                  FormatText("Definition Warning: the record at byte %zu of '%s' (scalar %s) "
+                             "gives {NUMRSCALARS}=%s%s but names %zu required scalar%s "
+                             "({RSCALAR}=); the names are used",
+                             record.start, path.c_str(), name.c_str(), count.c_str(),
+                             beyond.c_str(), named, named == 1 ? "" : "s"));
 }
 
 } // namespace
 
 void ReadBatchConfig(const std::string& path, BatchSelection& selection) {
     std::string text;
-    if (!ReadTextFile(path, text)) {
+    if (std::string why; !ReadTextFile(path, text, &why)) {
         Log(FormatText("Unable to open Derived file '%s'", path.c_str()));
         ReportMessage("File Read Error",
-                      FormatText("Unable to open the definition file '%s'; nothing is computed",
-                                 path.c_str()));
+                      FormatText("Unable to open the definition file '%s' - %s; nothing is "
+                                 "computed",
+                                 path.c_str(), why.c_str()));
         return;
     }
     Log(FormatText("Opened File '%s'", path.c_str()));
@@ -82,6 +169,8 @@ void ReadBatchConfig(const std::string& path, BatchSelection& selection) {
             ++selection.skipped;
             continue;
         }
+        if (scalar)
+            TellRequiredCount(path, record, name);
         (scalar ? selection.scalars : selection.vectors).push_back(name);
     }
 }
@@ -97,7 +186,7 @@ int UseBatchSelection(const BatchSelection& selection) {
         const std::vector<std::string> missing = definition.MissingScalars();
         if (!missing.empty()) {
             Log(FormatText("%s needs %s", name.c_str(), Listed(missing).c_str()));
-            ReportMessage("Missing Scalar Error", MissingScalarText("scalar", name, missing));
+            ReportMessage("Missing Scalar Error", UnusableScalarText(definition, missing));
             continue;
         }
         definition.inUse = 1;

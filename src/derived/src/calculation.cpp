@@ -59,6 +59,25 @@ bool FormOutputNames(const std::string& outputName, OutputNames& names) {
     return true;
 }
 
+// The text with the output's files named where they go: the library names them where the run
+// writes them meanwhile, in a folder reached through its descriptor (/proc/self/fd/N), a path no
+// user can use; each is named in the output's own folder, as the run was given it.
+std::string InOutputFolder(std::string text, const OutputStaging* staging,
+                           const std::string& outputName) {
+    OutputNames names;
+    if (staging == nullptr || !staging->Made() || !FormOutputNames(outputName, names))
+        return text;
+    const fs::path folder = names.header.parent_path();
+    const std::string given = folder.empty() ? "" : (folder / "").string();
+    // The library joins a folder and a name with "/./" where the name has no folder of its own.
+    for (const std::string& written :
+         {staging->Folder().string() + "/./", staging->Folder().string() + "/"})
+        for (size_t at = text.find(written); at != std::string::npos;
+             at = text.find(written, at + given.size()))
+            text.replace(at, written.size(), given);
+    return text;
+}
+
 // Values of each derived scalar that came out NaN or infinite (missing base
 // data, x/0 and the like), told once the calculation is done.
 class NonFiniteCounts {
@@ -275,28 +294,27 @@ bool CalcStatusWindow_c::CreateOutput(Output& output, bool forScalars) {
     if (derived == nullptr) {
         const TXErr* stack =
             output.dataSet->err.Is_Err() != 0 ? &output.dataSet->err : &baseScheme->err;
+        const std::string reason = OutputFailure(output, LibraryErrorText(stack));
         ReportMessage(WriteErrorCaption,
-                      FormatText("Error: Unable to create derived set - %s\n",
-                                 OutputFailure(output, LibraryErrorText(stack)).c_str()));
+                      FormatText("Error: Unable to create derived set - %s\n", reason.c_str()));
         return false;
     }
     output.scheme.reset(derived);
     return true;
 }
 
-std::string CalcStatusWindow_c::OutputFailure(const Output& output, const std::string& reason) {
-    // The folders the output goes through, removed meanwhile, are what the user can act on; the
-    // library's own words name the files by the output's path as given.
-    if (output.staging == nullptr)
-        return reason;
-    const std::string gone = output.staging->WhyGone();
-    return gone.empty() ? output.staging->AsGiven(reason) : gone;
+std::string CalcStatusWindow_c::OutputFailure(const Output& output,
+                                              const std::string& reason) const {
+    // A folder the output goes through, removed meanwhile, is what the user can act on; else the
+    // words name the output's files where they go.
+    const std::string gone = output.staging != nullptr ? output.staging->WhyGone() : "";
+    return gone.empty() ? InOutputFolder(reason, output.staging.get(), outputName_) : gone;
 }
 
 int CalcStatusWindow_c::WriteFailed(Output& output, const char* format, const TXErr* stack) {
     AwaitBaseReads();
-    ReportMessage(WriteErrorCaption,
-                  FormatText(format, OutputFailure(output, LibraryErrorText(stack)).c_str()));
+    const std::string reason = OutputFailure(output, LibraryErrorText(stack));
+    ReportMessage(WriteErrorCaption, FormatText(format, reason.c_str()));
     return Finish(output, false, kExitOutputUnwritable);
 }
 

@@ -76,8 +76,8 @@ private:
     int Finish(Output& output, bool keep, int exitCode);
     int WriteFailed(Output& output, const char* format, const class TXErr* stack);
     // The reason a step of the output failed, in words the user can act on: a folder of the
-    // output's removed meanwhile, else `reason` with the output's files named as given.
-    static std::string OutputFailure(const Output& output, const std::string& reason);
+    // output's removed meanwhile, else `reason` with the output's files named where they go.
+    std::string OutputFailure(const Output& output, const std::string& reason) const;
     // Returns once the base frames being read ahead are read.
     void AwaitBaseReads();
 

@@ -197,14 +197,28 @@ std::vector<DefinitionRecord> SplitDefinitionRecords(const std::string& text) {
     return records;
 }
 
-bool ReadTextFile(const std::string& path, std::string& text) {
+bool ReadTextFile(const std::string& path, std::string& text, std::string* why) {
+    const auto fail = [why](const std::string& reason) {
+        if (why != nullptr)
+            *why = reason;
+        return false;
+    };
+    // A folder opens as a stream that holds nothing, as an empty file would.
+    std::error_code error;
+    if (fs::is_directory(path, error)) {
+        errno = EISDIR;
+        return fail("it is a folder");
+    }
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return false;
+        return fail(errno != 0 ? std::strerror(errno) : "it cannot be opened");
     std::ostringstream content;
     content << in.rdbuf();
     text = content.str();
-    return !in.bad();
+    if (in.bad())
+        return fail(errno != 0 ? std::strerror(errno) : "it cannot be read");
+    return true;
 }
 
 void SetDefinitionFolder(const std::string& folder) {

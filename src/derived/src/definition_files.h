@@ -36,8 +36,9 @@ struct DefinitionRecord {
 // text, or at the first piece up to an "@" that has no "!".
 std::vector<DefinitionRecord> SplitDefinitionRecords(const std::string& text);
 
-// Reads a whole file; false when it cannot be opened.
-bool ReadTextFile(const std::string& path, std::string& text);
+// Reads a whole file; false when it cannot be opened or read, or is a folder, and then `why`
+// (where given) says why: the system's reason, or "it is a folder".
+bool ReadTextFile(const std::string& path, std::string& text, std::string* why = nullptr);
 
 // The folder of the root's definition files (the root folder's "bin").
 void SetDefinitionFolder(const std::string& folder);

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -345,6 +347,30 @@ std::vector<std::string> ScalarDef_c::MissingScalars() const {
     return missing;
 }
 
+std::vector<std::string> ScalarDef_c::CircularReferences() const {
+    // Breadth first from this definition, so that the round found is a shortest one; each
+    // definition reached keeps the one it was reached from.
+    std::map<const ScalarDef_c*, const ScalarDef_c*> reachedFrom{{this, nullptr}};
+    std::deque<const ScalarDef_c*> next{this};
+    while (!next.empty()) {
+        const ScalarDef_c* at = next.front();
+        next.pop_front();
+        for (const std::string& name : at->MissingScalars()) {
+            const ScalarDef_c* to = ScalarDefNamed(name);
+            if (to == this) {
+                std::vector<std::string> round;
+                for (const ScalarDef_c* on = at; on != nullptr; on = reachedFrom[on])
+                    round.push_back(on->name);
+                std::reverse(round.begin(), round.end());
+                return round;
+            }
+            if (to != nullptr && reachedFrom.emplace(to, at).second)
+                next.push_back(to);
+        }
+    }
+    return {};
+}
+
 bool ScalarDef_c::MakeUniqueName(const std::string& wanted, const std::string& functionText) {
     return TakeUniqueName(*this, ScalarDefs, &ScalarDef_c::function, wanted, functionText);
 }
@@ -420,6 +446,13 @@ std::string ReadVectorRecord(const std::string& text) {
     if (isNew)
         VectorDefs.push_back(std::move(definition));
     return result;
+}
+
+const ScalarDef_c* ScalarDefNamed(const std::string& name) {
+    const auto found =
+        std::find_if(ScalarDefs.begin(), ScalarDefs.end(),
+                     [&name](const auto& definition) { return definition->name == name; });
+    return found == ScalarDefs.end() ? nullptr : found->get();
 }
 
 bool IsDerivedScalarInUse(const std::string& name) {

@@ -50,6 +50,12 @@ public:
     // The names that the record needs (required scalars and formula
     // references) that are not base scalars, each once.
     std::vector<std::string> MissingScalars() const;
+    // A shortest round of scalar definitions that lead back to this one through the names they
+    // need that the base lacks (a formula reads only base scalars, so such a name that names a
+    // scalar definition refers to it): this one's name first, then each the one before refers
+    // to ({"A", "B"} when A refers to B and B to A, {"A"} when A refers to itself). Empty when
+    // there is none.
+    std::vector<std::string> CircularReferences() const;
     // Takes the name, or the name with "_1", "_2" ... added until it is free;
     // false when a definition of that name has the same function, which then
     // gives this one its name.
@@ -83,6 +89,8 @@ std::string ReadVectorRecord(const std::string& text);
 // The base frames that evaluating the frame of every definition in use
 // reads.
 FrameNeeds_c FramesNeededFor(int32_t frame);
+// The scalar definition of this name; null when there is none.
+const ScalarDef_c* ScalarDefNamed(const std::string& name);
 // True when a scalar definition of this name is in use.
 bool IsDerivedScalarInUse(const std::string& name);
 // True when a vector may take the name as a component: a base scalar or a

@@ -26,11 +26,14 @@ void FormulaBadRange();
 bool FormulaTakeText(FormulaToken* value, const char* text, size_t length);
 // The value of a number token.
 double FormulaNumber(const char* text, size_t length);
+// Copies an integer's digits into its value's text: as many as the text holds, the rest cut.
+void FormulaKeepDigits(FormulaToken* value, const char* text, size_t length);
 
 // Semantic actions, in the order of the grammar's rules.
 void FormulaName(const char* token);
 void FormulaUnits(const char* token);
 void FormulaComment(const char* token);
+void FormulaRequiredCount(const char* digits);
 void FormulaRequiredScalar(const char* token);
 void FormulaFunctionEnd();
 void FormulaOperator(int code);

@@ -121,7 +121,7 @@ rscalar_part
     ;
 
 numrscalars_field
-    : KW_NUMRSCALARS '=' INTEGER {}
+    : KW_NUMRSCALARS '=' INTEGER { FormulaRequiredCount($3.text); }
     ;
 
 rscalar_fields

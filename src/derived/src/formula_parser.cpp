@@ -17,6 +17,8 @@ std::string ParsedName;
 std::string ParsedUnits;
 std::string ParsedComment;
 std::vector<std::string> ParsedRScalars;
+std::string ParsedRScalarCount;
+size_t ParsedRScalarNames = 0;
 Program CurrentProgram;
 
 namespace {
@@ -63,6 +65,8 @@ bool ParseDefinition(std::string_view text, bool checkOnly) {
     while (!CurrentProgram.empty())
         CurrentProgram.pop_back();
     ParsedRScalars.clear();
+    ParsedRScalarCount.clear();
+    ParsedRScalarNames = 0;
 
     state.text.assign(text);
     state.position = 0;
@@ -144,6 +148,12 @@ double FormulaNumber(const char* text, size_t length) {
     return value;
 }
 
+void FormulaKeepDigits(FormulaToken* value, const char* text, size_t length) {
+    const size_t kept = std::min(length, sizeof value->text - 1);
+    std::memcpy(value->text, text, kept);
+    value->text[kept] = '\0';
+}
+
 void FormulaGrammarError(const char* message) {
     DefinitionError(std::strcmp(message, "memory exhausted") == 0 ? "parser stack overflow"
                                                                   : "parse error");
@@ -166,7 +176,12 @@ void FormulaComment(const char* token) {
         ParsedComment = StripChar(token, '"');
 }
 
+void FormulaRequiredCount(const char* digits) {
+    ParsedRScalarCount = digits;
+}
+
 void FormulaRequiredScalar(const char* token) {
+    ++ParsedRScalarNames;
     if (!state.checkOnly)
         ParsedRScalars.push_back(StripChar(token, '"'));
 }

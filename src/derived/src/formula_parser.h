@@ -22,6 +22,11 @@ extern std::string ParsedName;
 extern std::string ParsedUnits;
 extern std::string ParsedComment;
 extern std::vector<std::string> ParsedRScalars;
+// The count of required scalars that the last parse read ({NUMRSCALARS}=, its digits as
+// written; empty for none), and how many it named ({RSCALAR}=). The count is not used: the
+// names are.
+extern std::string ParsedRScalarCount;
+extern size_t ParsedRScalarNames;
 // The formula in postfix order.  A definition takes it by moving it out.
 extern Program CurrentProgram;
 

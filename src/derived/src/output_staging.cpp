@@ -53,17 +53,6 @@ std::string OutputStaging::WhyGone() const {
     return "";
 }
 
-std::string OutputStaging::AsGiven(std::string text) const {
-    if (!staging_.Made())
-        return text;
-    const std::string written = staging_.Path() + "/";
-    const std::string given = folder_.Path() == "." ? "" : folder_.Path() + "/";
-    for (size_t at = text.find(written); at != std::string::npos;
-         at = text.find(written, at + given.size()))
-        text.replace(at, written.size(), given);
-    return text;
-}
-
 bool OutputStaging::Place(const std::string& headerFileName) {
     // From the first move on the run is committed: it ends with the status of the placement, and
     // an interrupt, a termination request or a hang-up that comes from here on no longer ends it,

@@ -69,10 +69,6 @@ public:
     // it is written in, was removed meanwhile ("The folder out was removed while the run was under
     // way"); empty where neither was.
     std::string WhyGone() const;
-    // `text` (a message of the data library's, which names the files it writes by the path they
-    // are written through, such as /proc/self/fd/9/out.TLX) with the files named as the output's
-    // own files in its folder, as given (out/out.TLX).
-    std::string AsGiven(std::string text) const;
 
 private:
     // The output's folder, where this resolved it itself.

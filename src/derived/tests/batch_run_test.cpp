@@ -14,15 +14,18 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "definition_files.h"
 #include "derived_fixture.h"
+#include "tolix/record_layout.h"
 
 namespace fs = std::filesystem;
 
@@ -238,6 +241,8 @@ using BatchRunSharedFolders = BatchRunTest;     // outputs in folders other user
 using BatchRunUnreadableBases = BatchRunTest;   // bases whose scheme cannot be opened
 using BatchRunCutDefinitions = BatchRunTest;    // definition files that end inside a record
 using BatchRunNetCDF4 = BatchRunTest;           // bases whose files are netCDF-4 files
+using BatchRunDefinitionNotes = BatchRunTest;   // what a run tells of its definition file
+using BatchRunFullDisks = BatchRunTest;         // outputs on a disk that fills while written
 
 std::string ScalarRecord(const std::string& name, const std::string& formula) {
     return "!\n{NAME}=" + name + "[\n{UNITS}=\"u\"\n{COMMENT}=\"" + name +
@@ -677,8 +682,8 @@ TEST_F(BatchRunInputs, AnUnreadableFrameEndsTheRunWithoutOutput) {
     struct Case {
         const char* what;
         long long length; // -1: the file is gone
-        // The first frame the run cannot read, counted from 0 as the library counts it in its
-        // words; the calculator's own count from 1.
+        // The first frame the run cannot read, counted from 0; the calculator tells it counted
+        // from 1, as it counts frames everywhere, and in no other numbering.
         long long frame;
     };
     const Case cases[] = {
@@ -696,11 +701,12 @@ TEST_F(BatchRunInputs, AnUnreadableFrameEndsTheRunWithoutOutput) {
             fs::resize_file(scratch_.path() / "Anomaly.1.2", static_cast<uintmax_t>(c.length));
         const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
         EXPECT_EQ(run.status, 6) << run.errors;
-        const std::string said = c.length < 0 ? "Unable to find Anomaly.1.2"
-                                              : "Anomaly.1.2 is cut short: frame " +
-                                                    std::to_string(c.frame) + " lies past its end";
-        EXPECT_NE(run.errors.find("File Read Error: Error reading tolix file: " + said +
-                                  " (frame " + std::to_string(c.frame + 1) + " of Temperature)"),
+        const std::string frame = "frame " + std::to_string(c.frame + 1) + " of Temperature";
+        const std::string said =
+            c.length < 0 ? "Unable to find Anomaly.1.2 in " +
+                               scratch_.path().lexically_normal().string() + " (" + frame + ")"
+                         : "Anomaly.1.2 is cut short: " + frame + " lies past its end";
+        EXPECT_NE(run.errors.find("File Read Error: Error reading tolix file: " + said + "\n"),
                   std::string::npos)
             << run.errors;
         EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
@@ -742,6 +748,52 @@ TEST_F(BatchRunUnreadableBases, ASchemeThatCannotBeOpenedIsToldInTheLibrarysWord
         EXPECT_EQ(run.errors.find("Missing Scalar"), std::string::npos) << run.errors;
         EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
     }
+}
+
+// A base given as a folder, a FIFO or a loop of links is told as what it is, never as a file that
+// does not exist; nothing waits on the FIFO.  A base whose first data file is cut inside its
+// locations is told so, in the calculator's numbering of frames.
+TEST_F(BatchRunUnreadableBases, ABaseThatIsNoRegularFileIsToldAsWhatItIs) {
+    MakeSample();
+    WriteText("defs.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    ASSERT_EQ(::mkfifo(scratch_.file("pipe.TLX").c_str(), 0600), 0);
+    fs::create_symlink("loop.TLX", scratch_.path() / "loop.TLX");
+    struct Case {
+        const char* base;
+        const char* said;
+    };
+    const Case cases[] = {
+        {".", "Unable to open Datafile: . is a directory, not a data file"},
+        {"pipe.TLX", "Unable to open Datafile: pipe.TLX is a FIFO, not a data file"},
+        {"loop.TLX", "Unable to open Datafile: loop.TLX is a loop of symbolic links, not a data "
+                     "file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        const RunResult run =
+            Run({"-f", c.base, "-o", "out", "-c", "defs.drvd", "-i", "0"}, "timeout 60 ");
+        EXPECT_EQ(run.status, 2) << run.errors;
+        EXPECT_NE(run.errors.find(std::string("Error opening file ") + c.base + ":\n " + c.said),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_EQ(run.errors.find("does not exist"), std::string::npos) << run.errors;
+    }
+
+    // The first data file cut inside its locations: the locations are told, not a frame.
+    const std::string first = scratch_.file("Anomaly.1.1");
+    const int fd = ::open(first.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const std::optional<int64_t> fixedEnd = TXReadFixedDataEnd(fd);
+    ::close(fd);
+    ASSERT_TRUE(fixedEnd);
+    fs::resize_file(first, static_cast<uintmax_t>(*fixedEnd - 4));
+    const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
+    EXPECT_EQ(run.status, 6) << run.errors;
+    EXPECT_NE(run.errors.find("Error reading tolix file: Anomaly.1.1 is cut short: the scheme's "
+                              "locations lie past its end (frame 1 of Temperature)\n"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
 }
 
 // A definition file that ends inside a record (a full disk, a broken copy) is refused whole, told
@@ -790,6 +842,89 @@ TEST_F(BatchRunCutDefinitions, AFileThatEndsInsideARecordIsRefusedWhole) {
                                   "byte " +
                                   std::to_string(c.record) + ". Nothing is computed.\n");
         EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
+    }
+}
+
+// What a run tells of a definition file names what is wrong: definitions that refer to each other
+// (a formula reads only scalars of the base) as the round they make, a folder given as the file as
+// a folder, and a count of required scalars that does not match the names given (or that no count
+// holds), which is told and then passed over as the names are what is used.
+TEST_F(BatchRunDefinitionNotes, EachProblemOfADefinitionFileIsToldAsWhatItIs) {
+    MakeSample();
+    const auto counted = [](const std::string& count) {
+        return "!\n{NAME}=Double[\n{UNITS}=\"K\"\n{COMMENT}=\"\"\n{NUMRSCALARS}=" + count +
+               "\n{RSCALAR}=\"Temperature\"\n$Temperature[] * 2#\n@\n";
+    };
+    const std::string cannot = "derived: Missing Scalar Error: You cannot use the scalar ";
+    const std::string baseOnly = ", and a formula reads only scalars of the base data file; it is "
+                                 "not computed.\n";
+    const auto countNote = [](const std::string& count, const std::string& beyond) {
+        return "derived: Definition Warning: the record at byte 0 of 'defs.drvd' (scalar Double) "
+               "gives {NUMRSCALARS}=" +
+               count + beyond + " but names 1 required scalar ({RSCALAR}=); the names are used\n";
+    };
+    struct Case {
+        const char* what;
+        std::string file; // the definition file's text; empty: a folder of its name
+        int status;
+        bool output;
+        std::string told; // the whole standard error stream
+    };
+    const Case cases[] = {
+        {"two scalars that refer to each other",
+         ScalarRecord("A", "B[] + 1") + ScalarRecord("B", "A[] * 2"), 5, false,
+         cannot + "A as defined because the scalars A and B refer to each other (A -> B -> A)" +
+             baseOnly + cannot +
+             "B as defined because the scalars B and A refer to each other (B -> A -> B)" +
+             baseOnly +
+             "derived: Definition Error: none of the 2 definitions of 'defs.drvd' can be "
+             "computed; nothing is written\n"},
+        {"a round of three, one of them also missing a base scalar; one that refers to itself, "
+         "one to a derived scalar outside a round, and one that can be computed",
+         ScalarRecord("A", "B[] + 1") + ScalarRecord("B", "C[] * 2") +
+             ScalarRecord("C", "A[] + Pressure[]") + ScalarRecord("Self", "Self[T-1] + 1") +
+             ScalarRecord("Twice", "A[] * 2") + ScalarRecord("Double", "Temperature[] * 2"),
+         1, true,
+         cannot +
+             "A as defined because the scalars A, B and C refer to each other (A -> B -> C -> "
+             "A)" +
+             baseOnly + cannot +
+             "B as defined because the scalars B, C and A refer to each other (B -> C -> A -> "
+             "B)" +
+             baseOnly + cannot +
+             "C as defined because the scalars C, A and B refer to each other (C -> A -> B -> "
+             "C), and a formula reads only scalars of the base data file; not all of the "
+             "required scalars exist in the base data file (missing: Pressure); it is not "
+             "computed.\n" +
+             cannot + "Self as defined because it refers to itself (Self -> Self)" + baseOnly +
+             cannot + "Twice as defined because it refers to the derived scalar A" + baseOnly},
+        {"a folder given as the definition file", "", 1, false,
+         "derived: File Read Error: Unable to open the definition file 'defs.drvd' - it is a "
+         "folder; nothing is computed\n"},
+        {"a count of required scalars larger than the names given", counted("3"), 1, true,
+         countNote("3", "")},
+        {"a count smaller than the names given", counted("0"), 1, true, countNote("0", "")},
+        {"the largest count a field holds", counted("2147483647"), 1, true,
+         countNote("2147483647", "")},
+        {"a count beyond what the field holds", counted("99999999999"), 1, true,
+         countNote("99999999999", ", more than the count holds (at most 2147483647),")},
+        {"just beyond", counted("2147483648"), 1, true,
+         countNote("2147483648", ", more than the count holds (at most 2147483647),")},
+        {"a count that matches, written with zeros before it", counted("0001"), 1, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : FilesNamed("out"))
+            fs::remove(scratch_.file(name));
+        fs::remove_all(scratch_.path() / "defs.drvd");
+        if (c.file.empty())
+            fs::create_directory(scratch_.path() / "defs.drvd");
+        else
+            WriteText("defs.drvd", c.file);
+        const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
+        EXPECT_EQ(run.status, c.status) << run.errors;
+        EXPECT_EQ(run.errors, c.told);
+        EXPECT_EQ(FilesNamed("out").size(), c.output ? 3u : 0u);
     }
 }
 
@@ -940,6 +1075,48 @@ TEST_F(BatchRunOutputRoom, AnOutputThatRunsOutOfRoomIsNeverKeptBroken) {
                          "')\n"
                          "assert d.variables['Double'].shape[0] == 12\n"),
                   "");
+    }
+}
+
+// A disk that fills while the output is written ends the run (exit 7) with the calculator's words
+// for what it was doing and the data library's, the output's file named where it goes (as the
+// output was given, never the folder the run writes it in meanwhile) and the system's reason;
+// nothing of the output is left.
+TEST_F(BatchRunFullDisks, TheFileAndTheSystemsReasonAreNamed) {
+    MakeSample();
+    WriteText("three.drvd", ScalarRecord("D1", "Temperature[] * 2") +
+                                ScalarRecord("D2", "Temperature[] * 3") +
+                                ScalarRecord("D3", "Temperature[] * 4"));
+    const struct {
+        const char* what;
+        size_t room;
+        const char* scheme;
+        const char* told; // %s: the output as given
+    } cases[] = {
+        {"no room for the output's data file", 12 * 1024, "0",
+         "Unable to create derived set - Unable to Create %s.1.1 (No space left on device)"},
+        {"no room for a frame as it ends", 100 * 1024, "0",
+         "Unable to end current frame.  Unable to sync file (%s.1.1: No space left on device)"},
+        {"no room for a three-dimensional scheme's values", 64 * 1024, "1",
+         "Unable to write scalars.  Write Failed for Var:D1 (%s.1.1: No space left on device)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        quor_test::SmallFileSystem small(c.room);
+        if (!small.Mounted())
+            GTEST_SKIP() << "a small file system cannot be mounted here";
+        // The output is given through a link of the working folder, by a relative path.
+        fs::remove(scratch_.path() / "disk");
+        fs::create_directory_symlink(small.path(), scratch_.path() / "disk");
+        const RunResult run =
+            Run({"-f", "Sample", "-o", "disk/H", "-c", "three.drvd", "-i", c.scheme});
+        EXPECT_EQ(run.status, 7) << run.errors;
+        char told[400];
+        std::snprintf(told, sizeof told, c.told, "disk/H");
+        EXPECT_EQ(run.errors, "derived: File Write Error: Error: " + std::string(told) + "\n");
+        EXPECT_EQ(fs::directory_iterator(small.path()), fs::directory_iterator())
+            << "the output's folder is not empty";
+        fs::remove(scratch_.path() / "disk");
     }
 }
 

@@ -175,6 +175,45 @@ TEST_F(DefinitionTest, ScalarsAndComponentsMustExist) {
     EXPECT_TRUE(vector.ComponentsExist());
 }
 
+// A formula reads only base scalars: definitions that lead back to one through the names the base
+// lacks make a round, and the shortest one is named, beginning with that definition.  A name of
+// the base is no step, even where a definition has it too.
+TEST_F(DefinitionTest, RoundsOfDefinitionsThatReferToEachOther) {
+    const std::string path = derived_test::WriteGrid(scratch_.file("Base"), 2, 2, 1, 1,
+                                                     {{"U", [](int, int) { return 1.0f; }}});
+    for (const auto& [name, formula] :
+         std::vector<std::pair<std::string, std::string>>{{"A", "B[] + D[] + U[]"},
+                                                          {"B", "A[] * 2"},
+                                                          {"D", "E[]"},
+                                                          {"E", "A[] + Pressure[]"},
+                                                          {"Self", "Self[T-1]"},
+                                                          {"Outside", "A[]"},
+                                                          {"U", "U[] * 2"},
+                                                          {"Plain", "U[] * 2"}})
+        ASSERT_EQ(ReadScalarRecord(ScalarRecord(name, formula)), name);
+    OpenBase(path);
+    const struct {
+        const char* name;
+        std::vector<std::string> round;
+    } cases[] = {
+        {"A", {"A", "B"}},
+        {"B", {"B", "A"}},
+        {"D", {"D", "E", "A"}},
+        {"E", {"E", "A", "D"}},
+        {"Self", {"Self"}},
+        {"Outside", {}},
+        {"U", {}},
+        {"Plain", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScalarDef_c* definition = ScalarDefNamed(c.name);
+        ASSERT_NE(definition, nullptr);
+        EXPECT_EQ(definition->CircularReferences(), c.round);
+    }
+    EXPECT_EQ(ScalarDefNamed("Pressure"), nullptr);
+}
+
 // ---- Definition files -------------------------------------------------------------------
 
 TEST(DefinitionFileText, SplitsIntoRecords) {

@@ -258,20 +258,14 @@ TEST(OutputStaging, WithoutProcNoFolderIsMadeBelowOneOthersMayRenameIn) {
     EXPECT_TRUE(fs::is_empty(out));
 }
 
-// What the data library says of the files it writes names them through the folder they are
-// written in (/proc/self/fd/N): told to the user, they are named as the output's own files in its
-// folder as given. Once that folder is removed, the removal is what is told.
-TEST(OutputStaging, ItsFilesAreNamedAsGivenAndARemovedFolderIsToldAsRemoved) {
+// Once the output's folder is removed while the run is under way, the removal is what is told,
+// the folder named as given.
+TEST(OutputStaging, ARemovedFolderIsToldAsRemoved) {
     quor_test::ScratchDir scratch;
     const fs::path out = scratch.path() / "out";
     fs::create_directory(out);
     OutputStaging staging(out, "out.TLX");
     ASSERT_TRUE(staging.Made()) << staging.Error();
-    const std::string written = (staging.Folder() / "out.TLX").string();
-    EXPECT_EQ(staging.AsGiven("Unable to open Datafile: " + written + " does not exist (" +
-                              written + ")"),
-              "Unable to open Datafile: " + out.string() + "/out.TLX does not exist (" +
-                  out.string() + "/out.TLX)");
     EXPECT_EQ(staging.WhyGone(), "");
     fs::remove_all(out);
     EXPECT_EQ(staging.WhyGone(),

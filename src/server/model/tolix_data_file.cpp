@@ -436,8 +436,6 @@ void TolixDataFile::Build() {
             lastFailure = std::current_exception();
             continue;
         }
-        if (scheme == nullptr)
-            continue;
         const std::string className = Text(scheme->GetDataClass());
         // A scheme without a class name joins the class without a name.
         const char* name = className.empty() ? nullptr : className.c_str();
@@ -487,11 +485,10 @@ TXScheme* TolixDataFile::OpenScheme(int i) {
     else if (type == "TIN")
         scheme = std::make_unique<txTIN_c>();
     if (!scheme) {
-        char text[300];
-        std::snprintf(text, sizeof text, "Unknown data set type '%s' ignored", type.c_str());
-        quorMsgErr error(__FILE__, __LINE__, 10, 25, text);
-        error.Report();
-        return nullptr;
+        // A type this server cannot read leaves the scheme out with that reason, as any other.
+        const std::string text = "Unknown scheme type '" + type +
+                                 "': the types read are Gridded, Discrete, Particle and TIN";
+        throw ErrTOLIX_Scheme(__FILE__, __LINE__, name.c_str(), text.c_str());
     }
     const char* path = GetNameText();
     // The scheme's errors tell why it cannot be used, each of them: the

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "error_text.h"
 #include "testing/test_support.h"
+#include "tolix/error_stack.h"
 
 namespace {
 
@@ -129,6 +133,87 @@ TEST(NetcdfAccess, AFileThatCannotBeMadeOrOpenedKeepsTheSystemsReason) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_STREQ(nc_strerror(ncerr), c.reason);
     }
+    ncopts = savedOptions;
+}
+
+// A call that writes a file (its values, a sync, a close, the end of define mode) on a full disk
+// fails with the system's reason in ncerr, not netCDF's "Unknown Error" for a reason of the
+// system's, and the error the library pushes for it keeps its own words and adds the file and
+// that reason.  Nothing is printed.
+TEST(NetcdfAccess, AWriteOnAFullDiskNamesTheFileAndTheSystemsReason) {
+    quor_test::SmallFileSystem small(256 * 1024);
+    if (!small.Mounted())
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+    const int savedOptions = ncopts;
+    ncopts = 0;
+    constexpr long Values = 256 * 1024;
+    const std::vector<float> values(Values, 1.5f);
+    const struct {
+        const char* what;
+        int (*call)(int ncid, const float* values);
+    } cases[] = {
+        {"values",
+         [](int ncid, const float* v) {
+             const long start[1] = {0}, count[1] = {Values};
+             return TXWriteVariable(ncid, 0, start, count, v);
+         }},
+        {"sync",
+         [](int ncid, const float* v) {
+             const long at[1] = {Values - 1};
+             return TXWriteVariable1(ncid, 0, at, v) == -1 ? 0 : TXFileFlush(ncid);
+         }},
+        {"close",
+         [](int ncid, const float* v) {
+             const long at[1] = {Values - 1};
+             return TXWriteVariable1(ncid, 0, at, v) == -1 ? 0 : TXCloseFile(ncid);
+         }},
+        {"end of define mode",
+         [](int ncid, const float*) {
+             // A header that grows moves the values after it.
+             const std::string note(8192, 'n');
+             if (TXDefineToggle(1, ncid) == -1 ||
+                 TXWriteAttribute(ncid, NC_GLOBAL, "Note", NC_CHAR, static_cast<int>(note.size()),
+                                  note.data()) == -1)
+                 return 0;
+             return TXDefineToggle(0, ncid);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The file holds its values' room (not written yet) while there is room, and then the
+        // disk is filled.
+        const std::string path = small.file("layer.nc");
+        const int ncid = TXCreateFile(path.c_str(), NC_CLOBBER);
+        ASSERT_GE(ncid, 0);
+        int oldFill = 0;
+        ASSERT_EQ(nc_set_fill(ncid, NC_NOFILL, &oldFill), NC_NOERR);
+        const int rows = TXDimensionDefine(ncid, "Rows", Values);
+        ASSERT_EQ(TXVariableDefine(ncid, "Values", NC_FLOAT, 1, &rows), 0);
+        ASSERT_EQ(TXDefineToggle(0, ncid), 0);
+        ASSERT_EQ(TXFileFlush(ncid), 0);
+        small.Fill();
+
+        ncerr = 0;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(c.call(ncid, values.data()), -1);
+        const std::string printed =
+            testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(ncerr, ENOSPC);
+        TXErr stack;
+        stack.AddErr("Unable to sync file", "test", 1, 10, ncerr);
+        EXPECT_EQ(tolix_test::latestMessage(stack),
+                  "Unable to sync file (" + path + ": No space left on device)");
+        // The reason is told once, with the error pushed for it.
+        stack.AddErr("Unable to end current frame", "test", 2, 10, ENOSPC);
+        EXPECT_EQ(tolix_test::latestMessage(stack), "Unable to end current frame");
+
+        TXCloseFile(ncid);
+        small.MakeWritable();
+        std::filesystem::remove(path);
+    }
+    ncerr = 0;
     ncopts = savedOptions;
 }
 

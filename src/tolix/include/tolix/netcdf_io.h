@@ -1,9 +1,13 @@
 #pragma once
 
 // The one place where the data library names the netCDF (version-2) interface.
-// Each function makes exactly one netCDF call and returns its result: the new
-// or found id where the call gives one, otherwise 0; -1 on failure, with
-// netCDF's `ncerr` telling why.  Index vectors are netCDF's own `long` arrays.
+// Each function makes one netCDF call and returns its result: the new or found
+// id where the call gives one, otherwise 0; -1 on failure, with netCDF's
+// `ncerr` telling why.  Index vectors are netCDF's own `long` arrays.  A call
+// that creates, opens or writes a file (values, the end of define mode, a sync,
+// a close) and fails for a reason of the system's (a full disk) keeps the
+// system's own number in `ncerr`; one that writes also leaves the file's path
+// for the error the library pushes next, which then names it with the reason.
 
 #include <netcdf.h>
 

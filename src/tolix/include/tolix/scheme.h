@@ -452,6 +452,10 @@ public:
     // Why the max/min file that was found could not be opened (a FIFO or a folder in its place,
     // a file netCDF cannot read); empty when it opened or none was found.
     const char* GetMaxMinRefusal() const { return maxMinRefusal.c_str(); }
+    // The data file whose end the last frame refused lies past (a file cut short), so that a
+    // caller can tell the frame in its own numbering; empty when the last frame looked at was
+    // not refused so.
+    const std::string& GetFrameCutShortIn() const { return frameCutShortIn; }
 
     // Writes of values (queued while definitions are open).
     int WriteVarArray(int varId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
@@ -896,6 +900,9 @@ protected:
     int FindFreeSpace(short start, float size, short* path, char* text);
     int ReOpenFile(int n);
     int TXOPEN(const char* path, int mode);
+    // The folders a file of the scheme is looked for in (the data set's paths and its own
+    // folder), as the file system names them, joined by ", ".
+    std::string LookedInText();
     int TXCLOSE(int n);
     // The base data file and its dimensions.
     int TXCreate(const char* path, const char* source, const char* title, const char* dataClass,
@@ -951,12 +958,17 @@ protected:
         std::string name;
         std::string nativePath;
         std::optional<TXRecordLayout> records;
+        // Where the values of the variables without frames (the locations) end.
+        std::optional<int64_t> fixedEnd;
         int64_t length = 0;
     };
     std::vector<ReadFileExtent> readFileExtents;
     std::string maxMinRefusal;
+    std::string frameCutShortIn;
     // 1 when the frame lies wholly inside its data file as the file is now;
-    // else -1 with "<file> is cut short: frame <frame> lies past its end".
+    // else -1 with "<file> is cut short: frame <frame> lies past its end", or,
+    // where the file ends before the values that serve every frame, "<file> is
+    // cut short: the scheme's locations lie past its end".
     // Files opened for writing are not looked at: their writer's netCDF holds
     // what it has not yet put on the disk.
     int CheckFrameInFile(int32_t frame);

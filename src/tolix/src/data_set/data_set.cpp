@@ -24,6 +24,7 @@
 #include "data_set/native_path.h"
 #include "data_set/scheme_records.h"
 #include "errors/global_error_text.h"
+#include "ssclib/regular_file.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
 #include "tolix/handle_tables.h"
@@ -394,7 +395,13 @@ int TXDataSet::Open(const char* dataSetName, int mode) {
                                  DefaultMaxNameLength, 1);
         if (mode == 2) {
             if (!exists) {
-                TX_FAIL(44, "Unable to open Datafile: %s does not exist", dataSetName);
+                // A folder, a FIFO or a loop of links in the data file's place is told as what
+                // it is.
+                const std::string refusal = ssPlaceRefusal(txNativePath(dataSetName).c_str(), "a data file");
+                if (refusal.empty())
+                    TX_FAIL(44, "Unable to open Datafile: %s does not exist", dataSetName);
+                else
+                    TX_FAIL(44, "Unable to open Datafile: %s %s", dataSetName, refusal.c_str());
                 return InvalidateDataSet();
             }
             mode = 0;
@@ -420,7 +427,11 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
     }
     std::string found;
     if (!findNameForm(dataSetName, fileNameFlags & 1, found)) {
-        TX_FAIL(44, "Unable to locate DataSet: %s", dataSetName);
+        const std::string refusal = ssPlaceRefusal(txNativePath(dataSetName).c_str(), "a data file");
+        if (refusal.empty())
+            TX_FAIL(44, "Unable to locate DataSet: %s", dataSetName);
+        else
+            TX_FAIL(44, "Unable to locate DataSet: %s %s", dataSetName, refusal.c_str());
         return InvalidateDataSet();
     }
     std::string dir, file;

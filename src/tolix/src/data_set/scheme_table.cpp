@@ -309,6 +309,15 @@ TXScheme* TXDataSet::BuildScheme(TXSchemeInfo_c* record, const char* dataClass, 
     scheme->Create(
         headerID, record->schemeNumber, this, dataClass != nullptr ? cls.data() : nullptr,
         source != nullptr ? src.data() : nullptr, model != nullptr ? mdl.data() : nullptr);
+    // A scheme that cannot be made goes with its error stack: its latest error (a file that
+    // cannot be created, with the system's reason) is the data set's too, for the caller.
+    if (scheme->Is_Valid() != 1 && scheme->err.Is_Err() != 0) {
+        char message[TXErrMessageBufferSize] = {};
+        int code = 0;
+        int netcdfCode = 0;
+        scheme->err.GetErr(message, nullptr, &code, &netcdfCode, -1);
+        err.AddErr(message, __FILE__, __LINE__, code, netcdfCode);
+    }
     return txKeepIfValid(*record, scheme);
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "errors/global_error_text.h"
+#include "netcdf/failed_file.h"
 #include "ssclib/debug_log.h"
 #include "tolix/tolixc.h"
 
@@ -123,6 +124,10 @@ int TXErr::AddErr(const char* message, const char* file, int32_t line, int origi
     Entry entry;
     try {
         entry.message = message != nullptr ? message : "";
+        // A write, sync or close of a file that failed: the file and the reason go with the
+        // library's own words for what it was doing.
+        if (const std::string failed = TXTakeFailedFile(netcdfCode); !failed.empty())
+            entry.message += " (" + failed + ")";
         entry.file = file != nullptr ? file : "";
     } catch (...) {
         return -1;

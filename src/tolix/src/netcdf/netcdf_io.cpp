@@ -2,7 +2,10 @@
 #include "tolix/netcdf_io.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "netcdf/failed_file.h"
 #include "netcdf/hdf5_messages.h"
 #include "netcdf/netcdf_names.h"
 
@@ -34,6 +37,45 @@ void failedFileCall(const char* call, int result, const char* path) {
     nc_advise(call, result, "filename \"%s\"", path);
     if (NC_ISSYSERR(result))
         ncerr = result;
+}
+
+// The path netCDF opened the file `ncid` by; empty when no file of that id is open.
+std::string filePath(int ncid) {
+    size_t length = 0;
+    if (nc_inq_path(ncid, &length, nullptr) != NC_NOERR)
+        return "";
+    std::vector<char> path(length + 1, '\0');
+    if (nc_inq_path(ncid, nullptr, path.data()) != NC_NOERR)
+        return "";
+    return path.data();
+}
+
+// A call that writes the file `ncid` (at `path`, or where netCDF opened it) ended with `result`:
+// a failure is reported as the version-2 call does, with the system's own number in ncerr for a
+// reason of the system's (as failedFileCall keeps it), and the file is noted for the error stack.
+int writingCall(const char* call, int result, int ncid, const std::string& path = "") {
+    if (result == NC_NOERR)
+        return 0;
+    nc_advise(call, result, "ncid %d", ncid);
+    if (NC_ISSYSERR(result))
+        ncerr = result;
+    TXNoteFailedFile(path.empty() ? filePath(ncid) : path, result);
+    return -1;
+}
+
+// netCDF's own index vectors for the variable's dimensions, from the version-2 interface's
+// longs; false (reported as the version-2 call does) when the variable cannot be asked.
+bool indexVector(const char* call, int ncid, int varid, const long* from, std::vector<size_t>& to) {
+    int ndims = 0;
+    const int result = nc_inq_varndims(ncid, varid, &ndims);
+    if (result != NC_NOERR) {
+        nc_advise(call, result, "ncid %d; varid %d", ncid, varid);
+        return false;
+    }
+    to.resize(static_cast<size_t>(ndims > 0 ? ndims : 0));
+    for (size_t d = 0; d < to.size(); ++d)
+        to[d] = static_cast<size_t>(from[d]);
+    return true;
 }
 
 } // namespace
@@ -68,17 +110,22 @@ int TXOpenFile(const char* path, int mode) {
     }
     return ncid;
 }
+// Closing, syncing and leaving define mode write what netCDF holds of the file: their version-3
+// calls give the system's reason where the version-2 ones keep only that there was one.
 int TXCloseFile(int ncid) {
     TXQuietHDF5();
-    return status(ncclose(ncid));
+    const std::string path = filePath(ncid);
+    return writingCall("ncclose", nc_close(ncid), ncid, path);
 }
 int TXFileFlush(int ncid) {
     TXQuietHDF5();
-    return status(ncsync(ncid));
+    return writingCall("ncsync", nc_sync(ncid), ncid);
 }
 int TXDefineToggle(int flag, int ncid) {
     TXQuietHDF5();
-    return status(flag != 0 ? ncredef(ncid) : ncendef(ncid));
+    if (flag != 0)
+        return status(ncredef(ncid));
+    return writingCall("ncendef", nc_enddef(ncid), ncid);
 }
 int TXFileInq(int ncid, int* ndims, int* nvars, int* ngatts, int* recdim) {
     TXQuietHDF5();
@@ -111,11 +158,19 @@ int TXVariableInq(int ncid, int varid, char* name, nc_type* type, int* ndims, in
 }
 int TXWriteVariable(int ncid, int varid, const long* start, const long* count, const void* values) {
     TXQuietHDF5();
-    return status(ncvarput(ncid, varid, start, count, values));
+    std::vector<size_t> from, extent;
+    if (!indexVector("ncvarput", ncid, varid, start, from) ||
+        !indexVector("ncvarput", ncid, varid, count, extent))
+        return -1;
+    return writingCall("ncvarput", nc_put_vara(ncid, varid, from.data(), extent.data(), values),
+                       ncid);
 }
 int TXWriteVariable1(int ncid, int varid, const long* index, const void* value) {
     TXQuietHDF5();
-    return status(ncvarput1(ncid, varid, index, value));
+    std::vector<size_t> at;
+    if (!indexVector("ncvarput1", ncid, varid, index, at))
+        return -1;
+    return writingCall("ncvarput1", nc_put_var1(ncid, varid, at.data(), value), ncid);
 }
 int TXGetVariable(int ncid, int varid, const long* start, const long* count, void* values) {
     TXQuietHDF5();

@@ -256,7 +256,8 @@ int TXScheme::CreateKindBaseFile(const char* folder, const char* source, const c
     const int ncid = TXCreate(fullPath, source, name, dataClass, schemeType);
     if (ncid < 0) {
         InvalidateScheme();
-        std::snprintf(messageText, sizeof messageText, "Unable to Create %.299s", fullPath);
+        std::snprintf(messageText, sizeof messageText, "Unable to Create %.299s",
+                      txNativePath(fullPath).c_str());
         return ErrorHandler(messageText, unit, __LINE__, 8);
     }
     return ncid;

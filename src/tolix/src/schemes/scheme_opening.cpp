@@ -155,7 +155,14 @@ int TXScheme::OpenTolixScheme() {
                 ncopts = 0;
                 ncerr = 0;
             }
+            const int reasons = err.Is_Err();
             if (OpenFile(0) < 0) {
+                // The name taken from the header file's own is only a guess: that no file has it
+                // is no reason of the scheme's.  The reason is the file the header names.
+                int code = 0;
+                if (err.Is_Err() > reasons &&
+                    err.GetErr(nullptr, nullptr, &code, nullptr, -1) == 1 && code == 19)
+                    err.KillErr(-2);
                 std::snprintf(fileName, sizeof fileName, "%s", saved);
                 std::snprintf(messageText, sizeof messageText, "Unable to find Base File (%s)",
                               fileName);

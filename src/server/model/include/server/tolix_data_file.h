@@ -121,8 +121,8 @@ public:
     int IsModelRunning(DataSet* dataSet) override;
     void Sync() override;
 
-    // Scheme i as an opened object of its kind, or null for an unknown kind
-    // (reported to the message log); a server error when it cannot be opened.
+    // Scheme i as an opened object of its kind; a server error when it cannot
+    // be opened or is of a kind the server does not know.
     TXScheme* OpenScheme(int i);
     // Tells that scheme i is left out, and why.
     void LeaveSchemeOut(int i, const char* reason);

@@ -1,0 +1,29 @@
+#include "netcdf/failed_file.h"
+
+#include <netcdf.h>
+
+namespace {
+
+// The latest failure of a writing call on this thread: netCDF's ncerr is process-wide, but the
+// error a thread pushes follows its own call.
+struct FailedFile {
+    std::string path;
+    int status = 0;
+};
+thread_local FailedFile latest;
+
+} // namespace
+
+void TXNoteFailedFile(const std::string& path, int status) {
+    latest.path = path;
+    latest.status = status;
+}
+
+std::string TXTakeFailedFile(int netcdfCode) {
+    if (netcdfCode == 0 || latest.status != netcdfCode)
+        return "";
+    const std::string reason = nc_strerror(netcdfCode);
+    std::string text = latest.path.empty() ? reason : latest.path + ": " + reason;
+    latest = FailedFile{};
+    return text;
+}
