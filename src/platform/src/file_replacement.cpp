@@ -126,11 +126,13 @@ bool HiddenWhileOpen(const std::string& name) {
 }
 
 // The names in the folder open as `folder` (a path descriptor will do) that hold the file `file`;
-// none where the folder cannot be read.
-std::vector<std::string> NamesOfFileIn(int folder, const struct stat& file) {
+// none, with `read` false, where the folder cannot be read.
+std::vector<std::string> NamesOfFileIn(int folder, const struct stat& file, bool* read = nullptr) {
     std::vector<std::string> names;
     const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (read)
+        *read = entries != nullptr;
     if (!entries) {
         if (listed >= 0)
             ::close(listed);
@@ -153,7 +155,7 @@ std::vector<std::string> NamesOfFileIn(int folder, const struct stat& file) {
 // own ("the older file is now pics/keep"): as the kernel names it, where that name still holds it
 // (a file renamed keeps the name the kernel follows, one linked before its name was taken does
 // not), else by its names in the folder open as `folder`, whose path is `folderPath`; else that it
-// has names elsewhere.
+// has names elsewhere (or, where the folder cannot be read, that it has other names).
 std::string WhereFileIs(int fd, const struct stat& file, int folder,
                         const std::string& folderPath) {
     const std::string named = KernelNameOf(fd);
@@ -163,13 +165,15 @@ std::string WhereFileIs(int fd, const struct stat& file, int folder,
         there.st_ino == file.st_ino)
         return "is now " + named;
     std::string names;
-    for (const std::string& name : NamesOfFileIn(folder, file))
+    bool read = false;
+    for (const std::string& name : NamesOfFileIn(folder, file, &read))
         names += (names.empty() ? "" : ", ") + InFolder(folderPath, name);
     if (!names.empty())
         return "is now " + names;
+    const std::string outside = read ? ", outside " + folderPath : "";
     return file.st_nlink == 1
-               ? "has another name now, outside " + folderPath
-               : "has " + std::to_string(file.st_nlink) + " other names now, outside " + folderPath;
+               ? "has another name now" + outside
+               : "has " + std::to_string(file.st_nlink) + " other names now" + outside;
 }
 
 // Whether the folder open as `folder` was removed.
