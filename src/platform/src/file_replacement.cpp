@@ -825,7 +825,10 @@ bool FileReplacement::CommitRename() {
         return TurnInPlace() && CommitInPlace();
     }
     if (placement.error != 0) {
-        if (placement.theirs) {
+        // A folder removed meanwhile took both names with it: that is what the user can act on.
+        if (FolderRemoved(folder_.get())) {
+            error_ = "The folder " + folderPath_ + " was removed while the save was under way";
+        } else if (placement.theirs) {
             error_ = "Another file took the name of the save's temporary file " + temporary_.path;
             if (!placement.left.empty())
                 error_ += "; " + placement.left;

@@ -222,12 +222,41 @@ TEST_P(FileReplacementMovedNames, ANewFileMovedOutOfItsPlaceKeepsNoRightAndFails
     EXPECT_EQ(OtherEntries(folder, {}), std::vector<std::string>{"tool"});
 }
 
+// The picture's folder is removed, with the older picture and the save's temporary file in it,
+// just before the new picture would take its place: the save fails and says that the folder was
+// removed, not that the picture or the temporary file went. (FUSE keeps a file removed while open
+// under a hidden name, so that no folder of bindfs can be removed while the save holds it.)
+using FileReplacementRemovedFolder = FileReplacementMovedNames;
+
+TEST_P(FileReplacementRemovedFolder, AFolderRemovedAsThePictureTakesItsPlaceIsToldAsRemoved) {
+    const fs::path folder = Folder("pictures", 0, 0755);
+    const std::string target = (folder / "pic.gif").string();
+    WriteAll(target, "root's old picture");
+    const std::string outcome = SaveActedOn(
+        target, "root's new picture",
+        [&] {
+            std::error_code error;
+            fs::remove_all(folder, error);
+            return !error;
+        },
+        CommitStep::Rename, CommitStep::PlainRename);
+    EXPECT_EQ(outcome, "refused: The folder " + folder.string() +
+                           " was removed while the save was under way");
+    EXPECT_FALSE(fs::exists(folder));
+}
+
 INSTANTIATE_TEST_SUITE_P(FileSystems, FileReplacementMovedNames,
                          testing::Values(Names::Exchanged, Names::Interposed, Names::Bindfs),
                          [](const testing::TestParamInfo<Names>& info) {
                              return info.param == Names::Exchanged    ? "Exchanged"
                                     : info.param == Names::Interposed ? "Interposed"
                                                                       : "Bindfs";
+                         });
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, FileReplacementRemovedFolder,
+                         testing::Values(Names::Exchanged, Names::Interposed),
+                         [](const testing::TestParamInfo<Names>& info) {
+                             return info.param == Names::Exchanged ? "Exchanged" : "Interposed";
                          });
 
 } // namespace moved_names_test
