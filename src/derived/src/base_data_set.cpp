@@ -177,6 +177,14 @@ const float* BaseScalar_c::ReadFrame(int32_t frame, int32_t ni, int32_t nj, int3
         scheme->err.KillErr(-9);
         if (spare_.size() < SpareBuffers)
             spare_.push_back(std::move(buffer));
+        // The frame is told as the calculator counts frames, from 1, and only so: the library's
+        // own text of a frame past its file's end counts them from 0.
+        const std::string cutShortIn = scheme->GetFrameCutShortIn();
+        if (read == -1 && !cutShortIn.empty())
+            throw FrameReadError(
+                FormatText("Error reading tolix file: %s is cut short: frame %d of %s lies past "
+                           "its end",
+                           cutShortIn.c_str(), frame + 1, name_.c_str()));
         throw FrameReadError(FormatText("Error reading tolix file: %s (frame %d of %s)",
                                         reason.c_str(), frame + 1, name_.c_str()));
     }

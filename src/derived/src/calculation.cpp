@@ -65,7 +65,7 @@ bool FormOutputNames(const std::string& outputName, OutputNames& names) {
 std::string InOutputFolder(std::string text, const OutputStaging* staging,
                            const std::string& outputName) {
     OutputNames names;
-    if (staging == nullptr || !FormOutputNames(outputName, names))
+    if (staging == nullptr || !staging->Made() || !FormOutputNames(outputName, names))
         return text;
     const fs::path folder = names.header.parent_path();
     const std::string given = folder.empty() ? "" : (folder / "").string();
@@ -259,7 +259,8 @@ bool CalcStatusWindow_c::KeepRunning() {
 }
 
 bool CalcStatusWindow_c::CreateOutput(Output& output, bool forScalars) {
-    const auto createFailed = [&](const std::string& reason) {
+    const auto createFailed = [&](const std::string& text) {
+        const std::string reason = OutputFailure(output, text);
         ReportMessage(WriteErrorCaption,
                       forScalars ? FormatText("Error: Unable to create derived Tolix %s - %s\n",
                                               outputName_.c_str(), reason.c_str())
@@ -293,8 +294,7 @@ bool CalcStatusWindow_c::CreateOutput(Output& output, bool forScalars) {
     if (derived == nullptr) {
         const TXErr* stack =
             output.dataSet->err.Is_Err() != 0 ? &output.dataSet->err : &baseScheme->err;
-        const std::string reason =
-            InOutputFolder(LibraryErrorText(stack), output.staging.get(), outputName_);
+        const std::string reason = OutputFailure(output, LibraryErrorText(stack));
         ReportMessage(WriteErrorCaption,
                       FormatText("Error: Unable to create derived set - %s\n", reason.c_str()));
         return false;
@@ -303,10 +303,17 @@ bool CalcStatusWindow_c::CreateOutput(Output& output, bool forScalars) {
     return true;
 }
 
+std::string CalcStatusWindow_c::OutputFailure(const Output& output,
+                                              const std::string& reason) const {
+    // A folder the output goes through, removed meanwhile, is what the user can act on; else the
+    // words name the output's files where they go.
+    const std::string gone = output.staging != nullptr ? output.staging->WhyGone() : "";
+    return gone.empty() ? InOutputFolder(reason, output.staging.get(), outputName_) : gone;
+}
+
 int CalcStatusWindow_c::WriteFailed(Output& output, const char* format, const TXErr* stack) {
     AwaitBaseReads();
-    const std::string reason =
-        InOutputFolder(LibraryErrorText(stack), output.staging.get(), outputName_);
+    const std::string reason = OutputFailure(output, LibraryErrorText(stack));
     ReportMessage(WriteErrorCaption, FormatText(format, reason.c_str()));
     return Finish(output, false, kExitOutputUnwritable);
 }
@@ -350,6 +357,7 @@ int CalcStatusWindow_c::Finish(Output& output, bool keep, int exitCode) {
                                             wrong.empty() ? "the run finished with it in place"
                                                           : "the run ends without it"));
         if (!wrong.empty()) {
+            wrong = OutputFailure(output, wrong);
             ReportMessage(WriteErrorCaption,
                           FormatText("Error: Unable to write derived Tolix %s - %s\n",
                                      outputName_.c_str(), wrong.c_str()));

@@ -75,6 +75,9 @@ private:
     bool CreateOutput(Output& output, bool forScalars);
     int Finish(Output& output, bool keep, int exitCode);
     int WriteFailed(Output& output, const char* format, const class TXErr* stack);
+    // The reason a step of the output failed, in words the user can act on: a folder of the
+    // output's removed meanwhile, else `reason` with the output's files named where they go.
+    std::string OutputFailure(const Output& output, const std::string& reason) const;
     // Returns once the base frames being read ahead are read.
     void AwaitBaseReads();
 

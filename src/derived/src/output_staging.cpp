@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,6 +33,26 @@ OutputStaging::OutputStaging(const fs::path& folder, const std::string& outputFi
     : own_(std::make_unique<platform::HeldFolder>(folder.empty() ? "." : folder.string())),
       folder_(*own_), staging_(folder_, StagingNamePart(folder_.Path(), outputFileName)) {}
 
+namespace {
+
+// Whether the folder open as `fd` was removed.
+bool Removed(int fd) {
+    struct stat info {};
+    return fd >= 0 && ::fstat(fd, &info) == 0 && info.st_nlink == 0;
+}
+
+} // namespace
+
+std::string OutputStaging::WhyGone() const {
+    if (folder_.IsOpen() && Removed(folder_.FolderDescriptor()))
+        return "The folder " + folder_.Path() + " was removed while the run was under way";
+    if (staging_.Made() && Removed(staging_.FolderDescriptor()))
+        return "The folder " + (staging_.OuterPath() == "/" ? "" : staging_.OuterPath()) + "/" +
+               staging_.Name() +
+               ", where the output was written, was removed while the run was under way";
+    return "";
+}
+
 bool OutputStaging::Place(const std::string& headerFileName) {
     // From the first move on the run is committed: it ends with the status of the placement, and
     // an interrupt, a termination request or a hang-up that comes from here on no longer ends it,
@@ -49,13 +70,26 @@ bool OutputStaging::Place(const std::string& headerFileName) {
     // Every place is made ready first, so that a folder that refuses one refuses before anything
     // has moved.
     std::vector<std::unique_ptr<platform::FileReplacement>> places;
+    // Where one fails, every other gives up too, and what each could not clean up (a file of its
+    // own that another user moved out of the folder) is told with the failure.
+    const auto giveUp = [&](size_t failed) {
+        places[failed]->Discard();
+        error_ = places[failed]->Error().empty() ? "the output cannot be read back"
+                                                 : places[failed]->Error();
+        for (size_t other = 0; other < places.size(); ++other) {
+            if (other == failed)
+                continue;
+            places[other]->Discard();
+            if (!places[other]->Error().empty())
+                error_ += "; " + written[other] + ": " + places[other]->Error();
+        }
+        return false;
+    };
     for (const std::string& file : written) {
         places.push_back(std::make_unique<platform::FileReplacement>(folder_.FolderDescriptor(),
                                                                      folder_.Path(), file));
-        if (!places.back()->IsOpen()) {
-            error_ = places.back()->Error();
-            return false;
-        }
+        if (!places.back()->IsOpen())
+            return giveUp(places.size() - 1);
     }
     // Every file goes to its place before the first takes it, so that a file that cannot be
     // moved or read back leaves every older file as it was. The writer takes each as its place
@@ -63,25 +97,15 @@ bool OutputStaging::Place(const std::string& headerFileName) {
     // into a device or a pipe, or in place.
     for (size_t k = 0; k < written.size(); ++k) {
         platform::FileReplacement& place = *places[k];
-        if (!place.TakeFinishedFile(staging_.FolderDescriptor(), written[k])) {
-            error_ = place.Error().empty() ? "the output cannot be read back" : place.Error();
-            return false;
-        }
+        if (!place.TakeFinishedFile(staging_.FolderDescriptor(), written[k]))
+            return giveUp(k);
     }
     // Every file is readied for its place before the first takes it: synced, given its rights,
     // and, where it is written in place, with room taken for its whole content. A full disk or a
     // refusal then leaves every older file as it was: what the others readied is given back.
-    for (size_t k = 0; k < places.size(); ++k) {
-        if (places[k]->Prepare())
-            continue;
-        error_ = places[k]->Error();
-        for (size_t other = 0; other < places.size(); ++other) {
-            places[other]->Discard();
-            if (other != k && !places[other]->Error().empty())
-                error_ += "; " + written[other] + ": " + places[other]->Error();
-        }
-        return false;
-    }
+    for (size_t k = 0; k < places.size(); ++k)
+        if (!places[k]->Prepare())
+            return giveUp(k);
     // Then each takes its place, the header last. Only a failing disk stops one now: the others
     // still take theirs, so that the new output is as whole as the disk lets it be, and what
     // failed is told with the file's name and what it was left with.

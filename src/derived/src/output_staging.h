@@ -65,6 +65,11 @@ public:
     // The system's text for the failure, empty while none.
     const std::string& Error() const { return error_.empty() ? staging_.Error() : error_; }
 
+    // Why the output can no longer be written or placed, where the output's folder, or the folder
+    // it is written in, was removed meanwhile ("The folder out was removed while the run was under
+    // way"); empty where neither was.
+    std::string WhyGone() const;
+
 private:
     // The output's folder, where this resolved it itself.
     std::unique_ptr<platform::HeldFolder> own_;

@@ -14,15 +14,18 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "definition_files.h"
 #include "derived_fixture.h"
+#include "tolix/record_layout.h"
 
 namespace fs = std::filesystem;
 
@@ -679,8 +682,8 @@ TEST_F(BatchRunInputs, AnUnreadableFrameEndsTheRunWithoutOutput) {
     struct Case {
         const char* what;
         long long length; // -1: the file is gone
-        // The first frame the run cannot read, counted from 0 as the library counts it in its
-        // words; the calculator's own count from 1.
+        // The first frame the run cannot read, counted from 0; the calculator tells it counted
+        // from 1, as it counts frames everywhere, and in no other numbering.
         long long frame;
     };
     const Case cases[] = {
@@ -698,21 +701,22 @@ TEST_F(BatchRunInputs, AnUnreadableFrameEndsTheRunWithoutOutput) {
             fs::resize_file(scratch_.path() / "Anomaly.1.2", static_cast<uintmax_t>(c.length));
         const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
         EXPECT_EQ(run.status, 6) << run.errors;
-        const std::string said = c.length < 0 ? "Unable to find Anomaly.1.2"
-                                              : "Anomaly.1.2 is cut short: frame " +
-                                                    std::to_string(c.frame) + " lies past its end";
-        EXPECT_NE(run.errors.find("File Read Error: Error reading tolix file: " + said +
-                                  " (frame " + std::to_string(c.frame + 1) + " of Temperature)"),
+        const std::string frame = "frame " + std::to_string(c.frame + 1) + " of Temperature";
+        const std::string said =
+            c.length < 0 ? "Unable to find Anomaly.1.2 in " +
+                               scratch_.path().lexically_normal().string() + " (" + frame + ")"
+                         : "Anomaly.1.2 is cut short: " + frame + " lies past its end";
+        EXPECT_NE(run.errors.find("File Read Error: Error reading tolix file: " + said + "\n"),
                   std::string::npos)
             << run.errors;
         EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
     }
 }
 
-// A base whose scheme the data library cannot open (its first data file gone, or a data file
-// whose points no longer fit its header) is told in the library's words, as the graphics server
-// tells it, and the run ends as for an unreadable base: never as though the base lacked the
-// variables that the definitions need.
+// A base whose scheme the data library cannot open (its first data file gone, a data file whose
+// points no longer fit its header, or a header number that cannot place the data) is told in the
+// library's words, as the graphics server tells it, and the run ends as for an unreadable base:
+// never as though the base lacked the variables that the definitions need.
 TEST_F(BatchRunUnreadableBases, ASchemeThatCannotBeOpenedIsToldInTheLibrarysWords) {
     MakeSample();
     WriteText("defs.drvd", ScalarRecord("Double", "Temperature[] * 2"));
@@ -727,6 +731,14 @@ TEST_F(BatchRunUnreadableBases, ASchemeThatCannotBeOpenedIsToldInTheLibrarysWord
         {"a data file of fewer points along X",
          "ncks -O -d NumberXPoints,0,38 Anomaly.1.2 cut.nc && mv cut.nc Anomaly.1.2",
          "Scheme Corrupt : frame 4 has 40 points along X where its file holds 39"},
+        {"a base that is no number in its header",
+         "ncdump Sample.TLX | sed 's/Scheme-0:XBase = 0\\. ;/Scheme-0:XBase = NaN ;/' > h.cdl"
+         " && ncgen -k classic -o Sample.TLX h.cdl && rm h.cdl",
+         "Scheme 'Anomaly' of Sample.TLX: Scheme-0:XBase is NaN, not a coordinate"},
+        {"a frame count below zero in its header",
+         "ncdump Sample.TLX | sed 's/Scheme-0:TotalFrames = 12 ;/Scheme-0:TotalFrames = -5 ;/'"
+         " > h.cdl && ncgen -k classic -o Sample.TLX h.cdl && rm h.cdl",
+         "Scheme 'Anomaly' of Sample.TLX: Scheme-0:TotalFrames is -5, not a count of frames"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -744,6 +756,52 @@ TEST_F(BatchRunUnreadableBases, ASchemeThatCannotBeOpenedIsToldInTheLibrarysWord
         EXPECT_EQ(run.errors.find("Missing Scalar"), std::string::npos) << run.errors;
         EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
     }
+}
+
+// A base given as a folder, a FIFO or a loop of links is told as what it is, never as a file that
+// does not exist; nothing waits on the FIFO.  A base whose first data file is cut inside its
+// locations is told so, in the calculator's numbering of frames.
+TEST_F(BatchRunUnreadableBases, ABaseThatIsNoRegularFileIsToldAsWhatItIs) {
+    MakeSample();
+    WriteText("defs.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    ASSERT_EQ(::mkfifo(scratch_.file("pipe.TLX").c_str(), 0600), 0);
+    fs::create_symlink("loop.TLX", scratch_.path() / "loop.TLX");
+    struct Case {
+        const char* base;
+        const char* said;
+    };
+    const Case cases[] = {
+        {".", "Unable to open Datafile: . is a directory, not a data file"},
+        {"pipe.TLX", "Unable to open Datafile: pipe.TLX is a FIFO, not a data file"},
+        {"loop.TLX", "Unable to open Datafile: loop.TLX is a loop of symbolic links, not a data "
+                     "file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        const RunResult run =
+            Run({"-f", c.base, "-o", "out", "-c", "defs.drvd", "-i", "0"}, "timeout 60 ");
+        EXPECT_EQ(run.status, 2) << run.errors;
+        EXPECT_NE(run.errors.find(std::string("Error opening file ") + c.base + ":\n " + c.said),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_EQ(run.errors.find("does not exist"), std::string::npos) << run.errors;
+    }
+
+    // The first data file cut inside its locations: the locations are told, not a frame.
+    const std::string first = scratch_.file("Anomaly.1.1");
+    const int fd = ::open(first.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const std::optional<int64_t> fixedEnd = TXReadFixedDataEnd(fd);
+    ::close(fd);
+    ASSERT_TRUE(fixedEnd);
+    fs::resize_file(first, static_cast<uintmax_t>(*fixedEnd - 4));
+    const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0"});
+    EXPECT_EQ(run.status, 6) << run.errors;
+    EXPECT_NE(run.errors.find("Error reading tolix file: Anomaly.1.1 is cut short: the scheme's "
+                              "locations lie past its end (frame 1 of Temperature)\n"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(FilesNamed("out"), std::vector<std::string>{});
 }
 
 // A definition file that ends inside a record (a full disk, a broken copy) is refused whole, told
@@ -1383,39 +1441,55 @@ struct PrivateFolder {
     fs::path path;
 };
 
-// Another user (65534), in a process of its own, who waits for a run to make the folder its
-// output is written into (".<header>.*.saving" in `folder`), then does `act` with that folder's
-// name once: the process id; its exit code tells whether the act was done (0), failed (3) or the
-// folder never came (4).
-pid_t ActOnceTheOutputsFolderIsMade(const fs::path& folder, const std::string& header,
-                                    const std::function<bool(const std::string&)>& act) {
+// A user (65534, or root where `user` is 0), in a process of its own, who waits until `folder`
+// holds `count` names of the run's own (beginning with `prefix`, ending with ".saving") that are
+// folders, or files where `files`, then does `act` with those names once: the process id; its
+// exit code tells whether the act was done (0), failed (3) or the names never came (4).
+pid_t ActOnceTheRunsNamesAreMade(const fs::path& folder, const std::string& prefix, bool files,
+                                 size_t count,
+                                 const std::function<bool(const std::vector<std::string>&)>& act,
+                                 uid_t user = 65534) {
     const pid_t other = ::fork();
     if (other != 0)
         return other;
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-        ::setresuid(65534, 65534, 65534) != 0)
+    if (user != 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+                      ::setresuid(user, user, user) != 0))
         ::_exit(2);
     for (int tries = 0; tries < 60000; ++tries) {
+        std::vector<std::string> names;
         std::error_code error;
         for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
              entry.increment(error)) {
             const std::string name = entry->path().filename().string();
-            if (name.starts_with("." + header + ".") && name.ends_with(".saving"))
-                ::_exit(act(name) ? 0 : 3);
+            if (name.starts_with(prefix) && name.ends_with(".saving") &&
+                entry->is_directory(error) != files)
+                names.push_back(name);
         }
+        if (names.size() >= count)
+            ::_exit(act(names) ? 0 : 3);
         ::usleep(1000);
     }
     ::_exit(4);
 }
 
+// Another user (65534) who waits for a run to make the folder its output is written into
+// (".<header>.*.saving" in `folder`), then does `act` with that folder's name once, as above.
+pid_t ActOnceTheOutputsFolderIsMade(const fs::path& folder, const std::string& header,
+                                    const std::function<bool(const std::string&)>& act) {
+    return ActOnceTheRunsNamesAreMade(
+        folder, "." + header + ".", false, 1,
+        [&](const std::vector<std::string>& names) { return act(names[0]); });
+}
+
 } // namespace
 
-// Another user who may rename names in the output's folder (one all may write into) renames the
-// folder the run has just made for its output aside, and puts a link to a private folder of
-// root's in its name, while the run waits after making it (strace delays it there). The run
-// never writes through the link: it refuses to go on (exit 7), and the private folder is as it
-// was.
-TEST_F(BatchRunSharedFolders, AFolderSwappedForALinkAfterItIsMadeLeadsNothingElsewhere) {
+// Another user who may rename names in the output's folder (one all may write into) acts on the
+// folder the run has just made for its output, while the run waits after making it (strace
+// delays it there): renames it aside and puts a link to a private folder of root's in its name,
+// or removes it. The run never writes through the link: it refuses to go on (exit 7), says what
+// became of the folder it made (moved, and removed from there; or gone, never "left"), and the
+// private folder is as it was.
+TEST_F(BatchRunSharedFolders, AFolderSwappedOrRemovedAfterItIsMadeLeadsNothingElsewhere) {
     quor_test::UnprivilegedUser other(65534, 65534);
     if (!other.Switches())
         GTEST_SKIP() << "another user's link can only be made as root";
@@ -1423,43 +1497,153 @@ TEST_F(BatchRunSharedFolders, AFolderSwappedForALinkAfterItIsMadeLeadsNothingEls
     WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
     fs::create_directory(scratch_.path() / "passage");
     other.Give(scratch_.path() / "passage");
+    const PrivateFolder victim(scratch_.path() / "private");
+    const fs::path open = scratch_.path() / "open";
+    const struct {
+        const char* name;
+        bool swapped; // else removed
+        // What the message says, before and after the staging folder's random part.
+        const char* told;
+        const char* what;
+    } cases[] = {
+        {"swapped for a link", true,
+         "Another file took the name of the staging folder open/.out.TLX.",
+         "; the folder made was moved to open/aside and was removed from there"},
+        {"removed", false, "The staging folder open/.out.TLX.",
+         " is gone: it was removed, or moved out of open, before it could be opened"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(open);
+        fs::create_directory(open);
+        ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+        // The other user waits for the folder to appear, then swaps or removes it.
+        const pid_t actor =
+            ActOnceTheOutputsFolderIsMade(open, "out.TLX", [&](const std::string& name) {
+                std::error_code error;
+                if (!c.swapped)
+                    return ::rmdir((open / name).c_str()) == 0;
+                fs::rename(open / name, open / "aside", error);
+                if (!error)
+                    fs::create_directory_symlink(victim.path, open / name, error);
+                return !error;
+            });
+        const TracedRun run =
+            RunTraced({"-f", "Sample", "-o", "open/out", "-c", "double.drvd", "-i", "0"},
+                      "mkdirat:delay_exit=3000000:when=1");
+        int acted = -1;
+        ASSERT_EQ(::waitpid(actor, &acted, 0), actor);
+        ASSERT_TRUE(WIFEXITED(acted) && WEXITSTATUS(acted) == 0)
+            << "the other user could not act on the folder (status " << acted << ")";
+        ASSERT_TRUE(WIFEXITED(run.waitStatus)) << run.errors;
+        EXPECT_EQ(WEXITSTATUS(run.waitStatus), 7) << run.errors;
+        EXPECT_NE(
+            run.errors.find("Unable to create derived Tolix open/out - " + std::string(c.told)),
+            std::string::npos)
+            << run.errors;
+        EXPECT_NE(run.errors.find(c.what), std::string::npos) << run.errors;
+        EXPECT_TRUE(victim.Untouched()) << "the run wrote through the link";
+        // The empty folder the run made goes from where the other user moved it; only the other
+        // user's link is left, or nothing.
+        const std::vector<std::string> left = NamesIn(open);
+        ASSERT_EQ(left.size(), c.swapped ? 1u : 0u) << "left: " << left.front();
+        if (c.swapped) {
+            EXPECT_TRUE(fs::is_symlink(open / left.front())) << left.front();
+        }
+    }
+}
+
+// Another user who may rename names in the output's folder (one all may write into) moves every
+// file the run made beside the output's places aside, while the first of them waits to take the
+// finished file (strace delays it there). The run refuses to go on (exit 7), says of each that it
+// was moved, not that another file took its name, and removes it from where it went: no file of
+// the run's is left under a name the other user chose.
+TEST_F(BatchRunSharedFolders, TemporaryFilesMovedAsideAreRemovedFromWhereTheyWent) {
+    quor_test::UnprivilegedUser other(65534, 65534);
+    if (!other.Switches())
+        GTEST_SKIP() << "another user's moves are made as root";
+    MakeSample();
+    WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    fs::create_directory(scratch_.path() / "passage");
+    other.Give(scratch_.path() / "passage");
     const fs::path open = scratch_.path() / "open";
     fs::create_directory(open);
     ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
-    const PrivateFolder victim(scratch_.path() / "private");
-
-    // The other user waits for the folder to appear, then swaps it.
-    const pid_t swapper =
-        ActOnceTheOutputsFolderIsMade(open, "out.TLX", [&](const std::string& name) {
-            std::error_code error;
-            fs::rename(open / name, open / "aside", error);
-            if (!error)
-                fs::create_directory_symlink(victim.path, open / name, error);
-            return !error;
+    // The output's three files: its scheme's two and its header.
+    const pid_t mover = ActOnceTheRunsNamesAreMade(
+        open, ".out.", true, 3, [&](const std::vector<std::string>& names) {
+            for (size_t k = 0; k < names.size(); ++k)
+                if (::rename((open / names[k]).c_str(),
+                             (open / ("aside" + std::to_string(k + 1))).c_str()) != 0)
+                    return false;
+            return true;
         });
     const TracedRun run =
         RunTraced({"-f", "Sample", "-o", "open/out", "-c", "double.drvd", "-i", "0"},
-                  "mkdirat:delay_exit=3000000:when=1");
-    int swapped = -1;
-    ASSERT_EQ(::waitpid(swapper, &swapped, 0), swapper);
-    ASSERT_TRUE(WIFEXITED(swapped) && WEXITSTATUS(swapped) == 0)
-        << "the other user could not swap the folder (status " << swapped << ")";
+                  "renameat2:delay_enter=3000000:when=1");
+    int moved = -1;
+    ASSERT_EQ(::waitpid(mover, &moved, 0), mover);
+    ASSERT_TRUE(WIFEXITED(moved) && WEXITSTATUS(moved) == 0)
+        << "the other user could not move the files (status " << moved << ")";
     ASSERT_TRUE(WIFEXITED(run.waitStatus)) << run.errors;
     EXPECT_EQ(WEXITSTATUS(run.waitStatus), 7) << run.errors;
-    EXPECT_NE(run.errors.find("Unable to create derived Tolix"), std::string::npos) << run.errors;
-    EXPECT_TRUE(victim.Untouched()) << "the run wrote through the link";
-    // The empty folder the run made goes from where the other user moved it, and the message
-    // says so; only the other user's link is left.
-    EXPECT_NE(run.errors.find("Another file took the name of the staging folder open/.out.TLX."),
-              std::string::npos)
-        << run.errors;
-    EXPECT_NE(
-        run.errors.find("; the folder made was moved to open/aside and was removed from there"),
-        std::string::npos)
-        << run.errors;
-    const std::vector<std::string> left = NamesIn(open);
-    ASSERT_EQ(left.size(), 1u) << "left: " << left.front();
-    EXPECT_TRUE(fs::is_symlink(open / left.front())) << left.front();
+    EXPECT_EQ(run.errors.find("Another file took the name"), std::string::npos) << run.errors;
+    for (const char* file : {"out.1.1", "out.1.MXM", "out.TLX"})
+        EXPECT_NE(run.errors.find("The save's temporary file open/." + std::string(file) + "."),
+                  std::string::npos)
+            << file << "\n"
+            << run.errors;
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_NE(run.errors.find("moved to open/aside" + std::to_string(k) + ", was removed"),
+                  std::string::npos)
+            << k << "\n"
+            << run.errors;
+    EXPECT_EQ(NamesIn(open), std::vector<std::string>{});
+}
+
+// The output's folder is removed while the run is under way: as the run has just made the folder
+// its output is written into, or as the finished output waits to take its place (strace delays
+// the run there). The run ends with an unwritten output (exit 7) and says that the folder was
+// removed, naming it as given, rather than what the library or a step of the placement met.
+TEST_F(BatchRunOutputNames, AnOutputsFolderRemovedDuringTheRunIsToldAsRemoved) {
+    MakeSample();
+    WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    const fs::path out = scratch_.path() / "out";
+    const struct {
+        const char* name;
+        const char* inject;
+        bool files; // whether the removal waits for the output's files beside their places
+        const char* told;
+    } cases[] = {
+        {"as its folder is made", "mkdirat:delay_exit=3000000:when=1", false,
+         "Error: Unable to create derived Tolix out/out - The folder out was removed while the "
+         "run was under way\n"},
+        {"as the output takes its place", "renameat2:delay_enter=3000000:when=1", true,
+         "Error: Unable to write derived Tolix out/out - The folder out was removed while the "
+         "run was under way\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directory(out);
+        const pid_t remover = ActOnceTheRunsNamesAreMade(
+            out, ".out.", c.files, c.files ? 3 : 1,
+            [&](const std::vector<std::string>&) {
+                std::error_code error;
+                fs::remove_all(out, error);
+                return !error;
+            },
+            0);
+        const TracedRun run =
+            RunTraced({"-f", "Sample", "-o", "out/out", "-c", "double.drvd", "-i", "0"}, c.inject);
+        int removed = -1;
+        ASSERT_EQ(::waitpid(remover, &removed, 0), remover);
+        ASSERT_TRUE(WIFEXITED(removed) && WEXITSTATUS(removed) == 0)
+            << "the folder could not be removed (status " << removed << ")";
+        ASSERT_TRUE(WIFEXITED(run.waitStatus)) << run.errors;
+        EXPECT_EQ(WEXITSTATUS(run.waitStatus), 7) << run.errors;
+        EXPECT_NE(run.errors.find(c.told), std::string::npos) << run.errors;
+        EXPECT_FALSE(fs::exists(out));
+    }
 }
 
 // Another user who may rename names in the folder above the output's (one all may write into)

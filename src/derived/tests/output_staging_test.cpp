@@ -258,6 +258,20 @@ TEST(OutputStaging, WithoutProcNoFolderIsMadeBelowOneOthersMayRenameIn) {
     EXPECT_TRUE(fs::is_empty(out));
 }
 
+// Once the output's folder is removed while the run is under way, the removal is what is told,
+// the folder named as given.
+TEST(OutputStaging, ARemovedFolderIsToldAsRemoved) {
+    quor_test::ScratchDir scratch;
+    const fs::path out = scratch.path() / "out";
+    fs::create_directory(out);
+    OutputStaging staging(out, "out.TLX");
+    ASSERT_TRUE(staging.Made()) << staging.Error();
+    EXPECT_EQ(staging.WhyGone(), "");
+    fs::remove_all(out);
+    EXPECT_EQ(staging.WhyGone(),
+              "The folder " + out.string() + " was removed while the run was under way");
+}
+
 // Until it takes its place the output is its writer's alone: the folder is open to nobody else,
 // and the files moved into their places get the older files' modes, or a new file's.
 TEST(OutputStaging, TheOutputIsTheWritersAloneUntilItIsPlaced) {

@@ -106,11 +106,17 @@ BackMessageReceivers CoreBackMessageReceivers() {
             panel->SetView(view.translation[0], view.translation[1], view.translation[2],
                            view.rotation[0], view.rotation[1], view.rotation[2]);
     });
+    // What a server that has ended left in the link is no longer so: the panel keeps saying that
+    // nothing is drawn.
     core.Subscribe<StatusTextMsg>([](const StatusTextMsg& status) {
+        if (ServerLost())
+            return;
         if (ControlPanelWindow* panel = ControlPanel())
             panel->ShowStatus(status.text);
     });
     core.Subscribe<FrameTimeMsg>([](const FrameTimeMsg& frameTime) {
+        if (ServerLost())
+            return;
         if (ControlPanelWindow* panel = ControlPanel()) {
             panel->SetFrameTime(frameTime.time);
             panel->ApplyTimeZone(TimeZoneSetting.kind, nullptr);

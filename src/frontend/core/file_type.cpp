@@ -1,10 +1,10 @@
 #include "core/file_type.h"
 
 #include "maplib/dlgmap.h"
+#include "ssclib/regular_file.h"
 #include "ssclib/ss_error.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -35,9 +35,11 @@ void FileType_c::Identify() {
     kind_ = kUnknown;
     error_ = false;
     errorText_.clear();
-    std::FILE* file = std::fopen(path_.c_str(), "rb");
+    // Only a regular file is loaded: a FIFO that nobody writes to is never waited on.
+    ssRegularFileOpening opening;
+    std::FILE* file = ssOpenRegularFileStream(path_.c_str(), opening);
     if (!file) {
-        Fail("Unable to open '" + path_ + "' - " + std::strerror(errno));
+        Fail("Unable to open '" + path_ + "' - " + opening.Reason());
         return;
     }
     char header[kHeaderSize];

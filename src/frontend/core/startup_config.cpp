@@ -9,7 +9,10 @@
 #include "core/wait_state.h"
 
 #include "link/command_messages.h"
+#include "link/configured_files.h"
+#include "link/path_names.h"
 #include "ssclib/debug_log.h"
+#include "ssclib/regular_file.h"
 #include "ssclib/significant_digits.h"
 #include "ssclib/ss_error.h"
 
@@ -20,7 +23,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,8 @@ std::vector<std::string> keptErrors;
 // The file the kept errors were read from, as it is shown.
 std::string errorsFile;
 bool errorsToShow = false;
+// Why the last read could not open its file.
+std::string openRefusal;
 
 // The path of the file being read, as it is shown.
 std::string ReaderPath() {
@@ -62,7 +66,8 @@ std::string FullFolderOf(const std::string& path) {
 } // namespace
 
 bool IsConfigFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ssRegularFileOpening opening;
+    std::FILE* file = ssOpenRegularFileStream(path.c_str(), opening);
     if (!file)
         return false;
     char header[32] = {};
@@ -121,7 +126,8 @@ void ApplyStartupConfig(const std::string& path) {
                      "loaded.\n%s",
                      shown.c_str(), errors.c_str());
         } else if (rc == -1) {
-            puprintf(0, 0, kPopupError, "Unable to open configuration file '%s'.\n", shown.c_str());
+            puprintf(0, 0, kPopupError, "Unable to open configuration file '%s': %s.\n",
+                     shown.c_str(), openRefusal.c_str());
         }
         if (rc <= 0) {
             DisableControls();
@@ -175,9 +181,13 @@ int ReadStartupConfig(const std::string& path) {
                     std::fclose(file);
             }
         } resources;
-        resources.file = std::fopen(path.c_str(), "r");
-        if (!resources.file)
+        // Only a regular file is read: a FIFO that nobody writes to is never waited on.
+        ssRegularFileOpening opening;
+        resources.file = ssOpenRegularFileStream(path.c_str(), opening);
+        if (!resources.file) {
+            openRefusal = opening.Reason();
             return -1;
+        }
         reader.folder = FullFolderOf(path);
 
         startup_config_lex_init_extra(&reader, &resources.scanner);
@@ -331,11 +341,19 @@ void LoadConfigDataFile(const std::string& folder, const std::string& name) {
     DataTreeWindow* tree = DataTree();
     if (!tree)
         return;
-    const std::filesystem::path given(name);
-    const std::string path =
-        given.is_absolute() ? name : (std::filesystem::path(folder) / given).string();
+    // The file is looked for, and its path taken (`..\data\Sample.TLX` as the host's
+    // `../data/Sample.TLX`), as the server does for a file that its configurations name.
+    const ConfiguredFile found = FindConfiguredFile(name.c_str(), folder.c_str());
+    if (!found.Found()) {
+        std::vector<std::string> places;
+        for (const std::string& place : found.lookedIn)
+            places.push_back(PrintableText(place));
+        puprintf(0, 0, kPopupError, "Unable to open '%s': it is in none of the places looked in:%s",
+                 PrintableText(HostPath(name.c_str())).c_str(), PlacesLookedIn(places).c_str());
+        return;
+    }
     try {
-        tree->LoadFile(path);
+        tree->LoadFile(HostPath(found.path.c_str()));
     } catch (ssError& error) {
         error.Report();
     }

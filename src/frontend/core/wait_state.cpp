@@ -39,9 +39,12 @@ void DisableServerControls() {
         gui::Application::EndWait();
     if (MainMenu_c* menu = MainMenu())
         menu->DisableServerItems();
-    if (ControlPanelWindow* panel = ControlPanel())
+    if (ControlPanelWindow* panel = ControlPanel()) {
+        // Nothing is drawn any more: the panel says so in place of the time or the last status.
+        panel->ShowStatus(kServerEndedStatus);
         if (QWidget* window = panel->Window())
             window->setEnabled(false);
+    }
     if (DataTreeWindow* tree = DataTree())
         if (QWidget* window = tree->Window())
             window->setEnabled(false);

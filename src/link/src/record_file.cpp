@@ -2,6 +2,7 @@
 
 #include "link/path_names.h"
 #include "platform/file_replacement.h"
+#include "ssclib/regular_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -147,16 +148,22 @@ int RecordFile_c::OpenRead(const char* path) {
         return 0;
     }
 
-    const uintmax_t fileSize = std::filesystem::file_size(full, error);
-    if (error) {
-        ReportFailure("Unable to open file %s. Reason: %s", path_, error.message().c_str());
-        return 0;
-    }
-    FILE* in = std::fopen(full.c_str(), "rb");
+    // Only a regular file is read: a FIFO that nobody writes to is never waited on.
+    ssRegularFileOpening opening;
+    FILE* in = ssOpenRegularFileStream(full.c_str(), opening);
     if (in == nullptr) {
-        ReportFailure("Unable to open file %s. Reason: %s", path_, std::strerror(errno));
+        ReportFailure("Unable to open file %s. Reason: %s", path_, opening.Reason().c_str());
         return 0;
     }
+    // The size of the file opened, whatever may take its name meanwhile.
+    const long end = std::fseek(in, 0, SEEK_END) == 0 ? std::ftell(in) : -1;
+    if (end < 0 || std::fseek(in, 0, SEEK_SET) != 0) {
+        const int reason = errno != 0 ? errno : EIO;
+        std::fclose(in);
+        ReportFailure("Unable to open file %s. Reason: %s", path_, std::strerror(reason));
+        return 0;
+    }
+    const auto fileSize = static_cast<uintmax_t>(end);
     try {
         buffer_.assign(static_cast<size_t>(fileSize), 0);
     } catch (const std::exception&) {

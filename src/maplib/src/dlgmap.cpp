@@ -2,14 +2,15 @@
 
 #include "number_fields.h"
 
+#include "ssclib/regular_file.h"
 #include "ssclib/ss_error.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 
 using namespace maplib_detail;
 
@@ -81,11 +82,14 @@ void dlgmap::Open(const char* fileName, bool modeGiven, MapCoordinateMode mode) 
         rdbuf()->pubsetbuf(streamBuffer_.get(), kStreamBufferSize);
         // Only a regular file is a map: a folder fails on its first read and
         // a pipe or device may never answer.
-        struct stat status {};
-        if (fileName == nullptr || ::stat(fileName, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ssRegularFileOpening opening;
+        std::FILE* probe =
+            fileName != nullptr ? ssOpenRegularFileStream(fileName, opening) : nullptr;
+        if (probe == nullptr) {
             setstate(std::ios::failbit);
             return;
         }
+        std::fclose(probe);
         open(fileName, std::ios::in | std::ios::binary);
         if (!is_open()) {
             setstate(std::ios::failbit);

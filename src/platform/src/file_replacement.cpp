@@ -1,12 +1,12 @@
 #include "platform/file_replacement.h"
 
-#include "descriptor_path.h"
 #include "direct_stream.h"
 #include "file_rights.h"
 #include "in_place_copy.h"
 #include "owned_names.h"
 #include "path_resolution.h"
 #include "platform/signal_cleanup.h"
+#include "proc_folder.h"
 #include "temporary_folder.h"
 #include "tolerated_errors.h"
 
@@ -14,7 +14,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,6 +119,69 @@ int RenameWithoutReplacing(int from, const std::string& fromName, int to,
     return ::renameat(from, fromName.c_str(), to, toName.c_str()) == 0 ? 0 : errno;
 }
 
+// Whether a name is one that a user-space file system (FUSE) gives a file removed while it is
+// open, until it is closed: no name of the file's, and gone once the save lets go of it.
+bool HiddenWhileOpen(const std::string& name) {
+    return name.starts_with(".fuse_hidden");
+}
+
+// The names in the folder open as `folder` (a path descriptor will do) that hold the file `file`;
+// none, with `read` false, where the folder cannot be read.
+std::vector<std::string> NamesOfFileIn(int folder, const struct stat& file, bool* read = nullptr) {
+    std::vector<std::string> names;
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (read)
+        *read = entries != nullptr;
+    if (!entries) {
+        if (listed >= 0)
+            ::close(listed);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        struct stat info {};
+        // Each entry's own status: a user-space file system may list other inode numbers.
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
+            !HiddenWhileOpen(entry->d_name) &&
+            ::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            info.st_dev == file.st_dev && info.st_ino == file.st_ino)
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(entries);
+    return names;
+}
+
+// Where the file open as `fd` (of the status `file`, with names) is now, in words that follow its
+// own ("the older file is now pics/keep"): as the kernel names it, where that name still holds it
+// (a file renamed keeps the name the kernel follows, one linked before its name was taken does
+// not), else by its names in the folder open as `folder`, whose path is `folderPath`; else that it
+// has names elsewhere (or, where the folder cannot be read, that it has other names).
+std::string WhereFileIs(int fd, const struct stat& file, int folder,
+                        const std::string& folderPath) {
+    const std::string named = KernelNameOf(fd);
+    struct stat there {};
+    if (!named.empty() && !HiddenWhileOpen(named.substr(named.rfind('/') + 1)) &&
+        ::lstat(named.c_str(), &there) == 0 && there.st_dev == file.st_dev &&
+        there.st_ino == file.st_ino)
+        return "is now " + named;
+    std::string names;
+    bool read = false;
+    for (const std::string& name : NamesOfFileIn(folder, file, &read))
+        names += (names.empty() ? "" : ", ") + InFolder(folderPath, name);
+    if (!names.empty())
+        return "is now " + names;
+    const std::string outside = read ? ", outside " + folderPath : "";
+    return file.st_nlink == 1
+               ? "has another name now" + outside
+               : "has " + std::to_string(file.st_nlink) + " other names now" + outside;
+}
+
+// Whether the folder open as `folder` was removed.
+bool FolderRemoved(int folder) {
+    struct stat info {};
+    return ::fstat(folder, &info) == 0 && info.st_nlink == 0;
+}
+
 // Whether `later` holds back a right that gives a program more power than its user's: set-ID
 // bits or capabilities.
 bool Empowering(const HeldBackRights& later) {
@@ -152,6 +217,7 @@ void FileReplacement::Open(const Resolution& found, const std::string& target) {
     }
     folder_.reset(found.folder);
     name_ = found.name;
+    folderPath_ = found.folderPath;
     resolved_ = InFolder(found.folderPath, found.name);
     throughLink_ = found.throughLink;
     const StrategyChoice choice = ChooseStrategy(found, folder_.get());
@@ -294,46 +360,61 @@ std::string FileReplacement::WhatPlaceHolds() const {
     return resolved_ + " now holds another file";
 }
 
-void FileReplacement::RemoveMovedTemporary() {
-    // Another user moved the save's empty temporary file aside: it goes from where it went, where
-    // that is in its folder, else where it is is told. No file of the save's stays under a name
-    // the save did not choose.
+void FileReplacement::RemoveStrayNames() {
+    // Another user who may rename names in the folder moved a file of the save's aside: it goes
+    // from every name it has there, and where it still has names elsewhere, where it is is told.
+    // No file of the save's stays under a name the save did not choose without the message
+    // naming it.
+    const int fd = temporary_.file.get();
+    const int folder = temporary_.folder.get();
     struct stat made {};
-    if (::fstat(temporary_.file.get(), &made) != 0 || made.st_nlink == 0)
+    if (fd < 0 || ::fstat(fd, &made) != 0 || made.st_nlink == 0)
         return;
-    char where[PATH_MAX];
-    const ssize_t length =
-        ::readlink(DescriptorPath(temporary_.file.get()).c_str(), where, sizeof where - 1);
-    if (length <= 0) {
-        error_ += "; the save's empty temporary file was moved elsewhere";
+    // Its own name (told as left where it could not be removed), and the target's where a failed
+    // commit left the new content there (told too), are the save's.
+    const bool ownName = HoldsOwnFile(folder, temporary_.name);
+    const bool inPlace = folder_ && NameHoldsFile(fd);
+    struct stat temporaryFolder {};
+    struct stat targetFolder {};
+    const bool sameFolder = inPlace && ::fstat(folder, &temporaryFolder) == 0 &&
+                            ::fstat(folder_.get(), &targetFolder) == 0 &&
+                            temporaryFolder.st_dev == targetFolder.st_dev &&
+                            temporaryFolder.st_ino == targetFolder.st_ino;
+    const nlink_t kept = (ownName ? 1 : 0) + (inPlace ? 1 : 0);
+    if (made.st_nlink <= kept)
         return;
+    if (!ownName && !inPlace && error_.empty())
+        TellTemporaryTaken();
+    const std::string what =
+        std::string("save's ") + (made.st_size == 0 ? "empty " : "") + "temporary file";
+    const auto tell = [&](const std::string& part) {
+        error_ += (error_.empty() ? "The " : "; the ") + part;
+    };
+    for (const std::string& name : NamesOfFileIn(folder, made)) {
+        if (name == temporary_.name || (sameFolder && name == name_))
+            continue;
+        const std::string path = InFolder(temporary_.folderPath, name);
+        if (::unlinkat(folder, name.c_str(), 0) == 0)
+            tell(what + ", moved to " + path + ", was removed");
+        else
+            tell(what + " is now " + path + " (it could not be removed: " + std::strerror(errno) +
+                 ")");
     }
-    const std::string path(where, static_cast<size_t>(length));
-    const std::string name = path.substr(path.rfind('/') + 1);
-    struct stat named {};
-    if (::fstatat(temporary_.folder.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_dev == made.st_dev && named.st_ino == made.st_ino && named.st_size == 0 &&
-        ::unlinkat(temporary_.folder.get(), name.c_str(), 0) == 0) {
-        error_ += "; the save's empty temporary file, moved to " + path + ", was removed";
-        return;
-    }
-    error_ += "; the save's empty temporary file is now " + path;
+    if (::fstat(fd, &made) == 0 && made.st_nlink > kept)
+        tell(what + " " + WhereFileIs(fd, made, folder, temporary_.folderPath));
 }
 
 void FileReplacement::TellWhereOldIs() {
-    if (!old_.file || NameHoldsOld(folder_.get(), name_))
-        return;
-    // Where the older file went, as the kernel names the file this save holds open.
     struct stat now {};
-    if (::fstat(old_.file.get(), &now) == 0 && now.st_nlink == 0) {
+    if (!old_.file || NameHoldsOld(folder_.get(), name_) || ::fstat(old_.file.get(), &now) != 0)
+        return;
+    // Where the older file went, as the kernel or its folder tells from the file this save holds
+    // open; called removed only where it has no name left.
+    if (now.st_nlink == 0) {
         error_ += "; the older file was removed";
         return;
     }
-    char where[PATH_MAX];
-    const ssize_t length =
-        ::readlink(DescriptorPath(old_.file.get()).c_str(), where, sizeof where - 1);
-    if (length > 0)
-        error_ += "; the older file is now " + std::string(where, static_cast<size_t>(length));
+    error_ += "; the older file " + WhereFileIs(old_.file.get(), now, folder_.get(), folderPath_);
 }
 
 void FileReplacement::OpenDirect(const Resolution& found) {
@@ -432,6 +513,7 @@ bool FileReplacement::MakeTemporary(int folder, const std::string& folderPath) {
             temporary_.folder = std::move(kept);
             temporary_.name = name;
             temporary_.path = InFolder(folderPath, name);
+            temporary_.folderPath = folderPath;
             temporary_.file = std::move(file);
             temporary_.maker = ::getpid();
             return true;
@@ -462,8 +544,27 @@ bool FileReplacement::TemporaryNameHoldsOwnFile() {
     if (HoldsOwnFile(temporary_.folder.get(), temporary_.name))
         return true;
     if (error_.empty())
-        error_ = "Another file took the name of the save's temporary file " + temporary_.path;
+        TellTemporaryTaken();
     return false;
+}
+
+void FileReplacement::TellTemporaryTaken() {
+    // What is known: another file under the name, the folder gone, or the save's own file removed
+    // or moved (where to, the discard tells as it removes it).
+    struct stat there {};
+    struct stat made {};
+    if (::fstatat(temporary_.folder.get(), temporary_.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) ==
+        0)
+        error_ = "Another file took the name of the save's temporary file " + temporary_.path;
+    else if (FolderRemoved(temporary_.folder.get()))
+        error_ =
+            "The folder " + temporary_.folderPath + " was removed while the save was under way";
+    else if (::fstat(temporary_.file.get(), &made) == 0 && made.st_nlink == 0)
+        error_ = "The save's temporary file " + temporary_.path +
+                 " was removed while the save was under way";
+    else
+        error_ = "The save's temporary file " + temporary_.path +
+                 " was moved while the save was under way";
 }
 
 FileReplacement::~FileReplacement() {
@@ -502,7 +603,7 @@ bool FileReplacement::TakeFinishedFile(int folder, const std::string& name) {
         // It takes the place of the save's own empty file only: another file put under the name
         // (by a user who may rename names in the folder) is never replaced.
         if (!TemporaryNameHoldsOwnFile()) {
-            RemoveMovedTemporary();
+            Discard(); // the save's empty file goes from where it was moved, or is named
             return false;
         }
         if (::fchmod(finished.get(), S_IRUSR | S_IWUSR) != 0) {
@@ -538,19 +639,20 @@ bool FileReplacement::TakeFinishedFile(int folder, const std::string& name) {
                 if (failed != 0)
                     error_ += std::string("; that file could not be put back (") +
                               std::strerror(failed) + ")";
-                char where[PATH_MAX];
-                const ssize_t length =
-                    ::readlink(DescriptorPath(finished.get()).c_str(), where, sizeof where - 1);
-                if (length > 0)
-                    error_ += "; the finished file is now " +
-                              std::string(where, static_cast<size_t>(length));
+                const std::string where = KernelNameOf(finished.get());
+                if (!where.empty())
+                    error_ += "; the finished file is now " + where;
             }
-            RemoveMovedTemporary();
+            Discard();
             return false;
         }
         // A file system that cannot exchange names has the bytes copied.
-        if (errno != EXDEV && errno != EINVAL && !NotOffered(errno)) {
-            Fail(errno);
+        const int reason = errno;
+        if (reason != EXDEV && reason != EINVAL && !NotOffered(reason)) {
+            // Nothing, or the folder gone, under the temporary name is told as such.
+            if (TemporaryNameHoldsOwnFile())
+                Fail(reason);
+            Discard();
             return false;
         }
     }
@@ -684,6 +786,9 @@ bool FileReplacement::Commit() {
 }
 
 bool FileReplacement::CommitInPlace() {
+    // The capabilities the writes took are set back before a signal that came meanwhile acts: the
+    // copy holds the signals until it is done, and this hold goes on until they are back.
+    const SignalsHeld held;
     std::string left;
     int failure = ready_->copy->Overwrite(left);
     ready_->copy.reset();
@@ -703,23 +808,37 @@ bool FileReplacement::CommitInPlace() {
 }
 
 bool FileReplacement::CommitRename() {
-    Placement placement;
-    {
-        // Placed and no longer the cleanup's in one step: a signal never removes what took the
-        // target's place, nor finds the old file under the temporary name.
-        const SignalsHeld held;
-        placement = hadOld_ ? ExchangeWithOld() : RenameAsNew();
-    }
+    // From the exchange (or the rename) until the last right is given and the older file's name
+    // is removed, an interrupt, a termination request or a hang-up waits, and then ends the
+    // process as it asks: a save it ends leaves the older file whole with its rights, or the new
+    // content in the place with every right the older file had, never a file between. Placed and
+    // no longer the cleanup's in one step too: a signal never removes what took the target's
+    // place, nor finds the old file under the temporary name.
+    std::optional<SignalsHeld> held(std::in_place);
+    Placement placement = hadOld_ ? ExchangeWithOld() : RenameAsNew();
     // A file that is a mount point, found only now, is written in place, and so is one linked to
     // another name since the commit was readied (its names are counted again from its descriptor
     // once the names are exchanged, which then go back, or before the rename that replaces it).
-    if ((placement.error == EBUSY || (placement.linked && placement.left.empty())) && hadOld_)
+    // The names are back as they were: the copy holds the signals itself.
+    if ((placement.error == EBUSY || (placement.linked && placement.left.empty())) && hadOld_) {
+        held.reset();
         return TurnInPlace() && CommitInPlace();
+    }
     if (placement.error != 0) {
-        if (placement.theirs) {
+        // A folder removed meanwhile took both names with it: that is what the user can act on.
+        if (FolderRemoved(folder_.get())) {
+            error_ = "The folder " + folderPath_ + " was removed while the save was under way";
+        } else if (placement.theirs) {
             error_ = "Another file took the name of the save's temporary file " + temporary_.path;
             if (!placement.left.empty())
                 error_ += "; " + placement.left;
+            TellWhereOldIs();
+        } else if (placement.oldRenamed) {
+            error_ = "The older file of " + resolved_ +
+                     " was moved or linked to another name while the save was under way, and the "
+                     "rename replaced the file then in its place (the older file, or another put "
+                     "there): " +
+                     placement.left;
             TellWhereOldIs();
         } else if (placement.replaced) {
             FailReplaced(placement.left);
@@ -737,7 +856,8 @@ bool FileReplacement::CommitRename() {
     // Set-ID bits and capabilities go only to a file of one name: a name linked to the new file
     // meanwhile would keep them wherever its maker chose, after the next save replaced this one.
     HeldBackRights later = std::move(ready_->later);
-    const bool linked = LinksOf(placement.file.get()) != 1 && Empowering(later);
+    const bool empowering = Empowering(later);
+    bool linked = LinksOf(placement.file.get()) != 1 && empowering;
     if (linked) {
         later.mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
         later.capability.clear();
@@ -745,10 +865,36 @@ bool FileReplacement::CommitRename() {
     const bool given = GiveHeldBackRights(placement.file.get(), later);
     const int givenError = errno;
     ready_.reset();
+    // The place is checked again once the rights are given: another user who may rename names in
+    // the folder may have moved the new file out of it, or linked it to another name, meanwhile.
+    // Such a file keeps no set-ID bit or capability, and the save fails.
+    const bool moved = !NameHoldsFile(placement.file.get());
+    linked = linked || (!moved && LinksOf(placement.file.get()) != 1 && empowering);
+    std::string takenBack;
+    if ((moved || linked) && empowering && !TakeEmpoweringRightsBack(placement.file.get()))
+        takenBack = std::string(" (its set-ID bits and capabilities could not be taken back: ") +
+                    std::strerror(errno) + ")";
+    held.reset();
+    if (moved) {
+        struct stat now {};
+        error_ = "The new file of " + resolved_ +
+                 " was moved out of its place while the save was under way" +
+                 (!empowering || !takenBack.empty()
+                      ? takenBack
+                      : " (its set-ID bits and capabilities were taken back)");
+        if (::fstat(placement.file.get(), &now) == 0)
+            error_ += now.st_nlink == 0
+                          ? "; the new file was removed"
+                          : "; the new file " +
+                                WhereFileIs(placement.file.get(), now, folder_.get(), folderPath_);
+        error_ += "; " + WhatPlaceHolds();
+        SyncFolder();
+        return false;
+    }
     if (!given || linked) {
         if (linked)
             error_ = "Another name was linked to the new file of " + resolved_ +
-                     " while the save was under way";
+                     " while the save was under way" + takenBack;
         else
             Fail(givenError);
         error_ += "; the file holds the new content, but not the old file's set-ID bits or "
@@ -764,6 +910,14 @@ bool FileReplacement::CommitRename() {
         return false;
     }
     return SyncFolder();
+}
+
+bool FileReplacement::NameHoldsFile(int fd) const {
+    struct stat file {};
+    struct stat named {};
+    return ::fstat(fd, &file) == 0 &&
+           ::fstatat(folder_.get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == file.st_dev && named.st_ino == file.st_ino;
 }
 
 FileReplacement::Placement FileReplacement::ExchangeWithOld() {
@@ -850,11 +1004,12 @@ FileReplacement::Placement FileReplacement::RenameOverOld() {
         return placement;
     }
     if (after >= before) {
-        // The file replaced was not the old one: another file came into its name after the
-        // check, and is gone. The new file stays in the place, without the rights that wait for
-        // it.
-        placement.replaced = true;
-        placement.left = "the rename replaced that file: " + WhatPlaceHolds();
+        // The old file kept its count of names: it was moved aside after the check and another
+        // file came into its name, which the rename replaced; or it was linked to another name
+        // and then replaced. Which, nothing tells. The new file stays in the place, without the
+        // rights that wait for it.
+        placement.oldRenamed = true;
+        placement.left = WhatPlaceHolds();
         return placement;
     }
     placement.error = 0;
@@ -959,7 +1114,9 @@ void FileReplacement::Discard() {
         stream_ = nullptr;
     }
     if (ready_ && ready_->copy) {
-        // The room a save in place took and never wrote into is given back.
+        // The room a save in place took and never wrote into is given back, and the capabilities
+        // the reservation took are set back, before a signal that came meanwhile acts.
+        const SignalsHeld held;
         int failure = 0;
         std::string left = ready_->copy->GiveBack();
         ready_->copy.reset();
@@ -978,10 +1135,13 @@ void FileReplacement::Discard() {
         // save's to remove.
         const SignalsHeld held;
         ForgetFile(temporary_.folder.get(), temporary_.name);
-        if (::getpid() == temporary_.maker &&
-            HoldsOwnFile(temporary_.folder.get(), temporary_.name) &&
-            ::unlinkat(temporary_.folder.get(), temporary_.name.c_str(), 0) != 0)
-            TellTemporaryLeft(errno);
+        if (::getpid() == temporary_.maker) {
+            if (HoldsOwnFile(temporary_.folder.get(), temporary_.name) &&
+                ::unlinkat(temporary_.folder.get(), temporary_.name.c_str(), 0) != 0)
+                TellTemporaryLeft(errno);
+            // Another user may have moved it aside (and put another file under its name).
+            RemoveStrayNames();
+        }
     }
     temporary_ = Temporary{};
 }

@@ -1,7 +1,7 @@
 #include "file_rights.h"
 
-#include "descriptor_path.h"
 #include "file_system_kinds.h"
+#include "proc_folder.h"
 #include "tolerated_errors.h"
 
 #include <acl/libacl.h>
@@ -193,11 +193,18 @@ const mode_t startingUmask = [] {
     return mask;
 }();
 
-// The umask as it is now, where /proc tells it; else as the process started.
+// The umask as it is now, where the kernel's /proc tells it; else as the process started. A /proc
+// that is not the kernel's (an ordinary folder of a chroot's, which others may write into) is not
+// read: its "status" would say whatever they wrote.
 mode_t CurrentUmask() {
-    std::FILE* status = std::fopen("/proc/self/status", "re");
-    if (!status)
+    const int proc = ProcFolder();
+    const int opened = proc >= 0 ? ::openat(proc, "self/status", O_RDONLY | O_CLOEXEC) : -1;
+    std::FILE* status = opened >= 0 ? ::fdopen(opened, "r") : nullptr;
+    if (!status) {
+        if (opened >= 0)
+            ::close(opened);
         return startingUmask;
+    }
     mode_t mask = startingUmask;
     char line[256];
     unsigned value = 0;
@@ -216,13 +223,18 @@ acl_t DefaultAcl(int folder) {
     constexpr const char* kDefaultAcl = "system.posix_acl_default";
     std::vector<char> value(4096);
     // Read through a descriptor open for reading; a folder this user may pass but not list is
-    // read through the kernel's link to the descriptor.
+    // read through the kernel's link to the descriptor, where /proc is the kernel's (else its
+    // default ACL cannot be told).
     ssize_t size = -1;
     const int readable = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (int tries = 0; tries < 4; ++tries) {
+        const std::string linked = readable >= 0 ? "" : DescriptorPath(folder);
+        if (readable < 0 && linked.empty()) {
+            errno = EACCES;
+            break;
+        }
         size = readable >= 0 ? ::fgetxattr(readable, kDefaultAcl, value.data(), value.size())
-                             : ::getxattr(DescriptorPath(folder).c_str(), kDefaultAcl, value.data(),
-                                          value.size());
+                             : ::getxattr(linked.c_str(), kDefaultAcl, value.data(), value.size());
         if (size >= 0 || errno != ERANGE)
             break;
         value.resize(value.size() * 4);
@@ -311,6 +323,18 @@ bool GiveHeldBackRights(int fd, const HeldBackRights& later) {
     if (later.mode != 0 && ::fchmod(fd, later.mode) != 0)
         return false;
     return !later.acl || acl_set_fd(fd, static_cast<acl_t>(later.acl.get())) == 0;
+}
+
+bool TakeEmpoweringRightsBack(int fd) {
+    // The capabilities first: the mode's change would not take them.
+    if (::fremovexattr(fd, kCapability) != 0 && errno != ENODATA && !NotOffered(errno))
+        return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return false;
+    const mode_t mode = info.st_mode & 07777;
+    return (mode & (S_ISUID | S_ISGID)) == 0 ||
+           ::fchmod(fd, mode & static_cast<mode_t>(~(S_ISUID | S_ISGID))) == 0;
 }
 
 std::vector<char> CapabilityOf(int fd) {

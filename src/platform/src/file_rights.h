@@ -58,6 +58,11 @@ RightsGiven GiveOldFileRights(int fd, int old, HeldBackRights& later);
 // errno set, where that fails.
 bool GiveHeldBackRights(int fd, const HeldBackRights& later);
 
+// Takes the set-ID bits and the capabilities from the file open as `fd` again (a new file that
+// left its place, or got another name, before or as they were given); false, with errno set,
+// where that fails.
+bool TakeEmpoweringRightsBack(int fd);
+
 // The value of the capabilities of the file open as `fd`, empty where it has none or they cannot
 // be read. The kernel takes them from a file as it is written into, whoever writes.
 std::vector<char> CapabilityOf(int fd);

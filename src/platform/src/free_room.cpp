@@ -1,8 +1,12 @@
 #include "free_room.h"
 
+#include "proc_folder.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <linux/capability.h>
 #include <linux/magic.h>
@@ -25,7 +29,9 @@ bool InFirstUserNamespace() {
     // The inode number the kernel gives the first user namespace.
     constexpr ino_t kFirstNamespace = 0xEFFFFFFDU;
     struct stat info {};
-    return ::stat("/proc/self/ns/user", &info) == 0 && info.st_ino == kFirstNamespace;
+    const int proc = ProcFolder();
+    return proc >= 0 && ::fstatat(proc, "self/ns/user", &info, 0) == 0 &&
+           info.st_ino == kFirstNamespace;
 }
 
 bool MayUseResourceLimits() {
@@ -48,6 +54,26 @@ bool InGroup(gid_t group) {
            std::find(groups.begin(), groups.begin() + listed, group) != groups.begin() + listed;
 }
 
+// The whole of a file of the kernel's /proc (`name` relative to it); empty where /proc is not the
+// kernel's or the file cannot be read.
+std::string ProcText(const char* name) {
+    const int proc = ProcFolder();
+    const int fd = proc >= 0 ? ::openat(proc, name, O_RDONLY | O_CLOEXEC) : -1;
+    std::string text;
+    if (fd < 0)
+        return text;
+    char block[4096];
+    for (ssize_t got; (got = ::read(fd, block, sizeof block)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        text.append(block, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return text;
+}
+
 // The type and the options of the mounted file system on `device`, as /proc/self/mountinfo
 // shows them; empty where it is not found.
 struct Mount {
@@ -57,7 +83,7 @@ struct Mount {
 
 Mount MountOf(dev_t device) {
     const std::string numbers = std::to_string(major(device)) + ":" + std::to_string(minor(device));
-    std::ifstream mounts("/proc/self/mountinfo");
+    std::istringstream mounts(ProcText("self/mountinfo"));
     for (std::string line; std::getline(mounts, line);) {
         std::istringstream fields(line);
         std::string id, parent, found;

@@ -1,6 +1,6 @@
 #include "give_back.h"
 
-#include "descriptor_path.h"
+#include "proc_folder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,9 +16,9 @@ namespace platform {
 namespace {
 
 // A descriptor that reads the file open as `fd` (which may be open for writing alone), or -1
-// where this user may not read it.
+// where this user may not read it, or /proc is not the kernel's (no block is then taken for zeros).
 int Reader(int fd) {
-    return ::open(DescriptorPath(fd).c_str(), O_RDONLY | O_CLOEXEC);
+    return ReopenDescriptor(fd, O_RDONLY);
 }
 
 // Whether the bytes of [from, to) that the file has read as zeros; false where they cannot be read.

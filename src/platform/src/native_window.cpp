@@ -251,10 +251,13 @@ void NativeWindow::PutImage(const uint32_t* pixels, int width, int height) {
     const unsigned long greenMask = impl.visual->green_mask;
     const unsigned long blueMask = impl.visual->blue_mask;
     const size_t count = static_cast<size_t>(width) * height;
-    impl.converted.resize(count);
-    if (redMask == 0xFF0000 && greenMask == 0xFF00 && blueMask == 0xFF) {
-        std::memcpy(impl.converted.data(), pixels, count * 4);
-    } else {
+    // The picture goes out as it is where the visual takes its layout; otherwise through a copy
+    // of the picture's own size, so that a smaller picture gives back what a larger one took.
+    const uint32_t* shown = pixels;
+    if (redMask != 0xFF0000 || greenMask != 0xFF00 || blueMask != 0xFF) {
+        if (impl.converted.capacity() > count)
+            std::vector<uint32_t>().swap(impl.converted);
+        impl.converted.resize(count);
         const int rs = ShiftOf(redMask), gs = ShiftOf(greenMask), bs = ShiftOf(blueMask);
         const int rb = BitsOf(redMask), gb = BitsOf(greenMask), bb = BitsOf(blueMask);
         for (size_t i = 0; i < count; ++i) {
@@ -263,11 +266,13 @@ void NativeWindow::PutImage(const uint32_t* pixels, int width, int height) {
                                                       ((((p >> 8) & 0xFF) >> (8 - gb)) << gs) |
                                                       (((p & 0xFF) >> (8 - bb)) << bs));
         }
+        shown = impl.converted.data();
     }
+    // Xlib only reads the image's pixels.
     XImage* image =
         XCreateImage(impl.display, impl.visual, static_cast<unsigned>(impl.depth), ZPixmap, 0,
-                     reinterpret_cast<char*>(impl.converted.data()), static_cast<unsigned>(width),
-                     static_cast<unsigned>(height), 32, width * 4);
+                     reinterpret_cast<char*>(const_cast<uint32_t*>(shown)),
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32, width * 4);
     if (image == nullptr)
         return;
     XPutImage(impl.display, impl.window, impl.gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
@@ -275,6 +280,10 @@ void NativeWindow::PutImage(const uint32_t* pixels, int width, int height) {
     // The pixels belong to us, not to the image.
     image->data = nullptr;
     XDestroyImage(image);
+    // A window larger than its picture shows its background beside and below it, not an older
+    // picture.
+    XClearArea(impl.display, impl.window, width, 0, 0, 0, False);
+    XClearArea(impl.display, impl.window, 0, height, 0, 0, False);
     XFlush(impl.display);
 }
 

@@ -1,6 +1,7 @@
 #include "owned_names.h"
 
 #include "platform/signal_cleanup.h"
+#include "proc_folder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -95,14 +96,14 @@ bool NameHolds(int folder, const char* name, dev_t device, ino_t inode) {
            now.st_ino == inode;
 }
 
-// Writes the path by which the kernel shows the descriptor into `path` (at least 32 bytes), with
-// only calls that a signal handler may make.
-void DescriptorPathOf(int fd, char* path) {
+// Writes the name of the descriptor's link in /proc ("self/fd/N", relative to /proc) into `path`
+// (at least 32 bytes), with only calls that a signal handler may make.
+void DescriptorLinkOf(int fd, char* path) {
     char digits[16];
     int count = 0;
     for (unsigned value = static_cast<unsigned>(fd); count == 0 || value != 0; value /= 10)
         digits[count++] = static_cast<char>('0' + value % 10);
-    constexpr char kPrefix[] = "/proc/self/fd/";
+    constexpr char kPrefix[] = "self/fd/";
     std::memcpy(path, kPrefix, sizeof kPrefix - 1);
     char* at = path + sizeof kPrefix - 1;
     while (count > 0)
@@ -111,12 +112,16 @@ void DescriptorPathOf(int fd, char* path) {
 }
 
 // Removes the empty folder held open as `held` from wherever another user renamed it to, as the
-// kernel names it, while that name holds it; with only calls that a signal handler may make.
+// kernel names it (where /proc, checked as the folder was made, is the kernel's), while that name
+// holds it; with only calls that a signal handler may make.
 void RemoveMovedFolder(int held, dev_t device, ino_t inode) {
+    const int proc = ProcFolderIfChecked();
+    if (proc < 0)
+        return;
     char link[32];
-    DescriptorPathOf(held, link);
+    DescriptorLinkOf(held, link);
     char path[PATH_MAX];
-    const ssize_t length = ::readlink(link, path, sizeof path - 1);
+    const ssize_t length = ::readlinkat(proc, link, path, sizeof path - 1);
     if (length <= 1 || path[0] != '/')
         return;
     path[length] = '\0';
@@ -301,6 +306,9 @@ void ForgetName(RemoveNameFunction remove, const std::string& name) {
 }
 
 void RemoveFileAtExit(int folder, const std::string& name, const struct stat& made, int held) {
+    // A folder moved elsewhere is found through /proc, which a signal's cleanup cannot check.
+    if (held >= 0)
+        ProcFolder();
     Remember({nullptr, name, getpid(), folder, made.st_dev, made.st_ino, held});
 }
 

@@ -1,6 +1,7 @@
 #include "path_resolution.h"
 
 #include "platform/descriptor.h"
+#include "proc_folder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -66,12 +67,13 @@ int OwnDescriptor(int folder, const std::string& name) {
         name.find_first_not_of("0123456789") != std::string::npos)
         return -1;
     struct stat info {};
-    if (!InProcFileSystem(folder) || ::fstat(folder, &info) != 0)
+    const int proc = ProcFolder();
+    if (proc < 0 || !InProcFileSystem(folder) || ::fstat(folder, &info) != 0)
         return -1;
     bool own = false;
-    for (const char* list : {"/proc/self/fd", "/proc/thread-self/fd"}) {
+    for (const char* list : {"self/fd", "thread-self/fd"}) {
         struct stat listed {};
-        own = own || (::stat(list, &listed) == 0 && listed.st_dev == info.st_dev &&
+        own = own || (::fstatat(proc, list, &listed, 0) == 0 && listed.st_dev == info.st_dev &&
                       listed.st_ino == info.st_ino);
     }
     return own ? std::stoi(name) : -1;

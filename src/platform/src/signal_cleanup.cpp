@@ -31,6 +31,9 @@ static_assert(std::atomic<uint32_t>::is_always_lock_free);
 // How many steps the calling thread holds, one inside another. Only its outermost waits for a
 // noted signal: the signal waits for that step to end.
 thread_local int holdDepth = 0;
+// The thread's signal mask before its outermost hold, set back when its last hold ends: holds
+// need not end in the order they began (a copy's hold ends before the hold around it).
+thread_local sigset_t maskBeforeHolds;
 
 // Set once the process finishes despite the signals: a handler then only notes its signal.
 std::atomic<int> finishing{0};
@@ -153,13 +156,17 @@ SignalsHeld::SignalsHeld() {
     sigemptyset(&held);
     for (int signalNumber : kCleanupSignals)
         sigaddset(&held, signalNumber);
-    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &held, &previous);
+    if (holdDepth == 0)
+        maskBeforeHolds = previous;
     BeginHold();
 }
 
 SignalsHeld::~SignalsHeld() {
     EndHold();
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    if (holdDepth == 0)
+        pthread_sigmask(SIG_SETMASK, &maskBeforeHolds, nullptr);
 }
 
 void FinishDespiteSignals() {

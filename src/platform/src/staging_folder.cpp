@@ -1,9 +1,9 @@
 #include "platform/staging_folder.h"
 
-#include "descriptor_path.h"
 #include "owned_names.h"
 #include "path_resolution.h"
 #include "platform/signal_cleanup.h"
+#include "proc_folder.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -96,9 +96,11 @@ StagingFolder::StagingFolder(const HeldFolder& outer, const std::string& namePar
         error_ = std::strerror(errno);
         return;
     }
-    // Without /proc (a chroot, a small container) the folder is reached by its path: only where
-    // nobody else may change where that path leads, from the root down.
-    const bool throughProc = Reaches(DescriptorPath(outer_.get()), outer_.get());
+    // Without the kernel's /proc (a chroot, a small container, a /proc that is an ordinary folder)
+    // the folder is reached by its path: only where nobody else may change where that path leads,
+    // from the root down.
+    const bool throughProc =
+        ProcFolder() >= 0 && Reaches(DescriptorPath(outer_.get()), outer_.get());
     if (!throughProc) {
         const std::string why = WhyOthersMayRedirect(outer_.get(), outerPath_);
         if (!why.empty()) {
@@ -138,8 +140,6 @@ StagingFolder::StagingFolder(const HeldFolder& outer, const std::string& namePar
             return;
         }
         if (!made || !FreshlyMade(made.get())) {
-            error_ = "Another file took the name of the staging folder " +
-                     InFolder(outerPath_, candidate);
             TellWhereMadeWent(candidate, since);
             return;
         }
@@ -153,25 +153,34 @@ StagingFolder::StagingFolder(const HeldFolder& outer, const std::string& namePar
 }
 
 void StagingFolder::TellWhereMadeWent(const std::string& made, const struct timespec& since) {
-    // Another user who may rename names in the outer folder moved the folder made before it was
-    // opened: it is empty, and goes from where it was moved to where that is known.
+    // Another user who may rename names in the outer folder moved or removed the folder made before
+    // it was opened, and may have put another file in its name. The folder made is empty: it goes
+    // from where it was moved to where that is found in the outer folder; elsewhere it cannot be
+    // told from one removed.
+    const std::string path = InFolder(outerPath_, made);
+    struct stat there {};
+    const bool nameEmpty =
+        ::fstatat(outer_.get(), made.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
     const std::vector<std::string> found = FoldersLikeOneMade(outer_.get(), made, since);
-    if (found.size() == 1 && ::unlinkat(outer_.get(), found[0].c_str(), AT_REMOVEDIR) == 0) {
-        error_ += "; the folder made was moved to " + InFolder(outerPath_, found[0]) +
-                  " and was removed from there";
-        return;
-    }
+    std::string where;
+    std::string fate;
     if (found.empty()) {
-        error_ += "; the folder made was moved out of " + outerPath_ +
-                  " and is left, empty, "
-                  "where it went";
-        return;
+        where = "is gone: it was removed, or moved out of " + outerPath_;
+    } else {
+        std::string names;
+        for (const std::string& name : found)
+            names += (names.empty() ? "" : ", ") + InFolder(outerPath_, name);
+        where = "was moved to " + std::string(found.size() == 1 ? "" : "one of ") + names;
+        fate = found.size() == 1 && ::unlinkat(outer_.get(), found[0].c_str(), AT_REMOVEDIR) == 0
+                   ? "was removed from there"
+                   : "is left there, empty";
     }
-    std::string names;
-    for (const std::string& name : found)
-        names += (names.empty() ? "" : ", ") + InFolder(outerPath_, name);
-    error_ += "; the folder made was moved to " + std::string(found.size() == 1 ? "" : "one of ") +
-              names + " and is left there, empty";
+    if (nameEmpty)
+        error_ = "The staging folder " + path + " " + where + (found.empty() ? "," : "") +
+                 " before it could be opened" + (fate.empty() ? "" : ", and " + fate);
+    else
+        error_ = "Another file took the name of the staging folder " + path + "; the folder made " +
+                 where + (fate.empty() ? "" : " and " + fate);
 }
 
 StagingFolder::~StagingFolder() {

@@ -154,8 +154,15 @@ TEST(FileReplacementPutBack, AFinishedFileNeverReplacesAFileAtTheTemporaryName) 
         }
         ::close(ownFolder);
         ASSERT_TRUE(swapped);
-        EXPECT_EQ(outcome, "refused: Another file took the name of the save's temporary file " +
-                               (open.folder / temporary).string() +
+        // What the name holds is told: another file, or nothing (the save's file was moved).
+        EXPECT_EQ(outcome, "refused: " +
+                               std::string(c.theirs ? "Another file took the name of the save's "
+                                                      "temporary file " +
+                                                          (open.folder / temporary).string()
+                                                    : "The save's temporary file " +
+                                                          (open.folder / temporary).string() +
+                                                          " was moved while the save was under "
+                                                          "way") +
                                "; the save's empty temporary file, moved to " +
                                (open.folder / "aside").string() + ", was removed");
         if (c.theirs) {

@@ -2,8 +2,8 @@
 // of that user's, one a group of both may write into) moves the save's temporary file aside and
 // puts a file of its own (a script) under its name, at each step of the commit, or under the
 // target's name once the save's file was renamed there. The save fails, the other user's file never
-// gets the old file's owner, group, mode, ACL or attributes, and no file of the writer's carries a
-// set-ID bit or a capability outside the place. The other user acts in a process of its own, at the
+// gets the old file's owner, group, mode, ACL or attributes, and the writer's file moved aside is
+// removed from there, as the failure says. The other user acts in a process of its own, at the
 // moment a call of the writer's marks (injected_calls.h).
 #include "acting_user.h"
 #include "file_replacement_fixture.h"
@@ -214,11 +214,14 @@ TEST(FileReplacementSwappedName, AnotherUsersFileNeverTakesTheSaveOrItsRights) {
                 const std::string planted = (folder / theirs[0]).string();
                 EXPECT_EQ(RightsOf(planted), kTheirRights);
                 EXPECT_EQ(ReadAll(planted), kTheirs);
-                // The save's own file, moved aside, carries no set-ID bit and no capability.
+                // The save's own file, moved aside, goes from there, as the failure says: no file
+                // of the saver's stays under a name the other user chose.
                 const std::string stolen = (folder / "stolen").string();
-                EXPECT_EQ(ReadAll(stolen), "the user's new picture");
-                EXPECT_EQ(Mode(stolen) & 06000, 0u);
-                EXPECT_EQ(RightsOf(stolen).find("security.capability"), std::string::npos);
+                EXPECT_FALSE(fs::exists(stolen));
+                EXPECT_NE(outcome->find("; the save's temporary file, moved to " + stolen +
+                                        ", was removed"),
+                          std::string::npos)
+                    << *outcome;
                 // Renamed into the place in the save's stead, or put there after the rename, the
                 // other user's file goes back and the old file keeps its place; but where a user
                 // may not rename another's file (out of a sticky folder of that user's), and the

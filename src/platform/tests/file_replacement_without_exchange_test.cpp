@@ -122,22 +122,26 @@ TEST_P(FileReplacementWithoutExchange, TheRenameGivesRightsOnlyToTheSavesOwnFile
         }
         if (c.act == 't') {
             // The script went into the place and back under the temporary name; the old file it
-            // replaced is lost, as the failure tells; the save's own file is where the other user
-            // moved it, and nowhere else.
+            // replaced is lost, as the failure tells; the save's own file goes from where the
+            // other user moved it.
             EXPECT_EQ(outcome, "refused: Another file took the name of the save's temporary file " +
-                                   (folder / temporary).string() + "; the older file was removed");
-            EXPECT_EQ(OtherEntries(folder, {}),
-                      (std::vector<std::string>{temporary, "stolen.gif"}));
+                                   (folder / temporary).string() +
+                                   "; the older file was removed; the save's temporary file, "
+                                   "moved to " +
+                                   (folder / "stolen.gif").string() + ", was removed");
+            EXPECT_EQ(OtherEntries(folder, {}), std::vector<std::string>{temporary});
             EXPECT_EQ(ReadAll((folder / temporary).string()), kScript);
             EXPECT_EQ(OwnerAndMode((folder / temporary).string()), "65534 0755");
-            EXPECT_EQ(ReadAll((folder / "stolen.gif").string()), "root's new picture");
         } else {
             // The rename replaced the other user's file, which came into the name after the
-            // check: the new picture holds the place without the rights that wait for it, and
-            // the older file is where the other user moved it, as it was.
-            EXPECT_EQ(outcome, "refused: Another file took the place of " + target +
-                                   " while the save was under way; the rename replaced that "
-                                   "file: " +
+            // check; from the older file, which kept its names, that cannot be told from the
+            // older file linked to another name and then replaced, and the failure says both.
+            // The new picture holds the place without the rights that wait for it, and the older
+            // file is where the other user moved it, as it was.
+            EXPECT_EQ(outcome, "refused: The older file of " + target +
+                                   " was moved or linked to another name while the save was "
+                                   "under way, and the rename replaced the file then in its place "
+                                   "(the older file, or another put there): " +
                                    target +
                                    " now holds the new content, but not the rights that wait "
                                    "for its place (set-ID bits, capabilities, others' right to "

@@ -141,6 +141,8 @@ extern "C" int fchmod(int fd, mode_t mode) noexcept {
     static const auto next = Next<int (*)(int, mode_t)>("fchmod");
     if (injected.step == CommitStep::Rights && IsTemporaryFile(fd))
         AtStep(CommitStep::Rights);
+    if (injected.step == CommitStep::HeldBack && !IsTemporaryFile(fd))
+        AtStep(CommitStep::HeldBack);
     if (injected.modeError != 0) {
         errno = injected.modeError;
         return -1;

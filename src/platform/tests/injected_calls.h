@@ -37,8 +37,21 @@ struct Failure {
 //   it;
 // - Copy: the first write of a save in place into the file it writes, before it;
 // - Copied: a sync of the file a save in place writes (not a temporary file), before it: once the
-//   whole content is in, where the new content is no longer than the old.
-enum class CommitStep { None, Sync, Rights, Rename, AfterRename, PlainRename, Take, Copy, Copied };
+//   whole content is in, where the new content is no longer than the old;
+// - HeldBack: the first mode set on a file that is not a save's temporary file, before it: the new
+//   file in its place as the set-ID bits held back are given to it (after its capabilities).
+enum class CommitStep {
+    None,
+    Sync,
+    Rights,
+    Rename,
+    AfterRename,
+    PlainRename,
+    Take,
+    Copy,
+    Copied,
+    HeldBack
+};
 
 // What the calls do in place of their work while armed.
 struct Injected {

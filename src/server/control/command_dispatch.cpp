@@ -209,6 +209,11 @@ void InitialSettings(const InitialSettingsCmd& command) {
     ServerState& server = Server();
     ViewSettings& settings = ViewSettings::Current();
     SetUserMemoryLimit(command.memoryMaximum);
+    if (HaveWindow()) {
+        // The window's picture is held within the new limit.
+        SigHold hold;
+        SGLResize();
+    }
     settings.particleClipHigh = command.clipTop;
     settings.particleClipLow = command.clipBottom;
     server.debugFlags = command.debugFlags;

@@ -14,11 +14,15 @@
 #include "sgl/sgl.h"
 
 #include "ssclib/debug_log.h"
+#include "ssclib/regular_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -106,6 +110,15 @@ void Dump(const std::vector<std::string>& arguments) {
     WriteRunOutput("\n");
 }
 
+// Why UnloadMacro found no macro of the path loaded: there is no such file, or it was not loaded.
+std::string NotLoadedReason(const std::string& path) {
+    std::error_code failure;
+    const bool exists = std::filesystem::exists(HostPath(path.c_str()), failure);
+    if (failure)
+        return failure.message();
+    return exists ? "it is not loaded" : std::strerror(ENOENT);
+}
+
 // Print's words go to the standard output. When it cannot take them (it is a file on a full
 // disk, say) a stand-alone run says so and ends with the exit code of an unwritten output.
 void Print(const std::vector<std::string>& arguments) {
@@ -133,9 +146,13 @@ void ControlFile::Open(const char* path) {
         WriteRunOutput("Interactive CLI usage not supported on NT\n");
         return;
     }
-    file_ = std::fopen(HostPath(path).c_str(), "r");
+    // Only a regular file is a control file: a FIFO that nobody writes to, a folder or a device
+    // in its place is refused as what it is, never waited on.
+    ssRegularFileOpening opening;
+    file_ = ssOpenRegularFileStream(HostPath(path).c_str(), opening);
     if (file_ == nullptr) {
-        WriteRunOutput(std::string(Name()) + " Could not open file " + path + ".\n");
+        WriteRunOutput(std::string(Name()) + " Could not open file " + path + ": " +
+                       opening.Reason() + ".\n");
         std::exit(kExitStartFailure);
     }
     path_ = path;
@@ -234,10 +251,13 @@ void ControlFile::ExecuteLine(Scene& scene, const char* line) {
             break;
         }
         const std::string path = JoinedPath(Server().macrosFolder.c_str(), arguments[0].c_str());
-        if (!load)
-            UnloadMacro(scene, path.c_str());
-        else if (!LoadMacro(scene, path.c_str()))
+        if (!load) {
+            if (!UnloadMacro(scene, path.c_str()))
+                ControlError(
+                    ("Unable to unload macro " + path + ": " + NotLoadedReason(path)).c_str());
+        } else if (!LoadMacro(scene, path.c_str())) {
             NoteStandAloneFailure(kExitControlLineFailed, nullptr);
+        }
         break;
     }
     case Action::NextFrame:

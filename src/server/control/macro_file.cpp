@@ -288,6 +288,11 @@ bool LoadMacro(Scene& scene, const char* path) {
             msgprintf(0, 0, "Unrecognized Start Code in '%s'. Unable to continue.\n", path);
             puprintf(0, 0, kServerPopupFailure,
                      "Unrecognized Start Code in '%s'. Unable to continue.\n", path);
+            // A stand-alone run has no pop-up: the reason goes to the error stream.
+            NoteStandAloneFailure(
+                kExitControlLineFailed,
+                ("Unrecognized Start Code in '" + std::string(path) + "'. Unable to continue.")
+                    .c_str());
             return false;
         }
         if (!cut.empty()) {
@@ -306,18 +311,19 @@ bool LoadMacro(Scene& scene, const char* path) {
     return true;
 }
 
-void UnloadMacro(Scene& scene, const char* name) {
+bool UnloadMacro(Scene& scene, const char* name) {
     if (name == nullptr)
-        return;
+        return false;
     auto& loaded = scene.Macros().loaded;
     const auto found = std::find_if(loaded.begin(), loaded.end(),
                                     [name](const auto& macro) { return macro->name == name; });
     if (found == loaded.end())
-        return;
+        return false;
     const std::unique_ptr<MacroRecord> macro = std::move(*found);
     loaded.erase(found);
     TakeOut(*macro);
     Repaint();
+    return true;
 }
 
 void MacroCommand(Scene& scene, const MacroCmd& command) {

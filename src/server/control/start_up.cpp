@@ -58,6 +58,7 @@ constexpr size_t kProgramPathLength = 255;
 constexpr size_t kRootLength = 512;
 constexpr int kDefaultWidth = 896;
 constexpr int kDefaultHeight = 745;
+constexpr int64_t kMebibyte = 1 << 20;
 constexpr int kLinkedWords = 8;
 // The front end writes its version token, debug flags, process id, -1, a time
 // number, -1, 0, its instance handle and the root folder.
@@ -414,11 +415,22 @@ int StandAloneMain(const MatchedOptions& options) {
         if (std::sscanf(size->value[0].c_str(), "%dx%d", &width, &height) < 1) {
             std::fprintf(stderr, "Bad window size specified\n");
             ssDebugPrintf("Bad window size specified.");
-        } else if (width < 1 || height < 1 || width > kSGLMaxWindowSide ||
-                   height > kSGLMaxWindowSide) {
-            // A size the drawing layer cannot make is refused.
-            std::fprintf(stderr, "Bad window size specified: %dx%d is not within 1x1 to %dx%d\n",
-                         width, height, kSGLMaxWindowSide, kSGLMaxWindowSide);
+        } else if (width < 1 || height < 1 ||
+                   SGLDrawingSize(width, height) != SGLSize{width, height}) {
+            // A size the drawing layer cannot make, or whose picture the memory limit cannot
+            // hold, is refused.
+            if (width < 1 || height < 1 || width > kSGLMaxWindowSide || height > kSGLMaxWindowSide)
+                std::fprintf(stderr,
+                             "Bad window size specified: %dx%d is not within 1x1 to %dx%d\n", width,
+                             height, kSGLMaxWindowSide, kSGLMaxWindowSide);
+            else
+                std::fprintf(stderr,
+                             "Bad window size specified: a picture of %dx%d takes %lld MiB, more "
+                             "than the memory limit of %lld MiB\n",
+                             width, height,
+                             static_cast<long long>(static_cast<int64_t>(width) * height *
+                                                    kSGLPictureBytesPerPixel / kMebibyte),
+                             static_cast<long long>(MLHardLimit() / kMebibyte));
             ssDebugPrintf("Bad window size specified: %dx%d.", width, height);
             PrintUsage();
             return kExitStartFailure;

@@ -487,7 +487,7 @@ void Isosurface::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter
                 continue;
             if (start[0] == kDataSetInfoBlock) {
                 info.LoadConfig(file);
-                info.FindDataSets(dataFile, matches);
+                info.FindDataSets(dataFile, matches, baseName.c_str());
                 described = true;
                 continue;
             }

@@ -132,7 +132,7 @@ void LoadPointObject(RecordFile_c& file, int32_t storedClass, int counter, DataF
             if (start[0] == kDataSetInfoBlock) {
                 SchemeInfo_c info;
                 info.LoadConfig(file);
-                info.FindDataSets(dataFile, matches);
+                info.FindDataSets(dataFile, matches, name);
                 described = true;
                 if (particleSet && matches.Count() == 0)
                     throw ErrSaveConf_NoScheme(__FILE__, __LINE__);

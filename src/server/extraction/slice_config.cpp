@@ -188,7 +188,7 @@ void Slice_c::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter, D
         SchemeInfo_c info;
         info.LoadConfig(file);
         ssInfArray<DataSet*> matches{10};
-        info.FindDataSets(dataFile, matches);
+        info.FindDataSets(dataFile, matches, name.c_str());
         if (matches.Count() == 0)
             throw ErrSaveConf_NoScheme(__FILE__, __LINE__);
 

@@ -24,14 +24,15 @@
 #include "picture/geometry.h"
 #include "sgl/sgl.h"
 #include "ssclib/debug_log.h"
+#include "ssclib/regular_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace {
@@ -75,30 +76,24 @@ void ReportBuildFailure(const char* path, ssError& error) {
 // Why a map file that could not be opened cannot be: the system's reason, or what the file is
 // in place of a regular file; empty when neither is known.
 std::string OpenRefusal(const char* fileName) {
-    const std::string host = HostPath(fileName);
-    std::error_code failure;
-    const std::filesystem::file_status status = std::filesystem::status(host, failure);
-    if (failure)
-        return failure.message();
-    switch (status.type()) {
-    case std::filesystem::file_type::regular:
-        break;
-    case std::filesystem::file_type::directory:
-        return "it is a directory";
-    case std::filesystem::file_type::fifo:
-        return "it is a FIFO";
-    case std::filesystem::file_type::socket:
-        return "it is a socket";
-    case std::filesystem::file_type::character:
-    case std::filesystem::file_type::block:
-        return "it is a device";
-    default:
-        return "it is not a regular file";
+    ssRegularFileOpening opening;
+    if (std::FILE* probe = ssOpenRegularFileStream(HostPath(fileName).c_str(), opening)) {
+        std::fclose(probe);
+        return {};
     }
-    std::ifstream probe(host, std::ios::binary);
-    if (!probe)
-        return std::strerror(errno);
-    return {};
+    return opening.Reason();
+}
+
+// The error of a map file that cannot be opened, with the reason where one is known.
+ErrMap_NoOpen OpenError(const char* file, int line, const char* fileName,
+                        const std::string& reason) {
+    ErrMap_NoOpen error(file, line, HostPath(fileName).c_str());
+    if (!reason.empty()) {
+        const ssString message = error.Message();
+        const char* text = message;
+        error.SetMessage((std::string(text ? text : "") + ": " + reason).c_str());
+    }
+    return error;
 }
 
 // The z range (display cube) of every loaded data set whose bounds are known.
@@ -149,9 +144,13 @@ bool StartsWithMapList(const std::string& line) {
 }
 
 // A line of a list file, at most 80 characters kept, without its line end.
-bool ReadListLine(std::ifstream& in, std::string& line) {
-    if (!std::getline(in, line))
+bool ReadListLine(std::FILE* in, std::string& line) {
+    line.clear();
+    int c = std::fgetc(in);
+    if (c == EOF)
         return false;
+    for (; c != EOF && c != '\n'; c = std::fgetc(in))
+        line.push_back(static_cast<char>(c));
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     if (line.size() > kListLineLength)
@@ -212,16 +211,8 @@ MapPart_c::MapPart_c(const char* fileName) {
     if (fileName == nullptr || *fileName == '\0')
         throw ErrMap_NoMap(__FILE__, __LINE__);
     reader_ = std::make_unique<dlgmap>(HostPath(fileName).c_str());
-    if (!reader_->is_open()) {
-        ErrMap_NoOpen error(__FILE__, __LINE__, HostPath(fileName).c_str());
-        const std::string reason = OpenRefusal(fileName);
-        if (!reason.empty()) {
-            const ssString message = error.Message();
-            const char* text = message;
-            error.SetMessage((std::string(text ? text : "") + ": " + reason).c_str());
-        }
-        throw error;
-    }
+    if (!reader_->is_open())
+        throw OpenError(__FILE__, __LINE__, fileName, OpenRefusal(fileName));
     segmentCount_ = reader_->SegmentCount();
     if (segmentCount_ <= 0)
         throw ErrMap_BadFormat(__FILE__, __LINE__, fileName);
@@ -556,10 +547,16 @@ MapObject_c::MapObject_c(const char* name, const char* path, int32_t dataClassId
     : DataObject_c(name, dataClassId, ObjectMap, dataSetId), path_(path ? path : "") {
     msgprintf(0, 0, "%s: Reading in Map Contours\n", Name());
     try {
-        std::ifstream list(HostPath(path_.c_str()));
+        // A map is read only from a regular file: one that is not is refused as what it is,
+        // never waited on, before its first line is read to see whether it lists maps.
+        ssRegularFileOpening opening;
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> list(
+            ssOpenRegularFileStream(HostPath(path_.c_str()).c_str(), opening), &std::fclose);
+        if (!list)
+            throw OpenError(__FILE__, __LINE__, path_.c_str(), opening.Reason());
         std::string line;
-        if (list && ReadListLine(list, line) && StartsWithMapList(line)) {
-            while (ReadListLine(list, line)) {
+        if (ReadListLine(list.get(), line) && StartsWithMapList(line)) {
+            while (ReadListLine(list.get(), line)) {
                 const size_t blank = line.find_first_of(" \t");
                 const std::string file = line.substr(0, blank);
                 if (file.size() < 2)
@@ -567,10 +564,11 @@ MapObject_c::MapObject_c(const char* name, const char* path, int32_t dataClassId
                 AddPart(ListedMapFile(path_.c_str(), file).c_str(), dataSet);
             }
         } else {
+            list.reset();
             AddPart(path_.substr(0, kPathLength).c_str(), dataSet);
         }
         AnnounceMap();
-        list.close();
+        list.reset();
         auto* plot = new (ML_HERE) PlotMap_c(this);
         Announce();
         plot->Enable();

@@ -16,6 +16,7 @@
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
+#include "link/configured_files.h"
 #include "link/path_names.h"
 #include "link/record_file.h"
 #include "sgl/sgl.h"
@@ -25,7 +26,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -83,45 +83,10 @@ void AfterRequest() {
     SGLPostEvent(SGLRepaint, 0);
 }
 
-bool FileExists(const std::string& path) {
-    std::error_code error;
-    return !path.empty() && std::filesystem::exists(HostPath(path.c_str()), error);
-}
-
-// The file a configuration names, where it is: a relative path is the configuration folder's
-// before it is the working folder's, so that a folder of another run's files of the same names
-// is never read in its place; a scene moved with its data files into one folder finds them
-// beside the configuration file. Found nowhere, the file beside the configuration is named, and
-// `lookedIn` holds each place it was looked for (else it is left empty).
-std::string ConfigurationFile(const char* stored, const char* configurationFolder,
-                              std::vector<std::string>& lookedIn) {
-    char name[kPathSize];
-    PathSplit(stored, nullptr, 0, name, sizeof name);
-    const std::string besideByName = JoinedPath(configurationFolder, name);
-    lookedIn.clear();
-    for (const std::string& candidate :
-         {JoinedPath(configurationFolder, stored), besideByName, std::string(stored)}) {
-        if (FileExists(candidate)) {
-            lookedIn.clear();
-            return candidate;
-        }
-        std::error_code error;
-        const std::filesystem::path place =
-            std::filesystem::absolute(HostPath(candidate.c_str()), error);
-        const std::string shown =
-            error ? HostPath(candidate.c_str()) : place.lexically_normal().string();
-        if (std::find(lookedIn.begin(), lookedIn.end(), shown) == lookedIn.end())
-            lookedIn.push_back(shown);
-    }
-    return besideByName;
-}
-
 // A configuration's file that is in none of the places it was looked for, named with the path
 // the configuration gave and each of those places.
 [[noreturn]] void ThrowNotFound(int32_t kind, const FileNotFound& notFound) {
-    std::string places;
-    for (const std::string& place : notFound.lookedIn)
-        places += "\n    " + place;
+    const std::string places = PlacesLookedIn(notFound.lookedIn);
     const std::string given = HostPath(notFound.given.c_str());
     if (kind == kFileMap) {
         const std::string text =
@@ -376,10 +341,11 @@ void LoadDataFilesBlock(RecordFile_c& file, int blockId, int counter) {
                 }
                 RecordCopyText(type, length, data, path, sizeof path);
                 FileNotFound notFound{path, {}};
-                if (path[0] != '\0')
-                    std::snprintf(
-                        path, sizeof path, "%s",
-                        ConfigurationFile(path, file.Directory(), notFound.lookedIn).c_str());
+                if (path[0] != '\0') {
+                    ConfiguredFile found = FindConfiguredFile(path, file.Directory());
+                    notFound.lookedIn = std::move(found.lookedIn);
+                    std::snprintf(path, sizeof path, "%s", found.path.c_str());
+                }
                 if (blockId >= 0 && path[0] != '\0') {
                     const int32_t id = ++DataModel::Current().configFileId;
                     msgprintf(0, 0, "Loading '%s' Id = %d\n", path, id);

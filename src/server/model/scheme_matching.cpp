@@ -2,12 +2,18 @@
 #include "server/data_file.h"
 #include "server/data_set.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 // Saved scenes name the data set an object was built on by a description, not
 // by id: the data may come from another run of the same model, from files
 // moved elsewhere, or with numbered variable names. These searches find every
-// loaded data set that fits.
+// loaded data set that fits. A data set of another name is taken only where no
+// data set of the description's name is there, loaded or left out of its file:
+// an object is never drawn from another data set's variables of the same names
+// in place of the one it names.
 
 namespace {
 
@@ -33,6 +39,25 @@ bool HasClassName(DataSet* dataSet, const SchemeDescription& description) {
     const Dataclass* dataClass = dataSet->GetDataClass();
     return SameName(dataClass ? static_cast<const char*>(dataClass->GetName()) : nullptr,
                     description.className);
+}
+
+// The file has a data set of the description's name, loaded or left out. A description without
+// a name names none.
+bool HoldsName(DataFile& file, const SchemeDescription& description) {
+    const char* name = description.dataSetName;
+    if (name == nullptr || name[0] == '\0')
+        return false;
+    const std::vector<std::string>& leftOut = file.LeftOut();
+    if (std::find(leftOut.begin(), leftOut.end(), name) != leftOut.end())
+        return true;
+    ssInfArray<Dataclass*>& classes = file.Classes();
+    for (int c = 0; c < classes.Count(); ++c) {
+        ssInfArray<DataSet*>& dataSets = classes[c]->dataSets;
+        for (int s = 0; s < dataSets.Count(); ++s)
+            if (HasName(dataSets[s], description))
+                return true;
+    }
+    return false;
 }
 
 // Keeps, from the position on, only the entries the test accepts.
@@ -66,9 +91,9 @@ int DataFile::FindSchemes(const SchemeDescription& description, ssInfArray<DataS
             if (Fits(dataSets[s], description))
                 result.Append(dataSets[s]);
     }
-    // One fitting data set is taken whatever its name; among several, the
-    // name decides, then the class name.
-    if (result.Count() - from > 1)
+    // One fitting data set is taken whatever its name, unless the file holds one of the name;
+    // among several, the name decides, then the class name.
+    if (result.Count() - from > 1 || (result.Count() > from && HoldsName(*this, description)))
         KeepFrom(result, from, [&](DataSet* d) { return HasName(d, description); });
     if (result.Count() - from > 1)
         KeepFrom(result, from, [&](DataSet* d) { return HasClassName(d, description); });
@@ -85,5 +110,9 @@ void FindMatchingSchemes(const SchemeDescription& description, ssInfArray<DataSe
     Walk(result, [&](DataSet* d) { return Fits(d, description) && HasName(d, description); });
     if (result.Count() > from)
         return;
+    const ssInfArray<DataFile*>& files = DataFile::Loaded();
+    for (int f = 0; f < files.Count(); ++f)
+        if (HoldsName(*files[f], description))
+            return;
     Walk(result, [&](DataSet* d) { return Fits(d, description); });
 }

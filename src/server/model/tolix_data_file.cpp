@@ -242,34 +242,81 @@ std::vector<double> TolixSchemeRef_c::GetTimeChart(TXScheme* scheme, int from) {
     return times;
 }
 
-Coord_c* TolixSchemeRef_c::MakeCoord(TXScheme* scheme) {
+namespace {
+
+// Where a data set's header entry is, for messages: "data set '<name>' of <file>".
+std::string DataSetPlace(TXScheme* scheme, DataFile* file) {
+    return "data set '" + std::string(Text(scheme->GetName())) + "' of " +
+           Text(file ? file->GetNameText() : nullptr);
+}
+
+// An attribute of the scheme's header entry as ncdump shows it ("Scheme-0:TotalFrames"); a
+// scheme opened from its own file has its attributes as the file's.
+std::string EntryAttribute(TXScheme* scheme, const char* attribute) {
+    const std::string prefix = Text(scheme->GetEntryPrefix());
+    return prefix.empty() ? attribute : prefix + ":" + attribute;
+}
+
+// Adds the place of the data set, and what placed it so, to an error's message.
+[[noreturn]] void RethrowAbout(ssError& error, const std::string& about) {
+    error.SetMessage((std::string(Text(error.Message())) + ": " + about).c_str());
+    throw;
+}
+
+} // namespace
+
+Coord_c* TolixSchemeRef_c::MakeCoord(TXScheme* scheme, DataFile* file) {
     float xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
     scheme->GetMinXYZLocations(&xmin, &ymin, &zmin);
     scheme->GetMaxXYZLocations(&xmax, &ymax, &zmax);
     double xBase = 0.0, yBase = 0.0, zBase = 0.0;
     scheme->GetXYZBase(&xBase, &yBase, &zBase);
-    switch (scheme->GetCoordSystem()) {
-    case 1:
-        return new (ML_HERE) CoordCart_c(xmin, xmax, ymin, ymax, zmin, zmax, xBase, yBase, zBase);
-    case 2:
-        // Longitude along x and latitude along y, in radians.
-        return new (ML_HERE)
-            CoordGeoOffset_c(ymin * kRadiansPerDegree, ymax * kRadiansPerDegree,
-                             xmin * kRadiansPerDegree, xmax * kRadiansPerDegree, zmin, zmax,
-                             yBase * kRadiansPerDegree, xBase * kRadiansPerDegree, zBase);
-    case 4:
-        return new (ML_HERE)
-            CoordMetric_c(ymin, ymax, xmin, xmax, zmin, zmax, yBase * kRadiansPerDegree,
-                          xBase * kRadiansPerDegree, zBase);
-    default:
-        throw ErrCoord_Unknown(__FILE__, __LINE__, scheme->GetCoordSystem());
+    // The system the header entry names.  A name the data library does not know leaves the
+    // scheme in the system it starts with, which would place its points as they were never
+    // meant to be: such a data set is compatible with no system.
+    const std::string& named = scheme->GetCoordSystemName();
+    std::string system = DataSetPlace(scheme, file) + " is in the coordinate system \"" + named +
+                         "\" (" + EntryAttribute(scheme, "CoordSystem") + ")";
+    try {
+        if (named != "Standard Cartesian" && named != "Global Spherical" &&
+            named != "Registered Cartesian" && named != "Anchored Cartesian") {
+            system += ", which is none the data library knows";
+            throw ErrCoord_MissMatched(__FILE__, __LINE__);
+        }
+        switch (scheme->GetCoordSystem()) {
+        case 1:
+            return new (ML_HERE)
+                CoordCart_c(xmin, xmax, ymin, ymax, zmin, zmax, xBase, yBase, zBase);
+        case 2:
+            // Longitude along x and latitude along y, in radians.
+            return new (ML_HERE)
+                CoordGeoOffset_c(ymin * kRadiansPerDegree, ymax * kRadiansPerDegree,
+                                 xmin * kRadiansPerDegree, xmax * kRadiansPerDegree, zmin, zmax,
+                                 yBase * kRadiansPerDegree, xBase * kRadiansPerDegree, zBase);
+        case 4:
+            return new (ML_HERE)
+                CoordMetric_c(ymin, ymax, xmin, xmax, zmin, zmax, yBase * kRadiansPerDegree,
+                              xBase * kRadiansPerDegree, zBase);
+        default:
+            throw ErrCoord_Unknown(__FILE__, __LINE__, scheme->GetCoordSystem());
+        }
+    } catch (ErrCoord_MissMatched& error) {
+        RethrowAbout(error, system);
     }
 }
 
 void TolixSchemeRef_c::MakeFrames(TXScheme* scheme, DataFile* file, DataSet* dataSet) {
     const std::vector<double> times = GetTimeChart(scheme);
-    auto* frames = new (ML_HERE) FrameList_c(
-        static_cast<int>(times.size()), times.empty() ? nullptr : times.data(), scheme->GetName());
+    FrameList_c* frames = nullptr;
+    try {
+        frames =
+            new (ML_HERE) FrameList_c(static_cast<int>(times.size()),
+                                      times.empty() ? nullptr : times.data(), scheme->GetName());
+    } catch (ErrFrame_NoFrames& error) {
+        RethrowAbout(error, DataSetPlace(scheme, file) + " has none (" +
+                                EntryAttribute(scheme, "TotalFrames") + " " +
+                                std::to_string(scheme->NumFrames()) + ")");
+    }
     dataSet->Frames() = frames;
     dataSet->ModelRegistration() = new MSregisterModelData(frames, file, dataSet);
 }
@@ -436,8 +483,6 @@ void TolixDataFile::Build() {
             lastFailure = std::current_exception();
             continue;
         }
-        if (scheme == nullptr)
-            continue;
         const std::string className = Text(scheme->GetDataClass());
         // A scheme without a class name joins the class without a name.
         const char* name = className.empty() ? nullptr : className.c_str();
@@ -487,11 +532,10 @@ TXScheme* TolixDataFile::OpenScheme(int i) {
     else if (type == "TIN")
         scheme = std::make_unique<txTIN_c>();
     if (!scheme) {
-        char text[300];
-        std::snprintf(text, sizeof text, "Unknown data set type '%s' ignored", type.c_str());
-        quorMsgErr error(__FILE__, __LINE__, 10, 25, text);
-        error.Report();
-        return nullptr;
+        // A type this server cannot read leaves the scheme out with that reason, as any other.
+        const std::string text = "Unknown scheme type '" + type +
+                                 "': the types read are Gridded, Discrete, Particle and TIN";
+        throw ErrTOLIX_Scheme(__FILE__, __LINE__, name.c_str(), text.c_str());
     }
     const char* path = GetNameText();
     // The scheme's errors tell why it cannot be used, each of them: the

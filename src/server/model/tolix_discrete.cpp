@@ -76,7 +76,7 @@ TolixDiscrete::TolixDiscrete(const char* name, DataFile* file, Dataclass* dataCl
     if (scheme->GetLocConfig() == 0)
         schemeRef.timeVaryingGrid = 1;
     TolixSchemeRef_c::MakeFrames(scheme, file, this);
-    SetCoordSystem(TolixSchemeRef_c::MakeCoord(scheme));
+    SetCoordSystem(TolixSchemeRef_c::MakeCoord(scheme, file));
 
     linesExist_ = scheme->DoLinesExist() ? 1 : 0;
     if (linesExist_)

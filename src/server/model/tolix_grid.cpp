@@ -57,7 +57,7 @@ TolixGrid::TolixGrid(const char* name, DataFile* file, Dataclass* dataClass, TXS
 
     schemeRef.LoadVariables(scheme, file ? file->GetId() : -1, GetId(), Scalars(), Vectors(), -1);
     TolixSchemeRef_c::MakeFrames(scheme, file, this);
-    SetCoordSystem(TolixSchemeRef_c::MakeCoord(scheme));
+    SetCoordSystem(TolixSchemeRef_c::MakeCoord(scheme, file));
     // Point counts that the file cannot have refuse the data set now.
     EnsureDims(0);
 }

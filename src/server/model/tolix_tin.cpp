@@ -53,7 +53,7 @@ TolixTIN::TolixTIN(const char* name, DataFile* file, Dataclass* dataClass, txTIN
 
     schemeRef.LoadVariables(scheme, file ? file->GetId() : -1, GetId(), Scalars(), Vectors(), -1);
     TolixSchemeRef_c::MakeFrames(scheme, file, this);
-    SetCoordSystem(TolixSchemeRef_c::MakeCoord(scheme));
+    SetCoordSystem(TolixSchemeRef_c::MakeCoord(scheme, file));
     // A mesh whose counts or triangles of its first frame cannot be used is
     // not loaded.
     int count = 0;

@@ -12,6 +12,7 @@
 #include "server/operators.h"
 #include "server/program_name.h"
 
+#include "link/back_messages.h"
 #include "link/record_file.h"
 #include "ssclib/debug_log.h"
 
@@ -121,7 +122,8 @@ int SchemeInfo_c::LoadConfig(RecordFile_c& file) {
     }
 }
 
-void SchemeInfo_c::FindDataSets(DataFile* dataFile, ssInfArray<DataSet*>& matches) const {
+void SchemeInfo_c::FindDataSets(DataFile* dataFile, ssInfArray<DataSet*>& matches,
+                                const char* objectName) const {
     SchemeDescription description;
     description.dataSetName = dataSetName;
     description.className = dataClassName;
@@ -135,7 +137,8 @@ void SchemeInfo_c::FindDataSets(DataFile* dataFile, ssInfArray<DataSet*>& matche
         FindMatchingSchemes(description, matches);
     if (matches.Count() > 0)
         return;
-    // A data set of that name that its file left out is noted: what is built on it is missing.
+    // A data set of that name that its file left out is noted: what is built on it is missing,
+    // and the object is told as left out with it (the front end in a pop-up).
     const ssInfArray<DataFile*>& files = DataFile::Loaded();
     for (int i = 0; i < files.Count(); ++i) {
         DataFile* file = files[i];
@@ -149,6 +152,13 @@ void SchemeInfo_c::FindDataSets(DataFile* dataFile, ssInfArray<DataSet*>& matche
         std::vector<std::string>& noted = ObjectModel::Current().leftOutDataSets;
         if (std::find(noted.begin(), noted.end(), told) == noted.end())
             noted.push_back(told);
+        const char* object = objectName != nullptr ? objectName : "";
+        msgprintf(0, 0,
+                  "Object '%.64s' is left out: it draws from data set %.400s, which is left out\n",
+                  object, told.c_str());
+        puprintf(0, 0, kServerPopupFailure,
+                 "Object '%.64s' is left out: it draws from data set %.700s, which is left out.",
+                 object, told.c_str());
     }
 }
 

@@ -237,7 +237,12 @@ public:
         while (std::getline(in, line)) {
             std::istringstream words(line);
             std::string keyword, kind, name;
-            if (!(words >> keyword) || keyword != "set")
+            if (!(words >> keyword))
+                continue;
+            // "leftout NAME": a data set the file names and could not load.
+            if (keyword == "leftout" && words >> name)
+                LeftOut().push_back(name);
+            if (keyword != "set")
                 continue;
             words >> kind >> name;
             MakeSet(kind, name, words, index++);
@@ -327,12 +332,13 @@ inline DataFile* MakeTestDataFile(int32_t frontEndId, const char* path) {
     return new TestDataFile(frontEndId, path);
 }
 
-// Writes a data file of the tests' kind.
+// Writes a data file of the tests' kind; an entry "leftout NAME" is a data set the file names
+// and leaves out.
 inline void WriteDataFile(const std::string& path, const std::vector<std::string>& sets) {
     std::ofstream out(path);
     out << "test-data\n";
     for (const std::string& set : sets)
-        out << "set " << set << "\n";
+        out << (set.rfind("leftout ", 0) == 0 ? "" : "set ") << set << "\n";
 }
 
 // Puts the services the model's tests install back as at start; what the

@@ -174,6 +174,40 @@ TEST_F(SchemeMatching, TheFileSearchNarrowsByNameThenClass) {
     EXPECT_EQ(Found({"x", "A", 1, 3, {"T"}}).size(), 5u);
 }
 
+// A description whose data set is there by its name, loaded or left out of its file, never
+// finds another data set that only fits: the other's variables of the same names are not those
+// the object was built on. A name that is nowhere still falls back to what fits.
+TEST_F(SchemeMatching, ANamedDataSetIsNeverReplacedByAnotherThatFits) {
+    WriteDataFile(scratch_.file("a.txt"), {"grid anomaly class=Air scalars=T,U,V", "leftout winds",
+                                           "grid plume class=Air scalars=Q,u,v"});
+    WriteDataFile(scratch_.file("b.txt"), {"grid winds class=Air scalars=U,V"});
+    DataFile* a = Load(scratch_.file("a.txt"), 1);
+    struct Case {
+        const char* what;
+        Saved saved;
+        std::vector<std::string> inFile; // the search of a.txt
+        std::vector<std::string> loaded; // the search of every loaded file, b.txt not loaded
+    };
+    const Case cases[] = {
+        {"left out", {"winds", "Air", 1, 3, {"U", "V"}}, {}, {}},
+        {"loaded but no longer fitting", {"plume", "Air", 1, 3, {"U", "V"}}, {}, {}},
+        {"nowhere", {"breeze", "Air", 1, 3, {"U", "V"}}, {"Air/anomaly@1"}, {"Air/anomaly@1"}},
+        {"fitting by its name",
+         {"anomaly", "Air", 1, 3, {"U"}},
+         {"Air/anomaly@1"},
+         {"Air/anomaly@1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Found(c.saved, a), c.inFile);
+        EXPECT_EQ(Found(c.saved), c.loaded);
+    }
+    // Another loaded file's data set of the name is found where the first file left it out.
+    Load(scratch_.file("b.txt"), 2);
+    EXPECT_EQ(Found(cases[0].saved), (std::vector<std::string>{"Air/winds@2"}));
+    EXPECT_EQ(Found(cases[0].saved, a), (std::vector<std::string>{}));
+}
+
 TEST_F(SchemeMatching, ClassesWithoutANameMatchOnlyMissingNames) {
     WriteDataFile(scratch_.file("a.txt"), {"grid g scalars=T", "grid g class=K scalars=T"});
     Load(scratch_.file("a.txt"), 1);

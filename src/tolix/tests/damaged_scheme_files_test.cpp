@@ -483,7 +483,12 @@ TEST_F(DamagedKinds, FramePointCountsOfTheHeaderMustFitTheFiles) {
         const int opened = set->OpenScheme(c.scheme, kind.get(), 0);
         if (c.refusal[0] != '\0') {
             EXPECT_EQ(opened, -1);
-            EXPECT_EQ(latestMessage(kind->err), c.refusal);
+            // A refused count names the header's table and the frame's data file.
+            const std::string named =
+                std::string(c.scheme) == "Wells"
+                    ? " (Scheme-0--NumXPoints of " + header + "; its file Wells.1.1)"
+                    : "";
+            EXPECT_EQ(latestMessage(kind->err), c.refusal + named);
             continue;
         }
         ASSERT_EQ(opened, 1) << latestMessage(kind->err);
@@ -641,7 +646,9 @@ TEST_F(DamagedGrid, GridCountsOfAFrameMustBeThoseOfItsFiles) {
     TXDataSet set(header.c_str(), 2);
     EXPECT_EQ(set.OpenScheme("Field", &reader, 0), -1);
     EXPECT_EQ(latestMessage(reader.err),
-              "Scheme Corrupt : frame 1 has 3 points along X where its file holds 12");
+              "Scheme Corrupt : frame 1 has 3 points along X where its file holds 12 "
+              "(Scheme-0--NumXPoints of " +
+                  header + "; its file Field.1.1)");
 }
 
 TEST_F(DamagedGrid, ARefusedUpdateLeavesTheFramesPointCountsAsTheyWere) {
@@ -714,8 +721,9 @@ TEST_F(DamagedGrid, AFrameCountBeyondTheHeadersTablesIsRefusedBeforeRoomIsMadeFo
     TXGrid reader;
     TXDataSet set(header.c_str(), 2);
     EXPECT_EQ(set.OpenScheme("Field", &reader, 0), -1);
-    EXPECT_NE(latestMessage(reader.err).find("corrupt?"), std::string::npos)
-        << latestMessage(reader.err);
+    EXPECT_EQ(latestMessage(reader.err),
+              "Scheme 'Field' of " + header +
+                  ": Scheme-0:TotalFrames is 2000000000, more than the 2 frames its tables hold");
 }
 
 } // namespace

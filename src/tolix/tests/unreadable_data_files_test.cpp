@@ -3,6 +3,7 @@
 // their place, or in a path longer than the lookup once took.  Each is told with the file's
 // name, through the scheme's error stack and the flat functions' error text; whatever the files
 // hold whole is read.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netcdf.h>
 #include <signal.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -23,6 +25,7 @@
 
 #include "frame_fixture.h"
 #include "tolix/file_names.h"
+#include "tolix/record_layout.h"
 #include "tolix/tolixc.h"
 
 namespace {
@@ -38,6 +41,13 @@ int64_t lengthOf(const std::string& file) {
 std::string cutShort(const std::string& file, int frame) {
     return fs::path(file).filename().string() + " is cut short: frame " + std::to_string(frame) +
            " lies past its end";
+}
+
+// How a data file that is in none of the data set's folders is named: with the folder it was
+// looked for in.
+std::string notFound(const std::string& place) {
+    return "Unable to find " + fs::path(place).filename().string() + " in " +
+           fs::path(place).parent_path().lexically_normal().string();
 }
 
 // A stored path in the file system's form.
@@ -285,6 +295,11 @@ TEST_F(DataFilesInPlace, AFifoAFolderOrALinkLoopIsRefusedWithoutWaiting) {
              fs::create_symlink(fs::path(place).filename().string() + ".loop", place);
              fs::create_symlink(fs::path(place).filename(), place + ".loop");
          },
+         " is a loop of symbolic links, not a data file"},
+        {"link to nothing",
+         [](const std::string& place) {
+             fs::create_symlink(fs::path(place).filename().string() + ".gone", place);
+         },
          nullptr},
     };
     const std::string kept = path("kept");
@@ -294,8 +309,7 @@ TEST_F(DataFilesInPlace, AFifoAFolderOrALinkLoopIsRefusedWithoutWaiting) {
             fs::rename(place, kept);
             c.make(place);
             const std::string name = fs::path(place).filename().string();
-            const std::string refusal =
-                c.said != nullptr ? name + c.said : "Unable to find " + name;
+            const std::string refusal = c.said != nullptr ? name + c.said : notFound(place);
             const bool dataFile = place == DataFile(2);
             const int status = inChild([&]() {
                 ::alarm(30);
@@ -341,7 +355,7 @@ TEST_F(DataFilesInPlace, AGoneDataFileIsNamed) {
     fs::remove(DataFile(2));
     TXScheme* reader = OpenReader();
     ASSERT_NE(reader, nullptr) << latestMessage(readerSet->err);
-    const std::string gone = "Unable to find " + fs::path(DataFile(2)).filename().string();
+    const std::string gone = notFound(DataFile(2));
     EXPECT_EQ(reader->ReadFrame(2, 2), -1);
     EXPECT_EQ(latestMessage(reader->err), gone);
     std::string refusal;
@@ -355,11 +369,128 @@ TEST_F(DataFilesInPlace, AGoneDataFileIsNamed) {
     ASSERT_EQ(mOpenDataFile(header.c_str(), 0, &set), 1) << mGetError();
     ASSERT_EQ(mOpenScheme(set, "Field", &scheme), 1) << mGetError();
     std::vector<float> got(NX * NY);
+    // The flat functions' text holds 80 characters: the file's name, and the folder as far as
+    // it goes.
+    const std::string named = gone.substr(0, gone.find(" in ") + 4);
     EXPECT_EQ(mSetReadFrame(scheme, 2), -1);
-    EXPECT_NE(std::string(mGetError()).find(gone), std::string::npos) << mGetError();
+    EXPECT_NE(std::string(mGetError()).find(named), std::string::npos) << mGetError();
     EXPECT_EQ(mGetScalar(scheme, "Temp", 0, -9, 0, -9, 0, 0, got.data()), -1);
-    EXPECT_NE(std::string(mGetError()).find(gone), std::string::npos) << mGetError();
+    EXPECT_NE(std::string(mGetError()).find(named), std::string::npos) << mGetError();
     mCloseDataSet(set);
+}
+
+// Every reason left on an error stack, newest first, one a line.
+std::string allMessages(const TXErr& stack) {
+    std::string all;
+    for (int i = stack.Is_Err() - 1; i >= 0; --i) {
+        char text[TXErrMessageBufferSize] = {};
+        stack.GetErr(text, nullptr, nullptr, nullptr, i);
+        all += std::string(text) + "\n";
+    }
+    return all;
+}
+
+// A scheme whose first data file is gone is told with that file and the folder it was looked
+// for in.  The name the data set's own header name would give a scheme file (looked for too, as
+// files renamed with their header are) is no reason of the scheme's and is not told.
+TEST_F(DataFilesInPlace, AGoneFirstDataFileIsNamedWithWhereItWasLookedFor) {
+    WriteClosed();
+    fs::remove(DataFile(0));
+    readerSet = std::make_unique<TXDataSet>(header.c_str(), 2);
+    ASSERT_EQ(readerSet->Is_Valid(), 1) << latestMessage(readerSet->err);
+    TXGrid reader;
+    EXPECT_EQ(readerSet->OpenScheme(0, &reader, -1), -1);
+    const std::string reasons = allMessages(reader.err) + allMessages(readerSet->err);
+    EXPECT_NE(reasons.find(notFound(DataFile(0)) + "\n"), std::string::npos) << reasons;
+    char guessed[TX_FILE_NAME_SIZE];
+    FormatSchemeFileName(guessed, 1, "Model", 0, 0, nullptr, TXLibraryFormatVersion);
+    EXPECT_EQ(reasons.find(guessed), std::string::npos) << reasons;
+}
+
+// The first data file cut inside the values that serve every frame, its locations: its frame
+// and each read of its locations is refused as the locations cut short, not as a frame past the
+// file's end; a frame of another file, which holds the locations too, is read.
+TEST_F(DataFilesInPlace, AFirstDataFileCutInsideItsLocationsIsToldSo) {
+    WriteClosed();
+    const std::string first = DataFile(0);
+    const int fd = ::open(first.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const std::optional<int64_t> fixedEnd = TXReadFixedDataEnd(fd);
+    ::close(fd);
+    ASSERT_TRUE(fixedEnd);
+    fs::resize_file(first, static_cast<uintmax_t>(*fixedEnd - 4));
+    const std::string said = fs::path(first).filename().string() +
+                             " is cut short: the scheme's locations lie past its end";
+
+    TXScheme* reader = OpenReader();
+    ASSERT_NE(reader, nullptr) << latestMessage(readerSet->err);
+    EXPECT_EQ(reader->ReadFrame(0, 2), -1);
+    EXPECT_EQ(latestMessage(reader->err), said);
+    EXPECT_EQ(reader->GetFrameCutShortIn(), "");
+    std::vector<float> x(NX * NY), y(NX * NY), z(NX * NY);
+    reader->err.KillErr(-9);
+    EXPECT_EQ(reader->GetXYZLocations(0, -9, 0, -9, 0, 0, x.data(), y.data(), z.data()), -1);
+    EXPECT_EQ(latestMessage(reader->err), said);
+
+    reader->err.KillErr(-9);
+    ASSERT_EQ(reader->ReadFrame(2, 2), 1) << latestMessage(reader->err);
+    std::string refusal;
+    EXPECT_EQ(readTemp(reader, refusal), writtenTemp(2)) << refusal;
+    EXPECT_EQ(reader->GetXYZLocations(0, -9, 0, -9, 0, 0, x.data(), y.data(), z.data()), 1)
+        << latestMessage(reader->err);
+    EXPECT_EQ(x[NX + 1], 1000.0f);
+}
+
+// A frame past the end of a data file cut short names the file, so that a caller can tell the
+// frame in its own numbering.
+TEST_F(DataFilesInPlace, AFrameCutShortNamesItsFileApart) {
+    WriteClosed();
+    fs::resize_file(DataFile(2), static_cast<uintmax_t>(lengthOf(DataFile(2)) - 4));
+    TXScheme* reader = OpenReader();
+    ASSERT_NE(reader, nullptr) << latestMessage(readerSet->err);
+    EXPECT_EQ(reader->ReadFrame(2, 2), -1);
+    EXPECT_EQ(reader->GetFrameCutShortIn(), fs::path(DataFile(2)).filename().string());
+    EXPECT_EQ(reader->ReadFrame(3, 2), 1) << latestMessage(reader->err);
+    EXPECT_EQ(reader->GetFrameCutShortIn(), "");
+}
+
+// A folder, a FIFO or a loop of links given as the data set's header is told as what it is, by
+// both ways of opening it, without waiting on the FIFO.
+TEST_F(DataFilesInPlace, AHeaderThatIsNoRegularFileIsToldAsWhatItIs) {
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& place);
+        const char* said;
+    };
+    const Case cases[] = {
+        {"folder", [](const std::string& at) { fs::create_directory(at); },
+         " is a directory, not a data file"},
+        {"FIFO", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+         " is a FIFO, not a data file"},
+        {"link loop", [](const std::string& at) { fs::create_symlink(at, at); },
+         " is a loop of symbolic links, not a data file"},
+        {"nothing", [](const std::string&) {}, " does not exist"},
+    };
+    const std::string place = path("Other.TLX");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make(place);
+        const int status = inChild([&]() {
+            ::alarm(30);
+            TXDataSet reading(place.c_str(), 2);
+            if (latestMessage(reading.err) != "Unable to open Datafile: " + place + c.said)
+                return 1;
+            TXDataSet plain(place.c_str(), 0);
+            const std::string located = latestMessage(plain.err);
+            const std::string want = std::string(c.said) == " does not exist"
+                                         ? "Unable to locate DataSet: " + place
+                                         : "Unable to locate DataSet: " + place + c.said;
+            return located == want ? 0 : 2;
+        });
+        EXPECT_EQ(status, 0) << "1: the reading open, 2: the plain open, " << 100 + SIGALRM
+                             << ": the library waited";
+        fs::remove(place);
+    }
 }
 
 // A socket where a data file should be: it cannot be opened at all.  It is bound by the name
@@ -580,7 +711,7 @@ TEST_F(DataFilesInPlace, ADiscreteSchemeGrowingFromFileToFileOpensWithoutAFile) 
             EXPECT_EQ(got[static_cast<size_t>(p)], level(f, p)) << f << " " << p;
     }
     EXPECT_EQ(reader->ReadFrame(1, 2), -1);
-    EXPECT_EQ(latestMessage(reader->err), "Unable to find " + std::string(name));
+    EXPECT_EQ(latestMessage(reader->err), notFound(second));
 }
 
 // A data set whose header netCDF cannot open is told with the header's path as the file system

@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +83,26 @@ TEST(FileType, FailuresAreReportedWithTheKindFoundSoFar) {
         else
             EXPECT_EQ(type.ErrorText(),
                       "Unable to open '" + path + "' - No such file or directory");
+    }
+}
+
+TEST(FileType, AFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    quor_test::ScratchDir scratch;
+    const std::string fifo = scratch.file("coast.map");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = scratch.file("folder.map");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::pair<std::string, const char*> rows[] = {
+        {fifo, "it is a FIFO"}, {folder, "it is a directory"}, {"/dev/null", "it is a device"}};
+    for (const auto& [path, reason] : rows) {
+        // A FIFO that nobody writes to would hold an open for good: the program ends instead.
+        alarm(30);
+        FileType_c type(path);
+        type.Identify();
+        alarm(0);
+        EXPECT_TRUE(type.Error()) << path;
+        EXPECT_EQ(type.GetKind(), FileType_c::kUnknown) << path;
+        EXPECT_EQ(type.ErrorText(), "Unable to open '" + path + "' - " + reason);
     }
 }
 

@@ -212,8 +212,10 @@ TEST_F(LinkTest, AServerThatEndsIsNoticedAndNothingMoreIsSent) {
 }
 
 // A server that ends under the front end is told to the user once, in a pop-up that says why,
-// and what talks to the server is disabled for the rest of the run; Quit and the Window menu
-// stay. A server that ends because the front end asked it to quit is not reported.
+// the control panel shows that nothing is drawn any more (whatever the server said last, and
+// left in the link), and what talks to the server is disabled for the rest of the run; Quit and
+// the Window menu stay. A server that ends because the front end asked it to quit is not
+// reported.
 TEST_F(LinkTest, AServerThatEndsIsToldOnceAndItsControlsAreDisabled) {
     struct Case {
         const char* script; // the stand-in server's body after start-up; empty: killed by the test
@@ -284,6 +286,9 @@ TEST_F(LinkTest, AServerThatEndsIsToldOnceAndItsControlsAreDisabled) {
         CommTimerTick();
         ASSERT_TRUE(ServerReady());
         BeginWait(); // a long request under way when the server goes
+        // The server was drawing when it went.
+        ServerSends(StatusTextMsg{"Rendering"}.ToFrame(), StatusTextMsg::kPayloadSize);
+        CommTimerTick();
 
         if (c.quitFirst)
             SndMsg(QuitCmd{});
@@ -296,6 +301,9 @@ TEST_F(LinkTest, AServerThatEndsIsToldOnceAndItsControlsAreDisabled) {
             CommTimerTick();
         }
         ASSERT_TRUE(ServerLost());
+        // What the server wrote into the link before it went is read after its end was seen.
+        ServerSends(StatusTextMsg{"Ready"}.ToFrame(), StatusTextMsg::kPayloadSize);
+        ServerSends(FrameTimeMsg{.time = 1.7e9}.ToFrame(), FrameTimeMsg::kPayloadSize);
         for (int i = 0; i < 3; ++i)
             CommTimerTick();
         gui::SetModalAnswerer({});
@@ -313,6 +321,9 @@ TEST_F(LinkTest, AServerThatEndsIsToldOnceAndItsControlsAreDisabled) {
                 << text;
             EXPECT_FALSE(gui::Application::Waiting());
             EXPECT_FALSE(panel.Window()->isEnabled());
+            ASSERT_FALSE(panel.calls.empty());
+            EXPECT_EQ(panel.calls.back(), "ShowStatus Server ended")
+                << ::testing::PrintToString(panel.calls);
             EndWait();
             EXPECT_FALSE(panel.Window()->isEnabled()) << "the end of a wait enables nothing";
             EXPECT_FALSE(dialog->isEnabled());

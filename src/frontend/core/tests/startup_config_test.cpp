@@ -19,6 +19,12 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -180,11 +186,17 @@ TEST_F(StartupConfig, ThePanelAndTheMenuSwitchesFollow) {
 
 TEST_F(StartupConfig, DataFilesAreLoadedFromTheConfigurationsFolder) {
     FakeDataTree tree;
+    std::filesystem::create_directories(Folder() + "/sub");
+    std::filesystem::create_directories(Folder() + "/abs");
+    for (const char* name :
+         {"a.tlx", "b.map", "c", "d", "e", "sub/f.tlx", "with blank.tlx", "abs/g.tlx"})
+        Write(name, "");
+    const std::string folder = std::filesystem::canonical(Folder()).string();
     const Read read = ReadText(
         Write("data.cfg", "datafile = a.tlx\nmap = b.map\nparts = c\ntepik = d\nlpdm = e\ntxfile = "
-                          "sub/f.tlx\ndatafile = \"with blank.tlx\"\ndatafile = /abs/g.tlx\n"));
+                          "sub/f.tlx\ndatafile = \"with blank.tlx\"\ndatafile = \"" +
+                              folder + "/abs/g.tlx\"\n"));
     EXPECT_EQ(read.errors, 0) << read.kept;
-    const std::string folder = std::filesystem::canonical(Folder()).string();
     const std::vector<std::string> expected = {"LoadFile " + folder + "/a.tlx",
                                                "LoadFile " + folder + "/b.map",
                                                "LoadFile " + folder + "/c",
@@ -192,8 +204,64 @@ TEST_F(StartupConfig, DataFilesAreLoadedFromTheConfigurationsFolder) {
                                                "LoadFile " + folder + "/e",
                                                "LoadFile " + folder + "/sub/f.tlx",
                                                "LoadFile " + folder + "/with blank.tlx",
-                                               "LoadFile /abs/g.tlx"};
+                                               "LoadFile " + folder + "/abs/g.tlx"};
     EXPECT_EQ(tree.calls, expected);
+    EXPECT_TRUE(popups.empty());
+}
+
+// A file a statement names is looked for where the server looks for one its configuration names,
+// its path taken as the server takes it; a file found nowhere is told as written, with each place.
+TEST_F(StartupConfig, DataFilesAreFoundAsTheServerFindsThemOrToldWithThePlacesLookedIn) {
+    FakeDataTree tree;
+    std::filesystem::create_directories(Folder() + "/set");
+    std::filesystem::create_directories(Folder() + "/data");
+    Write("data/Sample.TLX", "");
+    Write("set/Beside.TLX", "");
+    const std::string scratch = std::filesystem::canonical(Folder()).string();
+    const std::string set = scratch + "/set";
+    // The current folder, where a relative path is looked for last.
+    const auto working = [](const std::string& relative) {
+        return (std::filesystem::current_path() / relative).lexically_normal().string();
+    };
+    const auto notFound = [](const std::string& given, const std::vector<std::string>& places) {
+        std::string text = "Unable to open '" + given + "': it is in none of the places looked in:";
+        for (const std::string& place : places)
+            text += "\n    " + place;
+        return BreakPopupText(text);
+    };
+    struct Row {
+        std::string statement;
+        std::string loaded; // the path the data tree is asked to load, or
+        std::string popup;  // what the user is told
+    };
+    const Row rows[] = {
+        {"datafile = ..\\data\\Sample.TLX", set + "/../data/Sample.TLX", ""},
+        {"datafile = ../data/Sample.TLX", set + "/../data/Sample.TLX", ""},
+        {"datafile = '..\\data\\Sample.TLX'", set + "/../data/Sample.TLX", ""},
+        {"txfile = " + scratch + "\\data\\Sample.TLX", scratch + "/data/Sample.TLX", ""},
+        // Not where the path says, but beside the configuration under its name.
+        {"datafile = elsewhere\\Beside.TLX", set + "/Beside.TLX", ""},
+        {"map = Nomap.map", "", notFound("Nomap.map", {set + "/Nomap.map", working("Nomap.map")})},
+        {"datafile = ..\\nodata\\Sample.TLX", "",
+         notFound("../nodata/Sample.TLX", {scratch + "/nodata/Sample.TLX", set + "/Sample.TLX",
+                                           working("../nodata/Sample.TLX")})},
+        {"map = " + scratch + "/Gone.map", "",
+         notFound(scratch + "/Gone.map", {scratch + "/Gone.map", set + "/Gone.map"})},
+    };
+    for (const Row& row : rows) {
+        tree.calls.clear();
+        popups.clear();
+        const Read read = ReadText(Write("set/start.cfg", row.statement + "\n"));
+        EXPECT_EQ(read.errors, 0) << row.statement << ": " << read.kept;
+        if (row.loaded.empty()) {
+            EXPECT_TRUE(tree.calls.empty()) << row.statement;
+            EXPECT_EQ(popups, std::vector<std::string>{row.popup}) << row.statement;
+        } else {
+            EXPECT_EQ(tree.calls, std::vector<std::string>{"LoadFile " + row.loaded})
+                << row.statement;
+            EXPECT_TRUE(popups.empty()) << row.statement;
+        }
+    }
 }
 
 TEST_F(StartupConfig, ErrorsAreCountedKeptAndTheRestTakesEffect) {
@@ -412,15 +480,34 @@ TEST_F(StartupConfig, WindowsLineEndsAreLineEnds) {
     EXPECT_EQ(StartupSettings.yMax, 3.0f);
 }
 
-TEST_F(StartupConfig, AMissingFileIsReported) {
-    const std::string path = Folder() + "/missing.cfg";
-    EXPECT_EQ(ReadStartupConfig(path), -1);
-    CommandWatch watch;
-    ApplyStartupConfig(path);
-    EXPECT_EQ(watch.Types(), KindsOf<DisplaySwitchOnCmd>());
-    ASSERT_EQ(popups.size(), 1u);
-    EXPECT_EQ(popups[0], BreakPopupText("Unable to open configuration file '" + path + "'.\n"));
-    EXPECT_EQ(kinds, std::vector<gui::BoxKind>{gui::BoxKind::Error});
+TEST_F(StartupConfig, AFileThatCannotBeOpenedIsReportedWithTheReason) {
+    ASSERT_EQ(mkfifo((Folder() + "/fifo.cfg").c_str(), 0600), 0);
+    std::filesystem::create_directories(Folder() + "/folder.cfg");
+    const std::pair<std::string, const char*> rows[] = {
+        {Folder() + "/missing.cfg", "No such file or directory"},
+        {Folder() + "/folder.cfg", "it is a directory"},
+        // Nobody writes to it: it is refused, never waited on.
+        {Folder() + "/fifo.cfg", "it is a FIFO"},
+    };
+    for (const auto& [path, reason] : rows) {
+        popups.clear();
+        kinds.clear();
+        // A read that waits ends the program rather than holding it for good.
+        alarm(30);
+        EXPECT_EQ(ReadStartupConfig(path), -1) << path;
+        CommandWatch watch;
+        LoadConfigFile(path);
+        alarm(0);
+        // Nothing is loaded and nothing waits: the read ends at once.
+        const auto sent = watch.Types();
+        ASSERT_FALSE(sent.empty()) << path;
+        EXPECT_EQ(sent.back(), KindsOf<DisplaySwitchOnCmd>().front()) << path;
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), KindsOf<LoadFileCmd>().front()), 0) << path;
+        ASSERT_EQ(popups.size(), 1u) << path;
+        EXPECT_EQ(popups[0], BreakPopupText("Unable to open configuration file '" + path +
+                                            "': " + reason + ".\n"));
+        EXPECT_EQ(kinds, std::vector<gui::BoxKind>{gui::BoxKind::Error}) << path;
+    }
 }
 
 // Whether this process holds the file open.
@@ -438,6 +525,7 @@ TEST_F(StartupConfig, AnErrorOfAnyKindWhileReadingLeavesNothingOpen) {
     FakeControlPanel panel;
     FakeDataTree tree;
     tree.throwOnLoadFile = true;
+    Write("a.tlx", "");
     const std::string path = Write("throws.cfg", "xmax = 1\ndatafile = a.tlx\nymax = 2\n");
     {
         // With a server, so that the controls are really disabled.

@@ -12,8 +12,9 @@ enum DerivedExitCode : int {
     // be opened or holds no definition), and no output is written
     kExitFinished = 1,
     // the base data file or its scheme cannot be opened (the message gives the data library's
-    // reasons, as `Unable to find Anomaly.1.1` for its first data file gone, or `Scheme Corrupt :
-    // frame 4 has 40 points along X where its file holds 39`)
+    // reasons, as `Unable to find Anomaly.1.1 in /data` for its first data file gone, `. is a
+    // directory, not a data file` for a folder given as the base, or `Scheme Corrupt : frame 4
+    // has 40 points along X where its file holds 39`)
     kExitBaseUnreadable = 2,
     // the screen is too small for the dialogs (without `-c`: narrower than 700 or lower than 600
     // pixels, or no display that can be opened: none named, or one named that cannot be reached)
@@ -25,7 +26,8 @@ enum DerivedExitCode : int {
     // is computed
     kExitBadDefinition = 5,
     // a frame of the base data set cannot be read, as when a data file of it is gone or cut short
-    // (the message names the file)
+    // (the message names the file, and the frame counted from 1 as the calculator counts frames,
+    // as in `Anomaly.1.2 is cut short: frame 7 of Temperature lies past its end`)
     kExitFrameUnreadable = 6,
     // the output cannot be written, or would write over the base data
     kExitOutputUnwritable = 7,

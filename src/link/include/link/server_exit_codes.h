@@ -16,9 +16,12 @@ enum ServerExitCode : int {
     // normal end: the front end's quit command; a stand-alone run finished; usage printed because
     // neither `-guimode` nor both `-control` and `-config` were given
     kExitNormal = 0,
-    // the debug pause (`QUOR3D_DEBUG_PAUSE`) answered "n"; a malformed command line; `-help`;
-    // fewer than 8 `-guimode` words; a version token of another build; a control file that cannot
-    // be opened; a `-winsize` the drawing layer cannot make (each side 1 to 16384 pixels)
+    // the debug pause (`QUOR3D_DEBUG_PAUSE`) answered "n"; a malformed command line; `-help`; fewer
+    // than 8 `-guimode` words; a version token of another build; a control file that cannot be
+    // opened or is no regular file (a folder, a FIFO, a device), told on the standard output with
+    // the reason; a `-winsize` the drawing layer cannot make (each side 1 to 16384 pixels) or whose
+    // picture takes more memory than the hard limit (20 bytes a pixel; in a stand-alone run the
+    // free memory and swap)
     kExitStartFailure = 1,
     // an exception of no known kind reached the main loop; a graphics window or its rendering
     // context cannot be made
@@ -30,7 +33,7 @@ enum ServerExitCode : int {
     kExitConfigUnreadable = 3,
     // a data file or map that a stand-alone run's configuration names cannot be loaded, or a
     // scheme of such a data file that the configuration draws from is left out (its first data
-    // file or max/min file cannot be read)
+    // file or max/min file cannot be read, or its type is none the server reads)
     kExitLoadFailure = 4,
     // a stand-alone run could not make an output of its control file as asked: a picture of `Dump`
     // (a GIF picture that cannot be written, one of a format other than gif, or one drawn without
@@ -44,8 +47,10 @@ enum ServerExitCode : int {
     kExitControlLineRefused = 6,
     // a line of a stand-alone run's control file could not be carried out: an unknown command, one
     // of more than 9 words (told on the standard output) or without the words it needs, a macro of
-    // `LoadMacro` that cannot be opened or loaded; it is told on the standard error stream, and the
-    // rest of the control file ran. Of 5, 6 and 7 in one run, the lowest is the exit code
+    // `LoadMacro` that cannot be opened or loaded (no regular file, or a block a macro may not hold
+    // among them), an `UnloadMacro` of a macro that is not loaded (no such file, or not loaded); it
+    // is told on the standard error stream, and the rest of the control file ran. Of 5, 6 and 7 in
+    // one run, the lowest is the exit code
     kExitControlLineFailed = 7,
     // the graphics window lost its connection to the X display: the X server ended, or it killed
     // the connection (as `xkill` does); the reason is in the messages window and the log

@@ -57,14 +57,25 @@ enum class SaveStrategy {
 // |   another file under the temporary name at the |                  | "Another file took the    |
 // |   commit                                       |                  | name of the save's        |
 // |                                                |                  | temporary file ..."       |
+// |   none: the temporary file moved or removed    |                  | "The save's temporary     |
+// |                                                |                  | file ... was moved while  |
+// |                                                |                  | the save was under way"   |
+// |   the folder removed                           |                  | "The folder ... was       |
+// |                                                |                  | removed while the save    |
+// |                                                |                  | was under way"            |
 // |   another file in the target's name at the     |                  | "Another file took the    |
 // |   commit, or none where there was one          |                  | place of ... while the    |
 // |                                                |                  | save was under way"       |
 // |   a set-ID file or one with capabilities of    | WrittenInPlace   |                           |
 // |   another owner (found at the commit)          |                  |                           |
 // |   a name linked to the new file before it took |                  | "Another name was linked  |
-// |   the place (its set-ID bits and capabilities  |                  | to the new file of ..."   |
-// |   are not given)                               |                  |                           |
+// |   the place, or as its rights are given (its   |                  | to the new file of ..."   |
+// |   set-ID bits and capabilities are not given,  |                  |                           |
+// |   or are taken back)                           |                  |                           |
+// |   the new file moved out of its place as its   |                  | "The new file of ... was  |
+// |   rights are given (they are taken back)       |                  | moved out of its place    |
+// |                                                |                  | while the save was under  |
+// |                                                |                  | way ..."                  |
 // | Files written in place                         |                  |                           |
 // |   a file of several hard links; a mount point  | WrittenInPlace   |                           |
 // |   a file linked to another name while the save | WrittenInPlace   |                           |
@@ -91,7 +102,8 @@ enum class SaveStrategy {
 // the old file did not) and the extended attributes its user may set and see (one the user
 // cannot list, as trusted.* attributes are hidden from all but root, is not kept), else the
 // rights a file newly made in the folder gets (the folder's default ACL, or 0666 less the umask,
-// both read without /proc where it is not mounted: the umask then as the process started), and
+// both read without /proc where it is not the kernel's own, checked by statfs: the umask then as
+// the process started), and
 // renames it into the target's place. On a file system that has no modes of its own (of a kind
 // without them, such as FAT, or where a new file shows modes it was not made with), the new file
 // keeps the one the file system gives. Until the commit succeeds the target is untouched; a
@@ -104,7 +116,10 @@ enum class SaveStrategy {
 // against its user: the commit reaches the temporary file only through the descriptor that made
 // it, never gives rights to another file, and fails ("Another file took the name of the save's
 // temporary file ...") where another file stands under the temporary name, before the rename or,
-// renamed into the place in its stead, after it (where it then goes back). The file replaced is
+// renamed into the place in its stead, after it (where it then goes back); where the name holds
+// nothing, the failure says that the file was moved or removed, or its folder removed. The save's
+// own file goes from every name another user moved it to in its folder, and one that still has a
+// name elsewhere is named in `Error`. The file replaced is
 // the one the target's name held when the save began: its rights are read from it then, and the
 // commit exchanges the two names, so that it knows what it replaced; where the name held another
 // file by then, the names go back and the save fails ("Another file took the place of ... while
@@ -113,16 +128,23 @@ enum class SaveStrategy {
 // ones) has both names checked and the new file renamed over the old one; what that rename did is
 // seen afterwards, as the moment between the check and the rename cannot be closed: another file
 // renamed into the place in the new file's stead goes back, and where the old file, held open
-// since the save began, kept its count of names, another file was in its name and was replaced:
-// the save fails and says so ("...; the rename replaced that file: pics/pic.gif now holds the new
-// content, ...; the older file is now ..."). Where putting names back fails (another user took a
+// since the save began, kept its count of names, it was moved aside and another file in its name
+// replaced, or it was linked to another name and replaced, which nothing tells apart: the save
+// fails and says both ("...; the rename replaced the file then in its place (the older file, or
+// another put there): pics/pic.gif now holds the new content, ...; the older file is now ...").
+// Where the old file went is told by a name it still has (where it was moved, or linked), and it
+// is called removed only where it has none. Where putting names back fails (another user took a
 // file back meanwhile), the failure says what the target's name holds then. Set-ID bits and file
 // capabilities are given only once the file is known to hold the place, before anyone but its
 // writer may write into it (the old file's rights, but for those bits and others' right to
-// write, are given before the rename), and only to a file of one name; an old file of another
-// owner that has them is written in place. The old file's names are counted again, from the
-// descriptor held, before the commit and after the exchange: one linked to another name
-// meanwhile is written in place.
+// write, are given before the rename), and only to a file of one name; the place and the names
+// are checked again once they are given, and a file moved out of its place or linked meanwhile has
+// them taken back and fails the save. An old file of another owner that has them is written in
+// place. The old file's names are counted again, from the descriptor held, before the commit and
+// after the exchange: one linked to another name meanwhile is written in place. From the exchange
+// (or the rename) until every right is given and the old name removed, an interrupt, a
+// termination request or a hang-up waits, then ends the process: a save it ends leaves the old
+// file whole with its rights, or the new content in the place with all of them.
 //
 // Symbolic links are followed as the kernel follows them, the file they lead to is replaced and
 // the links stay. The kernel's own links in /proc are followed by opening them, as the kernel
@@ -145,7 +167,7 @@ enum class SaveStrategy {
 // takes new blocks too (a file system that copies on write, an old file with holes) the free room
 // this user may fill must cover it. A refusal gives back all it took and nothing the file held:
 // what it wrote beyond the old end is cut off, the room it reserved and nobody wrote into is freed.
-// A signal that comes during the copy acts once it is done.
+// A signal that comes during the copy acts once it is done and the capabilities are set back.
 //
 // Written directly, the target has no contents to keep: this process's own descriptor is written
 // through a copy of it, as the process's own output goes; a pipe only while a program reads it
@@ -252,6 +274,7 @@ private:
         Descriptor folder;
         std::string name;
         std::string path;
+        std::string folderPath;
         // The file, open for reading and writing since it was made: every step of the commit
         // reaches the content through it, never through the file's name, which another user may
         // rename in a folder shared with others.
@@ -289,9 +312,15 @@ private:
     // What the target's name holds now, in words for `Error` ("pics/pic.gif now holds the new
     // content ..."), where a step that put names back failed.
     std::string WhatPlaceHolds() const;
-    // Removes the save's empty temporary file from where another user moved it, where that is in
-    // its folder; else adds to `Error` where it is.
-    void RemoveMovedTemporary();
+    // Removes the save's temporary file from every name another user moved it to in its folder,
+    // and adds to `Error` each name it removed, and where the file is where it still has one
+    // (elsewhere, or one it could not remove).
+    void RemoveStrayNames();
+    // Tells in `Error` why the temporary name no longer holds the save's own file: another file
+    // took it, the folder was removed, or the file itself was removed or moved.
+    void TellTemporaryTaken();
+    // Whether the target's name holds the file open as `fd`.
+    bool NameHoldsFile(int fd) const;
     // Adds to `Error` where the file the save began with is now, where the target's name no
     // longer holds it.
     void TellWhereOldIs();
@@ -332,6 +361,10 @@ private:
         // The target's name no longer held the file the save began with (or, for a new file,
         // held one).
         bool replaced = false;
+        // Without an exchange: the old file kept its count of names through the rename over it,
+        // so that it was moved or linked to another name meanwhile, and what the rename replaced
+        // (it, or another file put in its name) cannot be told.
+        bool oldRenamed = false;
         // The old file got another name meanwhile (and went back, to be written in place).
         bool linked = false;
         // What the place was left with, where putting names back failed; empty where it did not.
@@ -371,6 +404,8 @@ private:
     // The folder that holds the target, open as a path, and the target's name in it.
     Descriptor folder_;
     std::string name_;
+    // The folder's path as given, for messages.
+    std::string folderPath_;
     // The target's name is a link of /proc to the file itself, which it is opened through.
     bool throughLink_ = false;
     // Whether the target was a file when the save began, and that file: open for reading (unless

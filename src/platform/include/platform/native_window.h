@@ -64,7 +64,8 @@ public:
     // -1 for no limit).
     void Wait(int wakeFd, int timeoutMs);
     // Shows a picture of 0x00RRGGBB pixels, top row first, at the window's
-    // top-left corner.
+    // top-left corner; the window's part beside and below it shows its
+    // background.
     void PutImage(const uint32_t* pixels, int width, int height);
     // Shows the cursor over the window (null: the display's default).
     void SetCursor(const NativeCursorImage* image);

@@ -18,11 +18,12 @@ void RemoveOwnedNamesOnSignals();
 // once the holds open when it came have ended. From the moment a signal is noted, a new hold waits
 // for it to act, and so for the process to end, rather than delay it: threads that keep taking
 // holds never keep a signal off for long. A hold taken inside one that the thread holds already
-// goes on at once, as the signal waits for the outer one. For a step that must not be cut in the
-// middle (copying a file's new content over its old bytes, making a folder and handing it to the
-// cleanup), and around starting a helper thread, which keeps the signals blocked for good: the
-// cleanup then runs on the thread that writes the files it removes, never beside it. A step that
-// commits the program's result holds them for the rest of the process instead
+// goes on at once, as the signal waits for the outer one; the holds of a thread may end in any
+// order, and its signals are let through again once the last has ended. For a step that must not be
+// cut in the middle (copying a file's new content over its old bytes, making a folder and handing
+// it to the cleanup), and around starting a helper thread, which keeps the signals blocked for
+// good: the cleanup then runs on the thread that writes the files it removes, never beside it. A
+// step that commits the program's result holds them for the rest of the process instead
 // (FinishDespiteSignals). As a hold may wait, a thread takes none while it keeps a lock that a
 // thread inside a hold may wait for: the hold first, then the lock.
 class SignalsHeld {
@@ -31,9 +32,6 @@ public:
     ~SignalsHeld();
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t previous_;
 };
 
 // From here on the three signals no longer end the process: it runs to its own end and exit

@@ -30,8 +30,12 @@ public:
     // the root down, nothing is made, and `Error` names the folder and why ("the staging folder
     // cannot be held without /proc: another user may rename names in /srv/shared (all may write
     // into it)"). A folder that another user renames before it is opened is not used ("Another
-    // file took the name of the staging folder ..."); it is removed from where it went, where that
-    // is found in the outer folder, else `Error` tells that it is left.
+    // file took the name of the staging folder ...", or, where its name is left empty, "The staging
+    // folder ... was moved to ... before it could be opened"); it is removed from where it went,
+    // where that is found in the outer folder, else `Error` tells that it is left there, or gone
+    // ("... is gone: it was removed, or moved out of ..."), as one moved out of the outer folder
+    // cannot be told from one removed. Where /proc is not the kernel's own (checked by statfs),
+    // the folder is reached by its path as where it is not mounted.
     StagingFolder(const HeldFolder& outer, const std::string& namePart);
     StagingFolder(const std::string& outerFolder, const std::string& namePart);
     ~StagingFolder();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 
 namespace {
@@ -52,14 +53,24 @@ GLContext::~GLContext() {
 bool GLContext::Resize(int width, int height) {
     if (width <= 0 || height <= 0)
         return false;
+    // A picture of its own size for the new size, so that a smaller one gives the larger one's
+    // memory back; the old picture stays the context's until the new one is taken.
+    std::vector<uint8_t> pixels;
     try {
-        pixels_.assign(static_cast<size_t>(width) * height * 4, 0);
+        pixels.assign(static_cast<size_t>(width) * height * 4, 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
+    if (OSMesaMakeCurrent(static_cast<OSMesaContext>(context_), pixels.data(), GL_UNSIGNED_BYTE,
+                          width, height) != GL_TRUE) {
+        if (!pixels_.empty())
+            MakeCurrent();
+        return false;
+    }
+    pixels_.swap(pixels);
     width_ = width;
     height_ = height;
-    return MakeCurrent();
+    return true;
 }
 
 bool GLContext::MakeCurrent() {

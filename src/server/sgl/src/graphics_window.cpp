@@ -6,16 +6,21 @@
 #include "platform/native_window.h"
 #include "sgl/server_hooks.h"
 
+#include "link/back_messages.h"
 #include "picture/palette.h"
 #include "server/exit_codes.h"
+#include "server/memory_manager.h"
 #include "server/message_output.h"
+#include "server/program_name.h"
 #include "ssclib/debug_log.h"
 
 #include <GL/gl.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -27,6 +32,15 @@ void Log(int line, const char* format, int value) {
 // Ends the program after a failure that leaves no usable window.
 [[noreturn]] void FatalWindowFailure() {
     std::exit(kExitWindowFailure);
+}
+
+// Gives the vector count elements, holding no more memory than they take: a picture that shrinks
+// gives back what a larger one took.
+void FitPicture(std::vector<uint32_t>& picture, size_t count) {
+    if (picture.capacity() > count)
+        std::vector<uint32_t>(count).swap(picture);
+    else
+        picture.resize(count);
 }
 
 // The program's palette is made again for every new window, and the
@@ -106,6 +120,12 @@ GraphicsWindow_c::GraphicsWindow_c(int id, int x, int y, int width, int height,
             FatalWindowFailure();
         }
     }
+    // The picture is held within what the layer can draw; the window thread is done with the
+    // size asked for once the system window is made.
+    memoryLimit_ = MLHardLimit();
+    const SGLSize drawing = SGLDrawingSizeWithin(width_, height_, memoryLimit_);
+    width_ = drawing.width;
+    height_ = drawing.height;
     if (width_ <= 0 || height_ <= 0 || !(context_ = GLContext::Create(width_, height_))) {
         Log(__LINE__, "Unable to assign an opengl context, aborting", 0);
         msgprintf(0, 0, "quorWIN: Unable to assign an opengl context (%d x %d), aborting\n", width_,
@@ -217,10 +237,44 @@ int GraphicsWindow_c::MakeCurrent() {
     return 1;
 }
 
+SGLSize GraphicsWindow_c::DrawingSize() const {
+    return SGLDrawingSizeWithin(clientWidth_, clientHeight_, memoryLimit_);
+}
+
 void GraphicsWindow_c::FitToClient() {
     if (!onScreen_)
         return;
-    SetSize(clientWidth_, clientHeight_);
+    memoryLimit_ = MLHardLimit();
+    const int windowWidth = clientWidth_;
+    const int windowHeight = clientHeight_;
+    const SGLSize drawing = SGLDrawingSizeWithin(windowWidth, windowHeight, memoryLimit_);
+    // Told once each time the window grows past what can be drawn.
+    const bool smaller = drawing.width != windowWidth || drawing.height != windowHeight;
+    if (smaller && !drawnSmaller_)
+        TellDrawingSize(windowWidth, windowHeight, drawing);
+    drawnSmaller_ = smaller;
+    if (windowWidth != loggedWidth_ || windowHeight != loggedHeight_) {
+        loggedWidth_ = windowWidth;
+        loggedHeight_ = windowHeight;
+        ssDebugSetSource("graphics_window", __LINE__);
+        ssDebugPrintf("The graphics window is %d x %d pixels, its picture %d x %d", windowWidth,
+                      windowHeight, drawing.width, drawing.height);
+    }
+    SetSize(drawing.width, drawing.height);
+}
+
+void GraphicsWindow_c::TellDrawingSize(int windowWidth, int windowHeight, SGLSize drawing) {
+    const char* name = ServerProgramName();
+    char limit[96] = "";
+    if (memoryLimit_ > 0)
+        std::snprintf(limit, sizeof limit, " and %lld MiB, the memory limit",
+                      static_cast<long long>(memoryLimit_ / (1024 * 1024)));
+    puprintf(0, 0, kServerPopupProblem,
+             "%s: The graphics window of %d x %d pixels is larger than a picture the server can "
+             "draw (at most %d pixels a side%s): its picture is drawn at %d x %d in the window's "
+             "top left corner.",
+             name ? name : "", windowWidth, windowHeight, kSGLMaxWindowSide, limit, drawing.width,
+             drawing.height);
 }
 
 void GraphicsWindow_c::SetSize(int width, int height) {
@@ -262,7 +316,7 @@ void GraphicsWindow_c::SwapBuffers() {
     const int h = context_->Height();
     {
         std::lock_guard<std::mutex> hold(shared_);
-        frontImage_.resize(static_cast<size_t>(w) * h);
+        FitPicture(frontImage_, static_cast<size_t>(w) * h);
         for (int row = 0; row < h; ++row) {
             const int y = h - 1 - row;
             uint32_t* target = frontImage_.data() + static_cast<size_t>(row) * w;

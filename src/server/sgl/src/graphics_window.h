@@ -67,6 +67,9 @@ public:
     void Close();
     // Applies the colour table to the palette and makes the context current.
     int MakeCurrent();
+    // Gives the picture the size the drawing layer draws for the window's present size (see
+    // SGLDrawingSize); a window larger than that is told once each time it grows past it, and
+    // its picture shown in its top left corner.
     void FitToClient();
     void SetSize(int width, int height);
     // Shows the picture drawn so far in the window.
@@ -108,6 +111,9 @@ private:
     void ReportLostDisplay(const std::string& reason);
     void FillPixelFormat();
     void Present();
+    // The picture's size for the window's present size (either thread).
+    SGLSize DrawingSize() const;
+    void TellDrawingSize(int windowWidth, int windowHeight, SGLSize drawing);
 
     int id_;
     int x_, y_, width_, height_;
@@ -122,6 +128,9 @@ private:
     std::unique_ptr<GLContext> context_;
     bool hasPrinter_ = false;
     std::string printerFolder_;
+    // The window's size last logged, and whether its picture is drawn smaller than it (told).
+    int loggedWidth_ = 0, loggedHeight_ = 0;
+    bool drawnSmaller_ = false;
 
     // Shared with the window thread.
     std::thread thread_;
@@ -135,6 +144,9 @@ private:
     std::atomic<int> repaints_{0};
     std::atomic<int> pointerX_{0}, pointerY_{0};
     std::atomic<int> clientWidth_{0}, clientHeight_{0};
+    // The memory limit the picture's size was last fitted to: set by the main thread, read by
+    // the window thread to count pointer pixels from the picture's bottom-left corner.
+    std::atomic<int64_t> memoryLimit_{-1};
     std::vector<uint32_t> frontImage_; // 0x00RRGGBB, top row first
     int frontWidth_ = 0, frontHeight_ = 0;
     bool frontChanged_ = false;

@@ -65,13 +65,15 @@ bool TakeWindowPicture(GraphicsWindow_c& window, int mode, IndexPicture& picture
         return ReadPicture(*own, picture);
     }
 
-    // Draw the scene again at twice the size with the window's view.
+    // Draw the scene again at twice the size with the window's view, within what the layer can
+    // draw.
     if (!own->IsCurrent())
         window.MakeCurrent();
     float modelView[16], projection[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
-    std::unique_ptr<GLContext> print = GLContext::Create(2 * window.Width(), 2 * window.Height());
+    const SGLSize size = SGLDrawingSize(2 * window.Width(), 2 * window.Height());
+    std::unique_ptr<GLContext> print = GLContext::Create(size.width, size.height);
     if (!print) {
         msgprintf(0, 0, "quorWIN:  Could not set bitmap errno= %d\n", 0);
         ssDebugSetSource("window_picture", __LINE__);

@@ -14,10 +14,10 @@ struct IndexPicture {
     std::vector<uint8_t> rows; // bottom row first
 };
 
-// Mode 1: the scene drawn again at twice the window's size in a context of
-// its own (the print-scale flag set meanwhile). Any other mode: the picture
-// of the window, the scene drawn into it first so that a repaint still
-// waiting or a redraw cut short does not show. An off-screen window is
-// redrawn in its own picture.
+// Mode 1: the scene drawn again at twice the window's size (held within
+// SGLDrawingSize) in a context of its own (the print-scale flag set
+// meanwhile). Any other mode: the picture of the window, the scene drawn
+// into it first so that a repaint still waiting or a redraw cut short does
+// not show. An off-screen window is redrawn in its own picture.
 // Indices 1 to 6 become 10. False when no picture could be made.
 bool TakeWindowPicture(GraphicsWindow_c& window, int mode, IndexPicture& picture);

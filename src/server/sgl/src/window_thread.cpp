@@ -41,8 +41,9 @@ void GraphicsWindow_c::ThreadMain() {
     native->Show();
     int knownX = x_;
     int knownY = y_;
-    int knownWidth = width_;
-    int knownHeight = height_;
+    // The size asked for: the main thread holds the picture's own size from here on.
+    int knownWidth = spec.width;
+    int knownHeight = spec.height;
 
     std::vector<uint32_t> image;
     while (!quit_) {
@@ -95,6 +96,10 @@ void GraphicsWindow_c::ThreadMain() {
         {
             std::lock_guard<std::mutex> hold(shared_);
             if (frontChanged_) {
+                // A copy of the picture's own size: a smaller picture gives back what a
+                // larger one took.
+                if (image.capacity() > frontImage_.size())
+                    std::vector<uint32_t>().swap(image);
                 image = frontImage_;
                 w = frontWidth_;
                 h = frontHeight_;
@@ -135,7 +140,9 @@ void GraphicsWindow_c::ReportLostDisplay(const std::string& reason) {
 }
 
 bool GraphicsWindow_c::HandleNative(const NativeEvent& event) {
-    const int height = clientHeight_;
+    // Pixels count from the picture's bottom-left corner; the picture fills the window, or its top
+    // left corner where the window is larger than a picture can be.
+    const int height = DrawingSize().height;
     switch (event.kind) {
     case NativeEvent::ButtonDown:
     case NativeEvent::ButtonUp: {

@@ -520,6 +520,37 @@ class LinkedRun(unittest.TestCase):
         server.send(57)
         self.assertEqual(server.wait().code, 0)
 
+    def test_a_memory_limit_too_small_for_the_windows_picture_holds_it_and_is_told_once(self):
+        server = self.start()
+        server.ready()
+        server.send(7, kind=1, x=100, y=150, width=923, height=807, parent=0)
+        server.acknowledged()
+
+        popups = []
+
+        def picture_size(name):
+            path = os.path.join(self.scratch.path, name)
+            server.send(55, kind=0, file_name=path)
+            popups.extend(m["text"] for m in server.receive_until(29) if m["type"] == 30)
+            with Image.open(path) as picture:
+                return picture.size
+        # 8 MiB hold a picture of the window's shape of 692 x 605 pixels (20 bytes a pixel), 6 MiB
+        # one of 599 x 524; without a limit of the user's the window's own size is drawn (its
+        # width rounded up to whole words in the file).
+        told = "quorWIN: The graphics window of 923 x 807 pixels is larger than a picture the " \
+            "server can draw (at most 16384 pixels a side and 8 MiB, the memory limit): its " \
+            "picture is drawn at 692 x 605 in the window's top left corner."
+        for n, (limit, size) in enumerate([(8 << 20, (692, 605)), (6 << 20, (600, 524)),
+                                           (0, (924, 807))]):
+            server.send(52, memory_maximum=limit, debug_flags=0)
+            popups.extend(m["text"] for m in server.acknowledged() if m["type"] == 30)
+            # Told as the limit is given, not only at the next picture.
+            self.assertEqual(popups, [told], limit)
+            self.assertEqual(picture_size("limited%d.gif" % n), size, limit)
+        self.assertEqual(popups, [told])
+        server.send(57)
+        self.assertEqual(server.wait().code, 0)
+
     def test_a_server_whose_front_end_has_ended_ends_too(self):
         front_end = subprocess.Popen(["sleep", "300"])
         try:

@@ -79,15 +79,17 @@ def server_env(**extra):
     return env
 
 
-def run(args, scratch, program=QUORWIN, env=None, stdin_text=None, log_name=None):
-    """Runs the program to its end in the scratch folder. The result's log is what this run
+def run(args, scratch, program=QUORWIN, env=None, stdin_text=None, log_name=None,
+        timeout=RUN_TIMEOUT):
+    """Runs the program to its end in the scratch folder, within `timeout` seconds (past them it
+    is killed and subprocess.TimeoutExpired fails the test). The result's log is what this run
     added to the program's log."""
     name = log_name or os.path.basename(program).removesuffix(".exe") + ".log"
     earlier = scratch.size(name)
     completed = subprocess.run([program] + list(args), cwd=scratch.path,
                                env=env if env is not None else server_env(),
                                input=stdin_text, capture_output=True, text=True,
-                               encoding="latin-1", timeout=RUN_TIMEOUT)
+                               encoding="latin-1", timeout=timeout)
     return Result(completed.returncode, completed.stdout, completed.stderr,
                   scratch.read(name, earlier))
 

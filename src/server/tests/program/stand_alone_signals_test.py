@@ -1,12 +1,15 @@
 """quorWIN run stand-alone and sent a hang-up, an interrupt or a termination request while it
-waits for the next line of its control file (a pipe the test writes): started with the signal
-ignored (nohup, a shell's background job) it runs on to its end; as the first process of a PID
-namespace (a container without an init) a termination request ends it all the same."""
+waits in the middle of its control file (for its standard output, a pipe the test holds unread):
+started with the signal ignored (nohup, a shell's background job) it runs on to its end; as the
+first process of a PID namespace (a container without an init) a termination request ends it all
+the same."""
 
+import fcntl
 import os
 import shutil
 import signal
 import subprocess
+import termios
 import time
 import unittest
 
@@ -16,6 +19,9 @@ from server_process import QUORWIN, RUN_TIMEOUT, Scratch, server_env
 
 # A configuration file that holds nothing but its header.
 EMPTY_CONFIG = "{Quor_Config}".ljust(32, "\0") + "{1.1}".ljust(10, "\0")
+
+# The longest word a line of Print takes here: a line holds at most 8192 characters.
+FILLER_WORD = "x" * 8000
 
 
 def wait_for(what, condition, process):
@@ -34,59 +40,64 @@ def wait_for(what, condition, process):
 
 
 class ControlledRun:
-    """A run in a scratch folder of its own whose control file is a pipe: the test writes its
-    lines while it runs."""
+    """A run in a scratch folder of its own whose standard output is a small pipe that the test
+    reads only when it chooses: the run's control file prints "ready", then more than the pipe
+    holds, so that the run waits in the middle of its control file until the test reads on."""
 
-    def __init__(self, before):
-        """Starts the run behind the words `before`."""
+    def __init__(self, before, rest):
+        """Starts the run behind the words `before`; `rest` is the control file's lines after
+        those that make it wait."""
         self.scratch = Scratch()
         self.scratch.file("X.cfg", EMPTY_CONFIG)
         self.temporary = self.scratch.file("tmp")
         os.mkdir(self.temporary)
-        os.mkfifo(self.scratch.file("run.ctl"))
-        self.writer = None
-        with open(self.scratch.file("run.out"), "w") as out, \
-                open(self.scratch.file("run.err"), "w") as err:
+        reader, writer = os.pipe()
+        # The smallest pipe the system makes: a few lines fill it.
+        fcntl.fcntl(reader, fcntl.F_SETPIPE_SZ, 4096)
+        size = fcntl.fcntl(reader, fcntl.F_GETPIPE_SZ)
+        filler = "Print %s\n" % FILLER_WORD * (size // len(FILLER_WORD) + 2)
+        self.scratch.file("run.ctl", "Print ready\n" + filler + rest)
+        self.reader = reader
+        self.read = b""
+        with open(self.scratch.file("run.err"), "w") as err:
             self.process = subprocess.Popen(
                 before + [QUORWIN, "-config", "X.cfg", "-control", "run.ctl", "-winsize",
                           "160x120"],
                 cwd=self.scratch.path, env=server_env(TMPDIR=self.temporary),
-                stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+                stdin=subprocess.DEVNULL, stdout=writer, stderr=err)
+        os.close(writer)
 
     def wait_until_ready(self):
-        """Waits until the run has run the control file's first line, a Print, and waits for
-        the next."""
-        def opened():
-            # The pipe opens for writing once the run has opened it for reading.
-            try:
-                return os.open(self.scratch.file("run.ctl"), os.O_WRONLY | os.O_NONBLOCK)
-            except OSError:
-                return None
+        """Waits until the run has printed "ready" and then waits for the test to read on: the
+        pipe holds all it takes."""
+        while b"ready \n" not in self.read:
+            chunk = os.read(self.reader, 256)
+            if not chunk:
+                raise AssertionError("the run ended before it was ready: " + self.errors())
+            self.read += chunk
+        size = fcntl.fcntl(self.reader, fcntl.F_GETPIPE_SZ)
 
-        self.writer = wait_for("the control file opened", opened, self.process)
-        os.set_blocking(self.writer, True)
-        self.send("Print ready\n")
-        wait_for("the first line run", lambda: "ready" in self.output(), self.process)
+        def held():
+            waiting = bytearray(4)
+            fcntl.ioctl(self.reader, termios.FIONREAD, waiting)
+            return int.from_bytes(waiting, "little") >= size
+
+        wait_for("the pipe full", held, self.process)
 
     def output(self):
-        return self.scratch.read("run.out")
+        return self.read.decode("latin-1")
 
     def errors(self):
         return self.scratch.read("run.err")
 
-    def send(self, lines):
-        """Writes lines of the control file; a run that has ended reads none."""
-        try:
-            os.write(self.writer, lines.encode())
-        except BrokenPipeError:
-            pass
-
-    def finish(self, lines):
-        """Writes the last lines of the control file and returns the run's exit code, or None
-        when it does not end."""
-        self.send(lines)
-        os.close(self.writer)
-        self.writer = None
+    def finish(self):
+        """Reads the rest of the run's output and returns the run's exit code, or None when it
+        does not end."""
+        while True:
+            chunk = os.read(self.reader, 65536)
+            if not chunk:
+                break
+            self.read += chunk
         try:
             return self.process.wait(timeout=RUN_TIMEOUT)
         except subprocess.TimeoutExpired:
@@ -94,12 +105,11 @@ class ControlledRun:
 
     def left(self):
         """What the run left beside its own files, and in its temporary folder."""
-        own = {"X.cfg", "run.ctl", "run.out", "run.err", "tmp", "quorWIN.log", "pic.gif"}
+        own = {"X.cfg", "run.ctl", "run.err", "tmp", "quorWIN.log", "pic.gif"}
         return sorted(set(os.listdir(self.scratch.path)) - own) + os.listdir(self.temporary)
 
     def close(self):
-        if self.writer is not None:
-            os.close(self.writer)
+        os.close(self.reader)
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
@@ -108,7 +118,7 @@ class ControlledRun:
 
 class SignalledStandAloneRun(unittest.TestCase):
     def start(self, before):
-        run = ControlledRun(before)
+        run = ControlledRun(before, "Dump gif pic.gif\nPrint done\n")
         self.addCleanup(run.close)
         run.wait_until_ready()
         return run
@@ -123,9 +133,10 @@ class SignalledStandAloneRun(unittest.TestCase):
             with self.subTest(name):
                 run = self.start(before)
                 run.process.send_signal(sent)
-                code = run.finish("Dump gif pic.gif\nPrint done\n")
+                code = run.finish()
                 self.assertEqual(code, 0, run.errors())
-                self.assertEqual(run.output(), "Running run.ctl\nready \n\ndone \n")
+                self.assertTrue(run.output().startswith("Running run.ctl\nready \n"))
+                self.assertTrue(run.output().endswith(FILLER_WORD + " \n\ndone \n"))
                 with Image.open(run.scratch.file("pic.gif")) as picture:
                     self.assertEqual(picture.size, (160, 120))
                 self.assertEqual(run.left(), [])
@@ -155,10 +166,11 @@ class SignalledStandAloneRun(unittest.TestCase):
 
         os.kill(wait_for("the run's process", server, run.process), signal.SIGTERM)
         # A save asked for after the request is never made: the run has ended.
-        code = run.finish("Dump gif pic.gif\nPrint done\n")
+        code = run.finish()
         self.assertEqual(code, 128 + signal.SIGTERM,
                          run.errors() if code is not None else "the run went on and never ended")
-        self.assertEqual(run.output(), "Running run.ctl\nready \n")
+        self.assertTrue(run.output().startswith("Running run.ctl\nready \n"))
+        self.assertNotIn("done", run.output())
         self.assertFalse(os.path.exists(run.scratch.file("pic.gif")))
         self.assertEqual(run.left(), [])
 

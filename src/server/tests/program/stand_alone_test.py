@@ -26,6 +26,10 @@ QUOR_SAMPLE_SCENE = os.environ.get("QUOR_SAMPLE_SCENE", "")
 # A configuration file that holds nothing but its header.
 EMPTY_CONFIG = "{Quor_Config}".ljust(32, "\0") + "{1.1}".ljust(10, "\0")
 
+# Seconds within which a run given a FIFO that nobody writes to in the place of a file ends: it is
+# refused, never waited on. A run that waits is killed then and fails its test.
+FIFO_LIMIT = 30
+
 
 class CommandLine(unittest.TestCase):
     def setUp(self):
@@ -105,9 +109,23 @@ class CommandLine(unittest.TestCase):
         self.assertIn("Removed 1 private folder of servers that have ended", result.log)
 
     def test_a_control_file_that_cannot_be_opened_ends_the_run(self):
-        result = run(["-config", "X.cfg", "-control", "missing.ctl"], self.scratch)
-        self.assertEqual(result.code, 1, result)
-        self.assertEqual(result.stdout, "quorWIN Could not open file missing.ctl.\n", result)
+        os.mkdir(self.scratch.file("folder.ctl"))
+        os.mkfifo(self.scratch.file("fifo.ctl"))
+        cases = [
+            ("missing.ctl", "No such file or directory"),
+            ("folder.ctl", "it is a directory"),
+            # Nobody writes to it: it is refused, not waited on.
+            ("fifo.ctl", "it is a FIFO"),
+            ("/dev/null", "it is a device"),
+        ]
+        for control, reason in cases:
+            with self.subTest(control):
+                result = run(["-config", "X.cfg", "-control", control, "-winsize", "160x120"],
+                             self.scratch, timeout=FIFO_LIMIT)
+                self.assertEqual(result.code, 1, result)
+                self.assertEqual(result.stdout,
+                                 "quorWIN Could not open file %s: %s.\n" % (control, reason),
+                                 result)
 
     def test_a_configuration_that_cannot_be_read_ends_the_run_with_its_cause(self):
         self.scratch.file("dump.ctl", "Dump gif never.gif\n")
@@ -358,7 +376,7 @@ class ControlFileFailures(unittest.TestCase):
         # What, the lines, the exit code, the error stream, and whether the last line ran.
         cases = [
             ("every line carried out", ["Print ran", "# a comment", "", "Help", "NextFrame",
-                                        "Transforms", "UnloadMacro not-loaded.mcl"], 0, "", True),
+                                        "Transforms"], 0, "", True),
             ("an unknown command", ["Frobnicate"], 7, unknown, True),
             ("a Dump without its file", ["Dump gif"], 7,
              "Error: Usage: Dump [[animate] iv | gif] filename.\n", True),
@@ -371,6 +389,13 @@ class ControlFileFailures(unittest.TestCase):
             ("a macro that cannot be opened", ["LoadMacro nosuch.mcl"], 7, missing_macro, True),
             ("a macro file that is no macro", ["LoadMacro " + self.scratch.file("empty.cfg")],
              7, no_macro, True),
+            ("an UnloadMacro of a file that does not exist", ["UnloadMacro nosuch.mcl"], 7,
+             "Error: Unable to unload macro %s/macros/nosuch.mcl: No such file or directory.\n"
+             % BUILD_ROOT, True),
+            ("an UnloadMacro of a file not loaded",
+             ["UnloadMacro " + self.scratch.file("empty.cfg")], 7,
+             "Error: Unable to unload macro %s: it is not loaded.\n"
+             % self.scratch.file("empty.cfg"), True),
             ("a Dump of a format other than gif", ["Dump png x.png"], 5, png, True),
             ("a picture not written", ["Dump gif taken.gif"], 5, taken, True),
             ("an unknown command, a Dump of png and a missing macro",
@@ -505,9 +530,12 @@ class SceneFiles(unittest.TestCase):
         box = foreground_box(self.scratch.file("after.gif"))
         self.assertIsNotNone(box)
         self.assertTrue(195 <= box[0] <= 215, box)
-        # A macro cannot hold data files: its loading stops with the texts.
-        self.assertIn("Unrecognized Start Code in '%s'. Unable to continue."
-                      % os.path.join(self.scratch.path, "root", "macros", "data.mcr"), result.log)
+        # A macro cannot hold data files: its loading stops with the texts, in the log and on the
+        # error stream, once.
+        told = ("Unrecognized Start Code in '%s'. Unable to continue."
+                % os.path.join(self.scratch.path, "root", "macros", "data.mcr"))
+        self.assertIn(told, result.log)
+        self.assertEqual(result.stderr, told + "\n", result)
 
     def test_a_macro_cut_inside_a_block_is_a_line_not_carried_out(self):
         macros = macros_folder(self.scratch)
@@ -567,9 +595,9 @@ def top_level_blocks(data):
     return blocks
 
 
-class CutScenes(unittest.TestCase):
-    """The sample's scene, as quor-sample-scene writes it, cut as a full disk or a broken copy
-    leaves it."""
+class SampleScene(unittest.TestCase):
+    """A copy of the sample and its scene, as quor-sample-scene writes it (the map beside it),
+    for each test; the control file run.ctl draws a picture."""
 
     @classmethod
     def setUpClass(cls):
@@ -594,6 +622,56 @@ class CutScenes(unittest.TestCase):
 
     def tearDown(self):
         self.scratch.remove()
+
+
+class SceneFilesThatAreNoRegularFiles(SampleScene):
+    """The sample's map, its configuration or a macro in the place of a regular file: a FIFO that
+    nobody writes to, or a folder. Each is refused as what it is, with its path, and the run ends
+    with the code of such a file that cannot be read; none is waited on."""
+
+    def test_each_is_refused_as_what_it_is_without_waiting(self):
+        # The scene written again by relative names, so that it names the copy's map.
+        done = subprocess.run([QUOR_SAMPLE_SCENE, "Sample.TLX", "scene.cfg"], cwd=self.scratch.path,
+                              capture_output=True, text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        macros_folder(self.scratch)
+        scene_file(self.scratch.file("root/macros/label.mcr"),
+                   [annotation(1, "HH", 20, 0.0, 0.0)], magic="{Quor_Macro}")
+        self.scratch.file("run.ctl", "LoadMacro label.mcr\nDump gif f.gif\n")
+        env = server_env(QUOR_PATH=self.scratch.file("root"))
+        cases = [
+            # What, the file replaced and by what, the exit code, the words on the error stream,
+            # and whether the control file ran.
+            ("a map that is a FIFO", "Coast.map", os.mkfifo, 4,
+             "Cannot open map file '{}': it is a FIFO", False),
+            ("a map that is a folder", "Coast.map", os.mkdir, 4,
+             "Cannot open map file '{}': it is a directory", False),
+            ("a configuration that is a FIFO", "scene.cfg", os.mkfifo, 3,
+             "Unable to open file {}. Reason: it is a FIFO", False),
+            ("a macro that is a FIFO", "root/macros/label.mcr", os.mkfifo, 7,
+             "Unable to open file {}. Reason: it is a FIFO", True),
+        ]
+        for what, name, make, code, told, control_ran in cases:
+            with self.subTest(what):
+                place = self.scratch.file(name)
+                os.rename(place, place + ".kept")
+                make(place)
+                try:
+                    result = run(["-config", "scene.cfg", "-control", "run.ctl", "-winsize",
+                                  "160x120"], self.scratch, env=env, timeout=FIFO_LIMIT)
+                finally:
+                    (os.rmdir if os.path.isdir(place) else os.remove)(place)
+                    os.rename(place + ".kept", place)
+                self.assertEqual(result.code, code, result)
+                self.assertIn(told.format(place), result.stderr)
+                self.assertEqual(os.path.exists(self.scratch.file("f.gif")), control_ran, result)
+                if control_ran:
+                    os.remove(self.scratch.file("f.gif"))
+
+
+class CutScenes(SampleScene):
+    """The sample's scene, as quor-sample-scene writes it, cut as a full disk or a broken copy
+    leaves it."""
 
     def run_cut(self, size):
         with open(self.scratch.file("cut.cfg"), "wb") as cut:

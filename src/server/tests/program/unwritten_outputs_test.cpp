@@ -22,6 +22,7 @@
 #include <iterator>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <memory>
 #include <optional>
 #include <poll.h>
 #include <sstream>
@@ -515,6 +516,66 @@ TEST(InterruptedSaves, ARunEndedWhileItSavesLeavesNothingBehind) {
         } else {
             EXPECT_EQ(ReadFile(picture), older);
         }
+    }
+}
+
+// A run ended by a termination request or a hang-up that comes as the new picture takes the older
+// one's place (strace brings it just after the two names are exchanged, or after the new picture
+// is renamed over the older one on a file system that cannot exchange names, bindfs) ends by it
+// only once the place holds every right of the older file: a set-user-ID tool of root's with a
+// capability keeps both, and holds the new picture.
+TEST(InterruptedSaves, ARunEndedAsThePictureTakesItsPlaceLeavesEveryRight) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "set-ID tools of root's and capabilities are made as root";
+    if (quor_test::runCommand("strace -qq -o /dev/null true 2>&1").status != 0)
+        GTEST_SKIP() << "strace cannot trace a program here";
+    const struct {
+        const char* name;
+        const char* signal;
+        int number;
+        bool exchanges; // else on bindfs, which renames over the older file
+    } cases[] = {
+        {"a termination request at the exchange", "SIGTERM", SIGTERM, true},
+        {"a hang-up at the exchange", "SIGHUP", SIGHUP, true},
+        {"a termination request at the rename over the older file", "SIGTERM", SIGTERM, false},
+        {"a hang-up at the rename over the older file", "SIGHUP", SIGHUP, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFolder folder;
+        std::unique_ptr<quor_test::SmallFileSystem> mirror;
+        fs::path tools = folder.path() / "tools";
+        if (c.exchanges) {
+            fs::create_directory(tools);
+        } else {
+            mirror = std::make_unique<quor_test::SmallFileSystem>(
+                0, quor_test::FileSystemKind::ExchangesNoNames);
+            if (!mirror->Mounted())
+                GTEST_SKIP() << "no user-space file system can be mounted here (FUSE)";
+            tools = mirror->path();
+        }
+        const std::string tool = (tools / "tool").string();
+        std::ofstream(tool, std::ios::binary) << "an older tool";
+        ASSERT_EQ(chmod(tool.c_str(), 04755), 0);
+        ASSERT_EQ(quor_test::runCommand("setcap cap_net_raw+ep " + Quote(tool)).status, 0);
+        const std::string call = c.exchanges ? "renameat2" : "renameat";
+        // Traced, the sanitizer cannot look for leaks.
+        const std::string traced = "strace -f -qq -o /dev/null -e trace=" + call +
+                                   " -e inject=" + call + ":signal=" + c.signal +
+                                   ":when=1 env ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}"
+                                   "detect_leaks=0\"";
+        const ServerRun run = folder.Run("Dump gif " + tool + "\n", traced);
+        EXPECT_EQ(run.status, 128 + c.number) << Describe(run);
+        EXPECT_EQ(PictureSize(tool), "(160, 120)\n");
+        struct stat info {};
+        ASSERT_EQ(stat(tool.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 04755u);
+        EXPECT_NE(quor_test::runCommand("getcap " + Quote(tool)).output.find("cap_net_raw"),
+                  std::string::npos);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(tools))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"tool"});
     }
 }
 

@@ -287,6 +287,9 @@ protected:
     void SnapshotHeader();
     // Full path of the header file as stored ('\' separators).
     std::string HeaderPath() const;
+    // Why the header file, as it is on disk, lacks values its header promises
+    // ("<path> is cut short: ..."); empty when it holds them all.
+    std::string HeaderCutShort() const;
 
 private:
     // Closes every scheme (deleting those the data set built, detaching the

@@ -326,6 +326,10 @@ public:
     int GetNumFiles() const { return totalFiles; }
     short GetSchemeFormatVersion() const { return schemeFormatVersion; }
     int GetCoordSystem() const { return coordSystem; }
+    // The coordinate system's name as the scheme's header entry (a floating
+    // scheme's base file) gave it when the scheme opened; a name the library
+    // does not know left GetCoordSystem() as it was.
+    const std::string& GetCoordSystemName() const { return coordSystemName; }
     int GetCoordUnits() const { return coordUnits; }
     float GetScalarFill() const { return scalarFill; }
     double GetLastUpdateTime() const { return lastUpdateTime; }
@@ -452,6 +456,10 @@ public:
     // Why the max/min file that was found could not be opened (a FIFO or a folder in its place,
     // a file netCDF cannot read); empty when it opened or none was found.
     const char* GetMaxMinRefusal() const { return maxMinRefusal.c_str(); }
+    // The data file whose end the last frame refused lies past (a file cut short), so that a
+    // caller can tell the frame in its own numbering; empty when the last frame looked at was
+    // not refused so.
+    const std::string& GetFrameCutShortIn() const { return frameCutShortIn; }
 
     // Writes of values (queued while definitions are open).
     int WriteVarArray(int varId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
@@ -896,6 +904,9 @@ protected:
     int FindFreeSpace(short start, float size, short* path, char* text);
     int ReOpenFile(int n);
     int TXOPEN(const char* path, int mode);
+    // The folders a file of the scheme is looked for in (the data set's paths and its own
+    // folder), as the file system names them, joined by ", ".
+    std::string LookedInText();
     int TXCLOSE(int n);
     // The base data file and its dimensions.
     int TXCreate(const char* path, const char* source, const char* title, const char* dataClass,
@@ -951,12 +962,17 @@ protected:
         std::string name;
         std::string nativePath;
         std::optional<TXRecordLayout> records;
+        // Where the values of the variables without frames (the locations) end.
+        std::optional<int64_t> fixedEnd;
         int64_t length = 0;
     };
     std::vector<ReadFileExtent> readFileExtents;
     std::string maxMinRefusal;
+    std::string frameCutShortIn;
     // 1 when the frame lies wholly inside its data file as the file is now;
-    // else -1 with "<file> is cut short: frame <frame> lies past its end".
+    // else -1 with "<file> is cut short: frame <frame> lies past its end", or,
+    // where the file ends before the values that serve every frame, "<file> is
+    // cut short: the scheme's locations lie past its end".
     // Files opened for writing are not looked at: their writer's netCDF holds
     // what it has not yet put on the disk.
     int CheckFrameInFile(int32_t frame);
@@ -1005,6 +1021,7 @@ protected:
     int timeVarID = -1;
     int updateRecordID = -1;
     int coordSystem = 2;
+    std::string coordSystemName;
     int coordUnits = 1;
     short maxMinPath = -1;
     short recordLock = 0;
@@ -1034,6 +1051,25 @@ protected:
                    TXDataSet* set);
     int OpenTolixScheme();
     int OpenFloatingScheme();
+    // The checks of the numbers that place the scheme's data, as it opens: the
+    // counts, bases and table rows of its header entry (CheckEntryNumbers,
+    // once the tables are looked up; CheckTablesInFile: the rows lie within
+    // the header file), the bases of a floating scheme's base file, and the
+    // rows read from its frame tables (CheckFrameTables).  1, or -1 with an
+    // entry that names the scheme, the file and the attribute.
+    int CheckEntryNumbers();
+    int CheckTablesInFile(const std::string& file);
+    int CheckBases(int ncid, int varid, const std::string& file);
+    int CheckFrameTables();
+    int RefuseEntryNumber(const std::string& file, const std::string& item, double value,
+                          const char* wanted);
+    // Pushes "Scheme '<name>' of <file>: <reason>"; -1.
+    int Refuse(const std::string& file, const std::string& reason);
+    // An item of the header entry as ncdump shows it: "Scheme-0:XBase" for an
+    // attribute, "Scheme-0--FileNo" for a table (an item that starts "--").
+    std::string EntryItemName(const char* item) const;
+    // A stored path as the file system names it, for messages.
+    static std::string ShownPathOf(const std::string& storedPath);
     // Notes the run of the base file as now open as the one followed.
     void NoteFollowedRun();
     // True when the base file, as just opened again, belongs to another run

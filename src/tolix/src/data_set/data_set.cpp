@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "data_set/data_set_defaults.h"
@@ -24,10 +25,12 @@
 #include "data_set/native_path.h"
 #include "data_set/scheme_records.h"
 #include "errors/global_error_text.h"
+#include "ssclib/regular_file.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
 #include "tolix/handle_tables.h"
 #include "tolix/netcdf_io.h"
+#include "tolix/record_layout.h"
 #include "tolix/scheme.h"
 #include "tolix/time_base.h"
 #include "tolix/tolixc.h"
@@ -394,7 +397,13 @@ int TXDataSet::Open(const char* dataSetName, int mode) {
                                  DefaultMaxNameLength, 1);
         if (mode == 2) {
             if (!exists) {
-                TX_FAIL(44, "Unable to open Datafile: %s does not exist", dataSetName);
+                // A folder, a FIFO or a loop of links in the data file's place is told as what
+                // it is.
+                const std::string refusal = ssPlaceRefusal(txNativePath(dataSetName).c_str(), "a data file");
+                if (refusal.empty())
+                    TX_FAIL(44, "Unable to open Datafile: %s does not exist", dataSetName);
+                else
+                    TX_FAIL(44, "Unable to open Datafile: %s %s", dataSetName, refusal.c_str());
                 return InvalidateDataSet();
             }
             mode = 0;
@@ -420,7 +429,11 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
     }
     std::string found;
     if (!findNameForm(dataSetName, fileNameFlags & 1, found)) {
-        TX_FAIL(44, "Unable to locate DataSet: %s", dataSetName);
+        const std::string refusal = ssPlaceRefusal(txNativePath(dataSetName).c_str(), "a data file");
+        if (refusal.empty())
+            TX_FAIL(44, "Unable to locate DataSet: %s", dataSetName);
+        else
+            TX_FAIL(44, "Unable to locate DataSet: %s %s", dataSetName, refusal.c_str());
         return InvalidateDataSet();
     }
     std::string dir, file;
@@ -497,6 +510,10 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
 int TXDataSet::OpenTolixFile() {
     TXQuietNetcdf quiet;
     const int ncid = headerID;
+    // A header cut short (a full disk, a broken copy) lacks the tables of its
+    // paths and schemes, which netCDF would read as zeros: it is refused.
+    if (const std::string cut = HeaderCutShort(); !cut.empty())
+        return UnableToOpen(cut.c_str());
     std::string text;
     if (!txReadTextAttribute(ncid, NC_GLOBAL, "NameOfDataSet", text))
         return UnableToOpen("Required Attribute NameOfDataSet not found");
@@ -566,6 +583,22 @@ int TXDataSet::OpenTolixFile() {
         if (InitializeSchemeInfo(i) != 1)
             return -1;
     return 1;
+}
+
+std::string TXDataSet::HeaderCutShort() const {
+    const std::string shown =
+        std::filesystem::path(txNativePath(HeaderPath())).lexically_normal().string();
+    const int look = ::open(shown.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (look < 0)
+        return {};
+    struct stat status = {};
+    std::optional<int64_t> end;
+    if (::fstat(look, &status) == 0 && S_ISREG(status.st_mode))
+        end = TXReadFixedDataEnd(look);
+    ::close(look);
+    if (!end || *end <= status.st_size)
+        return {};
+    return shown + " is cut short: its tables of paths and schemes lie past its end";
 }
 
 int TXDataSet::ReadPaths(int from) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "tolix/data_set.h"
@@ -69,23 +70,37 @@ int TXScheme::ReadFrame(int32_t frame, int mode) {
 }
 
 int TXScheme::CheckFrameInFile(int32_t frame) {
+    frameCutShortIn.clear();
     const size_t f = static_cast<size_t>(frame);
     if (frame < 0 || f >= frameFileNumbers.size() || f >= frameInternalNumbers.size())
         return 1;
     const int32_t n = frameFileNumbers[f];
-    if (n < 0 || static_cast<size_t>(n) >= readFileExtents.size() ||
-        !readFileExtents[static_cast<size_t>(n)].records)
+    if (n < 0 || static_cast<size_t>(n) >= readFileExtents.size())
         return 1;
     ReadFileExtent& file = readFileExtents[static_cast<size_t>(n)];
-    const std::optional<int64_t> end = file.records->EndOf(frameInternalNumbers[f]);
+    if (!file.records && !file.fixedEnd)
+        return 1;
     // The file is measured again each time: a writer may have added to it, or it may have been
     // cut since it was opened.  A file removed since stays readable through netCDF's descriptor
     // at its last length.
     struct stat status;
     if (::stat(file.nativePath.c_str(), &status) == 0)
         file.length = status.st_size;
+    // A file cut before its records holds no frame whole; what it lacks first is what serves
+    // every frame, the locations, which is what is told.
+    if (file.fixedEnd && *file.fixedEnd > file.length) {
+        const std::string text = file.name + " is cut short: " +
+                                 (GetLocConfig() != 1 ? "the scheme's locations"
+                                                      : "the values that serve all its frames") +
+                                 " lie past its end";
+        return ErrorHandler(text.c_str(), "scheme", __LINE__, 2);
+    }
+    if (!file.records)
+        return 1;
+    const std::optional<int64_t> end = file.records->EndOf(frameInternalNumbers[f]);
     if (end && *end <= file.length)
         return 1;
+    frameCutShortIn = file.name;
     std::snprintf(messageText, sizeof messageText, "%s is cut short: frame %d lies past its end",
                   file.name.c_str(), static_cast<int>(frame));
     return ErrorHandler(messageText, "scheme", __LINE__, 2);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "tolix/data_set.h"
@@ -47,8 +48,7 @@ int TXScheme::ReadInFrameInfo(int32_t from) {
         SuppressOptions_c quiet(&ncopts, nullptr);
         for (int table = 1; table <= 3; ++table)
             if (TableRows(headerFileID, headerTableIDs[table]) < n)
-                return ErrorHandler("Unable to Read Tolix File (corrupt?)", "scheme", __LINE__,
-                                    44);
+                return ErrorHandler("Unable to Read Tolix File (corrupt?)", "scheme", __LINE__, 44);
     }
     std::vector<double> stamps;
     std::vector<int32_t> files;
@@ -151,8 +151,7 @@ int TXScheme::ReadInFileInfo(int from) {
         long rows = 0;
         if (TXVariableInq(headerFileID, headerTableIDs[0], nullptr, nullptr, &ndims, dims,
                           nullptr) != -1 &&
-            ndims >= 1 && TXDimensionInq(headerFileID, dims[0], nullptr, &rows) != -1 &&
-            rows < n) {
+            ndims >= 1 && TXDimensionInq(headerFileID, dims[0], nullptr, &rows) != -1 && rows < n) {
             // No row yet (a scheme before its first frame): nothing to take in.
             if (rows < 1) {
                 ncerr = 0;
@@ -229,11 +228,27 @@ int TXScheme::AdoptFramePointCounts(int32_t from) {
             if (varies && count > stored && dimensions.GetFileDimID(dims[axis], f) < 0)
                 stored = count;
             if (count < 1 || count > stored || (!varies && count != stored)) {
+                // Named where the user finds them: the header's table of the counts, and the
+                // data file of the frame.
+                std::string where;
+                if (dataSet != nullptr && dataSet->IsFloating() == 0) {
+                    static const char* const suffixes[3] = {"--NumXPoints", "--NumYPoints",
+                                                            "--NumZPoints"};
+                    where =
+                        EntryItemName(suffixes[axis]) + " of " + ShownPathOf(dataSet->HeaderPath());
+                }
+                const size_t i = static_cast<size_t>(f);
+                const int32_t n = i < frameFileNumbers.size() ? frameFileNumbers[i] : -1;
+                if (n >= 0 && static_cast<size_t>(n) < readFileExtents.size() &&
+                    !readFileExtents[static_cast<size_t>(n)].name.empty())
+                    where += (where.empty() ? "its file " : "; its file ") +
+                             readFileExtents[static_cast<size_t>(n)].name;
                 std::snprintf(messageText, sizeof messageText,
                               "Scheme Corrupt : frame %d has %d points along %c where its file "
-                              "holds %d",
+                              "holds %d%s%s%s",
                               static_cast<int>(f), static_cast<int>(count), "XYZ"[axis],
-                              static_cast<int>(stored));
+                              static_cast<int>(stored), where.empty() ? "" : " (", where.c_str(),
+                              where.empty() ? "" : ")");
                 return ErrorHandler(messageText, "scheme0", __LINE__, 44);
             }
             counts[axis] = count;

@@ -2,6 +2,7 @@
 #include "tolix/netcdf_io.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -175,8 +176,19 @@ int TXWriteVariable1(int ncid, int varid, const long* index, const void* value) 
 int TXGetVariable(int ncid, int varid, const long* start, const long* count, void* values) {
     TXQuietHDF5();
     const int result = status(ncvarget(ncid, varid, start, count, values));
-    if (result == -1)
-        std::printf("TXGetVariable Error\n");
+    if (result == -1) {
+        // The line names the variable, its file and netCDF's reason where the file is open.
+        const int reason = ncerr;
+        char variable[NC_MAX_NAME + 1] = "";
+        const std::string path =
+            nc_inq_varname(ncid, varid, variable) == NC_NOERR ? filePath(ncid) : std::string();
+        if (path.empty())
+            std::printf("TXGetVariable Error\n");
+        else
+            std::printf("TXGetVariable Error: variable '%s' of %s (%s)\n", variable,
+                        std::filesystem::path(path).lexically_normal().c_str(),
+                        nc_strerror(reason));
+    }
     return result;
 }
 int TXGetVariable1(int ncid, int varid, const long* index, void* value) {

@@ -123,3 +123,61 @@ std::optional<int64_t> TXReadFixedDataEnd(int fd) {
     }
     return end;
 }
+
+std::optional<int64_t> TXValueLayout::EndOf(int id, int64_t records) const {
+    if (id < 0 || static_cast<size_t>(id) >= variables.size() || records < 0)
+        return std::nullopt;
+    const Variable& variable = variables[static_cast<size_t>(id)];
+    if (variable.record && records == 0)
+        return variable.begin;
+    const std::optional<int64_t> skipped =
+        variable.record ? txCheckedProduct({records - 1, recordSize}) : 0;
+    int64_t end = 0;
+    if (!skipped || __builtin_add_overflow(variable.begin, *skipped, &end) ||
+        __builtin_add_overflow(end, variable.bytes, &end))
+        return std::nullopt;
+    return end;
+}
+
+std::optional<TXValueLayout> TXReadValueLayout(int fd) {
+    const std::optional<TXClassicHeader> header = WholeHeaderOf(fd);
+    if (!header)
+        return std::nullopt;
+    const std::vector<uint64_t>& lengths = header->dimensionLengths;
+    TXValueLayout layout;
+    int recordVariables = 0;
+    int64_t lastBytes = 0;
+    for (const TXClassicHeader::Variable& stored : header->variables) {
+        const uint64_t typeSize = TXClassicTypeSize(stored.type);
+        if (typeSize == 0 || stored.begin > static_cast<uint64_t>(INT64_MAX))
+            return std::nullopt;
+        TXValueLayout::Variable variable;
+        variable.begin = static_cast<int64_t>(stored.begin);
+        variable.record = !stored.dimensions.empty() &&
+                          stored.dimensions.front() < lengths.size() &&
+                          lengths[stored.dimensions.front()] == 0;
+        std::optional<int64_t> bytes = static_cast<int64_t>(typeSize);
+        for (size_t d = variable.record ? 1 : 0; d < stored.dimensions.size(); ++d) {
+            const uint64_t id = stored.dimensions[d];
+            if (id >= lengths.size() || lengths[id] > static_cast<uint64_t>(INT64_MAX))
+                return std::nullopt;
+            if (bytes)
+                bytes = txCheckedProduct({*bytes, static_cast<int64_t>(lengths[id])});
+        }
+        if (!bytes || *bytes > INT64_MAX - 3)
+            return std::nullopt;
+        variable.bytes = *bytes;
+        if (variable.record) {
+            // A record holds each record variable's values padded to four bytes; the records of
+            // a lone record variable follow one another without padding.
+            lastBytes = *bytes;
+            if (__builtin_add_overflow(layout.recordSize, (*bytes + 3) / 4 * 4, &layout.recordSize))
+                return std::nullopt;
+            ++recordVariables;
+        }
+        layout.variables.push_back(variable);
+    }
+    if (recordVariables == 1)
+        layout.recordSize = lastBytes;
+    return layout;
+}

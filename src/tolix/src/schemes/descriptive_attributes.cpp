@@ -145,6 +145,7 @@ int TXScheme::ReadInCoordinateSystem() {
     char text[64] = {};
     if (!txatt::readText(ncid, varid, "CoordSystem", text, sizeof text))
         std::snprintf(text, sizeof text, "Standard Cartesian");
+    coordSystemName = text;
     if (std::strcmp(text, "Global Spherical") == 0)
         coordSystem = 2;
     else if (std::strcmp(text, "Standard Cartesian") == 0)

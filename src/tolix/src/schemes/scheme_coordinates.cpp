@@ -83,6 +83,7 @@ int TXScheme::SetCoordSystem(int system, const char* units) {
     char field[30];
     fstr(field, systemName(system), 0, sizeof field);
     coordSystem = system;
+    coordSystemName = systemName(system);
     if (SetCoordUnits(units) == -1)
         return -1;
     TXDataSetLockGuard lock(dataSet);
@@ -207,6 +208,7 @@ int TXScheme::SetCartesianAnchor(double x, double y, double z) {
     char field[30];
     fstr(field, "Anchored Cartesian", 0, sizeof field);
     coordSystem = 4;
+    coordSystemName = "Anchored Cartesian";
     TXDataSetLockGuard lock(dataSet);
     if (!lock.Held())
         return -1;

@@ -1,15 +1,17 @@
 // A scheme's data files: choosing a path with room for a new file, finding a
 // file among the data set's paths, opening, reopening and closing files.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <netcdf.h>
 
@@ -20,23 +22,9 @@
 #include "tolix/record_layout.h"
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
+#include "variables/attribute_values.h"
 
-namespace {
-
-// Why a file that is not a regular file is refused as a data file.
-const char* kindRefusal(mode_t mode) {
-    if (S_ISFIFO(mode))
-        return "is a FIFO, not a data file";
-    if (S_ISDIR(mode))
-        return "is a directory, not a data file";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "is a device, not a data file";
-    if (S_ISSOCK(mode))
-        return "is a socket, not a data file";
-    return "is not a regular file";
-}
-
-} // namespace
+#include "ssclib/regular_file.h"
 
 int TXScheme::FindFreeSpace(short start, float size, short* path, char* text) {
     const int paths = dataSet != nullptr ? dataSet->GetNumPaths() : 0;
@@ -82,8 +70,10 @@ int TXScheme::LocateFile(const char* fileToFind, int start, int* found, std::str
         if (folder == nullptr)
             return false;
         const std::string candidate = std::string(folder) + fileToFind;
+        // A loop of links in the file's place is found, so that opening it tells what it is.
         struct stat status;
-        return ::stat(txNativePath(candidate).c_str(), &status) == 0 && take(p, candidate);
+        return (::stat(txNativePath(candidate).c_str(), &status) == 0 || errno == ELOOP) &&
+               take(p, candidate);
     };
     // Quiet: a file that is not in a path is no error yet.
     TXErr saved = dataSet->err;
@@ -98,6 +88,34 @@ int TXScheme::LocateFile(const char* fileToFind, int start, int* found, std::str
             take(reported >= 0 ? reported : (start >= 0 && start < paths ? start : 0), inOwnFolder);
     dataSet->err = saved;
     return located ? 1 : -1;
+}
+
+std::string TXScheme::LookedInText() {
+    std::vector<std::string> folders;
+    auto add = [&](const char* folder) {
+        if (folder == nullptr)
+            return;
+        std::error_code error;
+        const std::filesystem::path native(txNativePath(folder[0] != '\0' ? folder : ".\\"));
+        const std::filesystem::path absolute = std::filesystem::absolute(native, error);
+        std::string shown = (error ? native : absolute).lexically_normal().string();
+        while (shown.size() > 1 && shown.back() == '/')
+            shown.pop_back();
+        if (std::find(folders.begin(), folders.end(), shown) == folders.end())
+            folders.push_back(shown);
+    };
+    if (dataSet != nullptr) {
+        const TXErr saved = dataSet->err;
+        for (int p = 0; p < dataSet->GetNumPaths(); ++p)
+            add(dataSet->GetPath(p));
+        // A file of the data set is also looked for in the data file's own folder.
+        add(dataSet->GetCurrentPath());
+        dataSet->err = saved;
+    }
+    std::string text;
+    for (const std::string& folder : folders)
+        text += (text.empty() ? "" : ", ") + folder;
+    return text.empty() ? std::string(".") : text;
 }
 
 int TXScheme::TXOPEN(const char* path, int mode) {
@@ -176,10 +194,12 @@ int TXScheme::OpenFile(int n) {
         // first one looked for.
         FormatSchemeFileName(candidate, savedFlags & 1, fileName, -10, n, nullptr,
                              savedVersion >= 0 ? savedVersion : short(TXLibraryFormatVersion));
-        std::snprintf(messageText, sizeof messageText, "Unable to find %s", candidate);
+        // The file is named with the folders it was looked for in, as the file system names them.
+        const std::string missing =
+            std::string("Unable to find ") + candidate + " in " + LookedInText();
         if (n == -2)
             maxMinRefusal.clear();
-        return ErrorHandler(messageText, "scheme1", __LINE__, 19);
+        return ErrorHandler(missing.c_str(), "scheme1", __LINE__, 19);
     }
     if (foundPath >= 0 && foundPath != recordedPath)
         recordedPath = static_cast<short>(foundPath);
@@ -196,19 +216,19 @@ int TXScheme::OpenFile(int n) {
     // only a regular file is a data file, and netCDF's open of a FIFO that nobody writes to
     // would wait for good.
     const std::string native = txNativePath(fullPath);
-    const int look = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (look < 0) {
-        const int reason = errno;
-        // A socket cannot be opened at all: it is told as what it is.
-        struct stat status = {};
-        if (reason == ENXIO && ::stat(native.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-            return refuse(__LINE__, name + " " + kindRefusal(status.st_mode));
-        return refuse(__LINE__, "Unable to open " + name + ": " + std::strerror(reason));
+    const ssRegularFileOpening opening = ssOpenRegularFile(native.c_str());
+    if (!opening.Opened()) {
+        const std::string kind = opening.Kind("a data file");
+        if (kind.empty())
+            return refuse(__LINE__, "Unable to open " + name + ": " + opening.Reason());
+        return refuse(__LINE__, name + " " + kind);
     }
+    const int look = opening.descriptor;
     struct stat status = {};
-    if (::fstat(look, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(look, &status) != 0) {
+        const int reason = errno;
         ::close(look);
-        return refuse(__LINE__, name + " " + kindRefusal(status.st_mode));
+        return refuse(__LINE__, "Unable to open " + name + ": " + std::strerror(reason));
     }
     // A max/min file shorter than its header promises would give zeros for the values it lacks.
     if (n == -2 && openedForWriting != 1) {
@@ -238,12 +258,29 @@ int TXScheme::OpenFile(int n) {
         extent.name = candidate;
         extent.nativePath = native;
         extent.records = openedForWriting == 1 ? std::nullopt : TXReadRecordLayout(look);
+        extent.fixedEnd = openedForWriting == 1 ? std::nullopt : TXReadFixedDataEnd(look);
         extent.length = status.st_size;
     }
     if (n == 0)
         openedBaseFile = {static_cast<uint64_t>(status.st_dev),
                           static_cast<uint64_t>(status.st_ino)};
     ::close(look);
+    // The extremes of the points' locations place the data set in the scene: one that is no
+    // number would place it nowhere.
+    if (n == -2 && openedForWriting != 1) {
+        for (const char* extreme : {"Global-X-Loc-max", "Global-Y-Loc-max", "Global-Z-Loc-max",
+                                    "Global-X-Loc-min", "Global-Y-Loc-min", "Global-Z-Loc-min"}) {
+            double value = 0.0;
+            if (!txatt::readDouble(id, NC_GLOBAL, extreme, value) || std::isfinite(value))
+                continue;
+            TXCloseFile(id);
+            return refuse(__LINE__, name + ": " + extreme + " is " +
+                                        (std::isnan(value) ? "NaN"
+                                         : value > 0       ? "Infinity"
+                                                           : "-Infinity") +
+                                        ", not a coordinate (a finite number)");
+        }
+    }
     if (n == -2) {
         maxMinFileID = id;
         maxMinRefusal.clear();

@@ -138,12 +138,16 @@ int TXScheme::OpenTolixScheme() {
         ErrorHandler("NumXPoints not found", "scheme0", __LINE__, 2);
         return InvalidateScheme();
     }
+    if (CheckEntryNumbers() == -1)
+        return InvalidateScheme();
 
     try {
         if (ReadInFileInfo() == -1 || ReadInFrameInfo() == -1 || ReadInNumPointsInfo() == -1) {
             ErrorHandler("Unable to read Tolix file - corrupt?", "scheme0", __LINE__, 44);
             return InvalidateScheme();
         }
+        if (CheckFrameTables() == -1)
+            return InvalidateScheme();
 
         // The base file, also under the name the header file's own name gives.
         if (OpenFile(0) < 0) {
@@ -155,7 +159,14 @@ int TXScheme::OpenTolixScheme() {
                 ncopts = 0;
                 ncerr = 0;
             }
+            const int reasons = err.Is_Err();
             if (OpenFile(0) < 0) {
+                // The name taken from the header file's own is only a guess: that no file has it
+                // is no reason of the scheme's.  The reason is the file the header names.
+                int code = 0;
+                if (err.Is_Err() > reasons &&
+                    err.GetErr(nullptr, nullptr, &code, nullptr, -1) == 1 && code == 19)
+                    err.KillErr(-2);
                 std::snprintf(fileName, sizeof fileName, "%s", saved);
                 std::snprintf(messageText, sizeof messageText, "Unable to find Base File (%s)",
                               fileName);
@@ -277,6 +288,7 @@ int TXScheme::OpenFloatingScheme() {
     totalFiles = 1;
     fileIDs.assign(1, -1);
     filePaths.assign(1, 0);
+    std::string baseFilePath = dataSet->HeaderPath();
     if (fileNumber != 0) {
         // The data set opened a continuation file: file 0 lies beside it.
         char baseName[TX_FILE_NAME_SIZE] = {};
@@ -284,6 +296,7 @@ int TXScheme::OpenFloatingScheme() {
                              schemeFormatVersion);
         const char* folder = dataSet->GetPath(0);
         const std::string full = std::string(folder != nullptr ? folder : "") + baseName;
+        baseFilePath = full;
         baseFileID = TXOPEN(full.c_str(), openedForWriting);
         if (baseFileID < 0)
             return fail("Unable to find Base File", 21);
@@ -318,6 +331,10 @@ int TXScheme::OpenFloatingScheme() {
     }
     ReadInCoordinateSystem();
     ReadInDerivedInfo();
+    if (CheckBases(baseFileID, NC_GLOBAL, ShownPathOf(baseFilePath)) == -1) {
+        entryID = -2;
+        return -1;
+    }
     short locationFlag = 0;
     if (txatt::readNumber(headerFileID, NC_GLOBAL, "TimeVarLocFlag", locationFlag))
         locationFlags = static_cast<short>(locationFlags | locationFlag);

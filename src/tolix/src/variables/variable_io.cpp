@@ -43,6 +43,25 @@ void assignRangeEnd(nc_type type, bool highest, void* out) {
     }
 }
 
+// For a read of record `record` of a record variable that lies past the records its file
+// holds (a record count cut or zeroed): ": its record count is <n>, where record <record> is
+// read"; empty otherwise.
+std::string pastRecordCount(int file, int variable, long record) {
+    SuppressOptions_c quiet(&ncopts, &ncerr);
+    int recordDimension = -1;
+    int dimensionCount = 0;
+    int dimensions[NC_MAX_VAR_DIMS] = {};
+    long held = 0;
+    if (TXFileInq(file, nullptr, nullptr, nullptr, &recordDimension) == -1 || recordDimension < 0 ||
+        TXVariableInq(file, variable, nullptr, nullptr, &dimensionCount, dimensions, nullptr) ==
+            -1 ||
+        dimensionCount < 1 || dimensions[0] != recordDimension ||
+        TXDimensionInq(file, recordDimension, nullptr, &held) == -1 || record < held)
+        return {};
+    return ": its record count is " + std::to_string(held) + ", where record " +
+           std::to_string(record) + " is read";
+}
+
 } // namespace
 
 // Packing ----------------------------------------------------------------
@@ -369,7 +388,9 @@ int TXVar_c::NetCDFReadVar(int fileId, int netcdfId, int recordFlag, const long*
         char* message = GetErrorStringPtr();
         if (CheckBounds(start[0], start, count, message) == -1)
             return scheme->ErrorHandler(message, "mvar", __LINE__, 44);
-        return Report(__LINE__, 2, "Coordinates out of range%s%s", in, file.c_str());
+        const std::string past = pastRecordCount(fileId, netcdfId, start[0]);
+        return Report(__LINE__, 2, "Coordinates out of range%s%s%s", in, file.c_str(),
+                      past.c_str());
     }
     if (HasScaleOffset() != 0 && packer->UnSquish(n, target, static_cast<float*>(values)) == -1)
         return Report(__LINE__, 44, "Unable to unpack data");

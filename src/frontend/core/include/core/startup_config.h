@@ -27,7 +27,8 @@ bool IsConfigFile(const std::string& path);
 // reads a text configuration here.
 void LoadConfigFile(const std::string& path);
 void ApplyStartupConfig(const std::string& path);
-// 1 read, -1 the file cannot be opened, -2 the read was abandoned.
+// 1 read, -1 the file cannot be opened (gone, unreadable, or no regular file: a FIFO is never
+// waited on; the pop-up of ApplyStartupConfig gives the reason), -2 the read was abandoned.
 int ReadStartupConfig(const std::string& path);
 void CheckInitialBounds();
 // Sends command 52 with the settings.
@@ -48,4 +49,7 @@ std::string PrintableText(std::string_view text);
 // The reader's state the parser's actions use.
 void ConfigSyntaxError(const char* tokenText);
 void StoreConfigError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Loads the file a statement names (the data tree tells what it is): looked for and its path
+// taken as the server does for a file its configuration names (FindConfiguredFile of
+// link/configured_files.h). Found nowhere, a pop-up names it as written and each place looked in.
 void LoadConfigDataFile(const std::string& folder, const std::string& name);

@@ -10,7 +10,9 @@ void BeginWait();
 void EndWait();
 // In no-server mode nothing; else disables the control panel.
 void DisableControls();
-// The graphics server has ended under the front end: the wait state ends, and the menu items and
-// windows that talk to the server are disabled for the rest of the run (File > Quit, About, the
-// Window menu and the messages window stay).
+// The control panel's status once the graphics server has ended: nothing is drawn any more.
+inline constexpr const char* kServerEndedStatus = "Server ended";
+// The graphics server has ended under the front end: the wait state ends, the control panel shows
+// kServerEndedStatus, and the menu items and windows that talk to the server are disabled for the
+// rest of the run (File > Quit, About, the Window menu and the messages window stay).
 void DisableServerControls();

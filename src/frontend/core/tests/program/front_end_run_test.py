@@ -405,6 +405,35 @@ class OnALargeScreen(FrontEndRun):
         self.close_and_answer_yes(main)
         self.assertEqual(self.ended(), 0)
 
+    def test_a_settings_file_takes_windows_paths_and_names_a_missing_map_with_its_places(self):
+        # The settings in a folder of their own, the sample in one beside it.
+        data = os.path.join(self.scratch, "data")
+        settings = os.path.join(self.scratch, "set")
+        os.makedirs(data)
+        os.makedirs(settings)
+        subprocess.run([TOLIX_SAMPLE, os.path.join(data, "Sample")], check=True,
+                       stdout=subprocess.DEVNULL)
+        with open(os.path.join(settings, "start.cfg"), "w") as config:
+            config.write("datafile = ..\\data\\Sample.TLX\nmap = Nomap.map\n")
+        self.start(os.path.join(settings, "start.cfg"))
+        main = self.window("^ZEL : quor3D$")
+        self.server_process()
+        # The map is named as written, with each place it was looked for.
+        box = self.window("^quor3D Message$")
+        folder = os.path.realpath(settings)
+        told = "Unable to open 'Nomap.map': it is in none of the places looked in: %s/Nomap.map " \
+               "%s/Nomap.map" % (folder, os.path.realpath(self.scratch))
+        self.wait_for("the pop-up's text in the log",
+                      lambda: told in " ".join(self.log().split()))
+        self.assertTrue(self.screenshot("settings_missing_map"))
+        keys(box, "Return")
+        self.wait_for("the pop-up to close", lambda: not viewable(box))
+        # The data file's path of the Windows form is the host's: the server loads it.
+        self.wait_for_log("quorWIN: Loading Data File %s/../data/Sample.TLX" % folder)
+        self.assertNotIn("No such file", self.log())
+        self.close_and_answer_yes(main)
+        self.assertEqual(self.ended(), 0)
+
     def test_debug_3_starts_no_server_and_opens_no_link(self):
         self.start("-debug", "3")
         main = self.window("^ZEL : quor3D$")

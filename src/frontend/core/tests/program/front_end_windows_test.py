@@ -122,6 +122,30 @@ def inside(window_id):
         d.close()
 
 
+def shown_colours(window_id, x, y, w, h):
+    """The colours a part of a window shows (window pixels, the part on the screen)."""
+    d = display.Display()
+    try:
+        window = d.create_resource_object("window", window_id)
+        image = window.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF)
+        data = image.data
+        return {bytes(data[i:i + 3]) for i in range(0, len(data), 4)}
+    finally:
+        d.close()
+
+
+def resident_mib(pid):
+    """The process's resident memory in MiB (0 once it is gone)."""
+    try:
+        with open("/proc/%d/status" % pid) as status:
+            for line in status:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) // 1024
+    except (FileNotFoundError, ProcessLookupError):
+        pass
+    return 0
+
+
 def iconic(window_id):
     d = display.Display()
     try:
@@ -463,6 +487,60 @@ class WindowPlacement(FrontEndRun):
             time.sleep(0.2)
         self.assertFalse(process_alive(server), "the server did not end")
         self.assertRegex(self.log("quorWIN.log"), r"Debug Ended: [^\n]*\n*$")
+
+    def test_a_graphics_window_larger_than_a_picture_can_be_holds_its_memory_and_is_told(self):
+        # A memory limit of 16 MiB holds the picture of the window at its start, and one of
+        # 915 x 915 pixels at most.
+        self.write_sample()
+        with open(os.path.join(self.scratch, "small.cfg"), "w") as config:
+            config.write("mem_max = 16\nbounds = on\ndatafile = Sample.TLX\n")
+        self.start("small.cfg")
+        self.main = self.shown("^ZEL : quor3D$")
+        server = self.server_process()
+        graphics = self.shown("^Graphics Window$")
+        self.wait_for_log("quorWIN: Hard memory maximum set to 16777216 (16MB)")
+        self.wait_for("the bounds box drawn", lambda: colours_in_window(graphics) > 1)
+        before = resident_mib(server)
+        ceiling = before + 256
+        told = "quorWIN: The graphics window of 20000 x 20000 pixels is larger than a picture " \
+            "the server can draw (at most 16384 pixels a side and 16 MiB, the memory limit): " \
+            "its picture is drawn at 915 x 915 in the window's top left corner."
+
+        def popup():
+            return next((w for w, name in windows() if name == "quor3D Message" and viewable(w)),
+                        None)
+        subprocess.run(["xdotool", "windowsize", str(graphics), "20000", "20000"], check=True)
+        # The server's memory is watched while the pop-up is waited for: a picture of the
+        # window's size would take gigabytes.
+        peak = [before]
+
+        def told_or_too_large():
+            peak[0] = max(peak[0], resident_mib(server))
+            return popup() if peak[0] <= ceiling else True
+        box = self.wait_for("the pop-up, or the server past %d MiB" % ceiling, told_or_too_large)
+        self.assertLessEqual(peak[0], ceiling, "the server took %d MiB, from %d" % (peak[0],
+                                                                                  before))
+        self.wait_for("the pop-up's text in the log",
+                      lambda: told in self.log().replace("\n", " "))
+        self.screenshot("picture_smaller_than_its_window")
+        self.press(box, "Return")
+        self.gone(box)
+        # The picture is drawn in the window's top left corner; beside it the window is black.
+        origin = inside(graphics)
+        seen_w = min(915, self.screen.w - origin.x)
+        seen_h = min(915, self.screen.h - origin.y)
+        self.wait_for("the picture drawn",
+                      lambda: len(shown_colours(graphics, 0, 0, seen_w, seen_h)) > 1)
+        self.assertEqual(shown_colours(graphics, 920, 0, 40, seen_h), {b"\0\0\0"})
+
+        # Another size past it is not told again.
+        subprocess.run(["xdotool", "windowsize", str(graphics), "20000", "19000"], check=True)
+        self.wait_for_log("The graphics window is 20000 x 19000 pixels, its picture ",
+                          name="quorWIN.log")
+        self.assertEqual(self.log("quorWIN.log").count("The graphics window of 20000 x"), 1)
+        self.assertLessEqual(resident_mib(server), ceiling)
+        self.assertIsNone(popup())
+        self.quit()
 
     def test_a_lost_display_connection_ends_the_server_with_its_reason_and_is_told(self):
         self.start_with_scene(placed=False)

@@ -84,7 +84,8 @@ struct MacroList {
 // stream. A block the macro cannot hold stops the loading ("Unrecognized Start
 // Code in '%s'. Unable to continue.") and an error of a loader ends it; in
 // each of these cases what the load had added is taken out again, no macro is
-// remembered, and the answer is false. A file cut short inside a block or a
+// remembered, and the answer is false (stand-alone, the block's words also go
+// to the error stream). A file cut short inside a block or a
 // record (CutShortText) is loaded as far as it goes, remembered and told in
 // the messages window and a pop-up; stand-alone it is refused whole, its words
 // on the error stream, and the answer is false.
@@ -94,9 +95,9 @@ bool LoadMacro(Scene& scene, const char* path);
 // front end is asked to remove them (back-message 24). The operators it made
 // on objects that were there before are removed (the front end hears it by
 // back-message 27), and those it configured are put back as they were (the
-// front end hears their state by back-message 26). An unknown name does
-// nothing.
-void UnloadMacro(Scene& scene, const char* name);
+// front end hears their state by back-message 26). True when a macro was
+// taken out; an unknown name does nothing and answers false.
+bool UnloadMacro(Scene& scene, const char* name);
 // Command 44: 0 add an item name to the definition, 1 write the definition,
 // 2 LoadMacro, 4 list the scene's items, 5 begin a definition written to the
 // text, 7 UnloadMacro; other sub-types do nothing.

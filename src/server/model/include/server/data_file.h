@@ -65,7 +65,8 @@ public:
     // Writes the file's configuration block with its data sets' blocks.
     void SaveConfig(RecordFile_c& file);
     // The data sets of this file that fit the description; narrowed by name
-    // and class name when more than one fits. Returns the number found.
+    // and class name when more than one fits, or when the file has a data set
+    // of the description's name (loaded or left out). Returns the number found.
     int FindSchemes(const SchemeDescription& description, ssInfArray<DataSet*>& result);
 
     // Every loaded data file, in load order.
@@ -79,7 +80,8 @@ private:
 
 // The data sets of every loaded file that fit the description: those that
 // also have its name and class name, else those with its name, else all
-// that fit.
+// that fit, where no loaded file has a data set of its name (loaded or left
+// out).
 void FindMatchingSchemes(const SchemeDescription& description, ssInfArray<DataSet*>& result);
 
 // The front end's requests.

@@ -82,9 +82,11 @@ public:
     // when one was never set.
     static std::vector<double> GetTimeChart(TXScheme* scheme, int from = 0);
     // The coordinate system of the scheme's locations; ErrCoord_Unknown for a
-    // code other than 1, 2 and 4.
-    static Coord_c* MakeCoord(TXScheme* scheme);
-    // The data set's frame list and its model-synchronisation registration.
+    // code other than 1, 2 and 4.  A system the scene cannot take is told with
+    // the data set, its file and the system its header entry names.
+    static Coord_c* MakeCoord(TXScheme* scheme, DataFile* file);
+    // The data set's frame list and its model-synchronisation registration;
+    // a data set without frames is told with its file and its frame count.
     static void MakeFrames(TXScheme* scheme, DataFile* file, DataSet* dataSet);
 
     // The variable records of the scheme (derived index -1: the data set's
@@ -121,8 +123,8 @@ public:
     int IsModelRunning(DataSet* dataSet) override;
     void Sync() override;
 
-    // Scheme i as an opened object of its kind, or null for an unknown kind
-    // (reported to the message log); a server error when it cannot be opened.
+    // Scheme i as an opened object of its kind; a server error when it cannot
+    // be opened or is of a kind the server does not know.
     TXScheme* OpenScheme(int i);
     // Tells that scheme i is left out, and why.
     void LeaveSchemeOut(int i, const char* reason);

@@ -43,8 +43,10 @@ public:
     // Replaces `matches` with the data sets the description fits: among those
     // of `dataFile` when the object is loaded with that file, else among those
     // of every loaded file. None fitting, a data set of its name that its file
-    // left out is noted in the object model (leftOutDataSets).
-    void FindDataSets(DataFile* dataFile, ssInfArray<DataSet*>& matches) const;
+    // left out is noted in the object model (leftOutDataSets), and the object
+    // of that name is told as left out (the messages, and a pop-up).
+    void FindDataSets(DataFile* dataFile, ssInfArray<DataSet*>& matches,
+                      const char* objectName) const;
 
     ssString dataSetName{""};
     ssString dataClassName{""};

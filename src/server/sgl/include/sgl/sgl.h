@@ -76,6 +76,26 @@ using SGLWindowHandle = uint32_t;
 // The longest side of a window the layer draws whole: Mesa's software
 // renderers keep the viewport within it.
 inline constexpr int kSGLMaxWindowSide = 16384;
+// The memory a window's picture takes for each of its pixels: the renderer's
+// colour and depth, the picture the drawing reads, and an on-screen window's
+// copies of it on their way to the X server.
+inline constexpr int64_t kSGLPictureBytesPerPixel = 20;
+
+// A picture's size in pixels.
+struct SGLSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const SGLSize&) const = default;
+};
+
+// The size of the picture the layer draws for a window of width x height
+// pixels: the window's own size where each side is at most kSGLMaxWindowSide
+// and the picture's memory is within the memory limit, else that size shrunk
+// by one factor (its shape kept) until both hold, each side at least one
+// pixel. The limit is the server's hard memory limit; a limit not above 0 is
+// none. A side not above 0 is answered as given.
+SGLSize SGLDrawingSize(int width, int height);
+SGLSize SGLDrawingSizeWithin(int width, int height, int64_t memoryLimit);
 
 // A cursor picture; null stands for none.
 struct SGLCursorPicture;

@@ -1,8 +1,10 @@
 // Graphics windows on a real X display: run under xvfb-run.
 
+#include "../message_recorder.h"
 #include "../sgl_fixture.h"
 
 #include "platform/native_window.h"
+#include "server/memory_manager.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -25,6 +28,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator answers what it holds allocated (its header is not installed with GCC).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 using namespace sgl_test;
 
@@ -248,6 +256,135 @@ TEST(GraphicsWindow, ResizeArrivesAsThePairAndRefitsThePicture) {
     SGLGetWindowSize(&w, &h);
     EXPECT_EQ(w, 260);
     EXPECT_EQ(h, 180);
+}
+
+namespace {
+
+// The bytes the process holds allocated now (freed blocks not counted).
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+} // namespace
+
+// A window resized past what the memory limit lets its picture take: the picture is drawn at the
+// size the limit allows, in the window's top-left corner (clicks count from its bottom-left
+// corner), and the rest of the window shows the background; the user is told once each time the
+// window grows past it, and the memory of the larger picture is given back when the window
+// shrinks.
+TEST(GraphicsWindow, AWindowLargerThanAPictureCanBeHoldsItsPictureWithinTheLimit) {
+    User user;
+    ASSERT_NE(user.display(), nullptr);
+    constexpr int64_t kLimit = 16 << 20;
+    MLResetLimits();
+    SetMemoryLimits(static_cast<int32_t>(kLimit));
+    ASSERT_EQ(MLHardLimit(), kLimit);
+    MessageRecorder told;
+    ScreenWindow screen(200, 150);
+    // The picture is red from corner to corner.
+    SGLServerHooks hooks{};
+    hooks.wakeMainLoop = CountWake;
+    hooks.displayLost = RecordLost;
+    hooks.redrawAll = RedrawScene;
+    hooks.backgroundColorIndex = [] { return 11; };
+    SGLSetServerHooks(hooks);
+    const auto draw = [&] {
+        RedrawScene();
+        SGLSwapBuffers();
+    };
+    const auto shownRed = [&](int x, int y) {
+        for (int i = 0; i < 100; ++i) {
+            if (user.Pixel(screen.window, x, y) == 0xFF0100ul)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    // The window takes a size (placed so that the picture's bottom-right corner is on the
+    // screen), and the picture the size the layer gives it.
+    const auto resize = [&](int x, int y, int width, int height) {
+        XMoveResizeWindow(user.display(), screen.window, x, y, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height));
+        XFlush(user.display());
+        bool sized = false;
+        for (int i = 0; i < 20 && !sized; ++i)
+            for (const auto& event : TakeEvents(1))
+                sized = sized || (event.type == SGLSizeMoveEnd && event.x == width);
+        EXPECT_TRUE(sized) << width << "x" << height;
+        TakeEvents(100, 200);
+        SGLResize();
+        draw();
+    };
+    draw();
+    ASSERT_TRUE(shownRed(100, 75));
+    Settle();
+    const size_t before = HeapInUse();
+
+    resize(-600, -400, 4000, 3000);
+    const SGLSize drawn = SGLDrawingSizeWithin(4000, 3000, kLimit);
+    ASSERT_LT(drawn.width, 4000);
+    int w = 0, h = 0;
+    SGLGetWindowSize(&w, &h);
+    EXPECT_EQ(w, drawn.width);
+    EXPECT_EQ(h, drawn.height);
+    ASSERT_TRUE(shownRed(w - 5, h - 5)) << "the picture is shown";
+    EXPECT_EQ(user.Pixel(screen.window, w + 5, h - 5), 0ul) << "beside the picture";
+    EXPECT_EQ(user.Pixel(screen.window, w - 5, h + 5), 0ul) << "below the picture";
+    // What the process took for the picture stays within the limit.
+    EXPECT_LE(HeapInUse(), before + static_cast<size_t>(kLimit) + (4 << 20));
+    ASSERT_EQ(told.popups.size(), 1u);
+    const std::string text = told.popups[0];
+    EXPECT_NE(text.find("The graphics window of 4000 x 3000 pixels is larger than a picture the "
+                        "server can draw (at most 16384 pixels a side and 16 MiB, the memory "
+                        "limit): its picture is drawn at " +
+                        std::to_string(w) + " x " + std::to_string(h) +
+                        " in the window's top left corner."),
+              std::string::npos)
+        << text;
+
+    // Pixels count from the picture's bottom-left corner.
+    user.Click(screen.window, 1, 10, 20);
+    const auto clicks = TakeEvents(2);
+    ASSERT_FALSE(clicks.empty());
+    EXPECT_EQ(clicks[0].type, SGLLeftPress);
+    EXPECT_EQ(clicks[0].x, 10);
+    EXPECT_EQ(clicks[0].y, h - 20);
+
+    {
+        // A picture at twice the size is held within the limit too.
+        quor_test::ScratchDir dir;
+        const std::string twice = dir.file("twice.gif");
+        ASSERT_EQ(SGLDumpGif(1, twice.c_str()), 1);
+        const DecodedGif gif = DecodeGif(twice, dir);
+        const SGLSize doubled = SGLDrawingSizeWithin(2 * w, 2 * h, kLimit);
+        EXPECT_EQ(gif.width, (doubled.width + 3) / 4 * 4);
+        EXPECT_EQ(gif.height, doubled.height);
+        EXPECT_EQ(gif.At(doubled.width / 2, gif.height / 2), 11);
+    }
+
+    // Still past it: not told again.
+    resize(-600, -400, 4100, 3000);
+    EXPECT_EQ(told.popups.size(), 1u);
+
+    // Back within it: the larger picture's memory is given back.
+    resize(40, 200, 200, 150);
+    SGLGetWindowSize(&w, &h);
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 150);
+    ASSERT_TRUE(shownRed(195, 145));
+    Settle();
+    EXPECT_LE(HeapInUse(), before + (2 << 20));
+
+    // Past it again: told again.
+    resize(-600, -400, 4000, 3000);
+    EXPECT_EQ(told.popups.size(), 2u);
+    SGLCloseAllWindows();
+    MLResetLimits();
 }
 
 TEST(GraphicsWindow, SwappedPictureIsShownAndSnapshotsAreRed) {

@@ -1,0 +1,176 @@
+"""The sample's header file (Sample.TLX) edited as a user would, through ncdump and ncgen -k
+classic, or cut short, and a data file's record count zeroed: a number that cannot place the data
+refuses its scheme, and every message names the file and the attribute, so that the stand-alone
+server never draws a picture from a number that is not one."""
+
+import os
+import re
+import subprocess
+import unittest
+
+from data_load_test import SampleSceneTest, record_layout
+
+
+def edit_header(header, *expressions):
+    """Rewrites the header through its text form: each sed expression applied to ncdump's output,
+    which must change it, then ncgen -k classic."""
+    dumped = subprocess.run(["ncdump", header], capture_output=True, text=True, timeout=60,
+                            check=True).stdout
+    edited = dumped
+    for expression in expressions:
+        edited = subprocess.run(["sed", expression], input=edited, capture_output=True, text=True,
+                                timeout=60, check=True).stdout
+    assert edited != dumped, expressions
+    text = header + ".cdl"
+    with open(text, "w") as out:
+        out.write(edited)
+    subprocess.run(["ncgen", "-k", "classic", "-o", header, text], check=True, timeout=60)
+    os.remove(text)
+
+
+def attribute(name, value):
+    """The sed expression that sets an attribute of the header, as ncdump writes its line."""
+    return r"s/^\(\t\t%s = \)[^;]*;/\1%s ;/" % (name, value)
+
+
+class HeaderNumbers(SampleSceneTest):
+    """A number of the anomaly's header entry that cannot place its data refuses the scheme: the
+    scene that draws from it ends with 4, told with the file, the scheme and the attribute."""
+
+    def test_a_number_that_is_no_number_ends_the_run_with_4(self):
+        with open(self.header, "rb") as whole:
+            kept = whole.read()
+        coordinate = "not a coordinate (a finite number below 9.96921e+36 in size)"
+        cases = [
+            ("Scheme-0:XBase", "NaN", "Scheme-0:XBase is NaN, " + coordinate),
+            ("Scheme-0:XBase", "Infinity", "Scheme-0:XBase is Infinity, " + coordinate),
+            ("Scheme-0:YBase", "-Infinity", "Scheme-0:YBase is -Infinity, " + coordinate),
+            ("Scheme-0:ZBase", "1e300", "Scheme-0:ZBase is 1e+300, " + coordinate),
+            ("Scheme-0:TotalFrames", "-5",
+             "Scheme-0:TotalFrames is -5, not a count of frames (0 or more)"),
+            ("Scheme-0:TotalFrames", "13",
+             "Scheme-0:TotalFrames is 13, more than the 12 frames its tables hold"),
+            ("Scheme-0:NumberofDimensions", "-1s",
+             "Scheme-0:NumberofDimensions is -1, not a number of axes (0 to 3)"),
+        ]
+        for name, value, said in cases:
+            with self.subTest(name=name, value=value):
+                with open(self.header, "wb") as out:
+                    out.write(kept)
+                edit_header(self.header, attribute(name, value))
+                result = self.run_frames([0])
+                self.assertEqual(result.code, 4, result)
+                self.assertIn("Scheme 'Anomaly' of %s is left out:" % self.header, result.stderr)
+                self.assertIn("Scheme 'Anomaly' of %s: %s\n" % (self.header, said), result.stderr)
+                self.assertFalse(os.path.exists(self.scratch.file("frame-00.gif")))
+
+    def test_a_frame_row_that_is_no_number_ends_the_run_with_4(self):
+        # A row of the anomaly's frame tables: its time, the data file and the record of frame 1.
+        with open(self.header, "rb") as whole:
+            kept = whole.read()
+        cases = [
+            (r"s/\(Scheme-0--TimeStamp = [0-9]*\), [0-9]*,/\1, NaN,/",
+             "Scheme-0--TimeStamp gives frame 1 the time NaN, not a time (a finite number)"),
+            (r"s/\(Scheme-0--FileNo = 0\), 0,/\1, 7,/",
+             "Scheme-0--FileNo gives frame 1 the data file 7, where the scheme has 3 "
+             "(Scheme-0:TotalFiles)"),
+            (r"s/\(Scheme-0--InternalFrameNo = 0\), 1,/\1, -1,/",
+             "Scheme-0--InternalFrameNo gives frame 1 the record -1 of its data file, not a "
+             "record (0 or more)"),
+        ]
+        for expression, said in cases:
+            with self.subTest(said):
+                with open(self.header, "wb") as out:
+                    out.write(kept)
+                edit_header(self.header, expression)
+                result = self.run_frames([0])
+                self.assertEqual(result.code, 4, result)
+                self.assertIn("Scheme 'Anomaly' of %s: %s\n" % (self.header, said), result.stderr)
+
+    def test_location_extremes_that_are_no_numbers_end_the_run_with_4(self):
+        maxmin = self.scratch.file("Anomaly.1.MXM")
+        edit_header(maxmin, attribute(":Global-X-Loc-max", "NaNf"))
+        result = self.run_frames([0])
+        self.assertEqual(result.code, 4, result)
+        self.assertIn("Scheme 'Anomaly' of %s is left out:" % self.header, result.stderr)
+        self.assertIn("Anomaly.1.MXM: Global-X-Loc-max is NaN, not a coordinate (a finite number)",
+                      result.stderr)
+
+
+class HeaderMessages(SampleSceneTest):
+    """What the header and the data files tell, each with the file and the attribute."""
+
+    def test_each_message_names_the_file_and_the_attribute(self):
+        header = self.header
+        first = self.scratch.file("Anomaly.1.1")
+        with open(header, "rb") as whole:
+            kept_header = whole.read()
+        with open(first, "rb") as whole:
+            kept_first = whole.read()
+        begin, record = record_layout(header, 12)
+
+        def cut_in_tables():
+            # Past the header's own description, inside its table of paths.
+            os.truncate(header, 10000)
+
+        def cut_in_frame_rows():
+            os.truncate(header, begin + record // 2)
+
+        def no_frames():
+            edit_header(header, attribute("Scheme-0:TotalFrames", "0"))
+
+        def unknown_system():
+            edit_header(header, attribute("Scheme-0:CoordSystem", '"Martian Polar"'))
+
+        def other_system():
+            edit_header(header, attribute("Scheme-1:CoordSystem", '"Global Spherical"'))
+
+        def points_not_in_file():
+            edit_header(header, r"s/\(Scheme-0--NumXPoints = 40\), 40,/\1, 0,/")
+
+        def no_records():
+            with open(first, "r+b") as out:
+                out.seek(4)
+                out.write(b"\0\0\0\0")
+
+        cases = [
+            (cut_in_tables, 4, "Error in TOLIX file %s\n  Unable to Open DataSet, %s is cut "
+             "short: its tables of paths and schemes lie past its end\n" % (header, header), ""),
+            (cut_in_frame_rows, 4, re.compile(
+                r"Error in TOLIX data set Winds\n  %s is cut short: the frame tables of scheme "
+                r"'Winds' lie past its end \(Scheme-2--\w+\)\n" % re.escape(header)), ""),
+            (no_frames, 4, "No time frames were found: data set 'Anomaly' of %s has none "
+             "(Scheme-0:TotalFrames 0)\n" % header, ""),
+            (unknown_system, 4, "Attempted to create a Coordinate system that is not compatible "
+             "with current coordinate systems: data set 'Anomaly' of %s is in the coordinate "
+             "system \"Martian Polar\" (Scheme-0:CoordSystem), which is none the data library "
+             "knows\n" % header, ""),
+            (other_system, 4, "Attempted to create a Coordinate system that is not compatible "
+             "with current coordinate systems: data set 'Plume' of %s is in the coordinate "
+             "system \"Global Spherical\" (Scheme-1:CoordSystem)\n" % header, ""),
+            (points_not_in_file, 4, "Scheme Corrupt : frame 1 has 0 points along X where its "
+             "file holds 40 (Scheme-0--NumXPoints of %s; its file Anomaly.1.1)\n" % header, ""),
+            (no_records, 5, "Coordinates out of range in Anomaly.1.1: its record count is 0, "
+             "where record 0 is read",
+             "TXGetVariable Error: variable 'Temperature' of %s (NetCDF: Index exceeds dimension "
+             "bound)\n" % first),
+        ]
+        for spoil, code, said, printed in cases:
+            with self.subTest(spoil.__name__):
+                with open(header, "wb") as out:
+                    out.write(kept_header)
+                with open(first, "wb") as out:
+                    out.write(kept_first)
+                spoil()
+                result = self.run_frames([0])
+                self.assertEqual(result.code, code, result)
+                if isinstance(said, str):
+                    self.assertIn(said, result.stderr)
+                else:
+                    self.assertRegex(result.stderr, said)
+                self.assertIn(printed, result.stdout)
+                self.assertNotIn("TOLIX data set \n", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
