@@ -97,6 +97,33 @@ class RunFolder(unittest.TestCase):
                 self.assertEqual(listing(self.start), [])
                 self.assertEqual(listing(self.tmp), [])
 
+    @unittest.skipUnless(os.environ.get("DISPLAY"), "no X display")
+    def test_a_benchmark_linked_to_the_server_leaves_neither_its_folder_nor_the_links_names(self):
+        # The front end's link has signals remove its shared blocks and events; the run's folder
+        # goes with them.
+        child = self.start_benchmark("front_end_link_bench",
+                                     "--benchmark_filter=BM_QueueWhileTheServerDraws")
+        deadline = time.monotonic() + 120
+        while not any(name.endswith("quorWIN.log") for name in listing(self.tmp, True)):
+            self.assertIsNone(child.poll(), "the benchmark ended before its server started")
+            self.assertLess(time.monotonic(), deadline, "no server was started")
+            time.sleep(0.05)
+        with open("/proc/%d/task/%d/children" % (child.pid, child.pid)) as children:
+            servers = [int(pid) for pid in children.read().split()]
+        self.assertTrue(servers)
+        child.send_signal(signal.SIGTERM)
+        code, output = self.finish()
+        self.assertEqual(code, -signal.SIGTERM, output)
+        self.assertEqual(listing(self.start), [])
+        self.assertEqual(listing(self.tmp), [])
+        suffix = "_link_bench_%d" % child.pid
+        self.assertEqual([n for n in os.listdir("/dev/shm") if suffix in n], [])
+        # The server sees its front end gone and ends.
+        deadline = time.monotonic() + 30
+        while any(os.path.exists("/proc/%d" % pid) for pid in servers):
+            self.assertLess(time.monotonic(), deadline, "the server outlived its front end")
+            time.sleep(0.1)
+
 
 if __name__ == "__main__":
     unittest.main()
