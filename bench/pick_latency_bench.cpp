@@ -194,5 +194,3 @@ void BM_ClickPick(benchmark::State& state) {
 BENCHMARK(BM_ClickPick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
-
-BENCHMARK_MAIN();
