@@ -153,7 +153,7 @@ TEST_F(Maps, ALoadedMapIsAnObjectWithItsOperatorOn) {
     EXPECT_NEAR(widened.range[4], 0.0f, 1e-2);
     const auto sets = Of<NewDataSetMsg>(frames);
     EXPECT_EQ(sets[0].name, "coast.dxf");
-    EXPECT_EQ(sets[0].kind, 4);
+    EXPECT_EQ(sets[0].kind, DataSetOfMap);
     const auto objects = Of<NewObjectMsg>(frames);
     EXPECT_EQ(objects[0].name, "Map");
     EXPECT_EQ(objects[0].objectClass, 1);

@@ -67,10 +67,10 @@ TEST_F(TolixDataFileTest, LoadingAFileAnnouncesClassesSetsAndVariablesInOrder) {
     const auto sets = Of<NewDataSetMsg>(frames);
     ASSERT_EQ(sets.size(), 4u);
     EXPECT_EQ(sets[0].name, "Field");
-    EXPECT_EQ(sets[0].kind, 2);
-    EXPECT_EQ(sets[1].kind, 0);
-    EXPECT_EQ(sets[2].kind, 0);
-    EXPECT_EQ(sets[3].kind, 6);
+    EXPECT_EQ(sets[0].kind, DataSetSolidGrid);
+    EXPECT_EQ(sets[1].kind, DataSetOfPoints);
+    EXPECT_EQ(sets[2].kind, DataSetOfPoints);
+    EXPECT_EQ(sets[3].kind, DataSetLayersMesh);
     EXPECT_EQ(sets[0].classId, file->Classes()[0]->GetId());
 
     const auto scalars = Of<NewScalarMsg>(frames);

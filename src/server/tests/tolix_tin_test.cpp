@@ -149,8 +149,8 @@ TEST_F(TolixTINTest, AStaticMeshOfOneLayerOrSeveral) {
     ASSERT_NE(LoadTolix(writer_->Header()), nullptr);
     const auto sets = Of<NewDataSetMsg>(BackMessages());
     ASSERT_EQ(sets.size(), 2u);
-    EXPECT_EQ(sets[0].kind, 5);
-    EXPECT_EQ(sets[1].kind, 6);
+    EXPECT_EQ(sets[0].kind, DataSetLayerMesh);
+    EXPECT_EQ(sets[1].kind, DataSetLayersMesh);
 
     auto* flat = FindSet<TolixTIN>("Flat");
     ASSERT_NE(flat, nullptr);
