@@ -60,8 +60,8 @@ protected:
         tree->UnloadAll();
         tree->AddFile(1, "/data/plume.TOLIX");
         tree->AddClass(1, 2, "Grid");
-        tree->AddDataSet(2, 3, "Plume", 0);
-        tree->AddDataSet(2, 4, "Surface", 0);
+        tree->AddDataSet(2, 3, "Plume", DataSetOfPoints);
+        tree->AddDataSet(2, 4, "Surface", DataSetOfPoints);
         const char* scalars[] = {"P", "T", "RH", "Z"};
         for (int i = 0; i < 4; ++i)
             tree->AddScalar(3, 10 + i, 0, scalars[i], scalars[i]);
@@ -123,10 +123,10 @@ TEST_F(Sounding, PickApplyAndColumnsDrawTheDiagram) {
     const int32_t expected[8] = {7, 5, 42, 10, 11, 12, 13, 20};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(request.Int32At(4 * i), expected[i]) << i;
-    EXPECT_EQ(Dialog().Units().pressureUnit, 2);
-    EXPECT_EQ(Dialog().Units().temperatureUnit, 4);
-    EXPECT_EQ(Dialog().Units().moistureKind, 3);
-    EXPECT_EQ(Dialog().Units().moistureUnit, 6);
+    EXPECT_EQ(Dialog().Units().pressureUnit, PressureUnit::Pascal);
+    EXPECT_EQ(Dialog().Units().temperatureUnit, SoundingUnit::Kelvin);
+    EXPECT_EQ(Dialog().Units().moistureKind, MoistureKind::RelativeHumidity);
+    EXPECT_EQ(Dialog().Units().moistureUnit, SoundingUnit::Percent);
 
     // The columns in Pa, K and percent.
     SendColumn(1, 1, {100000, 85000, 70000, 50000, 40000});
