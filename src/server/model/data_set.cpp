@@ -90,7 +90,7 @@ void WriteText(RecordFile_c& file, int tag, const char* text) {
 
 // ---- Construction and destruction ---------------------------------------------------------
 
-DataSet::DataSet(int32_t kind, const char* name, DataFile* file, Dataclass* dataClass,
+DataSet::DataSet(DataSetKind kind, const char* name, DataFile* file, Dataclass* dataClass,
                  int32_t indexInFile)
     : IdObject_c(name), kind_(kind), dataClass_(dataClass), dataFile_(file),
       indexInFile_(indexInFile) {
@@ -264,10 +264,10 @@ void DataSet::DetachObject(AnalObject_c* object) {
 // ---- Configuration ------------------------------------------------------------------------
 
 void DataSet::SaveConfig(RecordFile_c& file) {
-    const int blockId = kind_ & 0xFFFF;
+    const int blockId = static_cast<int32_t>(kind_) & 0xFFFF;
     const int counter = file.WriteBlockStart(kDataSetBlockKind, blockId);
     WriteText(file, kRecordDataSetName, GetNameText());
-    const int32_t kind = kind_;
+    const auto kind = static_cast<int32_t>(kind_);
     file.WriteRecord(kRecordDataSetKind, RecordInt32, sizeof kind, &kind);
     const int32_t id = GetId();
     file.WriteRecord(kRecordDataSetId, RecordInt32, sizeof id, &id);
@@ -312,7 +312,7 @@ void LoadDerivedBlock(RecordFile_c& file, int16_t kind, int16_t counter, DataFil
             case kRecordDataSetKind: {
                 int32_t value = 0;
                 if (RecordTake(type, length, data, RecordInt32, &value, 1) && current != nullptr &&
-                    current->GetKind() != value)
+                    current->GetKind() != static_cast<DataSetKind>(value))
                     current = nullptr;
                 break;
             }
@@ -399,7 +399,7 @@ void DataSet::CopyBounds(float& xmax, float& xmin, float& ymax, float& ymin, flo
 // ---- Map data set -------------------------------------------------------------------------
 
 MapDataSet::MapDataSet(const char* name, DataFile* file, Dataclass* dataClass)
-    : DataSet(kDataSetMap, name, file, dataClass, -1) {}
+    : DataSet(DataSetKind::Map, name, file, dataClass, -1) {}
 
 MapDataSet::~MapDataSet() = default;
 

@@ -927,8 +927,8 @@ namespace {
 void DataSetMade(DataSet* dataSet) {
     if (Global() == nullptr)
         new GlobalBounds_c();
-    const int32_t kind = dataSet->GetKind();
-    if (kind == kDataSetGridded || kind == kDataSetTIN)
+    const DataSetKind kind = dataSet->GetKind();
+    if (kind == DataSetKind::Gridded || kind == DataSetKind::TIN)
         new Bounds_c(dataSet->GetId(), dataSet->GetNameText());
 }
 

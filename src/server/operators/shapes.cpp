@@ -120,7 +120,8 @@ Shapes_c* CreateShapesOperator(DataObject_c* slice) {
 
 float SliceShapes_c::BaseSize(DataSet* dataSet) {
     auto* grid = dynamic_cast<DataGrid*>(dataSet);
-    if (grid == nullptr || (grid->GetKind() != 1 && grid->GetKind() != 4))
+    if (grid == nullptr ||
+        (grid->GetKind() != DataSetKind::Gridded && grid->GetKind() != DataSetKind::TIN))
         throw ErrData_BadDataType(__FILE__, __LINE__);
     return 0.5f * grid->GetCurrentCellSize();
 }

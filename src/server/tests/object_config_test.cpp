@@ -85,7 +85,7 @@ TEST_F(ObjectConfig, ADescriptionReadsBackWhatWasSaved) {
     SchemeInfo_c saved;
     saved.dataSetName = "Surface grid";
     saved.dataClassName = "Ocean";
-    saved.kind = 1;
+    saved.kind = DataSetKind::Gridded;
     saved.characteristic = 77;
     saved.variableNames.Append("temperature");
     saved.variableNames.Append("salinity");
@@ -97,7 +97,7 @@ TEST_F(ObjectConfig, ADescriptionReadsBackWhatWasSaved) {
     EXPECT_EQ(read.LoadConfig(file), RecordBlockEnd);
     EXPECT_STREQ(read.dataSetName, "Surface grid");
     EXPECT_STREQ(read.dataClassName, "Ocean");
-    EXPECT_EQ(read.kind, 1);
+    EXPECT_EQ(read.kind, DataSetKind::Gridded);
     EXPECT_EQ(read.characteristic, 77);
     EXPECT_EQ(Names(read), (std::vector<std::string>{"temperature", "salinity"}));
 }
@@ -146,7 +146,7 @@ TEST_F(ObjectConfig, RecordsInAnotherOrderWithStrangersReadTheSame) {
     EXPECT_EQ(read.LoadConfig(file), RecordBlockEnd);
     EXPECT_STREQ(read.dataSetName, "Mesh");
     EXPECT_STREQ(read.dataClassName, "Class");
-    EXPECT_EQ(read.kind, 4);
+    EXPECT_EQ(read.kind, DataSetKind::TIN);
     EXPECT_EQ(read.characteristic, 9);
     EXPECT_EQ(Names(read), (std::vector<std::string>{"u", "v"}));
 }
@@ -167,7 +167,7 @@ TEST_F(ObjectConfig, RecordsOfAnotherTypeOrTooShortAreNotTaken) {
     NextBlockStart(file);
     SchemeInfo_c read;
     EXPECT_EQ(read.LoadConfig(file), RecordBlockEnd);
-    EXPECT_EQ(read.kind, -1);
+    EXPECT_EQ(read.kind, kNoDataSetKind);
     EXPECT_EQ(read.characteristic, -1);
     EXPECT_STREQ(read.dataSetName, "");
     EXPECT_EQ(read.variableNames.Count(), 0);

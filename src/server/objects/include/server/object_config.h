@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/data_set_kind.h"
+
 #include "ssclib/inf_array.h"
 #include "ssclib/ss_string.h"
 
@@ -50,7 +52,7 @@ public:
 
     ssString dataSetName{""};
     ssString dataClassName{""};
-    int32_t kind = -1;
+    DataSetKind kind = kNoDataSetKind;
     int32_t characteristic = -1;
     ssInfArray<ssString> variableNames{10};
 };
@@ -101,8 +103,8 @@ using ObjectMakerFn = AnalObject_c* (*)(const CreateObjectCmd& request);
 // A kind of data object: its class number (0-4, in files and messages), the
 // loader of its stored blocks and what makes it on command 40. A slice
 // request goes whole to `maker` (the slicer); an isosurface is made by the
-// maker for the kind of the data set it names (`gridMaker` 1 gridded,
-// `meshMaker` 4 layered mesh); command 40 makes no other class. Start-up
+// maker for the kind of the data set it names (`gridMaker` DataSetKind::Gridded,
+// `meshMaker` DataSetKind::TIN); command 40 makes no other class. Start-up
 // hands over the server's table (object_kind_table.h), tests their own; the
 // rows must outlive their use.
 struct ObjectKind {
