@@ -431,6 +431,8 @@ void IsoRender_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     IsoRenderOptions record;
     record.isoValue = iso;
     record.transparency = level;
+    if (!OperatorOptionsInRange(file, *this, record))
+        return;
     OperatorOptionWords words{};
     WriteOptions(words, record);
     SetOptions(words);
