@@ -236,6 +236,11 @@ void RefuseNestedBlock(RecordFile_c& file, const char* objectName, int kind) {
                 ", which the block of an object may not hold.");
 }
 
+void RefuseNestedOperatorBlock(RecordFile_c& file, Operator_c& op, int kind) {
+    file.Refuse(OperatorBlockName(op) + " holds a block of kind " + std::to_string(kind) +
+                ", which the block of an operator may not hold.");
+}
+
 void RefuseBlockAfterOperators(RecordFile_c& file, const char* objectName) {
     const size_t position = file.ReadPosition();
     int tag = 0, type = 0, length = 0;

@@ -402,9 +402,9 @@ void Arrows_c::LoadConfig(RecordFile_c& file, int32_t, int) {
                 block->LoadConfig(file, start[1], start[2], 1);
                 NewColorBlock(block->BlockId());
             } else {
-                SkipBlock(file, start[0], start[1], start[2]);
                 file.SetErrorFlag();
                 msgprintf(0, 0, "Unknown Start code in arrows block of configuration file \n");
+                RefuseNestedOperatorBlock(file, *this, start[0]);
             }
             break;
         }

@@ -171,9 +171,9 @@ bool ScaledPlotOperator_c::LoadColorRecord(RecordFile_c& file, int tag, int type
         // A block that nothing took stays with the registry until it goes.
         return true;
     }
-    SkipBlock(file, start[0], start[1], start[2]);
     file.SetErrorFlag();
     msgprintf(0, 0, "%s", unknownText);
+    RefuseNestedOperatorBlock(file, *this, start[0]);
     return true;
 }
 

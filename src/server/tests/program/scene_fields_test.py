@@ -226,6 +226,9 @@ class UnknownBlocks(SampleScene):
     def test_an_operator_or_block_kind_an_object_may_not_hold_ends_the_run(self):
         iso_end = block_end(self.scene, ISO_RENDER)
         arrows_end = block_end(self.scene, ARROWS)
+        field_end = block_end(self.scene, FIELD)
+        stranger = struct.pack(">hhH3h", 32467, 1, 6, 99, 0, 77) + \
+            struct.pack(">hhH3h", 32468, 1, 6, 99, 0, 77)
 
         def end_marker(scene, at, kind, id_):
             out = bytearray(scene)
@@ -248,6 +251,10 @@ class UnknownBlocks(SampleScene):
                                                arrows_end, 99, 99), no_kind % "Winds Slice"),
             ("slice block kind", end_marker(patched(self.scene, ARROWS, 32467, 99, 0),
                                             arrows_end, 99, 0), not_held % "Winds Slice"),
+            # A block of kind 99 inside the coloured field's, where only colour blocks may be.
+            ("block in an operator", self.scene[:field_end] + stranger + self.scene[field_end:],
+             "%s holds a block of kind 99, which the block of an operator may not hold."
+             % OF_FIELD),
         ]
         for what, scene, reason in cases:
             with self.subTest(what):

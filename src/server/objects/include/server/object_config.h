@@ -79,6 +79,9 @@ void RefuseNestedBlock(RecordFile_c& file, const char* objectName, int kind);
 // After an object's operator blocks only the end of its block may come: a block that starts there
 // refuses the file (RefuseNestedBlock). The reader is left where it was.
 void RefuseBlockAfterOperators(RecordFile_c& file, const char* objectName);
+// Refuses the file for a block of a kind that an operator's block may not hold (anything but a
+// colour block), nested in the block of the operator.
+void RefuseNestedOperatorBlock(RecordFile_c& file, Operator_c& op, int kind);
 
 // The operator of an object that takes a stored operator block of a type:
 // the first of that type that has taken none yet (and, with skipEnabled, is
