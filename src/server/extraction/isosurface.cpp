@@ -486,16 +486,17 @@ void Isosurface::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter
             if (!RecordTake(type, length, data, RecordInt16, start, 3))
                 continue;
             if (start[0] == kDataSetInfoBlock) {
-                info.LoadConfig(file);
+                info.LoadConfig(file, baseName.c_str());
                 info.FindDataSets(dataFile, matches, baseName.c_str());
                 described = true;
                 continue;
             }
             if (start[0] != kOperatorBlock) {
-                // A nested block of another kind is read as part of this
-                // block; its end closes the object block.
-                continue;
+                RefuseNestedBlock(file, baseName.c_str(), start[0]);
+                return;
             }
+            if (!KnownOperatorBlock(file, baseName.c_str(), start[1]))
+                return;
             if (!described || matches.Count() == 0)
                 throw ErrSaveConf_NoScheme(__FILE__, __LINE__);
             const size_t after = file.ReadPosition();

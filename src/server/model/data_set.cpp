@@ -1,5 +1,6 @@
 #include "server/data_set.h"
 
+#include "server/config_fields.h"
 #include "server/coordinate_systems.h"
 #include "server/data_file.h"
 #include "server/data_model.h"
@@ -310,9 +311,20 @@ void LoadDerivedBlock(RecordFile_c& file, int16_t kind, int16_t counter, DataFil
                 break;
             }
             case kRecordDataSetKind: {
+                // The kind of data set, 0 discrete to 4 layered mesh.
+                constexpr ConfigField kKind{
+                    kRecordDataSetKind, "kind",
+                    field_range::Between(static_cast<int32_t>(DataSetKind::Discrete),
+                                         static_cast<int32_t>(DataSetKind::TIN))};
                 int32_t value = 0;
-                if (RecordTake(type, length, data, RecordInt32, &value, 1) && current != nullptr &&
-                    current->GetKind() != static_cast<DataSetKind>(value))
+                if (!RecordTake(type, length, data, RecordInt32, &value, 1))
+                    break;
+                if (!TakeConfigNumber(file,
+                                      std::string("the data-set block of data file '") +
+                                          dataFile->GetNameText() + "'",
+                                      kKind, value))
+                    return;
+                if (current != nullptr && current->GetKind() != static_cast<DataSetKind>(value))
                     current = nullptr;
                 break;
             }

@@ -2,6 +2,7 @@
 
 #include "server/bounds_box_list.h"
 #include "server/config_blocks.h"
+#include "server/config_fields.h"
 #include "server/coordinate_systems.h"
 #include "server/data_containers.h"
 #include "server/data_grid.h"
@@ -819,6 +820,8 @@ void Bounds_c::LoadConfig(RecordFile_c& file, int, int) {
                     target = list[i];
         }
     }
+    if (!ConfigRecordInRange(file, std::string("the bounds block '") + name + "'", options))
+        return;
     if (target != nullptr)
         target->ApplyOptions(options);
 }

@@ -6,6 +6,7 @@
 #include "server/data_set.h"
 #include "server/interrupt_holds.h"
 #include "server/operators.h"
+#include "server/object_config.h"
 #include "server/parameter_scaling.h"
 #include "server/scale_color_block.h"
 #include "server/server_errors.h"
@@ -343,5 +344,7 @@ void Shapes_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     LoadOperatorRecords(file, kCommonTags,
                         "Unknown Start code in colored shapes block of configuration file \n",
                         take);
+    if (!OperatorOptionsInRange(file, *this, record))
+        return;
     ApplyRecord(record);
 }

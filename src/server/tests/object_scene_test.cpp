@@ -35,6 +35,7 @@ public:
         SchemeInfo_c info;
         info.dataSetName = "grid";
         info.kind = DataSetKind::Gridded;
+        info.characteristic = 2;
         info.variableNames.Append("t");
         info.SaveConfig(file);
         file.WriteBlockEnd(kDataObjectBlock, GetObjectClass(), counter);
