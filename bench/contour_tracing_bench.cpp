@@ -18,6 +18,7 @@
 #include "testing/test_support.h"
 
 #include "program_runs.h"
+#include "benchmark_run.h"
 #include "run_folder.h"
 
 #include <benchmark/benchmark.h>
@@ -443,10 +444,5 @@ int main(int argc, char** argv) {
                     made.whole, made.area);
         return 0;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

@@ -10,6 +10,7 @@
 #include "maplib/dlgmap.h"
 
 #include "program_runs.h"
+#include "benchmark_run.h"
 #include "run_folder.h"
 #include "testing/test_support.h"
 
@@ -276,10 +277,5 @@ int main(int argc, char** argv) {
         std::printf("%.6f %zu\n", bench::ProcessSeconds() - start, points);
         return 0;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

@@ -24,6 +24,7 @@
 #include "ssclib/debug_log.h"
 
 #include "program_runs.h"
+#include "benchmark_run.h"
 #include "run_folder.h"
 #include "scene_records.h"
 
@@ -317,10 +318,5 @@ int main(int argc, char** argv) {
     if (!bench::EnterRunFolder(argc, argv))
         return 1;
     RootFolder = QUOR_BINARY_DIR;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

@@ -9,6 +9,7 @@
 
 #include "core/messages.h"
 
+#include "benchmark_run.h"
 #include "run_folder.h"
 
 #include <benchmark/benchmark.h>
@@ -84,11 +85,7 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = bench::RunBenchmarks(argc, argv);
     windowParent.reset();
-    return 0;
+    return status;
 }
