@@ -19,7 +19,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,10 +26,6 @@ namespace fs = std::filesystem;
 
 // Named, so that its helpers keep apart from those of the other tests built with it.
 namespace commit_signal_test {
-
-bool HasCapability(const std::string& path) {
-    return ::getxattr(path.c_str(), "security.capability", nullptr, 0) > 0;
-}
 
 TEST(FileReplacementCommitSignal, ASignalAtTheCommitLeavesTheToolWholeWithEveryRight) {
     if (::geteuid() != 0)

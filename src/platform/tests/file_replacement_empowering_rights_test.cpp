@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -40,10 +39,6 @@ bool WriteInto(const fs::path& folder, const std::string& name, char what) {
     if (fd >= 0)
         ::close(fd);
     return wrote;
-}
-
-bool HasCapability(const std::string& path) {
-    return ::getxattr(path.c_str(), "security.capability", nullptr, 0) > 0;
 }
 
 TEST(FileReplacementEmpoweringRights, NoSetIdBitOrCapabilityStandsOnAnotherWritersBytes) {

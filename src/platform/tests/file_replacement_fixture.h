@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -56,6 +57,21 @@ inline ino_t Inode(const std::string& path) {
 inline unsigned Mode(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Whether a file carries a file capability.
+inline bool HasCapability(const std::string& path) {
+    return ::getxattr(path.c_str(), "security.capability", nullptr, 0) > 0;
+}
+
+// The owner and mode of a file ("65534 0644"), or "no file".
+inline std::string OwnerAndMode(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return "no file";
+    char text[32];
+    std::snprintf(text, sizeof text, "%u %04o", info.st_uid, info.st_mode & 07777);
+    return text;
 }
 
 // The name of the save's temporary file of `target` in `folder` (".<target>.*.saving"), or empty

@@ -23,7 +23,6 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,20 +34,6 @@ namespace moved_names_test {
 constexpr uid_t kOther = 65534;
 constexpr gid_t kGroup = 65530; // a group of root's files that the other user is in
 const std::string kTheirs = "the other user's file";
-
-bool HasCapability(const std::string& path) {
-    return ::getxattr(path.c_str(), "security.capability", nullptr, 0) > 0;
-}
-
-// The owner and mode of a file ("65534 0644"), or "no file".
-std::string OwnerAndMode(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0)
-        return "no file";
-    char text[32];
-    std::snprintf(text, sizeof text, "%u %04o", info.st_uid, info.st_mode & 07777);
-    return text;
-}
 
 // Makes a file of the other user's, holding kTheirs, at `path`: whether it could.
 bool MakeTheirs(const fs::path& path) {

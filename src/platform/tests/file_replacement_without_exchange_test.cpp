@@ -21,7 +21,6 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,20 +35,6 @@ const std::string kScript = "#!/bin/sh\nid\n";
 // Moves `from` of `folder` to `to` and puts a script of the other user's, mode 0755, in its name.
 bool PutScriptIn(const fs::path& folder, const std::string& from, const std::string& to) {
     return PutFileInItsName(folder, from, to, kScript, 0755);
-}
-
-bool HasCapability(const std::string& path) {
-    return ::getxattr(path.c_str(), "security.capability", nullptr, 0) > 0;
-}
-
-// The owner and mode of a file ("65534 0755"), or "no file".
-std::string OwnerAndMode(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0)
-        return "no file";
-    char text[32];
-    std::snprintf(text, sizeof text, "%u %04o", info.st_uid, info.st_mode & 07777);
-    return text;
 }
 
 enum class NoExchange { Interposed, Bindfs };
