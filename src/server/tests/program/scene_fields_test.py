@@ -16,8 +16,6 @@ from PIL import Image, ImageChops
 from config_records import block, float32, int32, text
 from server_process import QUORWIN, LinkedServer, Scratch, run, server_env
 
-TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
-QUOR_SAMPLE_SCENE = os.environ.get("QUOR_SAMPLE_SCENE", "")
 BUILD_ROOT = os.path.dirname(os.path.dirname(QUORWIN))
 
 INT_MAX = 2**31 - 1
@@ -134,13 +132,7 @@ class SampleScene(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.sample = Scratch()
-        for command in ([TOLIX_SAMPLE, cls.sample.file("Sample")],
-                        [QUOR_SAMPLE_SCENE, cls.sample.file("Sample.TLX"),
-                         cls.sample.file("scene.cfg")]):
-            done = subprocess.run(command, capture_output=True, text=True, timeout=120)
-            assert done.returncode == 0, done.stdout + done.stderr
-        with open(cls.sample.file("scene.cfg"), "rb") as scene:
-            cls.scene = scene.read()
+        cls.scene = cls.sample.write_sample_scene()
         cls.sample.file("run.ctl", "Dump gif f.gif\n")
 
     @classmethod

@@ -61,6 +61,18 @@ class Scratch:
     def remove(self):
         shutil.rmtree(self.path, ignore_errors=True)
 
+    def write_sample_scene(self, scene="scene.cfg"):
+        """The sample data set (Sample.TLX and its files) and its scene, as quor-sample-data and
+        quor-sample-scene write them (their paths in TOLIX_SAMPLE and QUOR_SAMPLE_SCENE); the
+        scene's bytes."""
+        for command in ([os.environ.get("TOLIX_SAMPLE", ""), self.file("Sample")],
+                        [os.environ.get("QUOR_SAMPLE_SCENE", ""), self.file("Sample.TLX"),
+                         self.file(scene)]):
+            done = subprocess.run(command, capture_output=True, text=True, timeout=120)
+            assert done.returncode == 0, done.stdout + done.stderr
+        with open(self.file(scene), "rb") as written:
+            return written.read()
+
 
 def server_env(**extra):
     """The environment of a run: none of the variables the server reads is set

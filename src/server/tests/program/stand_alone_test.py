@@ -20,7 +20,6 @@ HELP = ("Available commands:\n"
         "\t\t%t\tUnloadMacro macrofile\n")
 
 BUILD_ROOT = os.path.dirname(os.path.dirname(QUORWIN))
-TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
 QUOR_SAMPLE_SCENE = os.environ.get("QUOR_SAMPLE_SCENE", "")
 
 # A configuration file that holds nothing but its header.
@@ -602,13 +601,7 @@ class SampleScene(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.sample = Scratch()
-        for command in ([TOLIX_SAMPLE, cls.sample.file("Sample")],
-                        [QUOR_SAMPLE_SCENE, cls.sample.file("Sample.TLX"),
-                         cls.sample.file("scene.cfg")]):
-            done = subprocess.run(command, capture_output=True, text=True, timeout=120)
-            assert done.returncode == 0, done.stdout + done.stderr
-        with open(cls.sample.file("scene.cfg"), "rb") as scene:
-            cls.scene = scene.read()
+        cls.scene = cls.sample.write_sample_scene()
 
     @classmethod
     def tearDownClass(cls):
