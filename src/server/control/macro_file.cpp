@@ -285,13 +285,8 @@ bool LoadMacro(Scene& scene, const char* path) {
             return false;
         }
         const SceneReadEnd end = ReadSceneBlocks(file, MacroFileKind);
-        if (!file.Refusal().empty()) {
-            const std::string text = RefusalText(file, "macro", path);
-            msgprintf(0, 0, "%.250s\n", text.c_str());
-            puprintf(0, 0, kServerPopupFailure, "%s\n", text.c_str());
-            NoteStandAloneFailure(kExitControlLineFailed, text.c_str());
+        if (TellRefusal(file, "macro", path, kExitControlLineFailed))
             return false;
-        }
         if (end == SceneReadEnd::UnrecognizedKind) {
             msgprintf(0, 0, "Unrecognized Start Code in '%s'. Unable to continue.\n", path);
             puprintf(0, 0, kServerPopupFailure,

@@ -115,11 +115,15 @@ std::string CutShortText(const RecordFile_c& file, const char* kind, const char*
     return text;
 }
 
-std::string RefusalText(const RecordFile_c& file, const char* kind, const char* shownPath) {
+bool TellRefusal(const RecordFile_c& file, const char* kind, const char* shownPath, int exitCode) {
     if (file.Refusal().empty())
-        return {};
-    return std::string("The ") + kind + " file '" + shownPath + "' is refused: " + file.Refusal() +
-           " Unable to continue.";
+        return false;
+    const std::string text = std::string("The ") + kind + " file '" + shownPath +
+                             "' is refused: " + file.Refusal() + " Unable to continue.";
+    msgprintf(0, 0, "%.250s\n", text.c_str());
+    puprintf(0, 0, kServerPopupFailure, "%s\n", text.c_str());
+    NoteStandAloneFailure(exitCode, text.c_str());
+    return true;
 }
 
 void ReadConfigFile(const char* path) {
@@ -139,14 +143,9 @@ void ReadConfigFile(const char* path) {
             return;
         }
         const SceneReadEnd end = ReadSceneBlocks(file, ConfigFileKind);
-        if (!file.Refusal().empty()) {
-            // What was loaded before the refused block stays, as after an unknown kind.
-            const std::string text = RefusalText(file, "configuration", path);
-            msgprintf(0, 0, "%.250s\n", text.c_str());
-            puprintf(0, 0, kServerPopupFailure, "%s\n", text.c_str());
-            NoteStandAloneFailure(kExitConfigUnreadable, text.c_str());
+        // What was loaded before a refused block stays, as after an unknown kind.
+        if (TellRefusal(file, "configuration", path, kExitConfigUnreadable))
             return;
-        }
         if (end == SceneReadEnd::UnrecognizedKind) {
             msgprintf(0, 0, "Unrecognized Start Code in '%s'. Unable to continue.\n", path);
             puprintf(0, 0, kServerPopupFailure,
