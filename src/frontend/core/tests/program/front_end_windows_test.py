@@ -506,9 +506,19 @@ class WindowPlacement(FrontEndRun):
             "the server can draw (at most 16384 pixels a side and 16 MiB, the memory limit): " \
             "its picture is drawn at 915 x 915 in the window's top left corner."
 
-        def popup():
-            return next((w for w, name in windows() if name == "quor3D Message" and viewable(w)),
-                        None)
+        # At a limit this small the sample's data may pass it too, which the server tells in a
+        # pop-up of its own ("... has exceeded it's HardMemory limit ..."), at a moment of its
+        # drawing: those pop-ups are closed as they come, and only the window's size is counted.
+        def popups():
+            return [w for w, name in windows() if name == "quor3D Message" and viewable(w)]
+
+        def close_popups():
+            for box in popups():
+                self.press(box, "Return")
+                self.gone(box)
+
+        def told_times():
+            return self.log().replace("\n", " ").count("The graphics window of ")
         subprocess.run(["xdotool", "windowsize", str(graphics), "20000", "20000"], check=True)
         # The server's memory is watched while the pop-up is waited for: a picture of the
         # window's size would take gigabytes.
@@ -516,15 +526,12 @@ class WindowPlacement(FrontEndRun):
 
         def told_or_too_large():
             peak[0] = max(peak[0], resident_mib(server))
-            return popup() if peak[0] <= ceiling else True
-        box = self.wait_for("the pop-up, or the server past %d MiB" % ceiling, told_or_too_large)
+            return (popups() and told in self.log().replace("\n", " ")) or peak[0] > ceiling
+        self.wait_for("the pop-up, or the server past %d MiB" % ceiling, told_or_too_large)
         self.assertLessEqual(peak[0], ceiling, "the server took %d MiB, from %d" % (peak[0],
                                                                                   before))
-        self.wait_for("the pop-up's text in the log",
-                      lambda: told in self.log().replace("\n", " "))
         self.screenshot("picture_smaller_than_its_window")
-        self.press(box, "Return")
-        self.gone(box)
+        close_popups()
         # The picture is drawn in the window's top left corner; beside it the window is black.
         origin = inside(graphics)
         seen_w = min(915, self.screen.w - origin.x)
@@ -539,7 +546,8 @@ class WindowPlacement(FrontEndRun):
                           name="quorWIN.log")
         self.assertEqual(self.log("quorWIN.log").count("The graphics window of 20000 x"), 1)
         self.assertLessEqual(resident_mib(server), ceiling)
-        self.assertIsNone(popup())
+        self.assertEqual(told_times(), 1, self.log())
+        close_popups()
         self.quit()
 
     def test_a_lost_display_connection_ends_the_server_with_its_reason_and_is_told(self):
