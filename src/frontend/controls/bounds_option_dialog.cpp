@@ -18,8 +18,6 @@ using namespace controls;
 
 namespace {
 
-// Tick values from here up are automatic: the line shows blank.
-constexpr double kAutomaticFrom = 3.4028234663852886e35;
 constexpr int kMostTicks = 50;
 const char* const kAxisNames[3] = {"X", "Y", "Z"};
 
@@ -35,7 +33,8 @@ std::string SizeText(int position) {
     return text;
 }
 
-// One tick line: blank is automatic; refused when not a number or beyond what the box keeps.
+// One tick line: blank is automatic; refused when not a number or when a float holds it only as
+// the "not set" marker or beyond.
 bool ReadTickLine(const std::string& text, const char* what, std::optional<double>& value) {
     value.reset();
     if (IsBlankText(text))
@@ -45,7 +44,7 @@ bool ReadTickLine(const std::string& text, const char* what, std::optional<doubl
         puprintf(0, 0, kPopupError, "TickValueError: %s value must be a number", what);
         return false;
     }
-    if (std::fabs(*value) >= kAutomaticFrom) {
+    if (std::fabs(*value) >= kUnsetFloat) {
         puprintf(0, 0, kPopupError, "TickValueError: %s value is too large", what);
         return false;
     }
@@ -235,7 +234,7 @@ void BoundsOptionDialog::ShowAxis(int axis) {
                                                       {low_, entry->options.low[a]},
                                                       {interval_, entry->options.interval[a]}};
     for (const auto& [line, value] : lines)
-        gui::SetText(line, value >= kAutomaticFrom ? std::string(" ") : Number(value));
+        gui::SetText(line, value >= kUnsetFloat ? std::string(" ") : Number(value));
     gui::SetText(max_, Number(entry->range[a]));
     gui::SetText(min_, Number(entry->range[a + 3]));
 }

@@ -16,28 +16,6 @@ OptionReply OptionReply::FromWords(const int32_t* words, int32_t count) {
     return OptionReply(reinterpret_cast<const unsigned char*>(words), std::min(count, kWords) * 4);
 }
 
-int32_t OptionReply::Int(int32_t word) const {
-    int32_t value = 0;
-    Copy(word * 4, &value, 4);
-    return value;
-}
-
-std::string OptionReply::Text(int32_t byteOffset, int32_t size) const {
-    if (byteOffset < 0 || size <= 0 || byteOffset >= kBytes)
-        return {};
-    const int32_t end = std::min(kBytes, byteOffset + size);
-    const auto* start = reinterpret_cast<const char*>(bytes_) + byteOffset;
-    const auto* stop = static_cast<const char*>(std::memchr(start, 0, end - byteOffset));
-    return std::string(start, stop ? stop : start + (end - byteOffset));
-}
-
-void OptionReply::Copy(int32_t byteOffset, void* out, int32_t size) const {
-    std::memset(out, 0, static_cast<size_t>(size));
-    if (byteOffset < 0 || byteOffset >= kBytes || size <= 0)
-        return;
-    std::memcpy(out, bytes_ + byteOffset, static_cast<size_t>(std::min(size, kBytes - byteOffset)));
-}
-
 std::optional<double> LeadingNumber(const std::string& text, size_t* used) {
     size_t at = 0;
     while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cfloat>
 #include <cmath>
+#include <limits>
 
 void SoundingColumns::Accept(const SoundingUnits& units) {
     units_ = units;
@@ -42,7 +42,7 @@ SoundingColumns::Result SoundingColumns::Receive(int32_t sequence, int32_t kind,
             if (units_.pressureUnit == PressureUnit::Pascal)
                 for (float& p : column)
                     p *= 0.01f;
-            float previous = FLT_MAX;
+            float previous = std::numeric_limits<float>::max();
             for (float p : column) {
                 if (!(p < previous)) {
                     columns_[Index(kPressure)].clear();

@@ -17,19 +17,14 @@ IsoOptionDialog::IsoOptionDialog(QWidget* parent, const std::string& archivePath
     OnClick(Bind<gui::PushButton>("EditColorsButton"), [this] { EditIsoColors(); });
 }
 
-void IsoOptionDialog::SetDefaults() {
-    value_ = kUnsetFloat;
-    level_ = 0;
-}
-
 void IsoOptionDialog::ShowLevel(int level) {
     gui::SetText(transText_, Format("Transparency Level = %d ", level));
     MoveBar(transBar_, level);
 }
 
 void IsoOptionDialog::RequestOptions() {
-    gui::SetText(valueLine_, ValueText(value_, 4, true, false));
-    ShowLevel(level_);
+    gui::SetText(valueLine_, ValueText(kept_.isoValue, 4, true, false));
+    ShowLevel(kept_.transparency);
     SendRequest();
 }
 
@@ -43,22 +38,19 @@ int IsoOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
     gui::SetText(maxText_, ValueText(answer.maximum, 4, true, false));
     gui::SetText(minText_, ValueText(answer.minimum, 4, true, false));
     blockId_ = answer.colorBlockId;
-    value_ = answer.isoValue;
-    level_ = answer.transparency;
-    gui::SetText(valueLine_, ValueText(value_, 4, true, false));
-    ShowLevel(level_);
+    kept_.isoValue = answer.isoValue;
+    kept_.transparency = answer.transparency;
+    gui::SetText(valueLine_, ValueText(kept_.isoValue, 4, true, false));
+    ShowLevel(kept_.transparency);
     return 1;
 }
 
 int IsoOptionDialog::Apply() {
     const std::string text = TextOf(valueLine_);
-    value_ = IsBlank(text) ? kUnsetFloat : ReadNumber(text);
+    kept_.isoValue = IsBlank(text) ? kUnsetFloat : ReadNumber(text);
     if (transBar_)
-        level_ = Position(transBar_);
-    IsoRenderOptions record;
-    record.isoValue = value_;
-    record.transparency = level_;
-    SendOptions(record);
+        kept_.transparency = Position(transBar_);
+    SendOptions(kept_);
     return 1;
 }
 

@@ -37,12 +37,14 @@ template <class Options> void CheckCarried() {
     SCOPED_TRACE(typeid(Options).name());
     const Options options = MarkedRecord<Options>();
     ASSERT_NE(options, Options{});
-    const MsgFrame_c frame = SetOptionsCmd::Carrying(4, 17, 23, options).ToFrame();
+    SetOptionsCmd sent{.objectClass = 4, .objectId = 17, .operatorId = 23};
+    WriteOptions(sent.words, options);
+    const MsgFrame_c frame = sent.ToFrame();
     const SetOptionsCmd command = SetOptionsCmd::From(frame);
     EXPECT_EQ(command.objectClass, 4);
     EXPECT_EQ(command.objectId, 17);
     EXPECT_EQ(command.operatorId, 23);
-    EXPECT_EQ(command.Carried<Options>(), options);
+    EXPECT_EQ(ReadOptions<Options>(command.words), options);
     // The record's bytes follow the three ids; the rest of the payload stays zero.
     for (int32_t at = 12 + Options::kSize; at < SetOptionsCmd::kPayloadSize; ++at)
         ASSERT_EQ(frame.ByteAt(at), 0) << "byte " << at;

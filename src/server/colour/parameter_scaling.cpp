@@ -27,7 +27,7 @@ constexpr int kTagValues = 902;
 constexpr int kTagFlags = 903;
 // Names travel in 64-byte fields.
 constexpr size_t kNameLimit = 63;
-constexpr float kNoTop = -3.4028235e38f;
+constexpr float kNoTop = -kUnsetFloat;
 
 // The parameter table of the colour state in use, in the order parameters
 // were first scaled.

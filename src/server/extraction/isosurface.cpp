@@ -20,11 +20,12 @@
 #include "link/record_file.h"
 #include "ssclib/debug_log.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <sys/time.h>
@@ -308,8 +309,8 @@ void Isosurface::GetDataXYZ(int32_t index, float xyz[3]) {
 }
 
 void Isosurface::GetScalarRange(const char* name, float* max, float* min) {
-    *max = -3.4028235e38f;
-    *min = 3.4028235e38f;
+    *max = std::numeric_limits<float>::lowest();
+    *min = std::numeric_limits<float>::max();
     DataGrid* grid = DataGrid::Find(GetDataSetId());
     const int index = grid->FindScalarIndex(name);
     grid->GetScalarGlobalMaxMin(index, *max, *min);

@@ -20,9 +20,9 @@
 #include "ssclib/ss_error.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -261,8 +261,8 @@ void DiscreteSetOfPoints_c::GetDataXYZ(int32_t index, float xyz[3]) {
 namespace {
 
 void RangeOfFields(int count, const float* maximum, const float* minimum, float* max, float* min) {
-    *max = -FLT_MAX;
-    *min = FLT_MAX;
+    *max = std::numeric_limits<float>::lowest();
+    *min = std::numeric_limits<float>::max();
     for (int i = 0; i < count; ++i) {
         if (maximum != nullptr && FiniteData(maximum[i]))
             *max = std::fmax(*max, maximum[i]);

@@ -20,12 +20,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
 
-constexpr float kLowest = -3.4028235e38f;
-constexpr float kHighest = 3.4028235e38f;
+constexpr float kLowest = std::numeric_limits<float>::lowest();
+constexpr float kHighest = std::numeric_limits<float>::max();
 
 // The frame id the edges of a frame position are cached under: the frame's
 // own while the grid's points move, else 0.

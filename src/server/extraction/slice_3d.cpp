@@ -12,12 +12,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 namespace {
 
-constexpr float kLowest = -3.4028235e38f;
-constexpr float kHighest = 3.4028235e38f;
+constexpr float kLowest = std::numeric_limits<float>::lowest();
+constexpr float kHighest = std::numeric_limits<float>::max();
 
 float NaN() {
     return NANQ_c::NaN.f;

@@ -11,12 +11,13 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
 namespace {
 
-constexpr double kLowestDouble = -3.4028234663852886e38;
+constexpr double kLowestDouble = std::numeric_limits<float>::lowest();
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 

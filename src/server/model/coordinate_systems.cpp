@@ -7,8 +7,8 @@
 #include "sgl/sgl.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -179,8 +179,8 @@ void Coord_c::BuildFrame(double a, double b) const {
             registry.marker[v][c] = static_cast<float>(marker[v][c]);
 
     float* box = registry.box;
-    box[0] = box[2] = box[4] = -FLT_MAX;
-    box[1] = box[3] = box[5] = FLT_MAX;
+    box[0] = box[2] = box[4] = std::numeric_limits<float>::lowest();
+    box[1] = box[3] = box[5] = std::numeric_limits<float>::max();
     auto widen = [box](const float* p) {
         for (int c = 0; c < 3; ++c) {
             box[2 * c] = std::max(box[2 * c], p[c]);

@@ -11,7 +11,7 @@
 #include "link/back_messages.h"
 
 #include <algorithm>
-#include <cfloat>
+#include <limits>
 
 namespace {
 
@@ -67,8 +67,8 @@ const ssInfArray<Dataclass*>& Dataclass::All() {
 
 int Dataclass::GetBounds(float& xmax, float& xmin, float& ymax, float& ymin, float& zmax,
                          float& zmin) {
-    xmax = ymax = zmax = -FLT_MAX;
-    xmin = ymin = zmin = FLT_MAX;
+    xmax = ymax = zmax = std::numeric_limits<float>::lowest();
+    xmin = ymin = zmin = std::numeric_limits<float>::max();
     for (int i = 0; i < gridded.Count(); ++i) {
         float b[6];
         gridded[i]->GetBounds(b[0], b[1], b[2], b[3], b[4], b[5]);

@@ -175,7 +175,7 @@ ColorFields_c::~ColorFields_c() = default;
 
 std::pair<float, float> ColorFields_c::LimitsOf(const char* variable) const {
     const auto at = limits_.find(variable != nullptr ? variable : "");
-    return at != limits_.end() ? at->second : std::pair{3.4028235e38f, -3.4028235e38f};
+    return at != limits_.end() ? at->second : std::pair{kUnsetFloat, -kUnsetFloat};
 }
 
 void ColorFields_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass, int mode) {

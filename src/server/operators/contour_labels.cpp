@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -81,7 +82,7 @@ int Polyline_c::FindLabelSpan(int& start, Point3D& a, Point3D& b, Point3D& norma
     const int n = Count();
     if (static_cast<int>(lengths_.size()) < n - 1 || NormalCount() < n - 1)
         return 0;
-    float bestRatio = 3.4028235e38f;
+    float bestRatio = std::numeric_limits<float>::max();
     int bestStart = -1;
     int bestEnd = -1;
     Point3D bestSum{0, 0, 0};

@@ -28,12 +28,13 @@
 
 namespace {
 
-constexpr float kNoIsoValue = 3.4028235e38f;
 constexpr int kShadingTag = 37;
 constexpr int kBatch = 1000;
 
-bool SameSettings(const IsoOptions& a, const IsoOptions& b) {
-    return a.isoValue == b.isoValue && a.transparency == b.transparency;
+// A variable's settings that nothing has set yet: the plot then starts from the middle of the
+// variable's range.
+bool NothingSet(const IsoRenderOptions& settings) {
+    return settings.isoValue == kUnsetFloat && settings.transparency == 0;
 }
 
 // A float to an int, truncated; NaN gives 0 and values out of range the
@@ -78,7 +79,7 @@ IsoShading_c::~IsoShading_c() {
 }
 
 void IsoShading_c::Build(int mid, int half, double updateStamp, float viewStretch,
-                         const IsoOptions& settings) {
+                         const IsoRenderOptions& settings) {
     MLfree(colours);
     colours = nullptr;
     colourCount = 0;
@@ -176,9 +177,9 @@ void IsoRender_c::Disable() {
     Operator_c::Disable();
 }
 
-IsoOptions IsoRender_c::SettingsOf(const std::string& name) const {
+IsoRenderOptions IsoRender_c::SettingsOf(const std::string& name) const {
     auto found = settings_.find(name);
-    return found == settings_.end() ? IsoOptions{} : found->second;
+    return found == settings_.end() ? IsoRenderOptions{} : found->second;
 }
 
 void IsoRender_c::SetOptions(const OperatorOptionWords& words) {
@@ -186,17 +187,12 @@ void IsoRender_c::SetOptions(const OperatorOptionWords& words) {
     if (name == nullptr || *name == '\0')
         return;
     const IsoRenderOptions record = ReadOptions<IsoRenderOptions>(words);
-    IsoOptions settings;
-    settings.isoValue = record.isoValue;
-    settings.transparency = record.transparency;
-    settings_[name] = settings;
-    SetIsoColour(settings.isoValue);
+    settings_[name] = record;
+    SetIsoColour(record.isoValue);
 }
 
 void IsoRender_c::SendOptions(OperatorOptionsReply& reply) {
     IsoRenderOptionsReply answer;
-    answer.isoValue = kNoIsoValue;
-    answer.transparency = 0;
     const char* name = GetVariableName();
     if (name != nullptr && *name != '\0') {
         auto found = settings_.find(name);
@@ -294,8 +290,8 @@ void IsoRender_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass,
         }
     } unlock{ref};
 
-    IsoOptions settings = SettingsOf(variable);
-    if (SameSettings(settings, IsoOptions{})) {
+    IsoRenderOptions settings = SettingsOf(variable);
+    if (NothingSet(settings)) {
         float max = 0.0f, min = 0.0f;
         object_->GetScalarRange(variable, &max, &min);
         settings.isoValue = (min > 0.0f || max < 0.0f) ? min + (max - min) * 0.5f : 0.0f;
@@ -343,7 +339,7 @@ void IsoRender_c::SaveConfig(RecordFile_c& file, int) {
     if (!file.Includes(MacroName()))
         return;
     const char* name = GetVariableName();
-    const IsoOptions settings = SettingsOf(name ? name : "");
+    const IsoRenderOptions settings = SettingsOf(name ? name : "");
     if (!IsEnabled())
         return;
     const int counter = file.WriteBlockStart(kOperatorBlock, OperatorIsoRender);
@@ -359,7 +355,7 @@ void IsoRender_c::SaveConfig(RecordFile_c& file, int) {
 
 void IsoRender_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     int32_t on = 0;
-    float iso = kNoIsoValue;
+    float iso = kUnsetFloat;
     int32_t level = 0;
     for (;;) {
         int tag = 0, type = 0, length = 0;

@@ -16,7 +16,6 @@
 #include "sgl/sgl.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -37,9 +36,9 @@ enum ParticleRecord : int {
 // The display height of a data height above the point (x, y); the unlimited
 // clips stay unlimited.
 double DisplayHeight(const Coord_c* coord, float x, float y, float height) {
-    if (height >= FLT_MAX)
+    if (height >= kUnsetFloat)
         return std::numeric_limits<double>::infinity();
-    if (height <= -FLT_MAX)
+    if (height <= -kUnsetFloat)
         return -std::numeric_limits<double>::infinity();
     if (coord == nullptr)
         return height;

@@ -16,8 +16,8 @@
 #include "link/record_file.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -114,8 +114,8 @@ std::vector<float> ReferenceValues(const float* positions, int count, int axis,
                                    const std::array<float, 6>& box, const Coord_c& coord,
                                    bool geographic, float& maximum, float& minimum) {
     std::vector<float> values(static_cast<size_t>(count > 0 ? count : 0), NAN);
-    maximum = -FLT_MAX;
-    minimum = FLT_MAX;
+    maximum = std::numeric_limits<float>::lowest();
+    minimum = std::numeric_limits<float>::max();
     for (int i = 0; i < count; ++i) {
         const float* p = positions + 3 * static_cast<size_t>(i);
         const bool inside = p[0] <= box[0] && p[0] >= box[1] && p[1] <= box[2] && p[1] >= box[3] &&
@@ -137,8 +137,8 @@ std::vector<float> ReferenceValues(const float* positions, int count, int axis,
             if (!std::isnan(v) && v >= -45.0f && v <= 45.0f)
                 nearZero = true;
         if (!nearZero) {
-            maximum = -FLT_MAX;
-            minimum = FLT_MAX;
+            maximum = std::numeric_limits<float>::lowest();
+            minimum = std::numeric_limits<float>::max();
             for (float& v : values) {
                 if (std::isnan(v))
                     continue;
@@ -190,8 +190,8 @@ std::vector<float> RefLines_c::AxisValues(DataGrid* grid, const float* xyz, int 
         values =
             ReferenceValues(xyz, count, axis, box, *coord, geographic, maximum_[a], minimum_[a]);
     } else {
-        maximum_[a] = -FLT_MAX;
-        minimum_[a] = FLT_MAX;
+        maximum_[a] = std::numeric_limits<float>::lowest();
+        minimum_[a] = std::numeric_limits<float>::max();
     }
     return values;
 }

@@ -8,10 +8,10 @@
 #include "sgl/sgl.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -223,7 +223,7 @@ void StreamLineStore_c::AddPoint(const SGLPoint3& p, int32_t triangle) {
 float StreamLineStore_c::MinDistanceInTriangle(const float P[2], const float* Q, int32_t t,
                                                float d2, int32_t L, int32_t n,
                                                int32_t skip) const {
-    float best = FLT_MAX;
+    float best = std::numeric_limits<float>::max();
     if (!keepEntries_)
         return best;
     int32_t followLine = -1;
@@ -284,7 +284,7 @@ bool StreamLineStore_c::IsTooClose(const SGLPoint3& P, const SGLPoint3* Q, float
     queue_.clear();
     queue_.push_back(t);
     stamps_[static_cast<size_t>(t)] = stamp_;
-    float best = FLT_MAX;
+    float best = std::numeric_limits<float>::max();
     for (size_t head = 0; head < queue_.size(); ++head) {
         const int32_t current = queue_[head];
         best = std::min(best, MinDistanceInTriangle(p, qp, current, d2, L, n, skip));

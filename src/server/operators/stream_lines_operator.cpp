@@ -15,9 +15,9 @@
 #include "link/record_file.h"
 #include "sgl/sgl.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -109,8 +109,8 @@ void StreamLines_c::SetOptions(const OperatorOptionWords& words) {
 void StreamLines_c::SendOptions(OperatorOptionsReply& reply) {
     StreamOptionsReply answer;
     for (StreamComponentRange& component : answer.components) {
-        component.maximum = -FLT_MAX;
-        component.minimum = FLT_MAX;
+        component.maximum = std::numeric_limits<float>::lowest();
+        component.minimum = std::numeric_limits<float>::max();
     }
     const char* variable = Text(GetVariableName());
     StreamOptions options = UnsetStreamOptions();
@@ -134,7 +134,7 @@ void StreamLines_c::SendOptions(OperatorOptionsReply& reply) {
         }
     }
     for (StreamComponentRange& component : answer.components)
-        if (component.maximum == -FLT_MAX)
+        if (component.maximum == std::numeric_limits<float>::lowest())
             component.maximum = 0.0f;
     NormalizeStreamOptions(u, v, options);
     answer.options = options;

@@ -20,7 +20,6 @@
 #include "sgl/stroke_text.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -136,15 +135,15 @@ void Labels_c::SetOptions(const OperatorOptionWords& words) {
 void Labels_c::SendOptions(OperatorOptionsReply& reply) {
     // The limits shown are the variable's own, none without them.
     LabelOptionsReply answer;
-    answer.maximum = -FLT_MAX;
-    answer.minimum = -FLT_MAX;
+    answer.maximum = -kUnsetFloat;
+    answer.minimum = -kUnsetFloat;
     answer.options = options_;
-    answer.options.upper = FLT_MAX;
-    answer.options.lower = -FLT_MAX;
+    answer.options.upper = kUnsetFloat;
+    answer.options.lower = -kUnsetFloat;
     const char* variable = GetVariableName();
     if (variable != nullptr && variable[0] != '\0') {
         RangeOf(variable, answer.options.upper, answer.options.lower);
-        answer.minimum = FLT_MAX;
+        answer.minimum = kUnsetFloat;
         GetDataObject()->GetScalarRange(variable, &answer.maximum, &answer.minimum);
     }
     WriteOptions(reply.words, answer);
@@ -349,7 +348,7 @@ void Labels_c::SaveConfig(RecordFile_c& file, int) {
         file.WriteRecord(kRecVariable, RecordBytes, static_cast<int>(std::strlen(variable)) + 1,
                          variable);
     file.WriteRecord(kRecSize, RecordFloat, 4, &options_.size);
-    float upper = FLT_MAX, lower = -FLT_MAX;
+    float upper = kUnsetFloat, lower = -kUnsetFloat;
     RangeOf(variable, upper, lower);
     file.WriteRecord(kRecUpper, RecordFloat, 4, &upper);
     file.WriteRecord(kRecLower, RecordFloat, 4, &lower);

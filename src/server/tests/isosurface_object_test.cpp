@@ -285,7 +285,7 @@ TEST_F(IsosurfaceObjects, OptionsAnswerTheRangeTheBlockAndTheSettings) {
     words[5] = 3;
     render->SetOptions(words);
     render->SetVariableName("T");
-    EXPECT_EQ(render->SettingsOf("T").isoValue, 3.4028235e38f);
+    EXPECT_EQ(render->SettingsOf("T").isoValue, kUnsetFloat);
     render->SetOptions(words);
     OperatorOptionsReply some = reply();
     EXPECT_EQ(asFloat(some.words[0]), 48.0f);
@@ -387,7 +387,7 @@ TEST_F(IsosurfaceObjects, AShortIsoValueRecordLeavesTheSettingsUnset) {
     EXPECT_TRUE(file.ErrorFlag());
     EXPECT_EQ(render->IsEnabled(), 1);
     // Unset settings: the next drawing picks the default iso value.
-    EXPECT_EQ(render->SettingsOf("T").isoValue, 3.4028235e38f);
+    EXPECT_EQ(render->SettingsOf("T").isoValue, kUnsetFloat);
     PassRecord pass;
     render->Plot(grid, "T", pass, OperatorPreparing);
     EXPECT_FLOAT_EQ(render->SettingsOf("T").isoValue, 24.5f);

@@ -14,13 +14,14 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
 constexpr int kPickBufferSize = 500;
 constexpr int kPlaneBufferSize = 1200;
 constexpr int kCellsPerSide = 10;
-constexpr float kNoDepth = -3.4028235e38f;
+constexpr float kNoDepth = std::numeric_limits<float>::lowest();
 
 // The process-wide pick-name values.
 int32_t baseName = 0;

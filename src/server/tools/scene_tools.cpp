@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -189,7 +190,7 @@ ToolExecutedMsg* LocationTool_c::DoIt(EventData_t& event) {
 
 ToolExecutedMsg* PickTool_c::DoIt(EventData_t& event) {
     const bool listing = Server().debugFlags == kDebugFileAndLine;
-    float best = -3.4028235e38f;
+    float best = std::numeric_limits<float>::lowest();
     int chosenObject = -1, chosenElement = -1;
     PickName_c::ClearObjectOverflow();
     unsigned buffer[kPickBufferSize] = {};

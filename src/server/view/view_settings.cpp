@@ -13,8 +13,8 @@
 #include "ssclib/ss_error.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -129,8 +129,8 @@ void NoteClosedDialog(int32_t handle) {
 
 int DepthRangeOf(const SceneBox* boxes, int count, float low[3], float high[3]) {
     for (int i = 0; i < 3; ++i) {
-        low[i] = FLT_MAX;
-        high[i] = -FLT_MAX;
+        low[i] = std::numeric_limits<float>::max();
+        high[i] = std::numeric_limits<float>::lowest();
     }
     int taken = 0;
     for (int b = 0; b < count; ++b) {
@@ -319,9 +319,12 @@ void HomeView() {
         } catch (const ssError&) {
         }
     }
-    SceneBox all{-FLT_MAX, FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX, FLT_MAX};
+    SceneBox all{std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max(),
+                 std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max(),
+                 std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()};
     for (const SceneBox& box : boxes) {
-        if (!FiniteView(&box.xmax, 6) || box.xmax >= FLT_MAX / 2 || box.xmin <= -FLT_MAX / 2)
+        if (!FiniteView(&box.xmax, 6) || box.xmax >= std::numeric_limits<float>::max() / 2 ||
+            box.xmin <= std::numeric_limits<float>::lowest() / 2)
             continue;
         all.xmax = std::max(all.xmax, box.xmax);
         all.xmin = std::min(all.xmin, box.xmin);

@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cfloat>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -28,6 +29,10 @@ const char* kAutomatic = R"({"draw_bounds": 1, "draw_ticks": 1, "normal": 1, "la
     "fixed_labels": 1, "show_units": 1, "high": [3.4028235e38, 3.4028235e38, 3.4028235e38],
     "low": [3.4028235e38, 3.4028235e38, 3.4028235e38],
     "interval": [3.4028235e38, 3.4028235e38, 3.4028235e38], "label_edge": [0, 0, 1]})";
+const char* kLargeTicks = R"({"draw_bounds": 1, "draw_ticks": 1, "normal": 1, "label_size": 1.0,
+    "fixed_labels": 1, "show_units": 1, "high": [1e36, 3.4028235e38, 3.4028235e38],
+    "low": [-1e36, 3.4028235e38, 3.4028235e38], "interval": [1e35, 3.4028235e38, 3.4028235e38],
+    "label_edge": [0, 0, 1]})";
 const char* kFixed = R"({"draw_bounds": 1, "draw_ticks": 1, "normal": 0, "label_size": 1.5,
     "fixed_labels": 1, "show_units": 0, "high": [10, 20, 30], "low": [-10, -20, -30],
     "interval": [5, 10, 15], "label_edge": [2, 3, 4]})";
@@ -80,7 +85,9 @@ TEST(TickValues, AreCheckedBeforeTheyAreTaken) {
         {"", "", "", nullptr},
         {" ", "5", "", nullptr},
         {"ten", "0", "1", "TickValueError: High value must be a number"},
-        {"10", "0", "1e36", "TickValueError: Interval value is too large"},
+        {"10", "0", "1e39", "TickValueError: Interval value is too large"},
+        {"3.4028235e38", "0", "1e37", "TickValueError: High value is too large"},
+        {"1e36", "-1e36", "1e35", nullptr},
         {"10", "10", "0", nullptr},
     };
     for (const auto& c : cases) {
@@ -97,9 +104,9 @@ TEST(TickValues, AreCheckedBeforeTheyAreTaken) {
     // Blank lines stay automatic.
     std::array<float, 3> values{};
     EXPECT_FALSE(TickValueError("", "2", " ", values));
-    EXPECT_EQ(values[0], FLT_MAX);
+    EXPECT_EQ(values[0], kUnsetFloat);
     EXPECT_EQ(values[1], 2.0f);
-    EXPECT_EQ(values[2], FLT_MAX);
+    EXPECT_EQ(values[2], kUnsetFloat);
 }
 
 TEST_F(BoundsTest, FillsFromTheSelectedBox) {
@@ -144,7 +151,7 @@ TEST_F(BoundsTest, ApplyOnDefaultsKeepsTicksAutomatic) {
     const QJsonObject options = sent[1]["options"].toObject();
     for (const char* field : {"high", "low", "interval"})
         for (const QJsonValue& value : options[field].toArray())
-            EXPECT_FLOAT_EQ(static_cast<float>(value.toDouble()), FLT_MAX) << field;
+            EXPECT_FLOAT_EQ(static_cast<float>(value.toDouble()), kUnsetFloat) << field;
     EXPECT_EQ(options["label_edge"].toArray(), (QJsonArray{0, 0, 1}));
     EXPECT_EQ(options["normal"].toInt(), 1);
     EXPECT_DOUBLE_EQ(options["label_size"].toDouble(), 1.0);
@@ -171,7 +178,26 @@ TEST_F(BoundsTest, TypedTicksAreStoredPerAxisAndRefusalsKeepTheDialogOpen) {
     EXPECT_DOUBLE_EQ(options["high"].toArray()[0].toDouble(), 100.0);
     EXPECT_DOUBLE_EQ(options["interval"].toArray()[0].toDouble(), 25.0);
     EXPECT_FLOAT_EQ(static_cast<float>(options["interval"].toArray()[1].toDouble()), 0.2f);
-    EXPECT_FLOAT_EQ(static_cast<float>(options["high"].toArray()[2].toDouble()), FLT_MAX);
+    EXPECT_FLOAT_EQ(static_cast<float>(options["high"].toArray()[2].toDouble()), kUnsetFloat);
+}
+
+TEST_F(BoundsTest, LargeTicksThatAreSetShowAndSurviveApply) {
+    Announce(boxes, 1, 13, "Wide grid", kLargeTicks);
+    dialog->Find<gui::ListBox>("BoundsSelectList")->setCurrentRow(2);
+    char high[64];
+    std::snprintf(high, sizeof high, "%f", static_cast<double>(1e36f));
+    EXPECT_EQ(gui::TextOf(Line("HighEditLine")), high);
+    EXPECT_NE(gui::TextOf(Line("IntervalEditLine")), " ");
+    Box("YCheckBox")->click();
+    EXPECT_EQ(gui::TextOf(Line("HighEditLine")), " ");
+    EXPECT_EQ(dialog->ApplyPressed(), 1);
+    const std::vector<QJsonObject> sent = log->Decoded(BoundsOptionsCmd::kType);
+    ASSERT_EQ(sent.size(), 3u);
+    const QJsonObject options = sent[2]["options"].toObject();
+    EXPECT_FLOAT_EQ(static_cast<float>(options["high"].toArray()[0].toDouble()), 1e36f);
+    EXPECT_FLOAT_EQ(static_cast<float>(options["low"].toArray()[0].toDouble()), -1e36f);
+    EXPECT_FLOAT_EQ(static_cast<float>(options["interval"].toArray()[0].toDouble()), 1e35f);
+    EXPECT_FLOAT_EQ(static_cast<float>(options["high"].toArray()[1].toDouble()), kUnsetFloat);
 }
 
 TEST_F(BoundsTest, RaiseDropsEditsThatWereNotApplied) {
@@ -227,10 +253,10 @@ TEST_F(BoundsTest, ServerMessagesKeepTheListInStep) {
     EXPECT_EQ(gui::TextOf(Line("HighEditLine")), "10.000000");
     // A box laid out anew replaces both copies; unknown sub-types and ids change nothing.
     Announce(boxes, 3, 12, "Stations", kAutomatic);
-    EXPECT_EQ(boxes.Applied()[0].options.high[0], FLT_MAX);
+    EXPECT_EQ(boxes.Applied()[0].options.high[0], kUnsetFloat);
     Announce(boxes, 3, 99, "Nobody", kFixed);
     Announce(boxes, 7, 12, "Stations", kFixed);
-    EXPECT_EQ(boxes.Edited()[0].options.high[0], FLT_MAX);
+    EXPECT_EQ(boxes.Edited()[0].options.high[0], kUnsetFloat);
     Announce(boxes, 1, 13, "Third", kFixed);
     EXPECT_EQ(dialog->Find<gui::ListBox>("BoundsSelectList")->count(), 2);
     EXPECT_TRUE(log->Frames().empty());

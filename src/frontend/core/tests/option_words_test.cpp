@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,23 +33,27 @@ TEST(OptionWords, AWholeNumberHasNothingAfterIt) {
     EXPECT_FALSE(ReadWholeNumber("x5"));
 }
 
-TEST(OptionWords, ARepliesWordsAndTextsAreReadWithinTheBlock) {
-    std::vector<unsigned char> bytes(OptionReply::kBytes, 'a');
-    int32_t seven = 7;
+TEST(OptionWords, ARepliesRecordsAreReadWithinTheBlock) {
+    std::vector<unsigned char> bytes(OptionReply::kBytes + 16, 'a');
+    // Bytes past the block are not taken; a text that fills its field ends at the field.
+    const OptionReply full(bytes.data(), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(full.Read<ColorFieldOptionsReply>().variable, std::string(64, 'a'));
+    // A short reply reads as zero after its end.
+    EXPECT_EQ(OptionReply(bytes.data(), 12).Read<ColorFieldOptionsReply>().variable, "aaaa");
+
+    const int32_t seven = 7;
     std::memcpy(bytes.data() + 8, &seven, 4);
     const OptionReply reply(bytes.data(), static_cast<int32_t>(bytes.size()));
-    EXPECT_EQ(reply.Int(2), 7);
-    // A field that runs past the block ends at the block.
-    EXPECT_EQ(reply.Text(OptionReply::kBytes - 3, 257), "aaa");
-    EXPECT_EQ(reply.Text(OptionReply::kBytes, 10), "");
-    EXPECT_EQ(reply.Int(OptionReply::kWords), 0);
-    EXPECT_EQ(reply.Int(-1), 0);
-
-    // A short reply reads as zero after its end.
-    const OptionReply shortReply(bytes.data(), 12);
-    EXPECT_NE(shortReply.Int(2), 0);
-    EXPECT_EQ(shortReply.Int(3), 0);
-    EXPECT_EQ(shortReply.Text(12, 20), "");
+    const DrapeMapPart part = reply.Read<DrapeMapPart>();
+    EXPECT_EQ(part.count, 7);
+    EXPECT_EQ(part.mapId, 0x61616161);
+    const DrapeMapPart shortPart = OptionReply(bytes.data(), 12).Read<DrapeMapPart>();
+    EXPECT_EQ(shortPart.lineWidth, 0x61616161);
+    EXPECT_EQ(shortPart.count, 7);
+    EXPECT_EQ(shortPart.mapId, 0);
+    EXPECT_EQ(FieldText(shortPart.name), "");
+    // Nothing at all reads as zero.
+    EXPECT_EQ(OptionReply(nullptr, 40).Read<DrapeMapPart>().part, 0);
 }
 
 } // namespace

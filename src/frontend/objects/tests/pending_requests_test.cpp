@@ -23,7 +23,7 @@ public:
     int ReceiveOptions(int32_t, const OptionReply& reply) override {
         if (throwOnReply)
             throw std::runtime_error("handler failed");
-        received.push_back(reply.Int(0));
+        received.push_back(reply.Read<DrapeMapPart>().lineWidth);
         return finishes;
     }
     std::vector<int32_t> received;

@@ -537,7 +537,7 @@ struct QueryOptionsCmd {
 };
 
 // 43: the option record of an operator, laid out by its kind (operator_options.h), in its option
-// words; the words after the record are zero.
+// words; the words after the record are zero. WriteOptions fills them and ReadOptions reads them.
 struct SetOptionsCmd {
     QUOR_MESSAGE(SetOptionsCmd, 43, 744);
     int32_t objectClass = 0;
@@ -546,19 +546,6 @@ struct SetOptionsCmd {
     OptionWords words{};
     QUOR_FIELDS(QUOR_FIELD(objectClass, 0), QUOR_FIELD(objectId, 4), QUOR_FIELD(operatorId, 8),
                 QUOR_FIELD(words, 12))
-
-    // The command of an operator carrying an option record of its kind.
-    template <OperatorOptionRecord Options>
-    static SetOptionsCmd Carrying(int32_t objectClass, int32_t objectId, int32_t operatorId,
-                                  const Options& options) {
-        SetOptionsCmd command{objectClass, objectId, operatorId, {}};
-        WriteOptions(command.words, options);
-        return command;
-    }
-    // The option record carried, read as the operator's kind lays it out.
-    template <OperatorOptionRecord Options> Options Carried() const {
-        return ReadOptions<Options>(words);
-    }
 };
 
 // The macro requests of command 44.

@@ -75,8 +75,8 @@ struct BoundsOptionRecord {
 };
 
 // The options a bounds box starts from: box, ticks, normal ticks, fixed labels and units on,
-// label size 1, automatic tick values (FLT_MAX: the box chooses round ones) and the labelled edges
-// 0, 0 and 1 of x, y and z.
+// label size 1, automatic tick values (kUnsetFloat: the box chooses round ones) and the labelled
+// edges 0, 0 and 1 of x, y and z.
 BoundsOptionRecord DefaultBoundsOptions();
 
 // One slot of a parameter's value scale: a value and whether the slot is set.

@@ -39,13 +39,6 @@ public:
     // From whole words, for replies built by hand.
     static OptionReply FromWords(const int32_t* words, int32_t count);
 
-    int32_t Int(int32_t word) const;
-    float Float(int32_t word) const { return WordFloat(Int(word)); }
-    // The text of a field of `size` bytes at `byteOffset`, up to its first zero byte, the end of
-    // the field or the end of the block.
-    std::string Text(int32_t byteOffset, int32_t size) const;
-    // Copies `size` bytes from `byteOffset` (zero beyond the block).
-    void Copy(int32_t byteOffset, void* out, int32_t size) const;
     // The answer record of an operator's kind (link/operator_options.h), from the block's start.
     template <OptionWordsRecord Record> Record Read() const {
         static_assert(Record::kSize <= kBytes);

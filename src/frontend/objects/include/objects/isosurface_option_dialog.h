@@ -13,22 +13,20 @@ public:
 
     void Raise() override;
     void Cancel() override { Close(); }
-    void SetDefaults() override;
+    void SetDefaults() override { kept_ = IsoRenderOptions(); }
     int ReceiveOptions(int32_t tag, const OptionReply& options) override;
     int Apply() override;
 
     void RequestOptions();
     void EditIsoColors();
 
-    float Value() const { return value_; }
-    int32_t Level() const { return level_; }
+    const IsoRenderOptions& Kept() const { return kept_; }
     int32_t ColorBlockId() const { return blockId_; }
 
 private:
     void ShowLevel(int level);
 
-    float value_ = kUnsetFloat;
-    int32_t level_ = 0;
+    IsoRenderOptions kept_;
     int32_t blockId_ = -1;
     gui::TextBox* maxText_ = nullptr;
     gui::TextBox* minText_ = nullptr;

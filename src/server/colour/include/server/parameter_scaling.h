@@ -95,6 +95,6 @@ private:
     float lower_ = 0.0f;
     ScaleColorBlock_c* block_;
     size_t cursor_ = 0;
-    float previousTop_ = -3.4028235e38f;
+    float previousTop_ = -kUnsetFloat;
     int bandsDone_ = 0;
 };

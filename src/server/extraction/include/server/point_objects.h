@@ -54,7 +54,7 @@ public:
 
     void GetDataXYZ(int32_t index, float xyz[3]) override;
     // The scalar's (vector's) largest and smallest finite value over all
-    // points and frames; -FLT_MAX and FLT_MAX when it has none.
+    // points and frames; the lowest and the largest float when it has none.
     void GetScalarRange(const char* name, float* max, float* min) override;
     void GetVectorRange(const char* name, float* max, float* min) override;
     float* AcquireXYZ(int key, int frame) override;

@@ -43,6 +43,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 
 class DataFile;
@@ -91,10 +92,10 @@ static_assert(sizeof(ArbSliceData_t) == 96);
 // starts and ends at point 0, and its extremes in x and y.
 struct SliceOutline_t {
     int32_t count = 0;
-    float xmax = -3.4028235e38f;
-    float xmin = 3.4028235e38f;
-    float ymax = -3.4028235e38f;
-    float ymin = 3.4028235e38f;
+    float xmax = std::numeric_limits<float>::lowest();
+    float xmin = std::numeric_limits<float>::max();
+    float ymax = std::numeric_limits<float>::lowest();
+    float ymin = std::numeric_limits<float>::max();
     // count points follow the record in the same block.
     SGLPoint3* Points() { return reinterpret_cast<SGLPoint3*>(this + 1); }
 };

@@ -32,7 +32,7 @@ public:
     static const ssInfArray<Dataclass*>& All();
 
     // The merged bounds of the gridded data sets; returns their number. With
-    // none, every maximum is -3.4028235e38 and every minimum 3.4028235e38.
+    // none, every maximum is the lowest float and every minimum the largest.
     int GetBounds(float& xmax, float& xmin, float& ymax, float& ymin, float& zmax, float& zmin);
 
     int32_t GetType() const { return type_; }

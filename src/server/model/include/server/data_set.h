@@ -8,9 +8,9 @@
 #include "ssclib/ref_ptr.h"
 #include "ssclib/ss_string.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 // A data set is one scheme of a loaded data file as the server holds it: its
 // kind, name, data class and data file, its scalar and vector variables, its
@@ -31,8 +31,9 @@ class RecordFile_c;
 // Bounds of points in cube coordinates; empty (each maximum below its
 // minimum) until a point widens them.
 struct CubeBounds {
-    float xmax = -FLT_MAX, xmin = FLT_MAX, ymax = -FLT_MAX, ymin = FLT_MAX, zmax = -FLT_MAX,
-          zmin = FLT_MAX;
+    float xmax = std::numeric_limits<float>::lowest(), xmin = std::numeric_limits<float>::max(),
+          ymax = std::numeric_limits<float>::lowest(), ymin = std::numeric_limits<float>::max(),
+          zmax = std::numeric_limits<float>::lowest(), zmin = std::numeric_limits<float>::max();
     void Widen(float x, float y, float z) {
         xmax = std::fmax(xmax, x);
         xmin = std::fmin(xmin, x);

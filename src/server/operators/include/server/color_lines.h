@@ -11,6 +11,7 @@
 #include "server/scaled_plot_operator.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 class ColorScale_c;
@@ -30,8 +31,8 @@ public:
 private:
     int dirty_ = 1;
     ColorLineOptions snapshot_;
-    float maximum_ = -3.4028235e38f;
-    float minimum_ = 3.4028235e38f;
+    float maximum_ = std::numeric_limits<float>::lowest();
+    float minimum_ = std::numeric_limits<float>::max();
     int colourRevision_ = -1;
     int scaleRevision_ = -1;
     double updateTime_ = -1.0;

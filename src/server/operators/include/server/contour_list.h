@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -176,9 +177,9 @@ private:
 
     double stamp_ = -1.0;
     ContourOptions options_;
-    float maximum_ = -3.4028235e38f;
-    float minimum_ = 3.4028235e38f;
-    float stretch_ = 3.4028235e38f;
+    float maximum_ = std::numeric_limits<float>::lowest();
+    float minimum_ = std::numeric_limits<float>::max();
+    float stretch_ = std::numeric_limits<float>::max();
     int32_t digits_ = 0;
     float labelHeight_ = 0;
     float labelUnit_ = 0;

@@ -11,17 +11,13 @@
 #include "server/memory_handles.h"
 #include "server/operators.h"
 
+#include "link/operator_options.h"
+
 #include <map>
 #include <string>
 
 class DataGrid;
 class Isosurface;
-
-// The settings of one variable; {3.4028235e38, 0} stands for none.
-struct IsoOptions {
-    float isoValue = 3.4028235e38f;
-    int32_t transparency = 0;
-};
 
 // The colour indices of one surface, one per vertex.
 class IsoShading_c : public MLObject_c {
@@ -31,13 +27,13 @@ public:
 
     // Shades every vertex by the vertical part of its normal, mid + half for
     // a normal straight up, mid - half straight down.
-    void Build(int mid, int half, double stamp, float stretch, const IsoOptions& settings);
+    void Build(int mid, int half, double stamp, float stretch, const IsoRenderOptions& settings);
     void Draw();
     void DrawForPick();
 
     Isosurface* object_;
     double stamp = 0.0;
-    float isoValue = 3.4028235e38f;
+    float isoValue = kUnsetFloat;
     int32_t transparency = 0;
     float stretch = 0.0f;
     int fillCounter = -1;
@@ -68,16 +64,16 @@ public:
     void SetIsoColour(float iso);
     void SetIsoColour(DataGrid& grid, float iso);
 
-    // The settings of a variable ({3.4028235e38, 0} when none).
-    IsoOptions SettingsOf(const std::string& name) const;
-    void SetSettings(const std::string& name, const IsoOptions& settings) {
+    // The settings of a variable (the record's defaults, iso value not set, when none).
+    IsoRenderOptions SettingsOf(const std::string& name) const;
+    void SetSettings(const std::string& name, const IsoRenderOptions& settings) {
         settings_[name] = settings;
     }
 
 private:
     Isosurface* object_;
     ArrayCache_c shading_{64};
-    std::map<std::string, IsoOptions> settings_;
+    std::map<std::string, IsoRenderOptions> settings_;
 };
 
 // Makes the rendering operator of an isosurface; named in the table of

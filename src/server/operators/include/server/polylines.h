@@ -7,6 +7,7 @@
 // lines are pooled between builds so that their buffers are reused.
 // Main thread only.
 
+#include "link/field_range.h"
 #include "sgl/sgl.h"
 
 #include <cstddef>
@@ -32,8 +33,8 @@ inline Point3D operator*(const Point3D& a, float k) {
 }
 float PointLength(const Point3D& a);
 
-// The point that stands for "no point" (the largest float in all three).
-inline constexpr Point3D kNoPoint = {3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
+// The point that stands for "no point" (the "not set" marker in all three).
+inline constexpr Point3D kNoPoint = {kUnsetFloat, kUnsetFloat, kUnsetFloat};
 
 // A sequence of points kept contiguous, with room at both ends so that
 // appending and prepending both cost constant time on average: the buffer

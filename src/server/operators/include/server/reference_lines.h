@@ -28,8 +28,8 @@ std::vector<int> ReferenceLineAxes(int sliceKind, float a, float b, float c);
 // a geographic system): NaN outside the box {xmax, xmin, ymax, ymin, zmax,
 // zmin} (display coordinates). Longitudes of a range that crosses the 180
 // degree meridian are kept in one piece (negative ones take 360 more).
-// maximum and minimum receive the range of the values (-FLT_MAX and FLT_MAX
-// when no vertex has one).
+// maximum and minimum receive the range of the values (the lowest and the
+// largest float when no vertex has one).
 std::vector<float> ReferenceValues(const float* positions, int count, int axis,
                                    const std::array<float, 6>& box, const Coord_c& coord,
                                    bool geographic, float& maximum, float& minimum);

@@ -12,6 +12,7 @@
 #include "server/shape_glyphs.h"
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,16 +23,17 @@ class DataSet;
 // What a glyph set was built from; a change of any of it rebuilds the set.
 struct ShapeBuildKey {
     ShapeOptions options;
-    float maximum = -3.4028235e38f;
-    float minimum = 3.4028235e38f;
+    float maximum = std::numeric_limits<float>::lowest();
+    float minimum = std::numeric_limits<float>::max();
     int sizeIndex = -1;
     int transparencyIndex = -1;
-    float sizeRange[2] = {-3.4028235e38f, 3.4028235e38f};
-    float transparencyRange[2] = {-3.4028235e38f, 3.4028235e38f};
+    float sizeRange[2] = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()};
+    float transparencyRange[2] = {std::numeric_limits<float>::lowest(),
+                                  std::numeric_limits<float>::max()};
     int colourRevision = -1;
     int scaleRevision = -1;
     double updateTime = -1.0;
-    float stretch = -3.4028235e38f;
+    float stretch = std::numeric_limits<float>::lowest();
 };
 
 class ShapeData_c : public MLObject_c {
