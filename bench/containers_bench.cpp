@@ -34,5 +34,3 @@ static void LookUpStringKeys(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
 }
 BENCHMARK(LookUpStringKeys);
-
-BENCHMARK_MAIN();

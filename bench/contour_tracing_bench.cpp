@@ -18,6 +18,7 @@
 #include "testing/test_support.h"
 
 #include "program_runs.h"
+#include "run_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -424,6 +425,8 @@ BENCHMARK(BM_LabelPlacement)
 // With --fresh <field> <levels> <fill>: one build in this new process, and
 // its processor seconds, lines and points on standard output.
 int main(int argc, char** argv) {
+    if (!bench::EnterRunFolder(argc, argv))
+        return 1;
     if (argc == 5 && std::strcmp(argv[1], "--fresh") == 0) {
         const auto field = static_cast<Field>(std::atoi(argv[2]));
         const Slice& slice = TheSlice(field);

@@ -560,5 +560,3 @@ BENCHMARK(BM_BareOSMesa)
     ->UseRealTime();
 
 } // namespace
-
-BENCHMARK_MAIN();

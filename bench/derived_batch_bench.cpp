@@ -230,5 +230,3 @@ BENCHMARK(BM_CdoExpr)->Apply(OneAndAllCores);
 BENCHMARK(BM_Ncap2)->Apply(OneCore);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -184,5 +184,3 @@ BENCHMARK_CAPTURE(BM_Numexpr, WindSpeed, "WindSpeed")->Apply(OneAndAllThreads)->
 BENCHMARK_CAPTURE(BM_Numexpr, Anomaly, "Anomaly")->Apply(OneAndAllThreads)->UseManualTime();
 
 } // namespace
-
-BENCHMARK_MAIN();

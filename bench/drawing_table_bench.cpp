@@ -123,5 +123,3 @@ void Snapshot(benchmark::State& state) {
 BENCHMARK(TableTriangles)->Args({800, 600})->Args({1600, 1200})->Unit(benchmark::kMillisecond);
 BENCHMARK(BareTriangles)->Args({800, 600})->Args({1600, 1200})->Unit(benchmark::kMillisecond);
 BENCHMARK(Snapshot)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

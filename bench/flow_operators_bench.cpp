@@ -145,5 +145,3 @@ void ArrowsOverPoints(benchmark::State& state) {
 BENCHMARK(ArrowsOverPoints)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

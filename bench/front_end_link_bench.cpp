@@ -208,5 +208,3 @@ void BM_QueueWhileTheServerDraws(benchmark::State& state) {
 BENCHMARK(BM_QueueWhileTheServerDraws)->MinTime(3.0)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -73,4 +73,3 @@ void PROJStereographic(benchmark::State& state) {
 
 BENCHMARK(CubeMapping)->Unit(benchmark::kMillisecond);
 BENCHMARK(PROJStereographic)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();

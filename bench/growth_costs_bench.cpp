@@ -246,5 +246,3 @@ BENCHMARK(BM_AddScheme)->Arg(1)->Arg(200)->Iterations(10)->Unit(benchmark::kMicr
 BENCHMARK(BM_FrameOfScheme)->Arg(1)->Arg(200)->Iterations(50)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -93,5 +93,3 @@ BENCHMARK(ArbitraryPlaneLocation)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(ArbitraryPlaneValues)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
-
-BENCHMARK_MAIN();

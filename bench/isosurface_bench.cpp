@@ -214,5 +214,3 @@ BENCHMARK(BM_MeshIsosurface)->Apply(MeshCases);
 BENCHMARK(BM_MeshIsosurface)->Name("BM_MeshIsosurfaceFresh")->Apply(MeshCases)->Iterations(1);
 
 } // namespace
-
-BENCHMARK_MAIN();

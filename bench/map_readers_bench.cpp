@@ -10,6 +10,7 @@
 #include "maplib/dlgmap.h"
 
 #include "program_runs.h"
+#include "run_folder.h"
 #include "testing/test_support.h"
 
 #include <benchmark/benchmark.h>
@@ -267,6 +268,8 @@ BENCHMARK(BM_CoastlineDrape)->Unit(benchmark::kMillisecond);
 // With --fresh <file>: one read in this new process, and its processor
 // seconds and points on standard output.
 int main(int argc, char** argv) {
+    if (!bench::EnterRunFolder(argc, argv))
+        return 1;
     if (argc == 3 && std::strcmp(argv[1], "--fresh") == 0) {
         const double start = bench::ProcessSeconds();
         const size_t points = ReadPoints(argv[2]);

@@ -150,5 +150,3 @@ BENCHMARK(BM_PlainNetCDFFrame)->Iterations(12)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibraryFrameWithMaxMins)->Iterations(12)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -108,5 +108,3 @@ void PurgeOne(benchmark::State& state) {
 BENCHMARK(PurgeOne)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -8,10 +8,10 @@
 // size over its whole run, the wall time per frame (from the step to the
 // picture's end, back-message 29), the pop-ups it raised and its exit code.
 //
-// The data set is written once per run of the program into a scratch folder
-// (QUOR_BENCH_SCRATCH, else the system's temporary folder), which is removed
-// at the end. Run from the build's bench folder under an X display, with
-// room for the data set in the scratch folder:
+// The data set is written once per run of the program into the run's folder
+// (made in QUOR_BENCH_SCRATCH, else in the system's temporary folder), which
+// is removed at the end. Run from the build's bench folder under an X display, with
+// room for the data set where the run's folder is made:
 //   QUOR_BENCH_SCRATCH=/some/roomy/folder
 //   xvfb-run -a -s "-screen 0 1280x1024x24" bench/memory_limit_bench
 
@@ -24,6 +24,7 @@
 #include "ssclib/debug_log.h"
 
 #include "program_runs.h"
+#include "run_folder.h"
 #include "scene_records.h"
 
 #include <benchmark/benchmark.h>
@@ -135,12 +136,9 @@ bool WriteScene(const std::string& dataFile, const std::string& path) {
 class Scratch {
 public:
     Scratch() {
-        const char* root = std::getenv("QUOR_BENCH_SCRATCH");
-        const std::filesystem::path base =
-            root && *root ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
-        folder_ =
-            (base / ("quor-memory-bench-" + std::to_string(QCoreApplication::applicationPid())))
-                .string();
+        folder_ = (std::filesystem::temp_directory_path() /
+                   ("quor-memory-bench-" + std::to_string(QCoreApplication::applicationPid())))
+                      .string();
         std::filesystem::create_directories(folder_);
         const std::string maker = std::string(QUOR_BINARY_DIR) + "/data/sample/tolix_frames_sample";
         if (bench::RunProgram({maker, folder_ + "/Frames", std::to_string(kNx), std::to_string(kNy),
@@ -316,6 +314,8 @@ BENCHMARK(BM_SteppedLargeFrames)
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!bench::EnterRunFolder(argc, argv))
+        return 1;
     RootFolder = QUOR_BINARY_DIR;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

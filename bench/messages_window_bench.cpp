@@ -9,6 +9,8 @@
 
 #include "core/messages.h"
 
+#include "run_folder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -77,6 +79,8 @@ BENCHMARK(BM_BurstOfLinesInOneTick)
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!bench::EnterRunFolder(argc, argv))
+        return 1;
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);

@@ -72,7 +72,7 @@ private:
 // One data set (id 1) that every object is attached to.
 void InstallDataSet() {
     ObjectDataSetServices services{};
-    services.kind = [](int32_t) { return int32_t{1}; };
+    services.kind = [](int32_t) { return DataSetKind::Gridded; };
     services.attachObject = [](int32_t, DataObject_c*) {};
     services.detachObject = [](int32_t, DataObject_c*) {};
     services.currentFrameId = [](int32_t, const char*, int32_t) { return int32_t{0}; };
@@ -194,5 +194,3 @@ void BM_ClickPick(benchmark::State& state) {
 BENCHMARK(BM_ClickPick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -142,5 +142,3 @@ void BM_PlainReferenceLoop(benchmark::State& state) {
 BENCHMARK(BM_PlainReferenceLoop);
 
 } // namespace
-
-BENCHMARK_MAIN();

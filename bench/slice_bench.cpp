@@ -227,5 +227,3 @@ void TenIndexSlicesHundredFrames(benchmark::State& state) {
 BENCHMARK(TenIndexSlicesHundredFrames)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

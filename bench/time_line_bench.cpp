@@ -224,4 +224,3 @@ BENCHMARK(TimeLineArrivalsAtFrame)
     ->Apply(Frames)
     ->Iterations(1);
 BENCHMARK(StdMapArrivalsAtFrame)->Name("StdMapArrivalsAtFrameFresh")->Apply(Frames)->Iterations(1);
-BENCHMARK_MAIN();

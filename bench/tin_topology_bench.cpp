@@ -52,5 +52,3 @@ BENCHMARK(MeshTopology)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(EdgeMapReference)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
-
-BENCHMARK_MAIN();

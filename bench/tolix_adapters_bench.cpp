@@ -206,5 +206,3 @@ BENCHMARK(FirstViewOfFrames)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CachedViewsOfFrames)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -99,5 +99,3 @@ void BM_ColorScaleWithPoints(benchmark::State& state) {
 BENCHMARK(BM_ColorScaleWithPoints)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

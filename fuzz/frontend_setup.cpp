@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QListWidget>
 #include <QWidget>
 
@@ -139,10 +140,13 @@ void ResetFrontEnd() {
     TimeZoneSetting = TimeZoneSetting_t{};
     StartupSettings = StartupSettings_t{};
     TakeConfigErrorsToShow();
-    // What the event loop would do between two inputs: repaint what the last one changed and
+    // What the event loop would do between two inputs: hand on what the window system queued
+    // (the activation of a window the last input raised), repaint what that input changed and
     // delete the widgets it let go. Nothing else runs that loop here, and what waits for it
-    // would pile up from input to input. Timers are left alone: an input does the same whatever
-    // time it takes.
+    // would pile up from input to input. Timers and sockets are left alone: an input does the
+    // same whatever time it takes.
+    QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers |
+                                    QEventLoop::ExcludeSocketNotifiers);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

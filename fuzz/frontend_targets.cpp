@@ -159,11 +159,12 @@ int Sounding(const uint8_t* data, size_t size) {
     if (size < 6)
         return 0;
     SoundingUnits units;
-    units.pressureUnit = data[0] % 3;
-    units.temperatureKind = data[1] % 3;
-    units.temperatureUnit = data[2] % 6;
-    units.moistureKind = data[3] % 7;
-    units.moistureUnit = data[4] % 10;
+    // Each number from 0 to the largest of its set, named or not.
+    units.pressureUnit = static_cast<PressureUnit>(data[0] % 3);
+    units.temperatureKind = static_cast<TemperatureKind>(data[1] % 3);
+    units.temperatureUnit = static_cast<SoundingUnit>(data[2] % 6);
+    units.moistureKind = static_cast<MoistureKind>(data[3] % 7);
+    units.moistureUnit = static_cast<SoundingUnit>(data[4] % 10);
     const bool morning = data[5] & 1;
     const int width = 200 + (data[5] >> 1) * 8;
     size_t at = 6;

@@ -210,18 +210,18 @@ void ResetServerScene() {
 
 std::vector<int32_t> LoadSampleScene() {
     std::vector<int32_t> ids(9, -1);
-    LoadDataFile({4, sceneHeader, 1});
+    LoadDataFile({kFileTolix, sceneHeader, 1});
     const ssInfArray<DataSet*>& sets = DataSet::All();
     DataSet* grid = nullptr;
     for (int i = 0; i < sets.Count(); ++i) {
         DataSet* set = sets[i];
-        const int32_t kind = set->GetKind();
-        if (kind == 1 && ids[1] < 0) {
+        const DataSetKind kind = set->GetKind();
+        if (kind == DataSetKind::Gridded && ids[1] < 0) {
             ids[1] = set->GetId();
             grid = set;
-        } else if (kind == 4 && ids[3] < 0) {
+        } else if (kind == DataSetKind::TIN && ids[3] < 0) {
             ids[3] = set->GetId();
-        } else if (kind != 1 && kind != 4 && ids[2] < 0) {
+        } else if (kind != DataSetKind::Gridded && kind != DataSetKind::TIN && ids[2] < 0) {
             ids[2] = set->GetId();
         }
     }

@@ -4,16 +4,21 @@
 #include "fuzz_targets.h"
 
 #include "controls/controls_unit.h"
+#include "controls/frame_dialog.h"
 #include "objects/object_entries.h"
+#include "objects/operator_selectors.h"
 
 #include "link/back_messages.h"
 #include "link/message_frame.h"
 #include "platform/private_folder.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +92,38 @@ TEST(BackMessageTarget, WhatWaitsForTheEventLoopIsDoneBeforeTheNextInput) {
     ASSERT_EQ(quor_fuzz::BackMessages(nullptr, 0), 0);
     EXPECT_EQ(receiver.received, 1);
     EXPECT_TRUE(released.isNull());
+    platform::RemovePrivateFolder(quor_fuzz::FrontEnd());
+}
+
+// What the window system queues for the windows an input shows and raises (their exposure, their
+// activation) is handed on before the next input, as the event loop would: left in the queue, it
+// grew with every input that raised a window.
+TEST(BackMessageTarget, AWindowAnInputRaisesIsActivatedBeforeTheNextInput) {
+    std::vector<uint8_t> frameTime; // shows and raises the frame dialog
+    TimeRangeMsg range;
+    range.current = 86400.0;
+    Append(frameTime, range);
+    std::vector<uint8_t> colourBar; // raises the colour bar's operator selector
+    ColorBarRequestMsg request;
+    request.objectId = 30;
+    Append(colourBar, request);
+    ASSERT_EQ(quor_fuzz::BackMessages(nullptr, 0), 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const struct {
+            const std::vector<uint8_t>& input;
+            QWidget* window;
+        } raised[] = {{frameTime, TheFrameDialog()}, {colourBar, ColorbarSelector()}};
+        for (const auto& [input, window] : raised) {
+            ASSERT_NE(window, nullptr);
+            ASSERT_EQ(quor_fuzz::BackMessages(input.data(), input.size()), 0);
+            ASSERT_TRUE(window->isVisible());
+            ASSERT_EQ(quor_fuzz::BackMessages(nullptr, 0), 0);
+            EXPECT_EQ(QApplication::activeWindow(), window) << window->windowTitle().toStdString();
+            ASSERT_NE(window->windowHandle(), nullptr);
+            EXPECT_TRUE(window->windowHandle()->isExposed());
+        }
+    }
     platform::RemovePrivateFolder(quor_fuzz::FrontEnd());
 }
 

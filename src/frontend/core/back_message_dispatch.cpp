@@ -87,7 +87,8 @@ BackMessageReceivers CoreBackMessageReceivers() {
     });
     core.Subscribe<NewDataSetMsg>([](const NewDataSetMsg& dataSet) {
         if (DataTreeWindow* tree = DataTree())
-            tree->AddDataSet(dataSet.classId, dataSet.dataSetId, dataSet.name, dataSet.kind);
+            tree->AddDataSet(dataSet.classId, dataSet.dataSetId, dataSet.name,
+                             static_cast<DataSetMessageKind>(dataSet.kind));
     });
     core.Subscribe<NewScalarMsg>([](const NewScalarMsg& scalar) {
         // The record id names the scalar; the element code holds the bits the operator rows test.

@@ -149,7 +149,7 @@ void DataTreeDialog::AddClass(int32_t fileId, int32_t classId, const std::string
 }
 
 void DataTreeDialog::AddDataSet(int32_t classId, int32_t dataSetId, const std::string& name,
-                                int32_t kind) {
+                                DataSetMessageKind kind) {
     auto* sets = dynamic_cast<DataSetList_c*>(DL_FindDataSetList(files_.get(), classId));
     if (!sets)
         return;

@@ -249,29 +249,36 @@ void SkewDialog::FillVariableLists() {
 
 int SkewDialog::Apply() {
     SoundingUnits units = units_;
-    units.pressureUnit = On("PressureMbButton") ? 1 : 2;
+    units.pressureUnit = On("PressureMbButton") ? PressureUnit::Millibar : PressureUnit::Pascal;
     auto unitOf = [this](const char* c, const char* k, const char* f) {
-        return On(c) ? 3 : On(k) ? 4 : On(f) ? 5 : 3;
+        return On(c)   ? SoundingUnit::Celsius
+               : On(k) ? SoundingUnit::Kelvin
+               : On(f) ? SoundingUnit::Fahrenheit
+                       : SoundingUnit::Celsius;
     };
     if (On("TempButton")) {
-        units.temperatureKind = 1;
+        units.temperatureKind = TemperatureKind::Temperature;
         units.temperatureUnit = unitOf("TempCButton", "TempKButton", "TempFButton");
     } else {
-        units.temperatureKind = 2;
+        units.temperatureKind = TemperatureKind::PotentialTemperature;
         units.temperatureUnit = unitOf("PotentialCButton", "PotentialKButton", "PotentialFButton");
     }
+    // Grams or kilograms of water per kilogram of air.
+    auto massRatioUnit = [this](const char* grams) {
+        return On(grams) ? SoundingUnit::GramsPerKilogram : SoundingUnit::KilogramsPerKilogram;
+    };
     if (On("RelHumButton")) {
-        units.moistureKind = 3;
-        units.moistureUnit = On("RelHumPButton") ? 6 : 7;
+        units.moistureKind = MoistureKind::RelativeHumidity;
+        units.moistureUnit = On("RelHumPButton") ? SoundingUnit::Percent : SoundingUnit::Fraction;
     } else if (On("DewPointButton")) {
-        units.moistureKind = 4;
+        units.moistureKind = MoistureKind::DewPoint;
         units.moistureUnit = unitOf("DewPointCButton", "DewPointKButton", "DewPointFButton");
     } else if (On("SpecHumButton")) {
-        units.moistureKind = 5;
-        units.moistureUnit = On("SpecHumGButton") ? 8 : 9;
+        units.moistureKind = MoistureKind::SpecificHumidity;
+        units.moistureUnit = massRatioUnit("SpecHumGButton");
     } else if (On("MixingButton")) {
-        units.moistureKind = 6;
-        units.moistureUnit = On("MixingGButton") ? 8 : 9;
+        units.moistureKind = MoistureKind::MixingRatio;
+        units.moistureUnit = massRatioUnit("MixingGButton");
     }
     // Without every toggle the units are unknown: the answer will be ignored.
     if (togglesComplete_) {

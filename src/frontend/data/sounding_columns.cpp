@@ -39,7 +39,7 @@ SoundingColumns::Result SoundingColumns::Receive(int32_t sequence, int32_t kind,
         std::vector<float> column(values, values + n);
         switch (kind) {
         case kPressure: {
-            if (units_.pressureUnit == 2)
+            if (units_.pressureUnit == PressureUnit::Pascal)
                 for (float& p : column)
                     p *= 0.01f;
             float previous = FLT_MAX;
@@ -56,23 +56,23 @@ SoundingColumns::Result SoundingColumns::Receive(int32_t sequence, int32_t kind,
         }
         case kTemperature:
             for (float& t : column)
-                t = units_.temperatureUnit == 4   ? t - 273.2f
-                    : units_.temperatureUnit == 5 ? (t - 32) * 0.5555556f
-                                                  : t;
+                t = units_.temperatureUnit == SoundingUnit::Kelvin       ? t - 273.2f
+                    : units_.temperatureUnit == SoundingUnit::Fahrenheit ? (t - 32) * 0.5555556f
+                                                                         : t;
             break;
         case kMoisture:
             for (float& m : column)
                 switch (units_.moistureUnit) {
-                case 4:
+                case SoundingUnit::Kelvin:
                     m -= 273.2f;
                     break;
-                case 5:
+                case SoundingUnit::Fahrenheit:
                     m = (m - 32) * 0.5555556f;
                     break;
-                case 8:
+                case SoundingUnit::GramsPerKilogram:
                     m *= 0.001f;
                     break;
-                case 6:
+                case SoundingUnit::Percent:
                     m *= 0.01f;
                     break;
                 default:
@@ -101,18 +101,19 @@ void SoundingColumns::ConvertColumns() {
     std::vector<float>& T = columns_[Index(kTemperature)];
     std::vector<float>& M = columns_[Index(kMoisture)];
     // Each column is converted once: a second closing message leaves converted values alone.
-    if (units_.temperatureKind == 2 && present_[Index(kTemperature)] &&
-        !derived_[Index(kTemperature)]) {
+    if (units_.temperatureKind == TemperatureKind::PotentialTemperature &&
+        present_[Index(kTemperature)] && !derived_[Index(kTemperature)]) {
         const size_t n = std::min(P.size(), T.size());
         for (size_t i = 0; i < n; ++i)
             T[i] = std::pow(0.001f * P[i], 0.286f) * (T[i] + 273.2f) - 273.2f;
         derived_[Index(kTemperature)] = true;
     }
-    const int kind = units_.moistureKind;
-    if ((kind == 3 || kind == 5 || kind == 6) && present_[Index(kMoisture)] &&
-        !derived_[Index(kMoisture)]) {
+    const MoistureKind kind = units_.moistureKind;
+    if ((kind == MoistureKind::RelativeHumidity || kind == MoistureKind::SpecificHumidity ||
+         kind == MoistureKind::MixingRatio) &&
+        present_[Index(kMoisture)] && !derived_[Index(kMoisture)]) {
         size_t n = std::min(P.size(), M.size());
-        if (kind == 3)
+        if (kind == MoistureKind::RelativeHumidity)
             n = std::min(n, T.size());
         for (size_t i = 0; i < n; ++i) {
             const float stored = M[i];
@@ -121,9 +122,9 @@ void SoundingColumns::ConvertColumns() {
                 continue;
             }
             float w = stored;
-            if (kind == 6)
+            if (kind == MoistureKind::MixingRatio)
                 w = stored / (stored + 1);
-            else if (kind == 3)
+            else if (kind == MoistureKind::RelativeHumidity)
                 w = stored * (3.8f / P[i]) * std::exp(17.3f * T[i] / (T[i] + 237.3f));
             const float L = std::log(w * P[i] * 0.2631578f);
             M[i] = (4726.36f - 35.9f * L) / (17.3f - L) - 273.2f;

@@ -25,13 +25,13 @@ int32_t SelectedDataSetId() {
 
 ObjectClassEntry_c::ObjectClassEntry_c(ObjectWindow_c* window, int32_t objectClass,
                                        const std::string& listedName,
-                                       std::vector<int32_t> dataSetKinds)
+                                       std::vector<DataSetMessageKind> dataSetKinds)
     : window_(window), class_(objectClass), listedName_(listedName),
       kinds_(std::move(dataSetKinds)) {}
 
 ObjectClassEntry_c::~ObjectClassEntry_c() = default;
 
-bool ObjectClassEntry_c::AppliesTo(int32_t dataSetKind) const {
+bool ObjectClassEntry_c::AppliesTo(DataSetMessageKind dataSetKind) const {
     return std::find(kinds_.begin(), kinds_.end(), dataSetKind) != kinds_.end();
 }
 

@@ -29,21 +29,21 @@ ObjectWindow_c::ObjectWindow_c(QWidget* parent, const std::string& archivePath)
     }
     panel_ = std::make_unique<OperatorList_c>(parent, this, archivePath);
     classes_.push_back(
-        std::make_unique<ObjectClassEntry_c>(this, -1, "N/A", std::vector<int32_t>{}));
+        std::make_unique<ObjectClassEntry_c>(this, -1, "N/A", std::vector<DataSetMessageKind>{}));
     // Each class is offered on the kinds of data set it can be made of.
     classes_.push_back(std::make_unique<ObjectClassEntry_c>(
         this, ObjectSlice, "Slice",
-        std::vector<int32_t>{DataSetFlatGrid, DataSetSolidGrid, DataSetLayerMesh, DataSetLayersMesh,
-                             DataSetOtherSolid}));
+        std::vector<DataSetMessageKind>{DataSetFlatGrid, DataSetSolidGrid, DataSetLayerMesh,
+                                        DataSetLayersMesh, DataSetOtherSolid}));
     classes_.push_back(std::make_unique<ObjectClassEntry_c>(
         this, ObjectIsosurface, "Isosurface",
-        std::vector<int32_t>{DataSetSolidGrid, DataSetLayersMesh, DataSetOtherSolid}));
-    classes_.push_back(std::make_unique<ObjectClassEntry_c>(this, ObjectSetOfPoints, "SetOfPoints",
-                                                            std::vector<int32_t>{DataSetOfPoints}));
+        std::vector<DataSetMessageKind>{DataSetSolidGrid, DataSetLayersMesh, DataSetOtherSolid}));
     classes_.push_back(std::make_unique<ObjectClassEntry_c>(
-        this, ObjectParticles, "Particle", std::vector<int32_t>{DataSetOfParticles}));
-    classes_.push_back(std::make_unique<ObjectClassEntry_c>(this, ObjectMap, "Map",
-                                                            std::vector<int32_t>{DataSetOfMap}));
+        this, ObjectSetOfPoints, "SetOfPoints", std::vector<DataSetMessageKind>{DataSetOfPoints}));
+    classes_.push_back(std::make_unique<ObjectClassEntry_c>(
+        this, ObjectParticles, "Particle", std::vector<DataSetMessageKind>{DataSetOfParticles}));
+    classes_.push_back(std::make_unique<ObjectClassEntry_c>(
+        this, ObjectMap, "Map", std::vector<DataSetMessageKind>{DataSetOfMap}));
     if (classList_)
         connect(classList_, &QListWidget::currentRowChanged, this, [this] {
             if (!filling_)
@@ -90,7 +90,7 @@ void ObjectWindow_c::FillTypeList() {
         filling_ = false;
         return;
     }
-    const int32_t kind = sets->GetValue(sets->GetSelected());
+    const auto kind = static_cast<DataSetMessageKind>(sets->GetValue(sets->GetSelected()));
     int rows = 0;
     for (const auto& entry : classes_) {
         if (entry->AppliesTo(kind)) {

@@ -101,6 +101,7 @@ void RecordFile_c::ResetForOpen() {
     cursor_ = NoPosition;
     blockCounter_ = 0;
     version_ = 0;
+    refusal_.clear();
 }
 
 void RecordFile_c::SetPath(const char* path) {
@@ -295,7 +296,13 @@ size_t RecordFile_c::ReadPosition() const {
 }
 
 void RecordFile_c::SetReadPosition(size_t position) {
-    cursor_ = position < size_ ? position : NoPosition;
+    cursor_ = position < size_ && refusal_.empty() ? position : NoPosition;
+}
+
+void RecordFile_c::Refuse(const std::string& reason) {
+    if (refusal_.empty())
+        refusal_ = reason.empty() ? std::string("refused") : reason;
+    cursor_ = NoPosition;
 }
 
 uint16_t RecordFile_c::FieldAt(const unsigned char* at) const {

@@ -507,6 +507,32 @@ TEST(RecordFile, ReadPositionCanBeSetBack) {
     EXPECT_EQ(file.ReadRecord(&tag, &type, &length, &data), RecordEndOfData);
 }
 
+TEST(RecordFile, ARefusedFileReadsNoMoreWhereverItsCursorIsSet) {
+    quor_test::ScratchDir dir;
+    const std::string path = dir.file("refused.cfg");
+    writeFile(path, sampleBytes());
+    TestRecordFile file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    const size_t start = file.ReadPosition();
+    int tag, type, length;
+    const void* data;
+    ASSERT_NE(file.ReadRecord(&tag, &type, &length, &data), RecordEndOfData);
+    EXPECT_TRUE(file.Refusal().empty());
+    file.Refuse("the field x of the test block is nan, where it takes a finite number.");
+    file.Refuse("a later reason");
+    EXPECT_EQ(file.Refusal(),
+              "the field x of the test block is nan, where it takes a finite number.");
+    // A loader that sets the cursor back, or skips to a block's end, reads nothing more.
+    file.SetReadPosition(start);
+    EXPECT_EQ(file.ReadRecord(&tag, &type, &length, &data), RecordEndOfData);
+    file.SkipToBlockEnd(3, 0, 1);
+    EXPECT_EQ(file.ReadPosition(), RecordFile_c::NoPosition);
+    // The next opening reads the file afresh.
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    EXPECT_TRUE(file.Refusal().empty());
+    EXPECT_NE(file.ReadRecord(&tag, &type, &length, &data), RecordEndOfData);
+}
+
 TEST(RecordFile, OpenFailuresLeaveAnEmptyUsableFile) {
     quor_test::ScratchDir dir;
     const std::string missing = dir.file("missing.cfg");

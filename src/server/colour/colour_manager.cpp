@@ -3,6 +3,7 @@
 #include "record_reading.h"
 
 #include "server/colour_model.h"
+#include "server/config_fields.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
 #include "server/server_errors.h"
@@ -33,6 +34,14 @@ constexpr int kColorBlockKind = 10;
 constexpr int kReservedBlockKind = 11;
 // A record's length is 16 bits: four bytes a colour allow at most this many.
 constexpr int kMostColorsInFile = 16383;
+
+// The numbers of a colour block: how many colours it holds, and each colour's parts.
+constexpr ConfigField kColorBlockFields[] = {
+    {kTagCount, "count", field_range::Between(1, kMostColorsInFile)},
+    {kTagRed, "red", field_range::Between(0, 255)},
+    {kTagGreen, "green", field_range::Between(0, 255)},
+    {kTagBlue, "blue", field_range::Between(0, 255)},
+};
 
 ColourModel& Colour() {
     return ColourModel::Current();
@@ -280,12 +289,22 @@ void ColorBlock_c::DefaultColors() {
 }
 
 int ColorBlock_c::ReadColorRecords(RecordFile_c& file, int sub, int counter, LoadedColors& loaded) {
+    const std::string block = std::string("the colour block '") + GetNameText() + "'";
+    const auto inRange = [&](int tag, std::vector<int>& values) {
+        const ConfigField& field = *FindConfigField(kColorBlockFields, tag);
+        for (size_t i = 0; i < values.size(); ++i)
+            if (!TakeConfigNumber(file, block, field, values[i], static_cast<int>(i)))
+                return false;
+        return true;
+    };
     int count = 0;
-    if (!ReadInt(file, kTagCount, &count) || count < 1 || count > kMostColorsInFile) {
+    if (!ReadInt(file, kTagCount, &count)) {
         LoadFailure(file, sub, counter,
                     "Unable to read number of colors from config file: attempting to continue.\n");
         return 0;
     }
+    if (!TakeConfigNumber(file, block, *FindConfigField(kColorBlockFields, kTagCount), count))
+        return 0;
     std::vector<int> red, green, blue;
     try {
         red.resize(static_cast<size_t>(count));
@@ -314,6 +333,8 @@ int ColorBlock_c::ReadColorRecords(RecordFile_c& file, int sub, int counter, Loa
             "Unable to read blue values of colors from config file: attempting to continue.\n");
         return 0;
     }
+    if (!inRange(kTagRed, red) || !inRange(kTagGreen, green) || !inRange(kTagBlue, blue))
+        return 0;
     int edited = 0;
     if (!ReadInt(file, kTagEdited, &edited)) {
         LoadFailure(file, sub, counter,
@@ -545,10 +566,16 @@ void LoadReservedColors(RecordFile_c& file, int sub, int counter) {
             continue;
         int16_t rgb[3] = {};
         RecordTake(type, length, data, RecordInt16, rgb, 3);
-        ColorRecord& entry = table[kReservedFirst + tag];
-        entry.red = rgb[0];
-        entry.green = rgb[1];
-        entry.blue = rgb[2];
+        ColorRecord colour = table[kReservedFirst + tag];
+        colour.red = rgb[0];
+        colour.green = rgb[1];
+        colour.blue = rgb[2];
+        if (!ConfigRecordInRange(file,
+                                 "the reserved colours block (colour " +
+                                     std::to_string(kReservedFirst + tag) + ")",
+                                 colour))
+            break;
+        table[kReservedFirst + tag] = colour;
     }
     // A file that ends inside the block still shows what it set, so that the
     // front end's copy of the table stays the server's.

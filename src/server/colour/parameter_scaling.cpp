@@ -3,6 +3,7 @@
 #include "record_reading.h"
 
 #include "server/colour_model.h"
+#include "server/config_fields.h"
 #include "server/message_output.h"
 #include "server/scale_color_block.h"
 #include "server/server_errors.h"
@@ -168,6 +169,12 @@ void LoadParameterScaling(RecordFile_c& file, int sub, int counter) {
                   name);
         return;
     }
+    // The values of the slots are values of the parameter: any finite number (an empty slot's too).
+    constexpr ConfigField kValues{kTagValues, "values", field_range::Any()};
+    const std::string block = std::string("the scaling block of parameter '") + name + "'";
+    for (int slot = 0; slot < kScaleSlots; ++slot)
+        if (!TakeConfigNumber(file, block, kValues, values[slot], slot))
+            return;
     ScaleTable table{};
     for (int slot = 0; slot < kScaleSlots; ++slot)
         table[static_cast<size_t>(slot)] = {values[slot], flags[slot]};

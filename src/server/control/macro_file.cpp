@@ -284,7 +284,15 @@ bool LoadMacro(Scene& scene, const char* path) {
             NoteStandAloneFailure(kExitControlLineFailed, (cut + " Unable to continue.").c_str());
             return false;
         }
-        if (ReadSceneBlocks(file, MacroFileKind) == SceneReadEnd::UnrecognizedKind) {
+        const SceneReadEnd end = ReadSceneBlocks(file, MacroFileKind);
+        if (!file.Refusal().empty()) {
+            const std::string text = RefusalText(file, "macro", path);
+            msgprintf(0, 0, "%.250s\n", text.c_str());
+            puprintf(0, 0, kServerPopupFailure, "%s\n", text.c_str());
+            NoteStandAloneFailure(kExitControlLineFailed, text.c_str());
+            return false;
+        }
+        if (end == SceneReadEnd::UnrecognizedKind) {
             msgprintf(0, 0, "Unrecognized Start Code in '%s'. Unable to continue.\n", path);
             puprintf(0, 0, kServerPopupFailure,
                      "Unrecognized Start Code in '%s'. Unable to continue.\n", path);

@@ -358,10 +358,10 @@ InterpValues_c* Isosurface::Probe(int32_t index, DataGrid* grid, int frame) {
     const DVec3 high{xmax, ymax, zmax};
     std::memcpy(probePoint_, centre, sizeof centre);
     probeFrame_ = frame;
-    if (grid->GetKind() == 4) {
+    if (grid->GetKind() == DataSetKind::TIN) {
         if (auto* mesh = dynamic_cast<TINGrid*>(grid))
             probe_ = std::make_unique<TINValueInterp_c>(low, high, mesh, probePoint_, 1);
-    } else if (grid->GetKind() == 1) {
+    } else if (grid->GetKind() == DataSetKind::Gridded) {
         DataContainXD_c* coordinates = grid->GetCoordinates(0, frame);
         if (coordinates == nullptr)
             return nullptr;
@@ -440,7 +440,7 @@ void Isosurface::GetIJKdata(int32_t index, IJKRow_t rows[3]) {
     for (int c = 0; c < 3; ++c)
         rows[c].value = static_cast<float>(sum[c]);
     // A layered mesh numbers its nodes by position in the layer and layer.
-    if (grid->GetKind() == 4)
+    if (grid->GetKind() == DataSetKind::TIN)
         rows[1].value = NANQ_c::NaN.f;
 }
 
@@ -486,16 +486,17 @@ void Isosurface::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter
             if (!RecordTake(type, length, data, RecordInt16, start, 3))
                 continue;
             if (start[0] == kDataSetInfoBlock) {
-                info.LoadConfig(file);
+                info.LoadConfig(file, baseName.c_str());
                 info.FindDataSets(dataFile, matches, baseName.c_str());
                 described = true;
                 continue;
             }
             if (start[0] != kOperatorBlock) {
-                // A nested block of another kind is read as part of this
-                // block; its end closes the object block.
-                continue;
+                RefuseNestedBlock(file, baseName.c_str(), start[0]);
+                return;
             }
+            if (!KnownOperatorBlock(file, baseName.c_str(), start[1]))
+                return;
             if (!described || matches.Count() == 0)
                 throw ErrSaveConf_NoScheme(__FILE__, __LINE__);
             const size_t after = file.ReadPosition();

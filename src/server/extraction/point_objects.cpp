@@ -87,8 +87,10 @@ void SaveObjectBlock(DataObject_c* object, RecordFile_c& file, int context, int 
 }
 
 // Operator blocks of a stored object that no loaded object takes.
-void LoadOperatorBlocksSkipped(RecordFile_c& file, int id, int counter) {
+void LoadOperatorBlocksSkipped(RecordFile_c& file, const char* name, int id, int counter) {
     for (;;) {
+        if (!KnownOperatorBlock(file, name, id))
+            return;
         SkipBlock(file, kOperatorBlock, id, counter);
         if (!NextOperatorBlock(file, id, counter))
             return;
@@ -128,12 +130,14 @@ void LoadPointObject(RecordFile_c& file, int32_t storedClass, int counter, DataF
                 continue;
             if (start[0] == kDataSetInfoBlock) {
                 SchemeInfo_c info;
-                info.LoadConfig(file);
+                info.LoadConfig(file, name);
                 info.FindDataSets(dataFile, matches, name);
                 described = true;
                 if (particleSet && matches.Count() == 0)
                     throw ErrSaveConf_NoScheme(__FILE__, __LINE__);
             } else if (start[0] == kOperatorBlock) {
+                if (!KnownOperatorBlock(file, name, start[1]))
+                    return;
                 if (matches.Count() == 0)
                     throw ErrSaveConf_NoScheme(__FILE__, __LINE__);
                 const size_t position = file.ReadPosition();
@@ -143,7 +147,7 @@ void LoadPointObject(RecordFile_c& file, int32_t storedClass, int counter, DataF
                     auto* object = dynamic_cast<DataObject_c*>(matches[m]->FindObject(storedClass));
                     if (object == nullptr) {
                         // Nothing takes the blocks: pass over them.
-                        LoadOperatorBlocksSkipped(file, start[1], start[2]);
+                        LoadOperatorBlocksSkipped(file, name, start[1], start[2]);
                     } else {
                         file.NoteUsedObject(object->GetId());
                         LoadOperatorBlocks(file, object, start[1], start[2],
@@ -153,7 +157,8 @@ void LoadPointObject(RecordFile_c& file, int32_t storedClass, int counter, DataF
                 }
                 file.SetReadPosition(end);
             } else {
-                SkipBlock(file, start[0], start[1], start[2]);
+                RefuseNestedBlock(file, name, start[0]);
+                return;
             }
         }
     } catch (quorErr& error) {

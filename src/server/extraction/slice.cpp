@@ -559,7 +559,7 @@ const float* Slice_c::GetPlane() {
         const float* xyz = AcquireXYZ(key, 0);
         const int32_t count = GridPointCount(grid);
         int32_t a = 0, b = 0, c = 0;
-        if (grid->GetKind() == kDataSetTIN) {
+        if (grid->GetKind() == DataSetKind::TIN) {
             b = count / 2;
             c = count - 1;
         } else {

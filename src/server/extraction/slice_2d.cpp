@@ -437,7 +437,7 @@ void SliceTIN2D_c::GetIJKdata(int32_t index, IJKRow_t rows[3]) {
 
 Slice_c* CreateSlice2D(const SliceRequest_t& request, int32_t dataClassId) {
     DataGrid* grid = DataGrid::Find(request.dataSetId);
-    if (grid->GetKind() == kDataSetTIN)
+    if (grid->GetKind() == DataSetKind::TIN)
         return new (ML_HERE) SliceTIN2D_c(request, dataClassId);
     return new (ML_HERE) Slice2D_c(request, dataClassId);
 }

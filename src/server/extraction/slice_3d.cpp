@@ -576,18 +576,18 @@ void SliceCoord_c::PlanePosition(DataGrid* grid, int frame, int, int* hi, int* l
 
 Slice_c* CreateIndexSlice(const SliceRequest_t& request, int32_t dataClassId) {
     DataGrid* grid = DataGrid::Find(request.dataSetId);
-    if (grid->GetKind() == kDataSetTIN)
+    if (grid->GetKind() == DataSetKind::TIN)
         return new (ML_HERE) SliceTINLayer_c(request, dataClassId);
-    if (grid->GetKind() == kDataSetGridded)
+    if (grid->GetKind() == DataSetKind::Gridded)
         return new (ML_HERE) SliceIndex_c(request, dataClassId);
     return nullptr;
 }
 
 Slice_c* CreateCoordSlice(const SliceRequest_t& request, int32_t dataClassId) {
     DataGrid* grid = DataGrid::Find(request.dataSetId);
-    if (grid->GetKind() == kDataSetTIN)
+    if (grid->GetKind() == DataSetKind::TIN)
         return new (ML_HERE) SliceTINHeight_c(request, dataClassId);
-    if (grid->GetKind() == kDataSetGridded)
+    if (grid->GetKind() == DataSetKind::Gridded)
         return new (ML_HERE) SliceCoord_c(request, dataClassId);
     return nullptr;
 }

@@ -113,12 +113,12 @@ void SliceArb_c::SetupInterpolator() {
     interp.values.reset();
     interp.records = nullptr;
     interp.coords = nullptr;
-    if (grid->GetKind() == kDataSetTIN) {
+    if (grid->GetKind() == DataSetKind::TIN) {
         auto* made = new TINValueInterp_c(low, high, TINGrid::Find(grid->GetId()),
                                           interp.lattice.data(), latticeSize_);
         interp.values.reset(made);
         interp.records = made;
-    } else if (grid->GetKind() == kDataSetGridded) {
+    } else if (grid->GetKind() == DataSetKind::Gridded) {
         const int frame = SliceFrameIndex(grid);
         DataContainXD_c* coords = grid->GetCoordinates(0, frame);
         auto* made = new GridValueInterp_c(low, high, coords, interp.lattice.data(), latticeSize_);
@@ -136,7 +136,7 @@ void SliceArb_c::Interpolate(DataContainXD_c* field, float* out) {
         out[p] = NANQ_c::NaN.f;
     if (values == nullptr)
         return;
-    if (grid->GetKind() == kDataSetGridded) {
+    if (grid->GetKind() == DataSetKind::Gridded) {
         // The records of a grid refer to its coordinate block: a block read
         // anew since gets an interpolator of its own.
         WithCoordinates(grid, SliceFrameIndex(grid), [&](DataContainXD_c* coords) {

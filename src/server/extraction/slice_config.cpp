@@ -2,6 +2,7 @@
 #include "server/slice_kinds.h"
 
 #include "server/config_blocks.h"
+#include "server/config_fields.h"
 #include "server/data_class.h"
 #include "server/data_file.h"
 #include "server/data_grid.h"
@@ -169,8 +170,12 @@ void Slice_c::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter, D
                 throw ErrSaveConf_NoSchemeInfo(__FILE__, __LINE__);
             if (tag == RecordBlockStart) {
                 BlockStart start;
-                if (!ReadBlockStart(type, length, data, &start) || start.kind != kDataSetInfoBlock)
+                if (!ReadBlockStart(type, length, data, &start))
                     throw ErrSaveConf_NoSchemeInfo(__FILE__, __LINE__);
+                if (start.kind != kDataSetInfoBlock) {
+                    RefuseNestedBlock(file, name.c_str(), start.kind);
+                    return;
+                }
                 break;
             }
             if (tag == SliceTagName) {
@@ -183,10 +188,15 @@ void Slice_c::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter, D
             }
             TakeSliceRecord(file, tag, type, length, data, request, &automatic);
         }
+        // An automatic slice is the one its data set has: only a slice made from the request
+        // takes its numbers.
+        if (automatic != 1 &&
+            !ConfigRecordInRange(file, "the block of slice '" + name + "'", request.request))
+            return;
 
         // 2. The data sets it may be built on.
         SchemeInfo_c info;
-        info.LoadConfig(file);
+        info.LoadConfig(file, name.c_str());
         ssInfArray<DataSet*> matches{10};
         info.FindDataSets(dataFile, matches, name.c_str());
         if (matches.Count() == 0)
@@ -239,6 +249,8 @@ void Slice_c::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter, D
             if (NextOperatorBlock(file, type, blockCounter))
                 LoadOperatorBlocks(file, slice, type, blockCounter,
                                    {.skipEnabled = true, .markUnknown = false});
+            else
+                RefuseBlockAfterOperators(file, slice->GetNameText());
             file.SkipToBlockEnd(kDataObjectBlock, objectClass, counter);
             consumed = true;
         }
@@ -267,6 +279,36 @@ enum SlicePlaneTag : int {
     PlaneTagFirstCount = 511,
     PlaneTagSecondCount = 512,
 };
+
+// The numbers of the plane block and the values each takes: the plane's place in the unit cube
+// of the data set, and the lattice's points along each of its directions.
+constexpr ConfigField kPlaneFields[] = {
+    {PlaneTagMatrix, "matrix",
+     field_range::Between(-field_range::kLargestFactor, field_range::kLargestFactor)},
+    {PlaneTagTranslation, "translation",
+     field_range::Between(-field_range::kLargestFactor, field_range::kLargestFactor)},
+    {PlaneTagScale, "scale",
+     field_range::Between(-field_range::kLargestFactor, field_range::kLargestFactor)},
+    {PlaneTagFirstCount, "firstCount", field_range::Between(2, 16384)},
+    {PlaneTagSecondCount, "secondCount", field_range::Between(2, 16384)},
+};
+
+// Whether the numbers just read for a field of the plane block are in its range; when one is not,
+// the file is refused.
+bool PlaneNumbersInRange(RecordFile_c& file, int tag, void* numbers, int count) {
+    const ConfigField& field = *FindConfigField(kPlaneFields, tag);
+    const char* block = "the plane block of an arbitrary slice";
+    for (int i = 0; i < count; ++i) {
+        const int element = count > 1 ? i : -1;
+        const bool taken =
+            tag == PlaneTagFirstCount || tag == PlaneTagSecondCount
+                ? TakeConfigNumber(file, block, field, static_cast<int32_t*>(numbers)[i], element)
+                : TakeConfigNumber(file, block, field, static_cast<float*>(numbers)[i], element);
+        if (!taken)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -307,8 +349,12 @@ std::optional<ArbSliceData_t> SliceArb_c::ReadCreateData(RecordFile_c& file, int
                 if (type != field.type)
                     return std::nullopt;
                 // A record too short for its field is reported and passed over.
-                if (!RecordTake(type, length, record, field.type, field.dest, field.count))
+                if (!RecordTake(type, length, record, field.type, field.dest, field.count)) {
                     ReportBadRecord(file, "arbitrary slice plane", tag, type, length);
+                    continue;
+                }
+                if (!PlaneNumbersInRange(file, tag, field.dest, field.count))
+                    return std::nullopt;
             }
         }
     } catch (quorErr& error) {

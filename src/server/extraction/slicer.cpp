@@ -38,7 +38,7 @@ int FlatAxis(int32_t dataSetId) {
     } catch (ErrData_NoGrid&) {
         return -1;
     }
-    if (grid->GetKind() != kDataSetGridded || grid->GetFrameList() == nullptr)
+    if (grid->GetKind() != DataSetKind::Gridded || grid->GetFrameList() == nullptr)
         return -1;
     const int frame = SliceCountFrame(grid);
     const int32_t counts[3] = {grid->GetNX(frame), grid->GetNY(frame), grid->GetNZ(frame)};
@@ -95,8 +95,8 @@ void Slicer_c::Update() {
 
 void Slicer_c::MakeBuilder() {
     DataGrid* grid = DataGrid::Find(setUp_.dataSetId);
-    const int32_t kind = grid->GetKind();
-    if (kind != kDataSetGridded && kind != kDataSetTIN)
+    const DataSetKind kind = grid->GetKind();
+    if (kind != DataSetKind::Gridded && kind != DataSetKind::TIN)
         return;
     const SliceRequest& request = setUp_.request;
     if (request.sliceKind == SliceKindArbitrary) {
@@ -115,7 +115,7 @@ void Slicer_c::MakeBuilder() {
         byValue ? 0 : static_cast<int>(std::fmax(-1.0e6, std::fmin(1.0e6, request.position)));
     const double value = request.position;
     const int axis = request.axis;
-    if (kind == kDataSetGridded) {
+    if (kind == DataSetKind::Gridded) {
         if (request.sliceKind == SliceKindIndex)
             builder_ = byValue ? new IndexPlane_c(axis, value, grid, 1, old)
                                : new IndexPlane_c(axis, slider, grid, 1, old);
@@ -138,12 +138,12 @@ void Slicer_c::MakeBuilder() {
 void Slicer_c::ReportAvailability(DataGrid* grid) {
     if (grid == nullptr)
         return;
-    const int32_t kind = grid->GetKind();
-    if (kind != kDataSetGridded && kind != kDataSetTIN)
+    const DataSetKind kind = grid->GetKind();
+    if (kind != DataSetKind::Gridded && kind != DataSetKind::TIN)
         return;
     bool flat = true;
     const int frame = SliceFrameIndex(grid);
-    if (kind == kDataSetTIN) {
+    if (kind == DataSetKind::TIN) {
         TINGrid* mesh = TINGrid::Find(grid->GetId());
         if (mesh->GetTrianglesPerLayer(0, frame) > 1)
             flat = false;

@@ -6,6 +6,7 @@
 #include "server/data_file.h"
 #include "server/data_model_services.h"
 #include "server/data_set.h"
+#include "server/data_set_kind.h"
 #include "server/object_config.h"
 #include "server/project_geometry.h"
 #include "server/server_link.h"
@@ -36,7 +37,7 @@ public:
         message.name = name;
         message.classId = dataClass->GetId();
         message.dataSetId = dataSet->GetId();
-        message.kind = DataSetOfMap;
+        message.kind = AnnouncedKind(dataSet->GetKind(), false);
         SndBackMsg(message);
         dataClass->dataSets.Append(dataSet);
         dataClass->maps.Append(dataSet);

@@ -726,6 +726,13 @@ void MapObject_c::LoadConfig(RecordFile_c& file, int32_t, int, DataFile*) {
         const bool holds = type == RecordInt16 && length == 6;
         if (holds)
             std::memcpy(block, data, sizeof block);
+        const char* objectName = target != nullptr ? target->GetNameText() : "";
+        if (holds && block[0] != kOperatorBlock) {
+            RefuseNestedBlock(file, objectName, block[0]);
+            return;
+        }
+        if (holds && !KnownOperatorBlock(file, objectName, block[1]))
+            return;
         if (!holds || block[0] != kOperatorBlock || block[1] != OperatorMap || target == nullptr ||
             remembered == nullptr) {
             msgprintf(0, 0, "Unable to read map operator information: attempting to continue.\n");
@@ -814,6 +821,7 @@ void PlotMap_c::SaveConfig(RecordFile_c& file, int) {
 }
 
 void PlotMap_c::LoadConfig(RecordFile_c& file, int32_t, int) {
+    MapOptions options{level_, width_};
     for (;;) {
         int tag = 0;
         int type = 0;
@@ -821,7 +829,7 @@ void PlotMap_c::LoadConfig(RecordFile_c& file, int32_t, int) {
         const void* data = nullptr;
         file.ReadRecord(&tag, &type, &length, &data);
         if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            return;
+            break;
         if (tag == kRecordMapEnabled && type == RecordInt32 && length >= 4) {
             int32_t on = 0;
             std::memcpy(&on, data, 4);
@@ -830,9 +838,13 @@ void PlotMap_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             else if (on == 0 && IsEnabled())
                 Disable();
         } else if (tag == kRecordMapLineWidth && type == RecordInt32 && length >= 4) {
-            std::memcpy(&width_, data, 4);
+            std::memcpy(&options.lineWidth, data, 4);
         } else if (tag == kRecordMapLevel && length >= 4) {
-            std::memcpy(&level_, data, 4);
+            std::memcpy(&options.level, data, 4);
         }
     }
+    if (!OperatorOptionsInRange(file, *this, options))
+        return;
+    level_ = options.level;
+    width_ = options.lineWidth;
 }

@@ -17,7 +17,7 @@ constexpr int32_t kSetOfPoints = 3;
 
 DataDiscrete::DataDiscrete(const char* name, DataFile* file, Dataclass* dataClass,
                            int32_t indexInFile)
-    : DataSet(kDataSetDiscrete, name, file, dataClass, indexInFile) {
+    : DataSet(DataSetKind::Discrete, name, file, dataClass, indexInFile) {
     JoinKindList(this);
 }
 
@@ -49,7 +49,7 @@ const ssInfArray<DataDiscrete*>& DataDiscrete::All() {
 
 DataParticle::DataParticle(const char* name, DataFile* file, Dataclass* dataClass,
                            int32_t indexInFile)
-    : DataSet(kDataSetParticle, name, file, dataClass, indexInFile) {
+    : DataSet(DataSetKind::Particle, name, file, dataClass, indexInFile) {
     JoinKindList(this);
 }
 

@@ -365,6 +365,12 @@ void LoadDataFilesBlock(RecordFile_c& file, int blockId, int counter) {
                     LoadDerivedBlock(file, values[1], values[2], loaded);
                     continue;
                 }
+                if (values[0] != kDataSetBlockKind) {
+                    file.Refuse("the block of data file '" + std::string(path) +
+                                "' holds a block of kind " + std::to_string(values[0]) +
+                                ", which the block of a data file may not hold.");
+                    return;
+                }
                 // The data sets of a file that did not load have nothing to
                 // take their blocks: the rest of this block is passed over.
                 file.SetErrorFlag();

@@ -12,7 +12,7 @@
 
 // ---- DataGrid -----------------------------------------------------------------------------
 
-DataGrid::DataGrid(int32_t kind, const char* name, DataFile* file, Dataclass* dataClass,
+DataGrid::DataGrid(DataSetKind kind, const char* name, DataFile* file, Dataclass* dataClass,
                    int32_t indexInFile)
     : DataSet(kind, name, file, dataClass, indexInFile) {
     // The grid's own bounds box joins here once the bounds boxes are part of
@@ -51,7 +51,7 @@ const ssInfArray<DataGrid*>& DataGrid::All() {
 
 DataGridded::DataGridded(const char* name, DataFile* file, Dataclass* dataClass,
                          int32_t indexInFile)
-    : DataGrid(kDataSetGridded, name, file, dataClass, indexInFile) {
+    : DataGrid(DataSetKind::Gridded, name, file, dataClass, indexInFile) {
     JoinKindList(this);
 }
 
@@ -173,7 +173,7 @@ const ssInfArray<DataGridded*>& DataGridded::All() {
 // ---- TINGrid ------------------------------------------------------------------------------
 
 TINGrid::TINGrid(const char* name, DataFile* file, Dataclass* dataClass, int32_t indexInFile)
-    : DataGrid(kDataSetTIN, name, file, dataClass, indexInFile) {
+    : DataGrid(DataSetKind::TIN, name, file, dataClass, indexInFile) {
     JoinKindList(this);
 }
 

@@ -1,5 +1,6 @@
 #include "server/data_set.h"
 
+#include "server/config_fields.h"
 #include "server/coordinate_systems.h"
 #include "server/data_file.h"
 #include "server/data_model.h"
@@ -90,7 +91,7 @@ void WriteText(RecordFile_c& file, int tag, const char* text) {
 
 // ---- Construction and destruction ---------------------------------------------------------
 
-DataSet::DataSet(int32_t kind, const char* name, DataFile* file, Dataclass* dataClass,
+DataSet::DataSet(DataSetKind kind, const char* name, DataFile* file, Dataclass* dataClass,
                  int32_t indexInFile)
     : IdObject_c(name), kind_(kind), dataClass_(dataClass), dataFile_(file),
       indexInFile_(indexInFile) {
@@ -264,10 +265,10 @@ void DataSet::DetachObject(AnalObject_c* object) {
 // ---- Configuration ------------------------------------------------------------------------
 
 void DataSet::SaveConfig(RecordFile_c& file) {
-    const int blockId = kind_ & 0xFFFF;
+    const int blockId = static_cast<int32_t>(kind_) & 0xFFFF;
     const int counter = file.WriteBlockStart(kDataSetBlockKind, blockId);
     WriteText(file, kRecordDataSetName, GetNameText());
-    const int32_t kind = kind_;
+    const auto kind = static_cast<int32_t>(kind_);
     file.WriteRecord(kRecordDataSetKind, RecordInt32, sizeof kind, &kind);
     const int32_t id = GetId();
     file.WriteRecord(kRecordDataSetId, RecordInt32, sizeof id, &id);
@@ -310,9 +311,20 @@ void LoadDerivedBlock(RecordFile_c& file, int16_t kind, int16_t counter, DataFil
                 break;
             }
             case kRecordDataSetKind: {
+                // The kind of data set, 0 discrete to 4 layered mesh.
+                constexpr ConfigField kKind{
+                    kRecordDataSetKind, "kind",
+                    field_range::Between(static_cast<int32_t>(DataSetKind::Discrete),
+                                         static_cast<int32_t>(DataSetKind::TIN))};
                 int32_t value = 0;
-                if (RecordTake(type, length, data, RecordInt32, &value, 1) && current != nullptr &&
-                    current->GetKind() != value)
+                if (!RecordTake(type, length, data, RecordInt32, &value, 1))
+                    break;
+                if (!TakeConfigNumber(file,
+                                      std::string("the data-set block of data file '") +
+                                          dataFile->GetNameText() + "'",
+                                      kKind, value))
+                    return;
+                if (current != nullptr && current->GetKind() != static_cast<DataSetKind>(value))
                     current = nullptr;
                 break;
             }
@@ -399,7 +411,7 @@ void DataSet::CopyBounds(float& xmax, float& xmin, float& ymax, float& ymin, flo
 // ---- Map data set -------------------------------------------------------------------------
 
 MapDataSet::MapDataSet(const char* name, DataFile* file, Dataclass* dataClass)
-    : DataSet(kDataSetMap, name, file, dataClass, -1) {}
+    : DataSet(DataSetKind::Map, name, file, dataClass, -1) {}
 
 MapDataSet::~MapDataSet() = default;
 

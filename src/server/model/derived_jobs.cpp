@@ -161,9 +161,9 @@ int DerivedJob::Merge() {
     }
     const std::string name = outputDataSet->GetSchemeName(0) ? outputDataSet->GetSchemeName(0) : "";
     const std::string type = outputDataSet->GetSchemeType(0) ? outputDataSet->GetSchemeType(0) : "";
-    const int kind = dataSet->GetKind();
+    const DataSetKind kind = dataSet->GetKind();
     if (type == "Discrete") {
-        if (kind != kDataSetDiscrete) {
+        if (kind != DataSetKind::Discrete) {
             puprintf(0, 0, kServerPopupFailure,
                      "Unable to load derived data. Derived scheme %s is not a discrete scheme",
                      name.c_str());
@@ -171,7 +171,7 @@ int DerivedJob::Merge() {
         }
         outputScheme = std::make_unique<TXDiscrete>();
     } else if (type == "Gridded") {
-        if (kind != kDataSetGridded) {
+        if (kind != DataSetKind::Gridded) {
             puprintf(0, 0, kServerPopupFailure,
                      "Unable to load derived data. Derived scheme %s is not a grided scheme",
                      name.c_str());
@@ -185,7 +185,7 @@ int DerivedJob::Merge() {
                  name.c_str());
         return 0;
     } else if (type == "TIN") {
-        if (kind != kDataSetTIN) {
+        if (kind != DataSetKind::TIN) {
             puprintf(0, 0, kServerPopupFailure,
                      "Unable to load derived data. Derived scheme %s is not a TIN scheme",
                      name.c_str());

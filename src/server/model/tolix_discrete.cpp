@@ -3,6 +3,7 @@
 #include "server/coordinate_systems.h"
 #include "server/data_class.h"
 #include "server/data_file.h"
+#include "server/data_set_kind.h"
 #include "server/data_variables.h"
 #include "server/frame_list.h"
 #include "server/message_output.h"
@@ -69,7 +70,7 @@ TolixDiscrete::TolixDiscrete(const char* name, DataFile* file, Dataclass* dataCl
     message.name = GetNameText();
     message.classId = dataClass ? dataClass->GetId() : -1;
     message.dataSetId = GetId();
-    message.kind = DataSetOfPoints;
+    message.kind = AnnouncedKind(GetKind(), false);
     SndBackMsg(message);
 
     schemeRef.LoadVariables(scheme, file ? file->GetId() : -1, GetId(), Scalars(), Vectors(), -1);

@@ -4,6 +4,7 @@
 #include "server/data_class.h"
 #include "server/data_containers.h"
 #include "server/data_file.h"
+#include "server/data_set_kind.h"
 #include "server/data_variables.h"
 #include "server/frame_list.h"
 #include "server/server_errors.h"
@@ -52,7 +53,7 @@ TolixGrid::TolixGrid(const char* name, DataFile* file, Dataclass* dataClass, TXS
     message.name = GetNameText();
     message.classId = dataClass ? dataClass->GetId() : -1;
     message.dataSetId = GetId();
-    message.kind = dims_ == 3 ? DataSetSolidGrid : DataSetFlatGrid;
+    message.kind = AnnouncedKind(GetKind(), dims_ == 3);
     SndBackMsg(message);
 
     schemeRef.LoadVariables(scheme, file ? file->GetId() : -1, GetId(), Scalars(), Vectors(), -1);

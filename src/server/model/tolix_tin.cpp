@@ -4,6 +4,7 @@
 #include "server/data_class.h"
 #include "server/data_containers.h"
 #include "server/data_file.h"
+#include "server/data_set_kind.h"
 #include "server/data_variables.h"
 #include "server/frame_list.h"
 #include "server/server_errors.h"
@@ -48,7 +49,7 @@ TolixTIN::TolixTIN(const char* name, DataFile* file, Dataclass* dataClass, txTIN
     message.name = GetNameText();
     message.classId = dataClass ? dataClass->GetId() : -1;
     message.dataSetId = GetId();
-    message.kind = layers > 1 ? DataSetLayersMesh : DataSetLayerMesh;
+    message.kind = AnnouncedKind(GetKind(), layers > 1);
     SndBackMsg(message);
 
     schemeRef.LoadVariables(scheme, file ? file->GetId() : -1, GetId(), Scalars(), Vectors(), -1);

@@ -375,11 +375,11 @@ AnalObject_c* CreateObject(const CreateObjectCmd& request) {
         return nullptr;
     try {
         SigHold hold;
-        const int32_t kind = ObjectDataSets().kind(request.dataSetId);
+        const DataSetKind kind = ObjectDataSets().kind(request.dataSetId);
         ObjectMakerFn maker = nullptr;
-        if (kind == 1)
+        if (kind == DataSetKind::Gridded)
             maker = row != nullptr ? row->gridMaker : nullptr;
-        else if (kind == 4)
+        else if (kind == DataSetKind::TIN)
             maker = row != nullptr ? row->meshMaker : nullptr;
         else
             return nullptr;

@@ -86,7 +86,28 @@ void SchemeInfo_c::SaveConfig(RecordFile_c& file) const {
     file.WriteBlockEnd(kDataSetInfoBlock, 0, counter);
 }
 
-int SchemeInfo_c::LoadConfig(RecordFile_c& file) {
+namespace {
+
+// The numbers of the data-set description: the kind of data set (0 discrete to 4 layered mesh)
+// and the dimensions of its points.
+constexpr ConfigField kSchemeInfoFields[] = {
+    {SchemeInfoKind, "kind",
+     field_range::Between(static_cast<int32_t>(DataSetKind::Discrete),
+                          static_cast<int32_t>(DataSetKind::TIN))},
+    {SchemeInfoCharacteristic, "characteristic", field_range::Between(0, 3)},
+};
+
+} // namespace
+
+int SchemeInfo_c::LoadConfig(RecordFile_c& file, const char* objectName) {
+    const std::string block = std::string("the data-set description of object '") +
+                              (objectName != nullptr ? objectName : "") + "'";
+    const auto takeNumber = [&](int tag, int type, int length, const void* data, int32_t& field) {
+        int32_t value = 0;
+        if (RecordTake(type, length, data, RecordInt32, &value, 1) &&
+            TakeConfigNumber(file, block, *FindConfigField(kSchemeInfoFields, tag), value))
+            field = value;
+    };
     for (;;) {
         int tag = 0;
         int type = 0;
@@ -104,11 +125,14 @@ int SchemeInfo_c::LoadConfig(RecordFile_c& file) {
             if (type == RecordBytes)
                 TakeText(type, length, data, dataSetName);
             break;
-        case SchemeInfoKind:
-            RecordTake(type, length, data, RecordInt32, &kind, 1);
+        case SchemeInfoKind: {
+            auto number = static_cast<int32_t>(kind);
+            takeNumber(tag, type, length, data, number);
+            kind = static_cast<DataSetKind>(number);
             break;
+        }
         case SchemeInfoCharacteristic:
-            RecordTake(type, length, data, RecordInt32, &characteristic, 1);
+            takeNumber(tag, type, length, data, characteristic);
             break;
         case SchemeInfoVariableName: {
             ssString name;
@@ -196,6 +220,55 @@ bool NextOperatorBlock(RecordFile_c& file, int& type, int& counter) {
     return false;
 }
 
+std::string OperatorBlockName(Operator_c& op) {
+    const AnalObject_c* object = op.GetObject();
+    return std::string("the block of operator '") + op.GetNameText() + "' of object '" +
+           (object != nullptr ? object->GetNameText() : "") + "'";
+}
+
+bool ColorBarInRange(RecordFile_c& file, Operator_c& op, const int32_t (&corners)[4]) {
+    constexpr ConfigField kColorBar{0, "colorBar", field_range::Pixels()};
+    for (int i = 0; i < 4; ++i) {
+        int32_t corner = corners[i];
+        if (!TakeConfigNumber(file, OperatorBlockName(op), kColorBar, corner, i))
+            return false;
+    }
+    return true;
+}
+
+bool KnownOperatorBlock(RecordFile_c& file, const char* objectName, int type) {
+    if (type >= 0 && type <= kLastOperatorType)
+        return true;
+    file.Refuse("object '" + std::string(objectName != nullptr ? objectName : "") +
+                "' holds an operator block of kind " + std::to_string(type) +
+                ", which is no kind of operator (0 to " + std::to_string(kLastOperatorType) + ").");
+    return false;
+}
+
+void RefuseNestedBlock(RecordFile_c& file, const char* objectName, int kind) {
+    file.Refuse("object '" + std::string(objectName != nullptr ? objectName : "") +
+                "' holds a block of kind " + std::to_string(kind) +
+                ", which the block of an object may not hold.");
+}
+
+void RefuseNestedOperatorBlock(RecordFile_c& file, Operator_c& op, int kind) {
+    file.Refuse(OperatorBlockName(op) + " holds a block of kind " + std::to_string(kind) +
+                ", which the block of an operator may not hold.");
+}
+
+void RefuseBlockAfterOperators(RecordFile_c& file, const char* objectName) {
+    const size_t position = file.ReadPosition();
+    int tag = 0, type = 0, length = 0;
+    const void* data = nullptr;
+    file.ReadRecord(&tag, &type, &length, &data);
+    int16_t start[3] = {0, 0, 0};
+    const bool opens =
+        tag == RecordBlockStart && RecordTake(type, length, data, RecordInt16, start, 3);
+    file.SetReadPosition(position);
+    if (opens)
+        RefuseNestedBlock(file, objectName, start[0]);
+}
+
 Operator_c* OperatorForBlock(AnalObject_c* object, int type, const std::vector<Operator_c*>& loaded,
                              bool skipEnabled) {
     ssInfArray<Operator_c*>& operators = object->Operators();
@@ -219,6 +292,8 @@ void LoadOperatorBlocks(RecordFile_c& file, AnalObject_c* object, int type, int 
     const bool skipEnabled = rules.skipEnabled || (scene != nullptr && scene->AddsAlongside());
     std::vector<Operator_c*> loaded;
     do {
+        if (!KnownOperatorBlock(file, object->GetNameText(), type))
+            return;
         Operator_c* target = OperatorForBlock(object, type, loaded, skipEnabled);
         if (target == nullptr) {
             if (rules.markUnknown)
@@ -230,6 +305,7 @@ void LoadOperatorBlocks(RecordFile_c& file, AnalObject_c* object, int type, int 
         loaded.push_back(target);
         file.NoteNewOperator(target->GetId());
     } while (NextOperatorBlock(file, type, counter));
+    RefuseBlockAfterOperators(file, object->GetNameText());
 }
 
 void SetObjectKinds(std::span<const ObjectKind> table) {

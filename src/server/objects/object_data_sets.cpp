@@ -16,7 +16,7 @@ DataSet* LoadedDataSet(int32_t dataSetId) {
 
 namespace {
 
-int32_t Kind(int32_t dataSetId) {
+DataSetKind Kind(int32_t dataSetId) {
     return DataSet::Find(dataSetId)->GetKind();
 }
 

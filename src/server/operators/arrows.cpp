@@ -398,9 +398,9 @@ void Arrows_c::LoadConfig(RecordFile_c& file, int32_t, int) {
                 block->LoadConfig(file, start[1], start[2], 1);
                 NewColorBlock(block->BlockId());
             } else {
-                SkipBlock(file, start[0], start[1], start[2]);
                 file.SetErrorFlag();
                 msgprintf(0, 0, "Unknown Start code in arrows block of configuration file \n");
+                RefuseNestedOperatorBlock(file, *this, start[0]);
             }
             break;
         }
@@ -461,10 +461,10 @@ void Arrows_c::LoadConfig(RecordFile_c& file, int32_t, int) {
         }
         case kRecordColorBar: {
             int32_t rectangle[4] = {0, 0, 0, 0};
-            if (RecordTake(RecordInt32, length, data, RecordInt32, rectangle, 4))
-                MakeColorBar(rectangle[0], rectangle[1], rectangle[2], rectangle[3]);
-            else
+            if (!RecordTake(RecordInt32, length, data, RecordInt32, rectangle, 4))
                 file.SetErrorFlag();
+            else if (ColorBarInRange(file, *this, rectangle))
+                MakeColorBar(rectangle[0], rectangle[1], rectangle[2], rectangle[3]);
             break;
         }
         default:
@@ -472,6 +472,8 @@ void Arrows_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             break;
         }
     }
+    if (!OperatorOptionsInRange(file, *this, options))
+        return;
     OperatorOptionWords words{};
     WriteOptions(words, options);
     SetOptions(words);

@@ -2,6 +2,7 @@
 
 #include "server/bounds_box_list.h"
 #include "server/config_blocks.h"
+#include "server/config_fields.h"
 #include "server/coordinate_systems.h"
 #include "server/data_containers.h"
 #include "server/data_grid.h"
@@ -819,6 +820,8 @@ void Bounds_c::LoadConfig(RecordFile_c& file, int, int) {
                     target = list[i];
         }
     }
+    if (!ConfigRecordInRange(file, std::string("the bounds block '") + name + "'", options))
+        return;
     if (target != nullptr)
         target->ApplyOptions(options);
 }
@@ -927,8 +930,8 @@ namespace {
 void DataSetMade(DataSet* dataSet) {
     if (Global() == nullptr)
         new GlobalBounds_c();
-    const int32_t kind = dataSet->GetKind();
-    if (kind == kDataSetGridded || kind == kDataSetTIN)
+    const DataSetKind kind = dataSet->GetKind();
+    if (kind == DataSetKind::Gridded || kind == DataSetKind::TIN)
         new Bounds_c(dataSet->GetId(), dataSet->GetNameText());
 }
 

@@ -2,6 +2,7 @@
 
 #include "server/data_grid.h"
 #include "server/interrupt_holds.h"
+#include "server/object_config.h"
 #include "server/parameter_scaling.h"
 #include "server/picking.h"
 #include "server/scale_color_block.h"
@@ -305,5 +306,7 @@ void ColorFields_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     };
     LoadOperatorRecords(file, kCommonTags,
                         "Unknown Start code in colorfields block of configuration file \n", take);
+    if (!OperatorOptionsInRange(file, *this, record))
+        return;
     ApplyRecord(record);
 }

@@ -5,6 +5,7 @@
 #include "server/data_variables.h"
 #include "server/frame_list.h"
 #include "server/interrupt_holds.h"
+#include "server/object_config.h"
 #include "server/parameter_scaling.h"
 #include "server/scale_color_block.h"
 #include "server/server_errors.h"
@@ -226,5 +227,7 @@ void ColorLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     };
     LoadOperatorRecords(file, kCommonTags,
                         "Unknown Start code in colorlines block of configuration file \n", take);
+    if (!OperatorOptionsInRange(file, *this, record))
+        return;
     options_ = record;
 }

@@ -4,6 +4,7 @@
 #include "server/data_set.h"
 #include "server/interrupt_holds.h"
 #include "server/memory_manager.h"
+#include "server/object_config.h"
 #include "server/server_link.h"
 #include "server/view_settings.h"
 
@@ -151,5 +152,7 @@ void Connections_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             file.SetErrorFlag();
         }
     }
+    if (!OperatorOptionsInRange(file, *this, ReadOptions<ConnectionOptions>(words)))
+        return;
     SetOptions(words);
 }

@@ -708,7 +708,9 @@ void ContourList_c::FillTriangle(int32_t t, const int32_t* tri, const Point3D* p
 void ContourList_c::Draw(int lineColourMode, const Point3D& offset, int fillOperators,
                          const ColorScale_c* scale, const Point3D* positions,
                          const int32_t* triangles) {
-    const int width = options_.lineWidth > 0 ? options_.lineWidth : SGLGetLineWidth();
+    // A width of 0 or less, or one not set, draws at the width in force.
+    const int width = options_.lineWidth > 0 && options_.lineWidth != kUnsetInt ? options_.lineWidth
+                                                                                : SGLGetLineWidth();
     const int savedWidth = SGLGetLineWidth();
     SGLSetLineWidth(width);
     const int savedStretch = SGLGetZStretch();

@@ -4,6 +4,7 @@
 #include "server/data_grid.h"
 #include "server/interrupt_holds.h"
 #include "server/memory_handles.h"
+#include "server/object_config.h"
 #include "server/parameter_scaling.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
@@ -274,6 +275,8 @@ void Contours_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     LoadOperatorRecords(file, kCommonTags,
                         "Unknown Start code in contours block of configuration file \n", take);
     record.levelCount = explicitCount;
+    if (!OperatorOptionsInRange(file, *this, record))
+        return;
     OperatorOptionWords words{};
     WriteOptions(words, record);
     SetOptions(words);

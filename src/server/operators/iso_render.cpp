@@ -412,10 +412,10 @@ void IsoRender_c::LoadConfig(RecordFile_c& file, int32_t, int) {
                 ssDebugSetSource(__FILE__, __LINE__);
                 ssDebugPrintf("Loaded LightedBlock for IsoSurface.");
             } else {
-                SkipBlock(file, start[0], start[1], start[2]);
                 file.SetErrorFlag();
                 msgprintf(0, 0, "Unknown Start code in render isosurface block of configuration "
                                 "file \n");
+                RefuseNestedOperatorBlock(file, *this, start[0]);
             }
             break;
         }
@@ -431,6 +431,8 @@ void IsoRender_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     IsoRenderOptions record;
     record.isoValue = iso;
     record.transparency = level;
+    if (!OperatorOptionsInRange(file, *this, record))
+        return;
     OperatorOptionWords words{};
     WriteOptions(words, record);
     SetOptions(words);

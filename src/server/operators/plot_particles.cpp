@@ -6,6 +6,7 @@
 #include "server/frame_list.h"
 #include "server/interrupt_holds.h"
 #include "server/memory_manager.h"
+#include "server/object_config.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/view_settings.h"
@@ -205,6 +206,8 @@ void PlotParticles_c::LoadConfig(RecordFile_c& file, int32_t, int) {
         if (tag == RecordEndOfData)
             break;
     }
+    if (!OperatorOptionsInRange(file, *this, options))
+        return;
     OperatorOptionWords words{};
     WriteOptions(words, options);
     SetOptions(words);

@@ -6,6 +6,7 @@
 #include "server/data_class.h"
 #include "server/data_grid.h"
 #include "server/memory_handles.h"
+#include "server/object_config.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
@@ -331,6 +332,8 @@ void RefLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             break;
         }
     }
+    if (!OperatorOptionsInRange(file, *this, ReferenceLineOptions{records}))
+        return;
     OperatorOptionWords words{};
     WriteOptions(words, ReferenceLineOptions{records});
     SetOptions(words);

@@ -155,7 +155,8 @@ bool ScaledPlotOperator_c::LoadColorRecord(RecordFile_c& file, int tag, int type
     }
     if (tag == barTag) {
         int32_t rect[4] = {0, 0, 0, 0};
-        if (RecordTake(type, length, data, RecordInt32, rect, 4))
+        if (RecordTake(type, length, data, RecordInt32, rect, 4) &&
+            ColorBarInRange(file, *this, rect))
             MakeColorBar(rect[0], rect[1], rect[2], rect[3]);
         return true;
     }
@@ -170,9 +171,9 @@ bool ScaledPlotOperator_c::LoadColorRecord(RecordFile_c& file, int tag, int type
         // A block that nothing took stays with the registry until it goes.
         return true;
     }
-    SkipBlock(file, start[0], start[1], start[2]);
     file.SetErrorFlag();
     msgprintf(0, 0, "%s", unknownText);
+    RefuseNestedOperatorBlock(file, *this, start[0]);
     return true;
 }
 

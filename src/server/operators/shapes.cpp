@@ -6,6 +6,7 @@
 #include "server/data_set.h"
 #include "server/interrupt_holds.h"
 #include "server/operators.h"
+#include "server/object_config.h"
 #include "server/parameter_scaling.h"
 #include "server/scale_color_block.h"
 #include "server/server_errors.h"
@@ -120,7 +121,8 @@ Shapes_c* CreateShapesOperator(DataObject_c* slice) {
 
 float SliceShapes_c::BaseSize(DataSet* dataSet) {
     auto* grid = dynamic_cast<DataGrid*>(dataSet);
-    if (grid == nullptr || (grid->GetKind() != 1 && grid->GetKind() != 4))
+    if (grid == nullptr ||
+        (grid->GetKind() != DataSetKind::Gridded && grid->GetKind() != DataSetKind::TIN))
         throw ErrData_BadDataType(__FILE__, __LINE__);
     return 0.5f * grid->GetCurrentCellSize();
 }
@@ -342,5 +344,7 @@ void Shapes_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     LoadOperatorRecords(file, kCommonTags,
                         "Unknown Start code in colored shapes block of configuration file \n",
                         take);
+    if (!OperatorOptionsInRange(file, *this, record))
+        return;
     ApplyRecord(record);
 }

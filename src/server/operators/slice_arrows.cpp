@@ -13,8 +13,8 @@ Operator_c* CreateArrowsOperator(Slice_c* slice) {
 }
 
 float SliceArrows_c::LengthUnit(DataSet* dataSet) {
-    const int32_t kind = dataSet->GetKind();
-    if (kind != kDataSetGridded && kind != kDataSetTIN)
+    const DataSetKind kind = dataSet->GetKind();
+    if (kind != DataSetKind::Gridded && kind != DataSetKind::TIN)
         throw ErrData_BadDataType(__FILE__, __LINE__);
     auto* grid = static_cast<DataGrid*>(dataSet);
     FrameList_c* frames = grid->GetFrameList();

@@ -6,6 +6,7 @@
 #include "server/interrupt_holds.h"
 #include "server/memory_handles.h"
 #include "server/memory_manager.h"
+#include "server/object_config.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/slice.h"
@@ -368,6 +369,8 @@ void StreamLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             break;
         }
     }
+    if (!OperatorOptionsInRange(file, *this, options))
+        return;
     OperatorOptionWords words{};
     WriteOptions(words, options);
     SetOptions(words);

@@ -6,6 +6,7 @@
 #include "server/frame_list.h"
 #include "server/interrupt_holds.h"
 #include "server/memory_manager.h"
+#include "server/object_config.h"
 #include "server/picking.h"
 #include "server/plot_particles.h"
 #include "server/server_errors.h"
@@ -425,6 +426,8 @@ void Labels_c::LoadConfig(RecordFile_c& file, int32_t, int) {
         variableId = dataSet->GetScalarId(variable ? variable : "");
     }
     SendOperatorState(*this, 1, object->GetDataSetId(), variableId);
+    if (!OperatorOptionsInRange(file, *this, options))
+        return;
     OperatorOptionWords words{};
     WriteOptions(words, options);
     SetOptions(words);

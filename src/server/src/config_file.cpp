@@ -115,6 +115,13 @@ std::string CutShortText(const RecordFile_c& file, const char* kind, const char*
     return text;
 }
 
+std::string RefusalText(const RecordFile_c& file, const char* kind, const char* shownPath) {
+    if (file.Refusal().empty())
+        return {};
+    return std::string("The ") + kind + " file '" + shownPath + "' is refused: " + file.Refusal() +
+           " Unable to continue.";
+}
+
 void ReadConfigFile(const char* path) {
     if (path == nullptr)
         path = "";
@@ -131,7 +138,16 @@ void ReadConfigFile(const char* path) {
             NoteStandAloneFailure(kExitConfigUnreadable, (cut + " Unable to continue.").c_str());
             return;
         }
-        if (ReadSceneBlocks(file, ConfigFileKind) == SceneReadEnd::UnrecognizedKind) {
+        const SceneReadEnd end = ReadSceneBlocks(file, ConfigFileKind);
+        if (!file.Refusal().empty()) {
+            // What was loaded before the refused block stays, as after an unknown kind.
+            const std::string text = RefusalText(file, "configuration", path);
+            msgprintf(0, 0, "%.250s\n", text.c_str());
+            puprintf(0, 0, kServerPopupFailure, "%s\n", text.c_str());
+            NoteStandAloneFailure(kExitConfigUnreadable, text.c_str());
+            return;
+        }
+        if (end == SceneReadEnd::UnrecognizedKind) {
             msgprintf(0, 0, "Unrecognized Start Code in '%s'. Unable to continue.\n", path);
             puprintf(0, 0, kServerPopupFailure,
                      "Unrecognized Start Code in '%s'. Unable to continue.\n", path);

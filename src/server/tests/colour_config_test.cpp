@@ -22,7 +22,7 @@ protected:
         SceneTest::SetUp();
         ResetToolServices();
         SetOperatorKinds({});
-        data_.sets[100] = {1, 0, 0, {}};
+        data_.sets[100] = {DataSetKind::Gridded, 0, 0, {}};
         table_.fill({});
         Server().colorTable = table_.data();
     }

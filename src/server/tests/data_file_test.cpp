@@ -296,9 +296,10 @@ TEST_F(DataFiles, AFileThatFailsStopsItsBlockButNotTheScene) {
             const int counter = file.WriteBlockStart(kDataFileBlockKind, kFileTolix);
             file.WriteRecord(kRecordDataFilePath, RecordBytes, static_cast<int>(path.size() + 1),
                              path.c_str());
-            const int inner = file.WriteBlockStart(kDataSetBlockKind, kDataSetGridded);
+            const auto gridded = static_cast<int32_t>(DataSetKind::Gridded);
+            const int inner = file.WriteBlockStart(kDataSetBlockKind, gridded);
             file.WriteRecord(kRecordDataSetName, RecordBytes, 2, "g");
-            file.WriteBlockEnd(kDataSetBlockKind, kDataSetGridded, inner);
+            file.WriteBlockEnd(kDataSetBlockKind, gridded, inner);
             file.WriteBlockEnd(kDataFileBlockKind, kFileTolix, counter);
         }
         ASSERT_EQ(file.Close(), 1);
@@ -343,8 +344,9 @@ protected:
 
     // A scene of one data-file block for the file, holding one data-set
     // block with the given name, kind and definitions.
-    std::string HandScene(const std::string& dataPath, const char* name, int32_t kind,
+    std::string HandScene(const std::string& dataPath, const char* name, DataSetKind dataSetKind,
                           bool endBlock = true) {
+        const auto kind = static_cast<int32_t>(dataSetKind);
         const std::string scene = scratch_.file("hand.cfg");
         SceneFile file;
         EXPECT_EQ(file.OpenWrite(scene.c_str()), 1);
@@ -389,16 +391,17 @@ TEST_F(DerivedBlocks, DefinitionsWithoutTheirDataSetAreReported) {
     struct Case {
         const char* what;
         const char* name;
-        int32_t kind;
+        DataSetKind kind;
         bool endBlock;
         const char* message;
     };
     const Case cases[] = {
-        {"unknown name", "nothing", kDataSetGridded, true,
+        {"unknown name", "nothing", DataSetKind::Gridded, true,
          "Unable to find correct data set for derived scalar defined in "},
-        {"other kind", "g", kDataSetTIN, true,
+        {"other kind", "g", DataSetKind::TIN, true,
          "Unable to find correct data set for derived scalar defined in "},
-        {"no block end", "g", kDataSetGridded, false, "is corupt. Expected endcode not found.\n"},
+        {"no block end", "g", DataSetKind::Gridded, false,
+         "is corupt. Expected endcode not found.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -415,7 +418,7 @@ TEST_F(DerivedBlocks, DefinitionsWithoutTheirDataSetAreReported) {
     // The data set of the right name in another loaded file is not taken.
     Fresh();
     Load(Write("earlier.txt", {"grid g"}), 1);
-    EXPECT_TRUE(LoadScene(HandScene(Write("later.txt", {"grid k"}), "g", kDataSetGridded)));
+    EXPECT_TRUE(LoadScene(HandScene(Write("later.txt", {"grid k"}), "g", DataSetKind::Gridded)));
     EXPECT_TRUE(pending.empty());
 }
 

@@ -69,7 +69,7 @@ TEST_F(DataModel, LookupsByIdFailWithTheirOwnErrors) {
     const int discrete = SetNamed("d")->GetId();
     const int particle = SetNamed("p")->GetId();
 
-    EXPECT_EQ(DataSet::Find(tin)->GetKind(), kDataSetTIN);
+    EXPECT_EQ(DataSet::Find(tin)->GetKind(), DataSetKind::TIN);
     EXPECT_EQ(DataGrid::Find(tin), SetNamed("t"));
     EXPECT_EQ(DataGrid::Find(grid), SetNamed("g"));
     EXPECT_EQ(DataGridded::Find(grid), SetNamed("g"));
@@ -347,7 +347,7 @@ TEST_F(DataModel, MapBoundsWaitForTheMapReader) {
     float b[6];
     EXPECT_THROW(map.GetBounds(b[0], b[1], b[2], b[3], b[4], b[5]), ErrMap_NoData);
     EXPECT_EQ(map.GetIndexInFile(), -1);
-    EXPECT_EQ(map.GetKind(), kDataSetMap);
+    EXPECT_EQ(map.GetKind(), DataSetKind::Map);
     map.SetBounds(1, 10, 0, 10, 0, 1, 0); // nothing to widen yet: taken as given
     map.SetBounds(1, 5, -5, 20, 5, 0, -1);
     map.GetBounds(b[0], b[1], b[2], b[3], b[4], b[5]);

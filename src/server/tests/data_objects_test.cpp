@@ -44,8 +44,8 @@ protected:
         SetOperatorKinds({});
         SetObjectKinds({});
         KindEvents().clear();
-        data_.sets[100] = {1, 0, 0, {}};
-        data_.sets[200] = {0, 0, 0, {}};
+        data_.sets[100] = {DataSetKind::Gridded, 0, 0, {}};
+        data_.sets[200] = {DataSetKind::Discrete, 0, 0, {}};
     }
     void TearDown() override {
         while (ObjectCount() > 0)
@@ -243,7 +243,7 @@ AnalObject_c* SlicerRequest(const CreateObjectCmd& request) {
 }
 
 TEST_F(ObjectModel, IsosurfacesAreMadeByTheirDataSetsKindAndSlicesByTheSlicer) {
-    data_.sets[300] = {4, 0, 0, {}};
+    data_.sets[300] = {DataSetKind::TIN, 0, 0, {}};
     // Without a maker nothing is made; a discrete data set never makes one.
     EXPECT_TRUE(Run(CreateRequest("Iso", ObjectIsosurface, 100)).empty());
     EXPECT_EQ(ObjectCount(), 0);

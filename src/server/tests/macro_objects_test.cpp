@@ -99,7 +99,7 @@ protected:
         SceneTest::SetUp();
         SetOperatorKinds({});
         SetObjectKinds({});
-        data_.sets[100] = {1, 0, 0, {}};
+        data_.sets[100] = {DataSetKind::Gridded, 0, 0, {}};
         static constexpr ObjectKind kKinds[] = {{ObjectIsosurface, LoadMacroObject},
                                                 {ObjectSlice, LoadMacroObject}};
         SetObjectKinds(kKinds);

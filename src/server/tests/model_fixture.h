@@ -285,19 +285,19 @@ private:
             Classes().Append(dataClass);
         }
         DataSet* dataSet = nullptr;
-        int32_t messageKind = 0;
+        int32_t messageKind = DataSetOfPoints;
         if (kind == "grid") {
             auto* grid = new TestGrid(name.c_str(), this, dataClass, index);
             grid->SetDimensions(dims);
             dataClass->gridded.Append(grid);
             dataSet = grid;
-            messageKind = 2;
+            messageKind = DataSetSolidGrid;
         } else if (kind == "tin") {
             auto* tin = new TestTIN(name.c_str(), this, dataClass, index);
             tin->SetDimensions(dims);
             dataClass->tins.Append(tin);
             dataSet = tin;
-            messageKind = 6;
+            messageKind = DataSetLayersMesh;
         } else {
             // Particle data is served as discrete data.
             auto* discrete = new TestDiscrete(name.c_str(), this, dataClass, index);

@@ -85,8 +85,8 @@ TEST_F(ObjectConfig, ADescriptionReadsBackWhatWasSaved) {
     SchemeInfo_c saved;
     saved.dataSetName = "Surface grid";
     saved.dataClassName = "Ocean";
-    saved.kind = 1;
-    saved.characteristic = 77;
+    saved.kind = DataSetKind::Gridded;
+    saved.characteristic = 3;
     saved.variableNames.Append("temperature");
     saved.variableNames.Append("salinity");
 
@@ -97,8 +97,8 @@ TEST_F(ObjectConfig, ADescriptionReadsBackWhatWasSaved) {
     EXPECT_EQ(read.LoadConfig(file), RecordBlockEnd);
     EXPECT_STREQ(read.dataSetName, "Surface grid");
     EXPECT_STREQ(read.dataClassName, "Ocean");
-    EXPECT_EQ(read.kind, 1);
-    EXPECT_EQ(read.characteristic, 77);
+    EXPECT_EQ(read.kind, DataSetKind::Gridded);
+    EXPECT_EQ(read.characteristic, 3);
     EXPECT_EQ(Names(read), (std::vector<std::string>{"temperature", "salinity"}));
 }
 
@@ -131,7 +131,7 @@ TEST_F(ObjectConfig, RecordsInAnotherOrderWithStrangersReadTheSame) {
     ObjectRecordFile file;
     MakeFile(file, Path(), [](RecordFile_c& out) {
         const int counter = out.WriteBlockStart(5, 0);
-        Int(out, 15, 9);
+        Int(out, 15, 2);
         Text(out, 16, "u");
         Text(out, 99, "a stranger");
         Int(out, 14, 4);
@@ -146,9 +146,26 @@ TEST_F(ObjectConfig, RecordsInAnotherOrderWithStrangersReadTheSame) {
     EXPECT_EQ(read.LoadConfig(file), RecordBlockEnd);
     EXPECT_STREQ(read.dataSetName, "Mesh");
     EXPECT_STREQ(read.dataClassName, "Class");
-    EXPECT_EQ(read.kind, 4);
-    EXPECT_EQ(read.characteristic, 9);
+    EXPECT_EQ(read.kind, DataSetKind::TIN);
+    EXPECT_EQ(read.characteristic, 2);
     EXPECT_EQ(Names(read), (std::vector<std::string>{"u", "v"}));
+}
+
+TEST_F(ObjectConfig, AKindOfNoDataSetRefusesTheFileNamingTheObject) {
+    ObjectRecordFile file;
+    MakeFile(file, Path(), [](RecordFile_c& out) {
+        const int counter = out.WriteBlockStart(5, 0);
+        Int(out, 14, 7);
+        Text(out, 13, "Mesh");
+        out.WriteBlockEnd(5, 0, counter);
+    });
+    NextBlockStart(file);
+    SchemeInfo_c read;
+    EXPECT_EQ(read.LoadConfig(file, "Iso"), RecordEndOfData);
+    EXPECT_EQ(read.kind, kNoDataSetKind);
+    EXPECT_STREQ(read.dataSetName, "");
+    EXPECT_EQ(file.Refusal(), "the field kind of the data-set description of object 'Iso' is 7, "
+                              "where it takes a whole number from 0 to 4.");
 }
 
 TEST_F(ObjectConfig, RecordsOfAnotherTypeOrTooShortAreNotTaken) {
@@ -167,7 +184,7 @@ TEST_F(ObjectConfig, RecordsOfAnotherTypeOrTooShortAreNotTaken) {
     NextBlockStart(file);
     SchemeInfo_c read;
     EXPECT_EQ(read.LoadConfig(file), RecordBlockEnd);
-    EXPECT_EQ(read.kind, -1);
+    EXPECT_EQ(read.kind, kNoDataSetKind);
     EXPECT_EQ(read.characteristic, -1);
     EXPECT_STREQ(read.dataSetName, "");
     EXPECT_EQ(read.variableNames.Count(), 0);
@@ -177,6 +194,8 @@ TEST_F(ObjectConfig, RecordsOfAnotherTypeOrTooShortAreNotTaken) {
 
 TEST_F(ObjectConfig, LoadingTwiceDoublesTheNamesAndTheEndOfDataEndsQuietly) {
     SchemeInfo_c saved;
+    saved.kind = DataSetKind::Gridded;
+    saved.characteristic = 2;
     saved.variableNames.Append("w");
     ObjectRecordFile file;
     MakeFile(file, Path(), [&](RecordFile_c& out) {

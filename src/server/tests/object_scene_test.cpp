@@ -34,7 +34,8 @@ public:
         file.WriteRecord(40, RecordBytes, static_cast<int>(std::strlen(name)) + 1, name);
         SchemeInfo_c info;
         info.dataSetName = "grid";
-        info.kind = 1;
+        info.kind = DataSetKind::Gridded;
+        info.characteristic = 2;
         info.variableNames.Append("t");
         info.SaveConfig(file);
         file.WriteBlockEnd(kDataObjectBlock, GetObjectClass(), counter);
@@ -45,13 +46,13 @@ struct Loaded {
     int32_t objectClass;
     std::string name;
     std::string dataSetName;
-    int32_t kind;
+    DataSetKind kind;
     int variables;
 };
 std::vector<Loaded> loaded;
 
 void LoadSaved(RecordFile_c& file, int32_t objectClass, int, DataFile*) {
-    Loaded entry{objectClass, "", "", -1, 0};
+    Loaded entry{objectClass, "", "", kNoDataSetKind, 0};
     int tag = 0, type = 0, length = 0;
     const void* data = nullptr;
     for (file.ReadRecord(&tag, &type, &length, &data);
@@ -77,7 +78,7 @@ protected:
         SceneTest::SetUp();
         SetOperatorKinds({});
         SetObjectKinds({});
-        data_.sets[100] = {1, 0, 0, {}};
+        data_.sets[100] = {DataSetKind::Gridded, 0, 0, {}};
         loaded.clear();
     }
     void TearDown() override {
@@ -106,7 +107,7 @@ TEST_F(ObjectScenes, ObjectsAndTheirScalingGoThroughAConfigurationFile) {
     EXPECT_EQ(loaded[0].objectClass, ObjectSlice);
     EXPECT_EQ(loaded[0].name, "Slice A");
     EXPECT_EQ(loaded[0].dataSetName, "grid");
-    EXPECT_EQ(loaded[0].kind, 1);
+    EXPECT_EQ(loaded[0].kind, DataSetKind::Gridded);
     EXPECT_EQ(loaded[0].variables, 1);
     // The view state brought the objects' scaling switch back.
     EXPECT_EQ(GetObjectScaling(), 0);

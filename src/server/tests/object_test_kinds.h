@@ -22,7 +22,7 @@ namespace server_test {
 
 // One data set as the objects see it.
 struct TestDataSet {
-    int32_t kind = 1;
+    DataSetKind kind = DataSetKind::Gridded;
     int32_t frameId = 0; // -1: the current time lies outside its frames
     int frameUsers = 0;
     std::vector<DataObject_c*> objects;

@@ -33,7 +33,7 @@ void Describe(RecordFile_c& file, DataSet* dataSet) {
     const int counter = file.WriteBlockStart(kDataSetInfoBlock, 0);
     Text(file, SchemeInfoDataSetName, dataSet->GetNameText());
     Text(file, SchemeInfoDataClassName, dataSet->GetDataClass()->GetNameText());
-    Int(file, SchemeInfoKind, dataSet->GetKind());
+    Int(file, SchemeInfoKind, static_cast<int32_t>(dataSet->GetKind()));
     Int(file, SchemeInfoCharacteristic, dataSet->GetDimensions());
     file.WriteBlockEnd(kDataSetInfoBlock, 0, counter);
 }

@@ -39,7 +39,7 @@ protected:
         SetMessageOutputSink(&BackMessageOutputSink());
         server_test::UseOperatorKinds({});
         KindEvents().clear();
-        data_.sets[100] = {1, 0, 0, {}};
+        data_.sets[100] = {DataSetKind::Gridded, 0, 0, {}};
     }
     void TearDown() override {
         while (ObjectCount() > 0)

@@ -227,7 +227,7 @@ protected:
         if (ssErrorProgramName == nullptr)
             ssErrorProgramName = "quorWIN";
         KindEvents().clear();
-        data_.sets[100] = {1, 0, 0, {}};
+        data_.sets[100] = {DataSetKind::Gridded, 0, 0, {}};
     }
     static void MakeTool(const char* name) {
         CreateToolCmd create;

@@ -14,7 +14,7 @@ using model_test::WriteDataFile;
 struct Saved {
     std::string name;
     std::string className;
-    int32_t kind;
+    DataSetKind kind;
     int32_t dims;
     std::vector<std::string> variables;
 };
@@ -113,7 +113,7 @@ TEST_F(SchemeMatching, TwoRunsOfOneModelBothMatch) {
     WriteDataFile(scratch_.file("b.txt"), sets);
     Load(scratch_.file("a.txt"), 1);
     Load(scratch_.file("b.txt"), 2);
-    const Saved saved{"temperature", "Weather", kDataSetGridded, 3, {"T"}};
+    const Saved saved{"temperature", "Weather", DataSetKind::Gridded, 3, {"T"}};
     EXPECT_EQ(Found(saved),
               (std::vector<std::string>{"Weather/temperature@1", "Weather/temperature@2"}));
 }
@@ -128,13 +128,15 @@ TEST_F(SchemeMatching, TheGlobalSearchFallsBackTierByTier) {
         std::vector<std::string> found;
     };
     const Case cases[] = {
-        {"name and class", {"t", "A", 1, 3, {"T"}}, {"A/t@1"}},
-        {"name only", {"t", "C", 1, 3, {"T"}}, {"A/t@1", "B/t@1"}},
-        {"neither", {"x", "A", 1, 3, {"T"}}, {"A/t@1", "A/s@1", "B/t@1"}},
-        {"numbered variable", {"x", "A", 1, 3, {"T"}}, {"A/t@1", "A/s@1", "B/t@1"}},
-        {"another kind", {"t", "A", 4, 3, {"T"}}, {"A/t@1"}},
-        {"other dimensions", {"t", "A", 1, 2, {"T"}}, {}},
-        {"missing variable", {"t", "A", 1, 3, {"T", "P"}}, {}},
+        {"name and class", {"t", "A", DataSetKind::Gridded, 3, {"T"}}, {"A/t@1"}},
+        {"name only", {"t", "C", DataSetKind::Gridded, 3, {"T"}}, {"A/t@1", "B/t@1"}},
+        {"neither", {"x", "A", DataSetKind::Gridded, 3, {"T"}}, {"A/t@1", "A/s@1", "B/t@1"}},
+        {"numbered variable",
+         {"x", "A", DataSetKind::Gridded, 3, {"T"}},
+         {"A/t@1", "A/s@1", "B/t@1"}},
+        {"another kind", {"t", "A", DataSetKind::TIN, 3, {"T"}}, {"A/t@1"}},
+        {"other dimensions", {"t", "A", DataSetKind::Gridded, 2, {"T"}}, {}},
+        {"missing variable", {"t", "A", DataSetKind::Gridded, 3, {"T", "P"}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,13 +159,13 @@ TEST_F(SchemeMatching, TheFileSearchNarrowsByNameThenClass) {
     };
     const Case cases[] = {
         // One fitting data set is taken whatever its name; T is T_1 there.
-        {"single fit", one, {"other", "Z", 1, 3, {"T"}}, {"A/only@1"}},
+        {"single fit", one, {"other", "Z", DataSetKind::Gridded, 3, {"T"}}, {"A/only@1"}},
         // Several fit and none has the name: nothing.
-        {"no name among several", three, {"x", "A", 1, 3, {"T"}}, {}},
+        {"no name among several", three, {"x", "A", DataSetKind::Gridded, 3, {"T"}}, {}},
         // Every entry is checked: the one named survives.
-        {"last carries the name", three, {"b", "Z", 1, 3, {"T"}}, {"A/b@2"}},
-        {"class decides", three, {"c", "C", 1, 3, {"T"}}, {"C/c@2"}},
-        {"class absent", three, {"c", "Z", 1, 3, {"T"}}, {}},
+        {"last carries the name", three, {"b", "Z", DataSetKind::Gridded, 3, {"T"}}, {"A/b@2"}},
+        {"class decides", three, {"c", "C", DataSetKind::Gridded, 3, {"T"}}, {"C/c@2"}},
+        {"class absent", three, {"c", "Z", DataSetKind::Gridded, 3, {"T"}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -171,7 +173,7 @@ TEST_F(SchemeMatching, TheFileSearchNarrowsByNameThenClass) {
     }
     // The global search of the description without a named data set falls
     // back to the characteristics alone.
-    EXPECT_EQ(Found({"x", "A", 1, 3, {"T"}}).size(), 5u);
+    EXPECT_EQ(Found({"x", "A", DataSetKind::Gridded, 3, {"T"}}).size(), 5u);
 }
 
 // A description whose data set is there by its name, loaded or left out of its file, never
@@ -189,11 +191,17 @@ TEST_F(SchemeMatching, ANamedDataSetIsNeverReplacedByAnotherThatFits) {
         std::vector<std::string> loaded; // the search of every loaded file, b.txt not loaded
     };
     const Case cases[] = {
-        {"left out", {"winds", "Air", 1, 3, {"U", "V"}}, {}, {}},
-        {"loaded but no longer fitting", {"plume", "Air", 1, 3, {"U", "V"}}, {}, {}},
-        {"nowhere", {"breeze", "Air", 1, 3, {"U", "V"}}, {"Air/anomaly@1"}, {"Air/anomaly@1"}},
+        {"left out", {"winds", "Air", DataSetKind::Gridded, 3, {"U", "V"}}, {}, {}},
+        {"loaded but no longer fitting",
+         {"plume", "Air", DataSetKind::Gridded, 3, {"U", "V"}},
+         {},
+         {}},
+        {"nowhere",
+         {"breeze", "Air", DataSetKind::Gridded, 3, {"U", "V"}},
+         {"Air/anomaly@1"},
+         {"Air/anomaly@1"}},
         {"fitting by its name",
-         {"anomaly", "Air", 1, 3, {"U"}},
+         {"anomaly", "Air", DataSetKind::Gridded, 3, {"U"}},
          {"Air/anomaly@1"},
          {"Air/anomaly@1"}},
     };
@@ -215,7 +223,7 @@ TEST_F(SchemeMatching, ClassesWithoutANameMatchOnlyMissingNames) {
     SchemeDescription description;
     description.dataSetName = "g";
     description.className = nullptr;
-    description.kind = kDataSetGridded;
+    description.kind = DataSetKind::Gridded;
     description.dimensions = 3;
     description.variables = &names;
     ssInfArray<DataSet*> result;

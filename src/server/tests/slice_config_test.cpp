@@ -38,7 +38,7 @@ protected:
         SchemeInfo_c info;
         info.dataSetName = grid->GetNameText();
         info.dataClassName = "Ocean";
-        info.kind = kDataSetGridded;
+        info.kind = DataSetKind::Gridded;
         info.characteristic = grid->GetDimensions();
         info.SaveConfig(file);
     }

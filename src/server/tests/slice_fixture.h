@@ -42,7 +42,7 @@ public:
     SliceGrid(const char* name, Dataclass* dataClass, int nx, int ny, int nz,
               std::vector<double> times = {0.0})
         : DataGridded(name, nullptr, dataClass, 0), nx(nx), ny(ny), nz(nz) {
-        kind_ = kDataSetGridded;
+        kind_ = DataSetKind::Gridded;
         Scalars().Append(new DataScalar(0, "T", "K", "", 1, nullptr, -1, 1));
         Scalars().Append(new DataScalar(1, "S", "psu", "", 1, nullptr, -1, 1));
         auto* wind = new DataVector(0, "W", 1, nullptr, -1);
@@ -191,7 +191,7 @@ class SliceMesh : public TINGrid {
 public:
     SliceMesh(const char* name, Dataclass* dataClass, int columns, int rows, int layers)
         : TINGrid(name, nullptr, dataClass, 0), columns(columns), rows(rows), layers(layers) {
-        kind_ = kDataSetTIN;
+        kind_ = DataSetKind::TIN;
         Scalars().Append(new DataScalar(0, "T", "K", "", 1, nullptr, -1, 1));
         const double time = 0.0;
         Frames() = new FrameList_c(1, &time, name);

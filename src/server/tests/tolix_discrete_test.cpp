@@ -207,7 +207,7 @@ TEST_F(TolixDiscreteTest, ParticleSchemesAreDiscreteDataSetsWithParticlePointSet
     EXPECT_EQ(pointSets()[1].particles, 1);
     auto* plume = FindSet<TolixDiscrete>("Plume");
     ASSERT_NE(plume, nullptr);
-    EXPECT_EQ(plume->GetKind(), kDataSetDiscrete);
+    EXPECT_EQ(plume->GetKind(), DataSetKind::Discrete);
     EXPECT_EQ(DataDiscrete::Find(plume->GetId()), plume);
     EXPECT_THROW(DataParticle::Find(plume->GetId()), ErrData_NoParticle);
     int count = 0;

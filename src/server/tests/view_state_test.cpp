@@ -474,7 +474,8 @@ TEST_F(ViewState, ViewsThatAreNoNumbersAreRefusedFromTransformFilesAndViewRecord
                   }));
     }
 
-    // The view-state block: such a view or matrix record is a damaged record.
+    // The view-state block: such a view record refuses the file, naming its field, and nothing
+    // after it (the matrix) is read.
     const std::string path = scratch_.file("bad-view.cfg");
     {
         BlockWriter writer(path);
@@ -495,16 +496,10 @@ TEST_F(ViewState, ViewsThatAreNoNumbersAreRefusedFromTransformFilesAndViewRecord
     EXPECT_EQ(ViewSettings::Current().rotation, (std::array<float, 3>{1, 2, 3}));
     EXPECT_EQ(layer.matrix, matrixBefore);
     EXPECT_TRUE(Of<ViewStateMsg>(BackMessages()).empty());
-    const std::string path_ = file.Path();
-    EXPECT_EQ(sink.events,
-              (std::vector<OutputEvent>{
-                  {OutputEvent::Message, 0,
-                   "quorWIN: Damaged record 9 (type 3, 24 bytes) in the view state of '" + path_ +
-                       "'; skipped\n"},
-                  {OutputEvent::Message, 0,
-                   "quorWIN: Damaged record 10 (type 3, 64 bytes) in the view state of '" + path_ +
-                       "'; skipped\n"},
-              }));
+    EXPECT_EQ(file.Refusal(), "the field view[3] of the view state block is nan, where it takes a "
+                              "number from -1e+06 to 1e+06.");
+    // The reader of the file tells it.
+    EXPECT_TRUE(sink.events.empty());
 }
 
 // A model matrix of the drawing layer: turned by z degrees about z, then tilted by x degrees

@@ -1,6 +1,7 @@
 #include "server/annotations.h"
 
 #include "server/config_blocks.h"
+#include "server/config_fields.h"
 #include "server/drawing_scope.h"
 #include "server/interrupt_holds.h"
 #include "server/message_output.h"
@@ -42,6 +43,17 @@ enum AnnotationTag : int {
 
 // A relY that no real placement has: the block carries no relative place.
 constexpr float kNoRelativePlace = 20.0f;
+
+// The numbers of block kind 8 and the values each takes: pixels of a window from its corner, a
+// size, and places in half window heights from the window's centre (a relY of kNoRelativePlace
+// says there is none).
+constexpr ConfigField kAnnotationFields[] = {
+    {kTagX, "x", field_range::Pixels()},
+    {kTagY, "y", field_range::Pixels()},
+    {kTagSize, "size", field_range::Between(0, 1000)},
+    {kTagRelX, "relX", field_range::Between(-100, 100)},
+    {kTagRelY, "relY", field_range::Between(-100, 100)},
+};
 constexpr size_t kExpandSize = 1024;
 constexpr size_t kTokenLength = 64;
 constexpr float kTextScale = 0.0017421602787456446f;
@@ -421,6 +433,14 @@ void AnnoList_c::LoadConfig(RecordFile_c& file, int, int) {
             break;
         }
     }
+    // The block is named by its text, which may come after its numbers.
+    const std::string block = "the annotation block of text '" + text.substr(0, 60) + "'";
+    const auto inRange = [&](int tag, auto& value) {
+        return TakeConfigNumber(file, block, *FindConfigField(kAnnotationFields, tag), value);
+    };
+    if (!inRange(kTagX, x) || !inRange(kTagY, y) || !inRange(kTagSize, size) ||
+        !inRange(kTagRelX, relX) || !inRange(kTagRelY, relY))
+        return;
     if (relY != kNoRelativePlace)
         AddItemRel(relX, relY, size, text.c_str());
     else

@@ -3,14 +3,18 @@
 // significant digits, time zone, the view and its matrix, swapped colours and
 // the vertical stretch.
 #include "server/config_blocks.h"
+#include "server/config_fields.h"
 #include "server/model_sync.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
 #include "server/view_settings.h"
 
+#include "link/animation_interval.h"
 #include "link/back_messages.h"
+#include "link/command_messages.h"
 #include "link/record_file.h"
 #include "sgl/sgl.h"
+#include "ssclib/significant_digits.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -41,6 +45,33 @@ enum ViewStateTag : int {
 
 constexpr int kZoneTextLength = 255;
 constexpr const char* kBlockName = "view state";
+
+// The numbers of the block and the values each takes; the switches take any value (0 is off).
+// An animation interval above the longest is taken as the longest, and more significant digits
+// than a double shows as those it shows, as the settings' own rules take them.
+constexpr ConfigField kViewStateFields[] = {
+    {kTagAnimationInterval, "animationInterval",
+     field_range::Between(0, kLongestAnimationInterval).HeldAtHigh()},
+    {kTagAnimationState, "animationState",
+     field_range::Between(kAnimateBackward, kAnimationStopped)},
+    {kTagBoundsSwitch, "boundsSwitch", field_range::Any()},
+    {kTagTime, "time", field_range::Any()},
+    {kTagObjectScaling, "objectScaling", field_range::Any()},
+    // A width of 0 leaves the drawing layer's width as it is.
+    {kTagLineWidth, "lineWidth", field_range::Between(0, field_range::kWidestLine)},
+    {kTagModelSync, "modelSync", field_range::Any()},
+    {kTagSignificantDigits, "significantDigits",
+     field_range::Between(1, SignificantDigits_c::MostDigits).HeldAtHigh()},
+    {kTagTimeZoneMode, "timeZoneMode", field_range::Any()},
+    // The translation, in the graphics cube's units, and the turns in degrees.
+    {kTagView, "view",
+     field_range::Between(-field_range::kLargestFactor, field_range::kLargestFactor)},
+    {kTagModelMatrix, "modelMatrix",
+     field_range::Between(-field_range::kLargestFactor, field_range::kLargestFactor)},
+    {kTagReversedColors, "reversedColors", field_range::Any()},
+    {kTagVerticalStretch, "verticalStretch", field_range::Above(0, field_range::kLargestFactor)},
+    {kTagInvertSwitch, "invertSwitch", field_range::Any()},
+};
 
 void SendSetting(int32_t id, int32_t value) {
     SettingMsg message;
@@ -90,13 +121,20 @@ struct Record {
     int length;
     const void* data;
 
-    // Copies count elements of the type when the record holds them;
-    // otherwise reports it as damaged.
-    bool Take(int wantType, void* dest, int count) const {
-        if (RecordTake(type, length, data, wantType, dest, count))
-            return true;
-        ReportBadRecord(file, kBlockName, tag, type, length);
-        return false;
+    // Copies count elements of the type when the record holds them, otherwise reports it as
+    // damaged; true when its field's range takes every one of them (a number it refuses refuses
+    // the file).
+    template <class T> bool Take(int wantType, T* dest, int count) const {
+        if (!RecordTake(type, length, data, wantType, dest, count)) {
+            ReportBadRecord(file, kBlockName, tag, type, length);
+            return false;
+        }
+        const ConfigField* field = FindConfigField(kViewStateFields, tag);
+        for (int i = 0; field != nullptr && i < count; ++i)
+            if (!TakeConfigNumber(file, "the view state block", *field, dest[i],
+                                  count > 1 ? i : -1))
+                return false;
+        return true;
     }
     bool Int(int32_t& value) const { return Take(RecordInt32, &value, 1); }
     bool Float(float& value) const { return Take(RecordFloat, &value, 1); }
@@ -181,9 +219,13 @@ void Apply(const Record& record, ViewRead& read) {
             SendSetting(kSettingSignificantDigits, static_cast<int>(ServerNumberFormat()));
         }
         break;
-    case kTagTimeZoneMode:
-        record.Int(zoneMode);
+    case kTagTimeZoneMode: {
+        // Kept until the zone's text is read.
+        int32_t mode = 0;
+        if (record.Int(mode))
+            zoneMode = mode;
         break;
+    }
     case kTagTimeZoneText: {
         char zone[kZoneTextLength + 1];
         if (!RecordCopyText(record.type, record.length, record.data, zone, sizeof zone)) {
@@ -201,10 +243,6 @@ void Apply(const Record& record, ViewRead& read) {
         float view[6];
         if (!record.Take(RecordFloat, view, 6))
             break;
-        if (!FiniteView(view, 6)) {
-            ReportBadRecord(record.file, kBlockName, record.tag, record.type, record.length);
-            break;
-        }
         for (size_t i = 0; i < 3; ++i) {
             settings.translation[i] = view[i];
             settings.rotation[i] = view[i + 3];
@@ -217,10 +255,6 @@ void Apply(const Record& record, ViewRead& read) {
         float matrix[16];
         if (!record.Take(RecordFloat, matrix, 16))
             break;
-        if (!FiniteView(matrix, 16)) {
-            ReportBadRecord(record.file, kBlockName, record.tag, record.type, record.length);
-            break;
-        }
         SGLSetModelMatrix(matrix);
         read.matrix = true;
         break;

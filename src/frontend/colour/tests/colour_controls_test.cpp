@@ -138,7 +138,7 @@ TEST_F(ColourControls, BlockMessagesForMissingControlsOnlyLog) {
 }
 
 TEST_F(ColourControls, ABlockBoundToAnOperatorIsItsColourBlock) {
-    MakeDataTree(2, {{"temperature", 5}});
+    MakeDataTree(DataSetSolidGrid, {{"temperature", 5}});
     MakeObject(ObjectSlice, 5, "Slice 1");
     AddOperator(ObjectSlice, 5, 1, 300);
     MakeControl(79, 40, 44);

@@ -74,7 +74,7 @@ protected:
     SlicerDialog* dialog = nullptr;
     std::unique_ptr<CommandLog> log;
     bool haveData = true;
-    int32_t dataSetKind = 2; // as the server described data set 5: a grid with three long axes
+    int32_t dataSetKind = DataSetSolidGrid; // as the server described data set 5
     std::vector<std::string> proposals;
     ObjectNameCallback answer;
 };
@@ -342,14 +342,18 @@ TEST_F(SlicerTest, TheReservedRequestWordsArePassedOnAsGiven) {
     }
 }
 
-// The planes offered are those of the data set: a two-dimensional grid (kind 1) lies in x and y
+// The planes offered are those of the data set: a flat grid (DataSetFlatGrid) lies in x and y
 // and has only the XY plane; the slices it is asked for are of that plane, whatever plane was in
 // use before.
 TEST_F(SlicerTest, OnlyThePlanesOfTheDataSetAreOffered) {
     const struct {
         int32_t kind;
         bool upright; // the XZ and YZ planes offered
-    } cases[] = {{1, false}, {2, true}, {5, true}, {-1, true}, {1, false}};
+    } cases[] = {{DataSetFlatGrid, false},
+                 {DataSetSolidGrid, true},
+                 {DataSetLayerMesh, true},
+                 {-1, true}, // a data set the data tree does not list
+                 {DataSetFlatGrid, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         dataSetKind = c.kind;
@@ -364,7 +368,7 @@ TEST_F(SlicerTest, OnlyThePlanesOfTheDataSetAreOffered) {
 
     // The server reports an upright plane (back-message 38) for the two-dimensional grid: a new
     // slice kind still asks for the XY plane.
-    dataSetKind = 1;
+    dataSetKind = DataSetFlatGrid;
     ShowSlicer();
     const MsgFrame_c upright =
         BackMessageFrame(38, R"({"sub_kind": 1, "axis": 1, "slider_position": 0})");
@@ -386,8 +390,8 @@ TEST_F(SlicerTest, TheDataTreeGivesTheDataSetsKind) {
     SetDataTree(tree);
     DispatchBackMsg(FileListedMsg{1, "/runs/Sample.TLX"}.ToFrame());
     DispatchBackMsg(NewDataClassMsg{"Sample", 1, 3}.ToFrame());
-    DispatchBackMsg(NewDataSetMsg{"Anomaly", 3, 5, 1}.ToFrame());
-    DispatchBackMsg(NewDataSetMsg{"Plume", 3, 6, 2}.ToFrame());
+    DispatchBackMsg(NewDataSetMsg{"Anomaly", 3, 5, DataSetFlatGrid}.ToFrame());
+    DispatchBackMsg(NewDataSetMsg{"Plume", 3, 6, DataSetSolidGrid}.ToFrame());
     SetSlicerPeers({[](int32_t& dataClassId, int32_t& dataSetId) {
                         dataClassId = 3;
                         dataSetId = 5;

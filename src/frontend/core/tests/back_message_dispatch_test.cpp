@@ -69,7 +69,7 @@ TEST_F(BackMessages, ReachTheDataTree) {
     tree.selectedFile = 3;
     DispatchBackMsg(FileListedMsg{3, "/data/a.tlx"}.ToFrame());
     DispatchBackMsg(NewDataClassMsg{"Grid", 3, 5}.ToFrame());
-    DispatchBackMsg(NewDataSetMsg{"Set", 5, 8, 2}.ToFrame());
+    DispatchBackMsg(NewDataSetMsg{"Set", 5, 8, DataSetSolidGrid}.ToFrame());
     NewScalarMsg scalar;
     scalar.comment = "air temperature";
     scalar.name = "T";

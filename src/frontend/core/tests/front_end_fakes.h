@@ -72,7 +72,7 @@ public:
                         name);
     }
     void AddDataSet(int32_t classId, int32_t dataSetId, const std::string& name,
-                    int32_t kind) override {
+                    DataSetMessageKind kind) override {
         calls.push_back("AddDataSet " + std::to_string(classId) + " " + std::to_string(dataSetId) +
                         " " + name + " " + std::to_string(kind));
     }

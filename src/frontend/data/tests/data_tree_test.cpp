@@ -57,8 +57,8 @@ protected:
     void FeedSample(int32_t fileId, const std::string& path, int32_t base = 0) {
         DispatchBackMsg(FileListedMsg{fileId, path}.ToFrame());
         DispatchBackMsg(NewDataClassMsg{"Grid", fileId, base + 5}.ToFrame());
-        DispatchBackMsg(NewDataSetMsg{"Plume", base + 5, base + 8, 2}.ToFrame());
-        DispatchBackMsg(NewDataSetMsg{"Winds", base + 5, base + 9, 3}.ToFrame());
+        DispatchBackMsg(NewDataSetMsg{"Plume", base + 5, base + 8, DataSetSolidGrid}.ToFrame());
+        DispatchBackMsg(NewDataSetMsg{"Winds", base + 5, base + 9, DataSetOfParticles}.ToFrame());
         NewScalarMsg scalar;
         scalar.comment = "air temperature";
         scalar.name = "T";
@@ -104,7 +104,7 @@ TEST_F(DataTree, FillsFromBackMessagesAndAnnouncesTheSelection) {
     EXPECT_EQ(DT_CurScalarList()->GetValue(0), 64);
     EXPECT_EQ(DT_CurScalarList()->GetId(1), 12);
     EXPECT_EQ(std::string(DT_CurScalarList()->GetName(0)), "T");
-    EXPECT_EQ(DT_CurDataSetList()->GetValue(1), 3);
+    EXPECT_EQ(DT_CurDataSetList()->GetValue(1), DataSetOfParticles);
     EXPECT_EQ(DT_FindScalarList(8), DT_CurScalarList());
     EXPECT_EQ(DT_FindVectorList(8), DT_CurVectorList());
     EXPECT_EQ(DT_FindDataSetList(5), DT_CurDataSetList());
@@ -187,7 +187,7 @@ TEST_F(DataTree, EntriesAreKeyedByTheServersIds) {
     EXPECT_EQ(std::string(DT_GetFileList()->GetName(2)), "run.tlx");
     // Adding below a file, class or data set the tree does not hold changes nothing.
     tree->AddClass(42, 1, "Ghost");
-    tree->AddDataSet(42, 2, "Ghost", 0);
+    tree->AddDataSet(42, 2, "Ghost", DataSetOfPoints);
     tree->AddScalar(42, 3, 0, "Ghost", "Ghost");
     tree->AddVector(42, 4, "Ghost");
     EXPECT_EQ(DT_FindDataSetList(1), nullptr);

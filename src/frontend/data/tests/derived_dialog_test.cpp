@@ -87,8 +87,8 @@ TEST_F(Derived, ChoosingAFileChoosesItsFirstClassAndDataSet) {
     tree->AddFile(1, "/data/empty.TOLIX");
     tree->AddFile(2, "/data/sample.TOLIX");
     tree->AddClass(2, 5, "Grid");
-    tree->AddDataSet(5, 8, "Plume", 0);
-    tree->AddDataSet(5, 9, "Winds", 0);
+    tree->AddDataSet(5, 8, "Plume", DataSetOfPoints);
+    tree->AddDataSet(5, 9, "Winds", DataSetOfPoints);
     DerivedDialog& dialog = Open();
     ASSERT_TRUE(dialog.Usable());
     EXPECT_EQ(Combo("FileCombo")->count(), 2);
@@ -158,7 +158,7 @@ TEST_F(Derived, OutputIsNamedInAPrivateFolderUnderTmpdirAndNoneIsShown) {
 TEST_F(Derived, BrowsedPathIsSent) {
     tree->AddFile(2, "/data/sample.TOLIX");
     tree->AddClass(2, 5, "Grid");
-    tree->AddDataSet(5, 8, "Plume", 0);
+    tree->AddDataSet(5, 8, "Plume", DataSetOfPoints);
     DerivedDialog& dialog = Open();
     browsePath = scratch.file("mine.out");
     dialog.OnBrowse();
@@ -174,7 +174,7 @@ TEST_F(Derived, BrowsedPathIsSent) {
 TEST_F(Derived, AFileThatLeavesTheTreeIsNoLongerOffered) {
     tree->AddFile(3, "/data/other.TOLIX");
     tree->AddClass(3, 11, "Rain");
-    tree->AddDataSet(11, 12, "Hourly", 0);
+    tree->AddDataSet(11, 12, "Hourly", DataSetOfPoints);
 
     // Each way of choosing, after the chosen file has gone.
     const std::function<void(DerivedDialog&, int)> choices[] = {
@@ -188,8 +188,8 @@ TEST_F(Derived, AFileThatLeavesTheTreeIsNoLongerOffered) {
         tree->AddFile(2, "/data/sample.TOLIX");
         tree->AddClass(2, 5, "Grid");
         tree->AddClass(2, 6, "Points");
-        tree->AddDataSet(5, 8, "Plume", 0);
-        tree->AddDataSet(6, 9, "Stations", 0);
+        tree->AddDataSet(5, 8, "Plume", DataSetOfPoints);
+        tree->AddDataSet(6, 9, "Stations", DataSetOfPoints);
         DerivedDialog& dialog = Open();
         const int sample = Combo("FileCombo")->findText("sample.TOLIX");
         ASSERT_GE(sample, 0);
@@ -228,8 +228,8 @@ TEST_F(Derived, AFileThatLeavesTheTreeIsNoLongerOffered) {
 TEST_F(Derived, AClassThatLeavesTheTreeIsNoLongerOffered) {
     tree->AddFile(2, "/data/sample.TOLIX");
     tree->AddClass(2, 5, "Grid");
-    tree->AddDataSet(5, 8, "Plume", 0);
-    tree->AddDataSet(5, 9, "Winds", 0);
+    tree->AddDataSet(5, 8, "Plume", DataSetOfPoints);
+    tree->AddDataSet(5, 9, "Winds", DataSetOfPoints);
     DerivedDialog& dialog = Open();
     dialog.OnFileSelected(0);
     ASSERT_EQ(Combo("DataSetCombo")->count(), 2);

@@ -54,8 +54,8 @@ protected:
         tree->UnloadAll();
         tree->AddFile(1, "/data/plume.TOLIX");
         tree->AddClass(1, 2, "Grid");
-        tree->AddDataSet(2, 3, "Plume", 0);
-        tree->AddDataSet(2, 4, "Surface", 0);
+        tree->AddDataSet(2, 3, "Plume", DataSetOfPoints);
+        tree->AddDataSet(2, 4, "Surface", DataSetOfPoints);
         const char* scalars[] = {"P", "T", "RH", "Z"};
         for (int i = 0; i < 4; ++i)
             tree->AddScalar(3, 10 + i, 0, scalars[i], scalars[i]);
@@ -119,10 +119,10 @@ TEST_F(Sounding, PickApplyAndColumnsDrawTheDiagram) {
                                                                      .moistureId = 12,
                                                                      .heightId = 13,
                                                                      .windId = 20}));
-    EXPECT_EQ(Dialog().Units().pressureUnit, 2);
-    EXPECT_EQ(Dialog().Units().temperatureUnit, 4);
-    EXPECT_EQ(Dialog().Units().moistureKind, 3);
-    EXPECT_EQ(Dialog().Units().moistureUnit, 6);
+    EXPECT_EQ(Dialog().Units().pressureUnit, PressureUnit::Pascal);
+    EXPECT_EQ(Dialog().Units().temperatureUnit, SoundingUnit::Kelvin);
+    EXPECT_EQ(Dialog().Units().moistureKind, MoistureKind::RelativeHumidity);
+    EXPECT_EQ(Dialog().Units().moistureUnit, SoundingUnit::Percent);
 
     // The columns in Pa, K and percent.
     SendColumn(kSoundingNextColumn, kSoundingPressure, {100000, 85000, 70000, 50000, 40000});

@@ -26,7 +26,8 @@ Result Send(SoundingColumns& s, int32_t sequence, int32_t kind, const std::vecto
     return s.Receive(Message(sequence, kind, v));
 }
 
-SoundingUnits Units(int pressure, int tKind, int tUnit, int mKind, int mUnit) {
+SoundingUnits Units(PressureUnit pressure, TemperatureKind tKind, SoundingUnit tUnit,
+                    MoistureKind mKind, SoundingUnit mUnit) {
     SoundingUnits u;
     u.pressureUnit = pressure;
     u.temperatureKind = tKind;
@@ -67,7 +68,8 @@ TEST(SoundingColumns, UnitAndDewPointConversions) {
         float expectT0, expectTd0, expectT1, expectTd1;
     } cases[] = {
         {"kelvin",
-         Units(1, 1, 4, 4, 4),
+         Units(PressureUnit::Millibar, TemperatureKind::Temperature, SoundingUnit::Kelvin,
+               MoistureKind::DewPoint, SoundingUnit::Kelvin),
          {1000, 500},
          {300, 250},
          {290, 240},
@@ -76,7 +78,8 @@ TEST(SoundingColumns, UnitAndDewPointConversions) {
          -23.2f,
          -33.2f},
         {"fahrenheit",
-         Units(1, 1, 5, 4, 5),
+         Units(PressureUnit::Millibar, TemperatureKind::Temperature, SoundingUnit::Fahrenheit,
+               MoistureKind::DewPoint, SoundingUnit::Fahrenheit),
          {1000, 500},
          {80, 32},
          {50, 14},
@@ -85,7 +88,8 @@ TEST(SoundingColumns, UnitAndDewPointConversions) {
          0,
          -10},
         {"potential temperature",
-         Units(1, 2, 3, 4, 3),
+         Units(PressureUnit::Millibar, TemperatureKind::PotentialTemperature, SoundingUnit::Celsius,
+               MoistureKind::DewPoint, SoundingUnit::Celsius),
          {1000, 500},
          {26.8f, 26.8f},
          {5, 5},
@@ -94,7 +98,8 @@ TEST(SoundingColumns, UnitAndDewPointConversions) {
          static_cast<float>(std::pow(0.5, 0.286) * 300 - 273.2),
          5},
         {"specific humidity kg/kg",
-         Units(1, 1, 3, 5, 9),
+         Units(PressureUnit::Millibar, TemperatureKind::Temperature, SoundingUnit::Celsius,
+               MoistureKind::SpecificHumidity, SoundingUnit::KilogramsPerKilogram),
          {1000, 900},
          {20, 10},
          {0.0038f, 0},
@@ -103,7 +108,8 @@ TEST(SoundingColumns, UnitAndDewPointConversions) {
          10,
          -170},
         {"specific humidity g/kg",
-         Units(1, 1, 3, 5, 8),
+         Units(PressureUnit::Millibar, TemperatureKind::Temperature, SoundingUnit::Celsius,
+               MoistureKind::SpecificHumidity, SoundingUnit::GramsPerKilogram),
          {1000, 900},
          {20, 10},
          {3.8f, 0},
@@ -112,7 +118,8 @@ TEST(SoundingColumns, UnitAndDewPointConversions) {
          10,
          -170},
         {"mixing ratio",
-         Units(1, 1, 3, 6, 9),
+         Units(PressureUnit::Millibar, TemperatureKind::Temperature, SoundingUnit::Celsius,
+               MoistureKind::MixingRatio, SoundingUnit::KilogramsPerKilogram),
          {1000, 900},
          {20, 10},
          {0.0038f / (1 - 0.0038f), 0},
@@ -121,7 +128,8 @@ TEST(SoundingColumns, UnitAndDewPointConversions) {
          10,
          -170},
         {"relative humidity fraction",
-         Units(1, 1, 3, 3, 7),
+         Units(PressureUnit::Millibar, TemperatureKind::Temperature, SoundingUnit::Celsius,
+               MoistureKind::RelativeHumidity, SoundingUnit::Fraction),
          {1000, 700},
          {20, -5},
          {1.0f, 1.0f},
@@ -130,7 +138,8 @@ TEST(SoundingColumns, UnitAndDewPointConversions) {
          -5,
          -5},
         {"relative humidity percent",
-         Units(1, 1, 3, 3, 6),
+         Units(PressureUnit::Millibar, TemperatureKind::Temperature, SoundingUnit::Celsius,
+               MoistureKind::RelativeHumidity, SoundingUnit::Percent),
          {1000, 700},
          {20, -5},
          {100, 100},
@@ -138,7 +147,16 @@ TEST(SoundingColumns, UnitAndDewPointConversions) {
          20,
          -5,
          -5},
-        {"pascal", Units(2, 1, 3, 4, 3), {100000, 85000}, {20, 10}, {10, 5}, 20, 10, 10, 5},
+        {"pascal",
+         Units(PressureUnit::Pascal, TemperatureKind::Temperature, SoundingUnit::Celsius,
+               MoistureKind::DewPoint, SoundingUnit::Celsius),
+         {100000, 85000},
+         {20, 10},
+         {10, 5},
+         20,
+         10,
+         10,
+         5},
     };
     for (const Case& c : cases) {
         const Converted r = Sound(c.units, c.P, c.T, c.M);
@@ -148,14 +166,18 @@ TEST(SoundingColumns, UnitAndDewPointConversions) {
         EXPECT_NEAR(r.T[1], c.expectT1, 0.02) << c.what;
         EXPECT_NEAR(r.Td[1], c.expectTd1, 0.05) << c.what;
     }
-    const Converted pa = Sound(Units(2, 1, 3, 4, 3), {100000, 85000}, {20, 10}, {10, 5});
+    const Converted pa =
+        Sound(Units(PressureUnit::Pascal, TemperatureKind::Temperature, SoundingUnit::Celsius,
+                    MoistureKind::DewPoint, SoundingUnit::Celsius),
+              {100000, 85000}, {20, 10}, {10, 5});
     EXPECT_FLOAT_EQ(pa.P[0], 1000);
     EXPECT_FLOAT_EQ(pa.P[1], 850);
 }
 
 TEST(SoundingColumns, PressuresMustFall) {
     SoundingColumns s;
-    s.Accept(Units(1, 1, 3, 4, 3));
+    s.Accept(Units(PressureUnit::Millibar, TemperatureKind::Temperature, SoundingUnit::Celsius,
+                   MoistureKind::DewPoint, SoundingUnit::Celsius));
     EXPECT_EQ(Send(s, 1, SoundingColumns::kTemperature, {20, 10, 10, 0}), Result::Stored);
     EXPECT_EQ(Send(s, 1, SoundingColumns::kPressure, {1000, 850, 850, 700}),
               Result::PressureRefused);
@@ -168,7 +190,9 @@ TEST(SoundingColumns, PressuresMustFall) {
 
 TEST(SoundingColumns, IncompleteSoundingKeepsItsColumnsUnconvertedTwice) {
     SoundingColumns s;
-    s.Accept(Units(1, 2, 3, 5, 9));
+    s.Accept(Units(PressureUnit::Millibar, TemperatureKind::PotentialTemperature,
+                   SoundingUnit::Celsius, MoistureKind::SpecificHumidity,
+                   SoundingUnit::KilogramsPerKilogram));
     Send(s, 1, SoundingColumns::kPressure, {1000, 500});
     Send(s, 1, SoundingColumns::kTemperature, {26.8f, 26.8f});
     Send(s, 1, SoundingColumns::kMoisture, {0.0038f, 0.001f});
@@ -190,7 +214,8 @@ TEST(SoundingColumns, IncompleteSoundingKeepsItsColumnsUnconvertedTwice) {
 TEST(SoundingColumns, MessagesAreReadWithinTheirBounds) {
     SoundingColumns s;
     EXPECT_EQ(Send(s, 1, SoundingColumns::kPressure, {1000}), Result::Ignored); // before Apply
-    s.Accept(Units(1, 1, 3, 4, 3));
+    s.Accept(Units(PressureUnit::Millibar, TemperatureKind::Temperature, SoundingUnit::Celsius,
+                   MoistureKind::DewPoint, SoundingUnit::Celsius));
     // A level count beyond 200 is cut to the 200 the message holds; a negative one is empty.
     EXPECT_EQ(s.Receive(Message(1, SoundingColumns::kHeight, {1, 2, 3}, 5000)), Result::Stored);
     EXPECT_EQ(s.Column(SoundingColumns::kHeight).size(), 200u);

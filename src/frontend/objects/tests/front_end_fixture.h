@@ -177,7 +177,8 @@ protected:
 
     // A data tree of one file, one class and one data set of the kind, with scalars of the
     // given type bits and one vector; the data set is selected.
-    void MakeDataTree(int32_t kind, std::vector<std::pair<std::string, int32_t>> scalars = {},
+    void MakeDataTree(DataSetMessageKind kind,
+                      std::vector<std::pair<std::string, int32_t>> scalars = {},
                       std::vector<std::string> vectors = {}) {
         DataTreeWindow* tree = DataTreeCreate(mainWindow.get(), MainArchive());
         ASSERT_NE(tree, nullptr);

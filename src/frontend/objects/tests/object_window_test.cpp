@@ -33,18 +33,18 @@ protected:
 
 TEST_F(ObjectLists, TheClassesListedFollowTheDataSetKind) {
     const struct {
-        int32_t kind;
+        DataSetMessageKind kind;
         std::vector<std::string> classes;
     } cases[] = {
-        {0, {"SetOfPoints"}},
-        {1, {"Slice"}},
-        {2, {"Slice", "Isosurface"}},
-        {3, {"Particle"}},
-        {4, {"Map"}},
-        {5, {"Slice"}},
-        {6, {"Slice", "Isosurface"}},
-        {7, {"Slice", "Isosurface"}},
-        {8, {}},
+        {DataSetOfPoints, {"SetOfPoints"}},
+        {DataSetFlatGrid, {"Slice"}},
+        {DataSetSolidGrid, {"Slice", "Isosurface"}},
+        {DataSetOfParticles, {"Particle"}},
+        {DataSetOfMap, {"Map"}},
+        {DataSetLayerMesh, {"Slice"}},
+        {DataSetLayersMesh, {"Slice", "Isosurface"}},
+        {DataSetOtherSolid, {"Slice", "Isosurface"}},
+        {static_cast<DataSetMessageKind>(8), {}}, // a kind the server never announces
     };
     for (const auto& c : cases) {
         DT_UnloadAll();
@@ -59,7 +59,7 @@ TEST_F(ObjectLists, TheClassesListedFollowTheDataSetKind) {
 }
 
 TEST_F(ObjectLists, ObjectsAnnouncedForTheSelectedDataSetAreListedAndSelected) {
-    MakeDataTree(2);
+    MakeDataTree(DataSetSolidGrid);
     MakeObject(ObjectSlice, 5, "Slice 1");
     MakeObject(ObjectSlice, 6, "Slice 2");
     MakeObject(ObjectIsosurface, 8, "Isosurface 1");
@@ -99,7 +99,7 @@ TEST_F(ObjectLists, ObjectsAnnouncedForTheSelectedDataSetAreListedAndSelected) {
 // An id names one object: announced again, in its own class or another, the object takes its
 // entry's place rather than adding a second entry that every later walk would meet.
 TEST_F(ObjectLists, AnObjectAnnouncedAgainReplacesItsEntry) {
-    MakeDataTree(2);
+    MakeDataTree(DataSetSolidGrid);
     MakeObject(ObjectSlice, 5, "Slice 1");
     AddOperator(ObjectSlice, 5, 1, 100);
     MakeObject(ObjectSlice, 6, "Slice 2");
@@ -128,7 +128,7 @@ TEST_F(ObjectLists, AnObjectAnnouncedAgainReplacesItsEntry) {
 
 // Every entry goes, those of data sets the data tree does not know too, and nothing is sent.
 TEST_F(ObjectLists, ForgettingAllObjectsEmptiesTheWindow) {
-    MakeDataTree(2);
+    MakeDataTree(DataSetSolidGrid);
     MakeObject(ObjectSlice, 5, "Slice 1");
     MakeObject(ObjectIsosurface, 9, "Isosurface 9", kDataSet + 100);
     ASSERT_EQ(ObjectEntry_c::All().size(), 2u);
@@ -143,7 +143,7 @@ TEST_F(ObjectLists, ForgettingAllObjectsEmptiesTheWindow) {
 }
 
 TEST_F(ObjectLists, RemovingAnObjectAsksFirst) {
-    MakeDataTree(2);
+    MakeDataTree(DataSetSolidGrid);
     ObjectWindowCreate(mainWindow.get(), front_end_test::MainArchive());
     ObjectClassEntry_c* slices = ObjectWindow()->SelectedClass();
     ASSERT_NE(slices, nullptr);
@@ -168,7 +168,7 @@ TEST_F(ObjectLists, RemovingAnObjectAsksFirst) {
 // The object list box is shared by every class: removals in a class that is not shown leave it
 // alone, and the shown class keeps the rows and the clicks.
 TEST_F(ObjectLists, RemovalsInAnotherClassLeaveTheShownListAlone) {
-    MakeDataTree(2);
+    MakeDataTree(DataSetSolidGrid);
     MakeObject(ObjectSlice, 5, "Slice 1");
     MakeObject(ObjectIsosurface, 8, "Isosurface 1");
     MakeObject(ObjectIsosurface, 9, "Isosurface 2");
@@ -208,9 +208,9 @@ TEST_F(ObjectLists, RemovalsInAnotherClassLeaveTheShownListAlone) {
 }
 
 TEST_F(ObjectLists, RemoveActsOnlyOnAListedSelectedRow) {
-    MakeDataTree(2);
+    MakeDataTree(DataSetSolidGrid);
     DataTreeCreate(mainWindow.get(), front_end_test::MainArchive())
-        ->AddDataSet(10, kDataSet + 10, "Empty set", 2);
+        ->AddDataSet(10, kDataSet + 10, "Empty set", DataSetSolidGrid);
     MakeObject(ObjectSlice, 5, "Slice 1");
     ObjectClassEntry_c* slices = ObjectWindow()->SelectedClass();
     ASSERT_NE(slices, nullptr);
@@ -239,7 +239,7 @@ TEST_F(ObjectLists, RemoveActsOnlyOnAListedSelectedRow) {
 }
 
 TEST_F(ObjectLists, AnIsosurfaceIsMadeUnderTheNameTheServerAccepts) {
-    MakeDataTree(2);
+    MakeDataTree(DataSetSolidGrid);
     ObjectWindowCreate(mainWindow.get(), front_end_test::MainArchive());
     ObjectWindow()->ClassList()->setCurrentRow(1);
     ObjectClassEntry_c* isosurfaces = ObjectWindow()->SelectedClass();
@@ -265,7 +265,7 @@ TEST_F(ObjectLists, AnIsosurfaceIsMadeUnderTheNameTheServerAccepts) {
 }
 
 TEST_F(ObjectLists, OperatorsOfAKindStayTogetherUnderTheirListNames) {
-    MakeDataTree(2);
+    MakeDataTree(DataSetSolidGrid);
     ObjectEntry_c* slice = MakeObject(ObjectSlice, 5, "Slice 1");
     AddOperator(ObjectSlice, 5, OperatorContours, 100);
     AddOperator(ObjectSlice, 5, OperatorArrows, 101);

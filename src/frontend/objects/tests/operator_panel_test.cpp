@@ -12,7 +12,7 @@ class OperatorPanel_ : public FrontEndTest {
 protected:
     void SetUp() override {
         FrontEndTest::SetUp();
-        MakeDataTree(2, {{"temperature", 5}, {"flag", 2}}, {"wind"});
+        MakeDataTree(DataSetSolidGrid, {{"temperature", 5}, {"flag", 2}}, {"wind"});
         slice = MakeObject(ObjectSlice, 5, "Slice 1");
         panel = OperatorPanel();
         ASSERT_NE(panel, nullptr);
@@ -111,7 +111,7 @@ TEST_F(OperatorPanel_, SetGivesTheOperatorTheSelectedVariable) {
 TEST_F(OperatorPanel_, SetWithoutASelectedVariableClearsTheOperator) {
     // Unloading the data lets its objects go: the slice is made again on the new tree.
     DT_UnloadAll();
-    MakeDataTree(2); // no scalars or vectors
+    MakeDataTree(DataSetSolidGrid); // no scalars or vectors
     slice = MakeObject(ObjectSlice, 5, "Slice 1");
     AddOperator(ObjectSlice, 5, 2, 100);
     commands.clear();

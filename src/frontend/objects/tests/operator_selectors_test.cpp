@@ -20,7 +20,7 @@ class OperatorSelectors : public FrontEndTest {
 protected:
     void SetUp() override {
         FrontEndTest::SetUp();
-        MakeDataTree(2, {{"temperature", 5}}, {"wind"});
+        MakeDataTree(DataSetSolidGrid, {{"temperature", 5}}, {"wind"});
         slice = MakeObject(ObjectSlice, 5, "Slice 1");
         ShareColorsSelectorInit(mainWindow.get(), front_end_test::PopupsArchive());
         ColorbarSelectorInit(mainWindow.get(), front_end_test::PopupsArchive());

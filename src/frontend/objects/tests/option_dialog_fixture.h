@@ -11,7 +11,7 @@ template <class Dialog> class OptionDialogTest : public FrontEndTest {
 protected:
     // Makes the slice, its operator of the kind and the raised dialog.
     Dialog* Open(int32_t kind, const std::string& name = "") {
-        MakeDataTree(2, {{"temperature", 5}}, {"wind"});
+        MakeDataTree(DataSetSolidGrid, {{"temperature", 5}}, {"wind"});
         slice = MakeObject(ObjectSlice, 5, "Slice 1");
         AddOperator(ObjectSlice, 5, kind, kOperator, name);
         op = slice->FindOperator(kOperator);

@@ -35,7 +35,7 @@ class PendingRequests : public FrontEndTest {
 protected:
     void SetUp() override {
         FrontEndTest::SetUp();
-        MakeDataTree(2);
+        MakeDataTree(DataSetSolidGrid);
         object = MakeObject(ObjectSlice, 5, "Slice 1");
         AddOperator(ObjectSlice, 5, 19, 300);
     }

@@ -165,8 +165,9 @@ struct NewDataClassMsg {
                 QUOR_FIELD(classId, 260))
 };
 
-// The kinds of data set back-message 9 announces, as the data adapters give them; the front end
-// offers the object classes of a data set by its kind.
+// The kinds of data set back-message 9 announces; the front end offers the object classes of a
+// data set by its kind. The server numbers the kinds of data set it holds otherwise, and maps its
+// own kind to the one announced in one place (AnnouncedKind).
 enum DataSetMessageKind : int32_t {
     DataSetOfPoints = 0,    // discrete points, particles among them
     DataSetFlatGrid = 1,    // a grid with one or two long axes

@@ -15,8 +15,10 @@ struct ColorRecord {
     int16_t green;
     int16_t blue;
     int16_t unused5;
-    QUOR_FIELDS(QUOR_FIELD(unused0, 0), QUOR_FIELD(unused1, 2), QUOR_FIELD(red, 4),
-                QUOR_FIELD(green, 6), QUOR_FIELD(blue, 8), QUOR_FIELD(unused5, 10))
+    QUOR_FIELDS(QUOR_FIELD(unused0, 0), QUOR_FIELD(unused1, 2),
+                QUOR_FIELD(red, 4).In(field_range::Between(0, 255)),
+                QUOR_FIELD(green, 6).In(field_range::Between(0, 255)),
+                QUOR_FIELD(blue, 8).In(field_range::Between(0, 255)), QUOR_FIELD(unused5, 10))
 };
 static_assert(sizeof(ColorRecord) == ColorRecord::kSize,
               "colour records travel in messages as 12 bytes");

@@ -66,23 +66,18 @@ struct BoundsOptionRecord {
     std::array<float, 3> high{};     // high tick value of x, y, z
     std::array<float, 3> low{};      // first tick of x, y, z
     std::array<float, 3> interval{}; // tick interval of x, y, z
-    std::array<int32_t, 3> labelEdge{};
+    std::array<int32_t, 3> labelEdge{}; // edge 0-3 of the axis that carries its labels; 4 none
     QUOR_FIELDS(QUOR_FIELD(drawBounds, 0), QUOR_FIELD(drawTicks, 4), QUOR_FIELD(normal, 8),
-                QUOR_FIELD(labelSize, 12), QUOR_FIELD(fixedLabels, 16), QUOR_FIELD(showUnits, 20),
-                QUOR_FIELD(high, 24), QUOR_FIELD(low, 36), QUOR_FIELD(interval, 48),
-                QUOR_FIELD(labelEdge, 60))
+                QUOR_FIELD(labelSize, 12).In(field_range::Between(0, 1000)),
+                QUOR_FIELD(fixedLabels, 16), QUOR_FIELD(showUnits, 20), QUOR_FIELD(high, 24),
+                QUOR_FIELD(low, 36), QUOR_FIELD(interval, 48),
+                QUOR_FIELD(labelEdge, 60).In(field_range::Between(0, 4)))
 };
 
 // The options a bounds box starts from: box, ticks, normal ticks, fixed labels and units on,
 // label size 1, automatic tick values (FLT_MAX: the box chooses round ones) and the labelled edges
 // 0, 0 and 1 of x, y and z.
 BoundsOptionRecord DefaultBoundsOptions();
-
-// The largest finite float: a value not set (an option's level, interval or upper limit, a
-// bounds box's automatic tick); minus it, a lower limit not set or a value scale's empty slot.
-inline constexpr float kUnsetFloat = 3.4028235e38f;
-// An int value not set (a contour line width).
-inline constexpr int32_t kUnsetInt = 2147483647;
 
 // One slot of a parameter's value scale: a value and whether the slot is set.
 struct ScaleEntry {
@@ -149,10 +144,17 @@ struct SliceRequest {
     int32_t reservedLast = 0;
     double pitch = 0.0; // radians
     double yaw = 0.0;   // radians
-    QUOR_FIELDS(QUOR_FIELD(requestKind, 0), QUOR_FIELD(reservedFirst, 4), QUOR_FIELD(axis, 8),
-                QUOR_FIELD(sliceKind, 12), QUOR_FIELD(position, 16), QUOR_FIELD(resetPlane, 24),
-                QUOR_FIELD(latticeX, 28), QUOR_FIELD(latticeY, 32), QUOR_FIELD(reservedLast, 36),
-                QUOR_FIELD(pitch, 40), QUOR_FIELD(yaw, 48))
+    // The plane's turns, in radians.
+    static constexpr field_range::Range kTurns =
+        field_range::Between(-field_range::kLargestFactor, field_range::kLargestFactor);
+    QUOR_FIELDS(
+        QUOR_FIELD(requestKind, 0), QUOR_FIELD(reservedFirst, 4),
+        QUOR_FIELD(axis, 8).In(field_range::Between(SlicePlaneYZ, SlicePlaneTurned)),
+        QUOR_FIELD(sliceKind, 12).In(field_range::Between(SliceKindFlat, SliceKindArbitrary)),
+        QUOR_FIELD(position, 16).In(field_range::Distance()), QUOR_FIELD(resetPlane, 24),
+        QUOR_FIELD(latticeX, 28).In(field_range::AtLeast(0)),
+        QUOR_FIELD(latticeY, 32).In(field_range::AtLeast(0)), QUOR_FIELD(reservedLast, 36),
+        QUOR_FIELD(pitch, 40).In(kTurns), QUOR_FIELD(yaw, 48).In(kTurns))
 
     // The request of a command 40 frame.
     static SliceRequest Read(const MsgFrame_c& frame) {

@@ -3,8 +3,11 @@
 // The kinds of operator, and the option record of each kind: what the kind's option dialog fills
 // and command 43 carries (in its option words, the rest of them zero), and what the server's
 // operator of the kind reads and keeps. A kind's answer to command 42 (back-message 21) carries
-// the same record at a word of its own.
+// the same record at a word of its own. Each number field names the values it may hold
+// (field_range.h): switches take any value (0 is off), a float any finite one unless its range
+// says more; a configuration file that holds another value for it is refused.
 
+#include "link/field_range.h"
 #include "link/message_records.h"
 #include "link/record_layout.h"
 
@@ -51,7 +54,8 @@ constexpr int32_t OperatorTypeMade(int32_t asked) {
 
 // ---- The records ----------------------------------------------------------------------------
 
-// The glyphs of arrows; any other style draws no glyph at valid points.
+// The glyphs of arrows; style 0 draws no glyph at valid points.
+inline constexpr int32_t kArrowNoGlyph = 0;
 inline constexpr int32_t kArrowLines = 1;
 inline constexpr int32_t kArrowWindBarbs = 2;
 
@@ -67,10 +71,23 @@ struct ArrowOptions {
     int32_t style = kArrowLines;
     int32_t markBadData = 0;
     int32_t spare = 1;
-    QUOR_FIELDS(QUOR_FIELD(componentOn, 0), QUOR_FIELD(componentScale, 12), QUOR_FIELD(offset, 24),
-                QUOR_FIELD(lengthScale, 36), QUOR_FIELD(colorBySpeed, 40), QUOR_FIELD(style, 44),
-                QUOR_FIELD(markBadData, 48), QUOR_FIELD(spare, 52))
+    QUOR_FIELDS(
+        QUOR_FIELD(componentOn, 0),
+        QUOR_FIELD(componentScale, 12)
+            .In(field_range::Between(-field_range::kLargestFactor, field_range::kLargestFactor)),
+        QUOR_FIELD(offset, 24).In(field_range::Distance()),
+        QUOR_FIELD(lengthScale, 36).In(field_range::Between(0, field_range::kLargestFactor)),
+        QUOR_FIELD(colorBySpeed, 40),
+        QUOR_FIELD(style, 44).In(field_range::Between(kArrowNoGlyph, kArrowWindBarbs)),
+        QUOR_FIELD(markBadData, 48), QUOR_FIELD(spare, 52))
 };
+
+// The levels of see-through drawing: 0 draws whole, 1 to 16 leave ever more pixels out.
+inline constexpr field_range::Range kTransparencyLevels = field_range::Between(0, 16);
+// A line width in pixels; 0 or less draws at the width in force.
+inline constexpr field_range::Range kLineWidths = field_range::AtMost(field_range::kWidestLine);
+// The size of a text or label against the normal size (0 draws none).
+inline constexpr field_range::Range kTextSizes = field_range::Between(0, 1000);
 
 // Coloured fields (1).
 struct ColorFieldOptions {
@@ -80,8 +97,9 @@ struct ColorFieldOptions {
     float height = 10.0f;       // distortion height
     int32_t distort = 0;        // distortion switch
     int32_t transparency = 0;   // transparency level
-    QUOR_FIELDS(QUOR_FIELD(upper, 0), QUOR_FIELD(lower, 4), QUOR_FIELD(height, 8),
-                QUOR_FIELD(distort, 12), QUOR_FIELD(transparency, 16))
+    QUOR_FIELDS(QUOR_FIELD(upper, 0), QUOR_FIELD(lower, 4),
+                QUOR_FIELD(height, 8).In(field_range::Distance()), QUOR_FIELD(distort, 12),
+                QUOR_FIELD(transparency, 16).In(kTransparencyLevels))
 };
 
 // The most contour levels of a list.
@@ -93,7 +111,7 @@ struct ContourOptions {
     float top = kUnsetFloat;    // first level of the interval series
     float bottom = kUnsetFloat; // bottom of the series (truncated)
     float interval = kUnsetFloat;
-    int32_t lineWidth = kUnsetInt; // 0 or less keeps the current width
+    int32_t lineWidth = kUnsetInt; // 0 or less, or not set, keeps the current width
     int32_t colourLines = 0;       // lines and labels by the colour scale
     int32_t fill = 0;              // fill the bands between levels
     int32_t stipple = 0;           // stipple pattern 1-24, 0 none
@@ -103,10 +121,12 @@ struct ContourOptions {
     std::array<float, kMaxContourLevels> levels = UnsetLevels();
     int32_t levelCount = 0;
     QUOR_FIELDS(QUOR_FIELD(top, 0), QUOR_FIELD(bottom, 4), QUOR_FIELD(interval, 8),
-                QUOR_FIELD(lineWidth, 12), QUOR_FIELD(colourLines, 16), QUOR_FIELD(fill, 20),
-                QUOR_FIELD(stipple, 24), QUOR_FIELD(labelDrawSize, 28),
-                QUOR_FIELD(labelPlaceSize, 32), QUOR_FIELD(explicitLevels, 36),
-                QUOR_FIELD(levels, 40), QUOR_FIELD(levelCount, 240))
+                QUOR_FIELD(lineWidth, 12).In(kLineWidths.OrUnset()), QUOR_FIELD(colourLines, 16),
+                QUOR_FIELD(fill, 20), QUOR_FIELD(stipple, 24).In(field_range::Between(0, 24)),
+                QUOR_FIELD(labelDrawSize, 28).In(kTextSizes),
+                QUOR_FIELD(labelPlaceSize, 32).In(kTextSizes), QUOR_FIELD(explicitLevels, 36),
+                QUOR_FIELD(levels, 40),
+                QUOR_FIELD(levelCount, 240).In(field_range::Between(0, kMaxContourLevels)))
 
     static constexpr std::array<float, kMaxContourLevels> UnsetLevels() {
         std::array<float, kMaxContourLevels> levels{};
@@ -157,6 +177,10 @@ enum LabelFacing : int32_t {
     FacingMinusZ = 5,
 };
 
+// The offsets of a label from its point, in offset units.
+inline constexpr field_range::Range kLabelOffsets =
+    field_range::Between(-field_range::kLargestFactor, field_range::kLargestFactor);
+
 // Labels (4-8) and tags (20).
 struct LabelOptions {
     QUOR_RECORD(LabelOptions, 44);
@@ -171,10 +195,12 @@ struct LabelOptions {
     int32_t units = 1;          // the variable's units after the value
     int32_t orientation = FacingPlusZ;
     int32_t carried = 1; // kept and saved; no effect on drawing
-    QUOR_FIELDS(QUOR_FIELD(size, 0), QUOR_FIELD(xOffset, 4), QUOR_FIELD(yOffset, 8),
-                QUOR_FIELD(zOffset, 12), QUOR_FIELD(upper, 16), QUOR_FIELD(lower, 20),
-                QUOR_FIELD(labelMissing, 24), QUOR_FIELD(dots, 28), QUOR_FIELD(units, 32),
-                QUOR_FIELD(orientation, 36), QUOR_FIELD(carried, 40))
+    QUOR_FIELDS(QUOR_FIELD(size, 0).In(kTextSizes), QUOR_FIELD(xOffset, 4).In(kLabelOffsets),
+                QUOR_FIELD(yOffset, 8).In(kLabelOffsets), QUOR_FIELD(zOffset, 12).In(kLabelOffsets),
+                QUOR_FIELD(upper, 16), QUOR_FIELD(lower, 20), QUOR_FIELD(labelMissing, 24),
+                QUOR_FIELD(dots, 28), QUOR_FIELD(units, 32),
+                QUOR_FIELD(orientation, 36).In(field_range::Between(FacingPlusX, FacingMinusZ)),
+                QUOR_FIELD(carried, 40))
 };
 
 // What particles are coloured by.
@@ -189,8 +215,9 @@ struct ParticleOptions {
     float heightStep = 100.0f;      // height of one colour band, data units
     float upperClip = kUnsetFloat;  // highest z drawn, data units
     float lowerClip = -kUnsetFloat; // lowest z drawn
-    QUOR_FIELDS(QUOR_FIELD(style, 0), QUOR_FIELD(heightStep, 4), QUOR_FIELD(upperClip, 8),
-                QUOR_FIELD(lowerClip, 12))
+    QUOR_FIELDS(QUOR_FIELD(style, 0).In(field_range::Between(kParticlesByHeight,
+                                                             kParticlesBySubstance)),
+                QUOR_FIELD(heightStep, 4), QUOR_FIELD(upperClip, 8), QUOR_FIELD(lowerClip, 12))
 };
 
 // Background maps (10): the height the map is drawn at and its line width.
@@ -198,7 +225,8 @@ struct MapOptions {
     QUOR_RECORD(MapOptions, 8);
     float level = 0.0f;
     int32_t lineWidth = 0;
-    QUOR_FIELDS(QUOR_FIELD(level, 0), QUOR_FIELD(lineWidth, 4))
+    QUOR_FIELDS(QUOR_FIELD(level, 0).In(field_range::Distance()),
+                QUOR_FIELD(lineWidth, 4).In(kLineWidths))
 };
 
 // Reference lines (11): a contour record for each axis.
@@ -216,7 +244,8 @@ struct IsoRenderOptions {
     std::array<int32_t, 4> unused{0, -1, -1, -1};
     float isoValue = kUnsetFloat;
     int32_t transparency = 0;
-    QUOR_FIELDS(QUOR_FIELD(unused, 0), QUOR_FIELD(isoValue, 16), QUOR_FIELD(transparency, 20))
+    QUOR_FIELDS(QUOR_FIELD(unused, 0), QUOR_FIELD(isoValue, 16),
+                QUOR_FIELD(transparency, 20).In(kTransparencyLevels))
 };
 
 // The text of a name field of a record (std::array<char, N>): up to its first zero byte.
@@ -261,10 +290,13 @@ struct ShapeOptions {
     int32_t heightBands = 0;
     float bandHeight = 100.0f;
     int32_t heightLimits = 0;
-    QUOR_FIELDS(QUOR_FIELD(kind, 0), QUOR_FIELD(size, 4), QUOR_FIELD(upper, 8),
-                QUOR_FIELD(lower, 12), QUOR_FIELD(offset, 16), QUOR_FIELD(transparency, 28),
-                QUOR_FIELD(outline, 32), QUOR_FIELD(transparencyName, 36),
-                QUOR_FIELD(sizeName, 100), QUOR_FIELD(byTransparency, 164), QUOR_FIELD(bySize, 168),
+    QUOR_FIELDS(QUOR_FIELD(kind, 0).In(field_range::Between(kShapeNone, kShapePoint)),
+                QUOR_FIELD(size, 4).In(field_range::Between(0, field_range::kLargestFactor)),
+                QUOR_FIELD(upper, 8), QUOR_FIELD(lower, 12),
+                QUOR_FIELD(offset, 16).In(field_range::Distance()),
+                QUOR_FIELD(transparency, 28).In(kTransparencyLevels), QUOR_FIELD(outline, 32),
+                QUOR_FIELD(transparencyName, 36), QUOR_FIELD(sizeName, 100),
+                QUOR_FIELD(byTransparency, 164), QUOR_FIELD(bySize, 168),
                 QUOR_FIELD(reverseTransparency, 172), QUOR_FIELD(reverseSize, 176),
                 QUOR_FIELD(heightBands, 180), QUOR_FIELD(bandHeight, 184),
                 QUOR_FIELD(heightLimits, 188))
@@ -279,8 +311,12 @@ struct StreamOptions {
     float density = 500.0f; // 0 .. 1000, larger is denser
     int32_t reserved = 0;
     std::array<char, 64> text = TextField<64>("NONE");
-    QUOR_FIELDS(QUOR_FIELD(multiplier, 0), QUOR_FIELD(quality, 12), QUOR_FIELD(lineWidth, 16),
-                QUOR_FIELD(density, 20), QUOR_FIELD(reserved, 24), QUOR_FIELD(text, 28))
+    QUOR_FIELDS(QUOR_FIELD(multiplier, 0)
+                    .In(field_range::Between(-field_range::kLargestFactor,
+                                             field_range::kLargestFactor)),
+                QUOR_FIELD(quality, 12), QUOR_FIELD(lineWidth, 16).In(kLineWidths.OrUnset()),
+                QUOR_FIELD(density, 20).In(field_range::Between(0, 1000)), QUOR_FIELD(reserved, 24),
+                QUOR_FIELD(text, 28))
 };
 
 // Coloured lines (18).
@@ -289,14 +325,14 @@ struct ColorLineOptions {
     float width = 0.0f;         // pixels when above 0, else the current width
     float upper = kUnsetFloat;  // values at or above it are left out
     float lower = -kUnsetFloat; // values at or below it are left out
-    QUOR_FIELDS(QUOR_FIELD(width, 0), QUOR_FIELD(upper, 4), QUOR_FIELD(lower, 8))
+    QUOR_FIELDS(QUOR_FIELD(width, 0).In(kLineWidths), QUOR_FIELD(upper, 4), QUOR_FIELD(lower, 8))
 };
 
 // Connections (19).
 struct ConnectionOptions {
     QUOR_RECORD(ConnectionOptions, 4);
     float lineWidth = 0.0f;
-    QUOR_FIELDS(QUOR_FIELD(lineWidth, 0))
+    QUOR_FIELDS(QUOR_FIELD(lineWidth, 0).In(kLineWidths))
 };
 
 // Every option record command 43 carries.

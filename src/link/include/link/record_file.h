@@ -126,6 +126,14 @@ public:
     // Block loaders mark a code or block they could not use.
     bool UnknownCode() const { return unknownCode_; }
     void SetUnknownCode() { unknownCode_ = true; }
+    // Refuses the rest of the data for what a loader met that the file may not hold (a block of a
+    // kind no loader knows, a number outside the range its field takes), in words that name the
+    // block and the field: every later read yields RecordEndOfData wherever the cursor is set, so
+    // that the loaders end as at the end of the data, and the reader of the file tells the
+    // reason. The first reason is kept.
+    void Refuse(const std::string& reason);
+    // The reason the data were refused; empty while they are not.
+    const std::string& Refusal() const { return refusal_; }
 
 protected:
     // For the kinds' header operations.
@@ -163,6 +171,7 @@ private:
     size_t cursor_ = NoPosition;
     int16_t blockCounter_ = 0;
     bool unknownCode_ = false;
+    std::string refusal_;
     bool errorFlag_ = false;
     int version_ = 0;
 };

@@ -13,7 +13,12 @@
 // `.Packing(k)` packs at most k characters where a sender leaves more of the field zero. A text is
 // read up to its first zero byte or the end of its field. A field that travels only for some
 // values of an earlier one (a sub-kind, a flag) says so with `.When(&Self::member, values...)` or
-// `.Unless(...)`: it is neither written nor read otherwise.
+// `.Unless(...)`: it is neither written nor read otherwise. A number field (or each number of an
+// array) names the values it may hold with `.In(range)` (link/field_range.h); a field without one
+// takes any value of its type, and a float field any finite one. The ranges change nothing of
+// what travels: a reader of a record from a file checks it with FirstOutOfRange.
+
+#include "link/field_range.h"
 
 #include <algorithm>
 #include <array>
@@ -23,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <tuple>
@@ -100,6 +106,7 @@ template <class Record, class Member> struct Field {
     int32_t size = WidthOf<Member>();
     int32_t packed = 0;
     Condition<Record> when{};
+    field_range::Range range{};
 
     // A text field of `bytes` bytes whose last byte stays zero.
     constexpr Field Text(int32_t bytes) const {
@@ -119,6 +126,12 @@ template <class Record, class Member> struct Field {
     constexpr Field Packing(int32_t characters) const {
         Field field = *this;
         field.packed = characters;
+        return field;
+    }
+    // The values each number of the field may hold.
+    constexpr Field In(field_range::Range values) const {
+        Field field = *this;
+        field.range = values;
         return field;
     }
     template <class... Values>
@@ -315,6 +328,64 @@ template <class Record> Record Read(std::span<const unsigned char> bytes, int32_
         },
         kFieldsOf<Record>);
     return record;
+}
+
+// ---- Ranges ----------------------------------------------------------------------------------
+
+// A number of a record outside the range its field declares: the field's name as the record
+// spells it, with the element of an array and the path of records inside records
+// ("axes[1].interval"), the value and what the field takes.
+struct FieldFault {
+    std::string field;
+    std::string value;
+    std::string takes;
+};
+
+template <class Member>
+std::optional<FieldFault> MemberOutOfRange(const Member& value, const std::string& name,
+                                           const field_range::Range& range);
+
+// The first field of the record, in the order of its list, whose value its range refuses; a
+// field whose condition does not hold is passed over. None when every field is in range.
+template <class Record> std::optional<FieldFault> FirstOutOfRange(const Record& record) {
+    std::optional<FieldFault> fault;
+    std::apply(
+        [&](const auto&... field) {
+            ((fault || !field.when.Holds(record)
+                  ? void()
+                  : void(fault = MemberOutOfRange(record.*field.member, field.name, field.range))),
+             ...);
+        },
+        kFieldsOf<Record>);
+    return fault;
+}
+
+template <class Member>
+std::optional<FieldFault> MemberOutOfRange(const Member& value, const std::string& name,
+                                           const field_range::Range& range) {
+    if constexpr (std::is_arithmetic_v<Member>) {
+        if (field_range::Judge(range, value) == field_range::Verdict::Taken)
+            return std::nullopt;
+        return FieldFault{name, field_range::ValueText(value),
+                          field_range::Describe<Member>(range)};
+    } else if constexpr (std::is_same_v<Member, std::string>) {
+        return std::nullopt;
+    } else if constexpr (NestedRecord<Member>) {
+        std::optional<FieldFault> fault = FirstOutOfRange(value);
+        if (fault)
+            fault->field = name + "." + fault->field;
+        return fault;
+    } else if constexpr (std::is_same_v<typename Member::value_type, char>) {
+        return std::nullopt;
+    } else {
+        for (size_t i = 0; i < value.size(); ++i) {
+            std::optional<FieldFault> fault =
+                MemberOutOfRange(value[i], name + "[" + std::to_string(i) + "]", range);
+            if (fault)
+                return fault;
+        }
+        return std::nullopt;
+    }
 }
 
 } // namespace record_layout

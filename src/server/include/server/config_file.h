@@ -67,12 +67,20 @@ public:
 // "configuration" or "macro". Empty when the records are whole.
 std::string CutShortText(const RecordFile_c& file, const char* kind, const char* shownPath);
 
+// The words for a scene file whose reading a loader refused (RecordFile_c::Refuse), naming the
+// file as `shownPath` ("The configuration file 'scene.cfg' is refused: the field lengthScale of
+// ... Unable to continue."). Empty while the file is not refused.
+std::string RefusalText(const RecordFile_c& file, const char* kind, const char* shownPath);
+
 // Loads the scene of a configuration file into the running server, adding to
 // what is loaded. Palette redistribution is off while the file is read. A
 // normal end is told to the front end (back-message 10); a block kind a
 // configuration cannot hold stops the reading with "Unrecognized Start Code
 // in '%s'. Unable to continue." (blocks before it stay loaded); an error of a
-// block's loader ends the reading with its text. A file cut short inside a
+// block's loader ends the reading with its text; a file a loader refused (a nested block of a kind
+// it may not hold, a number outside the range of its field) is told as RefusalText says, in the
+// messages window and a pop-up, and a stand-alone run ends with the code of a configuration that
+// cannot be read (blocks before the refused one stay loaded). A file cut short inside a
 // block or a record (CutShortText) is loaded as far as it goes and then told
 // in the messages window and a pop-up, without back-message 10; a stand-alone
 // run loads nothing of it and ends with the code of a configuration that

@@ -13,6 +13,7 @@
 // in core/front_end_signals.h.
 
 #include "core/signal.h"
+#include "link/back_messages.h"
 #include "link/message_records.h"
 
 #include <cstdint>
@@ -56,7 +57,7 @@ public:
     virtual std::string FilePath(int32_t fileId) const = 0;
     virtual void AddClass(int32_t fileId, int32_t classId, const std::string& name) = 0; // 7
     virtual void AddDataSet(int32_t classId, int32_t dataSetId, const std::string& name,
-                            int32_t kind) = 0; // 9
+                            DataSetMessageKind kind) = 0; // 9
     virtual void AddScalar(int32_t dataSetId, int32_t scalarId, int32_t word,
                            const std::string& name, const std::string& display) = 0;          // 33
     virtual void AddVector(int32_t dataSetId, int32_t vectorId, const std::string& name) = 0; // 44

@@ -24,7 +24,7 @@ public:
     std::string FilePath(int32_t fileId) const override;
     void AddClass(int32_t fileId, int32_t classId, const std::string& name) override;
     void AddDataSet(int32_t classId, int32_t dataSetId, const std::string& name,
-                    int32_t kind) override;
+                    DataSetMessageKind kind) override;
     // Back-message 33 as the reader hands it on: the value (at 388) before the scalar's id (392).
     void AddScalar(int32_t dataSetId, int32_t scalarId, int32_t word, const std::string& name,
                    const std::string& display) override;

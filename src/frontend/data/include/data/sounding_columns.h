@@ -11,12 +11,34 @@
 #include <cstdint>
 #include <vector>
 
+// What the skew-T dialog's toggles choose for the columns; each is Unset until it applies them.
+enum class PressureUnit { Unset = 0, Millibar = 1, Pascal = 2 };
+enum class TemperatureKind { Unset = 0, Temperature = 1, PotentialTemperature = 2 };
+enum class MoistureKind {
+    Unset = 0,
+    RelativeHumidity = 3,
+    DewPoint = 4,
+    SpecificHumidity = 5,
+    MixingRatio = 6,
+};
+// The units of the temperature and of the moisture column, in one numbering.
+enum class SoundingUnit {
+    Unset = 0,
+    Celsius = 3,
+    Kelvin = 4,
+    Fahrenheit = 5,
+    Percent = 6,              // relative humidity
+    Fraction = 7,             // relative humidity
+    GramsPerKilogram = 8,     // specific humidity, mixing ratio
+    KilogramsPerKilogram = 9, // specific humidity, mixing ratio
+};
+
 struct SoundingUnits {
-    int pressureUnit = 0;    // 1 mb, 2 Pa
-    int temperatureKind = 0; // 1 temperature, 2 potential temperature
-    int temperatureUnit = 0; // 3 C, 4 K, 5 F
-    int moistureKind = 0; // 3 relative humidity, 4 dew point, 5 specific humidity, 6 mixing ratio
-    int moistureUnit = 0; // 3 C, 4 K, 5 F, 6 percent, 7 fraction, 8 g/kg, 9 kg/kg
+    PressureUnit pressureUnit = PressureUnit::Unset;
+    TemperatureKind temperatureKind = TemperatureKind::Unset;
+    SoundingUnit temperatureUnit = SoundingUnit::Unset; // Celsius, Kelvin or Fahrenheit
+    MoistureKind moistureKind = MoistureKind::Unset;
+    SoundingUnit moistureUnit = SoundingUnit::Unset;
 };
 
 class SoundingColumns {

@@ -5,6 +5,8 @@
 
 #include "objects/object_entries.h"
 
+#include "link/back_messages.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,10 +18,10 @@ class ObjectWindow_c;
 class ObjectClassEntry_c {
 public:
     ObjectClassEntry_c(ObjectWindow_c* window, int32_t objectClass, const std::string& listedName,
-                       std::vector<int32_t> dataSetKinds);
+                       std::vector<DataSetMessageKind> dataSetKinds);
     virtual ~ObjectClassEntry_c();
 
-    bool AppliesTo(int32_t dataSetKind) const;
+    bool AppliesTo(DataSetMessageKind dataSetKind) const;
     int32_t GetClass() const { return class_; }
     const std::string& GetName() const { return listedName_; }
     int RowToIndex(int row) const;
@@ -52,7 +54,7 @@ private:
     ObjectWindow_c* window_;
     int32_t class_;
     std::string listedName_;
-    std::vector<int32_t> kinds_;
+    std::vector<DataSetMessageKind> kinds_;
     int selectedIndex_ = -1;
     std::vector<std::unique_ptr<ObjectEntry_c>> objects_;
     int row_ = -1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/data_set_kind.h"
 #include "server/id_object.h"
 #include "server/model_sync.h"
 
@@ -31,7 +32,7 @@ inline constexpr int kRecordDataFilePath = 1;
 struct SchemeDescription {
     const char* dataSetName = nullptr;
     const char* className = nullptr;
-    int32_t kind = 0;
+    DataSetKind kind = DataSetKind::Discrete;
     int32_t dimensions = 0;
     const ssInfArray<ssString>* variables = nullptr; // none: no variable to check
 };

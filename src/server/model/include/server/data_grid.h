@@ -3,12 +3,13 @@
 #include "server/data_set.h"
 
 // Grids are the data sets whose points form a structured block (DataGridded,
-// kind 1) or a layered triangulated mesh (TINGrid, kind 4). DataGrid adds to
-// DataSet what slices, isosurfaces, contours and the other grid operators
-// read: point counts and indexing, the coordinates and values of a frame, the
-// max/min fields, a typical cell size and the grid's outline. "frame" is a
-// frame position of the data set's frame list. The adapters onto the data
-// library implement what stays open here. Main thread only.
+// DataSetKind::Gridded) or a layered triangulated mesh (TINGrid,
+// DataSetKind::TIN). DataGrid adds to DataSet what slices, isosurfaces,
+// contours and the other grid operators read: point counts and indexing, the
+// coordinates and values of a frame, the max/min fields, a typical cell size
+// and the grid's outline. "frame" is a frame position of the data set's frame
+// list. The adapters onto the data library implement what stays open here.
+// Main thread only.
 
 class DataContainXD_c;
 struct TINTriangle;
@@ -17,7 +18,7 @@ struct TINEdge;
 
 class DataGrid : public DataSet {
 public:
-    DataGrid(int32_t kind, const char* name, DataFile* file, Dataclass* dataClass,
+    DataGrid(DataSetKind kind, const char* name, DataFile* file, Dataclass* dataClass,
              int32_t indexInFile);
     ~DataGrid() override;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/data_set_kind.h"
 #include "server/frame_list.h"
 #include "server/id_object.h"
 
@@ -26,13 +27,6 @@ class DataVector;
 class DataVar;
 class MSregisterModelData;
 class RecordFile_c;
-
-// Data-set kinds.
-inline constexpr int32_t kDataSetDiscrete = 0;
-inline constexpr int32_t kDataSetGridded = 1;
-inline constexpr int32_t kDataSetMap = 2;
-inline constexpr int32_t kDataSetParticle = 3;
-inline constexpr int32_t kDataSetTIN = 4;
 
 // Bounds of points in cube coordinates; empty (each maximum below its
 // minimum) until a point widens them.
@@ -84,7 +78,7 @@ inline constexpr int kRecordDerivedVector = 3551;
 
 class DataSet : public IdObject_c {
 public:
-    DataSet(int32_t kind, const char* name, DataFile* file, Dataclass* dataClass,
+    DataSet(DataSetKind kind, const char* name, DataFile* file, Dataclass* dataClass,
             int32_t indexInFile);
     ~DataSet() override;
 
@@ -150,7 +144,7 @@ public:
     // Writes the data set's configuration block.
     void SaveConfig(RecordFile_c& file);
 
-    int32_t GetKind() const { return kind_; }
+    DataSetKind GetKind() const { return kind_; }
     int IsDestroying() const { return destroying_; }
     Dataclass* GetDataClass() const { return dataClass_; }
     DataFile* GetDataFile() const { return dataFile_; }
@@ -183,7 +177,7 @@ protected:
     void CopyBounds(float& xmax, float& xmin, float& ymax, float& ymin, float& zmax,
                     float& zmin) const;
 
-    int32_t kind_;
+    DataSetKind kind_;
     int destroying_ = 0;
     int tagsExist_ = 0;
     int tagsVary_ = 0;

@@ -15,7 +15,7 @@ class TXDiscrete;
 // name points outside their frame are left out. Main thread only.
 class TolixDiscrete : public DataDiscrete, public TolixAdapter_c {
 public:
-    // Announces the data set (back-message 9, kind 0), loads its variables,
+    // Announces the data set (back-message 9, DataSetOfPoints), loads its variables,
     // frames and coordinate system, and notes its lines and tags.
     TolixDiscrete(const char* name, DataFile* file, Dataclass* dataClass, TXDiscrete* scheme,
                   int32_t indexInFile);

@@ -18,10 +18,10 @@ class txTIN_c;
 // and the outline of the mesh. Main thread only.
 class TolixTIN : public TINGrid, public TolixAdapter_c {
 public:
-    // Announces the data set (back-message 9, kind 6 for several layers, 5
-    // for one), loads its variables, frames and coordinate system, and checks
-    // the first frame's counts and triangles: a mesh that names nodes outside
-    // its layer is refused.
+    // Announces the data set (back-message 9, DataSetLayersMesh for several
+    // layers, DataSetLayerMesh for one), loads its variables, frames and
+    // coordinate system, and checks the first frame's counts and triangles: a
+    // mesh that names nodes outside its layer is refused.
     TolixTIN(const char* name, DataFile* file, Dataclass* dataClass, txTIN_c* scheme,
              int32_t indexInFile);
     ~TolixTIN() override;

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "server/config_fields.h"
+#include "server/data_set_kind.h"
+
 #include "ssclib/inf_array.h"
 #include "ssclib/ss_string.h"
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 class AnalObject_c;
@@ -38,8 +42,10 @@ public:
     void SaveConfig(RecordFile_c& file) const;
     // Reads records up to the next block end or the end of the data and
     // returns that tag. Known tags of the right type and length set their
-    // field (variable names are appended); anything else is passed over.
-    int LoadConfig(RecordFile_c& file);
+    // field (variable names are appended); anything else is passed over. A kind
+    // or characteristic outside its range refuses the file, naming the object
+    // the description belongs to.
+    int LoadConfig(RecordFile_c& file, const char* objectName = "");
     // Replaces `matches` with the data sets the description fits: among those
     // of `dataFile` when the object is loaded with that file, else among those
     // of every loaded file. None fitting, a data set of its name that its file
@@ -50,7 +56,7 @@ public:
 
     ssString dataSetName{""};
     ssString dataClassName{""};
-    int32_t kind = -1;
+    DataSetKind kind = kNoDataSetKind;
     int32_t characteristic = -1;
     ssInfArray<ssString> variableNames{10};
 };
@@ -66,12 +72,42 @@ void SkipBlock(RecordFile_c& file, int kind, int id, int counter);
 // was.
 bool NextOperatorBlock(RecordFile_c& file, int& type, int& counter);
 
+// Whether an operator block's type is a kind of operator (0 to kLastOperatorType); when it is
+// not, the file is refused, naming the object whose block holds it.
+bool KnownOperatorBlock(RecordFile_c& file, const char* objectName, int type);
+// Refuses the file for a block of a kind that an object's block may not hold (anything but the
+// data-set description, an arbitrary slice's plane and operator blocks), nested in the block of
+// the named object.
+void RefuseNestedBlock(RecordFile_c& file, const char* objectName, int kind);
+// After an object's operator blocks only the end of its block may come: a block that starts there
+// refuses the file (RefuseNestedBlock). The reader is left where it was.
+void RefuseBlockAfterOperators(RecordFile_c& file, const char* objectName);
+// Refuses the file for a block of a kind that an operator's block may not hold (anything but a
+// colour block), nested in the block of the operator.
+void RefuseNestedOperatorBlock(RecordFile_c& file, Operator_c& op, int kind);
+
 // The operator of an object that takes a stored operator block of a type:
 // the first of that type that has taken none yet (and, with skipEnabled, is
 // switched off), else a new one of that type; null when the object cannot
 // have one.
 Operator_c* OperatorForBlock(AnalObject_c* object, int type, const std::vector<Operator_c*>& loaded,
                              bool skipEnabled);
+
+// The words that name an operator's block in the messages about a configuration: "the block of
+// operator 'Arrows' of object 'Winds'".
+std::string OperatorBlockName(Operator_c& op);
+
+// Whether every field of the options an operator read from its block is in its range; when one is
+// not, the file is refused, naming the operator's block and the field, and the operator is to
+// take none of them.
+template <class Options>
+bool OperatorOptionsInRange(RecordFile_c& file, Operator_c& op, const Options& options) {
+    return ConfigRecordInRange(file, OperatorBlockName(op), options);
+}
+
+// Whether the corners of an operator's colour bar read from its block (pixels of the window) are
+// in range; when one is not, the file is refused.
+bool ColorBarInRange(RecordFile_c& file, Operator_c& op, const int32_t (&corners)[4]);
 
 // How LoadOperatorBlocks hands blocks to operators.
 struct OperatorBlockRules {
@@ -85,7 +121,8 @@ struct OperatorBlockRules {
 // Reads the operator block whose start {6, type, counter} was just read, and
 // every operator block that directly follows it, into the operators of one
 // object (each block to the operator OperatorForBlock gives, noted as loaded);
-// a block no operator takes is skipped.
+// a block no operator takes is skipped. A block of no kind of operator, and a
+// block of another kind after them, refuse the file.
 void LoadOperatorBlocks(RecordFile_c& file, AnalObject_c* object, int type, int counter,
                         const OperatorBlockRules& rules);
 
@@ -101,8 +138,8 @@ using ObjectMakerFn = AnalObject_c* (*)(const CreateObjectCmd& request);
 // A kind of data object: its class number (0-4, in files and messages), the
 // loader of its stored blocks and what makes it on command 40. A slice
 // request goes whole to `maker` (the slicer); an isosurface is made by the
-// maker for the kind of the data set it names (`gridMaker` 1 gridded,
-// `meshMaker` 4 layered mesh); command 40 makes no other class. Start-up
+// maker for the kind of the data set it names (`gridMaker` DataSetKind::Gridded,
+// `meshMaker` DataSetKind::TIN); command 40 makes no other class. Start-up
 // hands over the server's table (object_kind_table.h), tests their own; the
 // rows must outlive their use.
 struct ObjectKind {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/data_set_kind.h"
+
 #include <cstdint>
 
 class DataObject_c;
@@ -10,10 +12,9 @@ class DataSet;
 // frame list's users, and the variables chosen in the front end. The server
 // answers from its loaded data; tests may put answers of their own in place.
 struct ObjectDataSetServices {
-    // The kind of the data set (0 discrete, 1 gridded, 2 map, 3 particle,
-    // 4 layered triangulated mesh); throws the data set's own error when no
-    // data set has the id.
-    int32_t (*kind)(int32_t dataSetId);
+    // The kind of the data set; throws the data set's own error when no data
+    // set has the id.
+    DataSetKind (*kind)(int32_t dataSetId);
     // Adds the object to the data set's list of objects (throws as kind).
     void (*attachObject)(int32_t dataSetId, DataObject_c* object);
     // Removes the object from that list; a data set that is gone is no error.
