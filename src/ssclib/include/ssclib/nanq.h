@@ -4,9 +4,10 @@
 #include <cstdint>
 
 // The special floating values of model data (a quiet NaN for missing values,
-// plus and minus infinity) and the tests on them.  The tests read the bit
-// patterns, so they give the same answers whatever the processor's
-// floating-point exception settings are.
+// plus and minus infinity), the data files' fill value, the limit of valid
+// data, and the tests on them.  The exported tests read the bit patterns, so
+// they give the same answers whatever the processor's floating-point exception
+// settings are; IsMissing compares and may raise the invalid flag on a NaN.
 class NANQ_c {
 public:
     // Each special value in double and float form.

@@ -63,9 +63,9 @@ public:
     TXPathInfo_c() = default;
     virtual ~TXPathInfo_c() = default;
 
-    std::string path;             // '\' separators, ending with '\'
+    std::string path;                // '\' separators, ending with '\'
     float maxSpace = NANQ_c::Fill.f; // no limit
-    float spaceUsed = -1.0f;      // not known yet
+    float spaceUsed = -1.0f;         // not known yet
 };
 
 class TXDataSet {
