@@ -251,7 +251,7 @@ double BaseScalar_c::ValueAt(int32_t frame, int32_t i, int32_t j, int32_t k) {
     const int64_t position =
         i + static_cast<int64_t>(view.ni) * (j + static_cast<int64_t>(view.nj) * k);
     const float value = view.values[position];
-    return IsUsableBaseValue(value) ? static_cast<double>(value) : NANQ_c::NaN.d;
+    return NANQ_c::IsMissing(value) ? NANQ_c::NaN.d : static_cast<double>(value);
 }
 
 // ---- Reading ahead -------------------------------------------------------------

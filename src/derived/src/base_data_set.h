@@ -240,9 +240,3 @@ std::string LibraryErrorText(const class TXErr* stack);
 // its error code and its netCDF reason, as the graphics server tells them: one a line, the
 // lines after the first indented by two blanks.  Empty when the stacks are.
 std::string LibraryErrorList(std::initializer_list<const class TXErr*> stacks);
-
-// True for a stored value that stands for a value (not NaN, not infinite,
-// and inside the fill-value bounds of plus and minus 9.95e36).
-inline bool IsUsableBaseValue(float value) {
-    return value > -9.95e36f && value < 9.95e36f;
-}

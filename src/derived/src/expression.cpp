@@ -26,7 +26,7 @@ int32_t ClampIndex(int64_t value) {
 
 double BaseValue(const FrameView& view, int64_t position) {
     const float value = view.values[position];
-    return IsUsableBaseValue(value) ? static_cast<double>(value) : NaN;
+    return NANQ_c::IsMissing(value) ? NaN : static_cast<double>(value);
 }
 
 // Base values of consecutive points, without a branch per value so that
@@ -34,7 +34,7 @@ double BaseValue(const FrameView& view, int64_t position) {
 void CopyBaseValues(const float* from, double* to, int count) {
     for (int p = 0; p < count; ++p) {
         const float value = from[p];
-        to[p] = std::fabs(value) < 9.95e36f ? static_cast<double>(value) : NaN;
+        to[p] = NANQ_c::IsMissing(value) ? NaN : static_cast<double>(value);
     }
 }
 
@@ -452,7 +452,7 @@ void RangeOpNode_c::ReduceShared(ValueStack& stack, ValueStack::Entry& range,
                             for (int p = 0; p < count; ++p) {
                                 const float value = from[p];
                                 result[p] +=
-                                    std::fabs(value) < 9.95e36f ? static_cast<double>(value) : NaN;
+                                    NANQ_c::IsMissing(value) ? NaN : static_cast<double>(value);
                             }
                             continue;
                         }

@@ -37,9 +37,10 @@ constexpr const char* kIndexFormats[10] = {
     "zlcl %2.2f",  "lfc %2.2f",    "el %2.2f",   "lifted %2.2f", "cape %2.2f",
     "mcape %2.2f", "convin %2.2f", "tcap %2.2f", "ki %2.2f",     "zfzl %2.2f"};
 
-// A level's value is a number: neither NaN nor infinite, nor a fill value.
+// A level's value is a number: neither NaN nor infinite, nor a fill value
+// (compared as a double).
 bool IsNumber(float value) {
-    return NANQ_c::IsValid(value) != 0;
+    return !NANQ_c::IsMissing(static_cast<double>(value));
 }
 
 // A normalised point lies on the plot.

@@ -4,10 +4,11 @@
 
 namespace {
 
-// The result of one point: NaN unless it is a valid number once rounded.
+// The result of one point: NaN unless it is a valid number once rounded (and
+// compared as a double).
 float Checked(long double result) {
     const float value = static_cast<float>(result);
-    return NANQ_c::IsValid(value) ? value : NANQ_c::NaN.f;
+    return NANQ_c::IsMissing(static_cast<double>(value)) ? NANQ_c::NaN.f : value;
 }
 
 long double WeightedSum(const Enclosure_t& record, const float* values) {

@@ -19,6 +19,7 @@
 #include "server/accounted_vector.h"
 #include "server/interrupt_holds.h"
 #include "server/written_block.h"
+#include "ssclib/nanq.h"
 
 #include <algorithm>
 #include <atomic>
@@ -153,7 +154,7 @@ template <int N> PointRange Spread(const RowSpan* const (&rows)[N], int ni) {
 // The flag of a value: 1 for a valid value at or above the iso value, 2 for
 // an invalid one.
 inline uint8_t Flag(float value, float iso) {
-    const uint8_t valid = (value > -9.95e36f) & (value < 9.95e36f);
+    const uint8_t valid = !NANQ_c::IsMissing(value);
     return static_cast<uint8_t>((valid & (value >= iso)) | ((valid ^ 1) << 1));
 }
 
@@ -381,12 +382,12 @@ private:
             int hi[3] = {i, j, k};
             if (at[d] > 0) {
                 lo[d] = at[d] - 1;
-                if (!IsoValueValid(in_.Value(lo[0], lo[1], lo[2])))
+                if (NANQ_c::IsMissing(in_.Value(lo[0], lo[1], lo[2])))
                     lo[d] = at[d];
             }
             if (at[d] + 1 < count[d]) {
                 hi[d] = at[d] + 1;
-                if (!IsoValueValid(in_.Value(hi[0], hi[1], hi[2])))
+                if (NANQ_c::IsMissing(in_.Value(hi[0], hi[1], hi[2])))
                     hi[d] = at[d];
             }
             const DataPoint& a = in_.Point(lo[0], lo[1], lo[2]);
@@ -559,7 +560,7 @@ private:
         for (int c = 0; c < 8; ++c) {
             const float v = in_.Value(ci + ISOCornerTable[c][0], cj + ISOCornerTable[c][1],
                                       ck + ISOCornerTable[c][2]);
-            if (IsoValueValid(v) && v >= in_.iso)
+            if (!NANQ_c::IsMissing(v) && v >= in_.iso)
                 w |= 1 << c;
         }
         return in_.cases[w].complement != flag;

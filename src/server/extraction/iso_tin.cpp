@@ -10,6 +10,7 @@
 #include "server/written_block.h"
 
 #include "ssclib/debug_log.h"
+#include "ssclib/nanq.h"
 
 #include <algorithm>
 #include <climits>
@@ -36,8 +37,8 @@ int LogInt(float v) {
 DataPoint CalcEdgePoint(const DataPoint& a, const DataPoint& b, float vA, float vB, float iso) {
     // An end without a valid value lies on the side of the nodes at or above
     // the iso value; the surface then stops at the valid end.
-    const bool validA = IsoValueValid(vA);
-    const bool validB = IsoValueValid(vB);
+    const bool validA = !NANQ_c::IsMissing(vA);
+    const bool validB = !NANQ_c::IsMissing(vB);
     if (validA != validB)
         return validA ? a : b;
     if ((vA > iso && vB > iso) || (vA < iso && vB < iso) || !(vA < vB || vA > vB)) {
@@ -118,7 +119,7 @@ IsoData_c* ISOExtractTIN(DataPoints_c& nodes, DataValues_c& values, const TINTri
     const WrittenBlock belowBlock(static_cast<size_t>(nodeCount), WrittenBlock::kLargeWork);
     auto* below = reinterpret_cast<uint8_t*>(belowBlock.data());
     for (int64_t n = 0; n < nodeCount; ++n)
-        below[n] = IsoValueValid(data[n]) && data[n] < iso ? 1 : 0;
+        below[n] = !NANQ_c::IsMissing(data[n]) && data[n] < iso ? 1 : 0;
     const PrismWalk walk(below, nodeCount, triangles, triangleCount, prisms, edgeCount);
 
     // The vertex of every edge, -1 until the surface is found to cross it.

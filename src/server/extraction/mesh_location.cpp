@@ -26,12 +26,6 @@ const float* XY(const DataPoint& node) {
     return &node.x;
 }
 
-// A slope or coordinate that a computation can use.
-bool ValidNumber(double value) {
-    return !std::isnan(value) && !std::isinf(value) && value < NANQ_c::ValidLimit &&
-           value > -NANQ_c::ValidLimit;
-}
-
 } // namespace
 
 int IntersectLines2D(const float* A, const float* B, const float* C, const float* D, float* X) {
@@ -43,8 +37,8 @@ int IntersectLines2D(const float* A, const float* B, const float* C, const float
     const double m2 = dx2 == 0.0 ? NANQ_c::PINF.d : (static_cast<double>(D[1]) - C[1]) / dx2;
     const bool vertical1 = dx1 == 0.0;
     const bool vertical2 = dx2 == 0.0;
-    const bool valid1 = ValidNumber(m1);
-    const bool valid2 = ValidNumber(m2);
+    const bool valid1 = !NANQ_c::IsMissing(m1);
+    const bool valid2 = !NANQ_c::IsMissing(m2);
     if (vertical1 && vertical2)
         return 2;
     if (!valid1 && !valid2)
@@ -65,7 +59,7 @@ int IntersectLines2D(const float* A, const float* B, const float* C, const float
     const double b2 = C[1] - m2 * C[0];
     const double x = (b2 - b1) / (m1 - m2);
     const double y = m1 * x + b1;
-    if (!ValidNumber(x))
+    if (NANQ_c::IsMissing(x))
         return 1;
     X[0] = static_cast<float>(x);
     X[1] = static_cast<float>(y);
@@ -296,11 +290,11 @@ double InterpolateTIN_c::SurfaceHeight(const float* Q, int triangle) {
     if (IntersectLines2D(Q, XY(V0), XY(V1), XY(V2), E) != 0)
         return NANQ_c::NaN.d;
     double s = Dist2D(E, XY(V2)) / Dist2D(XY(V1), XY(V2));
-    if (!ValidNumber(s))
+    if (NANQ_c::IsMissing(s))
         s = 0.0;
     const double zE = (1.0 - s) * V2.z + s * V1.z;
     double r = Dist2D(Q, E) / Dist2D(E, XY(V0));
-    if (!ValidNumber(r))
+    if (NANQ_c::IsMissing(r))
         r = 0.0;
     return (1.0 - r) * zE + r * V0.z;
 }

@@ -17,6 +17,7 @@
 #include "link/back_messages.h"
 #include "link/command_messages.h"
 #include "link/record_file.h"
+#include "ssclib/nanq.h"
 #include "ssclib/ss_error.h"
 
 #include <algorithm>
@@ -34,10 +35,6 @@ constexpr int kRecParticleName = 20;
 int CurrentFrameOf(DataSet* dataSet) {
     FrameList_c* frames = dataSet->GetFrameList();
     return frames ? frames->GetCurrentIndex() : -1;
-}
-
-bool FiniteData(float v) {
-    return std::isfinite(v) && v > -9.95e36f && v < 9.95e36f;
 }
 
 void AnnounceObject(DataObject_c* object, int32_t objectClass) {
@@ -264,9 +261,9 @@ void RangeOfFields(int count, const float* maximum, const float* minimum, float*
     *max = std::numeric_limits<float>::lowest();
     *min = std::numeric_limits<float>::max();
     for (int i = 0; i < count; ++i) {
-        if (maximum != nullptr && FiniteData(maximum[i]))
+        if (maximum != nullptr && !NANQ_c::IsMissing(maximum[i]))
             *max = std::fmax(*max, maximum[i]);
-        if (minimum != nullptr && FiniteData(minimum[i]))
+        if (minimum != nullptr && !NANQ_c::IsMissing(minimum[i]))
             *min = std::fmin(*min, minimum[i]);
     }
 }

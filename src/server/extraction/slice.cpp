@@ -112,11 +112,6 @@ void SetIJKRow(IJKRow_t& row, float value, const char* name, const char* descrip
     row.description = description;
 }
 
-bool SliceValueValid(float value) {
-    // Not a number and the infinities fail the comparison too.
-    return std::fabs(value) < 9.95e36f;
-}
-
 SliceParams_t SliceParams_t::From(const SliceRequest& request) {
     SliceParams_t params;
     params.axis = request.axis;

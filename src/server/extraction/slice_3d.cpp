@@ -379,11 +379,11 @@ void Slice3DGrid_c::RangeOfFields(DataGrid* grid, int k, DataContainXD_c* larges
         std::vector<float> scratch(count);
         PlaneValues(largest, grid, scratch.data(), hi, lo, r);
         for (float v : scratch)
-            if (SliceValueValid(v) && v > *max)
+            if (!NANQ_c::IsMissing(v) && v > *max)
                 *max = v;
         PlaneValues(smallest, grid, scratch.data(), hi, lo, r);
         for (float v : scratch)
-            if (SliceValueValid(v) && v < *min)
+            if (!NANQ_c::IsMissing(v) && v < *min)
                 *min = v;
     } else {
         grid->GetScalarGlobalMaxMin(k, *max, *min);

@@ -8,6 +8,7 @@
 #include "server/server_errors.h"
 
 #include "picture/geometry.h"
+#include "ssclib/nanq.h"
 
 #include <cstdlib>
 #include <vector>
@@ -188,13 +189,13 @@ void SliceArb_c::RangeOfFields(DataGrid*, int, DataContainXD_c* largest, DataCon
     if (largest != nullptr) {
         Interpolate(largest, scratch.data());
         for (float v : scratch)
-            if (SliceValueValid(v) && v > *max)
+            if (!NANQ_c::IsMissing(v) && v > *max)
                 *max = v;
     }
     if (smallest != nullptr) {
         Interpolate(smallest, scratch.data());
         for (float v : scratch)
-            if (SliceValueValid(v) && v < *min)
+            if (!NANQ_c::IsMissing(v) && v < *min)
                 *min = v;
     }
 }

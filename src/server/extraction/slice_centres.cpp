@@ -19,11 +19,6 @@ namespace {
 constexpr float kCentresPending = 0.0f;
 constexpr float kCentresMade = 1.0f;
 
-// SliceValueValid, inlined for the cell loop.
-inline bool Valid(float value) {
-    return std::fabs(value) < 9.95e36f;
-}
-
 // The centre value of a cell of valid corners a = (i, j), b = (i + 1, j),
 // c = (i + 1, j + 1), d = (i, j + 1): a saddle averages all four, otherwise
 // the diagonal pair that differs less.
@@ -40,7 +35,8 @@ inline float ValidCentre(float a, float b, float c, float d) {
 // The same for corners of which some may be invalid: three valid ones give
 // their mean, fewer NaN.
 float CentreValue(float a, float b, float c, float d) {
-    const bool va = Valid(a), vb = Valid(b), vc = Valid(c), vd = Valid(d);
+    const bool va = !NANQ_c::IsMissing(a), vb = !NANQ_c::IsMissing(b), vc = !NANQ_c::IsMissing(c),
+               vd = !NANQ_c::IsMissing(d);
     if (va & vb & vc & vd)
         return ValidCentre(a, b, c, d);
     if (va + vb + vc + vd != 3)
@@ -60,7 +56,7 @@ float CentreValue(float a, float b, float c, float d) {
 bool RowValid(const float* row, int32_t m) {
     int valid = 1;
     for (int32_t i = 0; i < m; ++i)
-        valid &= Valid(row[i]);
+        valid &= !NANQ_c::IsMissing(row[i]);
     return valid != 0;
 }
 

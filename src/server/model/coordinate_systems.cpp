@@ -5,6 +5,7 @@
 
 #include "link/command_messages.h"
 #include "sgl/sgl.h"
+#include "ssclib/nanq.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,6 @@ constexpr double kHalfCircumference = 20037078.0;
 // The step behind a vector when it is turned: radians for the geographic
 // kinds, metres for the metric one.
 constexpr double kVectorStep = 4.84813681109536e-8;
-constexpr double kMissing = 9.95e36;
 constexpr int kGridColour = 18;
 constexpr int kMarkerColour = 17;
 
@@ -35,10 +35,6 @@ constexpr int kMarkerVertices = Registry::kMarkerVertices;
 
 Registry& Systems() {
     return DataModel::Current().coordinateSystems;
-}
-
-bool IsMissing(double value) {
-    return std::isnan(value) || std::isinf(value) || value >= kMissing || value <= -kMissing;
 }
 
 void Sorted(double a, double b, double& low, double& high) {
@@ -410,7 +406,8 @@ void CoordGeo_c::StepBehind(double& x, double& y, double& z, double du, double d
 }
 
 void CoordGeo_c::RotateVector(float px, float py, float pz, float& u, float& v) const {
-    if (IsMissing(u) || IsMissing(v))
+    // Compared as doubles.
+    if (NANQ_c::IsMissing(static_cast<double>(u)) || NANQ_c::IsMissing(static_cast<double>(v)))
         return;
     const double h = std::sqrt(static_cast<double>(u) * u + static_cast<double>(v) * v);
     const double r = h != 0.0 ? 1.0 / h : 1.0;

@@ -11,6 +11,7 @@
 #include "server/server_state.h"
 
 #include "ssclib/debug_log.h"
+#include "ssclib/nanq.h"
 #include "ssclib/ss_error.h"
 
 #include "tolix/scheme.h"
@@ -165,8 +166,8 @@ CubeBounds PointsToCube(float* xyz, int64_t count, bool geographic, Coord_c* coo
     for (int64_t n = 0; n < count; ++n) {
         float* point = xyz + 3 * n;
         extent.Widen(point[0], point[1], point[2]);
-        const bool valid =
-            !IsMissingValue(point[0]) && !IsMissingValue(point[1]) && !IsMissingValue(point[2]);
+        const bool valid = !NANQ_c::IsMissing(point[0]) && !NANQ_c::IsMissing(point[1]) &&
+                           !NANQ_c::IsMissing(point[2]);
         double x = point[0], y = point[1], z = point[2];
         if (geographic) {
             x *= kRadiansPerDegree;

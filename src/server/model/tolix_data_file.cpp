@@ -19,6 +19,7 @@
 #include "link/back_messages.h"
 
 #include "ssclib/debug_log.h"
+#include "ssclib/nanq.h"
 
 #include "tolix/data_set.h"
 #include "tolix/discrete.h"
@@ -187,13 +188,9 @@ TolixAdapterServices& AdapterServices() {
     return services;
 }
 
-bool IsMissingValue(float value) {
-    return std::isnan(value) || std::isinf(value) || std::fabs(value) >= 9.95e36f;
-}
-
 void DataExtent::Widen(float x, float y, float z) {
-    CubeBounds::Widen(IsMissingValue(x) ? 0.0f : x, IsMissingValue(y) ? 0.0f : y,
-                      IsMissingValue(z) ? 0.0f : z);
+    CubeBounds::Widen(NANQ_c::IsMissing(x) ? 0.0f : x, NANQ_c::IsMissing(y) ? 0.0f : y,
+                      NANQ_c::IsMissing(z) ? 0.0f : z);
 }
 
 void DataExtent::MakeAbsolute(double xOrigin, double yOrigin, double zOrigin, int geographic) {

@@ -19,6 +19,7 @@
 #include "link/record_file.h"
 #include "sgl/sgl.h"
 #include "ssclib/debug_log.h"
+#include "ssclib/nanq.h"
 
 #include <cmath>
 #include <cstring>
@@ -41,12 +42,6 @@ enum ArrowRecord : int {
     kRecordBlockId = 11,
     kRecordColorBar = 12,
 };
-
-constexpr float kFillLimit = 9.95e36f;
-
-bool BadComponent(float value) {
-    return !std::isfinite(value) || value >= kFillLimit || value <= -kFillLimit;
-}
 
 // A component name that stands for no scalar (a two-dimensional vector).
 bool NoComponent(const char* name) {
@@ -311,7 +306,8 @@ void Arrows_c::Plot(DataSet* dataSet, const char* vector, PassRecord& pass, int 
             pick->SetElement(i);
         // Masking keeps NaN and infinity (0 times either is NaN) but turns
         // a finite fill value into 0.
-        const bool bad = BadComponent(v[0]) || BadComponent(v[1]) || BadComponent(v[2]);
+        const bool bad =
+            NANQ_c::IsMissing(v[0]) || NANQ_c::IsMissing(v[1]) || NANQ_c::IsMissing(v[2]);
         if (bad) {
             if (options.markBadData)
                 DrawBadDataMarker(base, markerSize, mode);

@@ -12,6 +12,7 @@
 #include "server/view_settings.h"
 
 #include "link/record_file.h"
+#include "ssclib/nanq.h"
 
 #include <cmath>
 #include <cstring>
@@ -103,7 +104,8 @@ void ColorFieldData_c::Compute(const float* plane, const Point3D* positions, con
                 p.z += lift * std::fabs(plane[2]);
         }
         positions_[static_cast<size_t>(i)] = p;
-        colours_[static_cast<size_t>(i)] = PlotValueMissing(values[i]) ? -1 : scale.ColorIndex(values[i]);
+        colours_[static_cast<size_t>(i)] =
+            NANQ_c::IsMissing(values[i]) ? -1 : scale.ColorIndex(values[i]);
     }
     for (int32_t t = 0; t < triangleCount; ++t) {
         int sum = 0;

@@ -14,6 +14,7 @@
 
 #include "link/record_file.h"
 #include "sgl/sgl.h"
+#include "ssclib/nanq.h"
 
 #include <cmath>
 #include <cstring>
@@ -56,7 +57,7 @@ void ColorLineData_c::Compute(const float* values, int count, const ColorLineOpt
     colours_.assign(static_cast<size_t>(std::max(count, 0)), -1);
     for (int i = 0; i < count && values != nullptr; ++i) {
         const float v = values[i];
-        if (v >= options.upper || v <= options.lower || PlotValueMissing(v))
+        if (v >= options.upper || v <= options.lower || NANQ_c::IsMissing(v))
             continue;
         colours_[static_cast<size_t>(i)] = scale.ColorIndex(v);
     }

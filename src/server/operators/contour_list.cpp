@@ -11,6 +11,7 @@
 #include "sgl/stroke_text.h"
 
 #include "platform/large_pages.h"
+#include "ssclib/nanq.h"
 
 #include <algorithm>
 #include <bit>
@@ -19,12 +20,6 @@
 #include <memory>
 
 namespace {
-
-// A value the plots leave out: NaN, an infinity, or a magnitude of 9.95e36
-// and more.
-bool Missing(float v) {
-    return !std::isfinite(v) || v >= 9.95e36f || v <= -9.95e36f;
-}
 
 // The band of values a flat or untouched triangle belongs to, widened a
 // little at both ends so that values on a level land in it.
@@ -137,7 +132,7 @@ ContourOptions DefaultContourLevels(float maximum, float minimum, int n) {
     ContourOptions record;
     // A range that is missing or empty (every vertex outside the data, or
     // nothing read yet) gives no levels.
-    if (Missing(maximum) || Missing(minimum) || maximum < minimum || n <= 0)
+    if (NANQ_c::IsMissing(maximum) || NANQ_c::IsMissing(minimum) || maximum < minimum || n <= 0)
         return record;
     const double step = (static_cast<double>(maximum) - minimum) / n;
     const int e = step == 0.0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(step))));
@@ -279,8 +274,9 @@ int ContourList_c::IsOutOfDate(const ContourOptions& options, double stamp, floa
 void ContourList_c::MakeLevels(const ContourOptions& w, float minimum) {
     if (w.explicitLevels == 0) {
         // An unset or unusable series has no levels.
-        if (Missing(w.top) || Missing(w.bottom) || Missing(w.interval) || w.top >= kUnsetFloat ||
-            w.bottom >= kUnsetFloat || w.interval >= kUnsetFloat)
+        if (NANQ_c::IsMissing(w.top) || NANQ_c::IsMissing(w.bottom) ||
+            NANQ_c::IsMissing(w.interval) || w.top >= kUnsetFloat || w.bottom >= kUnsetFloat ||
+            w.interval >= kUnsetFloat)
             return;
         // The bottom is a whole number, one interval lower when that whole
         // number lies below the data.
@@ -378,7 +374,7 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
         const float q1 = values[tri[1]];
         const float q2 = values[tri[2]];
         // Missing and flat triangles have no lines.
-        if (Missing(q0) || Missing(q1) || Missing(q2)) {
+        if (NANQ_c::IsMissing(q0) || NANQ_c::IsMissing(q1) || NANQ_c::IsMissing(q2)) {
             if (fill)
                 fillPlan[static_cast<size_t>(t)] = kFillNothing;
             continue;
@@ -481,7 +477,7 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
             const float q0 = values[tri[0]];
             const float q1 = values[tri[1]];
             const float q2 = values[tri[2]];
-            if (Missing(q0) || Missing(q1) || Missing(q2))
+            if (NANQ_c::IsMissing(q0) || NANQ_c::IsMissing(q1) || NANQ_c::IsMissing(q2))
                 continue;
             if (q0 == q1 && q1 == q2) {
                 // A flat triangle fills the band it lies in, open above for

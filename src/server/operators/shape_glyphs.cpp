@@ -4,6 +4,7 @@
 #include "server/parameter_scaling.h"
 #include "server/picking.h"
 #include "server/view_settings.h"
+#include "ssclib/nanq.h"
 
 #include <algorithm>
 #include <array>
@@ -199,10 +200,6 @@ protected:
 
 } // namespace
 
-bool PlotValueMissing(float v) {
-    return !std::isfinite(v) || v >= 9.95e36f || v <= -9.95e36f;
-}
-
 std::vector<uint8_t> ScalarRampBytes(const float* values, int count, float maximum, float minimum,
                                      bool descending) {
     std::vector<uint8_t> bytes(static_cast<size_t>(std::max(count, 0)), 0);
@@ -211,7 +208,7 @@ std::vector<uint8_t> ScalarRampBytes(const float* values, int count, float maxim
     const bool flat = !(range > 0.0f) || !std::isfinite(range);
     for (int i = 0; i < count; ++i) {
         const float v = values[i];
-        if (PlotValueMissing(v)) {
+        if (NANQ_c::IsMissing(v)) {
             bytes[static_cast<size_t>(i)] = 255;
             continue;
         }
@@ -304,7 +301,7 @@ void ShapeGlyphs_c::Colour(const ColorScale_c* scale, const Point3D* positions,
     }
     for (int i = 0; i < count_; ++i) {
         const float v = values[i];
-        if (!PlotValueMissing(v) && scale != nullptr)
+        if (!NANQ_c::IsMissing(v) && scale != nullptr)
             colours_[static_cast<size_t>(i)] = static_cast<short>(scale->ColorIndex(v));
     }
 }

@@ -6,6 +6,7 @@
 
 #include "picture/geometry.h"
 #include "sgl/sgl.h"
+#include "ssclib/nanq.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,8 +29,6 @@ constexpr double kUnitOfDiagonal = 0.0008319467554076539;
 constexpr int kFreeSteps = 40;
 // The breadth-first walk of the spacing test visits at most this many.
 constexpr size_t kWalkLimit = 1000;
-// Values at or beyond this size are fill values.
-constexpr float kFillLimit = 9.95e36f;
 
 float Coordinate(const SGLPoint3& p, int axis) {
     return axis == 0 ? p.x : (axis == 1 ? p.y : p.z);
@@ -42,9 +41,6 @@ float Distance(const SGLPoint3& a, const SGLPoint3& b) {
     const float dy = a.y - b.y;
     const float dz = a.z - b.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-bool BadValue(float value) {
-    return !std::isfinite(value) || value >= kFillLimit || value <= -kFillLimit;
 }
 
 float DensityCurve(float x) {
@@ -354,7 +350,7 @@ void StreamLineSet_c::ProjectVelocityAxis(const StreamSurface& surface) {
         bool bad[3];
         for (int c = 0; c < 3; ++c) {
             const float raw = surface.components[c] ? surface.components[c][i] : 0.0f;
-            bad[c] = BadValue(raw);
+            bad[c] = NANQ_c::IsMissing(raw);
             value[c] = multiplier[c] * raw;
         }
         const float* position = surface.positions + 3 * i;
@@ -392,7 +388,7 @@ void StreamLineSet_c::ProjectVelocityPlane(const StreamSurface& surface) {
         bool missing = false;
         for (int c = 0; c < 3; ++c) {
             const float raw = surface.components[c] ? surface.components[c][i] : 0.0f;
-            missing = missing || BadValue(raw);
+            missing = missing || NANQ_c::IsMissing(raw);
             value[c] = options_.multiplier[c] * raw;
         }
         const float* position = surface.positions + 3 * i;

@@ -18,6 +18,7 @@
 #include "link/record_file.h"
 #include "sgl/sgl.h"
 #include "sgl/stroke_text.h"
+#include "ssclib/nanq.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,10 +44,6 @@ enum LabelRecord : int {
     kRecLabelMissing = 409,
     kRecCarried = 413,
 };
-
-bool FiniteData(float v) {
-    return std::isfinite(v) && v > -9.95e36f && v < 9.95e36f;
-}
 
 int CurrentFrame(DataSet* dataSet) {
     FrameList_c* frames = dataSet->GetFrameList();
@@ -236,7 +233,7 @@ void Labels_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass, in
         SignificantDigits_c& digits = ServerNumberFormat();
         for (int i = 0; i < count; ++i) {
             const float v = values[i];
-            const bool passes = (FiniteData(v) || options.labelMissing == 1) &&
+            const bool passes = (!NANQ_c::IsMissing(v) || options.labelMissing == 1) &&
                                 options.lower <= v && v <= options.upper;
             if (passes) {
                 digits = v;

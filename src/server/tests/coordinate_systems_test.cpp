@@ -223,8 +223,15 @@ TEST_F(Coordinates, VectorsTurnWithTheProjectionAndKeepTheirLength) {
     geo.RotateVector(cx, cy, cz, u, v);
     EXPECT_NEAR(std::hypot(u, v), 10, 1e-3);
     EXPECT_LT(u, -0.5);
+    // A component is compared as a double: the float nearest 9.95e36 lies just
+    // below the limit, so the vector turns and keeps its length.
+    float bu = 9.95e36f, bv = 0;
+    geo.RotateVector(cx, cy, cz, bu, bv);
+    EXPECT_GT(std::fabs(bv), 0.04 * 9.95e36);
+    EXPECT_NEAR(std::hypot(static_cast<double>(bu), bv) / 9.95e36, 1, 1e-3);
     // A missing component leaves the vector alone.
-    const float missing[] = {9.96921e36f, -9.96921e36f, NAN, INFINITY};
+    const float missing[] = {9.96921e36f, -9.96921e36f, NAN, INFINITY,
+                             std::nextafter(9.95e36f, INFINITY)};
     for (float m : missing) {
         float mu = m, mv = 1;
         geo.RotateVector(cx, cy, cz, mu, mv);

@@ -148,13 +148,19 @@ TEST(LocationRecord, ClearedRecordIsNotFound) {
         EXPECT_TRUE(std::isnan(record.w[n]));
     }
     EXPECT_FALSE(record.Found());
-    const float bad[] = {INFINITY, -INFINITY, 9.96921e36f, -9.96e36f};
+    // The weight is compared as a double: the float nearest 9.95e36 lies just
+    // below the limit and still counts, the next float above it does not.
+    const float belowLimit = 9.95e36f;
+    const float aboveLimit = std::nextafter(belowLimit, INFINITY);
+    const float bad[] = {INFINITY, -INFINITY, NAN, 9.96921e36f, -9.96e36f, aboveLimit, -aboveLimit};
     for (float w : bad) {
         record.w[0] = w;
         EXPECT_FALSE(record.Found()) << w;
     }
-    record.w[0] = 0.0f;
-    EXPECT_TRUE(record.Found());
+    for (float w : {0.0f, belowLimit, -belowLimit}) {
+        record.w[0] = w;
+        EXPECT_TRUE(record.Found()) << w;
+    }
 }
 
 // ---- Grid kind -------------------------------------------------------------------------------
@@ -456,6 +462,7 @@ TEST_F(ValueAccessors, WeightedSumsAndExtremes) {
     unset.Clear();
     Enclosure_t fill = Record(1, 0, 0, 0);
     Enclosure_t halfFill = Record(0.5f, 0.5f, 0, 0);
+    const float aboveLimit = std::nextafter(9.95e36f, INFINITY);
     struct Case {
         const char* what;
         Enclosure_t record;
@@ -470,6 +477,11 @@ TEST_F(ValueAccessors, WeightedSumsAndExtremes) {
         {"unset record", unset, {1, 2, 3, 4}, nan, nan, nan, nan},
         {"fill value, weight 1", fill, {9.96921e36f, 0, 0, 0}, nan, 1, nan, 0},
         {"fill value, weight 0.5", halfFill, {9.96921e36f, 0, 0, 0}, 4.984605e36f, 1, nan, 0},
+        // A result is compared as a double: the float nearest 9.95e36 lies just below
+        // the limit and is kept, the next float above it is missing.
+        {"float 9.95e36", fill, {9.95e36f, 0, 0, 0}, 9.95e36f, 1, 9.95e36f, 0},
+        {"minus float 9.95e36", fill, {-9.95e36f, 0, 0, 0}, -9.95e36f, 1, 0, -9.95e36f},
+        {"next float above 9.95e36", fill, {aboveLimit, 0, 0, 0}, nan, 1, nan, 0},
     };
     std::vector<Enclosure_t> records;
     std::vector<float> values;

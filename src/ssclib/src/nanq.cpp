@@ -11,7 +11,7 @@ constexpr uint64_t doubleFraction = UINT64_C(0x000FFFFFFFFFFFFF);
 // Compares against the limit only for values that are not NaN, so that no
 // comparison ever sees a NaN operand.
 int insideValidBand(double value) {
-    return value > -NANQ_c::ValidLimit && value < NANQ_c::ValidLimit ? 1 : 0;
+    return NANQ_c::IsMissing(value) ? 0 : 1;
 }
 
 } // namespace

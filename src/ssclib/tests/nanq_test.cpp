@@ -25,6 +25,11 @@ TEST(NANQ, ConstantsHaveTheirBitPatterns) {
     EXPECT_EQ(std::bit_cast<uint64_t>(NANQ_c::MINF.d), UINT64_C(0xFFF0000000000000));
     EXPECT_EQ(std::bit_cast<uint32_t>(NANQ_c::MINF.f), 0xFF800000u);
     EXPECT_EQ(NANQ_c::ValidLimit, 9.95e36);
+    EXPECT_EQ(std::bit_cast<uint32_t>(NANQ_c::ValidLimitFloat), 0x7CEF899Cu);
+    EXPECT_EQ(std::bit_cast<uint32_t>(NANQ_c::Fill.f), 0x7CF00000u);
+    EXPECT_EQ(std::bit_cast<uint64_t>(NANQ_c::Fill.d), UINT64_C(0x479E000000000000));
+    EXPECT_EQ(NANQ_c::Fill.d, static_cast<double>(NANQ_c::Fill.f));
+    EXPECT_EQ(NANQ_c::Fill.f, 9.96921e36f);
 
     // The accessors and the library's instance give the same values.
     EXPECT_EQ(std::bit_cast<uint32_t>(NANQ_c::Nan()), 0x7FFF0000u);
@@ -98,6 +103,70 @@ TEST(NANQ, ClassifiesFloatsWidenedAgainstTheDoubleLimit) {
         SCOPED_TRACE(c.description);
         expectClassified(c);
         EXPECT_EQ(NANQ_c::IsBad(c.value), 1 - c.isValid);
+    }
+}
+
+// A float, and whether it is missing compared as a float and widened to double.
+struct MissingFloatCase {
+    const char* description;
+    float value;
+    bool asFloat, asDouble;
+};
+
+TEST(NANQ, IsMissingComparesAFloatAsAFloat) {
+    const MissingFloatCase cases[] = {
+        {"zero", 0.0f, false, false},
+        {"ordinary value", -273.15f, false, false},
+        {"smallest subnormal", floatOf(0x00000001u), false, false},
+        // The float nearest 9.95e36 lies just below the double limit: missing as a
+        // float, valid once widened.
+        {"float 9.95e36", floatOf(0x7CEF899Cu), true, false},
+        {"minus float 9.95e36", floatOf(0xFCEF899Cu), true, false},
+        {"next float below it", floatOf(0x7CEF899Bu), false, false},
+        {"next float above minus it", floatOf(0xFCEF899Bu), false, false},
+        {"next float above it", floatOf(0x7CEF899Du), true, true},
+        {"fill value", NANQ_c::Fill.f, true, true},
+        {"minus the fill value", -NANQ_c::Fill.f, true, true},
+        {"largest float", std::numeric_limits<float>::max(), true, true},
+        {"lowest float", std::numeric_limits<float>::lowest(), true, true},
+        {"plus infinity", NANQ_c::PINF.f, true, true},
+        {"minus infinity", NANQ_c::MINF.f, true, true},
+        {"library NaN", NANQ_c::NaN.f, true, true},
+        {"negative NaN", floatOf(0xFFC00000u), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        EXPECT_EQ(NANQ_c::IsMissing(c.value), c.asFloat);
+        EXPECT_EQ(NANQ_c::IsMissing(static_cast<double>(c.value)), c.asDouble);
+        // The exported tests are the widened comparison.
+        EXPECT_EQ(NANQ_c::IsTooBigSmall(c.value), c.asDouble ? 1 : 0);
+    }
+}
+
+TEST(NANQ, IsMissingComparesADoubleWithTheDoubleLimit) {
+    const double limit = 9.95e36;
+    const struct {
+        const char* description;
+        double value;
+        bool missing;
+    } cases[] = {
+        {"zero", 0.0, false},
+        {"the limit", limit, true},
+        {"just below the limit", std::nextafter(limit, 0.0), false},
+        {"minus the limit", -limit, true},
+        {"just above minus the limit", std::nextafter(-limit, 0.0), false},
+        {"fill value", NANQ_c::Fill.d, true},
+        {"minus the fill value", -NANQ_c::Fill.d, true},
+        {"largest double", std::numeric_limits<double>::max(), true},
+        {"plus infinity", NANQ_c::PINF.d, true},
+        {"minus infinity", NANQ_c::MINF.d, true},
+        {"library NaN", NANQ_c::NaN.d, true},
+        {"negative NaN", doubleOf(UINT64_C(0xFFF8000000000000)), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        EXPECT_EQ(NANQ_c::IsMissing(c.value), c.missing);
+        EXPECT_EQ(NANQ_c::IsTooBigSmall(c.value), c.missing ? 1 : 0);
     }
 }
 

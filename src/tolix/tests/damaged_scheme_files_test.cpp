@@ -16,6 +16,7 @@
 
 #include "frame_fixture.h"
 #include "netcdf/netcdf_names.h"
+#include "ssclib/nanq.h"
 #include "tolix/element.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
@@ -65,7 +66,7 @@ TEST_F(DamagedGrid, AttributeReadsKeepToTheirDestination) {
         nc_put_att_float(ncid, temp, "missing_value", NC_FLOAT, 4, four);
         const int u = VarId(ncid, "U");
         nc_put_att_float(ncid, u, "scale_factor", NC_FLOAT, 4, four);
-        nc_put_att_double(ncid, u, "add_offset", NC_DOUBLE, 1, &TXFloatFill);
+        nc_put_att_double(ncid, u, "add_offset", NC_DOUBLE, 1, &NANQ_c::Fill.d);
         nc_put_att_text(ncid, NC_GLOBAL, "CoordUnits", longCoordUnits.size(),
                         longCoordUnits.c_str());
     });
@@ -222,8 +223,7 @@ TEST_F(DamagedGrid, ScalarsWithoutFramesStoredInAnotherTypeAnswerMaxMinAsFloats)
                 << latestMessage(s->err);
             for (size_t k = 0; k < stored.size(); ++k) {
                 if (k == 3 && c.type == NC_DOUBLE)
-                    EXPECT_EQ(values[k], wantMax == 1 ? -static_cast<float>(TXFloatFill)
-                                                      : static_cast<float>(TXFloatFill));
+                    EXPECT_EQ(values[k], wantMax == 1 ? -NANQ_c::Fill.f : NANQ_c::Fill.f);
                 else
                     EXPECT_EQ(values[k], static_cast<float>(stored[k])) << k;
             }

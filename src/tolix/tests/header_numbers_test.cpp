@@ -110,6 +110,9 @@ TEST_F(HeaderNumbers, ANumberThatCannotPlaceTheDataRefusesTheScheme) {
          "Scheme-0:ZBase is -Infinity, " + coordinate},
         {"s/Scheme-0:XBase = 0\\. ;/Scheme-0:XBase = -1e37 ;/",
          "Scheme-0:XBase is -1e+37, " + coordinate},
+        // The float fill value itself, as a double, marks a missing coordinate.
+        {"s/Scheme-0:YBase = 0\\. ;/Scheme-0:YBase = 9.969209968386869e+36 ;/",
+         "Scheme-0:YBase is 9.96920997e+36, " + coordinate},
         {"s/Scheme-0:TotalFrames = 3 ;/Scheme-0:TotalFrames = -1 ;/",
          "Scheme-0:TotalFrames is -1, not a count of frames (0 or more)"},
         {"s/Scheme-0:TotalFrames = 3 ;/Scheme-0:TotalFrames = 2147483647 ;/",

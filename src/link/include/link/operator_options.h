@@ -190,7 +190,7 @@ struct LabelOptions {
     float zOffset = 0.0f;
     float upper = kUnsetFloat;  // values above get no label (per variable)
     float lower = -kUnsetFloat; // values below get no label (per variable)
-    int32_t labelMissing = 1;   // 1: values of 9.95e36 or more are labelled too
+    int32_t labelMissing = 1;   // 1: missing values are labelled too
     int32_t dots = 1;           // a dot at every point
     int32_t units = 1;          // the variable's units after the value
     int32_t orientation = FacingPlusZ;

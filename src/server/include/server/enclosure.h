@@ -25,7 +25,7 @@ struct Enclosure_t {
             w[n] = NANQ_c::NaN.f;
         }
     }
-    // 1 when w[0] is a valid number (not NaN, not infinite, of magnitude
-    // below 9.95e36). Only w[0] is tested.
-    int Found() const { return NANQ_c::IsValid(w[0]); }
+    // 1 when w[0] is a valid number (not a missing value, compared as a
+    // double). Only w[0] is tested.
+    int Found() const { return NANQ_c::IsMissing(static_cast<double>(w[0])) ? 0 : 1; }
 };

@@ -4,9 +4,10 @@
 #include <cstdint>
 
 // The special floating values of model data (a quiet NaN for missing values,
-// plus and minus infinity) and the tests on them.  The tests read the bit
-// patterns, so they give the same answers whatever the processor's
-// floating-point exception settings are.
+// plus and minus infinity), the data files' fill value, the limit of valid
+// data, and the tests on them.  The exported tests read the bit patterns, so
+// they give the same answers whatever the processor's floating-point exception
+// settings are; IsMissing compares and may raise the invalid flag on a NaN.
 class NANQ_c {
 public:
     // Each special value in double and float form.
@@ -32,9 +33,34 @@ public:
     static constexpr MINF_t MINF{std::bit_cast<double>(UINT64_C(0xFFF0000000000000)),
                                  std::bit_cast<float>(UINT32_C(0xFF800000))};
 
-    // Values at or beyond plus or minus this limit count as missing; the data
-    // files' fill value 9.96921e36 lies beyond it.
+    // netCDF's default fill of float data (bits 0x7CF00000), the data files'
+    // no-value marker, in double and float form; its negative marks the low
+    // end of ranges.
+    struct Fill_t {
+        double d;
+        float f;
+    };
+    static constexpr Fill_t Fill{std::bit_cast<double>(UINT64_C(0x479E000000000000)),
+                                 std::bit_cast<float>(UINT32_C(0x7CF00000))};
+
+    // Values at or beyond plus or minus this limit count as missing; the fill
+    // value lies beyond it.
     static constexpr double ValidLimit = std::bit_cast<double>(UINT64_C(0x479DF1338071DA80));
+    // The float nearest the limit (bits 0x7CEF899C), which lies just below it.
+    static constexpr float ValidLimitFloat = static_cast<float>(ValidLimit);
+
+    // Whether a value is missing: NaN, an infinity, or at or beyond plus or
+    // minus the limit, compared in the value's own type.  So a float is
+    // compared with the float limit and the float 9.95e36 is missing; where a
+    // float is to be compared as a double, widen it first.  Inline, with both
+    // comparisons always made, so that loops over many values run in vector
+    // steps.
+    static constexpr bool IsMissing(float value) {
+        return !((value > -ValidLimitFloat) & (value < ValidLimitFloat));
+    }
+    static constexpr bool IsMissing(double value) {
+        return !((value > -ValidLimit) & (value < ValidLimit));
+    }
 
     static float PlusInf() { return PINF.f; }
     static float MinusInf() { return MINF.f; }
@@ -53,11 +79,13 @@ public:
     // 1 for plus or minus infinity, else 0.
     static int IsInfinity(float value);
     static int IsInfinity(double value);
-    // 1 unless -ValidLimit < value < ValidLimit (so 1 for NaN and both
-    // infinities); a float is widened to double first.
+    // IsMissing as a number, without a floating-point exception: 1 unless
+    // -ValidLimit < value < ValidLimit (so 1 for NaN and both infinities); a
+    // float is widened to double first.
     static int IsTooBigSmall(float value);
     static int IsTooBigSmall(double value);
-    // 0 for NaN and the infinities, otherwise 1 inside the valid band.
+    // 0 for NaN and the infinities, otherwise 1 inside the valid band (a
+    // float widened to double).
     static int IsValid(float value);
     static int IsValid(double value);
     static int IsBad(float value) { return IsValid(value) ? 0 : 1; }

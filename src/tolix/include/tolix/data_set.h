@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ssclib/nanq.h"
 #include "tolix/error_stack.h"
 
 class TXScheme;
@@ -62,9 +63,9 @@ public:
     TXPathInfo_c() = default;
     virtual ~TXPathInfo_c() = default;
 
-    std::string path;             // '\' separators, ending with '\'
-    float maxSpace = 9.96921e36f; // no limit
-    float spaceUsed = -1.0f;      // not known yet
+    std::string path;                // '\' separators, ending with '\'
+    float maxSpace = NANQ_c::Fill.f; // no limit
+    float spaceUsed = -1.0f;         // not known yet
 };
 
 class TXDataSet {

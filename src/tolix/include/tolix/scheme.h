@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ssclib/nanq.h"
 #include "tolix/buffers.h"
 #include "tolix/error_stack.h"
 #include "tolix/file_dimensions.h"
@@ -1028,7 +1029,7 @@ protected:
     short locationFlags = 0;
     // The fill given to new scalars: the no-value marker, as the base file's
     // and the header entry's "ScalarFill" hold it.
-    float scalarFill = 9.96921e36f;
+    float scalarFill = NANQ_c::Fill.f;
     int substanceVarID = -1;
     // Header entry tables: "--PathidList", "--TimeStamp", "--FileNo",
     // "--InternalFrameNo", "--VectorList", "--ScalarList"; and the point counts.
@@ -1036,8 +1037,8 @@ protected:
     int headerPointIDs[3] = {-1, -1, -1};
     int bufferedWrite = 0;
     float currentFileSize = 0.0f;
-    float maximumFileSize = 9.96921e36f;
-    float maximumPathSize = 9.96921e36f;
+    float maximumFileSize = NANQ_c::Fill.f;
+    float maximumPathSize = NANQ_c::Fill.f;
     int dynamicLocations = 0;
     // An element being defined, until the element table takes it.
     std::unique_ptr<mElement_c> pendingElement;

@@ -15,9 +15,6 @@ extern "C" {
  * offset in force at the moment of the call. */
 #define TX_MACHINE_ZONE 999
 
-/* A time at or above the float fill value stands for a missing time. */
-#define TX_TIME_FILL 9.969209968386869e36
-
 /* Seconds since 1970 GMT of a local calendar time.  Out-of-range fields are
  * carried (minute 75 is 1 hour 15 minutes, month 13 January of the next year,
  * day 0 the last day of the month before). */
@@ -34,8 +31,9 @@ void ConvertUTime(double time, int* year, int* month, int* day, int* hour, int* 
  * too long for the text is cut. */
 char* GetNCTime(const char* unit, int year, int month, int day, int hour, int minute,
                 double seconds, int zoneHours, int zoneMinutes);
-/* The time-base text of a time in GMT (zone 00:00); a time at or above
- * TX_TIME_FILL is replaced by the machine's current time. */
+/* The time-base text of a time in GMT (zone 00:00); a time at or above the
+ * float fill value 9.96921e36 (NANQ_c::Fill in C++), which stands for a missing
+ * time, is replaced by the machine's current time. */
 char* GetNCTimeUU(const char* unit, double time);
 /* GetNCTimeUU with the unit "seconds". */
 char* GetNCTimeU(double time);

@@ -8,11 +8,8 @@
 #include <memory>
 #include <new>
 
+#include "ssclib/nanq.h"
 #include "tolix/variable.h"
-
-// netCDF's default fill of float and double data, the library's no-value
-// marker.
-inline constexpr double TXFloatFill = 9.969209968386869e36;
 
 // Storage and the type-dependent operations shared by the five classes.
 template <class T> class TXTypedVar_c : public TXVar_c {

@@ -25,6 +25,7 @@
 #include "data_set/native_path.h"
 #include "data_set/scheme_records.h"
 #include "errors/global_error_text.h"
+#include "ssclib/nanq.h"
 #include "ssclib/regular_file.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
@@ -60,7 +61,7 @@ void splitPath(const std::string& path, std::string& dir, std::string& file) {
 
 // The current time as a time-base text with the unit word "NoOffset".
 std::string nowAsTimeBase() {
-    return GetNCTimeUU("NoOffset", TX_TIME_FILL);
+    return GetNCTimeUU("NoOffset", NANQ_c::Fill.d);
 }
 
 } // namespace

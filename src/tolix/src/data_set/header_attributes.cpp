@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "data_set/header_io.h"
+#include "ssclib/nanq.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
 #include "tolix/netcdf_io.h"
@@ -48,7 +49,7 @@ int TXDataSet::ChangeDate(const char* date) {
     TXDataSetLockGuard lock(this);
     if (!lock.Held())
         return -1;
-    creationDate = date != nullptr ? date : GetNCTimeUU("NoOffset", TX_TIME_FILL);
+    creationDate = date != nullptr ? date : GetNCTimeUU("NoOffset", NANQ_c::Fill.d);
     if (WriteGlobalText("CreationDate", creationDate, true) == -1)
         return TX_FAIL(1, "Cannot ChangeDate");
     return 1;

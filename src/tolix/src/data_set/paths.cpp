@@ -6,13 +6,14 @@
 
 #include "data_set/header_io.h"
 #include "errors/checked_index.h"
+#include "ssclib/nanq.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
 #include "tolix/netcdf_io.h"
 
 namespace {
 
-constexpr float NoLimit = 9.96921e36f;
+constexpr float NoLimit = NANQ_c::Fill.f;
 
 bool isNumberAtLeastZero(float value) {
     return value >= 0.0f;

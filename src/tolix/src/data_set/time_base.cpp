@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ssclib/calendar_time.h"
+#include "ssclib/nanq.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ extern "C" char* GetNCTime(const char* unit, int year, int month, int day, int h
 }
 
 extern "C" char* GetNCTimeUU(const char* unit, double time) {
-    if (time >= TX_TIME_FILL)
+    if (time >= NANQ_c::Fill.d)
         time = ssCTime::GetMachineTime();
     int year, month, day, hour, minute;
     double seconds;

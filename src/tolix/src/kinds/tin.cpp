@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "schemes/location_ranges.h"
+#include "ssclib/nanq.h"
 #include "tolix/data_set.h"
 #include "tolix/element.h"
 #include "tolix/file_lock.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr const char* unit = "mmesh";
-constexpr float floatFill = 9.96921e36f;
 
 void setKind(char* type, size_t size) {
     std::snprintf(type, size, "%s", "TIN");
@@ -174,7 +174,7 @@ int txTIN_c::ConfigureLocations(int config) {
                 dims[n++] = frameDimension;
             dims[n++] = axis < 2 ? nodesPerLayerDim : xDimension;
             if (TXVarDefn(baseFileID, names[axis], longNames[axis], axisUnits[axis], comments[axis],
-                          NC_FLOAT, n, dims, &floatFill, TXVarScalar) < 0)
+                          NC_FLOAT, n, dims, &NANQ_c::Fill.f, TXVarScalar) < 0)
                 return -1;
         }
     }

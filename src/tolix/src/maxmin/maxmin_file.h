@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "ssclib/nanq.h"
 #include "tolix/typed_variables.h"
 
 class TXVar_c;
@@ -15,8 +16,8 @@ class TXVar_c;
 namespace txmaxmin {
 
 // The global extremes of a variable before any value has been seen.
-inline constexpr float noMax = -static_cast<float>(TXFloatFill);
-inline constexpr float noMin = static_cast<float>(TXFloatFill);
+inline constexpr float noMax = -NANQ_c::Fill.f;
+inline constexpr float noMin = NANQ_c::Fill.f;
 
 // One float global attribute; false, with `value` left as it was, when it
 // is missing or not a single float.  netCDF is kept quiet.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "maxmin/maxmin_file.h"
+#include "ssclib/nanq.h"
 #include "tolix/data_set.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
@@ -20,12 +21,18 @@
 
 namespace {
 
-constexpr float fillValue = static_cast<float>(TXFloatFill);
+constexpr float fillValue = NANQ_c::Fill.f;
 
 // A value that takes part in an extreme: valid for its variable and not a
 // missing-value marker.
 bool counts(TXVar_c* variable, float v) {
-    return variable->IsValueValid(&v) == 1 && std::fabs(v) < 9.95e36f;
+    return variable->IsValueValid(&v) == 1 && !NANQ_c::IsMissing(v);
+}
+
+// A stored global maximum that still holds the records' low-end marker (or no
+// number): no value has been seen yet.  Only the low side is tested.
+bool nothingSeen(float storedMax) {
+    return !(storedMax > -NANQ_c::ValidLimitFloat);
 }
 
 // Magnitudes of up to three components; a point with a missing component
@@ -66,7 +73,7 @@ public:
     static bool Plain(float v, float low, float high) {
         return static_cast<bool>(static_cast<int>(v == v) & static_cast<int>(low <= v) &
                                  static_cast<int>(v <= high) & static_cast<int>(v < fillValue) &
-                                 static_cast<int>(std::fabs(v) < 9.95e36f));
+                                 static_cast<int>(!NANQ_c::IsMissing(v)));
     }
     float Low() const { return low; }
     float High() const { return high; }
@@ -196,7 +203,7 @@ void TXScheme::FoldWrittenValues(TXVar_c* variable, int fileId, const long* star
         variable->GetGlobalMaxVarName(maxName);
         float stored = -fillValue;
         txmaxmin::readGlobal(maxMinFileID, maxName, stored);
-        const bool fresh = !(stored > -9.95e36f);
+        const bool fresh = nothingSeen(stored);
         foldRecords(variable, floats, n, fresh, kept.maxima.data(), kept.minima.data(), high, low);
     } else {
         widen(variable, floats, n, high, low);
@@ -313,7 +320,7 @@ int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int olderLayout) {
     txmaxmin::readGlobal(maxMinFileID, minName, low);
 
     // Until a value has been seen the records hold only their fill values.
-    const bool fresh = !(high > -9.95e36f);
+    const bool fresh = nothingSeen(high);
     if (folded) {
         high = kept->frameHigh > high ? kept->frameHigh : high;
         low = kept->frameLow < low ? kept->frameLow : low;
@@ -520,7 +527,7 @@ int TXScheme::VEUpdate(int, int varId, int32_t frame, float* magnitudesOut, floa
                           vector->GetVarName());
             return ErrorHandler(messageText, "scheme3", __LINE__, 44);
         }
-        const bool fresh = !(high > -9.95e36f);
+        const bool fresh = nothingSeen(high);
         for (int32_t i = 0; i < n; ++i) {
             const float v = magnitudesOut[i];
             if (!counts(vector, v))

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "data_set/native_path.h"
+#include "ssclib/nanq.h"
 #include "tolix/data_set.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/record_layout.h"
@@ -31,7 +32,7 @@ namespace {
 // A coordinate is kept as a float offset from its base, and the fill value of
 // the float type marks a coordinate that is missing: a base must be finite and
 // below that size.
-constexpr double CoordinateLimit = 9.96921e36;
+constexpr double CoordinateLimit = NANQ_c::Fill.d;
 
 // A number as ncdump writes it, so that the user finds it in the file's dump.
 std::string shownNumber(double value) {

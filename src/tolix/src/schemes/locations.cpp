@@ -9,6 +9,7 @@
 
 #include "errors/checked_count.h"
 #include "schemes/location_ranges.h"
+#include "ssclib/nanq.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
 #include "tolix/netcdf_io.h"
@@ -16,12 +17,6 @@
 #include "tolix/suppress_options.h"
 #include "tolix/variable.h"
 #include "tolix/virtual_variables.h"
-
-namespace {
-
-constexpr float floatFill = 9.96921e36f;
-
-} // namespace
 
 int TXScheme::GetLocConfig() const {
     if ((locationFlags & 1) != 0)
@@ -76,7 +71,7 @@ int TXScheme::ConfigureLocations(int config) {
         for (int axis = 0; axis < 3; ++axis) {
             const int id = TXVarDefn(baseFileID, names[axis], longNames[axis], NC_FLOAT, 1,
                                      axis < 2 ? xyTime : zTime, 1, 1, 1, axisUnits[axis],
-                                     comments[axis], TXVarScalar, 0, &floatFill);
+                                     comments[axis], TXVarScalar, 0, &NANQ_c::Fill.f);
             if (id < 0)
                 return -1;
         }
@@ -102,7 +97,7 @@ int WriteUnsetLocationRanges(TXScheme& scheme, const char* unit) {
                                           "Global-Z-Loc-max", "Global-Z-Loc-min"};
     int written = 1;
     for (int i = 0; i < 6; ++i) {
-        const float value = i % 2 == 0 ? -floatFill : floatFill;
+        const float value = i % 2 == 0 ? -NANQ_c::Fill.f : NANQ_c::Fill.f;
         if (TXWriteAttribute(header, scheme.GetEntryID(), ranges[i], NC_FLOAT, 1, &value) == -1)
             written = -1;
     }

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "data_set/native_path.h"
+#include "ssclib/nanq.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
@@ -85,8 +86,7 @@ int TXScheme::TXCreate(const char* path, const char* source, const char* title,
     const double noBase = 0.0;
     for (const char* base : {"XBase", "YBase", "ZBase"})
         TXWriteAttribute(ncid, NC_GLOBAL, base, NC_DOUBLE, 1, &noBase);
-    const float fill = 9.96921e36f;
-    TXWriteAttribute(ncid, NC_GLOBAL, "ScalarFill", NC_FLOAT, 1, &fill);
+    TXWriteAttribute(ncid, NC_GLOBAL, "ScalarFill", NC_FLOAT, 1, &NANQ_c::Fill.f);
     return ncid;
 }
 

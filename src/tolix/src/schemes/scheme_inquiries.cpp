@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ssclib/nanq.h"
 #include "tolix/data_file_readers.h"
 #include "tolix/data_set.h"
 #include "tolix/file_names.h"
@@ -493,8 +494,7 @@ int TXScheme::GetVarMaxMin(int varId, int wantMax, int32_t fromX, int32_t toX, i
             n *= count[i];
         for (int64_t i = 0; i < n; ++i)
             if (floats->IsValueValid(&values[i]) != 1)
-                values[i] = wantMax == 1 ? -static_cast<float>(TXFloatFill)
-                                         : static_cast<float>(TXFloatFill);
+                values[i] = wantMax == 1 ? -NANQ_c::Fill.f : NANQ_c::Fill.f;
         return 1;
     }
     default:

@@ -5,12 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ssclib/nanq.h"
 #include "tolix/scheme.h"
 #include "tolix/variable.h"
 
 namespace {
-
-constexpr float floatFill = 9.969209968386869e36f;
 
 // Code layout of one packed type.
 template <class Code> struct CodeLayout;
@@ -29,7 +28,7 @@ enum class PackResult { Packed, OutOfRange };
 // give the missing code, the latter reported as out of range.
 template <class Code> PackResult packValue(float value, float offset, float scale, Code* code) {
     using Layout = CodeLayout<Code>;
-    if (std::isnan(value) || std::isinf(value) || value >= 9.95e36f || value <= -9.95e36f) {
+    if (NANQ_c::IsMissing(value)) {
         *code = Layout::missingCode;
         return PackResult::Packed;
     }
@@ -44,7 +43,7 @@ template <class Code> PackResult packValue(float value, float offset, float scal
 
 template <class Code> float unpackCode(Code code, float offset, float scale) {
     if (code > CodeLayout<Code>::highestValueCode)
-        return floatFill;
+        return NANQ_c::Fill.f;
     return static_cast<float>(static_cast<double>(code) * scale + offset);
 }
 
@@ -69,7 +68,7 @@ int squishOne(TXVar_c* variable, float offset, float scale, float value, void* o
     if (out == nullptr)
         return -1;
     Code code = 0;
-    const bool missing = std::isnan(value) || std::isinf(value) || std::fabs(value) >= 9.95e36f;
+    const bool missing = NANQ_c::IsMissing(value);
     if (!missing && scale == 0.0f)
         return -1;
     if (packValue(value, offset, scale, &code) == PackResult::OutOfRange) {
@@ -137,10 +136,10 @@ int TXBasePacking_c::UnSquish(int32_t, const void*, float*) {
     return 1;
 }
 float TXBasePacking_c::GetHighValue() {
-    return floatFill;
+    return NANQ_c::Fill.f;
 }
 float TXBasePacking_c::GetLowValue() {
-    return -floatFill;
+    return -NANQ_c::Fill.f;
 }
 
 int TXBytePacking_c::SquishOneVal(float value, void* code) {

@@ -5,7 +5,10 @@
 
 namespace {
 
-constexpr float floatFill = static_cast<float>(TXFloatFill);
+// netCDF's default fill of float and double data, the library's no-value
+// marker.
+constexpr float floatFill = NANQ_c::Fill.f;
+constexpr double doubleFill = NANQ_c::Fill.d;
 
 } // namespace
 
@@ -25,7 +28,7 @@ int TXFloatVar_c::SetDefaultFillValue() {
     return SetFillValue(&value);
 }
 
-TXDoubleVar_c::TXDoubleVar_c() : TXTypedVar_c<double>(TXFloatFill, TXFloatFill, -TXFloatFill) {}
+TXDoubleVar_c::TXDoubleVar_c() : TXTypedVar_c<double>(doubleFill, doubleFill, -doubleFill) {}
 
 int TXDoubleVar_c::IsValueValid(const void* value) {
     if (value == nullptr)
@@ -33,11 +36,11 @@ int TXDoubleVar_c::IsValueValid(const void* value) {
     const double v = ValueOf(value);
     if (std::isnan(v))
         return 0;
-    return validMin <= v && v <= validMax && v < TXFloatFill ? 1 : 0;
+    return validMin <= v && v <= validMax && v < doubleFill ? 1 : 0;
 }
 
 int TXDoubleVar_c::SetDefaultFillValue() {
-    const double value = TXFloatFill;
+    const double value = doubleFill;
     return SetFillValue(&value);
 }
 

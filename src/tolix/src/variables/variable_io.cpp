@@ -4,15 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "ssclib/nanq.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
 #include "tolix/variable.h"
 
 namespace {
-
-constexpr float floatFill = 9.969209968386869e36f;
-constexpr double doubleFill = 9.969209968386869e36;
 
 // Writes one end of a storage type's range: the highest value code or code 0
 // for bytes and shorts, plus or minus the fill value for floats and doubles.
@@ -29,12 +27,12 @@ void assignRangeEnd(nc_type type, bool highest, void* out) {
         break;
     }
     case NC_FLOAT: {
-        const float end = highest ? floatFill : -floatFill;
+        const float end = highest ? NANQ_c::Fill.f : -NANQ_c::Fill.f;
         std::memcpy(out, &end, sizeof end);
         break;
     }
     case NC_DOUBLE: {
-        const double end = highest ? doubleFill : -doubleFill;
+        const double end = highest ? NANQ_c::Fill.d : -NANQ_c::Fill.d;
         std::memcpy(out, &end, sizeof end);
         break;
     }
@@ -125,10 +123,10 @@ int TXVar_c::HasScaleOffset() const {
     return packer ? packer->HasScaleOffset() : 0;
 }
 float TXVar_c::GetLowVal() const {
-    return packer ? packer->GetLowValue() : -floatFill;
+    return packer ? packer->GetLowValue() : -NANQ_c::Fill.f;
 }
 float TXVar_c::GetHighVal() const {
-    return packer ? packer->GetHighValue() : floatFill;
+    return packer ? packer->GetHighValue() : NANQ_c::Fill.f;
 }
 
 int TXVar_c::ConvertFloatToPackedVal(float value, void* code) {

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "ssclib/nanq.h"
 #include "tolix/file_names.h"
 #include "tolix/mask_condition.h"
 #include "tolix/netcdf_io.h"
@@ -167,7 +168,7 @@ TXVar_c* TXScheme::ReadInVarTOC(const char* varName) {
     record->SetMaxMinIDs(-1, -1);
     record->SetScheme(this);
     if ((flags & TXVarScalar) != 0) {
-        const float fill = static_cast<float>(TXFloatFill);
+        const float fill = NANQ_c::Fill.f;
         const float low = -fill;
         record->SetFillValue(&fill);
         record->SetValidMax(&fill);

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "ssclib/nanq.h"
 #include "tolix/data_set.h"
 #include "tolix/deferred_writes.h"
 #include "tolix/file_lock.h"
@@ -115,8 +116,8 @@ int TXScheme::VEDEFN(int ncid, const char* varName, const char* longName, const 
                       vectorName.c_str(), ncerr);
         return ErrorHandler(messageText, "scheme3", __LINE__, 1);
     }
-    const float fill = 9.96921e36f;
-    const float low = -9.96921e36f;
+    const float fill = NANQ_c::Fill.f;
+    const float low = -NANQ_c::Fill.f;
     vector->SetFillValue(&fill);
     vector->SetValidMax(&fill);
     vector->SetValidMin(&low);

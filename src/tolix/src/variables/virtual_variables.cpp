@@ -7,12 +7,13 @@
 #include <new>
 
 #include "errors/checked_count.h"
+#include "ssclib/nanq.h"
 #include "tolix/grib_grid.h"
 #include "tolix/scheme.h"
 
 TXVirtualScalar_c::~TXVirtualScalar_c() {
-    globalMax = -static_cast<float>(TXFloatFill);
-    globalMin = static_cast<float>(TXFloatFill);
+    globalMax = -NANQ_c::Fill.f;
+    globalMin = NANQ_c::Fill.f;
 }
 
 int TXVirtualScalar_c::GetValues(int32_t frame, int fileId, int32_t fromX, int32_t toX,

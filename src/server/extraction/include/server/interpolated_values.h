@@ -6,8 +6,8 @@
 // at the source nodes for one frame (in the order of the records' references:
 // the grid's coordinate container order or the mesh's node order), each
 // operation writes one float per query point, in the order of the points.
-// Points without a record, and results that are no valid number (NaN,
-// infinite, or of magnitude 9.95e36 and above), give NaN. The records are
+// Points without a record, and results that are missing values
+// (NANQ_c::IsMissing, compared as doubles), give NaN. The records are
 // computed on first use and shared by every variable and frame.
 class InterpValues_c {
 public:

@@ -52,12 +52,6 @@ private:
 
 // ---- Regular grids --------------------------------------------------------------------------
 
-// A value takes part when it is a number strictly between -9.95e36 and
-// 9.95e36 (so the data library's fill value does not).
-inline bool IsoValueValid(float v) {
-    return v > -9.95e36f && v < 9.95e36f;
-}
-
 // The surface of the whole grid: the grid's points (ordering 3 or 4) and the
 // values with the same counts. Every cell edge that the surface crosses gets
 // one vertex (its iso point and the normal interpolated from the gradients

@@ -118,9 +118,6 @@ void UnlockSliceEntry(ArrayCache_c* cache, int frame, int index, int kind);
 // Fills a row of the point inspection table (units "N/A").
 void SetIJKRow(IJKRow_t& row, float value, const char* name, const char* description);
 
-// A value counts when it is a number, finite and strictly inside +-9.95e36.
-bool SliceValueValid(float value);
-
 class Slice_c : public DataObject_c {
 public:
     // Registers the object under the request's name and data set, copies the

@@ -57,8 +57,8 @@ struct TolixAdapterServices {
 TolixAdapterServices& AdapterServices();
 
 // The data extent of a frame in data coordinates, made absolute with the
-// coordinate system's origins. A coordinate that is missing (NaN, infinite,
-// or 9.95e36 or more in magnitude) counts as 0.
+// coordinate system's origins. A coordinate that is missing
+// (NANQ_c::IsMissing) counts as 0.
 struct DataExtent : CubeBounds {
     void Widen(float x, float y, float z);
     // Adds the origins (geographic: x and y origins in radians, turned into
@@ -66,9 +66,6 @@ struct DataExtent : CubeBounds {
     // as whole degrees).
     void MakeAbsolute(double xOrigin, double yOrigin, double zOrigin, int geographic);
 };
-
-// 1 when a stored value or coordinate stands for no value.
-bool IsMissingValue(float value);
 
 // ---- The scheme part of every adapter ---------------------------------------------------------
 

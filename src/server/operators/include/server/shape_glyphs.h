@@ -19,10 +19,6 @@
 
 class ColorScale_c;
 
-// A missing value of the plots: NaN, an infinity or a magnitude of 9.95e36
-// and more.
-bool PlotValueMissing(float v);
-
 // One byte per point for a scalar: 0-254 over its range (reversed for the
 // transparency ramp), 255 for a missing value. A range of no width gives 0
 // at every point; ranges too wide for the stepped form are scaled in float.
