@@ -26,7 +26,7 @@ int32_t BackMessagePayloadSize(int32_t type);
 
 // 17: a text for the messages window (byte 256 stays zero; read up to it).
 struct MessageTextMsg {
-    QUOR_MESSAGE(MessageTextMsg, 17, 257);
+    QUOR_MESSAGE(MessageTextMsg, 17);
     std::string text;
     QUOR_FIELDS(QUOR_FIELD(text, 0).Text(257))
 };
@@ -40,7 +40,7 @@ inline constexpr int32_t kServerPopupProblem = 3; // a problem the server went o
 
 // 30: a pop-up of a kind (byte 1028 stays zero; read up to it and the payload's last bytes).
 struct PopupMsg {
-    QUOR_MESSAGE(PopupMsg, 30, 1032);
+    QUOR_MESSAGE(PopupMsg, 30);
     int32_t kind = 0;
     std::string text;
     QUOR_FIELDS(QUOR_FIELD(kind, 0), QUOR_FIELD(text, 4).FilledText(1028).Packing(1024))
@@ -48,26 +48,26 @@ struct PopupMsg {
 
 // 32: acknowledgement (commands 21 and 53).
 struct AcknowledgeMsg {
-    QUOR_MESSAGE(AcknowledgeMsg, 32, 0);
+    QUOR_MESSAGE(AcknowledgeMsg, 32);
     QUOR_FIELDS()
 };
 
 // 35: the server is ready for commands.
 struct ServerReadyMsg {
-    QUOR_MESSAGE(ServerReadyMsg, 35, 0);
+    QUOR_MESSAGE(ServerReadyMsg, 35);
     QUOR_FIELDS()
 };
 
 // 46: status text (byte 20 stays zero).
 struct StatusTextMsg {
-    QUOR_MESSAGE(StatusTextMsg, 46, 21);
+    QUOR_MESSAGE_SIZED(StatusTextMsg, 46, 21);
     std::string text;
     QUOR_FIELDS(QUOR_FIELD(text, 0).FilledText(20))
 };
 
 // 10: a configuration file has been read.
 struct ConfigurationReadMsg {
-    QUOR_MESSAGE(ConfigurationReadMsg, 10, 0);
+    QUOR_MESSAGE(ConfigurationReadMsg, 10);
     QUOR_FIELDS()
 };
 
@@ -75,7 +75,7 @@ struct ConfigurationReadMsg {
 
 // 6: current, first and last time of the time line.
 struct TimeRangeMsg {
-    QUOR_MESSAGE(TimeRangeMsg, 6, 24);
+    QUOR_MESSAGE(TimeRangeMsg, 6);
     double current = 0.0;
     double first = 0.0;
     double last = 0.0;
@@ -98,7 +98,7 @@ inline constexpr int32_t kSettingInvertSwitch = 17; // display switch 10 (kSwitc
 // 15: one setting of the view state; the animation speed and the vertical stretch carry a float,
 // the others an int.
 struct SettingMsg {
-    QUOR_MESSAGE(SettingMsg, 15, 8);
+    QUOR_MESSAGE(SettingMsg, 15);
     static constexpr bool IsFloatSetting(int32_t id) {
         return id == kSettingAnimationSpeed || id == kSettingVerticalStretch;
     }
@@ -114,7 +114,7 @@ struct SettingMsg {
 
 // 34: view translation x, y, z and rotation about x, y, z in degrees.
 struct ViewStateMsg {
-    QUOR_MESSAGE(ViewStateMsg, 34, 24);
+    QUOR_MESSAGE(ViewStateMsg, 34);
     std::array<float, 3> translation{};
     std::array<float, 3> rotation{};
     QUOR_FIELDS(QUOR_FIELD(translation, 0), QUOR_FIELD(rotation, 12))
@@ -122,14 +122,14 @@ struct ViewStateMsg {
 
 // 36: the significant digits (offset 0 is not set).
 struct SignificantDigitsMsg {
-    QUOR_MESSAGE(SignificantDigitsMsg, 36, 8);
+    QUOR_MESSAGE(SignificantDigitsMsg, 36);
     int32_t digits = 0;
     QUOR_FIELDS(QUOR_FIELD(digits, 4))
 };
 
 // 40: time-zone mode and zone text (byte 260 stays zero).
 struct TimeZoneMsg {
-    QUOR_MESSAGE(TimeZoneMsg, 40, 264);
+    QUOR_MESSAGE_SIZED(TimeZoneMsg, 40, 264);
     int32_t mode = 0;
     std::string zone;
     QUOR_FIELDS(QUOR_FIELD(mode, 0), QUOR_FIELD(zone, 4).FilledText(256))
@@ -141,14 +141,14 @@ inline constexpr int32_t kTransparencyScreenDoor = 1;
 
 // 43: the transparency method.
 struct TransparencyMsg {
-    QUOR_MESSAGE(TransparencyMsg, 43, 4);
+    QUOR_MESSAGE(TransparencyMsg, 43);
     int32_t mode = 0;
     QUOR_FIELDS(QUOR_FIELD(mode, 0))
 };
 
 // 47: the current frame time.
 struct FrameTimeMsg {
-    QUOR_MESSAGE(FrameTimeMsg, 47, 8);
+    QUOR_MESSAGE(FrameTimeMsg, 47);
     double time = 0.0; // seconds since 1970 GMT
     QUOR_FIELDS(QUOR_FIELD(time, 0))
 };
@@ -157,7 +157,7 @@ struct FrameTimeMsg {
 
 // 7: a new data class of a data file.
 struct NewDataClassMsg {
-    QUOR_MESSAGE(NewDataClassMsg, 7, 264);
+    QUOR_MESSAGE(NewDataClassMsg, 7);
     std::string name;
     int32_t fileId = 0;
     int32_t classId = 0;
@@ -181,7 +181,7 @@ enum DataSetMessageKind : int32_t {
 
 // 9: a new data set of a kind.
 struct NewDataSetMsg {
-    QUOR_MESSAGE(NewDataSetMsg, 9, 268);
+    QUOR_MESSAGE(NewDataSetMsg, 9);
     std::string name;
     int32_t classId = 0;
     int32_t dataSetId = 0;
@@ -193,7 +193,7 @@ struct NewDataSetMsg {
 // 11: a data file was loaded (1) or not (0); a file not loaded comes with the server's reason,
 // and whether the server has shown the failure in a pop-up of its own.
 struct FileLoadedMsg {
-    QUOR_MESSAGE(FileLoadedMsg, 11, 1036);
+    QUOR_MESSAGE(FileLoadedMsg, 11);
     int32_t fileId = 0;
     int32_t loaded = 0;
     int32_t popupShown = 0; // 1 when the server's own pop-up told the failure
@@ -204,7 +204,7 @@ struct FileLoadedMsg {
 
 // 12: a data file read from a configuration (byte 260 stays zero).
 struct FileListedMsg {
-    QUOR_MESSAGE(FileListedMsg, 12, 264);
+    QUOR_MESSAGE_SIZED(FileListedMsg, 12, 264);
     int32_t fileId = 0;
     std::string path;
     QUOR_FIELDS(QUOR_FIELD(fileId, 0), QUOR_FIELD(path, 4).FilledText(256))
@@ -212,7 +212,7 @@ struct FileListedMsg {
 
 // 33: a scalar variable of a data set.
 struct NewScalarMsg {
-    QUOR_MESSAGE(NewScalarMsg, 33, 400);
+    QUOR_MESSAGE_SIZED(NewScalarMsg, 33, 400);
     std::string comment;
     std::string name;
     std::string units;
@@ -226,7 +226,7 @@ struct NewScalarMsg {
 
 // 44: a vector variable of a data set.
 struct NewVectorMsg {
-    QUOR_MESSAGE(NewVectorMsg, 44, 264);
+    QUOR_MESSAGE(NewVectorMsg, 44);
     std::string name;
     int32_t dataSetId = 0;
     int32_t recordId = 0;
@@ -238,7 +238,7 @@ struct NewVectorMsg {
 
 // 19: a new data object.
 struct NewObjectMsg {
-    QUOR_MESSAGE(NewObjectMsg, 19, 272);
+    QUOR_MESSAGE(NewObjectMsg, 19);
     std::string name;
     int32_t objectClass = 0;
     int32_t objectId = 0;
@@ -254,7 +254,7 @@ inline constexpr size_t kOptionReplyWords = 385;
 // 20 and 21: an operator's options: the four words of command 42, then the option words laid out
 // by the operator's kind. 21 answers command 42; 20 is never sent.
 template <int32_t Type> struct OptionsReplyMessage {
-    QUOR_MESSAGE(OptionsReplyMessage, Type, 1556);
+    QUOR_MESSAGE(OptionsReplyMessage, Type);
     int32_t objectClass = 0;
     int32_t objectId = 0;
     int32_t operatorId = 0;
@@ -273,7 +273,7 @@ inline constexpr int32_t kMacroDefinitionWritten = 6;
 
 // 22: macro event: an item name, the end of the list, a definition written.
 struct MacroItemMsg {
-    QUOR_MESSAGE(MacroItemMsg, 22, 260);
+    QUOR_MESSAGE(MacroItemMsg, 22);
     int32_t code = 0;
     std::string name;
     QUOR_FIELDS(QUOR_FIELD(code, 0), QUOR_FIELD(name, 4).FilledText(256))
@@ -281,7 +281,7 @@ struct MacroItemMsg {
 
 // 23: whether a proposed object name is unique (answer to command 45).
 struct NameCheckReplyMsg {
-    QUOR_MESSAGE(NameCheckReplyMsg, 23, 264);
+    QUOR_MESSAGE(NameCheckReplyMsg, 23);
     std::string name;
     int32_t unique = 0;
     int32_t requestWord = 0;
@@ -291,7 +291,7 @@ struct NameCheckReplyMsg {
 
 // 24: the front end is to remove an object.
 struct RemoveObjectMsg {
-    QUOR_MESSAGE(RemoveObjectMsg, 24, 12);
+    QUOR_MESSAGE(RemoveObjectMsg, 24);
     int32_t objectClass = 0;
     int32_t objectId = 0;
     int32_t third = 0;
@@ -300,7 +300,7 @@ struct RemoveObjectMsg {
 
 // 25: a new data object's data: 1, class, id, then the data set id and nine -1.
 struct ObjectDataMsg {
-    QUOR_MESSAGE(ObjectDataMsg, 25, 52);
+    QUOR_MESSAGE(ObjectDataMsg, 25);
     int32_t first = 0;
     int32_t objectClass = 0;
     int32_t objectId = 0;
@@ -311,7 +311,7 @@ struct ObjectDataMsg {
 
 // 26: an operator's state and the variable it shows.
 struct OperatorStateMsg {
-    QUOR_MESSAGE(OperatorStateMsg, 26, 28);
+    QUOR_MESSAGE(OperatorStateMsg, 26);
     int32_t objectClass = 0;
     int32_t objectId = 0;
     int32_t operatorKind = 0;
@@ -330,7 +330,7 @@ inline constexpr int32_t kOperatorRemoved = 1;
 
 // 27: an operator was added or removed.
 struct OperatorListMsg {
-    QUOR_MESSAGE(OperatorListMsg, 27, 84);
+    QUOR_MESSAGE(OperatorListMsg, 27);
     int32_t subKind = 0;
     int32_t objectClass = 0;
     int32_t objectId = 0;
@@ -363,7 +363,7 @@ enum ColorBlockKind : int {
 
 // 4: colour-block event. Only the fields of the event travel.
 struct ColorBlockMsg {
-    QUOR_MESSAGE(ColorBlockMsg, 4, 28);
+    QUOR_MESSAGE(ColorBlockMsg, 4);
     int32_t subKind = 0;
     int32_t blockId = 0;
     int32_t kind = 0;
@@ -382,7 +382,7 @@ struct ColorBlockMsg {
 
 // 5: the value scale of a parameter (name cut to 255 characters).
 struct ParameterScalingMsg {
-    QUOR_MESSAGE(ParameterScalingMsg, 5, 664);
+    QUOR_MESSAGE(ParameterScalingMsg, 5);
     std::string name;
     float secondValue = 0.0f; // 12.0 from the server
     float firstValue = 0.0f;  // 120.0 from the server
@@ -402,7 +402,7 @@ inline constexpr int32_t kAnnotationMoved = 2;
 
 // 1: annotation item reported or moved.
 struct AnnotationItemMsg {
-    QUOR_MESSAGE(AnnotationItemMsg, 1, 276);
+    QUOR_MESSAGE(AnnotationItemMsg, 1);
     int32_t subKind = 0;
     int32_t id = 0;
     int32_t x = 0;
@@ -420,7 +420,7 @@ inline constexpr int32_t kBoundsBoxLaidOut = 3;
 
 // 2: a bounds box was made, removed or laid out.
 struct BoundsBoxMsg {
-    QUOR_MESSAGE(BoundsBoxMsg, 2, 364);
+    QUOR_MESSAGE(BoundsBoxMsg, 2);
     int32_t subKind = 0;
     int32_t dataSetId = 0;
     std::string name;
@@ -433,7 +433,7 @@ struct BoundsBoxMsg {
 
 // 3: choose the operator for a colour bar dragged over an object.
 struct ColorBarRequestMsg {
-    QUOR_MESSAGE(ColorBarRequestMsg, 3, 24);
+    QUOR_MESSAGE(ColorBarRequestMsg, 3);
     int32_t objectId = 0;
     int32_t x0 = 0;
     int32_t y0 = 0;
@@ -445,7 +445,7 @@ struct ColorBarRequestMsg {
 
 // 13: an icon was made (name cut to 255 characters).
 struct IconMadeMsg {
-    QUOR_MESSAGE(IconMadeMsg, 13, 260);
+    QUOR_MESSAGE(IconMadeMsg, 13);
     std::string name;
     int32_t iconId = 0;
     QUOR_FIELDS(QUOR_FIELD(name, 0).Text(256), QUOR_FIELD(iconId, 256))
@@ -457,7 +457,7 @@ inline constexpr int32_t kSlicerValue = 2;
 
 // 38: slicer position read-out: a slider position or a value.
 struct SlicerPositionMsg {
-    QUOR_MESSAGE(SlicerPositionMsg, 38, 12);
+    QUOR_MESSAGE(SlicerPositionMsg, 38);
     int32_t subKind = 0;
     int32_t axis = 0;
     int32_t sliderPosition = 0;
@@ -469,7 +469,7 @@ struct SlicerPositionMsg {
 
 // 39: slice kinds a data set allows: coordinate, index, rotated planes.
 struct SliceKindsMsg {
-    QUOR_MESSAGE(SliceKindsMsg, 39, 12);
+    QUOR_MESSAGE(SliceKindsMsg, 39);
     int32_t coordinate = 0;
     int32_t index = 0;
     int32_t rotated = 0;
@@ -485,7 +485,7 @@ inline constexpr int32_t kInspectionShow = 2;
 
 // 8: inspection: clear, add a row, show (texts cut to 255 characters).
 struct InspectionMsg {
-    QUOR_MESSAGE(InspectionMsg, 8, 1028);
+    QUOR_MESSAGE(InspectionMsg, 8);
     int32_t subKind = 0;
     std::string name;
     std::string description;
@@ -511,7 +511,7 @@ inline constexpr int32_t kSoundingWindY = 6;
 
 // 37: one column of a sounding: phase, quantity, level count and values.
 struct SoundingColumnMsg {
-    QUOR_MESSAGE(SoundingColumnMsg, 37, 812);
+    QUOR_MESSAGE(SoundingColumnMsg, 37);
     int32_t phase = 0; // kSoundingFirstColumn, kSoundingNextColumn or kSoundingEnd
     int32_t quantity = 0;
     int32_t count = 0; // at most 200
@@ -522,7 +522,7 @@ struct SoundingColumnMsg {
 
 // 41: a tool was made.
 struct ToolCreatedMsg {
-    QUOR_MESSAGE(ToolCreatedMsg, 41, 132);
+    QUOR_MESSAGE(ToolCreatedMsg, 41);
     std::string name;
     int32_t toolId = 0;
     QUOR_FIELDS(QUOR_FIELD(name, 0).FilledText(128), QUOR_FIELD(toolId, 128))
@@ -531,7 +531,7 @@ struct ToolCreatedMsg {
 // 42: a tool's result record; its body is laid out by the tool kind (see the result structs
 // below). Bytes 4-7 are not set.
 struct ToolExecutedMsg {
-    QUOR_MESSAGE(ToolExecutedMsg, 42, 792);
+    QUOR_MESSAGE(ToolExecutedMsg, 42);
     static constexpr int32_t kBodyOffset = 8;
     int32_t toolId = 0;
     std::array<unsigned char, 784> body{};
@@ -593,7 +593,7 @@ struct ToolPickResult {
 
 // 28: the printer chosen: device name and port name, each terminated.
 struct PrinterMsg {
-    QUOR_MESSAGE(PrinterMsg, 28, 256);
+    QUOR_MESSAGE_SIZED(PrinterMsg, 28, 256);
     std::string deviceName;
     std::string portName;
     QUOR_FIELDS(QUOR_FIELD(deviceName, 0).Text(52), QUOR_FIELD(portName, 52).Text(44))
@@ -601,14 +601,14 @@ struct PrinterMsg {
 
 // 29: a print or dump has finished; the graphics window's handle.
 struct PrintFinishedMsg {
-    QUOR_MESSAGE(PrintFinishedMsg, 29, 4);
+    QUOR_MESSAGE(PrintFinishedMsg, 29);
     int32_t windowHandle = 0;
     QUOR_FIELDS(QUOR_FIELD(windowHandle, 0))
 };
 
 // 45: the graphics window's handle.
 struct WindowHandleMsg {
-    QUOR_MESSAGE(WindowHandleMsg, 45, 4);
+    QUOR_MESSAGE(WindowHandleMsg, 45);
     int32_t windowHandle = 0;
     QUOR_FIELDS(QUOR_FIELD(windowHandle, 0))
 };
@@ -617,7 +617,7 @@ struct WindowHandleMsg {
 
 // 16: three values and two texts.
 struct Unused16Msg {
-    QUOR_MESSAGE(Unused16Msg, 16, 524);
+    QUOR_MESSAGE(Unused16Msg, 16);
     std::array<float, 3> values{};
     std::string first;
     std::string second;
@@ -627,14 +627,14 @@ struct Unused16Msg {
 
 // 18: one word.
 struct Unused18Msg {
-    QUOR_MESSAGE(Unused18Msg, 18, 4);
+    QUOR_MESSAGE(Unused18Msg, 18);
     int32_t value = 0;
     QUOR_FIELDS(QUOR_FIELD(value, 0))
 };
 
 // 31: a word, then six words from offset 8.
 struct Unused31Msg {
-    QUOR_MESSAGE(Unused31Msg, 31, 32);
+    QUOR_MESSAGE(Unused31Msg, 31);
     int32_t first = 0;
     std::array<int32_t, 6> words{};
     QUOR_FIELDS(QUOR_FIELD(first, 0), QUOR_FIELD(words, 8))

@@ -38,14 +38,14 @@ inline constexpr int16_t kAnimationStopped = 2;
 
 // 1: animation state: backward, forward or stopped.
 struct AnimationStateCmd {
-    QUOR_MESSAGE(AnimationStateCmd, 1, 2);
+    QUOR_MESSAGE(AnimationStateCmd, 1);
     int16_t state = 0;
     QUOR_FIELDS(QUOR_FIELD(state, 0))
 };
 
 // 3: animation interval in seconds per frame (0 when the rate is 0).
 struct AnimationIntervalCmd {
-    QUOR_MESSAGE(AnimationIntervalCmd, 3, 4);
+    QUOR_MESSAGE(AnimationIntervalCmd, 3);
     float interval = 0.0f;
     QUOR_FIELDS(QUOR_FIELD(interval, 0))
 };
@@ -61,7 +61,7 @@ inline constexpr int32_t kStepToTimeRedrawn = 6;
 
 // 25: frame step of a kind; kinds kStepToTime and kStepToTimeRedrawn carry the time to go to.
 struct FrameStepCmd {
-    QUOR_MESSAGE(FrameStepCmd, 25, 16);
+    QUOR_MESSAGE(FrameStepCmd, 25);
     int32_t kind = 0;
     double time = 0.0; // seconds since 1970 GMT, kinds 5 and 6 only
     QUOR_FIELDS(QUOR_FIELD(kind, 0),
@@ -70,7 +70,7 @@ struct FrameStepCmd {
 
 // 37: model synchronisation 0 or 1.
 struct ModelSyncCmd {
-    QUOR_MESSAGE(ModelSyncCmd, 37, 4);
+    QUOR_MESSAGE(ModelSyncCmd, 37);
     int32_t on = 0;
     QUOR_FIELDS(QUOR_FIELD(on, 0))
 };
@@ -81,7 +81,7 @@ inline constexpr int32_t kTimeZoneOfMachine = 1; // the machine's zone (any mode
 
 // 68: time-zone setting: mode and zone text.
 struct TimeZoneCmd {
-    QUOR_MESSAGE(TimeZoneCmd, 68, 264);
+    QUOR_MESSAGE_SIZED(TimeZoneCmd, 68, 264);
     int32_t mode = 0;
     std::string zone{};
     QUOR_FIELDS(QUOR_FIELD(mode, 0), QUOR_FIELD(zone, 4).Text(256))
@@ -96,7 +96,7 @@ inline constexpr int32_t kRotateForward = 2; // +5 degrees, as any other value d
 
 // 5: automatic rotation of the x, y, z axes.
 struct AutoRotationCmd {
-    QUOR_MESSAGE(AutoRotationCmd, 5, 6);
+    QUOR_MESSAGE(AutoRotationCmd, 5);
     int16_t x = 0;
     int16_t y = 0;
     int16_t z = 0;
@@ -108,7 +108,7 @@ inline constexpr int32_t kGraphicsWindowId = 1;
 
 // 7: open a window at a place and size.
 struct OpenWindowCmd {
-    QUOR_MESSAGE(OpenWindowCmd, 7, 24);
+    QUOR_MESSAGE(OpenWindowCmd, 7);
     int32_t kind = 0; // the window's id
     int32_t x = 0;
     int32_t y = 0;
@@ -121,14 +121,14 @@ struct OpenWindowCmd {
 
 // 8: a word that the server stores and nothing reads.
 struct StoredWordCmd {
-    QUOR_MESSAGE(StoredWordCmd, 8, 2);
+    QUOR_MESSAGE(StoredWordCmd, 8);
     int16_t value = 0;
     QUOR_FIELDS(QUOR_FIELD(value, 0))
 };
 
 // 18: close a graphics window.
 struct CloseWindowCmd {
-    QUOR_MESSAGE(CloseWindowCmd, 18, 4);
+    QUOR_MESSAGE(CloseWindowCmd, 18);
     int32_t windowId = 0;
     QUOR_FIELDS(QUOR_FIELD(windowId, 0))
 };
@@ -150,34 +150,34 @@ inline constexpr int32_t kSwitchInvert = 10;
 
 // 19: display switch [index] on.
 struct DisplaySwitchOnCmd {
-    QUOR_MESSAGE(DisplaySwitchOnCmd, 19, 4);
+    QUOR_MESSAGE(DisplaySwitchOnCmd, 19);
     int32_t index = 0;
     QUOR_FIELDS(QUOR_FIELD(index, 0))
 };
 
 // 33: display switch [index] off.
 struct DisplaySwitchOffCmd {
-    QUOR_MESSAGE(DisplaySwitchOffCmd, 33, 4);
+    QUOR_MESSAGE(DisplaySwitchOffCmd, 33);
     int32_t index = 0;
     QUOR_FIELDS(QUOR_FIELD(index, 0))
 };
 
 // 34: home view.
 struct HomeViewCmd {
-    QUOR_MESSAGE(HomeViewCmd, 34, 0);
+    QUOR_MESSAGE(HomeViewCmd, 34);
     QUOR_FIELDS()
 };
 
 // 35: interactive-mode flag.
 struct ModeFlagCmd {
-    QUOR_MESSAGE(ModeFlagCmd, 35, 2);
+    QUOR_MESSAGE(ModeFlagCmd, 35);
     int16_t flag = 0;
     QUOR_FIELDS(QUOR_FIELD(flag, 0))
 };
 
 // 36: line width.
 struct LineWidthCmd {
-    QUOR_MESSAGE(LineWidthCmd, 36, 4);
+    QUOR_MESSAGE(LineWidthCmd, 36);
     int32_t width = 0;
     QUOR_FIELDS(QUOR_FIELD(width, 0))
 };
@@ -185,7 +185,7 @@ struct LineWidthCmd {
 // 38 and 59: reserved commands of two words. Nothing sends them; the server
 // reads them and ignores them (each merges with its own kind).
 template <int32_t Type> struct ReservedPairCmd {
-    QUOR_MESSAGE(ReservedPairCmd, Type, 8);
+    QUOR_MESSAGE(ReservedPairCmd, Type);
     int32_t first = 0;
     int32_t second = 0;
     QUOR_FIELDS(QUOR_FIELD(first, 0), QUOR_FIELD(second, 4))
@@ -195,13 +195,13 @@ using ReservedPair59Cmd = ReservedPairCmd<59>;
 
 // 58: redraw.
 struct RedrawCmd {
-    QUOR_MESSAGE(RedrawCmd, 58, 0);
+    QUOR_MESSAGE(RedrawCmd, 58);
     QUOR_FIELDS()
 };
 
 // 60: a value about an axis and an object kind; only updates the clip planes.
 struct AxisValueCmd {
-    QUOR_MESSAGE(AxisValueCmd, 60, 12);
+    QUOR_MESSAGE(AxisValueCmd, 60);
     float value = 0.0f;
     char axis = 0;
     int32_t objectKind = 0; // nonzero is reported as an unknown object type
@@ -210,7 +210,7 @@ struct AxisValueCmd {
 
 // 61: rotate about the axis 'x', 'y' or 'z' to an angle in degrees.
 struct RotateCmd {
-    QUOR_MESSAGE(RotateCmd, 61, 12);
+    QUOR_MESSAGE_SIZED(RotateCmd, 61, 12);
     float angle = 0.0f;
     char axis = 0;
     QUOR_FIELDS(QUOR_FIELD(angle, 0), QUOR_FIELD(axis, 4))
@@ -218,14 +218,14 @@ struct RotateCmd {
 
 // 62: object scaling 0 or 1.
 struct ObjectScalingCmd {
-    QUOR_MESSAGE(ObjectScalingCmd, 62, 4);
+    QUOR_MESSAGE(ObjectScalingCmd, 62);
     int32_t scaling = 0;
     QUOR_FIELDS(QUOR_FIELD(scaling, 0))
 };
 
 // 63 and 64: three values; the server only updates the clip planes.
 template <int32_t Type> struct ThreeValuesCmd {
-    QUOR_MESSAGE(ThreeValuesCmd, Type, 12);
+    QUOR_MESSAGE(ThreeValuesCmd, Type);
     std::array<float, 3> values{};
     QUOR_FIELDS(QUOR_FIELD(values, 0))
 };
@@ -235,7 +235,7 @@ using ThreeValues64Cmd = ThreeValuesCmd<64>;
 // 65: significant digits: set them, or ask for them with the query flag. The flag travels
 // first, although the sender passes the digits first.
 struct SignificantDigitsCmd {
-    QUOR_MESSAGE(SignificantDigitsCmd, 65, 8);
+    QUOR_MESSAGE(SignificantDigitsCmd, 65);
     int32_t digits = 0;
     int32_t query = 0;
     QUOR_FIELDS(QUOR_FIELD(query, 0), QUOR_FIELD(digits, 4))
@@ -243,13 +243,13 @@ struct SignificantDigitsCmd {
 
 // 66: swap foreground and background colours.
 struct SwapColorsCmd {
-    QUOR_MESSAGE(SwapColorsCmd, 66, 0);
+    QUOR_MESSAGE(SwapColorsCmd, 66);
     QUOR_FIELDS()
 };
 
 // 72: three values with flags and an object kind; the server only redraws.
 struct FlaggedValuesCmd {
-    QUOR_MESSAGE(FlaggedValuesCmd, 72, 24);
+    QUOR_MESSAGE(FlaggedValuesCmd, 72);
     std::array<float, 3> values{};
     std::array<int16_t, 3> flags{};
     int32_t objectKind = 0; // nonzero is reported as an unknown object type
@@ -258,7 +258,7 @@ struct FlaggedValuesCmd {
 
 // 73: view translation; an axis moves only when its flag is nonzero.
 struct TranslateCmd {
-    QUOR_MESSAGE(TranslateCmd, 73, 24);
+    QUOR_MESSAGE_SIZED(TranslateCmd, 73, 24);
     std::array<float, 3> translation{}; // x, y, z
     std::array<int16_t, 3> flags{};
     QUOR_FIELDS(QUOR_FIELD(translation, 0), QUOR_FIELD(flags, 12))
@@ -266,21 +266,21 @@ struct TranslateCmd {
 
 // 74: two-pass drawing 0 or 1.
 struct TwoPassCmd {
-    QUOR_MESSAGE(TwoPassCmd, 74, 4);
+    QUOR_MESSAGE(TwoPassCmd, 74);
     int32_t on = 0;
     QUOR_FIELDS(QUOR_FIELD(on, 0))
 };
 
 // 76: vertical stretch.
 struct VerticalStretchCmd {
-    QUOR_MESSAGE(VerticalStretchCmd, 76, 4);
+    QUOR_MESSAGE(VerticalStretchCmd, 76);
     float stretch = 0.0f;
     QUOR_FIELDS(QUOR_FIELD(stretch, 0))
 };
 
 // 77: a dialog closed (its window handle; only a redraw follows).
 struct DialogClosedCmd {
-    QUOR_MESSAGE(DialogClosedCmd, 77, 4);
+    QUOR_MESSAGE(DialogClosedCmd, 77);
     int32_t handle = 0;
     QUOR_FIELDS(QUOR_FIELD(handle, 0))
 };
@@ -295,7 +295,7 @@ inline constexpr int16_t kAnnotationDeleteAll = 3;
 
 // 4: annotation item: delete, set, set and confirm, delete all.
 struct AnnotationCmd {
-    QUOR_MESSAGE(AnnotationCmd, 4, 276);
+    QUOR_MESSAGE(AnnotationCmd, 4);
     int16_t subKind = 0;
     int32_t id = 0;
     int32_t x = 0; // window pixels
@@ -308,7 +308,7 @@ struct AnnotationCmd {
 
 // 6: options of the bounds box of a data set.
 struct BoundsOptionsCmd {
-    QUOR_MESSAGE(BoundsOptionsCmd, 6, 76);
+    QUOR_MESSAGE(BoundsOptionsCmd, 6);
     BoundsOptionRecord options{};
     int32_t dataSetId = 0;
     QUOR_FIELDS(QUOR_FIELD(options, 0), QUOR_FIELD(dataSetId, 72))
@@ -316,7 +316,7 @@ struct BoundsOptionsCmd {
 
 // 28 and 30: take an icon off a point, or put it there.
 template <int32_t Type> struct IconPointCmd {
-    QUOR_MESSAGE(IconPointCmd, Type, 16);
+    QUOR_MESSAGE(IconPointCmd, Type);
     std::array<float, 3> point{}; // data coordinates
     int32_t iconId = 0;
     QUOR_FIELDS(QUOR_FIELD(point, 0), QUOR_FIELD(iconId, 12))
@@ -326,7 +326,7 @@ using PlaceIconCmd = IconPointCmd<30>;
 
 // 29: make an icon from a name, an image source text and four words.
 struct AddIconCmd {
-    QUOR_MESSAGE(AddIconCmd, 29, 212);
+    QUOR_MESSAGE(AddIconCmd, 29);
     std::string name{};
     std::string image{};
     std::array<int32_t, 4> words{};
@@ -336,7 +336,7 @@ struct AddIconCmd {
 
 // 31 and 32: add or remove a straight line between two points.
 template <int32_t Type> struct LineCmd {
-    QUOR_MESSAGE(LineCmd, Type, 24);
+    QUOR_MESSAGE(LineCmd, Type);
     std::array<float, 3> start{};
     std::array<float, 3> end{};
     QUOR_FIELDS(QUOR_FIELD(start, 0), QUOR_FIELD(end, 12))
@@ -348,7 +348,7 @@ using RemoveLineCmd = LineCmd<32>;
 
 // 9: make a colour bar of an operator in a window rectangle (word 0 is not set).
 struct ColorBarCmd {
-    QUOR_MESSAGE(ColorBarCmd, 9, 24);
+    QUOR_MESSAGE(ColorBarCmd, 9);
     int32_t operatorId = 0;
     int32_t x0 = 0;
     int32_t y0 = 0;
@@ -364,7 +364,7 @@ inline constexpr int32_t kColorBlockForOperator = 7; // the operator takes the b
 
 // 10: colour-block request: rebuild the block, or give the operator the block.
 struct ColorBlockCmd {
-    QUOR_MESSAGE(ColorBlockCmd, 10, 28);
+    QUOR_MESSAGE_SIZED(ColorBlockCmd, 10, 28);
     int32_t subKind = 0;
     int32_t blockId = 0;
     int32_t operatorId = 0;
@@ -373,14 +373,14 @@ struct ColorBlockCmd {
 
 // 11: ask for the value scale of a parameter.
 struct ScaleRequestCmd {
-    QUOR_MESSAGE(ScaleRequestCmd, 11, 64);
+    QUOR_MESSAGE(ScaleRequestCmd, 11);
     std::string name{};
     QUOR_FIELDS(QUOR_FIELD(name, 0).Text(64))
 };
 
 // 12: set the value scale of a parameter.
 struct SetScaleCmd {
-    QUOR_MESSAGE(SetScaleCmd, 12, 464);
+    QUOR_MESSAGE(SetScaleCmd, 12);
     std::string name{};
     ScaleTable table{};
     QUOR_FIELDS(QUOR_FIELD(name, 0).Text(64), QUOR_FIELD(table, 64))
@@ -393,28 +393,28 @@ using ColorTableCmd = ColorTableMessage<26>;
 
 // 13: make a data class current.
 struct CurrentDataClassCmd {
-    QUOR_MESSAGE(CurrentDataClassCmd, 13, 4);
+    QUOR_MESSAGE(CurrentDataClassCmd, 13);
     int32_t classId = 0;
     QUOR_FIELDS(QUOR_FIELD(classId, 0))
 };
 
 // 14: the scalar chosen in the data browser.
 struct SelectScalarCmd {
-    QUOR_MESSAGE(SelectScalarCmd, 14, 64);
+    QUOR_MESSAGE(SelectScalarCmd, 14);
     std::string name{};
     QUOR_FIELDS(QUOR_FIELD(name, 0).Text(64))
 };
 
 // 15: the data set chosen in the data browser.
 struct SelectDataSetCmd {
-    QUOR_MESSAGE(SelectDataSetCmd, 15, 4);
+    QUOR_MESSAGE(SelectDataSetCmd, 15);
     int32_t dataSetId = 0;
     QUOR_FIELDS(QUOR_FIELD(dataSetId, 0))
 };
 
 // 17: run the derived-variable calculator.
 struct DerivedRequestCmd {
-    QUOR_MESSAGE(DerivedRequestCmd, 17, 784);
+    QUOR_MESSAGE(DerivedRequestCmd, 17);
     std::string programPath{};
     std::string programName{};
     std::string outputPath{}; // at most 256 characters
@@ -428,13 +428,13 @@ struct DerivedRequestCmd {
 
 // 20: ask for the time range (answer: back-message 6).
 struct TimeRangeRequestCmd {
-    QUOR_MESSAGE(TimeRangeRequestCmd, 20, 0);
+    QUOR_MESSAGE(TimeRangeRequestCmd, 20);
     QUOR_FIELDS()
 };
 
 // 21: acknowledgement request (answer: back-message 32).
 struct AcknowledgeRequestCmd {
-    QUOR_MESSAGE(AcknowledgeRequestCmd, 21, 0);
+    QUOR_MESSAGE(AcknowledgeRequestCmd, 21);
     QUOR_FIELDS()
 };
 
@@ -449,7 +449,7 @@ inline constexpr int32_t kLastDataFileKind = 6;
 
 // 22 and 24: load or save a file of a kind (above) under an id of the front end's choosing.
 template <int32_t Type> struct FileRequestCmd {
-    QUOR_MESSAGE(FileRequestCmd, Type, 268);
+    QUOR_MESSAGE(FileRequestCmd, Type);
     int32_t kind = 0;
     std::string path{};
     int32_t fileId = 0;
@@ -460,7 +460,7 @@ using SaveFileCmd = FileRequestCmd<24>;
 
 // 23: unload a file.
 struct UnloadFileCmd {
-    QUOR_MESSAGE(UnloadFileCmd, 23, 8);
+    QUOR_MESSAGE(UnloadFileCmd, 23);
     int32_t kind = 0;
     int32_t fileId = 0;
     QUOR_FIELDS(QUOR_FIELD(kind, 0), QUOR_FIELD(fileId, 4))
@@ -468,7 +468,7 @@ struct UnloadFileCmd {
 
 // 39: reset before a new configuration.
 struct ResetSceneCmd {
-    QUOR_MESSAGE(ResetSceneCmd, 39, 0);
+    QUOR_MESSAGE(ResetSceneCmd, 39);
     QUOR_FIELDS()
 };
 
@@ -484,7 +484,7 @@ inline constexpr int32_t kDebugFileAndLine = 16;
 
 // 52: initial settings of a configuration.
 struct InitialSettingsCmd {
-    QUOR_MESSAGE(InitialSettingsCmd, 52, 48);
+    QUOR_MESSAGE(InitialSettingsCmd, 52);
     int32_t memoryMaximum = 0;
     int32_t coordinateKind = 0;
     std::array<float, 6> ranges{}; // x max, x min, y max, y min, z max, z min
@@ -499,7 +499,7 @@ struct InitialSettingsCmd {
 
 // 75: the vector chosen in the data browser.
 struct SelectVectorCmd {
-    QUOR_MESSAGE(SelectVectorCmd, 75, 256);
+    QUOR_MESSAGE(SelectVectorCmd, 75);
     std::string name{};
     QUOR_FIELDS(QUOR_FIELD(name, 0).Text(256))
 };
@@ -508,7 +508,7 @@ struct SelectVectorCmd {
 
 // 40: create a data object; a slice (class 4) carries the slicer's request.
 struct CreateObjectCmd {
-    QUOR_MESSAGE(CreateObjectCmd, 40, 328);
+    QUOR_MESSAGE(CreateObjectCmd, 40);
     std::string name{};
     int32_t objectClass = 0; // 0 isosurface, 4 slice
     int32_t dataClassId = 0;
@@ -520,14 +520,14 @@ struct CreateObjectCmd {
 
 // 41: three words from the object list; only a redraw follows.
 struct ObjectListRedrawCmd {
-    QUOR_MESSAGE(ObjectListRedrawCmd, 41, 12);
+    QUOR_MESSAGE(ObjectListRedrawCmd, 41);
     std::array<int32_t, 3> words{};
     QUOR_FIELDS(QUOR_FIELD(words, 0))
 };
 
 // 42: ask an operator for its options (answer: back-message 21).
 struct QueryOptionsCmd {
-    QUOR_MESSAGE(QueryOptionsCmd, 42, 16);
+    QUOR_MESSAGE(QueryOptionsCmd, 42);
     int32_t objectClass = 0;
     int32_t objectId = 0;
     int32_t operatorId = 0;
@@ -539,7 +539,7 @@ struct QueryOptionsCmd {
 // 43: the option record of an operator, laid out by its kind (operator_options.h), in its option
 // words; the words after the record are zero. WriteOptions fills them and ReadOptions reads them.
 struct SetOptionsCmd {
-    QUOR_MESSAGE(SetOptionsCmd, 43, 744);
+    QUOR_MESSAGE(SetOptionsCmd, 43);
     int32_t objectClass = 0;
     int32_t objectId = 0;
     int32_t operatorId = 0;
@@ -558,7 +558,7 @@ inline constexpr int32_t kMacroUnload = 7;
 
 // 44: macro request of a sub-kind with a name.
 struct MacroCmd {
-    QUOR_MESSAGE(MacroCmd, 44, 260);
+    QUOR_MESSAGE(MacroCmd, 44);
     int32_t subKind = 0;
     std::string name{};
     QUOR_FIELDS(QUOR_FIELD(subKind, 0), QUOR_FIELD(name, 4).Text(256))
@@ -566,7 +566,7 @@ struct MacroCmd {
 
 // 45: is this object name unique? (answer: back-message 23)
 struct NameCheckCmd {
-    QUOR_MESSAGE(NameCheckCmd, 45, 260);
+    QUOR_MESSAGE(NameCheckCmd, 45);
     std::string name{};
     int32_t requestWord = 0;
     QUOR_FIELDS(QUOR_FIELD(name, 0).Text(256), QUOR_FIELD(requestWord, 256))
@@ -574,7 +574,7 @@ struct NameCheckCmd {
 
 // 46 and 50: an operator shows the scalar (46) or vector (50) chosen last.
 template <int32_t Type> struct OperatorVariableCmd {
-    QUOR_MESSAGE(OperatorVariableCmd, Type, 12);
+    QUOR_MESSAGE(OperatorVariableCmd, Type);
     int32_t objectClass = 0;
     int32_t objectId = 0;
     int32_t operatorId = 0;
@@ -585,7 +585,7 @@ using OperatorVectorCmd = OperatorVariableCmd<50>;
 
 // 47: add an object to the selection, or clear the selection.
 struct SelectionCmd {
-    QUOR_MESSAGE(SelectionCmd, 47, 12);
+    QUOR_MESSAGE(SelectionCmd, 47);
     int32_t key = 0;
     int32_t objectId = 0;
     int32_t clear = 0;
@@ -594,7 +594,7 @@ struct SelectionCmd {
 
 // 48: switch an operator off (0) or on (1).
 struct OperatorStateCmd {
-    QUOR_MESSAGE(OperatorStateCmd, 48, 16);
+    QUOR_MESSAGE(OperatorStateCmd, 48);
     int32_t objectClass = 0;
     int32_t objectId = 0;
     int32_t operatorId = 0;
@@ -605,7 +605,7 @@ struct OperatorStateCmd {
 
 // 49: remove an object (word 2 is not set).
 struct RemoveObjectCmd {
-    QUOR_MESSAGE(RemoveObjectCmd, 49, 12);
+    QUOR_MESSAGE_SIZED(RemoveObjectCmd, 49, 12);
     int32_t objectClass = 0;
     int32_t objectId = 0;
     QUOR_FIELDS(QUOR_FIELD(objectClass, 0), QUOR_FIELD(objectId, 4))
@@ -617,7 +617,7 @@ inline constexpr int32_t kOperatorRemove = 1;
 
 // 51: add an operator of a kind to an object, or remove one by id.
 struct ObjectOperatorCmd {
-    QUOR_MESSAGE(ObjectOperatorCmd, 51, 20);
+    QUOR_MESSAGE(ObjectOperatorCmd, 51);
     int32_t subKind = 0;
     int32_t objectClass = 0;
     int32_t objectId = 0;
@@ -629,7 +629,7 @@ struct ObjectOperatorCmd {
 
 // 67: sounding request: the picked slice point and the variables to read.
 struct SoundingRequestCmd {
-    QUOR_MESSAGE(SoundingRequestCmd, 67, 32);
+    QUOR_MESSAGE(SoundingRequestCmd, 67);
     int32_t frameIndex = 0;
     int32_t objectId = 0;
     int32_t element = 0;
@@ -657,7 +657,7 @@ enum ToolKind : int32_t {
 
 // 69: create a tool of a kind with a name and a cursor name.
 struct CreateToolCmd {
-    QUOR_MESSAGE(CreateToolCmd, 69, 396);
+    QUOR_MESSAGE_SIZED(CreateToolCmd, 69, 396);
     std::string name{};
     int32_t kind = 0;
     std::string cursorName{};
@@ -667,14 +667,14 @@ struct CreateToolCmd {
 
 // 70: delete a tool.
 struct DeleteToolCmd {
-    QUOR_MESSAGE(DeleteToolCmd, 70, 4);
+    QUOR_MESSAGE(DeleteToolCmd, 70);
     int32_t toolId = 0;
     QUOR_FIELDS(QUOR_FIELD(toolId, 0))
 };
 
 // 71: make a tool current.
 struct SelectToolCmd {
-    QUOR_MESSAGE(SelectToolCmd, 71, 4);
+    QUOR_MESSAGE(SelectToolCmd, 71);
     int32_t toolId = 0;
     QUOR_FIELDS(QUOR_FIELD(toolId, 0))
 };
@@ -683,13 +683,13 @@ struct SelectToolCmd {
 
 // 53: a print or dump has ended (answer: back-message 32).
 struct PrintDoneCmd {
-    QUOR_MESSAGE(PrintDoneCmd, 53, 0);
+    QUOR_MESSAGE(PrintDoneCmd, 53);
     QUOR_FIELDS()
 };
 
 // 54: choose a printer (answer: back-message 28).
 struct SelectPrinterCmd {
-    QUOR_MESSAGE(SelectPrinterCmd, 54, 0);
+    QUOR_MESSAGE(SelectPrinterCmd, 54);
     QUOR_FIELDS()
 };
 
@@ -699,7 +699,7 @@ inline constexpr int32_t kDumpScreen = 2; // the whole screen
 
 // 55: write the picture of a dump kind to a file (answer: back-message 29).
 struct DumpImageCmd {
-    QUOR_MESSAGE(DumpImageCmd, 55, 260);
+    QUOR_MESSAGE(DumpImageCmd, 55);
     int32_t kind = 0;
     std::string fileName{};
     QUOR_FIELDS(QUOR_FIELD(kind, 0), QUOR_FIELD(fileName, 4).Text(256))
@@ -707,7 +707,7 @@ struct DumpImageCmd {
 
 // 56: print with two values (answer: back-message 29); the second travels first.
 struct PrintCmd {
-    QUOR_MESSAGE(PrintCmd, 56, 8);
+    QUOR_MESSAGE(PrintCmd, 56);
     int32_t first = 0;
     int32_t second = 0;
     QUOR_FIELDS(QUOR_FIELD(second, 0), QUOR_FIELD(first, 4))
@@ -715,7 +715,7 @@ struct PrintCmd {
 
 // 57: quit.
 struct QuitCmd {
-    QUOR_MESSAGE(QuitCmd, 57, 0);
+    QUOR_MESSAGE(QuitCmd, 57);
     QUOR_FIELDS()
 };
 

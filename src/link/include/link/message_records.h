@@ -37,15 +37,44 @@ template <class Message> MsgFrame_c Encode(const Message& message) {
     return frame;
 }
 
+// A message's payload size: the end of its furthest field, or, with `fixed`, the size the link's
+// layout gives a payload that runs on past its last field (bytes that stay zero or are never
+// set). It is read from the field list once the record is complete, which a record's own
+// constants cannot do while it is declared, and converts to int32_t wherever a size is used. A
+// payload larger than a frame's, or a fixed size that is no longer than the fields, does not
+// compile.
+inline constexpr int32_t kPayloadOfFields = -1;
+template <class Message, int32_t fixed = kPayloadOfFields> struct PayloadSize {
+    constexpr operator int32_t() const {
+        constexpr int32_t fieldsEnd = record_layout::FieldsEnd<Message>();
+        if constexpr (fixed == kPayloadOfFields) {
+            static_assert(fieldsEnd <= kMsgPayloadSize, "a payload larger than a frame's");
+            return fieldsEnd;
+        } else {
+            static_assert(fixed > fieldsEnd,
+                          "a payload that ends with its last field: let its size follow from the "
+                          "fields (QUOR_MESSAGE)");
+            static_assert(fixed <= kMsgPayloadSize, "a payload larger than a frame's");
+            return fixed;
+        }
+    }
+};
+
 } // namespace msg
 
 // The members every message struct has: its type and payload size, decoding
 // from a frame, encoding into a fresh frame, and comparison. Its field list
-// (QUOR_FIELDS) follows its members.
-#define QUOR_MESSAGE(Name, type, size)                                                             \
+// (QUOR_FIELDS) follows its members, and its payload ends with its furthest
+// field; QUOR_MESSAGE_SIZED gives the size of a payload that the link's
+// layout lets run on past its last field.
+#define QUOR_MESSAGE(Name, type) QUOR_MESSAGE_MEMBERS(Name, type, msg::PayloadSize<Name>)
+#define QUOR_MESSAGE_SIZED(Name, type, size)                                                       \
+    QUOR_MESSAGE_MEMBERS(Name, type, msg::PayloadSize<Name, size>)
+
+#define QUOR_MESSAGE_MEMBERS(Name, type, ...)                                                      \
     using Self = Name;                                                                             \
     static constexpr int32_t kType = type;                                                         \
-    static constexpr int32_t kPayloadSize = size;                                                  \
+    static constexpr __VA_ARGS__ kPayloadSize{};                                                   \
     static Name From(const MsgFrame_c& frame) {                                                    \
         return msg::Decode<Name>(frame);                                                           \
     }                                                                                              \
@@ -189,7 +218,7 @@ consteval std::array<int32_t, last + 1> PayloadSizes(const std::tuple<Records...
 // have one layout. Records first..last are meant; the records travel only
 // while the flag is 1.
 template <int32_t Type> struct ColorTableMessage {
-    QUOR_MESSAGE(ColorTableMessage, Type, 3088);
+    QUOR_MESSAGE(ColorTableMessage, Type);
     int32_t present = 0;  // flag, 1 when the table is present
     ColorTable records{}; // only with the flag 1
     int32_t first = 0;

@@ -225,6 +225,15 @@ template <class Record> constexpr int32_t SizeOf() {
         return Record::kSize;
 }
 
+// The bytes from a record's start to the end of its furthest field (0 without fields).
+template <class Record> constexpr int32_t FieldsEnd() {
+    int32_t end = 0;
+    std::apply(
+        [&](const auto&... field) { ((end = std::max(end, field.offset + field.size)), ...); },
+        Record::Fields());
+    return end;
+}
+
 // Whether the layouts of every record of a list (a std::tuple of records) are sound.
 template <class... Records> constexpr bool AllLayoutsSound(const std::tuple<Records...>*) {
     return (LayoutIsSound<Records>(SizeOf<Records>()) && ...);
