@@ -8,7 +8,7 @@
 
 #include "link/back_messages.h"
 
-#include <cfloat>
+#include <limits>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -30,7 +30,7 @@ bool Geographic() {
 std::array<float, 3> ToDisplay(double x, double y, double z) {
     const Coord_c* coord = Coord_c::GetCurrent();
     if (coord == nullptr)
-        return {FLT_MAX, FLT_MAX, FLT_MAX};
+        return {kUnsetFloat, kUnsetFloat, kUnsetFloat};
     if (Geographic()) {
         x *= kRadiansPerDegree;
         y *= kRadiansPerDegree;
@@ -64,7 +64,7 @@ std::array<float, 3> BoundsEdge_c::PositionAt(double value) const {
     const double tolerance = std::fabs(value * 1e-5);
     const size_t n = dataNodes.size();
     if (n == 0)
-        return {FLT_MAX, FLT_MAX, FLT_MAX};
+        return {kUnsetFloat, kUnsetFloat, kUnsetFloat};
     if (std::fabs(dataNodes[0][c] - value) <= tolerance)
         return displayNodes[0];
     for (size_t i = 1; i < n; ++i) {
@@ -81,11 +81,11 @@ std::array<float, 3> BoundsEdge_c::PositionAt(double value) const {
             return p;
         }
     }
-    return {FLT_MAX, FLT_MAX, FLT_MAX};
+    return {kUnsetFloat, kUnsetFloat, kUnsetFloat};
 }
 
 const std::array<float, 3>& BoundsEdge_c::Middle() const {
-    static const std::array<float, 3> none{FLT_MAX, FLT_MAX, FLT_MAX};
+    static const std::array<float, 3> none{kUnsetFloat, kUnsetFloat, kUnsetFloat};
     if (displayNodes.empty())
         return none;
     return displayNodes[static_cast<size_t>(static_cast<double>(displayNodes.size()) * 0.5)];
@@ -96,7 +96,9 @@ const std::array<float, 3>& BoundsEdge_c::Middle() const {
 Bounds_c::Bounds_c(int32_t dataSetId, const char* name)
     : options_(DefaultBoundsOptions()), dataSetId_(dataSetId), name_(name ? name : "") {
     options_.drawTicks = 0;
-    extents_ = {-FLT_MAX, FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX, FLT_MAX};
+    constexpr float kHighest = std::numeric_limits<float>::max();
+    constexpr float kLowest = std::numeric_limits<float>::lowest();
+    extents_ = {kLowest, kHighest, kLowest, kHighest, kLowest, kHighest};
     for (ssString& title : titles_)
         title = "";
     List().Append(this);
@@ -250,13 +252,13 @@ void Bounds_c::DeriveDisplayBox() {
                                        ->Middle()[static_cast<size_t>(c)]);
     };
     const auto largest = [&](int c, std::initializer_list<std::pair<int, int>> list) {
-        double value = -DBL_MAX;
+        double value = std::numeric_limits<double>::lowest();
         for (auto [axis, index] : list)
             value = std::fmax(value, mid(axis, index, c));
         return value;
     };
     const auto smallest = [&](int c, std::initializer_list<std::pair<int, int>> list) {
-        double value = DBL_MAX;
+        double value = std::numeric_limits<double>::max();
         for (auto [axis, index] : list)
             value = std::fmin(value, mid(axis, index, c));
         return value;
@@ -279,8 +281,8 @@ void Bounds_c::SetExtentsXY(double xmax, double xmin, double ymax, double ymin, 
     if (xmax <= e[0] && xmin >= e[1] && ymax <= e[2] && ymin >= e[3])
         return;
     options_.high = {kUnsetFloat, kUnsetFloat, kUnsetFloat};
-    const double zmax = e[4] > -FLT_MAX ? e[4] : 0.0;
-    const double zmin = e[5] < FLT_MAX ? e[5] : 0.0;
+    const double zmax = e[4] > std::numeric_limits<float>::lowest() ? e[4] : 0.0;
+    const double zmin = e[5] < std::numeric_limits<float>::max() ? e[5] : 0.0;
     Bounds_c::SetExtents(std::fmax(xmax, e[0]), std::fmin(xmin, e[1]), std::fmax(ymax, e[2]),
                          std::fmin(ymin, e[3]), zmax, zmin, 0, nullptr);
 }

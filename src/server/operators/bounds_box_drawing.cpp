@@ -8,7 +8,7 @@
 #include "sgl/sgl.h"
 #include "sgl/stroke_text.h"
 
-#include <cfloat>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -156,7 +156,7 @@ void Bounds_c::DrawEdge(BoundsEdge_c& edge, bool labelled) {
     // would all fall on one spot, are left out.
     const bool room = LabelsHaveRoom(edge);
     const int decimals = TickDecimals(edge.axis);
-    float widest = -FLT_MAX;
+    float widest = std::numeric_limits<float>::lowest();
     for (const BoundsTick_t& tick : edge.ticks) {
         SigHold hold;
         widest = std::fmax(widest, DrawTick(edge, tick, billboard, k, decimals, room));
@@ -176,7 +176,7 @@ float Bounds_c::DrawTick(const BoundsEdge_c& edge, const BoundsTick_t& tick, boo
     const auto& d = tick.direction;
     SGLLine(x, y, z, x + d[0] * tick.length, y + d[1] * tick.length, z + d[2] * tick.length);
     if (!withLabel)
-        return -FLT_MAX;
+        return std::numeric_limits<float>::lowest();
     const std::string shown = FormatTick(tick.value, decimals);
     const char* text = shown.c_str();
     const float width = STTextWidth(text);
@@ -196,7 +196,7 @@ void Bounds_c::DrawTitle(const BoundsEdge_c& edge, bool billboard, float k, floa
     NoZStretch flat;
     const char* title = titles_[static_cast<size_t>(edge.axis)];
     const auto& d = edge.direction;
-    const float m = widest > -FLT_MAX ? widest : 0.0f;
+    const float m = widest > std::numeric_limits<float>::lowest() ? widest : 0.0f;
     const float along = (billboard ? k * m : m) + edge.titleOffset;
     const std::array<float, 3> base = {edge.anchor[0] + d[0] * along, edge.anchor[1] + d[1] * along,
                                        edge.anchor[2] * Stretch() + d[2] * along};

@@ -8,6 +8,7 @@
 #include "ssclib/inf_array.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -107,7 +108,7 @@ private:
     int32_t segmentCount_ = 0;
     std::vector<Segment> segments_;
     std::vector<std::vector<float>> shifted_;
-    float cachedLevel_ = 3.4028235e38f;
+    float cachedLevel_ = std::numeric_limits<float>::max(); // nothing cached yet
     int32_t cachedWidth_ = 2147483647;
     int shiftBuilds_ = 0;
 };

@@ -55,7 +55,8 @@ public:
 
     // The display position of a data value along the edge's axis: a node
     // within 1e-5 of the value (relative), else interpolated between the two
-    // nodes that enclose it; FLT_MAX in all three when none does.
+    // nodes that enclose it; the "not set" marker kUnsetFloat in all three
+    // when none does.
     std::array<float, 3> PositionAt(double value) const;
     // The middle node's display position.
     const std::array<float, 3>& Middle() const;
