@@ -547,7 +547,16 @@ class WindowPlacement(FrontEndRun):
         self.assertEqual(self.log("quorWIN.log").count("The graphics window of 20000 x"), 1)
         self.assertLessEqual(resident_mib(server), ceiling)
         self.assertEqual(told_times(), 1, self.log())
-        close_popups()
+        # A pop-up would hold the menu: the server's drawing at the last size may still tell its
+        # memory, so the quit waits until none has come for a few seconds.
+        quiet_since = [time.monotonic()]
+
+        def quiet():
+            if popups():
+                close_popups()
+                quiet_since[0] = time.monotonic()
+            return time.monotonic() - quiet_since[0] >= 5
+        self.wait_for("no pop-up for 5 s", quiet, PATIENCE)
         self.quit()
 
     def test_a_lost_display_connection_ends_the_server_with_its_reason_and_is_told(self):
