@@ -112,9 +112,29 @@ protected:
         return child;
     }
 
+    // Waits for the run started as `run` to end, for at most `seconds`: how it ended, as waitpid
+    // gives it, or -1 where it did not end in time (it is then killed) or could not be waited for.
+    static int EndOf(pid_t run, int seconds) {
+        for (int hundredth = 0; run > 0 && hundredth < seconds * 100; ++hundredth) {
+            int status = 0;
+            const pid_t ended = waitpid(run, &status, WNOHANG);
+            if (ended == run)
+                return status;
+            if (ended < 0)
+                return -1;
+            usleep(10000);
+        }
+        if (run > 0) {
+            kill(run, SIGKILL);
+            waitpid(run, nullptr, 0);
+        }
+        return -1;
+    }
+
     // Runs the program as Start does under strace, which injects `inject` (a fault or a signal
     // at a system call); the words of `before` go before strace's. How the run ended, as waitpid
-    // gives it (-1 when it could not be started), and what it wrote on standard error.
+    // gives it (-1 when it could not be started, or did not end within two minutes), and what it
+    // wrote on standard error.
     struct TracedRun {
         int waitStatus = -1;
         std::string errors;
@@ -133,10 +153,7 @@ protected:
         wrapper.insert(wrapper.end(),
                        {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=" + inject});
         TracedRun traced;
-        const pid_t run = Start(arguments, wrapper);
-        int status = 0;
-        if (run > 0 && waitpid(run, &status, 0) == run)
-            traced.waitStatus = status;
+        traced.waitStatus = EndOf(Start(arguments, wrapper), 120);
         std::stringstream errorText;
         errorText << std::ifstream(scratch_.file("derived.err")).rdbuf();
         traced.errors = errorText.str();
@@ -1189,6 +1206,44 @@ TEST_F(BatchRunSignals, ARunEndedBySignalLeavesOnlyTheOlderOutput) {
         }
         // Nothing of the ended run is left, and the older output is as it was.
         EXPECT_TRUE(Folder() == before) << "the folder changed";
+    }
+}
+
+// On a user-space file system (bindfs), a file removed while it is still open only takes a name of
+// the file system's (.fuse_hidden...) until it is closed. A run ended by a termination request
+// while it writes its output there closes its files, removes the folder it writes into with them
+// and ends by the signal within seconds, whenever the signal comes: as the header is first
+// written, with the header and the scheme's files open, and as the last of them is written.
+TEST_F(BatchRunSignals, ARunOnAUserSpaceFileSystemEndsBySignalAndLeavesNothing) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "bindfs is mounted as root";
+    if (quor_test::runCommand("strace -qq -o /dev/null true 2>&1").status != 0)
+        GTEST_SKIP() << "strace cannot trace a program here";
+    quor_test::SmallFileSystem mirror(0, quor_test::FileSystemKind::ExchangesNoNames);
+    if (!mirror.Mounted())
+        GTEST_SKIP() << "no user-space file system can be mounted here (FUSE)";
+    MakeSample();
+    WriteText("vapour.drvd",
+              ScalarRecord("VapourPressure", "6.112 * 2.718281828459 ^ (17.67 * (Temperature[] - "
+                                             "273.15) / (Temperature[] - 29.65))"));
+    const std::string output = mirror.file("Vapour");
+    // A whole run writes some 360 times, the first 40 into its log; the header is written alone
+    // first, then with the scheme's file.
+    for (const char* when : {"41", "120", "300"}) {
+        SCOPED_TRACE(std::string("at write ") + when);
+        const TracedRun run =
+            RunTraced({"-f", "Sample", "-o", output, "-c", "vapour.drvd", "-i", "0"},
+                      std::string("write:signal=SIGTERM:when=") + when);
+        ASSERT_NE(run.waitStatus, -1) << "the run did not end within two minutes\n" << run.errors;
+        ASSERT_TRUE(WIFSIGNALED(run.waitStatus))
+            << "exit status " << WEXITSTATUS(run.waitStatus) << "\n"
+            << run.errors;
+        EXPECT_EQ(WTERMSIG(run.waitStatus), SIGTERM);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(mirror.path()))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{}) << run.errors;
+        EXPECT_EQ(run.errors.find("could not be removed"), std::string::npos) << run.errors;
     }
 }
 

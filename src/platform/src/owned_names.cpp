@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -24,53 +27,87 @@ namespace {
 // How deep inside the folder removal goes; a private folder holds plain files.
 constexpr int kMaxDepth = 16;
 
-// Removes everything inside the open folder. Only system calls, no allocation: this also runs
-// from a signal handler.
-void EmptyFolderTo(int folder, int depth) {
+// How often a folder is read and emptied before it is given up. On a user-space file system
+// (FUSE) a file removed while it is open is only renamed (".fuse_hidden...") until it is let go
+// of, which that file system learns a moment after its last descriptor is closed: removing such a
+// name renames it again. So a pass may always "remove" something; the passes after the second
+// wait a little, longer each time, for such files to go, about two seconds in all.
+constexpr int kPasses = 30;
+constexpr int kPassesWithoutPause = 2;
+constexpr long kLongestPauseNanoseconds = 100'000'000;
+
+// Waits before the pass `pass`, with only calls that a signal handler may make.
+void PauseBeforePass(int pass) {
+    if (pass < kPassesWithoutPause)
+        return;
+    const int doublings = pass - kPassesWithoutPause;
+    long nanoseconds = kLongestPauseNanoseconds;
+    if (doublings < 20)
+        nanoseconds = std::min(kLongestPauseNanoseconds, 1'000'000L << doublings);
+    struct timespec pause {};
+    pause.tv_nsec = nanoseconds;
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
+// Calls `visit` with the name of every entry of the open folder but "." and "..", read from its
+// start, with only calls that a signal handler may make; false where it cannot be read.
+template <typename Visit> bool ForEachEntry(int folder, Visit visit) {
     alignas(8) char buffer[4096];
-    // Entries removed while the folder is read may hide others: read it again until a pass
-    // removes nothing.
-    for (bool removed = true; removed;) {
-        removed = false;
-        if (::lseek(folder, 0, SEEK_SET) != 0)
-            return;
-        for (;;) {
-            const long got = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            // Each record: inode (8 bytes), offset (8), record length (2), type (1), name.
-            for (long at = 0; at < got;) {
-                uint16_t length = 0;
-                std::memcpy(&length, buffer + at + 16, sizeof length);
-                const char* name = buffer + at + 19;
-                at += length;
-                if (length == 0)
-                    return;
-                if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-                    continue;
-                if (::unlinkat(folder, name, 0) == 0) {
-                    removed = true;
-                    continue;
-                }
-                if (errno != EISDIR || depth >= kMaxDepth)
-                    continue;
-                const int inner =
-                    ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (inner >= 0) {
-                    EmptyFolderTo(inner, depth + 1);
-                    ::close(inner);
-                }
-                if (::unlinkat(folder, name, AT_REMOVEDIR) == 0)
-                    removed = true;
-            }
+    if (::lseek(folder, 0, SEEK_SET) != 0)
+        return false;
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        // Each record: inode (8 bytes), offset (8), record length (2), type (1), name.
+        for (long at = 0; at < got;) {
+            uint16_t length = 0;
+            std::memcpy(&length, buffer + at + 16, sizeof length);
+            const char* name = buffer + at + 19;
+            if (length == 0)
+                return false;
+            at += length;
+            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+                visit(name);
         }
     }
 }
 
+// Removes everything inside the open folder, in a bounded number of passes; whether it was found
+// empty at the end. Only system calls, no allocation: this also runs from a signal handler.
+bool EmptyFolderTo(int folder, int depth) {
+    for (int pass = 0; pass < kPasses; ++pass) {
+        PauseBeforePass(pass);
+        // Entries removed while the folder is read may hide others: it is read again until a pass
+        // finds it empty.
+        bool found = false;
+        const bool read = ForEachEntry(folder, [&](const char* name) {
+            found = true;
+            if (::unlinkat(folder, name, 0) == 0 || errno != EISDIR || depth >= kMaxDepth)
+                return;
+            const int inner =
+                ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner >= 0) {
+                EmptyFolderTo(inner, depth + 1);
+                ::close(inner);
+            }
+            ::unlinkat(folder, name, AT_REMOVEDIR);
+        });
+        if (!read)
+            return false;
+        if (!found)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-void EmptyFolder(int folder) {
-    EmptyFolderTo(folder, 0);
+bool EmptyFolder(int folder) {
+    return EmptyFolderTo(folder, 0);
 }
 
 namespace {
@@ -113,40 +150,163 @@ void DescriptorLinkOf(int fd, char* path) {
 
 // Removes the empty folder held open as `held` from wherever another user renamed it to, as the
 // kernel names it (where /proc, checked as the folder was made, is the kernel's), while that name
-// holds it; with only calls that a signal handler may make.
-void RemoveMovedFolder(int held, dev_t device, ino_t inode) {
+// holds it; with only calls that a signal handler may make. 0, or why it could not be removed.
+int RemoveMovedFolder(int held, dev_t device, ino_t inode) {
     const int proc = ProcFolderIfChecked();
     if (proc < 0)
-        return;
+        return 0;
     char link[32];
     DescriptorLinkOf(held, link);
     char path[PATH_MAX];
     const ssize_t length = ::readlinkat(proc, link, path, sizeof path - 1);
     if (length <= 1 || path[0] != '/')
-        return;
+        return 0;
     path[length] = '\0';
     char* last = std::strrchr(path, '/');
     if (last == path)
-        return;
+        return 0;
     *last = '\0';
     const int outer = ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (outer < 0)
-        return;
-    if (NameHolds(outer, last + 1, device, inode))
-        ::unlinkat(outer, last + 1, AT_REMOVEDIR);
+        return 0;
+    int reason = 0;
+    if (NameHolds(outer, last + 1, device, inode) && ::unlinkat(outer, last + 1, AT_REMOVEDIR) != 0)
+        reason = errno;
     ::close(outer);
+    return reason;
+}
+
+// A message of fixed room built with only calls that a signal handler may make; what does not fit
+// is cut.
+class FixedText {
+public:
+    void Add(const char* text) {
+        for (; *text != '\0' && length_ + 1 < sizeof text_; ++text)
+            text_[length_++] = *text;
+        text_[length_] = '\0';
+    }
+    const char* Text() const { return text_; }
+    size_t Length() const { return length_; }
+
+private:
+    char text_[PATH_MAX + 1024] = {};
+    size_t length_ = 0;
+};
+
+// Tells on standard error that the folder held open as `held` (made as `name`) is left, with the
+// names it still holds, or, where it was emptied, why it could not be removed (`reason`); with
+// only calls that a signal handler may make.
+void TellFolderLeft(int held, const char* name, bool emptied, int reason) {
+    FixedText message;
+    message.Add("The staging folder ");
+    char path[PATH_MAX];
+    char link[32];
+    DescriptorLinkOf(held, link);
+    const int proc = ProcFolderIfChecked();
+    const ssize_t length = proc >= 0 ? ::readlinkat(proc, link, path, sizeof path - 1) : -1;
+    if (length > 0 && path[0] == '/') {
+        path[length] = '\0';
+        message.Add(path);
+    } else {
+        message.Add(name);
+    }
+    message.Add(" could not be removed");
+    if (emptied) {
+        message.Add(" (");
+        message.Add(strerrordesc_np(reason) != nullptr ? strerrordesc_np(reason) : "unknown error");
+        message.Add(")");
+    } else {
+        message.Add(": it still holds ");
+        constexpr int kNamesTold = 4;
+        int told = 0;
+        ForEachEntry(held, [&](const char* entry) {
+            if (told < kNamesTold)
+                message.Add(told == 0 ? "" : ", ");
+            if (told < kNamesTold)
+                message.Add(entry);
+            else if (told == kNamesTold)
+                message.Add(" and more");
+            ++told;
+        });
+    }
+    message.Add("\n");
+    for (size_t written = 0; written < message.Length();) {
+        const ssize_t wrote =
+            ::write(STDERR_FILENO, message.Text() + written, message.Length() - written);
+        if (wrote <= 0 && errno != EINTR)
+            break;
+        if (wrote > 0)
+            written += static_cast<size_t>(wrote);
+    }
+}
+
+// Lets go of this process's descriptors of the files in the folder held open as `held`, with only
+// calls that a signal handler may make: each then leads to /dev/null (or, where that cannot be
+// opened, is closed), its number still taken, so that a thread still writing through it writes
+// nowhere rather than into a file opened later under that number. A user-space file system (FUSE)
+// keeps a file removed while it is open under a name of its own until its last descriptor goes,
+// and the folder cannot be removed meanwhile.
+void LetGoOfFilesIn(int held) {
+    struct stat folder {};
+    if (::fstat(held, &folder) != 0)
+        return;
+    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    auto letGo = [&](int fd) {
+        struct stat opened {};
+        if (fd == held || fd == nothing || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+            opened.st_dev != folder.st_dev)
+            return;
+        bool inFolder = false;
+        ForEachEntry(held, [&](const char* entry) {
+            struct stat named {};
+            inFolder = inFolder || (::fstatat(held, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                    named.st_dev == opened.st_dev && named.st_ino == opened.st_ino);
+        });
+        if (!inFolder)
+            return;
+        if (nothing < 0 || ::dup3(nothing, fd, O_CLOEXEC) < 0)
+            ::close(fd);
+    };
+    // The descriptors as the kernel lists them, else every number up to the process's limit.
+    const int proc = ProcFolderIfChecked();
+    const int listed =
+        proc >= 0 ? ::openat(proc, "self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (listed >= 0) {
+        ForEachEntry(listed, [&](const char* entry) {
+            int fd = 0;
+            for (; *entry >= '0' && *entry <= '9'; ++entry)
+                fd = fd * 10 + (*entry - '0');
+            if (*entry == '\0' && fd != listed)
+                letGo(fd);
+        });
+        ::close(listed);
+    } else {
+        struct rlimit limit {};
+        const rlim_t last = ::getrlimit(RLIMIT_NOFILE, &limit) == 0
+                                ? std::min<rlim_t>(limit.rlim_cur, 65536)
+                                : 1024;
+        for (rlim_t fd = 0; fd < last; ++fd)
+            letGo(static_cast<int>(fd));
+    }
+    if (nothing >= 0)
+        ::close(nothing);
 }
 
 // Removes a file of a folder's while the name holds that very file, with only calls that a signal
 // handler may make; a folder goes with what it holds. A folder held open is emptied through its
-// descriptor, and removed from where it is, whoever renamed it.
+// descriptor, and removed from where it is, whoever renamed it; one that cannot be is told.
 void RemoveFileIn(int folder, const char* name, dev_t device, ino_t inode, int held) {
     if (held >= 0) {
-        EmptyFolder(held);
-        if (NameHolds(folder, name, device, inode))
-            ::unlinkat(folder, name, AT_REMOVEDIR);
-        else
-            RemoveMovedFolder(held, device, inode);
+        const bool emptied = EmptyFolder(held);
+        int reason = 0;
+        if (NameHolds(folder, name, device, inode)) {
+            if (::unlinkat(folder, name, AT_REMOVEDIR) != 0)
+                reason = errno;
+        } else {
+            reason = RemoveMovedFolder(held, device, inode);
+        }
+        if (!emptied || reason != 0)
+            TellFolderLeft(held, name, emptied, reason);
         return;
     }
     struct stat now {};
@@ -349,6 +509,10 @@ void RemoveNamesOnSignal() {
     ForEachSignalSlot([self](SignalSlot& slot) {
         // Freed only once removed: until then nothing may fill the slot under the remove.
         if (slot.used.load(std::memory_order_acquire) && slot.owner == self) {
+            // The files it wrote into a folder of its own are let go of first: the process ends
+            // anyway, and a user-space file system keeps them until then.
+            if (slot.held >= 0)
+                LetGoOfFilesIn(slot.held);
             if (slot.folder >= 0)
                 RemoveFileIn(slot.folder, slot.name, slot.device, slot.inode, slot.held);
             else

@@ -37,8 +37,10 @@ void ForgetFile(int folder, const std::string& name);
 // Removes such a file now (a folder with what it holds), while the name holds it, and forgets it.
 void RemoveFileNow(int folder, const std::string& name);
 
-// Removes everything inside the open folder, with only calls that a signal handler may make.
-void EmptyFolder(int folder);
+// Removes everything inside the open folder, with only calls that a signal handler may make, in a
+// bounded number of passes (a user-space file system renames a file removed while it is still
+// open, which another pass would only rename again); whether it was found empty at the end.
+bool EmptyFolder(int folder);
 
 // Removes every name this process created and holds, with only calls that a signal handler may
 // make: the cleanup of a signal that ends the process (signal_cleanup.h).
