@@ -156,6 +156,8 @@ const char* SignalName(int signalNumber) {
         return "An interrupt";
     case SIGHUP:
         return "A hang-up";
+    case SIGQUIT:
+        return "A quit request";
     default:
         return "A termination request";
     }

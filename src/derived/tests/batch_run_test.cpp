@@ -1178,7 +1178,7 @@ TEST_F(BatchRunSignals, ARunEndedBySignalLeavesOnlyTheOlderOutput) {
     ASSERT_EQ(before.count("out.TLX"), 1u);
     ASSERT_EQ(before.count("out.1.1"), 1u);
 
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(strsignal(signalNumber));
         const pid_t run = Start({"-f", "Big", "-o", "out", "-c", "slow.drvd", "-i", "0"});
         ASSERT_GT(run, 0);
@@ -1268,6 +1268,7 @@ TEST_F(BatchRunOutputMoves, ASignalOrAFailureWhileTheOutputTakesItsPlace) {
         {"renameat2:signal=SIGTERM:when=1", 0, 1, true},
         {"renameat2:signal=SIGINT:when=4", 0, 1, true},
         {"renameat2:signal=SIGHUP:when=6", 0, 1, true},
+        {"renameat2:signal=SIGQUIT:when=5", 0, 1, true},
         {"renameat2:error=EIO:when=3", 0, 7, false},
     };
     // The older output is made once; each case starts from the folder as it was then.

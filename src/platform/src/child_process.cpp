@@ -37,16 +37,16 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
     if (int error = posix_spawnattr_init(&attributes); error != 0)
         return error;
     // The program starts with every signal at its default and none blocked,
-    // whatever this process has set up for itself. Only a hang-up or an
-    // interrupt that this process ignores stays ignored: this process was
-    // started so (under nohup, as a shell's background job), and the terminal
-    // sends them to the whole job, the program with it. A termination request
-    // is sent to one process, and this one ends its programs with it.
+    // whatever this process has set up for itself. Only a hang-up, an
+    // interrupt or a quit request that this process ignores stays ignored: this
+    // process was started so (under nohup, as a shell's background job), and the
+    // terminal sends them to the whole job, the program with it. A termination
+    // request is sent to one process, and this one ends its programs with it.
     sigset_t all;
     sigset_t none;
     sigfillset(&all);
     sigemptyset(&none);
-    for (const int signalNumber : {SIGHUP, SIGINT})
+    for (const int signalNumber : {SIGHUP, SIGINT, SIGQUIT})
         if (SignalIgnored(signalNumber))
             sigdelset(&all, signalNumber);
     posix_spawnattr_setsigdefault(&attributes, &all);

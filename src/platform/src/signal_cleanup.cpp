@@ -14,7 +14,9 @@ namespace platform {
 namespace {
 
 // The signals whose default action ends the process and that a user or a caller sends to end it.
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// A quit request ends it with a core dump where that is allowed: it is raised again at its default
+// once the cleanup is done, and so still dumps one.
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Whether steps that must not be cut are under way, and a signal that came meanwhile, in one
 // word that a signal handler may read and change without a lock: the number of such steps in the

@@ -61,14 +61,15 @@ TEST(ChildProcess, StaysInThisSessionUnlessAsked) {
     EXPECT_EQ(WaitForEnd(pid).state, State::Signalled);
 }
 
-// A hang-up or an interrupt that this process ignores (it was started so: under nohup, as a
-// shell's background job) the program ignores too; any other signal this process ignores, a
-// termination request among them, is at its default there.
-TEST(ChildProcess, KeepsAnIgnoredHangUpOrInterruptAndNoOtherIgnore) {
+// A hang-up, an interrupt or a quit request that this process ignores (it was started so: under
+// nohup, as a shell's background job) the program ignores too; any other signal this process
+// ignores, a termination request among them, is at its default there.
+TEST(ChildProcess, KeepsAnIgnoredHangUpInterruptOrQuitAndNoOtherIgnore) {
     const struct {
         int signal;
         bool kept;
-    } cases[] = {{SIGHUP, true}, {SIGINT, true}, {SIGTERM, false}, {SIGUSR1, false}};
+    } cases[] = {
+        {SIGHUP, true}, {SIGINT, true}, {SIGQUIT, true}, {SIGTERM, false}, {SIGUSR1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(strsignal(c.signal));
         struct sigaction ignore {};

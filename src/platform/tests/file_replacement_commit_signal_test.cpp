@@ -1,9 +1,9 @@
-// A termination request or a hang-up that comes while a save commits ends the process only once
-// the save is whole: the new tool in its place with every right the older one had (its set-user-ID
-// bit and its capability), or the older tool as it was, never a tool between. The signal comes at
-// the moment a step of the commit marks (injected_calls.h): as the names are exchanged, as the new
-// file is renamed over the older one on a file system that cannot exchange names, as a tool of two
-// names is written in place, or before the new file is whole.
+// A termination request, a hang-up or a quit request that comes while a save commits ends the
+// process only once the save is whole: the new tool in its place with every right the older one
+// had (its set-user-ID bit and its capability), or the older tool as it was, never a tool between.
+// The signal comes at the moment a step of the commit marks (injected_calls.h): as the names are
+// exchanged, as the new file is renamed over the older one on a file system that cannot exchange
+// names, as a tool of two names is written in place, or before the new file is whole.
 #include "file_replacement_fixture.h"
 #include "injected_calls.h"
 
@@ -41,10 +41,13 @@ TEST(FileReplacementCommitSignal, ASignalAtTheCommitLeavesTheToolWholeWithEveryR
         {"a termination request at the exchange", SIGTERM, CommitStep::AfterRename, true, false,
          true},
         {"a hang-up at the exchange", SIGHUP, CommitStep::AfterRename, true, false, true},
+        {"a quit request at the exchange", SIGQUIT, CommitStep::AfterRename, true, false, true},
         {"a termination request at the rename without an exchange", SIGTERM,
          CommitStep::AfterRename, false, false, true},
         {"a hang-up at the rename without an exchange", SIGHUP, CommitStep::AfterRename, false,
          false, true},
+        {"a quit request at the rename without an exchange", SIGQUIT, CommitStep::AfterRename,
+         false, false, true},
         {"a termination request once a tool of two names is written in place", SIGTERM,
          CommitStep::Copied, true, true, true},
         {"a hang-up before the new tool is whole", SIGHUP, CommitStep::Sync, true, false, false},

@@ -154,6 +154,9 @@ TEST_P(PrivateFolderSignal, GoesWhenTheProcessIsEndedBySignal) {
     const ScopedTmpdir tmpdir(scratch.path().c_str());
     std::ofstream(scratch.file("kept")) << "kept";
     const int status = InChild(scratch.file("path"), [&](const std::string& pathFile) {
+        // However the test was started (a background job ignores a quit request), the signal is
+        // at its default here.
+        std::signal(GetParam(), SIG_DFL);
         platform::RemoveOwnedNamesOnSignals();
         const std::string folder = platform::MakePrivateTemporaryFolder("quor3D-derived-");
         Populate(folder, scratch.file("kept"));
@@ -169,7 +172,8 @@ TEST_P(PrivateFolderSignal, GoesWhenTheProcessIsEndedBySignal) {
     EXPECT_TRUE(fs::exists(scratch.file("kept")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, PrivateFolderSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(Signals, PrivateFolderSignal,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
 
 // A folder made elsewhere and handed over (a writer's folder beside its target) goes as a private
 // one does; a signal that comes while the signals are held acts when the holder ends, and a
@@ -180,6 +184,7 @@ TEST_P(HandedOverFolderSignal, GoesWhenTheHeldSignalActs) {
     quor_test::ScratchDir scratch;
     std::ofstream(scratch.file("kept")) << "kept";
     const int status = InChild(scratch.file("path"), [&](const std::string& pathFile) {
+        std::signal(GetParam(), SIG_DFL);
         platform::RemoveOwnedNamesOnSignals();
         const std::string folder = scratch.file(".out.TLX.a1b2c3.saving");
         fs::create_directory(folder);
@@ -215,7 +220,7 @@ TEST_P(HandedOverFolderSignal, GoesWhenTheHeldSignalActs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, HandedOverFolderSignal,
-                         ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
 
 TEST(PrivateFolder, AHandedOverFolderIsRemovedNowOrAtExit) {
     quor_test::ScratchDir scratch;

@@ -1,4 +1,4 @@
-// An interrupt, a termination request or a hang-up still removes the names
+// An interrupt, a termination request, a hang-up or a quit request still removes the names
 // the process created, and ends it, unless the process was started with the
 // signal ignored.
 
@@ -41,7 +41,8 @@ TEST_P(SignalCleanup, RemovesTheNamesAndEndsAsTheSignalWould) {
     EXPECT_FALSE(EventExists(eventName));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalCleanup, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(Signals, SignalCleanup,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
 
 // A process started with a signal ignored (nohup's hang-up, the interrupt of a shell's background
 // job) goes on when it comes, its names kept; the others still remove them and end it.
@@ -49,7 +50,7 @@ TEST_F(SystemNameTest, ASignalIgnoredAtTheStartStaysIgnored) {
     const struct {
         int ignored;
         int ending;
-    } cases[] = {{SIGHUP, SIGTERM}, {SIGINT, SIGHUP}, {SIGTERM, SIGINT}};
+    } cases[] = {{SIGHUP, SIGTERM}, {SIGINT, SIGHUP}, {SIGTERM, SIGINT}, {SIGQUIT, SIGTERM}};
     for (const auto& c : cases) {
         SCOPED_TRACE(strsignal(c.ignored));
         const std::string blockName = NewName();
@@ -85,7 +86,7 @@ TEST_F(SystemNameTest, ASignalIgnoredAtTheStartStaysIgnored) {
 // container without an init): the process still ends once its names are removed, with the status
 // a shell gives a program ended by the signal.
 TEST_F(SystemNameTest, TheFirstProcessOfAPidNamespaceEndsOnTheSignal) {
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(strsignal(signalNumber));
         const std::string blockName = NewName();
         const pid_t child = fork();

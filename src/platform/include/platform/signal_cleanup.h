@@ -4,16 +4,17 @@
 
 namespace platform {
 
-// Makes an interrupt, a termination request or a hang-up (SIGINT, SIGTERM, SIGHUP) remove the
-// system names this process created (shared-memory blocks, events, private temporary folders, the
-// temporary files of saves under way) before the process ends as the signal would end it. Names
-// are otherwise removed when they are closed or at a normal exit. A signal that the process was
-// started with ignored (nohup's hang-up, the interrupt of a shell's background job) stays ignored.
+// Makes an interrupt, a termination request, a hang-up or a quit request (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT) remove the system names this process created (shared-memory blocks, events, private
+// temporary folders, the temporary files of saves under way) before the process ends as the signal
+// would end it (a quit request with a core dump, where one may be written). Names are otherwise
+// removed when they are closed or at a normal exit. A signal that the process was started with
+// ignored (nohup's hang-up, the interrupt and quit of a shell's background job) stays ignored.
 // Where the signal's default action does not end the process (the first process of a PID
 // namespace), it ends with the exit status 128 + the signal's number, as a shell reports it.
 void RemoveOwnedNamesOnSignals();
 
-// Holds the three signals above off while it lives, on every thread: one that comes meanwhile
+// Holds the four signals above off while it lives, on every thread: one that comes meanwhile
 // waits (on this thread it stays blocked; on another, the cleanup above only notes it), and acts
 // once the holds open when it came have ended. From the moment a signal is noted, a new hold waits
 // for it to act, and so for the process to end, rather than delay it: threads that keep taking
@@ -34,14 +35,14 @@ public:
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 };
 
-// From here on the three signals no longer end the process: it runs to its own end and exit
+// From here on the four signals no longer end the process: it runs to its own end and exit
 // status. For a program that begins to commit its result (moving a finished output into place),
 // so that its status tells what it left: it never ends by a signal once any of the result may be
 // in place. A signal that comes is held off the calling thread, and one that reaches another
 // thread is dropped there; one noted earlier while the signals were held is dropped too, and the
 // holds that waited for it go on. SignalWhileFinishing tells of any of them.
 void FinishDespiteSignals();
-// The first of the three signals that came since FinishDespiteSignals (or was noted and had not
+// The first of the four signals that came since FinishDespiteSignals (or was noted and had not
 // acted yet when it was called), or 0.
 int SignalWhileFinishing();
 

@@ -519,11 +519,12 @@ TEST(InterruptedSaves, ARunEndedWhileItSavesLeavesNothingBehind) {
     }
 }
 
-// A run ended by a termination request or a hang-up that comes as the new picture takes the older
-// one's place (strace brings it just after the two names are exchanged, or after the new picture
-// is renamed over the older one on a file system that cannot exchange names, bindfs) ends by it
-// only once the place holds every right of the older file: a set-user-ID tool of root's with a
-// capability keeps both, and holds the new picture.
+// A run ended by a termination request, a hang-up or a quit request that comes as the new picture
+// takes the older one's place (strace brings it just after the two names are exchanged, or after
+// the new picture is renamed over the older one on a file system that cannot exchange names,
+// bindfs) ends by it only once the place holds every right of the older file: a set-user-ID tool
+// of root's with a capability, an ACL entry and a user attribute keeps them all, holds the new
+// picture, and nothing is left beside it.
 TEST(InterruptedSaves, ARunEndedAsThePictureTakesItsPlaceLeavesEveryRight) {
     if (geteuid() != 0)
         GTEST_SKIP() << "set-ID tools of root's and capabilities are made as root";
@@ -539,6 +540,8 @@ TEST(InterruptedSaves, ARunEndedAsThePictureTakesItsPlaceLeavesEveryRight) {
         {"a hang-up at the exchange", "SIGHUP", SIGHUP, true},
         {"a termination request at the rename over the older file", "SIGTERM", SIGTERM, false},
         {"a hang-up at the rename over the older file", "SIGHUP", SIGHUP, false},
+        {"a quit request at the exchange", "SIGQUIT", SIGQUIT, true},
+        {"a quit request at the rename over the older file", "SIGQUIT", SIGQUIT, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -558,6 +561,16 @@ TEST(InterruptedSaves, ARunEndedAsThePictureTakesItsPlaceLeavesEveryRight) {
         std::ofstream(tool, std::ios::binary) << "an older tool";
         ASSERT_EQ(chmod(tool.c_str(), 04755), 0);
         ASSERT_EQ(quor_test::runCommand("setcap cap_net_raw+ep " + Quote(tool)).status, 0);
+        const auto setRights =
+            quor_test::runCommand("setfacl -m u:65534:r " + Quote(tool) +
+                                  " && setfattr -n user.note -v kept " + Quote(tool) + " 2>&1");
+        ASSERT_EQ(setRights.status, 0) << setRights.output;
+        const auto rightsOf = [&] {
+            return quor_test::runCommand("getfacl -c " + Quote(tool) +
+                                         " && getfattr -n user.note " + Quote(tool) + " 2>&1")
+                .output;
+        };
+        const std::string rights = rightsOf();
         const std::string call = c.exchanges ? "renameat2" : "renameat";
         // Traced, the sanitizer cannot look for leaks.
         const std::string traced = "strace -f -qq -o /dev/null -e trace=" + call +
@@ -572,6 +585,7 @@ TEST(InterruptedSaves, ARunEndedAsThePictureTakesItsPlaceLeavesEveryRight) {
         EXPECT_EQ(info.st_mode & 07777, 04755u);
         EXPECT_NE(quor_test::runCommand("getcap " + Quote(tool)).output.find("cap_net_raw"),
                   std::string::npos);
+        EXPECT_EQ(rightsOf(), rights);
         std::vector<std::string> left;
         for (const auto& entry : fs::directory_iterator(tools))
             left.push_back(entry.path().filename().string());
